@@ -1,0 +1,43 @@
+// Thread records and the system's lock.
+#pragma once
+
+#include <pthread.h>
+
+namespace ksc {
+
+// Records which thread made something, so GL work stays on the thread that owns the context.
+class Thread {
+public:
+    Thread();
+
+    void update();
+    void set(const Thread& other);
+    bool is_equal(const Thread& other) const;
+    bool operator==(const Thread& other) const { return is_equal(other); }
+    bool operator!=(const Thread& other) const { return !is_equal(other); }
+
+private:
+    pthread_t _id;
+};
+
+// Non-recursive mutex, created on the first acquire: a thread that acquires a lock it already
+// holds blocks for ever.
+class ThreadLock {
+public:
+    ThreadLock();
+    ~ThreadLock();
+    ThreadLock(const ThreadLock&) = delete;
+    ThreadLock& operator=(const ThreadLock&) = delete;
+
+    void acquire();
+    void release();
+
+    // True once the first acquire has created the mutex.
+    bool is_created() const;
+
+private:
+    struct ThreadLockData;
+    ThreadLockData* _data;
+};
+
+} // namespace ksc
