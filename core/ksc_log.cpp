@@ -324,7 +324,8 @@ LogMgr* LogMgr::getptr() {
 }
 
 bool LogMgr::start(const char* file, bool enable) {
-    if (_data->started) return true;
+    // Started but without a default log (kill_log took it): make a new one rather than stay mute.
+    if (_data->started && _data->current()) return true;
     if (file) _data->default_file_name = file;
     if (!_data->current()) {
         Log* log = create_log(_data->default_file_name.c_str(), enable);

@@ -685,3 +685,20 @@ TEST_F(LogMgrTest, KillingTheDefaultLogClearsTheDefaultPointer) {
     mgr->tracef("%s", "after");
     EXPECT_EQ(kstest::read_file(path), "before\n");
 }
+
+TEST_F(LogMgrTest, StartAfterTheDefaultLogWasKilledMakesANewOne) {
+    const std::string first = dir.file("first.log");
+    const std::string second = dir.file("second.log");
+    ASSERT_TRUE(mgr->start(first.c_str(), true));
+    ASSERT_TRUE(mgr->kill_log(mgr->get_default_log()));
+
+    ASSERT_TRUE(mgr->start(second.c_str(), true));
+    ASSERT_NE(mgr->get_default_log(), nullptr);
+    mgr->get_default_log()->set_trace_header_mode(3);
+    mgr->trace("again");
+    EXPECT_EQ(kstest::read_file(second), "again\n");
+    // A second start with a live default log changes nothing.
+    EXPECT_TRUE(mgr->start(first.c_str(), true));
+    mgr->trace("still second");
+    EXPECT_EQ(kstest::read_file(second), "again\nstill second\n");
+}
