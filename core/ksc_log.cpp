@@ -292,8 +292,10 @@ struct LogMgr::LogMgrData {
 
 namespace {
 
+// Formats into the fixed buffer and hands the text to the default log, when there is one.
 __attribute__((format(printf, 4, 0))) void manager_tracef(Log* log, LOG_LEVEL level, bool simple,
                                                           const char* format, va_list args) {
+    if (!log || !format) return;
     char buffer[kFormatBufferSize];
     format_text(buffer, format, args);
     if (simple)
@@ -416,47 +418,37 @@ void LogMgr::simple_trace(const char* message) {
 }
 
 void LogMgr::tracef(const char* format, ...) {
-    Log* log = _data->current();
-    if (!log || !format) return;
     va_list args;
     va_start(args, format);
-    manager_tracef(log, kInfo, false, format, args);
+    manager_tracef(_data->current(), kInfo, false, format, args);
     va_end(args);
 }
 
 void LogMgr::tracef_warning(const char* format, ...) {
-    Log* log = _data->current();
-    if (!log || !format) return;
     va_list args;
     va_start(args, format);
-    manager_tracef(log, kWarning, false, format, args);
+    manager_tracef(_data->current(), kWarning, false, format, args);
     va_end(args);
 }
 
 void LogMgr::tracef_error(const char* format, ...) {
-    Log* log = _data->current();
-    if (!log || !format) return;
     va_list args;
     va_start(args, format);
-    manager_tracef(log, kError, false, format, args);
+    manager_tracef(_data->current(), kError, false, format, args);
     va_end(args);
 }
 
 void LogMgr::tracef_debug(const char* format, ...) {
-    Log* log = _data->current();
-    if (!log || !format) return;
     va_list args;
     va_start(args, format);
-    manager_tracef(log, kDebug, false, format, args);
+    manager_tracef(_data->current(), kDebug, false, format, args);
     va_end(args);
 }
 
 void LogMgr::simple_tracef(const char* format, ...) {
-    Log* log = _data->current();
-    if (!log || !format) return;
     va_list args;
     va_start(args, format);
-    manager_tracef(log, kInfo, true, format, args);
+    manager_tracef(_data->current(), kInfo, true, format, args);
     va_end(args);
 }
 

@@ -9,13 +9,18 @@
 #include <type_traits>
 
 namespace ksc {
-namespace utils {
 
 namespace {
 
 bool is_power_of_two(int align) {
     return align > 0 && (align & (align - 1)) == 0;
 }
+
+} // namespace
+
+namespace utils {
+
+namespace {
 
 // Sizes are unsigned 32-bit but the sums below must not wrap on a 32-bit size_t either.
 bool add_size(size_t a, size_t b, size_t* out) {
@@ -71,7 +76,7 @@ template <typename T> T* aligned_new(unsigned int count, int align, unsigned cha
     // Without raw the block could never be released.
     if (!raw) return nullptr;
     *raw = nullptr;
-    if (align <= 0 || (align & (align - 1)) != 0) return nullptr;
+    if (!is_power_of_two(align)) return nullptr;
     if (count > (SIZE_MAX - size_t(align)) / sizeof(T)) return nullptr;
     // At least one byte, so a count of 0 with alignment 1 still gets a block of its own.
     size_t bytes = size_t(align) + size_t(count) * sizeof(T) - 1;

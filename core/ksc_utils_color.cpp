@@ -15,25 +15,36 @@ void hsv2rgb(float* hsv, float* rgb) {
     if (hp >= 6.0f) hp = 0.0f; // a tiny negative hue rounds up to 6
     const float x = c * (1.0f - std::fabs(std::fmod(hp, 2.0f) - 1.0f));
     const float m = v - c;
-    float r = 0.0f, g = 0.0f, b = 0.0f; // also for a hue that is not a number
-    if (hp >= 0.0f && hp < 1.0f) {
+    float r = 0.0f, g = 0.0f, b = 0.0f;
+    // A hue that is not a number fits no sector and gives black.
+    const int sector = (hp >= 0.0f && hp < 6.0f) ? int(hp) : -1;
+    switch (sector) {
+    case 0:
         r = c;
         g = x;
-    } else if (hp >= 1.0f && hp < 2.0f) {
+        break;
+    case 1:
         r = x;
         g = c;
-    } else if (hp >= 2.0f && hp < 3.0f) {
+        break;
+    case 2:
         g = c;
         b = x;
-    } else if (hp >= 3.0f && hp < 4.0f) {
+        break;
+    case 3:
         g = x;
         b = c;
-    } else if (hp >= 4.0f && hp < 5.0f) {
+        break;
+    case 4:
         r = x;
         b = c;
-    } else if (hp >= 5.0f && hp < 6.0f) {
+        break;
+    case 5:
         r = c;
         b = x;
+        break;
+    default:
+        break;
     }
     rgb[0] = r + m;
     rgb[1] = g + m;
