@@ -1,0 +1,104 @@
+// Whole files, paths, string clean-up and conversion, checksums and digests of buffers and files.
+// Every text copied into a caller's buffer is NUL-terminated within the size given for it.
+#pragma once
+
+#include <cstdint>
+
+namespace ksc {
+
+namespace utils {
+
+// ---- Whole files: buffers of the readers are released with file_content_free only ----
+
+// Size of a regular file in bytes (INT_MAX for larger ones); 0 for a null path or a file that cannot
+// be opened.
+int file_size(const char* path);
+// The whole file in a new buffer of exactly its size; the size goes through `size` when given, also
+// when it is 0. Null for a null path, a file that cannot be opened or read, or an empty file.
+unsigned char* file_content_read(const char* path, unsigned int* size);
+unsigned char* read_file_content(const char* path, unsigned int* size); // the same
+// As file_content_read; with zero_terminate the buffer has one more byte, 0, not counted in `size`.
+unsigned char* file_content_read_v2(const char* path, unsigned int* size, bool zero_terminate);
+void file_content_free(unsigned char* buf); // null is ignored
+// Creates or truncates the file and writes the bytes; false for a null path or data, len 0, or a file
+// that cannot be created.
+bool file_content_write(const char* path, unsigned char* data, unsigned int len);
+
+// ---- Paths ----
+
+// Pointer into `path` after its last slash or backslash found between index 1 and the second-to-last
+// character; the whole path when there is none or it is shorter than 2 characters; null for null.
+const char* extract_file_name(const char* path);
+// The directory part (as dirname gives it) followed by "/", into `out` of `max` bytes. False for a
+// null path or out, or an empty path.
+bool extract_dir_from_filename(const char* path, char* out, unsigned int max);
+
+// ---- Strings ----
+
+// In place: carriage returns (line feeds) become spaces; a backslash followed by one becomes a space
+// followed by the backslash. Returns s.
+char* cleanup_crlf(char* s);
+char* cleanup_lf(char* s);
+// Value of a hexadecimal digit, upper or lower case; other characters are not checked.
+unsigned short tohex(char c);
+// Four hexadecimal digits, most significant first.
+int strtohex(char a, char b, char c, char d);
+// Lower-case copy of `src` into `dst`, which must hold strlen(src) + 1 bytes.
+void strtolower(const char* src, char* dst);
+// Filtered copy into `dst` of `max` bytes. flags & 1: only A-Z a-z 0-9 _ -; else flags & 8: all,
+// each '%' written twice (both or neither); else bytes low <= c < high, low 32 when flags is 0 or
+// has 2 (else 0), high 127 when flags is 0 or has 4 (else 255). False for a null src or dst.
+bool sanitize_string(const char* src, char* dst, unsigned int max, int flags);
+// UTF-16 to UTF-8 into `dst` of `n` bytes. Returns dst, or null when the text does not fit or holds
+// an unpaired surrogate.
+char* widechar_to_utf8(const unsigned short* src, char* dst, unsigned int n);
+// UTF-8 to UTF-16 into `dst` of `n` units; code points above U+FFFF become surrogate pairs. Returns
+// dst, or null for malformed, overlong or surrogate-encoding sequences, code points above U+10FFFF,
+// or text that does not fit.
+unsigned short* utf8_to_widechar(const char* src, unsigned short* dst, unsigned int n);
+
+// ---- Checksums and digests ----
+
+int checksum_v1(unsigned char* data, unsigned int len); // sum of the bytes; 0 for null or empty
+int checksum_v2(unsigned char* data, unsigned int len); // Fletcher-16; 0 for null or empty
+
+// CRC-32 (start 0xFFFFFFFF for the standard value) with its 8-digit text when `hex` is given.
+unsigned int crc32_from_str(const char* s, char* hex);
+unsigned int crc32_from_buffer(unsigned char* data, unsigned int len, unsigned int start, char* hex);
+unsigned int crc32_from_file(char* path, char* hex); // 0 and no text for a missing or empty file
+
+// MD5 into `digest` (16 bytes) and `hex` (33 bytes), each when given. False, nothing written, for a
+// null input or a missing or empty file.
+bool md5_from_str(const char* s, unsigned char* digest, char* hex);
+bool md5_from_buffer(unsigned char* data, unsigned int len, unsigned char* digest, char* hex);
+bool md5_from_file(char* path, unsigned char* digest, char* hex);
+
+// SHA digests into `digest` (20, 32 or 64 bytes) and `hex` (41, 65 or 129 bytes), each when given.
+// False for null data or a missing or empty file.
+bool sha1_from_buffer(unsigned char* data, unsigned int len, unsigned char* digest, char* hex);
+bool sha256_from_buffer(unsigned char* data, unsigned int len, unsigned char* digest, char* hex);
+bool sha256_v2_from_buffer(unsigned char* data, unsigned int len, unsigned char* digest, char* hex);
+bool sha256_v3_from_buffer(unsigned char* data, unsigned int len, unsigned char* digest, char* hex);
+bool sha512_v3_from_buffer(unsigned char* data, unsigned int len, unsigned char* digest, char* hex);
+bool sha1_from_file(char* path, unsigned char* digest, char* hex);
+bool sha256_from_file(char* path, unsigned char* digest, char* hex);
+bool sha256_v2_from_file(char* path, unsigned char* digest, char* hex);
+bool sha256_v3_from_file(char* path, unsigned char* digest, char* hex);
+bool sha512_v3_from_file(char* path, unsigned char* digest, char* hex);
+
+// Running hash: a placeholder interface whose value stays 0.
+void hash_begin();
+void hash_process_v1(const unsigned char* data, std::uint64_t len);
+void hash_process_v2(const char* text);
+std::uint64_t hash_end();
+
+} // namespace utils
+
+// Splits `path` at its last slash or backslash: the text after it (less a closing double quote) into
+// `name` of name_size bytes, the text up to and including it (less an opening double quote) into
+// `dir` of dir_size bytes, each when given. 1 for a null path (nothing written) or a split, 0 when the
+// path has no separator (nothing written).
+int ExtractFilenameFromPath(const char* path, char* dir, unsigned int dir_size, char* name,
+                            unsigned int name_size);
+
+} // namespace ksc
