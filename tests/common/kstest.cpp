@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <ftw.h>
+#include <dlfcn.h>
+#include <glob.h>
 
 // Sanitizer defaults for every test process, so plain `ctest` runs behave like the test command.
 extern "C" {
@@ -19,7 +21,30 @@ const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error
 
 namespace kstest {
 
+namespace {
+
+// Mesa's software driver leaks a little in every process that draws, and it is unloaded when the
+// display closes: LeakSanitizer then cannot name the module and the suppressions miss. Pinning the
+// driver before GLX loads it keeps it mapped (and nameable) until the process ends.
+void prepare_gl() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    // A shader-cache hit skips the compiler and leaves no info log: tests read compile logs.
+    setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+    std::string pattern = "/usr/lib/*/dri/swrast_dri.so";
+    if (const char* dir = std::getenv("LIBGL_DRIVERS_PATH"); dir && *dir)
+        pattern = std::string(dir) + "/swrast_dri.so";
+    glob_t found{};
+    if (glob(pattern.c_str(), 0, nullptr, &found) == 0 && found.gl_pathc > 0)
+        dlopen(found.gl_pathv[0], RTLD_LAZY | RTLD_NODELETE); // never closed on purpose
+    globfree(&found);
+}
+
+} // namespace
+
 Display* open_display() {
+    prepare_gl();
     const char* name = std::getenv("DISPLAY");
     Display* display = XOpenDisplay(nullptr);
     if (!display) {

@@ -5,23 +5,28 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <set>
 #include <thread>
 #include <vector>
 
 // Must run before anything else in this process draws an id: the first id is 2.
+// The first values can only be seen by a process that has taken no id yet: checked in a child
+// process started fresh (threadsafe death-test style re-executes the binary for this test alone).
 TEST(GlobalId, SequencesStartAtTheirFirstValues) {
-    ksc::GlobalId* g = ksc::GlobalId::get();
-    ASSERT_EQ(g, ksc::GlobalId::get());
-    ASSERT_EQ(g, ksc::GlobalId::instance_ptr);
-    EXPECT_EQ(g->id(), 2);
-    EXPECT_EQ(g->id(), 3);
-    EXPECT_EQ(g->id_fast(), 4); // same sequence, no lock
-    EXPECT_EQ(g->id(), 5);
-    EXPECT_EQ(ksc::GenId(), 6);
-    EXPECT_EQ(g->get_resource_index(), 1);
-    EXPECT_EQ(g->id2(), 2);
-    EXPECT_EQ(g->id2(), 3);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ksc::GlobalId* g = ksc::GlobalId::get();
+            bool ok = g == ksc::GlobalId::get() && g == ksc::GlobalId::instance_ptr;
+            ok = ok && g->id() == 2 && g->id() == 3;
+            ok = ok && g->id_fast() == 4; // same sequence, no lock
+            ok = ok && g->id() == 5 && ksc::GenId() == 6;
+            ok = ok && g->get_resource_index() == 1;
+            ok = ok && g->id2() == 2 && g->id2() == 3;
+            std::_Exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(GlobalId, IdsFromManyThreadsAreUnique) {
