@@ -1,0 +1,115 @@
+// Helpers of the socket, server and desktop tests: log capture and free loopback ports.
+#pragma once
+
+#include "ksc_log.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <cstring>
+#include <mutex>
+#include <netinet/in.h>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+namespace periph {
+
+// Collects every message of the default log, at every level, from any thread.
+class LogCapture {
+public:
+    LogCapture() {
+        ksc::LogMgr* mgr = ksc::LogMgr::get();
+        mgr->start(nullptr, true);
+        ksc::Log* log = mgr->get_default_log();
+        log->enable();
+        log->set_trace_level_threshold(4);
+        log->set_trace_callback(&LogCapture::record, this);
+    }
+    ~LogCapture() {
+        ksc::Log* log = ksc::LogMgr::get()->get_default_log();
+        if (log) log->set_trace_callback(nullptr, nullptr);
+        ksc::LogMgr::get()->stop();
+    }
+
+    bool contains(const std::string& text) const {
+        std::lock_guard<std::mutex> guard(mutex_);
+        for (const std::string& line : lines_) {
+            if (line.find(text) != std::string::npos) return true;
+        }
+        return false;
+    }
+    size_t count(const std::string& text) const {
+        std::lock_guard<std::mutex> guard(mutex_);
+        size_t n = 0;
+        for (const std::string& line : lines_) n += line.find(text) != std::string::npos;
+        return n;
+    }
+
+private:
+    static void record(const char* text, void* user) {
+        LogCapture* self = static_cast<LogCapture*>(user);
+        std::lock_guard<std::mutex> guard(self->mutex_);
+        self->lines_.push_back(text);
+    }
+
+    mutable std::mutex mutex_;
+    std::vector<std::string> lines_;
+};
+
+// A loopback port nobody listens on right now.
+inline unsigned short free_port() {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    struct sockaddr_in sa;
+    memset(&sa, 0, sizeof(sa));
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof(sa);
+    unsigned short port = 0;
+    if (bind(fd, reinterpret_cast<struct sockaddr*>(&sa), sizeof(sa)) == 0 &&
+        getsockname(fd, reinterpret_cast<struct sockaddr*>(&sa), &len) == 0) {
+        port = ntohs(sa.sin_port);
+    }
+    close(fd);
+    return port;
+}
+
+// Plain client connection to 127.0.0.1:port, -1 on failure.
+inline int connect_loopback(unsigned short port) {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    struct sockaddr_in sa;
+    memset(&sa, 0, sizeof(sa));
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(port);
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<struct sockaddr*>(&sa), sizeof(sa)) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+inline bool send_all(int fd, const std::string& text) {
+    size_t off = 0;
+    while (off < text.size()) {
+        ssize_t n = send(fd, text.data() + off, text.size() - off, MSG_NOSIGNAL);
+        if (n <= 0) return false;
+        off += size_t(n);
+    }
+    return true;
+}
+
+// Reads until the peer closes (or `limit` bytes).
+inline std::string read_to_end(int fd, size_t limit = 1 << 20) {
+    std::string out;
+    char buf[4096];
+    while (out.size() < limit) {
+        ssize_t n = recv(fd, buf, sizeof(buf), 0);
+        if (n <= 0) break;
+        out.append(buf, size_t(n));
+    }
+    return out;
+}
+
+} // namespace periph

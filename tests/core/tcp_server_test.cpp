@@ -1,0 +1,363 @@
+#include "ksc_tcp_server.h"
+
+#include "periph_helpers.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <ifaddrs.h>
+#include <mutex>
+#include <netinet/in.h>
+#include <string>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Stats {
+    std::atomic<int> served{0};
+    std::atomic<int> active{0};
+    std::atomic<int> max_active{0};
+    std::mutex mutex;
+    std::vector<std::string> messages; // first messages of the first run form
+};
+
+// Echoes until the peer closes or the connection is shut down.
+void echo_v2(ksc::SocketCore* core, ksc::Socket* client, void* params, void* user) {
+    auto* p = static_cast<ksc::TcpServerClientThreadParams*>(params);
+    auto* st = static_cast<Stats*>(user);
+    EXPECT_EQ(p->client_socket, client);
+    EXPECT_EQ(p->socket_core, core);
+    EXPECT_NE(p->server, nullptr);
+    st->served++;
+    int now = ++st->active;
+    int seen = st->max_active;
+    while (now > seen && !st->max_active.compare_exchange_weak(seen, now)) {
+    }
+    while (!p->done) {
+        if (core->receive_socket_get_data_len(client) <= 0) {
+            p->done = true;
+            break;
+        }
+        unsigned char buf[2048];
+        int got = core->receive_socket(client, buf, int(sizeof(buf)));
+        if (got <= 0) break;
+        core->send_socket(client, buf, got);
+    }
+    --st->active;
+}
+
+// First form: records the message and answers "ack:" + message.
+void record_v1(ksc::SocketCore* core, ksc::Socket* client, unsigned char* message, int size, void* user) {
+    auto* st = static_cast<Stats*>(user);
+    std::string text(reinterpret_cast<char*>(message));
+    EXPECT_EQ(size, int(text.size()) + 1);
+    {
+        std::lock_guard<std::mutex> guard(st->mutex);
+        st->messages.push_back(text);
+    }
+    st->served++;
+    std::string reply = "ack:" + text;
+    core->send_socket(client, reinterpret_cast<unsigned char*>(&reply[0]), int(reply.size()));
+}
+
+bool wait_for(const std::function<bool()>& cond, std::chrono::milliseconds limit = 5000ms) {
+    auto end = std::chrono::steady_clock::now() + limit;
+    while (!cond()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(2ms);
+    }
+    return true;
+}
+
+std::string echo_once(int fd, const std::string& text) {
+    if (!periph::send_all(fd, text)) return std::string();
+    std::string got;
+    char buf[256];
+    while (got.size() < text.size()) {
+        ssize_t n = recv(fd, buf, sizeof(buf), 0);
+        if (n <= 0) break;
+        got.append(buf, size_t(n));
+    }
+    return got;
+}
+
+// Runs a server on its own thread, the way owners do, and ends it the documented way.
+class ServerRun {
+public:
+    ServerRun(ksc::TcpServer& server, bool v2) : server_(server), port_(periph::free_port()) {
+        thread_ = std::thread([this, v2] { result_ = v2 ? server_.run_v2(port_) : server_.run(port_); });
+        EXPECT_TRUE(wait_for([this] { return server_.is_running(); }));
+    }
+    ~ServerRun() { end(); }
+
+    unsigned short port() const { return port_; }
+    int result() const { return result_; }
+
+    // send_stop_message, then stop once the run has returned.
+    void end() {
+        if (!thread_.joinable()) return;
+        if (server_.is_running()) {
+            EXPECT_TRUE(server_.send_stop_message());
+        }
+        thread_.join();
+        EXPECT_FALSE(server_.is_running());
+        EXPECT_TRUE(server_.stop());
+    }
+    void join() { thread_.join(); }
+
+private:
+    ksc::TcpServer& server_;
+    unsigned short port_;
+    std::thread thread_;
+    std::atomic<int> result_{-1};
+};
+
+class TcpServerTest : public ::testing::Test {
+protected:
+    periph::LogCapture logs;
+    Stats stats;
+    ksc::TcpServer server;
+};
+
+TEST_F(TcpServerTest, EchoServerServesConcurrentClientsAndStopsCleanly) {
+    ASSERT_TRUE(server.init());
+    server.set_client_proc_v2(&echo_v2, &stats);
+    server.threaded_client_callback(true);
+    EXPECT_FALSE(server.is_running());
+    EXPECT_FALSE(server.send_stop_message()); // no run yet
+
+    ServerRun run(server, true);
+    constexpr int kClients = 8;
+    std::vector<int> fds;
+    for (int i = 0; i < kClients; ++i) {
+        int fd = periph::connect_loopback(run.port());
+        ASSERT_GE(fd, 0);
+        fds.push_back(fd);
+    }
+    // Answered from the last connection to the first: only concurrent service can do that.
+    for (int i = kClients - 1; i >= 0; --i) {
+        std::string text = "hello " + std::to_string(i);
+        EXPECT_EQ(echo_once(fds[size_t(i)], text), text);
+    }
+    EXPECT_EQ(stats.max_active.load(), kClients);
+
+    // Clients still connected: the stop shuts their connections down and joins every thread.
+    run.end();
+    EXPECT_EQ(run.result(), 0);
+    EXPECT_EQ(stats.served.load(), kClients);
+    EXPECT_EQ(stats.active.load(), 0);
+    for (int fd : fds) {
+        EXPECT_EQ(periph::read_to_end(fd), ""); // closed by the server
+        close(fd);
+    }
+    EXPECT_FALSE(server.send_stop_message());
+}
+
+TEST_F(TcpServerTest, FinishedClientsFreeTheirSlotsButNoMoreThan128AtOnce) {
+    server.set_client_proc_v2(&echo_v2, &stats);
+    server.threaded_client_callback(true);
+    ServerRun run(server, true);
+
+    // Many more than 128 clients over one run, one after the other.
+    for (int i = 0; i < 200; ++i) {
+        int fd = periph::connect_loopback(run.port());
+        ASSERT_GE(fd, 0);
+        std::string text = "client " + std::to_string(i);
+        ASSERT_EQ(echo_once(fd, text), text) << "client " << i;
+        close(fd);
+    }
+    EXPECT_EQ(stats.served.load(), 200);
+    ASSERT_TRUE(wait_for([this] { return stats.active.load() == 0; }));
+
+    // 128 at once are served; the 129th is refused and closed while they stay.
+    std::vector<int> held;
+    for (int i = 0; i < ksc::TcpServer::MAX_CLIENT_THREADS; ++i) {
+        int fd = periph::connect_loopback(run.port());
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(echo_once(fd, "x"), "x");
+        held.push_back(fd);
+    }
+    int extra = periph::connect_loopback(run.port());
+    ASSERT_GE(extra, 0);
+    EXPECT_EQ(periph::read_to_end(extra), "");
+    close(extra);
+    EXPECT_TRUE(logs.contains(
+        "KSC::TcpServer::run() - unable to handle new TCP connection: max client threads (128) reached."));
+
+    // One leaves, and a new client gets its slot.
+    close(held.back());
+    held.pop_back();
+    ASSERT_TRUE(wait_for([this] { return stats.active.load() == ksc::TcpServer::MAX_CLIENT_THREADS - 1; }));
+    int again = periph::connect_loopback(run.port());
+    ASSERT_GE(again, 0);
+    EXPECT_EQ(echo_once(again, "back"), "back");
+    held.push_back(again);
+
+    run.end();
+    for (int fd : held) close(fd);
+    EXPECT_EQ(stats.active.load(), 0);
+}
+
+TEST_F(TcpServerTest, WithoutThreadingTheSecondRunServesNobody) {
+    server.set_client_proc_v2(&echo_v2, &stats);
+    ServerRun run(server, true);
+    int fd = periph::connect_loopback(run.port());
+    ASSERT_GE(fd, 0);
+    periph::send_all(fd, "anyone?");
+    EXPECT_EQ(periph::read_to_end(fd), "");
+    close(fd);
+    run.end();
+    EXPECT_EQ(stats.served.load(), 0);
+}
+
+TEST_F(TcpServerTest, FirstRunFormStopMessage) {
+    server.set_client_proc(&record_v1, &stats);
+    ServerRun run(server, false);
+
+    // Shorter than the stop message, or only a prefix of it: an ordinary message.
+    for (const char* text : {"STOP", "STOP_KSC_TCP_SERVE"}) {
+        int fd = periph::connect_loopback(run.port());
+        ASSERT_GE(fd, 0);
+        periph::send_all(fd, text);
+        EXPECT_EQ(periph::read_to_end(fd), std::string("ack:") + text);
+        close(fd);
+    }
+    EXPECT_TRUE(server.is_running());
+
+    int fd = periph::connect_loopback(run.port());
+    ASSERT_GE(fd, 0);
+    periph::send_all(fd, "STOP_KSC_TCP_SERVER and more");
+    run.join();
+    EXPECT_EQ(run.result(), 1);
+    EXPECT_FALSE(server.is_running());
+    EXPECT_TRUE(logs.contains("KSC::TcpServer::run() - received stop message. Exit from tcp svr loop."));
+    EXPECT_EQ(periph::read_to_end(fd), "");
+    close(fd);
+    EXPECT_TRUE(server.stop());
+    EXPECT_EQ(stats.messages, (std::vector<std::string>{"STOP", "STOP_KSC_TCP_SERVE"}));
+    EXPECT_EQ(periph::connect_loopback(run.port()), -1); // the listening socket is gone
+}
+
+TEST_F(TcpServerTest, FirstRunFormOnThreadsAndAFreshRunAfterStop) {
+    server.set_client_proc(&record_v1, &stats);
+    server.threaded_client_callback(true);
+    server.set_stop_message("bye");
+    {
+        ServerRun run(server, false);
+        std::vector<int> fds;
+        for (int i = 0; i < 5; ++i) {
+            int fd = periph::connect_loopback(run.port());
+            ASSERT_GE(fd, 0);
+            periph::send_all(fd, "m" + std::to_string(i));
+            fds.push_back(fd);
+        }
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_EQ(periph::read_to_end(fds[size_t(i)]), "ack:m" + std::to_string(i));
+            close(fds[size_t(i)]);
+        }
+        // A silent connection is never handed to the procedure.
+        int silent = periph::connect_loopback(run.port());
+        ASSERT_GE(silent, 0);
+        shutdown(silent, SHUT_WR);
+        EXPECT_EQ(periph::read_to_end(silent), "");
+        close(silent);
+        run.end();
+        EXPECT_EQ(run.result(), 0);
+    }
+    EXPECT_EQ(stats.served.load(), 5);
+
+    // The same server runs again with a new layer and stops on its own stop message.
+    ServerRun again(server, false);
+    int fd = periph::connect_loopback(again.port());
+    ASSERT_GE(fd, 0);
+    periph::send_all(fd, "bye");
+    again.join();
+    EXPECT_EQ(again.result(), 1);
+    close(fd);
+    EXPECT_TRUE(server.stop());
+}
+
+TEST_F(TcpServerTest, StopMessageIsTakenFromLocalPeersOnly) {
+    // A local address other than loopback, to connect from.
+    std::string other;
+    struct ifaddrs* list = nullptr;
+    if (getifaddrs(&list) == 0) {
+        for (struct ifaddrs* a = list; a && other.empty(); a = a->ifa_next) {
+            if (!a->ifa_addr || a->ifa_addr->sa_family != AF_INET) continue;
+            auto* sin = reinterpret_cast<struct sockaddr_in*>(a->ifa_addr);
+            if ((ntohl(sin->sin_addr.s_addr) >> 24) == 127) continue;
+            char text[INET_ADDRSTRLEN] = {};
+            inet_ntop(AF_INET, &sin->sin_addr, text, sizeof(text));
+            other = text;
+        }
+        freeifaddrs(list);
+    }
+    if (other.empty()) GTEST_SKIP() << "this machine has no IPv4 address besides loopback";
+
+    server.set_client_proc(&record_v1, &stats);
+    ASSERT_TRUE(server.set_bind_address(other.c_str()));
+    EXPECT_STREQ(server.get_bind_address(), other.c_str());
+    ServerRun run(server, false);
+
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    struct sockaddr_in sa;
+    memset(&sa, 0, sizeof(sa));
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(run.port());
+    inet_pton(AF_INET, other.c_str(), &sa.sin_addr);
+    ASSERT_EQ(connect(fd, reinterpret_cast<struct sockaddr*>(&sa), sizeof(sa)), 0);
+    periph::send_all(fd, "STOP_KSC_TCP_SERVER");
+    EXPECT_EQ(periph::read_to_end(fd), "ack:STOP_KSC_TCP_SERVER");
+    close(fd);
+    EXPECT_TRUE(server.is_running());
+    run.end(); // the wake-up reaches a server bound to another address too
+    EXPECT_EQ(run.result(), 0);
+}
+
+TEST_F(TcpServerTest, StopMessageSettings) {
+    EXPECT_STREQ(server.get_stop_message(), "STOP_KSC_TCP_SERVER");
+    std::string longer(200, 'a');
+    for (size_t i = 0; i < longer.size(); ++i) longer[i] = char('a' + i % 26);
+    server.set_stop_message(longer.c_str());
+    EXPECT_EQ(std::string(server.get_stop_message()), longer.substr(0, 127));
+    EXPECT_TRUE(logs.contains("length=127."));
+    server.set_stop_message(nullptr);
+    EXPECT_EQ(std::string(server.get_stop_message()), longer.substr(0, 127));
+    server.set_stop_message("short");
+    EXPECT_STREQ(server.get_stop_message(), "short");
+    EXPECT_TRUE(logs.contains("KSC::TcpServer::set_stop_message() - new stop message: short - length=5."));
+
+    EXPECT_STREQ(server.get_bind_address(), "127.0.0.1");
+    EXPECT_FALSE(server.set_bind_address("nowhere"));
+    EXPECT_STREQ(server.get_bind_address(), "127.0.0.1");
+
+    ksc::TcpServer other;
+    EXPECT_NE(other.getid(), server.getid());
+    EXPECT_FALSE(other.cleanup_client_threads()); // no layer yet
+    EXPECT_TRUE(other.stop());
+}
+
+TEST_F(TcpServerTest, RunFailsWhenThePortIsTaken) {
+    unsigned short port = periph::free_port();
+    ksc::SocketCore core;
+    ksc::Socket* taken = core.create_tcp_server_socket(port);
+    ASSERT_NE(taken, nullptr);
+    EXPECT_EQ(server.run_v2(port), 0);
+    EXPECT_EQ(server.run(port), 0);
+    EXPECT_FALSE(server.is_running());
+    EXPECT_TRUE(logs.contains("KSC::TcpServer::run() - unable to create a TCP socket."));
+    EXPECT_FALSE(server.send_stop_message());
+    core.kill_socket(taken);
+    EXPECT_TRUE(server.stop());
+}
+
+} // namespace
