@@ -137,3 +137,5 @@ void AlignedDelete_vec2(vec2** array, unsigned int count, unsigned char** raw);
 #include "ksc_utils_file.h"
 #include "ksc_utils_zip.h"
 #include "ksc_utils_sqlite.h"
+#include "ksc_utils_shm.h"
+#include "ksc_utils_desktop.h"
