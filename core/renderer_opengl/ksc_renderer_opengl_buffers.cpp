@@ -1,0 +1,449 @@
+// GPU buffers in the OpenGL renderer: GL buffer objects behind GpuBufferData records, their
+// transfers, mappings and binding points, uniform buffers sized from a program's block, atomic
+// counters, the forced usages and the shader-storage operations on bare GL names.
+#include "ksc_renderer_opengl_buffers.h"
+
+#include "ksc_gpu_buffer_data.h"
+#include "ksc_gpu_program_data.h"
+#include "ksc_renderer_opengl_data.h"
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <cstdint>
+#include <cstring>
+#include <new>
+
+namespace ksc {
+
+unsigned int _get_GL_buffer_type(int type) {
+    switch (type) {
+    case GPU_BUFFER_VERTEX:
+        return GL_ARRAY_BUFFER;
+    case GPU_BUFFER_INDEX:
+        return GL_ELEMENT_ARRAY_BUFFER;
+    case GPU_BUFFER_PIXEL_UNPACK:
+        return GL_PIXEL_UNPACK_BUFFER;
+    case GPU_BUFFER_UNIFORM:
+        return GL_UNIFORM_BUFFER;
+    case GPU_BUFFER_SHADER_STORAGE:
+        return GL_SHADER_STORAGE_BUFFER;
+    case GPU_BUFFER_ATOMIC_COUNTER:
+        return GL_ATOMIC_COUNTER_BUFFER;
+    case GPU_BUFFER_TEXTURE:
+        return GL_TEXTURE_BUFFER;
+    default:
+        return 0;
+    }
+}
+
+unsigned int _get_GL_buffer_offset_alignment(int type) {
+    switch (type) {
+    case GPU_BUFFER_UNIFORM:
+        return GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT;
+    case GPU_BUFFER_SHADER_STORAGE:
+        return GL_SHADER_STORAGE_BUFFER_OFFSET_ALIGNMENT;
+    case GPU_BUFFER_TEXTURE:
+        return GL_TEXTURE_BUFFER_OFFSET_ALIGNMENT;
+    default:
+        return 0;
+    }
+}
+
+unsigned int _convert_bufer_object_usage(int usage) {
+    switch (usage) {
+    case BUFFER_OBJECT_USAGE_STATIC_READ:
+        return GL_STATIC_READ;
+    case BUFFER_OBJECT_USAGE_STATIC_COPY:
+        return GL_STATIC_COPY;
+    case BUFFER_OBJECT_USAGE_DYNAMIC_DRAW:
+        return GL_DYNAMIC_DRAW;
+    case BUFFER_OBJECT_USAGE_DYNAMIC_READ:
+        return GL_DYNAMIC_READ;
+    case BUFFER_OBJECT_USAGE_DYNAMIC_COPY:
+        return GL_DYNAMIC_COPY;
+    case BUFFER_OBJECT_USAGE_STREAM_DRAW:
+        return GL_STREAM_DRAW;
+    case BUFFER_OBJECT_USAGE_STREAM_READ:
+        return GL_STREAM_READ;
+    case BUFFER_OBJECT_USAGE_STREAM_COPY:
+        return GL_STREAM_COPY;
+    default:
+        return GL_STATIC_DRAW;
+    }
+}
+
+namespace {
+
+bool type_in_range(int type) {
+    return type >= GPU_BUFFER_VERTEX && type <= GPU_BUFFER_TEXTURE;
+}
+
+// The usage to give GL: the forced one of the kind when set, else the one asked for.
+GLenum gl_usage_for(const RendererOpenGL::Record& r, int type, int usage) {
+    const int forced = type_in_range(type) ? r.buffer_usage[type] : 0;
+    return _convert_bufer_object_usage(forced ? forced : usage);
+}
+
+bool range_fits(uint32_t offset, uint32_t size, uint32_t limit) {
+    return uint64_t(offset) + size <= limit;
+}
+
+} // namespace
+
+int RendererOpenGL::gpu_buffer_alloc(RendererGpu*, GpuBufferData* d, GPU_BUFFER_TYPE type,
+                                     BUFFER_OBJECT_USAGE usage, unsigned int size, void* initial_data) {
+    Record& r = *_rec;
+    const KSC_Renderer_OpenGL_Func& gl = r.gl_funcs;
+    if (!d) return 0;
+    if (d->is_allocated()) return 1;
+    const GLenum target = _get_GL_buffer_type(type);
+    if (!target) {
+        // GL would create a name without storage and the record would claim a buffer it has not.
+        k_log_error("GPU buffer %d - allocation refused: unknown buffer type %d.", d->unique_id, int(type));
+        return 0;
+    }
+    if (!gl.glGenBuffers || !gl.glBindBuffer || !gl.glBufferData) return 0;
+
+    GLuint name = 0;
+    gl.glGenBuffers(1, &name);
+    gl.glBindBuffer(target, name);
+    d->buffer_object = name;
+    d->renderer_id = get_id();
+    const GLenum gl_usage = gl_usage_for(r, type, usage);
+    d->size = size;
+    d->usage = usage;
+    d->type = type;
+    const GLenum alignment_query = _get_GL_buffer_offset_alignment(type);
+    if (alignment_query) {
+        GLint alignment = 0;
+        glGetIntegerv(alignment_query, &alignment);
+        d->offset_alignment = alignment;
+        if (alignment > 0 && uint32_t(alignment) > d->size) d->size = uint32_t(alignment);
+    }
+
+    // A record raised to the alignment is larger than the caller's data: GL reads a padded copy,
+    // never past the caller's bytes.
+    unsigned char* padded = nullptr;
+    const void* upload = initial_data;
+    if (initial_data && d->size > size) {
+        padded = new (std::nothrow) unsigned char[d->size]();
+        if (padded) memcpy(padded, initial_data, size);
+        upload = padded;
+    }
+    if (d->immutable_storage && gl.glBufferStorage) {
+        GLbitfield flags = 0;
+        if (d->dynamic_storage) flags |= GL_DYNAMIC_STORAGE_BIT;
+        if (d->map_read) flags |= GL_MAP_READ_BIT;
+        if (d->map_write) flags |= GL_MAP_WRITE_BIT;
+        if (d->map_persistent) flags |= GL_MAP_PERSISTENT_BIT;
+        if (d->map_coherent) flags |= GL_MAP_COHERENT_BIT;
+        if (d->client_storage) flags |= GL_CLIENT_STORAGE_BIT;
+        gl.glBufferStorage(target, d->size, upload, flags);
+    } else {
+        gl.glBufferData(target, d->size, upload, gl_usage);
+    }
+    delete[] padded;
+    gl.glBindBuffer(target, 0);
+    return 1;
+}
+
+int RendererOpenGL::gpu_buffer_free(GpuBufferData* d) {
+    const KSC_Renderer_OpenGL_Func& gl = _rec->gl_funcs;
+    if (!d || !d->is_allocated()) return 0;
+    if (gl.glDeleteBuffers) gl.glDeleteBuffers(1, &d->buffer_object);
+    d->buffer_object = 0;
+    if (d->vertex_array && gl.glDeleteVertexArrays) {
+        gl.glDeleteVertexArrays(1, &d->vertex_array);
+        d->vertex_array = 0;
+    }
+    // Deleting unmaps and unbinds the buffer: the record must not offer the old address.
+    d->mapped = nullptr;
+    d->mapped_size = 0;
+    d->bound = false;
+    return 1;
+}
+
+int RendererOpenGL::gpu_buffer_sub_data_write(GpuBufferData* d, unsigned int offset, unsigned int size,
+                                              void* source) {
+    const KSC_Renderer_OpenGL_Func& gl = _rec->gl_funcs;
+    if (!d || !d->is_allocated() || !gl.glBufferSubData) return 0;
+    if (!source || !range_fits(offset, size, d->size)) {
+        k_log_error("GPU buffer %d - write of %u bytes at offset %u refused (buffer of %u bytes%s).",
+                    d->unique_id, size, offset, d->size, source ? "" : ", no source");
+        return 0;
+    }
+    gl.glBufferSubData(_get_GL_buffer_type(d->type), offset, size, source);
+    return 1;
+}
+
+int RendererOpenGL::gpu_buffer_sub_data_read(GpuBufferData* d, unsigned int offset, unsigned int size,
+                                             void* destination) {
+    const KSC_Renderer_OpenGL_Func& gl = _rec->gl_funcs;
+    if (!d || !d->is_allocated() || !gl.glGetBufferSubData) return 0;
+    if (!destination || !range_fits(offset, size, d->size)) {
+        k_log_error("GPU buffer %d - read of %u bytes at offset %u refused (buffer of %u bytes%s).",
+                    d->unique_id, size, offset, d->size, destination ? "" : ", no destination");
+        return 0;
+    }
+    gl.glGetBufferSubData(_get_GL_buffer_type(d->type), offset, size, destination);
+    return 1;
+}
+
+int RendererOpenGL::gpu_buffer_copy(GpuBufferData* src, GpuBufferData* dst, unsigned int read_offset,
+                                    unsigned int write_offset, unsigned int size) {
+    const KSC_Renderer_OpenGL_Func& gl = _rec->gl_funcs;
+    if (!src || !dst || !gl.glCopyBufferSubData) return 0;
+    if (!range_fits(read_offset, size, src->size) || !range_fits(write_offset, size, dst->size)) {
+        k_log_error(
+            "GPU buffer copy of %u bytes refused: from offset %u of %u bytes to offset %u of %u bytes.", size,
+            read_offset, src->size, write_offset, dst->size);
+        return 0;
+    }
+    gl.glCopyBufferSubData(_get_GL_buffer_type(src->type), _get_GL_buffer_type(dst->type), read_offset,
+                           write_offset, size);
+    return 1;
+}
+
+int RendererOpenGL::gpu_buffer_set_global_usage(GPU_BUFFER_TYPE type, BUFFER_OBJECT_USAGE usage) {
+    if (!type_in_range(type)) return 0;
+    _rec->buffer_usage[type] = usage;
+    return 1;
+}
+
+BUFFER_OBJECT_USAGE RendererOpenGL::gpu_buffer_get_global_usage(GPU_BUFFER_TYPE type) {
+    if (!type_in_range(type)) return BUFFER_OBJECT_USAGE_NONE;
+    return static_cast<BUFFER_OBJECT_USAGE>(_rec->buffer_usage[type]);
+}
+
+void RendererOpenGL::force_buffer_object_usage(BUFFER_OBJECT_USAGE vertex_usage,
+                                               BUFFER_OBJECT_USAGE index_usage) {
+    _rec->buffer_usage[GPU_BUFFER_VERTEX] = vertex_usage;
+    _rec->buffer_usage[GPU_BUFFER_INDEX] = index_usage;
+}
+
+void RendererOpenGL::gpu_buffer_bind(GpuBufferData* d) {
+    const KSC_Renderer_OpenGL_Func& gl = _rec->gl_funcs;
+    if (!d || !d->is_allocated() || !gl.glBindBuffer) return;
+    gl.glBindBuffer(_get_GL_buffer_type(d->type), d->buffer_object);
+    d->bound = true;
+}
+
+void RendererOpenGL::gpu_buffer_unbind(GpuBufferData* d) {
+    const KSC_Renderer_OpenGL_Func& gl = _rec->gl_funcs;
+    if (!d) return;
+    d->bound = false;
+    if (gl.glBindBuffer) gl.glBindBuffer(_get_GL_buffer_type(d->type), 0);
+}
+
+void RendererOpenGL::gpu_buffer_bind_vao(GpuBufferData* d) {
+    const Record& r = *_rec;
+    if (!d || !r.vao_supported) return;
+    if (!d->vertex_array) r.gl_funcs.glGenVertexArrays(1, &d->vertex_array);
+    r.gl_funcs.glBindVertexArray(d->vertex_array);
+}
+
+void RendererOpenGL::gpu_buffer_unbind_vao(GpuBufferData* d) {
+    const Record& r = *_rec;
+    if (!d || !r.vao_supported) return;
+    r.gl_funcs.glBindVertexArray(0);
+}
+
+void* RendererOpenGL::gpu_buffer_map(GpuBufferData* d, const char* access) {
+    const KSC_Renderer_OpenGL_Func& gl = _rec->gl_funcs;
+    if (!d) return nullptr;
+    if (d->mapped) return d->mapped;
+    if (!d->is_allocated()) return nullptr;
+    GLenum mode = GL_WRITE_ONLY;
+    if (access && strcmp(access, "GL_READ_WRITE") == 0)
+        mode = GL_READ_WRITE;
+    else if (access && strcmp(access, "GL_READ_ONLY") == 0)
+        mode = GL_READ_ONLY;
+    void* p = nullptr;
+    if (gl.glMapNamedBuffer) {
+        p = gl.glMapNamedBuffer(d->buffer_object, mode);
+    } else {
+        if (!d->bound || !gl.glMapBuffer) return nullptr;
+        p = gl.glMapBuffer(_get_GL_buffer_type(d->type), mode);
+    }
+    d->mapped = p;
+    d->mapped_size = p ? d->size : 0;
+    return p;
+}
+
+void* RendererOpenGL::gpu_buffer_map_range(GpuBufferData* d, unsigned int offset, unsigned int length,
+                                           const char* flags) {
+    const KSC_Renderer_OpenGL_Func& gl = _rec->gl_funcs;
+    if (!d || !d->is_allocated() || !gl.glMapBufferRange) return nullptr;
+    static const struct {
+        const char* word;
+        GLbitfield bit;
+    } bits[] = {
+        {"GL_MAP_READ_BIT", GL_MAP_READ_BIT},
+        {"GL_MAP_WRITE_BIT", GL_MAP_WRITE_BIT},
+        {"GL_MAP_INVALIDATE_RANGE_BIT", GL_MAP_INVALIDATE_RANGE_BIT},
+        {"GL_MAP_INVALIDATE_BUFFER_BIT", GL_MAP_INVALIDATE_BUFFER_BIT},
+        {"GL_MAP_FLUSH_EXPLICIT_BIT", GL_MAP_FLUSH_EXPLICIT_BIT},
+        {"GL_MAP_UNSYNCHRONIZED_BIT", GL_MAP_UNSYNCHRONIZED_BIT},
+        {"GL_MAP_PERSISTENT_BIT", GL_MAP_PERSISTENT_BIT},
+        {"GL_MAP_COHERENT_BIT", GL_MAP_COHERENT_BIT},
+    };
+    GLbitfield access = 0;
+    if (flags)
+        for (const auto& b : bits)
+            if (strstr(flags, b.word)) access |= b.bit;
+    void* p = gl.glMapBufferRange(_get_GL_buffer_type(d->type), offset, length, access);
+    d->mapped = p;
+    d->mapped_size = p ? length : 0;
+    return p;
+}
+
+void RendererOpenGL::gpu_buffer_flush_mapped_range(GpuBufferData* d, unsigned int offset,
+                                                   unsigned int length) {
+    const KSC_Renderer_OpenGL_Func& gl = _rec->gl_funcs;
+    if (!d) return;
+    d->mapped = nullptr;
+    d->mapped_size = 0;
+    if (gl.glFlushMappedBufferRange)
+        gl.glFlushMappedBufferRange(_get_GL_buffer_type(d->type), offset, length);
+}
+
+void RendererOpenGL::gpu_buffer_unmap(GpuBufferData* d) {
+    const KSC_Renderer_OpenGL_Func& gl = _rec->gl_funcs;
+    if (!d) return;
+    d->mapped = nullptr;
+    d->mapped_size = 0;
+    if (gl.glUnmapNamedBuffer)
+        gl.glUnmapNamedBuffer(d->buffer_object);
+    else if (gl.glUnmapBuffer)
+        gl.glUnmapBuffer(_get_GL_buffer_type(d->type));
+}
+
+void RendererOpenGL::gpu_buffer_bind_base(GpuBufferData* d, unsigned int index) {
+    const KSC_Renderer_OpenGL_Func& gl = _rec->gl_funcs;
+    if (!d || index == 0xFFFFFFFFu) return;
+    d->binding_point = static_cast<int>(index);
+    if (!d->is_allocated() || !gl.glBindBufferBase) return;
+    gl.glBindBufferBase(_get_GL_buffer_type(d->type), index, d->buffer_object);
+    d->bound = true;
+}
+
+void RendererOpenGL::gpu_buffer_bind_range(GpuBufferData* d, unsigned int index, int offset,
+                                           unsigned int size) {
+    const KSC_Renderer_OpenGL_Func& gl = _rec->gl_funcs;
+    if (!d || index == 0xFFFFFFFFu) return;
+    d->binding_point = static_cast<int>(index);
+    if (!d->is_allocated() || !gl.glBindBufferRange) return;
+    gl.glBindBufferRange(_get_GL_buffer_type(d->type), index, d->buffer_object, offset, size);
+    d->bound = true;
+}
+
+int RendererOpenGL::uniform_buffer_alloc(GpuBufferData* d, BUFFER_OBJECT_USAGE usage, GpuProgramData* program,
+                                         const char* block_name, void* initial_data) {
+    const KSC_Renderer_OpenGL_Func& gl = _rec->gl_funcs;
+    if (!d || !program || !block_name || !gl.glGetUniformBlockIndex) return 0;
+    const GLuint index = gl.glGetUniformBlockIndex(program->gpu_program_object, block_name);
+    if (index == GL_INVALID_INDEX) return 0;
+    return uniform_buffer_alloc_v2(d, usage, program, index, initial_data);
+}
+
+int RendererOpenGL::uniform_buffer_alloc_v2(GpuBufferData* d, BUFFER_OBJECT_USAGE usage,
+                                            GpuProgramData* program, unsigned int block_index,
+                                            void* initial_data) {
+    const KSC_Renderer_OpenGL_Func& gl = _rec->gl_funcs;
+    if (!d || !program || block_index == GL_INVALID_INDEX || !gl.glGetActiveUniformBlockiv) return 0;
+    d->block_index = static_cast<int>(block_index);
+    GLint size = 0;
+    gl.glGetActiveUniformBlockiv(program->gpu_program_object, block_index, GL_UNIFORM_BLOCK_DATA_SIZE, &size);
+    return gpu_buffer_alloc(nullptr, d, GPU_BUFFER_UNIFORM, usage, size > 0 ? uint32_t(size) : 0u,
+                            initial_data);
+}
+
+int RendererOpenGL::shader_storage_buffer_alloc(GpuBufferData* d, BUFFER_OBJECT_USAGE usage,
+                                                unsigned int size, void* initial_data) {
+    return gpu_buffer_alloc(nullptr, d, GPU_BUFFER_SHADER_STORAGE, usage, size, initial_data);
+}
+
+int RendererOpenGL::atomic_counter_set_value(GpuBufferData* d, unsigned int index, unsigned int value) {
+    const KSC_Renderer_OpenGL_Func& gl = _rec->gl_funcs;
+    if (!d || !d->is_allocated() || !gl.glBufferSubData) return 0;
+    if (uint64_t(index) * 4 + 4 > d->size) {
+        k_log_error("GPU buffer %d - atomic counter %u refused: the buffer holds %u bytes.", d->unique_id,
+                    index, d->size);
+        return 0;
+    }
+    gl.glBufferSubData(_get_GL_buffer_type(d->type), GLintptr(index) * 4, 4, &value);
+    return 1;
+}
+
+int RendererOpenGL::atomic_counter_get_value(GpuBufferData* d, unsigned int index, unsigned int* value) {
+    const KSC_Renderer_OpenGL_Func& gl = _rec->gl_funcs;
+    if (!d || !value || !d->is_allocated() || !gl.glGetBufferSubData) return 0;
+    if (uint64_t(index) * 4 + 4 > d->size) {
+        k_log_error("GPU buffer %d - atomic counter %u refused: the buffer holds %u bytes.", d->unique_id,
+                    index, d->size);
+        return 0;
+    }
+    gl.glGetBufferSubData(_get_GL_buffer_type(d->type), GLintptr(index) * 4, 4, value);
+    return 1;
+}
+
+// ---- Shader storage on bare GL names ----
+
+void RendererOpenGL::force_shader_storage_buffer_object_usage(BUFFER_OBJECT_USAGE usage) {
+    _rec->buffer_usage[GPU_BUFFER_SHADER_STORAGE] = usage;
+}
+
+unsigned int RendererOpenGL::shader_storage_buffer_create(unsigned int size, BUFFER_OBJECT_USAGE usage,
+                                                          void* initial_data) {
+    Record& r = *_rec;
+    const KSC_Renderer_OpenGL_Func& gl = r.gl_funcs;
+    if (!gl.glGenBuffers || !gl.glBindBuffer || !gl.glBufferData) return 0;
+    GLuint name = 0;
+    gl.glGenBuffers(1, &name);
+    gl.glBindBuffer(GL_SHADER_STORAGE_BUFFER, name);
+    gl.glBufferData(GL_SHADER_STORAGE_BUFFER, size, initial_data,
+                    gl_usage_for(r, GPU_BUFFER_SHADER_STORAGE, usage));
+    gl.glBindBuffer(GL_SHADER_STORAGE_BUFFER, 0);
+    return name;
+}
+
+int RendererOpenGL::shader_storage_buffer_kill(unsigned int buffer) {
+    const KSC_Renderer_OpenGL_Func& gl = _rec->gl_funcs;
+    if (!buffer || !gl.glDeleteBuffers) return 0;
+    gl.glDeleteBuffers(1, &buffer);
+    return 1;
+}
+
+void* RendererOpenGL::shader_storage_buffer_map(unsigned int buffer) {
+    const KSC_Renderer_OpenGL_Func& gl = _rec->gl_funcs;
+    if (!buffer || !gl.glMapBuffer) return nullptr;
+    gl.glBindBuffer(GL_SHADER_STORAGE_BUFFER, buffer);
+    return gl.glMapBuffer(GL_SHADER_STORAGE_BUFFER, GL_READ_WRITE);
+}
+
+void* RendererOpenGL::shader_storage_buffer_map_range(unsigned int buffer, unsigned int offset,
+                                                      unsigned int length) {
+    const KSC_Renderer_OpenGL_Func& gl = _rec->gl_funcs;
+    if (!buffer || !gl.glMapBufferRange) return nullptr;
+    gl.glBindBuffer(GL_SHADER_STORAGE_BUFFER, buffer);
+    return gl.glMapBufferRange(GL_SHADER_STORAGE_BUFFER, offset, length,
+                               GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT);
+}
+
+void RendererOpenGL::shader_storage_buffer_unmap(unsigned int) {
+    const KSC_Renderer_OpenGL_Func& gl = _rec->gl_funcs;
+    if (gl.glUnmapBuffer) gl.glUnmapBuffer(GL_SHADER_STORAGE_BUFFER);
+}
+
+void RendererOpenGL::shader_storage_buffer_bind(unsigned int buffer) {
+    const KSC_Renderer_OpenGL_Func& gl = _rec->gl_funcs;
+    if (gl.glBindBuffer) gl.glBindBuffer(GL_SHADER_STORAGE_BUFFER, buffer);
+}
+
+void RendererOpenGL::shader_storage_buffer_bind_base(unsigned int buffer, unsigned int index) {
+    const KSC_Renderer_OpenGL_Func& gl = _rec->gl_funcs;
+    if (gl.glBindBufferBase) gl.glBindBufferBase(GL_SHADER_STORAGE_BUFFER, index, buffer);
+}
+
+} // namespace ksc

@@ -1,0 +1,764 @@
+// Geometry stores, shared geometry buffers and GPU buffers on a real Mesa context: uploads, partial
+// updates, layouts, draws read back as pixels, refused ranges, the owner-thread rule, storage and
+// uniform buffers.
+#include <gtest/gtest.h>
+
+#include "gl_test_log.h"
+#include "gl_test_window.h"
+#include "ksc_geometry_core.h"
+#include "ksc_gpu_buffer.h"
+#include "ksc_gpu_program.h"
+#include "ksc_mega_geometry.h"
+#include "ksc_renderer_opengl_buffers.h"
+#include "ksc_renderer_opengl_data.h"
+#include "ksc_vertex.h"
+#include "ksc_vertex_attrib_array.h"
+
+#include <GL/glext.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using kstest::GLTestWindow;
+using kstest::GLWindowOptions;
+
+GLWindowOptions gl_version(int major, int minor) {
+    GLWindowOptions o;
+    o.gl_major = major;
+    o.gl_minor = minor;
+    return o;
+}
+
+struct Rgba {
+    int r, g, b, a;
+    bool operator==(const Rgba& o) const { return r == o.r && g == o.g && b == o.b && a == o.a; }
+};
+
+std::ostream& operator<<(std::ostream& os, const Rgba& c) {
+    return os << "(" << c.r << ", " << c.g << ", " << c.b << ", " << c.a << ")";
+}
+
+const Rgba BLACK{0, 0, 0, 255};
+const Rgba RED{255, 0, 0, 255};
+const Rgba GREEN{0, 255, 0, 255};
+const Rgba BLUE{0, 0, 255, 255};
+
+// Window pixel of a point in normalised device coordinates of the 64 x 48 test window.
+Rgba pixel_at(GLTestWindow& w, float x, float y) {
+    unsigned char px[4] = {};
+    const int ix = int((x + 1.0f) * 0.5f * 64.0f);
+    const int iy = int((y + 1.0f) * 0.5f * 48.0f);
+    EXPECT_EQ(w.renderer()->get_color_buffer_v2(px, ix, iy, 1, 1), 1);
+    return Rgba{px[0], px[1], px[2], px[3]};
+}
+
+void clear(GLTestWindow& w) {
+    w.renderer()->set_viewport(nullptr, 0, 0, 64, 48);
+    w.renderer()->clear_color_buffer(0, 0, 0, 1);
+    w.renderer()->clear_depth_buffer(1.0f);
+}
+
+// The square (x0, y0) to (x1, y1) as 4 interleaved vertices and 2 triangles: face 0 is the lower
+// right half (0, 1, 2), face 1 the upper left half (0, 2, 3).
+void make_quad(ksc::GeometryCore& g, float x0, float y0, float x1, float y1, const ksc::vec4& colour,
+               bool wide = false) {
+    ksc::GeometryCoreAllocParams p;
+    p.num_vertices = 4;
+    p.force_face_u32 = wide;
+    p.use_vertex_particles = false;
+    g.set_alloc_params(p);
+    ASSERT_EQ(g.alloc_vertex_data(), 1);
+    const float xy[4][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+    for (uint32_t i = 0; i < 4; ++i) {
+        g.set_position(i, ksc::vec3(xy[i][0], xy[i][1], 0));
+        g.set_color(i, colour);
+    }
+    ASSERT_EQ(g.alloc_face_data(2, false), 1);
+    g.set_face_indices(0, 0, 1, 2);
+    g.set_face_indices(1, 0, 2, 3);
+}
+
+// Upload, update, bind, draw, unbind: the order a drawable follows each frame.
+void draw_store(ksc::Renderer* r, ksc::GeometryCore& g) {
+    r->vertex_buffer_gcore_upload(nullptr, &g);
+    EXPECT_EQ(r->vertex_buffer_gcore_update(&g), 1);
+    EXPECT_EQ(r->vertex_buffer_gcore_bind(&g), 1);
+    r->vertex_buffer_gcore_draw(&g);
+    EXPECT_EQ(r->vertex_buffer_gcore_unbind(&g), 1);
+}
+
+// Vertex bytes as the GPU holds them.
+std::vector<unsigned char> read_vertex_buffer(ksc::Renderer* r, ksc::GeometryCore& g) {
+    std::vector<unsigned char> bytes(g.vb()->size);
+    r->gpu_buffer_bind(g.vb());
+    EXPECT_EQ(r->gpu_buffer_sub_data_read(g.vb(), 0, g.vb()->size, bytes.data()), 1);
+    r->gpu_buffer_unbind(g.vb());
+    return bytes;
+}
+
+// A program feeding position and colour through the built-in generic attribute names.
+const char COLOUR_PROGRAM[] = "[Vertex_Shader]\n#version 130\n"
+                              "in vec4 ksl3d_Position;\nin vec4 ksl3d_Color;\nout vec4 c;\n"
+                              "void main() { gl_Position = ksl3d_Position; c = ksl3d_Color; }\n"
+                              "[Pixel_Shader]\n#version 130\nin vec4 c;\nvoid main() { gl_FragColor = c; }\n";
+
+struct ProgramScope {
+    ksc::Renderer* r;
+    ksc::GpuProgram program;
+    explicit ProgramScope(ksc::Renderer* renderer, const char* text) : r(renderer) {
+        EXPECT_EQ(program.load_from_memory(r, text, uint32_t(strlen(text))), 1)
+            << program.get_shaders_info_log();
+    }
+    ~ProgramScope() {
+        program.unbind(r);
+        program._cleanup(r);
+    }
+};
+
+} // namespace
+
+TEST(GeometryGl, IndexedQuadDrawsItsColourThroughEitherAttributePath) {
+    struct Case {
+        const char* what;
+        int major, minor;
+        bool program, vao;
+    } cases[] = {{"GL 2.1 fixed-function arrays, no VAO", 2, 1, false, false},
+                 {"GL 4.5 generic attributes, VAO", 4, 5, true, true},
+                 {"GL 4.5 generic attributes, no VAO", 4, 5, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GLTestWindow w(gl_version(c.major, c.minor));
+        ASSERT_TRUE(w.ok());
+        ksc::RendererOpenGL* r = w.renderer();
+        // Mesa may give a 2.1 request a newer context: the path without vertex-array objects is
+        // chosen here directly.
+        r->get_record()->vao_supported = c.vao;
+        std::unique_ptr<ProgramScope> prog;
+        if (c.program) {
+            prog.reset(new ProgramScope(r, COLOUR_PROGRAM));
+            ASSERT_EQ(prog->program.bind(r), 1);
+        }
+
+        ksc::GeometryCore g;
+        make_quad(g, -0.5f, -0.5f, 0.5f, 0.5f, ksc::vec4(1, 0, 0, 1));
+        g.set_use_generic_vertex_attribs_state(c.program);
+        ASSERT_EQ(g.get_index_type_bits(), 16u);
+
+        ASSERT_EQ(r->vertex_buffer_gcore_upload(nullptr, &g), 1);
+        EXPECT_TRUE(g.is_vb_uploaded());
+        EXPECT_TRUE(g.is_ib_uploaded());
+        EXPECT_TRUE(g.is_ib_update_faces_list_needed());
+        EXPECT_EQ(g.vb()->size, 256u);
+        EXPECT_EQ(g.vb()->renderer_id, r->get_id());
+        EXPECT_TRUE(g.check_thread());
+
+        clear(w);
+        draw_store(r, g);
+        EXPECT_FALSE(g.is_update_interleaved_vertex_array_needed());
+        EXPECT_FALSE(g.is_ib_update_faces_list_needed());
+        EXPECT_EQ(pixel_at(w, 0, 0), RED);
+        EXPECT_EQ(pixel_at(w, -0.95f, -0.95f), BLACK);
+        EXPECT_EQ(pixel_at(w, 0.8f, 0.8f), BLACK);
+
+        std::vector<unsigned char> gpu = read_vertex_buffer(r, g);
+        EXPECT_EQ(memcmp(gpu.data(), g.get_vertex_ptr(), 256), 0);
+
+        // A later upload does nothing; a change of colour is written by the next update.
+        const unsigned int vbo = g.vb()->buffer_object;
+        for (uint32_t i = 0; i < 4; ++i)
+            g.set_color(i, 0, 1, 0, 1);
+        clear(w);
+        draw_store(r, g);
+        EXPECT_EQ(g.vb()->buffer_object, vbo);
+        EXPECT_EQ(pixel_at(w, 0, 0), GREEN);
+
+        // Without normals fed, the colour still comes from its own place in the vertex.
+        g.assign_vertex_attrib_name_and_location(2, nullptr, -1);
+        if (c.vao) {
+            r->vertex_buffer_gcore_kill(&g); // a VAO keeps the layout it was made with
+        }
+        for (uint32_t i = 0; i < 4; ++i)
+            g.set_normal(i, ksc::vec4(0.5f, 0.5f, 0.5f, 1));
+        g.set_color(0, 0, 0, 1, 1);
+        g.set_color(1, 0, 0, 1, 1);
+        g.set_color(2, 0, 0, 1, 1);
+        g.set_color(3, 0, 0, 1, 1);
+        clear(w);
+        draw_store(r, g);
+        EXPECT_EQ(pixel_at(w, 0, 0), BLUE);
+
+        EXPECT_EQ(r->vertex_buffer_gcore_kill(&g), 1);
+        EXPECT_FALSE(g.is_vb_uploaded());
+        EXPECT_FALSE(g.is_ib_uploaded());
+        EXPECT_EQ(g.get_ibo(), 0u);
+        EXPECT_FALSE(g.vb()->is_allocated());
+        EXPECT_EQ(g.get_vertex_array_object(), 0u);
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    }
+}
+
+TEST(GeometryGl, ChangedAttributeRangesAreWrittenAtTheirPackedPlace) {
+    GLTestWindow w(gl_version(4, 5));
+    ASSERT_TRUE(w.ok());
+    ksc::RendererOpenGL* r = w.renderer();
+    ProgramScope prog(r, COLOUR_PROGRAM);
+    ASSERT_EQ(prog.program.bind(r), 1);
+
+    // Separate arrays: position (0) and colour (3) feed the program by location.
+    ksc::GeometryCore g;
+    ksc::GeometryCoreAllocParams p;
+    p.num_vertices = 4;
+    p.use_separate_arrays = true;
+    g.set_alloc_params(p);
+    ASSERT_EQ(g.alloc_vertex_data(), 1);
+    const float xy[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    for (uint32_t i = 0; i < 4; ++i) {
+        g.set_position(i, ksc::vec3(xy[i][0], xy[i][1], 0));
+        g.set_color(i, ksc::vec4(1, 0, 0, 1));
+    }
+    ASSERT_EQ(g.alloc_face_data(2, false), 1);
+    g.set_face_indices(0, 0, 1, 2);
+    g.set_face_indices(1, 0, 2, 3);
+    clear(w);
+    draw_store(r, g);
+    EXPECT_EQ(pixel_at(w, 0, 0), RED);
+    EXPECT_FALSE(g.is_update_separate_vertex_arrays_needed());
+
+    for (uint32_t i = 0; i < 4; ++i)
+        g.set_color(i, ksc::vec4(0, 1, 0, 1));
+    clear(w);
+    draw_store(r, g);
+    EXPECT_EQ(pixel_at(w, 0.5f, 0.5f), GREEN);
+
+    // Only the update range goes to the GPU: elements 2 and 3 of the colour array.
+    for (uint32_t i = 0; i < 4; ++i)
+        g.set_color(i, ksc::vec4(0, 0, 1, 1));
+    ASSERT_EQ(g.set_vertex_attrib_update_range(3, 2, 2), 1);
+    ASSERT_EQ(r->vertex_buffer_gcore_update(&g), 1);
+    EXPECT_FALSE(g.get_vertex_attrib_array(3)->is_update_needed());
+    std::vector<unsigned char> gpu = read_vertex_buffer(r, g);
+    const uint32_t colour_at = g.get_vertex_attrib_array_offset(3);
+    ASSERT_EQ(colour_at, 3u * 64u);
+    float got[4][4];
+    memcpy(got, gpu.data() + colour_at, sizeof(got));
+    EXPECT_EQ(got[1][1], 1.0f) << "element 1 keeps the green written before";
+    EXPECT_EQ(got[1][2], 0.0f);
+    EXPECT_EQ(got[2][2], 1.0f) << "element 2 is the new blue";
+    EXPECT_EQ(got[3][2], 1.0f);
+
+    // A range past the elements set behind the store's back is refused and the mark stays.
+    kstest::LogCapture log;
+    g.get_vertex_attrib_array(3)->set_update_range(3, 5);
+    g.get_vertex_attrib_array(3)->update_needed(true);
+    r->vertex_buffer_gcore_update(&g);
+    EXPECT_TRUE(log.contains("attribute array 3 not written: update range 3 + 5 past its 4 elements"));
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    r->vertex_buffer_gcore_kill(&g);
+}
+
+TEST(GeometryGl, UserArrayRangeLandsAfterTheInterleavedArray) {
+    GLTestWindow w;
+    ASSERT_TRUE(w.ok());
+    ksc::RendererOpenGL* r = w.renderer();
+    ksc::GeometryCore g;
+    ksc::GeometryCoreAllocParams p;
+    p.num_vertices = 100;
+    p.num_user_attribs = 1;
+    g.set_alloc_params(p);
+    ASSERT_EQ(g.alloc_vertex_data(), 1);
+    ASSERT_EQ(r->vertex_buffer_gcore_upload(nullptr, &g), 0) << "no faces: the index buffer cannot be made";
+    ASSERT_TRUE(g.is_vb_uploaded());
+    ASSERT_EQ(r->vertex_buffer_gcore_update(&g), 1);
+
+    for (uint32_t i = 0; i < 100; ++i)
+        g.set_vertex_attrib_element(0, i, ksc::vec4(float(i), 1, 2, 3));
+    ASSERT_EQ(g.set_vertex_attrib_update_range(0, 5, 3), 1);
+    ASSERT_EQ(r->vertex_buffer_gcore_update(&g), 1);
+    std::vector<unsigned char> gpu = read_vertex_buffer(r, g);
+    ASSERT_EQ(gpu.size(), 6400u + 1600u);
+    // Bytes 6480 to 6527 come from byte 80 of the array; the rest of the array was written
+    // whole by the first update, when its elements were still (0, 0, 0, 1).
+    const unsigned char* cpu =
+        static_cast<const unsigned char*>(g.get_vertex_attrib_array(0)->get_data_ptr());
+    EXPECT_EQ(memcmp(gpu.data() + 6480, cpu + 80, 48), 0);
+    float before[4], after[4];
+    memcpy(before, gpu.data() + 6464, 16);
+    memcpy(after, gpu.data() + 6528, 16);
+    EXPECT_EQ(before[0], 0.0f);
+    EXPECT_EQ(before[3], 1.0f);
+    EXPECT_EQ(after[0], 0.0f);
+    r->vertex_buffer_gcore_kill(&g);
+}
+
+TEST(GeometryGl, SubsetsDrawOnlyTheirFaces) {
+    GLTestWindow w;
+    ASSERT_TRUE(w.ok());
+    ksc::RendererOpenGL* r = w.renderer();
+    ksc::GeometryCore g;
+    make_quad(g, -1, -1, 1, 1, ksc::vec4(0, 0, 1, 1), true);
+    g.use_gl2_built_in_vertex_attribs_set_state(true);
+    ksc::MaterialSubset* s = g.alloc_material_subsets(3);
+    ASSERT_NE(s, nullptr);
+    s[0].first_face = 0;
+    s[0].last_face = 0;
+    s[1].first_face = 1;
+    s[1].last_face = 1;
+    // s[2] keeps its constructed range: no face.
+
+    struct Case {
+        int subset;
+        Rgba lower_right, upper_left;
+    } cases[] = {{0, BLUE, BLACK}, {1, BLACK, BLUE}, {2, BLACK, BLACK}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("subset " + std::to_string(c.subset));
+        g.set_active_subset(&s[c.subset]);
+        clear(w);
+        draw_store(r, g);
+        EXPECT_EQ(pixel_at(w, 0.5f, -0.5f), c.lower_right);
+        EXPECT_EQ(pixel_at(w, -0.5f, 0.5f), c.upper_left);
+    }
+
+    kstest::LogCapture log;
+    s[0].last_face = 2; // past the two faces
+    g.set_active_subset(&s[0]);
+    clear(w);
+    draw_store(r, g);
+    EXPECT_TRUE(log.contains("draw refused: subset faces 0 to 2 of 2"));
+    EXPECT_EQ(pixel_at(w, 0.5f, -0.5f), BLACK);
+    g.set_active_subset(nullptr);
+    clear(w);
+    draw_store(r, g);
+    EXPECT_EQ(pixel_at(w, 0.5f, -0.5f), BLUE);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    r->vertex_buffer_gcore_kill(&g);
+}
+
+TEST(GeometryGl, RangesPastTheBuffersAreRefused) {
+    GLTestWindow w;
+    ASSERT_TRUE(w.ok());
+    ksc::RendererOpenGL* r = w.renderer();
+    kstest::LogCapture log;
+
+    // No faces: the draw range must lie inside the vertices.
+    ksc::GeometryCore strip;
+    ksc::GeometryCoreAllocParams p;
+    p.num_vertices = 4;
+    strip.set_alloc_params(p);
+    ASSERT_EQ(strip.alloc_vertex_data(), 1);
+    const float xy[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
+    for (uint32_t i = 0; i < 4; ++i) {
+        strip.set_position(i, ksc::vec3(xy[i][0], xy[i][1], 0));
+        strip.set_color(i, ksc::vec4(0, 1, 0, 1));
+    }
+    strip.set_primitive_type(ksc::PRIMITIVE_TRIANGLE_STRIP);
+    strip.use_gl2_built_in_vertex_attribs_set_state(true);
+    strip.set_vertex_draw_range(1, 4);
+    clear(w);
+    draw_store(r, strip);
+    EXPECT_TRUE(log.contains("draw refused: vertices 1 to 5 past the 4 it can serve"));
+    EXPECT_EQ(pixel_at(w, 0, 0), BLACK);
+    strip.set_vertex_draw_range(0, 4);
+    clear(w);
+    draw_store(r, strip);
+    EXPECT_EQ(pixel_at(w, 0, 0), GREEN);
+
+    // A face naming a vertex the buffer does not hold.
+    ksc::GeometryCore quad;
+    make_quad(quad, -1, -1, 1, 1, ksc::vec4(1, 0, 0, 1));
+    quad.use_gl2_built_in_vertex_attribs_set_state(true);
+    quad.set_face_indices(1, 0, 2, 40000);
+    clear(w);
+    draw_store(r, quad);
+    EXPECT_TRUE(log.contains("its indices reach vertex 40000, the vertex buffer serves 4"));
+    EXPECT_EQ(pixel_at(w, 0.5f, -0.5f), BLACK);
+    quad.set_face_indices(1, 0, 2, 3);
+    quad.ib_update_faces_list_set_state(true);
+    clear(w);
+    draw_store(r, quad);
+    EXPECT_EQ(pixel_at(w, 0.5f, -0.5f), RED);
+
+    // More faces than the index buffer was made for: the buffer grows with them.
+    quad.alloc_face_data(4, false);
+    for (uint32_t f = 0; f < 4; ++f)
+        quad.set_face_indices(f, 0, 1 + f % 2, 2 + f % 2);
+    quad.ib_update_faces_list_set_state(true);
+    clear(w);
+    draw_store(r, quad);
+    EXPECT_EQ(quad.get_ibo_size(), 24u);
+
+    // Buffer transfers past the end.
+    unsigned char bytes[64] = {};
+    r->gpu_buffer_bind(quad.vb());
+    EXPECT_EQ(r->gpu_buffer_sub_data_write(quad.vb(), 250, 8, bytes), 0);
+    EXPECT_EQ(r->gpu_buffer_sub_data_read(quad.vb(), 0, 257, bytes), 0);
+    r->gpu_buffer_unbind(quad.vb());
+    EXPECT_TRUE(log.contains("write of 8 bytes at offset 250 refused (buffer of 256 bytes)"));
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    r->vertex_buffer_gcore_kill(&quad);
+    r->vertex_buffer_gcore_kill(&strip);
+}
+
+TEST(GeometryGl, SlabsOfOneSharedBufferAllDraw) {
+    GLTestWindow w;
+    ASSERT_TRUE(w.ok());
+    ksc::RendererOpenGL* r = w.renderer();
+    ksc::MegaGeometry mega;
+    ASSERT_EQ(mega.alloc_vb(r, 100, false), 1);
+    ASSERT_EQ(mega.alloc_ib(r, 100), 1);
+    mega.get_geometry()->use_gl2_built_in_vertex_attribs_set_state(true);
+
+    ksc::GeometryCore left, right, top;
+    make_quad(left, -1, -1, -0.1f, 0, ksc::vec4(1, 0, 0, 1), true);
+    make_quad(right, 0.1f, -1, 1, 0, ksc::vec4(0, 1, 0, 1), true);
+    // Faceless: one triangle drawn as an array range.
+    ksc::GeometryCoreAllocParams p;
+    p.num_vertices = 3;
+    top.set_alloc_params(p);
+    ASSERT_EQ(top.alloc_vertex_data(), 1);
+    top.set_position(0, ksc::vec3(-1, 0.2f, 0));
+    top.set_position(1, ksc::vec3(1, 0.2f, 0));
+    top.set_position(2, ksc::vec3(0, 1, 0));
+    for (uint32_t i = 0; i < 3; ++i)
+        top.set_color(i, ksc::vec4(0, 0, 1, 1));
+
+    ksc::GeometrySlab* slabs[3] = {mega.alloc_slab(&left), mega.alloc_slab(&right), mega.alloc_slab(&top)};
+    for (ksc::GeometrySlab* s : slabs) {
+        ASSERT_NE(s, nullptr);
+        mega.upload_slab(s);
+    }
+    EXPECT_EQ(slabs[1]->first_vertex, 4u);
+    EXPECT_EQ(slabs[2]->first_vertex, 8u);
+    EXPECT_EQ(slabs[2]->num_faces, 0u);
+    mega.upload(r);
+
+    clear(w);
+    mega.bind(r);
+    for (ksc::GeometrySlab* s : slabs)
+        mega.draw_slab(r, s);
+    mega.unbind(r);
+    EXPECT_EQ(pixel_at(w, -0.5f, -0.5f), RED);
+    EXPECT_EQ(pixel_at(w, 0.5f, -0.5f), GREEN);
+    EXPECT_EQ(pixel_at(w, 0, 0.5f), BLUE);
+    EXPECT_EQ(pixel_at(w, 0, -0.5f), BLACK);
+
+    // A slab whose source is gone is not drawn.
+    kstest::LogCapture log;
+    ksc::GeometrySlab* gone = nullptr;
+    {
+        ksc::GeometryCore temporary;
+        make_quad(temporary, -1, -1, 1, 1, ksc::vec4(1, 1, 1, 1), true);
+        gone = mega.alloc_slab(&temporary);
+        ASSERT_NE(gone, nullptr);
+        mega.upload_slab(gone);
+    }
+    mega.upload(r);
+    clear(w);
+    mega.bind(r);
+    mega.draw_slab(r, gone);
+    mega.unbind(r);
+    EXPECT_TRUE(log.contains("draw refused: its geometry no longer exists"));
+    EXPECT_EQ(pixel_at(w, 0, 0), BLACK);
+
+    mega.killall_slabs();
+    EXPECT_EQ(mega.cleanup(r), 1);
+    EXPECT_FALSE(mega.get_geometry()->is_vb_uploaded());
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST(GeometryGl, OnlyTheOwnerThreadReleasesTheBuffers) {
+    GLTestWindow w;
+    ASSERT_TRUE(w.ok());
+    ksc::RendererOpenGL* r = w.renderer();
+    ksc::GeometryCore g;
+    make_quad(g, -1, -1, 1, 1, ksc::vec4(0, 1, 0, 1));
+    g.use_gl2_built_in_vertex_attribs_set_state(true);
+    clear(w);
+    draw_store(r, g);
+    ASSERT_EQ(pixel_at(w, 0, 0), GREEN);
+
+    int other_result = -1;
+    std::thread([&] { other_result = r->vertex_buffer_gcore_kill(&g); }).join();
+    EXPECT_EQ(other_result, 0);
+    EXPECT_TRUE(g.is_vb_uploaded());
+    EXPECT_TRUE(g.vb()->is_allocated());
+    clear(w);
+    draw_store(r, g);
+    EXPECT_EQ(pixel_at(w, 0, 0), GREEN);
+
+    EXPECT_EQ(r->vertex_buffer_gcore_kill(&g), 1);
+    EXPECT_FALSE(g.vb()->is_allocated());
+    ksc::GeometryCore never;
+    EXPECT_EQ(r->vertex_buffer_gcore_kill(&never), 1);
+    EXPECT_EQ(r->vertex_buffer_gcore_kill(nullptr), 0);
+}
+
+TEST(GeometryGl, StorageBufferFilledByComputeReadsBackThroughTypedGetters) {
+    GLTestWindow w(gl_version(4, 5));
+    ASSERT_TRUE(w.ok());
+    ksc::RendererOpenGL* r = w.renderer();
+    const char* compute = "[Compute_Shader]\n#version 430\nlayout(local_size_x = 1) in;\n"
+                          "layout(std430, binding = 0) buffer Out { vec4 v; uint u; };\n"
+                          "void main() { v = vec4(1.5, -2.0, 3.25, 4.0); u = 7u; }\n";
+    ProgramScope prog(r, compute);
+    ASSERT_NE(prog.program.get_data_ptr()->gpu_program_object, 0u);
+
+    ksc::GpuBuffer buf;
+    ASSERT_EQ(
+        buf.alloc(r, ksc::GPU_BUFFER_SHADER_STORAGE, ksc::BUFFER_OBJECT_USAGE_DYNAMIC_COPY, 32, nullptr), 1);
+    EXPECT_EQ(buf.get_data()->offset_alignment > 0, true);
+    buf.bind_base(r, 0);
+    EXPECT_EQ(buf.get_data()->binding_point, 0);
+    ASSERT_EQ(prog.program.bind(r), 1);
+    ASSERT_EQ(prog.program.run_compute(r, 1, 1, 1), 1);
+    r->get_record()->gl_funcs.glMemoryBarrier(GL_BUFFER_UPDATE_BARRIER_BIT);
+
+    void* p = buf.map(r, "GL_READ_ONLY");
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(buf.map(r, "GL_READ_WRITE"), p) << "a mapped buffer answers its address again";
+    float x = 0, y = 0, z = 0, v4 = 0;
+    EXPECT_EQ(buf.get_value_4f(r, 0, &x, &y, &z, &v4), 1);
+    EXPECT_EQ(x, 1.5f);
+    EXPECT_EQ(y, -2.0f);
+    EXPECT_EQ(z, 3.25f);
+    EXPECT_EQ(v4, 4.0f);
+    uint32_t u = 0;
+    EXPECT_EQ(buf.get_value_1ui(r, 16, &u), 1);
+    EXPECT_EQ(u, 7u);
+    {
+        kstest::LogCapture log;
+        EXPECT_EQ(buf.get_value_4f(r, 24, &x, &y, &z, &v4), 0);
+        EXPECT_TRUE(log.contains("get_value_4f refused"));
+    }
+    buf.unmap(r);
+    EXPECT_EQ(buf.get_mapped_ptr(), nullptr);
+    EXPECT_EQ(buf.get_value_1ui(r, 16, &u), 0);
+
+    // A mapped range limits the typed access to its own bytes.
+    buf.bind(r);
+    ASSERT_NE(buf.map_range(r, 16, 4, "GL_MAP_READ_BIT"), nullptr);
+    EXPECT_EQ(buf.get_value_1ui(r, 0, &u), 1);
+    EXPECT_EQ(u, 7u);
+    EXPECT_EQ(buf.get_value_1ui(r, 4, &u), 0);
+    buf.unmap(r);
+    buf.unbind(r);
+    EXPECT_EQ(buf.free(r), 1);
+    EXPECT_EQ(buf.free(r), 0);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST(GeometryGl, UniformBuffersTakeTheDriversAlignment) {
+    GLTestWindow w(gl_version(4, 5));
+    ASSERT_TRUE(w.ok());
+    ksc::RendererOpenGL* r = w.renderer();
+    GLint alignment = 0;
+    glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &alignment);
+    ASSERT_GT(alignment, 0);
+
+    const char* text = "[Vertex_Shader]\n#version 140\nin vec4 ksl3d_Position;\n"
+                       "void main() { gl_Position = ksl3d_Position; }\n"
+                       "[Pixel_Shader]\n#version 140\nlayout(std140) uniform Block { vec4 tint; };\n"
+                       "out vec4 o;\nvoid main() { o = tint; }\n";
+    ProgramScope prog(r, text);
+    ASSERT_EQ(prog.program.bind(r), 1);
+    ksc::GpuProgramData* pd = prog.program.get_data_ptr();
+
+    // The caller's 16 bytes live in a block of exactly that size: GL must not read past it.
+    float* tint = static_cast<float*>(malloc(16));
+    tint[0] = 0;
+    tint[1] = 0;
+    tint[2] = 1;
+    tint[3] = 1;
+    ksc::GpuBuffer ub;
+    ASSERT_EQ(ub.alloc_uniform_buffer(r, ksc::BUFFER_OBJECT_USAGE_DYNAMIC_DRAW, pd, "Block", tint), 1);
+    EXPECT_EQ(ub.get_data()->size, uint32_t(alignment > 16 ? alignment : 16));
+    EXPECT_EQ(ub.get_data()->offset_alignment, alignment);
+    EXPECT_EQ(ub.get_data()->type, ksc::GPU_BUFFER_UNIFORM);
+    EXPECT_GE(ub.get_data()->block_index, 0);
+
+    // Smaller than the alignment: raised, with the caller's bytes at the start.
+    ksc::GpuBuffer small;
+    ASSERT_EQ(small.alloc(r, ksc::GPU_BUFFER_UNIFORM, ksc::BUFFER_OBJECT_USAGE_STATIC_DRAW, 4, tint + 2), 1);
+    EXPECT_EQ(small.get_data()->size, uint32_t(alignment > 4 ? alignment : 4));
+    float first = 0;
+    small.bind(r);
+    EXPECT_EQ(small.sub_data_read(r, 0, 4, &first), 1);
+    small.unbind(r);
+    EXPECT_EQ(first, 1.0f);
+    free(tint);
+
+    // The block's contents reach the program.
+    ksc::GeometryCore g;
+    make_quad(g, -1, -1, 1, 1, ksc::vec4(1, 1, 1, 1));
+    ub.bind_base(r, 0);
+    clear(w);
+    draw_store(r, g);
+    EXPECT_EQ(pixel_at(w, 0, 0), BLUE);
+    const float green[4] = {0, 1, 0, 1};
+    ub.bind(r);
+    EXPECT_EQ(ub.sub_data_write(r, 0, 16, const_cast<float*>(green)), 1);
+    ub.unbind(r);
+    clear(w);
+    draw_store(r, g);
+    EXPECT_EQ(pixel_at(w, 0, 0), GREEN);
+
+    ksc::GpuBuffer missing;
+    EXPECT_EQ(
+        missing.alloc_uniform_buffer(r, ksc::BUFFER_OBJECT_USAGE_STATIC_DRAW, pd, "NoSuchBlock", nullptr), 0);
+    EXPECT_FALSE(missing.get_data()->is_allocated());
+    r->vertex_buffer_gcore_kill(&g);
+    ub.free(r);
+    small.free(r);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST(GeometryGl, AllocationUsagesStorageFlagsAndCounters) {
+    GLTestWindow w(gl_version(4, 5));
+    ASSERT_TRUE(w.ok());
+    ksc::RendererOpenGL* r = w.renderer();
+    const ksc::KSC_Renderer_OpenGL_Func& gl = r->get_record()->gl_funcs;
+    kstest::LogCapture log;
+    auto parameter = [&](ksc::GpuBuffer& b, GLenum name) {
+        GLint v = 0;
+        gl.glBindBuffer(ksc::_get_GL_buffer_type(b.get_data()->type), b.get_data()->buffer_object);
+        gl.glGetBufferParameteriv(ksc::_get_GL_buffer_type(b.get_data()->type), name, &v);
+        return v;
+    };
+
+    // A forced usage replaces the one asked for; the record keeps what was asked.
+    EXPECT_EQ(r->gpu_buffer_set_global_usage(ksc::GPU_BUFFER_VERTEX, ksc::BUFFER_OBJECT_USAGE_DYNAMIC_DRAW),
+              1);
+    EXPECT_EQ(r->gpu_buffer_get_global_usage(ksc::GPU_BUFFER_VERTEX), ksc::BUFFER_OBJECT_USAGE_DYNAMIC_DRAW);
+    EXPECT_EQ(r->gpu_buffer_set_global_usage(ksc::GPU_BUFFER_TYPE(7), ksc::BUFFER_OBJECT_USAGE_STREAM_DRAW),
+              0);
+    EXPECT_EQ(r->gpu_buffer_get_global_usage(ksc::GPU_BUFFER_TYPE(7)), ksc::BUFFER_OBJECT_USAGE_NONE);
+    ksc::GpuBuffer vbuf;
+    ASSERT_EQ(vbuf.alloc(r, ksc::GPU_BUFFER_VERTEX, ksc::BUFFER_OBJECT_USAGE_STATIC_DRAW, 64, nullptr), 1);
+    EXPECT_EQ(parameter(vbuf, GL_BUFFER_USAGE), GL_DYNAMIC_DRAW);
+    EXPECT_EQ(vbuf.get_data()->usage, ksc::BUFFER_OBJECT_USAGE_STATIC_DRAW);
+    r->force_buffer_object_usage(ksc::BUFFER_OBJECT_USAGE_NONE, ksc::BUFFER_OBJECT_USAGE_NONE);
+    // Allocating again changes nothing, not even the size.
+    const unsigned int name = vbuf.get_data()->buffer_object;
+    EXPECT_EQ(vbuf.alloc(r, ksc::GPU_BUFFER_INDEX, ksc::BUFFER_OBJECT_USAGE_STREAM_DRAW, 128, nullptr), 1);
+    EXPECT_EQ(vbuf.get_data()->buffer_object, name);
+    EXPECT_EQ(vbuf.get_data()->size, 64u);
+
+    // Immutable storage with the default flags: dynamic storage and write mapping.
+    ksc::GpuBuffer fixed;
+    EXPECT_EQ(fixed.set_state("immutable_storage", true), 1);
+    ASSERT_EQ(
+        fixed.alloc(r, ksc::GPU_BUFFER_SHADER_STORAGE, ksc::BUFFER_OBJECT_USAGE_STATIC_DRAW, 64, nullptr), 1);
+    EXPECT_EQ(parameter(fixed, GL_BUFFER_IMMUTABLE_STORAGE), GL_TRUE);
+    EXPECT_EQ(parameter(fixed, GL_BUFFER_STORAGE_FLAGS), 0x102);
+
+    // Range-map words are found anywhere in the text.
+    vbuf.bind(r);
+    ASSERT_NE(vbuf.map_range(r, 16, 32, "GL_MAP_WRITE_BIT|GL_MAP_INVALIDATE_RANGE_BIT"), nullptr);
+    EXPECT_EQ(parameter(vbuf, GL_BUFFER_ACCESS_FLAGS), 0x6);
+    EXPECT_EQ(vbuf.get_data()->mapped_size, 32u);
+    vbuf.unmap(r);
+    vbuf.unbind(r);
+
+    // Atomic counters: 4 bytes at index x 4.
+    ksc::GpuBuffer counters;
+    ASSERT_EQ(
+        counters.alloc(r, ksc::GPU_BUFFER_ATOMIC_COUNTER, ksc::BUFFER_OBJECT_USAGE_DYNAMIC_DRAW, 16, nullptr),
+        1);
+    counters.bind(r);
+    EXPECT_EQ(counters.atomic_counter_set_value(r, 3, 7), 1);
+    uint32_t value = 0;
+    EXPECT_EQ(counters.atomic_counter_get_value(r, 3, &value), 1);
+    EXPECT_EQ(value, 7u);
+    uint32_t raw[4] = {};
+    EXPECT_EQ(counters.sub_data_read(r, 0, 16, raw), 1);
+    EXPECT_EQ(raw[3], 7u);
+    EXPECT_EQ(counters.atomic_counter_set_value(r, 4, 1), 0);
+    EXPECT_TRUE(log.contains("atomic counter 4 refused: the buffer holds 16 bytes"));
+    EXPECT_EQ(counters.atomic_counter_get_value(r, 0, nullptr), 0);
+    counters.unbind(r);
+
+    // Copies between buffers stay inside both.
+    ksc::GpuBuffer a, b;
+    const uint32_t numbers[4] = {1, 2, 3, 4};
+    ASSERT_EQ(a.alloc(r, ksc::GPU_BUFFER_VERTEX, ksc::BUFFER_OBJECT_USAGE_STATIC_DRAW, 16,
+                      const_cast<uint32_t*>(numbers)),
+              1);
+    ASSERT_EQ(b.alloc(r, ksc::GPU_BUFFER_SHADER_STORAGE, ksc::BUFFER_OBJECT_USAGE_STATIC_DRAW, 16, nullptr),
+              1);
+    a.bind(r);
+    b.bind(r);
+    EXPECT_EQ(a.copy(r, &b, 4, 0, 8), 1);
+    EXPECT_EQ(a.copy(r, &b, 12, 0, 8), 0);
+    uint32_t copied[2] = {};
+    EXPECT_EQ(b.sub_data_read(r, 0, 8, copied), 1);
+    EXPECT_EQ(copied[0], 2u);
+    EXPECT_EQ(copied[1], 3u);
+    a.unbind(r);
+    b.unbind(r);
+
+    // A kind the renderer does not know is refused before any GL object is made.
+    ksc::GpuBuffer odd;
+    EXPECT_EQ(odd.alloc(r, ksc::GPU_BUFFER_TYPE(9), ksc::BUFFER_OBJECT_USAGE_STATIC_DRAW, 16, nullptr), 0);
+    EXPECT_FALSE(odd.get_data()->is_allocated());
+    EXPECT_TRUE(log.contains("allocation refused: unknown buffer type 9"));
+
+    // Storage buffers on bare names.
+    const float init[4] = {9, 8, 7, 6};
+    unsigned int ssbo =
+        r->shader_storage_buffer_create(16, ksc::BUFFER_OBJECT_USAGE_DYNAMIC_DRAW, const_cast<float*>(init));
+    ASSERT_NE(ssbo, 0u);
+    float* mapped = static_cast<float*>(r->shader_storage_buffer_map(ssbo));
+    ASSERT_NE(mapped, nullptr);
+    EXPECT_EQ(mapped[2], 7.0f);
+    r->shader_storage_buffer_unmap(ssbo);
+    EXPECT_EQ(r->shader_storage_buffer_kill(ssbo), 1);
+    EXPECT_EQ(r->shader_storage_buffer_kill(0), 0);
+
+    for (ksc::GpuBuffer* buf : {&vbuf, &fixed, &counters, &a, &b})
+        EXPECT_EQ(buf->free(r), 1);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST(GeometryGl, RawVertexBuffersDrawThroughTheirAttributeTable) {
+    GLTestWindow w(gl_version(4, 5));
+    ASSERT_TRUE(w.ok());
+    ksc::RendererOpenGL* r = w.renderer();
+    ProgramScope prog(r, COLOUR_PROGRAM);
+    ASSERT_EQ(prog.program.bind(r), 1);
+
+    // Per vertex: x, y as floats, then a colour as floats; one triangle over the whole window.
+    unsigned int vbo = r->vertex_buffer_create(3 * 24, ksc::BUFFER_OBJECT_USAGE_STATIC_DRAW);
+    ASSERT_NE(vbo, 0u);
+    float* v = static_cast<float*>(r->vertex_buffer_map(vbo));
+    ASSERT_NE(v, nullptr);
+    const float data[3][6] = {{-1, -1, 0, 1, 0, 1}, {3, -1, 0, 1, 0, 1}, {-1, 3, 0, 1, 0, 1}};
+    memcpy(v, data, sizeof(data));
+    r->vertex_buffer_unmap(vbo);
+
+    ksc::VertexAttrib attribs[2];
+    attribs[0].location = 0;
+    attribs[0].num_components = 2;
+    attribs[0].value_type = 1;
+    attribs[0].stride = 24;
+    attribs[1].location = 3;
+    attribs[1].num_components = 4;
+    attribs[1].value_type = 1;
+    attribs[1].stride = 24;
+    attribs[1].offset = 8;
+    clear(w);
+    r->vertex_buffer_bind_vbo_gl(vbo);
+    r->vertex_buffer_enable_attribs(attribs, 2);
+    r->draw_triangles(3, 0);
+    r->vertex_buffer_disable_attribs(attribs, 2);
+    r->vertex_buffer_bind_vbo_gl(0);
+    EXPECT_EQ(pixel_at(w, 0, 0), GREEN);
+    EXPECT_EQ(r->vertex_buffer_kill(vbo), 1);
+    EXPECT_EQ(r->vertex_buffer_kill(0), 0);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
