@@ -1,0 +1,275 @@
+#include "ksc_image_codec_stb.h"
+
+#include "ksc_image.h"
+
+#include <stb/stb_image.h>
+#include <stb/stb_image_write.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+namespace ksc {
+
+namespace {
+
+const char* const STB_DESCRIPTION =
+    "STB image loader. Supported formats: *.JPEG, *.PNG, *.TGA, *.BMP, *.PSD, *.GIF, *.HDR, *.PIC";
+
+// Low 8 bits of the truncated v x 255; negative products give 0, values above 1 are not clamped.
+uint8_t unit_to_u8(float v) {
+    const float p = v * 255.0f;
+    if (!(p > 0.0f) || p >= 4294967296.0f) return 0;
+    return static_cast<uint8_t>(static_cast<uint32_t>(p));
+}
+
+int jpeg_quality(const char* options) {
+    static const struct {
+        const char* text;
+        int quality;
+    } table[] = {{"quality_100", 100}, {"quality_90", 90}, {"quality_80", 80}, {"quality_70", 70},
+                 {"quality_60", 60},   {"quality_50", 50}, {"quality_40", 40}, {"quality_30", 30},
+                 {"quality_20", 20},   {"quality_10", 10}};
+    if (!options) return 90;
+    for (const auto& e : table)
+        if (strcmp(options, e.text) == 0) return e.quality;
+    return 90;
+}
+
+// Bytes per pixel of the 8-bit formats the writers take; 0 for the others.
+int u8_components(PIXEL_FORMAT f) {
+    switch (f) {
+    case PIXEL_FORMAT_RGBA_U8:
+    case PIXEL_FORMAT_BGRA_U8:
+        return 4;
+    case PIXEL_FORMAT_RGB_U8:
+    case PIXEL_FORMAT_BGR_U8:
+        return 3;
+    case PIXEL_FORMAT_RG_U8:
+        return 2;
+    case PIXEL_FORMAT_R_U8:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+// Decodes with the channel count and float-ness asked, then copies into a new owned image buffer.
+// `name` is the file name for messages, null for memory.
+bool decode(Plugin* codec, Image* image, const unsigned char* data, unsigned size, bool as_float,
+            int channels, const char* name) {
+    const char* source = name ? name : "image from memory";
+    if (size > unsigned(INT_MAX)) {
+        codec->tracef_error("loading %s failed: %u bytes is too large", source, size);
+        return false;
+    }
+    int w = 0, h = 0, file_channels = 0;
+    void* pixels =
+        as_float
+            ? static_cast<void*>(stbi_loadf_from_memory(data, int(size), &w, &h, &file_channels, channels))
+            : static_cast<void*>(stbi_load_from_memory(data, int(size), &w, &h, &file_channels, channels));
+    if (!pixels) {
+        const char* reason = stbi_failure_reason();
+        codec->tracef_error("loading %s failed: %s", source, reason ? reason : "unknown error");
+        return false;
+    }
+    PIXEL_FORMAT format;
+    if (as_float)
+        format = channels == 1   ? PIXEL_FORMAT_R_F32
+                 : channels == 4 ? PIXEL_FORMAT_RGBA_F32
+                                 : PIXEL_FORMAT_RGB_F32;
+    else
+        format = channels == 1   ? PIXEL_FORMAT_R_U8
+                 : channels == 2 ? PIXEL_FORMAT_RG_U8
+                 : channels == 4 ? PIXEL_FORMAT_RGBA_U8
+                                 : PIXEL_FORMAT_RGB_U8;
+    bool ok = w > 0 && h > 0 && image->create(uint32_t(w), uint32_t(h), 1, format, false, true);
+    if (ok) {
+        const size_t count = size_t(w) * size_t(h) * size_t(channels);
+        if (as_float)
+            memcpy(image->get_f32_ptr(), pixels, count * sizeof(float));
+        else
+            memcpy(image->get_u8_ptr(), pixels, count);
+    } else {
+        codec->tracef_error("loading %s failed: no memory for %d x %d pixels", source, w, h);
+    }
+    stbi_image_free(pixels);
+    return ok;
+}
+
+// Reads the whole file plus a terminating zero byte; the length read must match the file's size.
+unsigned char* read_file(Plugin* codec, const char* file, unsigned* size) {
+    FILE* fp = fopen(file, "rb");
+    if (!fp) {
+        codec->tracef_error("loading %s failed: cannot open the file", file);
+        return nullptr;
+    }
+    long length = -1;
+    if (fseek(fp, 0, SEEK_END) == 0) length = ftell(fp);
+    if (length < 0 || length >= long(INT_MAX) || fseek(fp, 0, SEEK_SET) != 0) {
+        fclose(fp);
+        codec->tracef_error("loading %s failed: cannot read the file", file);
+        return nullptr;
+    }
+    unsigned char* buffer = new (std::nothrow) unsigned char[size_t(length) + 1];
+    if (!buffer) {
+        fclose(fp);
+        codec->tracef_error("loading %s failed: no memory for %ld bytes", file, length);
+        return nullptr;
+    }
+    const size_t got = fread(buffer, 1, size_t(length), fp);
+    fclose(fp);
+    if (got != size_t(length)) {
+        delete[] buffer;
+        codec->tracef_error("loading %s failed: cannot read the file", file);
+        return nullptr;
+    }
+    buffer[length] = 0;
+    *size = unsigned(length) + 1;
+    return buffer;
+}
+
+// The decode step shared by the memory and file forms.
+bool load_any(Plugin* codec, Image* image, const unsigned char* data, unsigned size, PIXEL_FORMAT wanted,
+              const char* name) {
+    if (!image || !data || size == 0) return false;
+    const bool as_float =
+        wanted == PIXEL_FORMAT_RGB_F32 || wanted == PIXEL_FORMAT_RGBA_F32 || wanted == PIXEL_FORMAT_R_F32;
+    int channels;
+    switch (wanted) {
+    case PIXEL_FORMAT_RGBA_U8:
+    case PIXEL_FORMAT_RGBA_F32:
+        channels = 4;
+        break;
+    case PIXEL_FORMAT_R_F32:
+    case PIXEL_FORMAT_R_U8:
+        channels = 1;
+        break;
+    case PIXEL_FORMAT_RG_U8:
+        channels = 2;
+        break;
+    default:
+        channels = 3;
+        break; // the BGR orders and the half-float formats included
+    }
+    return decode(codec, image, data, size, as_float, channels, name);
+}
+
+bool load_hdr(Plugin* codec, Image* image, const unsigned char* data, unsigned size, PIXEL_FORMAT wanted,
+              const char* name) {
+    if (!image || !data || size == 0) return false;
+    return decode(codec, image, data, size, true, wanted == PIXEL_FORMAT_RGBA_F32 ? 4 : 3, name);
+}
+
+} // namespace
+
+ImageCodecStb::ImageCodecStb() {
+    set_type(PLUGIN_TYPE_IMAGE_CODEC);
+    set_name("stb");
+    set_description(STB_DESCRIPTION);
+    set_author("Kestrun");
+    char info[128];
+    snprintf(info, sizeof(info), "BUILD_DATE: [%s] - BUILD_TIME: [%s]", __DATE__, __TIME__);
+    set_build_info(info);
+    set_version(0, 1, 0);
+}
+
+ImageCodecStb::~ImageCodecStb() {}
+
+int ImageCodecStb::initialize() {
+    if (!is_initialized()) Plugin::initialize();
+    return 1;
+}
+
+int ImageCodecStb::terminate() {
+    if (is_initialized()) Plugin::terminate();
+    return 1;
+}
+
+bool ImageCodecStb::load_image_from_file(Image* image, const char* file, bool, PIXEL_FORMAT wanted) {
+    if (!image || !file) return false;
+    unsigned size = 0;
+    unsigned char* data = read_file(this, file, &size);
+    if (!data) return false;
+    const bool ok = load_any(this, image, data, size, wanted, file);
+    delete[] data;
+    return ok;
+}
+
+bool ImageCodecStb::load_hdr_image_from_file(Image* image, const char* file, bool, PIXEL_FORMAT wanted) {
+    if (!image || !file) return false;
+    unsigned size = 0;
+    unsigned char* data = read_file(this, file, &size);
+    if (!data) return false;
+    const bool ok = load_hdr(this, image, data, size, wanted, file);
+    delete[] data;
+    return ok;
+}
+
+bool ImageCodecStb::load_image_from_memory(Image* image, unsigned char* data, unsigned size, bool,
+                                           PIXEL_FORMAT wanted) {
+    return load_any(this, image, data, size, wanted, nullptr);
+}
+
+bool ImageCodecStb::load_hdr_image_from_memory(Image* image, unsigned char* data, unsigned size, bool,
+                                               PIXEL_FORMAT wanted) {
+    return load_hdr(this, image, data, size, wanted, nullptr);
+}
+
+bool ImageCodecStb::save_image_to_file(Image* image, const char* file, const char* file_type,
+                                       const char* options) {
+    if (!image || !file) return false;
+    const char* type = (file_type && *file_type) ? file_type : "jpg";
+    const int quality = jpeg_quality(options && *options ? options : "quality_90");
+    const PIXEL_FORMAT format = image->get_pixel_format();
+    const uint32_t w = image->get_width();
+    const uint32_t h = image->get_height();
+    // The writers take int sizes and an int row stride of up to 4 bytes per pixel.
+    if (w == 0 || h == 0 || w > uint32_t(INT_MAX / 4) || h > uint32_t(INT_MAX)) return false;
+    const size_t pixels = size_t(w) * size_t(h);
+
+    const int comp = u8_components(format);
+    if (comp > 0 && image->get_u8_ptr()) {
+        if (image->get_u8_capacity() < pixels * size_t(comp)) return false;
+        const uint8_t* data = image->get_u8_ptr();
+        int written = 0;
+        if (strcmp(type, "jpg") == 0) {
+            written = stbi_write_jpg(file, int(w), int(h), comp, data, quality);
+        } else if (strcmp(type, "png") == 0) {
+            stbi_write_png_compression_level = 8;
+            written = stbi_write_png(file, int(w), int(h), comp, data, int(w) * comp);
+        } else if (strcmp(type, "bmp") == 0) {
+            written = stbi_write_bmp(file, int(w), int(h), comp, data);
+        } else if (strcmp(type, "tga") == 0) {
+            written = stbi_write_tga(file, int(w), int(h), comp, data);
+        }
+        return written != 0;
+    }
+
+    // Float images are written as JPEG whatever type was asked.
+    if ((format == PIXEL_FORMAT_RGB_F32 || format == PIXEL_FORMAT_RGBA_F32) && image->get_f32_ptr()) {
+        const size_t channels = format == PIXEL_FORMAT_RGBA_F32 ? 4 : 3;
+        if (image->get_f32_capacity() < pixels * channels) return false;
+        uint8_t* rgba = new (std::nothrow) uint8_t[pixels * 4];
+        if (!rgba) return false;
+        const float* src = image->get_f32_ptr();
+        for (size_t i = 0; i < pixels; ++i) {
+            const float* p = src + i * channels;
+            rgba[i * 4] = unit_to_u8(p[0]);
+            rgba[i * 4 + 1] = unit_to_u8(p[1]);
+            rgba[i * 4 + 2] = unit_to_u8(p[2]);
+            rgba[i * 4 + 3] = channels == 4 ? unit_to_u8(p[3]) : 255;
+        }
+        const int written = stbi_write_jpg(file, int(w), int(h), 4, rgba, quality);
+        delete[] rgba;
+        return written != 0;
+    }
+    return false;
+}
+
+bool ImageCodecStb::free_image_resources(Image*) {
+    return false;
+}
+
+} // namespace ksc

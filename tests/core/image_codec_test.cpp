@@ -1,0 +1,395 @@
+// The built-in image codecs: round trips through real files, the options and types the writer
+// takes, the formats the decoders deliver, and damaged files.
+#include <gtest/gtest.h>
+
+#include "ksc_image.h"
+#include "ksc_image_codec_stb.h"
+#include "ksc_image_codec_tinyexr.h"
+#include "plugin_log_capture.h"
+
+#include <tinyexr.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#define KSTEST_LEAK_CHECK_OFF() __lsan_disable()
+#define KSTEST_LEAK_CHECK_ON() __lsan_enable()
+#else
+#define KSTEST_LEAK_CHECK_OFF() ((void)0)
+#define KSTEST_LEAK_CHECK_ON() ((void)0)
+#endif
+
+using ksc::Image;
+using ksc::PIXEL_FORMAT;
+
+namespace {
+
+PIXEL_FORMAT pf(int v) {
+    return static_cast<PIXEL_FORMAT>(v);
+}
+
+// A pattern that no encoder flattens: every byte differs from its neighbours.
+void pattern_image(Image& img, uint32_t w, uint32_t h, PIXEL_FORMAT format) {
+    ASSERT_EQ(img.create(w, h, 1, format, true, true), 1);
+    const size_t n = size_t(w) * h * img.get_pixel_format_size();
+    for (size_t i = 0; i < n; ++i)
+        img.get_u8_ptr()[i] = uint8_t((i * 37 + i / 7) & 0xFF);
+}
+
+// A smooth picture, so that JPEG quality makes a clear difference in size.
+void gradient(Image& img) {
+    for (uint32_t y = 0; y < img.get_height(); ++y)
+        for (uint32_t x = 0; x < img.get_width(); ++x) {
+            uint8_t* p = img.get_u8_ptr() + (size_t(y) * img.get_width() + x) * 3;
+            p[0] = uint8_t(x * 2);
+            p[1] = uint8_t(y * 2);
+            p[2] = uint8_t((x * y) & 0xFF);
+        }
+}
+
+std::string slurp(const std::string& path) {
+    return kstest::read_file(path);
+}
+
+void write_bytes(const std::string& path, const std::string& data) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(data.data(), std::streamsize(data.size()));
+}
+
+std::vector<uint8_t> u8(const Image& img) {
+    const size_t n = size_t(img.get_width()) * img.get_height() * img.get_pixel_format_size();
+    return std::vector<uint8_t>(img.get_u8_ptr(), img.get_u8_ptr() + n);
+}
+
+} // namespace
+
+TEST(ImageCodec, Identity) {
+    ksc::ImageCodecStb stb;
+    ksc::ImageCodecTinyEXR exr;
+    EXPECT_STREQ(stb.get_name(), "stb");
+    EXPECT_STREQ(exr.get_name(), "tinyexr");
+    EXPECT_STREQ(
+        stb.get_description(),
+        "STB image loader. Supported formats: *.JPEG, *.PNG, *.TGA, *.BMP, *.PSD, *.GIF, *.HDR, *.PIC");
+    EXPECT_STREQ(exr.get_description(), "EXR image loader.");
+    for (ksc::Plugin* p : {static_cast<ksc::Plugin*>(&stb), static_cast<ksc::Plugin*>(&exr)}) {
+        EXPECT_EQ(p->get_type(), ksc::PLUGIN_TYPE_IMAGE_CODEC);
+        EXPECT_EQ(p->get_version_major(), 0);
+        EXPECT_EQ(p->get_version_minor(), 1);
+        EXPECT_EQ(p->get_version_patch(), 0);
+        const std::string info = p->get_build_info();
+        EXPECT_EQ(info.rfind("BUILD_DATE: [" __DATE__ "] - BUILD_TIME: [", 0), 0u) << info;
+    }
+
+    // Initialisation writes the description once; terminate undoes it once.
+    kstest::PluginLogCapture log;
+    EXPECT_EQ(stb.initialize(), 1);
+    EXPECT_EQ(stb.initialize(), 1);
+    EXPECT_TRUE(stb.is_initialized());
+    EXPECT_EQ(log.count_containing("STB image loader."), 1u);
+    EXPECT_EQ(stb.terminate(), 1);
+    EXPECT_FALSE(stb.is_initialized());
+    EXPECT_EQ(stb.terminate(), 1);
+}
+
+TEST(ImageCodec, LosslessFormatsReloadIdenticalPixels) {
+    kstest::TempDir dir;
+    ksc::ImageCodecStb stb;
+    const struct {
+        const char* type;
+        int format;
+    } cases[] = {{"png", 3}, {"png", 1}, {"png", 11}, {"png", 12}, {"bmp", 1}, {"tga", 3}, {"tga", 1}};
+    for (const auto& c : cases) {
+        Image src;
+        pattern_image(src, 13, 7, pf(c.format));
+        const std::string file = dir.file(std::string("round_") + c.type + std::to_string(c.format));
+        ASSERT_TRUE(stb.save_image_to_file(&src, file.c_str(), c.type, nullptr)) << c.type << " " << c.format;
+        Image back;
+        ASSERT_TRUE(stb.load_image_from_file(&back, file.c_str(), false, pf(c.format))) << c.type << c.format;
+        EXPECT_EQ(back.get_width(), 13u);
+        EXPECT_EQ(back.get_height(), 7u);
+        EXPECT_EQ(back.get_depth(), 1u);
+        EXPECT_EQ(back.get_pixel_format(), c.format);
+        EXPECT_EQ(u8(back), u8(src)) << c.type << " " << c.format;
+    }
+
+    // The same bytes through the memory form.
+    Image src;
+    pattern_image(src, 5, 4, ksc::PIXEL_FORMAT_RGBA_U8);
+    const std::string file = dir.file("mem.png");
+    ASSERT_TRUE(stb.save_image_to_file(&src, file.c_str(), "png", ""));
+    std::string data = slurp(file);
+    Image back;
+    ASSERT_TRUE(stb.load_image_from_memory(&back, reinterpret_cast<unsigned char*>(&data[0]),
+                                           unsigned(data.size()), false, ksc::PIXEL_FORMAT_RGBA_U8));
+    EXPECT_EQ(u8(back), u8(src));
+    EXPECT_FALSE(stb.free_image_resources(&back)); // the codec keeps nothing
+}
+
+TEST(ImageCodec, JpegQualityOptions) {
+    kstest::TempDir dir;
+    ksc::ImageCodecStb stb;
+    Image img;
+    img.create(96, 64, 1, ksc::PIXEL_FORMAT_RGB_U8, true, true);
+    gradient(img);
+    auto save = [&](const char* type, const char* options) {
+        const std::string file =
+            dir.file(std::string("q_") + (type ? type : "null") + "_" + (options ? options : "null"));
+        EXPECT_TRUE(stb.save_image_to_file(&img, file.c_str(), type, options))
+            << (options ? options : "null");
+        return slurp(file);
+    };
+    const std::string q10 = save("jpg", "quality_10");
+    const std::string q100 = save("jpg", "quality_100");
+    EXPECT_LT(q10.size(), q100.size());
+    EXPECT_EQ(q10.rfind("\xFF\xD8", 0), 0u); // a JPEG stream
+
+    // Anything but the ten exact texts means 90, and a missing type means JPEG.
+    const std::string q90 = save("jpg", "quality_90");
+    for (const char* other : {"", "quality_85", "QUALITY_80", "quality_80 ", "quality_1000"})
+        EXPECT_EQ(save("jpg", other), q90) << other;
+    EXPECT_EQ(save(nullptr, nullptr), q90);
+    EXPECT_EQ(save("", "quality_90"), q90);
+    EXPECT_NE(save("jpg", "quality_80"), q90);
+}
+
+TEST(ImageCodec, WriterRefusesWhatItCannotWrite) {
+    kstest::TempDir dir;
+    ksc::ImageCodecStb stb;
+    Image img;
+    pattern_image(img, 4, 4, ksc::PIXEL_FORMAT_RGB_U8);
+    for (const char* type : {"JPG", "jpeg", "gif", "png "}) {
+        const std::string file = dir.file(std::string("t_") + type);
+        EXPECT_FALSE(stb.save_image_to_file(&img, file.c_str(), type, nullptr)) << type;
+        EXPECT_FALSE(kstest::file_exists(file)) << type;
+    }
+    EXPECT_FALSE(stb.save_image_to_file(nullptr, dir.file("x").c_str(), "png", nullptr));
+    EXPECT_FALSE(stb.save_image_to_file(&img, nullptr, "png", nullptr));
+
+    // Formats without a writer layout, and images short of pixels, write nothing.
+    Image rf;
+    rf.create(4, 4, 1, ksc::PIXEL_FORMAT_R_F32, true, true);
+    Image bare;
+    bare.create(4, 4, 1, ksc::PIXEL_FORMAT_RGBA_U8, false, false);
+    Image grown;
+    pattern_image(grown, 2, 2, ksc::PIXEL_FORMAT_RGBA_U8);
+    grown.create(64, 64, 1, ksc::PIXEL_FORMAT_RGBA_U8, false, false);
+    Image empty;
+    empty.create(0, 4, 1, ksc::PIXEL_FORMAT_RGBA_U8, true, true);
+    int n = 0;
+    for (Image* bad : {&rf, &bare, &grown, &empty}) {
+        const std::string file = dir.file("bad" + std::to_string(n++));
+        EXPECT_FALSE(stb.save_image_to_file(bad, file.c_str(), "png", nullptr)) << n;
+        EXPECT_FALSE(kstest::file_exists(file)) << n;
+    }
+}
+
+TEST(ImageCodec, FloatImagesAreWrittenAsJpeg) {
+    kstest::TempDir dir;
+    ksc::ImageCodecStb stb;
+    Image img;
+    img.create(16, 16, 1, ksc::PIXEL_FORMAT_RGBA_F32, true, true);
+    img.fill_color_rgba_f32(1.0f, 0.5f, 0.0f, 1.0f);
+    const std::string file = dir.file("float.png");
+    ASSERT_TRUE(stb.save_image_to_file(&img, file.c_str(), "JPG", "quality_100")); // any type
+    EXPECT_EQ(slurp(file).rfind("\xFF\xD8", 0), 0u);
+    Image back;
+    ASSERT_TRUE(stb.load_image_from_file(&back, file.c_str(), false, ksc::PIXEL_FORMAT_RGB_U8));
+    const uint8_t* p = back.get_u8_ptr() + (8 * 16 + 8) * 3;
+    EXPECT_NEAR(p[0], 255, 3);
+    EXPECT_NEAR(p[1], 127, 3);
+    EXPECT_NEAR(p[2], 0, 3);
+
+    Image rgb;
+    rgb.create(8, 8, 1, ksc::PIXEL_FORMAT_RGB_F32, true, true);
+    EXPECT_TRUE(stb.save_image_to_file(&rgb, dir.file("rgbf").c_str(), "tga", nullptr));
+}
+
+TEST(ImageCodec, DecoderDeliversTheFormatItWasAskedFor) {
+    kstest::TempDir dir;
+    ksc::ImageCodecStb stb;
+    Image src;
+    pattern_image(src, 6, 3, ksc::PIXEL_FORMAT_RGBA_U8);
+    const std::string file = dir.file("src.png");
+    ASSERT_TRUE(stb.save_image_to_file(&src, file.c_str(), "png", nullptr));
+
+    const struct {
+        int asked, got;
+    } cases[] = {{1, 1}, {2, 1}, {3, 3}, {4, 1},   {5, 5},   {6, 6},
+                 {7, 7}, {8, 1}, {9, 1}, {11, 11}, {12, 12}, {0, 1}};
+    for (const auto& c : cases) {
+        Image img;
+        ASSERT_TRUE(stb.load_image_from_file(&img, file.c_str(), false, pf(c.asked))) << c.asked;
+        EXPECT_EQ(img.get_pixel_format(), c.got) << c.asked;
+        EXPECT_EQ(img.get_width(), 6u);
+        const bool is_float = c.got >= 5 && c.got <= 7;
+        EXPECT_EQ(img.get_f32_ptr() != nullptr, is_float) << c.asked;
+        EXPECT_EQ(img.get_u8_ptr() != nullptr, !is_float) << c.asked;
+    }
+    Image rgb;
+    stb.load_image_from_file(&rgb, file.c_str(), false, ksc::PIXEL_FORMAT_RGB_U8);
+    for (size_t i = 0; i < 18; ++i)
+        EXPECT_EQ(rgb.get_u8_ptr()[i * 3 + 1], src.get_u8_ptr()[i * 4 + 1]);
+
+    // The HDR forms always decode to floats: RGBA when asked, else RGB.
+    for (int asked : {6, 3, 5, 1}) {
+        Image img;
+        ASSERT_TRUE(stb.load_hdr_image_from_file(&img, file.c_str(), false, pf(asked)));
+        EXPECT_EQ(img.get_pixel_format(),
+                  asked == 6 ? ksc::PIXEL_FORMAT_RGBA_F32 : ksc::PIXEL_FORMAT_RGB_F32);
+        ASSERT_NE(img.get_f32_ptr(), nullptr);
+    }
+}
+
+TEST(ImageCodec, DamagedFilesFailWithALogLine) {
+    kstest::TempDir dir;
+    ksc::ImageCodecStb stb;
+    Image src;
+    pattern_image(src, 40, 30, ksc::PIXEL_FORMAT_RGB_U8);
+    const std::string png = dir.file("ok.png"), jpg = dir.file("ok.jpg");
+    ASSERT_TRUE(stb.save_image_to_file(&src, png.c_str(), "png", nullptr));
+    ASSERT_TRUE(stb.save_image_to_file(&src, jpg.c_str(), "jpg", nullptr));
+    const std::string png_data = slurp(png), jpg_data = slurp(jpg);
+
+    auto corrupt = [](std::string s, size_t at, size_t n) {
+        for (size_t i = at; i < at + n && i < s.size(); ++i)
+            s[i] = char(0xFF);
+        return s;
+    };
+    const struct {
+        const char* name;
+        std::string data;
+    } files[] = {
+        {"empty.png", ""},
+        {"header_only.png", png_data.substr(0, 8)},
+        {"truncated.png", png_data.substr(0, png_data.size() / 2)},
+        {"nearly.png", png_data.substr(0, png_data.size() - 20)},
+        {"signature.png", corrupt(png_data, 1, 3)},
+        {"pixels.png", corrupt(png_data, 45, 40)},
+        {"truncated.jpg", jpg_data.substr(0, jpg_data.size() / 2)},
+        {"nearly.jpg", jpg_data.substr(0, jpg_data.size() - 10)},
+        {"markers.jpg", corrupt(jpg_data, 2, 30)},
+        {"noise.bin", std::string(300, '\x5A')},
+    };
+    kstest::PluginLogCapture log;
+    for (const auto& f : files) {
+        const std::string path = dir.file(f.name);
+        write_bytes(path, f.data);
+        Image img;
+        EXPECT_FALSE(stb.load_image_from_file(&img, path.c_str(), false, ksc::PIXEL_FORMAT_RGB_U8)) << f.name;
+        EXPECT_FALSE(stb.load_hdr_image_from_file(&img, path.c_str(), false, ksc::PIXEL_FORMAT_RGB_F32))
+            << f.name;
+        EXPECT_EQ(img.get_width(), 0u) << f.name; // nothing is made before a good decode
+        EXPECT_EQ(img.get_u8_ptr(), nullptr);
+        EXPECT_EQ(log.count_containing("[error]\t[stb] loading " + path + " failed: "), 2u) << f.name;
+        std::string data = f.data + '\0';
+        EXPECT_FALSE(stb.load_image_from_memory(&img, reinterpret_cast<unsigned char*>(&data[0]),
+                                                unsigned(data.size()), false, ksc::PIXEL_FORMAT_RGBA_U8))
+            << f.name;
+    }
+    EXPECT_EQ(log.count_containing("[error]\t[stb] loading image from memory failed: "), std::size(files));
+
+    Image img;
+    EXPECT_FALSE(
+        stb.load_image_from_file(&img, dir.file("missing.png").c_str(), false, ksc::PIXEL_FORMAT_RGB_U8));
+    EXPECT_EQ(log.count_containing("missing.png failed"), 1u);
+    EXPECT_FALSE(stb.load_image_from_file(&img, dir.path().c_str(), false, ksc::PIXEL_FORMAT_RGB_U8));
+    EXPECT_FALSE(stb.load_image_from_file(nullptr, png.c_str(), false, ksc::PIXEL_FORMAT_RGB_U8));
+    EXPECT_FALSE(stb.load_image_from_file(&img, nullptr, false, ksc::PIXEL_FORMAT_RGB_U8));
+    unsigned char byte = 0;
+    EXPECT_FALSE(stb.load_image_from_memory(&img, &byte, 0, false, ksc::PIXEL_FORMAT_RGB_U8));
+    EXPECT_FALSE(stb.load_image_from_memory(&img, nullptr, 10, false, ksc::PIXEL_FORMAT_RGB_U8));
+}
+
+TEST(ImageCodec, ExrLoadsAsFloatRgba) {
+    kstest::TempDir dir;
+    const int w = 7, h = 5;
+    std::vector<float> rgba(size_t(w) * h * 4);
+    for (size_t i = 0; i < rgba.size(); ++i)
+        rgba[i] = float(i % 23) / 8.0f - 0.5f;
+    const std::string file = dir.file("in.exr");
+    const char* err = nullptr;
+    ASSERT_EQ(SaveEXR(rgba.data(), w, h, 4, 0, file.c_str(), &err), TINYEXR_SUCCESS);
+
+    ksc::ImageCodecTinyEXR exr;
+    kstest::PluginLogCapture log;
+    Image img;
+    ASSERT_TRUE(exr.load_image_from_file(&img, file.c_str(), false, ksc::PIXEL_FORMAT_RGB_U8));
+    EXPECT_EQ(img.get_pixel_format(), ksc::PIXEL_FORMAT_RGBA_F32);
+    EXPECT_EQ(img.get_width(), unsigned(w));
+    EXPECT_EQ(img.get_height(), unsigned(h));
+    EXPECT_EQ(img.get_depth(), 1u);
+    ASSERT_NE(img.get_f32_ptr(), nullptr);
+    EXPECT_EQ(std::vector<float>(img.get_f32_ptr(), img.get_f32_ptr() + rgba.size()), rgba);
+    EXPECT_TRUE(log.has("[info ]\t[tinyexr] EXR image (" + file + ") loaded - Size: 7 x 5"));
+    EXPECT_TRUE(exr.free_image_resources(&img));
+
+    // The reader handles files only, and writes nothing.
+    std::string data = slurp(file);
+    Image other;
+    unsigned char* bytes = reinterpret_cast<unsigned char*>(&data[0]);
+    EXPECT_FALSE(
+        exr.load_image_from_memory(&other, bytes, unsigned(data.size()), false, ksc::PIXEL_FORMAT_RGBA_F32));
+    EXPECT_FALSE(exr.load_hdr_image_from_memory(&other, bytes, unsigned(data.size()), false,
+                                                ksc::PIXEL_FORMAT_RGBA_F32));
+    EXPECT_FALSE(exr.load_hdr_image_from_file(&other, file.c_str(), false, ksc::PIXEL_FORMAT_RGBA_F32));
+    EXPECT_FALSE(exr.save_image_to_file(&img, dir.file("out.exr").c_str(), "exr", nullptr));
+    EXPECT_FALSE(kstest::file_exists(dir.file("out.exr")));
+    EXPECT_FALSE(exr.load_image_from_file(&other, "", false, ksc::PIXEL_FORMAT_RGBA_F32));
+    EXPECT_FALSE(exr.load_image_from_file(nullptr, file.c_str(), false, ksc::PIXEL_FORMAT_RGBA_F32));
+    EXPECT_EQ(other.get_width(), 0u);
+}
+
+TEST(ImageCodec, DamagedExrFilesFailWithALogLine) {
+    kstest::TempDir dir;
+    const int w = 16, h = 16;
+    std::vector<float> rgba(size_t(w) * h * 4, 0.25f);
+    const std::string good = dir.file("good.exr");
+    ASSERT_EQ(SaveEXR(rgba.data(), w, h, 4, 0, good.c_str(), nullptr), TINYEXR_SUCCESS);
+    const std::string data = slurp(good);
+    std::string bad_magic = data;
+    bad_magic[0] = 'X';
+    std::string bad_header = data;
+    for (size_t i = 8; i < 40; ++i)
+        bad_header[i] = char(0xEE);
+
+    const struct {
+        const char* name;
+        std::string data;
+    } files[] = {
+        {"empty.exr", ""},
+        {"magic.exr", bad_magic},
+        {"header.exr", bad_header},
+        {"half.exr", data.substr(0, data.size() / 2)},
+        {"nearly.exr", data.substr(0, data.size() - 16)},
+        {"stub.exr", data.substr(0, 12)},
+    };
+    ksc::ImageCodecTinyEXR exr;
+    kstest::PluginLogCapture log;
+    for (const auto& f : files) {
+        const std::string path = dir.file(f.name);
+        write_bytes(path, f.data);
+        Image img;
+        // The reader leaks its channel buffers when pixel data runs short; that is its own.
+        KSTEST_LEAK_CHECK_OFF();
+        const bool ok = exr.load_image_from_file(&img, path.c_str(), false, ksc::PIXEL_FORMAT_RGBA_F32);
+        KSTEST_LEAK_CHECK_ON();
+        EXPECT_FALSE(ok) << f.name;
+        EXPECT_EQ(img.get_width(), 0u) << f.name;
+        EXPECT_EQ(log.count_containing("[error]\t[tinyexr] loading " + path + " failed"), 1u) << f.name;
+    }
+    EXPECT_FALSE(exr.load_image_from_file(nullptr, dir.file("missing.exr").c_str(), false,
+                                          ksc::PIXEL_FORMAT_RGBA_F32));
+    Image img;
+    EXPECT_FALSE(
+        exr.load_image_from_file(&img, dir.file("missing.exr").c_str(), false, ksc::PIXEL_FORMAT_RGBA_F32));
+    EXPECT_EQ(log.count_containing("missing.exr failed"), 1u);
+    // The reader's multi-line texts arrive as one log line each.
+    for (const std::string& m : log.messages())
+        EXPECT_EQ(m.rfind("[", 0), 0u) << m;
+}

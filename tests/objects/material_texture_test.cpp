@@ -1,0 +1,249 @@
+// A material's textures on a real context: consecutive texture units, and loading its texture names
+// from disk, from a zip file, from a zip in memory and from a memory zip of the demo.
+#include <gtest/gtest.h>
+
+#include "../renderer/gl_test_window.h"
+#include "ksc_image.h"
+#include "ksc_image_codec_stb.h"
+#include "ksc_material.h"
+#include "ksc_texture.h"
+#include "ksc_texture_mgr.h"
+#include "ksc_utils.h"
+#include "log_capture.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+using kstest::GLTestWindow;
+using Bytes = std::vector<unsigned char>;
+
+void put16(Bytes& out, unsigned v) {
+    out.push_back(static_cast<unsigned char>(v));
+    out.push_back(static_cast<unsigned char>(v >> 8));
+}
+
+void put32(Bytes& out, unsigned v) {
+    put16(out, v & 0xFFFF);
+    put16(out, v >> 16);
+}
+
+// A zip archive of stored (uncompressed) members.
+Bytes make_zip(const std::vector<std::pair<std::string, Bytes>>& members) {
+    Bytes out;
+    Bytes central;
+    for (const auto& m : members) {
+        Bytes data = m.second;
+        const unsigned crc = ksc::calc_crc32_from_buffer(data.data(), static_cast<unsigned>(data.size()),
+                                                         0xFFFFFFFFu, nullptr);
+        const unsigned offset = static_cast<unsigned>(out.size());
+        put32(out, 0x04034b50);
+        put16(out, 20);
+        put16(out, 0);
+        put16(out, 0); // stored
+        put16(out, 0);
+        put16(out, 0);
+        put32(out, crc);
+        put32(out, static_cast<unsigned>(data.size()));
+        put32(out, static_cast<unsigned>(data.size()));
+        put16(out, static_cast<unsigned>(m.first.size()));
+        put16(out, 0);
+        out.insert(out.end(), m.first.begin(), m.first.end());
+        out.insert(out.end(), data.begin(), data.end());
+
+        put32(central, 0x02014b50);
+        put16(central, 20);
+        put16(central, 20);
+        put16(central, 0);
+        put16(central, 0);
+        put16(central, 0);
+        put16(central, 0);
+        put32(central, crc);
+        put32(central, static_cast<unsigned>(data.size()));
+        put32(central, static_cast<unsigned>(data.size()));
+        put16(central, static_cast<unsigned>(m.first.size()));
+        put16(central, 0);
+        put16(central, 0);
+        put16(central, 0);
+        put16(central, 0);
+        put32(central, 0);
+        put32(central, offset);
+        central.insert(central.end(), m.first.begin(), m.first.end());
+    }
+    const unsigned central_offset = static_cast<unsigned>(out.size());
+    out.insert(out.end(), central.begin(), central.end());
+    put32(out, 0x06054b50);
+    put16(out, 0);
+    put16(out, 0);
+    put16(out, static_cast<unsigned>(members.size()));
+    put16(out, static_cast<unsigned>(members.size()));
+    put32(out, static_cast<unsigned>(central.size()));
+    put32(out, central_offset);
+    put16(out, 0);
+    return out;
+}
+
+void write_bytes(const std::string& path, const Bytes& bytes) {
+    FILE* f = fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fwrite(bytes.data(), 1, bytes.size(), f);
+    fclose(f);
+}
+
+class MaterialTextures : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(window.ok());
+        r = window.renderer();
+        mgr = ksc::TextureMgr::get();
+        mgr->register_image_codec_plugin(&stb);
+        material = ksc::MaterialMgr::get()->create_material(nullptr);
+    }
+    void TearDown() override {
+        ksc::MaterialMgr::get()->release_resource(nullptr, material, nullptr);
+        mgr->stop(r);
+        EXPECT_EQ(mgr->get_num_resources(), 0u);
+    }
+
+    // The bytes of a 2 x 2 PNG of one colour.
+    Bytes png_of(unsigned char red) {
+        ksc::Image image;
+        image.create(2, 2, 1, ksc::PIXEL_FORMAT_RGBA_U8, false, true);
+        image.fill_color_rgba_u8(red, 0, 0, 255);
+        const std::string path = dir.file("tmp.png");
+        EXPECT_TRUE(stb.save_image_to_file(&image, path.c_str(), "png", nullptr));
+        const std::string s = kstest::read_file(path);
+        return Bytes(s.begin(), s.end());
+    }
+
+    // Every texture of the material is uploaded and holds its red value at texel 0.
+    void expect_loaded(const std::vector<unsigned char>& reds) {
+        ASSERT_EQ(material->get_num_textures(), reds.size());
+        for (unsigned i = 0; i < reds.size(); ++i) {
+            ksc::Texture* t = material->get_texture_by_index(i);
+            EXPECT_TRUE(t->is_loaded_in_gpu_memory()) << i;
+            EXPECT_EQ(t->get_renderer_id(), r->get_id()) << i;
+            EXPECT_EQ(t->get_pixmap_u8_ptr()[0], reds[i]) << i;
+            EXPECT_TRUE(mgr->has_resource(t)) << i;
+            EXPECT_EQ(t->get_ref(), 2) << i; // the manager's and the material's
+        }
+    }
+
+    GLTestWindow window;
+    ksc::RendererOpenGL* r = nullptr;
+    ksc::TextureMgr* mgr = nullptr;
+    ksc::ImageCodecStb stb;
+    ksc::Material* material = nullptr;
+    kstest::TempDir dir;
+};
+
+} // namespace
+
+TEST_F(MaterialTextures, TexturesBindToConsecutiveUnitsFromTheOffset) {
+    std::vector<GLuint> ids;
+    for (unsigned char red : {10, 20, 30}) {
+        const Bytes png = png_of(red);
+        ksc::Texture* t = material->load_texture_from_memory(r, const_cast<unsigned char*>(png.data()),
+                                                             static_cast<unsigned>(png.size()),
+                                                             ksc::PIXEL_FORMAT_RGBA_U8, false);
+        ASSERT_NE(t, nullptr);
+        ids.push_back(t->get_data_ptr()->opengl_texture_id);
+        ASSERT_NE(ids.back(), 0u);
+    }
+    material->set_texture_unit_offset(2);
+    EXPECT_EQ(material->bind_textures(r), 3u);
+    for (unsigned i = 0; i < 3; ++i)
+        EXPECT_EQ(r->gl_texture_get_current(2 + i), ids[i]) << i;
+    EXPECT_EQ(r->gl_texture_get_current(1), 0u);
+    EXPECT_EQ(material->unbind_textures(r), 3u);
+    for (unsigned i = 0; i < 3; ++i)
+        EXPECT_EQ(r->gl_texture_get_current(2 + i), 0u) << i;
+
+    // Removing a texture gives back the material's reference; the manager still lists it.
+    ksc::Texture* first = material->get_texture_by_index(0);
+    EXPECT_TRUE(material->remove_texture(first->get_id()));
+    EXPECT_EQ(first->get_ref(), 1);
+    EXPECT_TRUE(mgr->has_resource(first));
+    EXPECT_EQ(material->get_num_textures(), 2u);
+
+    // A failed load from memory leaves nothing behind.
+    const unsigned before = mgr->get_num_resources();
+    unsigned char junk[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    EXPECT_EQ(material->load_texture_from_memory(r, junk, sizeof(junk), ksc::PIXEL_FORMAT_RGBA_U8, false),
+              nullptr);
+    EXPECT_EQ(mgr->get_num_resources(), before);
+    EXPECT_EQ(material->get_num_textures(), 2u);
+}
+
+TEST_F(MaterialTextures, NamesLoadFromDiskWithASecondAttemptOnTheBareName) {
+    write_bytes(dir.file("a.png"), png_of(40));
+    write_bytes(dir.file("b.png"), png_of(50));
+    const std::string folder = dir.path() + "/";
+    kstest::LogCapture log;
+    material->async_loading_add_texture_filename("a.png");
+    material->async_loading_add_texture_filename("textures/b.png"); // found only as "b.png"
+    material->async_loading_add_texture_filename("missing.png");
+    EXPECT_EQ(material->async_loading_process_all_texture_filenames(r, folder.c_str(),
+                                                                    ksc::PIXEL_FORMAT_RGBA_U8, false),
+              2);
+    expect_loaded({40, 50});
+    EXPECT_STREQ(material->get_texture_by_index(0)->get_filename(), (folder + "a.png").c_str());
+    EXPECT_STREQ(material->get_texture_by_index(1)->get_filename(), (folder + "b.png").c_str());
+    EXPECT_EQ(log.count("loading FAILED, no hope!"), 1);
+    EXPECT_EQ(log.count("loaded ok."), 2);
+    EXPECT_EQ(material->async_loading_get_num_texture_filenames(), 0u);
+
+    // One name per call: a failing name stays current.
+    material->async_loading_add_texture_filename("missing.png");
+    material->async_loading_add_texture_filename("a.png");
+    material->async_loading_texture_reset_counter();
+    unsigned left = 99;
+    EXPECT_FALSE(material->async_loading_process_next_texture(r, folder.c_str(), ksc::PIXEL_FORMAT_RGBA_U8,
+                                                              false, &left));
+    EXPECT_EQ(left, 2u);
+    EXPECT_EQ(material->get_num_textures(), 2u);
+}
+
+TEST_F(MaterialTextures, NamesLoadFromAZipOnDiskAndInMemory) {
+    const Bytes zip = make_zip({{"red.png", png_of(60)}, {"maps/blue.png", png_of(70)}});
+    const std::string zip_path = dir.file("demo.zip");
+    write_bytes(zip_path, zip);
+    kstest::LogCapture log;
+
+    material->async_loading_add_texture_filename("red.png");
+    material->async_loading_add_texture_filename("maps/blue.png");
+    material->async_loading_add_texture_filename("absent.png");
+    EXPECT_EQ(material->async_loading_process_all_texture_filenames_v2(r, zip_path.c_str(), nullptr,
+                                                                       ksc::PIXEL_FORMAT_RGBA_U8, false),
+              2);
+    expect_loaded({60, 70});
+    EXPECT_STREQ(material->get_texture_by_index(1)->get_filename(), "maps/blue.png");
+    EXPECT_EQ(log.count("*** unable to extract texture (absent.png) from zip file (" + zip_path + ")"), 1);
+    material->remove_all_textures();
+
+    // The same archive from a caller's buffer.
+    Bytes copy = zip;
+    material->async_loading_add_texture_filename("maps/blue.png");
+    material->async_loading_add_texture_filename("absent.png");
+    EXPECT_EQ(
+        material->async_loading_process_all_texture_filenames_v3(
+            r, copy.data(), static_cast<unsigned>(copy.size()), nullptr, ksc::PIXEL_FORMAT_RGBA_U8, false),
+        1);
+    expect_loaded({70});
+    EXPECT_EQ(log.count("*** unable to extract texture (absent.png) from memoryy zip buffer"), 1);
+    material->remove_all_textures();
+
+    // The demo archive held as a memory zip.
+    const int id = ksc::utils::memory_zip_open(zip_path.c_str(), nullptr, 0);
+    ASSERT_NE(id, 0);
+    ksc::utils::ksc_memory_zip_t* demo = ksc::utils::_memory_zip_get(id);
+    ASSERT_NE(demo, nullptr);
+    material->async_loading_add_texture_filename("red.png");
+    EXPECT_EQ(material->async_loading_process_all_texture_filenames_v3(r, demo->data, demo->size, nullptr,
+                                                                       ksc::PIXEL_FORMAT_RGBA_U8, false),
+              1);
+    expect_loaded({60});
+    EXPECT_TRUE(ksc::utils::memory_zip_close(id));
+}
