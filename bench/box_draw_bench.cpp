@@ -1,0 +1,401 @@
+// Frames per second of N boxes drawn through the object model (meshes, one material with one GPU
+// program, a camera) against the same boxes drawn with plain GL calls, for N = 1, 100 and 1000.
+// Needs an X display (tools/with-xvfb gives one). Usage: box_draw_bench [seconds per measurement]
+#define GL_GLEXT_PROTOTYPES 1
+
+#include "ksc_camera.h"
+#include "ksc_gpu_program.h"
+#include "ksc_kernel.h"
+#include "ksc_material.h"
+#include "ksc_mesh_box.h"
+#include "ksc_renderer_opengl.h"
+#include "ksc_vertex.h"
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <GL/glx.h>
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+const int kWidth = 320, kHeight = 240;
+const float kClear[3] = {0.1f, 0.1f, 0.1f};
+const float kBoxSize = 0.3f;
+const float kSpacing = 0.5f;
+
+const char kVertexShader[] = "#version 130\n"
+                             "in vec4 ksl3d_Position;\n"
+                             "in vec4 ksl3d_Color;\n"
+                             "uniform mat4 ksl3d_ModelViewProjectionMatrix;\n"
+                             "out vec4 colour;\n"
+                             "void main() {\n"
+                             "    colour = ksl3d_Color;\n"
+                             "    gl_Position = ksl3d_ModelViewProjectionMatrix * ksl3d_Position;\n"
+                             "}\n";
+const char kPixelShader[] = "#version 130\n"
+                            "uniform vec4 material_diffuse;\n"
+                            "in vec4 colour;\n"
+                            "void main() { gl_FragColor = colour * material_diffuse; }\n";
+
+// Box i of n on a cubic grid centred on the origin.
+ksc::vec4 grid_position(int i, int n) {
+    int side = 1;
+    while (side * side * side < n)
+        ++side;
+    const float half = 0.5f * float(side - 1) * kSpacing;
+    const int x = i % side, y = (i / side) % side, z = i / (side * side);
+    return ksc::vec4(x * kSpacing - half, y * kSpacing - half, z * kSpacing - half, 1.0f);
+}
+
+// ---- The window: an X window and the kernel's OpenGL renderer on it ----
+
+struct Window3D {
+    Display* display = nullptr;
+    Window xwindow = 0;
+    Colormap colormap = 0;
+    unsigned int xid = 0;
+    ksc::RendererOpenGL* renderer = nullptr;
+    ksc::RenderWindow* window = nullptr;
+
+    bool open() {
+        display = XOpenDisplay(nullptr);
+        if (!display) {
+            fprintf(stderr, "box_draw_bench: no X display (set DISPLAY or run under tools/with-xvfb)\n");
+            return false;
+        }
+        int attribs[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_DEPTH_SIZE, 24, GLX_STENCIL_SIZE, 8, None};
+        XVisualInfo* vi = glXChooseVisual(display, DefaultScreen(display), attribs);
+        if (!vi) {
+            fprintf(stderr, "box_draw_bench: no GLX visual\n");
+            return false;
+        }
+        Window root = RootWindow(display, vi->screen);
+        colormap = XCreateColormap(display, root, vi->visual, AllocNone);
+        XSetWindowAttributes swa{};
+        swa.colormap = colormap;
+        swa.event_mask = StructureNotifyMask;
+        xwindow = XCreateWindow(display, root, 0, 0, kWidth, kHeight, 0, vi->depth, InputOutput, vi->visual,
+                                CWColormap | CWEventMask, &swa);
+        XFree(vi);
+        XStoreName(display, xwindow, "box_draw_bench");
+        XMapWindow(display, xwindow);
+        XEvent event;
+        do {
+            XNextEvent(display, &event);
+        } while (event.type != MapNotify || event.xmap.window != xwindow);
+        xid = static_cast<unsigned int>(xwindow);
+
+        ksc::Kernel* kernel = ksc::Kernel::get();
+        kernel->start();
+        renderer = static_cast<ksc::RendererOpenGL*>(kernel->load_core_opengl_renderer_plugin(true));
+        renderer->initialize();
+        window = renderer->render_window_create();
+        ksc::RenderWindowData request;
+        request.native_display = display;
+        request.native_window = &xid;
+        request.width = kWidth;
+        request.height = kHeight;
+        request.gl_version_major = 3;
+        request.gl_version_minor = 3;
+        request.depth_bits = 24;
+        snprintf(request.msaa_mode, sizeof(request.msaa_mode), "%s", "Off");
+        if (renderer->render_window_initialize(window, &request, nullptr) != 1 || renderer->start() != 1) {
+            fprintf(stderr, "box_draw_bench: no OpenGL 3.3 context on the window\n");
+            return false;
+        }
+        renderer->render_window_vsync(window, false);
+        return true;
+    }
+
+    void display_frame() { renderer->render_window_display_framebuffer(nullptr, window); }
+
+    void close() {
+        ksc::Kernel* kernel = ksc::Kernel::get();
+        if (renderer) kernel->unload_plugin(renderer); // stops and terminates it: its context goes
+        renderer = nullptr;
+        kernel->stop();
+        if (display) {
+            if (xwindow) XDestroyWindow(display, xwindow);
+            if (colormap) XFreeColormap(display, colormap);
+            XCloseDisplay(display);
+        }
+        display = nullptr;
+    }
+};
+
+void begin_frame() {
+    glClearColor(kClear[0], kClear[1], kClear[2], 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+}
+
+// ---- Object model: N meshes sharing one box's store, one material and its program, a camera ----
+
+struct ObjectModelScene {
+    ksc::Renderer* r = nullptr;
+    ksc::GpuProgram* program = nullptr;
+    ksc::Material* material = nullptr;
+    ksc::MeshBox* box = nullptr;
+    std::vector<ksc::Mesh*> meshes; // meshes[0] is the box itself
+    ksc::Camera camera;
+
+    bool create(ksc::Renderer* renderer) {
+        r = renderer;
+        const std::string text =
+            std::string("[Vertex_Shader]\n") + kVertexShader + "[Pixel_Shader]\n" + kPixelShader;
+        program = static_cast<ksc::GpuProgram*>((new ksc::GpuProgram)->add_ref());
+        if (program->load_from_memory(r, text.c_str(), static_cast<uint32_t>(text.size())) != 1) {
+            fprintf(stderr, "box_draw_bench: GPU program: %s\n", program->get_shaders_info_log());
+            return false;
+        }
+        material = static_cast<ksc::Material*>((new ksc::Material)->add_ref());
+        material->set_gpu_program(program);
+        material->gpu_program_apply_material_colors(true);
+        material->set_diffuse(1.0f, 1.0f, 1.0f, 1.0f);
+
+        box = new ksc::MeshBox;
+        box->set_build_params(kBoxSize, kBoxSize, kBoxSize, 2, 2, 2);
+        if (box->build() != 1) return false;
+        box->set_vertices_color(0.9f, 0.6f, 0.2f, 1.0f);
+        box->add_material(material);
+        meshes.push_back(box);
+        return true;
+    }
+
+    void set_count(int n) {
+        while (static_cast<int>(meshes.size()) < n) {
+            ksc::Mesh* m = new ksc::Mesh;
+            m->share_mesh_data(r, box);
+            m->add_material(material);
+            meshes.push_back(m);
+        }
+        for (int i = 0; i < static_cast<int>(meshes.size()); ++i)
+            meshes[i]->set_position(grid_position(i, n));
+    }
+
+    void setup_camera(float distance) {
+        camera.set_viewport(0, 0, kWidth, kHeight);
+        camera.set_position(ksc::vec4(0.0f, 0.0f, distance, 1.0f));
+        camera.build_projection_persp(60.0f, float(kWidth) / float(kHeight), 0.5f, 100.0f, true);
+    }
+
+    void draw(int n) {
+        begin_frame();
+        camera.bind(r, true, false, true, true, false);
+        for (int i = 0; i < n; ++i)
+            meshes[i]->render(r);
+    }
+
+    void destroy() {
+        for (size_t i = meshes.size(); i > 0; --i)
+            meshes[i - 1]->release(r);
+        meshes.clear();
+        if (material) material->release(r);
+        if (program) program->release(r);
+    }
+};
+
+// ---- Plain GL: the same vertices, faces, program and matrices, set up and drawn by hand ----
+
+struct RawGlScene {
+    GLuint program = 0, vao = 0, vbo = 0, ibo = 0;
+    GLint mvp_location = -1, diffuse_location = -1;
+    GLsizei index_count = 0;
+    GLenum index_type = GL_UNSIGNED_INT;
+    ksc::mat4 projection_view;
+
+    static GLuint compile(GLenum stage, const char* text) {
+        GLuint shader = glCreateShader(stage);
+        glShaderSource(shader, 1, &text, nullptr);
+        glCompileShader(shader);
+        GLint ok = 0;
+        glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+        if (!ok) {
+            char log[1024] = {};
+            glGetShaderInfoLog(shader, sizeof(log), nullptr, log);
+            fprintf(stderr, "box_draw_bench: raw shader: %s\n", log);
+        }
+        return shader;
+    }
+
+    // The geometry is copied from the object model's box so that both draw exactly the same data.
+    bool create(ksc::GeometryCore* store) {
+        GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader);
+        GLuint ps = compile(GL_FRAGMENT_SHADER, kPixelShader);
+        program = glCreateProgram();
+        glAttachShader(program, vs);
+        glAttachShader(program, ps);
+        glBindAttribLocation(program, 0, "ksl3d_Position");
+        glBindAttribLocation(program, 3, "ksl3d_Color");
+        glLinkProgram(program);
+        glDeleteShader(vs);
+        glDeleteShader(ps);
+        GLint linked = 0;
+        glGetProgramiv(program, GL_LINK_STATUS, &linked);
+        if (!linked) return false;
+        mvp_location = glGetUniformLocation(program, "ksl3d_ModelViewProjectionMatrix");
+        diffuse_location = glGetUniformLocation(program, "material_diffuse");
+
+        glGenVertexArrays(1, &vao);
+        glBindVertexArray(vao);
+        glGenBuffers(1, &vbo);
+        glBindBuffer(GL_ARRAY_BUFFER, vbo);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(store->get_num_vertices()) * sizeof(ksc::Vertex),
+                     store->get_vertex_ptr(), GL_STATIC_DRAW);
+        glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, sizeof(ksc::Vertex),
+                              reinterpret_cast<const void*>(offsetof(ksc::Vertex, position)));
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, sizeof(ksc::Vertex),
+                              reinterpret_cast<const void*>(offsetof(ksc::Vertex, color)));
+        glEnableVertexAttribArray(3);
+        glGenBuffers(1, &ibo);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, store->get_total_index_buffer_size(),
+                     store->get_index_buffer_data_ptr(), GL_STATIC_DRAW);
+        index_type = store->get_index_type_bits() == 16 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
+        index_count = GLsizei(store->get_num_faces() * 3);
+        glBindVertexArray(0);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        return glGetError() == GL_NO_ERROR;
+    }
+
+    void draw(int n) {
+        begin_frame();
+        glViewport(0, 0, kWidth, kHeight);
+        glUseProgram(program);
+        glUniform4f(diffuse_location, 1.0f, 1.0f, 1.0f, 1.0f);
+        glBindVertexArray(vao);
+        for (int i = 0; i < n; ++i) {
+            const ksc::vec4 p = grid_position(i, n);
+            ksc::mat4 model;
+            model.init_translate(p.x, p.y, p.z);
+            const ksc::mat4 mvp = projection_view * model;
+            glUniformMatrix4fv(mvp_location, 1, GL_FALSE, mvp.m);
+            glDrawElements(GL_TRIANGLES, index_count, index_type, nullptr);
+        }
+        glBindVertexArray(0);
+        glUseProgram(0);
+    }
+
+    void destroy() {
+        if (ibo) glDeleteBuffers(1, &ibo);
+        if (vbo) glDeleteBuffers(1, &vbo);
+        if (vao) glDeleteVertexArrays(1, &vao);
+        if (program) glDeleteProgram(program);
+    }
+};
+
+// Frames per second of `frame` (drawing and showing one frame) over about `seconds`.
+double measure(Window3D& w, const std::function<void()>& frame, double seconds) {
+    for (int i = 0; i < 3; ++i) {
+        frame();
+        w.display_frame();
+    }
+    glFinish();
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    long frames = 0;
+    double elapsed = 0.0;
+    do {
+        frame();
+        w.display_frame();
+        ++frames;
+        if ((frames & 7) == 0) glFinish();
+        elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    } while (elapsed < seconds);
+    glFinish();
+    elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    return elapsed > 0.0 ? double(frames) / elapsed : 0.0;
+}
+
+// The middle pixel of the back buffer after one frame: both ways must draw the same picture.
+void middle_pixel(ksc::Renderer* r, const std::function<void()>& frame, unsigned char* px) {
+    frame();
+    r->get_color_buffer_v2(px, kWidth / 2, kHeight / 2, 1, 1);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    double seconds = 1.0;
+    if (argc > 1) {
+        char* end = nullptr;
+        seconds = strtod(argv[1], &end);
+        if (!end || *end != '\0' || !(seconds > 0.0) || seconds > 600.0) {
+            fprintf(stderr, "usage: %s [seconds per measurement, above 0 and at most 600]\n", argv[0]);
+            return 2;
+        }
+    }
+
+    Window3D w;
+    if (!w.open()) {
+        w.close();
+        return 1;
+    }
+    ObjectModelScene om;
+    RawGlScene raw;
+    int status = 0;
+    if (!om.create(w.renderer) || !raw.create(om.box->get_mesh_data())) {
+        fprintf(stderr, "box_draw_bench: setting up the scenes failed\n");
+        status = 1;
+    }
+
+    const int counts[] = {1, 100, 1000};
+    if (status == 0) {
+        printf("box_draw_bench: %dx%d window, %s, %.2g s per measurement, %u triangles per box\n", kWidth,
+               kHeight, reinterpret_cast<const char*>(glGetString(GL_RENDERER)), seconds,
+               om.box->get_mesh_data()->get_num_faces());
+        printf("%6s %16s %16s %12s\n", "boxes", "object model fps", "raw GL fps", "ratio");
+    }
+    for (int n : counts) {
+        if (status != 0) break;
+        om.set_count(n);
+        // Far enough back for the whole grid to fit the view.
+        int side = 1;
+        while (side * side * side < n)
+            ++side;
+        const float distance = 2.0f + 2.5f * float(side) * kSpacing;
+        om.setup_camera(distance);
+        raw.projection_view = om.camera.get_projection_matrix() * om.camera.get_view_matrix();
+
+        auto om_frame = [&om, n] { om.draw(n); };
+        auto raw_frame = [&raw, n] { raw.draw(n); };
+        if (n == 1) {
+            unsigned char a[4] = {}, b[4] = {};
+            middle_pixel(w.renderer, om_frame, a);
+            middle_pixel(w.renderer, raw_frame, b);
+            const bool drawn = std::abs(int(a[0]) - int(kClear[0] * 255 + 0.5f)) > 8;
+            if (!drawn || std::abs(a[0] - b[0]) > 2 || std::abs(a[1] - b[1]) > 2 ||
+                std::abs(a[2] - b[2]) > 2) {
+                fprintf(
+                    stderr,
+                    "box_draw_bench: the two ways draw different pictures: (%d, %d, %d) and (%d, %d, %d)\n",
+                    a[0], a[1], a[2], b[0], b[1], b[2]);
+                status = 1;
+                break;
+            }
+        }
+        const double om_fps = measure(w, om_frame, seconds);
+        const double raw_fps = measure(w, raw_frame, seconds);
+        printf("%6d %16.1f %16.1f %12.3f\n", n, om_fps, raw_fps, raw_fps > 0.0 ? om_fps / raw_fps : 0.0);
+        fflush(stdout);
+    }
+    if (status == 0) printf("ratio = object model fps / raw GL fps\n");
+
+    raw.destroy();
+    om.destroy();
+    w.close();
+    return status;
+}

@@ -1,0 +1,151 @@
+// Meshes drawn on a real Mesa context: a box seen by a camera through a program, and one mesh whose
+// two materials colour their own runs of faces.
+#include <gtest/gtest.h>
+
+#include "gl_test_window.h"
+#include "ksc_camera.h"
+#include "ksc_gpu_program.h"
+#include "ksc_material.h"
+#include "ksc_mesh_box.h"
+
+#include <string>
+
+namespace {
+
+using kstest::GLTestWindow;
+using kstest::GLWindowOptions;
+
+const int kWidth = 64, kHeight = 48;
+
+GLWindowOptions gl45() {
+    GLWindowOptions o;
+    o.gl_major = 4;
+    o.gl_minor = 5;
+    o.width = kWidth;
+    o.height = kHeight;
+    return o;
+}
+
+// The vertex colour times the material's diffuse colour.
+const char kProgram[] = "[Vertex_Shader]\n"
+                        "#version 130\n"
+                        "in vec4 ksl3d_Position;\n"
+                        "in vec4 ksl3d_Color;\n"
+                        "uniform mat4 ksl3d_ModelViewProjectionMatrix;\n"
+                        "out vec4 colour;\n"
+                        "void main() {\n"
+                        "    colour = ksl3d_Color;\n"
+                        "    gl_Position = ksl3d_ModelViewProjectionMatrix * ksl3d_Position;\n"
+                        "}\n"
+                        "[Pixel_Shader]\n"
+                        "#version 130\n"
+                        "uniform vec4 material_diffuse;\n"
+                        "in vec4 colour;\n"
+                        "void main() { gl_FragColor = colour * material_diffuse; }\n";
+
+struct Rgb {
+    int r, g, b;
+    bool operator==(const Rgb& o) const { return r == o.r && g == o.g && b == o.b; }
+};
+
+std::ostream& operator<<(std::ostream& os, const Rgb& c) {
+    return os << "(" << c.r << ", " << c.g << ", " << c.b << ")";
+}
+
+// Pixel (x, y) of the back buffer, y counted from the bottom row.
+Rgb pixel(ksc::Renderer* r, int x, int y) {
+    unsigned char px[4] = {};
+    EXPECT_EQ(1, r->get_color_buffer_v2(px, x, y, 1, 1));
+    return Rgb{px[0], px[1], px[2]};
+}
+
+// A camera 5 units in front of the origin on +Z, looking at it; clears to dark grey with depth
+// testing and back-face culling on, so only the box's outward front side can show.
+void begin_frame(ksc::Renderer* r, ksc::Camera& camera) {
+    camera.set_viewport(0, 0, kWidth, kHeight);
+    camera.set_position(ksc::vec4(0, 0, 5, 1));
+    camera.build_projection_persp(60.0f, float(kWidth) / float(kHeight), 0.5f, 50.0f, true);
+    camera.bind(r, true, false, true, true, false);
+    glClearColor(0.2f, 0.2f, 0.2f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+}
+
+ksc::Material* material_with(ksc::GpuProgram* program, float r, float g, float b) {
+    ksc::Material* m = new ksc::Material;
+    m->set_gpu_program(program);
+    m->gpu_program_apply_material_colors(true);
+    m->set_diffuse(r, g, b, 1.0f);
+    return m;
+}
+
+const Rgb kClear{51, 51, 51};
+
+} // namespace
+
+TEST(MeshGl, BoxSeenByACamera) {
+    GLTestWindow w(gl45());
+    ASSERT_TRUE(w.ok());
+    ksc::Renderer* r = w.renderer();
+    // The test holds one reference: the materials give theirs back without a renderer.
+    ksc::GpuProgram* program = static_cast<ksc::GpuProgram*>((new ksc::GpuProgram)->add_ref());
+    ASSERT_EQ(1, program->load_from_memory(r, kProgram, sizeof(kProgram) - 1));
+
+    ksc::MeshBox* box = new ksc::MeshBox;
+    box->add_material(material_with(program, 1, 1, 1));
+    ASSERT_EQ(1, box->build());
+    box->set_vertices_color(0.0f, 1.0f, 0.0f, 1.0f);
+
+    ksc::Camera camera;
+    begin_frame(r, camera);
+    box->render(r);
+    EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), glGetError());
+    EXPECT_EQ((Rgb{0, 255, 0}), pixel(r, kWidth / 2, kHeight / 2));
+    EXPECT_EQ(kClear, pixel(r, 1, 1));
+    EXPECT_EQ(kClear, pixel(r, kWidth - 2, kHeight - 2));
+    EXPECT_EQ(nullptr, r->gpu_program_get_active_program());
+
+    // A new colour reaches the GPU at the next draw.
+    box->set_vertices_color(1.0f, 0.0f, 0.0f, 1.0f);
+    begin_frame(r, camera);
+    box->render(r);
+    EXPECT_EQ((Rgb{255, 0, 0}), pixel(r, kWidth / 2, kHeight / 2));
+
+    box->release(r);
+    EXPECT_EQ(0, program->release(r));
+}
+
+TEST(MeshGl, TwoMaterialsOnTwoFaceRuns) {
+    GLTestWindow w(gl45());
+    ASSERT_TRUE(w.ok());
+    ksc::Renderer* r = w.renderer();
+    // The test holds one reference: the materials give theirs back without a renderer.
+    ksc::GpuProgram* program = static_cast<ksc::GpuProgram*>((new ksc::GpuProgram)->add_ref());
+    ASSERT_EQ(1, program->load_from_memory(r, kProgram, sizeof(kProgram) - 1));
+
+    ksc::MeshBox* box = new ksc::MeshBox;
+    ASSERT_EQ(1, box->build());
+    ksc::Material* lower = material_with(program, 1, 0, 0);
+    ksc::Material* upper = material_with(program, 0, 0, 1);
+    box->add_material(lower);
+    box->add_material(upper);
+    // The +Z side holds triangles 32 to 39: its lower row of cells first (32 to 35), then the
+    // upper row. Everything up to the lower row takes one material, the rest the other.
+    for (unsigned int f = 0; f < 48; ++f)
+        box->set_face_material(f < 36 ? lower->getid() : upper->getid(), f);
+    box->init_subsets();
+    ASSERT_EQ(2u, box->get_num_subsets());
+
+    ksc::Camera camera;
+    begin_frame(r, camera);
+    box->render(r);
+    EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), glGetError());
+    EXPECT_EQ((Rgb{255, 0, 0}), pixel(r, kWidth / 2, kHeight / 2 - 6));
+    EXPECT_EQ((Rgb{0, 0, 255}), pixel(r, kWidth / 2, kHeight / 2 + 6));
+    EXPECT_EQ(kClear, pixel(r, 1, kHeight - 2));
+
+    box->release(r);
+    EXPECT_EQ(0, program->release(r));
+}
