@@ -135,12 +135,9 @@ void Camera::build_projection_ortho(float left, float right, float bottom, float
     projection_changed(d->projection_dirty, d->inverse_projection_dirty, d->view_projection_dirty);
 }
 
-void Camera::build_projection_persp(float fov, float aspect, float znear, float zfar, bool rh) {
-    CameraData* d = _camera_data;
-    if (rh)
-        d->projection.buildRHPerspectiveProjectionMatrix(fov, aspect, znear, zfar, PERSPECTIVE_EPSILON);
-    else
-        d->projection.buildLHPerspectiveProjectionMatrix(fov, aspect, znear, zfar);
+// What every perspective builder records beside its matrix.
+template <typename CameraRecord>
+static void perspective_built(CameraRecord* d, float fov, float aspect, float znear, float zfar, bool rh) {
     d->fov = fov;
     d->tan_half_fov = tanf(fov * 0.5f * DEG2RAD);
     d->aspect = aspect;
@@ -149,6 +146,15 @@ void Camera::build_projection_persp(float fov, float aspect, float znear, float 
     d->projection_rh = rh;
     d->perspective = true;
     projection_changed(d->projection_dirty, d->inverse_projection_dirty, d->view_projection_dirty);
+}
+
+void Camera::build_projection_persp(float fov, float aspect, float znear, float zfar, bool rh) {
+    CameraData* d = _camera_data;
+    if (rh)
+        d->projection.buildRHPerspectiveProjectionMatrix(fov, aspect, znear, zfar, PERSPECTIVE_EPSILON);
+    else
+        d->projection.buildLHPerspectiveProjectionMatrix(fov, aspect, znear, zfar);
+    perspective_built(d, fov, aspect, znear, zfar, rh);
 }
 
 void Camera::build_projection_persp_v2(float fov, bool vertical_fov, float aspect, float znear, float zfar,
@@ -159,15 +165,8 @@ void Camera::build_projection_persp_v2(float fov, bool vertical_fov, float aspec
                                                             PERSPECTIVE_EPSILON);
     else
         d->projection.buildLHPerspectiveProjectionMatrix(fov, aspect, znear, zfar);
-    d->fov = fov;
-    d->tan_half_fov = tanf(fov * 0.5f * DEG2RAD);
-    d->aspect = aspect;
-    d->znear = znear;
-    d->zfar = zfar;
-    d->projection_rh = rh;
     d->vertical_fov = vertical_fov;
-    d->perspective = true;
-    projection_changed(d->projection_dirty, d->inverse_projection_dirty, d->view_projection_dirty);
+    perspective_built(d, fov, aspect, znear, zfar, rh);
 }
 
 void Camera::build_projection_persp_v3(float fov_x, float fov_y, float aspect, float znear, float zfar,
@@ -178,29 +177,15 @@ void Camera::build_projection_persp_v3(float fov_x, float fov_y, float aspect, f
                                                                PERSPECTIVE_EPSILON);
     else
         d->projection.buildLHPerspectiveProjectionMatrix(fov_y, aspect, znear, zfar);
-    d->fov = fov_y;
-    d->tan_half_fov = tanf(fov_y * 0.5f * DEG2RAD);
-    d->aspect = aspect;
-    d->znear = znear;
-    d->zfar = zfar;
-    d->projection_rh = rh;
     d->vertical_fov = false;
-    d->perspective = true;
-    projection_changed(d->projection_dirty, d->inverse_projection_dirty, d->view_projection_dirty);
+    perspective_built(d, fov_y, aspect, znear, zfar, rh);
 }
 
 void Camera::build_projection_persp_vk(float fov, float aspect, float znear, float zfar) {
     CameraData* d = _camera_data;
     d->projection.buildPerspectiveProjectionMatrixVK(fov, aspect, znear, zfar);
-    d->fov = fov;
-    d->tan_half_fov = tanf(fov * 0.5f * DEG2RAD);
-    d->aspect = aspect;
-    d->znear = znear;
-    d->zfar = zfar;
     d->vertical_fov = true;
-    d->projection_rh = false;
-    d->perspective = true;
-    projection_changed(d->projection_dirty, d->inverse_projection_dirty, d->view_projection_dirty);
+    perspective_built(d, fov, aspect, znear, zfar, false);
 }
 
 bool Camera::is_perspective_projection() const {

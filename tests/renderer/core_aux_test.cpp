@@ -2,6 +2,7 @@
 // it, and vertex colours lit on the CPU and then drawn.
 #include <gtest/gtest.h>
 
+#include "gl_test_programs.h"
 #include "gl_test_window.h"
 #include "ksc_camera.h"
 #include "ksc_core_aux.h"
@@ -46,22 +47,7 @@ const char kShadowProgram[] =
     "in vec4 tc;\n"
     "void main() { gl_FragColor = tc; }\n";
 
-// The vertex colour times the material's diffuse colour.
-const char kColourProgram[] = "[Vertex_Shader]\n"
-                              "#version 130\n"
-                              "in vec4 ksl3d_Position;\n"
-                              "in vec4 ksl3d_Color;\n"
-                              "uniform mat4 ksl3d_ModelViewProjectionMatrix;\n"
-                              "out vec4 colour;\n"
-                              "void main() {\n"
-                              "    colour = ksl3d_Color;\n"
-                              "    gl_Position = ksl3d_ModelViewProjectionMatrix * ksl3d_Position;\n"
-                              "}\n"
-                              "[Pixel_Shader]\n"
-                              "#version 130\n"
-                              "uniform vec4 material_diffuse;\n"
-                              "in vec4 colour;\n"
-                              "void main() { gl_FragColor = colour * material_diffuse; }\n";
+const auto& kColourProgram = kstest::kVertexColourProgram;
 
 typedef void (*GetUniformfv)(GLuint program, GLint location, GLfloat* values);
 

@@ -21,36 +21,21 @@ namespace {
 
 using kstest::compat_context;
 using kstest::draw_rect;
+using kstest::floats_of;
+using kstest::gl_floats;
 using kstest::gl_float;
 using kstest::gl_int;
 using kstest::GLTestWindow;
 using kstest::GLWindowOptions;
 using kstest::pixel;
 using kstest::Rgba;
+using kstest::sample_matrix;
 using kstest::RgbaNear;
 
 const Rgba BLACK{0, 0, 0, 255};
 const Rgba RED{255, 0, 0, 255};
 const Rgba GREEN{0, 255, 0, 255};
 const Rgba BLUE{0, 0, 255, 255};
-
-std::vector<float> gl_floats(GLenum name, int count) {
-    std::vector<float> v(16, 0.0f);
-    glGetFloatv(name, v.data());
-    v.resize(count);
-    return v;
-}
-
-std::vector<float> floats_of(const ksc::mat4& m) {
-    return std::vector<float>(m.ptr(), m.ptr() + 16);
-}
-
-ksc::mat4 sample_matrix(float base) {
-    ksc::mat4 m;
-    for (int i = 0; i < 16; ++i)
-        m.m[i] = base + static_cast<float>(i);
-    return m;
-}
 
 // A full-window quad facing +Z, wound either way, with its normal towards the viewer.
 void lit_quad(bool ccw) {

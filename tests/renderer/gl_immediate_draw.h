@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <ostream>
+#include <vector>
 
 namespace kstest {
 
@@ -70,6 +71,26 @@ inline float gl_float(GLenum name) {
     GLfloat v[16] = {0};
     glGetFloatv(name, v);
     return v[0];
+}
+
+// The first `count` floats GL answers for `name` (16 read, so matrices fit).
+inline std::vector<float> gl_floats(GLenum name, int count = 16) {
+    std::vector<float> v(16, 0.0f);
+    glGetFloatv(name, v.data());
+    v.resize(count);
+    return v;
+}
+
+inline std::vector<float> floats_of(const ksc::mat4& m) {
+    return std::vector<float>(m.ptr(), m.ptr() + 16);
+}
+
+// A matrix whose elements are base, base + 1, ... base + 15: every element tells where it went.
+inline ksc::mat4 sample_matrix(float base) {
+    ksc::mat4 m;
+    for (int i = 0; i < 16; ++i)
+        m.m[i] = base + static_cast<float>(i);
+    return m;
 }
 
 // A compatibility context of the given version: immediate mode and the newer state alike.

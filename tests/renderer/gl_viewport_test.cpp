@@ -1,37 +1,23 @@
 // Viewport, scissor and the cached matrices of the OpenGL renderer, read back from GL.
 #include <gtest/gtest.h>
 
-#include "gl_test_window.h"
+#include "gl_immediate_draw.h"
 #include "ksc_renderer_opengl_data.h"
 
 #include <vector>
 
 namespace {
 
+using kstest::floats_of;
+using kstest::gl_floats;
 using kstest::GLTestWindow;
+using kstest::sample_matrix;
 
 std::vector<int> gl_ints(GLenum name, int count) {
     std::vector<int> v(16, -1);
     glGetIntegerv(name, v.data());
     v.resize(count);
     return v;
-}
-
-std::vector<float> gl_matrix(GLenum name) {
-    std::vector<float> v(16, 0.0f);
-    glGetFloatv(name, v.data());
-    return v;
-}
-
-std::vector<float> floats_of(const ksc::mat4& m) {
-    return std::vector<float>(m.ptr(), m.ptr() + 16);
-}
-
-ksc::mat4 sample_matrix(float base) {
-    ksc::mat4 m;
-    for (int i = 0; i < 16; ++i)
-        m.m[i] = base + static_cast<float>(i);
-    return m;
 }
 
 TEST(GlViewport, ViewportIsSetAndReadBack) {
@@ -122,21 +108,21 @@ TEST(GlViewport, MatricesAreCachedAndLoadedOnRequest) {
     r->set_projection_matrix(projection, false);
     EXPECT_EQ(floats_of(r->get_projection_matrix()), floats_of(projection));
     EXPECT_EQ(gl_ints(GL_MATRIX_MODE, 1)[0], GL_TEXTURE);
-    EXPECT_EQ(gl_matrix(GL_PROJECTION_MATRIX), identity);
+    EXPECT_EQ(gl_floats(GL_PROJECTION_MATRIX), identity);
 
     r->set_projection_matrix(projection, true);
     EXPECT_EQ(gl_ints(GL_MATRIX_MODE, 1)[0], GL_PROJECTION);
-    EXPECT_EQ(gl_matrix(GL_PROJECTION_MATRIX), floats_of(projection));
+    EXPECT_EQ(gl_floats(GL_PROJECTION_MATRIX), floats_of(projection));
 
     const ksc::mat4 view = sample_matrix(20.0f);
     r->set_view_matrix(view, false);
     EXPECT_EQ(floats_of(r->get_view_matrix()), floats_of(view));
     EXPECT_EQ(gl_ints(GL_MATRIX_MODE, 1)[0], GL_PROJECTION);
-    EXPECT_EQ(gl_matrix(GL_MODELVIEW_MATRIX), identity);
+    EXPECT_EQ(gl_floats(GL_MODELVIEW_MATRIX), identity);
 
     r->set_view_matrix(view, true);
     EXPECT_EQ(gl_ints(GL_MATRIX_MODE, 1)[0], GL_MODELVIEW);
-    EXPECT_EQ(gl_matrix(GL_MODELVIEW_MATRIX), floats_of(view));
+    EXPECT_EQ(gl_floats(GL_MODELVIEW_MATRIX), floats_of(view));
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 
     // The getters hand out the cache itself; a state reset leaves it alone.

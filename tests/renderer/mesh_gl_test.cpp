@@ -2,6 +2,7 @@
 // two materials colour their own runs of faces.
 #include <gtest/gtest.h>
 
+#include "gl_test_programs.h"
 #include "gl_test_window.h"
 #include "ksc_camera.h"
 #include "ksc_gpu_program.h"
@@ -26,22 +27,7 @@ GLWindowOptions gl45() {
     return o;
 }
 
-// The vertex colour times the material's diffuse colour.
-const char kProgram[] = "[Vertex_Shader]\n"
-                        "#version 130\n"
-                        "in vec4 ksl3d_Position;\n"
-                        "in vec4 ksl3d_Color;\n"
-                        "uniform mat4 ksl3d_ModelViewProjectionMatrix;\n"
-                        "out vec4 colour;\n"
-                        "void main() {\n"
-                        "    colour = ksl3d_Color;\n"
-                        "    gl_Position = ksl3d_ModelViewProjectionMatrix * ksl3d_Position;\n"
-                        "}\n"
-                        "[Pixel_Shader]\n"
-                        "#version 130\n"
-                        "uniform vec4 material_diffuse;\n"
-                        "in vec4 colour;\n"
-                        "void main() { gl_FragColor = colour * material_diffuse; }\n";
+const auto& kProgram = kstest::kVertexColourProgram;
 
 struct Rgb {
     int r, g, b;

@@ -1,0 +1,24 @@
+// GPU program sources shared by the drawing tests.
+#pragma once
+
+namespace kstest {
+
+// One-file source: the vertex colour times the material's diffuse colour, placed by the automatic
+// model-view-projection matrix.
+constexpr char kVertexColourProgram[] = "[Vertex_Shader]\n"
+                                        "#version 130\n"
+                                        "in vec4 ksl3d_Position;\n"
+                                        "in vec4 ksl3d_Color;\n"
+                                        "uniform mat4 ksl3d_ModelViewProjectionMatrix;\n"
+                                        "out vec4 colour;\n"
+                                        "void main() {\n"
+                                        "    colour = ksl3d_Color;\n"
+                                        "    gl_Position = ksl3d_ModelViewProjectionMatrix * ksl3d_Position;\n"
+                                        "}\n"
+                                        "[Pixel_Shader]\n"
+                                        "#version 130\n"
+                                        "uniform vec4 material_diffuse;\n"
+                                        "in vec4 colour;\n"
+                                        "void main() { gl_FragColor = colour * material_diffuse; }\n";
+
+} // namespace kstest
