@@ -1,6 +1,7 @@
 #include "ksc_object.h"
 
 #include "ksc_gpu_program.h"
+#include "ksc_vertex.h"
 #include "ksc_log.h"
 #include "ksc_material.h"
 #include "ksc_object_data.h"
@@ -558,6 +559,10 @@ int Object::get_num_faces_v2(Node* node) {
 
 Vertex* Object::get_vertex(unsigned int) {
     return nullptr;
+}
+
+Vertex Object::get_vertex_v2(unsigned int) {
+    return Vertex();
 }
 
 bool Object::compute_faces_normal(Node* node) {

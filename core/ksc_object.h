@@ -65,6 +65,8 @@ public:
     virtual int get_num_vertices_v2(Node* node = nullptr);
     virtual int get_num_faces_v2(Node* node = nullptr);
     virtual Vertex* get_vertex(unsigned int index);
+    // By value: an empty vertex for objects without geometry.
+    virtual Vertex get_vertex_v2(unsigned int index);
     virtual bool compute_faces_normal(Node* node = nullptr);
     virtual bool compute_vertices_normal(Node* node = nullptr);
     virtual bool average_vertices_normal(float threshold, Node* node = nullptr);

@@ -4,6 +4,7 @@
 #include "ksc_gpu_program.h"
 #include "ksc_material.h"
 #include "ksc_object.h"
+#include "ksc_vertex.h"
 #include "log_capture.h"
 
 #include <string>
@@ -294,6 +295,10 @@ TEST(Object, SubtreeCountsAndBoundingVolume) {
     EXPECT_EQ(7, root->get_num_vertices_v2(b)); // this object's own, plus the subtrees below b
     EXPECT_EQ(0, root->get_num_vertices());
     EXPECT_EQ(nullptr, root->get_vertex(0));
+    const ksc::Vertex empty = root->get_vertex_v2(3);
+    EXPECT_TRUE(kstest::Vec4Near(empty.position, 0, 0, 0, 1));
+    EXPECT_TRUE(kstest::Vec4Near(empty.normal, 0, 0, 0, 1));
+    EXPECT_TRUE(kstest::Vec4Near(empty.color, 0, 0, 0, 1));
 
     // build runs bounding_volume_update(true): the children's local boxes merge into the parent's.
     root->set_position(100, 0, 0);
