@@ -2,7 +2,7 @@
 #include "ksc_vertex_attrib_array.h"
 
 #include "kstest_math.h"
-#include "plugin_log_capture.h"
+#include "kstest_log.h"
 
 #include <gtest/gtest.h>
 
@@ -79,7 +79,7 @@ TEST(GeometryCore, StartsEmptyWithTheDocumentedDefaults) {
 }
 
 TEST(GeometryCore, RefusedAllocationsLogTheirReason) {
-    kstest::PluginLogCapture log;
+    kstest::LogCapture log;
     ksc::GeometryCore g;
     EXPECT_EQ(g.alloc_vertex_data(), 0);
     EXPECT_TRUE(log.has("[error]\tGeometry core data allocation failed - num_vertices is 0"));
@@ -282,7 +282,7 @@ TEST(GeometryCore, SeparateArraysAndUserArraysAreNamedByIndex) {
 }
 
 TEST(GeometryCore, TheSeventeenthArrayIsRefused) {
-    kstest::PluginLogCapture log;
+    kstest::LogCapture log;
     ksc::GeometryCore g;
     g.set_alloc_params_num_vertices(3);
     EXPECT_EQ(g.alloc_vertex_attrib_arrays(20, 3), 1);
@@ -295,7 +295,7 @@ TEST(GeometryCore, TheSeventeenthArrayIsRefused) {
 }
 
 TEST(GeometryCore, AttributeBufferUpdatesStayInsideTheArrays) {
-    kstest::PluginLogCapture log;
+    kstest::LogCapture log;
     ksc::GeometryCore g;
     ksc::GeometryCoreAllocParams p;
     p.num_vertices = 4;
@@ -389,7 +389,7 @@ TEST(GeometryCore, CopiesOfFacesAndVertices) {
     EXPECT_EQ(fewer.copy_face_data(&narrow, false), 0);
 
     // Vertices: a store too small for the source is refused rather than overrun.
-    kstest::PluginLogCapture log;
+    kstest::LogCapture log;
     narrow.set_position(9, ksc::vec3(9, 8, 7));
     ksc::GeometryCore small;
     alloc(small, 4);

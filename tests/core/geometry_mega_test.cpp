@@ -1,7 +1,7 @@
 #include "ksc_mega_geometry.h"
 
 #include "kstest_math.h"
-#include "plugin_log_capture.h"
+#include "kstest_log.h"
 
 #include <gtest/gtest.h>
 
@@ -167,7 +167,7 @@ TEST(MegaGeometry, RemovedSlabsKeepTheirSpace) {
 }
 
 TEST(MegaGeometry, SlabsNeverReachAFreedOrChangedGeometry) {
-    kstest::PluginLogCapture log;
+    kstest::LogCapture log;
     Shared s;
     ksc::MegaGeometry& m = s.mega;
     ksc::GeometryCore* shared = m.get_geometry();

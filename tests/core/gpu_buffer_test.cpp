@@ -2,7 +2,7 @@
 #include "ksc_gpu_buffer_data.h"
 
 #include "kstest_math.h"
-#include "plugin_log_capture.h"
+#include "kstest_log.h"
 
 #include <gtest/gtest.h>
 
@@ -219,7 +219,7 @@ TEST(GpuBuffer, TypedValuesRoundTripAtTheirOffsets) {
 }
 
 TEST(GpuBuffer, AccessPastTheMappedBytesIsRefusedAndLogged) {
-    kstest::PluginLogCapture log;
+    kstest::LogCapture log;
     MappedBuffer m(64);
     ksc::GpuBuffer& b = m.buffer;
     float f = 0;

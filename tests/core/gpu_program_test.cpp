@@ -6,34 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include "kstest_log.h"
+
 #include <fstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-// Lines of the default log while the object lives.
-class LogLines {
-public:
-    LogLines() {
-        ksc::LogMgr::get()->stop();
-        ksc::LogMgr::get()->start(nullptr, true);
-        ksc::Log* log = ksc::LogMgr::get()->get_default_log();
-        log->send_to_terminal(false);
-        log->set_trace_level_threshold(4);
-        log->set_trace_callback(&LogLines::record, this);
-    }
-    ~LogLines() { ksc::LogMgr::get()->stop(); }
-    bool contains(const std::string& text) const {
-        for (const std::string& l : lines)
-            if (l.find(text) != std::string::npos) return true;
-        return false;
-    }
-    std::vector<std::string> lines;
-
-private:
-    static void record(const char* text, void* user) { static_cast<LogLines*>(user)->lines.push_back(text); }
-};
 
 } // namespace
 
@@ -122,7 +102,7 @@ TEST(GpuProgram, WithoutARendererGpuWorkIsRefused) {
 }
 
 TEST(GpuProgram, SmolvConversionsFailWithAnError) {
-    LogLines log;
+    kstest::LogCapture log;
     const unsigned char bytes[8] = {0x03, 0x02, 0x23, 0x07, 0, 0, 1, 0};
     uint32_t out = 99;
     EXPECT_EQ(ksc::GpuProgram::spirv_to_smolv_memory(bytes, 8, &out, 0), nullptr);
@@ -135,8 +115,8 @@ TEST(GpuProgram, SmolvConversionsFailWithAnError) {
     EXPECT_EQ(out, 0u);
     EXPECT_EQ(ksc::GpuProgram::spirv_to_smolv("/a.spv", "/b.smolv", 0), 0);
     EXPECT_EQ(ksc::GpuProgram::smolv_to_spirv("/a.smolv", "/b.spv"), 0);
-    ASSERT_EQ(log.lines.size(), 5u);
-    for (const std::string& l : log.lines) EXPECT_NE(l.find("SMOL-V is not available"), std::string::npos) << l;
+    ASSERT_EQ(log.lines().size(), 5u);
+    for (const std::string& l : log.lines()) EXPECT_NE(l.find("SMOL-V is not available"), std::string::npos) << l;
 }
 
 TEST(GpuProgram, CombinedStageLogs) {

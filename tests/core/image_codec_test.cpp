@@ -5,7 +5,7 @@
 #include "ksc_image.h"
 #include "ksc_image_codec_stb.h"
 #include "ksc_image_codec_tinyexr.h"
-#include "plugin_log_capture.h"
+#include "kstest_log.h"
 
 #include <tinyexr.h>
 
@@ -87,7 +87,7 @@ TEST(ImageCodec, Identity) {
     }
 
     // Initialisation writes the description once; terminate undoes it once.
-    kstest::PluginLogCapture log;
+    kstest::LogCapture log;
     EXPECT_EQ(stb.initialize(), 1);
     EXPECT_EQ(stb.initialize(), 1);
     EXPECT_TRUE(stb.is_initialized());
@@ -276,7 +276,7 @@ TEST(ImageCodec, DamagedFilesFailWithALogLine) {
         {"markers.jpg", corrupt(jpg_data, 2, 30)},
         {"noise.bin", std::string(300, '\x5A')},
     };
-    kstest::PluginLogCapture log;
+    kstest::LogCapture log;
     for (const auto& f : files) {
         const std::string path = dir.file(f.name);
         write_bytes(path, f.data);
@@ -317,7 +317,7 @@ TEST(ImageCodec, ExrLoadsAsFloatRgba) {
     ASSERT_EQ(SaveEXR(rgba.data(), w, h, 4, 0, file.c_str(), &err), TINYEXR_SUCCESS);
 
     ksc::ImageCodecTinyEXR exr;
-    kstest::PluginLogCapture log;
+    kstest::LogCapture log;
     Image img;
     ASSERT_TRUE(exr.load_image_from_file(&img, file.c_str(), false, ksc::PIXEL_FORMAT_RGB_U8));
     EXPECT_EQ(img.get_pixel_format(), ksc::PIXEL_FORMAT_RGBA_F32);
@@ -370,7 +370,7 @@ TEST(ImageCodec, DamagedExrFilesFailWithALogLine) {
         {"stub.exr", data.substr(0, 12)},
     };
     ksc::ImageCodecTinyEXR exr;
-    kstest::PluginLogCapture log;
+    kstest::LogCapture log;
     for (const auto& f : files) {
         const std::string path = dir.file(f.name);
         write_bytes(path, f.data);

@@ -7,7 +7,7 @@
 #include "ksc_utils.h"
 #include "ksc_utils_desktop.h"
 
-#include "plugin_log_capture.h"
+#include "kstest_log.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@
 
 namespace {
 
-using kstest::PluginLogCapture;
+using kstest::LogCapture;
 
 std::string app_dir() {
     return ksc::utils::get_app_directory();
@@ -47,7 +47,7 @@ protected:
     }
 
     // The debug lines about built-in plug-ins, ids left out: "inserted stb", "missing lib3ds" ...
-    static std::vector<std::string> builtin_lines(const PluginLogCapture& log) {
+    static std::vector<std::string> builtin_lines(const LogCapture& log) {
         std::vector<std::string> out;
         for (const std::string& m : log.messages()) {
             const std::string prefix = "[debug]\tCore plugin (";
@@ -114,7 +114,7 @@ TEST_F(KernelTest, GetGivesOneKernelAcrossThreads) {
 }
 
 TEST_F(KernelTest, StartAndStopRunOnceEachWithTheBuiltinsInOrder) {
-    PluginLogCapture log;
+    LogCapture log;
     EXPECT_EQ(1, kernel->stop()); // not started: nothing to do, nothing logged
     EXPECT_TRUE(log.messages().empty());
 
@@ -202,7 +202,7 @@ TEST_F(KernelTest, SearchPathIsKeptInOrderAndWrittenWithinTheBuffer) {
 }
 
 TEST_F(KernelTest, LoadPluginTriesTheSearchPathInOrder) {
-    PluginLogCapture log;
+    LogCapture log;
     kstest::TempDir empty;
     const std::string first = empty.path() + "/";
     kernel->plugin_search_path_add_dir(first.c_str());
@@ -233,7 +233,7 @@ TEST_F(KernelTest, LoadPluginTriesTheSearchPathInOrder) {
 }
 
 TEST_F(KernelTest, LoadPluginFailures) {
-    PluginLogCapture log;
+    LogCapture log;
     const std::string whole = app_dir() + kFixtureFile;
     struct Case {
         const char* what;
@@ -286,7 +286,7 @@ TEST_F(KernelTest, UtilitiesLoadByBaseNameThroughTheKernel) {
 // A built-in codec unloaded by id is also taken from the texture manager and forgotten by the
 // kernel: the later stop must not touch it again (the sanitizer sees any second use).
 TEST_F(KernelTest, UnloadingABuiltinCodecByIdLeavesNothingBehind) {
-    PluginLogCapture log;
+    LogCapture log;
     ASSERT_EQ(1, kernel->start());
     ksc::PluginMgr* mgr = ksc::PluginMgr::get();
     ksc::Plugin* stb = mgr->get_plugin_by_index(0);
@@ -308,7 +308,7 @@ TEST_F(KernelTest, UnloadingABuiltinCodecByIdLeavesNothingBehind) {
 // Unloading everything also gives back the texture manager's references on the built-in codecs,
 // so they are destroyed rather than left registered there.
 TEST_F(KernelTest, UnloadAllPluginsDestroysTheBuiltins) {
-    PluginLogCapture log;
+    LogCapture log;
     ASSERT_EQ(1, kernel->start());
     ksc::Plugin* exr = ksc::PluginMgr::get()->get_plugin_by_index(1);
     ASSERT_STREQ("tinyexr", exr->get_name());
@@ -324,7 +324,7 @@ TEST_F(KernelTest, UnloadAllPluginsDestroysTheBuiltins) {
 }
 
 TEST_F(KernelTest, CorePluginsAndTheAllPluginOperations) {
-    PluginLogCapture log;
+    LogCapture log;
     EXPECT_EQ(0, kernel->insert_core_plugin(nullptr));
     EXPECT_EQ(0, kernel->remove_core_plugin(nullptr));
     Probe* a = new Probe(ksc::PLUGIN_TYPE_OTHER, "probe_a");

@@ -1,13 +1,12 @@
-// Helpers of the socket, server and desktop tests: log capture and free loopback ports.
+// Helpers of the socket, server and desktop tests: free loopback ports and plain clients.
 #pragma once
 
-#include "ksc_log.h"
+#include "kstest_log.h"
 
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
 #include <cstring>
-#include <mutex>
 #include <netinet/in.h>
 #include <string>
 #include <sys/socket.h>
@@ -15,48 +14,6 @@
 #include <vector>
 
 namespace periph {
-
-// Collects every message of the default log, at every level, from any thread.
-class LogCapture {
-public:
-    LogCapture() {
-        ksc::LogMgr* mgr = ksc::LogMgr::get();
-        mgr->start(nullptr, true);
-        ksc::Log* log = mgr->get_default_log();
-        log->enable();
-        log->set_trace_level_threshold(4);
-        log->set_trace_callback(&LogCapture::record, this);
-    }
-    ~LogCapture() {
-        ksc::Log* log = ksc::LogMgr::get()->get_default_log();
-        if (log) log->set_trace_callback(nullptr, nullptr);
-        ksc::LogMgr::get()->stop();
-    }
-
-    bool contains(const std::string& text) const {
-        std::lock_guard<std::mutex> guard(mutex_);
-        for (const std::string& line : lines_) {
-            if (line.find(text) != std::string::npos) return true;
-        }
-        return false;
-    }
-    size_t count(const std::string& text) const {
-        std::lock_guard<std::mutex> guard(mutex_);
-        size_t n = 0;
-        for (const std::string& line : lines_) n += line.find(text) != std::string::npos;
-        return n;
-    }
-
-private:
-    static void record(const char* text, void* user) {
-        LogCapture* self = static_cast<LogCapture*>(user);
-        std::lock_guard<std::mutex> guard(self->mutex_);
-        self->lines_.push_back(text);
-    }
-
-    mutable std::mutex mutex_;
-    std::vector<std::string> lines_;
-};
 
 // A loopback port nobody listens on right now.
 inline unsigned short free_port() {

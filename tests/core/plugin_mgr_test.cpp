@@ -2,7 +2,7 @@
 
 #include "ksc_utils.h"
 
-#include "plugin_log_capture.h"
+#include "kstest_log.h"
 
 #include <gtest/gtest.h>
 
@@ -106,7 +106,7 @@ TEST_F(PluginMgrTest, RemovePluginDropsTheListReferenceOfTheFirstEntryOnly) {
 }
 
 TEST_F(PluginMgrTest, UnloadDestroysAPluginOnlyTheListHolds) {
-    kstest::PluginLogCapture log;
+    kstest::LogCapture log;
     bool destroyed = false;
     Probe* p = new Probe(ksc::PLUGIN_TYPE_OTHER, "alone", &destroyed);
     const int id = p->get_id();
@@ -121,7 +121,7 @@ TEST_F(PluginMgrTest, UnloadDestroysAPluginOnlyTheListHolds) {
 }
 
 TEST_F(PluginMgrTest, UnloadKeepsAPluginStillHeldElsewhere) {
-    kstest::PluginLogCapture log;
+    kstest::LogCapture log;
     bool destroyed = false;
     Probe* p = new Probe(ksc::PLUGIN_TYPE_OTHER, "shared", &destroyed);
     const int id = p->get_id();
@@ -167,11 +167,11 @@ TEST_F(PluginMgrTest, UnloadByIdAndByType) {
 
 TEST_F(PluginMgrTest, UnloadAllEmptiesTheListAndDropsOneReferenceEach) {
     {
-        kstest::PluginLogCapture log;
+        kstest::LogCapture log;
         EXPECT_EQ(mgr->unload_all_plugins(), 0);
         EXPECT_EQ(log.count_containing("[Plugin manager]"), 0u);
     }
-    kstest::PluginLogCapture log;
+    kstest::LogCapture log;
     bool gone[3] = {false, false, false};
     Probe* a = new Probe(ksc::PLUGIN_TYPE_OTHER, "a", &gone[0]);
     Probe* held = new Probe(ksc::PLUGIN_TYPE_OTHER, "held", &gone[1]);
@@ -229,7 +229,7 @@ TEST_F(PluginMgrTest, ConcurrentInsertsAndLookupsKeepEveryEntry) {
 }
 
 TEST_F(PluginMgrTest, LoadsAFixtureFindsItAndClosesItOnTheLastRelease) {
-    kstest::PluginLogCapture log;
+    kstest::LogCapture log;
     const std::string path = fixture_path("testfixture");
     EXPECT_EQ(mgr->load_plugin(nullptr, false), -1);
 
@@ -294,7 +294,7 @@ TEST_F(PluginMgrTest, ForceReloadMakesASecondPluginFromTheSameFile) {
 }
 
 TEST_F(PluginMgrTest, RefusesFilesThatGiveNoPlugin) {
-    kstest::PluginLogCapture log;
+    kstest::LogCapture log;
     ksc::Plugin resident;
     mgr->insert_plugin(&resident);
 

@@ -1,7 +1,7 @@
 #include "ksc_plugin.h"
 #include "ksc_plugin_interfaces.h"
 
-#include "plugin_log_capture.h"
+#include "kstest_log.h"
 
 #include <gtest/gtest.h>
 
@@ -125,7 +125,7 @@ TEST(Plugin, ReleaseDeletesAnInProcessPluginAtZero) {
 }
 
 TEST(Plugin, LifeCycleKeepsTheFlagsAndInitializeTracesTheDescriptionOnce) {
-    kstest::PluginLogCapture log;
+    kstest::LogCapture log;
     Probe p;
     p.set_name("probe");
     p.set_description("100% ready");
@@ -147,7 +147,7 @@ TEST(Plugin, LifeCycleKeepsTheFlagsAndInitializeTracesTheDescriptionOnce) {
 }
 
 TEST(Plugin, TracesCarryTheNameAtTheirLevel) {
-    kstest::PluginLogCapture log;
+    kstest::LogCapture log;
     ksc::Plugin p;
     p.set_name("FFmpeg");
     p.tracef("%s", "ready");
@@ -159,7 +159,7 @@ TEST(Plugin, TracesCarryTheNameAtTheirLevel) {
 }
 
 TEST(Plugin, TraceTextIsCutAt4095Characters) {
-    kstest::PluginLogCapture log;
+    kstest::LogCapture log;
     ksc::Plugin p;
     p.set_name("long");
     const std::string text(5000, 'x');

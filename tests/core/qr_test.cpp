@@ -4,7 +4,7 @@
 
 #include "ksc_qrcode.h"
 #include "ksc_texture_data.h"
-#include "plugin_log_capture.h"
+#include "kstest_log.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -91,7 +91,7 @@ TEST(QrCode, DataTypeNamesAndVersion) {
 }
 
 TEST(QrCode, HelloAtLowLevelIsAVersion1ImageThatScansBack) {
-    kstest::PluginLogCapture log;
+    kstest::LogCapture log;
     TextureData td;
     ASSERT_TRUE(qrcode::gen_v1("hello", &td, 0));
 
@@ -234,7 +234,7 @@ TEST(QrCode, TexturesOfEachAcceptedFormatAreThresholded) {
 }
 
 TEST(QrCode, ScansWithoutACodeRunAndWriteNothing) {
-    kstest::PluginLogCapture log;
+    kstest::LogCapture log;
 
     TextureData white;
     ASSERT_EQ(white.image.create(64, 48, 1, ksc::PIXEL_FORMAT_RGBA_U8, true, true), 1);
@@ -266,7 +266,7 @@ TEST(QrCode, ScansWithoutACodeRunAndWriteNothing) {
 }
 
 TEST(QrCode, RefusedInputsReturnZeroAndLogNothing) {
-    kstest::PluginLogCapture log;
+    kstest::LogCapture log;
     TextureData code;
     ASSERT_TRUE(qrcode::gen_v1("hello", &code, 0));
 

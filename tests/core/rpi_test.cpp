@@ -22,7 +22,7 @@ protected:
     }
     void TearDown() override { gpio::set_backend(nullptr); }
 
-    periph::LogCapture logs;
+    kstest::LogCapture logs;
     ksc::rpi::MemoryGpioBackend board;
 };
 
@@ -40,7 +40,7 @@ TEST_F(GpioTest, FirstOperationSetsUpInBroadcomNumberingForGood) {
     EXPECT_TRUE(gpio::init(gpio::RPi_GPIO_PINS_MAPPING_WIRINGPI));
     EXPECT_EQ(board.setup_count(), 1);
     EXPECT_EQ(board.setup_mode(), 1);
-    EXPECT_EQ(logs.count("GPIO initialized"), 1u);
+    EXPECT_EQ(logs.count("GPIO initialized"), 1);
 }
 
 TEST_F(GpioTest, SetUpModesAndTheirNames) {
@@ -321,7 +321,7 @@ TEST_F(MatrixTest, ClosedMatrixDoesNothing) {
 }
 
 TEST_F(MatrixTest, RefusedOrMissingDriverLeavesItClosed) {
-    periph::LogCapture logs;
+    kstest::LogCapture logs;
     panels.set_refuse_all(true);
     EXPECT_FALSE(rgb::init(32, 1));
     EXPECT_EQ(rgb::get_num_pixels_width(), 0);

@@ -123,7 +123,7 @@ private:
 
 class TcpServerTest : public ::testing::Test {
 protected:
-    periph::LogCapture logs;
+    kstest::LogCapture logs;
     Stats stats;
     ksc::TcpServer server;
 };

@@ -9,7 +9,7 @@
 #include "ksc_texture.h"
 #include "ksc_texture_mgr.h"
 #include "kstest.h"
-#include "plugin_log_capture.h"
+#include "kstest_log.h"
 
 #include <tinyexr.h>
 
@@ -241,7 +241,7 @@ TEST_F(TextureMgrTest, CubeFacesAreDecodedAsRgbBytes) {
     EXPECT_EQ(mgr->load_texture_cube_from_files(t, nullptr, false), 0);
 
     // A name no codec bears is logged with the face and the file.
-    kstest::PluginLogCapture log;
+    kstest::LogCapture log;
     mgr->unregister_all_image_codec_plugins();
     EXPECT_EQ(mgr->load_cubemap_face_from_file(t, ksc::CUBEMAP_FACE_POSITIVE_Y, "sky_py.png", false), 0);
     EXPECT_TRUE(log.has("[error]\tunable to load cubemap face 2 from file (sky_py.png)"));
@@ -255,7 +255,7 @@ TEST_F(TextureMgrTest, CubeFromMemoryStopsAtTheFirstMissingFace) {
     for (unsigned& s : real_sizes)
         s = static_cast<unsigned>(copy.size());
 
-    kstest::PluginLogCapture log;
+    kstest::LogCapture log;
     Texture* t = mgr->create_texture();
     EXPECT_EQ(mgr->load_texture_cube_from_memory(t, data, real_sizes, false), 0);
     EXPECT_TRUE(log.has("[error]\tunable to load cubemap face 3 from memory buffer"));

@@ -5,7 +5,7 @@
 #include "ksc_renderer.h"
 #include "ksc_renderer_opengl.h"
 #include "ksc_texture.h"
-#include "plugin_log_capture.h"
+#include "kstest_log.h"
 
 #include <string>
 #include <vector>
@@ -119,7 +119,7 @@ TEST(Texture, ArrayLayersAndTheirFailure) {
     EXPECT_EQ(t.update_pixmap_rgba_u8_2d_array(1, pixels), 1);
 
     // A layer that cannot be made is logged with its index; the type stays.
-    kstest::PluginLogCapture log;
+    kstest::LogCapture log;
     Texture big;
     EXPECT_EQ(big.create_2d_array(0xFFFFFFFFu, 0xFFFFFFFFu, 2, ksc::PIXEL_FORMAT_RGBA_U8, true), 0);
     EXPECT_EQ(big.get_type(), ksc::TEXTURE_TYPE_2D);

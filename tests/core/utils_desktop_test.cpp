@@ -246,7 +246,7 @@ private:
 
 class DownloadTest : public ::testing::Test {
 protected:
-    periph::LogCapture logs;
+    kstest::LogCapture logs;
     TinyHttpServer http;
     kstest::TempDir dir;
 };
@@ -255,7 +255,7 @@ TEST_F(DownloadTest, FileAndMemoryDownloadsCopyTheBytes) {
     const std::string path = dir.file("big.bin");
     ASSERT_TRUE(ksc::utils::curl_download_file(http.url("/big").c_str(), path.c_str()));
     EXPECT_EQ(kstest::read_file(path), http.big());
-    const size_t versions = logs.count("cURL version: ");
+    const int versions = logs.count("cURL version: ");
     EXPECT_LE(versions, 1u);
 
     unsigned char* data = nullptr;

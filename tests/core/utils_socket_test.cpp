@@ -30,7 +30,7 @@ protected:
         ASSERT_NE(*accepted, nullptr);
     }
 
-    periph::LogCapture logs;
+    kstest::LogCapture logs;
     ksc::SocketCore core;
 };
 

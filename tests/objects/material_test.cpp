@@ -4,7 +4,7 @@
 #include "kstest_math.h"
 #include "ksc_gpu_program.h"
 #include "ksc_material.h"
-#include "log_capture.h"
+#include "kstest_log.h"
 #include "recording_renderer.h"
 
 #include <string>
@@ -151,8 +151,8 @@ TEST(Material, FailedLoadsAreRetriedOnceThenReported) {
         m.async_loading_process_next_texture(nullptr, "/no/such/", ksc::PIXEL_FORMAT_RGBA_U8, false, &left));
     EXPECT_EQ(1u, left); // the failed name stays current
     EXPECT_EQ(1, m.async_loading_get_texture_counter());
-    EXPECT_EQ(3u, log.lines.size());
-    EXPECT_EQ(3, log.count_in_file("[error]"));
+    EXPECT_EQ(3u, log.lines().size());
+    EXPECT_EQ(3, log.count_containing("[error]"));
     EXPECT_EQ(1, log.count("Material wall: texture 0 (/no/such/sub/missing.png) loading FAILED."));
     EXPECT_EQ(1, log.count("Material wall: let's do a second attempt..."));
     // The second attempt looks for the bare file name in the directory.

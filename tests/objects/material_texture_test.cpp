@@ -9,7 +9,7 @@
 #include "ksc_texture.h"
 #include "ksc_texture_mgr.h"
 #include "ksc_utils.h"
-#include "log_capture.h"
+#include "kstest_log.h"
 
 #include <cstdio>
 #include <string>

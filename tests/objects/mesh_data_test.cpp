@@ -5,7 +5,7 @@
 #include "kstest_math.h"
 #include "ksc_mesh.h"
 #include "ksc_mesh_data.h"
-#include "log_capture.h"
+#include "kstest_log.h"
 #include "mesh_recording_renderer.h"
 
 #include <string>
@@ -193,7 +193,7 @@ TEST(MeshData, VertexAndFaceAllocation) {
     const std::string zero = "Mesh cube::" + std::to_string(m.getid()) +
                              " - vertices memory allocation failed - number of vertices is 0.";
     EXPECT_EQ(1, log.count(zero));
-    EXPECT_EQ(1, log.count_in_file("[error]"));
+    EXPECT_EQ(1, log.count_containing("[error]"));
 
     make_strip(m, 5, 3);
     EXPECT_EQ(5, m.get_num_vertices());

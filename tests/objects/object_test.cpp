@@ -5,7 +5,7 @@
 #include "ksc_material.h"
 #include "ksc_object.h"
 #include "ksc_vertex.h"
-#include "log_capture.h"
+#include "kstest_log.h"
 
 #include <string>
 

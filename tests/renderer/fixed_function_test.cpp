@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "gl_immediate_draw.h"
-#include "gl_test_log.h"
+#include "kstest_log.h"
 #include "gl_test_window.h"
 #include "ksc_font_data.h"
 #include "ksc_gpu_program_data.h"

@@ -3,7 +3,7 @@
 // uniform buffers.
 #include <gtest/gtest.h>
 
-#include "gl_test_log.h"
+#include "kstest_log.h"
 #include "gl_test_window.h"
 #include "ksc_geometry_core.h"
 #include "ksc_gpu_buffer.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "gl_own_context.h"
-#include "gl_test_log.h"
+#include "kstest_log.h"
 #include "gl_test_window.h"
 #include "ksc_renderer_opengl_data.h"
 #include "ksc_renderer_opengl_info.h"

@@ -2,7 +2,7 @@
 // locations, recorded uniforms, subroutines, stage replacement and SPIR-V stages.
 #include <gtest/gtest.h>
 
-#include "gl_test_log.h"
+#include "kstest_log.h"
 #include "gl_test_window.h"
 #include "ksc_gpu_program.h"
 #include "ksc_gpu_program_mgr.h"

@@ -2,7 +2,7 @@
 // again after the kernel was stopped and started.
 #include <gtest/gtest.h>
 
-#include "gl_test_log.h"
+#include "kstest_log.h"
 #include "kstest.h"
 
 #include "ksc_kernel.h"

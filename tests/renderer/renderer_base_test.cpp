@@ -1,7 +1,7 @@
 // The renderer base and the OpenGL renderer's own bookkeeping, without a GL context.
 #include <gtest/gtest.h>
 
-#include "gl_test_log.h"
+#include "kstest_log.h"
 #include "ksc_renderer_opengl_data.h"
 
 #include <cstdio>

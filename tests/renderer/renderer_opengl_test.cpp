@@ -2,7 +2,7 @@
 // reset, clears and the colour read-back.
 #include <gtest/gtest.h>
 
-#include "gl_test_log.h"
+#include "kstest_log.h"
 #include "gl_test_window.h"
 #include "ksc_renderer_opengl_data.h"
 

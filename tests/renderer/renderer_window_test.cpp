@@ -2,7 +2,7 @@
 // lists and GLX facts.
 #include <gtest/gtest.h>
 
-#include "gl_test_log.h"
+#include "kstest_log.h"
 #include "gl_test_window.h"
 #include "ksc_renderer_opengl_data.h"
 

@@ -2,7 +2,7 @@
 // state, the load limits, the other kinds, and screenshots with the image-saving thread.
 #include <gtest/gtest.h>
 
-#include "gl_test_log.h"
+#include "kstest_log.h"
 #include "gl_test_window.h"
 #include "ksc_image.h"
 #include "ksc_image_codec_stb.h"

@@ -1,0 +1,93 @@
+// Captures what the log manager's default log writes while the object lives: the message texts
+// handed to the log's callback (from any thread) and, in a file, the full lines with level tags.
+#pragma once
+
+#include "kstest.h"
+#include "ksc_log.h"
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace kstest {
+
+class LogCapture {
+public:
+    explicit LogCapture(int threshold = 4) {
+        ksc::LogMgr* mgr = ksc::LogMgr::get();
+        mgr->stop();
+        mgr->start(_path.c_str(), true);
+        ksc::Log* log = mgr->get_default_log();
+        log->send_to_terminal(false);
+        log->set_trace_level_threshold(threshold);
+        log->set_trace_callback(&LogCapture::record, this);
+    }
+    ~LogCapture() {
+        ksc::LogMgr* mgr = ksc::LogMgr::get();
+        if (ksc::Log* log = mgr->get_default_log()) log->set_trace_callback(nullptr, nullptr);
+        mgr->stop();
+    }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    // Message texts so far, in order.
+    std::vector<std::string> lines() const {
+        std::lock_guard<std::mutex> guard(_mutex);
+        return _lines;
+    }
+    void clear() {
+        std::lock_guard<std::mutex> guard(_mutex);
+        _lines.clear();
+    }
+    bool contains(const std::string& text) const { return count(text) > 0; }
+    // Messages that contain `text`.
+    int count(const std::string& text) const {
+        std::lock_guard<std::mutex> guard(_mutex);
+        int n = 0;
+        for (const std::string& l : _lines)
+            if (l.find(text) != std::string::npos) ++n;
+        return n;
+    }
+
+    // Messages of the log file, each prefixed by its level tag: "[error]\t...", "[debug]\t...".
+    std::vector<std::string> messages() const {
+        std::vector<std::string> out;
+        const std::string text = read_file(_path);
+        size_t start = 0;
+        while (start < text.size()) {
+            size_t end = text.find('\n', start);
+            if (end == std::string::npos) end = text.size();
+            const std::string line = text.substr(start, end - start);
+            size_t tab = line.find('\t'); // after the date, time and counter
+            out.push_back(tab == std::string::npos ? line : line.substr(tab + 1));
+            start = end + 1;
+        }
+        return out;
+    }
+    bool has(const std::string& tagged_message) const {
+        for (const std::string& m : messages())
+            if (m == tagged_message) return true;
+        return false;
+    }
+    // Tagged messages of the file that contain `part` (a level tag such as "[error]", for instance).
+    int count_containing(const std::string& part) const {
+        int n = 0;
+        for (const std::string& m : messages())
+            if (m.find(part) != std::string::npos) ++n;
+        return n;
+    }
+
+private:
+    static void record(const char* text, void* user) {
+        LogCapture* self = static_cast<LogCapture*>(user);
+        std::lock_guard<std::mutex> guard(self->_mutex);
+        self->_lines.push_back(text);
+    }
+
+    TempDir _dir;
+    std::string _path = _dir.file("default.log");
+    mutable std::mutex _mutex;
+    std::vector<std::string> _lines;
+};
+
+} // namespace kstest
