@@ -1,0 +1,485 @@
+#include "ksl_core3d_data.h"
+
+#include "ksl_scene3d.h"
+#include "ksl_utils.h"
+#include "ksl_window3d.h"
+
+#include "ksc_material.h"
+#include "ksc_texture_mgr.h"
+#include "ksc_gpu_program_mgr.h"
+#include "ksc_renderer.h"
+#include "ksc_utils.h"
+#include "ksc_utils_file.h"
+#include "ksc_utils_zip.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+namespace ksl {
+
+Core3DData::Core3DData() : windows(new Window3D*[Core3D::MAX_WINDOWS]()) {
+    for (int& k : key_enabled) k = 1;
+}
+
+Core3DData::~Core3DData() { delete[] windows; }
+
+Core3D::Core3D() : _data(new Core3DData) { _data->id = Utils::gen_id(); }
+
+Core3D::~Core3D() {
+    stop();
+    delete _data;
+}
+
+int Core3D::start() {
+    if (_data->started) return 1;
+    if (!_data->scene) create_scene3d();
+    _data->started = true;
+    return 1;
+}
+
+int Core3D::stop() {
+    if (!_data->started) return 1;
+    cleanup_script_im_commands();
+    kill_scene3d();
+    kill_all_window3d();
+    ksc::MaterialMgr::get()->release_all_resources(nullptr, nullptr);
+    ksc::TextureMgr::get()->release_all_textures(nullptr, nullptr);
+    ksc::GpuProgramMgr::get()->release_all_resources(nullptr, nullptr);
+    thread_lock_kill_all();
+    _free_signals_and_messages();
+    for (ksl_Memory_Buffer* buffer : _data->memory_buffers) memory_buffer_kill(buffer);
+    _data->memory_buffers.clear();
+    _data->started = false;
+    return 1;
+}
+
+bool Core3D::is_started() const { return _data->started; }
+
+// ---- Settings ----
+
+void Core3D::set_engine_version_required(int major, int minor, int patch, int build) {
+    _data->version_required[0] = major;
+    _data->version_required[1] = minor;
+    _data->version_required[2] = patch;
+    _data->version_required[3] = build;
+}
+
+int Core3D::get_engine_version_required_major() const { return _data->version_required[0]; }
+int Core3D::get_engine_version_required_minor() const { return _data->version_required[1]; }
+int Core3D::get_engine_version_required_patch() const { return _data->version_required[2]; }
+int Core3D::get_engine_version_required_build() const { return _data->version_required[3]; }
+void Core3D::set_state_quit_demo_at_first_error(bool state) { _data->quit_at_first_error = state; }
+bool Core3D::get_state_quit_demo_at_first_error() const { return _data->quit_at_first_error; }
+void Core3D::abort_scene_compile_at_first_error(bool state) { _data->quit_at_first_error = state; }
+
+void Core3D::set_xml_scene_root_name(const char* name) {
+    if (name) _data->xml_root_name = name;
+}
+
+const char* Core3D::_get_xml_scene_root_name() const { return _data->xml_root_name.c_str(); }
+
+void Core3D::_set_scenegraph_filename(const char* name) {
+    if (name) _data->scenegraph_filename = name;
+}
+
+const char* Core3D::_get_scenegraph_filename() const { return _data->scenegraph_filename.c_str(); }
+
+int Core3D::_set_scenegraph_directory(const char* dir) {
+    if (!dir) return 0;
+    _data->scenegraph_directory = dir;
+    return 1;
+}
+
+const char* Core3D::get_scenegraph_directory() const { return _data->scenegraph_directory.c_str(); }
+const char* Core3D::get_demo_dir() const { return _data->scenegraph_directory.c_str(); }
+
+void Core3D::set_app_name(const char* name) {
+    if (!name) return;
+    _data->app_name = name;
+    char lower[128] = {0};
+    for (unsigned i = 0; i < sizeof(lower) - 1 && name[i]; ++i)
+        lower[i] = static_cast<char>(tolower(static_cast<unsigned char>(name[i])));
+    _data->app_name_lower.clear();
+    _data->app_name_lower = lower;
+}
+
+const char* Core3D::get_app_name(bool lower_case) const {
+    return lower_case ? _data->app_name_lower.c_str() : _data->app_name.c_str();
+}
+
+void Core3D::set_check_opengl_errors_state(int, bool state) { _data->check_opengl_errors = state; }
+bool Core3D::get_check_opengl_errors_state() const { return _data->check_opengl_errors; }
+int Core3D::getid() const { return _data->id; }
+
+void Core3D::set_scripting_lib_prefix(const char* prefix) {
+    if (!prefix) return;
+    snprintf(_data->scripting_lib_prefix, sizeof(_data->scripting_lib_prefix), "%s", prefix);
+}
+
+const char* Core3D::get_scripting_lib_prefix() const { return _data->scripting_lib_prefix; }
+void Core3D::set_lua_scripts_share_state(bool state) { _data->lua_share_state = state; }
+bool Core3D::get_lua_scripts_share_state() const { return _data->lua_share_state; }
+
+// ---- Window array ----
+// Windows are registered and removed by the player's threads and by script threads for their
+// worker windows while render threads look theirs up, so every walk of the array holds its lock.
+// Nothing called under the lock may look a window up again: the lock is not recursive.
+
+int Core3D::add_win3d(Window3D* window) {
+    if (!window) return 0;
+    Core3DData* d = _data;
+    d->windows_lock.acquire();
+    unsigned slot = 0;
+    while (slot < d->capacity && d->windows[slot]) {
+        if (d->windows[slot] == window) break; // held at most once
+        ++slot;
+    }
+    if (slot == d->capacity || d->windows[slot] == window) {
+        d->windows_lock.release();
+        return 0;
+    }
+    d->windows[slot] = window;
+    d->count = slot + 1;
+    d->windows_lock.release();
+    return 1;
+}
+
+int Core3D::remove_win3d(Window3D* window) {
+    if (!window) return 0;
+    Core3DData* d = _data;
+    d->windows_lock.acquire();
+    unsigned slot = 0;
+    while (slot < d->count && d->windows[slot] != window) ++slot;
+    if (slot == d->count) {
+        d->windows_lock.release();
+        return 0;
+    }
+    // Compacted in place: readers never see a freed array.
+    for (unsigned i = slot; i + 1 < d->count; ++i) d->windows[i] = d->windows[i + 1];
+    d->windows[--d->count] = nullptr;
+    d->windows_lock.release();
+    return 1;
+}
+
+int Core3D::_optimize_window3d_array() {
+    Core3DData* d = _data;
+    d->windows_lock.acquire();
+    unsigned kept = 0;
+    for (unsigned i = 0; i < d->capacity; ++i) {
+        Window3D* w = d->windows[i];
+        d->windows[i] = nullptr;
+        if (w) d->windows[kept++] = w;
+    }
+    d->count = kept;
+    d->windows_lock.release();
+    return 1;
+}
+
+int Core3D::_file_new_window3d(Window3D* window, bool may_be_main) {
+    if (!window) return 0;
+    int result = add_win3d(window);
+    if (result && may_be_main && !_data->main_window) _data->main_window = window;
+    return result;
+}
+
+unsigned Core3D::get_num_win3d() {
+    _data->windows_lock.acquire();
+    unsigned n = _data->count;
+    _data->windows_lock.release();
+    return n;
+}
+
+Window3D* Core3D::get_win3d_by_index(unsigned index) {
+    _data->windows_lock.acquire();
+    Window3D* w = index < _data->count ? _data->windows[index] : nullptr;
+    _data->windows_lock.release();
+    return w;
+}
+
+Window3D* Core3D::_find_win3d_locked(int id) {
+    Core3DData* d = _data;
+    if (id == 0) {
+        if (d->count == 1) return d->windows[0];
+        ksc::Thread self;
+        for (unsigned i = 0; i < d->count; ++i)
+            if (d->windows[i]->get_thread().is_equal(self)) return d->windows[i];
+        return nullptr;
+    }
+    for (unsigned i = 0; i < d->count; ++i)
+        if (d->windows[i]->getid() == id) return d->windows[i];
+    return nullptr;
+}
+
+Window3D* Core3D::get_win3d(int id) {
+    _data->windows_lock.acquire();
+    Window3D* w = _find_win3d_locked(id);
+    _data->windows_lock.release();
+    return w;
+}
+
+Window3D* Core3D::get_window3d(int id) { return get_win3d(id); }
+
+Window3D* Core3D::get_win3d_from_handle(void*, void* window) {
+    Core3DData* d = _data;
+    d->windows_lock.acquire();
+    Window3D* found = nullptr;
+    for (unsigned i = 0; i < d->count && !found; ++i)
+        if (d->windows[i]->get_native_window() == window) found = d->windows[i];
+    d->windows_lock.release();
+    return found;
+}
+
+Window3D* Core3D::get_window3d_from_handle(void* display, void* window) {
+    return get_win3d_from_handle(display, window);
+}
+
+Window3D* Core3D::get_win3d_from_cur_thread() {
+    Core3DData* d = _data;
+    ksc::Thread self;
+    d->windows_lock.acquire();
+    Window3D* found = nullptr;
+    for (unsigned i = 0; i < d->count && !found; ++i)
+        if (d->windows[i]->get_thread().is_equal(self)) found = d->windows[i];
+    d->windows_lock.release();
+    return found;
+}
+
+Window3D* Core3D::get_window3d_in_current_thread() { return get_win3d_from_cur_thread(); }
+
+Window3D* Core3D::get_first_win3d(bool worker) {
+    Core3DData* d = _data;
+    d->windows_lock.acquire();
+    Window3D* found = nullptr;
+    for (unsigned i = 0; i < d->count && !found; ++i)
+        if (d->windows[i]->is_worker() == worker) found = d->windows[i];
+    d->windows_lock.release();
+    return found;
+}
+
+Window3D* Core3D::get_first_window3d(bool worker) { return get_first_win3d(worker); }
+
+Window3D* Core3D::get_main_window3d() { return _data->main_window; }
+
+int Core3D::cleanup_window3d(Window3D* window) {
+    if (!window) return 0;
+    if (ksc::Renderer* renderer = window->get_renderer())
+        renderer->wait_for_gpu(window->get_renderer_gpu());
+    window->cleanup();
+    return 1;
+}
+
+int Core3D::cleanup_window3d(int id) {
+    Window3D* window = get_win3d(id);
+    return window ? cleanup_window3d(window) : 0;
+}
+
+int Core3D::kill_window3d(Window3D* window) {
+    if (!window) return 0;
+    cleanup_window3d(window);
+    remove_win3d(window);
+    if (_data->main_window == window) _data->main_window = nullptr;
+    if (_data->server_window == window) _data->server_window = nullptr;
+    delete window;
+    return 1;
+}
+
+int Core3D::kill_window3d(int id) {
+    Window3D* window = get_win3d(id);
+    return window ? kill_window3d(window) : 0;
+}
+
+int Core3D::kill_all_window3d() {
+    // One window at a time, so clean-up runs without the lock and may still look windows up.
+    while (Window3D* window = get_win3d_by_index(0)) {
+        cleanup_window3d(window);
+        remove_win3d(window);
+        delete window;
+    }
+    _data->main_window = nullptr;
+    _data->server_window = nullptr;
+    return 1;
+}
+
+int Core3D::drop_win3d_ctx(Window3D* window, bool drop) {
+    if (!window) return 0;
+    if (!drop) {
+        window->set_drop_ctx_ack(false);
+        window->set_drop_ctx_request(false);
+        return 1;
+    }
+    window->set_drop_ctx_ack(false);
+    window->set_drop_ctx_request(true);
+    const unsigned step_ms = 20;
+    for (unsigned waited = 0; !window->get_drop_ctx_ack(); waited += step_ms) {
+        if (waited >= DROP_CTX_TIMEOUT_MS) {
+            // A window whose frames do not run would keep the caller waiting for ever.
+            window->set_drop_ctx_request(false);
+            Utils::tracef_error("*** Core3D - window %d did not release its GL context within %u ms.",
+                                window->getid(), DROP_CTX_TIMEOUT_MS);
+            return 0;
+        }
+        ksc::ThreadSleep(step_ms);
+    }
+    return 1;
+}
+
+int Core3D::set_server_window3d(int id) {
+    if (id == -1) {
+        _data->server_window = nullptr;
+        return 1;
+    }
+    Window3D* window = get_win3d(id);
+    if (!window) return 0;
+    _data->server_window = window;
+    return 1;
+}
+
+Window3D* Core3D::get_server_window3d() { return _data->server_window; }
+
+int Core3D::cleanup_server_scene_graph() {
+    if (!_data->scene) return 0;
+    Window3D* server = _data->server_window;
+    _data->scene->cleanup(server ? server->get_renderer() : nullptr);
+    return 1;
+}
+
+// ---- Current scene ----
+
+int Core3D::create_scene3d() {
+    delete _data->scene;
+    _data->scene = new Scene3D;
+    return 1;
+}
+
+int Core3D::kill_scene3d() {
+    if (!_data->scene) return 0;
+    delete _data->scene;
+    _data->scene = nullptr;
+    return 1;
+}
+
+Scene3D* Core3D::get_scene3d() { return _data->scene; }
+
+int Core3D::init_scene3d(Window3D* window) {
+    if (!_data->scene || !window) return 0;
+    return _data->scene->init(window->get_renderer());
+}
+
+int Core3D::cleanup_scene3d(Window3D* window) {
+    if (!_data->scene) return 0;
+    if (!window) return 1;
+    return _data->scene->cleanup(window->get_renderer());
+}
+
+// ---- Script hosts ----
+
+void Core3D::set_lua_module(KmodScript* host) { _data->lua = host; }
+void Core3D::set_wren_module(KmodScript* host) { _data->wren = host; }
+void Core3D::set_python27_module(KmodScript* host) { _data->python27 = host; }
+void Core3D::set_python37_module(KmodScript* host) { _data->python37 = host; }
+KmodScript* Core3D::get_lua_module() const { return _data->lua; }
+KmodScript* Core3D::get_wren_module() const { return _data->wren; }
+KmodScript* Core3D::get_python27_module() const { return _data->python27; }
+KmodScript* Core3D::get_python37_module() const { return _data->python37; }
+
+// ---- Memory buffers ----
+
+ksl_Memory_Buffer* Core3D::memory_buffer_new() {
+    ksl_Memory_Buffer* buffer = new ksl_Memory_Buffer;
+    _data->memory_buffers_lock.acquire();
+    _data->memory_buffers.push_back(buffer);
+    _data->memory_buffers_lock.release();
+    return buffer;
+}
+
+void Core3D::memory_buffer_del(unsigned char* data) {
+    Core3DData* d = _data;
+    ksl_Memory_Buffer* found = nullptr;
+    d->memory_buffers_lock.acquire();
+    for (auto it = d->memory_buffers.begin(); it != d->memory_buffers.end(); ++it) {
+        if ((*it)->data == data) {
+            found = *it;
+            d->memory_buffers.erase(it);
+            break;
+        }
+    }
+    d->memory_buffers_lock.release();
+    memory_buffer_kill(found);
+}
+
+void Core3D::memory_buffer_kill(ksl_Memory_Buffer* buffer) {
+    if (!buffer) return;
+    if (buffer->data) {
+        switch (buffer->kind) {
+        case 1: delete[] buffer->data; break;
+        case 2: ksc::utils::file_content_free(buffer->data); break;
+        case 3: ksc::utils::zip_free(buffer->data); break;
+        default: break; // not ours to free
+        }
+        buffer->data = nullptr;
+    }
+    delete buffer;
+}
+
+// ---- Locks made by scripts ----
+
+int Core3D::thread_lock_create(unsigned* index) {
+    Core3DData* d = _data;
+    d->script_locks_lock.acquire();
+    d->script_locks.push_back(new Core3D_ScriptLock);
+    if (index) *index = static_cast<unsigned>(d->script_locks.size() - 1);
+    d->script_locks_lock.release();
+    return 1;
+}
+
+int Core3D::thread_lock_acquire(unsigned index) {
+    Core3DData* d = _data;
+    d->script_locks_lock.acquire();
+    Core3D_ScriptLock* lock = index < d->script_locks.size() ? d->script_locks[index] : nullptr;
+    d->script_locks_lock.release();
+    if (!lock) return 0;
+    lock->lock.acquire();
+    lock->holder.update();
+    lock->held = true;
+    return 1;
+}
+
+int Core3D::thread_lock_release(unsigned index) {
+    Core3DData* d = _data;
+    d->script_locks_lock.acquire();
+    Core3D_ScriptLock* lock = index < d->script_locks.size() ? d->script_locks[index] : nullptr;
+    d->script_locks_lock.release();
+    if (!lock) return 0;
+    // Unlocking a mutex this thread does not hold is undefined: refused.
+    if (!lock->held || !lock->holder.is_equal(ksc::Thread())) return 0;
+    lock->held = false;
+    lock->lock.release();
+    return 1;
+}
+
+unsigned Core3D::thread_lock_get_num() {
+    _data->script_locks_lock.acquire();
+    unsigned n = static_cast<unsigned>(_data->script_locks.size());
+    _data->script_locks_lock.release();
+    return n;
+}
+
+int Core3D::thread_lock_kill_all() {
+    Core3DData* d = _data;
+    d->script_locks_lock.acquire();
+    std::vector<Core3D_ScriptLock*> locks;
+    locks.swap(d->script_locks);
+    d->script_locks_lock.release();
+    const ksc::Thread self;
+    for (Core3D_ScriptLock* lock : locks) {
+        if (lock->held && lock->holder.is_equal(self)) {
+            lock->held = false;
+            lock->lock.release();
+        }
+        delete lock;
+    }
+    return 1;
+}
+
+} // namespace ksl

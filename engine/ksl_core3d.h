@@ -1,0 +1,188 @@
+// The engine core: one per process, owned by the engine kernel. It holds the registered engine
+// windows, the current scene, the script hosts, the demo's settings and the queues that cross
+// between the host, the scripts and the frames.
+#pragma once
+
+#include "ksl_script.h"
+
+namespace ksc {
+class Thread;
+}
+
+namespace ksl {
+
+class KmodScript;
+class Scene3D;
+class Window3D;
+struct Core3DData;
+
+enum INPUT_MOUSE_BUTTON : int {
+    INPUT_MOUSE_BUTTON_LEFT = 1,
+    INPUT_MOUSE_BUTTON_RIGHT = 2,
+};
+
+struct Core3D_Message {
+    char name[128]; // zero-filled, at most 127 used
+    float value;
+};
+
+struct Core3D_ScriptCommand {
+    char* text;      // heap copy, zero-terminated
+    unsigned length; // without the terminator
+    SCRIPT_LANGUAGE language;
+};
+
+// A buffer handed to scripts; the kind says how its data is freed: 1 an engine array, 2 a file read
+// by the core's file reader, 3 an entry extracted from a zip archive.
+struct ksl_Memory_Buffer {
+    unsigned char* data = nullptr;
+    unsigned size = 0;
+    int kind = 0;
+};
+
+class Core3D {
+public:
+    // Windows held at most: a further registration is refused.
+    static constexpr unsigned MAX_WINDOWS = 16;
+    // How long drop_win3d_ctx waits for the rendering thread before it gives up.
+    static constexpr unsigned DROP_CTX_TIMEOUT_MS = 3000;
+
+    Core3D();
+    ~Core3D();
+    Core3D(const Core3D&) = delete;
+    Core3D& operator=(const Core3D&) = delete;
+
+    int start();
+    int stop();
+    bool is_started() const;
+
+    // ---- Settings ----
+    void set_engine_version_required(int major, int minor, int patch, int build);
+    int get_engine_version_required_major() const;
+    int get_engine_version_required_minor() const;
+    int get_engine_version_required_patch() const;
+    int get_engine_version_required_build() const;
+    void set_state_quit_demo_at_first_error(bool state);
+    bool get_state_quit_demo_at_first_error() const;
+    void abort_scene_compile_at_first_error(bool state);
+    void set_xml_scene_root_name(const char* name);
+    const char* _get_xml_scene_root_name() const;
+    void _set_scenegraph_filename(const char* name);
+    const char* _get_scenegraph_filename() const;
+    int _set_scenegraph_directory(const char* dir);
+    const char* get_scenegraph_directory() const;
+    const char* get_demo_dir() const;
+    // Kept as given, plus a lower-case copy of at most 127 characters.
+    void set_app_name(const char* name);
+    const char* get_app_name(bool lower_case) const;
+    void set_check_opengl_errors_state(int window_id, bool state);
+    bool get_check_opengl_errors_state() const;
+    int getid() const;
+    // At most 31 characters are kept; null is ignored.
+    void set_scripting_lib_prefix(const char* prefix);
+    const char* get_scripting_lib_prefix() const;
+    void set_lua_scripts_share_state(bool state);
+    bool get_lua_scripts_share_state() const;
+
+    // ---- Window array: every access takes the window-array lock ----
+    int add_win3d(Window3D* window);
+    int remove_win3d(Window3D* window);
+    int _optimize_window3d_array();
+    // Registers a window made by the window creators and makes it the main window when none is set
+    // and `may_be_main` (worker windows never are).
+    int _file_new_window3d(Window3D* window, bool may_be_main);
+    unsigned get_num_win3d();
+    Window3D* get_win3d_by_index(unsigned index);
+    // Id 0: the only window when exactly one is registered, else the calling thread's window.
+    Window3D* get_win3d(int id);
+    Window3D* get_window3d(int id);
+    // Compares the native window handle only.
+    Window3D* get_win3d_from_handle(void* display, void* window);
+    Window3D* get_window3d_from_handle(void* display, void* window);
+    Window3D* get_win3d_from_cur_thread();
+    Window3D* get_window3d_in_current_thread();
+    Window3D* get_first_win3d(bool worker);
+    Window3D* get_first_window3d(bool worker);
+    Window3D* get_main_window3d();
+
+    int cleanup_window3d(Window3D* window);
+    int cleanup_window3d(int id);
+    int kill_window3d(Window3D* window);
+    int kill_window3d(int id);
+    int kill_all_window3d();
+
+    // With drop: asks the rendering thread to release the window's context and waits for its
+    // acknowledgement, at most DROP_CTX_TIMEOUT_MS; 0 (logged, request withdrawn) when none came.
+    // Without drop: clears request and acknowledgement.
+    int drop_win3d_ctx(Window3D* window, bool drop);
+
+    int set_server_window3d(int id);
+    Window3D* get_server_window3d();
+    int cleanup_server_scene_graph();
+
+    // ---- Current scene ----
+    int create_scene3d();
+    int kill_scene3d();
+    Scene3D* get_scene3d();
+    int init_scene3d(Window3D* window);
+    int cleanup_scene3d(Window3D* window);
+
+    // ---- Script hosts: stored and returned only ----
+    void set_lua_module(KmodScript* host);
+    void set_wren_module(KmodScript* host);
+    void set_python27_module(KmodScript* host);
+    void set_python37_module(KmodScript* host);
+    KmodScript* get_lua_module() const;
+    KmodScript* get_wren_module() const;
+    KmodScript* get_python27_module() const;
+    KmodScript* get_python37_module() const;
+
+    // ---- Memory buffers handed to scripts ----
+    ksl_Memory_Buffer* memory_buffer_new();
+    void memory_buffer_del(unsigned char* data);
+    void memory_buffer_kill(ksl_Memory_Buffer* buffer);
+
+    // ---- Locks made by scripts; a lock's id is its index ----
+    int thread_lock_create(unsigned* index);
+    int thread_lock_acquire(unsigned index);
+    int thread_lock_release(unsigned index);
+    unsigned thread_lock_get_num();
+    // Destroys every lock; only locks the calling thread holds are unlocked first.
+    int thread_lock_kill_all();
+
+    // ---- Signals and messages: first in, first out, each queue under its own lock ----
+    int post_signal(int signal); // 0 is refused
+    int get_signal();            // 0 when empty
+    int post_message(const char* name, float value);
+    int _post_message(Core3D_Message* message);
+    // name_out holds 128 bytes.
+    int get_message(char* name_out, float* value_out);
+
+    // ---- Immediate script commands: run in a window's script hosts at its next frame ----
+    int script_send_im_command(const char* text, SCRIPT_LANGUAGE language);
+    int render_frame_execute_im_scripts(Window3D* window);
+    int cleanup_script_im_commands();
+
+    // ---- Window and mouse events: 0 when no window has the id ----
+    int update_window3d_size(int window_id, int width, int height);
+    int event_mouse_down(int window_id, INPUT_MOUSE_BUTTON button, int x, int y, unsigned flags);
+    int event_mouse_up(int window_id, INPUT_MOUSE_BUTTON button, int x, int y, unsigned flags);
+    int event_mouse_move(int window_id, int x, int y, unsigned flags);
+    int event_mouse_move_with_delta(int window_id, int x, int y, unsigned flags, int dx, int dy);
+    int event_mouse_wheel(int window_id, int x, int y, int delta, unsigned flags);
+
+    // ---- Keys and the frame's black screen ----
+    // Key codes outside 0 to 255 read as not enabled and are not stored.
+    int keyboard_is_key_enabled(int key);
+    void keyboard_set_key_enabled_state(int key, int state);
+    void set_render_black_screen_state(bool state);
+    bool get_render_black_screen_state() const;
+
+private:
+    Window3D* _find_win3d_locked(int id);
+    void _free_signals_and_messages();
+
+    Core3DData* _data;
+};
+
+} // namespace ksl

@@ -1,0 +1,70 @@
+// The engine core's private record, shared by the source files of its steps.
+#pragma once
+
+#include "ksl_core3d.h"
+
+#include "ksc_thread.h"
+
+#include <atomic>
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace ksl {
+
+// A lock made by a script. The holder is recorded so that the lock table can be torn down without
+// unlocking a mutex that another thread holds.
+struct Core3D_ScriptLock {
+    ksc::ThreadLock lock;
+    std::atomic<bool> held{false};
+    ksc::Thread holder;
+};
+
+struct Core3DData {
+    Core3DData();
+    ~Core3DData();
+
+    // Registered windows occupy slots 0 to count - 1 in order of registration.
+    Window3D** windows;
+    unsigned capacity = Core3D::MAX_WINDOWS;
+    unsigned count = 0;
+    ksc::ThreadLock windows_lock;
+
+    std::string xml_root_name = "kestrun";
+    std::string scenegraph_filename;
+    std::string scenegraph_directory;
+    std::string app_name = "Kestrun";
+    std::string app_name_lower = "kestrun";
+
+    ksc::ThreadLock signals_lock;
+    std::deque<int> signals;
+    ksc::ThreadLock messages_lock;
+    std::deque<Core3D_Message*> messages;
+    ksc::ThreadLock im_commands_lock;
+    std::deque<Core3D_ScriptCommand*> im_commands;
+
+    ksc::ThreadLock memory_buffers_lock;
+    std::vector<ksl_Memory_Buffer*> memory_buffers;
+    ksc::ThreadLock script_locks_lock;
+    std::vector<Core3D_ScriptLock*> script_locks;
+
+    KmodScript* lua = nullptr;
+    KmodScript* wren = nullptr;
+    KmodScript* python27 = nullptr;
+    KmodScript* python37 = nullptr;
+
+    Window3D* server_window = nullptr;
+    Window3D* main_window = nullptr;
+    Scene3D* scene = nullptr;
+    int id = 0;
+    bool started = false;
+    bool quit_at_first_error = true;
+    int version_required[4] = {-1, -1, -1, -1};
+    int key_enabled[256];
+    bool check_opengl_errors = false;
+    std::atomic<bool> render_black_screen{false};
+    bool lua_share_state = false;
+    char scripting_lib_prefix[32] = "kz_";
+};
+
+} // namespace ksl

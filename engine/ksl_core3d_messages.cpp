@@ -1,0 +1,209 @@
+// The small channels that cross the engine core: signals, messages, immediate script commands and
+// the input events the host forwards. The host's threads and the render threads use them at once,
+// so every queue has a lock.
+#include "ksl_core3d_data.h"
+
+#include "ksl_kmod_script.h"
+#include "ksl_window3d.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace ksl {
+
+void Core3D::_free_signals_and_messages() {
+    Core3DData* d = _data;
+    d->signals_lock.acquire();
+    d->signals.clear();
+    d->signals_lock.release();
+    d->messages_lock.acquire();
+    for (Core3D_Message* m : d->messages) delete m;
+    d->messages.clear();
+    d->messages_lock.release();
+}
+
+int Core3D::post_signal(int signal) {
+    if (signal == 0) return 0; // 0 is the answer for an empty queue
+    _data->signals_lock.acquire();
+    _data->signals.push_back(signal);
+    _data->signals_lock.release();
+    return 1;
+}
+
+int Core3D::get_signal() {
+    Core3DData* d = _data;
+    d->signals_lock.acquire();
+    int signal = 0;
+    if (!d->signals.empty()) {
+        signal = d->signals.front();
+        d->signals.pop_front();
+    }
+    d->signals_lock.release();
+    return signal;
+}
+
+int Core3D::post_message(const char* name, float value) {
+    Core3D_Message* message = new Core3D_Message;
+    memset(message->name, 0, sizeof(message->name));
+    if (name) snprintf(message->name, sizeof(message->name), "%s", name);
+    message->value = value;
+    return _post_message(message);
+}
+
+int Core3D::_post_message(Core3D_Message* message) {
+    if (!message) return 0;
+    _data->messages_lock.acquire();
+    _data->messages.push_back(message);
+    _data->messages_lock.release();
+    return 1;
+}
+
+int Core3D::get_message(char* name_out, float* value_out) {
+    Core3DData* d = _data;
+    d->messages_lock.acquire();
+    Core3D_Message* message = nullptr;
+    if (!d->messages.empty()) {
+        message = d->messages.front();
+        d->messages.pop_front();
+    }
+    d->messages_lock.release();
+    if (!message) return 0;
+    if (name_out) snprintf(name_out, sizeof(message->name), "%s", message->name);
+    if (value_out) *value_out = message->value;
+    delete message;
+    return 1;
+}
+
+// ---- Immediate script commands ----
+
+int Core3D::script_send_im_command(const char* text, SCRIPT_LANGUAGE language) {
+    if (!text) return 0;
+    Core3D_ScriptCommand* command = new Core3D_ScriptCommand;
+    command->length = static_cast<unsigned>(strlen(text));
+    command->text = new char[command->length + 1];
+    memcpy(command->text, text, command->length + 1);
+    command->language = language;
+    _data->im_commands_lock.acquire();
+    _data->im_commands.push_back(command);
+    _data->im_commands_lock.release();
+    return 1;
+}
+
+namespace {
+
+void free_command(Core3D_ScriptCommand* command) {
+    delete[] command->text;
+    delete command;
+}
+
+KmodScript* host_for(Window3D* window, SCRIPT_LANGUAGE language) {
+    switch (language) {
+    case SCRIPT_LANGUAGE_LUA: return window->get_lua_module();
+    case SCRIPT_LANGUAGE_PYTHON_2: return window->get_python27_module();
+    case SCRIPT_LANGUAGE_PYTHON_3: return window->get_python37_module();
+    default: return nullptr; // no host runs immediate commands of other languages
+    }
+}
+
+} // namespace
+
+int Core3D::render_frame_execute_im_scripts(Window3D* window) {
+    if (!window) return 0;
+    Core3DData* d = _data;
+    d->im_commands_lock.acquire();
+    // Held while the commands run: the scripting API's locks nest inside it.
+    for (Core3D_ScriptCommand* command : d->im_commands) {
+        if (KmodScript* host = host_for(window, command->language))
+            host->execute_string(command->text, false); // a failing command does not stop the rest
+        free_command(command);
+    }
+    d->im_commands.clear();
+    d->im_commands_lock.release();
+    return 1;
+}
+
+int Core3D::cleanup_script_im_commands() {
+    _data->im_commands_lock.acquire();
+    for (Core3D_ScriptCommand* command : _data->im_commands) free_command(command);
+    _data->im_commands.clear();
+    _data->im_commands_lock.release();
+    return 1;
+}
+
+// ---- Window and mouse events ----
+
+int Core3D::update_window3d_size(int window_id, int width, int height) {
+    Window3D* window = get_win3d(window_id);
+    if (!window) return 0;
+    window->update_size(width, height);
+    window->set_resized_state(true);
+    return 1;
+}
+
+namespace {
+
+void set_button(Window3D* window, INPUT_MOUSE_BUTTON button, bool down) {
+    if (button == INPUT_MOUSE_BUTTON_LEFT) window->set_mouse_left_button(down);
+    if (button == INPUT_MOUSE_BUTTON_RIGHT) window->set_mouse_right_button(down);
+}
+
+} // namespace
+
+int Core3D::event_mouse_down(int window_id, INPUT_MOUSE_BUTTON button, int x, int y, unsigned flags) {
+    Window3D* window = get_win3d(window_id);
+    if (!window) return 0;
+    set_button(window, button, true);
+    window->set_mouse_position(x, y);
+    window->set_mouse_flags(flags);
+    return 1;
+}
+
+int Core3D::event_mouse_up(int window_id, INPUT_MOUSE_BUTTON button, int x, int y, unsigned flags) {
+    Window3D* window = get_win3d(window_id);
+    if (!window) return 0;
+    set_button(window, button, false);
+    window->set_mouse_position(x, y);
+    window->set_mouse_flags(flags);
+    return 1;
+}
+
+int Core3D::event_mouse_move(int window_id, int x, int y, unsigned flags) {
+    Window3D* window = get_win3d(window_id);
+    if (!window) return 0;
+    window->set_mouse_position(x, y);
+    window->set_mouse_flags(flags);
+    return 1;
+}
+
+int Core3D::event_mouse_move_with_delta(int window_id, int x, int y, unsigned flags, int dx, int dy) {
+    Window3D* window = get_win3d(window_id);
+    if (!window) return 0;
+    window->set_mouse_position(x, y);
+    window->set_mouse_delta(dx, dy);
+    window->set_mouse_flags(flags);
+    return 1;
+}
+
+int Core3D::event_mouse_wheel(int window_id, int, int, int delta, unsigned flags) {
+    Window3D* window = get_win3d(window_id);
+    if (!window) return 0;
+    window->set_mouse_wheel_delta(delta);
+    window->set_mouse_flags(flags);
+    return 1;
+}
+
+// ---- Keys and the black screen ----
+
+int Core3D::keyboard_is_key_enabled(int key) {
+    if (key < 0 || key > 255) return 0;
+    return _data->key_enabled[key];
+}
+
+void Core3D::keyboard_set_key_enabled_state(int key, int state) {
+    if (key >= 0 && key <= 255) _data->key_enabled[key] = state;
+}
+
+void Core3D::set_render_black_screen_state(bool state) { _data->render_black_screen = state; }
+bool Core3D::get_render_black_screen_state() const { return _data->render_black_screen; }
+
+} // namespace ksl
