@@ -19,8 +19,9 @@ struct Window3D::Window3DInternalData {
     ksc::RendererGpu* renderer_gpu = nullptr;
     ksc::RenderWindow* render_window = nullptr;
     ksc::Thread thread;
-    void* native_display = nullptr;
-    void* native_window = nullptr;
+    // Read by the engine core's lookups on other threads while clean-up clears them.
+    std::atomic<void*> native_display{nullptr};
+    std::atomic<void*> native_window{nullptr};
     // Written by the requesting thread and by the rendering thread.
     std::atomic<bool> drop_ctx_request{false};
     std::atomic<bool> drop_ctx_ack{false};
