@@ -197,18 +197,33 @@ Window3D* Core3D::get_win3d_by_index(unsigned index) {
     return w;
 }
 
+namespace {
+
+// The first registered window that `matches`; the caller holds the window-array lock.
+template <typename Match> Window3D* first_window_locked(Core3DData* d, Match matches) {
+    for (unsigned i = 0; i < d->count; ++i)
+        if (matches(d->windows[i])) return d->windows[i];
+    return nullptr;
+}
+
+template <typename Match> Window3D* first_window(Core3DData* d, Match matches) {
+    d->windows_lock.acquire();
+    Window3D* found = first_window_locked(d, matches);
+    d->windows_lock.release();
+    return found;
+}
+
+struct RenderedByCaller {
+    ksc::Thread self;
+    bool operator()(Window3D* w) const { return w->get_thread().is_equal(self); }
+};
+
+} // namespace
+
 Window3D* Core3D::_find_win3d_locked(int id) {
     Core3DData* d = _data;
-    if (id == 0) {
-        if (d->count == 1) return d->windows[0];
-        ksc::Thread self;
-        for (unsigned i = 0; i < d->count; ++i)
-            if (d->windows[i]->get_thread().is_equal(self)) return d->windows[i];
-        return nullptr;
-    }
-    for (unsigned i = 0; i < d->count; ++i)
-        if (d->windows[i]->getid() == id) return d->windows[i];
-    return nullptr;
+    if (id == 0) return d->count == 1 ? d->windows[0] : first_window_locked(d, RenderedByCaller());
+    return first_window_locked(d, [id](Window3D* w) { return w->getid() == id; });
 }
 
 Window3D* Core3D::get_win3d(int id) {
@@ -221,40 +236,19 @@ Window3D* Core3D::get_win3d(int id) {
 Window3D* Core3D::get_window3d(int id) { return get_win3d(id); }
 
 Window3D* Core3D::get_win3d_from_handle(void*, void* window) {
-    Core3DData* d = _data;
-    d->windows_lock.acquire();
-    Window3D* found = nullptr;
-    for (unsigned i = 0; i < d->count && !found; ++i)
-        if (d->windows[i]->get_native_window() == window) found = d->windows[i];
-    d->windows_lock.release();
-    return found;
+    return first_window(_data, [window](Window3D* w) { return w->get_native_window() == window; });
 }
 
 Window3D* Core3D::get_window3d_from_handle(void* display, void* window) {
     return get_win3d_from_handle(display, window);
 }
 
-Window3D* Core3D::get_win3d_from_cur_thread() {
-    Core3DData* d = _data;
-    ksc::Thread self;
-    d->windows_lock.acquire();
-    Window3D* found = nullptr;
-    for (unsigned i = 0; i < d->count && !found; ++i)
-        if (d->windows[i]->get_thread().is_equal(self)) found = d->windows[i];
-    d->windows_lock.release();
-    return found;
-}
+Window3D* Core3D::get_win3d_from_cur_thread() { return first_window(_data, RenderedByCaller()); }
 
 Window3D* Core3D::get_window3d_in_current_thread() { return get_win3d_from_cur_thread(); }
 
 Window3D* Core3D::get_first_win3d(bool worker) {
-    Core3DData* d = _data;
-    d->windows_lock.acquire();
-    Window3D* found = nullptr;
-    for (unsigned i = 0; i < d->count && !found; ++i)
-        if (d->windows[i]->is_worker() == worker) found = d->windows[i];
-    d->windows_lock.release();
-    return found;
+    return first_window(_data, [worker](Window3D* w) { return w->is_worker() == worker; });
 }
 
 Window3D* Core3D::get_first_window3d(bool worker) { return get_first_win3d(worker); }
@@ -433,11 +427,16 @@ int Core3D::thread_lock_create(unsigned* index) {
     return 1;
 }
 
-int Core3D::thread_lock_acquire(unsigned index) {
+Core3D_ScriptLock* Core3D::_script_lock(unsigned index) {
     Core3DData* d = _data;
     d->script_locks_lock.acquire();
     Core3D_ScriptLock* lock = index < d->script_locks.size() ? d->script_locks[index] : nullptr;
     d->script_locks_lock.release();
+    return lock;
+}
+
+int Core3D::thread_lock_acquire(unsigned index) {
+    Core3D_ScriptLock* lock = _script_lock(index);
     if (!lock) return 0;
     lock->lock.acquire();
     lock->holder.update();
@@ -446,10 +445,7 @@ int Core3D::thread_lock_acquire(unsigned index) {
 }
 
 int Core3D::thread_lock_release(unsigned index) {
-    Core3DData* d = _data;
-    d->script_locks_lock.acquire();
-    Core3D_ScriptLock* lock = index < d->script_locks.size() ? d->script_locks[index] : nullptr;
-    d->script_locks_lock.release();
+    Core3D_ScriptLock* lock = _script_lock(index);
     if (!lock) return 0;
     // Unlocking a mutex this thread does not hold is undefined: refused.
     if (!lock->held || !lock->holder.is_equal(ksc::Thread())) return 0;

@@ -15,6 +15,7 @@ class KmodScript;
 class Scene3D;
 class Window3D;
 struct Core3DData;
+struct Core3D_ScriptLock;
 
 enum INPUT_MOUSE_BUTTON : int {
     INPUT_MOUSE_BUTTON_LEFT = 1,
@@ -180,6 +181,9 @@ public:
 
 private:
     Window3D* _find_win3d_locked(int id);
+    Core3D_ScriptLock* _script_lock(unsigned index);
+    int _mouse_button_event(int window_id, INPUT_MOUSE_BUTTON button, int x, int y, unsigned flags,
+                            bool down);
     void _free_signals_and_messages();
 
     Core3DData* _data;

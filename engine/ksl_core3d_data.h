@@ -2,6 +2,7 @@
 #pragma once
 
 #include "ksl_core3d.h"
+#include "ksl_signal_queue.h"
 
 #include "ksc_thread.h"
 
@@ -36,8 +37,7 @@ struct Core3DData {
     std::string app_name = "Kestrun";
     std::string app_name_lower = "kestrun";
 
-    ksc::ThreadLock signals_lock;
-    std::deque<int> signals;
+    SignalQueue signals;
     ksc::ThreadLock messages_lock;
     std::deque<Core3D_Message*> messages;
     ksc::ThreadLock im_commands_lock;

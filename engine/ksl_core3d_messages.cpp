@@ -13,34 +13,16 @@ namespace ksl {
 
 void Core3D::_free_signals_and_messages() {
     Core3DData* d = _data;
-    d->signals_lock.acquire();
     d->signals.clear();
-    d->signals_lock.release();
     d->messages_lock.acquire();
     for (Core3D_Message* m : d->messages) delete m;
     d->messages.clear();
     d->messages_lock.release();
 }
 
-int Core3D::post_signal(int signal) {
-    if (signal == 0) return 0; // 0 is the answer for an empty queue
-    _data->signals_lock.acquire();
-    _data->signals.push_back(signal);
-    _data->signals_lock.release();
-    return 1;
-}
+int Core3D::post_signal(int signal) { return _data->signals.post(signal); }
 
-int Core3D::get_signal() {
-    Core3DData* d = _data;
-    d->signals_lock.acquire();
-    int signal = 0;
-    if (!d->signals.empty()) {
-        signal = d->signals.front();
-        d->signals.pop_front();
-    }
-    d->signals_lock.release();
-    return signal;
-}
+int Core3D::get_signal() { return _data->signals.take(); }
 
 int Core3D::post_message(const char* name, float value) {
     Core3D_Message* message = new Core3D_Message;
@@ -140,28 +122,21 @@ int Core3D::update_window3d_size(int window_id, int width, int height) {
     return 1;
 }
 
-namespace {
-
-void set_button(Window3D* window, INPUT_MOUSE_BUTTON button, bool down) {
-    if (button == INPUT_MOUSE_BUTTON_LEFT) window->set_mouse_left_button(down);
-    if (button == INPUT_MOUSE_BUTTON_RIGHT) window->set_mouse_right_button(down);
-}
-
-} // namespace
-
 int Core3D::event_mouse_down(int window_id, INPUT_MOUSE_BUTTON button, int x, int y, unsigned flags) {
-    Window3D* window = get_win3d(window_id);
-    if (!window) return 0;
-    set_button(window, button, true);
-    window->set_mouse_position(x, y);
-    window->set_mouse_flags(flags);
-    return 1;
+    return _mouse_button_event(window_id, button, x, y, flags, true);
 }
 
 int Core3D::event_mouse_up(int window_id, INPUT_MOUSE_BUTTON button, int x, int y, unsigned flags) {
+    return _mouse_button_event(window_id, button, x, y, flags, false);
+}
+
+int Core3D::_mouse_button_event(int window_id, INPUT_MOUSE_BUTTON button, int x, int y,
+                                unsigned flags, bool down) {
     Window3D* window = get_win3d(window_id);
     if (!window) return 0;
-    set_button(window, button, false);
+    // Only the left and right buttons have a state; the others still move the pointer.
+    if (button == INPUT_MOUSE_BUTTON_LEFT) window->set_mouse_left_button(down);
+    if (button == INPUT_MOUSE_BUTTON_RIGHT) window->set_mouse_right_button(down);
     window->set_mouse_position(x, y);
     window->set_mouse_flags(flags);
     return 1;

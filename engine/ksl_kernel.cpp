@@ -176,6 +176,29 @@ int Kernel::convert_buffer_object_usage(unsigned usage) {
 
 // ---- Global script arrays: each operation holds the array's lock throughout ----
 
+namespace {
+
+// The array and its count are read under the lock: another thread may be replacing them.
+template <typename T>
+int set_element(ksc::ThreadLock& lock, T*& array, unsigned& count, unsigned index, T value) {
+    lock.acquire();
+    const bool ok = array && index < count;
+    if (ok) array[index] = value;
+    lock.release();
+    return ok ? 1 : 0;
+}
+
+template <typename T>
+int get_element(ksc::ThreadLock& lock, T*& array, unsigned& count, unsigned index, T* value) {
+    lock.acquire();
+    const bool ok = array && index < count;
+    if (ok && value) *value = array[index];
+    lock.release();
+    return ok ? 1 : 0;
+}
+
+} // namespace
+
 int Kernel::global_array_int_alloc(unsigned count) {
     G.int_array_lock.acquire();
     G.alloc_script_array_int(count);
@@ -184,19 +207,11 @@ int Kernel::global_array_int_alloc(unsigned count) {
 }
 
 int Kernel::global_array_int_set(unsigned index, int value) {
-    G.int_array_lock.acquire();
-    const bool ok = G.int_array && index < G.int_count;
-    if (ok) G.int_array[index] = value;
-    G.int_array_lock.release();
-    return ok ? 1 : 0;
+    return set_element(G.int_array_lock, G.int_array, G.int_count, index, value);
 }
 
 int Kernel::global_array_int_get(unsigned index, int* value) {
-    G.int_array_lock.acquire();
-    const bool ok = G.int_array && index < G.int_count;
-    if (ok && value) *value = G.int_array[index];
-    G.int_array_lock.release();
-    return ok ? 1 : 0;
+    return get_element(G.int_array_lock, G.int_array, G.int_count, index, value);
 }
 
 int Kernel::global_array_float_alloc(unsigned count) {
@@ -207,19 +222,11 @@ int Kernel::global_array_float_alloc(unsigned count) {
 }
 
 int Kernel::global_array_float_set(unsigned index, float value) {
-    G.float_array_lock.acquire();
-    const bool ok = G.float_array && index < G.float_count;
-    if (ok) G.float_array[index] = value;
-    G.float_array_lock.release();
-    return ok ? 1 : 0;
+    return set_element(G.float_array_lock, G.float_array, G.float_count, index, value);
 }
 
 int Kernel::global_array_float_get(unsigned index, float* value) {
-    G.float_array_lock.acquire();
-    const bool ok = G.float_array && index < G.float_count;
-    if (ok && value) *value = G.float_array[index];
-    G.float_array_lock.release();
-    return ok ? 1 : 0;
+    return get_element(G.float_array_lock, G.float_array, G.float_count, index, value);
 }
 
 int Kernel::global_array_char_alloc(unsigned count, unsigned length) {

@@ -1,12 +1,12 @@
 #include "ksl_window3d.h"
 
 #include "ksl_globals.h"
+#include "ksl_signal_queue.h"
 
 #include "ksc_renderer.h"
 
 #include <cstdio>
 #include <cstring>
-#include <deque>
 
 namespace ksl {
 
@@ -41,8 +41,7 @@ struct Window3D::Window3DInternalData {
     KmodScript* python27 = nullptr;
     KmodScript* python37 = nullptr;
 
-    ksc::ThreadLock signals_lock;
-    std::deque<int> signals;
+    SignalQueue signals;
 };
 
 Window3D::Window3D() : _data(new Window3DInternalData) {
@@ -139,30 +138,8 @@ KmodScript* Window3D::get_wren_module() const { return _data->wren; }
 KmodScript* Window3D::get_python27_module() const { return _data->python27; }
 KmodScript* Window3D::get_python37_module() const { return _data->python37; }
 
-int Window3D::post_signal(int value) {
-    if (value == 0) return 0;
-    _data->signals_lock.acquire();
-    _data->signals.push_back(value);
-    _data->signals_lock.release();
-    return 1;
-}
-
-int Window3D::peek_signal() {
-    _data->signals_lock.acquire();
-    int value = _data->signals.empty() ? 0 : _data->signals.front();
-    _data->signals_lock.release();
-    return value;
-}
-
-int Window3D::get_signal() {
-    _data->signals_lock.acquire();
-    int value = 0;
-    if (!_data->signals.empty()) {
-        value = _data->signals.front();
-        _data->signals.pop_front();
-    }
-    _data->signals_lock.release();
-    return value;
-}
+int Window3D::post_signal(int value) { return _data->signals.post(value); }
+int Window3D::peek_signal() { return _data->signals.peek(); }
+int Window3D::get_signal() { return _data->signals.take(); }
 
 } // namespace ksl
