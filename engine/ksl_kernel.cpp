@@ -282,4 +282,31 @@ int Kernel::core3d_get_scene3d_id() {
     return _core3d->get_scene3d()->getid();
 }
 
+int Kernel::core3d_init_scene3d(int window_id) {
+    return _core3d ? _core3d->init_scene3d(_core3d->get_window3d(window_id)) : 0;
+}
+
+int Kernel::core3d_cleanup_scene3d(int window_id) {
+    return _core3d ? core3d_cleanup_scene3d(_core3d->get_window3d(window_id)) : 0;
+}
+
+int Kernel::core3d_cleanup_scene3d(Window3D* window) {
+    return _core3d ? _core3d->cleanup_scene3d(window) : 0;
+}
+
+ksc::RenderWindow* Kernel::core3d_get_render_window(int window_id) {
+    Window3D* window = core3d_get_window3d(window_id);
+    return window ? window->get_render_window() : nullptr;
+}
+
+ksc::Renderer* Kernel::core3d_get_renderer(int window_id) {
+    Window3D* window = core3d_get_window3d(window_id);
+    return window ? window->get_renderer() : nullptr;
+}
+
+ksc::RendererGpu* Kernel::core3d_get_renderer_gpu(int window_id) {
+    Window3D* window = core3d_get_window3d(window_id);
+    return window ? window->get_renderer_gpu() : nullptr;
+}
+
 } // namespace ksl

@@ -6,6 +6,9 @@
 
 namespace ksc {
 class Plugin;
+class Renderer;
+class RendererGpu;
+class RenderWindow;
 }
 
 namespace ksl {
@@ -78,8 +81,12 @@ public:
     Window3D* core3d_get_window3d(int id);
     Window3D* core3d_get_window3d_from_handle(void* display, void* window);
     int core3d_get_scene3d_id();
-
-    ksc::Plugin* plugins[NUM_PLUGIN_SLOTS] = {};
+    int core3d_init_scene3d(int window_id);
+    int core3d_cleanup_scene3d(int window_id);
+    int core3d_cleanup_scene3d(Window3D* window);
+    ksc::RenderWindow* core3d_get_render_window(int window_id);
+    ksc::Renderer* core3d_get_renderer(int window_id);
+    ksc::RendererGpu* core3d_get_renderer_gpu(int window_id);
 
 private:
     Kernel();
@@ -87,6 +94,8 @@ private:
     Kernel(const Kernel&) = delete;
     Kernel& operator=(const Kernel&) = delete;
 
+    // Mirrors of the engine core's optional plug-in slots.
+    ksc::Plugin* _plugins[NUM_PLUGIN_SLOTS] = {};
     struct KernelData;
     KernelData* _data;
     Core3D* _core3d = nullptr;

@@ -30,6 +30,25 @@ TEST_F(EngineMessages, WindowSignalsPeekAndTake) {
     EXPECT_EQ(0, window.get_signal());
 }
 
+TEST_F(EngineMessages, WindowRecordNameAndCleanupWithoutAContext) {
+    ksl::Window3D window;
+    EXPECT_EQ("window3d_" + std::to_string(window.getid()), window.get_name());
+    window.set_name(std::string(200, 'w').c_str());
+    EXPECT_EQ(std::string(127, 'w'), window.get_name());
+    window.set_name(nullptr);
+    EXPECT_EQ(127u, strlen(window.get_name()));
+
+    kstest::RecordingHost lua(ksl::SCRIPT_LANGUAGE_LUA), wren(ksl::SCRIPT_LANGUAGE_WREN);
+    window.set_lua_module(&lua);
+    window.set_python27_module(&lua);
+    window.set_wren_module(&wren);
+    EXPECT_EQ(0, window.update_size(640, 480)); // no render window
+    EXPECT_EQ(1, window.cleanup());
+    EXPECT_EQ(nullptr, window.get_lua_module());
+    EXPECT_EQ(nullptr, window.get_python27_module());
+    EXPECT_EQ(&wren, window.get_wren_module()); // the Wren host stays
+}
+
 TEST_F(EngineMessages, MessagesKeepTheirOrderAndNamesAreCut) {
     const std::string long_name(200, 'n');
     EXPECT_EQ(1, core->post_message("first", 1.0f));

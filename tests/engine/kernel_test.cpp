@@ -84,10 +84,36 @@ TEST_F(EngineKernel, StopThenStartGivesAnEmptyCore) {
     ksl::Window3D window_record;
     window_record.set_lua_module(nullptr);
     EXPECT_EQ(1, core->render_frame_execute_im_scripts(&window_record));
+
+    // Scene forwards reach the new scene; a window record without GL has no renderer.
+    ksl::Window3D* again = new ksl::Window3D;
+    core->_file_new_window3d(again, true);
+    EXPECT_EQ(1, kernel->core3d_init_scene3d(again->getid()));
+    EXPECT_EQ(0, kernel->core3d_init_scene3d(again->getid() + 100000));
+    EXPECT_EQ(1, kernel->core3d_cleanup_scene3d(nullptr));
+    EXPECT_EQ(nullptr, kernel->core3d_get_renderer(again->getid()));
+}
+
+TEST_F(EngineKernel, InitMakesTheCoreAndTakesTheApplicationDirectory) {
+    kernel->set_app_directory("/elsewhere/");
+    ASSERT_EQ(1, kernel->init());
+    ksl::Core3D* core = kernel->get_core3d();
+    ASSERT_NE(nullptr, core);
+    EXPECT_STRNE("/elsewhere/", kernel->get_app_directory());
+    EXPECT_EQ(1, kernel->init());
+    EXPECT_EQ(core, kernel->get_core3d());
+    EXPECT_FALSE(core->is_started());
+    // A core that was never started has no scene: the scene forwards fail.
+    EXPECT_EQ(0, kernel->core3d_get_scene3d_id());
+    EXPECT_EQ(0, kernel->core3d_cleanup_scene3d(0));
 }
 
 TEST_F(EngineKernel, ForwardingWithoutACoreFails) {
     EXPECT_EQ(nullptr, kernel->core3d_get_window3d(0));
+    EXPECT_EQ(nullptr, kernel->core3d_get_renderer(0));
+    EXPECT_EQ(nullptr, kernel->core3d_get_render_window(0));
+    EXPECT_EQ(nullptr, kernel->core3d_get_renderer_gpu(0));
+    EXPECT_EQ(0, kernel->core3d_init_scene3d(0));
     EXPECT_EQ(nullptr, kernel->core3d_get_window3d_from_handle(nullptr, nullptr));
     EXPECT_EQ(0, kernel->core3d_get_scene3d_id());
     ksl::Window3D window;

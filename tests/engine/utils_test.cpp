@@ -103,6 +103,9 @@ TEST(EngineUtils, ScriptTracesReachTheScriptingTraces) {
     EXPECT_EQ(1, ksl::Utils::trace("from a script"));
     EXPECT_TRUE(capture.has("[info ]\tfrom a script"));
     EXPECT_NE(std::string::npos, ksl::G.get_scripting_traces().find(" - from a script\r\n"));
+    ksl::Utils::tracef_scripting("scripted %d", 9);
+    EXPECT_TRUE(capture.has("[info ]\tscripted 9"));
+    EXPECT_NE(std::string::npos, ksl::G.get_scripting_traces().find(" - scripted 9\r\n"));
     ksl::Utils::trace_mt("mt only");
     EXPECT_EQ(std::string::npos, ksl::G.get_scripting_traces().find("mt only"));
     EXPECT_TRUE(capture.contains("mt only"));
