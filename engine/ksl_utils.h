@@ -37,6 +37,7 @@ public:
     // A null callback installs _traces_callback after emptying the collected traces.
     static void trace_install_callback(TraceCallback callback, void* user);
     static void trace_uninstall_callback();
+    // A copy of the collected traces, valid on the calling thread until its next call.
     static const char* get_traces();
     static void clear_traces();
 

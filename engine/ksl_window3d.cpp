@@ -5,6 +5,7 @@
 
 #include "ksc_renderer.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 

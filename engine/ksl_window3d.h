@@ -5,8 +5,6 @@
 
 #include "ksc_thread.h"
 
-#include <atomic>
-
 namespace ksc {
 class Renderer;
 class RendererGpu;
