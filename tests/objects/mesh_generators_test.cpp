@@ -7,6 +7,7 @@
 #include "kstest_log.h"
 #include "ksc_mesh_cylinder.h"
 #include "ksc_mesh_gear.h"
+#include "ksc_mesh_parametric.h"
 #include "ksc_mesh_plane.h"
 #include "ksc_mesh_sphere.h"
 
@@ -94,6 +95,28 @@ std::vector<GeneratorCase> generator_cases() {
         {"torus default", [] { return new MeshTorus; }, 441, 800},
         {"torus 0 slices", [] { auto* t = new MeshTorus; t->set_build_params(1, 1, 0); return t; }, 4, 2},
         {"triangle", [] { return new MeshTriangle; }, 3, 1},
+        {"platonic default", [] { return new MeshPlatonicSolid; }, 4, 4},
+        {"platonic cube", [] { auto* p = new MeshPlatonicSolid; p->set_build_params(6, 2); return p; }, 8, 12},
+        {"platonic octahedron", [] { auto* p = new MeshPlatonicSolid; p->set_build_params(8, 1); return p; }, 6, 8},
+        {"platonic dodecahedron", [] { auto* p = new MeshPlatonicSolid; p->set_build_params(12, 2); return p; }, 20, 36},
+        {"platonic icosahedron", [] { auto* p = new MeshPlatonicSolid; p->set_build_params(20, 1); return p; }, 12, 20},
+        {"platonic 7 faces size 0", [] { auto* p = new MeshPlatonicSolid; p->set_build_params(7, 0); return p; }, 4, 4},
+        {"pq torus default", [] { return new MeshPQTorus; }, 4370, 8224},
+        {"pq torus 0 x 0", [] { auto* t = new MeshPQTorus; t->set_build_params(0, 0, 1, 0.2f, 1, 0, 0, 1, 1, 2, 3); return t; }, 5, 4},
+        {"par shape trefoil", [] { return new MeshParShape; }, 25, 32},
+        {"par shape cube", [] { auto* m = new MeshParShape; m->set_shape_type("cube"); return m; }, 36, 12},
+        {"par shape dodecahedron", [] { auto* m = new MeshParShape; m->set_shape_type("dodecahedron"); return m; }, 108, 36},
+        {"par shape icosahedron", [] { auto* m = new MeshParShape; m->set_shape_type("icosahedron"); return m; }, 60, 20},
+        {"par shape octohedron", [] { auto* m = new MeshParShape; m->set_shape_type("octohedron"); return m; }, 24, 8},
+        {"par shape tetrahedron", [] { auto* m = new MeshParShape; m->set_shape_type("tetrahedron"); return m; }, 12, 4},
+        {"par shape subdivided sphere",
+         [] { auto* m = new MeshParShape; m->set_shape_type("subdivided_sphere"); m->set_build_params_subdivided_sphere(1); return m; },
+         240, 80},
+        {"par shape rock", [] { auto* m = new MeshParShape; m->set_shape_type("rock"); m->set_build_params_rock(7, 1); return m; }, 42, 80},
+        {"par shape klein bottle",
+         [] { auto* m = new MeshParShape; m->set_shape_type("klein_bottle"); m->set_build_params_klein_bottle(10, 3); return m; }, 44, 60},
+        {"par shape sphere",
+         [] { auto* m = new MeshParShape; m->set_shape_type("sphere"); m->set_build_params_parametric_sphere(3, 3); return m; }, 16, 18},
         {"triangle degenerate",
          [] { auto* t = new MeshTriangle; t->set_build_params(vec4(), vec4(), vec4()); return t; }, 3, 1},
     };
@@ -235,4 +258,97 @@ TEST(MeshGenerators, RoundShapes) {
     EXPECT_EQ(60 * (1 << (2 * ksc::MeshIcoSphere::MAX_RECURSION_LEVEL)), ico.get_num_vertices());
     EXPECT_EQ(40, ico.get_recursion_level());
     EXPECT_TRUE(log.contains("icosphere level 40 built as"));
+}
+
+TEST(MeshGenerators, ParametricShapes) {
+    using kstest::expect_vec;
+    ksc::MeshPlatonicSolid solid;
+    ASSERT_EQ(1, solid.build());
+    expect_vec(vec4(1, -1, -1, 1), solid.get_vertex_position(1));
+    solid.set_build_params(12, 2);
+    ASSERT_EQ(1, solid.build());
+    expect_vec(vec4(1.236068f, 3.236068f, 0, 1), solid.get_vertex_position(8));
+
+    ksc::MeshPQTorus knot;
+    ASSERT_EQ(1, knot.build());
+    const uint32_t* strip = knot.get_mesh_data()->get_index_list_ptr();
+    ASSERT_NE(nullptr, strip);
+    EXPECT_EQ(1u, strip[0]);
+    EXPECT_EQ(0u, strip[1]);
+    EXPECT_EQ(18u, strip[2]);
+    EXPECT_EQ(17u, strip[3]);
+    expect_vec(vec4(0, 0, 0, 1), knot.get_vertex_position(17 * 257));
+
+    // The cube spans -0.5 to 0.5 with flat normals.
+    ksc::MeshParShape cube;
+    cube.set_shape_type("cube");
+    ASSERT_EQ(1, cube.build());
+    for (unsigned i = 0; i < 36; ++i) {
+        const vec4 p = cube.get_vertex_position(i), n = cube.get_vertex_normal(i);
+        EXPECT_NEAR(0.5f, std::fabs(p.x) > 0.49f ? std::fabs(p.x) : 0.5f, 1e-5f);
+        EXPECT_NEAR(1.0f, std::fabs(n.x) + std::fabs(n.y) + std::fabs(n.z), 1e-4f);
+    }
+
+    // Unknown and over-long names fail and keep the old geometry; an empty name changes nothing.
+    const std::string long_name = "cube" + std::string(66, 'x');
+    cube.set_shape_type(long_name.c_str());
+    EXPECT_EQ(63u, std::string(cube.get_shape_type()).size());
+    cube.update_build_state(true);
+    EXPECT_EQ(0, cube.build());
+    EXPECT_EQ(36, cube.get_num_vertices());
+    cube.set_shape_type("");
+    EXPECT_EQ(63u, std::string(cube.get_shape_type()).size());
+
+    // Setters wait for the build state.
+    ksc::MeshParShape bottle;
+    bottle.set_shape_type("klein_bottle");
+    ASSERT_EQ(1, bottle.build());
+    EXPECT_EQ(25, bottle.get_num_vertices());
+    bottle.set_build_params_klein_bottle(10, 3);
+    ASSERT_EQ(1, bottle.build());
+    EXPECT_EQ(25, bottle.get_num_vertices());
+
+    // Parametric normals point away from the surface's inside.
+    ksc::MeshParShape ball;
+    ball.set_shape_type("sphere");
+    ball.set_build_params_parametric_sphere(8, 8);
+    ASSERT_EQ(1, ball.build());
+    for (unsigned i = 9; i < 72; ++i) {
+        const vec4 p = ball.get_vertex_position(i), n = ball.get_vertex_normal(i);
+        EXPECT_GT(p.x * n.x + p.y * n.y + p.z * n.z, 0.9f) << i;
+    }
+
+    // The library refuses too few slices: the build fails.
+    ksc::MeshParShape thin;
+    thin.set_build_params_trefoil_knot(2, 2);
+    EXPECT_EQ(0, thin.build());
+}
+
+TEST(MeshGenerators, LsystemProgramsAreCopiedAndBounded) {
+    ksc::MeshParShape tree;
+    tree.set_shape_type("lsystem");
+    tree.set_build_params_lsystem(6, 60, nullptr);
+    EXPECT_STREQ(ksc::MeshParShape::builtin_lsystem_program(), tree.get_lsystem_program());
+    EXPECT_EQ(554u, std::string(ksc::MeshParShape::builtin_lsystem_program()).size());
+    ASSERT_EQ(1, tree.build());
+    EXPECT_GT(tree.get_num_vertices(), 0);
+    EXPECT_LE(tree.get_num_vertices(), 65535);
+    kstest::expect_sound(tree);
+
+    {
+        // The script's text is gone before the build.
+        std::string program = "shape tube tz 1 shape connect";
+        tree.set_build_params_lsystem(4, 2, program.c_str());
+        program.assign(program.size(), 'x');
+    }
+    tree.update_build_state(true);
+    ASSERT_EQ(1, tree.build());
+    EXPECT_EQ(12, tree.get_num_vertices());
+    EXPECT_EQ(16, tree.get_num_faces());
+
+    // A program that branches without drawing stops at the step budget.
+    tree.set_build_params_lsystem(4, 60, "shape tube call a rule a call a call a");
+    tree.update_build_state(true);
+    ASSERT_EQ(1, tree.build());
+    EXPECT_EQ(8, tree.get_num_vertices());
 }
