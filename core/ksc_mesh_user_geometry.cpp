@@ -55,37 +55,28 @@ int Mesh::user_geometry_add_vertex(const vec4& position) {
 
 namespace {
 
-// Replaces one attribute of listed vertex i; 0 without lists or past them.
-int set_listed(Mesh::MeshBuildUserGeometryData* ug, unsigned int i, vec4 Vertex::*field, const vec4& value) {
+// Replaces one attribute of listed vertex i and raises the build state; 0 without lists or past them.
+int set_listed(Mesh* mesh, Mesh::MeshBuildUserGeometryData* ug, unsigned int i, vec4 Vertex::*field,
+               const vec4& value) {
     if (!ug || i >= ug->vertices.size()) return 0;
     ug->vertices[i].*field = value;
+    mesh->update_build_state(true);
     return 1;
 }
 
 } // namespace
 
 int Mesh::user_geometry_set_vertex_position(unsigned int i, const vec4& v) {
-    const int r = set_listed(_mesh->user_geometry, i, &Vertex::position, v);
-    if (r) update_build_state(true);
-    return r;
+    return set_listed(this, _mesh->user_geometry, i, &Vertex::position, v);
 }
-
 int Mesh::user_geometry_set_vertex_color(unsigned int i, const vec4& v) {
-    const int r = set_listed(_mesh->user_geometry, i, &Vertex::color, v);
-    if (r) update_build_state(true);
-    return r;
+    return set_listed(this, _mesh->user_geometry, i, &Vertex::color, v);
 }
-
 int Mesh::user_geometry_set_vertex_normal(unsigned int i, const vec4& v) {
-    const int r = set_listed(_mesh->user_geometry, i, &Vertex::normal, v);
-    if (r) update_build_state(true);
-    return r;
+    return set_listed(this, _mesh->user_geometry, i, &Vertex::normal, v);
 }
-
 int Mesh::user_geometry_set_vertex_uv0(unsigned int i, const vec4& v) {
-    const int r = set_listed(_mesh->user_geometry, i, &Vertex::uv0, v);
-    if (r) update_build_state(true);
-    return r;
+    return set_listed(this, _mesh->user_geometry, i, &Vertex::uv0, v);
 }
 
 int Mesh::user_geometry_add_face32(unsigned long a, unsigned long b, unsigned long c) {

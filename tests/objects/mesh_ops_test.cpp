@@ -227,6 +227,7 @@ TEST(MeshMeshlets, EveryFaceCoveredWhateverTheLimits) {
         {"loose, index limit", 0, 200, 255, 9},
         {"grid 64, typical", 64, 0, 64, 126},
         {"grid 40, vertex bound", 40, 0, 3, 3000},
+        {"grid 256, 32-bit faces", 256, 0, 64, 126},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

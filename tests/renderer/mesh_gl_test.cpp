@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "gl_test_programs.h"
+#include "gl_pixel_rgb.h"
 #include "gl_test_window.h"
 #include "ksc_camera.h"
 #include "ksc_gpu_program.h"
@@ -14,6 +15,8 @@
 namespace {
 
 using kstest::GLTestWindow;
+using kstest::pixel_rgb;
+using kstest::Rgb;
 using kstest::GLWindowOptions;
 
 const int kWidth = 64, kHeight = 48;
@@ -28,22 +31,6 @@ GLWindowOptions gl45() {
 }
 
 const auto& kProgram = kstest::kVertexColourProgram;
-
-struct Rgb {
-    int r, g, b;
-    bool operator==(const Rgb& o) const { return r == o.r && g == o.g && b == o.b; }
-};
-
-std::ostream& operator<<(std::ostream& os, const Rgb& c) {
-    return os << "(" << c.r << ", " << c.g << ", " << c.b << ")";
-}
-
-// Pixel (x, y) of the back buffer, y counted from the bottom row.
-Rgb pixel(ksc::Renderer* r, int x, int y) {
-    unsigned char px[4] = {};
-    EXPECT_EQ(1, r->get_color_buffer_v2(px, x, y, 1, 1));
-    return Rgb{px[0], px[1], px[2]};
-}
 
 // A camera 5 units in front of the origin on +Z, looking at it; clears to dark grey with depth
 // testing and back-face culling on, so only the box's outward front side can show.
@@ -88,16 +75,16 @@ TEST(MeshGl, BoxSeenByACamera) {
     begin_frame(r, camera);
     box->render(r);
     EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), glGetError());
-    EXPECT_EQ((Rgb{0, 255, 0}), pixel(r, kWidth / 2, kHeight / 2));
-    EXPECT_EQ(kClear, pixel(r, 1, 1));
-    EXPECT_EQ(kClear, pixel(r, kWidth - 2, kHeight - 2));
+    EXPECT_EQ((Rgb{0, 255, 0}), pixel_rgb(r, kWidth / 2, kHeight / 2));
+    EXPECT_EQ(kClear, pixel_rgb(r, 1, 1));
+    EXPECT_EQ(kClear, pixel_rgb(r, kWidth - 2, kHeight - 2));
     EXPECT_EQ(nullptr, r->gpu_program_get_active_program());
 
     // A new colour reaches the GPU at the next draw.
     box->set_vertices_color(1.0f, 0.0f, 0.0f, 1.0f);
     begin_frame(r, camera);
     box->render(r);
-    EXPECT_EQ((Rgb{255, 0, 0}), pixel(r, kWidth / 2, kHeight / 2));
+    EXPECT_EQ((Rgb{255, 0, 0}), pixel_rgb(r, kWidth / 2, kHeight / 2));
 
     box->release(r);
     EXPECT_EQ(0, program->release(r));
@@ -128,9 +115,9 @@ TEST(MeshGl, TwoMaterialsOnTwoFaceRuns) {
     begin_frame(r, camera);
     box->render(r);
     EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), glGetError());
-    EXPECT_EQ((Rgb{255, 0, 0}), pixel(r, kWidth / 2, kHeight / 2 - 6));
-    EXPECT_EQ((Rgb{0, 0, 255}), pixel(r, kWidth / 2, kHeight / 2 + 6));
-    EXPECT_EQ(kClear, pixel(r, 1, kHeight - 2));
+    EXPECT_EQ((Rgb{255, 0, 0}), pixel_rgb(r, kWidth / 2, kHeight / 2 - 6));
+    EXPECT_EQ((Rgb{0, 0, 255}), pixel_rgb(r, kWidth / 2, kHeight / 2 + 6));
+    EXPECT_EQ(kClear, pixel_rgb(r, 1, kHeight - 2));
 
     box->release(r);
     EXPECT_EQ(0, program->release(r));

@@ -2,6 +2,8 @@
 // copies of a box, and vertex values moved between a mesh and GPU buffers.
 #include <gtest/gtest.h>
 
+#include "gl_pixel_rgb.h"
+#include "gl_test_programs.h"
 #include "gl_test_window.h"
 #include "ksc_camera.h"
 #include "ksc_gpu_buffer.h"
@@ -15,6 +17,8 @@
 namespace {
 
 using kstest::GLTestWindow;
+using kstest::pixel_rgb;
+using kstest::Rgb;
 using kstest::GLWindowOptions;
 
 const int kWidth = 64, kHeight = 48;
@@ -46,36 +50,6 @@ constexpr char kInstancedProgram[] = "[Vertex_Shader]\n"
                                      "in vec4 colour;\n"
                                      "void main() { gl_FragColor = colour; }\n";
 
-constexpr char kPlainProgram[] = "[Vertex_Shader]\n"
-                                 "#version 130\n"
-                                 "in vec4 ksl3d_Position;\n"
-                                 "in vec4 ksl3d_Color;\n"
-                                 "uniform mat4 ksl3d_ModelViewProjectionMatrix;\n"
-                                 "out vec4 colour;\n"
-                                 "void main() {\n"
-                                 "    colour = ksl3d_Color;\n"
-                                 "    gl_Position = ksl3d_ModelViewProjectionMatrix * ksl3d_Position;\n"
-                                 "}\n"
-                                 "[Pixel_Shader]\n"
-                                 "#version 130\n"
-                                 "in vec4 colour;\n"
-                                 "void main() { gl_FragColor = colour; }\n";
-
-struct Rgb {
-    int r, g, b;
-    bool operator==(const Rgb& o) const { return r == o.r && g == o.g && b == o.b; }
-};
-
-std::ostream& operator<<(std::ostream& os, const Rgb& c) {
-    return os << "(" << c.r << ", " << c.g << ", " << c.b << ")";
-}
-
-Rgb pixel(ksc::Renderer* r, int x, int y) {
-    unsigned char px[4] = {};
-    EXPECT_EQ(1, r->get_color_buffer_v2(px, x, y, 1, 1));
-    return Rgb{px[0], px[1], px[2]};
-}
-
 const Rgb kClear{51, 51, 51};
 
 // The camera 5 units out on +Z; at z = 0 the view spans about +-3.85 in X and +-2.89 in Y.
@@ -99,6 +73,8 @@ ksc::GpuProgram* load_program(ksc::Renderer* r, const char* text, size_t size) {
 ksc::Material* material_with(ksc::GpuProgram* program) {
     ksc::Material* m = new ksc::Material;
     m->set_gpu_program(program);
+    m->gpu_program_apply_material_colors(true);
+    m->set_diffuse(1.0f, 1.0f, 1.0f, 1.0f);
     return m;
 }
 
@@ -146,16 +122,16 @@ TEST(MeshInstancingGl, ThousandInstancesThreeDrawn) {
     EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), glGetError());
     const Rgb yellow{255, 255, 0};
     for (float x : {-2.5f, 0.0f, 2.5f})
-        EXPECT_EQ(yellow, pixel(r, to_px(x), to_py(0))) << x;
+        EXPECT_EQ(yellow, pixel_rgb(r, to_px(x), to_py(0))) << x;
     for (float x : {-1.25f, 1.25f})
-        EXPECT_EQ(kClear, pixel(r, to_px(x), to_py(0))) << x;
-    EXPECT_EQ(kClear, pixel(r, to_px(0), to_py(2.2f)));
+        EXPECT_EQ(kClear, pixel_rgb(r, to_px(x), to_py(0))) << x;
+    EXPECT_EQ(kClear, pixel_rgb(r, to_px(0), to_py(2.2f)));
 
     // All thousand: the top spot fills.
     box->instancing_set_num_instances_to_render(1000);
     begin_frame(r, camera);
     box->render(r);
-    EXPECT_EQ(yellow, pixel(r, to_px(0), to_py(2.2f)));
+    EXPECT_EQ(yellow, pixel_rgb(r, to_px(0), to_py(2.2f)));
 
     box->release(r);
     EXPECT_EQ(0, program->release(r));
@@ -216,7 +192,7 @@ TEST(MeshTransferGl, ColoursWrittenStraightIntoTheDrawnBuffer) {
     GLTestWindow w(gl45());
     ASSERT_TRUE(w.ok());
     ksc::Renderer* r = w.renderer();
-    ksc::GpuProgram* program = load_program(r, kPlainProgram, sizeof(kPlainProgram) - 1);
+    ksc::GpuProgram* program = load_program(r, kstest::kVertexColourProgram, sizeof(kstest::kVertexColourProgram) - 1);
 
     for (bool separate : {false, true}) {
         SCOPED_TRACE(separate ? "separate arrays" : "interleaved");
@@ -227,7 +203,7 @@ TEST(MeshTransferGl, ColoursWrittenStraightIntoTheDrawnBuffer) {
         ksc::Camera camera;
         begin_frame(r, camera);
         box->render(r);
-        EXPECT_EQ((Rgb{0, 255, 0}), pixel(r, kWidth / 2, kHeight / 2));
+        EXPECT_EQ((Rgb{0, 255, 0}), pixel_rgb(r, kWidth / 2, kHeight / 2));
 
         const unsigned n = unsigned(box->get_num_vertices());
         std::vector<float> red(size_t(n + 10) * 4);
@@ -238,7 +214,7 @@ TEST(MeshTransferGl, ColoursWrittenStraightIntoTheDrawnBuffer) {
         ASSERT_EQ(1, box->vertices_color_from_vec4_buffer(r, red.data(), int(n + 10), false, true));
         begin_frame(r, camera);
         box->render(r);
-        EXPECT_EQ((Rgb{255, 0, 0}), pixel(r, kWidth / 2, kHeight / 2));
+        EXPECT_EQ((Rgb{255, 0, 0}), pixel_rgb(r, kWidth / 2, kHeight / 2));
         // The CPU copy kept its colour.
         EXPECT_EQ(1.0f, box->get_vertex_color(0).y);
         box->release(r);

@@ -2,6 +2,7 @@
 // seen when the camera looks along each axis.
 #include <gtest/gtest.h>
 
+#include "gl_pixel_rgb.h"
 #include "gl_test_window.h"
 #include "kstest.h"
 #include "kstest_log.h"
@@ -19,18 +20,11 @@
 namespace {
 
 using kstest::GLTestWindow;
+using kstest::pixel_rgb;
+using kstest::Rgb;
 using kstest::GLWindowOptions;
 
 const int kSize = 32;
-
-struct Rgb {
-    int r, g, b;
-    bool operator==(const Rgb& o) const { return r == o.r && g == o.g && b == o.b; }
-};
-
-std::ostream& operator<<(std::ostream& os, const Rgb& c) {
-    return os << "(" << c.r << ", " << c.g << ", " << c.b << ")";
-}
 
 // One colour per face, in the loader's order +X, -X, +Y, -Y, +Z, -Z.
 const Rgb kFaceColours[6] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}, {255, 0, 255}, {0, 255, 255}};
@@ -65,9 +59,7 @@ protected:
 };
 
 Rgb centre(ksc::Renderer* r) {
-    unsigned char px[4] = {};
-    EXPECT_EQ(1, r->get_color_buffer_v2(px, kSize / 2, kSize / 2, 1, 1));
-    return Rgb{px[0], px[1], px[2]};
+    return pixel_rgb(r, kSize / 2, kSize / 2);
 }
 
 } // namespace
