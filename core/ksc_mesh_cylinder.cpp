@@ -72,13 +72,11 @@ bool MeshCylinder::_build_cylinder(int axis, float radius, float height, int sta
         }
     s->alloc_quad_edge_data(num_faces * 4);
     uint32_t f = 0, e = 0;
-    for (uint32_t j = 0; j < st; ++j)
-        for (uint32_t i = 0; i < sl; ++i) {
-            const uint32_t a = j * (sl + 1) + i, b = a + sl + 1;
-            s->set_face_indices(f++, b, a + 1, a);
-            s->set_face_indices(f++, b + 1, a + 1, b);
-            put_quad_edges(s, &e, a, b, b + 1, a + 1);
-        }
+    for_each_cell(st, sl, [&](uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+        s->set_face_indices(f++, c, b, a);
+        s->set_face_indices(f++, d, b, c);
+        put_quad_edges(s, &e, a, c, d, b);
+    });
     return true;
 }
 

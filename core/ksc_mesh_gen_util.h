@@ -47,6 +47,16 @@ inline void put_quad_edges(GeometryCore* s, uint32_t* cursor, uint32_t a, uint32
     }
 }
 
+// The cells of a grid of `rows` x `cols` cells whose rows hold cols + 1 points, in row order:
+// f(a, b, c, d) with a the cell's first corner, b = a + 1, c = a + cols + 1 (next row), d = c + 1.
+template <typename F> void for_each_cell(uint32_t rows, uint32_t cols, F f) {
+    for (uint32_t j = 0; j < rows; ++j)
+        for (uint32_t i = 0; i < cols; ++i) {
+            const uint32_t a = j * (cols + 1) + i;
+            f(a, a + 1, a + cols + 1, a + cols + 2);
+        }
+}
+
 const vec4 kWhite(1.0f, 1.0f, 1.0f, 1.0f);
 const float kPi = 3.1415927f;
 const float kTwoPi = 6.2831855f;

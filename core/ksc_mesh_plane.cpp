@@ -112,13 +112,11 @@ bool MeshPlane::_build_plane(float width, float height, int wsegs, int hsegs) {
                           });
     s->alloc_quad_edge_data(num_faces / 2 * 8);
     uint32_t f = 0, e = 0;
-    for (uint32_t k = 0; k < uh; ++k)
-        for (uint32_t n = 0; n < uw; ++n) {
-            const uint32_t i = k * (uw + 1) + n;
-            s->set_face_indices(f++, i, i + uw + 1, i + 1);
-            s->set_face_indices(f++, i + 1, i + uw + 1, i + uw + 2);
-            put_quad_edges(s, &e, i, i + 1, i + uw + 2, i + uw + 1);
-        }
+    for_each_cell(uh, uw, [&](uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+        s->set_face_indices(f++, a, c, b);
+        s->set_face_indices(f++, b, c, d);
+        put_quad_edges(s, &e, a, b, d, c);
+    });
     return true;
 }
 

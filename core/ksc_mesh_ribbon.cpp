@@ -269,13 +269,11 @@ bool MeshTerrain::_build_terrain(int resolution, float height_scale, float half_
         }
     s->alloc_quad_edge_data(num_faces / 2 * 8);
     uint32_t f = 0, e = 0;
-    for (uint32_t i = 0; i < N; ++i)
-        for (uint32_t j = 0; j < N; ++j) {
-            const uint32_t a = i * (N + 1) + j, b = a + 1, c = a + N + 1, d = c + 1;
-            s->set_face_indices(f++, a, d, b);
-            s->set_face_indices(f++, a, c, d);
-            put_quad_edges(s, &e, a, c, d, b);
-        }
+    for_each_cell(N, N, [&](uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+        s->set_face_indices(f++, a, d, b);
+        s->set_face_indices(f++, a, c, d);
+        put_quad_edges(s, &e, a, c, d, b);
+    });
     return true;
 }
 

@@ -67,13 +67,11 @@ bool MeshSphere::_build_sphere(float radius, int slices, int stacks) {
         }
     s->alloc_quad_edge_data(num_faces / 2 * 8);
     uint32_t f = 0, e = 0;
-    for (uint32_t t = 0; t < S; ++t)
-        for (uint32_t l = 0; l < L; ++l) {
-            const uint32_t a = t * (L + 1) + l, b = a + 1, c = a + L + 1, d = c + 1;
-            s->set_face_indices(f++, a, b, c);
-            s->set_face_indices(f++, c, b, d);
-            put_quad_edges(s, &e, a, c, d, b);
-        }
+    for_each_cell(S, L, [&](uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+        s->set_face_indices(f++, a, b, c);
+        s->set_face_indices(f++, c, b, d);
+        put_quad_edges(s, &e, a, c, d, b);
+    });
     return true;
 }
 
@@ -294,14 +292,12 @@ bool MeshTorus::_build_torus(float radius, float tube_radius, int slices) {
                        vec4(static_cast<float>(j) / fn, s->get_uv0(k).y, 1.0f, 1.0f), kWhite);
         }
     s->alloc_quad_edge_data(num_faces / 2 * 8);
-    uint32_t e = 0;
-    for (uint32_t j = 0; j < n; ++j)
-        for (uint32_t k = 0; k < n; ++k) {
-            const uint32_t a = j * (n + 1) + k, b = a + 1, c = a + n + 1, d = c + 1;
-            s->set_face_indices(2 * (n * j + k), a, c, b);
-            s->set_face_indices(2 * (n * j + k) + 1, b, c, d);
-            put_quad_edges(s, &e, a, c, d, b);
-        }
+    uint32_t f = 0, e = 0;
+    for_each_cell(n, n, [&](uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+        s->set_face_indices(f++, a, c, b);
+        s->set_face_indices(f++, b, c, d);
+        put_quad_edges(s, &e, a, c, d, b);
+    });
     return true;
 }
 

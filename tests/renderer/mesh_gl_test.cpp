@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "gl_test_programs.h"
+#include "gl_mesh_scene.h"
 #include "gl_pixel_rgb.h"
 #include "gl_test_window.h"
 #include "ksc_camera.h"
@@ -18,16 +19,12 @@ using kstest::GLTestWindow;
 using kstest::pixel_rgb;
 using kstest::Rgb;
 using kstest::GLWindowOptions;
+using kstest::material_with;
 
 const int kWidth = 64, kHeight = 48;
 
 GLWindowOptions gl45() {
-    GLWindowOptions o;
-    o.gl_major = 4;
-    o.gl_minor = 5;
-    o.width = kWidth;
-    o.height = kHeight;
-    return o;
+    return kstest::gl45_options(kWidth, kHeight);
 }
 
 const auto& kProgram = kstest::kVertexColourProgram;
@@ -35,23 +32,9 @@ const auto& kProgram = kstest::kVertexColourProgram;
 // A camera 5 units in front of the origin on +Z, looking at it; clears to dark grey with depth
 // testing and back-face culling on, so only the box's outward front side can show.
 void begin_frame(ksc::Renderer* r, ksc::Camera& camera) {
-    camera.set_viewport(0, 0, kWidth, kHeight);
-    camera.set_position(ksc::vec4(0, 0, 5, 1));
-    camera.build_projection_persp(60.0f, float(kWidth) / float(kHeight), 0.5f, 50.0f, true);
-    camera.bind(r, true, false, true, true, false);
-    glClearColor(0.2f, 0.2f, 0.2f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glEnable(GL_DEPTH_TEST);
+    kstest::begin_camera_frame(r, camera, kWidth, kHeight);
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
-}
-
-ksc::Material* material_with(ksc::GpuProgram* program, float r, float g, float b) {
-    ksc::Material* m = new ksc::Material;
-    m->set_gpu_program(program);
-    m->gpu_program_apply_material_colors(true);
-    m->set_diffuse(r, g, b, 1.0f);
-    return m;
 }
 
 const Rgb kClear{51, 51, 51};

@@ -2,6 +2,7 @@
 // copies of a box, and vertex values moved between a mesh and GPU buffers.
 #include <gtest/gtest.h>
 
+#include "gl_mesh_scene.h"
 #include "gl_pixel_rgb.h"
 #include "gl_test_programs.h"
 #include "gl_test_window.h"
@@ -24,12 +25,7 @@ using kstest::GLWindowOptions;
 const int kWidth = 64, kHeight = 48;
 
 GLWindowOptions gl45() {
-    GLWindowOptions o;
-    o.gl_major = 4;
-    o.gl_minor = 5;
-    o.width = kWidth;
-    o.height = kHeight;
-    return o;
+    return kstest::gl45_options(kWidth, kHeight);
 }
 
 // Vertex colours, each instance moved by its position stream.
@@ -52,15 +48,9 @@ constexpr char kInstancedProgram[] = "[Vertex_Shader]\n"
 
 const Rgb kClear{51, 51, 51};
 
-// The camera 5 units out on +Z; at z = 0 the view spans about +-3.85 in X and +-2.89 in Y.
+// At z = 0 the view spans about +-3.85 in X and +-2.89 in Y.
 void begin_frame(ksc::Renderer* r, ksc::Camera& camera) {
-    camera.set_viewport(0, 0, kWidth, kHeight);
-    camera.set_position(ksc::vec4(0, 0, 5, 1));
-    camera.build_projection_persp(60.0f, float(kWidth) / float(kHeight), 0.5f, 50.0f, true);
-    camera.bind(r, true, false, true, true, false);
-    glClearColor(0.2f, 0.2f, 0.2f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glEnable(GL_DEPTH_TEST);
+    kstest::begin_camera_frame(r, camera, kWidth, kHeight);
 }
 
 ksc::GpuProgram* load_program(ksc::Renderer* r, const char* text, size_t size) {
@@ -71,11 +61,7 @@ ksc::GpuProgram* load_program(ksc::Renderer* r, const char* text, size_t size) {
 }
 
 ksc::Material* material_with(ksc::GpuProgram* program) {
-    ksc::Material* m = new ksc::Material;
-    m->set_gpu_program(program);
-    m->gpu_program_apply_material_colors(true);
-    m->set_diffuse(1.0f, 1.0f, 1.0f, 1.0f);
-    return m;
+    return kstest::material_with(program, 1.0f, 1.0f, 1.0f);
 }
 
 ksc::MeshBox* small_box(bool separate) {
