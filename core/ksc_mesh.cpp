@@ -1,17 +1,13 @@
 #include "ksc_mesh.h"
 
 #include "ksc_log.h"
+#include "ksc_mesh_record.h"
 #include "ksc_renderer.h"
 #include "ksc_vertex_attrib_array.h"
 
 #include <cstdio>
 
 namespace ksc {
-
-struct Mesh::MeshRecord {
-    MeshData* mesh_data = nullptr;
-    MeshBuildUserGeometryData* user_geometry = nullptr;
-};
 
 Mesh::Mesh() : Mesh(VERTEX_FORMAT_DEFAULT) {}
 
@@ -23,6 +19,8 @@ Mesh::Mesh(VERTEX_FORMAT format) : _mesh(new MeshRecord) {
 Mesh::~Mesh() {
     // A mesh deleted outside the node life cycle would otherwise keep its store forever.
     _set_mesh_data(nullptr, nullptr);
+    // Lists never built would otherwise outlive the mesh.
+    user_geometry_cleanup();
     delete _mesh;
 }
 
@@ -84,6 +82,7 @@ int Mesh::clear_cpu_gpu_data(Renderer* renderer, bool free_cpu, bool kill_gpu) {
 int Mesh::free_mesh_data() {
     MeshData* d = _mesh->mesh_data;
     if (!d) return 1;
+    free_meshlets();
     d->free_vertex_data();
     d->free_face_data();
     return 1;
@@ -321,7 +320,10 @@ int Mesh::export_to_c(const char* path) {
 int Mesh::_build() {
     // Only a mesh given a geometry list by a script has something to build here; for any other
     // mesh the consumed build state is not a failure.
-    if (get_build_state()) update_build_state(false);
+    if (get_build_state()) {
+        update_build_state(false);
+        if (_mesh->user_geometry && _user_geometry_build() != 1) return 0;
+    }
     return Object::_build();
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "gl_test_programs.h"
+#include "gl_mesh_scene.h"
+#include "gl_pixel_rgb.h"
 #include "gl_test_window.h"
 #include "ksc_camera.h"
 #include "ksc_gpu_program.h"
@@ -14,57 +16,25 @@
 namespace {
 
 using kstest::GLTestWindow;
+using kstest::pixel_rgb;
+using kstest::Rgb;
 using kstest::GLWindowOptions;
+using kstest::material_with;
 
 const int kWidth = 64, kHeight = 48;
 
 GLWindowOptions gl45() {
-    GLWindowOptions o;
-    o.gl_major = 4;
-    o.gl_minor = 5;
-    o.width = kWidth;
-    o.height = kHeight;
-    return o;
+    return kstest::gl45_options(kWidth, kHeight);
 }
 
 const auto& kProgram = kstest::kVertexColourProgram;
 
-struct Rgb {
-    int r, g, b;
-    bool operator==(const Rgb& o) const { return r == o.r && g == o.g && b == o.b; }
-};
-
-std::ostream& operator<<(std::ostream& os, const Rgb& c) {
-    return os << "(" << c.r << ", " << c.g << ", " << c.b << ")";
-}
-
-// Pixel (x, y) of the back buffer, y counted from the bottom row.
-Rgb pixel(ksc::Renderer* r, int x, int y) {
-    unsigned char px[4] = {};
-    EXPECT_EQ(1, r->get_color_buffer_v2(px, x, y, 1, 1));
-    return Rgb{px[0], px[1], px[2]};
-}
-
 // A camera 5 units in front of the origin on +Z, looking at it; clears to dark grey with depth
 // testing and back-face culling on, so only the box's outward front side can show.
 void begin_frame(ksc::Renderer* r, ksc::Camera& camera) {
-    camera.set_viewport(0, 0, kWidth, kHeight);
-    camera.set_position(ksc::vec4(0, 0, 5, 1));
-    camera.build_projection_persp(60.0f, float(kWidth) / float(kHeight), 0.5f, 50.0f, true);
-    camera.bind(r, true, false, true, true, false);
-    glClearColor(0.2f, 0.2f, 0.2f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glEnable(GL_DEPTH_TEST);
+    kstest::begin_camera_frame(r, camera, kWidth, kHeight);
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
-}
-
-ksc::Material* material_with(ksc::GpuProgram* program, float r, float g, float b) {
-    ksc::Material* m = new ksc::Material;
-    m->set_gpu_program(program);
-    m->gpu_program_apply_material_colors(true);
-    m->set_diffuse(r, g, b, 1.0f);
-    return m;
 }
 
 const Rgb kClear{51, 51, 51};
@@ -88,16 +58,16 @@ TEST(MeshGl, BoxSeenByACamera) {
     begin_frame(r, camera);
     box->render(r);
     EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), glGetError());
-    EXPECT_EQ((Rgb{0, 255, 0}), pixel(r, kWidth / 2, kHeight / 2));
-    EXPECT_EQ(kClear, pixel(r, 1, 1));
-    EXPECT_EQ(kClear, pixel(r, kWidth - 2, kHeight - 2));
+    EXPECT_EQ((Rgb{0, 255, 0}), pixel_rgb(r, kWidth / 2, kHeight / 2));
+    EXPECT_EQ(kClear, pixel_rgb(r, 1, 1));
+    EXPECT_EQ(kClear, pixel_rgb(r, kWidth - 2, kHeight - 2));
     EXPECT_EQ(nullptr, r->gpu_program_get_active_program());
 
     // A new colour reaches the GPU at the next draw.
     box->set_vertices_color(1.0f, 0.0f, 0.0f, 1.0f);
     begin_frame(r, camera);
     box->render(r);
-    EXPECT_EQ((Rgb{255, 0, 0}), pixel(r, kWidth / 2, kHeight / 2));
+    EXPECT_EQ((Rgb{255, 0, 0}), pixel_rgb(r, kWidth / 2, kHeight / 2));
 
     box->release(r);
     EXPECT_EQ(0, program->release(r));
@@ -128,9 +98,9 @@ TEST(MeshGl, TwoMaterialsOnTwoFaceRuns) {
     begin_frame(r, camera);
     box->render(r);
     EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), glGetError());
-    EXPECT_EQ((Rgb{255, 0, 0}), pixel(r, kWidth / 2, kHeight / 2 - 6));
-    EXPECT_EQ((Rgb{0, 0, 255}), pixel(r, kWidth / 2, kHeight / 2 + 6));
-    EXPECT_EQ(kClear, pixel(r, 1, kHeight - 2));
+    EXPECT_EQ((Rgb{255, 0, 0}), pixel_rgb(r, kWidth / 2, kHeight / 2 - 6));
+    EXPECT_EQ((Rgb{0, 0, 255}), pixel_rgb(r, kWidth / 2, kHeight / 2 + 6));
+    EXPECT_EQ(kClear, pixel_rgb(r, 1, kHeight - 2));
 
     box->release(r);
     EXPECT_EQ(0, program->release(r));
