@@ -1,0 +1,254 @@
+// Line and point drawables on a real Mesa context, read back pixel by pixel: polylines, point pools,
+// particle systems, grids, raw vertex buffers and overlays. An orthographic camera maps one unit to
+// one pixel with the origin at the window's centre.
+#include <gtest/gtest.h>
+
+#include "gl_test_window.h"
+#include "ksc_camera.h"
+#include "ksc_gpu_buffer.h"
+#include "ksc_gpu_program.h"
+#include "ksc_polyline.h"
+#include "ksc_polyline_shapes.h"
+#include "ksc_vertex_pool.h"
+
+#include <cmath>
+#include <memory>
+#include <ostream>
+
+namespace {
+
+using kstest::GLTestWindow;
+using kstest::GLWindowOptions;
+
+const int kWidth = 64, kHeight = 48;
+
+GLWindowOptions gl45() {
+    GLWindowOptions o;
+    o.gl_major = 4;
+    o.gl_minor = 5;
+    o.width = kWidth;
+    o.height = kHeight;
+    return o;
+}
+
+// The vertex colour as it is: the drawables here bind no material.
+constexpr char kColourProgram[] =
+    "[Vertex_Shader]\n"
+    "#version 130\n"
+    "in vec4 ksl3d_Position;\n"
+    "in vec4 ksl3d_Color;\n"
+    "uniform mat4 ksl3d_ModelViewProjectionMatrix;\n"
+    "out vec4 colour;\n"
+    "void main() {\n"
+    "    colour = ksl3d_Color;\n"
+    "    gl_PointSize = 5.0;\n"
+    "    gl_Position = ksl3d_ModelViewProjectionMatrix * vec4(ksl3d_Position.xyz, 1.0);\n"
+    "}\n"
+    "[Pixel_Shader]\n"
+    "#version 130\n"
+    "in vec4 colour;\n"
+    "void main() { gl_FragColor = vec4(colour.rgb, 1.0); }\n";
+
+struct Rgb {
+    int r, g, b;
+    bool operator==(const Rgb& o) const { return r == o.r && g == o.g && b == o.b; }
+};
+
+std::ostream& operator<<(std::ostream& os, const Rgb& c) {
+    return os << "(" << c.r << ", " << c.g << ", " << c.b << ")";
+}
+
+const Rgb kClear{0, 0, 0};
+const Rgb kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kWhite{255, 255, 255};
+
+// Pixel (x, y) of the back buffer, y counted from the bottom row.
+Rgb pixel(ksc::Renderer* r, int x, int y) {
+    unsigned char px[4] = {};
+    EXPECT_EQ(1, r->get_color_buffer_v2(px, x, y, 1, 1));
+    return Rgb{px[0], px[1], px[2]};
+}
+
+// Window pixel of scene point (x, y): one unit per pixel, origin at the centre.
+int px(float x) {
+    return kWidth / 2 + int(std::floor(x));
+}
+int py(float y) {
+    return kHeight / 2 + int(std::floor(y));
+}
+
+// A line drawn along a pixel boundary may land on either neighbour: true when one of the two pixels
+// across it has the colour.
+bool line_at(ksc::Renderer* r, int x, int y, bool horizontal, const Rgb& c) {
+    return pixel(r, x, y) == c || (horizontal ? pixel(r, x, y - 1) : pixel(r, x - 1, y)) == c;
+}
+
+class PrimitivesGl : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window.reset(new GLTestWindow(gl45()));
+        ASSERT_TRUE(window->ok());
+        r = window->renderer();
+        program = static_cast<ksc::GpuProgram*>((new ksc::GpuProgram)->add_ref());
+        ASSERT_EQ(1, program->load_from_memory(r, kColourProgram, sizeof(kColourProgram) - 1));
+        begin_frame();
+    }
+
+    void TearDown() override {
+        if (program && r) {
+            program->deactivate(r);
+            program->release(r);
+        }
+        window.reset();
+    }
+
+    // Looks down -Z at the origin; clears to black; the colour program active.
+    void begin_frame() {
+        camera.set_viewport(0, 0, kWidth, kHeight);
+        camera.build_projection_ortho(-kWidth / 2.0f, kWidth / 2.0f, -kHeight / 2.0f, kHeight / 2.0f, 0.1f,
+                                      100.0f, true);
+        camera.set_view_params(ksc::vec4(0, 0, 10, 1), ksc::vec4(0, 0, 0, 1), ksc::vec4(0, 1, 0, 0), true);
+        camera.bind(r, true, false, true, true, false);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
+        program->activate(r);
+    }
+
+    std::unique_ptr<GLTestWindow> window;
+    ksc::Renderer* r = nullptr;
+    ksc::GpuProgram* program = nullptr;
+    ksc::Camera camera;
+};
+
+} // namespace
+
+TEST_F(PrimitivesGl, PolylineDrawsItsRangeAndUpdates) {
+    ksc::Polyline* line = new ksc::Polyline;
+    ASSERT_EQ(1, line->initialize(4, ksc::LINE_RENDER_MODE_LINES));
+    // Two horizontal segments: red at y = 5.5, green at y = -5.5 (pixel centres).
+    line->set_vertex_position(0, -20.0f, 5.5f, 0.0f);
+    line->set_vertex_position(1, 20.0f, 5.5f, 0.0f);
+    line->set_vertex_position(2, -20.0f, -5.5f, 0.0f);
+    line->set_vertex_position(3, 20.0f, -5.5f, 0.0f);
+    line->set_vertices_color(ksc::vec4(1, 0, 0, 1), nullptr);
+    line->set_vertex_color(2, ksc::vec4(0, 1, 0, 1));
+    line->set_vertex_color(3, ksc::vec4(0, 1, 0, 1));
+    line->render(r);
+    EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), glGetError());
+    EXPECT_EQ(kRed, pixel(r, px(0), py(5.5f)));
+    EXPECT_EQ(kGreen, pixel(r, px(0), py(-5.5f)));
+    EXPECT_EQ(kClear, pixel(r, px(0), py(0)));
+    EXPECT_EQ(kClear, pixel(r, px(25), py(5.5f)));
+
+    // Leaving out the last two vertices drops the green segment; a new colour reaches the GPU.
+    line->set_vertex_end_offset(2);
+    line->set_vertex_color(0, ksc::vec4(0, 0, 1, 1));
+    line->set_vertex_color(1, ksc::vec4(0, 0, 1, 1));
+    begin_frame();
+    line->render(r);
+    EXPECT_EQ(kBlue, pixel(r, px(0), py(5.5f)));
+    EXPECT_EQ(kClear, pixel(r, px(0), py(-5.5f)));
+
+    // The mapped vertex buffer is the polyline's own: it maps once the buffer exists.
+    void* mapped = line->map_vertex_buffer(r);
+    EXPECT_NE(nullptr, mapped);
+    EXPECT_EQ(mapped, line->get_mapped_vertex_buffer());
+    EXPECT_EQ(1, line->unmap_vertex_buffer(r));
+    EXPECT_EQ(nullptr, line->get_mapped_vertex_buffer());
+    EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), glGetError());
+    line->release(r);
+}
+
+TEST_F(PrimitivesGl, WireBoxOutline) {
+    ksc::Box* box = new ksc::Box;
+    box->set_build_params(20.0f, 20.0f, 20.0f, 1, 1, 1, 1);
+    box->build();
+    box->render(r);
+    // Seen from +Z the twelve edges draw a 20 x 20 square outline.
+    EXPECT_TRUE(line_at(r, px(10), py(0), false, kWhite));
+    EXPECT_TRUE(line_at(r, px(-10), py(3), false, kWhite));
+    EXPECT_TRUE(line_at(r, px(2), py(10), true, kWhite));
+    EXPECT_EQ(kClear, pixel(r, px(0), py(0)));
+    box->release(r);
+}
+
+TEST_F(PrimitivesGl, PointPoolAndPoint3D) {
+    ksc::VertexPool* pool = new ksc::VertexPool;
+    ASSERT_EQ(1, pool->init_pool(3, true, 3));
+    float positions[] = {-10.5f, 0.5f, 0.0f, 0.5f, 0.5f, 0.0f, 10.5f, 0.5f, 0.0f};
+    float colours[] = {1, 0, 0, 1, 0, 1, 0, 1, 0, 0, 1, 1};
+    ASSERT_EQ(1, pool->vertices_position_from_vec4_buffer(r, positions, 3));
+    ASSERT_EQ(1, pool->vertices_color_from_vec4_buffer(r, colours, 3));
+    pool->render(r);
+    EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), glGetError());
+    EXPECT_EQ(kRed, pixel(r, px(-10.5f), py(0.5f)));
+    EXPECT_EQ(kGreen, pixel(r, px(0.5f), py(0.5f)));
+    EXPECT_EQ(kBlue, pixel(r, px(10.5f), py(0.5f)));
+    EXPECT_EQ(kClear, pixel(r, px(5.5f), py(0.5f)));
+
+    // A range of one vertex from the second draws the green point only.
+    pool->set_render_start_offset(1);
+    pool->set_render_num_vertices(1);
+    begin_frame();
+    pool->render(r);
+    EXPECT_EQ(kClear, pixel(r, px(-10.5f), py(0.5f)));
+    EXPECT_EQ(kGreen, pixel(r, px(0.5f), py(0.5f)));
+    // A range past the pool is refused by the renderer rather than read out of bounds.
+    pool->set_render_num_vertices(50);
+    begin_frame();
+    pool->render(r);
+    EXPECT_EQ(kClear, pixel(r, px(0.5f), py(0.5f)));
+    pool->release(r);
+
+    ksc::Point3D* point = new ksc::Point3D;
+    begin_frame();
+    point->render(r);
+    EXPECT_EQ(kWhite, pixel(r, px(0), py(0)));
+    point->release(r);
+}
+
+TEST_F(PrimitivesGl, InterleavedPoolThroughTheMappedBuffer) {
+    ksc::VertexPool* pool = new ksc::VertexPool;
+    ASSERT_EQ(1, pool->init_pool(1, false, 4));
+    pool->set_vertex_position(0, ksc::vec4(0.5f, 0.5f, 0.0f, 1.0f));
+    pool->set_vertex_color(0, ksc::vec4(1, 0, 0, 1));
+    pool->render(r); // creates the GPU buffer
+    EXPECT_EQ(kRed, pixel(r, px(0.5f), py(0.5f)));
+
+    // Colours loaded while mapped go to GPU memory and not to the CPU array.
+    ASSERT_NE(nullptr, pool->map_vertex_buffer(r));
+    float blue[] = {0, 0, 1, 1};
+    ksc::Vertex gpu_image = pool->get_vertex_v2(0);
+    EXPECT_EQ(1, pool->vertices_color_from_vec4_buffer(r, blue, 1));
+    const ksc::Vertex* mapped = static_cast<const ksc::Vertex*>(pool->get_mapped_vertex_buffer());
+    EXPECT_FLOAT_EQ(1.0f, mapped->color.z);
+    EXPECT_FLOAT_EQ(gpu_image.color.x, pool->get_vertex_color(0).x);
+    EXPECT_EQ(1, pool->unmap_vertex_buffer(r));
+    pool->release(r);
+}
+
+TEST_F(PrimitivesGl, PoolCopiesCheckTheGpuBufferSize) {
+    ksc::VertexPool* pool = new ksc::VertexPool;
+    ASSERT_EQ(1, pool->init_pool(4, false, 4));
+    pool->set_vertex_position(3, ksc::vec4(7, 8, 9, 1));
+    const uint32_t bytes = 4 * sizeof(ksc::Vertex);
+
+    ksc::GpuBuffer small, fits;
+    ASSERT_EQ(
+        1, small.alloc(r, ksc::GPU_BUFFER_VERTEX, ksc::BUFFER_OBJECT_USAGE_STATIC_READ, bytes - 16, nullptr));
+    ASSERT_EQ(1, fits.alloc(r, ksc::GPU_BUFFER_VERTEX, ksc::BUFFER_OBJECT_USAGE_STATIC_READ, bytes, nullptr));
+    EXPECT_EQ(0, pool->vertices_to_gpu_buffer(r, &small));
+    EXPECT_EQ(0, pool->vertices_from_gpu_buffer(r, &small));
+    EXPECT_EQ(nullptr, small.get_mapped_ptr());
+
+    ASSERT_EQ(1, pool->vertices_to_gpu_buffer(r, &fits));
+    pool->set_vertex_position(3, ksc::vec4(0, 0, 0, 1));
+    ASSERT_EQ(1, pool->vertices_from_gpu_buffer(r, &fits));
+    EXPECT_FLOAT_EQ(8.0f, pool->get_vertex_position(3).y);
+    EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), glGetError());
+
+    small.free(r);
+    fits.free(r);
+    pool->release(r);
+}
