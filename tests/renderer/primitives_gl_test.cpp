@@ -7,6 +7,7 @@
 #include "ksc_camera.h"
 #include "ksc_gpu_buffer.h"
 #include "ksc_gpu_program.h"
+#include "ksc_particle_system.h"
 #include "ksc_polyline.h"
 #include "ksc_polyline_shapes.h"
 #include "ksc_vertex_pool.h"
@@ -82,11 +83,18 @@ bool line_at(ksc::Renderer* r, int x, int y, bool horizontal, const Rgb& c) {
     return pixel(r, x, y) == c || (horizontal ? pixel(r, x, y - 1) : pixel(r, x - 1, y)) == c;
 }
 
+// One window for the whole suite: every new context reloads the driver, and the leak checker's
+// thread scan does not survive many such cycles in one process.
 class PrimitivesGl : public ::testing::Test {
 protected:
+    static void SetUpTestSuite() { window = new GLTestWindow(gl45()); }
+    static void TearDownTestSuite() {
+        delete window;
+        window = nullptr;
+    }
+
     void SetUp() override {
-        window.reset(new GLTestWindow(gl45()));
-        ASSERT_TRUE(window->ok());
+        ASSERT_TRUE(window && window->ok());
         r = window->renderer();
         program = static_cast<ksc::GpuProgram*>((new ksc::GpuProgram)->add_ref());
         ASSERT_EQ(1, program->load_from_memory(r, kColourProgram, sizeof(kColourProgram) - 1));
@@ -98,7 +106,7 @@ protected:
             program->deactivate(r);
             program->release(r);
         }
-        window.reset();
+        EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), glGetError());
     }
 
     // Looks down -Z at the origin; clears to black; the colour program active.
@@ -115,11 +123,13 @@ protected:
         program->activate(r);
     }
 
-    std::unique_ptr<GLTestWindow> window;
+    static GLTestWindow* window;
     ksc::Renderer* r = nullptr;
     ksc::GpuProgram* program = nullptr;
     ksc::Camera camera;
 };
+
+GLTestWindow* PrimitivesGl::window = nullptr;
 
 } // namespace
 
@@ -251,4 +261,22 @@ TEST_F(PrimitivesGl, PoolCopiesCheckTheGpuBufferSize) {
     small.free(r);
     fits.free(r);
     pool->release(r);
+}
+
+TEST_F(PrimitivesGl, ParticlesDrawAsPoints) {
+    ksc::ParticleSystem* s = new ksc::ParticleSystem;
+    ASSERT_EQ(1, s->initialize(8));
+    ksc::ParticleEmitter* e = s->create_emitter();
+    e->set_position(10.5f, 0.5f, 0.0f);
+    e->set_spawn_positions(ksc::vec3(0, 0, 0), ksc::vec3(0, 0, 0));
+    e->set_particle_speed(0.0f);
+    e->set_particle_speed_variance(0.0f);
+    e->set_particle_rate(10.0f);
+    s->update(0.1f);
+    ASSERT_EQ(1, s->get_num_alive_particles());
+    s->render(r);
+    EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), glGetError());
+    EXPECT_EQ(kWhite, pixel(r, px(10.5f), py(0.5f)));
+    EXPECT_EQ(kClear, pixel(r, px(0), py(0)));
+    s->release(r);
 }
