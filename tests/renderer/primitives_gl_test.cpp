@@ -7,12 +7,17 @@
 #include "ksc_camera.h"
 #include "ksc_gpu_buffer.h"
 #include "ksc_gpu_program.h"
+#include "ksc_graph2d.h"
+#include "ksc_grid.h"
+#include "ksc_mini_spline.h"
+#include "ksc_vertex_buffer.h"
 #include "ksc_particle_system.h"
 #include "ksc_polyline.h"
 #include "ksc_polyline_shapes.h"
 #include "ksc_vertex_pool.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <ostream>
 
@@ -77,10 +82,15 @@ int py(float y) {
     return kHeight / 2 + int(std::floor(y));
 }
 
+// Within one step of 8-bit rounding.
+bool near(const Rgb& a, const Rgb& b) {
+    return std::abs(a.r - b.r) <= 1 && std::abs(a.g - b.g) <= 1 && std::abs(a.b - b.b) <= 1;
+}
+
 // A line drawn along a pixel boundary may land on either neighbour: true when one of the two pixels
 // across it has the colour.
 bool line_at(ksc::Renderer* r, int x, int y, bool horizontal, const Rgb& c) {
-    return pixel(r, x, y) == c || (horizontal ? pixel(r, x, y - 1) : pixel(r, x - 1, y)) == c;
+    return near(pixel(r, x, y), c) || near(horizontal ? pixel(r, x, y - 1) : pixel(r, x - 1, y), c);
 }
 
 // One window for the whole suite: every new context reloads the driver, and the leak checker's
@@ -279,4 +289,99 @@ TEST_F(PrimitivesGl, ParticlesDrawAsPoints) {
     EXPECT_EQ(kWhite, pixel(r, px(10.5f), py(0.5f)));
     EXPECT_EQ(kClear, pixel(r, px(0), py(0)));
     s->release(r);
+}
+
+TEST_F(PrimitivesGl, GridSeenFromAbove) {
+    // Looking down -Y with -Z up the screen: screen x is world x, screen y is -world z. The up vector
+    // goes first: the look-at direction is turned about the up vector already set.
+    auto look_down = [&] {
+        camera.set_up(ksc::vec4(0, 0, -1, 0));
+        camera.set_view_params(ksc::vec4(0, 10, 0, 1), ksc::vec4(0, 0, 0, 1), ksc::vec4(0, 0, -1, 0), true);
+        camera.bind(r, true, false, true, true, false);
+    };
+    look_down();
+    ksc::Grid* grid = new ksc::Grid;
+    grid->set_size(40.0f, 40.0f);
+    grid->set_num_subdiv(4, 4);
+    grid->render(r);
+    EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), glGetError());
+    const Rgb grey{179, 179, 179}, yellow{255, 255, 0};
+    EXPECT_TRUE(line_at(r, px(10), py(-5), false, grey));   // inner line along Z at x = 10
+    EXPECT_TRUE(line_at(r, px(-5), py(10), true, grey));    // inner line along X at z = -10
+    EXPECT_TRUE(line_at(r, px(20), py(-5), false, yellow)); // border
+    EXPECT_TRUE(line_at(r, px(5), py(0), true, kRed));      // X axis
+    EXPECT_TRUE(line_at(r, px(0), py(5), false, kBlue));    // Z axis
+    EXPECT_EQ(kClear, pixel(r, px(5), py(5)));
+
+    // Main lines off: the middle inner line takes their place, grey.
+    grid->set_display_lines_options(false, true);
+    begin_frame();
+    look_down();
+    grid->render(r);
+    EXPECT_TRUE(line_at(r, px(0), py(5), false, grey));
+    grid->release(r);
+}
+
+TEST_F(PrimitivesGl, GraphAxesAndCurve) {
+    ksc::Graph2d* g = new ksc::Graph2d;
+    g->set_viewport(0, 0, kWidth, kHeight); // pixel coordinates from the lower-left corner
+    g->set_x_axis_positions(ksc::vec4(4.5f, 4.5f, 0, 1), ksc::vec4(60.5f, 4.5f, 0, 1));
+    g->set_y_axis_positions(ksc::vec4(4.5f, 4.5f, 0, 1), ksc::vec4(4.5f, 44.5f, 0, 1));
+    g->set_x_axis_color(ksc::vec4(1, 0, 0, 1), ksc::vec4(1, 0, 0, 1));
+    ASSERT_NE(nullptr, g->create_curve(10));
+    g->set_curve_color(0, 0, 1, 0, 1);
+    for (int i = 0; i < 25; ++i)
+        g->add_curve_scalar(0, 20.0f);
+    g->render(r);
+    EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), glGetError());
+    EXPECT_EQ(kRed, pixel(r, 30, 4));
+    EXPECT_EQ(kWhite, pixel(r, 4, 30));
+    EXPECT_EQ(kGreen, pixel(r, 20, 24)); // the curve at y = 4.5 + 20
+    EXPECT_EQ(kClear, pixel(r, 20, 30));
+    g->release(r);
+}
+
+TEST_F(PrimitivesGl, MiniSplineDrawsItsCurve) {
+    glClearColor(0.0f, 0.0f, 0.5f, 1.0f); // the sampled line has no colour of its own: black
+    glClear(GL_COLOR_BUFFER_BIT);
+    ksc::MiniSpline* s = new ksc::MiniSpline;
+    s->add_keyframe(0.0f, -20.5f, 5.5f, 0);
+    s->add_keyframe(1.0f, 20.5f, 5.5f, 0);
+    s->render(r);
+    EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), glGetError());
+    EXPECT_EQ(kClear, pixel(r, px(0), py(5.5f)));
+    EXPECT_EQ((Rgb{0, 0, 128}), pixel(r, px(0), py(-5.5f)));
+    s->release(r);
+}
+
+TEST_F(PrimitivesGl, RawVertexBuffer) {
+    ksc::VertexBuffer vb;
+    // Three vertices of position and colour, interleaved, in clip space through an identity camera.
+    ASSERT_EQ(1, vb.alloc(r, 3 * 32, 2));
+    EXPECT_EQ(1, vb.alloc(r, 4096, 5)); // kept
+    EXPECT_EQ(2u, vb.get_num_attribs());
+    vb.set_vertex_attrib_data(0, 0, 1, 4, 32, 0);
+    vb.set_vertex_attrib_data(1, 3, 1, 4, 32, 16);
+    vb.set_vertex_attrib_data(7, 3, 1, 4, 32, 16); // ignored
+    ASSERT_NE(nullptr, vb.map(r, "GL_WRITE_ONLY"));
+    const float v[3][2] = {{-30, -20}, {30, -20}, {0, 20}};
+    for (unsigned int i = 0; i < 3; ++i) {
+        vb.set_value_4f(r, 32 * i, v[i][0], v[i][1], 0, 1);
+        vb.set_value_4f(r, 32 * i + 16, 0, 1, 0, 1);
+    }
+    vb.unmap(r);
+    ksc::Object frame;
+    frame.bind_gpu_program_uniforms(r, program->get_data_ptr(), false);
+    vb.bind(r);
+    vb.draw_lines(r, 3, 0, ksc::LINE_RENDER_MODE_LINES_ADJACENCY); // draws nothing
+    EXPECT_EQ(kClear, pixel(r, px(0), py(0)));
+    vb.draw_triangles(r, 1000, 0, ksc::PRIMITIVE_TRIANGLE_FAN); // cut to the 3 vertices held
+    EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), glGetError());
+    EXPECT_EQ(kGreen, pixel(r, px(0), py(0)));
+    vb.draw_points(r, 5, 3); // past the vertices: nothing
+    vb.unbind(r);
+    EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), glGetError());
+    vb.free(r);
+    EXPECT_EQ(0u, vb.get_num_attribs());
+    EXPECT_EQ(nullptr, vb.map(r, "GL_WRITE_ONLY"));
 }
