@@ -9,6 +9,11 @@
 #include "ksc_gpu_program.h"
 #include "ksc_graph2d.h"
 #include "ksc_grid.h"
+#include "ksc_hud.h"
+#include "ksc_mad_led_bar.h"
+#include "ksc_texture.h"
+#include "ksc_texture_mgr.h"
+#include "ksc_tripod_visualizer.h"
 #include "ksc_mini_spline.h"
 #include "ksc_vertex_buffer.h"
 #include "ksc_particle_system.h"
@@ -384,4 +389,93 @@ TEST_F(PrimitivesGl, RawVertexBuffer) {
     vb.free(r);
     EXPECT_EQ(0u, vb.get_num_attribs());
     EXPECT_EQ(nullptr, vb.map(r, "GL_WRITE_ONLY"));
+}
+
+TEST_F(PrimitivesGl, HudQuadFillsItsRectangle) {
+    const unsigned char magenta[4 * 4] = {255, 0, 255, 255, 255, 0, 255, 255,
+                                          255, 0, 255, 255, 255, 0, 255, 255};
+    ksc::Texture* t =
+        ksc::TextureMgr::get()->create_texture_2d_from_raw_memory(magenta, 2, 2, ksc::PIXEL_FORMAT_RGBA_U8);
+    ASSERT_NE(nullptr, t);
+    ASSERT_EQ(1, t->upload(r, 0, false));
+    program->deactivate(r);
+
+    ksc::aux::Hud hud;
+    glDisable(GL_DEPTH_TEST);
+    hud.render(r, nullptr, 8, 8, 16, 16, false, ksc::RENDERER_BLEND_ONE, ksc::RENDERER_BLEND_ZERO);
+    EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST)); // a null texture changes nothing
+    glEnable(GL_BLEND);
+    hud.render(r, t, 8, 8, 16, 16, false, ksc::RENDERER_BLEND_ONE, ksc::RENDERER_BLEND_ZERO);
+    EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), glGetError());
+    const Rgb kMagenta{255, 0, 255};
+    EXPECT_EQ(kMagenta, pixel(r, 9, 9));
+    EXPECT_EQ(kMagenta, pixel(r, 22, 22));
+    EXPECT_EQ(kClear, pixel(r, 7, 16));
+    EXPECT_EQ(kClear, pixel(r, 24, 16));
+    EXPECT_EQ(kClear, pixel(r, 40, 30));
+    // Depth test on, blending off and the viewport as it was.
+    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+    EXPECT_FALSE(glIsEnabled(GL_BLEND));
+    GLint vp[4];
+    glGetIntegerv(GL_VIEWPORT, vp);
+    EXPECT_EQ(kWidth, vp[2]);
+    EXPECT_EQ(kHeight, vp[3]);
+
+    EXPECT_EQ(0, hud.init_texture(r, "/nonexistent/hud.png"));
+    hud.cleanup(r);
+    ksc::TextureMgr::get()->release_texture(r, t, nullptr);
+}
+
+TEST_F(PrimitivesGl, TripodGizmoInACorner) {
+    ksc::aux::TripodVisualizerCamera gizmo;
+    gizmo.set_scale(2.0f); // nothing before init
+    EXPECT_EQ(nullptr, gizmo.get_axes());
+    ASSERT_EQ(1, gizmo.init(r));
+    gizmo.set_scale(1.0f);
+    EXPECT_FLOAT_EQ(1.0f, gizmo.get_axes()->get_vertex_position(3).y);
+
+    // A view camera far from the origin facing -Z: the gizmo is the same as at the origin. Its
+    // camera sees the axes from distance 3 in a 40 x 40 corner.
+    ksc::Camera view;
+    view.set_view_params(ksc::vec4(500, 80, 900, 1), ksc::vec4(500, 80, 0, 1), ksc::vec4(0, 1, 0, 0), true);
+    gizmo.render(r, &view, 0, 0, 40, 40);
+    EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), glGetError());
+    int red = 0, green = 0;
+    for (int x = 21; x < 40; ++x)
+        red += pixel(r, x, 20) == kRed || pixel(r, x, 19) == kRed;
+    for (int y = 21; y < 40; ++y)
+        green += pixel(r, 20, y) == kGreen || pixel(r, 19, y) == kGreen;
+    EXPECT_GT(red, 5);
+    EXPECT_GT(green, 5);
+    EXPECT_EQ(kClear, pixel(r, 50, 20)); // outside the corner
+    GLint vp[4];
+    glGetIntegerv(GL_VIEWPORT, vp);
+    EXPECT_EQ(kWidth, vp[2]);
+    gizmo.cleanup(r);
+    EXPECT_EQ(nullptr, gizmo.get_axes());
+
+    ksc::aux::TripodVisualizerObject at_object;
+    ASSERT_EQ(1, at_object.init(r));
+    at_object.set_scale(10.0f);
+    ksc::Object o;
+    o.set_position(-20.5f, 0.5f, 0.0f);
+    begin_frame();
+    at_object.render(r, &o);
+    EXPECT_EQ(kRed, pixel(r, px(-15.5f), py(0.5f)));
+    EXPECT_EQ(kGreen, pixel(r, px(-20.5f), py(5.5f)));
+    at_object.cleanup(r);
+}
+
+TEST_F(PrimitivesGl, LedBarPoints) {
+    ksc::MadLedBar* bar = new ksc::MadLedBar;
+    bar->initialize(ksc::vec3(-15.5f, 0.5f, 0), ksc::vec3(14.5f, 0.5f, 0), 3); // x = -15.5, -5.5, 4.5
+    bar->set_led_color(1, 0, 0, 1, 1);
+    bar->set_led_color(3, 1, 0, 0, 1); // past the LEDs: nothing
+    bar->render(r);
+    EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), glGetError());
+    EXPECT_EQ(kWhite, pixel(r, px(-15.5f), py(0.5f)));
+    EXPECT_EQ(kBlue, pixel(r, px(-5.5f), py(0.5f)));
+    EXPECT_EQ(kWhite, pixel(r, px(4.5f), py(0.5f)));
+    EXPECT_EQ(kClear, pixel(r, px(14.5f), py(0.5f)));
+    bar->release(r);
 }
