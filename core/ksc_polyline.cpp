@@ -1,7 +1,7 @@
 #include "ksc_polyline.h"
 
+#include "ksc_geometry_draw.h"
 #include "ksc_gpu_buffer_data.h"
-#include "ksc_gpu_program_data.h"
 #include "ksc_material.h"
 #include "ksc_renderer.h"
 #include "ksc_vertex_attrib_array.h"
@@ -331,18 +331,12 @@ int Polyline::_render(Renderer* renderer) {
     if (!renderer) return 0;
     Material* material = get_material_by_index(0);
     if (material) material->bind(renderer);
-    GpuProgramData* program = renderer->gpu_program_get_active_program();
     // Without a program the fixed-function pipeline samples the material's textures only while 2D
     // texturing is on.
-    const bool fixed_texturing = !program && material && material->get_num_textures() > 0;
+    const bool fixed_texturing =
+        !renderer->gpu_program_get_active_program() && material && material->get_num_textures() > 0;
     if (fixed_texturing) renderer->set_texture2d_state(true);
-    bool fixed = true;
-    if (program) {
-        const bool generic = program->get_use_generic_vertex_attribs_state();
-        set_opengl_2_3_rendering_states(!generic, nullptr);
-        fixed = !generic;
-    }
-    bind_gpu_program_uniforms(renderer, program, fixed);
+    bind_object_to_active_program(this, renderer);
     render_geometry(renderer);
     if (material) material->unbind(renderer);
     if (fixed_texturing) renderer->set_texture2d_state(false);
@@ -356,17 +350,7 @@ void Polyline::render_geometry(Renderer* renderer) {
 }
 
 void Polyline::render_geometry_prepare(Renderer* renderer) {
-    if (!renderer || !polyline_data) return;
-    if (GpuProgramData* program = renderer->gpu_program_get_active_program()) {
-        const bool generic = program->get_use_generic_vertex_attribs_state();
-        polyline_data->set_use_generic_vertex_attribs_state(generic);
-        renderer->gpu_program_bind_uniforms(program);
-    } else {
-        polyline_data->set_use_generic_vertex_attribs_state(false);
-    }
-    renderer->vertex_buffer_gcore_upload(nullptr, polyline_data);
-    renderer->vertex_buffer_gcore_update(polyline_data);
-    renderer->vertex_buffer_gcore_bind(polyline_data);
+    geometry_draw_prepare(renderer, polyline_data);
 }
 
 void Polyline::render_geometry_draw(Renderer* renderer) {

@@ -15,6 +15,28 @@ const float kDegToRad = 0.01745328f;
 
 const vec4 kWhite(1.0f, 1.0f, 1.0f, 1.0f);
 
+// A square of half side s at height y as four segments, then a segment from each corner to the apex
+// (0, apex_y, 0): 16 vertices from `first`.
+void write_square_tip(Polyline* shape, unsigned int first, float s, float y, float apex_y) {
+    const vec3 corners[4] = {vec3(-s, y, s), vec3(-s, y, -s), vec3(s, y, -s), vec3(s, y, s)};
+    const vec3 apex(0.0f, apex_y, 0.0f);
+    for (unsigned int k = 0; k < 4; ++k) {
+        shape->set_vertex_position(first + 2 * k, corners[k]);
+        shape->set_vertex_position(first + 2 * k + 1, corners[(k + 1) % 4]);
+        shape->set_vertex_position(first + 8 + 2 * k, corners[k]);
+        shape->set_vertex_position(first + 8 + 2 * k + 1, apex);
+    }
+}
+
+// The build pass of a shape: regenerate once after its parameters changed.
+int build_when_asked(Polyline* shape, bool* rebuild) {
+    if (*rebuild) {
+        *rebuild = false;
+        shape->_build();
+    }
+    return 1;
+}
+
 float ring_step(unsigned int n) {
     return (360.0f / static_cast<float>(n)) * kDegToRad;
 }
@@ -162,11 +184,7 @@ Bone::Bone() {
 Bone::~Bone() = default;
 
 int Bone::build(Node*) {
-    if (rebuild) {
-        rebuild = false;
-        _build();
-    }
-    return 1;
+    return build_when_asked(this, &rebuild);
 }
 
 int Bone::_build() {
@@ -188,18 +206,7 @@ int Bone::_build() {
         set_vertex_position(4 * n + 2 * i, u0, v0, 0.0f);
         set_vertex_position(4 * n + 2 * i + 1, u1, v1, 0.0f);
     }
-    if (length > 0.0f) {
-        const float s = 0.75f * r;
-        const vec3 corners[4] = {vec3(-s, r, s), vec3(-s, r, -s), vec3(s, r, -s), vec3(s, r, s)};
-        const vec3 apex(0.0f, r + length, 0.0f);
-        const unsigned int tip = 6 * n;
-        for (unsigned int k = 0; k < 4; ++k) {
-            set_vertex_position(tip + 2 * k, corners[k]);
-            set_vertex_position(tip + 2 * k + 1, corners[(k + 1) % 4]);
-            set_vertex_position(tip + 8 + 2 * k, corners[k]);
-            set_vertex_position(tip + 8 + 2 * k + 1, apex);
-        }
-    }
+    if (length > 0.0f) write_square_tip(this, 6 * n, 0.75f * r, r, r + length);
     set_vertices_color(color, nullptr);
     return 1;
 }
@@ -235,11 +242,7 @@ Circle::Circle() {
 Circle::~Circle() = default;
 
 int Circle::build(Node*) {
-    if (rebuild) {
-        rebuild = false;
-        _build();
-    }
-    return 1;
+    return build_when_asked(this, &rebuild);
 }
 
 int Circle::_build() {
@@ -368,11 +371,7 @@ Pyramid::Pyramid() {
 Pyramid::~Pyramid() = default;
 
 int Pyramid::build(Node*) {
-    if (rebuild) {
-        rebuild = false;
-        _build();
-    }
-    return 1;
+    return build_when_asked(this, &rebuild);
 }
 
 int Pyramid::_build() {
@@ -384,15 +383,7 @@ int Pyramid::_build() {
 }
 
 void Pyramid::_update_positions() {
-    const float s = base_size / 2.0f, y0 = base_height;
-    const vec3 corners[4] = {vec3(-s, y0, s), vec3(-s, y0, -s), vec3(s, y0, -s), vec3(s, y0, s)};
-    const vec3 apex(0.0f, y0 + length, 0.0f);
-    for (unsigned int k = 0; k < 4; ++k) {
-        set_vertex_position(2 * k, corners[k]);
-        set_vertex_position(2 * k + 1, corners[(k + 1) % 4]);
-        set_vertex_position(8 + 2 * k, corners[k]);
-        set_vertex_position(8 + 2 * k + 1, apex);
-    }
+    write_square_tip(this, 0, base_size / 2.0f, base_height, base_height + length);
 }
 
 void Pyramid::set_params(float b, float l, float r, float g, float bl, float a) {

@@ -114,6 +114,14 @@ bool OptimizeFacesImpl(const IndexType* indexList, uint32_t indexCount, uint32_t
         }
     }
 
+    // The sum of the scores of the triangle's three vertices.
+    auto face_score = [&](uint32_t face) {
+        float score = 0.0f;
+        for (uint32_t v = 0; v < 3; ++v)
+            score += vertexDataList[vertex_of(face + v)].score;
+        return score;
+    };
+
     IndexType cache0[kMaxVertexCacheSize + 3];
     IndexType cache1[kMaxVertexCacheSize + 3];
     IndexType* cur = cache0;
@@ -129,9 +137,7 @@ bool OptimizeFacesImpl(const IndexType* indexList, uint32_t indexCount, uint32_t
             // No cached vertex has a triangle left: take the best of all remaining triangles.
             for (uint32_t j = 0; j < indexCount; j += 3) {
                 if (processedFaceList[j]) continue;
-                float faceScore = 0.0f;
-                for (uint32_t v = 0; v < 3; ++v)
-                    faceScore += vertexDataList[vertex_of(j + v)].score;
+                const float faceScore = face_score(j);
                 if (faceScore > bestScore) {
                     bestScore = faceScore;
                     bestFace = j;
@@ -185,9 +191,7 @@ bool OptimizeFacesImpl(const IndexType* indexList, uint32_t indexCount, uint32_t
             vd.newCachePos = kEvictedCacheIndex;
             for (uint32_t j = 0; j < vd.activeFaceListSize; ++j) {
                 const uint32_t face = activeFaceList[vd.activeFaceListOffset + j];
-                float faceScore = 0.0f;
-                for (uint32_t v = 0; v < 3; ++v)
-                    faceScore += vertexDataList[vertex_of(face + v)].score;
+                const float faceScore = face_score(face);
                 if (faceScore > bestScore) {
                     bestScore = faceScore;
                     bestFace = face;

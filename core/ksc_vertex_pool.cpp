@@ -2,7 +2,7 @@
 
 #include "ksc_gpu_buffer.h"
 #include "ksc_gpu_buffer_data.h"
-#include "ksc_gpu_program_data.h"
+#include "ksc_geometry_draw.h"
 #include "ksc_log.h"
 #include "ksc_renderer.h"
 #include "ksc_vertex_attrib_array.h"
@@ -238,14 +238,7 @@ int VertexPool::vertices_color_from_vec4d_buffer(Renderer*, double* src, int cou
 
 int VertexPool::_render(Renderer* renderer) {
     if (!renderer) return 0;
-    GpuProgramData* program = renderer->gpu_program_get_active_program();
-    bool fixed = true;
-    if (program) {
-        const bool generic = program->get_use_generic_vertex_attribs_state();
-        set_opengl_2_3_rendering_states(!generic, nullptr);
-        fixed = !generic;
-    }
-    bind_gpu_program_uniforms(renderer, program, fixed);
+    bind_object_to_active_program(this, renderer);
     render_geometry(renderer);
     return Object::_render(renderer);
 }
@@ -257,16 +250,7 @@ void VertexPool::render_geometry(Renderer* renderer) {
 }
 
 void VertexPool::render_geometry_prepare(Renderer* renderer) {
-    if (!renderer) return;
-    if (GpuProgramData* program = renderer->gpu_program_get_active_program()) {
-        pool_data->set_use_generic_vertex_attribs_state(program->get_use_generic_vertex_attribs_state());
-        renderer->gpu_program_bind_uniforms(program);
-    } else {
-        pool_data->set_use_generic_vertex_attribs_state(false);
-    }
-    renderer->vertex_buffer_gcore_upload(nullptr, pool_data);
-    renderer->vertex_buffer_gcore_update(pool_data);
-    renderer->vertex_buffer_gcore_bind(pool_data);
+    geometry_draw_prepare(renderer, pool_data);
 }
 
 void VertexPool::render_geometry_draw(Renderer* renderer) {

@@ -2,6 +2,7 @@
 // two materials colour their own runs of faces.
 #include <gtest/gtest.h>
 
+#include "gl_test_pixels.h"
 #include "gl_test_programs.h"
 #include "gl_test_window.h"
 #include "ksc_camera.h"
@@ -14,36 +15,12 @@
 namespace {
 
 using kstest::GLTestWindow;
-using kstest::GLWindowOptions;
+using kstest::pixel;
+using kstest::Rgb;
 
 const int kWidth = 64, kHeight = 48;
 
-GLWindowOptions gl45() {
-    GLWindowOptions o;
-    o.gl_major = 4;
-    o.gl_minor = 5;
-    o.width = kWidth;
-    o.height = kHeight;
-    return o;
-}
-
 const auto& kProgram = kstest::kVertexColourProgram;
-
-struct Rgb {
-    int r, g, b;
-    bool operator==(const Rgb& o) const { return r == o.r && g == o.g && b == o.b; }
-};
-
-std::ostream& operator<<(std::ostream& os, const Rgb& c) {
-    return os << "(" << c.r << ", " << c.g << ", " << c.b << ")";
-}
-
-// Pixel (x, y) of the back buffer, y counted from the bottom row.
-Rgb pixel(ksc::Renderer* r, int x, int y) {
-    unsigned char px[4] = {};
-    EXPECT_EQ(1, r->get_color_buffer_v2(px, x, y, 1, 1));
-    return Rgb{px[0], px[1], px[2]};
-}
 
 // A camera 5 units in front of the origin on +Z, looking at it; clears to dark grey with depth
 // testing and back-face culling on, so only the box's outward front side can show.
@@ -72,7 +49,7 @@ const Rgb kClear{51, 51, 51};
 } // namespace
 
 TEST(MeshGl, BoxSeenByACamera) {
-    GLTestWindow w(gl45());
+    GLTestWindow w(kstest::gl_window(4, 5, kWidth, kHeight));
     ASSERT_TRUE(w.ok());
     ksc::Renderer* r = w.renderer();
     // The test holds one reference: the materials give theirs back without a renderer.
@@ -104,7 +81,7 @@ TEST(MeshGl, BoxSeenByACamera) {
 }
 
 TEST(MeshGl, TwoMaterialsOnTwoFaceRuns) {
-    GLTestWindow w(gl45());
+    GLTestWindow w(kstest::gl_window(4, 5, kWidth, kHeight));
     ASSERT_TRUE(w.ok());
     ksc::Renderer* r = w.renderer();
     // The test holds one reference: the materials give theirs back without a renderer.

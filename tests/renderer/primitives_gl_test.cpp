@@ -3,6 +3,8 @@
 // one pixel with the origin at the window's centre.
 #include <gtest/gtest.h>
 
+#include "gl_test_pixels.h"
+#include "gl_test_programs.h"
 #include "gl_test_window.h"
 #include "ksc_camera.h"
 #include "ksc_gpu_buffer.h"
@@ -11,73 +13,31 @@
 #include "ksc_grid.h"
 #include "ksc_hud.h"
 #include "ksc_mad_led_bar.h"
-#include "ksc_texture.h"
-#include "ksc_texture_mgr.h"
-#include "ksc_tripod_visualizer.h"
 #include "ksc_mini_spline.h"
-#include "ksc_vertex_buffer.h"
 #include "ksc_particle_system.h"
 #include "ksc_polyline.h"
 #include "ksc_polyline_shapes.h"
+#include "ksc_texture.h"
+#include "ksc_texture_mgr.h"
+#include "ksc_vertex_buffer.h"
 #include "ksc_vertex_pool.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <memory>
-#include <ostream>
 
 namespace {
 
 using kstest::GLTestWindow;
-using kstest::GLWindowOptions;
+using kstest::pixel;
+using kstest::Rgb;
 
 const int kWidth = 64, kHeight = 48;
 
-GLWindowOptions gl45() {
-    GLWindowOptions o;
-    o.gl_major = 4;
-    o.gl_minor = 5;
-    o.width = kWidth;
-    o.height = kHeight;
-    return o;
-}
-
-// The vertex colour as it is: the drawables here bind no material.
-constexpr char kColourProgram[] =
-    "[Vertex_Shader]\n"
-    "#version 130\n"
-    "in vec4 ksl3d_Position;\n"
-    "in vec4 ksl3d_Color;\n"
-    "uniform mat4 ksl3d_ModelViewProjectionMatrix;\n"
-    "out vec4 colour;\n"
-    "void main() {\n"
-    "    colour = ksl3d_Color;\n"
-    "    gl_PointSize = 5.0;\n"
-    "    gl_Position = ksl3d_ModelViewProjectionMatrix * vec4(ksl3d_Position.xyz, 1.0);\n"
-    "}\n"
-    "[Pixel_Shader]\n"
-    "#version 130\n"
-    "in vec4 colour;\n"
-    "void main() { gl_FragColor = vec4(colour.rgb, 1.0); }\n";
-
-struct Rgb {
-    int r, g, b;
-    bool operator==(const Rgb& o) const { return r == o.r && g == o.g && b == o.b; }
-};
-
-std::ostream& operator<<(std::ostream& os, const Rgb& c) {
-    return os << "(" << c.r << ", " << c.g << ", " << c.b << ")";
-}
+const auto& kColourProgram = kstest::kVertexColourOnlyProgram;
 
 const Rgb kClear{0, 0, 0};
 const Rgb kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kWhite{255, 255, 255};
-
-// Pixel (x, y) of the back buffer, y counted from the bottom row.
-Rgb pixel(ksc::Renderer* r, int x, int y) {
-    unsigned char px[4] = {};
-    EXPECT_EQ(1, r->get_color_buffer_v2(px, x, y, 1, 1));
-    return Rgb{px[0], px[1], px[2]};
-}
 
 // Window pixel of scene point (x, y): one unit per pixel, origin at the centre.
 int px(float x) {
@@ -102,7 +62,7 @@ bool line_at(ksc::Renderer* r, int x, int y, bool horizontal, const Rgb& c) {
 // thread scan does not survive many such cycles in one process.
 class PrimitivesGl : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { window = new GLTestWindow(gl45()); }
+    static void SetUpTestSuite() { window = new GLTestWindow(kstest::gl_window(4, 5, kWidth, kHeight)); }
     static void TearDownTestSuite() {
         delete window;
         window = nullptr;
