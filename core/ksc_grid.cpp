@@ -67,11 +67,12 @@ int Grid::_render(Renderer* renderer) {
         // With the main lines on, the border and the axis are theirs: inner lines skip them. The step
         // is added once per index, skipped ones included.
         const int first = display_main_lines ? 1 : 0;
-        float x = -hw + float(first) * sx;
+        // Added, not multiplied: with no subdivision the step is infinite and 0 x step no number.
+        float x = first ? -hw + sx : -hw;
         for (int i = first; display_main_lines ? i < num_subdiv_x : i <= num_subdiv_x; ++i, x += sx)
             if (!display_main_lines || i != num_subdiv_x / 2)
                 _draw(renderer, vec3(x, 0.0f, -hd), vec3(x, 0.0f, hd));
-        float z = -hd + float(first) * sz;
+        float z = first ? -hd + sz : -hd;
         for (int i = first; display_main_lines ? i < num_subdiv_z : i <= num_subdiv_z; ++i, z += sz)
             if (!display_main_lines || i != num_subdiv_z / 2)
                 _draw(renderer, vec3(-hw, 0.0f, z), vec3(hw, 0.0f, z));

@@ -253,8 +253,24 @@ void VertexPool::render_geometry_prepare(Renderer* renderer) {
     geometry_draw_prepare(renderer, pool_data);
 }
 
+// The stored range is drawn cut to the pool's own vertices; the range itself stays as the caller
+// set it. A pool drawing from an outside buffer is checked against that buffer by the renderer.
 void VertexPool::render_geometry_draw(Renderer* renderer) {
-    if (renderer) renderer->vertex_buffer_gcore_draw(pool_data);
+    if (!renderer) return;
+    GeometryCore* g = pool_data;
+    const int start = g->get_draw_start(), count = g->get_draw_count();
+    if (g->is_external_vb_source()) {
+        renderer->vertex_buffer_gcore_draw(g);
+        return;
+    }
+    const int64_t n = g->get_num_vertices();
+    const int64_t first = start < 0 ? 0 : (start > n ? n : start);
+    const int64_t end = int64_t(start) + (count < 0 ? 0 : count);
+    const int64_t last = end > n ? n : end;
+    if (last <= first) return;
+    g->set_vertex_draw_range(int(first), int(last - first));
+    renderer->vertex_buffer_gcore_draw(g);
+    g->set_vertex_draw_range(start, count);
 }
 
 void VertexPool::render_geometry_finish(Renderer* renderer) {

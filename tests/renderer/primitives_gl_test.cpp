@@ -25,6 +25,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -179,11 +180,21 @@ TEST_F(PrimitivesGl, PointPoolAndPoint3D) {
     pool->render(r);
     EXPECT_EQ(kClear, pixel(r, px(-10.5f), py(0.5f)));
     EXPECT_EQ(kGreen, pixel(r, px(0.5f), py(0.5f)));
-    // A range past the pool is refused by the renderer rather than read out of bounds.
+    // A range past the pool is drawn cut to the pool, and kept as set.
     pool->set_render_num_vertices(50);
     begin_frame();
     pool->render(r);
+    EXPECT_EQ(kClear, pixel(r, px(-10.5f), py(0.5f)));
+    EXPECT_EQ(kGreen, pixel(r, px(0.5f), py(0.5f)));
+    EXPECT_EQ(kBlue, pixel(r, px(10.5f), py(0.5f)));
+    EXPECT_EQ(50, pool->get_vertex_pool_data()->get_draw_count());
+    pool->set_render_start_offset(-4);
+    pool->set_render_num_vertices(5);
+    begin_frame();
+    pool->render(r);
+    EXPECT_EQ(kRed, pixel(r, px(-10.5f), py(0.5f)));
     EXPECT_EQ(kClear, pixel(r, px(0.5f), py(0.5f)));
+    EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), glGetError());
     pool->release(r);
 
     ksc::Point3D* point = new ksc::Point3D;
@@ -284,6 +295,15 @@ TEST_F(PrimitivesGl, GridSeenFromAbove) {
     look_down();
     grid->render(r);
     EXPECT_TRUE(line_at(r, px(0), py(5), false, grey));
+
+    // No subdivision along X, main lines off: only the line at x = -20 along Z.
+    grid->set_num_subdiv(0, 4);
+    begin_frame();
+    look_down();
+    grid->render(r);
+    EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), glGetError());
+    EXPECT_TRUE(line_at(r, px(-20), py(5), false, grey));
+    EXPECT_EQ(kClear, pixel(r, px(5), py(5)));
     grid->release(r);
 }
 
@@ -396,9 +416,17 @@ TEST_F(PrimitivesGl, TripodGizmoInACorner) {
 
     // A view camera far from the origin facing -Z: the gizmo is the same as at the origin. Its
     // camera sees the axes from distance 3 in a 40 x 40 corner.
+    ksc::Camera at_origin;
+    at_origin.set_view_params(ksc::vec4(0, 0, 0, 1), ksc::vec4(0, 0, -1, 1), ksc::vec4(0, 1, 0, 0), true);
+    gizmo.render(r, &at_origin, 0, 0, 40, 40);
+    std::vector<unsigned char> expected(40 * 40 * 4), drawn(40 * 40 * 4);
+    ASSERT_EQ(1, r->get_color_buffer_v2(expected.data(), 0, 0, 40, 40));
+    begin_frame();
     ksc::Camera view;
     view.set_view_params(ksc::vec4(500, 80, 900, 1), ksc::vec4(500, 80, 0, 1), ksc::vec4(0, 1, 0, 0), true);
     gizmo.render(r, &view, 0, 0, 40, 40);
+    ASSERT_EQ(1, r->get_color_buffer_v2(drawn.data(), 0, 0, 40, 40));
+    EXPECT_TRUE(expected == drawn);
     EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), glGetError());
     int red = 0, green = 0;
     for (int x = 21; x < 40; ++x)
@@ -438,4 +466,24 @@ TEST_F(PrimitivesGl, LedBarPoints) {
     EXPECT_EQ(kWhite, pixel(r, px(4.5f), py(0.5f)));
     EXPECT_EQ(kClear, pixel(r, px(14.5f), py(0.5f)));
     bar->release(r);
+}
+
+TEST_F(PrimitivesGl, SharedStoreKeepsItsBuffersForTheLastHolder) {
+    ksc::Polyline* a = new ksc::Polyline;
+    ksc::Polyline* b = new ksc::Polyline;
+    ASSERT_EQ(1, a->initialize(2, ksc::LINE_RENDER_MODE_LINES));
+    a->set_vertex_position(0, -20.0f, 5.5f, 0.0f);
+    a->set_vertex_position(1, 20.0f, 5.5f, 0.0f);
+    a->set_vertices_color(ksc::vec4(0, 1, 0, 1), nullptr);
+    ASSERT_EQ(1, b->share_polyline_data(r, a));
+    a->render(r); // creates the GPU buffer
+    ksc::GeometryCore* store = b->get_polyline_data();
+    ASSERT_TRUE(store->is_vb_uploaded());
+    a->release(r);
+    EXPECT_TRUE(store->is_vb_uploaded());
+    begin_frame();
+    b->render(r);
+    EXPECT_EQ(kGreen, pixel(r, px(0), py(5.5f)));
+    b->release(r); // the last holder releases the buffers and the store (leak-checked)
+    EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), glGetError());
 }
