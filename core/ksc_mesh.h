@@ -139,6 +139,11 @@ public:
     int copy_geometry(Mesh* src);
     // Appends the vertices (position, normal, uv) and faces to `path` as C arrays.
     int export_to_c(const char* path);
+    // Replaces the geometry by one cube per grid cell of the given edge lengths that a triangle
+    // touches; `precision` enlarges the box of the overlap test. False, the mesh unchanged, for an
+    // empty mesh or an edge length of 0 or less; false with the mesh left empty when no cell is hit
+    // or memory runs out.
+    bool voxelize(float voxel_size_x, float voxel_size_y, float voxel_size_z, float precision);
 
     // ---- Drawing ----
     void render_prepare_vertex_attribs(Renderer* renderer);

@@ -3,6 +3,7 @@
 // Include gtest before this header.
 #pragma once
 
+#include "gl_test_pixels.h"
 #include "gl_test_window.h"
 #include "ksc_camera.h"
 #include "ksc_gpu_program.h"
@@ -13,12 +14,7 @@
 namespace kstest {
 
 inline GLWindowOptions gl45_options(int width, int height) {
-    GLWindowOptions o;
-    o.gl_major = 4;
-    o.gl_minor = 5;
-    o.width = width;
-    o.height = height;
-    return o;
+    return gl_window(4, 5, width, height);
 }
 
 // Clears to (51, 51, 51) with depth testing on; at z = 0 the view spans about +-2.89 in Y.

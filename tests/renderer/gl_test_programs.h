@@ -21,4 +21,22 @@ constexpr char kVertexColourProgram[] = "[Vertex_Shader]\n"
                                         "in vec4 colour;\n"
                                         "void main() { gl_FragColor = colour * material_diffuse; }\n";
 
+// One-file source: the vertex colour as it is, opaque, for drawables that bind no material; points
+// are 5 pixels wide.
+constexpr char kVertexColourOnlyProgram[] = "[Vertex_Shader]\n"
+                                            "#version 130\n"
+                                            "in vec4 ksl3d_Position;\n"
+                                            "in vec4 ksl3d_Color;\n"
+                                            "uniform mat4 ksl3d_ModelViewProjectionMatrix;\n"
+                                            "out vec4 colour;\n"
+                                            "void main() {\n"
+                                            "    colour = ksl3d_Color;\n"
+                                            "    gl_PointSize = 5.0;\n"
+                                            "    gl_Position = ksl3d_ModelViewProjectionMatrix * ksl3d_Position;\n"
+                                            "}\n"
+                                            "[Pixel_Shader]\n"
+                                            "#version 130\n"
+                                            "in vec4 colour;\n"
+                                            "void main() { gl_FragColor = vec4(colour.rgb, 1.0); }\n";
+
 } // namespace kstest

@@ -2,9 +2,9 @@
 // two materials colour their own runs of faces.
 #include <gtest/gtest.h>
 
+#include "gl_test_pixels.h"
 #include "gl_test_programs.h"
 #include "gl_mesh_scene.h"
-#include "gl_pixel_rgb.h"
 #include "gl_test_window.h"
 #include "ksc_camera.h"
 #include "ksc_gpu_program.h"
@@ -42,7 +42,7 @@ const Rgb kClear{51, 51, 51};
 } // namespace
 
 TEST(MeshGl, BoxSeenByACamera) {
-    GLTestWindow w(gl45());
+    GLTestWindow w(kstest::gl_window(4, 5, kWidth, kHeight));
     ASSERT_TRUE(w.ok());
     ksc::Renderer* r = w.renderer();
     // The test holds one reference: the materials give theirs back without a renderer.
@@ -74,7 +74,7 @@ TEST(MeshGl, BoxSeenByACamera) {
 }
 
 TEST(MeshGl, TwoMaterialsOnTwoFaceRuns) {
-    GLTestWindow w(gl45());
+    GLTestWindow w(kstest::gl_window(4, 5, kWidth, kHeight));
     ASSERT_TRUE(w.ok());
     ksc::Renderer* r = w.renderer();
     // The test holds one reference: the materials give theirs back without a renderer.

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "gl_mesh_scene.h"
-#include "gl_pixel_rgb.h"
+#include "gl_test_pixels.h"
 #include "gl_test_programs.h"
 #include "gl_test_window.h"
 #include "ksc_camera.h"

@@ -2,7 +2,7 @@
 // seen when the camera looks along each axis.
 #include <gtest/gtest.h>
 
-#include "gl_pixel_rgb.h"
+#include "gl_test_pixels.h"
 #include "gl_test_window.h"
 #include "kstest.h"
 #include "kstest_log.h"

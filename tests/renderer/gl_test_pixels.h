@@ -1,7 +1,8 @@
-// Colour of one back-buffer pixel as an RGB triple, for drawing tests that compare exact colours.
-// Include gtest before this header.
+// Reading back what a drawing test drew: RGB pixels of the back buffer and a window of a given GL
+// version and size. Include gtest before this header.
 #pragma once
 
+#include "gl_test_window.h"
 #include "ksc_renderer.h"
 
 #include <ostream>
@@ -22,6 +23,15 @@ inline Rgb pixel_rgb(ksc::Renderer* r, int x, int y) {
     unsigned char px[4] = {};
     EXPECT_EQ(1, r->get_color_buffer_v2(px, x, y, 1, 1));
     return Rgb{px[0], px[1], px[2]};
+}
+
+inline GLWindowOptions gl_window(int major, int minor, int width, int height) {
+    GLWindowOptions o;
+    o.gl_major = major;
+    o.gl_minor = minor;
+    o.width = width;
+    o.height = height;
+    return o;
 }
 
 } // namespace kstest

@@ -1,0 +1,43 @@
+// A drawable row of virtual LEDs whose colours are set one by one, each LED one point of a point pool
+// laid out along the segment between a start and an end position.
+#pragma once
+
+#include "ksc_object.h"
+#include "ksc_vec.h"
+#include "ksc_vertex.h"
+
+#include <cstdint>
+
+namespace ksc {
+
+class Renderer;
+class VertexPool;
+
+class MadLedBar : public Object {
+public:
+    MadLedBar();
+    ~MadLedBar() override;
+
+    int _cleanup(Renderer* renderer) override;
+    int _render(Renderer* renderer) override;
+    void set_opengl_2_3_rendering_states(bool state, Node* node = nullptr) override;
+    int get_num_vertices(Node* node = nullptr) override;
+    Vertex* get_vertex(unsigned int index) override;
+    Vertex get_vertex_v2(unsigned int index) override;
+
+    // The point form: `num_leds` points from `start`, spaced (end - start) / num_leds. Returns 1.
+    int initialize(const vec3& start, const vec3& end, unsigned int num_leds);
+    unsigned int get_num_leds() const;
+    // An index past the LEDs changes nothing.
+    void set_led_color(unsigned int index, const vec4& color);
+    void set_led_color(unsigned int index, float r, float g, float b, float a);
+    VertexPool* get_point_pool() const;
+
+private:
+    int _vp_update_leds_positions();
+
+    struct MadLedBarData;
+    MadLedBarData* _data;
+};
+
+} // namespace ksc
