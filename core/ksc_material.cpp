@@ -3,19 +3,14 @@
 #include "ksc_gpu_program.h"
 #include "ksc_log.h"
 #include "ksc_renderer.h"
-#include "ksc_utils.h"
+#include "ksc_texture.h"
+#include "ksc_texture_mgr.h"
+#include "ksc_utils_file.h"
+#include "ksc_utils_zip.h"
 
 #include <mutex>
 #include <string>
 #include <vector>
-
-// Textures and their manager come with the texture subsystem; until their headers are there a
-// material keeps no texture and every texture load fails.
-#if __has_include("ksc_texture.h") && __has_include("ksc_texture_mgr.h")
-#include "ksc_texture.h"
-#include "ksc_texture_mgr.h"
-#define KSC_MATERIAL_HAVE_TEXTURES 1
-#endif
 
 namespace ksc {
 
@@ -70,8 +65,6 @@ GpuProgram* Material::get_gpu_program() const {
 }
 
 // ---- Textures ----
-
-#ifdef KSC_MATERIAL_HAVE_TEXTURES
 
 void Material::add_texture(Texture* texture) {
     if (!texture) return;
@@ -146,44 +139,12 @@ Texture* Material::load_texture_from_memory(Renderer* renderer, void* data, unsi
     return finish_loaded_texture(this, renderer, t, format);
 }
 
-[[maybe_unused]] static void set_texture_filename(Texture* t, const char* name) {
+static void set_texture_filename(Texture* t, const char* name) {
     t->set_filename(name);
 }
-[[maybe_unused]] static TextureData* texture_data(Texture* t) {
+static TextureData* texture_data(Texture* t) {
     return t->get_data_ptr();
 }
-
-#else
-
-void Material::add_texture(Texture*) {}
-bool Material::remove_texture(int) {
-    return false;
-}
-bool Material::remove_all_textures() {
-    _material_data->textures.clear();
-    return true;
-}
-Texture* Material::get_texture(int) const {
-    return nullptr;
-}
-unsigned int Material::bind_textures(Renderer*) {
-    return 0;
-}
-unsigned int Material::unbind_textures(Renderer*) {
-    return 0;
-}
-Texture* Material::load_texture(Renderer*, const char*, PIXEL_FORMAT, bool) {
-    return nullptr;
-}
-Texture* Material::load_texture_from_memory(Renderer*, void*, unsigned int, PIXEL_FORMAT, bool) {
-    return nullptr;
-}
-[[maybe_unused]] static void set_texture_filename(Texture*, const char*) {}
-[[maybe_unused]] static TextureData* texture_data(Texture*) {
-    return nullptr;
-}
-
-#endif
 
 unsigned int Material::get_num_textures() const {
     return static_cast<unsigned int>(_material_data->textures.size());

@@ -1,6 +1,6 @@
 #include "ksc_renderer.h"
 
-#include "ksc_utils.h"
+#include "ksc_global_id.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -23,7 +23,7 @@ GpuRenderTargetDataD3D12::GpuRenderTargetDataD3D12() : words{}, clear_color(0.0f
 }
 
 GpuRenderTarget::GpuRenderTarget()
-    : id(utils::gen_id()), num_color_targets(1), width(0), height(0), num_layers(0),
+    : id(GenId()), num_color_targets(1), width(0), height(0), num_layers(0),
       pixel_format(static_cast<PIXEL_FORMAT>(0)), samples(0), depth_renderbuffer_flag(true),
       linear_filtering(true), clamp_to_edge(true), mipmaps(false) {
     snprintf(name, sizeof(name), "GpuRenderTarget_%d", id);
@@ -54,7 +54,7 @@ struct RenderWindow::RenderWindowRecord {
     bool initialized = false;
     void* native_display = nullptr;
     unsigned int native_window = 0;
-    int id = utils::gen_id();
+    int id = GenId();
 };
 
 RenderWindow::RenderWindow() : _rec(new RenderWindowRecord) {}
@@ -89,7 +89,7 @@ void RenderWindow::set_native_window(unsigned int window) { _rec->native_window 
 // ---- GPUs ----
 
 struct RendererGpu::RendererGpuRecord {
-    int id = utils::gen_id();
+    int id = GenId();
     unsigned int index = 0;
     void* data = nullptr;
 };

@@ -8,7 +8,8 @@
 #include "ksc_material.h"
 #include "ksc_texture.h"
 #include "ksc_texture_mgr.h"
-#include "ksc_utils.h"
+#include "ksc_utils_digest.h"
+#include "ksc_utils_zip.h"
 #include "kstest_log.h"
 
 #include <cstdio>
