@@ -221,11 +221,11 @@ unsigned int Material::get_texture_unit_offset() const {
 void Material::bind(Renderer* renderer) {
     if (!renderer) return;
     int api = renderer->get_api_type();
-    if (api == 1) {
+    if (api == KSC_API3D_OPENGL) {
         bind_gpu_program(renderer);
         bind_textures(renderer);
         if (_material_data->use_fixed_material_colors) fixed_pipeline_bind_colors(renderer);
-    } else if (api == 5) {
+    } else if (api == KSC_API3D_VULKAN) {
         vk_descriptor_set_bind(renderer);
     }
 }
@@ -405,7 +405,7 @@ int Material::async_loading_process_all_texture_filenames_v3(Renderer* renderer,
 void Material::vk_descriptor_set_add_all_textures(Renderer* renderer, int set, unsigned int first_binding,
                                                   int stage, int sampler_index) {
     MaterialData& d = *_material_data;
-    if (!renderer || renderer->get_api_type() != 5) return;
+    if (!renderer || renderer->get_api_type() != KSC_API3D_VULKAN) return;
     if (d.textures.empty() || d.vk_descriptor_set_id != 0) return;
     d.vk_descriptor_set_id = set;
     d.vk_first_binding = first_binding;
@@ -425,7 +425,7 @@ bool Material::vk_descriptor_set_add_texture(Renderer* renderer, int set, unsign
                                              unsigned int binding, int stage, int sampler_index,
                                              unsigned int* resource_index) {
     MaterialData& d = *_material_data;
-    if (!renderer || renderer->get_api_type() != 5) return false;
+    if (!renderer || renderer->get_api_type() != KSC_API3D_VULKAN) return false;
     // The lists are sized to the texture count: an index at the count would write past them.
     if (texture_index >= d.textures.size() || !d.textures[texture_index]) return false;
     d.vk_descriptor_set_id = set;
@@ -448,7 +448,7 @@ bool Material::vk_descriptor_set_add_texture(Renderer* renderer, int set, unsign
 
 void Material::vk_descriptor_set_update_all_textures(Renderer* renderer) {
     MaterialData& d = *_material_data;
-    if (!renderer || renderer->get_api_type() != 5) return;
+    if (!renderer || renderer->get_api_type() != KSC_API3D_VULKAN) return;
     if (d.textures.empty() || d.vk_descriptor_set_id <= 0) return;
     for (size_t i = 0; i < d.textures.size(); ++i) {
         if (i >= d.vk_resource_indices.size() || i >= d.vk_binding_points.size()) break;

@@ -1,6 +1,7 @@
 #include "ksc_renderer.h"
 
 #include "ksc_global_id.h"
+#include "ksc_texture_data.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -33,6 +34,15 @@ GpuRenderTarget::~GpuRenderTarget() {}
 
 unsigned int GpuRenderTarget::gl_get_color_texture(unsigned int index) const {
     return index < 8 ? gl.color_textures[index] : 0;
+}
+
+void GpuRenderTarget::name_texture(TextureData* record, unsigned int gl_texture) const {
+    record->set_opengl_texture_id(gl_texture);
+    record->type = TEXTURE_TYPE_2D;
+    record->image.cleanup();
+    record->image.create(static_cast<uint32_t>(width), static_cast<uint32_t>(height), 1, pixel_format, false,
+                         false);
+    record->loaded_in_gpu_memory = true;
 }
 
 // ---- Render windows ----

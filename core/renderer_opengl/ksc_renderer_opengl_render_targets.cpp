@@ -134,17 +134,10 @@ static int _gpu_render_target_create_fbo(RendererOpenGL::Record& r, GpuRenderTar
     return 1;
 }
 
-// Mip levels of the target's size: halvings until both sides are 0, counting the start.
-static int _gpu_render_targe_get_max_number_of_mipmaps(const GpuRenderTarget* target) {
-    unsigned int w = target->width > 0 ? static_cast<unsigned int>(target->width) : 0;
-    unsigned int h = target->height > 0 ? static_cast<unsigned int>(target->height) : 0;
-    int n = 0;
-    while (w || h) {
-        w >>= 1;
-        h >>= 1;
-        ++n;
-    }
-    return n;
+// Mip levels of the target's size (a negative side counts as 0).
+static int target_mip_levels(const GpuRenderTarget* target) {
+    return mip_level_count(target->width > 0 ? static_cast<uint32_t>(target->width) : 0,
+                           target->height > 0 ? static_cast<uint32_t>(target->height) : 0);
 }
 
 // The framebuffer entry points every kind needs; contexts without them make no render target.
@@ -253,7 +246,7 @@ static int _gpu_render_target_initialize(RendererOpenGL* self, RendererOpenGL::R
         if (mipmaps) {
             glTexParameteri(gl_target, GL_TEXTURE_BASE_LEVEL, 0);
             glTexParameteri(gl_target, GL_TEXTURE_MAX_LEVEL,
-                            _gpu_render_targe_get_max_number_of_mipmaps(target));
+                            target_mip_levels(target));
         }
         set_filters(gl_target, mag, min);
         set_wrap_st(gl_target, wrap);

@@ -190,6 +190,19 @@ GLsizei gl_size(unsigned int v) {
     return static_cast<GLsizei>(v);
 }
 
+// Refuses sides above the context's largest texture size, with the log line every loader gives:
+// `what` names the loader; a 1D texture states one size, the others a square.
+bool fits_max_size(RendererOpenGL* self, const RendererOpenGL::Record& r, const char* what, unsigned int width,
+                   unsigned int height, bool one_d = false) {
+    const int max = r.ctx.max_texture_size;
+    if (width <= static_cast<unsigned int>(max) && height <= static_cast<unsigned int>(max)) return true;
+    if (one_d)
+        self->k_log_error("%s loading failed (texture size must be <= %d)", what, max);
+    else
+        self->k_log_error("%s loading failed (texture size must be <= %dx%d)", what, max, max);
+    return false;
+}
+
 } // namespace
 
 // The support flags are asked of the context the first time they are needed.
@@ -289,12 +302,7 @@ int RendererOpenGL::texture_2d_load(RendererGpu*, TextureData* texture, unsigned
     Record& r = *_rec;
     const unsigned int width = texture->get_width();
     const unsigned int height = texture->get_height();
-    const unsigned int max = static_cast<unsigned int>(r.ctx.max_texture_size);
-    if (width > max || height > max) {
-        k_log_error("2D texture loading failed (texture size must be <= %dx%d)", r.ctx.max_texture_size,
-                    r.ctx.max_texture_size);
-        return 0;
-    }
+    if (!fits_max_size(this, r, "2D texture", width, height)) return 0;
     if (width == 0 || height == 0) {
         k_log_error("unable to load a 2D texture with no size (%lux%lu)", static_cast<unsigned long>(width),
                     static_cast<unsigned long>(height));
@@ -346,12 +354,7 @@ int RendererOpenGL::texture_2d_array_load(RendererGpu*, TextureData* texture, un
     const unsigned int width = texture->get_width();
     const unsigned int height = texture->get_height();
     const unsigned int layers = texture->get_num_layers();
-    const unsigned int max = static_cast<unsigned int>(r.ctx.max_texture_size);
-    if (width > max || height > max) {
-        k_log_error("texture 2D array loading failed (texture size must be <= %dx%d)", r.ctx.max_texture_size,
-                    r.ctx.max_texture_size);
-        return 0;
-    }
+    if (!fits_max_size(this, r, "texture 2D array", width, height)) return 0;
     if (width == 0 || height == 0) {
         k_log_error("unable to load a texture 2D array with no size (%lux%lu)",
                     static_cast<unsigned long>(width), static_cast<unsigned long>(height));
@@ -409,10 +412,7 @@ int RendererOpenGL::texture_1d_load(TextureData* texture, unsigned int unit) {
     if (texture->is_loaded_in_gpu_memory()) return 1;
     Record& r = *_rec;
     const unsigned int width = texture->get_width();
-    if (width > static_cast<unsigned int>(r.ctx.max_texture_size)) {
-        k_log_error("1D texture loading failed (texture size must be <= %d)", r.ctx.max_texture_size);
-        return 0;
-    }
+    if (!fits_max_size(this, r, "1D texture", width, 0, true)) return 0;
     if (width == 0) {
         k_log_error("unable to load a 1D texture with no size (%lu)", static_cast<unsigned long>(width));
         return 0;
@@ -455,11 +455,7 @@ int RendererOpenGL::texture_cube_load(TextureData* texture, unsigned int unit) {
     if (texture->is_loaded_in_gpu_memory()) return 1;
     Record& r = *_rec;
     const unsigned int size = texture->get_cubemap_size();
-    if (size > static_cast<unsigned int>(r.ctx.max_texture_size)) {
-        k_log_error("CUBE texture loading failed (texture size must be <= %dx%d)", r.ctx.max_texture_size,
-                    r.ctx.max_texture_size);
-        return 0;
-    }
+    if (!fits_max_size(this, r, "CUBE texture", size, size)) return 0;
     if (size == 0) {
         k_log_error("unable to load a CUBE texture with no size (%lu)", static_cast<unsigned long>(size));
         return 0;
@@ -741,27 +737,20 @@ unsigned int RendererOpenGL::texture_2d_update_gpu_mem_size(TextureData* texture
 
 // The record only names the target's texture: it is not listed as one of this renderer's, so
 // unloading the record never deletes it.
-static int name_target_texture(TextureData* d, const GpuRenderTarget* target, unsigned int gl_texture) {
-    d->set_opengl_texture_id(gl_texture);
-    d->type = TEXTURE_TYPE_2D;
-    d->image.cleanup();
-    d->image.create(static_cast<uint32_t>(target->width), static_cast<uint32_t>(target->height), 1,
-                    target->pixel_format, false, false);
-    d->loaded_in_gpu_memory = true;
-    return 1;
-}
 
 int RendererOpenGL::texture_2d_init_from_color_render_target(RendererGpu*, TextureData* texture,
                                                              GpuRenderTarget* target,
                                                              unsigned int color_index) {
     if (!texture || !target) return 0;
-    return name_target_texture(texture, target, target->gl_get_color_texture(color_index));
+    target->name_texture(texture, target->gl_get_color_texture(color_index));
+    return 1;
 }
 
 int RendererOpenGL::texture_2d_init_from_depth_render_target(RendererGpu*, TextureData* texture,
                                                              GpuRenderTarget* target) {
     if (!texture || !target) return 0;
-    return name_target_texture(texture, target, target->gl_get_depth_texture());
+    target->name_texture(texture, target->gl_get_depth_texture());
+    return 1;
 }
 
 // ---- bare GL textures from caller memory ----
@@ -769,12 +758,7 @@ int RendererOpenGL::texture_2d_init_from_depth_render_target(RendererGpu*, Textu
 static GLuint gl_texture_create(RendererOpenGL* self, RendererOpenGL::Record& r, GLenum target,
                                 unsigned int width, unsigned int height, PIXEL_FORMAT format, bool compressed,
                                 bool mipmaps, const void* pixels) {
-    const unsigned int max = static_cast<unsigned int>(r.ctx.max_texture_size);
-    if (width > max || height > max) {
-        self->k_log_error("gl_texture_2d_create - 2D texture loading failed (texture size must be <= %dx%d)",
-                          r.ctx.max_texture_size, r.ctx.max_texture_size);
-        return 0;
-    }
+    if (!fits_max_size(self, r, "gl_texture_2d_create - 2D texture", width, height)) return 0;
     if (width == 0 || height == 0) {
         self->k_log_error("gl_texture_2d_create - unable to load a 2D texture with no size (%lux%lu)",
                           static_cast<unsigned long>(width), static_cast<unsigned long>(height));

@@ -1,6 +1,8 @@
 // Texture units, binding and sampler state of the OpenGL renderer.
 #include "ksc_renderer_opengl_texture_util.h"
 
+#include "ksc_pixel_format.h"
+
 namespace ksc {
 
 namespace gltex {
@@ -47,37 +49,10 @@ void clear_unit_entry(RendererOpenGL::Record& r, unsigned int unit) {
         r.ctx.texture_units[unit].texture = 0;
 }
 
-bool is_u8_format(PIXEL_FORMAT format) {
-    return (format >= 1 && format <= 4) || format == 11 || format == 12;
-}
-
-size_t elements_per_pixel(PIXEL_FORMAT format) {
-    switch (format) {
-    case PIXEL_FORMAT_RGB_U8:
-    case PIXEL_FORMAT_BGR_U8:
-    case PIXEL_FORMAT_RGB_F32:
-    case PIXEL_FORMAT_RGB_F16:
-        return 3;
-    case PIXEL_FORMAT_RGBA_U8:
-    case PIXEL_FORMAT_BGRA_U8:
-    case PIXEL_FORMAT_RGBA_F32:
-    case PIXEL_FORMAT_RGBA_F16:
-        return 4;
-    case PIXEL_FORMAT_R_F32:
-    case PIXEL_FORMAT_R_F16:
-    case PIXEL_FORMAT_R_U8:
-        return 1;
-    case PIXEL_FORMAT_RG_U8:
-        return 2;
-    default:
-        return 0;
-    }
-}
-
 const void* image_pixels(const Image& image, size_t pixels) {
     const PIXEL_FORMAT format = image.get_pixel_format();
-    const size_t needed = pixels * elements_per_pixel(format);
-    if (is_u8_format(format))
+    const size_t needed = pixels * pixel_format_elements(format);
+    if (pixel_format_is_u8(format))
         return image.get_u8_ptr() && image.get_u8_capacity() >= needed ? image.get_u8_ptr() : nullptr;
     return image.get_f32_ptr() && image.get_f32_capacity() >= needed ? image.get_f32_ptr() : nullptr;
 }
