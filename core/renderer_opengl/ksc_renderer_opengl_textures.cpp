@@ -65,9 +65,13 @@ void reset_unpack_rect() {
 
 } // namespace gltex
 
-static bool unit_in_table(const RendererOpenGLCtx& c, unsigned int unit) {
+namespace {
+
+bool unit_in_table(const RendererOpenGLCtx& c, unsigned int unit) {
     return c.texture_units && unit < static_cast<unsigned int>(c.num_texture_units);
 }
+
+} // namespace
 
 // ---- binding records ----
 
@@ -98,8 +102,10 @@ int RendererOpenGL::texture_activate(TextureData* texture, unsigned int unit) {
     return texture_bind(texture, unit);
 }
 
+namespace {
+
 // A render-target texture on its target: recorded in the unit table like a bound record.
-static int activate_rt(RendererOpenGL::Record& r, GLenum target, unsigned int gl_texture, unsigned int unit) {
+int activate_rt(RendererOpenGL::Record& r, GLenum target, unsigned int gl_texture, unsigned int unit) {
     RendererOpenGLCtx& c = r.ctx;
     if (!unit_in_table(c, unit) || gl_texture == 0) return 0;
     c.active_texture_unit = static_cast<int>(unit);
@@ -108,6 +114,8 @@ static int activate_rt(RendererOpenGL::Record& r, GLenum target, unsigned int gl
     glBindTexture(target, gl_texture);
     return 1;
 }
+
+} // namespace
 
 int RendererOpenGL::texture_activate_rt(unsigned int gl_texture, unsigned int unit) {
     return activate_rt(*_rec, GL_TEXTURE_2D, gl_texture, unit);
@@ -237,12 +245,16 @@ unsigned int RendererOpenGL::gl_texture_get_current(unsigned int unit) {
 
 // ---- fixed-function texture switches ----
 
-static void switch_target(GLenum target, bool state) {
+namespace {
+
+void switch_target(GLenum target, bool state) {
     if (state)
         glEnable(target);
     else
         glDisable(target);
 }
+
+} // namespace
 
 void RendererOpenGL::set_texture_state(TextureData* texture, bool state) {
     switch_target(gltex::target_of(texture), state);

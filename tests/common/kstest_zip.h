@@ -40,11 +40,26 @@ inline void put32(Bytes& out, unsigned v) {
     put16(out, v >> 16);
 }
 
+// The fields a local header and its central directory entry share, from the flags to the extra
+// field's length: no flags, the method, a fixed date, the sizes and the name's length.
+inline void put_entry(Bytes& out, const ZipMember& m, unsigned crc, unsigned usize) {
+    put16(out, 0);
+    put16(out, m.method);
+    put16(out, 0);
+    put16(out, 0x21);
+    put32(out, crc);
+    put32(out, static_cast<unsigned>(m.stored.size()));
+    put32(out, usize);
+    put16(out, static_cast<unsigned>(m.name.size()));
+    put16(out, 0);
+}
+
 } // namespace zip_detail
 
 inline Bytes build_zip(const std::vector<ZipMember>& members) {
     using zip_detail::put16;
     using zip_detail::put32;
+    using zip_detail::put_entry;
     Bytes out, central;
     for (const ZipMember& m : members) {
         const unsigned crc = ksc::calc_crc32_from_buffer(
@@ -55,30 +70,14 @@ inline Bytes build_zip(const std::vector<ZipMember>& members) {
         const unsigned offset = static_cast<unsigned>(out.size());
         put32(out, 0x04034B50);
         put16(out, 20);
-        put16(out, 0);
-        put16(out, m.method);
-        put16(out, 0);
-        put16(out, 0x21);
-        put32(out, crc);
-        put32(out, static_cast<unsigned>(m.stored.size()));
-        put32(out, usize);
-        put16(out, static_cast<unsigned>(m.name.size()));
-        put16(out, 0);
+        put_entry(out, m, crc, usize);
         out.insert(out.end(), m.name.begin(), m.name.end());
         out.insert(out.end(), m.stored.begin(), m.stored.end());
 
         put32(central, 0x02014B50);
         put16(central, 20);
         put16(central, 20);
-        put16(central, 0);
-        put16(central, m.method);
-        put16(central, 0);
-        put16(central, 0x21);
-        put32(central, crc);
-        put32(central, static_cast<unsigned>(m.stored.size()));
-        put32(central, usize);
-        put16(central, static_cast<unsigned>(m.name.size()));
-        put16(central, 0);
+        put_entry(central, m, crc, usize);
         put16(central, 0);
         put16(central, 0);
         put16(central, 0);
