@@ -10,6 +10,7 @@
 #include "ksc_mesh_box.h"
 #include "ksc_renderer_opengl.h"
 #include "ksc_vertex.h"
+#include "kstest_x_window.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -60,9 +61,7 @@ ksc::vec4 grid_position(int i, int n) {
 
 struct Window3D {
     Display* display = nullptr;
-    Window xwindow = 0;
-    Colormap colormap = 0;
-    unsigned int xid = 0;
+    kstest::XGlWindow x;
     ksc::RendererOpenGL* renderer = nullptr;
     ksc::RenderWindow* window = nullptr;
 
@@ -72,42 +71,19 @@ struct Window3D {
             fprintf(stderr, "box_draw_bench: no X display (set DISPLAY or run under tools/with-xvfb)\n");
             return false;
         }
-        int attribs[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_DEPTH_SIZE, 24, GLX_STENCIL_SIZE, 8, None};
-        XVisualInfo* vi = glXChooseVisual(display, DefaultScreen(display), attribs);
-        if (!vi) {
+        const int attribs[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_DEPTH_SIZE, 24, GLX_STENCIL_SIZE, 8, None};
+        if (!x.open(display, kWidth, kHeight, attribs)) {
             fprintf(stderr, "box_draw_bench: no GLX visual\n");
             return false;
         }
-        Window root = RootWindow(display, vi->screen);
-        colormap = XCreateColormap(display, root, vi->visual, AllocNone);
-        XSetWindowAttributes swa{};
-        swa.colormap = colormap;
-        swa.event_mask = StructureNotifyMask;
-        xwindow = XCreateWindow(display, root, 0, 0, kWidth, kHeight, 0, vi->depth, InputOutput, vi->visual,
-                                CWColormap | CWEventMask, &swa);
-        XFree(vi);
-        XStoreName(display, xwindow, "box_draw_bench");
-        XMapWindow(display, xwindow);
-        XEvent event;
-        do {
-            XNextEvent(display, &event);
-        } while (event.type != MapNotify || event.xmap.window != xwindow);
-        xid = static_cast<unsigned int>(xwindow);
+        XStoreName(display, x.xwindow(), "box_draw_bench");
 
         ksc::Kernel* kernel = ksc::Kernel::get();
         kernel->start();
         renderer = static_cast<ksc::RendererOpenGL*>(kernel->load_core_opengl_renderer_plugin(true));
         renderer->initialize();
         window = renderer->render_window_create();
-        ksc::RenderWindowData request;
-        request.native_display = display;
-        request.native_window = &xid;
-        request.width = kWidth;
-        request.height = kHeight;
-        request.gl_version_major = 3;
-        request.gl_version_minor = 3;
-        request.depth_bits = 24;
-        snprintf(request.msaa_mode, sizeof(request.msaa_mode), "%s", "Off");
+        ksc::RenderWindowData request = x.request(kWidth, kHeight, 3, 3);
         if (renderer->render_window_initialize(window, &request, nullptr) != 1 || renderer->start() != 1) {
             fprintf(stderr, "box_draw_bench: no OpenGL 3.3 context on the window\n");
             return false;
@@ -124,8 +100,7 @@ struct Window3D {
         renderer = nullptr;
         kernel->stop();
         if (display) {
-            if (xwindow) XDestroyWindow(display, xwindow);
-            if (colormap) XFreeColormap(display, colormap);
+            x.close();
             XCloseDisplay(display);
         }
         display = nullptr;

@@ -1,8 +1,8 @@
 #include "ksc_audio_data.h"
 
+#include "ksc_global_id.h"
 #include "ksc_math.h"
 #include "ksc_thread.h"
-#include "ksc_utils.h"
 
 #include <cmath>
 #include <deque>
@@ -11,7 +11,7 @@
 namespace ksc {
 
 AudioFrame::AudioFrame()
-    : id(utils::gen_id()),
+    : id(GenId()),
       number(0),
       value1(0),
       value2(0),

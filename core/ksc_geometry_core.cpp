@@ -1,7 +1,7 @@
 #include "ksc_geometry_core.h"
 
+#include "ksc_global_id.h"
 #include "ksc_log.h"
-#include "ksc_utils.h"
 #include "ksc_vertex_attrib_array.h"
 
 #include <cstddef>
@@ -128,7 +128,7 @@ struct GeometryCore::GeometryCoreData {
 
 GeometryCore::GeometryCore() : _g(new GeometryCoreData) {
     _g->self = std::make_shared<GeometryCore*>(this);
-    _g->id = static_cast<uint32_t>(utils::gen_id());
+    _g->id = static_cast<uint32_t>(GenId());
     _g->vb_source = &_g->vb;
     for (int k = 0; k < 4; ++k) {
         _g->interleaved_attribs[k].location = k;

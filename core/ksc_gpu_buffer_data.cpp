@@ -1,6 +1,6 @@
 #include "ksc_gpu_buffer_data.h"
 
-#include "ksc_utils.h"
+#include "ksc_global_id.h"
 
 #include <cstring>
 #include <vector>
@@ -17,7 +17,7 @@ GpuBufferData::GpuBufferData()
       offset_alignment(0), immutable_storage(false), dynamic_storage(true), client_storage(false),
       map_read(false), map_write(true), map_invalidate_range(false), map_invalidate_buffer(true),
       map_flush_explicit(false), map_unsynchronized(false), map_persistent(false), map_coherent(false),
-      max_block_index(0), block_size(0), current_block_index(0), unique_id(utils::gen_id()), mapped_size(0),
+      max_block_index(0), block_size(0), current_block_index(0), unique_id(GenId()), mapped_size(0),
       _type_stack(new TypeStack) {}
 
 GpuBufferData::~GpuBufferData() {

@@ -2,6 +2,7 @@
 
 #include "ksc_log.h"
 #include "ksc_renderer.h"
+#include "ksc_utils_file.h"
 
 #include <climits>
 #include <cstdio>
@@ -54,28 +55,6 @@ const SectionMarker SECTION_MARKERS[] = {
     {"[Mesh_Shader]", GPU_SHADER_MESH},            {"[Task_Shader]", GPU_SHADER_TASK},
 };
 const int NUM_MARKERS = sizeof(SECTION_MARKERS) / sizeof(SECTION_MARKERS[0]);
-
-bool stage_ok(int stage) { return stage >= 0 && stage < GpuProgramData::NUM_STAGES; }
-
-// The whole file and one zero byte after it; `*size` is the file's size. Null when the file cannot be
-// opened or read, or is too large for a 32-bit length.
-char* read_whole_file(const char* path, uint32_t* size) {
-    FILE* f = fopen(path, "rb");
-    if (!f) return nullptr;
-    char* buf = nullptr;
-    long end = -1;
-    if (fseek(f, 0, SEEK_END) == 0) end = ftell(f);
-    if (end >= 0 && static_cast<unsigned long>(end) < 0xFFFFFFFFul && fseek(f, 0, SEEK_SET) == 0) {
-        buf = static_cast<char*>(calloc(static_cast<size_t>(end) + 1, 1));
-        if (buf && fread(buf, 1, static_cast<size_t>(end), f) != static_cast<size_t>(end)) {
-            free(buf);
-            buf = nullptr;
-        }
-    }
-    fclose(f);
-    if (buf) *size = static_cast<uint32_t>(end);
-    return buf;
-}
 
 void smolv_unavailable(const char* what) {
     LogMgr::get()->tracef_error("SMOL-V is not available in this build: %s failed.", what);
@@ -163,7 +142,7 @@ void store_source(GpuProgramData* d, int stage, const char* text, uint32_t lengt
 } // namespace
 
 int GpuProgram::shader_load_from_memory(Renderer* r, int stage, const char* text, uint32_t length) {
-    if (!r || !stage_ok(stage)) return 0;
+    if (!r || !GpuProgramData::is_stage(stage)) return 0;
     // The log reported for a failure must be this compile's, not one left by an earlier compile.
     _data->set_shader_info_log(stage, nullptr, 0);
     if (r->gpu_program_load_shader_from_memory(_data, static_cast<GPU_SHADER_TYPE>(stage), text, length) == 1) {
@@ -178,11 +157,11 @@ int GpuProgram::shader_load_from_memory(Renderer* r, int stage, const char* text
 
 int GpuProgram::shader_load_from_file(Renderer* r, int stage, const char* path) {
     if (!path) return 0;
-    uint32_t size = 0;
-    char* text = read_whole_file(path, &size);
+    unsigned int size = 0;
+    unsigned char* text = utils::file_content_read_v2(path, &size, true);
     if (!text) return 0;
-    int ok = shader_load_from_memory(r, stage, text, size + 1);
-    free(text);
+    int ok = shader_load_from_memory(r, stage, reinterpret_cast<char*>(text), size + 1);
+    utils::file_content_free(text);
     return ok;
 }
 
@@ -219,17 +198,17 @@ int GpuProgram::load_from_memory(Renderer* r, const char* text, uint32_t length)
 
 int GpuProgram::load_from_file(Renderer* r, const char* path) {
     if (!path) return 0;
-    uint32_t size = 0;
-    char* text = read_whole_file(path, &size);
+    unsigned int size = 0;
+    unsigned char* text = utils::file_content_read_v2(path, &size, true);
     if (!text) return 0;
-    int ok = load_from_memory(r, text, size + 1);
-    free(text);
+    int ok = load_from_memory(r, reinterpret_cast<char*>(text), size + 1);
+    utils::file_content_free(text);
     return ok;
 }
 
 int GpuProgram::gl_spirv_shader_load_from_memory(Renderer* r, int stage, const unsigned char* bytes,
                                                  uint32_t length) {
-    if (!r || !stage_ok(stage)) return 0;
+    if (!r || !GpuProgramData::is_stage(stage)) return 0;
     _data->set_shader_info_log(stage, nullptr, 0);
     if (r->gpu_program_load_spirv_shader_from_memory(_data, static_cast<GPU_SHADER_TYPE>(stage),
                                                      const_cast<unsigned char*>(bytes), length) == 1) {
@@ -243,17 +222,17 @@ int GpuProgram::gl_spirv_shader_load_from_memory(Renderer* r, int stage, const u
 
 int GpuProgram::gl_spirv_shader_load_from_file(Renderer* r, int stage, const char* path) {
     if (!path) return 0;
-    uint32_t size = 0;
-    char* bytes = read_whole_file(path, &size);
+    unsigned int size = 0;
+    unsigned char* bytes = utils::file_content_read_v2(path, &size, true);
     if (!bytes) return 0;
-    int ok = gl_spirv_shader_load_from_memory(r, stage, reinterpret_cast<unsigned char*>(bytes), size);
-    free(bytes);
+    int ok = gl_spirv_shader_load_from_memory(r, stage, bytes, size);
+    utils::file_content_free(bytes);
     return ok;
 }
 
 int GpuProgram::d3d_shader_load_from_memory(Renderer* r, int stage, const char* text, uint32_t length,
                                             const char* entry) {
-    if (!r || !stage_ok(stage)) return 0;
+    if (!r || !GpuProgramData::is_stage(stage)) return 0;
     _data->set_shader_info_log(stage, nullptr, 0);
     if (r->gpu_program_load_shader_from_memory_v2(_data, static_cast<GPU_SHADER_TYPE>(stage), text, length,
                                                   entry) == 1) {
@@ -272,11 +251,11 @@ int GpuProgram::d3d_shader_load_from_memory(Renderer* r, int stage, const char* 
 
 int GpuProgram::d3d_load_from_file(Renderer* r, int stage, const char* path, const char* entry) {
     if (!path || !entry) return 0;
-    uint32_t size = 0;
-    char* text = read_whole_file(path, &size);
+    unsigned int size = 0;
+    unsigned char* text = utils::file_content_read_v2(path, &size, true);
     if (!text) return 0;
-    int ok = d3d_shader_load_from_memory(r, stage, text, size + 1, entry);
-    free(text);
+    int ok = d3d_shader_load_from_memory(r, stage, reinterpret_cast<char*>(text), size + 1, entry);
+    utils::file_content_free(text);
     return ok;
 }
 
@@ -294,11 +273,11 @@ int GpuProgram::spirv_shader_module_load_from_memory(Renderer* r, int stage, con
 
 int GpuProgram::spirv_shader_module_load_from_file(Renderer* r, int stage, const char* path, const char* entry) {
     if (!path || !*path) return 0;
-    uint32_t size = 0;
-    char* bytes = read_whole_file(path, &size);
+    unsigned int size = 0;
+    unsigned char* bytes = utils::file_content_read_v2(path, &size, true);
     if (!bytes) return 0;
-    int ok = spirv_shader_module_load_from_memory(r, stage, reinterpret_cast<unsigned char*>(bytes), size, entry);
-    free(bytes);
+    int ok = spirv_shader_module_load_from_memory(r, stage, bytes, size, entry);
+    utils::file_content_free(bytes);
     return ok;
 }
 

@@ -20,7 +20,6 @@ const char* const STAGE_WORDS[GpuProgramData::NUM_STAGES] = {
     "ClosestHit", "Miss", "Intersection", "",                   "Direct3D effect",
 };
 
-bool stage_ok(int stage) { return stage >= 0 && stage < GpuProgramData::NUM_STAGES; }
 
 char* copy_text(const char* s) {
     if (!s) return nullptr;
@@ -167,20 +166,20 @@ bool GpuProgramData::check_thread() const {
 }
 
 const char* GpuProgramData::shader_type_to_string(int stage) {
-    return stage_ok(stage) ? STAGE_WORDS[stage] : "";
+    return is_stage(stage) ? STAGE_WORDS[stage] : "";
 }
 
 const char* GpuProgramData::get_shader_source_code(int stage) const {
-    return stage_ok(stage) ? stage_sources[stage] : nullptr;
+    return is_stage(stage) ? stage_sources[stage] : nullptr;
 }
 
 int GpuProgramData::set_shader_info_log(int stage, const char* text, uint32_t length) {
-    if (!stage_ok(stage)) return 0;
+    if (!is_stage(stage)) return 0;
     return store_log(&stage_logs[stage], &stage_log_capacity[stage], text, length);
 }
 
 const char* GpuProgramData::get_shader_info_log(int stage) const {
-    return stage_ok(stage) ? stage_logs[stage] : nullptr;
+    return is_stage(stage) ? stage_logs[stage] : nullptr;
 }
 
 int GpuProgramData::set_info_log(const char* text, uint32_t length) {
@@ -188,7 +187,7 @@ int GpuProgramData::set_info_log(const char* text, uint32_t length) {
 }
 
 int GpuProgramData::set_entry_point_name(int stage, const char* entry) {
-    if (!stage_ok(stage)) return 0;
+    if (!is_stage(stage)) return 0;
     free(entry_points[stage]);
     entry_points[stage] = nullptr;
     if (!entry || !*entry) return 1;
@@ -197,11 +196,11 @@ int GpuProgramData::set_entry_point_name(int stage, const char* entry) {
 }
 
 const char* GpuProgramData::get_entry_point_name(int stage) const {
-    return stage_ok(stage) ? entry_points[stage] : nullptr;
+    return is_stage(stage) ? entry_points[stage] : nullptr;
 }
 
 const char* GpuProgramData::d3d11_get_entry_point_name(int stage) const {
-    if (stage_ok(stage) && entry_points[stage]) return entry_points[stage];
+    if (is_stage(stage) && entry_points[stage]) return entry_points[stage];
     static const char* const defaults[5] = {"VS", "PS", "GS", "HS", "DS"};
     return (stage >= 0 && stage < 5) ? defaults[stage] : "main";
 }

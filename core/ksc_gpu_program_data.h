@@ -88,6 +88,9 @@ public:
     static const int NUM_VERTEX_ATTRIBS = 16;
     static const int NUM_VK_MODULES = 128;
 
+    // A stage index the per-stage arrays hold.
+    static bool is_stage(int stage) { return stage >= 0 && stage < NUM_STAGES; }
+
     struct UniformLocationCache; // name maps, defined with the uniform operations
 
     GpuProgramData();

@@ -27,23 +27,13 @@ struct Image::ImageData {
 
 namespace {
 
-bool is_u8_format(int f) {
-    return (f >= 1 && f <= 4) || f == 11 || f == 12;
-}
-
 bool is_f32_format(int f) {
     return f >= 5 && f <= 10;
 }
 
-// Per format 0-12 (13-30 and others have no CPU layout): elements (bytes or floats) of one pixel
-// in its buffer, with 8-10 keeping 32-bit floats on the CPU, and the colour channels a conversion
-// carries (alpha never is).
-const uint8_t ELEMENTS[13] = {0, 3, 3, 4, 4, 3, 4, 1, 3, 4, 1, 1, 2};
+// Per format 0-12 (13-30 and others have no CPU layout): the colour channels a conversion carries
+// (alpha never is).
 const uint8_t COLORS[13] = {0, 3, 3, 3, 3, 3, 3, 1, 0, 0, 0, 1, 2};
-
-size_t elements_per_pixel(int f) {
-    return f >= 0 && f <= 12 ? ELEMENTS[f] : 0;
-}
 
 size_t color_channels(int f) {
     return f >= 0 && f <= 12 ? COLORS[f] : 0;
@@ -110,10 +100,10 @@ template <typename T> void fill_pattern(T* p, size_t pixels, const T* value, siz
 static size_t u8_room(const Image::ImageData* d) {
     if (!d->pixels_u8) return 0;
     if (d->owns_u8) return d->u8_capacity;
-    if (!is_u8_format(d->pixel_format)) return 0;
+    if (!pixel_format_is_u8(d->pixel_format)) return 0;
     size_t n;
     return count_of(n, d->width, d->height, std::max<uint32_t>(d->depth, 1),
-                    elements_per_pixel(d->pixel_format))
+                    pixel_format_elements(d->pixel_format))
                ? n
                : 0;
 }
@@ -124,7 +114,7 @@ static size_t f32_room(const Image::ImageData* d) {
     if (!is_f32_format(d->pixel_format)) return 0;
     size_t n;
     return count_of(n, d->width, d->height, std::max<uint32_t>(d->depth, 1),
-                    elements_per_pixel(d->pixel_format))
+                    pixel_format_elements(d->pixel_format))
                ? n
                : 0;
 }
@@ -203,7 +193,7 @@ Image& Image::operator=(const Image& other) {
 
     size_t count = 0;
     count_of(count, s->width, s->height, std::max<uint32_t>(s->depth, 1),
-             elements_per_pixel(s->pixel_format));
+             pixel_format_elements(s->pixel_format));
     // A source whose buffer is smaller than its recorded size gives what it has; the rest is zero.
     if (s->pixels_u8) {
         uint8_t* p = new (std::nothrow) uint8_t[count]();
@@ -231,11 +221,11 @@ int Image::create(uint32_t width, uint32_t height, uint32_t depth, PIXEL_FORMAT 
                   bool alloc) {
     ImageData* d = _data;
     if (alloc) {
-        const bool u8 = is_u8_format(format);
+        const bool u8 = pixel_format_is_u8(format);
         const bool f32 = format >= 5 && format <= 7;
         if (!u8 && !f32) return 0;
         size_t count;
-        if (!count_of(count, width, height, depth, elements_per_pixel(format))) return 0;
+        if (!count_of(count, width, height, depth, pixel_format_elements(format))) return 0;
         if (u8) {
             uint8_t* p = zero_fill ? new (std::nothrow) uint8_t[count]() : new (std::nothrow) uint8_t[count];
             if (!p) return 0;
@@ -307,7 +297,7 @@ int Image::get_pixel_format_size() const {
 
 int Image::get_pixel_format_num_channels() const {
     const int f = _data->pixel_format;
-    return (f >= 8 && f <= 10) ? 0 : static_cast<int>(elements_per_pixel(f));
+    return (f >= 8 && f <= 10) ? 0 : static_cast<int>(pixel_format_elements(f));
 }
 
 // ---- raw copies ----
@@ -315,7 +305,7 @@ int Image::get_pixel_format_num_channels() const {
 // A copy in the layout of `epp` elements per pixel fits an 8-bit image only when its format has
 // that many bytes per pixel; float copies accept the half-float format of the same channels.
 static int copy_u8(Image::ImageData* d, const void* source, size_t epp) {
-    if (!source || !is_u8_format(d->pixel_format) || elements_per_pixel(d->pixel_format) != epp) return 0;
+    if (!source || !pixel_format_is_u8(d->pixel_format) || pixel_format_elements(d->pixel_format) != epp) return 0;
     const size_t pixels = layer_pixels(d);
     uint8_t* p = u8_for(d, pixels, epp);
     if (!p) return 0;
@@ -324,7 +314,7 @@ static int copy_u8(Image::ImageData* d, const void* source, size_t epp) {
 }
 
 static int copy_f32(Image::ImageData* d, const void* source, size_t epp) {
-    if (!source || !is_f32_format(d->pixel_format) || elements_per_pixel(d->pixel_format) != epp) return 0;
+    if (!source || !is_f32_format(d->pixel_format) || pixel_format_elements(d->pixel_format) != epp) return 0;
     const size_t pixels = layer_pixels(d);
     float* p = f32_for(d, pixels, epp);
     if (!p) return 0;
@@ -405,9 +395,9 @@ int Image::fill_color_rgba_f32(float r, float g, float b, float a) {
 
 static int flip(Image::ImageData* d, bool vertical) {
     const int f = d->pixel_format;
-    const size_t epp = elements_per_pixel(f);
+    const size_t epp = pixel_format_elements(f);
     const size_t pixels = layer_pixels(d);
-    if (is_u8_format(f)) {
+    if (pixel_format_is_u8(f)) {
         uint8_t* p = u8_for(d, pixels, epp);
         if (!p) return 0;
         if (vertical)
@@ -455,10 +445,10 @@ int Image::update_pixel_format(PIXEL_FORMAT target) {
 
     // Every layer is converted, so the new buffer matches the recorded size.
     const size_t pixels = all_pixels(d);
-    const size_t se = elements_per_pixel(s);
-    const size_t te = elements_per_pixel(t);
-    const bool from_u8 = is_u8_format(s);
-    const bool to_u8 = is_u8_format(t);
+    const size_t se = pixel_format_elements(s);
+    const size_t te = pixel_format_elements(t);
+    const bool from_u8 = pixel_format_is_u8(s);
+    const bool to_u8 = pixel_format_is_u8(t);
     const uint8_t* src8 = from_u8 ? u8_for(d, pixels, se) : nullptr;
     const float* srcf = from_u8 ? nullptr : f32_for(d, pixels, se);
     if (!src8 && !srcf) return 0;
@@ -572,9 +562,9 @@ float Image::get_r(uint32_t index) const {
     const ImageData* d = _data;
     if (index >= layer_pixels(d)) return -1.0f;
     const int f = d->pixel_format;
-    const size_t epp = elements_per_pixel(f);
+    const size_t epp = pixel_format_elements(f);
     if (epp == 0) return -1.0f;
-    if (is_u8_format(f)) {
+    if (pixel_format_is_u8(f)) {
         const uint8_t* p = u8_for(d, size_t(index) + 1, epp);
         return p ? u8_to_unit(p[size_t(index) * epp]) : -1.0f;
     }
@@ -588,7 +578,7 @@ int Image::inject_opacity_map_to_alpha_channel(const Image* opacity) {
     const int f = d->pixel_format;
     const size_t pixels = layer_pixels(d);
     if (f == 3 || f == 4 || f == 12) {
-        const size_t epp = elements_per_pixel(f);
+        const size_t epp = pixel_format_elements(f);
         uint8_t* p = u8_for(d, pixels, epp);
         if (!p) return 0;
         for (size_t i = 0; i < pixels; ++i)
@@ -715,8 +705,8 @@ int Image::set_pixel_v2(uint32_t i, const float* v) {
     ImageData* d = _data;
     if (!v || i >= all_pixels(d)) return 0;
     const int f = d->pixel_format;
-    if (is_u8_format(f)) {
-        const size_t epp = elements_per_pixel(f);
+    if (pixel_format_is_u8(f)) {
+        const size_t epp = pixel_format_elements(f);
         uint8_t* p = u8_for(d, size_t(i) + 1, epp);
         if (!p) return 0;
         for (size_t c = 0; c < epp; ++c)
@@ -724,7 +714,7 @@ int Image::set_pixel_v2(uint32_t i, const float* v) {
         return 1;
     }
     if (f == 5 || f == 6) {
-        const size_t epp = elements_per_pixel(f);
+        const size_t epp = pixel_format_elements(f);
         float* p = f32_for(d, size_t(i) + 1, epp);
         if (!p) return 0;
         std::memcpy(p + size_t(i) * epp, v, epp * sizeof(float));
@@ -767,8 +757,8 @@ int Image::get_pixel(uint32_t i, float* out) const {
     const ImageData* d = _data;
     if (!out || i >= all_pixels(d)) return 0;
     const int f = d->pixel_format;
-    const size_t epp = elements_per_pixel(f);
-    if (is_u8_format(f)) {
+    const size_t epp = pixel_format_elements(f);
+    if (pixel_format_is_u8(f)) {
         const uint8_t* p = u8_for(d, size_t(i) + 1, epp);
         if (!p) return 0;
         p += size_t(i) * epp;

@@ -11,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace ksc {
 
@@ -286,6 +287,9 @@ struct LogMgr::LogMgrData {
     // Read by the trace functions from any thread.
     std::atomic<Log*> default_log{nullptr};
     std::map<std::string, Log*> logs;
+    // Logs replaced by a create_log of the same name: their holders may still write to them, so
+    // they live on, unnamed, until the manager stops.
+    std::vector<Log*> replaced;
 
     Log* current() const { return default_log.load(std::memory_order_acquire); }
 };
@@ -346,6 +350,11 @@ bool LogMgr::stop() {
         delete entry.second;
     }
     _data->logs.clear();
+    for (Log* log : _data->replaced) {
+        log->close();
+        delete log;
+    }
+    _data->replaced.clear();
     _data->default_file_name.clear();
     _data->started = false;
     return true;
@@ -364,10 +373,13 @@ Log* LogMgr::create_log(const char* file, bool enable) {
 
     Log*& slot = _data->logs[file];
     if (slot) {
-        // The manager owns what it replaces; the default log moves on so it never dangles.
+        // The default log moves on to the new one. The old one stays alive for whoever holds it,
+        // but the file now belongs to the new log: two writers would overwrite each other's lines.
         if (slot == _data->current()) _data->default_log.store(log, std::memory_order_release);
+        slot->write_to_file(false);
+        slot->set_append_mode(true); // reopening must not truncate the new log's lines either
         slot->close();
-        delete slot;
+        _data->replaced.push_back(slot);
     }
     slot = log;
     return log;

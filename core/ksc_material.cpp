@@ -3,19 +3,14 @@
 #include "ksc_gpu_program.h"
 #include "ksc_log.h"
 #include "ksc_renderer.h"
-#include "ksc_utils.h"
+#include "ksc_texture.h"
+#include "ksc_texture_mgr.h"
+#include "ksc_utils_file.h"
+#include "ksc_utils_zip.h"
 
 #include <mutex>
 #include <string>
 #include <vector>
-
-// Textures and their manager come with the texture subsystem; until their headers are there a
-// material keeps no texture and every texture load fails.
-#if __has_include("ksc_texture.h") && __has_include("ksc_texture_mgr.h")
-#include "ksc_texture.h"
-#include "ksc_texture_mgr.h"
-#define KSC_MATERIAL_HAVE_TEXTURES 1
-#endif
 
 namespace ksc {
 
@@ -70,8 +65,6 @@ GpuProgram* Material::get_gpu_program() const {
 }
 
 // ---- Textures ----
-
-#ifdef KSC_MATERIAL_HAVE_TEXTURES
 
 void Material::add_texture(Texture* texture) {
     if (!texture) return;
@@ -146,44 +139,12 @@ Texture* Material::load_texture_from_memory(Renderer* renderer, void* data, unsi
     return finish_loaded_texture(this, renderer, t, format);
 }
 
-[[maybe_unused]] static void set_texture_filename(Texture* t, const char* name) {
+static void set_texture_filename(Texture* t, const char* name) {
     t->set_filename(name);
 }
-[[maybe_unused]] static TextureData* texture_data(Texture* t) {
+static TextureData* texture_data(Texture* t) {
     return t->get_data_ptr();
 }
-
-#else
-
-void Material::add_texture(Texture*) {}
-bool Material::remove_texture(int) {
-    return false;
-}
-bool Material::remove_all_textures() {
-    _material_data->textures.clear();
-    return true;
-}
-Texture* Material::get_texture(int) const {
-    return nullptr;
-}
-unsigned int Material::bind_textures(Renderer*) {
-    return 0;
-}
-unsigned int Material::unbind_textures(Renderer*) {
-    return 0;
-}
-Texture* Material::load_texture(Renderer*, const char*, PIXEL_FORMAT, bool) {
-    return nullptr;
-}
-Texture* Material::load_texture_from_memory(Renderer*, void*, unsigned int, PIXEL_FORMAT, bool) {
-    return nullptr;
-}
-[[maybe_unused]] static void set_texture_filename(Texture*, const char*) {}
-[[maybe_unused]] static TextureData* texture_data(Texture*) {
-    return nullptr;
-}
-
-#endif
 
 unsigned int Material::get_num_textures() const {
     return static_cast<unsigned int>(_material_data->textures.size());
@@ -260,11 +221,11 @@ unsigned int Material::get_texture_unit_offset() const {
 void Material::bind(Renderer* renderer) {
     if (!renderer) return;
     int api = renderer->get_api_type();
-    if (api == 1) {
+    if (api == KSC_API3D_OPENGL) {
         bind_gpu_program(renderer);
         bind_textures(renderer);
         if (_material_data->use_fixed_material_colors) fixed_pipeline_bind_colors(renderer);
-    } else if (api == 5) {
+    } else if (api == KSC_API3D_VULKAN) {
         vk_descriptor_set_bind(renderer);
     }
 }
@@ -444,7 +405,7 @@ int Material::async_loading_process_all_texture_filenames_v3(Renderer* renderer,
 void Material::vk_descriptor_set_add_all_textures(Renderer* renderer, int set, unsigned int first_binding,
                                                   int stage, int sampler_index) {
     MaterialData& d = *_material_data;
-    if (!renderer || renderer->get_api_type() != 5) return;
+    if (!renderer || renderer->get_api_type() != KSC_API3D_VULKAN) return;
     if (d.textures.empty() || d.vk_descriptor_set_id != 0) return;
     d.vk_descriptor_set_id = set;
     d.vk_first_binding = first_binding;
@@ -464,7 +425,7 @@ bool Material::vk_descriptor_set_add_texture(Renderer* renderer, int set, unsign
                                              unsigned int binding, int stage, int sampler_index,
                                              unsigned int* resource_index) {
     MaterialData& d = *_material_data;
-    if (!renderer || renderer->get_api_type() != 5) return false;
+    if (!renderer || renderer->get_api_type() != KSC_API3D_VULKAN) return false;
     // The lists are sized to the texture count: an index at the count would write past them.
     if (texture_index >= d.textures.size() || !d.textures[texture_index]) return false;
     d.vk_descriptor_set_id = set;
@@ -487,7 +448,7 @@ bool Material::vk_descriptor_set_add_texture(Renderer* renderer, int set, unsign
 
 void Material::vk_descriptor_set_update_all_textures(Renderer* renderer) {
     MaterialData& d = *_material_data;
-    if (!renderer || renderer->get_api_type() != 5) return;
+    if (!renderer || renderer->get_api_type() != KSC_API3D_VULKAN) return;
     if (d.textures.empty() || d.vk_descriptor_set_id <= 0) return;
     for (size_t i = 0; i < d.textures.size(); ++i) {
         if (i >= d.vk_resource_indices.size() || i >= d.vk_binding_points.size()) break;

@@ -1,8 +1,8 @@
 #include "ksc_mega_geometry.h"
 
+#include "ksc_global_id.h"
 #include "ksc_log.h"
 #include "ksc_renderer.h"
-#include "ksc_utils.h"
 
 #include <cstring>
 #include <vector>
@@ -25,7 +25,7 @@ struct MegaGeometry::MegaGeometryData {
 };
 
 MegaGeometry::MegaGeometry() : _data(new MegaGeometryData) {
-    _data->id = static_cast<uint32_t>(utils::gen_id());
+    _data->id = static_cast<uint32_t>(GenId());
     _data->geometry = new GeometryCore;
 }
 
@@ -76,7 +76,7 @@ GeometrySlab* MegaGeometry::alloc_slab(GeometryCore* g) {
     }
     if (d.free_faces < nf) return nullptr;
 
-    GeometrySlab* slab = new GeometrySlab(static_cast<uint32_t>(utils::gen_id()));
+    GeometrySlab* slab = new GeometrySlab(static_cast<uint32_t>(GenId()));
     slab->_geometry = g->get_link();
     slab->_shared = d.geometry->get_link();
     slab->num_vertices = nv;

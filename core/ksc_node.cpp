@@ -1,7 +1,7 @@
 #include "ksc_node.h"
 
+#include "ksc_global_id.h"
 #include "ksc_log.h"
-#include "ksc_utils.h"
 
 #include <cstdio>
 #include <cstring>
@@ -25,7 +25,7 @@ struct Node::NodeData {
     bool children_render_state = true;
 };
 
-Node::Node() : _id(utils::gen_id()), _data(new NodeData) {
+Node::Node() : _id(GenId()), _data(new NodeData) {
     char name[32];
     snprintf(name, sizeof(name), "node_%d", _id);
     _data->name = name;

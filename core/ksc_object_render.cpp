@@ -15,7 +15,7 @@ int Object::_render(Renderer* renderer) {
 
 void Object::bind_gpu_program_uniforms(Renderer* renderer, GpuProgramData* program,
                                        bool load_fixed_matrices) {
-    if (!renderer || renderer->get_api_type() != 1) return;
+    if (!renderer || renderer->get_api_type() != KSC_API3D_OPENGL) return;
     _update_automatic_uniforms(renderer, program, load_fixed_matrices);
     renderer->gpu_program_bind_uniforms(program);
 }

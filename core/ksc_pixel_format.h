@@ -1,6 +1,8 @@
 // Pixel layouts of images, textures and render targets.
 #pragma once
 
+#include <cstddef>
+
 namespace ksc {
 
 // 1-12 are image and texture layouts; 13-30 exist only for integer render-target colour buffers.
@@ -36,5 +38,18 @@ enum PIXEL_FORMAT : int {
     PIXEL_FORMAT_RG_I8 = 29,
     PIXEL_FORMAT_RGBA_I8 = 30,
 };
+
+// Elements (bytes, or floats for the float formats, 16-bit ones included) of one pixel of an
+// image buffer; 0 for the formats without a CPU layout.
+inline size_t pixel_format_elements(int format) {
+    static const unsigned char kElements[13] = {0, 3, 3, 4, 4, 3, 4, 1, 3, 4, 1, 1, 2};
+    return format >= 0 && format <= 12 ? kElements[format] : 0;
+}
+
+// The layouts of one byte per element.
+inline bool pixel_format_is_u8(int format) {
+    return (format >= PIXEL_FORMAT_RGB_U8 && format <= PIXEL_FORMAT_BGRA_U8) || format == PIXEL_FORMAT_R_U8 ||
+           format == PIXEL_FORMAT_RG_U8;
+}
 
 } // namespace ksc

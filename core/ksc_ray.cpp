@@ -3,14 +3,9 @@
 #include "ksc_camera.h"
 #include "ksc_geometry_core.h"
 #include "ksc_math.h"
+#include "ksc_mesh.h"
 #include "ksc_object.h"
 #include "ksc_ray_internal.h"
-
-// Meshes come with the geometry subsystem; until their header is there no object is pickable.
-#if __has_include("ksc_mesh.h")
-#include "ksc_mesh.h"
-#define KSC_RAY_HAVE_MESH 1
-#endif
 
 namespace ksc {
 
@@ -57,14 +52,7 @@ bool RayCaster::cast_ray_object(const Ray& ray, Object* object, RayObjectInterse
 bool RayCaster::cast_ray_object_v2(const Ray& ray, Object* object, RayObjectIntersection& result,
                                    bool sphere_pretest) {
     if (!object || !object->is_type_of(NODE_TYPE_MESH)) return false;
-#ifdef KSC_RAY_HAVE_MESH
     return _cast_ray_mesh_v2(ray, static_cast<Mesh*>(object), result, sphere_pretest);
-#else
-    (void)ray;
-    (void)result;
-    (void)sphere_pretest;
-    return false;
-#endif
 }
 
 bool RayCaster::_cast_ray_mesh(const Ray& ray, Mesh* mesh, RayObjectIntersection& result) {
@@ -73,16 +61,8 @@ bool RayCaster::_cast_ray_mesh(const Ray& ray, Mesh* mesh, RayObjectIntersection
 
 bool RayCaster::_cast_ray_mesh_v2(const Ray& ray, Mesh* mesh, RayObjectIntersection& result,
                                   bool sphere_pretest) {
-#ifdef KSC_RAY_HAVE_MESH
     if (!mesh) return false;
     return detail::cast_ray_geometry(ray, mesh, mesh->get_mesh_data(), result, sphere_pretest);
-#else
-    (void)ray;
-    (void)mesh;
-    (void)result;
-    (void)sphere_pretest;
-    return false;
-#endif
 }
 
 namespace detail {

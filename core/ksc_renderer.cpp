@@ -1,6 +1,7 @@
 #include "ksc_renderer.h"
 
-#include "ksc_utils.h"
+#include "ksc_global_id.h"
+#include "ksc_texture_data.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -23,7 +24,7 @@ GpuRenderTargetDataD3D12::GpuRenderTargetDataD3D12() : words{}, clear_color(0.0f
 }
 
 GpuRenderTarget::GpuRenderTarget()
-    : id(utils::gen_id()), num_color_targets(1), width(0), height(0), num_layers(0),
+    : id(GenId()), num_color_targets(1), width(0), height(0), num_layers(0),
       pixel_format(static_cast<PIXEL_FORMAT>(0)), samples(0), depth_renderbuffer_flag(true),
       linear_filtering(true), clamp_to_edge(true), mipmaps(false) {
     snprintf(name, sizeof(name), "GpuRenderTarget_%d", id);
@@ -33,6 +34,15 @@ GpuRenderTarget::~GpuRenderTarget() {}
 
 unsigned int GpuRenderTarget::gl_get_color_texture(unsigned int index) const {
     return index < 8 ? gl.color_textures[index] : 0;
+}
+
+void GpuRenderTarget::name_texture(TextureData* record, unsigned int gl_texture) const {
+    record->set_opengl_texture_id(gl_texture);
+    record->type = TEXTURE_TYPE_2D;
+    record->image.cleanup();
+    record->image.create(static_cast<uint32_t>(width), static_cast<uint32_t>(height), 1, pixel_format, false,
+                         false);
+    record->loaded_in_gpu_memory = true;
 }
 
 // ---- Render windows ----
@@ -54,7 +64,7 @@ struct RenderWindow::RenderWindowRecord {
     bool initialized = false;
     void* native_display = nullptr;
     unsigned int native_window = 0;
-    int id = utils::gen_id();
+    int id = GenId();
 };
 
 RenderWindow::RenderWindow() : _rec(new RenderWindowRecord) {}
@@ -89,7 +99,7 @@ void RenderWindow::set_native_window(unsigned int window) { _rec->native_window 
 // ---- GPUs ----
 
 struct RendererGpu::RendererGpuRecord {
-    int id = utils::gen_id();
+    int id = GenId();
     unsigned int index = 0;
     void* data = nullptr;
 };

@@ -64,6 +64,10 @@ public:
     unsigned int gl_get_depth_texture() const { return gl.depth_texture; }
     unsigned int gl_get_color_cube_texture() const { return gl.color_cube_texture; }
     unsigned int gl_get_depth_cube_texture() const { return gl.depth_cube_texture; }
+    // Makes `record` stand for one of this target's GL textures: a 2D texture of the target's size
+    // and format, without a CPU buffer (one left from before would no longer match that size).
+    // The record only names the texture: the target keeps owning it.
+    void name_texture(TextureData* record, unsigned int gl_texture) const;
 
     char name[128];
     int id;

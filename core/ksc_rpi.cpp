@@ -28,22 +28,22 @@ public:
         *model = *revision = *memory = *maker = -1;
         *overvolted = 0;
     }
-    void pin_mode(int, int) override {}
+    bool pin_mode(int, int) override { return true; }
     void pull_up_dn_control(int, int) override {}
-    void pin_mode_alt(int, int) override {}
+    bool pin_mode_alt(int, int) override { return true; }
     void digital_write(int, int) override {}
     int digital_read(int) override { return 0; }
-    void analog_write(int, int) override {}
+    bool analog_write(int, int) override { return true; }
     int analog_read(int) override { return 0; }
-    void pwm_write(int, int) override {}
-    void pwm_tone_write(int, int) override {}
+    bool pwm_write(int, int) override { return true; }
+    bool pwm_tone_write(int, int) override { return true; }
     void digital_write_byte(int) override {}
-    void gpio_clock_set(int, int) override {}
-    void pwm_set_clock(int) override {}
-    void pwm_set_range(unsigned int) override {}
-    void pwm_set_mode(int) override {}
+    bool gpio_clock_set(int, int) override { return true; }
+    bool pwm_set_clock(int) override { return true; }
+    bool pwm_set_range(unsigned int) override { return true; }
+    bool pwm_set_mode(int) override { return true; }
     int get_alt(int) override { return 0; }
-    void set_pad_drive(int, int) override {}
+    bool set_pad_drive(int, int) override { return true; }
 };
 
 GpioBackend* default_gpio_backend() {
@@ -142,11 +142,13 @@ void ensure_gpio() {
     gpio::init(gpio::RPi_GPIO_PINS_MAPPING_BCM);
 }
 
-// value × 255 truncated, negative and NaN as 0, the low 8 bits kept without overflowing.
+// value × 255 truncated, negative and NaN as 0. Past 1.0 the component stays at full: keeping
+// only the low 8 bits would make 1.5 dimmer than 1.0.
 unsigned char component(float v) {
     float scaled = v * 255.0f;
     if (!(scaled > 0.0f)) return 0;
-    return static_cast<unsigned char>(std::fmod(std::floor(double(scaled)), 256.0));
+    if (scaled >= 255.0f) return 255;
+    return static_cast<unsigned char>(scaled);
 }
 
 bool open_matrix() {
@@ -242,8 +244,7 @@ const char* board_get_maker() {
 
 bool set_pin_mode(int pin, RPi_GPIO_PIN_MODE mode) {
     ensure_gpio();
-    gpio_hw()->pin_mode(pin, int(mode));
-    return true;
+    return gpio_hw()->pin_mode(pin, int(mode));
 }
 
 bool set_pull_up_down_control(int pin, int pull) {
@@ -254,8 +255,7 @@ bool set_pull_up_down_control(int pin, int pull) {
 
 bool set_pin_mode_alt(int pin, int mode) {
     ensure_gpio();
-    gpio_hw()->pin_mode_alt(pin, mode);
-    return true;
+    return gpio_hw()->pin_mode_alt(pin, mode);
 }
 
 bool digital_write(int pin, int value) {
@@ -271,8 +271,7 @@ int digital_read(int pin) {
 
 bool analog_write(int pin, int value) {
     ensure_gpio();
-    gpio_hw()->analog_write(pin, value);
-    return true;
+    return gpio_hw()->analog_write(pin, value);
 }
 
 int analog_read(int pin) {
@@ -282,14 +281,12 @@ int analog_read(int pin) {
 
 bool pwm_write(int pin, int value) {
     ensure_gpio();
-    gpio_hw()->pwm_write(pin, value);
-    return true;
+    return gpio_hw()->pwm_write(pin, value);
 }
 
 bool pwm_tone_write(int pin, int frequency) {
     ensure_gpio();
-    gpio_hw()->pwm_tone_write(pin, frequency);
-    return true;
+    return gpio_hw()->pwm_tone_write(pin, frequency);
 }
 
 bool digital_write_byte(int value) {
@@ -300,26 +297,22 @@ bool digital_write_byte(int value) {
 
 bool set_gpio_clock(int pin, int frequency) {
     ensure_gpio();
-    gpio_hw()->gpio_clock_set(pin, frequency);
-    return true;
+    return gpio_hw()->gpio_clock_set(pin, frequency);
 }
 
 bool set_pmw_clock(int divisor) {
     ensure_gpio();
-    gpio_hw()->pwm_set_clock(divisor);
-    return true;
+    return gpio_hw()->pwm_set_clock(divisor);
 }
 
 bool set_pwm_range(unsigned int range) {
     ensure_gpio();
-    gpio_hw()->pwm_set_range(range);
-    return true;
+    return gpio_hw()->pwm_set_range(range);
 }
 
 bool set_pwm_mode(int mode) {
     ensure_gpio();
-    gpio_hw()->pwm_set_mode(mode);
-    return true;
+    return gpio_hw()->pwm_set_mode(mode);
 }
 
 int get_alt(int pin) {
@@ -329,8 +322,7 @@ int get_alt(int pin) {
 
 bool set_pad_drive(int group, int value) {
     ensure_gpio();
-    gpio_hw()->set_pad_drive(group, value);
-    return true;
+    return gpio_hw()->set_pad_drive(group, value);
 }
 
 int wpi_pin_to_gpio(int pin) {

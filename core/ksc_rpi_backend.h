@@ -7,7 +7,8 @@ namespace ksc {
 
 namespace rpi {
 
-// Pin modes, pulls and set-up modes use the numbers of the classic Raspberry Pi GPIO library.
+// Pin modes, pulls and set-up modes use the numbers of the classic Raspberry Pi GPIO library. The
+// setters that answer a bool answer false when the hardware cannot do what is asked.
 class GpioBackend {
 public:
     virtual ~GpioBackend() {}
@@ -22,22 +23,22 @@ public:
     // Codes of the board: model, revision (0 to 3), memory (0 256 MB ... 4 4096 MB), maker;
     // -1 when unknown.
     virtual void board_id(int* model, int* revision, int* memory, int* maker, int* overvolted) = 0;
-    virtual void pin_mode(int pin, int mode) = 0;
+    virtual bool pin_mode(int pin, int mode) = 0;
     virtual void pull_up_dn_control(int pin, int pull) = 0;
-    virtual void pin_mode_alt(int pin, int mode) = 0;
+    virtual bool pin_mode_alt(int pin, int mode) = 0;
     virtual void digital_write(int pin, int value) = 0;
     virtual int digital_read(int pin) = 0;
-    virtual void analog_write(int pin, int value) = 0;
+    virtual bool analog_write(int pin, int value) = 0;
     virtual int analog_read(int pin) = 0;
-    virtual void pwm_write(int pin, int value) = 0;
-    virtual void pwm_tone_write(int pin, int frequency) = 0;
+    virtual bool pwm_write(int pin, int value) = 0;
+    virtual bool pwm_tone_write(int pin, int frequency) = 0;
     virtual void digital_write_byte(int value) = 0; // own pins 0 to 7, bit i to pin i
-    virtual void gpio_clock_set(int pin, int frequency) = 0;
-    virtual void pwm_set_clock(int divisor) = 0;
-    virtual void pwm_set_range(unsigned int range) = 0;
-    virtual void pwm_set_mode(int mode) = 0;
+    virtual bool gpio_clock_set(int pin, int frequency) = 0;
+    virtual bool pwm_set_clock(int divisor) = 0;
+    virtual bool pwm_set_range(unsigned int range) = 0;
+    virtual bool pwm_set_mode(int mode) = 0;
     virtual int get_alt(int pin) = 0;
-    virtual void set_pad_drive(int group, int value) = 0;
+    virtual bool set_pad_drive(int group, int value) = 0;
 };
 
 // Options of a panel chain, with the LED-matrix driver's defaults.

@@ -1,9 +1,11 @@
 // GPIO pins through the kernel's character device (libgpiod 1.x). Digital input and output with
-// pulls; the SoC's PWM, clocks, pad drive and alternate functions are beyond that interface and
-// are ignored.
+// pulls; the SoC's PWM, analog pins, clocks, pad drive and alternate functions are beyond that
+// interface: those calls log why and report failure.
 #include "ksc_rpi.h"
 
 #if defined(KSC_HAVE_GPIOD)
+
+#include "ksc_log.h"
 
 #include <gpiod.h>
 
@@ -21,6 +23,11 @@ namespace rpi {
 namespace {
 
 const char* const kConsumer = "kestrun";
+
+bool unsupported(const char* what) {
+    LogMgr::get()->tracef_error("KSC::rpi::gpio - %s is not supported by the gpiod backend.", what);
+    return false;
+}
 
 // Revision code of the board: the device tree holds it big-endian; /proc/cpuinfo as hex text.
 bool read_revision_code(unsigned int* code) {
@@ -79,11 +86,10 @@ public:
         }
     }
 
-    void pin_mode(int pin, int mode) override {
-        if (mode == gpio::RPi_GPIO_PIN_MODE_INPUT)
-            request(pin, false, 0);
-        else if (mode == gpio::RPi_GPIO_PIN_MODE_OUTPUT)
-            request(pin, true, 0);
+    bool pin_mode(int pin, int mode) override {
+        if (mode == gpio::RPi_GPIO_PIN_MODE_INPUT) return request(pin, false, 0);
+        if (mode == gpio::RPi_GPIO_PIN_MODE_OUTPUT) return request(pin, true, 0);
+        return unsupported("a pin mode other than input and output");
     }
 
     void pull_up_dn_control(int pin, int pull) override {
@@ -93,7 +99,7 @@ public:
         if (l->requested && !l->output) request(pin, false, 0);
     }
 
-    void pin_mode_alt(int, int) override {}
+    bool pin_mode_alt(int, int) override { return unsupported("an alternate pin function"); }
 
     void digital_write(int pin, int value) override {
         Line* l = line(pin);
@@ -108,10 +114,13 @@ public:
         return v < 0 ? 0 : v;
     }
 
-    void analog_write(int, int) override {}
-    int analog_read(int) override { return 0; }
-    void pwm_write(int, int) override {}
-    void pwm_tone_write(int, int) override {}
+    bool analog_write(int, int) override { return unsupported("analog output"); }
+    int analog_read(int) override {
+        unsupported("analog input");
+        return 0;
+    }
+    bool pwm_write(int, int) override { return unsupported("PWM"); }
+    bool pwm_tone_write(int, int) override { return unsupported("a PWM tone"); }
 
     void digital_write_byte(int value) override {
         // The eight bits go to the first eight pins of the library's own numbering.
@@ -121,10 +130,10 @@ public:
         _data->mode = saved;
     }
 
-    void gpio_clock_set(int, int) override {}
-    void pwm_set_clock(int) override {}
-    void pwm_set_range(unsigned int) override {}
-    void pwm_set_mode(int) override {}
+    bool gpio_clock_set(int, int) override { return unsupported("a GPIO clock"); }
+    bool pwm_set_clock(int) override { return unsupported("the PWM clock"); }
+    bool pwm_set_range(unsigned int) override { return unsupported("the PWM range"); }
+    bool pwm_set_mode(int) override { return unsupported("the PWM mode"); }
 
     int get_alt(int pin) override {
         Line* l = line(pin);
@@ -134,7 +143,7 @@ public:
         return gpiod_line_direction(l->line) == GPIOD_LINE_DIRECTION_OUTPUT ? 1 : 0;
     }
 
-    void set_pad_drive(int, int) override {}
+    bool set_pad_drive(int, int) override { return unsupported("the pad drive"); }
 
 private:
     struct Line {
@@ -167,9 +176,9 @@ private:
         return l.line ? &l : nullptr;
     }
 
-    void request(int pin, bool output, int value) {
+    bool request(int pin, bool output, int value) {
         Line* l = line(pin);
-        if (!l) return;
+        if (!l) return false;
         if (l->requested) gpiod_line_release(l->line);
         int flags = 0;
         if (l->pull == 1) flags = GPIOD_LINE_REQUEST_FLAG_BIAS_PULL_DOWN;
@@ -178,6 +187,7 @@ private:
                         : gpiod_line_request_input_flags(l->line, kConsumer, flags);
         l->requested = rc == 0;
         l->output = output && l->requested;
+        return l->requested;
     }
 
     GpiodData* _data;

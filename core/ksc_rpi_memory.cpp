@@ -65,8 +65,9 @@ void MemoryGpioBackend::board_id(int* model, int* revision, int* memory, int* ma
     *overvolted = 0;
 }
 
-void MemoryGpioBackend::pin_mode(int pin, int mode) {
+bool MemoryGpioBackend::pin_mode(int pin, int mode) {
     _data->pins[pin].mode = mode;
+    return true;
 }
 
 void MemoryGpioBackend::pull_up_dn_control(int pin, int pull) {
@@ -74,8 +75,9 @@ void MemoryGpioBackend::pull_up_dn_control(int pin, int pull) {
 }
 
 // The function-select value: input 0, output 1, the alternate functions as given.
-void MemoryGpioBackend::pin_mode_alt(int pin, int mode) {
+bool MemoryGpioBackend::pin_mode_alt(int pin, int mode) {
     _data->pins[pin].mode = mode;
+    return true;
 }
 
 void MemoryGpioBackend::digital_write(int pin, int value) {
@@ -87,8 +89,9 @@ int MemoryGpioBackend::digital_read(int pin) {
     return level < 0 ? 0 : level;
 }
 
-void MemoryGpioBackend::analog_write(int pin, int value) {
+bool MemoryGpioBackend::analog_write(int pin, int value) {
     _data->pins[pin].analog = value;
+    return true;
 }
 
 int MemoryGpioBackend::analog_read(int pin) {
@@ -96,12 +99,14 @@ int MemoryGpioBackend::analog_read(int pin) {
     return value < 0 ? 0 : value;
 }
 
-void MemoryGpioBackend::pwm_write(int pin, int value) {
+bool MemoryGpioBackend::pwm_write(int pin, int value) {
     _data->pins[pin].pwm = value;
+    return true;
 }
 
-void MemoryGpioBackend::pwm_tone_write(int pin, int frequency) {
+bool MemoryGpioBackend::pwm_tone_write(int pin, int frequency) {
     _data->pins[pin].tone = frequency;
+    return true;
 }
 
 void MemoryGpioBackend::digital_write_byte(int value) {
@@ -109,20 +114,24 @@ void MemoryGpioBackend::digital_write_byte(int value) {
     for (int i = 0; i < 8; ++i) _data->pins[i].level = (value >> i) & 1;
 }
 
-void MemoryGpioBackend::gpio_clock_set(int pin, int frequency) {
+bool MemoryGpioBackend::gpio_clock_set(int pin, int frequency) {
     _data->pins[pin].clock = frequency;
+    return true;
 }
 
-void MemoryGpioBackend::pwm_set_clock(int divisor) {
+bool MemoryGpioBackend::pwm_set_clock(int divisor) {
     _data->pwm_clock = divisor;
+    return true;
 }
 
-void MemoryGpioBackend::pwm_set_range(unsigned int range) {
+bool MemoryGpioBackend::pwm_set_range(unsigned int range) {
     _data->pwm_range = range;
+    return true;
 }
 
-void MemoryGpioBackend::pwm_set_mode(int mode) {
+bool MemoryGpioBackend::pwm_set_mode(int mode) {
     _data->pwm_mode = mode;
+    return true;
 }
 
 int MemoryGpioBackend::get_alt(int pin) {
@@ -130,8 +139,9 @@ int MemoryGpioBackend::get_alt(int pin) {
     return mode < 0 ? 0 : mode;
 }
 
-void MemoryGpioBackend::set_pad_drive(int group, int value) {
+bool MemoryGpioBackend::set_pad_drive(int group, int value) {
     _data->pad_drive[group] = value;
+    return true;
 }
 
 void MemoryGpioBackend::set_version(int major, int minor) {

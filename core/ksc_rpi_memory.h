@@ -20,22 +20,22 @@ public:
     void version(int* major, int* minor) override;
     int setup(int mode) override;
     void board_id(int* model, int* revision, int* memory, int* maker, int* overvolted) override;
-    void pin_mode(int pin, int mode) override;
+    bool pin_mode(int pin, int mode) override;
     void pull_up_dn_control(int pin, int pull) override;
-    void pin_mode_alt(int pin, int mode) override;
+    bool pin_mode_alt(int pin, int mode) override;
     void digital_write(int pin, int value) override;
     int digital_read(int pin) override;
-    void analog_write(int pin, int value) override;
+    bool analog_write(int pin, int value) override;
     int analog_read(int pin) override;
-    void pwm_write(int pin, int value) override;
-    void pwm_tone_write(int pin, int frequency) override;
+    bool pwm_write(int pin, int value) override;
+    bool pwm_tone_write(int pin, int frequency) override;
     void digital_write_byte(int value) override;
-    void gpio_clock_set(int pin, int frequency) override;
-    void pwm_set_clock(int divisor) override;
-    void pwm_set_range(unsigned int range) override;
-    void pwm_set_mode(int mode) override;
+    bool gpio_clock_set(int pin, int frequency) override;
+    bool pwm_set_clock(int divisor) override;
+    bool pwm_set_range(unsigned int range) override;
+    bool pwm_set_mode(int mode) override;
     int get_alt(int pin) override;
-    void set_pad_drive(int group, int value) override;
+    bool set_pad_drive(int group, int value) override;
 
     // What the board answers.
     void set_version(int major, int minor);

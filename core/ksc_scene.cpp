@@ -6,6 +6,7 @@
 #include "ksc_gpu_program_mgr.h"
 #include "ksc_log.h"
 #include "ksc_material.h"
+#include "ksc_mesh_data.h"
 #include "ksc_node.h"
 #include "ksc_object.h"
 #include "ksc_renderer.h"
@@ -18,18 +19,6 @@
 #include <string>
 #include <vector>
 
-// Models come with the geometry subsystem; until their header is there a scene lists none.
-#if __has_include("ksc_model.h")
-#include "ksc_model.h"
-#if __has_include("ksc_mesh_data.h")
-#include "ksc_mesh_data.h"
-#endif
-#if __has_include("ksc_mesh.h")
-#include "ksc_mesh.h"
-#endif
-#define KSC_SCENE_HAVE_MODELS 1
-#endif
-
 namespace ksc {
 
 // ---- Scene ----
@@ -40,9 +29,7 @@ struct Scene::SceneData {
     Object* root = new Object;
     std::vector<Camera*> cameras;
     std::vector<Model*> models;
-#ifdef KSC_SCENE_HAVE_MODELS
-    MeshDataVertexAttribsAllocParams mesh_alloc_params;
-#endif
+    MeshDataVertexAttribsAllocParams mesh_alloc_params; // kept for the models to come
 };
 
 Scene::Scene() : _data(new SceneData) {
@@ -155,42 +142,10 @@ Camera* Scene::camera_get(int id) const {
     return nullptr;
 }
 
-#ifdef KSC_SCENE_HAVE_MODELS
+// Models are not built yet: the scene creates none and says so; its list stays empty.
 
 Model* Scene::model_create() {
-    Model* model = new Model;
-    model->set_mesh_vertex_alloc_params(_data->mesh_alloc_params);
-    _data->models.push_back(model);
-    return model;
-}
-
-bool Scene::model_kill(Renderer* renderer, Model* model) {
-    if (!erase_from(_data->models, model)) return false;
-    model->release(renderer, nullptr);
-    return true;
-}
-
-void Scene::model_kill_all(Renderer* renderer) {
-    std::vector<Model*> models;
-    models.swap(_data->models);
-    for (Model* m : models)
-        m->release(renderer, nullptr);
-}
-
-Model* Scene::model_get(int id) const {
-    for (Model* m : _data->models)
-        if (m->get_id() == id) return m;
-    return nullptr;
-}
-
-void Scene::set_mesh_vertex_alloc_params(const MeshDataVertexAttribsAllocParams& params) {
-    _data->mesh_alloc_params = params;
-}
-
-#else
-
-Model* Scene::model_create() {
-    LogMgr::get()->tracef_warning("Scene %s: models are not available in this build.", _data->name.c_str());
+    LogMgr::get()->tracef_warning("Scene %s: models are not supported yet.", _data->name.c_str());
     return nullptr;
 }
 
@@ -206,9 +161,9 @@ Model* Scene::model_get(int) const {
     return nullptr;
 }
 
-void Scene::set_mesh_vertex_alloc_params(const MeshDataVertexAttribsAllocParams&) {}
-
-#endif
+void Scene::set_mesh_vertex_alloc_params(const MeshDataVertexAttribsAllocParams& params) {
+    _data->mesh_alloc_params = params;
+}
 
 bool Scene::model_remove(Model* model) {
     return erase_from(_data->models, model);

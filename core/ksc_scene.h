@@ -51,7 +51,7 @@ public:
     Camera* camera_get_by_index(unsigned int index) const;
     Camera* camera_get(int id) const;
 
-    // Null while models are not part of the build.
+    // Null, with a warning, until models are supported.
     Model* model_create();
     bool model_kill(Renderer* renderer, Model* model);
     void model_kill_all(Renderer* renderer);

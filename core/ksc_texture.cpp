@@ -15,20 +15,7 @@ struct Texture::TextureRecord {
 
 // Bytes per pixel of the 8-bit layouts (0 for the others).
 static size_t u8_pixel_size(PIXEL_FORMAT format) {
-    switch (format) {
-    case PIXEL_FORMAT_RGB_U8:
-    case PIXEL_FORMAT_BGR_U8:
-        return 3;
-    case PIXEL_FORMAT_RGBA_U8:
-    case PIXEL_FORMAT_BGRA_U8:
-        return 4;
-    case PIXEL_FORMAT_R_U8:
-        return 1;
-    case PIXEL_FORMAT_RG_U8:
-        return 2;
-    default:
-        return 0;
-    }
+    return pixel_format_is_u8(format) ? pixel_format_elements(format) : 0;
 }
 
 Texture::Texture() : _tex(new TextureRecord) {
@@ -180,29 +167,17 @@ int Texture::create_2d_array(unsigned int width, unsigned int height, unsigned i
 
 // ---- render-target links ----
 
-// The main image takes the target's size and format with no CPU buffer: a buffer left from before
-// would no longer match the recorded size.
-static void name_render_target_texture(TextureData* d, const GpuRenderTarget* target,
-                                       unsigned int gl_texture) {
-    d->set_opengl_texture_id(gl_texture);
-    d->type = TEXTURE_TYPE_2D;
-    d->image.cleanup();
-    d->image.create(static_cast<uint32_t>(target->width), static_cast<uint32_t>(target->height), 1,
-                    target->pixel_format, false, false);
-    d->loaded_in_gpu_memory = true;
-}
-
 int Texture::init_color_texture_from_render_target(GpuRenderTarget* target, unsigned int color_index) {
     KSC_TEX_DATA(d, 0)
     if (!target) return 0;
-    name_render_target_texture(d, target, target->gl_get_color_texture(color_index));
+    target->name_texture(d, target->gl_get_color_texture(color_index));
     return 1;
 }
 
 int Texture::init_depth_texture_from_render_target(GpuRenderTarget* target) {
     KSC_TEX_DATA(d, 0)
     if (!target) return 0;
-    name_render_target_texture(d, target, target->gl_get_depth_texture());
+    target->name_texture(d, target->gl_get_depth_texture());
     return 1;
 }
 

@@ -135,10 +135,6 @@ int TextureData::get_type() const {
 
 // ---- pixmaps ----
 
-static bool is_u8_format(int f) {
-    return (f >= 1 && f <= 4) || f == 11 || f == 12;
-}
-
 uint8_t* TextureData::get_pixmap_u8_ptr() const {
     return front_image(this).get_u8_ptr();
 }
@@ -147,7 +143,7 @@ float* TextureData::get_pixmap_f32_ptr() const {
 }
 
 void* TextureData::get_pixmap_ptr() const {
-    if (is_u8_format(get_pixel_format())) return get_pixmap_u8_ptr();
+    if (pixel_format_is_u8(get_pixel_format())) return get_pixmap_u8_ptr();
     return get_pixmap_f32_ptr();
 }
 
@@ -171,7 +167,7 @@ float* TextureData::get_layer_pixmap_f32_ptr(uint32_t i) const {
 }
 
 void* TextureData::get_layer_pixmap_ptr(uint32_t i) const {
-    if (is_u8_format(get_pixel_format())) return get_layer_pixmap_u8_ptr(i);
+    if (pixel_format_is_u8(get_pixel_format())) return get_layer_pixmap_u8_ptr(i);
     return get_layer_pixmap_f32_ptr(i);
 }
 
@@ -196,16 +192,18 @@ int TextureData::fill_with_noise(uint32_t count, const vec4& background, const v
 
 // ---- mipmaps ----
 
-int TextureData::get_max_number_of_mipmaps() const {
-    uint32_t w = get_width();
-    uint32_t h = get_height();
+int mip_level_count(uint32_t width, uint32_t height) {
     int n = 0;
-    while (w || h) {
-        w >>= 1;
-        h >>= 1;
+    while (width || height) {
+        width >>= 1;
+        height >>= 1;
         ++n;
     }
     return n;
+}
+
+int TextureData::get_max_number_of_mipmaps() const {
+    return mip_level_count(get_width(), get_height());
 }
 
 void TextureData::set_mipmap_levels(int base, int max) {

@@ -10,6 +10,10 @@
 
 namespace ksc {
 
+// Mip levels of a width x height image: how many times both sides can be halved before both are 0,
+// counting the full size (256 x 256 gives 9, 0 x 0 gives 0).
+int mip_level_count(uint32_t width, uint32_t height);
+
 class TextureCubeMapFace {
 public:
     Image image;

@@ -227,19 +227,19 @@ int TextureMgr::_load_hdr_texture_2d_from_memory(const char* codec_name, Texture
     });
 }
 
-// Current codec first, then the fallback.
-#define KSC_TRY_CODECS(call_with_name)                                                                       \
-    {                                                                                                        \
-        const char* codec_name = _mgr_data->current_codec_name.c_str();                                      \
-        if (call_with_name) return 1;                                                                        \
-        codec_name = _mgr_data->fallback_codec_name.c_str();                                                 \
-        return (call_with_name) ? 1 : 0;                                                                     \
-    }
+// Current codec first, then the fallback: 1 when either decodes.
+template <typename Load>
+static int try_codecs(const TextureMgr::TextureMgrData* d, Load load) {
+    if (load(d->current_codec_name.c_str())) return 1;
+    return load(d->fallback_codec_name.c_str()) ? 1 : 0;
+}
 
 int TextureMgr::load_image_from_file(Texture* texture, const char* filename, bool codec_flag,
                                      PIXEL_FORMAT format) {
     if (!texture || !filename) return 0;
-    KSC_TRY_CODECS(_load_image_from_file(codec_name, texture, filename, codec_flag, format))
+    return try_codecs(_mgr_data, [&](const char* codec_name) {
+        return _load_image_from_file(codec_name, texture, filename, codec_flag, format);
+    });
 }
 
 int TextureMgr::load_texture_2d_from_file(Texture* texture, const char* filename, bool codec_flag,
@@ -252,7 +252,9 @@ int TextureMgr::load_texture_2d_from_file(Texture* texture, const char* filename
 int TextureMgr::load_hdr_image_from_file(Texture* texture, const char* filename, bool codec_flag,
                                          PIXEL_FORMAT format) {
     if (!texture || !filename) return 0;
-    KSC_TRY_CODECS(_load_hdr_image_from_file(codec_name, texture, filename, codec_flag, format))
+    return try_codecs(_mgr_data, [&](const char* codec_name) {
+        return _load_hdr_image_from_file(codec_name, texture, filename, codec_flag, format);
+    });
 }
 
 int TextureMgr::load_hdr_texture_2d_from_file(Texture* texture, const char* filename, bool codec_flag,
@@ -266,14 +268,18 @@ int TextureMgr::load_texture_2d_from_memory(Texture* texture, unsigned char* dat
                                             bool codec_flag, PIXEL_FORMAT format) {
     if (!texture || !data || size == 0) return 0;
     if (!set_type(texture, TEXTURE_TYPE_2D)) return 0;
-    KSC_TRY_CODECS(_load_texture_2d_from_memory(codec_name, texture, data, size, codec_flag, format))
+    return try_codecs(_mgr_data, [&](const char* codec_name) {
+        return _load_texture_2d_from_memory(codec_name, texture, data, size, codec_flag, format);
+    });
 }
 
 int TextureMgr::load_hdr_texture_2d_from_memory(Texture* texture, unsigned char* data, unsigned int size,
                                                 bool codec_flag, PIXEL_FORMAT format) {
     if (!texture || !data || size == 0) return 0;
     if (!set_type(texture, TEXTURE_TYPE_2D)) return 0;
-    KSC_TRY_CODECS(_load_hdr_texture_2d_from_memory(codec_name, texture, data, size, codec_flag, format))
+    return try_codecs(_mgr_data, [&](const char* codec_name) {
+        return _load_hdr_texture_2d_from_memory(codec_name, texture, data, size, codec_flag, format);
+    });
 }
 
 // ---- array layers and cube faces: decoded straight into the layer or face image ----
@@ -296,7 +302,9 @@ int TextureMgr::_load_2d_array_layer_from_file(const char* codec_name, Texture* 
 int TextureMgr::load_texture_2d_array_layer_from_file(Texture* texture, unsigned int layer,
                                                       const char* filename, bool codec_flag) {
     if (!texture || !filename) return 0;
-    KSC_TRY_CODECS(_load_2d_array_layer_from_file(codec_name, texture, layer, filename, codec_flag))
+    return try_codecs(_mgr_data, [&](const char* codec_name) {
+        return _load_2d_array_layer_from_file(codec_name, texture, layer, filename, codec_flag);
+    });
 }
 
 int TextureMgr::_load_cubemap_face_from_file(const char* codec_name, Texture* texture, CUBEMAP_FACE face,
@@ -319,7 +327,9 @@ int TextureMgr::load_cubemap_face_from_file(Texture* texture, CUBEMAP_FACE face,
                                             bool codec_flag) {
     if (!texture || !filename) return 0;
     if (!set_type(texture, TEXTURE_TYPE_CUBEMAP)) return 0;
-    KSC_TRY_CODECS(_load_cubemap_face_from_file(codec_name, texture, face, filename, codec_flag))
+    return try_codecs(_mgr_data, [&](const char* codec_name) {
+        return _load_cubemap_face_from_file(codec_name, texture, face, filename, codec_flag);
+    });
 }
 
 int TextureMgr::_load_cubemap_face_from_memory(const char* codec_name, Texture* texture, CUBEMAP_FACE face,
@@ -338,7 +348,9 @@ int TextureMgr::load_cubemap_face_from_memory(Texture* texture, CUBEMAP_FACE fac
                                               unsigned int size, bool codec_flag) {
     if (!texture || !data || size == 0) return 0;
     if (!set_type(texture, TEXTURE_TYPE_CUBEMAP)) return 0;
-    KSC_TRY_CODECS(_load_cubemap_face_from_memory(codec_name, texture, face, data, size, codec_flag))
+    return try_codecs(_mgr_data, [&](const char* codec_name) {
+        return _load_cubemap_face_from_memory(codec_name, texture, face, data, size, codec_flag);
+    });
 }
 
 int TextureMgr::load_texture_cube_from_files(Texture* texture, const char* const* filenames,
@@ -376,8 +388,6 @@ int TextureMgr::load_texture_cube_from_memory(Texture* texture, unsigned char* c
     }
     return 1;
 }
-
-#undef KSC_TRY_CODECS
 
 // ---- loading without a codec ----
 

@@ -132,10 +132,3 @@ void AlignedDelete_vec3(vec3** array, unsigned int count, unsigned char** raw);
 void AlignedDelete_vec2(vec2** array, unsigned int count, unsigned char** raw);
 
 } // namespace ksc
-#include "ksc_utils_digest.h"
-#include "ksc_utils_sha.h"
-#include "ksc_utils_file.h"
-#include "ksc_utils_zip.h"
-#include "ksc_utils_sqlite.h"
-#include "ksc_utils_shm.h"
-#include "ksc_utils_desktop.h"

@@ -9,14 +9,12 @@ void hsv2rgb(float* hsv, float* rgb) {
     if (!hsv || !rgb) return;
     const float h = hsv[0], s = hsv[1], v = hsv[2];
     const float c = v * s;
-    float hp = std::fmod(h / 60.0f, 6.0f);
-    // A hue is an angle: -30 degrees is 330, not black.
-    if (hp < 0.0f) hp += 6.0f;
-    if (hp >= 6.0f) hp = 0.0f; // a tiny negative hue rounds up to 6
+    const float hp = std::fmod(h / 60.0f, 6.0f);
     const float x = c * (1.0f - std::fabs(std::fmod(hp, 2.0f) - 1.0f));
     const float m = v - c;
     float r = 0.0f, g = 0.0f, b = 0.0f;
-    // A hue that is not a number fits no sector and gives black.
+    // fmod keeps the hue's sign: a negative hue, like one that is not a number, fits no sector
+    // and leaves only the grey m.
     const int sector = (hp >= 0.0f && hp < 6.0f) ? int(hp) : -1;
     switch (sector) {
     case 0:

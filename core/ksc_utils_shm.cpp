@@ -1,6 +1,6 @@
 #include "ksc_utils_shm.h"
 
-#include "ksc_utils.h"
+#include "ksc_global_id.h"
 #include "ksc_utils_zip.h"
 
 #include <cstdlib>
@@ -79,7 +79,7 @@ void* map_locked(const char* name, unsigned int size) {
     if (r && r->address) return r->address;
     if (!r) {
         r = new ksc_shmem_t();
-        r->id = gen_id();
+        r->id = GenId();
         r->name = name;
         r->created = false;
         r->shmid = find_segment(key_of(name), size);
@@ -131,7 +131,7 @@ bool shmem_create(const char* name, unsigned int size) {
         }
     } else {
         r = new ksc_shmem_t();
-        r->id = gen_id();
+        r->id = GenId();
         r->name = name;
         state().list.push_back(r);
     }

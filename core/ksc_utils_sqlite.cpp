@@ -1,7 +1,7 @@
 #include "ksc_utils_sqlite.h"
 
+#include "ksc_global_id.h"
 #include "ksc_log.h"
-#include "ksc_utils.h"
 
 #include <sqlite3.h>
 
@@ -37,7 +37,7 @@ struct sqlite_db::Data {
 };
 
 sqlite_db::sqlite_db() : _data(new Data) {
-    _data->id = utils::gen_id();
+    _data->id = GenId();
 }
 
 sqlite_db::~sqlite_db() {

@@ -1,6 +1,6 @@
 #include "ksc_utils_zip.h"
 
-#include "ksc_utils.h"
+#include "ksc_global_id.h"
 #include "ksc_utils_file.h"
 
 #include <zip.h>
@@ -266,7 +266,7 @@ int memory_zip_open(const char* path, unsigned char* key, unsigned int keylen) {
         return 0;
     }
     if (key && keylen) decypher_buffer_xor_rot(data, size, key, keylen);
-    record->id = gen_id();
+    record->id = GenId();
     record->data = data;
     record->size = size;
     record->filename = path;

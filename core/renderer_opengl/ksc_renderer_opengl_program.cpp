@@ -32,8 +32,6 @@ GLenum stage_gl_type(int stage) {
     }
 }
 
-bool stage_ok(int stage) { return stage >= 0 && stage < GpuProgramData::NUM_STAGES; }
-
 // Shader object of a listed stage, 0 for any other value.
 GLuint create_gl_shader(const KSC_Renderer_OpenGL_Func& gl, int stage) {
     GLenum type = stage_gl_type(stage);
@@ -188,7 +186,7 @@ int RendererOpenGL::gpu_program_create_empty(GpuProgramData* program) {
 
 int RendererOpenGL::gpu_program_load_shader_from_memory(GpuProgramData* program, GPU_SHADER_TYPE stage,
                                                         const char* source, unsigned int length) {
-    if (!program || !source || length == 0 || !stage_ok(stage)) return 0;
+    if (!program || !source || length == 0 || !GpuProgramData::is_stage(stage)) return 0;
     if (gpu_program_create_empty(program) != 1) return 0;
     const KSC_Renderer_OpenGL_Func& gl = _rec->gl_funcs;
     GLuint shader = gl.glCreateShader(_get_GL_shader_type(stage));
@@ -213,7 +211,7 @@ int RendererOpenGL::gpu_program_load_shader_from_memory_v2(GpuProgramData* progr
 
 int RendererOpenGL::gpu_program_load_spirv_shader_from_memory(GpuProgramData* program, GPU_SHADER_TYPE stage,
                                                               unsigned char* binary, unsigned int size) {
-    if (!program || !binary || size == 0 || !stage_ok(stage)) return 0;
+    if (!program || !binary || size == 0 || !GpuProgramData::is_stage(stage)) return 0;
     const KSC_Renderer_OpenGL_Func& gl = _rec->gl_funcs;
     PFNGLSPECIALIZESHADERPROC specialize = specialize_shader_entry(this, gl);
     if (!gl.glShaderBinary || !specialize) {
@@ -259,7 +257,7 @@ int RendererOpenGL::gpu_program_get_shader_compile_status(GPU_SHADER_TYPE stage,
 
 int RendererOpenGL::gpu_program_update_shader(GpuProgramData* program, GPU_SHADER_TYPE stage, const char* source,
                                               unsigned int length) {
-    if (!program || !source || length == 0 || !stage_ok(stage)) return 0;
+    if (!program || !source || length == 0 || !GpuProgramData::is_stage(stage)) return 0;
     const KSC_Renderer_OpenGL_Func& gl = _rec->gl_funcs;
     if (!programs_available(gl)) return 0;
     GLuint shader = create_gl_shader(gl, stage);
@@ -272,12 +270,7 @@ int RendererOpenGL::gpu_program_update_shader(GpuProgramData* program, GPU_SHADE
         gl.glDeleteShader(shader);
         return 0;
     }
-    GLuint old = program->stage_objects[stage];
-    if (old) {
-        gl.glDetachShader(program->gpu_program_object, old);
-        gl.glDeleteShader(old);
-    }
-    program->stage_objects[stage] = shader;
+    take_slot(gl, program, stage, shader);
     return gpu_program_recreate_program(program);
 }
 
@@ -358,7 +351,7 @@ int RendererOpenGL::gpu_program_set_max_compiler_threads(unsigned int count) {
 }
 
 const char* RendererOpenGL::gpu_program_get_shader_info_log(GpuProgramData* program, GPU_SHADER_TYPE stage) {
-    if (!program || !stage_ok(stage)) return nullptr;
+    if (!program || !GpuProgramData::is_stage(stage)) return nullptr;
     return shader_info_log(*_rec, program->stage_objects[stage]);
 }
 

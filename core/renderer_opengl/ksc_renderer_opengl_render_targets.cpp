@@ -102,7 +102,9 @@ ColorFormat color_format_array(PIXEL_FORMAT f) {
 
 // ---- record helpers ----
 
-static int _gpu_render_target_init_data(GpuRenderTarget* target) {
+namespace {
+
+int _gpu_render_target_init_data(GpuRenderTarget* target) {
     if (!target) return 0;
     GpuRenderTargetDataGL& g = target->gl;
     g.fbo = 0;
@@ -128,44 +130,41 @@ static int _gpu_render_target_init_data(GpuRenderTarget* target) {
     return 1;
 }
 
-static int _gpu_render_target_create_fbo(RendererOpenGL::Record& r, GpuRenderTarget* target) {
+int _gpu_render_target_create_fbo(RendererOpenGL::Record& r, GpuRenderTarget* target) {
     if (!target || !r.gl_funcs.glGenFramebuffers) return 0;
     r.gl_funcs.glGenFramebuffers(1, &target->gl.fbo);
     return 1;
 }
 
-// Mip levels of the target's size: halvings until both sides are 0, counting the start.
-static int _gpu_render_targe_get_max_number_of_mipmaps(const GpuRenderTarget* target) {
-    unsigned int w = target->width > 0 ? static_cast<unsigned int>(target->width) : 0;
-    unsigned int h = target->height > 0 ? static_cast<unsigned int>(target->height) : 0;
-    int n = 0;
-    while (w || h) {
-        w >>= 1;
-        h >>= 1;
-        ++n;
-    }
-    return n;
+// Mip levels of the target's size (a negative side counts as 0).
+int target_mip_levels(const GpuRenderTarget* target) {
+    return mip_level_count(target->width > 0 ? static_cast<uint32_t>(target->width) : 0,
+                           target->height > 0 ? static_cast<uint32_t>(target->height) : 0);
 }
 
 // The framebuffer entry points every kind needs; contexts without them make no render target.
-static bool fbo_supported(const RendererOpenGL::Record& r) {
+bool fbo_supported(const RendererOpenGL::Record& r) {
     const KSC_Renderer_OpenGL_Func& f = r.gl_funcs;
     return f.glGenFramebuffers && f.glBindFramebuffer && f.glDeleteFramebuffers && f.glFramebufferTexture2D &&
            f.glCheckFramebufferStatus && f.glGenRenderbuffers && f.glBindRenderbuffer &&
            f.glRenderbufferStorage && f.glFramebufferRenderbuffer && f.glDeleteRenderbuffers;
 }
 
-static unsigned int max_color_attachments(RendererOpenGL* self) {
+unsigned int max_color_attachments(RendererOpenGL* self) {
     int n = 0;
     self->capability_get_4i("GL_MAX_COLOR_ATTACHMENTS", &n, nullptr, nullptr, nullptr);
     if (n < 0) n = 0;
     return std::min(static_cast<unsigned int>(n), KSC_MAX_COLOR_ATTACHMENTS);
 }
 
+} // namespace
+
 enum CheckMessage { CHECK_DEFAULT, CHECK_RENDERBUFFER, CHECK_DEPTH_ONLY };
 
+namespace {
+
 // Completeness of the framebuffer bound now; an incomplete one is reported with its status.
-static bool check_framebuffer(RendererOpenGL* self, RendererOpenGL::Record& r, CheckMessage kind) {
+bool check_framebuffer(RendererOpenGL* self, RendererOpenGL::Record& r, CheckMessage kind) {
     const GLenum status = r.gl_funcs.glCheckFramebufferStatus(GL_FRAMEBUFFER);
     if (status == GL_FRAMEBUFFER_COMPLETE) return true;
     char message[128];
@@ -181,20 +180,20 @@ static bool check_framebuffer(RendererOpenGL* self, RendererOpenGL::Record& r, C
     return false;
 }
 
-static void set_filters(GLenum target, GLint mag, GLint min) {
+void set_filters(GLenum target, GLint mag, GLint min) {
     glTexParameteri(target, GL_TEXTURE_MAG_FILTER, mag);
     glTexParameteri(target, GL_TEXTURE_MIN_FILTER, min);
 }
 
-static void set_wrap_st(GLenum target, GLint wrap) {
+void set_wrap_st(GLenum target, GLint wrap) {
     glTexParameteri(target, GL_TEXTURE_WRAP_S, wrap);
     glTexParameteri(target, GL_TEXTURE_WRAP_T, wrap);
 }
 
 // Ends an initialisation: unbinds the target and its texture target, clears unit 0's entry. A
 // failed one also gives back what it made, since its record is freed without a release.
-static int finish_initialisation(RendererOpenGL* self, RendererOpenGL::Record& r, GpuRenderTarget* target,
-                                 GLenum texture_target, bool complete) {
+int finish_initialisation(RendererOpenGL* self, RendererOpenGL::Record& r, GpuRenderTarget* target,
+                          GLenum texture_target, bool complete) {
     self->gpu_render_target_unbind(target);
     glBindTexture(texture_target, 0);
     gltex::clear_unit_entry(r, 0);
@@ -202,13 +201,17 @@ static int finish_initialisation(RendererOpenGL* self, RendererOpenGL::Record& r
     return complete ? 1 : 0;
 }
 
+} // namespace
+
 // ---- the 2D, multisampled and rectangle kinds ----
 
-static int _gpu_render_target_initialize(RendererOpenGL* self, RendererOpenGL::Record& r,
-                                         GpuRenderTarget* target, GLenum gl_target, int width, int height,
-                                         PIXEL_FORMAT format, unsigned int num_color_targets,
-                                         bool depth_renderbuffer, bool linear, bool clamp, int samples,
-                                         bool mipmaps) {
+namespace {
+
+int _gpu_render_target_initialize(RendererOpenGL* self, RendererOpenGL::Record& r,
+                                  GpuRenderTarget* target, GLenum gl_target, int width, int height,
+                                  PIXEL_FORMAT format, unsigned int num_color_targets,
+                                  bool depth_renderbuffer, bool linear, bool clamp, int samples,
+                                  bool mipmaps) {
     if (!target || !fbo_supported(r)) return 0;
     const bool multisample = samples > 0;
     if (multisample && !r.gl_funcs.glTexImage2DMultisample) return 0;
@@ -253,7 +256,7 @@ static int _gpu_render_target_initialize(RendererOpenGL* self, RendererOpenGL::R
         if (mipmaps) {
             glTexParameteri(gl_target, GL_TEXTURE_BASE_LEVEL, 0);
             glTexParameteri(gl_target, GL_TEXTURE_MAX_LEVEL,
-                            _gpu_render_targe_get_max_number_of_mipmaps(target));
+                            target_mip_levels(target));
         }
         set_filters(gl_target, mag, min);
         set_wrap_st(gl_target, wrap);
@@ -310,6 +313,8 @@ static int _gpu_render_target_initialize(RendererOpenGL* self, RendererOpenGL::R
     const bool complete = check_framebuffer(self, r, CHECK_DEFAULT);
     return finish_initialisation(self, r, target, gl_target, complete);
 }
+
+} // namespace
 
 int RendererOpenGL::gpu_render_target_initialize_2d(RendererGpu*, GpuRenderTarget* target, int width,
                                                     int height, PIXEL_FORMAT format,
@@ -404,8 +409,10 @@ int RendererOpenGL::gpu_render_target_initialize_rb(RendererGpu*, GpuRenderTarge
 
 // ---- 2D arrays ----
 
+namespace {
+
 // The 2D depth texture of the array and cube kinds.
-static void make_2d_depth_texture(RendererOpenGL::Record& r, GpuRenderTarget* target, GLint mag, GLint min) {
+void make_2d_depth_texture(RendererOpenGL::Record& r, GpuRenderTarget* target, GLint mag, GLint min) {
     GpuRenderTargetDataGL& g = target->gl;
     gltex::select_unit(r, 0);
     glGenTextures(1, &g.depth_texture);
@@ -420,12 +427,14 @@ static void make_2d_depth_texture(RendererOpenGL::Record& r, GpuRenderTarget* ta
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 
-static void make_depth_renderbuffer(RendererOpenGL::Record& r, GpuRenderTarget* target) {
+void make_depth_renderbuffer(RendererOpenGL::Record& r, GpuRenderTarget* target) {
     GpuRenderTargetDataGL& g = target->gl;
     r.gl_funcs.glGenRenderbuffers(1, &g.depth_renderbuffer);
     r.gl_funcs.glBindRenderbuffer(GL_RENDERBUFFER, g.depth_renderbuffer);
     r.gl_funcs.glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT, target->width, target->height);
 }
+
+} // namespace
 
 int RendererOpenGL::gpu_render_target_initialize_texture_2d_array(
     RendererGpu*, GpuRenderTarget* target, unsigned int num_layers, bool attach_all_layers, int width,
@@ -586,9 +595,11 @@ int RendererOpenGL::gpu_render_target_initialize_cube(RendererGpu*, GpuRenderTar
 
 // ---- depth only ----
 
-static int _gpu_render_target_initialize_depth(RendererOpenGL* self, RendererOpenGL::Record& r,
-                                               GpuRenderTarget* target, GLenum gl_target, int width,
-                                               int height, bool linear, bool clamp) {
+namespace {
+
+int _gpu_render_target_initialize_depth(RendererOpenGL* self, RendererOpenGL::Record& r,
+                                        GpuRenderTarget* target, GLenum gl_target, int width,
+                                        int height, bool linear, bool clamp) {
     if (!target || !fbo_supported(r)) return 0;
     _gpu_render_target_init_data(target);
     GpuRenderTargetDataGL& g = target->gl;
@@ -620,6 +631,8 @@ static int _gpu_render_target_initialize_depth(RendererOpenGL* self, RendererOpe
     return finish_initialisation(self, r, target, gl_target, complete);
 }
 
+} // namespace
+
 int RendererOpenGL::gpu_render_target_initialize_depth_2d(RendererGpu*, GpuRenderTarget* target, int width,
                                                           int height, bool linear_filtering,
                                                           bool clamp_to_edge) {
@@ -648,8 +661,10 @@ int RendererOpenGL::gpu_render_target_bind(GpuRenderTarget* target) {
     return 1;
 }
 
+namespace {
+
 // Binds the target on top of the stack, or the window when the stack is empty.
-static void bind_stack_top(RendererOpenGL* self, RendererOpenGL::Record& r) {
+void bind_stack_top(RendererOpenGL* self, RendererOpenGL::Record& r) {
     if (!r.render_target_stack.empty()) {
         GpuRenderTarget* top = r.render_target_stack.back();
         self->gpu_render_target_set_current(top);
@@ -659,6 +674,8 @@ static void bind_stack_top(RendererOpenGL* self, RendererOpenGL::Record& r) {
         if (r.gl_funcs.glBindFramebuffer) r.gl_funcs.glBindFramebuffer(GL_FRAMEBUFFER, 0);
     }
 }
+
+} // namespace
 
 int RendererOpenGL::gpu_render_target_unbind(GpuRenderTarget* target) {
     Record& r = *_rec;
@@ -773,10 +790,12 @@ int RendererOpenGL::gpu_render_target_resize(GpuRenderTarget* target, int width,
     return 1;
 }
 
+namespace {
+
 // Reads the colour texture's level 0 into a caller's width x height buffer. Only single-sample 2D
 // and rectangle targets whose texture has the target's size are read, so the buffer is never
 // overrun.
-static int read_target_color(const GpuRenderTarget* target, unsigned char* pixels, GLenum transfer) {
+int read_target_color(const GpuRenderTarget* target, unsigned char* pixels, GLenum transfer) {
     if (!target || !pixels || target->samples > 0 || !target->gl.color_texture) return 0;
     const GLenum gl_target = target->gl.texture_target;
     if (gl_target != GL_TEXTURE_2D && gl_target != GL_TEXTURE_RECTANGLE) return 0;
@@ -793,6 +812,8 @@ static int read_target_color(const GpuRenderTarget* target, unsigned char* pixel
     glGetTexImage(gl_target, 0, transfer, GL_UNSIGNED_BYTE, pixels);
     return 1;
 }
+
+} // namespace
 
 int RendererOpenGL::gpu_render_target_read_color_pixmap_rgb_u8(GpuRenderTarget* target,
                                                                unsigned char* pixels) {

@@ -190,23 +190,34 @@ GLsizei gl_size(unsigned int v) {
     return static_cast<GLsizei>(v);
 }
 
-} // namespace
+// Refuses sides above the context's largest texture size, with the log line every loader gives:
+// `what` names the loader; a 1D texture states one size, the others a square.
+bool fits_max_size(RendererOpenGL* self, const RendererOpenGL::Record& r, const char* what, unsigned int width,
+                   unsigned int height, bool one_d = false) {
+    const int max = r.ctx.max_texture_size;
+    if (width <= static_cast<unsigned int>(max) && height <= static_cast<unsigned int>(max)) return true;
+    if (one_d)
+        self->k_log_error("%s loading failed (texture size must be <= %d)", what, max);
+    else
+        self->k_log_error("%s loading failed (texture size must be <= %dx%d)", what, max, max);
+    return false;
+}
 
 // The support flags are asked of the context the first time they are needed.
-static bool s3tc_supported(RendererOpenGL* self, RendererOpenGL::Record& r) {
+bool s3tc_supported(RendererOpenGL* self, RendererOpenGL::Record& r) {
     if (r.s3tc_supported == -1)
         r.s3tc_supported = self->check_gl_extension("GL_EXT_texture_compression_s3tc") ? 1 : 0;
     return r.s3tc_supported == 1;
 }
 
-static bool rgtc_supported(RendererOpenGL* self, RendererOpenGL::Record& r) {
+bool rgtc_supported(RendererOpenGL* self, RendererOpenGL::Record& r) {
     if (r.rgtc_supported == -1)
         r.rgtc_supported = self->check_gl_extension("GL_EXT_texture_compression_rgtc") ? 1 : 0;
     return r.rgtc_supported == 1;
 }
 
 // The GL format named by the record's compression name; 0 when it names none the context offers.
-static GLint named_compression_format(RendererOpenGL* self, RendererOpenGL::Record& r, const TextureData* d) {
+GLint named_compression_format(RendererOpenGL* self, RendererOpenGL::Record& r, const TextureData* d) {
     const char* name = d->get_compression_format();
     if (!name || !name[0]) return 0;
     for (const CompressionName& entry : kCompressionNames) {
@@ -219,23 +230,23 @@ static GLint named_compression_format(RendererOpenGL* self, RendererOpenGL::Reco
 }
 
 // The unit a loader binds on: the last one when the unit is out of range.
-static unsigned int load_unit(const RendererOpenGLCtx& c, unsigned int unit) {
+unsigned int load_unit(const RendererOpenGLCtx& c, unsigned int unit) {
     if (unit < static_cast<unsigned int>(c.num_texture_units) || c.num_texture_units <= 0) return unit;
     return static_cast<unsigned int>(c.num_texture_units - 1);
 }
 
-static void record_unit(RendererOpenGL::Record& r, unsigned int unit, unsigned int gl_texture) {
+void record_unit(RendererOpenGL::Record& r, unsigned int unit, unsigned int gl_texture) {
     if (r.ctx.texture_units && unit < static_cast<unsigned int>(r.ctx.num_texture_units))
         r.ctx.texture_units[unit].texture = gl_texture;
 }
 
-static void unbind_unpack_buffer(RendererOpenGL::Record& r) {
+void unbind_unpack_buffer(RendererOpenGL::Record& r) {
     if (r.gl_funcs.glBindBuffer) r.gl_funcs.glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
 }
 
 // Generates the record's GL texture on the load unit and binds it there.
-static GLuint create_bound_texture(RendererOpenGL* self, RendererOpenGL::Record& r, TextureData* d,
-                                   GLenum target, unsigned int unit) {
+GLuint create_bound_texture(RendererOpenGL* self, RendererOpenGL::Record& r, TextureData* d,
+                            GLenum target, unsigned int unit) {
     const unsigned int u = load_unit(r.ctx, unit);
     gltex::select_unit(r, u);
     GLuint id = 0;
@@ -249,7 +260,7 @@ static GLuint create_bound_texture(RendererOpenGL* self, RendererOpenGL::Record&
 }
 
 // A load that fails after its GL texture was made gives the texture back.
-static int drop_created_texture(RendererOpenGL* self, TextureData* d) {
+int drop_created_texture(RendererOpenGL* self, TextureData* d) {
     GLuint id = d->opengl_texture_id;
     if (id) {
         self->_remove_texture_id(id);
@@ -259,11 +270,13 @@ static int drop_created_texture(RendererOpenGL* self, TextureData* d) {
     return 0;
 }
 
-static void mark_loaded(TextureData* d) {
+void mark_loaded(TextureData* d) {
     d->loaded_in_gpu_memory = true;
     d->gpu_update_pending = false;
     d->gpu_reload_pending = false;
 }
+
+} // namespace
 
 // ---- loads ----
 
@@ -289,12 +302,7 @@ int RendererOpenGL::texture_2d_load(RendererGpu*, TextureData* texture, unsigned
     Record& r = *_rec;
     const unsigned int width = texture->get_width();
     const unsigned int height = texture->get_height();
-    const unsigned int max = static_cast<unsigned int>(r.ctx.max_texture_size);
-    if (width > max || height > max) {
-        k_log_error("2D texture loading failed (texture size must be <= %dx%d)", r.ctx.max_texture_size,
-                    r.ctx.max_texture_size);
-        return 0;
-    }
+    if (!fits_max_size(this, r, "2D texture", width, height)) return 0;
     if (width == 0 || height == 0) {
         k_log_error("unable to load a 2D texture with no size (%lux%lu)", static_cast<unsigned long>(width),
                     static_cast<unsigned long>(height));
@@ -346,12 +354,7 @@ int RendererOpenGL::texture_2d_array_load(RendererGpu*, TextureData* texture, un
     const unsigned int width = texture->get_width();
     const unsigned int height = texture->get_height();
     const unsigned int layers = texture->get_num_layers();
-    const unsigned int max = static_cast<unsigned int>(r.ctx.max_texture_size);
-    if (width > max || height > max) {
-        k_log_error("texture 2D array loading failed (texture size must be <= %dx%d)", r.ctx.max_texture_size,
-                    r.ctx.max_texture_size);
-        return 0;
-    }
+    if (!fits_max_size(this, r, "texture 2D array", width, height)) return 0;
     if (width == 0 || height == 0) {
         k_log_error("unable to load a texture 2D array with no size (%lux%lu)",
                     static_cast<unsigned long>(width), static_cast<unsigned long>(height));
@@ -409,10 +412,7 @@ int RendererOpenGL::texture_1d_load(TextureData* texture, unsigned int unit) {
     if (texture->is_loaded_in_gpu_memory()) return 1;
     Record& r = *_rec;
     const unsigned int width = texture->get_width();
-    if (width > static_cast<unsigned int>(r.ctx.max_texture_size)) {
-        k_log_error("1D texture loading failed (texture size must be <= %d)", r.ctx.max_texture_size);
-        return 0;
-    }
+    if (!fits_max_size(this, r, "1D texture", width, 0, true)) return 0;
     if (width == 0) {
         k_log_error("unable to load a 1D texture with no size (%lu)", static_cast<unsigned long>(width));
         return 0;
@@ -436,8 +436,10 @@ int RendererOpenGL::texture_1d_load(TextureData* texture, unsigned int unit) {
     return 1;
 }
 
+namespace {
+
 // One face of the cube map bound now; a face of another size than the cube fails.
-static int load_cube_face(TextureData* d, CUBEMAP_FACE face) {
+int load_cube_face(TextureData* d, CUBEMAP_FACE face) {
     if (!d || !d->opengl_texture_id || face < 0 || face > 5) return 0;
     const unsigned int size = d->get_cubemap_size();
     const Image& image = d->cubemap_faces[face].image;
@@ -450,16 +452,14 @@ static int load_cube_face(TextureData* d, CUBEMAP_FACE face) {
     return 1;
 }
 
+} // namespace
+
 int RendererOpenGL::texture_cube_load(TextureData* texture, unsigned int unit) {
     if (!texture || texture->get_type() != TEXTURE_TYPE_CUBEMAP) return 0;
     if (texture->is_loaded_in_gpu_memory()) return 1;
     Record& r = *_rec;
     const unsigned int size = texture->get_cubemap_size();
-    if (size > static_cast<unsigned int>(r.ctx.max_texture_size)) {
-        k_log_error("CUBE texture loading failed (texture size must be <= %dx%d)", r.ctx.max_texture_size,
-                    r.ctx.max_texture_size);
-        return 0;
-    }
+    if (!fits_max_size(this, r, "CUBE texture", size, size)) return 0;
     if (size == 0) {
         k_log_error("unable to load a CUBE texture with no size (%lu)", static_cast<unsigned long>(size));
         return 0;
@@ -524,7 +524,9 @@ int RendererOpenGL::texture_1d_update(TextureData* texture, int offset, int widt
     return 1;
 }
 
-static int update_cube_face(TextureData* d, CUBEMAP_FACE face) {
+namespace {
+
+int update_cube_face(TextureData* d, CUBEMAP_FACE face) {
     if (!d || d->get_type() != TEXTURE_TYPE_CUBEMAP || face < 0 || face > 5) return 0;
     const Image& image = d->cubemap_faces[face].image;
     GLenum transfer = GL_RGBA;
@@ -543,6 +545,8 @@ static int update_cube_face(TextureData* d, CUBEMAP_FACE face) {
     d->gpu_update_pending = false;
     return 1;
 }
+
+} // namespace
 
 int RendererOpenGL::texture_cube_update(TextureData* texture) {
     if (!texture || !texture->opengl_texture_id) return 0;
@@ -618,14 +622,16 @@ int RendererOpenGL::texture_2d_update_pixmap(TextureData* texture, int row_offse
 
 // ---- read-backs ----
 
-static void reset_pack_rect() {
+namespace {
+
+void reset_pack_rect() {
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     glPixelStorei(GL_PACK_SKIP_ROWS, 0);
     glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
 }
 
 // Binds the record's GL texture on the active unit; true when its level 0 has the given size.
-static bool bind_level0_of_size(const TextureData* d, unsigned int width, unsigned int height) {
+bool bind_level0_of_size(const TextureData* d, unsigned int width, unsigned int height) {
     if (!d->opengl_texture_id) return false;
     glBindTexture(GL_TEXTURE_2D, d->opengl_texture_id);
     GLint w = 0;
@@ -636,7 +642,7 @@ static bool bind_level0_of_size(const TextureData* d, unsigned int width, unsign
 }
 
 // Reads level 0 as RGB or RGBA bytes into the record's own pixmap, made when it has none big enough.
-static int read_pixmap(TextureData* d, GLenum transfer, int pack_alignment) {
+int read_pixmap(TextureData* d, GLenum transfer, int pack_alignment) {
     const unsigned int width = d->get_width();
     const unsigned int height = d->get_height();
     const size_t bytes = size_t(width) * height * (transfer == GL_RGB ? 3 : 4);
@@ -649,6 +655,8 @@ static int read_pixmap(TextureData* d, GLenum transfer, int pack_alignment) {
     glGetTexImage(GL_TEXTURE_2D, 0, transfer, GL_UNSIGNED_BYTE, d->image.get_u8_ptr());
     return 1;
 }
+
+} // namespace
 
 int RendererOpenGL::texture_2d_read_pixmap_rgb_u8(TextureData* texture) {
     if (!texture || texture->get_type() != TEXTURE_TYPE_2D) return 0;
@@ -741,40 +749,30 @@ unsigned int RendererOpenGL::texture_2d_update_gpu_mem_size(TextureData* texture
 
 // The record only names the target's texture: it is not listed as one of this renderer's, so
 // unloading the record never deletes it.
-static int name_target_texture(TextureData* d, const GpuRenderTarget* target, unsigned int gl_texture) {
-    d->set_opengl_texture_id(gl_texture);
-    d->type = TEXTURE_TYPE_2D;
-    d->image.cleanup();
-    d->image.create(static_cast<uint32_t>(target->width), static_cast<uint32_t>(target->height), 1,
-                    target->pixel_format, false, false);
-    d->loaded_in_gpu_memory = true;
-    return 1;
-}
 
 int RendererOpenGL::texture_2d_init_from_color_render_target(RendererGpu*, TextureData* texture,
                                                              GpuRenderTarget* target,
                                                              unsigned int color_index) {
     if (!texture || !target) return 0;
-    return name_target_texture(texture, target, target->gl_get_color_texture(color_index));
+    target->name_texture(texture, target->gl_get_color_texture(color_index));
+    return 1;
 }
 
 int RendererOpenGL::texture_2d_init_from_depth_render_target(RendererGpu*, TextureData* texture,
                                                              GpuRenderTarget* target) {
     if (!texture || !target) return 0;
-    return name_target_texture(texture, target, target->gl_get_depth_texture());
+    target->name_texture(texture, target->gl_get_depth_texture());
+    return 1;
 }
 
 // ---- bare GL textures from caller memory ----
 
-static GLuint gl_texture_create(RendererOpenGL* self, RendererOpenGL::Record& r, GLenum target,
-                                unsigned int width, unsigned int height, PIXEL_FORMAT format, bool compressed,
-                                bool mipmaps, const void* pixels) {
-    const unsigned int max = static_cast<unsigned int>(r.ctx.max_texture_size);
-    if (width > max || height > max) {
-        self->k_log_error("gl_texture_2d_create - 2D texture loading failed (texture size must be <= %dx%d)",
-                          r.ctx.max_texture_size, r.ctx.max_texture_size);
-        return 0;
-    }
+namespace {
+
+GLuint gl_texture_create(RendererOpenGL* self, RendererOpenGL::Record& r, GLenum target,
+                         unsigned int width, unsigned int height, PIXEL_FORMAT format, bool compressed,
+                         bool mipmaps, const void* pixels) {
+    if (!fits_max_size(self, r, "gl_texture_2d_create - 2D texture", width, height)) return 0;
     if (width == 0 || height == 0) {
         self->k_log_error("gl_texture_2d_create - unable to load a 2D texture with no size (%lux%lu)",
                           static_cast<unsigned long>(width), static_cast<unsigned long>(height));
@@ -839,6 +837,8 @@ static GLuint gl_texture_create(RendererOpenGL* self, RendererOpenGL::Record& r,
     }
     return id;
 }
+
+} // namespace
 
 unsigned int RendererOpenGL::gl_texture_2d_create(unsigned int width, unsigned int height,
                                                   PIXEL_FORMAT format, bool compressed, bool mipmaps,

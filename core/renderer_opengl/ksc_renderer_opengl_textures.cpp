@@ -1,6 +1,8 @@
 // Texture units, binding and sampler state of the OpenGL renderer.
 #include "ksc_renderer_opengl_texture_util.h"
 
+#include "ksc_pixel_format.h"
+
 namespace ksc {
 
 namespace gltex {
@@ -47,37 +49,10 @@ void clear_unit_entry(RendererOpenGL::Record& r, unsigned int unit) {
         r.ctx.texture_units[unit].texture = 0;
 }
 
-bool is_u8_format(PIXEL_FORMAT format) {
-    return (format >= 1 && format <= 4) || format == 11 || format == 12;
-}
-
-size_t elements_per_pixel(PIXEL_FORMAT format) {
-    switch (format) {
-    case PIXEL_FORMAT_RGB_U8:
-    case PIXEL_FORMAT_BGR_U8:
-    case PIXEL_FORMAT_RGB_F32:
-    case PIXEL_FORMAT_RGB_F16:
-        return 3;
-    case PIXEL_FORMAT_RGBA_U8:
-    case PIXEL_FORMAT_BGRA_U8:
-    case PIXEL_FORMAT_RGBA_F32:
-    case PIXEL_FORMAT_RGBA_F16:
-        return 4;
-    case PIXEL_FORMAT_R_F32:
-    case PIXEL_FORMAT_R_F16:
-    case PIXEL_FORMAT_R_U8:
-        return 1;
-    case PIXEL_FORMAT_RG_U8:
-        return 2;
-    default:
-        return 0;
-    }
-}
-
 const void* image_pixels(const Image& image, size_t pixels) {
     const PIXEL_FORMAT format = image.get_pixel_format();
-    const size_t needed = pixels * elements_per_pixel(format);
-    if (is_u8_format(format))
+    const size_t needed = pixels * pixel_format_elements(format);
+    if (pixel_format_is_u8(format))
         return image.get_u8_ptr() && image.get_u8_capacity() >= needed ? image.get_u8_ptr() : nullptr;
     return image.get_f32_ptr() && image.get_f32_capacity() >= needed ? image.get_f32_ptr() : nullptr;
 }
@@ -90,9 +65,13 @@ void reset_unpack_rect() {
 
 } // namespace gltex
 
-static bool unit_in_table(const RendererOpenGLCtx& c, unsigned int unit) {
+namespace {
+
+bool unit_in_table(const RendererOpenGLCtx& c, unsigned int unit) {
     return c.texture_units && unit < static_cast<unsigned int>(c.num_texture_units);
 }
+
+} // namespace
 
 // ---- binding records ----
 
@@ -123,8 +102,10 @@ int RendererOpenGL::texture_activate(TextureData* texture, unsigned int unit) {
     return texture_bind(texture, unit);
 }
 
+namespace {
+
 // A render-target texture on its target: recorded in the unit table like a bound record.
-static int activate_rt(RendererOpenGL::Record& r, GLenum target, unsigned int gl_texture, unsigned int unit) {
+int activate_rt(RendererOpenGL::Record& r, GLenum target, unsigned int gl_texture, unsigned int unit) {
     RendererOpenGLCtx& c = r.ctx;
     if (!unit_in_table(c, unit) || gl_texture == 0) return 0;
     c.active_texture_unit = static_cast<int>(unit);
@@ -133,6 +114,8 @@ static int activate_rt(RendererOpenGL::Record& r, GLenum target, unsigned int gl
     glBindTexture(target, gl_texture);
     return 1;
 }
+
+} // namespace
 
 int RendererOpenGL::texture_activate_rt(unsigned int gl_texture, unsigned int unit) {
     return activate_rt(*_rec, GL_TEXTURE_2D, gl_texture, unit);
@@ -262,12 +245,16 @@ unsigned int RendererOpenGL::gl_texture_get_current(unsigned int unit) {
 
 // ---- fixed-function texture switches ----
 
-static void switch_target(GLenum target, bool state) {
+namespace {
+
+void switch_target(GLenum target, bool state) {
     if (state)
         glEnable(target);
     else
         glDisable(target);
 }
+
+} // namespace
 
 void RendererOpenGL::set_texture_state(TextureData* texture, bool state) {
     switch_target(gltex::target_of(texture), state);

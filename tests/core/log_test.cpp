@@ -627,17 +627,28 @@ TEST_F(LogMgrTest, CreateLogWithNullNameReturnsTheDefaultLog) {
 TEST_F(LogMgrTest, CreateLogTwiceWithOneNameKeepsTheSecond) {
     const std::string path = dir.file("twice.log");
     ksc::Log* first = mgr->create_log(path.c_str(), true);
+    first->set_trace_header_mode(3);
+    first->trace(3, "first");
     ksc::Log* second = mgr->create_log(path.c_str(), true);
     ASSERT_NE(first, second);
     second->set_trace_header_mode(3);
     second->trace(3, "second");
     EXPECT_EQ(kstest::read_file(path), "second\n");
+    // The replaced log is still alive for its holder (a deleted one would fail here), but it no
+    // longer writes into the file its successor owns, and the manager no longer knows it.
+    Collected got;
+    first->set_trace_callback(&Collected::record, &got);
+    first->trace(3, "late");
+    EXPECT_EQ(got.texts, std::vector<std::string>{"late"});
+    EXPECT_EQ(kstest::read_file(path), "second\n");
+    EXPECT_FALSE(mgr->kill_log(first));
     // Stop on a manager that was never started leaves named logs alone.
     mgr->stop();
     second->trace(3, "still alive");
+    first->trace(3, "also alive");
     EXPECT_EQ(kstest::read_file(path), "second\nstill alive\n");
-    // Once started, stop deletes the survivor; the replaced log went when it was replaced, so
-    // nothing is deleted twice.
+    // Once started, stop releases the survivor and the replaced log, each once (the leak checker
+    // reports either one left behind).
     ASSERT_TRUE(mgr->start(nullptr, true));
     mgr->stop();
 }

@@ -190,7 +190,38 @@ TEST(GpioDefault, WorksWithWhateverThisMachineHas) {
     EXPECT_NE(gpio::board_get_model(), nullptr);
     int level = gpio::digital_read(4);
     EXPECT_TRUE(level == 0 || level == 1);
-    EXPECT_TRUE(gpio::set_pwm_range(1024));
+    // Without a driver nothing happens and nothing fails; the gpiod backend cannot do PWM.
+    const bool gpiod = gpio::get_backend() == gpio::gpiod_backend();
+    EXPECT_EQ(gpio::set_pwm_range(1024), !gpiod);
+}
+
+TEST(GpioGpiod, WhatTheCharacterDeviceCannotDoFailsWithAReason) {
+    ksc::rpi::GpioBackend* hw = gpio::gpiod_backend();
+    if (!hw) GTEST_SKIP() << "built without libgpiod";
+    kstest::LogCapture logs;
+    const struct {
+        const char* what;
+        bool (*call)(ksc::rpi::GpioBackend*);
+    } cases[] = {
+        {"a pin mode other than input and output",
+         [](ksc::rpi::GpioBackend* b) { return b->pin_mode(4, gpio::RPi_GPIO_PIN_MODE_PWM_OUTPUT); }},
+        {"an alternate pin function", [](ksc::rpi::GpioBackend* b) { return b->pin_mode_alt(4, 2); }},
+        {"analog output", [](ksc::rpi::GpioBackend* b) { return b->analog_write(4, 100); }},
+        {"analog input", [](ksc::rpi::GpioBackend* b) { return b->analog_read(4) != 0; }},
+        {"PWM", [](ksc::rpi::GpioBackend* b) { return b->pwm_write(18, 512); }},
+        {"a PWM tone", [](ksc::rpi::GpioBackend* b) { return b->pwm_tone_write(18, 440); }},
+        {"a GPIO clock", [](ksc::rpi::GpioBackend* b) { return b->gpio_clock_set(4, 1000); }},
+        {"the PWM clock", [](ksc::rpi::GpioBackend* b) { return b->pwm_set_clock(32); }},
+        {"the PWM range", [](ksc::rpi::GpioBackend* b) { return b->pwm_set_range(1024); }},
+        {"the PWM mode", [](ksc::rpi::GpioBackend* b) { return b->pwm_set_mode(0); }},
+        {"the pad drive", [](ksc::rpi::GpioBackend* b) { return b->set_pad_drive(0, 7); }},
+    };
+    for (const auto& c : cases) {
+        logs.clear();
+        EXPECT_FALSE(c.call(hw)) << c.what;
+        EXPECT_EQ(logs.count(std::string("KSC::rpi::gpio - ") + c.what + " is not supported by the gpiod backend."), 1)
+            << c.what;
+    }
 }
 
 // ---- LED matrix ----
@@ -271,9 +302,9 @@ TEST_F(MatrixTest, DrawingAndFloatComponents) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const Case cases[] = {
         {1.0f, 0.5f, 0.0f, 0xFF7F00},
-        {1.5f, 0.0f, 0.0f, 126 << 16}, // 382 keeps its low 8 bits
+        {1.5f, 0.0f, 0.0f, 255 << 16}, // above 1.0 stays at full, not 382's low 8 bits
         {-1.0f, nan, 0.2f, 51},
-        {1e30f, std::numeric_limits<float>::infinity(), 0.999f, 254}, // huge values: no overflow
+        {1e30f, std::numeric_limits<float>::infinity(), 0.999f, 0xFFFFFE}, // huge values: no overflow
     };
     for (const Case& c : cases) {
         rgb::fill_f32(c.r, c.g, c.b);

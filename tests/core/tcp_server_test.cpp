@@ -223,8 +223,9 @@ TEST_F(TcpServerTest, FirstRunFormStopMessage) {
     server.set_client_proc(&record_v1, &stats);
     ServerRun run(server, false);
 
-    // Shorter than the stop message, or only a prefix of it: an ordinary message.
-    for (const char* text : {"STOP", "STOP_KSC_TCP_SERVE"}) {
+    // Shorter than the stop message, only a prefix of it, or as long but with its last byte off:
+    // an ordinary message. The whole stop message is compared.
+    for (const char* text : {"STOP", "STOP_KSC_TCP_SERVE", "STOP_KSC_TCP_SERVEX"}) {
         int fd = periph::connect_loopback(run.port());
         ASSERT_GE(fd, 0);
         periph::send_all(fd, text);
@@ -243,7 +244,7 @@ TEST_F(TcpServerTest, FirstRunFormStopMessage) {
     EXPECT_EQ(periph::read_to_end(fd), "");
     close(fd);
     EXPECT_TRUE(server.stop());
-    EXPECT_EQ(stats.messages, (std::vector<std::string>{"STOP", "STOP_KSC_TCP_SERVE"}));
+    EXPECT_EQ(stats.messages, (std::vector<std::string>{"STOP", "STOP_KSC_TCP_SERVE", "STOP_KSC_TCP_SERVEX"}));
     EXPECT_EQ(periph::connect_loopback(run.port()), -1); // the listening socket is gone
 }
 

@@ -9,6 +9,7 @@
 #include <sys/shm.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -24,15 +25,22 @@ bool segment_exists(int key) {
 class ShmTest : public ::testing::Test {
 protected:
     void SetUp() override { ksc::utils::shmem_linux_set_key_mode("atoi"); }
+    // Runs after a failed assertion too: every segment a test made goes, whichever way it was made.
     void TearDown() override {
         for (const std::string& n : names) ksc::utils::shmem_kill(n.c_str());
+        for (int key : keys) {
+            const int id = shmget(key, 0, 0);
+            if (id != -1) shmctl(id, IPC_RMID, nullptr);
+        }
         ksc::utils::shmem_linux_set_key_mode("ksl");
     }
     std::string name(int i) {
         names.push_back(unique_name(i));
+        keys.push_back(std::stoi(names.back()));
         return names.back();
     }
     std::vector<std::string> names;
+    std::vector<int> keys;
 };
 
 TEST_F(ShmTest, SegmentIsZeroedSharedWithAnotherProcessAndGoneAfterKill) {
@@ -164,6 +172,7 @@ TEST_F(ShmTest, KeyModes) {
     EXPECT_EQ(ksc::utils::_shmem_gen_key(""), 0);
     ksc::utils::shmem_linux_set_key_mode("ksl");
     const std::string named = "periph-shm-" + std::to_string(getpid());
+    names.push_back(named);
     ASSERT_TRUE(ksc::utils::shmem_create(named.c_str(), 8));
     EXPECT_TRUE(segment_exists(ksc::utils::_shmem_gen_key(named.c_str())));
     EXPECT_EQ(ksc::utils::shmem_kill(named.c_str()), 0);
@@ -175,6 +184,7 @@ TEST_F(ShmTest, KeyModes) {
     ksc::utils::shmem_linux_set_key_mode(nullptr); // ignored
     const std::string priv = "private-" + std::to_string(getpid());
     ASSERT_TRUE(ksc::utils::shmem_create(priv.c_str(), 16));
+    names.push_back(priv); // private key: only its record reaches it
     EXPECT_FALSE(ksc::utils::shmem_is_available(priv.c_str(), 16));
     void* p = ksc::utils::shmem_map(priv.c_str(), 16);
     EXPECT_NE(p, nullptr);

@@ -1,5 +1,5 @@
 #include "ksc_log.h"
-#include "ksc_utils.h"
+#include "ksc_utils_sqlite.h"
 
 #include "kstest.h"
 

@@ -1,6 +1,8 @@
-#include "ksc_utils.h"
+#include "ksc_utils_file.h"
+#include "ksc_utils_zip.h"
 
 #include "kstest.h"
+#include "kstest_zip.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +15,7 @@
 
 namespace {
 
-typedef std::vector<unsigned char> Bytes;
+using kstest::Bytes;
 
 Bytes bytes_of(const std::string& s) {
     return Bytes(s.begin(), s.end());
@@ -48,21 +50,10 @@ const Bytes kDeflatedStream = {0xF3, 0x4E, 0x2D, 0x2E, 0x29, 0x2A, 0xCD, 0x53, 0
                                0xCB, 0x49, 0x2C, 0x49, 0x4D, 0x51, 0x48, 0xCD, 0x2B, 0x29, 0xAA,
                                0xD4, 0x53, 0xF0, 0x1E, 0x15, 0x1F, 0x16, 0xE2, 0x00};
 
-// One member of a hand-built archive. `stored` is what goes into the archive (the plain bytes, or the
-// deflate stream for method 8); `plain` is what extraction must give back.
-struct Member {
-    std::string name;
-    Bytes plain;
-    Bytes stored;
-    unsigned short method = 0;
-    long long declared_size = -1; // the uncompressed size claimed by the headers; -1: the real one
-};
+using Member = kstest::ZipMember;
 
 Member stored_member(const std::string& name, const Bytes& data) {
-    Member m;
-    m.name = name;
-    m.plain = m.stored = data;
-    return m;
+    return kstest::stored_zip_member(name, data);
 }
 
 Member deflated_member(const std::string& name) {
@@ -74,71 +65,7 @@ Member deflated_member(const std::string& name) {
     return m;
 }
 
-void put16(Bytes& out, unsigned v) {
-    out.push_back(static_cast<unsigned char>(v));
-    out.push_back(static_cast<unsigned char>(v >> 8));
-}
-
-void put32(Bytes& out, unsigned v) {
-    put16(out, v & 0xFFFF);
-    put16(out, v >> 16);
-}
-
-// A plain zip archive: local headers with data, the central directory, its end record.
-Bytes build_zip(const std::vector<Member>& members) {
-    Bytes out, central;
-    for (const Member& m : members) {
-        Bytes plain = m.plain;
-        unsigned crc = ksc::calc_crc32_from_buffer(plain.empty() ? nullptr : plain.data(),
-                                                   static_cast<unsigned>(plain.size()), 0xFFFFFFFFu, nullptr);
-        unsigned usize = m.declared_size >= 0 ? static_cast<unsigned>(m.declared_size)
-                                              : static_cast<unsigned>(m.plain.size());
-        unsigned offset = static_cast<unsigned>(out.size());
-        put32(out, 0x04034B50);
-        put16(out, 20);
-        put16(out, 0);
-        put16(out, m.method);
-        put16(out, 0);
-        put16(out, 0x21);
-        put32(out, crc);
-        put32(out, static_cast<unsigned>(m.stored.size()));
-        put32(out, usize);
-        put16(out, static_cast<unsigned>(m.name.size()));
-        put16(out, 0);
-        out.insert(out.end(), m.name.begin(), m.name.end());
-        out.insert(out.end(), m.stored.begin(), m.stored.end());
-
-        put32(central, 0x02014B50);
-        put16(central, 20);
-        put16(central, 20);
-        put16(central, 0);
-        put16(central, m.method);
-        put16(central, 0);
-        put16(central, 0x21);
-        put32(central, crc);
-        put32(central, static_cast<unsigned>(m.stored.size()));
-        put32(central, usize);
-        put16(central, static_cast<unsigned>(m.name.size()));
-        put16(central, 0);
-        put16(central, 0);
-        put16(central, 0);
-        put16(central, 0);
-        put32(central, 0);
-        put32(central, offset);
-        central.insert(central.end(), m.name.begin(), m.name.end());
-    }
-    unsigned central_offset = static_cast<unsigned>(out.size());
-    out.insert(out.end(), central.begin(), central.end());
-    put32(out, 0x06054B50);
-    put16(out, 0);
-    put16(out, 0);
-    put16(out, static_cast<unsigned>(members.size()));
-    put16(out, static_cast<unsigned>(members.size()));
-    put32(out, static_cast<unsigned>(central.size()));
-    put32(out, central_offset);
-    put16(out, 0);
-    return out;
-}
+using kstest::build_zip;
 
 std::vector<Member> sample_members() {
     return {

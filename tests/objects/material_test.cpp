@@ -62,27 +62,27 @@ TEST(Material, BindSendsProgramAndColours) {
     struct Case {
         const char* what;
         bool apply_colors, fixed_colors;
-        int api;
+        ksc::KSC_API3D api;
         Calls calls;
     } cases[] = {
-        {"colours off", false, false, 1, {"activate"}},
+        {"colours off", false, false, ksc::KSC_API3D_OPENGL, {"activate"}},
         {"colours to the program",
          true,
          false,
-         1,
+         ksc::KSC_API3D_OPENGL,
          {"activate", "uniform4f material_diffuse 0.1 0.2 0.3 1", "uniform4f material_ambient 0.5 0.5 0.6 1",
           "uniform4f material_specular 0.9 0.9 0.9 1", "uniform1f material_shininess 8"}},
         {"fixed-function colours",
          false,
          true,
-         1,
+         ksc::KSC_API3D_OPENGL,
          {"activate", "material 0.5 0.5 0.6 / 0.1 0.2 0.3 / 0.9 0.9 0.9 / 8"}},
-        {"explicit API", true, true, 5, {}},
+        {"explicit API", true, true, ksc::KSC_API3D_VULKAN, {}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         kstest::RecordingRenderer r;
-        r.set_api_type(static_cast<ksc::KSC_API3D>(k.api));
+        r.set_api_type(k.api);
         ksc::GpuProgram* program = new ksc::GpuProgram;
         ksc::Material* m = new ksc::Material;
         m->set_gpu_program(program);

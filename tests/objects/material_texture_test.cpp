@@ -8,8 +8,9 @@
 #include "ksc_material.h"
 #include "ksc_texture.h"
 #include "ksc_texture_mgr.h"
-#include "ksc_utils.h"
+#include "ksc_utils_zip.h"
 #include "kstest_log.h"
+#include "kstest_zip.h"
 
 #include <cstdio>
 #include <string>
@@ -18,72 +19,7 @@
 namespace {
 
 using kstest::GLTestWindow;
-using Bytes = std::vector<unsigned char>;
-
-void put16(Bytes& out, unsigned v) {
-    out.push_back(static_cast<unsigned char>(v));
-    out.push_back(static_cast<unsigned char>(v >> 8));
-}
-
-void put32(Bytes& out, unsigned v) {
-    put16(out, v & 0xFFFF);
-    put16(out, v >> 16);
-}
-
-// A zip archive of stored (uncompressed) members.
-Bytes make_zip(const std::vector<std::pair<std::string, Bytes>>& members) {
-    Bytes out;
-    Bytes central;
-    for (const auto& m : members) {
-        Bytes data = m.second;
-        const unsigned crc = ksc::calc_crc32_from_buffer(data.data(), static_cast<unsigned>(data.size()),
-                                                         0xFFFFFFFFu, nullptr);
-        const unsigned offset = static_cast<unsigned>(out.size());
-        put32(out, 0x04034b50);
-        put16(out, 20);
-        put16(out, 0);
-        put16(out, 0); // stored
-        put16(out, 0);
-        put16(out, 0);
-        put32(out, crc);
-        put32(out, static_cast<unsigned>(data.size()));
-        put32(out, static_cast<unsigned>(data.size()));
-        put16(out, static_cast<unsigned>(m.first.size()));
-        put16(out, 0);
-        out.insert(out.end(), m.first.begin(), m.first.end());
-        out.insert(out.end(), data.begin(), data.end());
-
-        put32(central, 0x02014b50);
-        put16(central, 20);
-        put16(central, 20);
-        put16(central, 0);
-        put16(central, 0);
-        put16(central, 0);
-        put16(central, 0);
-        put32(central, crc);
-        put32(central, static_cast<unsigned>(data.size()));
-        put32(central, static_cast<unsigned>(data.size()));
-        put16(central, static_cast<unsigned>(m.first.size()));
-        put16(central, 0);
-        put16(central, 0);
-        put16(central, 0);
-        put16(central, 0);
-        put32(central, 0);
-        put32(central, offset);
-        central.insert(central.end(), m.first.begin(), m.first.end());
-    }
-    const unsigned central_offset = static_cast<unsigned>(out.size());
-    out.insert(out.end(), central.begin(), central.end());
-    put32(out, 0x06054b50);
-    put16(out, 0);
-    put16(out, 0);
-    put16(out, static_cast<unsigned>(members.size()));
-    put16(out, static_cast<unsigned>(members.size()));
-    put32(out, static_cast<unsigned>(central.size()));
-    put32(out, central_offset);
-    put16(out, 0);
-    return out;
-}
+using kstest::Bytes;
 
 void write_bytes(const std::string& path, const Bytes& bytes) {
     FILE* f = fopen(path.c_str(), "wb");
@@ -207,7 +143,7 @@ TEST_F(MaterialTextures, NamesLoadFromDiskWithASecondAttemptOnTheBareName) {
 }
 
 TEST_F(MaterialTextures, NamesLoadFromAZipOnDiskAndInMemory) {
-    const Bytes zip = make_zip({{"red.png", png_of(60)}, {"maps/blue.png", png_of(70)}});
+    const Bytes zip = kstest::build_stored_zip({{"red.png", png_of(60)}, {"maps/blue.png", png_of(70)}});
     const std::string zip_path = dir.file("demo.zip");
     write_bytes(zip_path, zip);
     kstest::LogCapture log;

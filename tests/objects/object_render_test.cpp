@@ -77,7 +77,7 @@ TEST(ObjectRender, AutomaticUniformCases) {
     struct Case {
         const char* what;
         bool with_program, load_fixed, send_camera, null_view_name;
-        int api;
+        ksc::KSC_API3D api;
         Names uniforms;
         std::vector<std::string> calls;
     } cases[] = {
@@ -86,16 +86,16 @@ TEST(ObjectRender, AutomaticUniformCases) {
          true,
          true,
          false,
-         1,
+         ksc::KSC_API3D_OPENGL,
          kAllAutomatic,
          {"gl2_matrix_load", "bind_uniforms"}},
-        {"no program", false, false, true, false, 1, {}, {"gl2_matrix_load", "bind_uniforms null"}},
+        {"no program", false, false, true, false, ksc::KSC_API3D_OPENGL, {}, {"gl2_matrix_load", "bind_uniforms null"}},
         {"no camera matrices",
          true,
          false,
          false,
          false,
-         1,
+         ksc::KSC_API3D_OPENGL,
          {"ksl3d_ModelViewProjectionMatrix", "ksl3d_ModelMatrix", "ksl3d_ModelViewMatrix"},
          {"bind_uniforms"}},
         {"no view name",
@@ -103,17 +103,17 @@ TEST(ObjectRender, AutomaticUniformCases) {
          false,
          true,
          true,
-         1,
+         ksc::KSC_API3D_OPENGL,
          {"ksl3d_ModelViewProjectionMatrix", "ksl3d_ModelMatrix", "ksl3d_ModelViewMatrix",
           "ksl3d_ProjectionMatrix", "ksl3d_ViewProjectionMatrix", "ksl3d_Viewport"},
          {"bind_uniforms"}},
-        {"explicit API", true, true, true, false, 5, {}, {}},
+        {"explicit API", true, true, true, false, ksc::KSC_API3D_VULKAN, {}, {}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         RecordingRenderer r;
         set_camera(r);
-        r.set_api_type(static_cast<ksc::KSC_API3D>(k.api));
+        r.set_api_type(k.api);
         ksc::GpuProgramData program;
         if (k.null_view_name) program.set_view_matrix_uniform_name(nullptr);
         ksc::Object o;

@@ -1,8 +1,9 @@
-// An OpenGL renderer that draws nothing and writes down the calls the object model makes on it.
+// A renderer that draws nothing and writes down the calls the object model makes on it. It answers
+// as an OpenGL renderer would, so the object model takes its OpenGL paths.
 #pragma once
 
 #include "ksc_gpu_program_data.h"
-#include "ksc_renderer_opengl.h"
+#include "kstest_null_renderer.h"
 
 #include <cstdio>
 #include <string>
@@ -15,8 +16,14 @@ struct RecordedLine {
     float width;
 };
 
-class RecordingRenderer : public ksc::RendererOpenGL {
+class RecordingRenderer : public NullRenderer {
 public:
+    RecordingRenderer() {
+        set_type(ksc::PLUGIN_TYPE_RENDERER);
+        set_api_name("OpenGL");
+        set_api_type(ksc::KSC_API3D_OPENGL);
+    }
+
     std::vector<std::string> calls;
     std::vector<RecordedLine> lines;
     ksc::mat4 projection, view;

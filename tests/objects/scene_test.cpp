@@ -9,12 +9,8 @@
 #include "ksc_scene.h"
 #include "ksc_texture.h"
 #include "ksc_texture_mgr.h"
+#include "kstest_log.h"
 #include "track_node.h"
-
-#if __has_include("ksc_model.h")
-#include "ksc_model.h"
-#define SCENE_TEST_HAVE_MODELS 1
-#endif
 
 #include <atomic>
 #include <cstdio>
@@ -280,20 +276,12 @@ TEST(Scene, ModelList) {
     EXPECT_FALSE(s->model_remove(nullptr));
     EXPECT_FALSE(s->model_kill(nullptr, nullptr));
     EXPECT_EQ(nullptr, s->model_get_by_index(0));
-#ifdef SCENE_TEST_HAVE_MODELS
-    ksc::Model* m = s->model_create();
-    ksc::Model* n = s->model_create();
-    ASSERT_TRUE(m && n);
-    EXPECT_EQ(2u, s->model_get_num());
-    EXPECT_EQ(n, s->model_get(n->get_id()));
-    EXPECT_TRUE(s->model_remove(m));
-    EXPECT_TRUE(mgr()->kill_scene(nullptr, s)); // n goes with the scene
-    m->release(nullptr);
-#else
+    // Models are not there yet: creating one fails with a warning and lists nothing.
+    kstest::LogCapture log;
     EXPECT_EQ(nullptr, s->model_create());
     EXPECT_EQ(0u, s->model_get_num());
     EXPECT_TRUE(mgr()->kill_scene(nullptr, s));
-#endif
+    EXPECT_EQ(1, log.count("models are not supported yet"));
 }
 
 TEST(SceneRenderer, DrawsPlainObjectGroupsUnderTheStartOnce) {

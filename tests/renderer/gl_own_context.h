@@ -3,6 +3,7 @@
 #pragma once
 
 #include "kstest.h"
+#include "kstest_x_window.h"
 
 #include <GL/gl.h>
 #include <GL/glx.h>
@@ -30,14 +31,8 @@ public:
                                 GLX_STENCIL_SIZE,
                                 8,
                                 None};
-        XVisualInfo* vi = glXChooseVisual(display_, DefaultScreen(display_), visual_attribs);
-        if (!vi) return false;
-        Window root = RootWindow(display_, vi->screen);
-        XSetWindowAttributes swa{};
-        colormap_ = XCreateColormap(display_, root, vi->visual, AllocNone);
-        swa.colormap = colormap_;
-        window_ = XCreateWindow(display_, root, 0, 0, 320, 240, 0, vi->depth, InputOutput, vi->visual,
-                                CWColormap, &swa);
+        if (!window_.open(display_, 320, 240, visual_attribs, false)) return false;
+        XVisualInfo* vi = window_.visual();
         if (major == 0) {
             context_ = glXCreateContext(display_, vi, nullptr, True);
         } else {
@@ -68,16 +63,14 @@ public:
             }
             if (configs) XFree(configs);
         }
-        XFree(vi);
-        return context_ && glXMakeCurrent(display_, window_, context_);
+        return context_ && glXMakeCurrent(display_, window_.xwindow(), context_);
     }
 
     ~OwnGlContext() {
         if (!display_) return;
         glXMakeCurrent(display_, None, nullptr);
         if (context_) glXDestroyContext(display_, context_);
-        if (window_) XDestroyWindow(display_, window_);
-        if (colormap_) XFreeColormap(display_, colormap_);
+        window_.close();
         XCloseDisplay(display_);
     }
 
@@ -85,8 +78,7 @@ public:
 
 private:
     Display* display_ = nullptr;
-    Window window_ = 0;
-    Colormap colormap_ = 0;
+    XGlWindow window_;
     GLXContext context_ = nullptr;
 };
 

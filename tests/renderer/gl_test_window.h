@@ -4,8 +4,9 @@
 #pragma once
 
 #include "kstest.h"
+#include "kstest_x_window.h"
 
-#include "ksc_renderer_opengl_data.h"
+#include "ksc_renderer_opengl.h"
 
 #include <GL/gl.h>
 #include <GL/glx.h>
@@ -54,10 +55,7 @@ public:
             delete renderer_;
         }
         if (!display_) return;
-        for (auto& t : targets_) {
-            XDestroyWindow(display_, t->xwindow);
-            XFreeColormap(display_, t->colormap);
-        }
+        targets_.clear();
         XCloseDisplay(display_);
     }
 
@@ -72,7 +70,7 @@ public:
     ksc::RendererOpenGL* renderer() const { return renderer_; }
     ksc::RenderWindow* window() const { return window_; }
     Display* display() const { return display_; }
-    Window xwindow() const { return targets_.empty() ? 0 : targets_[0]->xwindow; }
+    Window xwindow() const { return targets_.empty() ? 0 : targets_[0]->x.xwindow(); }
     ksc::RenderWindowData& request() { return targets_[0]->request; }
 
     // A further render window of the same renderer on its own X window of the same display,
@@ -91,9 +89,7 @@ public:
 
 private:
     struct Target {
-        Window xwindow = 0;
-        unsigned int xid = 0;
-        Colormap colormap = 0;
+        XGlWindow x;
         ksc::RenderWindowData request;
         ksc::RenderWindow* window = nullptr;
         bool initialized = false;
@@ -107,30 +103,15 @@ private:
         if (stencil > 8) stencil = 8;
         if (stencil < 0) stencil = 0;
         int attribs[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_DEPTH_SIZE, o.depth_bits, GLX_STENCIL_SIZE, stencil, None};
-        XVisualInfo* vi = glXChooseVisual(display_, DefaultScreen(display_), attribs);
-        if (!vi) {
+        if (!t->x.open(display_, o.width, o.height, attribs)) {
             ADD_FAILURE() << "no GLX visual with depth " << o.depth_bits << " for the test window";
             return nullptr;
         }
-        Window root = RootWindow(display_, vi->screen);
-        t->colormap = XCreateColormap(display_, root, vi->visual, AllocNone);
-        XSetWindowAttributes swa{};
-        swa.colormap = t->colormap;
-        swa.event_mask = StructureNotifyMask;
-        t->xwindow = XCreateWindow(display_, root, 0, 0, o.width, o.height, 0, vi->depth, InputOutput, vi->visual,
-                                   CWColormap | CWEventMask, &swa);
-        XFree(vi);
-        XMapWindow(display_, t->xwindow);
-        XEvent event;
-        do {
-            XNextEvent(display_, &event);
-        } while (event.type != MapNotify || event.xmap.window != t->xwindow);
-        t->xid = static_cast<unsigned int>(t->xwindow);
 
         t->window = renderer_->render_window_create();
         ksc::RenderWindowData& r = t->request;
         r.native_display = display_;
-        r.native_window = &t->xid;
+        r.native_window = t->x.xid();
         r.width = o.width;
         r.height = o.height;
         r.gl_version_major = o.gl_major;

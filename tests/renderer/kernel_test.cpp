@@ -4,6 +4,7 @@
 
 #include "kstest_log.h"
 #include "kstest.h"
+#include "kstest_x_window.h"
 
 #include "ksc_kernel.h"
 #include "ksc_plugin_mgr.h"
@@ -24,53 +25,18 @@ const int kWidth = 32, kHeight = 24;
 // A mapped X window with the visual the renderer will choose, for a renderer the test did not make.
 class XWindow {
 public:
-    explicit XWindow(Display* display) : display_(display) {
-        int attribs[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_DEPTH_SIZE, 24, GLX_STENCIL_SIZE, 8, None};
-        XVisualInfo* vi = glXChooseVisual(display_, DefaultScreen(display_), attribs);
-        if (!vi) return;
-        Window root = RootWindow(display_, vi->screen);
-        colormap_ = XCreateColormap(display_, root, vi->visual, AllocNone);
-        XSetWindowAttributes swa{};
-        swa.colormap = colormap_;
-        swa.event_mask = StructureNotifyMask;
-        window_ = XCreateWindow(display_, root, 0, 0, kWidth, kHeight, 0, vi->depth, InputOutput, vi->visual,
-                                CWColormap | CWEventMask, &swa);
-        XFree(vi);
-        XMapWindow(display_, window_);
-        XEvent event;
-        do {
-            XNextEvent(display_, &event);
-        } while (event.type != MapNotify || event.xmap.window != window_);
-        xid_ = static_cast<unsigned int>(window_);
+    explicit XWindow(Display* display) {
+        const int attribs[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_DEPTH_SIZE, 24, GLX_STENCIL_SIZE, 8, None};
+        window_.open(display, kWidth, kHeight, attribs);
     }
-    ~XWindow() {
-        if (window_) XDestroyWindow(display_, window_);
-        if (colormap_) XFreeColormap(display_, colormap_);
-    }
-    XWindow(const XWindow&) = delete;
-    XWindow& operator=(const XWindow&) = delete;
 
-    bool ok() const { return window_ != 0; }
+    bool ok() const { return window_.ok(); }
 
     // The render window's request for this X window.
-    ksc::RenderWindowData request() {
-        ksc::RenderWindowData r;
-        r.native_display = display_;
-        r.native_window = &xid_;
-        r.width = kWidth;
-        r.height = kHeight;
-        r.gl_version_major = 2;
-        r.gl_version_minor = 1;
-        r.depth_bits = 24;
-        snprintf(r.msaa_mode, sizeof(r.msaa_mode), "%s", "Off");
-        return r;
-    }
+    ksc::RenderWindowData request() { return window_.request(kWidth, kHeight, 2, 1); }
 
 private:
-    Display* display_;
-    Window window_ = 0;
-    Colormap colormap_ = 0;
-    unsigned int xid_ = 0;
+    kstest::XGlWindow window_;
 };
 
 // Clears the window's back buffer to a colour through the renderer and reads the middle pixel back.

@@ -151,7 +151,7 @@ TEST(RendererBase, ApiNameKeeps127CharactersAndNullEmptiesIt) {
     r.set_api_name(nullptr);
     EXPECT_STREQ(r.get_api_name(), "");
     r.set_api_type(ksc::KSC_API3D_VULKAN);
-    EXPECT_EQ(r.get_api_type(), 5);
+    EXPECT_EQ(r.get_api_type(), ksc::KSC_API3D_VULKAN);
     r.set_app_version(1, 2, 3, 4);
     int v[4] = {};
     r.get_app_version(v);

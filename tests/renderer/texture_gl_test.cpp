@@ -12,7 +12,6 @@
 #include "ksc_renderer_opengl_texture_util.h"
 #include "ksc_texture.h"
 #include "ksc_texture_mgr.h"
-#include "ksc_utils.h"
 
 #include <GL/glext.h>
 

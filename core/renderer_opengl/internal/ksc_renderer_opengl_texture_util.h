@@ -29,9 +29,6 @@ void clear_unit_entry(RendererOpenGL::Record& r, unsigned int unit);
 // Bytes (8-bit formats) or floats (float formats) that `pixels` pixels of `format` take, and
 // whether the image's buffer holds that many; the pointer to hand to GL, or null.
 const void* image_pixels(const Image& image, size_t pixels);
-// Elements (bytes or floats) of one pixel of the CPU layout; 0 for formats without one.
-size_t elements_per_pixel(PIXEL_FORMAT format);
-bool is_u8_format(PIXEL_FORMAT format);
 
 // Restores the unpack state the renderer leaves between calls: no row length, no skips.
 void reset_unpack_rect();
