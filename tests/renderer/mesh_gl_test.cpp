@@ -18,14 +18,9 @@ namespace {
 using kstest::GLTestWindow;
 using kstest::pixel_rgb;
 using kstest::Rgb;
-using kstest::GLWindowOptions;
 using kstest::material_with;
 
 const int kWidth = 64, kHeight = 48;
-
-GLWindowOptions gl45() {
-    return kstest::gl45_options(kWidth, kHeight);
-}
 
 const auto& kProgram = kstest::kVertexColourProgram;
 
