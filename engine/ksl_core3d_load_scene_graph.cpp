@@ -21,10 +21,8 @@ namespace {
 
 // ---- Built-in scene texts ----
 
-// Default scene A. Arguments: width, height, font name, application name.
-const char kDefaultSceneA[] = R"(<?xml version="1.0" encoding="ISO-8859-1" standalone="yes"?>
-<norrand>
-  <window name="main_window3d" title="scene::default" width="%d" height="%d" gl_version_major="2" gl_version_minor="1" />
+// The GPU program both default scenes draw their quad with, formatted into them.
+const char kDefaultSceneGpuProgram[] = R"(
   <gpu_program name="color_prog">
     <raw_data_vs><![CDATA[
 #version 120
@@ -42,7 +40,12 @@ void main (void)
 { gl_FragColor = Vertex_Color; }
 ]]></raw_data_ps>
   </gpu_program>
-  <script name="init_scene" run_mode="INIT">
+)";
+
+// Default scene A. Arguments: width, height, the GPU program, font name, application name.
+const char kDefaultSceneA[] = R"(<?xml version="1.0" encoding="ISO-8859-1" standalone="yes"?>
+<norrand>
+  <window name="main_window3d" title="scene::default" width="%d" height="%d" gl_version_major="2" gl_version_minor="1" />%s  <script name="init_scene" run_mode="INIT">
     <raw_data><![CDATA[
 kz_winW, kz_winH = kz_window.getsize(0)
 kz_default_font = kz_utils.font_create("%s", 14)
@@ -94,28 +97,11 @@ kz_camera.set_viewport(camera_ortho, 0, 0, kz_winW, kz_winH)
 )";
 
 // Default scene B. Positional arguments: 1 width, 2 height, 3 font name, 4 application name,
-// 5 the module prefix in force, so that its scripts find their modules whatever the prefix.
+// 5 the module prefix in force, so that its scripts find their modules whatever the prefix, 6 the
+// GPU program.
 const char kDefaultSceneB[] = R"(<?xml version="1.0" encoding="ISO-8859-1" standalone="yes"?>
 <kestrun>
-  <window name="main_window3d" title="scene::default" width="%1$d" height="%2$d" gl_version_major="2" gl_version_minor="1" />
-  <gpu_program name="color_prog">
-    <raw_data_vs><![CDATA[
-#version 120
-varying vec4 Vertex_Color;
-void main()
-{
-gl_Position = gl_Vertex;
-Vertex_Color = gl_Color;
-}
-]]></raw_data_vs>
-    <raw_data_ps><![CDATA[
-#version 120
-varying vec4 Vertex_Color;
-void main (void)
-{ gl_FragColor = Vertex_Color; }
-]]></raw_data_ps>
-  </gpu_program>
-  <script name="init_scene" run_mode="INIT">
+  <window name="main_window3d" title="scene::default" width="%1$d" height="%2$d" gl_version_major="2" gl_version_minor="1" />%6$s  <script name="init_scene" run_mode="INIT">
     <raw_data><![CDATA[
 winW, winH = %5$swindow.getsize(0)
 default_font = %5$sutils.font_create("%3$s", 14)
@@ -251,9 +237,10 @@ int Core3D::load_default_xml_scene_graph(Scene3D* scene, int width, int height) 
     std::string text;
     if (strncmp(get_app_name(true), "kestrun", 7) == 0)
         text = format_text(kDefaultSceneB, width, height, kDefaultFont, app_name,
-                           get_scripting_lib_prefix());
+                           get_scripting_lib_prefix(), kDefaultSceneGpuProgram);
     else
-        text = format_text(kDefaultSceneA, width, height, kDefaultFont, app_name);
+        text = format_text(kDefaultSceneA, width, height, kDefaultSceneGpuProgram, kDefaultFont,
+                           app_name);
     return load_xml_scene_graph_from_memory(text.c_str(), scene, width, height);
 }
 

@@ -56,6 +56,16 @@ void read_float(const XMLElement* e, const char* name, float& value) {
     if (e->QueryFloatAttribute(name, &v) == XML_SUCCESS) value = v;
 }
 
+// The attributes every node kind shares; a window node has no `window` attribute of its own.
+void read_name_layer_window(const XMLElement* e, SceneNode* node) {
+    if (const char* name = e->Attribute("name")) node->set_name(name);
+    int layer = node->get_layer_id();
+    read_int(e, "layer", layer);
+    node->set_layer_id(layer);
+    if (node->get_type() == SCENE_NODE_TYPE_WINDOW) return;
+    if (const char* window = e->Attribute("window")) node->set_window3d_name(window);
+}
+
 // The text of the element's first child node (normally a CDATA section); empty without one.
 const char* raw_text(const XMLElement* e) {
     const tinyxml2::XMLNode* first = e->FirstChild();
@@ -239,10 +249,7 @@ int Core3D::_parse_xml_node_window(XMLElement* element, Scene3D* scene) {
 
 int Core3D::_parse_xml_node_window_attributes(XMLElement* e, SceneNodeWindow* node) {
     if (!e || !node) return 0;
-    if (const char* name = e->Attribute("name")) node->set_name(name);
-    int layer = node->get_layer_id();
-    read_int(e, "layer", layer);
-    node->set_layer_id(layer);
+    read_name_layer_window(e, node);
     if (const char* title = e->Attribute("title")) node->set_caption(title);
     for (const WindowInt& a : kWindowInts) read_int(e, a.name, node->*a.field);
     for (const WindowFlag& a : kWindowFlags) read_flag(e, a.name, node->*a.field);
@@ -294,11 +301,7 @@ int Core3D::_parse_xml_node_gpu_program(XMLElement* element, Scene3D* scene) {
 
 int Core3D::_parse_xml_node_gpu_program_attributes(XMLElement* e, SceneNodeGpuProgram* node) {
     if (!e || !node) return 0;
-    if (const char* name = e->Attribute("name")) node->set_name(name);
-    int layer = node->get_layer_id();
-    read_int(e, "layer", layer);
-    node->set_layer_id(layer);
-    if (const char* window = e->Attribute("window")) node->set_window3d_name(window);
+    read_name_layer_window(e, node);
     if (const char* file = e->Attribute("filename")) node->set_program_filename(file);
     bool absolute = node->get_program_filename_abspath_state();
     read_flag(e, "absolute_path", absolute);
@@ -351,11 +354,7 @@ int Core3D::_parse_xml_node_texture(XMLElement* element, Scene3D* scene) {
 
 int Core3D::_parse_xml_node_texture_attributes(XMLElement* e, SceneNodeTexture* node) {
     if (!e || !node) return 0;
-    if (const char* name = e->Attribute("name")) node->set_name(name);
-    int layer = node->get_layer_id();
-    read_int(e, "layer", layer);
-    node->set_layer_id(layer);
-    if (const char* window = e->Attribute("window")) node->set_window3d_name(window);
+    read_name_layer_window(e, node);
     if (const char* file = e->Attribute("filename")) node->set_filename(file);
     bool absolute = node->get_absolute_path_state();
     read_flag(e, "absolute_path", absolute);

@@ -4,19 +4,13 @@
 
 #include "ksl_scene_node.h"
 
+#include "ksc_gpu_shader_type.h"
+
 namespace ksl {
 
-// Stage index of a GPU program; any other index is an invalid stage.
-enum GPU_SHADER_TYPE : int {
-    GPU_SHADER_TYPE_VERTEX = 0,
-    GPU_SHADER_TYPE_PIXEL = 1,
-    GPU_SHADER_TYPE_GEOMETRY = 2,
-    GPU_SHADER_TYPE_TESS_CONTROL = 3,
-    GPU_SHADER_TYPE_TESS_EVALUATION = 4,
-    GPU_SHADER_TYPE_COMPUTE = 5,
-    GPU_SHADER_TYPE_MESH = 6,
-    GPU_SHADER_TYPE_TASK = 7,
-};
+// Stages are indexed by the core's shader types: 0 vertex to 7 task; any other index is an invalid
+// stage here.
+using GPU_SHADER_TYPE = ksc::GPU_SHADER_TYPE;
 
 class SceneNodeGpuProgram : public SceneNode {
 public:

@@ -133,12 +133,12 @@ void fill_scene(ksl::Core3D* core, ksl::Scene3D* scene) {
     ksl::SceneNodeGpuProgram* whole = core->_scene_graph_create_default_node_gpu_program(scene);
     whole->set_name("whole");
     whole->set_program_source_code(std::string(1000, 'p').c_str(), 1000);
-    whole->set_source_code(std::string(200, 'v').c_str(), 200, ksl::GPU_SHADER_TYPE_VERTEX);
+    whole->set_source_code(std::string(200, 'v').c_str(), 200, ksc::GPU_SHADER_VERTEX);
     ksl::SceneNodeGpuProgram* stages = core->_scene_graph_create_default_node_gpu_program(scene);
     stages->set_name("stages");
-    stages->set_source_code("vs", 2, ksl::GPU_SHADER_TYPE_VERTEX);
-    stages->set_source_code("cs!", 3, ksl::GPU_SHADER_TYPE_COMPUTE);
-    stages->set_source_code("mesh", 4, ksl::GPU_SHADER_TYPE_MESH); // never written
+    stages->set_source_code("vs", 2, ksc::GPU_SHADER_VERTEX);
+    stages->set_source_code("cs!", 3, ksc::GPU_SHADER_COMPUTE);
+    stages->set_source_code("mesh", 4, ksc::GPU_SHADER_MESH); // never written
     ksl::SceneNodeTexture* t = core->_scene_graph_create_default_node_texture(scene);
     t->set_name("tex");
     const unsigned char pixels[5] = {1, 2, 3, 0, 255};

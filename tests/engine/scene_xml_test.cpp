@@ -283,6 +283,9 @@ TEST_F(XmlScene, OtherApplicationsAndTheErrorSceneUseTheirTemplates) {
     const std::string sources = all_script_sources();
     EXPECT_NE(std::string::npos, sources.find("\"Demo Player - "));
     EXPECT_NE(std::string::npos, sources.find("kz_winW, kz_winH = kz_window.getsize(0)"));
+    const ksl::SceneNodeGpuProgram* program = data()->get_gpu_program("color_prog");
+    ASSERT_NE(nullptr, program);
+    EXPECT_NE(nullptr, strstr(program->get_source_code(ksc::GPU_SHADER_PIXEL), "gl_FragColor"));
 
     scene = std::make_unique<ksl::Scene3D>();
     ASSERT_EQ(1, core->load_default_error_xml_scene_graph(scene.get()));
