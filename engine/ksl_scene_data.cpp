@@ -1,8 +1,11 @@
 #include "ksl_scene_data.h"
 
+#include "ksl_scene_node_camera.h"
 #include "ksl_scene_node_gpu_program.h"
+#include "ksl_scene_node_kinds.h"
 #include "ksl_scene_node_script.h"
 #include "ksl_scene_node_texture.h"
+#include "ksl_scene_node_vertex_pool.h"
 #include "ksl_scene_node_window.h"
 
 #include "ksc_gpu_program_mgr.h"
@@ -289,48 +292,72 @@ template <typename Kind, typename Find> Kind* find_kind(SceneData::SceneDataList
     return static_cast<Kind*>(node);
 }
 
+const SCENE_NODE_TYPE kObjectLists[] = {SCENE_NODE_TYPE_OBJECT, SCENE_NODE_TYPE_MESH,
+                                        SCENE_NODE_TYPE_MODEL, SCENE_NODE_TYPE_CAMERA};
+
 } // namespace
 
-SceneNodeWindow* SceneData::get_window(int id) {
-    return find_kind<SceneNodeWindow>(_data, [&] { return _data->by_id(SCENE_NODE_TYPE_WINDOW, id); });
+#define KSL_GET_BY_ID(Class, method, kind)                                                        \
+    Class* SceneData::method(int id) {                                                           \
+        return find_kind<Class>(_data, [&] { return _data->by_id(kind, id); });                  \
+    }
+
+KSL_GET_BY_ID(SceneNodeWindow, get_window, SCENE_NODE_TYPE_WINDOW)
+KSL_GET_BY_ID(SceneNodeGpuProgram, get_gpu_program, SCENE_NODE_TYPE_GPU_PROGRAM)
+KSL_GET_BY_ID(SceneNodeTexture, get_texture, SCENE_NODE_TYPE_TEXTURE)
+KSL_GET_BY_ID(SceneNodeScript, get_script, SCENE_NODE_TYPE_SCRIPT)
+KSL_GET_BY_ID(SceneNodeCamera, get_camera, SCENE_NODE_TYPE_CAMERA)
+KSL_GET_BY_ID(SceneNodeMesh, get_mesh, SCENE_NODE_TYPE_MESH)
+KSL_GET_BY_ID(SceneNodeModel, get_model, SCENE_NODE_TYPE_MODEL)
+KSL_GET_BY_ID(SceneNodeMaterial, get_material, SCENE_NODE_TYPE_MATERIAL)
+KSL_GET_BY_ID(SceneNodeFont, get_font, SCENE_NODE_TYPE_FONT)
+KSL_GET_BY_ID(SceneNodeVertexPool, get_vertex_pool, SCENE_NODE_TYPE_VERTEX_POOL)
+KSL_GET_BY_ID(SceneNodePolyline, get_polyline, SCENE_NODE_TYPE_POLYLINE)
+KSL_GET_BY_ID(SceneNodeSpline, get_spline, SCENE_NODE_TYPE_SPLINE)
+KSL_GET_BY_ID(SceneNodeSkybox, get_skybox, SCENE_NODE_TYPE_SKYBOX)
+KSL_GET_BY_ID(SceneNode, get_artifact_scanner, SCENE_NODE_TYPE_ARTIFACT_SCANNER)
+KSL_GET_BY_ID(SceneNodeParticleSystem, get_particle_system, SCENE_NODE_TYPE_PARTICLE_SYSTEM)
+KSL_GET_BY_ID(SceneNodeLight, get_light, SCENE_NODE_TYPE_LIGHT)
+KSL_GET_BY_ID(SceneNodeLedBar, get_led_bar, SCENE_NODE_TYPE_LED_BAR)
+KSL_GET_BY_ID(SceneNodeGrid, get_grid, SCENE_NODE_TYPE_GRID)
+KSL_GET_BY_ID(SceneNodeGpuBuffer, get_gpu_buffer, SCENE_NODE_TYPE_GPU_BUFFER)
+
+#define KSL_GET_BY_NAME(Class, method, kind)                                                      \
+    Class* SceneData::method(const char* name) {                                                 \
+        if (!name) return nullptr;                                                               \
+        return find_kind<Class>(_data, [&] { return _data->by_name(kind, name); });              \
+    }
+
+KSL_GET_BY_NAME(SceneNodeGpuProgram, get_gpu_program, SCENE_NODE_TYPE_GPU_PROGRAM)
+KSL_GET_BY_NAME(SceneNodeTexture, get_texture, SCENE_NODE_TYPE_TEXTURE)
+KSL_GET_BY_NAME(SceneNodeMaterial, get_material, SCENE_NODE_TYPE_MATERIAL)
+KSL_GET_BY_NAME(SceneNodeScript, get_script, SCENE_NODE_TYPE_SCRIPT)
+
+#undef KSL_GET_BY_ID
+#undef KSL_GET_BY_NAME
+
+SceneNode* SceneData::get_object(int id) {
+    return find_kind<SceneNode>(_data, [&] {
+        SceneNode* found = nullptr;
+        for (SCENE_NODE_TYPE kind : kObjectLists)
+            if ((found = _data->by_id(kind, id))) break;
+        return found;
+    });
 }
 
-SceneNodeGpuProgram* SceneData::get_gpu_program(int id) {
-    return find_kind<SceneNodeGpuProgram>(
-        _data, [&] { return _data->by_id(SCENE_NODE_TYPE_GPU_PROGRAM, id); });
-}
-
-SceneNodeGpuProgram* SceneData::get_gpu_program(const char* name) {
+SceneNode* SceneData::get_object(const char* name) {
     if (!name) return nullptr;
-    return find_kind<SceneNodeGpuProgram>(
-        _data, [&] { return _data->by_name(SCENE_NODE_TYPE_GPU_PROGRAM, name); });
+    return find_kind<SceneNode>(_data, [&] {
+        SceneNode* found = nullptr;
+        for (SCENE_NODE_TYPE kind : kObjectLists)
+            if ((found = _data->by_name(kind, name))) break;
+        return found;
+    });
 }
 
 SceneNodeGpuProgram* SceneData::get_gpu_program_by_index(unsigned index) {
     return find_kind<SceneNodeGpuProgram>(
         _data, [&] { return _data->by_index(SCENE_NODE_TYPE_GPU_PROGRAM, index); });
-}
-
-SceneNodeTexture* SceneData::get_texture(int id) {
-    return find_kind<SceneNodeTexture>(_data,
-                                       [&] { return _data->by_id(SCENE_NODE_TYPE_TEXTURE, id); });
-}
-
-SceneNodeTexture* SceneData::get_texture(const char* name) {
-    if (!name) return nullptr;
-    return find_kind<SceneNodeTexture>(
-        _data, [&] { return _data->by_name(SCENE_NODE_TYPE_TEXTURE, name); });
-}
-
-SceneNodeScript* SceneData::get_script(int id) {
-    return find_kind<SceneNodeScript>(_data,
-                                      [&] { return _data->by_id(SCENE_NODE_TYPE_SCRIPT, id); });
-}
-
-SceneNodeScript* SceneData::get_script(const char* name) {
-    if (!name) return nullptr;
-    return find_kind<SceneNodeScript>(_data,
-                                      [&] { return _data->by_name(SCENE_NODE_TYPE_SCRIPT, name); });
 }
 
 SceneNodeScript* SceneData::get_script_by_index(unsigned index) {

@@ -13,9 +13,23 @@ class Renderer;
 
 namespace ksl {
 
+class SceneNodeCamera;
+class SceneNodeFont;
+class SceneNodeGpuBuffer;
 class SceneNodeGpuProgram;
+class SceneNodeGrid;
+class SceneNodeLedBar;
+class SceneNodeLight;
+class SceneNodeMaterial;
+class SceneNodeMesh;
+class SceneNodeModel;
+class SceneNodeParticleSystem;
+class SceneNodePolyline;
 class SceneNodeScript;
+class SceneNodeSkybox;
+class SceneNodeSpline;
 class SceneNodeTexture;
+class SceneNodeVertexPool;
 class SceneNodeWindow;
 
 class SceneData {
@@ -54,6 +68,25 @@ public:
     SceneNode* get_node_by_index(SCENE_NODE_TYPE kind, unsigned index);
 
     SceneNodeWindow* get_window(int id);
+    SceneNodeCamera* get_camera(int id);
+    // Objects, meshes, models and cameras, in that order.
+    SceneNode* get_object(int id);
+    SceneNode* get_object(const char* name);
+    SceneNodeMesh* get_mesh(int id);
+    SceneNodeModel* get_model(int id);
+    SceneNodeMaterial* get_material(int id);
+    SceneNodeMaterial* get_material(const char* name);
+    SceneNodeFont* get_font(int id);
+    SceneNodeVertexPool* get_vertex_pool(int id);
+    SceneNodePolyline* get_polyline(int id);
+    SceneNodeSpline* get_spline(int id);
+    SceneNodeSkybox* get_skybox(int id);
+    SceneNode* get_artifact_scanner(int id);
+    SceneNodeParticleSystem* get_particle_system(int id);
+    SceneNodeLight* get_light(int id);
+    SceneNodeLedBar* get_led_bar(int id);
+    SceneNodeGrid* get_grid(int id);
+    SceneNodeGpuBuffer* get_gpu_buffer(int id);
     SceneNodeGpuProgram* get_gpu_program(int id);
     SceneNodeGpuProgram* get_gpu_program(const char* name);
     SceneNodeGpuProgram* get_gpu_program_by_index(unsigned index);

@@ -1,9 +1,12 @@
 // The scene model: scripts, scene nodes and their core nodes, and the scene's node registry.
 #include "ksl_scene3d.h"
 #include "ksl_scene_data.h"
+#include "ksl_scene_node_camera.h"
 #include "ksl_scene_node_gpu_program.h"
+#include "ksl_scene_node_kinds.h"
 #include "ksl_scene_node_script.h"
 #include "ksl_scene_node_texture.h"
+#include "ksl_scene_node_vertex_pool.h"
 #include "ksl_scene_node_window.h"
 #include "ksl_window3d.h"
 
@@ -15,6 +18,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 namespace {
@@ -226,6 +230,30 @@ TEST(SceneData, AViewSharesNodesAndDeletesNone) {
     EXPECT_EQ(0, scene.get_data_version());
     EXPECT_EQ(0u, scene.get_num_nodes(ksl::SCENE_NODE_TYPE_TEXTURE));
 }
+
+TEST(SceneData, LooksNodesUpInTheListsOfTheirKind) {
+    ksl::SceneData data;
+    ksl::SceneNodeMesh* mesh = new ksl::SceneNodeMesh;
+    ksl::SceneNodeCamera* camera = new ksl::SceneNodeCamera;
+    ksl::SceneNodeVertexPool* pool = new ksl::SceneNodeVertexPool;
+    ksl::SceneNodeLight* light = new ksl::SceneNodeLight;
+    camera->set_name("cam");
+    for (ksl::SceneNode* n : std::initializer_list<ksl::SceneNode*>{mesh, camera, pool, light})
+        data.add_node(n);
+    EXPECT_EQ(nullptr, data.get_camera(mesh->getid()));
+    EXPECT_EQ(mesh, data.get_object(mesh->getid()));
+    EXPECT_EQ(camera, data.get_object("cam"));
+    EXPECT_EQ(camera, data.get_camera(camera->getid()));
+    EXPECT_EQ(pool, data.get_vertex_pool(pool->getid()));
+    EXPECT_EQ(light, data.get_light(light->getid()));
+    EXPECT_EQ(nullptr, data.get_grid(light->getid()));
+    EXPECT_FLOAT_EQ(60.0f, camera->get_fov_x());
+    EXPECT_FLOAT_EQ(10.0f, camera->get_position().y);
+
+    pool->nbody_alloc(3);
+    EXPECT_FLOAT_EQ(1.0f, pool->nbody_forces[2].w);
+    EXPECT_FLOAT_EQ(0.0f, pool->nbody_positions[1].x);
+} // the registry deletes the nodes, the pool its arrays
 
 TEST(Scene3D, OwnsItsRegistryAndCoreScene) {
     ksl::Scene3D scene;
