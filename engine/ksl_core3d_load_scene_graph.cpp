@@ -263,14 +263,17 @@ int Core3D::is_xml_valid(const char* path) {
 
 int Core3D::is_xml_scene_graph(const char* path) {
     if (!path || !*path) return 0;
-    unsigned size = 0;
-    unsigned char* bytes = read_whole_file(path, &size);
-    if (!bytes) {
+    FILE* file = fopen(path, "rb");
+    if (!file) {
         Utils::tracef_debug("XML scene parser - unable to open the file %s. Checking XML file aborted.",
                             path);
         return 0;
     }
-    const int result = is_xml_scene_graph_from_memory(reinterpret_cast<const char*>(bytes), size);
+    fclose(file);
+    unsigned size = 0;
+    unsigned char* bytes = read_whole_file(path, &size); // an empty file gives no text
+    const int result =
+        is_xml_scene_graph_from_memory(reinterpret_cast<const char*>(bytes), bytes ? size : 0);
     ksc::utils::file_content_free(bytes);
     if (result != 1)
         Utils::tracef_debug("XML scene parser - %s is not a valid Kestrun file. Loading failed.", path);
