@@ -9,10 +9,18 @@ namespace ksc {
 class Thread;
 }
 
+namespace tinyxml2 {
+class XMLElement;
+}
+
 namespace ksl {
 
 class KmodScript;
 class Scene3D;
+class SceneNodeGpuProgram;
+class SceneNodeScript;
+class SceneNodeTexture;
+class SceneNodeWindow;
 class Window3D;
 struct Core3DData;
 struct Core3D_ScriptLock;
@@ -178,6 +186,117 @@ public:
     void keyboard_set_key_enabled_state(int key, int state);
     void set_render_black_screen_state(bool state);
     bool get_render_black_screen_state() const;
+
+
+    // ---- XML scene files: nodes are added to the scene given; 1 when the scene was read ----
+    // An empty path, a null text or an empty file reads the built-in default scene instead, made
+    // for width x height.
+    int load_xml_scene_graph(const char* path, Scene3D* scene, int width, int height);
+    int load_xml_scene_graph_from_memory(const char* text, Scene3D* scene, int width, int height);
+    // Exactly `length` bytes, or up to the terminating zero when `length` is 0.
+    int load_xml_scene_graph_from_memory_v2(const char* text, unsigned length, Scene3D* scene,
+                                            int width, int height);
+    int load_default_xml_scene_graph(Scene3D* scene, int width, int height);
+    int load_default_error_xml_scene_graph(Scene3D* scene);
+    int _parse_xml_root_node_attributes(tinyxml2::XMLElement* root);
+    int _parse_xml_node_window(tinyxml2::XMLElement* element, Scene3D* scene);
+    int _parse_xml_node_window_attributes(tinyxml2::XMLElement* element, SceneNodeWindow* node);
+    int _parse_xml_node_gpu_program(tinyxml2::XMLElement* element, Scene3D* scene);
+    int _parse_xml_node_gpu_program_check_platform(tinyxml2::XMLElement* element);
+    int _parse_xml_node_gpu_program_attributes(tinyxml2::XMLElement* element,
+                                               SceneNodeGpuProgram* node);
+    // Source index 0 is the whole program, 1 to 8 the stages vs, ps, gs, tcs, tes, cs, ms, ts.
+    int _parse_xml_node_gpu_program_raw_data(tinyxml2::XMLElement* element,
+                                             SceneNodeGpuProgram* node, int index);
+    int _parse_xml_node_texture(tinyxml2::XMLElement* element, Scene3D* scene);
+    int _parse_xml_node_texture_attributes(tinyxml2::XMLElement* element, SceneNodeTexture* node);
+    int _parse_xml_node_texture_raw_data(tinyxml2::XMLElement* element, SceneNodeTexture* node);
+    int _parse_xml_node_script(tinyxml2::XMLElement* element, Scene3D* scene);
+    int _parse_xml_node_script_attributes(tinyxml2::XMLElement* element, SceneNodeScript* node);
+    int _parse_xml_node_script_raw_data(tinyxml2::XMLElement* element, SceneNodeScript* node);
+
+    // The stored requirement against the engine's version; -1 parts are not set.
+    int is_required_version_supported();
+    int read_xml_scene_version_required(const char* path);
+    int read_xml_scene_version_required_from_memory(const char* text);
+
+    // ---- Probes: what a file or buffer holds, without creating nodes ----
+    int is_scene_file_from_memory(const unsigned char* bytes, unsigned size, bool xml);
+    int is_kestrun_xml(const char* path);
+    int is_kestrun_xml_from_memory(const char* text, unsigned length);
+    int is_xml_scene_graph(const char* path);
+    int is_xml_scene_graph_from_memory(const char* text, unsigned length);
+    int is_xml_valid(const char* path);
+    int is_xml_valid_from_memory(const char* text, unsigned length);
+    int is_ciphered_scene_file(const char* path);
+    int is_zip_scene_file(const char* zip_path, const char* entry, bool xml);
+    int is_zip_scene_file_from_memory(unsigned char* zip, unsigned size, const char* entry,
+                                      bool xml);
+
+    // ---- The archive the current demo came from; the memory is the caller's ----
+    void set_main_scene_zip_filename(const char* path);
+    const char* get_main_scene_zip_filename() const; // null when empty
+    void set_main_scene_zip_buffer(unsigned char* data, unsigned size);
+    unsigned char* get_main_scene_zip_buffer(unsigned* size) const;
+
+    // ---- Demo directory and script sources ----
+    // The directory part of the scene file's path followed by "/"; 0 for null.
+    int init_script_directory(const char* scene_file_path);
+    // 1 when the script has source text afterwards: its own zip, the demo's archive in memory, the
+    // demo's archive file, then the plain file in the demo directory.
+    int load_script_file(SceneNodeScript* node);
+
+    // ---- Default node creators: the node is added to the scene's data ----
+    SceneNodeWindow* _scene_graph_create_default_node_window(Scene3D* scene);
+    SceneNodeScript* _scene_graph_create_default_node_script(Scene3D* scene);
+    SceneNodeGpuProgram* _scene_graph_create_default_node_gpu_program(Scene3D* scene);
+    SceneNodeTexture* _scene_graph_create_default_node_texture(Scene3D* scene);
+
+    // ---- Binary scene files ("K35T"); everything after the magic is XORed with two keys ----
+    int export_scene_file(const char* path, Scene3D* scene, const unsigned char* key1,
+                          unsigned key1_len, const unsigned char* key2, unsigned key2_len);
+    // 1 when every node was read and the nodes end exactly at the end of the data; the nodes read
+    // before a failure stay in the scene.
+    int import_scene_file(const char* path, Scene3D* scene, const unsigned char* key1,
+                          unsigned key1_len, const unsigned char* key2, unsigned key2_len);
+    // The bytes are unscrambled in place and left so.
+    int import_scene_buffer(unsigned char* bytes, unsigned size, Scene3D* scene,
+                            const unsigned char* key1, unsigned key1_len,
+                            const unsigned char* key2, unsigned key2_len);
+    int check_binary_scene_file(const char* path);
+    int check_binary_scene_buffer(const unsigned char* bytes, unsigned size);
+    int _crypt_scene_buffer(unsigned char* bytes, unsigned size, unsigned first,
+                            const unsigned char* key, unsigned key_len);
+    unsigned _get_file_header_size() const;
+    unsigned _get_scene_buffer_size(Scene3D* scene);
+    unsigned _get_total_size_window_nodes(Scene3D* scene);
+    unsigned _get_total_size_script_nodes(Scene3D* scene);
+    unsigned _get_total_size_gpu_program_nodes(Scene3D* scene);
+    unsigned _get_total_size_texture_nodes(Scene3D* scene);
+    int _read_all_nodes_from_scene_buffer(Scene3D* scene, const unsigned char* bytes,
+                                          unsigned size);
+
+    // ---- Scene-initialisation messages and their log ----
+    // Formats of 64000 characters or more record nothing; texts are cut at 65535 characters.
+    void log_message_gpu_program(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void log_message_script_lua(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void log_message_script_wren(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void log_message_script_python(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    unsigned log_message_gpu_program_get_num() const;
+    const char* log_message_gpu_program_get(unsigned index) const;
+    unsigned log_message_script_lua_get_num() const;
+    const char* log_message_script_lua_get(unsigned index) const;
+    unsigned log_message_script_python_get_num() const;
+    const char* log_message_script_python_get(unsigned index) const;
+    // Empties the GPU-program, Lua and Python lists.
+    void log_message_clear_all();
+    // The log is made once; a second call keeps the first file name.
+    int log_messages_init(const char* filename, bool enabled);
+    int log_messages_free();
+    int log_messages_open_file();
+    int log_messages_close_file();
+    // Each non-empty list as a section framed by lines of 61 minus signs.
+    void log_messages_write_to_file();
 
 private:
     Window3D* _find_win3d_locked(int id);

@@ -9,6 +9,10 @@
 #include <atomic>
 #include <deque>
 #include <string>
+
+namespace ksc {
+class Log;
+}
 #include <vector>
 
 namespace ksl {
@@ -65,6 +69,19 @@ struct Core3DData {
     std::atomic<bool> render_black_screen{false};
     bool lua_share_state = false;
     char scripting_lib_prefix[32] = "kz_";
+
+    // The archive the current demo came from; the memory is not ours.
+    std::string main_scene_zip_filename;
+    unsigned char* main_scene_zip_buffer = nullptr;
+    unsigned main_scene_zip_size = 0;
+
+    // Scene-initialisation messages and the log they are written to (the logging manager's).
+    std::vector<std::string> messages_gpu_program;
+    std::vector<std::string> messages_lua;
+    std::vector<std::string> messages_wren;
+    std::vector<std::string> messages_python;
+    ksc::Log* scene_init_log = nullptr;
+    std::string scene_init_log_filename;
 };
 
 } // namespace ksl

@@ -1,4 +1,5 @@
-// Script kinds shared by the scene nodes, the script hosts and the engine core.
+// Script kinds shared by the scene nodes, the script hosts and the engine core, and the script
+// record that a script node owns.
 #pragma once
 
 namespace ksl {
@@ -22,6 +23,77 @@ enum SCRIPT_LANGUAGE : int {
     SCRIPT_LANGUAGE_WREN = 4,
 };
 
-class Script;
+// One script: its source and where it came from, the state it runs in and its live-coding timing.
+class Script {
+public:
+    Script();
+    virtual ~Script();
+    Script(const Script&) = delete;
+    Script& operator=(const Script&) = delete;
+
+    virtual int init();
+    // Frees the source and every owned text.
+    virtual int cleanup();
+
+    // Text setters ignore null and empty texts and keep a zero-filled copy.
+    void set_name(const char* name);
+    const char* get_name() const;
+    void set_filename(const char* name);
+    const char* get_filename() const;
+    void set_zip_filename(const char* name);
+    const char* get_zip_filename() const;
+    // The buffer keeps two NUL bytes after the text.
+    void set_source_code(const char* text);
+    const char* get_source_code() const;
+    int get_source_code_len() const;
+    // At most 255 characters; null is ignored.
+    void set_window3d_name(const char* name);
+    const char* get_window3d_name() const;
+
+    void set_run_mode(SCRIPT_RUN_MODE mode);
+    SCRIPT_RUN_MODE get_run_mode() const;
+    void set_language(SCRIPT_LANGUAGE language);
+    SCRIPT_LANGUAGE get_language() const;
+    void set_errors_state(bool state);
+    bool get_errors_state() const;
+    // Null or empty leaves no message.
+    void set_error_msg(const char* text);
+    const char* get_error_msg() const;
+    void set_error_count(int count);
+    int get_error_count() const;
+    void set_compiled(bool state);
+    bool is_compiled() const;
+    void set_absolute_path_state(bool state);
+    bool get_absolute_path_state() const;
+    void set_own_state(bool state);
+    bool get_own_state() const;
+    void set_lua_state(void* state);
+    void* get_lua_state() const;
+    void set_override_state(void* state);
+    void* get_override_state() const;
+
+    // Live coding.
+    void set_update_from_file_state(bool state);
+    bool get_update_from_file_state() const;
+    void set_update_delay(float seconds);
+    float get_update_delay() const;
+    // The frame-update state is true when more than the delay passed since the last due re-read.
+    void update_time(float t);
+    bool get_frame_update_state() const;
+
+    // Takes a copy of the other script's source and clears the compiled flag and errors state; 0
+    // (nothing changed) when the other has no source.
+    int update(const Script* other);
+    // Reads the whole file (the script's file name when null) as the new source, carriage returns
+    // cleaned; 0 and the old source kept for an unreadable or empty file.
+    int update_from_file(const char* path);
+    // Carriage returns become spaces; one right after a backslash moves the backslash onto itself,
+    // so a line-continuation backslash stays right before the line feed.
+    static void cleanup_crlf(char* text);
+
+private:
+    struct ScriptData;
+    ScriptData* _data;
+};
 
 } // namespace ksl

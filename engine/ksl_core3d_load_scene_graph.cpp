@@ -1,0 +1,395 @@
+// Scene files on disk and the built-in scenes: reading a scene file, the default and error scenes,
+// the probes that tell what a file holds, the demo's archive record and script sources.
+#include "ksl_core3d_data.h"
+
+#include "ksl_scene_node_script.h"
+#include "ksl_utils.h"
+
+#include "ksc_utils_file.h"
+#include "ksc_utils_zip.h"
+
+#include <libgen.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace ksl {
+
+namespace {
+
+// ---- Built-in scene texts ----
+
+// The GPU program both default scenes draw their quad with, formatted into them.
+const char kDefaultSceneGpuProgram[] = R"(
+  <gpu_program name="color_prog">
+    <raw_data_vs><![CDATA[
+#version 120
+varying vec4 Vertex_Color;
+void main()
+{
+gl_Position = gl_Vertex;
+Vertex_Color = gl_Color;
+}
+]]></raw_data_vs>
+    <raw_data_ps><![CDATA[
+#version 120
+varying vec4 Vertex_Color;
+void main (void)
+{ gl_FragColor = Vertex_Color; }
+]]></raw_data_ps>
+  </gpu_program>
+)";
+
+// Default scene A. Arguments: width, height, the GPU program, font name, application name.
+const char kDefaultSceneA[] = R"(<?xml version="1.0" encoding="ISO-8859-1" standalone="yes"?>
+<norrand>
+  <window name="main_window3d" title="scene::default" width="%d" height="%d" gl_version_major="2" gl_version_minor="1" />%s  <script name="init_scene" run_mode="INIT">
+    <raw_data><![CDATA[
+kz_winW, kz_winH = kz_window.getsize(0)
+kz_default_font = kz_utils.font_create("%s", 14)
+camera_ortho = kz_camera.create_ortho(-1, 1, -1, 1, 1.0, 10.0)
+kz_camera.set_viewport(camera_ortho, 0, 0, kz_winW, kz_winH)
+kz_camera.set_position(camera_ortho, 0, 0, 4)
+mesh_quad = kz_mesh.create_quad(2, 2)
+kz_mesh.set_vertex_color(mesh_quad, 0,10/255, 10/255, 10/255, 1) --bottom-left
+kz_mesh.set_vertex_color(mesh_quad, 1, 10/255, 10/255, 10/255, 1) -- top-left
+kz_mesh.set_vertex_color(mesh_quad, 2, 50/255, 100/255, 100/255, 1) --top-right
+kz_mesh.set_vertex_color(mesh_quad, 3, 50/255, 100/255, 100/255, 1) --bottom-right
+color_prog = kz_node.getid("color_prog")
+kz_renderer.set_vsync(0)
+kz_renderer.set_scissor_state(0)
+kz_renderer.set_depth_test_state(0)
+kz_frame_counter = 0
+kz_pb_size = 0
+kz_init_percent = 0
+]]></raw_data>
+  </script>
+  <script name="update_scene" run_mode="FRAME">
+    <raw_data><![CDATA[
+local elapsed_time = kz_utils.get_elapsed_time()
+kz_camera.bind(camera_ortho)
+kz_gpu_program.bind(color_prog)
+kz_object.render(mesh_quad)
+kz_utils.font_set_viewport_info(kz_default_font, 0, 0, kz_winW, kz_winH)
+kz_utils.font_render(kz_default_font, 10, 20, 1.0, 1.0, 1.0, 1.0, "%s - GLSL shaders and Lua scripts")
+-- kz_utils.font_render(kz_default_font, 10, 40, 0.9, 0.9, 0.5, 1.0, "Please load a scene...")
+kz_utils.font_render(kz_default_font, 10, 60, 0.8, 0.8, 0.8, 1.0, "OpenGL info:")
+local renderer_model = kz_renderer.get_renderer_model()
+kz_utils.font_render(kz_default_font, 20, 80, 1.0, 0.8, 0.0, 1.0, "- GL_RENDERER: " .. renderer_model)
+local api_version = kz_renderer.get_api_version()
+kz_utils.font_render(kz_default_font, 20, 100, 1.0, 0.8, 0.0, 1.0, "- GL_VERSION: " .. api_version)
+local glsl_version = kz_renderer.get_shading_language_version()
+kz_utils.font_render(kz_default_font, 20, 120, 1.0, 0.8, 0.0, 1.0, "- GL_SHADING_LANGUAGE_VERSION: " .. glsl_version)
+kz_utils.font_render(kz_default_font, 20, 140, 0.8, 0.7, 0.5, 1.0, string.format("- OpenGL extensions: %%d", kz_renderer.get_num_opengl_extensions()))
+local time_str = string.format("Elapsed time: %%.3f sec.", elapsed_time)
+kz_utils.font_render(kz_default_font, 10, 180, 0.8, 0.8, 0.8, 1.0, time_str)
+]]></raw_data>
+  </script>
+  <script name="resize_scene" run_mode="SIZE">
+    <raw_data><![CDATA[
+kz_winW, kz_winH = kz_window.getsize(0)
+kz_camera.set_viewport(camera_ortho, 0, 0, kz_winW, kz_winH)
+]]></raw_data>
+  </script>
+</norrand>
+)";
+
+// Default scene B. Positional arguments: 1 width, 2 height, 3 font name, 4 application name,
+// 5 the module prefix in force, so that its scripts find their modules whatever the prefix, 6 the
+// GPU program.
+const char kDefaultSceneB[] = R"(<?xml version="1.0" encoding="ISO-8859-1" standalone="yes"?>
+<kestrun>
+  <window name="main_window3d" title="scene::default" width="%1$d" height="%2$d" gl_version_major="2" gl_version_minor="1" />%6$s  <script name="init_scene" run_mode="INIT">
+    <raw_data><![CDATA[
+winW, winH = %5$swindow.getsize(0)
+default_font = %5$sutils.font_create("%3$s", 14)
+camera_ortho = %5$scamera.create_ortho(-1, 1, -1, 1, 1.0, 10.0)
+%5$scamera.set_viewport(camera_ortho, 0, 0, winW, winH)
+%5$scamera.set_position(camera_ortho, 0, 0, 4)
+mesh_quad = %5$smesh.create_quad(2, 2)
+%5$smesh.set_vertex_color(mesh_quad, 0, 0.2, 0.45, 0.65, 1) --bottom-left
+%5$smesh.set_vertex_color(mesh_quad, 1, 0.4, 0.4, 0.45, 1) -- top-left
+%5$smesh.set_vertex_color(mesh_quad, 2, 0.4, 0.4, 0.45, 1) --top-right
+%5$smesh.set_vertex_color(mesh_quad, 3, 0.2, 0.45, 0.65, 1) --bottom-right
+color_prog = %5$snode.getid("color_prog")
+%5$srenderer.set_vsync(0)
+%5$srenderer.set_scissor_state(1)
+%5$srenderer.set_depth_test_state(0)
+]]></raw_data>
+  </script>
+  <script name="update_scene" run_mode="FRAME">
+    <raw_data><![CDATA[
+local elapsed_time = %5$sutils.get_elapsed_time()
+%5$scamera.bind(camera_ortho)
+%5$sgpu_program.bind(color_prog)
+%5$sobject.render(mesh_quad)
+%5$sutils.font_set_viewport_info(default_font, 0, 0, winW, winH)
+%5$sutils.font_render(default_font, 10, 20, 1.0, 1.0, 1.0, 1.0, "%4$s - GLSL shaders for OpenGL, Lua and Python scripts")
+%5$sutils.font_render(default_font, 10, 60, 0.8, 0.8, 0.8, 1.0, "OpenGL info:")
+%5$sutils.font_render(default_font, 20, 80, 1.0, 0.8, 0.0, 1.0, "- GL_RENDERER: " .. %5$srenderer.get_renderer_model())
+%5$sutils.font_render(default_font, 20, 100, 1.0, 0.8, 0.0, 1.0, "- GL_VERSION: " .. %5$srenderer.get_api_version())
+%5$sutils.font_render(default_font, 20, 120, 1.0, 0.8, 0.0, 1.0, "- GL_SHADING_LANGUAGE_VERSION: " .. %5$srenderer.get_shading_language_version())
+%5$sutils.font_render(default_font, 20, 140, 0.8, 0.7, 0.5, 1.0, string.format("- OpenGL extensions: %%d", %5$srenderer.get_num_opengl_extensions()))
+local time_str = string.format("Elapsed time: %%.3f sec.", elapsed_time)
+%5$sutils.font_render(default_font, 10, 180, 0.8, 0.8, 0.8, 1.0, time_str)
+]]></raw_data>
+  </script>
+  <script name="resize_scene" run_mode="SIZE">
+    <raw_data><![CDATA[
+winW, winH = %5$swindow.getsize(0)
+%5$scamera.set_viewport(camera_ortho, 0, 0, winW, winH)
+%5$sutils.font_set_viewport_info(default_font, 0, 0, winW, winH)
+]]></raw_data>
+  </script>
+</kestrun>
+)";
+
+// The error scene. Argument: font name.
+const char kErrorScene[] = R"(<?xml version="1.0" encoding="ISO-8859-1" standalone="yes"?>
+<norrand>
+  <window name="win3d01" title="scene::error" width="850" height="300" gl_version_major="2" gl_version_minor="1" />
+  <script name="init_scene" run_mode="INIT">
+    <raw_data><![CDATA[
+kz_winW, kz_winH = kz_window.getsize(0)
+-- kz_winW = 640
+-- kz_winH = 480
+kz_default_font = kz_utils.font_create("%s", 14)
+kz_renderer.set_vsync(0)
+kz_renderer.set_scissor_state(1)
+kz_renderer.set_depth_test_state(0)
+kz_frame_counter = 0
+kz_pb_size = 0
+kz_init_percent = 0
+]]></raw_data>
+  </script>
+  <script name="update_scene" run_mode="FRAME">
+    <raw_data><![CDATA[
+kz_elapsed_time = kz_utils.get_elapsed_time()
+kz_renderer.set_viewport_scissor(0, 0, kz_winW, kz_winH)
+kz_renderer.clear_color_depth_buffers(0.2, 0.1, 0.1, 1.0, 1.0)
+kz_utils.font_set_viewport_info(kz_default_font, 0, 0, kz_winW, kz_winH)
+kz_utils.font_render(kz_default_font, 10, 20, 1.0, 0.0, 0.0, 1.0, "*** LOADING SCENE FAILED *** See the log file for details.")
+kz_utils.font_render(kz_default_font, 40, 80, 0.0, 1.0, 0.0, 1.0, "OpenGL info:")
+local renderer_model = kz_renderer.get_renderer_model()
+kz_utils.font_render(kz_default_font, 40, 100, 0.8, 0.8, 0.0, 1.0, "- GL_RENDERER: " .. renderer_model)
+local api_version = kz_renderer.get_api_version()
+kz_utils.font_render(kz_default_font, 40, 120, 0.8, 0.8, 0.0, 1.0, "- GL_VERSION: " .. api_version)
+local glsl_version = kz_renderer.get_shading_language_version()
+kz_utils.font_render(kz_default_font, 40, 140, 0.8, 0.8, 0.0, 1.0, "- GL_SHADING_LANGUAGE_VERSION: " .. glsl_version)
+local num_extensions = kz_renderer.get_num_opengl_extensions()
+kz_utils.font_render(kz_default_font, 40, 160, 0.8, 0.8, 0.0, 1.0, "- OpenGL extensions: " .. num_extensions)
+kz_utils.font_render(kz_default_font, 40, 180, 0.0, 0.5, 0.0, 1.0, "Elapsed time: " .. kz_elapsed_time)
+]]></raw_data>
+  </script>
+  <script name="resize_scene" run_mode="SIZE">
+    <raw_data><![CDATA[
+kz_winW, kz_winH = kz_window.getsize(0)
+]]></raw_data>
+  </script>
+</norrand>
+)";
+
+const char kDefaultFont[] = "Arial";
+
+// printf into a string sized by a first measuring pass.
+template <typename... Args> std::string format_text(const char* format, Args... args) {
+    const int needed = snprintf(nullptr, 0, format, args...);
+    if (needed < 0) return std::string();
+    std::vector<char> out(static_cast<size_t>(needed) + 1);
+    snprintf(out.data(), out.size(), format, args...);
+    return std::string(out.data(), static_cast<size_t>(needed));
+}
+
+// The whole file and its size, as the core's reader gives it (zero-terminated); null when it cannot
+// be read.
+unsigned char* read_whole_file(const char* path, unsigned* size) {
+    *size = 0;
+    return ksc::utils::file_content_read_v2(path, size, true);
+}
+
+} // namespace
+
+// ---- Reading a scene file ----
+
+int Core3D::load_xml_scene_graph(const char* path, Scene3D* scene, int width, int height) {
+    if (!path || !*path) return load_default_xml_scene_graph(scene, width, height);
+    FILE* file = fopen(path, "rb");
+    if (!file) {
+        Utils::tracef_error("XML scene parser - unable to open the file %s. Loading aborted.", path);
+        return 0;
+    }
+    fclose(file);
+    init_script_directory(path);
+    _set_scenegraph_filename(path);
+    unsigned size = 0;
+    unsigned char* bytes = read_whole_file(path, &size);
+    // An empty file gives no text: the default scene.
+    const char* text = bytes && size > 0 ? reinterpret_cast<const char*>(bytes) : nullptr;
+    const int result = load_xml_scene_graph_from_memory(text, scene, width, height);
+    ksc::utils::file_content_free(bytes);
+    return result;
+}
+
+int Core3D::load_default_xml_scene_graph(Scene3D* scene, int width, int height) {
+    const char* app_name = get_app_name(false);
+    std::string text;
+    if (strncmp(get_app_name(true), "kestrun", 7) == 0)
+        text = format_text(kDefaultSceneB, width, height, kDefaultFont, app_name,
+                           get_scripting_lib_prefix(), kDefaultSceneGpuProgram);
+    else
+        text = format_text(kDefaultSceneA, width, height, kDefaultSceneGpuProgram, kDefaultFont,
+                           app_name);
+    return load_xml_scene_graph_from_memory(text.c_str(), scene, width, height);
+}
+
+int Core3D::load_default_error_xml_scene_graph(Scene3D* scene) {
+    const std::string text = format_text(kErrorScene, kDefaultFont);
+    return load_xml_scene_graph_from_memory(text.c_str(), scene, 850, 300);
+}
+
+// ---- Probes on files ----
+
+int Core3D::is_xml_valid(const char* path) {
+    if (!path || !*path) return 0;
+    unsigned size = 0;
+    unsigned char* bytes = read_whole_file(path, &size);
+    const int result =
+        bytes && size > 0 ? is_xml_valid_from_memory(reinterpret_cast<const char*>(bytes), size) : 0;
+    ksc::utils::file_content_free(bytes);
+    return result;
+}
+
+int Core3D::is_xml_scene_graph(const char* path) {
+    if (!path || !*path) return 0;
+    FILE* file = fopen(path, "rb");
+    if (!file) {
+        Utils::tracef_debug("XML scene parser - unable to open the file %s. Checking XML file aborted.",
+                            path);
+        return 0;
+    }
+    fclose(file);
+    unsigned size = 0;
+    unsigned char* bytes = read_whole_file(path, &size); // an empty file gives no text
+    const int result =
+        is_xml_scene_graph_from_memory(reinterpret_cast<const char*>(bytes), bytes ? size : 0);
+    ksc::utils::file_content_free(bytes);
+    if (result != 1)
+        Utils::tracef_debug("XML scene parser - %s is not a valid Kestrun file. Loading failed.", path);
+    return result;
+}
+
+int Core3D::is_kestrun_xml(const char* path) {
+    if (!path) return 0;
+    return is_xml_valid(path) && is_xml_scene_graph(path) ? 1 : 0;
+}
+
+int Core3D::is_scene_file_from_memory(const unsigned char* bytes, unsigned size, bool xml) {
+    if (!bytes || size == 0) return 0;
+    if (xml) return is_kestrun_xml_from_memory(reinterpret_cast<const char*>(bytes), size);
+    return check_binary_scene_buffer(bytes, size);
+}
+
+int Core3D::is_zip_scene_file(const char* zip_path, const char* entry, bool xml) {
+    if (!zip_path || !*zip_path || !entry) return 0;
+    unsigned size = 0;
+    unsigned char* bytes = ksc::utils::zip_extract_file(zip_path, entry, &size);
+    const int result = bytes && size > 0 ? is_scene_file_from_memory(bytes, size, xml) : 0;
+    ksc::utils::zip_free(bytes);
+    return result;
+}
+
+int Core3D::is_zip_scene_file_from_memory(unsigned char* zip, unsigned zip_size, const char* entry,
+                                          bool xml) {
+    if (!zip || zip_size == 0 || !entry) return 0;
+    unsigned size = 0;
+    unsigned char* bytes = ksc::utils::zip_extract_file_from_memory(zip, zip_size, entry, &size);
+    const int result = bytes && size > 0 ? is_scene_file_from_memory(bytes, size, xml) : 0;
+    ksc::utils::zip_free(bytes);
+    return result;
+}
+
+int Core3D::is_ciphered_scene_file(const char* path) {
+    if (!path) return 0;
+    FILE* file = fopen(path, "rb");
+    if (!file) return 0;
+    unsigned char head[9] = {0};
+    // More than 8 bytes: the magic and something after it.
+    const size_t got = fread(head, 1, sizeof(head), file);
+    fclose(file);
+    return got > 8 && memcmp(head, "KSLZ", 4) == 0 ? 1 : 0;
+}
+
+// ---- The demo's archive ----
+
+void Core3D::set_main_scene_zip_filename(const char* path) {
+    _data->main_scene_zip_filename = path ? path : "";
+}
+
+const char* Core3D::get_main_scene_zip_filename() const {
+    return _data->main_scene_zip_filename.empty() ? nullptr : _data->main_scene_zip_filename.c_str();
+}
+
+void Core3D::set_main_scene_zip_buffer(unsigned char* data, unsigned size) {
+    _data->main_scene_zip_buffer = data;
+    _data->main_scene_zip_size = size;
+}
+
+unsigned char* Core3D::get_main_scene_zip_buffer(unsigned* size) const {
+    if (size) *size = _data->main_scene_zip_size;
+    return _data->main_scene_zip_buffer;
+}
+
+// ---- Demo directory and script sources ----
+
+int Core3D::init_script_directory(const char* scene_file_path) {
+    if (!scene_file_path) return 0;
+    // dirname may change its argument: it works on a copy.
+    std::vector<char> copy(scene_file_path, scene_file_path + strlen(scene_file_path) + 1);
+    std::string dir = dirname(copy.data());
+    dir += "/";
+    return _set_scenegraph_directory(dir.c_str());
+}
+
+int Core3D::load_script_file(SceneNodeScript* node) {
+    if (!node) return 0;
+    Script* script = node->get_script();
+    if (script->get_source_code() && script->get_source_code_len() > 0) return 1;
+    const char* name = script->get_filename();
+    if (!name || !*name) return 0;
+
+    unsigned size = 0;
+    unsigned char* bytes = nullptr;
+    bool from_zip = false;
+    const char* own_zip = script->get_zip_filename();
+    if (own_zip && *own_zip && strcmp(own_zip, "::zip::") != 0)
+        bytes = ksc::utils::zip_extract_file(own_zip, name, &size);
+    if (!bytes && _data->main_scene_zip_buffer)
+        bytes = ksc::utils::zip_extract_file_from_memory(_data->main_scene_zip_buffer,
+                                                         _data->main_scene_zip_size, name, &size);
+    if (!bytes && !_data->main_scene_zip_filename.empty())
+        bytes = ksc::utils::zip_extract_file(_data->main_scene_zip_filename.c_str(), name, &size);
+    from_zip = bytes != nullptr;
+    if (!bytes) {
+        const std::string path =
+            script->get_absolute_path_state() ? std::string(name) : get_demo_dir() + std::string(name);
+        bytes = read_whole_file(path.c_str(), &size);
+        if (bytes)
+            script->set_filename(path.c_str());
+        else
+            Utils::tracef_error("Lua/Python - loading %s failed", path.c_str());
+    }
+    if (bytes && size > 0) {
+        // Both readers end the bytes with a zero; the text stops at the first zero byte.
+        script->set_source_code(reinterpret_cast<const char*>(bytes));
+        if (from_zip) script->set_update_from_file_state(false);
+    }
+    if (from_zip)
+        ksc::utils::zip_free(bytes);
+    else
+        ksc::utils::file_content_free(bytes);
+    return script->get_source_code() && script->get_source_code_len() > 0 ? 1 : 0;
+}
+
+} // namespace ksl

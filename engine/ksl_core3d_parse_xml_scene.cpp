@@ -1,0 +1,525 @@
+// The XML scene reader: the root's required version, then one scene node per recognised child.
+#include "ksl_core3d_data.h"
+
+#include "ksl_globals.h"
+#include "ksl_scene3d.h"
+#include "ksl_scene_data.h"
+#include "ksl_scene_node_gpu_program.h"
+#include "ksl_scene_node_script.h"
+#include "ksl_scene_node_texture.h"
+#include "ksl_scene_node_window.h"
+#include "ksl_utils.h"
+
+#include <tinyxml2.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace ksl {
+
+using tinyxml2::XMLDocument;
+using tinyxml2::XMLElement;
+using tinyxml2::XML_SUCCESS;
+
+namespace {
+
+// Entities decoded and white space kept, so raw data keeps its bytes.
+struct SceneDocument : XMLDocument {
+    SceneDocument() : XMLDocument(true, tinyxml2::PRESERVE_WHITESPACE) {}
+};
+
+// A length of 0 parses up to the terminating zero.
+bool parse(XMLDocument& doc, const char* text, unsigned length) {
+    return doc.Parse(text, length ? static_cast<size_t>(length) : static_cast<size_t>(-1)) ==
+           XML_SUCCESS;
+}
+
+// Attribute readers: an absent or malformed value leaves the setting as it is.
+void read_int(const XMLElement* e, const char* name, int& value) {
+    int v;
+    if (e->QueryIntAttribute(name, &v) == XML_SUCCESS) value = v;
+}
+
+void read_flag(const XMLElement* e, const char* name, bool& value) {
+    int v;
+    if (e->QueryIntAttribute(name, &v) == XML_SUCCESS) value = v != 0;
+}
+
+void read_unsigned(const XMLElement* e, const char* name, unsigned& value) {
+    unsigned v;
+    if (e->QueryUnsignedAttribute(name, &v) == XML_SUCCESS) value = v;
+}
+
+void read_float(const XMLElement* e, const char* name, float& value) {
+    float v;
+    if (e->QueryFloatAttribute(name, &v) == XML_SUCCESS) value = v;
+}
+
+// The attributes every node kind shares; a window node has no `window` attribute of its own.
+void read_name_layer_window(const XMLElement* e, SceneNode* node) {
+    if (const char* name = e->Attribute("name")) node->set_name(name);
+    int layer = node->get_layer_id();
+    read_int(e, "layer", layer);
+    node->set_layer_id(layer);
+    if (node->get_type() == SCENE_NODE_TYPE_WINDOW) return;
+    if (const char* window = e->Attribute("window")) node->set_window3d_name(window);
+}
+
+// The text of the element's first child node (normally a CDATA section); empty without one.
+const char* raw_text(const XMLElement* e) {
+    const tinyxml2::XMLNode* first = e->FirstChild();
+    const char* text = first ? first->Value() : nullptr;
+    return text ? text : "";
+}
+
+// ---- window ----
+
+struct WindowInt {
+    const char* name;
+    int SceneNodeWindow::*field;
+};
+
+struct WindowFlag {
+    const char* name;
+    bool SceneNodeWindow::*field;
+};
+
+const WindowInt kWindowInts[] = {
+    {"style", &SceneNodeWindow::style},
+    {"init_delay", &SceneNodeWindow::init_delay},
+    {"gl_version_major", &SceneNodeWindow::gl_version_major},
+    {"gl_version_minor", &SceneNodeWindow::gl_version_minor},
+    {"width", &SceneNodeWindow::width},
+    {"height", &SceneNodeWindow::height},
+    {"x_offset", &SceneNodeWindow::x_offset},
+    {"y_offset", &SceneNodeWindow::y_offset},
+    {"color_bits", &SceneNodeWindow::color_bits},
+    {"depth_bits", &SceneNodeWindow::depth_bits},
+    {"rpi_alpha_flag", &SceneNodeWindow::rpi_alpha_flag}, // stored unchanged, not as a flag
+    {"vk_present_mode", &SceneNodeWindow::vk_present_mode},
+};
+
+const WindowFlag kWindowFlags[] = {
+    {"resizable", &SceneNodeWindow::resizable},
+    {"menubar", &SceneNodeWindow::menubar},
+    {"build_opengl_extensions_list", &SceneNodeWindow::build_gl_ext_list},
+    {"display_progress_bar", &SceneNodeWindow::display_progress_bar},
+    {"gl_core_profile", &SceneNodeWindow::gl_core_profile},
+    {"gl_debug_profile", &SceneNodeWindow::gl_debug_profile},
+    {"gl_forward_compatible", &SceneNodeWindow::gl_forward_compatible},
+    {"double_buffer", &SceneNodeWindow::double_buffer},
+    {"sw_renderer", &SceneNodeWindow::sw_renderer},
+    {"fullscreen", &SceneNodeWindow::fullscreen},
+    {"update_title_bar", &SceneNodeWindow::update_title_bar},
+    {"use_desktop_resolution", &SceneNodeWindow::use_desktop_resolution},
+    {"separate_render_thread", &SceneNodeWindow::separate_render_thread},
+    {"osx_syphon_enabled", &SceneNodeWindow::syphon_enabled},
+    {"vsync", &SceneNodeWindow::vsync},
+};
+
+struct WindowString {
+    const char* name;
+    std::string SceneNodeWindow::*field;
+};
+
+const WindowString kWindowStrings[] = {
+    {"renderer_options", &SceneNodeWindow::renderer_options},
+    {"vulkan_instance_layers", &SceneNodeWindow::vk_instance_layers},
+    {"vulkan_instance_extensions", &SceneNodeWindow::vk_instance_extensions},
+    {"vulkan_device_layers", &SceneNodeWindow::vk_device_layers},
+    {"vulkan_device_extensions", &SceneNodeWindow::vk_device_extensions},
+};
+
+// ---- gpu_program stages, in index order ----
+
+const char* const kStageSuffixes[SceneNodeGpuProgram::NUM_STAGES] = {"vs",  "ps", "gs", "tcs",
+                                                                     "tes", "cs", "ms", "ts"};
+
+std::string attr(const char* prefix, int stage) {
+    return std::string(prefix) + kStageSuffixes[stage];
+}
+
+// ---- script ----
+
+struct NamedCode {
+    const char* text;
+    int code;
+};
+
+const NamedCode kRunModes[] = {
+    {"INIT", SCRIPT_RUN_MODE_INIT},           {"FRAME", SCRIPT_RUN_MODE_FRAME},
+    {"FRAME2", SCRIPT_RUN_MODE_FRAME2},       {"SIZE", SCRIPT_RUN_MODE_SIZE},
+    {"ZOMBIE", SCRIPT_RUN_MODE_ZOMBIE},       {"DRAG_N_DROP", SCRIPT_RUN_MODE_DRAG_N_DROP},
+    {"TERMINATE", SCRIPT_RUN_MODE_TERMINATE}, {"TIMER", SCRIPT_RUN_MODE_TIMER},
+};
+
+const NamedCode kLanguages[] = {
+    {"LUA", SCRIPT_LANGUAGE_LUA},           {"PYTHON", SCRIPT_LANGUAGE_PYTHON_2},
+    {"PYTHON_2", SCRIPT_LANGUAGE_PYTHON_2}, {"PYTHON_3", SCRIPT_LANGUAGE_PYTHON_3},
+    {"WREN", SCRIPT_LANGUAGE_WREN},
+};
+
+// The code of an exactly matching text, else `fallback`.
+template <size_t N> int lookup(const NamedCode (&table)[N], const char* text, int fallback) {
+    if (!text) return fallback;
+    for (const NamedCode& entry : table)
+        if (strcmp(entry.text, text) == 0) return entry.code;
+    return fallback;
+}
+
+} // namespace
+
+// ---- Reading a scene text ----
+
+int Core3D::load_xml_scene_graph_from_memory(const char* text, Scene3D* scene, int width,
+                                             int height) {
+    return load_xml_scene_graph_from_memory_v2(text, 0, scene, width, height);
+}
+
+int Core3D::load_xml_scene_graph_from_memory_v2(const char* text, unsigned length, Scene3D* scene,
+                                                int width, int height) {
+    if (!text) return load_default_xml_scene_graph(scene, width, height);
+    if (!scene) return 0;
+    SceneDocument doc;
+    if (!parse(doc, text, length)) {
+        Utils::tracef_error("XML scene parser: the xml code has some syntax errors.");
+        if (const char* name = doc.ErrorName()) Utils::tracef_error("XML error name:%s", name);
+        if (const char* what = doc.ErrorStr()) Utils::tracef_error("XML error description:%s", what);
+        return 0;
+    }
+    XMLElement* root = doc.FirstChildElement();
+    if (!root) {
+        Utils::tracef_error("XML scene parser - unable to find the XML root element. Loading aborted.");
+        return 0;
+    }
+    if (doc.LastChildElement() != root) {
+        const char* stars = "**********************************************";
+        Utils::tracef_warning("%s", stars);
+        Utils::tracef_warning("XML scene parser - the XML has some nodes outside root node <%s>. "
+                              "Check the XML file for extra root nodes.",
+                              _get_xml_scene_root_name());
+        Utils::tracef_warning("%s", stars);
+    }
+    _parse_xml_root_node_attributes(root);
+
+    struct Reader {
+        const char* element;
+        int (Core3D::*read)(XMLElement*, Scene3D*);
+    };
+    static const Reader readers[] = {
+        {"window", &Core3D::_parse_xml_node_window},
+        {"gpu_program", &Core3D::_parse_xml_node_gpu_program},
+        {"texture", &Core3D::_parse_xml_node_texture},
+        {"script", &Core3D::_parse_xml_node_script},
+    };
+    // A skipped or partly read element neither stops the reading nor changes the result.
+    for (XMLElement* e = root->FirstChildElement(); e; e = e->NextSiblingElement()) {
+        for (const Reader& r : readers) {
+            if (strcmp(e->Name(), r.element) == 0) {
+                (this->*r.read)(e, scene);
+                break;
+            }
+        }
+    }
+    SceneData* data = scene->get_scene_data();
+    if (data->get_num_nodes(SCENE_NODE_TYPE_WINDOW) == 0)
+        _scene_graph_create_default_node_window(scene);
+    data->optimize_script_lists();
+    return 1;
+}
+
+int Core3D::_parse_xml_root_node_attributes(XMLElement* root) {
+    if (!root) return 0;
+    int v[4] = {-1, -1, -1, -1};
+    const char* names[4] = {"required_version_major", "required_version_minor",
+                            "required_version_patch", "required_version_build"};
+    for (int i = 0; i < 4; ++i) read_int(root, names[i], v[i]);
+    set_engine_version_required(v[0], v[1], v[2], v[3]);
+    return 1;
+}
+
+// ---- window ----
+
+int Core3D::_parse_xml_node_window(XMLElement* element, Scene3D* scene) {
+    if (!element || !scene) return 0;
+    _parse_xml_node_window_attributes(element, _scene_graph_create_default_node_window(scene));
+    return 1;
+}
+
+int Core3D::_parse_xml_node_window_attributes(XMLElement* e, SceneNodeWindow* node) {
+    if (!e || !node) return 0;
+    read_name_layer_window(e, node);
+    if (const char* title = e->Attribute("title")) node->set_caption(title);
+    for (const WindowInt& a : kWindowInts) read_int(e, a.name, node->*a.field);
+    for (const WindowFlag& a : kWindowFlags) read_flag(e, a.name, node->*a.field);
+    for (const WindowString& a : kWindowStrings)
+        if (const char* text = e->Attribute(a.name)) node->*a.field = text;
+    if (const char* msaa = e->Attribute("msaa")) node->set_msaa(msaa);
+    if (const char* type = e->Attribute("renderer_type")) node->set_renderer_type(type);
+    if (const char* shared = e->Attribute("shared_window")) node->set_shared_win3d_name(shared);
+    read_unsigned(e, "gpu_index", node->gpu_index);
+    read_float(e, "alpha", node->alpha);
+    // Below 1 means no timer.
+    if (e->QueryIntAttribute("render_timer_interval", &node->render_timer_interval) == XML_SUCCESS &&
+        node->render_timer_interval < 1)
+        node->render_timer_interval = -1;
+    return 1;
+}
+
+// ---- gpu_program ----
+
+int Core3D::_parse_xml_node_gpu_program_check_platform(XMLElement* element) {
+    if (!element) return 0;
+    const char* platform = element->Attribute("target_platform");
+    if (!platform || strcmp(platform, "linux") == 0) return 1;
+    if (const char* name = element->Attribute("name"))
+        Utils::tracef_warning("GPU program %s can be compiled on %s platform only.", name, platform);
+    return 0;
+}
+
+int Core3D::_parse_xml_node_gpu_program(XMLElement* element, Scene3D* scene) {
+    if (!element || !scene) return 0;
+    if (!_parse_xml_node_gpu_program_check_platform(element)) return 0;
+    SceneNodeGpuProgram* node = _scene_graph_create_default_node_gpu_program(scene);
+    _parse_xml_node_gpu_program_attributes(element, node);
+    for (XMLElement* child = element->FirstChildElement(); child;
+         child = child->NextSiblingElement()) {
+        if (strcmp(child->Name(), "raw_data") == 0) {
+            _parse_xml_node_gpu_program_raw_data(child, node, 0);
+            continue;
+        }
+        for (int stage = 0; stage < SceneNodeGpuProgram::NUM_STAGES; ++stage) {
+            if (attr("raw_data_", stage) == child->Name()) {
+                _parse_xml_node_gpu_program_raw_data(child, node, stage + 1);
+                break;
+            }
+        }
+    }
+    return 1;
+}
+
+int Core3D::_parse_xml_node_gpu_program_attributes(XMLElement* e, SceneNodeGpuProgram* node) {
+    if (!e || !node) return 0;
+    read_name_layer_window(e, node);
+    if (const char* file = e->Attribute("filename")) node->set_program_filename(file);
+    bool absolute = node->get_program_filename_abspath_state();
+    read_flag(e, "absolute_path", absolute);
+    node->set_program_filename_abspath_state(absolute);
+    if (const char* zip = e->Attribute("zip_filename")) node->set_zip_filename(zip);
+    // The scene's delay goes to every stage; the second name wins.
+    float delay = node->get_frame_update_delay(0);
+    read_float(e, "livecoding_from_file_update_delay", delay);
+    read_float(e, "livecoding_update_delay", delay);
+    for (int stage = 0; stage < SceneNodeGpuProgram::NUM_STAGES; ++stage)
+        node->set_frame_update_delay(stage, delay);
+
+    for (int stage = 0; stage < SceneNodeGpuProgram::NUM_STAGES; ++stage) {
+        bool abs = node->get_shader_filename_abspath_state(stage);
+        read_flag(e, attr("absolute_path_", stage).c_str(), abs);
+        const char* file = e->Attribute(attr("filename_", stage).c_str());
+        if (!file || !node->set_shader_filename(file, abs, stage))
+            node->set_shader_filename_abspath_state(stage, abs);
+        bool live = node->get_frame_update_from_file_state(stage);
+        read_flag(e, attr("livecoding_from_file_", stage).c_str(), live);
+        read_flag(e, attr("livecoding_", stage).c_str(), live);
+        node->set_frame_update_from_file_state(stage, live);
+    }
+    return 1;
+}
+
+int Core3D::_parse_xml_node_gpu_program_raw_data(XMLElement* e, SceneNodeGpuProgram* node,
+                                                 int index) {
+    if (!e || !node || index < 0 || index > SceneNodeGpuProgram::NUM_STAGES) return 0;
+    const char* text = raw_text(e);
+    const unsigned length = static_cast<unsigned>(strlen(text));
+    if (index == 0)
+        node->set_program_source_code(text, length);
+    else
+        node->set_source_code(text, length, index - 1);
+    return 1;
+}
+
+// ---- texture ----
+
+int Core3D::_parse_xml_node_texture(XMLElement* element, Scene3D* scene) {
+    if (!element || !scene) return 0;
+    SceneNodeTexture* node = _scene_graph_create_default_node_texture(scene);
+    _parse_xml_node_texture_attributes(element, node);
+    for (XMLElement* child = element->FirstChildElement("raw_data"); child;
+         child = child->NextSiblingElement("raw_data"))
+        _parse_xml_node_texture_raw_data(child, node);
+    return 1;
+}
+
+int Core3D::_parse_xml_node_texture_attributes(XMLElement* e, SceneNodeTexture* node) {
+    if (!e || !node) return 0;
+    read_name_layer_window(e, node);
+    if (const char* file = e->Attribute("filename")) node->set_filename(file);
+    bool absolute = node->get_absolute_path_state();
+    read_flag(e, "absolute_path", absolute);
+    node->set_absolute_path_state(absolute);
+    int format = node->get_pixel_format();
+    read_int(e, "pixel_format", format);
+    node->set_pixel_format(format);
+    return 1;
+}
+
+int Core3D::_parse_xml_node_texture_raw_data(XMLElement* e, SceneNodeTexture* node) {
+    if (!e || !node) return 0;
+    int declared = 0;
+    read_int(e, "raw_data_size_bytes", declared);
+    const char* text = raw_text(e);
+    const size_t length = strlen(text);
+    if (declared < 1 || length == 0) return 1;
+    // Two digits per byte: a declared size beyond what the text can fill is not allocated.
+    const size_t size = std::min(static_cast<size_t>(declared), length / 2);
+    if (size == 0) return 1;
+    unsigned char* bytes = node->alloc_raw_data(static_cast<unsigned>(size));
+    size_t pos = 0;
+    // One line feed may stand before each digit of a pair.
+    auto next_digit = [&](int& digit) {
+        if (pos < length && text[pos] == '\n') ++pos;
+        if (pos >= length) return false;
+        digit = Utils::to_hex(text[pos++]);
+        return true;
+    };
+    for (size_t i = 0; i < size; ++i) {
+        int high, low;
+        if (!next_digit(high) || !next_digit(low)) break;
+        bytes[i] = static_cast<unsigned char>((16 * high + low) % 256);
+    }
+    return 1;
+}
+
+// ---- script ----
+
+int Core3D::_parse_xml_node_script(XMLElement* element, Scene3D* scene) {
+    if (!element || !scene) return 0;
+    SceneNodeScript* node = _scene_graph_create_default_node_script(scene);
+    _parse_xml_node_script_attributes(element, node);
+    for (XMLElement* child = element->FirstChildElement("raw_data"); child;
+         child = child->NextSiblingElement("raw_data"))
+        _parse_xml_node_script_raw_data(child, node);
+    const Script* script = node->get_script();
+    if (!script->get_source_code() || script->get_source_code_len() == 0) load_script_file(node);
+    return 1;
+}
+
+int Core3D::_parse_xml_node_script_attributes(XMLElement* e, SceneNodeScript* node) {
+    if (!e || !node) return 0;
+    Script* script = node->get_script();
+    if (const char* name = e->Attribute("name")) {
+        node->set_name(name);
+        script->set_name(name);
+    }
+    bool live = script->get_update_from_file_state();
+    read_flag(e, "update_from_file_every_frame", live);
+    read_flag(e, "livecoding_from_file", live);
+    read_flag(e, "livecoding", live);
+    node->set_update_from_file_every_frame(live);
+    float delay = script->get_update_delay();
+    read_float(e, "livecoding_from_file_update_delay", delay);
+    read_float(e, "livecoding_interval", delay);
+    node->set_frame_update_delay(delay);
+    int layer = node->get_layer_id();
+    read_int(e, "layer", layer);
+    node->set_layer_id(layer);
+    bool active = node->get_active_state();
+    read_flag(e, "active", active);
+    node->set_active_state(active);
+    if (const char* window = e->Attribute("window")) {
+        node->set_window3d_name(window);
+        script->set_window3d_name(window);
+    }
+    node->set_run_mode(static_cast<SCRIPT_RUN_MODE>(
+        lookup(kRunModes, e->Attribute("run_mode"), node->get_run_mode())));
+    node->set_language(static_cast<SCRIPT_LANGUAGE>(
+        lookup(kLanguages, e->Attribute("language"), node->get_language())));
+    node->set_filename(e->Attribute("filename"));
+    node->set_zip_filename(e->Attribute("zip_filename"));
+    bool absolute = script->get_absolute_path_state();
+    read_flag(e, "absolute_path", absolute);
+    script->set_absolute_path_state(absolute);
+    bool own_state = script->get_own_state();
+    read_flag(e, "lua_create_new_state", own_state);
+    script->set_own_state(own_state);
+    return 1;
+}
+
+int Core3D::_parse_xml_node_script_raw_data(XMLElement* e, SceneNodeScript* node) {
+    if (!e || !node) return 0;
+    node->set_source_code((std::string("\r\n") + raw_text(e)).c_str());
+    return 1;
+}
+
+// ---- Required version ----
+
+int Core3D::is_required_version_supported() {
+    const int* required = _data->version_required;
+    if (required[0] == -1) return 1;
+    for (int part = 0; part < 4; ++part) {
+        // Parts after the major one count only when set.
+        if (part > 0 && required[part] < 0) return 1;
+        const int engine = G.get_ksl_version(part);
+        if (engine < required[part]) return 0;
+        if (engine > required[part]) return 1;
+    }
+    return 1;
+}
+
+int Core3D::read_xml_scene_version_required(const char* path) {
+    if (!path || !*path) return 0;
+    char* text = Utils::read_file_content(path);
+    if (!text) {
+        Utils::tracef_debug("XML scene parser - unable to open the file %s", path);
+        return 0;
+    }
+    const int result = read_xml_scene_version_required_from_memory(text);
+    Utils::safe_delete_array(text);
+    return result;
+}
+
+int Core3D::read_xml_scene_version_required_from_memory(const char* text) {
+    if (!text) return 0;
+    SceneDocument doc;
+    if (!parse(doc, text, 0)) return 0;
+    XMLElement* root = doc.FirstChildElement();
+    if (!root || strcmp(root->Name(), _get_xml_scene_root_name()) != 0) return 0;
+    return _parse_xml_root_node_attributes(root);
+}
+
+// ---- Probes ----
+
+int Core3D::is_xml_valid_from_memory(const char* text, unsigned length) {
+    if (!text) return 0;
+    SceneDocument doc;
+    // Exactly `length` bytes: 0 is an empty document, which does not parse.
+    if (doc.Parse(text, length) != XML_SUCCESS) {
+        Utils::tracef_debug("XML parser - XML buffer has syntax errors.");
+        return 0;
+    }
+    if (!doc.FirstChildElement()) {
+        Utils::tracef_debug("XML parser - invalid XML buffer (no root element).");
+        return 0;
+    }
+    return 1;
+}
+
+int Core3D::is_xml_scene_graph_from_memory(const char* text, unsigned length) {
+    if (!text) return 0;
+    SceneDocument doc;
+    if (doc.Parse(text, length) != XML_SUCCESS) return 0;
+    const XMLElement* root = doc.FirstChildElement();
+    if (!root) return 0;
+    return strcmp(root->Name(), "norrand") == 0 || strcmp(root->Name(), "kestrun") == 0 ? 1 : 0;
+}
+
+int Core3D::is_kestrun_xml_from_memory(const char* text, unsigned length) {
+    if (!text) return 0;
+    return is_xml_valid_from_memory(text, length) && is_xml_scene_graph_from_memory(text, length)
+               ? 1
+               : 0;
+}
+
+} // namespace ksl

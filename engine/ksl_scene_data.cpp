@@ -1,0 +1,513 @@
+#include "ksl_scene_data.h"
+
+#include "ksl_scene_node_camera.h"
+#include "ksl_scene_node_gpu_program.h"
+#include "ksl_scene_node_kinds.h"
+#include "ksl_scene_node_script.h"
+#include "ksl_scene_node_texture.h"
+#include "ksl_scene_node_vertex_pool.h"
+#include "ksl_scene_node_window.h"
+
+#include "ksc_gpu_program_mgr.h"
+#include "ksc_material.h"
+#include "ksc_node.h"
+#include "ksc_renderer.h"
+#include "ksc_texture.h"
+#include "ksc_texture_mgr.h"
+#include "ksc_thread.h"
+
+#include <cstring>
+#include <unordered_map>
+#include <vector>
+
+namespace ksl {
+
+namespace {
+
+using NodeList = std::vector<SceneNode*>;
+
+// Kind lists are indexed by kind code - 1.
+bool has_list(int kind) { return kind >= 1 && kind <= SceneData::NUM_KIND_LISTS; }
+
+// Run-mode lists in member order.
+const SCRIPT_RUN_MODE kRunModes[SceneData::NUM_RUN_MODE_LISTS] = {
+    SCRIPT_RUN_MODE_INIT,      SCRIPT_RUN_MODE_FRAME,       SCRIPT_RUN_MODE_FRAME2,
+    SCRIPT_RUN_MODE_SIZE,      SCRIPT_RUN_MODE_ZOMBIE,      SCRIPT_RUN_MODE_DRAG_N_DROP,
+    SCRIPT_RUN_MODE_TERMINATE, SCRIPT_RUN_MODE_TIMER,
+};
+
+int run_mode_slot(int mode) {
+    for (int i = 0; i < SceneData::NUM_RUN_MODE_LISTS; ++i)
+        if (kRunModes[i] == mode) return i;
+    return -1;
+}
+
+// The orders in which the lookups search the kind lists.
+const SCENE_NODE_TYPE kIdSearch[] = {
+    SCENE_NODE_TYPE_MESH,        SCENE_NODE_TYPE_POLYLINE,         SCENE_NODE_TYPE_MODEL,
+    SCENE_NODE_TYPE_OBJECT,      SCENE_NODE_TYPE_CAMERA,           SCENE_NODE_TYPE_GPU_PROGRAM,
+    SCENE_NODE_TYPE_TEXTURE,     SCENE_NODE_TYPE_MATERIAL,         SCENE_NODE_TYPE_FONT,
+    SCENE_NODE_TYPE_SPLINE,      SCENE_NODE_TYPE_VERTEX_POOL,      SCENE_NODE_TYPE_SCRIPT,
+    SCENE_NODE_TYPE_WINDOW,      SCENE_NODE_TYPE_SKYBOX,           SCENE_NODE_TYPE_ARTIFACT_SCANNER,
+    SCENE_NODE_TYPE_PARTICLE_SYSTEM, SCENE_NODE_TYPE_LIGHT,        SCENE_NODE_TYPE_LED_BAR,
+    SCENE_NODE_TYPE_GRID,        SCENE_NODE_TYPE_GPU_BUFFER,
+};
+
+const SCENE_NODE_TYPE kCoreNodeSearch[] = {
+    SCENE_NODE_TYPE_MESH,        SCENE_NODE_TYPE_POLYLINE,    SCENE_NODE_TYPE_MODEL,
+    SCENE_NODE_TYPE_OBJECT,      SCENE_NODE_TYPE_CAMERA,      SCENE_NODE_TYPE_GPU_PROGRAM,
+    SCENE_NODE_TYPE_TEXTURE,     SCENE_NODE_TYPE_MATERIAL,    SCENE_NODE_TYPE_FONT,
+    SCENE_NODE_TYPE_VERTEX_POOL, SCENE_NODE_TYPE_GPU_BUFFER,  SCENE_NODE_TYPE_GRID,
+    SCENE_NODE_TYPE_SPLINE,      SCENE_NODE_TYPE_SKYBOX,      SCENE_NODE_TYPE_LIGHT,
+    SCENE_NODE_TYPE_LED_BAR,     SCENE_NODE_TYPE_PARTICLE_SYSTEM, SCENE_NODE_TYPE_SCRIPT,
+    SCENE_NODE_TYPE_WINDOW,      SCENE_NODE_TYPE_ARTIFACT_SCANNER,
+};
+
+const SCENE_NODE_TYPE kKillOrder[] = {
+    SCENE_NODE_TYPE_CAMERA,      SCENE_NODE_TYPE_OBJECT,      SCENE_NODE_TYPE_MESH,
+    SCENE_NODE_TYPE_MODEL,       SCENE_NODE_TYPE_FONT,        SCENE_NODE_TYPE_VERTEX_POOL,
+    SCENE_NODE_TYPE_PARTICLE_SYSTEM, SCENE_NODE_TYPE_POLYLINE, SCENE_NODE_TYPE_SPLINE,
+    SCENE_NODE_TYPE_SKYBOX,      SCENE_NODE_TYPE_LIGHT,       SCENE_NODE_TYPE_LED_BAR,
+    SCENE_NODE_TYPE_GRID,        SCENE_NODE_TYPE_GPU_PROGRAM, SCENE_NODE_TYPE_TEXTURE,
+    SCENE_NODE_TYPE_MATERIAL,    SCENE_NODE_TYPE_GPU_BUFFER,  SCENE_NODE_TYPE_ARTIFACT_SCANNER,
+    SCENE_NODE_TYPE_SCRIPT,      SCENE_NODE_TYPE_WINDOW,
+};
+
+const SCENE_NODE_TYPE kCleanupOrder[] = {
+    SCENE_NODE_TYPE_WINDOW,      SCENE_NODE_TYPE_CAMERA,      SCENE_NODE_TYPE_GPU_PROGRAM,
+    SCENE_NODE_TYPE_MATERIAL,    SCENE_NODE_TYPE_OBJECT,      SCENE_NODE_TYPE_MESH,
+    SCENE_NODE_TYPE_MODEL,       SCENE_NODE_TYPE_TEXTURE,     SCENE_NODE_TYPE_SCRIPT,
+    SCENE_NODE_TYPE_FONT,        SCENE_NODE_TYPE_VERTEX_POOL, SCENE_NODE_TYPE_POLYLINE,
+    SCENE_NODE_TYPE_SPLINE,      SCENE_NODE_TYPE_SKYBOX,      SCENE_NODE_TYPE_ARTIFACT_SCANNER,
+    SCENE_NODE_TYPE_PARTICLE_SYSTEM, SCENE_NODE_TYPE_LIGHT,   SCENE_NODE_TYPE_LED_BAR,
+    SCENE_NODE_TYPE_GRID,        SCENE_NODE_TYPE_GPU_BUFFER,
+};
+
+bool same_name(const char* a, const char* b) { return strncmp(a, b, 127) == 0; }
+
+} // namespace
+
+struct SceneData::SceneDataLists {
+    bool view = false;
+    int version = 0;
+    NodeList kinds[NUM_KIND_LISTS];
+    ksc::ThreadLock lock;
+    NodeList run_modes[NUM_RUN_MODE_LISTS];
+    int run_mode_counts[NUM_RUN_MODE_LISTS] = {};
+    std::unordered_map<int, SceneNode*> ids{10};
+    std::unordered_map<int, ksc::Node*> core_nodes{10};
+
+    NodeList& list(int kind) { return kinds[kind - 1]; }
+
+    // The lookups below run with the lock held; a hit is cached in the id map.
+    SceneNode* by_id(int kind, int id) {
+        auto hit = ids.find(id);
+        if (hit != ids.end() && hit->second->get_type() == kind) return hit->second;
+        for (SceneNode* node : list(kind)) {
+            if (node->getid() == id) {
+                ids[id] = node;
+                return node;
+            }
+        }
+        return nullptr;
+    }
+
+    SceneNode* by_name(int kind, const char* name) {
+        for (SceneNode* node : list(kind)) {
+            if (same_name(node->get_name(), name)) {
+                ids[node->getid()] = node;
+                return node;
+            }
+        }
+        return nullptr;
+    }
+
+    SceneNode* by_index(int kind, unsigned index) {
+        NodeList& l = list(kind);
+        if (index >= l.size()) return nullptr;
+        ids[l[index]->getid()] = l[index];
+        return l[index];
+    }
+};
+
+SceneData::SceneData() : _data(new SceneDataLists) {}
+
+SceneData::~SceneData() {
+    cleanup(nullptr, 0);
+    delete _data;
+}
+
+int SceneData::init(ksc::Renderer*) { return 1; }
+void SceneData::set_view_mode(bool view) { _data->view = view; }
+bool SceneData::get_view_mode() const { return _data->view; }
+int SceneData::get_data_version() const { return _data->version; }
+void SceneData::set_data_version(int version) { _data->version = version; }
+void SceneData::inc_data_version() { ++_data->version; }
+
+int SceneData::add_node(SceneNode* node) {
+    if (!node) return 0;
+    SceneDataLists* d = _data;
+    d->lock.acquire();
+    if (ksc::Node* core = node->get_KSC_node()) d->core_nodes[core->getid()] = core;
+    d->ids[node->getid()] = node;
+    if (has_list(node->get_type())) d->list(node->get_type()).push_back(node);
+    ++d->version;
+    d->lock.release();
+    return 1;
+}
+
+int SceneData::add_KSC_node(ksc::Node* node) {
+    if (!node) return 0;
+    _data->lock.acquire();
+    _data->core_nodes[node->getid()] = node;
+    _data->lock.release();
+    inc_data_version();
+    return 1;
+}
+
+int SceneData::remove_KSC_node(ksc::Node* node) {
+    if (!node) return 0;
+    _data->lock.acquire();
+    _data->core_nodes.erase(node->getid());
+    _data->lock.release();
+    inc_data_version();
+    return 1;
+}
+
+int SceneData::remove_node(SceneNode* node) {
+    if (!node) return 0;
+    if (ksc::Node* core = node->get_KSC_node()) remove_KSC_node(core);
+    SceneDataLists* d = _data;
+    d->lock.acquire();
+    d->ids.erase(node->getid());
+    if (has_list(node->get_type())) {
+        NodeList& l = d->list(node->get_type());
+        for (auto it = l.begin(); it != l.end(); ++it) {
+            if (*it == node) {
+                l.erase(it);
+                d->lock.release();
+                inc_data_version();
+                return 1;
+            }
+        }
+    }
+    d->lock.release();
+    return 0;
+}
+
+int SceneData::kill_node(SceneNode* node, ksc::Renderer* renderer, int window_id) {
+    if (!node) return 0;
+    remove_node(node);
+    if (node->get_owner_win3d_id() == window_id) node->set_KSC_node(renderer, nullptr);
+    if (_data->view) return 1;
+    node->cleanup();
+    delete node;
+    return 1;
+}
+
+ksc::Node* SceneData::get_KSC_node(int id) {
+    _data->lock.acquire();
+    auto hit = _data->core_nodes.find(id);
+    ksc::Node* core = hit != _data->core_nodes.end() ? hit->second : nullptr;
+    _data->lock.release();
+    if (core) return core;
+    SceneNode* node = get_node(id);
+    core = node ? node->get_KSC_node() : nullptr;
+    if (core) {
+        _data->lock.acquire();
+        _data->core_nodes[id] = core;
+        _data->lock.release();
+    }
+    return core;
+}
+
+SceneNode* SceneData::get_node(int id) {
+    SceneDataLists* d = _data;
+    d->lock.acquire();
+    SceneNode* found = nullptr;
+    auto hit = d->ids.find(id);
+    if (hit != d->ids.end()) {
+        found = hit->second;
+    } else {
+        for (SCENE_NODE_TYPE kind : kIdSearch)
+            if ((found = d->by_id(kind, id))) break;
+    }
+    d->lock.release();
+    return found;
+}
+
+SceneNode* SceneData::get_node(const char* name) {
+    if (!name) return nullptr;
+    SceneDataLists* d = _data;
+    d->lock.acquire();
+    SceneNode* found = nullptr;
+    for (SCENE_NODE_TYPE kind : kIdSearch)
+        if ((found = d->by_name(kind, name))) break;
+    d->lock.release();
+    return found;
+}
+
+SceneNode* SceneData::get_node_ksl3d(ksc::Node* core) {
+    if (!core) return nullptr;
+    SceneDataLists* d = _data;
+    d->lock.acquire();
+    SceneNode* found = nullptr;
+    for (SCENE_NODE_TYPE kind : kCoreNodeSearch) {
+        for (SceneNode* node : d->list(kind)) {
+            if (node->get_KSC_node() == core) {
+                found = node;
+                d->ids[node->getid()] = node;
+                break;
+            }
+        }
+        if (found) break;
+    }
+    d->lock.release();
+    return found;
+}
+
+unsigned SceneData::get_num_nodes(SCENE_NODE_TYPE kind) {
+    if (!has_list(kind)) return 0;
+    _data->lock.acquire();
+    unsigned n = static_cast<unsigned>(_data->list(kind).size());
+    _data->lock.release();
+    return n;
+}
+
+SceneNode* SceneData::get_node_by_index(SCENE_NODE_TYPE kind, unsigned index) {
+    if (!has_list(kind)) return nullptr;
+    _data->lock.acquire();
+    SceneNode* node = _data->by_index(kind, index);
+    _data->lock.release();
+    return node;
+}
+
+namespace {
+
+// A locked lookup in one kind's list, cast to that kind's class.
+template <typename Kind, typename Find> Kind* find_kind(SceneData::SceneDataLists* d, Find find) {
+    d->lock.acquire();
+    SceneNode* node = find();
+    d->lock.release();
+    return static_cast<Kind*>(node);
+}
+
+const SCENE_NODE_TYPE kObjectLists[] = {SCENE_NODE_TYPE_OBJECT, SCENE_NODE_TYPE_MESH,
+                                        SCENE_NODE_TYPE_MODEL, SCENE_NODE_TYPE_CAMERA};
+
+} // namespace
+
+#define KSL_GET_BY_ID(Class, method, kind)                                                        \
+    Class* SceneData::method(int id) {                                                           \
+        return find_kind<Class>(_data, [&] { return _data->by_id(kind, id); });                  \
+    }
+
+KSL_GET_BY_ID(SceneNodeWindow, get_window, SCENE_NODE_TYPE_WINDOW)
+KSL_GET_BY_ID(SceneNodeGpuProgram, get_gpu_program, SCENE_NODE_TYPE_GPU_PROGRAM)
+KSL_GET_BY_ID(SceneNodeTexture, get_texture, SCENE_NODE_TYPE_TEXTURE)
+KSL_GET_BY_ID(SceneNodeScript, get_script, SCENE_NODE_TYPE_SCRIPT)
+KSL_GET_BY_ID(SceneNodeCamera, get_camera, SCENE_NODE_TYPE_CAMERA)
+KSL_GET_BY_ID(SceneNodeMesh, get_mesh, SCENE_NODE_TYPE_MESH)
+KSL_GET_BY_ID(SceneNodeModel, get_model, SCENE_NODE_TYPE_MODEL)
+KSL_GET_BY_ID(SceneNodeMaterial, get_material, SCENE_NODE_TYPE_MATERIAL)
+KSL_GET_BY_ID(SceneNodeFont, get_font, SCENE_NODE_TYPE_FONT)
+KSL_GET_BY_ID(SceneNodeVertexPool, get_vertex_pool, SCENE_NODE_TYPE_VERTEX_POOL)
+KSL_GET_BY_ID(SceneNodePolyline, get_polyline, SCENE_NODE_TYPE_POLYLINE)
+KSL_GET_BY_ID(SceneNodeSpline, get_spline, SCENE_NODE_TYPE_SPLINE)
+KSL_GET_BY_ID(SceneNodeSkybox, get_skybox, SCENE_NODE_TYPE_SKYBOX)
+KSL_GET_BY_ID(SceneNode, get_artifact_scanner, SCENE_NODE_TYPE_ARTIFACT_SCANNER)
+KSL_GET_BY_ID(SceneNodeParticleSystem, get_particle_system, SCENE_NODE_TYPE_PARTICLE_SYSTEM)
+KSL_GET_BY_ID(SceneNodeLight, get_light, SCENE_NODE_TYPE_LIGHT)
+KSL_GET_BY_ID(SceneNodeLedBar, get_led_bar, SCENE_NODE_TYPE_LED_BAR)
+KSL_GET_BY_ID(SceneNodeGrid, get_grid, SCENE_NODE_TYPE_GRID)
+KSL_GET_BY_ID(SceneNodeGpuBuffer, get_gpu_buffer, SCENE_NODE_TYPE_GPU_BUFFER)
+
+#define KSL_GET_BY_NAME(Class, method, kind)                                                      \
+    Class* SceneData::method(const char* name) {                                                 \
+        if (!name) return nullptr;                                                               \
+        return find_kind<Class>(_data, [&] { return _data->by_name(kind, name); });              \
+    }
+
+KSL_GET_BY_NAME(SceneNodeGpuProgram, get_gpu_program, SCENE_NODE_TYPE_GPU_PROGRAM)
+KSL_GET_BY_NAME(SceneNodeTexture, get_texture, SCENE_NODE_TYPE_TEXTURE)
+KSL_GET_BY_NAME(SceneNodeMaterial, get_material, SCENE_NODE_TYPE_MATERIAL)
+KSL_GET_BY_NAME(SceneNodeScript, get_script, SCENE_NODE_TYPE_SCRIPT)
+
+#undef KSL_GET_BY_ID
+#undef KSL_GET_BY_NAME
+
+SceneNode* SceneData::get_object(int id) {
+    return find_kind<SceneNode>(_data, [&] {
+        SceneNode* found = nullptr;
+        for (SCENE_NODE_TYPE kind : kObjectLists)
+            if ((found = _data->by_id(kind, id))) break;
+        return found;
+    });
+}
+
+SceneNode* SceneData::get_object(const char* name) {
+    if (!name) return nullptr;
+    return find_kind<SceneNode>(_data, [&] {
+        SceneNode* found = nullptr;
+        for (SCENE_NODE_TYPE kind : kObjectLists)
+            if ((found = _data->by_name(kind, name))) break;
+        return found;
+    });
+}
+
+SceneNodeGpuProgram* SceneData::get_gpu_program_by_index(unsigned index) {
+    return find_kind<SceneNodeGpuProgram>(
+        _data, [&] { return _data->by_index(SCENE_NODE_TYPE_GPU_PROGRAM, index); });
+}
+
+SceneNodeScript* SceneData::get_script_by_index(unsigned index) {
+    return find_kind<SceneNodeScript>(
+        _data, [&] { return _data->by_index(SCENE_NODE_TYPE_SCRIPT, index); });
+}
+
+unsigned SceneData::get_num_script_nodes() { return get_num_nodes(SCENE_NODE_TYPE_SCRIPT); }
+
+int SceneData::reset_num_script_counters() {
+    for (int i = 0; i < NUM_RUN_MODE_LISTS; ++i) {
+        _data->run_mode_counts[i] = 0;
+        _data->run_modes[i].clear();
+    }
+    return 1;
+}
+
+int SceneData::optimize_script_lists() {
+    reset_num_script_counters();
+    for (SceneNode* node : _data->list(SCENE_NODE_TYPE_SCRIPT)) {
+        const int slot = run_mode_slot(static_cast<SceneNodeScript*>(node)->get_run_mode());
+        if (slot < 0) continue;
+        _data->run_modes[slot].push_back(node);
+        ++_data->run_mode_counts[slot];
+    }
+    return 1;
+}
+
+unsigned SceneData::get_num_scripts(SCRIPT_RUN_MODE mode) const {
+    const int slot = run_mode_slot(mode);
+    return slot < 0 ? 0 : static_cast<unsigned>(_data->run_mode_counts[slot]);
+}
+
+SceneNodeScript* SceneData::get_script(SCRIPT_RUN_MODE mode, unsigned index) const {
+    const int slot = run_mode_slot(mode);
+    if (slot < 0 || index >= _data->run_modes[slot].size()) return nullptr;
+    return static_cast<SceneNodeScript*>(_data->run_modes[slot][index]);
+}
+
+int SceneData::copy_all_lists(SceneData* target) {
+    if (!target || target == this) return target ? 1 : 0;
+    SceneDataLists* d = _data;
+    SceneDataLists* t = target->_data;
+    d->lock.acquire();
+    t->ids = d->ids;
+    t->core_nodes = d->core_nodes;
+    for (int i = 0; i < NUM_KIND_LISTS; ++i) t->kinds[i] = d->kinds[i];
+    t->version = d->version;
+    d->lock.release();
+    return 1;
+}
+
+int SceneData::copy_scripts_list(SceneData* target) {
+    if (!target) return 0;
+    target->_data->list(SCENE_NODE_TYPE_SCRIPT) = _data->list(SCENE_NODE_TYPE_SCRIPT);
+    return 1;
+}
+
+namespace {
+
+// Hands a GPU program, texture or material node's core node back to its manager; the scene node
+// lets go of it only when the manager says others still hold it.
+void release_managed(SceneNode* node, ksc::Renderer* renderer) {
+    ksc::Node* core = node->get_KSC_node();
+    if (!core) return;
+    int left = 0;
+    switch (node->get_type()) {
+    case SCENE_NODE_TYPE_GPU_PROGRAM:
+        left = ksc::GpuProgramMgr::get()->release_resource(
+            renderer, static_cast<ksc::Resource*>(core), nullptr);
+        break;
+    case SCENE_NODE_TYPE_TEXTURE:
+        left = ksc::TextureMgr::get()->release_texture(renderer, static_cast<ksc::Texture*>(core),
+                                                       nullptr);
+        break;
+    case SCENE_NODE_TYPE_MATERIAL:
+        left = ksc::MaterialMgr::get()->release_resource(
+            renderer, static_cast<ksc::Resource*>(core), nullptr);
+        break;
+    default: break;
+    }
+    if (left >= 1) node->set_KSC_node(renderer, nullptr);
+}
+
+} // namespace
+
+int SceneData::kill_all_nodes(ksc::Renderer* renderer, int window_id) {
+    SceneDataLists* d = _data;
+    if (renderer) renderer->wait_for_gpu(renderer->renderer_gpu_get_current());
+    for (SCENE_NODE_TYPE kind : kKillOrder) {
+        NodeList& l = d->list(kind);
+        for (SceneNode* node : l) {
+            d->ids.erase(node->getid());
+            const bool owned = node->get_owner_win3d_id() == window_id;
+            if (owned && kind != SCENE_NODE_TYPE_SCRIPT && kind != SCENE_NODE_TYPE_WINDOW) {
+                if (kind == SCENE_NODE_TYPE_GPU_PROGRAM || kind == SCENE_NODE_TYPE_TEXTURE ||
+                    kind == SCENE_NODE_TYPE_MATERIAL)
+                    release_managed(node, renderer);
+                else
+                    node->set_KSC_node(renderer, nullptr);
+            }
+            if (!d->view) {
+                node->cleanup();
+                delete node;
+            }
+        }
+        l.clear();
+    }
+    return 1;
+}
+
+int SceneData::cleanup(ksc::Renderer* renderer, int window_id) {
+    SceneDataLists* d = _data;
+    d->lock.acquire();
+    kill_all_nodes(renderer, window_id);
+    d->ids.clear();
+    d->core_nodes.clear();
+    if (renderer) {
+        renderer->gpu_render_target_killall(nullptr);
+        ksc::MaterialMgr::get()->release_all_resources(renderer, nullptr);
+        ksc::TextureMgr::get()->release_all_textures(renderer, nullptr);
+        ksc::GpuProgramMgr::get()->release_all_resources(renderer, nullptr);
+    }
+    d->lock.release();
+    d->version = 0;
+    reset_num_script_counters();
+    return 1;
+}
+
+int SceneData::_clear_all_lists() {
+    _data->ids.clear();
+    _data->core_nodes.clear();
+    for (NodeList& l : _data->kinds) l.clear();
+    return 1;
+}
+
+int SceneData::_cleanup_all_nodes(ksc::Renderer*) {
+    _data->ids.clear();
+    _data->core_nodes.clear();
+    for (SCENE_NODE_TYPE kind : kCleanupOrder) {
+        NodeList& l = _data->list(kind);
+        if (!_data->view) {
+            for (SceneNode* node : l) {
+                node->cleanup();
+                delete node;
+            }
+        }
+        l.clear();
+    }
+    return 1;
+}
+
+} // namespace ksl

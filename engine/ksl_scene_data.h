@@ -1,0 +1,126 @@
+// The registry of a scene's nodes: one list per node kind, maps from ids to nodes and to core nodes,
+// the script lists by run mode and a data version the windows compare. A window keeps a view: the
+// same node pointers, owned by the scene's registry, never cleaned up or deleted through the view.
+#pragma once
+
+#include "ksl_scene_node.h"
+#include "ksl_script.h"
+
+namespace ksc {
+class Node;
+class Renderer;
+}
+
+namespace ksl {
+
+class SceneNodeCamera;
+class SceneNodeFont;
+class SceneNodeGpuBuffer;
+class SceneNodeGpuProgram;
+class SceneNodeGrid;
+class SceneNodeLedBar;
+class SceneNodeLight;
+class SceneNodeMaterial;
+class SceneNodeMesh;
+class SceneNodeModel;
+class SceneNodeParticleSystem;
+class SceneNodePolyline;
+class SceneNodeScript;
+class SceneNodeSkybox;
+class SceneNodeSpline;
+class SceneNodeTexture;
+class SceneNodeVertexPool;
+class SceneNodeWindow;
+
+class SceneData {
+public:
+    static constexpr int NUM_KIND_LISTS = 20;
+    static constexpr int NUM_RUN_MODE_LISTS = 8;
+
+    SceneData();
+    // Cleans up with no renderer for window 0.
+    ~SceneData();
+    SceneData(const SceneData&) = delete;
+    SceneData& operator=(const SceneData&) = delete;
+
+    int init(ksc::Renderer* renderer);
+    void set_view_mode(bool view);
+    bool get_view_mode() const;
+    int get_data_version() const;
+    void set_data_version(int version);
+    void inc_data_version();
+
+    // Files the node in its kind's list (a node of an unknown kind in the id map only).
+    int add_node(SceneNode* node);
+    // 0 when the node was not in its kind's list.
+    int remove_node(SceneNode* node);
+    // Removes the node, releases its core node when it belongs to `window_id`, and unless this is a
+    // view cleans it up and deletes it.
+    int kill_node(SceneNode* node, ksc::Renderer* renderer, int window_id);
+    int add_KSC_node(ksc::Node* node);
+    int remove_KSC_node(ksc::Node* node);
+    ksc::Node* get_KSC_node(int id);
+
+    SceneNode* get_node(int id);
+    SceneNode* get_node(const char* name);
+    SceneNode* get_node_ksl3d(ksc::Node* node);
+    unsigned get_num_nodes(SCENE_NODE_TYPE kind);
+    SceneNode* get_node_by_index(SCENE_NODE_TYPE kind, unsigned index);
+
+    SceneNodeWindow* get_window(int id);
+    SceneNodeCamera* get_camera(int id);
+    // Objects, meshes, models and cameras, in that order.
+    SceneNode* get_object(int id);
+    SceneNode* get_object(const char* name);
+    SceneNodeMesh* get_mesh(int id);
+    SceneNodeModel* get_model(int id);
+    SceneNodeMaterial* get_material(int id);
+    SceneNodeMaterial* get_material(const char* name);
+    SceneNodeFont* get_font(int id);
+    SceneNodeVertexPool* get_vertex_pool(int id);
+    SceneNodePolyline* get_polyline(int id);
+    SceneNodeSpline* get_spline(int id);
+    SceneNodeSkybox* get_skybox(int id);
+    SceneNode* get_artifact_scanner(int id);
+    SceneNodeParticleSystem* get_particle_system(int id);
+    SceneNodeLight* get_light(int id);
+    SceneNodeLedBar* get_led_bar(int id);
+    SceneNodeGrid* get_grid(int id);
+    SceneNodeGpuBuffer* get_gpu_buffer(int id);
+    SceneNodeGpuProgram* get_gpu_program(int id);
+    SceneNodeGpuProgram* get_gpu_program(const char* name);
+    SceneNodeGpuProgram* get_gpu_program_by_index(unsigned index);
+    SceneNodeTexture* get_texture(int id);
+    SceneNodeTexture* get_texture(const char* name);
+    SceneNodeScript* get_script(int id);
+    SceneNodeScript* get_script(const char* name);
+    SceneNodeScript* get_script_by_index(unsigned index);
+    // All scripts, whatever their run mode.
+    unsigned get_num_script_nodes();
+
+    // Rebuilds the run-mode lists from the script list.
+    int optimize_script_lists();
+    int reset_num_script_counters();
+    // 0 for a run mode without a list.
+    unsigned get_num_scripts(SCRIPT_RUN_MODE mode) const;
+    SceneNodeScript* get_script(SCRIPT_RUN_MODE mode, unsigned index) const;
+
+    // The target's maps and kind lists become copies of this registry's, and its data version this
+    // one's; its run-mode lists are left alone.
+    int copy_all_lists(SceneData* target);
+    int copy_scripts_list(SceneData* target);
+
+    int cleanup(ksc::Renderer* renderer, int window_id);
+    int kill_all_nodes(ksc::Renderer* renderer, int window_id);
+
+    // Empties the maps and lists without touching the nodes.
+    int _clear_all_lists();
+    int _cleanup_all_nodes(ksc::Renderer* renderer);
+
+    struct SceneDataLists;
+
+private:
+    SceneDataLists* _data;
+};
+
+} // namespace ksl

@@ -1,0 +1,127 @@
+#include "ksl_scene_node.h"
+
+#include "ksl_globals.h"
+
+#include "ksc_gpu_program_mgr.h"
+#include "ksc_material.h"
+#include "ksc_node.h"
+#include "ksc_texture.h"
+#include "ksc_texture_mgr.h"
+
+#include <cstdio>
+#include <string>
+
+namespace ksl {
+
+struct SceneNode::SceneNodeData {
+    int id = G.gen_id();
+    SCENE_NODE_TYPE type = SCENE_NODE_TYPE_NODE;
+    bool compiled = false;
+    bool active = true;
+    std::string name;
+    std::string xml_name;
+    std::string window3d_name;
+    int layer_id = 0;
+    int owner_win3d_id = 0;
+    ksc::Node* core_node = nullptr;
+};
+
+SceneNode::SceneNode() : SceneNode(SCENE_NODE_TYPE_NODE) {}
+
+SceneNode::SceneNode(SCENE_NODE_TYPE type) : _data(new SceneNodeData) {
+    _data->type = type;
+    make_default_name(nullptr);
+    SceneNode::init();
+}
+
+SceneNode::~SceneNode() {
+    SceneNode::cleanup();
+    delete _data;
+}
+
+int SceneNode::init() { return 1; }
+
+int SceneNode::cleanup() {
+    _data->core_node = nullptr;
+    return 1;
+}
+
+void SceneNode::set_active_state(bool state) { _data->active = state; }
+int SceneNode::getid() const { return _data->id; }
+void SceneNode::setid(int id) { _data->id = id; }
+int SceneNode::get_type() const { return _data->type; }
+
+void SceneNode::set_layer_id(int id) {
+    _data->layer_id = id;
+    if (_data->core_node) _data->core_node->set_layer(id);
+}
+
+int SceneNode::get_layer_id() const { return _data->layer_id; }
+void SceneNode::set_owner_win3d_id(int id) { _data->owner_win3d_id = id; }
+int SceneNode::get_owner_win3d_id() const { return _data->owner_win3d_id; }
+bool SceneNode::get_active_state() const { return _data->active; }
+void SceneNode::set_compiled(bool state) { _data->compiled = state; }
+bool SceneNode::is_compiled() const { return _data->compiled; }
+
+void SceneNode::set_name(const char* name) {
+    if (!name) return;
+    _data->name = name;
+    if (_data->core_node) _data->core_node->set_name(name);
+}
+
+const char* SceneNode::get_name() const { return _data->name.c_str(); }
+
+void SceneNode::set_xml_name(const char* name) {
+    if (name) _data->xml_name = name;
+}
+
+const char* SceneNode::get_xml_name() const { return _data->xml_name.c_str(); }
+
+void SceneNode::set_window3d_name(const char* name) {
+    if (name) _data->window3d_name = name;
+}
+
+const char* SceneNode::get_window3d_name() const { return _data->window3d_name.c_str(); }
+
+void SceneNode::make_default_name(const char* prefix) {
+    char name[160];
+    if (prefix)
+        snprintf(name, sizeof(name), "%s_%d", prefix, _data->id);
+    else
+        snprintf(name, sizeof(name), "node_%d", _data->id);
+    set_name(name);
+}
+
+ksc::Node* SceneNode::get_KSC_node() const { return _data->core_node; }
+
+void SceneNode::set_KSC_node(ksc::Renderer* renderer, ksc::Node* node) {
+    if (ksc::Node* old = _data->core_node) {
+        _data->core_node = nullptr;
+        release_KSC_node(renderer, old);
+    }
+    if (!node) return;
+    _data->core_node = node;
+    node->add_ref();
+    _data->id = node->getid();
+    set_name(node->get_name());
+}
+
+void SceneNode::release_KSC_node(ksc::Renderer* renderer, ksc::Node* node) {
+    if (!node) return;
+    // Read before the release: a node whose last reference goes is deleted.
+    const bool texture = node->is_type_of(ksc::NODE_TYPE_TEXTURE);
+    const bool program = node->is_type_of(ksc::NODE_TYPE_GPU_PROGRAM);
+    const bool material = node->is_type_of(ksc::NODE_TYPE_MATERIAL);
+    if (node->release(renderer, nullptr) < 1) return;
+    // Someone else holds it: its manager decides whether it goes.
+    if (texture)
+        ksc::TextureMgr::get()->release_texture(renderer, static_cast<ksc::Texture*>(node), nullptr);
+    else if (program)
+        ksc::GpuProgramMgr::get()->release_resource(renderer, static_cast<ksc::Resource*>(node),
+                                                    nullptr);
+    else if (material)
+        ksc::MaterialMgr::get()->release_resource(renderer, static_cast<ksc::Resource*>(node),
+                                                  nullptr);
+}
+
+} // namespace ksl

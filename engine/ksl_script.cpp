@@ -1,0 +1,189 @@
+#include "ksl_script.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace ksl {
+
+struct Script::ScriptData {
+    SCRIPT_RUN_MODE run_mode = SCRIPT_RUN_MODE_ZOMBIE;
+    SCRIPT_LANGUAGE language = SCRIPT_LANGUAGE_LUA;
+    char* name = nullptr;
+    char* filename = nullptr;
+    char* zip_filename = nullptr;
+    bool absolute_path = false;
+    char window3d_name[256] = {0};
+    char* source = nullptr;
+    int source_len = 0;
+    void* lua_state = nullptr;
+    void* override_state = nullptr;
+    bool own_state = false;
+    bool compiled = false;
+    int error_count = 0;
+    bool errors = false;
+    char* error_msg = nullptr;
+    bool update_from_file = false;
+    float update_delay = 0.2f;
+    float current_time = 0.0f;
+    float last_update_time = 0.0f;
+    bool frame_update = false;
+};
+
+namespace {
+
+// A zero-filled copy with `spare` NUL bytes after the text.
+char* copy_text(const char* text, size_t length, size_t spare) {
+    char* copy = new char[length + spare]();
+    memcpy(copy, text, length);
+    return copy;
+}
+
+// Replaces an owned text; null and empty texts change nothing.
+void replace_text(char*& field, const char* text) {
+    if (!text || !*text) return;
+    delete[] field;
+    field = copy_text(text, strlen(text), 1);
+}
+
+void free_text(char*& field) {
+    delete[] field;
+    field = nullptr;
+}
+
+} // namespace
+
+Script::Script() : _data(new ScriptData) { init(); }
+
+Script::~Script() {
+    cleanup();
+    delete _data;
+}
+
+int Script::init() { return 1; }
+
+int Script::cleanup() {
+    free_text(_data->source);
+    _data->source_len = 0;
+    free_text(_data->filename);
+    free_text(_data->zip_filename);
+    free_text(_data->name);
+    free_text(_data->error_msg);
+    return 1;
+}
+
+void Script::set_name(const char* name) { replace_text(_data->name, name); }
+const char* Script::get_name() const { return _data->name; }
+void Script::set_filename(const char* name) { replace_text(_data->filename, name); }
+const char* Script::get_filename() const { return _data->filename; }
+void Script::set_zip_filename(const char* name) { replace_text(_data->zip_filename, name); }
+const char* Script::get_zip_filename() const { return _data->zip_filename; }
+
+void Script::set_source_code(const char* text) {
+    if (!text || !*text) return;
+    const size_t length = strlen(text);
+    delete[] _data->source;
+    // Two spare NUL bytes: script hosts may read one past the text.
+    _data->source = copy_text(text, length, 2);
+    _data->source_len = static_cast<int>(length);
+}
+
+const char* Script::get_source_code() const { return _data->source; }
+int Script::get_source_code_len() const { return _data->source_len; }
+
+void Script::set_window3d_name(const char* name) {
+    if (!name) return;
+    memset(_data->window3d_name, 0, sizeof(_data->window3d_name));
+    snprintf(_data->window3d_name, sizeof(_data->window3d_name), "%s", name);
+}
+
+const char* Script::get_window3d_name() const { return _data->window3d_name; }
+void Script::set_run_mode(SCRIPT_RUN_MODE mode) { _data->run_mode = mode; }
+SCRIPT_RUN_MODE Script::get_run_mode() const { return _data->run_mode; }
+void Script::set_language(SCRIPT_LANGUAGE language) { _data->language = language; }
+SCRIPT_LANGUAGE Script::get_language() const { return _data->language; }
+void Script::set_errors_state(bool state) { _data->errors = state; }
+bool Script::get_errors_state() const { return _data->errors; }
+
+void Script::set_error_msg(const char* text) {
+    free_text(_data->error_msg);
+    replace_text(_data->error_msg, text);
+}
+
+const char* Script::get_error_msg() const { return _data->error_msg; }
+void Script::set_error_count(int count) { _data->error_count = count; }
+int Script::get_error_count() const { return _data->error_count; }
+void Script::set_compiled(bool state) { _data->compiled = state; }
+bool Script::is_compiled() const { return _data->compiled; }
+void Script::set_absolute_path_state(bool state) { _data->absolute_path = state; }
+bool Script::get_absolute_path_state() const { return _data->absolute_path; }
+void Script::set_own_state(bool state) { _data->own_state = state; }
+bool Script::get_own_state() const { return _data->own_state; }
+void Script::set_lua_state(void* state) { _data->lua_state = state; }
+void* Script::get_lua_state() const { return _data->lua_state; }
+void Script::set_override_state(void* state) { _data->override_state = state; }
+void* Script::get_override_state() const { return _data->override_state; }
+void Script::set_update_from_file_state(bool state) { _data->update_from_file = state; }
+bool Script::get_update_from_file_state() const { return _data->update_from_file; }
+void Script::set_update_delay(float seconds) { _data->update_delay = seconds; }
+float Script::get_update_delay() const { return _data->update_delay; }
+
+void Script::update_time(float t) {
+    _data->current_time = t;
+    _data->frame_update = false;
+    if (t - _data->last_update_time > _data->update_delay) {
+        _data->last_update_time = t;
+        _data->frame_update = true;
+    }
+}
+
+bool Script::get_frame_update_state() const { return _data->frame_update; }
+
+int Script::update(const Script* other) {
+    if (!other || !other->_data->source || other->_data->source_len <= 0) return 0;
+    const char* text = other->_data->source;
+    const size_t length = static_cast<size_t>(other->_data->source_len);
+    char* copy = copy_text(text, length, 2);
+    delete[] _data->source;
+    _data->source = copy;
+    _data->source_len = static_cast<int>(length);
+    _data->compiled = false;
+    _data->errors = false;
+    return 1;
+}
+
+int Script::update_from_file(const char* path) {
+    if (!path) path = _data->filename;
+    if (!path) return 0;
+    FILE* file = fopen(path, "rb");
+    if (!file) return 0;
+    long size = -1;
+    if (fseek(file, 0, SEEK_END) == 0) size = ftell(file);
+    if (size < 1 || fseek(file, 0, SEEK_SET) != 0) {
+        fclose(file);
+        return 0;
+    }
+    char* text = new char[static_cast<size_t>(size) + 1]();
+    const size_t got = fread(text, 1, static_cast<size_t>(size), file);
+    fclose(file);
+    delete[] _data->source;
+    _data->source = text;
+    // A file that shrank while it was read keeps what was there.
+    _data->source_len = static_cast<int>(got);
+    cleanup_crlf(text);
+    return 1;
+}
+
+void Script::cleanup_crlf(char* text) {
+    if (!text) return;
+    for (size_t i = 0; text[i]; ++i) {
+        if (text[i] != '\r') continue;
+        if (i > 0 && text[i - 1] == '\\') {
+            text[i - 1] = ' ';
+            text[i] = '\\';
+        } else {
+            text[i] = ' ';
+        }
+    }
+}
+
+} // namespace ksl

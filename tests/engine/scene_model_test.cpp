@@ -1,0 +1,274 @@
+// The scene model: scripts, scene nodes and their core nodes, and the scene's node registry.
+#include "ksl_scene3d.h"
+#include "ksl_scene_data.h"
+#include "ksl_scene_node_camera.h"
+#include "ksl_scene_node_gpu_program.h"
+#include "ksl_scene_node_kinds.h"
+#include "ksl_scene_node_script.h"
+#include "ksl_scene_node_texture.h"
+#include "ksl_scene_node_vertex_pool.h"
+#include "ksl_scene_node_window.h"
+#include "ksl_window3d.h"
+
+#include "ksc_gpu_program.h"
+#include "ksc_gpu_program_mgr.h"
+#include "kstest.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+#include <string>
+
+namespace {
+
+void write_file(const std::string& path, const std::string& bytes) {
+    FILE* f = fopen(path.c_str(), "wb");
+    ASSERT_NE(nullptr, f);
+    fwrite(bytes.data(), 1, bytes.size(), f);
+    fclose(f);
+}
+
+TEST(Script, ReadsCrLfFilesWithContinuationsKept) {
+    kstest::TempDir dir;
+    const struct {
+        const char* file;
+        const char* source;
+    } cases[] = {
+        {"x = 1\r\ny = 2\r\n", "x = 1 \ny = 2 \n"},
+        // A continuation backslash stays right before the line feed.
+        {"s = \"a\\\r\nb\"\r\n", "s = \"a \\\nb\" \n"},
+        {"\rx", " x"},
+        {"no carriage returns\n", "no carriage returns\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = dir.file("s.lua");
+        write_file(path, c.file);
+        ksl::Script script;
+        script.set_filename(path.c_str());
+        script.set_compiled(true);
+        ASSERT_EQ(1, script.update_from_file(nullptr));
+        EXPECT_STREQ(c.source, script.get_source_code());
+        EXPECT_EQ(static_cast<int>(strlen(c.file)), script.get_source_code_len());
+        EXPECT_TRUE(script.is_compiled()); // only update() clears it
+    }
+}
+
+TEST(Script, KeepsItsSourceWhenTheUpdateHasNone) {
+    kstest::TempDir dir;
+    const std::string empty = dir.file("empty.lua");
+    write_file(empty, "");
+    ksl::Script script;
+    script.set_source_code("old");
+    script.set_compiled(true);
+    script.set_errors_state(true);
+    EXPECT_EQ(0, script.update_from_file(empty.c_str()));
+    EXPECT_EQ(0, script.update_from_file(dir.file("missing.lua").c_str()));
+    ksl::Script no_source;
+    EXPECT_EQ(0, script.update(&no_source));
+    EXPECT_EQ(0, script.update(nullptr));
+    EXPECT_STREQ("old", script.get_source_code());
+    EXPECT_TRUE(script.is_compiled());
+    EXPECT_TRUE(script.get_errors_state());
+
+    ksl::Script other;
+    other.set_source_code("new text");
+    EXPECT_EQ(1, script.update(&other));
+    EXPECT_STREQ("new text", script.get_source_code());
+    EXPECT_EQ(8, script.get_source_code_len());
+    EXPECT_FALSE(script.is_compiled());
+    EXPECT_FALSE(script.get_errors_state());
+}
+
+TEST(Script, FrameUpdateIsDueOncePerDelay) {
+    ksl::Script script;
+    const float times[] = {0.1f, 0.25f, 0.3f, 0.46f};
+    const bool due[] = {false, true, false, true};
+    for (int i = 0; i < 4; ++i) {
+        script.update_time(times[i]);
+        EXPECT_EQ(due[i], script.get_frame_update_state()) << times[i];
+    }
+}
+
+TEST(SceneNodeWindow, StartsWithTheDefaultSettings) {
+    ksl::SceneNodeWindow node;
+    EXPECT_EQ(ksl::SCENE_NODE_TYPE_WINDOW, node.get_type());
+    EXPECT_EQ("node_window_" + std::to_string(node.getid()), node.get_name());
+    EXPECT_STREQ("Kestrun demo", node.get_caption());
+    EXPECT_STREQ("Off", node.get_msaa());
+    EXPECT_STREQ("OpenGL", node.get_renderer_type());
+    EXPECT_EQ(800, node.width);
+    EXPECT_EQ(600, node.height);
+    EXPECT_EQ(-1, node.x_offset);
+    EXPECT_EQ(-1, node.y_offset);
+    EXPECT_EQ(2, node.gl_version_major);
+    EXPECT_EQ(1, node.gl_version_minor);
+    EXPECT_FALSE(node.gl_forward_compatible);
+    EXPECT_TRUE(node.separate_render_thread);
+    EXPECT_EQ(-1, node.render_timer_interval);
+    EXPECT_EQ(1, node.rpi_alpha_flag);
+
+    node.set_caption(std::string(300, 'c').c_str());
+    EXPECT_EQ(255u, strlen(node.get_caption()));
+
+    ksl::Window3D window;
+    node.set_layer_id(4);
+    node.set_win3d(&window);
+    EXPECT_STREQ(node.get_name(), window.get_name());
+    EXPECT_EQ(4, window.get_layer_id());
+    EXPECT_EQ(window.getid(), node.getid());
+}
+
+TEST(SceneNodeGpuProgram, TracksStageChangesByChecksum) {
+    ksl::SceneNodeGpuProgram node;
+    EXPECT_TRUE(node.get_shader_update_needed_state(0));
+    EXPECT_FLOAT_EQ(0.2f, node.get_frame_update_delay(7));
+    EXPECT_EQ(nullptr, node.get_shader_type_string(8));
+    EXPECT_EQ(0, node.get_source_code_len(8));
+    EXPECT_EQ(0, node.set_shader_filename("", true, 0));
+
+    const char text[] = "void main() {}";
+    node.update_source_code_checksum(text, sizeof(text) - 1, 1);
+    // Byte sum against Fletcher-16: reported changed once, then not.
+    EXPECT_NE(0u, node.check_source_code_checksum(text, sizeof(text) - 1, 1));
+    EXPECT_TRUE(node.get_shader_update_needed_state(1));
+    EXPECT_STREQ(text, node.get_source_code(1));
+    node.check_source_code_checksum(text, sizeof(text) - 1, 1);
+    EXPECT_FALSE(node.get_shader_update_needed_state(1));
+
+    const float times[] = {0.1f, 0.3f, 0.45f, 0.51f};
+    const bool due[] = {false, true, false, true};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(due[i], node.check_frame_update_delay(0, times[i]));
+}
+
+TEST(SceneNode, WrapsACoreNodeAndHandsItBackToItsManager) {
+    ksc::GpuProgramMgr* mgr = ksc::GpuProgramMgr::get();
+    const unsigned before = mgr->get_num_resources();
+    ksc::GpuProgram* program = mgr->create_gpu_program("wrapped");
+    ksl::SceneNodeGpuProgram node;
+    const int own_id = node.getid();
+    node.set_KSC_node(nullptr, program);
+    EXPECT_EQ(program->getid(), node.getid());
+    EXPECT_NE(own_id, node.getid());
+    EXPECT_STREQ("wrapped", node.get_name());
+    node.set_name("renamed");
+    EXPECT_STREQ("renamed", program->get_name());
+    EXPECT_EQ(2, program->get_ref());
+
+    const int wrapped_id = node.getid();
+    node.set_KSC_node(nullptr, nullptr);
+    EXPECT_EQ(nullptr, node.get_KSC_node());
+    EXPECT_EQ(wrapped_id, node.getid());
+    // The manager's reference was the last: the program is gone from it.
+    EXPECT_EQ(before, mgr->get_num_resources());
+}
+
+TEST(SceneData, FilesNodesByKindAndScriptsByRunMode) {
+    ksl::SceneData data;
+    ksl::SceneNodeWindow* window = new ksl::SceneNodeWindow;
+    ksl::SceneNodeScript* timer = new ksl::SceneNodeScript;
+    timer->set_run_mode(ksl::SCRIPT_RUN_MODE_TIMER);
+    ksl::SceneNodeScript* mode6 = new ksl::SceneNodeScript;
+    mode6->set_run_mode(static_cast<ksl::SCRIPT_RUN_MODE>(6));
+    ksl::SceneNode* plain = new ksl::SceneNode;
+    EXPECT_EQ(0, data.add_node(nullptr));
+    ASSERT_EQ(1, data.add_node(window));
+    ASSERT_EQ(1, data.add_node(timer));
+    ASSERT_EQ(1, data.add_node(plain));
+    EXPECT_EQ(3, data.get_data_version());
+    EXPECT_EQ(1u, data.get_num_nodes(ksl::SCENE_NODE_TYPE_WINDOW));
+    EXPECT_EQ(plain, data.get_node(plain->getid()));
+    EXPECT_EQ(window, data.get_window(window->getid()));
+    EXPECT_EQ(nullptr, data.get_window(timer->getid()));
+    EXPECT_EQ(timer, data.get_script(timer->get_name()));
+
+    ASSERT_EQ(1, data.add_node(mode6));
+    EXPECT_EQ(0u, data.get_num_scripts(ksl::SCRIPT_RUN_MODE_TIMER)); // until rebuilt
+    data.optimize_script_lists();
+    EXPECT_EQ(2u, data.get_num_script_nodes());
+    EXPECT_EQ(1u, data.get_num_scripts(ksl::SCRIPT_RUN_MODE_TIMER));
+    EXPECT_EQ(timer, data.get_script(ksl::SCRIPT_RUN_MODE_TIMER, 0));
+    const ksl::SCRIPT_RUN_MODE others[] = {
+        ksl::SCRIPT_RUN_MODE_ZOMBIE, ksl::SCRIPT_RUN_MODE_INIT,      ksl::SCRIPT_RUN_MODE_FRAME,
+        ksl::SCRIPT_RUN_MODE_FRAME2, ksl::SCRIPT_RUN_MODE_SIZE,      ksl::SCRIPT_RUN_MODE_TERMINATE,
+        ksl::SCRIPT_RUN_MODE_DRAG_N_DROP};
+    for (ksl::SCRIPT_RUN_MODE mode : others) EXPECT_EQ(0u, data.get_num_scripts(mode)) << mode;
+
+    EXPECT_EQ(1, data.remove_node(mode6));
+    EXPECT_EQ(0, data.remove_node(mode6));
+    delete mode6;
+    // The plain node is in the id map only: the registry never deletes it.
+    EXPECT_EQ(0, data.remove_node(plain));
+    delete plain;
+}
+
+TEST(SceneData, AViewSharesNodesAndDeletesNone) {
+    ksl::SceneData scene;
+    ksl::SceneNodeTexture* first = new ksl::SceneNodeTexture;
+    ksl::SceneNodeTexture* second = new ksl::SceneNodeTexture;
+    first->set_name("same");
+    second->set_name("same");
+    scene.add_node(first);
+    scene.add_node(second);
+    EXPECT_EQ(first, scene.get_texture("same"));
+
+    {
+        ksl::SceneData view;
+        view.set_view_mode(true);
+        ASSERT_EQ(1, scene.copy_all_lists(&view));
+        EXPECT_EQ(scene.get_data_version(), view.get_data_version());
+        EXPECT_EQ(second, view.get_texture(second->getid()));
+        EXPECT_EQ(1, view.kill_node(first, nullptr, 99));
+        EXPECT_EQ(nullptr, view.get_texture(first->getid()));
+        EXPECT_EQ(first, scene.get_texture(first->getid()));
+    } // the view's clean-up deletes nothing
+
+    EXPECT_EQ(first, scene.get_node("same"));
+    EXPECT_EQ(1, scene.cleanup(nullptr, 0));
+    EXPECT_EQ(0, scene.get_data_version());
+    EXPECT_EQ(0u, scene.get_num_nodes(ksl::SCENE_NODE_TYPE_TEXTURE));
+}
+
+TEST(SceneData, LooksNodesUpInTheListsOfTheirKind) {
+    ksl::SceneData data;
+    ksl::SceneNodeMesh* mesh = new ksl::SceneNodeMesh;
+    ksl::SceneNodeCamera* camera = new ksl::SceneNodeCamera;
+    ksl::SceneNodeVertexPool* pool = new ksl::SceneNodeVertexPool;
+    ksl::SceneNodeLight* light = new ksl::SceneNodeLight;
+    camera->set_name("cam");
+    for (ksl::SceneNode* n : std::initializer_list<ksl::SceneNode*>{mesh, camera, pool, light})
+        data.add_node(n);
+    EXPECT_EQ(nullptr, data.get_camera(mesh->getid()));
+    EXPECT_EQ(mesh, data.get_object(mesh->getid()));
+    EXPECT_EQ(camera, data.get_object("cam"));
+    EXPECT_EQ(camera, data.get_camera(camera->getid()));
+    EXPECT_EQ(pool, data.get_vertex_pool(pool->getid()));
+    EXPECT_EQ(light, data.get_light(light->getid()));
+    EXPECT_EQ(nullptr, data.get_grid(light->getid()));
+    EXPECT_FLOAT_EQ(60.0f, camera->get_fov_x());
+    EXPECT_FLOAT_EQ(10.0f, camera->get_position().y);
+
+    pool->nbody_alloc(3);
+    EXPECT_FLOAT_EQ(1.0f, pool->nbody_forces[2].w);
+    EXPECT_FLOAT_EQ(0.0f, pool->nbody_positions[1].x);
+} // the registry deletes the nodes, the pool its arrays
+
+TEST(Scene3D, OwnsItsRegistryAndCoreScene) {
+    ksl::Scene3D scene;
+    EXPECT_EQ(nullptr, scene.get_KSC_scene());
+    ASSERT_EQ(1, scene.init(nullptr));
+    ASSERT_NE(nullptr, scene.get_KSC_scene());
+    scene.get_scene_data()->add_node(new ksl::SceneNodeWindow);
+    EXPECT_EQ(1, scene.get_scene_data()->get_data_version());
+    scene.update_elapsed_time(0.5f);
+    scene.update_elapsed_time(0.25f);
+    EXPECT_FLOAT_EQ(0.75f, scene.get_elapsed_time());
+    // The scene's clean-up forgets nodes without deleting them: the registry deletes them first.
+    scene.get_scene_data()->cleanup(nullptr, 0);
+    EXPECT_EQ(1, scene.cleanup(nullptr));
+    EXPECT_EQ(nullptr, scene.get_KSC_scene());
+}
+
+} // namespace
