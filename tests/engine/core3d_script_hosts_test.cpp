@@ -68,6 +68,20 @@ TEST_F(ScriptHostsTest, OneEngineWideLuaHostSharedByWindows) {
     core->cleanup_window3d_scripting_plugins(second);
 }
 
+TEST_F(ScriptHostsTest, ImmediateLuaCommandsRunInTheRealHost) {
+    ksl::Window3D* window = add_window();
+    ASSERT_NE(nullptr, window);
+    core->init_window3d_scripting_plugins(window);
+    EXPECT_EQ(1, core->script_send_im_command("counter = (counter or 0) + 1", ksl::SCRIPT_LANGUAGE_LUA));
+    EXPECT_EQ(1, core->script_send_im_command("error('bad command')", ksl::SCRIPT_LANGUAGE_LUA));
+    EXPECT_EQ(1, core->script_send_im_command("counter = counter + 1", ksl::SCRIPT_LANGUAGE_LUA));
+    EXPECT_EQ(1, core->render_frame_execute_im_scripts(window));
+    // A failing command is silent and does not stop the ones after it.
+    EXPECT_EQ(1, window->get_lua_module()->execute_string("assert(counter == 2)", false));
+    EXPECT_EQ(0, log.count("bad command"));
+    core->cleanup_window3d_scripting_plugins(window);
+}
+
 TEST_F(ScriptHostsTest, PrefixReachesTheHostsModules) {
     core->set_scripting_lib_prefix("abcdefghijabcdefghijabcdefghijabcdefghij"); // 40 characters
     EXPECT_STREQ("abcdefghijabcdefghijabcdefghija", core->get_scripting_lib_prefix());

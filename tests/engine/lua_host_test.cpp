@@ -16,6 +16,9 @@
 #include <thread>
 #include <vector>
 
+// After gtest: X11's macros would break it.
+#include "../renderer/gl_own_context.h"
+
 namespace {
 
 class LuaHostTest : public ::testing::Test {
@@ -207,6 +210,34 @@ TEST_F(LuaHostTest, StopClosesEveryStateAndStartMakesNewOnes) {
     EXPECT_EQ(1, host->start());
     EXPECT_EQ(2u, host->get_num_states());
     EXPECT_EQ(1, host->execute_string("x = 1", false));
+}
+
+// The `gl` table drives the context current on the script's thread.
+TEST_F(LuaHostTest, GlModuleClearsTheCurrentContext) {
+    kstest::OwnGlContext context;
+    ASSERT_TRUE(context.open());
+    struct Case {
+        const char* script;
+        unsigned char rgb[3];
+    };
+    const Case cases[] = {
+        {"gl.ClearColor(1, 0, 0); gl.Clear('COLOR_BUFFER_BIT,DEPTH_BUFFER_BIT')", {255, 0, 0}},
+        {"gl.ClearColor(0, 0, 1, 1); gl.Clear(0x4000)", {0, 0, 255}},
+        {"gl.ClearColor(0, 1, 0, 1); gl.Enable('SCISSOR_TEST'); assert(gl.IsEnabled('SCISSOR_TEST'));"
+         " gl.Disable('SCISSOR_TEST'); gl.Clear('COLOR_BUFFER_BIT'); gl.Finish()",
+         {0, 255, 0}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(1, run_in_script_state(c.script)) << c.script;
+        unsigned char pixel[4] = {};
+        glReadPixels(160, 120, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+        EXPECT_EQ(c.rgb[0], pixel[0]) << c.script;
+        EXPECT_EQ(c.rgb[1], pixel[1]) << c.script;
+        EXPECT_EQ(c.rgb[2], pixel[2]) << c.script;
+    }
+    EXPECT_EQ(1, run_in_script_state("gl.Enable(0); assert(gl.GetError() == 'INVALID_ENUM');"
+                                     " assert(gl.GetError() == 'NO_ERROR')"));
+    EXPECT_EQ(0, run_in_script_state("gl.Enable('NOT_A_NAME')")); // a script error, not a silent 0
 }
 
 } // namespace
