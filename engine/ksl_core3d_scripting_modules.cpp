@@ -28,6 +28,26 @@ int release_and_forget(Core3D* core, KmodScript*& host) {
     return core->release_scripting_plugin(released);
 }
 
+using HostGetter = KmodScript* (Window3D::*)() const;
+using HostSetter = void (Window3D::*)(KmodScript*);
+
+// The new host's id, 0 when none was made.
+int give_window_host(Window3D* window, KmodScript* host, HostSetter set) {
+    if (!host) return 0;
+    (window->*set)(host);
+    return host->get_id();
+}
+
+// Gives back the window's host of one language; the engine-wide pointer is cleared with it when it
+// names the same host, so it never outlives it.
+int release_window_host(Core3D* core, Window3D* window, KmodScript*& engine_wide, HostGetter get, HostSetter set) {
+    if (!window || !(window->*get)()) return 0;
+    KmodScript* host = (window->*get)();
+    (window->*set)(nullptr);
+    if (engine_wide == host) engine_wide = nullptr;
+    return core->release_scripting_plugin(host);
+}
+
 } // namespace
 
 // ---- Module prefix ----
@@ -112,34 +132,22 @@ int Core3D::unload_wren_core_plugin() { return release_and_forget(this, _data->w
 
 int Core3D::load_lua_core_plugin_win3d(Window3D* window) {
     if (!window) return 0;
-    KmodScript* host = create_lua_scripting_core_plugin(_data->scripting_lib_prefix);
-    if (!host) return 0;
-    window->set_lua_module(host);
-    return host->get_id();
+    return give_window_host(window, create_lua_scripting_core_plugin(_data->scripting_lib_prefix),
+                            &Window3D::set_lua_module);
 }
 
 int Core3D::unload_lua_core_plugin_win3d(Window3D* window) {
-    if (!window || !window->get_lua_module()) return 0;
-    KmodScript* host = window->get_lua_module();
-    window->set_lua_module(nullptr);
-    if (_data->lua == host) _data->lua = nullptr; // never left pointing at a destroyed host
-    return release_scripting_plugin(host);
+    return release_window_host(this, window, _data->lua, &Window3D::get_lua_module, &Window3D::set_lua_module);
 }
 
 int Core3D::load_wren_core_plugin_win3d(Window3D* window) {
     if (!window) return 0;
-    KmodScript* host = create_wren_scripting_core_plugin(_data->scripting_lib_prefix);
-    if (!host) return 0;
-    window->set_wren_module(host);
-    return host->get_id();
+    return give_window_host(window, create_wren_scripting_core_plugin(_data->scripting_lib_prefix),
+                            &Window3D::set_wren_module);
 }
 
 int Core3D::unload_wren_core_plugin_win3d(Window3D* window) {
-    if (!window || !window->get_wren_module()) return 0;
-    KmodScript* host = window->get_wren_module();
-    window->set_wren_module(nullptr);
-    if (_data->wren == host) _data->wren = nullptr;
-    return release_scripting_plugin(host);
+    return release_window_host(this, window, _data->wren, &Window3D::get_wren_module, &Window3D::set_wren_module);
 }
 
 // ---- Python settings and hosts ----

@@ -66,6 +66,17 @@ TEST_F(ScriptHostsTest, OneEngineWideLuaHostSharedByWindows) {
     EXPECT_EQ(0u, script_hosts_loaded());
     EXPECT_EQ(0, core->unload_lua_core_plugin());
     core->cleanup_window3d_scripting_plugins(second);
+
+    // A window's own host; giving back the engine-wide host through a window forgets it everywhere.
+    EXPECT_GT(core->load_lua_core_plugin_win3d(first), 0);
+    EXPECT_EQ(nullptr, core->get_lua_module());
+    EXPECT_EQ(0, core->unload_lua_core_plugin_win3d(first));
+    EXPECT_EQ(nullptr, first->get_lua_module());
+    EXPECT_EQ(0, core->unload_lua_core_plugin_win3d(first)); // none left
+    core->init_window3d_scripting_plugins(first);
+    EXPECT_EQ(0, core->unload_lua_core_plugin_win3d(first));
+    EXPECT_EQ(nullptr, core->get_lua_module());
+    EXPECT_EQ(0u, script_hosts_loaded());
 }
 
 TEST_F(ScriptHostsTest, ImmediateLuaCommandsRunInTheRealHost) {
