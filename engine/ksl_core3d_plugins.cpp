@@ -31,12 +31,12 @@ const SlotInfo kSlots[PLUGIN_SLOT_COUNT] = {
 // unload_all_plugins gives the slots back in this order: compute, physics, media, the others, and the
 // image codec and model loaders last.
 const PLUGIN_SLOT kUnloadOrder[PLUGIN_SLOT_COUNT] = {
-    PLUGIN_SLOT_OpenCL,         PLUGIN_SLOT_CUDA,        PLUGIN_SLOT_PhysX3,      PLUGIN_SLOT_PhysX4,
-    PLUGIN_SLOT_FleX,           PLUGIN_SLOT_FFmpeg,      PLUGIN_SLOT_GpuMonitor,  PLUGIN_SLOT_FMOD,
-    PLUGIN_SLOT_DemoLib,        PLUGIN_SLOT_AntTweakBar, PLUGIN_SLOT_LeapMotion,  PLUGIN_SLOT_ArtifactScanner,
-    PLUGIN_SLOT_FreeTypeGL,     PLUGIN_SLOT_Spout,       PLUGIN_SLOT_heman,       PLUGIN_SLOT_LogitechLedSdk,
-    PLUGIN_SLOT_AsusAuraSdk,    PLUGIN_SLOT_OpenVR,      PLUGIN_SLOT_ImageMagick, PLUGIN_SLOT_Bullet3,
-    PLUGIN_SLOT_Box2D,          PLUGIN_SLOT_FreeImage,   PLUGIN_SLOT_Assimp,      PLUGIN_SLOT_FBX,
+    PLUGIN_SLOT_OpenCL,      PLUGIN_SLOT_CUDA,        PLUGIN_SLOT_PhysX3,      PLUGIN_SLOT_PhysX4,
+    PLUGIN_SLOT_FleX,        PLUGIN_SLOT_FFmpeg,      PLUGIN_SLOT_GpuMonitor,  PLUGIN_SLOT_FMOD,
+    PLUGIN_SLOT_DemoLib,     PLUGIN_SLOT_AntTweakBar, PLUGIN_SLOT_LeapMotion,  PLUGIN_SLOT_ArtifactScanner,
+    PLUGIN_SLOT_FreeTypeGL,  PLUGIN_SLOT_Spout,       PLUGIN_SLOT_heman,       PLUGIN_SLOT_LogitechLedSdk,
+    PLUGIN_SLOT_AsusAuraSdk, PLUGIN_SLOT_OpenVR,      PLUGIN_SLOT_ImageMagick, PLUGIN_SLOT_Bullet3,
+    PLUGIN_SLOT_Box2D,       PLUGIN_SLOT_FreeImage,   PLUGIN_SLOT_Assimp,      PLUGIN_SLOT_FBX,
 };
 
 // The engine globals keep their own copy of the ImageMagick plug-in.
@@ -89,7 +89,8 @@ int Core3D::unload_plugin(int plugin_id) {
     plugin->stop();
     plugin->terminate();
     if (plugin->get_type() == ksc::PLUGIN_TYPE_IMAGE_CODEC) {
-        if (_data->plugin_slots[PLUGIN_SLOT_FreeImage].plugin == plugin) set_slot(_data, PLUGIN_SLOT_FreeImage, nullptr);
+        if (_data->plugin_slots[PLUGIN_SLOT_FreeImage].plugin == plugin)
+            set_slot(_data, PLUGIN_SLOT_FreeImage, nullptr);
         ksc::TextureMgr::get()->unregister_image_codec_plugin(static_cast<ksc::ImageCodec*>(plugin));
     }
     if (plugin == _data->lua) return unload_lua_core_plugin();
@@ -109,7 +110,9 @@ int Core3D::start_plugins() {
     return 1;
 }
 
-int Core3D::stop_plugins() { return ksc::Kernel::get()->stop_all_plugins(); }
+int Core3D::stop_plugins() {
+    return ksc::Kernel::get()->stop_all_plugins();
+}
 
 int Core3D::unload_all_plugins() {
     for (PLUGIN_SLOT slot : kUnloadOrder) {
@@ -144,8 +147,12 @@ int Core3D::plugins_unload_all() {
     return 1;
 }
 
-void Core3D::set_load_plugin_use_seach_path_state(bool state) { _data->plugin_use_search_path = state; }
-bool Core3D::get_load_plugin_use_seach_path_state() const { return _data->plugin_use_search_path; }
+void Core3D::set_load_plugin_use_seach_path_state(bool state) {
+    _data->plugin_use_search_path = state;
+}
+bool Core3D::get_load_plugin_use_seach_path_state() const {
+    return _data->plugin_use_search_path;
+}
 
 ksc::Plugin* Core3D::_get_plugin_slot(unsigned slot) const {
     return slot < PLUGIN_SLOT_COUNT ? _data->plugin_slots[slot].plugin : nullptr;
@@ -156,7 +163,9 @@ const char* Core3D::_get_plugin_slot_filename(unsigned slot) const {
 }
 
 #define KSL_PLUGIN_SLOT(name, type, getter, loader)                                                          \
-    ksc::Plugin* Core3D::getter() const { return _data->plugin_slots[PLUGIN_SLOT_##name].plugin; }
+    ksc::Plugin* Core3D::getter() const {                                                                    \
+        return _data->plugin_slots[PLUGIN_SLOT_##name].plugin;                                               \
+    }
 #include "ksl_plugin_slots.inc"
 #undef KSL_PLUGIN_SLOT
 

@@ -18,7 +18,12 @@ KmodScript* g_python37_mod = nullptr;
 
 namespace {
 
-bool is_empty(const char* text) { return !text || !text[0]; }
+// 1 when the text was stored; a null or empty text keeps the old one.
+int store_setting(std::string& field, const char* text) {
+    if (!text || !text[0]) return 0;
+    field = text;
+    return 1;
+}
 
 // The references left after the host is given back; 0 when there was none to give back.
 int release_and_forget(Core3D* core, KmodScript*& host) {
@@ -40,7 +45,8 @@ int give_window_host(Window3D* window, KmodScript* host, HostSetter set) {
 
 // Gives back the window's host of one language; the engine-wide pointer is cleared with it when it
 // names the same host, so it never outlives it.
-int release_window_host(Core3D* core, Window3D* window, KmodScript*& engine_wide, HostGetter get, HostSetter set) {
+int release_window_host(Core3D* core, Window3D* window, KmodScript*& engine_wide, HostGetter get,
+                        HostSetter set) {
     if (!window || !(window->*get)()) return 0;
     KmodScript* host = (window->*get)();
     (window->*set)(nullptr);
@@ -78,7 +84,9 @@ KmodScript* Core3D::create_lua_scripting_core_plugin(const char* prefix) {
     return host;
 }
 
-KmodScript* Core3D::create_wren_scripting_core_plugin(const char*) { return nullptr; }
+KmodScript* Core3D::create_wren_scripting_core_plugin(const char*) {
+    return nullptr;
+}
 
 int Core3D::release_scripting_plugin(KmodScript* host) {
     if (!host) return -1;
@@ -121,14 +129,18 @@ int Core3D::load_lua_core_plugin() {
     return _data->lua ? _data->lua->get_id() : 0;
 }
 
-int Core3D::unload_lua_core_plugin() { return release_and_forget(this, _data->lua); }
+int Core3D::unload_lua_core_plugin() {
+    return release_and_forget(this, _data->lua);
+}
 
 int Core3D::load_wren_core_plugin() {
     if (!_data->wren) _data->wren = create_wren_scripting_core_plugin(_data->scripting_lib_prefix);
     return _data->wren ? _data->wren->get_id() : 0;
 }
 
-int Core3D::unload_wren_core_plugin() { return release_and_forget(this, _data->wren); }
+int Core3D::unload_wren_core_plugin() {
+    return release_and_forget(this, _data->wren);
+}
 
 int Core3D::load_lua_core_plugin_win3d(Window3D* window) {
     if (!window) return 0;
@@ -137,7 +149,8 @@ int Core3D::load_lua_core_plugin_win3d(Window3D* window) {
 }
 
 int Core3D::unload_lua_core_plugin_win3d(Window3D* window) {
-    return release_window_host(this, window, _data->lua, &Window3D::get_lua_module, &Window3D::set_lua_module);
+    return release_window_host(this, window, _data->lua, &Window3D::get_lua_module,
+                               &Window3D::set_lua_module);
 }
 
 int Core3D::load_wren_core_plugin_win3d(Window3D* window) {
@@ -147,21 +160,18 @@ int Core3D::load_wren_core_plugin_win3d(Window3D* window) {
 }
 
 int Core3D::unload_wren_core_plugin_win3d(Window3D* window) {
-    return release_window_host(this, window, _data->wren, &Window3D::get_wren_module, &Window3D::set_wren_module);
+    return release_window_host(this, window, _data->wren, &Window3D::get_wren_module,
+                               &Window3D::set_wren_module);
 }
 
 // ---- Python settings and hosts ----
 
 int Core3D::set_python_27_plugin_filename(const char* filename) {
-    if (is_empty(filename)) return 0;
-    _data->python27_filename = filename;
-    return 1;
+    return store_setting(_data->python27_filename, filename);
 }
 
 int Core3D::set_python_37_plugin_filename(const char* filename) {
-    if (is_empty(filename)) return 0;
-    _data->python37_filename = filename;
-    return 1;
+    return store_setting(_data->python37_filename, filename);
 }
 
 const char* Core3D::get_python_37_plugin_filename() const {
@@ -169,27 +179,27 @@ const char* Core3D::get_python_37_plugin_filename() const {
 }
 
 int Core3D::python27_set_home_dir(const char* dir) {
-    if (is_empty(dir)) return 0;
-    _data->python27_home = dir;
-    return 1;
+    return store_setting(_data->python27_home, dir);
 }
 
 int Core3D::python37_set_home_dir(const char* dir) {
-    if (is_empty(dir)) return 0;
-    _data->python37_home = dir;
-    return 1;
+    return store_setting(_data->python37_home, dir);
 }
 
-const char* Core3D::python37_get_home_dir() const { return _data->python37_home.c_str(); }
+const char* Core3D::python37_get_home_dir() const {
+    return _data->python37_home.c_str();
+}
 
 int Core3D::python3_set_path(const char* path) {
-    if (is_empty(path)) return 0;
-    _data->python3_path = path;
-    return 1;
+    return store_setting(_data->python3_path, path);
 }
 
-int Core3D::check_python27_install() { return 1; }
-int Core3D::check_python37_install() { return 1; }
+int Core3D::check_python27_install() {
+    return 1;
+}
+int Core3D::check_python37_install() {
+    return 1;
+}
 
 KmodScript* Core3D::load_python27_plugin(const char* filename) {
     if (!filename || !check_python27_install()) return nullptr;
@@ -221,7 +231,9 @@ int Core3D::load_python_37_plugin(const char* filename) {
     return _data->python37 ? _data->python37->get_id() : 0;
 }
 
-int Core3D::unload_python_27_plugin() { return release_and_forget(this, _data->python27); }
+int Core3D::unload_python_27_plugin() {
+    return release_and_forget(this, _data->python27);
+}
 
 int Core3D::unload_python_37_plugin() {
     // The process-wide pointer must not outlive the host it names.

@@ -46,10 +46,18 @@ int Kernel::add_dir_to_plugin_search_path(const char* dir) {
     return ksc::Kernel::get()->plugin_search_path_add_dir(dir);
 }
 
-int Kernel::initialize_all_plugins() { return ksc::Kernel::get()->initialize_all_plugins(); }
-int Kernel::terminate_all_plugins() { return ksc::Kernel::get()->terminate_all_plugins(); }
-int Kernel::start_all_plugins() { return ksc::Kernel::get()->start_all_plugins(); }
-int Kernel::stop_all_plugins() { return ksc::Kernel::get()->stop_all_plugins(); }
+int Kernel::initialize_all_plugins() {
+    return ksc::Kernel::get()->initialize_all_plugins();
+}
+int Kernel::terminate_all_plugins() {
+    return ksc::Kernel::get()->terminate_all_plugins();
+}
+int Kernel::start_all_plugins() {
+    return ksc::Kernel::get()->start_all_plugins();
+}
+int Kernel::stop_all_plugins() {
+    return ksc::Kernel::get()->stop_all_plugins();
+}
 
 int Kernel::_load_plugin_slot(PLUGIN_SLOT slot) {
     if (_plugins[slot]) return 1;
@@ -62,7 +70,9 @@ int Kernel::_load_plugin_slot(PLUGIN_SLOT slot) {
 }
 
 #define KSL_PLUGIN_SLOT(name, type, getter, loader)                                                          \
-    int Kernel::load_plugin_##loader() { return _load_plugin_slot(PLUGIN_SLOT_##name); }
+    int Kernel::load_plugin_##loader() {                                                                     \
+        return _load_plugin_slot(PLUGIN_SLOT_##name);                                                        \
+    }
 #include "ksl_plugin_slots.inc"
 #undef KSL_PLUGIN_SLOT
 
@@ -91,12 +101,14 @@ int Kernel::unload_plugins_image_codec() {
 int Kernel::_sync_plugins_pointers() {
     Core3D* core = get_core3d();
     if (!core) return _reset_plugins_pointers();
-    for (unsigned slot = 0; slot < PLUGIN_SLOT_COUNT; ++slot) _plugins[slot] = core->_get_plugin_slot(slot);
+    for (unsigned slot = 0; slot < PLUGIN_SLOT_COUNT; ++slot)
+        _plugins[slot] = core->_get_plugin_slot(slot);
     return 1;
 }
 
 int Kernel::_reset_plugins_pointers() {
-    for (ksc::Plugin*& plugin : _plugins) plugin = nullptr;
+    for (ksc::Plugin*& plugin : _plugins)
+        plugin = nullptr;
     return 1;
 }
 

@@ -38,12 +38,13 @@ namespace {
 
 // The modules not listed by dump_all_funcs: app, as, dl and gpumon.
 const char* const kDumpOrder[] = {
-    "asus_aura", "audio",  "av",          "box2d",     "bullet3",     "camera",   "cuda",   "font",
-    "flex",      "tml",    "gpu_buffer",  "gpu_program", "imagemagick", "imgui", "input",  "leap",
-    "light",     "logiled", "material",   "mesh",      "model",       "nvg",      "node",   "object",
-    "opencl",    "vr",     "ps",          "physx3",    "physx4",      "polyline", "render_target",
-    "renderer",  "rivatuner", "rpi",      "skybox",    "sqlite3",     "texture",  "utils",  "vb",
-    "vk",        "vertex_pool", "window",
+    "asus_aura",     "audio",    "av",        "box2d",  "bullet3",     "camera",
+    "cuda",          "font",     "flex",      "tml",    "gpu_buffer",  "gpu_program",
+    "imagemagick",   "imgui",    "input",     "leap",   "light",       "logiled",
+    "material",      "mesh",     "model",     "nvg",    "node",        "object",
+    "opencl",        "vr",       "ps",        "physx3", "physx4",      "polyline",
+    "render_target", "renderer", "rivatuner", "rpi",    "skybox",      "sqlite3",
+    "texture",       "utils",    "vb",        "vk",     "vertex_pool", "window",
 };
 
 int print_with(lua_State* state, int (*trace)(const char*)) {
@@ -59,7 +60,6 @@ int print_with(lua_State* state, int (*trace)(const char*)) {
 void full_gc(lua_State* state) {
     if (state) lua_gc(state, LUA_GCCOLLECT, 0);
 }
-
 
 struct OpenLibsArgs {
     Kmod_Lua* host;
@@ -121,9 +121,12 @@ int register_one_module(lua_State* state) {
 
 } // namespace
 
-int ksl_print(lua_State* state) { return print_with(state, &Utils::trace); }
-int ksl_print_v2(lua_State* state) { return print_with(state, &Utils::trace_v2); }
-
+int ksl_print(lua_State* state) {
+    return print_with(state, &Utils::trace);
+}
+int ksl_print_v2(lua_State* state) {
+    return print_with(state, &Utils::trace_v2);
+}
 
 Kmod_Lua::Kmod_Lua() : _data(new Data) {
     set_version(0, 1, 0);
@@ -134,7 +137,9 @@ Kmod_Lua::Kmod_Lua() : _data(new Data) {
 }
 
 // States are closed by stop, not here.
-Kmod_Lua::~Kmod_Lua() { delete _data; }
+Kmod_Lua::~Kmod_Lua() {
+    delete _data;
+}
 
 int Kmod_Lua::initialize() {
     if (_data->initialized) return 1;
@@ -220,7 +225,9 @@ int Kmod_Lua::kill_script_state(void* state) {
     return 1;
 }
 
-lua_State* Kmod_Lua::get_main_state() const { return _data->main_state; }
+lua_State* Kmod_Lua::get_main_state() const {
+    return _data->main_state;
+}
 
 unsigned Kmod_Lua::get_num_states() const {
     std::lock_guard<std::mutex> guard(_data->states_mutex);
@@ -244,14 +251,17 @@ int Kmod_Lua::_init_ksl_libs(lua_State* state) {
         lua_pushstring(state, _data->prefix.c_str());
         if (lua_pcall(state, 2, 0, 0) != LUA_OK) {
             const char* message = lua_tostring(state, -1);
-            tracef_error("module %s not registered: %s", modules[i].short_name, message ? message : "(no message)");
+            tracef_error("module %s not registered: %s", modules[i].short_name,
+                         message ? message : "(no message)");
             lua_pop(state, 1);
         }
     }
     return 1;
 }
 
-SCRIPT_LANGUAGE Kmod_Lua::get_language() { return SCRIPT_LANGUAGE_LUA; }
+SCRIPT_LANGUAGE Kmod_Lua::get_language() {
+    return SCRIPT_LANGUAGE_LUA;
+}
 
 int Kmod_Lua::set_lib_prefix(const char* prefix) {
     if (!prefix) return 0;
@@ -259,7 +269,9 @@ int Kmod_Lua::set_lib_prefix(const char* prefix) {
     return 1;
 }
 
-const char* Kmod_Lua::get_lib_prefix() const { return _data->prefix.c_str(); }
+const char* Kmod_Lua::get_lib_prefix() const {
+    return _data->prefix.c_str();
+}
 
 int Kmod_Lua::share_scripts_states(bool share) {
     _data->share_states = share;
@@ -288,11 +300,15 @@ bool Kmod_Lua::_read_error(lua_State* state, bool lock, bool runtime, bool repor
     if (copy) *copy = text;
     if (!report) return true;
     if (runtime) {
-        if (chunk_name) tracef_error("*** RUNTIME ERROR *** > SCRIPT:[\"%s\"] > %s", chunk_name, text.c_str());
-        else tracef_error("*** RUNTIME ERROR *** > %s", text.c_str());
+        if (chunk_name)
+            tracef_error("*** RUNTIME ERROR *** > SCRIPT:[\"%s\"] > %s", chunk_name, text.c_str());
+        else
+            tracef_error("*** RUNTIME ERROR *** > %s", text.c_str());
     } else {
-        if (chunk_name) tracef_error("*** SYNTAX ERROR *** > SCRIPT:[\"%s\"] > %s", chunk_name, text.c_str());
-        else tracef_error("*** SYNTAX ERROR *** > %s", text.c_str());
+        if (chunk_name)
+            tracef_error("*** SYNTAX ERROR *** > SCRIPT:[\"%s\"] > %s", chunk_name, text.c_str());
+        else
+            tracef_error("*** SYNTAX ERROR *** > %s", text.c_str());
     }
     return true;
 }
@@ -310,10 +326,18 @@ int Kmod_Lua::cleanup_script(Script* script) {
     return script ? 1 : 0;
 }
 
-int Kmod_Lua::python_set_home_dir(const char*) { return 0; }
-int Kmod_Lua::python_set_path(const char*) { return 0; }
-int Kmod_Lua::py_init_get_counter() { return 0; }
-int Kmod_Lua::set_param_1i(const char*, int) { return 0; }
+int Kmod_Lua::python_set_home_dir(const char*) {
+    return 0;
+}
+int Kmod_Lua::python_set_path(const char*) {
+    return 0;
+}
+int Kmod_Lua::py_init_get_counter() {
+    return 0;
+}
+int Kmod_Lua::set_param_1i(const char*, int) {
+    return 0;
+}
 
 void Kmod_Lua::dump_all_funcs(int format) {
     const size_t count = sizeof(kDumpOrder) / sizeof(kDumpOrder[0]);

@@ -59,8 +59,8 @@ public:
     // Loads and runs `source` as a new chunk (a script re-read from its file). A failure is counted
     // and logged as in run_compiled and its text copied into `error_out`; a success after failures
     // logs "OK", ends the streak and empties `error_out`.
-    int run_source(void* state, const char* name, const char* chunk_name, const char* source,
-                   unsigned length, int* error_count, std::string* error_out);
+    int run_source(void* state, const char* name, const char* chunk_name, const char* source, unsigned length,
+                   int* error_count, std::string* error_out);
 
     // Registers the engine's modules in the state under the host's prefix. Each module is
     // registered in a protected call: a name conflict is logged and the others still register.

@@ -10,10 +10,10 @@ namespace ksl {
 // Empty tables for the modules whose functions come later; listing them writes nothing.
 #define KSL_LUA_MODULE(short_name, suffix)                                                                   \
     namespace lua_module_##short_name {                                                                      \
-    const luaL_Reg kFunctions[] = {{nullptr, nullptr}};                                                      \
-    void dump_functions(const char* prefix, const char* name, int format) {                                  \
-        dump_funcs(static_cast<unsigned>(std::size(kFunctions)), kFunctions, prefix, name, format);           \
-    }                                                                                                        \
+        const luaL_Reg kFunctions[] = {{nullptr, nullptr}};                                                  \
+        void dump_functions(const char* prefix, const char* name, int format) {                              \
+            dump_funcs(static_cast<unsigned>(std::size(kFunctions)), kFunctions, prefix, name, format);      \
+        }                                                                                                    \
     }                                                                                                        \
     int KmodLua_Register_lib_##suffix(lua_State* state, const char* prefix) {                                \
         KSL_Lua_Register_lib(state, prefix, #short_name, lua_module_##short_name::kFunctions);               \

@@ -8,7 +8,7 @@ namespace ksl {
 #define KSL_LUA_MODULE(short_name, suffix)                                                                   \
     int KmodLua_Register_lib_##suffix(lua_State* state, const char* prefix);                                 \
     namespace lua_module_##short_name {                                                                      \
-    void dump_functions(const char* prefix, const char* name, int format);                                   \
+        void dump_functions(const char* prefix, const char* name, int format);                               \
     }
 #include "ksl_lua_modules.inc"
 #undef KSL_LUA_MODULE

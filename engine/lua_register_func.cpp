@@ -10,11 +10,14 @@ namespace ksl {
 int _libsize(const luaL_Reg* table) {
     int count = 0;
     if (!table) return 0;
-    for (; table->name && table->name[0]; ++table) ++count;
+    for (; table->name && table->name[0]; ++table)
+        ++count;
     return count;
 }
 
-int _lua_libsize(const luaL_Reg* table) { return _libsize(table); }
+int _lua_libsize(const luaL_Reg* table) {
+    return _libsize(table);
+}
 
 const char* _lua_findtable(lua_State* state, int index, const char* name, int size_hint) {
     if (index) lua_pushvalue(state, index);
@@ -58,8 +61,10 @@ void _lua_openlib(lua_State* state, const char* module_name, const luaL_Reg* tab
         _lua_pushmodule(state, module_name, _libsize(table));
         lua_insert(state, -(upvalues + 1));
     }
-    if (table) luaL_setfuncs(state, table, upvalues);
-    else lua_pop(state, upvalues);
+    if (table)
+        luaL_setfuncs(state, table, upvalues);
+    else
+        lua_pop(state, upvalues);
 }
 
 int _register_lib(lua_State* state, const char* module_name, const luaL_Reg* table) {
@@ -81,13 +86,15 @@ int _register_func(lua_State* state, const char* name, lua_CFunction function) {
     return 1;
 }
 
-int KSL_Lua_Register_lib(lua_State* state, const char* prefix, const char* short_name, const luaL_Reg* table) {
+int KSL_Lua_Register_lib(lua_State* state, const char* prefix, const char* short_name,
+                         const luaL_Reg* table) {
     const std::string module_name = std::string(prefix ? prefix : "ksl_") + (short_name ? short_name : "");
     _register_lib(state, module_name.c_str(), table);
     return 1;
 }
 
-void dump_funcs(unsigned count, const luaL_Reg* table, const char* prefix, const char* short_name, int format) {
+void dump_funcs(unsigned count, const luaL_Reg* table, const char* prefix, const char* short_name,
+                int format) {
     if (!table || format < 0 || format > 3) return;
     if (!prefix) prefix = "";
     if (!short_name) short_name = "";
@@ -96,12 +103,18 @@ void dump_funcs(unsigned count, const luaL_Reg* table, const char* prefix, const
         if (!name) continue;
         if (strncmp(name, "_stop", 5) == 0) break;
         switch (format) {
-        case 0: Utils::trace_simplef("%s%s.%s", prefix, short_name, name); break;
-        case 1: Utils::trace_simplef("%s%s.%s()", prefix, short_name, name); break;
-        case 2: Utils::trace_simplef("<li>%s%s.%s()</li>", prefix, short_name, name); break;
+        case 0:
+            Utils::trace_simplef("%s%s.%s", prefix, short_name, name);
+            break;
+        case 1:
+            Utils::trace_simplef("%s%s.%s()", prefix, short_name, name);
+            break;
+        case 2:
+            Utils::trace_simplef("<li>%s%s.%s()</li>", prefix, short_name, name);
+            break;
         default:
-            Utils::trace_simplef("<li><a href=\"scripting_%s.php#%s\">%s%s.%s()</a></li>", short_name, name, prefix,
-                                 short_name, name);
+            Utils::trace_simplef("<li><a href=\"scripting_%s.php#%s\">%s%s.%s()</a></li>", short_name, name,
+                                 prefix, short_name, name);
             break;
         }
     }

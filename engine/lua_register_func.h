@@ -21,7 +21,8 @@ void _lua_pushmodule(lua_State* state, const char* module_name, int size_hint);
 void _lua_openlib(lua_State* state, const char* module_name, const luaL_Reg* table, int upvalues);
 
 // One line per function name in the format (0 to 3), stopping at the first name starting "_stop".
-void dump_funcs(unsigned count, const luaL_Reg* table, const char* prefix, const char* short_name, int format);
+void dump_funcs(unsigned count, const luaL_Reg* table, const char* prefix, const char* short_name,
+                int format);
 
 // Field `key` of the table on top of the stack as a float; 0 when it is not a number. The stack is
 // left as it was.

@@ -62,16 +62,26 @@ const char* enum_name(GLenum value) {
     return nullptr;
 }
 
-int gl_enable(lua_State* L) { glEnable(check_enum(L, 1)); return 0; }
-int gl_disable(lua_State* L) { glDisable(check_enum(L, 1)); return 0; }
+int gl_enable(lua_State* L) {
+    glEnable(check_enum(L, 1));
+    return 0;
+}
+int gl_disable(lua_State* L) {
+    glDisable(check_enum(L, 1));
+    return 0;
+}
 int gl_is_enabled(lua_State* L) {
     lua_pushboolean(L, glIsEnabled(check_enum(L, 1)) == GL_TRUE);
     return 1;
 }
-int gl_clear(lua_State* L) { glClear(check_enum(L, 1)); return 0; }
+int gl_clear(lua_State* L) {
+    glClear(check_enum(L, 1));
+    return 0;
+}
 int gl_clear_color(lua_State* L) {
     glClearColor(static_cast<GLfloat>(luaL_checknumber(L, 1)), static_cast<GLfloat>(luaL_checknumber(L, 2)),
-                 static_cast<GLfloat>(luaL_checknumber(L, 3)), static_cast<GLfloat>(luaL_optnumber(L, 4, 1.0)));
+                 static_cast<GLfloat>(luaL_checknumber(L, 3)),
+                 static_cast<GLfloat>(luaL_optnumber(L, 4, 1.0)));
     return 0;
 }
 int gl_viewport(lua_State* L) {
@@ -82,18 +92,27 @@ int gl_viewport(lua_State* L) {
 // The error's name, or its number when it has none here.
 int gl_get_error(lua_State* L) {
     const GLenum error = glGetError();
-    if (const char* name = enum_name(error)) lua_pushstring(L, name);
-    else lua_pushinteger(L, static_cast<lua_Integer>(error));
+    if (const char* name = enum_name(error))
+        lua_pushstring(L, name);
+    else
+        lua_pushinteger(L, static_cast<lua_Integer>(error));
     return 1;
 }
-int gl_flush(lua_State*) { glFlush(); return 0; }
-int gl_finish(lua_State*) { glFinish(); return 0; }
+int gl_flush(lua_State*) {
+    glFlush();
+    return 0;
+}
+int gl_finish(lua_State*) {
+    glFinish();
+    return 0;
+}
 
 const luaL_Reg kFunctions[] = {
-    {"Enable", gl_enable},     {"Disable", gl_disable}, {"IsEnabled", gl_is_enabled},
-    {"Clear", gl_clear},       {"ClearColor", gl_clear_color}, {"Viewport", gl_viewport},
-    {"GetError", gl_get_error}, {"Flush", gl_flush},     {"Finish", gl_finish},
-    {nullptr, nullptr},
+    {"Enable", gl_enable},          {"Disable", gl_disable},
+    {"IsEnabled", gl_is_enabled},   {"Clear", gl_clear},
+    {"ClearColor", gl_clear_color}, {"Viewport", gl_viewport},
+    {"GetError", gl_get_error},     {"Flush", gl_flush},
+    {"Finish", gl_finish},          {nullptr, nullptr},
 };
 
 } // namespace

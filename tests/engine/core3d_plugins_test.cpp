@@ -54,11 +54,13 @@ TEST_F(PluginSlotsTest, PluginOfTheSlotsTypeAndNameFillsIt) {
         ASSERT_NE(nullptr, plugin);
         EXPECT_TRUE(plugin->is_started());
         int filled = 0;
-        for (unsigned slot = 0; slot < ksl::PLUGIN_SLOT_COUNT; ++slot) filled += core->_get_plugin_slot(slot) ? 1 : 0;
+        for (unsigned slot = 0; slot < ksl::PLUGIN_SLOT_COUNT; ++slot)
+            filled += core->_get_plugin_slot(slot) ? 1 : 0;
         EXPECT_EQ(c.getter ? 1 : 0, filled);
         if (c.getter) EXPECT_EQ(plugin, (core.get()->*c.getter)());
         EXPECT_EQ(0, core->unload_plugin(id));
-        for (unsigned slot = 0; slot < ksl::PLUGIN_SLOT_COUNT; ++slot) EXPECT_EQ(nullptr, core->_get_plugin_slot(slot));
+        for (unsigned slot = 0; slot < ksl::PLUGIN_SLOT_COUNT; ++slot)
+            EXPECT_EQ(nullptr, core->_get_plugin_slot(slot));
     }
 }
 
@@ -115,7 +117,7 @@ TEST_F(KernelPluginsTest, LazyLoadersFillTheCachedPointers) {
     EXPECT_EQ(1, kernel->load_plugin_box2d());
     ASSERT_NE(nullptr, kernel->get_plugin_box2d());
     EXPECT_EQ(core->get_plugin_box2d(), kernel->get_plugin_box2d());
-    EXPECT_EQ(1, kernel->load_plugin_box2d()); // already there: nothing more is loaded
+    EXPECT_EQ(1, kernel->load_plugin_box2d());  // already there: nothing more is loaded
     EXPECT_EQ(0, kernel->load_plugin_openvr()); // no file registered
     EXPECT_EQ(nullptr, kernel->get_plugin_openvr());
     const unsigned loaded = ksc::PluginMgr::get()->get_num_plugins();

@@ -103,7 +103,8 @@ TEST_F(ScriptHostsTest, PrefixReachesTheHostsModules) {
     ASSERT_EQ(1, core->python_37_init("plugin_ksc_fakepython3_x32.so"));
     log.clear();
     core->init_scripting_plugins_lib_prefix();
-    EXPECT_EQ(1, lua->execute_string("assert(type(kz_utils) == 'table' and kz_utils == package.loaded.kz_utils)", false));
+    EXPECT_EQ(1, lua->execute_string(
+                     "assert(type(kz_utils) == 'table' and kz_utils == package.loaded.kz_utils)", false));
     EXPECT_EQ(1, log.count("[Python3] prefix: kz_"));
     EXPECT_EQ(1, log.count("[Python3] init_libs"));
 
@@ -155,7 +156,8 @@ TEST_F(ScriptHostsTest, OutsideHostsGetTheirSettings) {
 TEST_F(ScriptHostsTest, PluginOfAnotherTypeIsNoScriptHost) {
     const unsigned before = ksc::PluginMgr::get()->get_num_plugins();
     EXPECT_EQ(nullptr, core->load_scripting_plugin("plugin_ksc_slotbox2d_x32.so"));
-    EXPECT_EQ(1, log.count("Plugin (plugin_ksc_slotbox2d_x32.so) is not a SCRIPTING module. Plugin unloaded."));
+    EXPECT_EQ(1,
+              log.count("Plugin (plugin_ksc_slotbox2d_x32.so) is not a SCRIPTING module. Plugin unloaded."));
     EXPECT_EQ(before, ksc::PluginMgr::get()->get_num_plugins());
     EXPECT_EQ(nullptr, core->load_scripting_plugin(nullptr));
     EXPECT_EQ(nullptr, core->load_python27_plugin("plugin_ksc_missing_x32.so"));

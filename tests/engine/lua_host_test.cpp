@@ -67,7 +67,8 @@ TEST_F(LuaHostTest, ExtensionLibrariesAreReachableFromScripts) {
         " cur:close(); con:close(); env:close()",
         "assert(type(gl) == 'table' and type(gl.Clear) == 'function'); assert(package.loaded.gl == gl)",
     };
-    for (const char* text : cases) EXPECT_EQ(1, run_in_script_state(text)) << text;
+    for (const char* text : cases)
+        EXPECT_EQ(1, run_in_script_state(text)) << text;
     EXPECT_EQ(0, run_in_script_state("require 'no_such_module_here'"));
 }
 
@@ -79,7 +80,9 @@ TEST_F(LuaHostTest, SyntaxErrorIsLoggedOnceInTheFixedForm) {
     for (const std::string& line : lines) {
         if (line.find("*** SYNTAX ERROR ***") == std::string::npos) continue;
         ++matches;
-        EXPECT_EQ(0u, line.find("[Lua] *** SYNTAX ERROR *** > SCRIPT:[\"bad_script\"] > [string \"bad_script.lua\"]:1:"))
+        EXPECT_EQ(
+            0u, line.find(
+                    "[Lua] *** SYNTAX ERROR *** > SCRIPT:[\"bad_script\"] > [string \"bad_script.lua\"]:1:"))
             << line;
     }
     EXPECT_EQ(1, matches);
@@ -95,7 +98,8 @@ TEST_F(LuaHostTest, FailingFrameScriptLogsOncePerStreak) {
     ASSERT_EQ(1, host->compile_chunk(state, "frame_script", nullptr, source, strlen(source), false));
     int error_count = 0;
     ASSERT_EQ(1, host->execute_string_v2(state, "broken = true", 0, false));
-    for (int frame = 0; frame < 5; ++frame) EXPECT_EQ(0, host->run_compiled(state, "frame_script", &error_count));
+    for (int frame = 0; frame < 5; ++frame)
+        EXPECT_EQ(0, host->run_compiled(state, "frame_script", &error_count));
     EXPECT_EQ(5, error_count);
     EXPECT_EQ(1, log.count("[Lua] *** RUNTIME ERROR *** > SCRIPT:[\"frame_script\"] > "));
     EXPECT_EQ(1, log.count("frame failed"));
@@ -126,7 +130,8 @@ TEST_F(LuaHostTest, ErrorTextsReadFromManyThreadsStayWhole) {
     constexpr int kThreads = 4;
     constexpr int kRounds = 200;
     std::vector<void*> states;
-    for (int i = 0; i < kThreads; ++i) states.push_back(host->create_new_script_state());
+    for (int i = 0; i < kThreads; ++i)
+        states.push_back(host->create_new_script_state());
     std::set<std::string> expected;
     for (int i = 0; i < kThreads; ++i) {
         const std::string name = "thread_script_" + std::to_string(i);
@@ -148,9 +153,11 @@ TEST_F(LuaHostTest, ErrorTextsReadFromManyThreadsStayWhole) {
             }
         });
     }
-    for (std::thread& t : threads) t.join();
+    for (std::thread& t : threads)
+        t.join();
     EXPECT_EQ(0, bad.load());
-    for (void* state : states) EXPECT_EQ(1, host->kill_script_state(state));
+    for (void* state : states)
+        EXPECT_EQ(1, host->kill_script_state(state));
 }
 
 TEST_F(LuaHostTest, SmallOperations) {
@@ -158,7 +165,8 @@ TEST_F(LuaHostTest, SmallOperations) {
     EXPECT_EQ(1, host->check_script_validity("checked = 1", "c", false));
     EXPECT_EQ(1, host->execute_string("assert(checked == nil)", false));
     EXPECT_EQ(0, host->check_script_validity("x = = 1", nullptr, false));
-    EXPECT_EQ(1, log.count("*** SYNTAX ERROR *** > SCRIPT:[\"ksl_lua_noname\"] > [string \"ksl_lua_noname\"]"));
+    EXPECT_EQ(1,
+              log.count("*** SYNTAX ERROR *** > SCRIPT:[\"ksl_lua_noname\"] > [string \"ksl_lua_noname\"]"));
     EXPECT_EQ(0, host->check_script_validity(nullptr, "c", false));
 
     // Direct texts: length 0 means the whole text; an empty text is refused; failures log nothing.

@@ -44,18 +44,20 @@ TEST_F(LuaModulesTest, EveryModuleIsOneTableUnderItsPrefixedName) {
     EXPECT_STREQ("box2d", modules[45].short_name);
     for (unsigned i = 0; i < count; ++i) {
         const std::string name = std::string("kz_") + modules[i].short_name;
-        EXPECT_TRUE(run("assert(type(" + name + ") == 'table'); assert(rawequal(" + name + ", package.loaded['" +
-                        name + "']))"))
+        EXPECT_TRUE(run("assert(type(" + name + ") == 'table'); assert(rawequal(" + name +
+                        ", package.loaded['" + name + "']))"))
             << name;
     }
 }
 
 TEST_F(LuaModulesTest, RegisteringAgainKeepsEachTable) {
-    ASSERT_TRUE(run("kept = {}; for k, v in pairs(package.loaded) do if k:sub(1, 3) == 'kz_' then kept[k] = v end end;"
-                    " kz_mesh.saved_by_script = 5"));
+    ASSERT_TRUE(run(
+        "kept = {}; for k, v in pairs(package.loaded) do if k:sub(1, 3) == 'kz_' then kept[k] = v end end;"
+        " kz_mesh.saved_by_script = 5"));
     ASSERT_EQ(1, host->_init_ksl_libs(state));
     EXPECT_TRUE(run("local n = 0; for k, v in pairs(kept) do n = n + 1; assert(rawequal(_G[k], v));"
-                    " assert(rawequal(package.loaded[k], v)) end; assert(n == 46); assert(kz_mesh.saved_by_script == 5)"));
+                    " assert(rawequal(package.loaded[k], v)) end; assert(n == 46); "
+                    "assert(kz_mesh.saved_by_script == 5)"));
     EXPECT_EQ(0, ksl::lua_module_find("utils")->register_lib(nullptr, "kz_") - 1); // a null state is harmless
 }
 
@@ -68,8 +70,9 @@ TEST_F(LuaModulesTest, NameConflictIsLoggedAndTheProcessGoesOn) {
     EXPECT_EQ(1, log.count("name conflict for module 'kz_node'"));
     EXPECT_EQ(1, log.count_containing("[error]\t[Lua] module mesh not registered:"));
     // The globals stay what the script made them; every other module is there.
-    EXPECT_EQ(LUA_OK, luaL_dostring(fresh, "assert(kz_mesh == 5 and kz_node == 'text');"
-                                           " assert(type(kz_utils) == 'table' and type(kz_box2d) == 'table')"));
+    EXPECT_EQ(LUA_OK,
+              luaL_dostring(fresh, "assert(kz_mesh == 5 and kz_node == 'text');"
+                                   " assert(type(kz_utils) == 'table' and type(kz_box2d) == 'table')"));
     EXPECT_EQ(0, lua_gettop(fresh));
     lua_close(fresh);
 }
@@ -108,7 +111,7 @@ TEST_F(LuaModulesTest, FindTableWalksDottedNames) {
 
 TEST_F(LuaModulesTest, FunctionListingFormatsStopAtTheMarker) {
     auto nothing = [](lua_State*) { return 0; };
-    const luaL_Reg table[] = {{"alpha", nothing}, {"beta", nothing},        {"gamma", nothing},
+    const luaL_Reg table[] = {{"alpha", nothing},       {"beta", nothing},   {"gamma", nothing},
                               {"_stop_dump_", nothing}, {"hidden", nothing}, {nullptr, nullptr}};
     struct Case {
         int format;
@@ -129,7 +132,8 @@ TEST_F(LuaModulesTest, FunctionListingFormatsStopAtTheMarker) {
         log.clear();
         ksl::dump_funcs(6, table, "kz_", "mod", c.format);
         std::vector<std::string> expected;
-        for (const std::string& line : c.lines) expected.push_back(line + "\n"); // plain lines end the line
+        for (const std::string& line : c.lines)
+            expected.push_back(line + "\n"); // plain lines end the line
         EXPECT_EQ(expected, log.lines()) << "format " << c.format;
     }
     // All modules: 42 listed (app, as, dl and gpumon are not), so 41 separators, and no names yet.
