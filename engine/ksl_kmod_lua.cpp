@@ -214,6 +214,8 @@ void* Kmod_Lua::create_new_script_state() {
 int Kmod_Lua::kill_script_state(void* state) {
     if (!state) return 0;
     lua_State* lua = static_cast<lua_State*>(state);
+    // The host's own two states live until stop: closing one here would leave the host using it.
+    if (lua == _data->main_state || lua == _data->check_state) return 0;
     {
         std::lock_guard<std::mutex> guard(_data->states_mutex);
         auto it = std::find(_data->states.begin(), _data->states.end(), lua);

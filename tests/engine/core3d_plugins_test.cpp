@@ -106,6 +106,18 @@ protected:
     ksl::Kernel* kernel = ksl::Kernel::get();
 };
 
+TEST_F(KernelPluginsTest, WithoutAnEngineCore) {
+    EXPECT_EQ(0, kernel->load_plugin("plugin_ksc_slotbox2d_x32.so"));
+    EXPECT_EQ(0, kernel->unload_plugin(1));
+    EXPECT_EQ(0, kernel->unload_all_plugins());
+    kernel->set_load_plugin_use_seach_path_state(true);
+    EXPECT_FALSE(kernel->get_load_plugin_use_seach_path_state());
+    EXPECT_EQ(1, kernel->_sync_plugins_pointers());
+    EXPECT_EQ(nullptr, kernel->get_plugin_gpumon());
+    EXPECT_EQ(1, kernel->load_plugins_3d_loader()); // tries, and always answers 1
+    EXPECT_EQ(nullptr, kernel->get_plugin_assimp());
+}
+
 TEST_F(KernelPluginsTest, LazyLoadersFillTheCachedPointers) {
     EXPECT_EQ(0, kernel->load_plugin_box2d()); // no engine core
     ASSERT_EQ(1, kernel->start_core3d());
@@ -130,8 +142,16 @@ TEST_F(KernelPluginsTest, LazyLoadersFillTheCachedPointers) {
     EXPECT_EQ(1, kernel->unload_plugins_image_codec());
     EXPECT_EQ(nullptr, kernel->get_plugin_freeimage());
 
+    kernel->set_load_plugin_use_seach_path_state(false);
+    EXPECT_FALSE(core->get_load_plugin_use_seach_path_state());
+    kernel->set_load_plugin_use_seach_path_state(true);
+    const int openvr = kernel->load_plugin("plugin_ksc_slotopenvr_x32.so");
+    EXPECT_GT(openvr, 0);
+    EXPECT_NE(nullptr, kernel->get_plugin_openvr());
+
     EXPECT_EQ(1, kernel->unload_all_plugins());
     EXPECT_EQ(nullptr, kernel->get_plugin_box2d());
+    EXPECT_EQ(nullptr, kernel->get_plugin_openvr());
     EXPECT_EQ(nullptr, core->get_plugin_box2d());
     // The stray physics plug-in is not in a slot: give it back by hand.
     while (ksc::Plugin* p = ksc::PluginMgr::get()->get_plugin_by_type(ksc::PLUGIN_TYPE_PHYSICS, 0))

@@ -194,6 +194,8 @@ TEST_F(LuaHostTest, SmallOperations) {
     lua_pushinteger(foreign, 1); // still open
     lua_close(foreign);
     EXPECT_EQ(0, host->kill_script_state(nullptr));
+    EXPECT_EQ(0, host->kill_script_state(main)); // the host's own state stays open until stop
+    EXPECT_EQ(1, host->execute_string("assert(v == 7)", false));
 
     EXPECT_EQ(0, host->compile_chunk(host->get_main_state(), nullptr, nullptr, "x = 1", 5, true));
     EXPECT_EQ(1, host->execute_string("x = 1", true)); // the host lock is free again
