@@ -245,12 +245,13 @@ int Kmod_Lua::init_libs() {
 
 int Kmod_Lua::_init_ksl_libs(lua_State* state) {
     if (!state) return 0;
+    const std::string prefix = get_lib_prefix();
     unsigned count = 0;
     const LuaModule* modules = lua_modules(&count);
     for (unsigned i = 0; i < count; ++i) {
         lua_pushcfunction(state, register_one_module);
         lua_pushlightuserdata(state, const_cast<LuaModule*>(&modules[i]));
-        lua_pushstring(state, _data->prefix.c_str());
+        lua_pushstring(state, prefix.c_str());
         if (lua_pcall(state, 2, 0, 0) != LUA_OK) {
             const char* message = lua_tostring(state, -1);
             tracef_error("module %s not registered: %s", modules[i].short_name,
@@ -267,12 +268,14 @@ SCRIPT_LANGUAGE Kmod_Lua::get_language() {
 
 int Kmod_Lua::set_lib_prefix(const char* prefix) {
     if (!prefix) return 0;
+    std::lock_guard<std::mutex> guard(_data->prefix_mutex);
     _data->prefix = prefix;
     return 1;
 }
 
-const char* Kmod_Lua::get_lib_prefix() const {
-    return _data->prefix.c_str();
+std::string Kmod_Lua::get_lib_prefix() const {
+    std::lock_guard<std::mutex> guard(_data->prefix_mutex);
+    return _data->prefix;
 }
 
 int Kmod_Lua::share_scripts_states(bool share) {
@@ -342,10 +345,11 @@ int Kmod_Lua::set_param_1i(const char*, int) {
 }
 
 void Kmod_Lua::dump_all_funcs(int format) {
+    const std::string prefix = get_lib_prefix();
     const size_t count = sizeof(kDumpOrder) / sizeof(kDumpOrder[0]);
     for (size_t i = 0; i < count; ++i) {
         if (const LuaModule* module = lua_module_find(kDumpOrder[i]))
-            module->dump_functions(_data->prefix.c_str(), module->short_name, format);
+            module->dump_functions(prefix.c_str(), module->short_name, format);
         if (i + 1 < count) Utils::trace_simplef("<br>");
     }
 }

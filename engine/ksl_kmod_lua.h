@@ -66,7 +66,7 @@ public:
     // registered in a protected call: a name conflict is logged and the others still register.
     // 0 for a null state.
     int _init_ksl_libs(lua_State* state);
-    const char* get_lib_prefix() const;
+    std::string get_lib_prefix() const;
 
     lua_State* get_main_state() const;
     unsigned get_num_states() const;

@@ -18,6 +18,8 @@ struct Kmod_Lua::Data {
     lua_State* check_state = nullptr;
     ksc::ThreadLock lock;
     bool share_states = true;
+    // Set on the thread that reads a scene while render and script threads make states.
+    mutable std::mutex prefix_mutex;
     std::string prefix = "kz_";
 
     // The last error is written and read on any thread: only copies leave this lock.

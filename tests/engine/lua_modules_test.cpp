@@ -10,7 +10,9 @@
 
 #include <lua.hpp>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -94,6 +96,30 @@ TEST_F(LuaModulesTest, PrefixOfTheModuleName) {
     EXPECT_TRUE(run("assert(type(g) == 'function')"));
     EXPECT_EQ(1, ksl::_libsize(functions));
     EXPECT_EQ(0, host->_init_ksl_libs(nullptr));
+}
+
+// States made on other threads while the prefix changes get every module under one prefix.
+TEST_F(LuaModulesTest, PrefixChangesWhileThreadsMakeStates) {
+    std::atomic<int> bad{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 3; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 20; ++i) {
+                void* made = host->create_new_script_state();
+                const char* check = "local n, m = 0, 0; for k in pairs(package.loaded) do"
+                                    " if k:sub(1, 3) == 'kz_' then n = n + 1 elseif k:sub(1, 3) == 'zz_' "
+                                    "then m = m + 1 end end;"
+                                    " assert((n == 46 and m == 0) or (n == 0 and m == 46))";
+                if (host->execute_string_v2(made, check, 0, false) != 1) ++bad;
+                host->kill_script_state(made);
+            }
+        });
+    }
+    for (int i = 0; i < 400; ++i)
+        host->set_lib_prefix(i % 2 ? "zz_" : "kz_");
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(0, bad.load());
 }
 
 TEST_F(LuaModulesTest, FindTableWalksDottedNames) {
