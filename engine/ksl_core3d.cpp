@@ -46,6 +46,8 @@ int Core3D::stop() {
     ksc::MaterialMgr::get()->release_all_resources(nullptr, nullptr);
     ksc::TextureMgr::get()->release_all_textures(nullptr, nullptr);
     ksc::GpuProgramMgr::get()->release_all_resources(nullptr, nullptr);
+    unload_lua_core_plugin();
+    unload_python_27_plugin();
     thread_lock_kill_all();
     _free_signals_and_messages();
     for (ksl_Memory_Buffer* buffer : _data->memory_buffers) memory_buffer_kill(buffer);
@@ -259,6 +261,7 @@ int Core3D::cleanup_window3d(Window3D* window) {
     if (!window) return 0;
     if (ksc::Renderer* renderer = window->get_renderer())
         renderer->wait_for_gpu(window->get_renderer_gpu());
+    cleanup_window3d_scripting_plugins(window);
     window->cleanup();
     return 1;
 }

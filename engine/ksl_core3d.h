@@ -6,6 +6,7 @@
 #include "ksl_script.h"
 
 namespace ksc {
+class Plugin;
 class Thread;
 }
 
@@ -24,6 +25,17 @@ class SceneNodeWindow;
 class Window3D;
 struct Core3DData;
 struct Core3D_ScriptLock;
+
+// The process-wide Python 3 host: it outlives engine cores and is released by the facade.
+extern KmodScript* g_python37_mod;
+
+// Slot indices of the optional plug-ins, in the order of ksl_plugin_slots.inc.
+enum PLUGIN_SLOT : unsigned {
+#define KSL_PLUGIN_SLOT(name, type, getter, loader) PLUGIN_SLOT_##name,
+#include "ksl_plugin_slots.inc"
+#undef KSL_PLUGIN_SLOT
+    PLUGIN_SLOT_COUNT
+};
 
 enum INPUT_MOUSE_BUTTON : int {
     INPUT_MOUSE_BUTTON_LEFT = 1,
@@ -145,6 +157,73 @@ public:
     KmodScript* get_wren_module() const;
     KmodScript* get_python27_module() const;
     KmodScript* get_python37_module() const;
+
+    // ---- Script-language hosts (plug-ins of type 9) ----
+    KmodScript* create_lua_scripting_core_plugin(const char* prefix);
+    KmodScript* create_wren_scripting_core_plugin(const char* prefix); // no Wren host here: null
+    // Stops, terminates and unloads the host through the plug-in manager; the references left, -1 for
+    // no host.
+    int release_scripting_plugin(KmodScript* host);
+    int release_scripting_plugin(int plugin_id);
+    // A plug-in of another type is unloaded again (warning) and null returned.
+    KmodScript* load_scripting_plugin(const char* filename);
+    void init_scripting_plugins_lib_prefix();
+    int load_lua_core_plugin();
+    int unload_lua_core_plugin();
+    int load_lua_core_plugin_win3d(Window3D* window);
+    int unload_lua_core_plugin_win3d(Window3D* window);
+    int load_wren_core_plugin();
+    int unload_wren_core_plugin();
+    int load_wren_core_plugin_win3d(Window3D* window);
+    int unload_wren_core_plugin_win3d(Window3D* window);
+    int set_python_27_plugin_filename(const char* filename);
+    int set_python_37_plugin_filename(const char* filename);
+    const char* get_python_37_plugin_filename() const;
+    int python27_set_home_dir(const char* dir);
+    int python37_set_home_dir(const char* dir);
+    const char* python37_get_home_dir() const;
+    int python3_set_path(const char* path);
+    int check_python27_install();
+    int check_python37_install();
+    KmodScript* load_python27_plugin(const char* filename);
+    KmodScript* load_python37_plugin(const char* filename);
+    int load_python_27_plugin(const char* filename);
+    int load_python_37_plugin(const char* filename);
+    int unload_python_27_plugin();
+    int unload_python_37_plugin();
+    int python_27_init(const char* filename);
+    int python_37_init(const char* filename);
+    int python_27_cleanup();
+    int python_37_cleanup();
+    // Gives the window the engine-wide hosts, making the Lua host when there is none yet.
+    int init_window3d_scripting_plugins(Window3D* window);
+    // Clears the window's host pointers; releases nothing.
+    int cleanup_window3d_scripting_plugins(Window3D* window);
+    int cleanup_window3d_lua_plugin(Window3D* window);
+    int cleanup_window3d_wren_plugin(Window3D* window);
+    int cleanup_window3d_python_plugin(Window3D* window);
+
+    // ---- Optional plug-ins in their named slots ----
+    // 1 when the engine name is a slot's (exact match) and the file name was stored.
+    int register_plugin_filename(const char* engine_name, const char* filename);
+    // Loads the file (a new instance even when already loaded), files it in the empty slot whose type
+    // and engine name it has, and with `start` initialises and starts it.
+    ksc::Plugin* load_plugin_v2(const char* filename, bool start);
+    int load_plugin(const char* filename); // the plug-in id, 0 when nothing was loaded
+    int unload_plugin(int plugin_id);      // -1 when no plug-in has the id
+    int start_plugins();
+    int stop_plugins();
+    // Unloads every filled slot and the script hosts; the registered file names stay.
+    int unload_all_plugins();
+    int plugins_unload_all();
+    void set_load_plugin_use_seach_path_state(bool state);
+    bool get_load_plugin_use_seach_path_state() const;
+#define KSL_PLUGIN_SLOT(name, type, getter, loader) ksc::Plugin* getter() const;
+#include "ksl_plugin_slots.inc"
+#undef KSL_PLUGIN_SLOT
+    // By slot index, for the engine kernel's mirrors and lazy loaders; null and "" out of range.
+    ksc::Plugin* _get_plugin_slot(unsigned slot) const;
+    const char* _get_plugin_slot_filename(unsigned slot) const;
 
     // ---- Memory buffers handed to scripts ----
     ksl_Memory_Buffer* memory_buffer_new();

@@ -55,7 +55,19 @@ struct Core3DData {
     KmodScript* lua = nullptr;
     KmodScript* wren = nullptr;
     KmodScript* python27 = nullptr;
-    KmodScript* python37 = nullptr;
+    KmodScript* python37 = g_python37_mod;
+    std::string python27_filename;
+    std::string python37_filename;
+    std::string python27_home;
+    std::string python37_home;
+    std::string python3_path;
+
+    struct PluginSlot {
+        ksc::Plugin* plugin = nullptr;
+        std::string filename;
+    };
+    PluginSlot plugin_slots[PLUGIN_SLOT_COUNT];
+    bool plugin_use_search_path = true;
 
     Window3D* server_window = nullptr;
     Window3D* main_window = nullptr;

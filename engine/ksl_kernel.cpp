@@ -92,6 +92,7 @@ int Kernel::cleanup() {
     stop_core3d();
     delete _core3d;
     _core3d = nullptr;
+    _reset_plugins_pointers();
     return 1;
 }
 

@@ -2,6 +2,8 @@
 // engine, the single engine core, the forced buffer usages and the three global script arrays.
 #pragma once
 
+#include "ksl_core3d.h"
+
 #include <atomic>
 
 namespace ksc {
@@ -13,12 +15,11 @@ class RenderWindow;
 
 namespace ksl {
 
-class Core3D;
 class Window3D;
 
 class Kernel {
 public:
-    static constexpr int NUM_PLUGIN_SLOTS = 24;
+    static constexpr int NUM_PLUGIN_SLOTS = PLUGIN_SLOT_COUNT;
 
     // Created once, also when several threads ask at the same time.
     static Kernel* get();
@@ -88,13 +89,44 @@ public:
     ksc::Renderer* core3d_get_renderer(int window_id);
     ksc::RendererGpu* core3d_get_renderer_gpu(int window_id);
 
+    // ---- Optional plug-ins through the engine core, with one cached pointer per slot ----
+    int load_plugin(const char* filename); // the plug-in id, 0 on failure
+    int unload_plugin(int plugin_id);
+    int unload_all_plugins();
+    void set_load_plugin_use_seach_path_state(bool state);
+    bool get_load_plugin_use_seach_path_state();
+    int add_dir_to_plugin_search_path(const char* dir);
+    int initialize_all_plugins();
+    int terminate_all_plugins();
+    int start_all_plugins();
+    int stop_all_plugins();
+    // Each loads its plug-in from the file name registered for the slot, once: 1 when the slot's
+    // pointer is set afterwards. A plug-in that loads but lands in no slot gives 0.
+#define KSL_PLUGIN_SLOT(name, type, getter, loader) int load_plugin_##loader();
+#include "ksl_plugin_slots.inc"
+#undef KSL_PLUGIN_SLOT
+    // The cached pointer of each slot, read without a lock.
+#define KSL_PLUGIN_SLOT(name, type, getter, loader)                                                          \
+    ksc::Plugin* get_plugin_##loader() const { return _plugins[PLUGIN_SLOT_##name]; }
+#include "ksl_plugin_slots.inc"
+#undef KSL_PLUGIN_SLOT
+    int load_plugins_3d_loader();
+    int unload_plugins_3d_loader();
+    int load_plugins_image_codec();
+    int unload_plugins_image_codec();
+    // Re-reads every cached pointer from the engine core's slots; all null without a core.
+    int _sync_plugins_pointers();
+    int _reset_plugins_pointers();
+
 private:
     Kernel();
     ~Kernel();
     Kernel(const Kernel&) = delete;
     Kernel& operator=(const Kernel&) = delete;
 
-    // Mirrors of the engine core's optional plug-in slots.
+    int _load_plugin_slot(PLUGIN_SLOT slot);
+
+    // Mirrors of the engine core's optional plug-in slots, in slot order.
     ksc::Plugin* _plugins[NUM_PLUGIN_SLOTS] = {};
     struct KernelData;
     KernelData* _data;

@@ -1,0 +1,115 @@
+// Optional plug-ins reached through the engine kernel: loading and unloading through the engine core,
+// and the cached slot pointers the scripting API reads in one step.
+#include "ksl_kernel.h"
+
+#include "ksl_core3d.h"
+
+#include "ksc_kernel.h"
+#include "ksc_plugin.h"
+
+namespace ksl {
+
+int Kernel::load_plugin(const char* filename) {
+    Core3D* core = get_core3d();
+    if (!core) return 0;
+    const int id = core->load_plugin(filename);
+    _sync_plugins_pointers();
+    return id;
+}
+
+int Kernel::unload_plugin(int plugin_id) {
+    Core3D* core = get_core3d();
+    if (!core) return 0;
+    const int result = core->unload_plugin(plugin_id);
+    _sync_plugins_pointers();
+    return result;
+}
+
+int Kernel::unload_all_plugins() {
+    Core3D* core = get_core3d();
+    if (!core) return 0;
+    core->plugins_unload_all();
+    _sync_plugins_pointers();
+    return 1;
+}
+
+void Kernel::set_load_plugin_use_seach_path_state(bool state) {
+    if (Core3D* core = get_core3d()) core->set_load_plugin_use_seach_path_state(state);
+}
+
+bool Kernel::get_load_plugin_use_seach_path_state() {
+    Core3D* core = get_core3d();
+    return core ? core->get_load_plugin_use_seach_path_state() : false;
+}
+
+int Kernel::add_dir_to_plugin_search_path(const char* dir) {
+    return ksc::Kernel::get()->plugin_search_path_add_dir(dir);
+}
+
+int Kernel::initialize_all_plugins() {
+    return ksc::Kernel::get()->initialize_all_plugins();
+}
+int Kernel::terminate_all_plugins() {
+    return ksc::Kernel::get()->terminate_all_plugins();
+}
+int Kernel::start_all_plugins() {
+    return ksc::Kernel::get()->start_all_plugins();
+}
+int Kernel::stop_all_plugins() {
+    return ksc::Kernel::get()->stop_all_plugins();
+}
+
+int Kernel::_load_plugin_slot(PLUGIN_SLOT slot) {
+    if (_plugins[slot]) return 1;
+    Core3D* core = get_core3d();
+    if (!core) return 0;
+    // An empty registered name fails like a missing file.
+    if (!core->load_plugin_v2(core->_get_plugin_slot_filename(slot), true)) return 0;
+    _sync_plugins_pointers();
+    return _plugins[slot] ? 1 : 0;
+}
+
+#define KSL_PLUGIN_SLOT(name, type, getter, loader)                                                          \
+    int Kernel::load_plugin_##loader() {                                                                     \
+        return _load_plugin_slot(PLUGIN_SLOT_##name);                                                        \
+    }
+#include "ksl_plugin_slots.inc"
+#undef KSL_PLUGIN_SLOT
+
+int Kernel::load_plugins_3d_loader() {
+    if (!_plugins[PLUGIN_SLOT_Assimp]) load_plugin_assimp();
+    if (!_plugins[PLUGIN_SLOT_FBX]) load_plugin_fbx();
+    return 1;
+}
+
+int Kernel::unload_plugins_3d_loader() {
+    if (_plugins[PLUGIN_SLOT_Assimp]) unload_plugin(_plugins[PLUGIN_SLOT_Assimp]->get_id());
+    if (_plugins[PLUGIN_SLOT_FBX]) unload_plugin(_plugins[PLUGIN_SLOT_FBX]->get_id());
+    return 1;
+}
+
+int Kernel::load_plugins_image_codec() {
+    if (!_plugins[PLUGIN_SLOT_FreeImage]) load_plugin_freeimage();
+    return 1;
+}
+
+int Kernel::unload_plugins_image_codec() {
+    if (_plugins[PLUGIN_SLOT_FreeImage]) unload_plugin(_plugins[PLUGIN_SLOT_FreeImage]->get_id());
+    return 1;
+}
+
+int Kernel::_sync_plugins_pointers() {
+    Core3D* core = get_core3d();
+    if (!core) return _reset_plugins_pointers();
+    for (unsigned slot = 0; slot < PLUGIN_SLOT_COUNT; ++slot)
+        _plugins[slot] = core->_get_plugin_slot(slot);
+    return 1;
+}
+
+int Kernel::_reset_plugins_pointers() {
+    for (ksc::Plugin*& plugin : _plugins)
+        plugin = nullptr;
+    return 1;
+}
+
+} // namespace ksl

@@ -1,0 +1,357 @@
+#include "ksl_kmod_lua.h"
+#include "ksl_kmod_lua_data.h"
+
+#include "ksl_lua_modules.h"
+#include "ksl_utils.h"
+#include "lua_register_func.h"
+
+#include "ks_luagl.h"
+#include "ksc_log.h"
+#include "ksc_thread.h"
+
+#include <lfs.h>
+#include <lua.hpp>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+// The LuaSocket, MIME and LuaSQL entry points are C functions; their headers do not say so to C++.
+extern "C" int luaopen_socket_core(lua_State* L);
+extern "C" int luaopen_mime_core(lua_State* L);
+extern "C" int luaopen_luasql_sqlite3(lua_State* L);
+
+namespace ksl {
+
+int ksl_print(lua_State* state);
+int ksl_print_v2(lua_State* state);
+
+// Put into _G of every state; `print` replaces the standard library's.
+const luaL_Reg ksl_global_func_lib[] = {
+    {"print", ksl_print},
+    {"print2", ksl_print_v2},
+    {nullptr, nullptr},
+};
+
+namespace {
+
+// The modules not listed by dump_all_funcs: app, as, dl and gpumon.
+const char* const kDumpOrder[] = {
+    "asus_aura",     "audio",    "av",        "box2d",  "bullet3",     "camera",
+    "cuda",          "font",     "flex",      "tml",    "gpu_buffer",  "gpu_program",
+    "imagemagick",   "imgui",    "input",     "leap",   "light",       "logiled",
+    "material",      "mesh",     "model",     "nvg",    "node",        "object",
+    "opencl",        "vr",       "ps",        "physx3", "physx4",      "polyline",
+    "render_target", "renderer", "rivatuner", "rpi",    "skybox",      "sqlite3",
+    "texture",       "utils",    "vb",        "vk",     "vertex_pool", "window",
+};
+
+int print_with(lua_State* state, int (*trace)(const char*)) {
+    const int count = lua_gettop(state);
+    for (int i = 1; i <= count; ++i) {
+        const int type = lua_type(state, i);
+        if (type != LUA_TSTRING && type != LUA_TNUMBER) continue;
+        trace(lua_tostring(state, i));
+    }
+    return 0;
+}
+
+void full_gc(lua_State* state) {
+    if (state) lua_gc(state, LUA_GCCOLLECT, 0);
+}
+
+struct OpenLibsArgs {
+    Kmod_Lua* host;
+    bool traces;
+};
+
+// Opens the libraries of a new state. Run protected: a library that fails to open (out of memory)
+// must not end the process.
+int open_state_libs(lua_State* state) {
+    const OpenLibsArgs* args = static_cast<const OpenLibsArgs*>(lua_touserdata(state, 1));
+    luaL_openlibs(state);
+
+    // The Lua parts of LuaSocket (socket.lua, mime.lua, ltn12.lua) live in the system's module
+    // directory; it goes first in the search path whatever the default path of this Lua build is.
+    lua_getglobal(state, "package");
+    lua_getfield(state, -1, "path");
+    lua_pushfstring(state, "%s/?.lua;%s/?/init.lua;%s", KSL_LUA_MODULE_DIR, KSL_LUA_MODULE_DIR,
+                    lua_tostring(state, -1));
+    lua_setfield(state, -3, "path");
+    lua_pop(state, 1);
+
+    luaL_requiref(state, "lfs", luaopen_lfs, 1);
+    lua_pop(state, 1);
+    if (args->traces) args->host->tracef("LuaFileSystem initialized ok.");
+    // The C cores are linked in and entered as loaded modules, so "require 'socket'" and
+    // "require 'mime'" find them without searching for shared objects.
+    luaL_requiref(state, "socket.core", luaopen_socket_core, 0);
+    lua_pop(state, 1);
+    if (args->traces) args->host->tracef("LuaSocket core initialized ok.");
+    luaL_requiref(state, "mime.core", luaopen_mime_core, 0);
+    lua_pop(state, 1);
+    if (args->traces) args->host->tracef("Mime core initialized ok.");
+
+    // Loaded on demand under the driver's own name and the short one.
+    lua_getfield(state, -1, "preload");
+    lua_pushcfunction(state, luaopen_luasql_sqlite3);
+    lua_setfield(state, -2, "luasql");
+    lua_pushcfunction(state, luaopen_luasql_sqlite3);
+    lua_setfield(state, -2, "luasql.sqlite3");
+    lua_pop(state, 2); // preload, package
+    if (args->traces) args->host->tracef("LuaSQL SQLite3 driver initialized ok.");
+
+    luaL_requiref(state, "gl", luaopen_luagl, 1);
+    lua_pop(state, 1);
+    if (args->traces) args->host->tracef("LuaGL initialized ok.");
+
+    lua_pushglobaltable(state);
+    _lua_openlib(state, nullptr, ksl_global_func_lib, 0);
+    lua_pop(state, 1);
+    return 0;
+}
+
+// One module's registration, protected by the caller.
+int register_one_module(lua_State* state) {
+    const LuaModule* module = static_cast<const LuaModule*>(lua_touserdata(state, 1));
+    module->register_lib(state, lua_tostring(state, 2));
+    return 0;
+}
+
+} // namespace
+
+int ksl_print(lua_State* state) {
+    return print_with(state, &Utils::trace);
+}
+int ksl_print_v2(lua_State* state) {
+    return print_with(state, &Utils::trace_v2);
+}
+
+Kmod_Lua::Kmod_Lua() : _data(new Data) {
+    set_version(0, 1, 0);
+    set_type(ksc::PLUGIN_TYPE_SCRIPT_HOST);
+    set_name("Lua");
+    set_description("Lua host api core plugin for ksl engine.");
+    set_author("Kestrun");
+}
+
+// States are closed by stop, not here.
+Kmod_Lua::~Kmod_Lua() {
+    delete _data;
+}
+
+int Kmod_Lua::initialize() {
+    if (_data->initialized) return 1;
+    ksc::LogMgr::get()->tracef_debug("plugin %s (id=%d) - initialize()", get_name(), get_id());
+    _data->initialized = true;
+    return 1;
+}
+
+int Kmod_Lua::terminate() {
+    if (_data->initialized) {
+        ksc::LogMgr::get()->tracef_debug("plugin %s (id=%d) - terminate()", get_name(), get_id());
+        _data->initialized = false;
+    }
+    return 1;
+}
+
+int Kmod_Lua::start() {
+    if (_data->started) return 1;
+    tracef("Lua version: %s", LUA_RELEASE);
+    _data->main_state = _make_state(true);
+    _data->check_state = _make_state(false);
+    tracef("initialization ok.");
+    _data->started = true;
+    return 1;
+}
+
+int Kmod_Lua::stop() {
+    if (!_data->started) return 1;
+    _close_all_states();
+    _data->main_state = nullptr;
+    _data->check_state = nullptr;
+    _data->started = false;
+    return 1;
+}
+
+lua_State* Kmod_Lua::_make_state(bool traces) {
+    lua_State* state = luaL_newstate();
+    if (!state) return nullptr;
+    full_gc(state);
+    OpenLibsArgs args{this, traces};
+    lua_pushcfunction(state, open_state_libs);
+    lua_pushlightuserdata(state, &args);
+    if (lua_pcall(state, 1, 0, 0) != LUA_OK) {
+        const char* message = lua_tostring(state, -1);
+        tracef_error("cannot open the libraries of a new Lua state: %s", message ? message : "(no message)");
+        lua_close(state);
+        return nullptr;
+    }
+    std::lock_guard<std::mutex> guard(_data->states_mutex);
+    _data->states.push_back(state);
+    return state;
+}
+
+void Kmod_Lua::_close_all_states() {
+    std::vector<lua_State*> states;
+    {
+        std::lock_guard<std::mutex> guard(_data->states_mutex);
+        states.swap(_data->states);
+    }
+    for (lua_State* state : states) {
+        full_gc(state);
+        lua_close(state);
+    }
+}
+
+void* Kmod_Lua::create_new_script_state() {
+    lua_State* state = _make_state(false);
+    _init_ksl_libs(state);
+    return state;
+}
+
+int Kmod_Lua::kill_script_state(void* state) {
+    if (!state) return 0;
+    lua_State* lua = static_cast<lua_State*>(state);
+    // The host's own two states live until stop: closing one here would leave the host using it.
+    if (lua == _data->main_state || lua == _data->check_state) return 0;
+    {
+        std::lock_guard<std::mutex> guard(_data->states_mutex);
+        auto it = std::find(_data->states.begin(), _data->states.end(), lua);
+        if (it == _data->states.end()) return 0;
+        _data->states.erase(it);
+    }
+    full_gc(lua);
+    lua_close(lua);
+    return 1;
+}
+
+lua_State* Kmod_Lua::get_main_state() const {
+    return _data->main_state;
+}
+
+unsigned Kmod_Lua::get_num_states() const {
+    std::lock_guard<std::mutex> guard(_data->states_mutex);
+    return static_cast<unsigned>(_data->states.size());
+}
+
+int Kmod_Lua::init_libs() {
+    _init_ksl_libs(_data->main_state);
+    std::lock_guard<std::mutex> guard(_data->check_mutex);
+    _init_ksl_libs(_data->check_state);
+    return 1;
+}
+
+int Kmod_Lua::_init_ksl_libs(lua_State* state) {
+    if (!state) return 0;
+    const std::string prefix = get_lib_prefix();
+    unsigned count = 0;
+    const LuaModule* modules = lua_modules(&count);
+    for (unsigned i = 0; i < count; ++i) {
+        lua_pushcfunction(state, register_one_module);
+        lua_pushlightuserdata(state, const_cast<LuaModule*>(&modules[i]));
+        lua_pushstring(state, prefix.c_str());
+        if (lua_pcall(state, 2, 0, 0) != LUA_OK) {
+            const char* message = lua_tostring(state, -1);
+            tracef_error("module %s not registered: %s", modules[i].short_name,
+                         message ? message : "(no message)");
+            lua_pop(state, 1);
+        }
+    }
+    return 1;
+}
+
+SCRIPT_LANGUAGE Kmod_Lua::get_language() {
+    return SCRIPT_LANGUAGE_LUA;
+}
+
+int Kmod_Lua::set_lib_prefix(const char* prefix) {
+    if (!prefix) return 0;
+    std::lock_guard<std::mutex> guard(_data->prefix_mutex);
+    _data->prefix = prefix;
+    return 1;
+}
+
+std::string Kmod_Lua::get_lib_prefix() const {
+    std::lock_guard<std::mutex> guard(_data->prefix_mutex);
+    return _data->prefix;
+}
+
+int Kmod_Lua::share_scripts_states(bool share) {
+    _data->share_states = share;
+    return 1;
+}
+
+bool Kmod_Lua::_read_error(lua_State* state, bool lock, bool runtime, bool report, const char* chunk_name,
+                           std::string* copy) {
+    OptionalLock guard(_data->lock, lock);
+    size_t length = 0;
+    const char* message = lua_tolstring(state, -1, &length);
+    if (!message) {
+        // An error object without text: the previous message stays. The object is dropped all the
+        // same so that a script failing every frame does not grow the stack.
+        lua_pop(state, 1);
+        return false;
+    }
+    const std::string text(message, length);
+    lua_pop(state, 1);
+    {
+        std::lock_guard<std::mutex> error_guard(_data->error_mutex);
+        _data->last_error = text;
+        _data->has_error = !text.empty();
+    }
+    if (text.empty()) return false;
+    if (copy) *copy = text;
+    if (!report) return true;
+    if (runtime) {
+        if (chunk_name)
+            tracef_error("*** RUNTIME ERROR *** > SCRIPT:[\"%s\"] > %s", chunk_name, text.c_str());
+        else
+            tracef_error("*** RUNTIME ERROR *** > %s", text.c_str());
+    } else {
+        if (chunk_name)
+            tracef_error("*** SYNTAX ERROR *** > SCRIPT:[\"%s\"] > %s", chunk_name, text.c_str());
+        else
+            tracef_error("*** SYNTAX ERROR *** > %s", text.c_str());
+    }
+    return true;
+}
+
+const char* Kmod_Lua::get_error_message() {
+    thread_local std::string copy;
+    std::lock_guard<std::mutex> guard(_data->error_mutex);
+    if (!_data->has_error) return nullptr;
+    copy = _data->last_error;
+    return copy.c_str();
+}
+
+int Kmod_Lua::cleanup_script(Script* script) {
+    // The override state is a field of the scene-node script, which no caller of this host sets.
+    return script ? 1 : 0;
+}
+
+int Kmod_Lua::python_set_home_dir(const char*) {
+    return 0;
+}
+int Kmod_Lua::python_set_path(const char*) {
+    return 0;
+}
+int Kmod_Lua::py_init_get_counter() {
+    return 0;
+}
+int Kmod_Lua::set_param_1i(const char*, int) {
+    return 0;
+}
+
+void Kmod_Lua::dump_all_funcs(int format) {
+    const std::string prefix = get_lib_prefix();
+    const size_t count = sizeof(kDumpOrder) / sizeof(kDumpOrder[0]);
+    for (size_t i = 0; i < count; ++i) {
+        if (const LuaModule* module = lua_module_find(kDumpOrder[i]))
+            module->dump_functions(prefix.c_str(), module->short_name, format);
+        if (i + 1 < count) Utils::trace_simplef("<br>");
+    }
+}
+
+} // namespace ksl

@@ -1,0 +1,253 @@
+// The Lua host on real Lua states: libraries of a state, error reports and their streaks, the host's
+// last error under many threads, and the small operations scripts and the engine core rely on.
+#include "ksl_kmod_lua.h"
+
+#include "kstest_log.h"
+
+#include <gtest/gtest.h>
+
+#include <lua.hpp>
+
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+// After gtest: X11's macros would break it.
+#include "../renderer/gl_own_context.h"
+
+namespace {
+
+class LuaHostTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        host = std::make_unique<ksl::Kmod_Lua>();
+        host->initialize();
+        host->start();
+    }
+    void TearDown() override {
+        host->stop();
+        host->terminate();
+        host.reset();
+    }
+    // Runs `text` in a fresh script state; 1 on success.
+    int run_in_script_state(const char* text) {
+        void* state = host->create_new_script_state();
+        const int result = host->execute_string_v2(state, text, 0, false);
+        host->kill_script_state(state);
+        return result;
+    }
+
+    kstest::LogCapture log;
+    std::unique_ptr<ksl::Kmod_Lua> host;
+};
+
+TEST_F(LuaHostTest, StartLogsEachLibraryOfTheMainState) {
+    for (const char* line : {"[Lua] LuaFileSystem initialized ok.", "[Lua] LuaSocket core initialized ok.",
+                             "[Lua] Mime core initialized ok.", "[Lua] LuaSQL SQLite3 driver initialized ok.",
+                             "[Lua] LuaGL initialized ok.", "[Lua] initialization ok."})
+        EXPECT_EQ(1, log.count(line)) << line; // the validity-check state is made silently
+    EXPECT_EQ(2u, host->get_num_states());
+    EXPECT_EQ(9, host->get_type());
+    EXPECT_STREQ("Lua", host->get_name());
+}
+
+TEST_F(LuaHostTest, ExtensionLibrariesAreReachableFromScripts) {
+    const char* cases[] = {
+        "local lfs = require 'lfs'; assert(lfs.currentdir() ~= nil); assert(lfs == _G.lfs)",
+        "local socket = require 'socket'; assert(type(socket.gettime()) == 'number')",
+        "local mime = require 'mime'; assert(mime.b64('abc') == 'YWJj')",
+        "local driver = require 'luasql.sqlite3'; local env = driver.sqlite3();"
+        " local con = assert(env:connect(':memory:')); assert(con:execute('create table t (a)'));"
+        " assert(con:execute('insert into t values (42)') == 1);"
+        " local cur = con:execute('select a from t'); assert(cur:fetch() == 42);"
+        " cur:close(); con:close(); env:close()",
+        "assert(type(gl) == 'table' and type(gl.Clear) == 'function'); assert(package.loaded.gl == gl)",
+    };
+    for (const char* text : cases)
+        EXPECT_EQ(1, run_in_script_state(text)) << text;
+    EXPECT_EQ(0, run_in_script_state("require 'no_such_module_here'"));
+}
+
+TEST_F(LuaHostTest, SyntaxErrorIsLoggedOnceInTheFixedForm) {
+    void* state = host->create_new_script_state();
+    EXPECT_EQ(0, host->compile_chunk(state, "bad_script", "bad_script.lua", "x = = 1", 7, false));
+    const std::vector<std::string> lines = log.lines();
+    int matches = 0;
+    for (const std::string& line : lines) {
+        if (line.find("*** SYNTAX ERROR ***") == std::string::npos) continue;
+        ++matches;
+        EXPECT_EQ(
+            0u, line.find(
+                    "[Lua] *** SYNTAX ERROR *** > SCRIPT:[\"bad_script\"] > [string \"bad_script.lua\"]:1:"))
+            << line;
+    }
+    EXPECT_EQ(1, matches);
+    ASSERT_NE(nullptr, host->get_error_message());
+    EXPECT_NE(nullptr, strstr(host->get_error_message(), "bad_script.lua"));
+    EXPECT_EQ(1, log.count_containing("[error]\t[Lua] *** SYNTAX ERROR ***"));
+    host->kill_script_state(state);
+}
+
+TEST_F(LuaHostTest, FailingFrameScriptLogsOncePerStreak) {
+    void* state = host->create_new_script_state();
+    const char* source = "if broken then error('frame failed') end";
+    ASSERT_EQ(1, host->compile_chunk(state, "frame_script", nullptr, source, strlen(source), false));
+    int error_count = 0;
+    ASSERT_EQ(1, host->execute_string_v2(state, "broken = true", 0, false));
+    for (int frame = 0; frame < 5; ++frame)
+        EXPECT_EQ(0, host->run_compiled(state, "frame_script", &error_count));
+    EXPECT_EQ(5, error_count);
+    EXPECT_EQ(1, log.count("[Lua] *** RUNTIME ERROR *** > SCRIPT:[\"frame_script\"] > "));
+    EXPECT_EQ(1, log.count("frame failed"));
+
+    // The script re-read from its file: a good run ends the streak with "OK", a new failure logs again.
+    std::string script_error;
+    EXPECT_EQ(0, host->run_source(state, "frame_script", "frame.lua", source, strlen(source), &error_count,
+                                  &script_error));
+    EXPECT_NE(std::string::npos, script_error.find("frame failed"));
+    EXPECT_EQ(1, log.count("frame failed"));
+    ASSERT_EQ(1, host->execute_string_v2(state, "broken = false", 0, false));
+    EXPECT_EQ(1, host->run_source(state, "frame_script", "frame.lua", source, strlen(source), &error_count,
+                                  &script_error));
+    EXPECT_EQ(0, error_count);
+    EXPECT_TRUE(script_error.empty());
+    EXPECT_EQ(1, log.count("[Lua] OK"));
+    ASSERT_EQ(1, host->execute_string_v2(state, "broken = true", 0, false));
+    EXPECT_EQ(0, host->run_source(state, "frame_script", "frame.lua", source, strlen(source), &error_count,
+                                  &script_error));
+    EXPECT_EQ(2, log.count("frame failed"));
+
+    // Results and errors do not pile up on the stack, however many frames run.
+    EXPECT_EQ(0, lua_gettop(static_cast<lua_State*>(state)));
+    host->kill_script_state(state);
+}
+
+TEST_F(LuaHostTest, ErrorTextsReadFromManyThreadsStayWhole) {
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 200;
+    std::vector<void*> states;
+    for (int i = 0; i < kThreads; ++i)
+        states.push_back(host->create_new_script_state());
+    std::set<std::string> expected;
+    for (int i = 0; i < kThreads; ++i) {
+        const std::string name = "thread_script_" + std::to_string(i);
+        const std::string text = "error('" + std::string(200 + i * 37, static_cast<char>('a' + i)) + "', 0)";
+        ASSERT_EQ(1, host->compile_chunk(states[i], name.c_str(), nullptr, text.c_str(),
+                                         static_cast<unsigned>(text.size()), false));
+        expected.insert(std::string(200 + i * 37, static_cast<char>('a' + i)));
+    }
+    std::atomic<int> bad{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i) {
+        threads.emplace_back([&, i] {
+            const std::string name = "thread_script_" + std::to_string(i);
+            int error_count = 0;
+            for (int round = 0; round < kRounds; ++round) {
+                host->run_compiled(states[i], name.c_str(), &error_count);
+                const char* message = host->get_error_message();
+                if (!message || expected.count(message) == 0) ++bad;
+            }
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(0, bad.load());
+    for (void* state : states)
+        EXPECT_EQ(1, host->kill_script_state(state));
+}
+
+TEST_F(LuaHostTest, SmallOperations) {
+    // Validity checks name a nameless chunk "ksl_lua_noname" and run nothing.
+    EXPECT_EQ(1, host->check_script_validity("checked = 1", "c", false));
+    EXPECT_EQ(1, host->execute_string("assert(checked == nil)", false));
+    EXPECT_EQ(0, host->check_script_validity("x = = 1", nullptr, false));
+    EXPECT_EQ(1,
+              log.count("*** SYNTAX ERROR *** > SCRIPT:[\"ksl_lua_noname\"] > [string \"ksl_lua_noname\"]"));
+    EXPECT_EQ(0, host->check_script_validity(nullptr, "c", false));
+
+    // Direct texts: length 0 means the whole text; an empty text is refused; failures log nothing.
+    lua_State* main = host->get_main_state();
+    EXPECT_EQ(1, host->execute_string_v2(main, "v = 7", 0, false));
+    EXPECT_EQ(1, host->execute_string("assert(v == 7)", false));
+    EXPECT_EQ(0, host->execute_string_v2(main, "", 0, false));
+    EXPECT_EQ(0, host->execute_string_v2(nullptr, "v = 8", 0, false));
+    log.clear();
+    EXPECT_EQ(0, host->execute_string("error('quiet')", true));
+    EXPECT_EQ(0, log.count("quiet"));
+
+    // Functions by name.
+    EXPECT_EQ(1, host->execute_string("called = 0; function f() called = called + 1 end", false));
+    EXPECT_EQ(1, host->call_script_func(main, "f", true));
+    EXPECT_EQ(1, host->execute_string("assert(called == 0)", false));
+    EXPECT_EQ(1, host->call_script_func(main, "f", false));
+    EXPECT_EQ(1, host->execute_string("assert(called == 1)", false));
+    EXPECT_EQ(0, host->call_script_func(main, "missing", true));
+    EXPECT_EQ(1, log.count("[Lua] error: function missing is unknown."));
+
+    // Only the host's own states are closed.
+    lua_State* foreign = luaL_newstate();
+    EXPECT_EQ(0, host->kill_script_state(foreign));
+    lua_pushinteger(foreign, 1); // still open
+    lua_close(foreign);
+    EXPECT_EQ(0, host->kill_script_state(nullptr));
+    EXPECT_EQ(0, host->kill_script_state(main)); // the host's own state stays open until stop
+    EXPECT_EQ(1, host->execute_string("assert(v == 7)", false));
+
+    EXPECT_EQ(0, host->compile_chunk(host->get_main_state(), nullptr, nullptr, "x = 1", 5, true));
+    EXPECT_EQ(1, host->execute_string("x = 1", true)); // the host lock is free again
+}
+
+TEST_F(LuaHostTest, PrintTracesStringsAndNumbersOnly) {
+    log.clear();
+    EXPECT_EQ(1, host->execute_string("print(12, nil, 'hello')", false));
+    std::vector<std::string> lines = log.lines();
+    ASSERT_EQ(2u, lines.size());
+    EXPECT_EQ("12", lines[0]);
+    EXPECT_EQ("hello", lines[1]);
+}
+
+TEST_F(LuaHostTest, StopClosesEveryStateAndStartMakesNewOnes) {
+    host->create_new_script_state();
+    EXPECT_EQ(3u, host->get_num_states());
+    EXPECT_EQ(1, host->stop());
+    EXPECT_EQ(0u, host->get_num_states());
+    EXPECT_EQ(nullptr, host->get_main_state());
+    EXPECT_EQ(0, host->execute_string("x = 1", false));
+    EXPECT_EQ(1, host->start());
+    EXPECT_EQ(2u, host->get_num_states());
+    EXPECT_EQ(1, host->execute_string("x = 1", false));
+}
+
+// The `gl` table drives the context current on the script's thread.
+TEST_F(LuaHostTest, GlModuleClearsTheCurrentContext) {
+    kstest::OwnGlContext context;
+    ASSERT_TRUE(context.open());
+    struct Case {
+        const char* script;
+        unsigned char rgb[3];
+    };
+    const Case cases[] = {
+        {"gl.ClearColor(1, 0, 0); gl.Clear('COLOR_BUFFER_BIT,DEPTH_BUFFER_BIT')", {255, 0, 0}},
+        {"gl.ClearColor(0, 0, 1, 1); gl.Clear(0x4000)", {0, 0, 255}},
+        {"gl.ClearColor(0, 1, 0, 1); gl.Enable('SCISSOR_TEST'); assert(gl.IsEnabled('SCISSOR_TEST'));"
+         " gl.Disable('SCISSOR_TEST'); gl.Clear('COLOR_BUFFER_BIT'); gl.Finish()",
+         {0, 255, 0}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(1, run_in_script_state(c.script)) << c.script;
+        unsigned char pixel[4] = {};
+        glReadPixels(160, 120, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+        EXPECT_EQ(c.rgb[0], pixel[0]) << c.script;
+        EXPECT_EQ(c.rgb[1], pixel[1]) << c.script;
+        EXPECT_EQ(c.rgb[2], pixel[2]) << c.script;
+    }
+    EXPECT_EQ(1, run_in_script_state("gl.Enable(0); assert(gl.GetError() == 'INVALID_ENUM');"
+                                     " assert(gl.GetError() == 'NO_ERROR')"));
+    EXPECT_EQ(0, run_in_script_state("gl.Enable('NOT_A_NAME')")); // a script error, not a silent 0
+}
+
+} // namespace
