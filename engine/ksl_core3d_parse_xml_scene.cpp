@@ -193,6 +193,7 @@ int Core3D::load_xml_scene_graph_from_memory_v2(const char* text, unsigned lengt
         Utils::tracef_error("XML scene parser - unable to find the XML root element. Loading aborted.");
         return 0;
     }
+    init_scripting_plugins_lib_prefix();
     if (doc.LastChildElement() != root) {
         const char* stars = "**********************************************";
         Utils::tracef_warning("%s", stars);

@@ -1,4 +1,5 @@
 #include "ksl_kmod_lua.h"
+#include "ksl_script.h"
 #include "ksl_kmod_lua_data.h"
 
 #include "ksl_lua_modules.h"
@@ -327,8 +328,9 @@ const char* Kmod_Lua::get_error_message() {
 }
 
 int Kmod_Lua::cleanup_script(Script* script) {
-    // The override state is a field of the scene-node script, which no caller of this host sets.
-    return script ? 1 : 0;
+    if (!script) return 0;
+    script->set_override_state(nullptr);
+    return 1;
 }
 
 int Kmod_Lua::python_set_home_dir(const char*) {

@@ -1,10 +1,12 @@
 // Loading, checking and running Lua chunks.
 #include "ksl_kmod_lua.h"
 #include "ksl_kmod_lua_data.h"
+#include "ksl_script.h"
 
 #include <lua.hpp>
 
 #include <cstring>
+#include <string>
 
 namespace ksl {
 
@@ -84,16 +86,50 @@ int Kmod_Lua::run_source(void* state, const char* name, const char* chunk_name, 
     return 1;
 }
 
-// The scene-node script's fields are read by its own code, which hands them to compile_chunk,
-// run_compiled and run_source; through this interface alone a script cannot be compiled here yet.
-int Kmod_Lua::compile_script(Script* script, bool) {
-    (void)script;
-    return 0;
+int Kmod_Lua::compile_script(Script* script, bool lock) {
+    if (!script) return 0;
+    void* state = script->get_lua_state();
+    if (!state) {
+        state = script->get_own_state() ? create_new_script_state() : static_cast<void*>(get_main_state());
+        script->set_lua_state(state);
+    }
+    if (!state || !script->get_name() || !script->get_name()[0]) return 0;
+    const char* chunk_name = script->get_filename() ? script->get_filename() : script->get_name();
+    const char* source = script->get_source_code();
+    const int length = script->get_source_code_len();
+    const int compiled = compile_chunk(state, script->get_name(), chunk_name, source ? source : "",
+                                       source && length > 0 ? static_cast<unsigned>(length) : 0u, lock);
+    script->set_compiled(compiled == 1);
+    script->set_errors_state(compiled != 1);
+    return compiled;
 }
 
 int Kmod_Lua::execute_script(Script* script, bool) {
-    (void)script;
-    return 0;
+    if (!script) return 0;
+    if (!script->is_compiled() && compile_script(script, false) != 1) return 0;
+    void* state = script->get_override_state() ? script->get_override_state() : script->get_lua_state();
+    if (!state) return 0;
+    int error_count = script->get_error_count();
+    // Live coding: the file's current text runs as a fresh chunk, so an edit shows at the next frame.
+    if (script->get_update_from_file_state()) {
+        const bool reread = !script->get_frame_update_state() || script->update_from_file(nullptr) == 1;
+        if (reread && script->get_filename()) {
+            std::string message;
+            const int length = script->get_source_code_len();
+            const int result = run_source(state, script->get_name(), script->get_filename(),
+                                          script->get_source_code(), length > 0 ? unsigned(length) : 0u,
+                                          &error_count, &message);
+            script->set_error_count(error_count);
+            if (result == 1)
+                script->set_error_msg(nullptr);
+            else if (!message.empty())
+                script->set_error_msg(message.c_str());
+            return result;
+        }
+    }
+    const int result = run_compiled(state, script->get_name(), &error_count);
+    script->set_error_count(error_count);
+    return result;
 }
 
 int Kmod_Lua::check_script_validity(const char* source, const char* chunk_name, bool lock) {

@@ -57,7 +57,9 @@ TEST_F(PluginSlotsTest, PluginOfTheSlotsTypeAndNameFillsIt) {
         for (unsigned slot = 0; slot < ksl::PLUGIN_SLOT_COUNT; ++slot)
             filled += core->_get_plugin_slot(slot) ? 1 : 0;
         EXPECT_EQ(c.getter ? 1 : 0, filled);
-        if (c.getter) EXPECT_EQ(plugin, (core.get()->*c.getter)());
+        if (c.getter) {
+            EXPECT_EQ(plugin, (core.get()->*c.getter)());
+        }
         EXPECT_EQ(0, core->unload_plugin(id));
         for (unsigned slot = 0; slot < ksl::PLUGIN_SLOT_COUNT; ++slot)
             EXPECT_EQ(nullptr, core->_get_plugin_slot(slot));

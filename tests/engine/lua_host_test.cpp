@@ -1,6 +1,7 @@
 // The Lua host on real Lua states: libraries of a state, error reports and their streaks, the host's
 // last error under many threads, and the small operations scripts and the engine core rely on.
 #include "ksl_kmod_lua.h"
+#include "ksl_script.h"
 
 #include "kstest_log.h"
 
@@ -9,6 +10,7 @@
 #include <lua.hpp>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -123,6 +125,56 @@ TEST_F(LuaHostTest, FailingFrameScriptLogsOncePerStreak) {
 
     // Results and errors do not pile up on the stack, however many frames run.
     EXPECT_EQ(0, lua_gettop(static_cast<lua_State*>(state)));
+    host->kill_script_state(state);
+}
+
+// A scene script goes through the host interface: compiled once into its own state, then run as
+// its stored chunk; with live re-reading on, its current source runs instead.
+TEST_F(LuaHostTest, SceneScriptsCompileAndRunThroughTheHost) {
+    ksl::Script counter;
+    counter.set_name("counter");
+    counter.set_source_code("n = (n or 0) + 1");
+    counter.set_own_state(true);
+    ASSERT_EQ(1, host->compile_script(&counter, true));
+    EXPECT_TRUE(counter.is_compiled());
+    EXPECT_FALSE(counter.get_errors_state());
+    void* state = counter.get_lua_state();
+    ASSERT_NE(nullptr, state);
+    EXPECT_NE(static_cast<void*>(host->get_main_state()), state);
+    EXPECT_EQ(1, host->execute_script(&counter, false));
+    EXPECT_EQ(1, host->execute_script(&counter, false));
+    EXPECT_EQ(1, host->execute_string_v2(state, "assert(n == 2)", 0, false));
+
+    ksl::Script broken;
+    broken.set_name("broken");
+    broken.set_source_code("x = = 1");
+    EXPECT_EQ(0, host->compile_script(&broken, false));
+    EXPECT_FALSE(broken.is_compiled());
+    EXPECT_TRUE(broken.get_errors_state());
+    EXPECT_EQ(static_cast<void*>(host->get_main_state()), broken.get_lua_state());
+    EXPECT_EQ(1, log.count_containing("*** SYNTAX ERROR *** > SCRIPT:[\"broken\"]"));
+    EXPECT_EQ(0, host->execute_script(&broken, false)); // tries to compile it again, and fails again
+
+    ksl::Script live;
+    live.set_name("live");
+    live.set_filename("live.lua");
+    live.set_source_code("v = 1");
+    live.set_own_state(true);
+    ASSERT_EQ(1, host->compile_script(&live, false));
+    live.set_update_from_file_state(true);
+    live.set_source_code("v = 2"); // not compiled again: only the live road can run it
+    EXPECT_EQ(1, host->execute_script(&live, false));
+    EXPECT_EQ(1, host->execute_string_v2(live.get_lua_state(), "assert(v == 2)", 0, false));
+    live.set_source_code("error('live failure')");
+    EXPECT_EQ(0, host->execute_script(&live, false));
+    EXPECT_EQ(1, live.get_error_count());
+    ASSERT_NE(nullptr, live.get_error_msg());
+    EXPECT_NE(nullptr, strstr(live.get_error_msg(), "live failure"));
+
+    live.set_override_state(state);
+    EXPECT_EQ(1, host->cleanup_script(&live));
+    EXPECT_EQ(nullptr, live.get_override_state());
+    host->kill_script_state(live.get_lua_state());
     host->kill_script_state(state);
 }
 
