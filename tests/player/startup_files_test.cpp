@@ -63,15 +63,25 @@ TEST(ConfFile, DefaultsWrittenOnAFirstStart) {
     EXPECT_EQ(0, StartupFiles::save_conf(s, dir.file("no/such/dir/conf.xml").c_str()));
 }
 
-struct BrokenConf {
+// A broken start-up file and what it reports.
+struct BrokenFile {
     const char* text;
-    const char* message; // exact text, or the start of it when the parser adds its own
+    const char* message; // exact text, or the start of it when the parser adds its own reason
     bool prefix_only;
 };
 
+void expect_report(const BrokenFile& c, const std::string& reported) {
+    if (c.prefix_only) {
+        EXPECT_EQ(0u, reported.find(c.message)) << reported;
+        EXPECT_GT(reported.size(), strlen(c.message)) << "the parser's reason follows";
+    } else {
+        EXPECT_EQ(c.message, reported);
+    }
+}
+
 // Every broken file keeps the defaults and says why.
 TEST(ConfFile, BrokenFilesKeepTheDefaultsAndSayWhy) {
-    const BrokenConf cases[] = {
+    const BrokenFile cases[] = {
         {"<norrand_config window_offset_x=\"5\"", "XML config file parser - ", true},
         {"", "XML config file parser - ", true},
         {"<?xml version=\"1.0\"?><!-- nothing -->",
@@ -81,19 +91,14 @@ TEST(ConfFile, BrokenFilesKeepTheDefaultsAndSayWhy) {
     };
     kstest::TempDir dir;
     const std::string path = dir.file("conf.xml");
-    for (const BrokenConf& c : cases) {
+    for (const BrokenFile& c : cases) {
         SCOPED_TRACE(c.text);
         write_file(path, c.text);
         KSLAPP_Settings s;
         ErrorLog log;
         EXPECT_EQ(0, StartupFiles::load_conf(s, path.c_str(), log.sink()));
         ASSERT_EQ(1u, log.lines.size());
-        if (c.prefix_only) {
-            EXPECT_EQ(0u, log.lines[0].find(c.message)) << log.lines[0];
-            EXPECT_GT(log.lines[0].size(), strlen(c.message)) << "the parser's reason follows";
-        } else {
-            EXPECT_EQ(c.message, log.lines[0]);
-        }
+        expect_report(c, log.lines[0]);
         EXPECT_EQ(-1, s.window_offset_x);
         EXPECT_EQ(0, s.lts);
     }
@@ -196,12 +201,7 @@ TEST(Init0File, LaterAttributesWinAndRulesFilter) {
 }
 
 TEST(Init0File, BrokenFilesKeepTheDefaultsAndSayWhy) {
-    struct Case {
-        const char* text;
-        const char* printed;
-        bool prefix_only;
-    };
-    const Case cases[] = {
+    const BrokenFile cases[] = {
         {"<kestrun_init width=\"800\"", "\nXML init0 file parser ERROR - ", true},
         {"<!-- empty -->", "\nXML init0 file parser - unable to find the root element <norrand_init>. Loading aborted.",
          false},
@@ -210,18 +210,13 @@ TEST(Init0File, BrokenFilesKeepTheDefaultsAndSayWhy) {
     };
     kstest::TempDir dir;
     const std::string path = dir.file("init0.xml");
-    for (const Case& c : cases) {
+    for (const BrokenFile& c : cases) {
         SCOPED_TRACE(c.text);
         write_file(path, c.text);
         KSLAPP_Settings s;
         testing::internal::CaptureStdout();
         EXPECT_EQ(0, StartupFiles::load_init0(s, path.c_str()));
-        std::string out = testing::internal::GetCapturedStdout();
-        if (c.prefix_only) {
-            EXPECT_EQ(0u, out.find(c.printed)) << out;
-        } else {
-            EXPECT_EQ(c.printed, out);
-        }
+        expect_report(c, testing::internal::GetCapturedStdout());
         EXPECT_EQ(-1, s.requested_width);
     }
 
