@@ -1,0 +1,21 @@
+// The player's command line: one joined text of slash options, found by substring search anywhere
+// in it (the program path included); only the first occurrence of an option counts.
+#pragma once
+
+#include <string>
+
+class KSLAPP_Settings;
+
+// Every argument, the program path first, each followed by one blank. Grows with the arguments,
+// so no argument list is ever cut or overruns a buffer.
+std::string join_command_line(int argc, const char* const* argv);
+
+// Prints the usage text on standard output when "/help", "-h" or "/?" occurs anywhere in the
+// text; 1 when it printed, else 0 (also for a null text).
+int print_usage(const char* cmdline);
+
+// The options needed before anything else starts: log level and terminal echo.
+void parse_command_line_early(KSLAPP_Settings& settings, const char* cmdline);
+
+// Every other option, read after the start-up files so that options override them.
+void parse_command_line(KSLAPP_Settings& settings, const char* cmdline);

@@ -1,0 +1,15 @@
+// The player's settings record and its one global instance.
+#include "kestrun_settings.h"
+
+#include <cstdio>
+
+KSLAPP_Settings::KSLAPP_Settings() {
+    snprintf(build_date, sizeof(build_date), "%s@%s", KSLAPP_BUILD_DAY, KSLAPP_BUILD_TIME);
+}
+
+// Strings, lists and the lock release themselves; demo objects, windows, the display and the
+// server belong to the parts of the player that create them.
+KSLAPP_Settings::~KSLAPP_Settings() = default;
+
+// A namespace-scope object: built during static initialisation, destroyed at process exit.
+KSLAPP_Settings g_settings;

@@ -1,0 +1,209 @@
+// The player's single settings record: every start-up setting with its default, the paths built at
+// start-up, plug-in flags, benchmark results and the state the player's parts share.
+#pragma once
+
+#include "ksc_thread.h"
+
+#include <array>
+#include <cstdint>
+#include <pthread.h>
+#include <string>
+#include <vector>
+
+typedef struct _XDisplay Display;
+
+namespace ksc {
+class TcpServer;
+}
+
+class KSLAPP_Demo;
+struct KSLAPP_Window;
+
+// Id slots of the optional plug-ins that can be loaded eagerly at start-up.
+constexpr int KSLAPP_EAGER_PLUGIN_COUNT = 15;
+
+// Identity of the player, shown in the usage text, the banner and handed to the engine.
+constexpr const char* KSLAPP_PLAYER_NAME = "Kestrun Player";
+constexpr int KSLAPP_VERSION_MAJOR = 0;
+constexpr int KSLAPP_VERSION_MINOR = 46;
+constexpr int KSLAPP_VERSION_PATCH = 0;
+constexpr int KSLAPP_VERSION_BUILD = 0;
+constexpr const char* KSLAPP_BUILD_DAY = "Jun  1 2022";
+constexpr const char* KSLAPP_BUILD_TIME = "09:04:12";
+// One line on what the player serves, for the usage text and the log banner.
+constexpr const char* KSLAPP_DESCRIPTION =
+    "Real-time 3D demos scripted in Lua and Python, shaded in GLSL, drawn with OpenGL on Linux/X11";
+
+// Result of the online version check.
+struct KSLAPP_OnlineVersion {
+    int32_t status = 0;
+    int32_t version[4] = {0, 0, 0, 0};
+};
+
+// Fields keep the order and defaults of the player's settings table. The record owns its strings,
+// lists and the archive payload; demo, windows, display and server are owned elsewhere.
+class KSLAPP_Settings {
+public:
+    KSLAPP_Settings();
+    ~KSLAPP_Settings();
+    KSLAPP_Settings(const KSLAPP_Settings&) = delete;
+    KSLAPP_Settings& operator=(const KSLAPP_Settings&) = delete;
+
+    KSLAPP_Demo* demo = nullptr;
+    KSLAPP_Window* main_window = nullptr;
+    std::string x_display_name;
+    std::string app_name = KSLAPP_PLAYER_NAME;
+    char build_date[128] = {};
+    std::string sw_platform;
+    std::string hw_platform;
+    std::string app_dir;
+    // Deciphered payload of the last scrambled archive; its size is the vector's.
+    std::vector<unsigned char> archive_buffer;
+    std::string app_icon_filename;
+    Display* x_display = nullptr;
+    unsigned long wm_delete_window = 0;
+    bool joystick_enabled = true;
+    bool dpi_awareness = true;
+    bool allow_screen_saver = false;
+    bool disable_quit_button = false;
+    bool append_date_to_log_file = false;
+    bool log_file_in_temp_dir = false;
+    std::vector<KSLAPP_Demo*> demos; // guarded by demos_lock
+    ksc::ThreadLock demos_lock;
+    int32_t sw_renderer = -1;
+    bool log_temperature = false;
+    bool benchmark_log_score = false;
+    bool log_framerate = false;
+    bool console_output = false;
+    int32_t trace_level = 3;
+    bool traces_enabled = true;
+    bool single_instance = false;
+    bool threaded_rendering = true;
+    bool osx_hdpi = false;
+    bool render_thread_per_window = true;
+    bool free_running_frames = true;
+    bool check_opengl_support = true;
+    bool load_opencl = true;
+    bool load_cuda = true;
+    bool load_physx3 = true;
+    bool load_physx4 = true;
+    bool load_ffmpeg = true;
+    bool load_gpumon = true;
+    bool load_fmod = true;
+    bool load_python2 = true;
+    bool load_python3 = true;
+    bool load_fbx = true;
+    bool load_freeimage = true;
+    bool load_assimp = true;
+    bool load_anttweakbar = false;
+    bool load_ftgl = true;
+    bool load_heman = true;
+    bool load_imagemagick = true;
+    bool load_bullet3 = true;
+    bool load_box2d = true;
+    std::array<int32_t, KSLAPP_EAGER_PLUGIN_COUNT> plugin_ids{};
+    std::string python2_home;
+    std::string python3_home;
+    std::string python3_path;
+    std::string vulkan_instance_layers;
+    std::string vulkan_instance_extensions;
+    std::string vulkan_device_layers;
+    std::string vulkan_device_extensions;
+    int32_t gpu_index = -1;
+    std::string benchmark_screenshots_folder;
+    bool screenshot_at_demo_end = false;
+    int32_t benchmark_max_frames = 0;
+    bool benchmark = false;
+    int32_t benchmark_duration_ms = 0;
+    int32_t benchmark_duration_s = 0;
+    int32_t benchmark_score = 0;
+    std::string benchmark_module;
+    std::string benchmark_renderer;
+    std::string benchmark_gl_version;
+    std::string antialiasing;
+    std::string scene_init_log_path;
+    std::string log_path;
+    std::string conf_path;
+    std::string init0_path;
+    std::string logfile_suffix;
+    int32_t demo_load_count = 0;
+    bool clear_tracefile_at_demo_loading = true;
+    std::string python2_plugin_filename;
+    std::string python3_plugin_filename;
+    std::string demo_dylib_name;
+    std::string demo_dylib_filename;
+    std::string demofile;
+    bool demofile_abs_path = false;
+    std::string reload_demo_file;
+    std::string reload_demo_zip;
+    bool menu_bar = true;
+    std::string default_scene;
+    std::string error_scene;
+    // Files dropped on a window; the count is the vector's size.
+    std::vector<std::string> dropped_files;
+    std::vector<std::string> drop_list;
+    std::string renderer_options;
+    int32_t traces_header_type = 2;
+    bool benchmark_display_score_box = false;
+    bool quit = false;
+    int32_t window_width = 640;
+    int32_t window_height = 480;
+    int32_t window_offset_x = -1;
+    int32_t window_offset_y = -1;
+    bool window_offsets_enabled = false;
+    bool fullscreen = false;
+    bool fullscreen_set = false;
+    bool fullscreen_active = false;
+    int32_t last_window_width = 0;
+    int32_t last_window_height = 0;
+    float benchmark_avg_fps = 0.0f;
+    float benchmark_max_fps = 0.0f;
+    float benchmark_min_fps = 0.0f;
+    uint32_t polling_interval_us = 1000000;
+    bool update_gpu_data = false;
+    int32_t tess_level_outer = 0;
+    int32_t tess_level_inner = 0;
+    uint32_t vbo_usage = 0;
+    uint32_t ibo_usage = 0;
+    bool nvidia_settings_first = true;
+    bool print_num_frames_console = false;
+    bool glinfo = false;
+    int32_t gl_major = 4;
+    int32_t gl_minor = 3;
+    int32_t gl_core_profile = -1;
+    int32_t gl_debug_profile = -1;
+    int32_t gl_forward_compatible = -1;
+    int32_t gl_color_bits = -1;
+    int32_t gl_depth_bits = -1;
+    bool ctrl_down = false;
+    bool reload_requested = false;
+    bool new_scene_requested = false;
+    int32_t boxes_transparency[3] = {255, 255, 255};
+    std::string console_text;
+    std::vector<std::string> console_lines;
+    std::string console_text2;
+    std::vector<std::string> console_lines2;
+    int32_t scripting_error_level = 0;
+    bool tcpip_server = false;
+    ksc::TcpServer* tcp_server = nullptr;
+    pthread_t online_check_thread{};
+    bool rpi_keyboard_exclusive_ctrl = true;
+    bool rpi_mouse_exclusive_ctrl = true;
+    std::string rpi_ts_ev_name = "event3";
+    bool amd_discrete_gpu = true;
+    bool check_version = true;
+    int64_t lts = 0;
+    KSLAPP_OnlineVersion online_version;
+    int32_t online_check_thread_running = 0;
+    bool gui = true;
+    int32_t requested_width = -1;
+    int32_t requested_height = -1;
+    std::string new_scene_file;
+    int32_t new_scene_width = -1;
+    int32_t new_scene_height = -1;
+    std::string new_scene_msaa;
+    bool new_scene_fullscreen = false;
+};
+
+// The player's one record, built with every default before main runs and destroyed at exit.
+extern KSLAPP_Settings g_settings;

@@ -1,0 +1,26 @@
+// The start-up files of the application directory: conf.xml, which the player rewrites at every
+// exit, and init0.xml, which the user or a demo package writes.
+#pragma once
+
+#include <functional>
+
+class KSLAPP_Settings;
+
+// Receives each conf.xml problem as finished text. The start-up hands in the engine's error log;
+// the text is never a format.
+using StartupErrorLog = std::function<void(const char* text)>;
+
+// Operations only: the files' contents live in the settings record.
+class StartupFiles {
+public:
+    // 1 when the file was read and its root element applied, else 0 (problems go to log_error).
+    static int load_conf(KSLAPP_Settings& settings, const char* path, const StartupErrorLog& log_error);
+    static int parse_conf(KSLAPP_Settings& settings, const char* text, const StartupErrorLog& log_error);
+    // 1 when written; 0 for a null path or a file that cannot be written (no message).
+    static int save_conf(const KSLAPP_Settings& settings, const char* path);
+
+    // 1 when the file was read and its root element accepted, else 0 (problems printed on
+    // standard output).
+    static int load_init0(KSLAPP_Settings& settings, const char* path);
+    static int parse_init0(KSLAPP_Settings& settings, const char* text);
+};

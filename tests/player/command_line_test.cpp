@@ -1,0 +1,256 @@
+// The player's command line: the option table, value forms and the usage text.
+#include "kestrun_command_line.h"
+#include "kestrun_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace {
+
+struct OptionCase {
+    const char* cmdline;
+    std::function<void(const KSLAPP_Settings&)> check;
+};
+
+// Each case parses its own joined command line (program path first, every argument followed by
+// a blank) into a fresh record.
+const OptionCase OPTION_CASES[] = {
+    // Flags, including ones found inside longer options.
+    {"kestrun /fullscreen /nogui /no_menubar ", [](const KSLAPP_Settings& s) {
+         EXPECT_TRUE(s.fullscreen);
+         EXPECT_TRUE(s.fullscreen_set);
+         EXPECT_FALSE(s.gui);
+         EXPECT_FALSE(s.menu_bar);
+     }},
+    {"kestrun /fullscreen /nofullscreen ", [](const KSLAPP_Settings& s) {
+         EXPECT_FALSE(s.fullscreen);
+         EXPECT_TRUE(s.fullscreen_set);
+     }},
+    {"kestrun /benchmark_log_score ", [](const KSLAPP_Settings& s) {
+         EXPECT_TRUE(s.benchmark) << "\"/benchmark\" occurs inside the option";
+         EXPECT_TRUE(s.benchmark_log_score);
+     }},
+    {"kestrun /benchmark /benchmark_duration_ms=0 ", [](const KSLAPP_Settings& s) {
+         EXPECT_FALSE(s.benchmark);
+         EXPECT_EQ(0, s.benchmark_duration_ms);
+     }},
+    {"kestrun /benchmark_duration_ms=5000 ", [](const KSLAPP_Settings& s) {
+         EXPECT_TRUE(s.benchmark);
+         EXPECT_EQ(5000, s.benchmark_duration_ms);
+     }},
+    {"kestrun /glinfo /noglinfo /no_high_performance_gpu /no_online_check /noload_plugin_python37 ",
+     [](const KSLAPP_Settings& s) {
+         EXPECT_FALSE(s.glinfo);
+         EXPECT_FALSE(s.amd_discrete_gpu);
+         EXPECT_FALSE(s.check_version);
+         EXPECT_FALSE(s.load_python3);
+         EXPECT_TRUE(s.load_python2);
+     }},
+    // Numbers that go straight into their field.
+    {"kestrun /width=1280 /height=720 /gpu_index=1 /benchmark_max_frames=300 /traces_header_type=0 ",
+     [](const KSLAPP_Settings& s) {
+         EXPECT_EQ(1280, s.window_width);
+         EXPECT_EQ(1280, s.requested_width);
+         EXPECT_EQ(720, s.window_height);
+         EXPECT_EQ(720, s.requested_height);
+         EXPECT_EQ(1, s.gpu_index);
+         EXPECT_EQ(300, s.benchmark_max_frames);
+         EXPECT_EQ(0, s.traces_header_type);
+     }},
+    // A folder named width: the requested width follows the current window width.
+    {"kestrun /demofile=\"/home/u/width/demo.xml\" ", [](const KSLAPP_Settings& s) {
+         EXPECT_EQ(640, s.window_width);
+         EXPECT_EQ(640, s.requested_width);
+         EXPECT_EQ(-1, s.requested_height);
+     }},
+    {"kestrun /x_offset=-20 /y_offset ", [](const KSLAPP_Settings& s) {
+         EXPECT_EQ(-20, s.window_offset_x);
+         EXPECT_EQ(-1, s.window_offset_y);
+         EXPECT_TRUE(s.window_offsets_enabled);
+     }},
+    {"kestrun /polling_interval_micro_sec=250 ", [](const KSLAPP_Settings& s) { EXPECT_EQ(250u, s.polling_interval_us); }},
+    {"kestrun /polling_interval_micro_sec=-1 ", [](const KSLAPP_Settings& s) { EXPECT_EQ(1000000u, s.polling_interval_us); }},
+    // Numbers with a temporary: a missing value uses the temporary, rules filter what is stored.
+    {"kestrun /gl_core_profile /glminor /glmajor ", [](const KSLAPP_Settings& s) {
+         EXPECT_EQ(0, s.gl_core_profile);
+         EXPECT_EQ(0, s.gl_minor);
+         EXPECT_EQ(4, s.gl_major);
+     }},
+    {"kestrun /glmajor=3 /glminor=-1 /gl_debug_profile=2 /gl_forward_compatible=1 /gl_color_bits=-8 /gl_depth_bits=24 ",
+     [](const KSLAPP_Settings& s) {
+         EXPECT_EQ(3, s.gl_major);
+         EXPECT_EQ(3, s.gl_minor);
+         EXPECT_EQ(-1, s.gl_debug_profile);
+         EXPECT_EQ(1, s.gl_forward_compatible);
+         EXPECT_EQ(-1, s.gl_color_bits);
+         EXPECT_EQ(24, s.gl_depth_bits);
+     }},
+    {"kestrun /boxes_transparency=300 ", [](const KSLAPP_Settings& s) {
+         EXPECT_EQ(255, s.boxes_transparency[0]);
+         EXPECT_EQ(255, s.boxes_transparency[1]);
+         EXPECT_EQ(255, s.boxes_transparency[2]);
+     }},
+    {"kestrun /boxes_transparency=-5 ", [](const KSLAPP_Settings& s) {
+         EXPECT_EQ(0, s.boxes_transparency[0]);
+         EXPECT_EQ(0, s.boxes_transparency[2]);
+     }},
+    {"kestrun /tess_level_outer=64 /tess_level_inner=65 ", [](const KSLAPP_Settings& s) {
+         EXPECT_EQ(64, s.tess_level_outer);
+         EXPECT_EQ(0, s.tess_level_inner);
+     }},
+    {"kestrun /sw_renderer=1 ", [](const KSLAPP_Settings& s) { EXPECT_EQ(1, s.sw_renderer); }},
+    {"kestrun /sw_renderer=7 ", [](const KSLAPP_Settings& s) { EXPECT_EQ(-1, s.sw_renderer); }},
+    {"kestrun /clear_tracefile_at_demo_loading=0 /demofile_abs_path=1 /update_gpu_data=3 ",
+     [](const KSLAPP_Settings& s) {
+         EXPECT_FALSE(s.clear_tracefile_at_demo_loading);
+         EXPECT_TRUE(s.demofile_abs_path);
+         EXPECT_TRUE(s.update_gpu_data);
+     }},
+    // "/msaa" is read after "/antialiasing": 3 samples are not a label.
+    {"kestrun /antialiasing=4 /msaa=3 ", [](const KSLAPP_Settings& s) { EXPECT_EQ("Off", s.antialiasing); }},
+    {"kestrun /antialiasing=8 ", [](const KSLAPP_Settings& s) { EXPECT_EQ("8X MSAA", s.antialiasing); }},
+    {"kestrun /msaa=2 ", [](const KSLAPP_Settings& s) { EXPECT_EQ("2X MSAA", s.antialiasing); }},
+    // Words.
+    {"kestrun /x_display_name=:1 /logfile_suffix=_run2 /demo_dylib_name=mydemo ", [](const KSLAPP_Settings& s) {
+         EXPECT_EQ(":1", s.x_display_name);
+         EXPECT_EQ("_run2", s.logfile_suffix);
+         EXPECT_EQ("mydemo", s.demo_dylib_name);
+     }},
+    {"kestrun /vbo_usage=GL_DYNAMIC_DRAW /ibo_usage=GL_STREAM_READ ", [](const KSLAPP_Settings& s) {
+         EXPECT_EQ(4u, s.vbo_usage);
+         EXPECT_EQ(8u, s.ibo_usage);
+     }},
+    {"kestrun /vbo_usage=GL_DYNAMIC_COPY ", [](const KSLAPP_Settings& s) { EXPECT_EQ(0u, s.vbo_usage); }},
+    // Quoted values.
+    {"kestrun /demofile=\"/demos/a b/main.xml\" /width=800 ", [](const KSLAPP_Settings& s) {
+         EXPECT_EQ("/demos/a b/main.xml", s.demofile);
+         EXPECT_EQ(800, s.window_width);
+     }},
+    {"kestrun /demofile=\"/demos/x.xml /width=800 ", [](const KSLAPP_Settings& s) {
+         EXPECT_EQ("/demos/x.xml /width=800 ", s.demofile) << "without the closing quote the value runs to the end";
+     }},
+    {"kestrun /python3_home=\"/opt/py3\" /python2_home=/opt/py2 ", [](const KSLAPP_Settings& s) {
+         EXPECT_EQ("/opt/py3", s.python3_home);
+         EXPECT_EQ("opt/py2 ", s.python2_home) << "the character after \"=\" is skipped as the expected quote";
+     }},
+    {"kestrun /benchmark_screenshots_folder=\"/tmp/shots\" /renderer_options=\"a b\" ", [](const KSLAPP_Settings& s) {
+         EXPECT_EQ("/tmp/shots", s.benchmark_screenshots_folder);
+         EXPECT_EQ("a b", s.renderer_options);
+     }},
+    {"kestrun /vulkan_device_extensions=\"VK_KHR_swapchain VK_EXT_x\" ", [](const KSLAPP_Settings& s) {
+         EXPECT_EQ("VK_KHR_swapchain VK_EXT_x", s.vulkan_device_extensions);
+     }},
+    // An option named at the very end: the skipped quote is never read past the text.
+    {"kestrun /python3_path=", [](const KSLAPP_Settings& s) { EXPECT_EQ("", s.python3_path); }},
+    // Only the first occurrence counts.
+    {"kestrun /width=800 /width=1024 /x_display_name=:1 /x_display_name=:2 ", [](const KSLAPP_Settings& s) {
+         EXPECT_EQ(800, s.window_width);
+         EXPECT_EQ(":1", s.x_display_name);
+     }},
+    {"kestrun /demofile=\"first.xml\" /demofile=\"second.xml\" ", [](const KSLAPP_Settings& s) {
+         EXPECT_EQ("first.xml", s.demofile);
+     }},
+};
+
+TEST(CommandLine, OptionTable) {
+    for (const OptionCase& c : OPTION_CASES) {
+        SCOPED_TRACE(c.cmdline);
+        KSLAPP_Settings s;
+        parse_command_line(s, c.cmdline);
+        c.check(s);
+    }
+}
+
+TEST(CommandLine, EarlyPassReadsTheLogOptionsOnly) {
+    KSLAPP_Settings s;
+    parse_command_line_early(s, "kestrun /tl=4 /notraces /console_output /single_instance /fullscreen ");
+    EXPECT_EQ(4, s.trace_level);
+    EXPECT_FALSE(s.traces_enabled);
+    EXPECT_TRUE(s.console_output);
+    EXPECT_TRUE(s.single_instance);
+    EXPECT_FALSE(s.fullscreen) << "the early pass leaves the other options to the full pass";
+
+    KSLAPP_Settings out_of_range;
+    parse_command_line_early(out_of_range, "kestrun /tl=9 /console_output /no_console_output ");
+    EXPECT_EQ(3, out_of_range.trace_level);
+    EXPECT_FALSE(out_of_range.console_output);
+}
+
+TEST(CommandLine, NullTextChangesNothing) {
+    KSLAPP_Settings s;
+    parse_command_line_early(s, nullptr);
+    parse_command_line(s, nullptr);
+    EXPECT_EQ(0, print_usage(nullptr));
+    EXPECT_EQ(640, s.window_width);
+    EXPECT_EQ(3, s.trace_level);
+}
+
+// Over-long values are refused whole: the field keeps its value, nothing is overrun.
+TEST(CommandLine, OverlongValuesAreRefused) {
+    const std::string huge(10000, 'x');
+    KSLAPP_Settings s;
+    std::string cmd = "kestrun /x_display_name=" + huge + " /logfile_suffix=" + huge + " /python3_home=\"" + huge +
+                      "\" /demofile=\"" + huge + "\" /vbo_usage=" + huge + " /width=800 ";
+    parse_command_line(s, cmd.c_str());
+    EXPECT_EQ("", s.x_display_name);
+    EXPECT_EQ("", s.logfile_suffix);
+    EXPECT_EQ("", s.python3_home);
+    EXPECT_EQ("", s.demofile);
+    EXPECT_EQ(0u, s.vbo_usage);
+    EXPECT_EQ(800, s.window_width);
+
+    // At their limits the values are taken whole.
+    KSLAPP_Settings at_limit;
+    cmd = "kestrun /x_display_name=" + std::string(127, 'd') + " /python3_home=\"" + std::string(1023, 'p') +
+          "\" /demofile=\"" + std::string(2047, 'f') + "\" ";
+    parse_command_line(at_limit, cmd.c_str());
+    EXPECT_EQ(std::string(127, 'd'), at_limit.x_display_name);
+    EXPECT_EQ(std::string(1023, 'p'), at_limit.python3_home);
+    EXPECT_EQ(std::string(2047, 'f'), at_limit.demofile);
+}
+
+TEST(CommandLine, NumbersOutsideTheirRangeDoNotParse) {
+    KSLAPP_Settings s;
+    parse_command_line(s, "kestrun /width=99999999999 /height=abc /gl_depth_bits=99999999999 ");
+    EXPECT_EQ(640, s.window_width);
+    EXPECT_EQ(640, s.requested_width);
+    EXPECT_EQ(480, s.window_height);
+    EXPECT_EQ(-1, s.gl_depth_bits);
+}
+
+TEST(CommandLine, JoinedTextHoldsEveryArgumentWithATrailingBlank) {
+    const char* argv[] = {"/usr/bin/kestrun", "/fullscreen"};
+    EXPECT_EQ("/usr/bin/kestrun /fullscreen ", join_command_line(2, argv));
+
+    // Far beyond the 2047 characters a fixed buffer would hold: nothing is cut or overrun.
+    const std::string path = "/demofile=\"" + std::string(5000, 'd') + "\"";
+    const char* long_argv[] = {"kestrun", path.c_str(), "/width=800"};
+    std::string joined = join_command_line(3, long_argv);
+    EXPECT_EQ("kestrun " + path + " /width=800 ", joined);
+    KSLAPP_Settings s;
+    parse_command_line(s, joined.c_str());
+    EXPECT_EQ(800, s.window_width);
+
+    EXPECT_EQ("", join_command_line(0, nullptr));
+}
+
+TEST(CommandLine, UsageOnHelpAnywhere) {
+    const char* asks[] = {"kestrun /help ", "kestrun -h ", "kestrun /? ", "kestrun /demofile=\"/x/my-hdemo/a.xml\" "};
+    for (const char* cmd : asks) {
+        SCOPED_TRACE(cmd);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(1, print_usage(cmd));
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(0u, out.find("\n==============================================================\nKestrun Player 0.46.0.0\n"));
+        EXPECT_NE(std::string::npos, out.find("\nUsage: Kestrun Player [options]\n\nOptions:\n\n/demofile=\"<path_to_demo.xml>\"\n"));
+        EXPECT_NE(std::string::npos, out.find("\n/append_date_to_log_file\n  appends date to the log file name.\n"));
+        EXPECT_EQ('\n', out.back());
+    }
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(0, print_usage("kestrun /fullscreen "));
+    EXPECT_EQ("", testing::internal::GetCapturedStdout());
+}
+
+} // namespace
