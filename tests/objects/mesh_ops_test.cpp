@@ -9,8 +9,10 @@
 #include "ksc_mesh.h"
 #include "ksc_mesh_data.h"
 #include "ksc_model.h"
+#include "ksc_triangle_order.h"
 #include "ksc_vertex_attrib_array.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <map>
@@ -382,8 +384,17 @@ TEST(MeshVertexOps, OptimizeFacesKeepsTrianglesAndCarriesNormalsAndMaterials) {
             tied[Tri(a, b, c)] = {int(f % 7), vec4(float(f), 0, 0, 0)};
         }
         const std::multiset<Tri> before = triangles(m);
+        // The order is the optimiser's, with the cache size capped at 64.
+        std::vector<uint32_t> in(3 * nf), expected(3 * nf), got(3 * nf);
+        for (unsigned f = 0; f < nf; ++f)
+            m.get_face_indexes(f, &in[3 * f], &in[3 * f + 1], &in[3 * f + 2]);
+        Forsyth::OptimizeFaces(in.data(), 3 * nf, unsigned(m.get_num_vertices()), 0u, expected.data(),
+                               uint16_t(std::min(unsigned(uint16_t(cache)), 64u)));
         ASSERT_EQ(1, m.optimize_faces(cache));
         EXPECT_EQ(before, triangles(m));
+        for (unsigned f = 0; f < nf; ++f)
+            m.get_face_indexes(f, &got[3 * f], &got[3 * f + 1], &got[3 * f + 2]);
+        EXPECT_EQ(expected, got);
         for (unsigned f = 0; f < nf; ++f) {
             unsigned a, b, c;
             m.get_face_indexes(f, &a, &b, &c);
