@@ -1,11 +1,10 @@
 #include "ksc_hud.h"
 
 #include "ksc_camera.h"
-#include "ksc_geometry_core.h"
 #include "ksc_gpu_program.h"
 #include "ksc_gpu_program_mgr.h"
 #include "ksc_log.h"
-#include "ksc_mesh.h"
+#include "ksc_mesh_plane.h"
 #include "ksc_polyline.h"
 #include "ksc_renderer.h"
 #include "ksc_texture.h"
@@ -150,28 +149,17 @@ bool Hud::_setup_program(Renderer* renderer) {
     return true;
 }
 
-// The 2 x 2 quad spanning -1 to 1 on X and Y, interleaved, texture coordinates from the lower-left
-// corner.
+// The 2 x 2 quad spanning -1 to 1 on X and Y, interleaved.
 bool Hud::_setup_quad(Renderer* renderer) {
-    Mesh* m = new Mesh;
+    MeshQuad* m = new MeshQuad;
     MeshDataVertexAttribsAllocParams params = *m->get_vertex_alloc_params();
     params.alloc_params.use_separate_arrays = false;
-    params.set_num_vertices(4);
     m->set_vertex_alloc_params(params);
-    if (!m->alloc_vertex_data() || !m->alloc_face_data(2, false)) {
+    m->set_build_params(2.0f, 2.0f);
+    if (!m->build()) {
         m->release(renderer);
         return false;
     }
-    GeometryCore* g = m->get_mesh_data();
-    const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-    for (uint32_t i = 0; i < 4; ++i) {
-        g->set_position(i, vec4(corners[i][0], corners[i][1], 0.0f, 1.0f));
-        g->set_uv0(i, vec4((corners[i][0] + 1.0f) / 2.0f, (corners[i][1] + 1.0f) / 2.0f, 0.0f, 1.0f));
-        g->set_normal(i, vec4(0.0f, 0.0f, 1.0f, 0.0f));
-        g->set_color(i, vec4(1.0f, 1.0f, 1.0f, 1.0f));
-    }
-    g->set_face_indices(0, 0, 1, 2);
-    g->set_face_indices(1, 0, 2, 3);
     const bool gl3 = gl_major(renderer) > 2;
     m->set_use_gl2_vertex_array_state(!gl3);
     m->set_use_fixed_mvp_matrices_state(!gl3);

@@ -10,7 +10,7 @@ namespace ksc {
 
 class Camera;
 class GpuProgram;
-class Mesh;
+class MeshQuad;
 class Object;
 class Polyline;
 class Renderer;
@@ -44,7 +44,7 @@ private:
 
     Camera* camera;
     GpuProgram* program;
-    Mesh* quad;
+    MeshQuad* quad;
     Texture* texture;
 };
 

@@ -1,11 +1,16 @@
 #include "ksc_mad_led_bar.h"
 
+#include "ksc_mesh_data.h"
+#include "ksc_mesh_plane.h"
 #include "ksc_vertex_pool.h"
+
+#include <cmath>
 
 namespace ksc {
 
 struct MadLedBar::MadLedBarData {
     VertexPool* point_pool = nullptr;
+    MeshPlane* plane = nullptr;
     uint32_t num_leds = 0;
     vec3 start_position{-4.0f, 0.0f, 0.0f};
     vec3 end_position{4.0f, 0.0f, 0.0f};
@@ -19,6 +24,10 @@ MadLedBar::~MadLedBar() {
     if (_data->point_pool) {
         remove_child(_data->point_pool);
         delete _data->point_pool;
+    }
+    if (_data->plane) {
+        remove_child(_data->plane);
+        delete _data->plane;
     }
     delete _data;
 }
@@ -42,6 +51,47 @@ int MadLedBar::initialize(const vec3& start, const vec3& end, unsigned int num_l
         d.point_pool->set_vertex_color(i, vec4(1.0f, 1.0f, 1.0f, 1.0f));
         d.point_pool->set_vertex_normal(i, vec4(0.0f, 1.0f, 0.0f, 0.0f));
     }
+    return 1;
+}
+
+int MadLedBar::initialize(const vec3& start, const vec3& end, unsigned int num_leds, float height) {
+    MadLedBarData& d = *_data;
+    d.start_position = start;
+    d.end_position = end;
+    d.num_leds = num_leds;
+    const vec3 span(end.x - start.x, end.y - start.y, end.z - start.z);
+    const float length = std::sqrt(span.x * span.x + span.y * span.y + span.z * span.z);
+    if (!d.plane) {
+        d.plane = new MeshPlane;
+        MeshDataVertexAttribsAllocParams params = *d.plane->get_vertex_alloc_params();
+        params.alloc_params.use_separate_arrays = false;
+        d.plane->set_vertex_alloc_params(params);
+        // Kept alive across a release of the tree, as the point pool is.
+        d.plane->add_ref();
+        add_child(d.plane);
+    }
+    d.plane->set_build_params(length, height, static_cast<int>(num_leds), 1);
+    d.plane->build(nullptr);
+    // A count the generator cannot subdivide by, or a failed allocation, gives no column per LED.
+    if (num_leds > 0 && uint64_t(d.plane->get_num_vertices()) != 2 * (uint64_t(num_leds) + 1)) d.num_leds = 0;
+    for (uint32_t i = 0; i < d.num_leds; ++i) {
+        _plane_set_led_color(i, 1.0f, 1.0f, 1.0f, 1.0f);
+        _plane_set_led_normal(i, 0.0f, 1.0f, 0.0f);
+    }
+    return 1;
+}
+
+int MadLedBar::_plane_set_led_color(unsigned int index, float r, float g, float b, float a) {
+    const vec4 c(r, g, b, a);
+    _data->plane->set_vertex_color(index + 1, c);
+    _data->plane->set_vertex_color(_data->num_leds + index + 2, c);
+    return 1;
+}
+
+int MadLedBar::_plane_set_led_normal(unsigned int index, float x, float y, float z) {
+    const vec4 n(x, y, z, 0.0f);
+    _data->plane->set_vertex_normal(index + 1, n);
+    _data->plane->set_vertex_normal(_data->num_leds + index + 2, n);
     return 1;
 }
 
@@ -70,9 +120,14 @@ VertexPool* MadLedBar::get_point_pool() const {
     return _data->point_pool;
 }
 
+MeshPlane* MadLedBar::get_plane() const {
+    return _data->plane;
+}
+
 void MadLedBar::set_led_color(unsigned int index, const vec4& c) {
-    if (index >= _data->num_leds || !_data->point_pool) return;
-    _data->point_pool->set_vertex_color(index, c);
+    if (index >= _data->num_leds) return;
+    if (_data->point_pool) _data->point_pool->set_vertex_color(index, c);
+    if (_data->plane) _plane_set_led_color(index, c.x, c.y, c.z, c.w);
 }
 
 void MadLedBar::set_led_color(unsigned int index, float r, float g, float b, float a) {
@@ -80,18 +135,23 @@ void MadLedBar::set_led_color(unsigned int index, float r, float g, float b, flo
 }
 
 Vertex* MadLedBar::get_vertex(unsigned int index) {
-    if (index >= _data->num_leds || !_data->point_pool) return nullptr;
-    return _data->point_pool->get_vertex(index);
+    if (index >= _data->num_leds) return nullptr;
+    if (_data->point_pool) return _data->point_pool->get_vertex(index);
+    return _data->plane ? _data->plane->get_vertex(index) : nullptr;
 }
 
 Vertex MadLedBar::get_vertex_v2(unsigned int index) {
-    if (index >= _data->num_leds || !_data->point_pool) return Vertex();
-    return _data->point_pool->get_vertex_v2(index);
+    if (index >= _data->num_leds) return Vertex();
+    Vertex v;
+    if (_data->point_pool) v = _data->point_pool->get_vertex_v2(index);
+    if (_data->plane) v = _data->plane->get_vertex_v2(index);
+    return v;
 }
 
 int MadLedBar::_render(Renderer* renderer) {
     if (!renderer || _data->num_leds == 0) return 1;
     if (_data->point_pool) _data->point_pool->_render(renderer);
+    if (_data->plane) _data->plane->render(renderer, nullptr);
     return 1;
 }
 
@@ -102,11 +162,18 @@ int MadLedBar::_cleanup(Renderer* renderer) {
         delete pool;
         _data->point_pool = nullptr;
     }
+    if (MeshPlane* plane = _data->plane) {
+        remove_child(plane);
+        plane->_cleanup(renderer);
+        delete plane;
+        _data->plane = nullptr;
+    }
     return Object::_cleanup(renderer);
 }
 
 void MadLedBar::set_opengl_2_3_rendering_states(bool state, Node* node) {
     if (_data->point_pool) _data->point_pool->set_opengl_2_3_rendering_states(state, nullptr);
+    if (_data->plane) _data->plane->set_opengl_2_3_rendering_states(state, nullptr);
     Object::set_opengl_2_3_rendering_states(state, node);
 }
 

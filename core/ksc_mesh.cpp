@@ -294,19 +294,9 @@ int Mesh::export_to_c(const char* path) {
     put_text(f, "\n};");
 
     put_text(f, "\n\nstatic MeshFace faces_list[] = {");
-    const FaceU16* f16 = d ? d->get_faces_u16_ptr() : nullptr;
-    const FaceU32* f32 = d ? d->get_faces_u32_ptr() : nullptr;
     for (int i = 0; i < num_faces; ++i) {
         unsigned int a = 0, b = 0, c = 0;
-        if (d && d->get_index_type_bits() == 32 && f32) {
-            a = f32[i].a;
-            b = f32[i].b;
-            c = f32[i].c;
-        } else if (d && d->get_index_type_bits() == 16 && f16) {
-            a = f16[i].a;
-            b = f16[i].b;
-            c = f16[i].c;
-        }
+        face_get_vertex_indices(static_cast<unsigned int>(i), &a, &b, &c);
         put(f, "\n\t{%u,%u,%u,0},", a, b, c);
     }
     put_text(f, "\n};");

@@ -1,5 +1,7 @@
 #include "ksc_mesh_box.h"
 
+#include "ksc_mesh_gen_util.h"
+
 namespace ksc {
 
 namespace {
@@ -83,23 +85,6 @@ template <typename F> void for_each_box_vertex(int nx, int ny, int nz, F f) {
     }
 }
 
-// Writes triangle t as (i0, i1, i2) in whichever index width the store chose.
-void write_triangle(GeometryCore* store, uint32_t t, uint32_t i0, uint32_t i1, uint32_t i2) {
-    if (store->get_index_type_bits() == 16) {
-        FaceU16* faces = store->get_faces_u16_ptr();
-        if (!faces) return;
-        faces[t].a = static_cast<uint16_t>(i0);
-        faces[t].b = static_cast<uint16_t>(i1);
-        faces[t].c = static_cast<uint16_t>(i2);
-    } else {
-        FaceU32* faces = store->get_faces_u32_ptr();
-        if (!faces) return;
-        faces[t].a = i0;
-        faces[t].b = i1;
-        faces[t].c = i2;
-    }
-}
-
 } // namespace
 
 // ---- MeshBox ----
@@ -168,16 +153,11 @@ int MeshBox::update_vertices_uv_tiling(int* face_flags, vec2* tiling) {
 }
 
 int MeshBox::build(Node*) {
-    if (get_build_state()) {
-        update_build_state(false);
-        if (!_build_box()) return 0;
-    }
-    return Mesh::_build();
+    return mesh_gen::build_with(this, [this] { return _build_box(); });
 }
 
 bool MeshBox::_build_box() {
     MeshBoxData& b = *_box;
-    free_mesh_data();
     if (b.x_subdivisions < 1) b.x_subdivisions = 1;
     if (b.y_subdivisions < 1) b.y_subdivisions = 1;
     if (b.z_subdivisions < 1) b.z_subdivisions = 1;
@@ -187,16 +167,14 @@ bool MeshBox::_build_box() {
     const unsigned int num_triangles = 4u * (ny * nz + nx * nz + nx * ny);
     const unsigned int num_vertices = 3u * num_triangles;
 
-    set_vertex_alloc_params_num_vertices(num_vertices);
-    if (!alloc_vertex_data()) return false;
-    if (alloc_face_data(num_triangles, false) != 1) return false;
+    if (!mesh_gen::begin(this, num_vertices, num_triangles)) return false;
 
     _build_vertices_list();
     set_vertices_color(1.0f, 1.0f, 1.0f, 1.0f, nullptr);
 
     GeometryCore* store = get_mesh_data();
     for (uint32_t t = 0; t < num_triangles; ++t)
-        write_triangle(store, t, 3 * t, 3 * t + 1, 3 * t + 2);
+        store->set_face_indices(t, 3 * t, 3 * t + 1, 3 * t + 2);
     return true;
 }
 
@@ -288,23 +266,16 @@ int MeshBox8v::update_params(float width, float height, float depth) {
 }
 
 int MeshBox8v::build(Node*) {
-    if (get_build_state()) {
-        update_build_state(false);
-        if (!_build_box()) return 0;
-    }
-    return Mesh::_build();
+    return mesh_gen::build_with(this, [this] { return _build_box(); });
 }
 
 bool MeshBox8v::_build_box() {
-    free_mesh_data();
-    set_vertex_alloc_params_num_vertices(8);
-    if (!alloc_vertex_data()) return false;
-    if (alloc_face_data(12, false) != 1) return false;
+    if (!mesh_gen::begin(this, 8, 12)) return false;
     _update_vertices();
     GeometryCore* store = get_mesh_data();
     // The list is kept already turned outwards (first and third index of each triangle swapped).
     for (uint32_t t = 0; t < 12; ++t)
-        write_triangle(store, t, kBox8vTriangles[t][0], kBox8vTriangles[t][1], kBox8vTriangles[t][2]);
+        store->set_face_indices(t, kBox8vTriangles[t][0], kBox8vTriangles[t][1], kBox8vTriangles[t][2]);
     store->ib_update_faces_list_set_state(true);
     set_vertices_color(1.0f, 1.0f, 1.0f, 1.0f, nullptr);
     return true;

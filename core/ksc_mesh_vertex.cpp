@@ -6,12 +6,10 @@
 #include "ksc_log.h"
 #include "ksc_mesh.h"
 #include "ksc_quat.h"
+#include "ksc_triangle_order.h"
 #include "ksc_vertex_attrib_array.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstring>
-#include <new>
 #include <tuple>
 #include <vector>
 
@@ -44,110 +42,6 @@ vec3 triangle_normal(GeometryCore* s, uint32_t a, uint32_t b, uint32_t c) {
     vec3 n = (p2 - p1).cross(p0 - p1);
     n.normalize();
     return n;
-}
-
-// ---- Triangle order for the post-transform vertex cache ----
-// A linear-time greedy reordering: each step emits the triangle whose vertices score best, where a
-// vertex scores for sitting high in a simulated LRU cache and for having few triangles left.
-
-const float kCacheDecayPower = 1.5f;
-const float kLastTriScore = 0.75f;
-const float kValenceBoostScale = 2.0f;
-const float kValenceBoostPower = 0.5f;
-
-float vertex_score(int cache_position, uint32_t remaining, uint32_t cache_size) {
-    if (remaining == 0) return -1.0f;
-    float score = 0.0f;
-    if (cache_position >= 0) {
-        if (cache_position < 3) {
-            score = kLastTriScore;
-        } else {
-            const float scaler = 1.0f / static_cast<float>(cache_size - 3);
-            score = powf(1.0f - static_cast<float>(cache_position - 3) * scaler, kCacheDecayPower);
-        }
-    }
-    return score + kValenceBoostScale * powf(static_cast<float>(remaining), -kValenceBoostPower);
-}
-
-// Writes the triangles of `in` (num_indices indices below num_vertices) to `out` in cache order.
-void optimize_triangle_order(const uint32_t* in, uint32_t num_indices, uint32_t num_vertices, uint32_t* out,
-                             uint32_t cache_size) {
-    const uint32_t num_tris = num_indices / 3;
-    if (cache_size < 4) cache_size = 4;
-    std::vector<uint32_t> uses(num_vertices, 0);
-    for (uint32_t i = 0; i < num_indices; ++i)
-        ++uses[in[i]];
-    std::vector<uint32_t> first(num_vertices + 1, 0);
-    for (uint32_t v = 0; v < num_vertices; ++v)
-        first[v + 1] = first[v] + uses[v];
-    std::vector<uint32_t> tri_of(num_indices);
-    std::vector<uint32_t> fill(first.begin(), first.end() - 1);
-    for (uint32_t i = 0; i < num_indices; ++i)
-        tri_of[fill[in[i]]++] = i / 3;
-
-    std::vector<uint32_t> remaining(uses);
-    std::vector<int> cache_pos(num_vertices, -1);
-    std::vector<float> score(num_vertices);
-    for (uint32_t v = 0; v < num_vertices; ++v)
-        score[v] = vertex_score(-1, remaining[v], cache_size);
-    std::vector<char> emitted(num_tris, 0);
-    std::vector<float> tri_score(num_tris);
-    for (uint32_t t = 0; t < num_tris; ++t)
-        tri_score[t] = score[in[3 * t]] + score[in[3 * t + 1]] + score[in[3 * t + 2]];
-
-    std::vector<uint32_t> cache;
-    uint32_t scan = 0;
-    int best = -1;
-    for (uint32_t written = 0; written < num_tris; ++written) {
-        if (best < 0) {
-            // Nothing in the cache scored: take the best triangle not yet emitted.
-            float best_score = -1e30f;
-            for (uint32_t t = scan; t < num_tris; ++t) {
-                if (emitted[t]) continue;
-                if (tri_score[t] > best_score) {
-                    best_score = tri_score[t];
-                    best = static_cast<int>(t);
-                }
-            }
-            while (scan < num_tris && emitted[scan])
-                ++scan;
-        }
-        const uint32_t t = static_cast<uint32_t>(best);
-        emitted[t] = 1;
-        memcpy(out + 3 * written, in + 3 * t, 3 * sizeof(uint32_t));
-
-        // The triangle's vertices move to the front of the cache; vertices pushed out lose their place.
-        std::vector<uint32_t> next;
-        for (int k = 0; k < 3; ++k) {
-            const uint32_t v = in[3 * t + k];
-            --remaining[v];
-            next.push_back(v);
-        }
-        for (uint32_t v : cache)
-            if (v != next[0] && v != next[1] && v != next[2]) next.push_back(v);
-        for (size_t k = cache_size; k < next.size(); ++k)
-            cache_pos[next[k]] = -1;
-        if (next.size() > cache_size) next.resize(cache_size);
-        cache.swap(next);
-        for (size_t k = 0; k < cache.size(); ++k)
-            cache_pos[cache[k]] = static_cast<int>(k);
-
-        best = -1;
-        float best_score = -1e30f;
-        for (uint32_t v : cache)
-            score[v] = vertex_score(cache_pos[v], remaining[v], cache_size);
-        for (uint32_t v : cache) {
-            for (uint32_t k = first[v]; k < first[v + 1]; ++k) {
-                const uint32_t u = tri_of[k];
-                if (emitted[u]) continue;
-                tri_score[u] = score[in[3 * u]] + score[in[3 * u + 1]] + score[in[3 * u + 2]];
-                if (tri_score[u] > best_score) {
-                    best_score = tri_score[u];
-                    best = static_cast<int>(u);
-                }
-            }
-        }
-    }
 }
 
 } // namespace
@@ -523,7 +417,7 @@ int Mesh::optimize_faces(int cache_size) {
     if (!has_triangles(s)) return 1;
     const uint32_t nf = s->get_num_faces();
     const uint32_t nv = s->get_num_vertices();
-    const uint32_t cache = std::min<uint32_t>(static_cast<uint16_t>(cache_size), 64u);
+    const uint16_t cache = static_cast<uint16_t>(std::min<uint32_t>(static_cast<uint16_t>(cache_size), 64u));
 
     std::vector<uint32_t> in(size_t(nf) * 3);
     for (uint32_t f = 0; f < nf; ++f) {
@@ -535,8 +429,17 @@ int Mesh::optimize_faces(int cache_size) {
             return 0;
         }
     }
+    // The optimiser runs at the store's own index width.
+    const uint32_t num_indices = static_cast<uint32_t>(in.size());
     std::vector<uint32_t> out(in.size());
-    optimize_triangle_order(in.data(), static_cast<uint32_t>(in.size()), nv, out.data(), cache);
+    if (s->get_index_type_bits() == 16) {
+        const std::vector<uint16_t> in16(in.begin(), in.end());
+        std::vector<uint16_t> out16(in.size());
+        Forsyth::OptimizeFaces(in16.data(), num_indices, nv, 0, out16.data(), cache);
+        out.assign(out16.begin(), out16.end());
+    } else {
+        Forsyth::OptimizeFaces(in.data(), num_indices, nv, 0u, out.data(), cache);
+    }
 
     // Where each face went, so its normal and material follow it.
     std::vector<uint32_t> source(nf);

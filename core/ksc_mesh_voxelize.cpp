@@ -1,6 +1,7 @@
 // ksc::Mesh::voxelize: the mesh's triangles handed to the voxelizer and its cubes written back.
 #include "ksc_mesh.h"
 
+#include "ksc_mesh_gen_util.h"
 #include "ksc_voxelizer.h"
 
 #include <memory>
@@ -14,8 +15,8 @@ struct VxMeshFree {
 };
 using VxMeshPtr = std::unique_ptr<vx_mesh, VxMeshFree>;
 
-// The store's triangles as 32-bit indices into a voxelizer mesh; null when memory runs out.
-VxMeshPtr to_vx_mesh(GeometryCore* g) {
+// The mesh's triangles as 32-bit indices into a voxelizer mesh; null when memory runs out.
+VxMeshPtr to_vx_mesh(const Mesh* mesh, GeometryCore* g) {
     const uint32_t nv = g->get_num_vertices(), nf = g->get_num_faces();
     VxMeshPtr in(vx_mesh_alloc(int(nv), int(nf * 3)));
     if (!in) return in;
@@ -24,15 +25,9 @@ VxMeshPtr to_vx_mesh(GeometryCore* g) {
         const vec4 uv = g->get_uv0(i);
         in->vertices[i] = vx_vertex{p.x, p.y, p.z, uv.x, uv.y};
     }
-    const FaceU32* f32 = g->get_faces_u32_ptr();
-    const FaceU16* f16 = g->get_faces_u16_ptr();
     for (uint32_t f = 0; f < nf; ++f) {
         uint32_t* t = in->indices + 3 * size_t(f);
-        if (g->get_index_type_bits() == 32 && f32) {
-            t[0] = f32[f].a, t[1] = f32[f].b, t[2] = f32[f].c;
-        } else if (f16) {
-            t[0] = f16[f].a, t[1] = f16[f].b, t[2] = f16[f].c;
-        }
+        mesh->face_get_vertex_indices(f, &t[0], &t[1], &t[2]);
     }
     return in;
 }
@@ -46,15 +41,13 @@ bool Mesh::voxelize(float sx, float sy, float sz, float precision) {
     if (g->get_index_list_ptr()) return false;
     if (!(sx > 0.0f) || !(sy > 0.0f) || !(sz > 0.0f)) return false;
 
-    VxMeshPtr in = to_vx_mesh(g);
+    VxMeshPtr in = to_vx_mesh(this, g);
     if (!in) return false;
     VxMeshPtr out(vx_voxelize(in.get(), sx, sy, sz, precision));
     in.reset();
     if (!out) return false;
 
-    free_mesh_data();
-    set_vertex_alloc_params_num_vertices(out->num_vertices);
-    if (!alloc_vertex_data() || !alloc_face_data(out->num_indices / 3, false)) return false;
+    if (!mesh_gen::begin(this, out->num_vertices, out->num_indices / 3)) return false;
     g = get_mesh_data();
 
     for (uint32_t i = 0; i < out->num_vertices; ++i) {

@@ -21,6 +21,20 @@ inline ::testing::AssertionResult Vec4Near(const ksc::vec4& v, float x, float y,
                                          << "), expected (" << x << ", " << y << ", " << z << ", " << w << ")";
 }
 
+// x, y and z within eps; w is not compared.
+inline ::testing::AssertionResult Vec3Near(const ksc::vec4& v, float x, float y, float z, float eps = 1e-5f) {
+    return Vec4Near(ksc::vec4(v.x, v.y, v.z, 0.0f), x, y, z, 0.0f, eps);
+}
+
+// The same as non-fatal expectations against a wanted vector.
+inline void expect_xyz_near(const ksc::vec4& want, const ksc::vec4& got, float eps = 1e-4f) {
+    EXPECT_TRUE(Vec3Near(got, want.x, want.y, want.z, eps));
+}
+
+inline void expect_xyzw_near(const ksc::vec4& want, const ksc::vec4& got, float eps = 1e-4f) {
+    EXPECT_TRUE(Vec4Near(got, want.x, want.y, want.z, want.w, eps));
+}
+
 inline ::testing::AssertionResult QuatNear(const ksc::quat& q, float x, float y, float z, float w,
                                            float eps = 1e-5f) {
     return Vec4Near(ksc::vec4(q.x, q.y, q.z, q.w), x, y, z, w, eps);

@@ -5,6 +5,7 @@
 
 #include "kstest.h"
 #include "kstest_log.h"
+#include "kstest_math.h"
 #include "ksc_mesh_cylinder.h"
 #include "ksc_mesh_gear.h"
 #include "ksc_mesh_parametric.h"
@@ -22,12 +23,6 @@ using ksc::vec3;
 using ksc::vec4;
 
 namespace kstest {
-
-void expect_vec(const vec4& want, const vec4& got, float eps = 1e-4f) {
-    EXPECT_NEAR(want.x, got.x, eps);
-    EXPECT_NEAR(want.y, got.y, eps);
-    EXPECT_NEAR(want.z, got.z, eps);
-}
 
 // Every face index inside the vertices and every vertex value a number.
 void expect_sound(Mesh& m) {
@@ -141,14 +136,14 @@ TEST(MeshGenerators, CountsForATableOfParameters) {
 }
 
 TEST(MeshGenerators, PlaneAndQuads) {
-    using kstest::expect_vec;
+    using kstest::expect_xyz_near;
     ksc::MeshPlane plane;
     ASSERT_EQ(1, plane.build());
-    expect_vec(vec4(-5, 0, -5, 1), plane.get_vertex_position(0));
-    expect_vec(vec4(0, 1, 1, 1), plane.get_vertex_uv(0, 0));
-    expect_vec(vec4(1, 1, 1, 1), plane.get_vertex_uv(4, 0));
-    expect_vec(vec4(5, 0, 5, 1), plane.get_vertex_position(24));
-    expect_vec(vec4(0, 1, 0, 0), plane.get_vertex_normal(13));
+    expect_xyz_near(vec4(-5, 0, -5, 1), plane.get_vertex_position(0));
+    expect_xyz_near(vec4(0, 1, 1, 1), plane.get_vertex_uv(0, 0));
+    expect_xyz_near(vec4(1, 1, 1, 1), plane.get_vertex_uv(4, 0));
+    expect_xyz_near(vec4(5, 0, 5, 1), plane.get_vertex_position(24));
+    expect_xyz_near(vec4(0, 1, 0, 0), plane.get_vertex_normal(13));
     unsigned a, b, c;
     plane.get_face_indexes(1, &a, &b, &c);
     EXPECT_EQ(1u, a);
@@ -160,8 +155,8 @@ TEST(MeshGenerators, PlaneAndQuads) {
     for (int k = 0; k < 8; ++k)
         EXPECT_EQ(edges[k], g->get_quad_edge_data_ptr()[k]);
     plane.update_size(20, 10);
-    expect_vec(vec4(-10, 0, -5, 1), plane.get_vertex_position(0));
-    expect_vec(vec4(10, 0, 5, 1), plane.get_vertex_position(24));
+    expect_xyz_near(vec4(-10, 0, -5, 1), plane.get_vertex_position(0));
+    expect_xyz_near(vec4(10, 0, 5, 1), plane.get_vertex_position(24));
 
     ksc::MeshPlane big;
     big.set_build_params(1, 1, 256, 256);
@@ -174,12 +169,12 @@ TEST(MeshGenerators, PlaneAndQuads) {
 
     ksc::MeshQuad quad;
     ASSERT_EQ(1, quad.build());
-    expect_vec(vec4(-5, 5, 0, 1), quad.get_vertex_position(1));
+    expect_xyz_near(vec4(-5, 5, 0, 1), quad.get_vertex_position(1));
     quad.update_params(4, 2);
-    expect_vec(vec4(2, -1, 0, 1), quad.get_vertex_position(3));
+    expect_xyz_near(vec4(2, -1, 0, 1), quad.get_vertex_position(3));
     quad.update_build_state(true);
     ASSERT_EQ(1, quad.build());
-    expect_vec(vec4(5, -5, 0, 1), quad.get_vertex_position(3));
+    expect_xyz_near(vec4(5, -5, 0, 1), quad.get_vertex_position(3));
 
     ksc::MeshQuadHud hud;
     ASSERT_EQ(1, hud.build());
@@ -191,30 +186,30 @@ TEST(MeshGenerators, PlaneAndQuads) {
 }
 
 TEST(MeshGenerators, RoundShapes) {
-    using kstest::expect_vec;
+    using kstest::expect_xyz_near;
     ksc::MeshCylinder cyl;
     ASSERT_EQ(1, cyl.build());
-    expect_vec(vec4(0, 5, -5, 1), cyl.get_vertex_position(0));
-    expect_vec(vec4(0, 1, 0, 0), cyl.get_vertex_normal(0));
+    expect_xyz_near(vec4(0, 5, -5, 1), cyl.get_vertex_position(0));
+    expect_xyz_near(vec4(0, 1, 0, 0), cyl.get_vertex_normal(0));
     EXPECT_EQ(3200u, cyl.get_mesh_data()->get_quad_edge_data_size());
 
     ksc::MeshDisc disc;
     ASSERT_EQ(1, disc.build());
-    expect_vec(vec4(5, 0, 0, 1), disc.get_vertex_position(0));
-    expect_vec(vec4(0, 1, 1, 1), disc.get_vertex_uv(0, 0));
+    expect_xyz_near(vec4(5, 0, 0, 1), disc.get_vertex_position(0));
+    expect_xyz_near(vec4(0, 1, 1, 1), disc.get_vertex_uv(0, 0));
 
     ksc::MeshEllipse ellipse;
     ASSERT_EQ(1, ellipse.build());
-    expect_vec(vec4(2, 0, 0, 1), ellipse.get_vertex_position(1));
-    expect_vec(vec4(4, 0, 0, 1), ellipse.get_vertex_position(2));
-    expect_vec(vec4(1.5f, 0.5f, 1, 0), ellipse.get_vertex_uv(2, 0));
+    expect_xyz_near(vec4(2, 0, 0, 1), ellipse.get_vertex_position(1));
+    expect_xyz_near(vec4(4, 0, 0, 1), ellipse.get_vertex_position(2));
+    expect_xyz_near(vec4(1.5f, 0.5f, 1, 0), ellipse.get_vertex_uv(2, 0));
 
     ksc::MeshGear gear;
     ASSERT_EQ(1, gear.build());
-    expect_vec(vec4(1, 0, 0.5f, 1), gear.get_vertex_position(0));
+    expect_xyz_near(vec4(1, 0, 0.5f, 1), gear.get_vertex_position(0));
     EXPECT_EQ(1.0f, gear.get_mesh_data()->get_normal(0).w);
-    expect_vec(vec4(0.6149f, 0.5f, 0, 0), gear.get_vertex_uv(0, 0));
-    expect_vec(vec4(3.65f, 0, 0.5f, 1), gear.get_vertex_position(1));
+    expect_xyz_near(vec4(0.6149f, 0.5f, 0, 0), gear.get_vertex_uv(0, 0));
+    expect_xyz_near(vec4(3.65f, 0, 0.5f, 1), gear.get_vertex_position(1));
     kstest::LogCapture log;
     ksc::MeshGear none;
     none.set_build_params(1, 4, 0.7f, 0, 1);
@@ -222,8 +217,8 @@ TEST(MeshGenerators, RoundShapes) {
 
     ksc::MeshSphere sphere;
     ASSERT_EQ(1, sphere.build());
-    expect_vec(vec4(0, 0, 4, 1), sphere.get_vertex_position(0));
-    expect_vec(vec4(0, 0, -4, 1), sphere.get_vertex_position(440));
+    expect_xyz_near(vec4(0, 0, 4, 1), sphere.get_vertex_position(0));
+    expect_xyz_near(vec4(0, 0, -4, 1), sphere.get_vertex_position(440));
     unsigned a, b, c;
     sphere.get_face_indexes(1, &a, &b, &c);
     EXPECT_EQ(21u, a);
@@ -232,12 +227,12 @@ TEST(MeshGenerators, RoundShapes) {
 
     ksc::MeshTorus torus;
     ASSERT_EQ(1, torus.build());
-    expect_vec(vec4(5, 0, 0, 1), torus.get_vertex_position(0));
-    expect_vec(vec4(3, 2, 0, 1), torus.get_vertex_position(5));
-    expect_vec(vec4(0, 1, 0, 0), torus.get_vertex_normal(5));
-    expect_vec(vec4(0, 0.25f, 1, 0), torus.get_vertex_uv(5, 0));
-    expect_vec(vec4(1, 0, 0, 1), torus.get_vertex_position(10));
-    expect_vec(vec4(0, 0, -5, 1), torus.get_vertex_position(5 * 21));
+    expect_xyz_near(vec4(5, 0, 0, 1), torus.get_vertex_position(0));
+    expect_xyz_near(vec4(3, 2, 0, 1), torus.get_vertex_position(5));
+    expect_xyz_near(vec4(0, 1, 0, 0), torus.get_vertex_normal(5));
+    expect_xyz_near(vec4(0, 0.25f, 1, 0), torus.get_vertex_uv(5, 0));
+    expect_xyz_near(vec4(1, 0, 0, 1), torus.get_vertex_position(10));
+    expect_xyz_near(vec4(0, 0, -5, 1), torus.get_vertex_position(5 * 21));
 
     ksc::MeshIcoSphere ico;
     ico.set_build_params(3, 2);
@@ -245,7 +240,7 @@ TEST(MeshGenerators, RoundShapes) {
     GeometryCore* g = ico.get_mesh_data();
     for (unsigned i = 0; i < g->get_num_vertices(); ++i) {
         EXPECT_NEAR(3.0f, g->get_position(i).length(), 1e-4f);
-        expect_vec(vec4(0, 0, 0, 1), g->get_color(i));
+        expect_xyz_near(vec4(0, 0, 0, 1), g->get_color(i));
     }
     for (unsigned k = 0; k < g->get_num_faces(); ++k) {
         ico.get_face_indexes(k, &a, &b, &c);
@@ -261,13 +256,13 @@ TEST(MeshGenerators, RoundShapes) {
 }
 
 TEST(MeshGenerators, ParametricShapes) {
-    using kstest::expect_vec;
+    using kstest::expect_xyz_near;
     ksc::MeshPlatonicSolid solid;
     ASSERT_EQ(1, solid.build());
-    expect_vec(vec4(1, -1, -1, 1), solid.get_vertex_position(1));
+    expect_xyz_near(vec4(1, -1, -1, 1), solid.get_vertex_position(1));
     solid.set_build_params(12, 2);
     ASSERT_EQ(1, solid.build());
-    expect_vec(vec4(1.236068f, 3.236068f, 0, 1), solid.get_vertex_position(8));
+    expect_xyz_near(vec4(1.236068f, 3.236068f, 0, 1), solid.get_vertex_position(8));
 
     ksc::MeshPQTorus knot;
     ASSERT_EQ(1, knot.build());
@@ -277,7 +272,7 @@ TEST(MeshGenerators, ParametricShapes) {
     EXPECT_EQ(0u, strip[1]);
     EXPECT_EQ(18u, strip[2]);
     EXPECT_EQ(17u, strip[3]);
-    expect_vec(vec4(0, 0, 0, 1), knot.get_vertex_position(17 * 257));
+    expect_xyz_near(vec4(0, 0, 0, 1), knot.get_vertex_position(17 * 257));
 
     // The cube spans -0.5 to 0.5 with flat normals.
     ksc::MeshParShape cube;

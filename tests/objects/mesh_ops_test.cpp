@@ -9,8 +9,10 @@
 #include "ksc_mesh.h"
 #include "ksc_mesh_data.h"
 #include "ksc_model.h"
+#include "ksc_triangle_order.h"
 #include "ksc_vertex_attrib_array.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <map>
@@ -25,13 +27,6 @@ using ksc::vec3;
 using ksc::vec4;
 
 namespace {
-
-void expect_vec4(const vec4& want, const vec4& got, float eps = 1e-4f) {
-    EXPECT_NEAR(want.x, got.x, eps);
-    EXPECT_NEAR(want.y, got.y, eps);
-    EXPECT_NEAR(want.z, got.z, eps);
-    EXPECT_NEAR(want.w, got.w, eps);
-}
 
 void use_separate_arrays(Mesh& m) {
     ksc::MeshDataVertexAttribsAllocParams p;
@@ -151,21 +146,21 @@ TEST(MeshInstancing, RefusalsAndRanges) {
     EXPECT_EQ(0u, m.get_mesh_data()->get_instances_to_render());
 
     EXPECT_EQ(0, m.set_instance_position(100, vec4(1, 1, 1, 1)));
-    expect_vec4(vec4(0, 0, 0, 1), m.get_instance_position(100));
+    kstest::expect_xyzw_near(vec4(0, 0, 0, 1), m.get_instance_position(100));
     EXPECT_EQ(1, m.set_instance_color(99, vec4(0.5f, 0.25f, 1, 1)));
-    expect_vec4(vec4(0.5f, 0.25f, 1, 1), m.get_instance_color(99));
-    expect_vec4(vec4(0.5f, 0.25f, 1, 1), m.get_instance_colors_vec4_ptr()[99]);
+    kstest::expect_xyzw_near(vec4(0.5f, 0.25f, 1, 1), m.get_instance_color(99));
+    kstest::expect_xyzw_near(vec4(0.5f, 0.25f, 1, 1), m.get_instance_colors_vec4_ptr()[99]);
 
     std::vector<vec4> values(100, vec4(7, 7, 7, 1));
     EXPECT_EQ(0, m.set_instance_scales_sub(values.data(), 90, 11));
     EXPECT_EQ(1, m.set_instance_scales_sub(values.data(), 90, 10));
-    expect_vec4(vec4(7, 7, 7, 1), m.get_instance_scale(95));
+    kstest::expect_xyzw_near(vec4(7, 7, 7, 1), m.get_instance_scale(95));
     EXPECT_EQ(1, m.set_instance_miscs(values.data()));
-    expect_vec4(vec4(7, 7, 7, 1), m.get_instance_misc(0));
+    kstest::expect_xyzw_near(vec4(7, 7, 7, 1), m.get_instance_misc(0));
     EXPECT_EQ(1, m.set_instance_user_vertex_stream_value(1, 3, vec4(0, 0, 1, 0)));
-    expect_vec4(vec4(0, 0, 1, 0), m.get_instance_rotation(3));
+    kstest::expect_xyzw_near(vec4(0, 0, 1, 0), m.get_instance_rotation(3));
     // A user stream past the arrays answers like a missing stream.
-    expect_vec4(vec4(0, 0, 0, 1), m.get_instance_user_vertex_stream_value(12, 0));
+    kstest::expect_xyzw_near(vec4(0, 0, 0, 1), m.get_instance_user_vertex_stream_value(12, 0));
     EXPECT_EQ(nullptr, m.get_instance_user_vertex_stream(12));
 }
 
@@ -275,13 +270,13 @@ TEST(MeshVertexOps, MovesFlipsAndBounds) {
     fill(m, {vec3(-1, -1, -1), vec3(1, 1, 1), vec3(0, 1, 0)}, {{0, 1, 2}});
     m.set_vertex_position(0, vec4(1, 1, 1, 0.5f));
     m.translate_vertices_position(vec4(1, 2, 3, 0));
-    expect_vec4(vec4(2, 3, 4, 1), m.get_mesh_data()->get_position_4f(0));
+    kstest::expect_xyzw_near(vec4(2, 3, 4, 1), m.get_mesh_data()->get_position_4f(0));
     m.set_vertex_position(0, vec4(-1, -1, -1, 1));
     m.set_vertex_position(1, vec4(1, 1, 1, 1));
     m.set_vertex_position(2, vec4(0, 1, 0, 1));
     ASSERT_TRUE(m._bounding_volume_compute());
-    expect_vec4(vec4(-1, -1, -1, 1), m.get_bounding_box_min());
-    expect_vec4(vec4(1, 1, 1, 1), m.get_bounding_box_max());
+    kstest::expect_xyzw_near(vec4(-1, -1, -1, 1), m.get_bounding_box_min());
+    kstest::expect_xyzw_near(vec4(1, 1, 1, 1), m.get_bounding_box_max());
     EXPECT_NEAR(std::sqrt(3.0f), m.get_bounding_sphere_radius(), 1e-4f);
 
     m.flip_faces();
@@ -292,9 +287,9 @@ TEST(MeshVertexOps, MovesFlipsAndBounds) {
     EXPECT_EQ(1u, b);
     EXPECT_EQ(0u, c);
     m.set_vertex_uv(0, vec4(0.5f, 0.5f, 0, 1), 7);
-    expect_vec4(vec4(0, 0, 0, 1), m.get_vertex_uv(0, 7));
+    kstest::expect_xyzw_near(vec4(0, 0, 0, 1), m.get_vertex_uv(0, 7));
     m.set_vertex_uv(0, vec4(0.5f, 0.5f, 0, 1), 0);
-    expect_vec4(vec4(0.5f, 0.5f, 0, 1), m.get_vertex_uv(0, 7));
+    kstest::expect_xyzw_near(vec4(0.5f, 0.5f, 0, 1), m.get_vertex_uv(0, 7));
 }
 
 TEST(MeshVertexOps, TranslationReachesChildrenAndColourDoesNot) {
@@ -304,9 +299,9 @@ TEST(MeshVertexOps, TranslationReachesChildrenAndColourDoesNot) {
     fill(*child, {vec3(0, 0, 0)}, {});
     parent->add_child(child);
     parent->translate_vertices_position(vec4(1, 0, 0, 0), nullptr);
-    expect_vec4(vec4(1, 0, 0, 1), child->get_vertex_position(0));
+    kstest::expect_xyzw_near(vec4(1, 0, 0, 1), child->get_vertex_position(0));
     parent->set_vertices_color(vec4(1, 0, 0, 1));
-    expect_vec4(vec4(1, 0, 0, 1), parent->get_vertex_color(0));
+    kstest::expect_xyzw_near(vec4(1, 0, 0, 1), parent->get_vertex_color(0));
     EXPECT_NE(1.0f, child->get_vertex_color(0).x);
     parent->release(nullptr);
 }
@@ -317,9 +312,9 @@ TEST(MeshVertexOps, Normals) {
     fill(m, {vec3(0, 0, 0), vec3(1, 0, 0), vec3(0, 1, 0), vec3(0, 0, 0), vec3(0, 1, 0), vec3(1, 0, 0)}, {});
     ASSERT_TRUE(m.compute_faces_normal());
     EXPECT_EQ(2, m.get_num_faces());
-    expect_vec4(vec4(0, 0, 1, 0), m.get_face_normal(0));
-    expect_vec4(vec4(0, 0, -1, 0), m.get_vertex_normal(4));
-    expect_vec4(vec4(0, 0, 0, 1), m.get_face_normal(2));
+    kstest::expect_xyzw_near(vec4(0, 0, 1, 0), m.get_face_normal(0));
+    kstest::expect_xyzw_near(vec4(0, 0, -1, 0), m.get_vertex_normal(4));
+    kstest::expect_xyzw_near(vec4(0, 0, 0, 1), m.get_face_normal(2));
     Mesh seven;
     fill(seven, std::vector<vec3>(7, vec3(0, 0, 0)), {});
     EXPECT_FALSE(seven.compute_faces_normal());
@@ -328,7 +323,7 @@ TEST(MeshVertexOps, Normals) {
     Mesh clamp;
     fill(clamp, {vec3(0, 0, 0), vec3(1, 0, 0), vec3(0, 1, 0)}, {{0, 1, 3}});
     ASSERT_TRUE(clamp.compute_vertices_normal());
-    expect_vec4(vec4(0, 0, 1, 0), clamp.get_vertex_normal(0));
+    kstest::expect_xyzw_near(vec4(0, 0, 1, 0), clamp.get_vertex_normal(0));
 
     Mesh seam;
     fill(seam, {vec3(0, 0, 0), vec3(0, 0, 0), vec3(5, 5, 5)}, {{0, 1, 2}});
@@ -336,9 +331,9 @@ TEST(MeshVertexOps, Normals) {
     seam.set_vertex_normal(1, vec4(0, 1, 0, 0));
     seam.set_vertex_normal(2, vec4(0, 0, 1, 0));
     ASSERT_TRUE(seam.average_vertices_normal(0.0001f));
-    expect_vec4(vec4(0.7071f, 0.7071f, 0, 0), seam.get_vertex_normal(0));
-    expect_vec4(vec4(0.7071f, 0.7071f, 0, 0), seam.get_vertex_normal(1));
-    expect_vec4(vec4(0, 0, 1, 0), seam.get_vertex_normal(2));
+    kstest::expect_xyzw_near(vec4(0.7071f, 0.7071f, 0, 0), seam.get_vertex_normal(0));
+    kstest::expect_xyzw_near(vec4(0.7071f, 0.7071f, 0, 0), seam.get_vertex_normal(1));
+    kstest::expect_xyzw_near(vec4(0, 0, 1, 0), seam.get_vertex_normal(2));
 }
 
 TEST(MeshVertexOps, ParticlesPinBorders) {
@@ -382,8 +377,17 @@ TEST(MeshVertexOps, OptimizeFacesKeepsTrianglesAndCarriesNormalsAndMaterials) {
             tied[Tri(a, b, c)] = {int(f % 7), vec4(float(f), 0, 0, 0)};
         }
         const std::multiset<Tri> before = triangles(m);
+        // The order is the optimiser's, with the cache size capped at 64.
+        std::vector<uint32_t> in(3 * nf), expected(3 * nf), got(3 * nf);
+        for (unsigned f = 0; f < nf; ++f)
+            m.get_face_indexes(f, &in[3 * f], &in[3 * f + 1], &in[3 * f + 2]);
+        Forsyth::OptimizeFaces(in.data(), 3 * nf, unsigned(m.get_num_vertices()), 0u, expected.data(),
+                               uint16_t(std::min(unsigned(uint16_t(cache)), 64u)));
         ASSERT_EQ(1, m.optimize_faces(cache));
         EXPECT_EQ(before, triangles(m));
+        for (unsigned f = 0; f < nf; ++f)
+            m.get_face_indexes(f, &got[3 * f], &got[3 * f + 1], &got[3 * f + 2]);
+        EXPECT_EQ(expected, got);
         for (unsigned f = 0; f < nf; ++f) {
             unsigned a, b, c;
             m.get_face_indexes(f, &a, &b, &c);
@@ -413,21 +417,21 @@ TEST(MeshTweening, MidpointsAndClamping) {
     }
     Mesh m;
     ASSERT_EQ(1, m.do_linear_tweening(&a, &b, 0.5f));
-    expect_vec4(vec4(1, 0, 0, 1), m.get_vertex_position(0));
-    expect_vec4(vec4(0, 2, 0, 1), m.get_vertex_position(1));
-    expect_vec4(vec4(0, 0, -3, 1), m.get_vertex_position(2));
-    expect_vec4(vec4(0.7071f, 0.7071f, 0, 0), m.get_vertex_normal(0));
+    kstest::expect_xyzw_near(vec4(1, 0, 0, 1), m.get_vertex_position(0));
+    kstest::expect_xyzw_near(vec4(0, 2, 0, 1), m.get_vertex_position(1));
+    kstest::expect_xyzw_near(vec4(0, 0, -3, 1), m.get_vertex_position(2));
+    kstest::expect_xyzw_near(vec4(0.7071f, 0.7071f, 0, 0), m.get_vertex_normal(0));
     EXPECT_EQ(1, m.get_num_faces());
     ASSERT_EQ(1, m.do_linear_tweening(&a, &b, -1.0f));
-    expect_vec4(vec4(0, 0, 0, 1), m.get_vertex_position(1));
+    kstest::expect_xyzw_near(vec4(0, 0, 0, 1), m.get_vertex_position(1));
     ASSERT_EQ(1, m.do_linear_tweening(&a, &b, 2.0f));
-    expect_vec4(vec4(0, 4, 0, 1), m.get_vertex_position(1));
+    kstest::expect_xyzw_near(vec4(0, 4, 0, 1), m.get_vertex_position(1));
 
     Mesh other;
     fill(other, {vec3(0, 0, 0)}, {});
     EXPECT_EQ(0, m.do_linear_tweening(&a, &other, 0.5f));
     EXPECT_EQ(0, m.do_linear_tweening(nullptr, &b, 0.5f));
-    expect_vec4(vec4(0, 4, 0, 1), m.get_vertex_position(1));
+    kstest::expect_xyzw_near(vec4(0, 4, 0, 1), m.get_vertex_position(1));
 }
 
 TEST(MeshUserGeometry, BuildsOnceFromTheLists) {
@@ -443,8 +447,8 @@ TEST(MeshUserGeometry, BuildsOnceFromTheLists) {
     EXPECT_EQ(3, m.get_num_vertices());
     EXPECT_EQ(1, m.get_num_faces());
     EXPECT_EQ(16u, m.get_mesh_data()->get_index_type_bits());
-    expect_vec4(vec4(1, 1, 1, 1), m.get_vertex_color(1));
-    expect_vec4(vec4(0, 0, 1, 0), m.get_vertex_normal(2));
+    kstest::expect_xyzw_near(vec4(1, 1, 1, 1), m.get_vertex_color(1));
+    kstest::expect_xyzw_near(vec4(0, 0, 1, 0), m.get_vertex_normal(2));
     EXPECT_EQ(0, m.user_geometry_set_vertex_color(0, vec4(1, 0, 0, 1)));
     EXPECT_EQ(0, m.user_geometry_cleanup());
 }

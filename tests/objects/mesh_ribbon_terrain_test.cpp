@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "kstest.h"
+#include "kstest_math.h"
 #include "ksc_mesh_ribbon.h"
 #include "ksc_texture.h"
 
@@ -12,12 +13,6 @@
 using ksc::vec4;
 
 namespace {
-
-void expect_xyz(const vec4& want, const vec4& got) {
-    EXPECT_NEAR(want.x, got.x, 1e-4f);
-    EXPECT_NEAR(want.y, got.y, 1e-4f);
-    EXPECT_NEAR(want.z, got.z, 1e-4f);
-}
 
 void expect_face(ksc::Mesh& m, unsigned f, unsigned a, unsigned b, unsigned c) {
     unsigned x = 99, y = 99, z = 99;
@@ -49,10 +44,10 @@ TEST(MeshRibbon, StraightBandAndMitre) {
     EXPECT_EQ(2, ribbon.add_point(vec4(10, 0, 0, 1), vec4(0, 1, 0, 1)));
     ASSERT_EQ(1, ribbon.build());
     ASSERT_EQ(4, ribbon.get_num_vertices());
-    expect_xyz(vec4(0, 1, 0, 1), ribbon.get_vertex_position(0));
-    expect_xyz(vec4(0, -1, 0, 1), ribbon.get_vertex_position(1));
-    expect_xyz(vec4(10, 1, 0, 1), ribbon.get_vertex_position(2));
-    expect_xyz(vec4(10, -1, 0, 1), ribbon.get_vertex_position(3));
+    kstest::expect_xyz_near(vec4(0, 1, 0, 1), ribbon.get_vertex_position(0));
+    kstest::expect_xyz_near(vec4(0, -1, 0, 1), ribbon.get_vertex_position(1));
+    kstest::expect_xyz_near(vec4(10, 1, 0, 1), ribbon.get_vertex_position(2));
+    kstest::expect_xyz_near(vec4(10, -1, 0, 1), ribbon.get_vertex_position(3));
     expect_face(ribbon, 0, 0, 1, 2);
     expect_face(ribbon, 1, 3, 1, 2);
     EXPECT_EQ(ksc::PRIMITIVE_TRIANGLE_STRIP, ribbon.get_mesh_data()->get_primitive_type());
@@ -61,12 +56,12 @@ TEST(MeshRibbon, StraightBandAndMitre) {
     ASSERT_EQ(1, ribbon.build());
     ASSERT_EQ(6, ribbon.get_num_vertices());
     EXPECT_EQ(4, ribbon.get_num_faces());
-    expect_xyz(vec4(10, 1, 0, 1), ribbon.get_vertex_position(2));
-    expect_xyz(vec4(10, -1, 0, 1), ribbon.get_vertex_position(3));
-    expect_xyz(vec4(20, 1, 0, 1), ribbon.get_vertex_position(4));
+    kstest::expect_xyz_near(vec4(10, 1, 0, 1), ribbon.get_vertex_position(2));
+    kstest::expect_xyz_near(vec4(10, -1, 0, 1), ribbon.get_vertex_position(3));
+    kstest::expect_xyz_near(vec4(20, 1, 0, 1), ribbon.get_vertex_position(4));
     expect_face(ribbon, 2, 2, 3, 4);
     expect_face(ribbon, 3, 5, 3, 4);
-    expect_xyz(vec4(0, 0, 1, 1), ribbon.get_vertex_color(5));
+    kstest::expect_xyz_near(vec4(0, 0, 1, 1), ribbon.get_vertex_color(5));
 
     // Fewer than two points: the old band stays.
     ribbon.clear_points_list();
@@ -112,8 +107,8 @@ TEST(MeshTerrain, HeightsFromTheMapAndTheFloor) {
         EXPECT_EQ(32u, terrain.get_mesh_data()->get_quad_edge_data_size());
         for (unsigned i = 0; i < 9; ++i)
             EXPECT_NEAR(c.want, terrain.get_vertex_position(i).y, 1e-4f);
-        expect_xyz(vec4(-1, c.want, -1, 1), terrain.get_vertex_position(0));
-        expect_xyz(vec4(1, c.want, 1, 1), terrain.get_vertex_position(8));
+        kstest::expect_xyz_near(vec4(-1, c.want, -1, 1), terrain.get_vertex_position(0));
+        kstest::expect_xyz_near(vec4(1, c.want, 1, 1), terrain.get_vertex_position(8));
         expect_face(terrain, 0, 0, 4, 1);
         expect_face(terrain, 1, 0, 3, 4);
     }

@@ -2,23 +2,14 @@
 // the vertices each shape lays out.
 #include <gtest/gtest.h>
 
+#include "kstest_math.h"
 #include "ksc_bounding_volume.h"
 #include "ksc_polyline.h"
 #include "ksc_polyline_shapes.h"
 
 #include <cmath>
 
-namespace {
-
-::testing::AssertionResult near4(const ksc::vec4& v, float x, float y, float z, float w) {
-    const float e = 1e-4f;
-    if (std::fabs(v.x - x) < e && std::fabs(v.y - y) < e && std::fabs(v.z - z) < e && std::fabs(v.w - w) < e)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "(" << v.x << ", " << v.y << ", " << v.z << ", " << v.w
-                                         << ") != (" << x << ", " << y << ", " << z << ", " << w << ")";
-}
-
-} // namespace
+using kstest::Vec4Near;
 
 TEST(Polyline, ModesAndAllocation) {
     const struct {
@@ -48,7 +39,7 @@ TEST(Polyline, VerticesAndBlockWrites) {
     ksc::Polyline p;
     ASSERT_EQ(1, p.initialize(8, ksc::LINE_RENDER_MODE_LINE_STRIP));
     p.set_vertex_position(1, 1.0f, 2.0f, 3.0f, 0.5f);
-    EXPECT_TRUE(near4(p.get_vertex_position(1), 1, 2, 3, 1));
+    EXPECT_TRUE(Vec4Near(p.get_vertex_position(1), 1, 2, 3, 1, 1e-4f));
     EXPECT_EQ(0, p.set_vertex_position(8, 1.0f, 1.0f, 1.0f));
 
     float src[10 * 4];
@@ -56,25 +47,25 @@ TEST(Polyline, VerticesAndBlockWrites) {
         src[i] = float(i);
     // Vertices 6 and 7 take the first two values; the rest is cut.
     EXPECT_EQ(1, p.set_vertices_position(src, 6, 10));
-    EXPECT_TRUE(near4(p.get_vertex_position(6), 0, 1, 2, 1));
-    EXPECT_TRUE(near4(p.get_vertex_position(7), 4, 5, 6, 1));
+    EXPECT_TRUE(Vec4Near(p.get_vertex_position(6), 0, 1, 2, 1, 1e-4f));
+    EXPECT_TRUE(Vec4Near(p.get_vertex_position(7), 4, 5, 6, 1, 1e-4f));
     EXPECT_TRUE(p.get_polyline_data()->is_update_separate_vertex_arrays_needed());
     EXPECT_EQ(1, p.set_vertices_position(src, 8, 10));
     EXPECT_EQ(1, p.set_vertices_position(src, 0xFFFFFFFFu, 2)); // no wrap-around
 
     EXPECT_EQ(1, p.set_vertices_color(src, 2, 3));
-    EXPECT_TRUE(near4(p.get_vertex_color(2), 0, 1, 2, 3));
-    EXPECT_TRUE(near4(p.get_vertex_color(4), 8, 9, 10, 11));
-    EXPECT_TRUE(near4(p.get_vertex_color(5), 0, 0, 0, 1));
+    EXPECT_TRUE(Vec4Near(p.get_vertex_color(2), 0, 1, 2, 3, 1e-4f));
+    EXPECT_TRUE(Vec4Near(p.get_vertex_color(4), 8, 9, 10, 11, 1e-4f));
+    EXPECT_TRUE(Vec4Near(p.get_vertex_color(5), 0, 0, 0, 1, 1e-4f));
 
     ksc::Polyline child;
     child.initialize(2, ksc::LINE_RENDER_MODE_LINES);
     p.add_child(&child);
     p.set_vertices_color(0.5f, 0.5f, 0.5f, 1.0f, nullptr);
-    EXPECT_TRUE(near4(p.get_vertex_color(7), 0.5f, 0.5f, 0.5f, 1));
-    EXPECT_TRUE(near4(child.get_vertex_color(0), 0, 0, 0, 1)); // a null node reaches no child
+    EXPECT_TRUE(Vec4Near(p.get_vertex_color(7), 0.5f, 0.5f, 0.5f, 1, 1e-4f));
+    EXPECT_TRUE(Vec4Near(child.get_vertex_color(0), 0, 0, 0, 1, 1e-4f)); // a null node reaches no child
     p.set_vertices_color(ksc::vec4(1, 0, 0, 1), &p);
-    EXPECT_TRUE(near4(child.get_vertex_color(1), 1, 0, 0, 1));
+    EXPECT_TRUE(Vec4Near(child.get_vertex_color(1), 1, 0, 0, 1, 1e-4f));
     p.remove_child(&child);
 }
 
@@ -114,24 +105,24 @@ TEST(Polyline, WideLineLayout) {
 
     EXPECT_EQ(-1, p.wideline_add_point(ksc::vec4(0, 0, 0, 1), c));
     EXPECT_EQ(2, p.wideline_add_point(ksc::vec4(1, 0, 0, 1), c));
-    EXPECT_TRUE(near4(p.get_vertex_position(0), -1, 0, 0, 1));
-    EXPECT_TRUE(near4(p.get_vertex_position(1), 0, 0, 0, 1));
-    EXPECT_TRUE(near4(p.get_vertex_position(2), 1, 0, 0, 1));
-    EXPECT_TRUE(near4(p.get_vertex_position(3), 2, 0, 0, 1));
+    EXPECT_TRUE(Vec4Near(p.get_vertex_position(0), -1, 0, 0, 1, 1e-4f));
+    EXPECT_TRUE(Vec4Near(p.get_vertex_position(1), 0, 0, 0, 1, 1e-4f));
+    EXPECT_TRUE(Vec4Near(p.get_vertex_position(2), 1, 0, 0, 1, 1e-4f));
+    EXPECT_TRUE(Vec4Near(p.get_vertex_position(3), 2, 0, 0, 1, 1e-4f));
     EXPECT_EQ(4, p.get_polyline_data()->get_draw_count());
     EXPECT_EQ(3, p.wideline_add_point(ksc::vec4(1, 1, 0, 1), c));
-    EXPECT_TRUE(near4(p.get_vertex_position(3), 1, 1, 0, 1));
-    EXPECT_TRUE(near4(p.get_vertex_position(4), 1, 2, 0, 1));
+    EXPECT_TRUE(Vec4Near(p.get_vertex_position(3), 1, 1, 0, 1, 1e-4f));
+    EXPECT_TRUE(Vec4Near(p.get_vertex_position(4), 1, 2, 0, 1, 1e-4f));
     EXPECT_EQ(5, p.get_polyline_data()->get_draw_count());
 
     // Four points fill the store; a fifth is refused and leaves everything as it was.
     EXPECT_EQ(4, p.wideline_add_point(ksc::vec4(2, 1, 0, 1), c));
     EXPECT_EQ(-1, p.wideline_add_point(ksc::vec4(9, 9, 0, 1), c));
     EXPECT_EQ(6, p.get_polyline_data()->get_draw_count());
-    EXPECT_TRUE(near4(p.get_vertex_position(5), 3, 1, 0, 1));
+    EXPECT_TRUE(Vec4Near(p.get_vertex_position(5), 3, 1, 0, 1, 1e-4f));
 
     EXPECT_EQ(1, p.wideline_set_point_attribs(2, ksc::vec4(5, 5, 5, 1), c));
-    EXPECT_TRUE(near4(p.get_vertex_position(2), 5, 5, 5, 1));
+    EXPECT_TRUE(Vec4Near(p.get_vertex_position(2), 5, 5, 5, 1, 1e-4f));
     EXPECT_EQ(0, p.wideline_set_point_attribs(6, ksc::vec4(5, 5, 5, 1), c));
 }
 
@@ -162,14 +153,14 @@ TEST(PolylineShapes, LineAndFactors) {
     ksc::Line line;
     EXPECT_TRUE(line.is_type_of(ksc::NODE_TYPE_LINE));
     EXPECT_TRUE(line.is_type_of(ksc::NODE_TYPE_POLYLINE));
-    EXPECT_TRUE(near4(line.get_vertex_position(0), -1, 0, 0, 1));
-    EXPECT_TRUE(near4(line.get_vertex_color(1), 1, 1, 1, 1));
+    EXPECT_TRUE(Vec4Near(line.get_vertex_position(0), -1, 0, 0, 1, 1e-4f));
+    EXPECT_TRUE(Vec4Near(line.get_vertex_color(1), 1, 1, 1, 1, 1e-4f));
     line.set_start_factor(0.5f);
-    EXPECT_TRUE(near4(line.get_vertex_position(0), 0, 0, 0, 1));
-    EXPECT_TRUE(near4(line.get_vertex_position(1), 1, 0, 0, 1));
+    EXPECT_TRUE(Vec4Near(line.get_vertex_position(0), 0, 0, 0, 1, 1e-4f));
+    EXPECT_TRUE(Vec4Near(line.get_vertex_position(1), 1, 0, 0, 1, 1e-4f));
     EXPECT_FLOAT_EQ(-1.0f, line.get_start_position().x);
     line.set_end_factor(0.25f);
-    EXPECT_TRUE(near4(line.get_vertex_position(1), 0.5f, 0, 0, 1));
+    EXPECT_TRUE(Vec4Near(line.get_vertex_position(1), 0.5f, 0, 0, 1, 1e-4f));
 }
 
 TEST(PolylineShapes, BoxVerticesAndUpdates) {
@@ -177,10 +168,10 @@ TEST(PolylineShapes, BoxVerticesAndUpdates) {
     EXPECT_EQ(0, box.get_num_vertices());
     box.build();
     ASSERT_EQ(24, box.get_num_vertices());
-    EXPECT_TRUE(near4(box.get_vertex_position(0), -5, -5, 5, 1));
-    EXPECT_TRUE(near4(box.get_vertex_position(23), -5, 5, 5, 1));
-    EXPECT_TRUE(near4(box.get_vertex_position(13), 5, 5, -5, 1));
-    EXPECT_TRUE(near4(box.get_vertex_color(7), 0, 0, 0, 1));
+    EXPECT_TRUE(Vec4Near(box.get_vertex_position(0), -5, -5, 5, 1, 1e-4f));
+    EXPECT_TRUE(Vec4Near(box.get_vertex_position(23), -5, 5, 5, 1, 1e-4f));
+    EXPECT_TRUE(Vec4Near(box.get_vertex_position(13), 5, 5, -5, 1, 1e-4f));
+    EXPECT_TRUE(Vec4Near(box.get_vertex_color(7), 0, 0, 0, 1, 1e-4f));
     EXPECT_EQ(ksc::PRIMITIVE_LINES, box.get_polyline_data()->get_primitive_type());
 
     ksc::BoundingVolume bv;
@@ -188,13 +179,13 @@ TEST(PolylineShapes, BoxVerticesAndUpdates) {
     bv.set_aabb_max(ksc::vec4(11, 2, 3, 1));
     bv.update(ksc::mat4());
     box.update_size_from_bv(bv);
-    EXPECT_TRUE(near4(box.get_vertex_position(0), 9, -2, 3, 1));
+    EXPECT_TRUE(Vec4Near(box.get_vertex_position(0), 9, -2, 3, 1, 1e-4f));
 
     box.set_build_params(2, 2, 2, 1, 0, 0, 1);
-    EXPECT_TRUE(near4(box.get_vertex_color(0), 0, 0, 0, 1)); // until the next build
+    EXPECT_TRUE(Vec4Near(box.get_vertex_color(0), 0, 0, 0, 1, 1e-4f)); // until the next build
     box.build();
-    EXPECT_TRUE(near4(box.get_vertex_position(0), -1, -1, 1, 1));
-    EXPECT_TRUE(near4(box.get_vertex_color(0), 1, 0, 0, 1));
+    EXPECT_TRUE(Vec4Near(box.get_vertex_position(0), -1, -1, 1, 1, 1e-4f));
+    EXPECT_TRUE(Vec4Near(box.get_vertex_color(0), 1, 0, 0, 1, 1e-4f));
 }
 
 TEST(PolylineShapes, BoneCircleAndPyramid) {
@@ -206,10 +197,10 @@ TEST(PolylineShapes, BoneCircleAndPyramid) {
     bone.set_build_params(2.0f, 4, 10.0f, 0, 0, 0, 1);
     bone.build();
     ASSERT_EQ(40, bone.get_num_vertices());
-    EXPECT_TRUE(near4(bone.get_vertex_position(33), 0, 12, 0, 1));
-    EXPECT_TRUE(near4(bone.get_vertex_position(0), 2, 0, 0, 1));
+    EXPECT_TRUE(Vec4Near(bone.get_vertex_position(33), 0, 12, 0, 1, 1e-4f));
+    EXPECT_TRUE(Vec4Near(bone.get_vertex_position(0), 2, 0, 0, 1, 1e-4f));
     EXPECT_EQ(1, bone.update_bone_length(5.0f));
-    EXPECT_TRUE(near4(bone.get_vertex_position(39), 0, 7, 0, 1));
+    EXPECT_TRUE(Vec4Near(bone.get_vertex_position(39), 0, 7, 0, 1, 1e-4f));
 
     for (unsigned int n : {0u, 2u}) {
         ksc::Circle circle;
@@ -218,24 +209,24 @@ TEST(PolylineShapes, BoneCircleAndPyramid) {
         EXPECT_EQ(3, circle.get_num_vertices());
         EXPECT_EQ(3u, circle.get_num_segments());
         EXPECT_EQ(ksc::PRIMITIVE_LINE_LOOP, circle.get_polyline_data()->get_primitive_type());
-        EXPECT_TRUE(near4(circle.get_vertex_position(0), 10, 0, 0, 1));
+        EXPECT_TRUE(Vec4Near(circle.get_vertex_position(0), 10, 0, 0, 1, 1e-4f));
     }
     ksc::Circle yz;
     yz.set_params(2, 1.0f, 4, 0, 0, 0, 1);
     yz.build();
-    EXPECT_TRUE(near4(yz.get_vertex_position(1), 0, 0, 1, 1));
+    EXPECT_TRUE(Vec4Near(yz.get_vertex_position(1), 0, 0, 1, 1, 1e-4f));
     yz.update_radius(2.0f);
-    EXPECT_TRUE(near4(yz.get_vertex_position(0), 0, 2, 0, 1));
+    EXPECT_TRUE(Vec4Near(yz.get_vertex_position(0), 0, 2, 0, 1, 1e-4f));
 
     ksc::Pyramid pyramid;
     pyramid.set_params_v2(4, 10, 3, 1, 1, 1, 1);
     pyramid.set_params(4, 10, 1, 1, 1, 1);
     pyramid.build();
     ASSERT_EQ(16, pyramid.get_num_vertices());
-    EXPECT_TRUE(near4(pyramid.get_vertex_position(9), 0, 10, 0, 1));
-    EXPECT_TRUE(near4(pyramid.get_vertex_position(0), -2, 0, 2, 1));
+    EXPECT_TRUE(Vec4Near(pyramid.get_vertex_position(9), 0, 10, 0, 1, 1e-4f));
+    EXPECT_TRUE(Vec4Near(pyramid.get_vertex_position(0), -2, 0, 2, 1, 1e-4f));
     pyramid.update_length(4);
-    EXPECT_TRUE(near4(pyramid.get_vertex_position(15), 0, 4, 0, 1));
+    EXPECT_TRUE(Vec4Near(pyramid.get_vertex_position(15), 0, 4, 0, 1, 1e-4f));
 }
 
 TEST(PolylineShapes, CurveValues) {
@@ -244,14 +235,14 @@ TEST(PolylineShapes, CurveValues) {
     EXPECT_EQ(nullptr, curve.get_value_vec4_ptr(0));
     ASSERT_EQ(1, curve.alloc(5));
     EXPECT_EQ(ksc::PRIMITIVE_LINE_STRIP, curve.get_polyline_data()->get_primitive_type());
-    EXPECT_TRUE(near4(curve.get_value_vec4(2), 0, 0, 0, 1));
+    EXPECT_TRUE(Vec4Near(curve.get_value_vec4(2), 0, 0, 0, 1, 1e-4f));
     EXPECT_EQ(0, curve.set_value(5, ksc::vec4(1, 1, 1, 1)));
     EXPECT_EQ(0, curve.set_value(1, static_cast<float*>(nullptr)));
     EXPECT_EQ(1, curve.set_value(4, 1.0f, 2.0f, 3.0f, 1.0f));
-    EXPECT_TRUE(near4(curve.get_vertex_position(4), 1, 2, 3, 1));
+    EXPECT_TRUE(Vec4Near(curve.get_vertex_position(4), 1, 2, 3, 1, 1e-4f));
     // Indices past the values are answered safely, never read past the array.
-    EXPECT_TRUE(near4(curve.get_value_vec4(5), 0, 0, 0, 1));
-    EXPECT_TRUE(near4(curve.get_value_vec4(1000000), 0, 0, 0, 1));
+    EXPECT_TRUE(Vec4Near(curve.get_value_vec4(5), 0, 0, 0, 1, 1e-4f));
+    EXPECT_TRUE(Vec4Near(curve.get_value_vec4(1000000), 0, 0, 0, 1, 1e-4f));
     EXPECT_EQ(nullptr, curve.get_value_xyzw_ptr(5));
     EXPECT_FLOAT_EQ(0.0f, curve.get_value_vec3(99).x);
     EXPECT_FLOAT_EQ(2.0f, curve.get_value_xyzw_ptr(4)[1]);

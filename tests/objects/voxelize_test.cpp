@@ -1,6 +1,7 @@
 // Mesh voxelization: cube counts, the cube layout and normals, bucket order, and the refusals.
 #include <gtest/gtest.h>
 
+#include "kstest_math.h"
 #include "ksc_mesh.h"
 #include "ksc_mesh_box.h"
 #include "ksc_voxelizer.h"
@@ -21,10 +22,6 @@ void fill(ksc::Mesh& m, const std::vector<ksc::vec3>& p, const std::vector<uint3
     }
     for (uint32_t f = 0; f < tris.size() / 3; ++f)
         g->set_face_indices(f, tris[3 * f], tris[3 * f + 1], tris[3 * f + 2]);
-}
-
-bool near3(const ksc::vec4& v, float x, float y, float z) {
-    return std::fabs(v.x - x) < 1e-5f && std::fabs(v.y - y) < 1e-5f && std::fabs(v.z - z) < 1e-5f;
 }
 
 } // namespace
@@ -57,8 +54,8 @@ TEST(Voxelize, OneCubeItsCornersAndNormals) {
     ASSERT_EQ(8u, g->get_num_vertices());
     ASSERT_EQ(12u, g->get_num_faces());
     EXPECT_EQ(16u, g->get_index_type_bits());
-    EXPECT_TRUE(near3(g->get_position_4f(0), -0.5f, 0.5f, 0.5f));
-    EXPECT_TRUE(near3(g->get_position_4f(6), 0.5f, -0.5f, -0.5f));
+    EXPECT_TRUE(kstest::Vec3Near(g->get_position_4f(0), -0.5f, 0.5f, 0.5f));
+    EXPECT_TRUE(kstest::Vec3Near(g->get_position_4f(6), 0.5f, -0.5f, -0.5f));
     // The cube's texture coordinate is the mean of the triangle's: (1, 2).
     EXPECT_FLOAT_EQ(1.0f, g->get_uv0(5).x);
     EXPECT_FLOAT_EQ(2.0f, g->get_uv0(5).y);
@@ -66,10 +63,10 @@ TEST(Voxelize, OneCubeItsCornersAndNormals) {
     const float normals[8][3] = {{-1, 0, 0}, {0, -1, 0}, {0, -1, 0}, {0, 1, 0},
                                  {-1, 0, 0}, {0, -1, 0}, {0, -1, 0}, {0, 0, -1}};
     for (uint32_t k = 0; k < 8; ++k)
-        EXPECT_TRUE(near3(g->get_normal(k), normals[k][0], normals[k][1], normals[k][2])) << "corner " << k;
+        EXPECT_TRUE(kstest::Vec3Near(g->get_normal(k), normals[k][0], normals[k][1], normals[k][2])) << "corner " << k;
     const float face[6][3] = {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}, {0, 0, -1}, {-1, 0, 0}, {0, -1, 0}};
     for (uint32_t f = 0; f < 12; ++f)
-        EXPECT_TRUE(near3(g->get_face_normals_ptr()[f], face[f / 2][0], face[f / 2][1], face[f / 2][2]));
+        EXPECT_TRUE(kstest::Vec3Near(g->get_face_normals_ptr()[f], face[f / 2][0], face[f / 2][1], face[f / 2][2]));
     EXPECT_EQ(2u, g->get_faces_u16_ptr()[0].c);
 }
 
@@ -99,8 +96,8 @@ TEST(Voxelize, BucketOrderAndFirstClaim) {
     ASSERT_TRUE(m.voxelize(1, 1, 1, 0));
     ksc::GeometryCore* g = m.get_mesh_data();
     ASSERT_EQ(16u, g->get_num_vertices());
-    EXPECT_TRUE(near3(g->get_position_4f(0), -0.5f, 0.5f, 0.5f));
-    EXPECT_TRUE(near3(g->get_position_4f(8), 1.5f, 0.5f, 0.5f));
+    EXPECT_TRUE(kstest::Vec3Near(g->get_position_4f(0), -0.5f, 0.5f, 0.5f));
+    EXPECT_TRUE(kstest::Vec3Near(g->get_position_4f(8), 1.5f, 0.5f, 0.5f));
     EXPECT_FLOAT_EQ(4.0f, g->get_uv0(0).x); // mean of vertices 3, 4, 5
 }
 
@@ -110,7 +107,7 @@ TEST(Voxelize, NegativeCoordinatesAndPrecision) {
     fill(m, {{-0.2f, -0.2f, -0.1f}, {-0.1f, -0.2f, -0.1f}, {-0.2f, -0.1f, -0.1f}}, {0, 1, 2});
     ASSERT_TRUE(m.voxelize(1, 1, 1, 0));
     EXPECT_EQ(8u, m.get_mesh_data()->get_num_vertices());
-    EXPECT_TRUE(near3(m.get_mesh_data()->get_position_4f(1), -0.5f, -0.5f, 0.5f));
+    EXPECT_TRUE(kstest::Vec3Near(m.get_mesh_data()->get_position_4f(1), -0.5f, -0.5f, 0.5f));
 
     // The triangle's box spans four cells but the triangle touches three: a larger precision lets
     // it claim the fourth; the cubes keep their size.
@@ -119,7 +116,7 @@ TEST(Voxelize, NegativeCoordinatesAndPrecision) {
         fill(wide, {{0.6f, 0.1f, 0.1f}, {0.1f, 0.6f, 0.1f}, {0.1f, 0.1f, 0.1f}}, {0, 1, 2});
         ASSERT_TRUE(wide.voxelize(1, 1, 1, precision));
         EXPECT_EQ(precision > 0.0f ? 32u : 24u, wide.get_mesh_data()->get_num_vertices());
-        EXPECT_TRUE(near3(wide.get_mesh_data()->get_position_4f(3), 0.5f, 0.5f, 0.5f));
+        EXPECT_TRUE(kstest::Vec3Near(wide.get_mesh_data()->get_position_4f(3), 0.5f, 0.5f, 0.5f));
     }
 }
 

@@ -2,6 +2,7 @@
 // it, and vertex colours lit on the CPU and then drawn.
 #include <gtest/gtest.h>
 
+#include "gl_mesh_scene.h"
 #include "gl_test_programs.h"
 #include "gl_test_window.h"
 #include "ksc_camera.h"
@@ -17,18 +18,8 @@
 namespace {
 
 using kstest::GLTestWindow;
-using kstest::GLWindowOptions;
 
 const int kWidth = 64, kHeight = 48;
-
-GLWindowOptions gl33() {
-    GLWindowOptions o;
-    o.gl_major = 3;
-    o.gl_minor = 3;
-    o.width = kWidth;
-    o.height = kHeight;
-    return o;
-}
 
 // Both matrices are used, so neither uniform is optimised away.
 const char kShadowProgram[] =
@@ -63,7 +54,7 @@ public:
 } // namespace
 
 TEST(CoreAuxGl, ShadowMatrixReachesTheProgram) {
-    GLTestWindow w(gl33());
+    GLTestWindow w(kstest::gl_window(3, 3, kWidth, kHeight));
     ASSERT_TRUE(w.ok());
     ksc::Renderer* r = w.renderer();
     ksc::GpuProgram* program = static_cast<ksc::GpuProgram*>((new ksc::GpuProgram)->add_ref());
@@ -117,7 +108,7 @@ TEST(CoreAuxGl, ShadowMatrixReachesTheProgram) {
 // ambient (0.2, 0.2, 0.4) and diffuse (0.6, 0.2, 0), white light: (0.2 + 0.6, 0.2 + 0.2, 0.4 + 0) × 0.5 =
 // (0.4, 0.2, 0.2), so (102, 51, 51) in the middle.
 TEST(CoreAuxGl, VertexColoursLitOnTheCpuAreDrawn) {
-    GLTestWindow w(gl33());
+    GLTestWindow w(kstest::gl_window(3, 3, kWidth, kHeight));
     ASSERT_TRUE(w.ok());
     ksc::Renderer* r = w.renderer();
     ksc::GpuProgram* program = static_cast<ksc::GpuProgram*>((new ksc::GpuProgram)->add_ref());
@@ -152,13 +143,7 @@ TEST(CoreAuxGl, VertexColoursLitOnTheCpuAreDrawn) {
     }
 
     ksc::Camera camera;
-    camera.set_viewport(0, 0, kWidth, kHeight);
-    camera.set_position(ksc::vec4(0, 0, 5, 1));
-    camera.build_projection_persp(60.0f, float(kWidth) / float(kHeight), 0.5f, 50.0f, true);
-    camera.bind(r, true, false, true, true, false);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glEnable(GL_DEPTH_TEST);
+    kstest::begin_camera_frame(r, camera, kWidth, kHeight);
     glEnable(GL_CULL_FACE);
     box->render(r);
     EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), glGetError());

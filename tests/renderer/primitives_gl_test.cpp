@@ -406,6 +406,29 @@ TEST_F(PrimitivesGl, HudQuadFillsItsRectangle) {
     ksc::TextureMgr::get()->release_texture(r, t, nullptr);
 }
 
+TEST_F(PrimitivesGl, HudQuadKeepsTheImageOrientation) {
+    // First row of the image red, second row blue: the quad's texture coordinates and the flipped
+    // lookup put the rows in fixed halves of the rectangle. Sampled at the quarters, where a texel
+    // centre lands and no filtering blends the rows.
+    const unsigned char rows[4 * 4] = {255, 0, 0, 255, 255, 0, 0, 255, 0, 0, 255, 255, 0, 0, 255, 255};
+    ksc::Texture* t =
+        ksc::TextureMgr::get()->create_texture_2d_from_raw_memory(rows, 2, 2, ksc::PIXEL_FORMAT_RGBA_U8);
+    ASSERT_NE(nullptr, t);
+    ASSERT_EQ(1, t->upload(r, 0, false));
+    program->deactivate(r);
+
+    ksc::aux::Hud hud;
+    hud.render(r, t, 8, 8, 16, 16, false, ksc::RENDERER_BLEND_ONE, ksc::RENDERER_BLEND_ZERO);
+    // The first row fills the lower half (rows within a little filtering of pure).
+    const Rgb lower = pixel_rgb(r, 12, 12), upper = pixel_rgb(r, 12, 20);
+    EXPECT_GT(lower.r, 200);
+    EXPECT_LT(lower.b, 55);
+    EXPECT_GT(upper.b, 200);
+    EXPECT_LT(upper.r, 55);
+    hud.cleanup(r);
+    ksc::TextureMgr::get()->release_texture(r, t, nullptr);
+}
+
 TEST_F(PrimitivesGl, TripodGizmoInACorner) {
     ksc::aux::TripodVisualizerCamera gizmo;
     gizmo.set_scale(2.0f); // nothing before init
