@@ -6,6 +6,8 @@
 #include "ksc_gpu_program_mgr.h"
 #include "ksc_log.h"
 #include "ksc_material.h"
+#include "ksc_mesh_data.h"
+#include "ksc_model.h"
 #include "ksc_node.h"
 #include "ksc_object.h"
 #include "ksc_renderer.h"
@@ -18,18 +20,6 @@
 #include <string>
 #include <vector>
 
-// Models come with the geometry subsystem; until their header is there a scene lists none.
-#if __has_include("ksc_model.h")
-#include "ksc_model.h"
-#if __has_include("ksc_mesh_data.h")
-#include "ksc_mesh_data.h"
-#endif
-#if __has_include("ksc_mesh.h")
-#include "ksc_mesh.h"
-#endif
-#define KSC_SCENE_HAVE_MODELS 1
-#endif
-
 namespace ksc {
 
 // ---- Scene ----
@@ -40,9 +30,7 @@ struct Scene::SceneData {
     Object* root = new Object;
     std::vector<Camera*> cameras;
     std::vector<Model*> models;
-#ifdef KSC_SCENE_HAVE_MODELS
     MeshDataVertexAttribsAllocParams mesh_alloc_params;
-#endif
 };
 
 Scene::Scene() : _data(new SceneData) {
@@ -155,8 +143,6 @@ Camera* Scene::camera_get(int id) const {
     return nullptr;
 }
 
-#ifdef KSC_SCENE_HAVE_MODELS
-
 Model* Scene::model_create() {
     Model* model = new Model;
     model->set_mesh_vertex_alloc_params(_data->mesh_alloc_params);
@@ -186,29 +172,6 @@ Model* Scene::model_get(int id) const {
 void Scene::set_mesh_vertex_alloc_params(const MeshDataVertexAttribsAllocParams& params) {
     _data->mesh_alloc_params = params;
 }
-
-#else
-
-Model* Scene::model_create() {
-    LogMgr::get()->tracef_warning("Scene %s: models are not available in this build.", _data->name.c_str());
-    return nullptr;
-}
-
-bool Scene::model_kill(Renderer*, Model* model) {
-    return erase_from(_data->models, model);
-}
-
-void Scene::model_kill_all(Renderer*) {
-    _data->models.clear();
-}
-
-Model* Scene::model_get(int) const {
-    return nullptr;
-}
-
-void Scene::set_mesh_vertex_alloc_params(const MeshDataVertexAttribsAllocParams&) {}
-
-#endif
 
 bool Scene::model_remove(Model* model) {
     return erase_from(_data->models, model);

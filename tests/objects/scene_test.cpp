@@ -11,10 +11,7 @@
 #include "ksc_texture_mgr.h"
 #include "track_node.h"
 
-#if __has_include("ksc_model.h")
 #include "ksc_model.h"
-#define SCENE_TEST_HAVE_MODELS 1
-#endif
 
 #include <atomic>
 #include <cstdio>
@@ -280,7 +277,6 @@ TEST(Scene, ModelList) {
     EXPECT_FALSE(s->model_remove(nullptr));
     EXPECT_FALSE(s->model_kill(nullptr, nullptr));
     EXPECT_EQ(nullptr, s->model_get_by_index(0));
-#ifdef SCENE_TEST_HAVE_MODELS
     ksc::Model* m = s->model_create();
     ksc::Model* n = s->model_create();
     ASSERT_TRUE(m && n);
@@ -289,11 +285,6 @@ TEST(Scene, ModelList) {
     EXPECT_TRUE(s->model_remove(m));
     EXPECT_TRUE(mgr()->kill_scene(nullptr, s)); // n goes with the scene
     m->release(nullptr);
-#else
-    EXPECT_EQ(nullptr, s->model_create());
-    EXPECT_EQ(0u, s->model_get_num());
-    EXPECT_TRUE(mgr()->kill_scene(nullptr, s));
-#endif
 }
 
 TEST(SceneRenderer, DrawsPlainObjectGroupsUnderTheStartOnce) {

@@ -1,0 +1,136 @@
+// Small model files written by the tests and by the fuzz seed writer: every byte made here, none
+// committed.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace kstest {
+
+using Bytes = std::string;
+
+inline void put_u16(Bytes& b, uint32_t v) {
+    b.push_back(char(v & 0xFF));
+    b.push_back(char((v >> 8) & 0xFF));
+}
+
+inline void put_u32(Bytes& b, uint32_t v) {
+    put_u16(b, v & 0xFFFF);
+    put_u16(b, v >> 16);
+}
+
+inline void put_f32(Bytes& b, float f) {
+    uint32_t u;
+    memcpy(&u, &f, sizeof(u));
+    put_u32(b, u);
+}
+
+struct StlTriangle {
+    float normal[3];
+    float v[3][3];
+};
+
+// Binary STL; `announced` replaces the true triangle count when not negative.
+inline Bytes stl_file(const std::vector<StlTriangle>& triangles, long long announced = -1) {
+    Bytes b(80, ' ');
+    b.replace(0, 11, "kestrun stl");
+    put_u32(b, announced >= 0 ? uint32_t(announced) : uint32_t(triangles.size()));
+    for (const StlTriangle& t : triangles) {
+        for (float f : t.normal)
+            put_f32(b, f);
+        for (const auto& v : t.v)
+            for (float f : v)
+                put_f32(b, f);
+        put_u16(b, 0);
+    }
+    return b;
+}
+
+// Two triangles of a unit square in the file's z = 0 plane, facing +z.
+inline std::vector<StlTriangle> stl_square() {
+    return {{{0, 0, 1}, {{1, 2, 3}, {1, 0, 0}, {1, 1, 0}}}, {{0, 0, 1}, {{0, 0, 0}, {1, 1, 0}, {0, 1, 0}}}};
+}
+
+// A quad and a five-corner face in two materials, with texture coordinates and normals.
+inline Bytes obj_file() {
+    return "# kestrun\n"
+           "mtllib two.mtl\n"
+           "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0.5 1.5 0\n"
+           "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nvt 0.5 1\n"
+           "vn 0 0 1\n"
+           "usemtl red\n"
+           "f 1/1/1 2/2/1 3/3/1 4/4/1\n"
+           "usemtl blue\n"
+           "f 1/1/1 2/2/1 3/3/1 5/5/1 4/4/1\n";
+}
+
+inline Bytes mtl_file() {
+    return "newmtl red\nKd 1 0 0\nNs 500\nmap_Kd red.png\n"
+           "newmtl blue\nKd 0 0 1\nillum 2\nKs 0.5 0.5 0.5\nd 0.5\n";
+}
+
+// glTF pieces: one triangle (3 positions, 3 uvs, 3 unsigned short indices) in one buffer.
+inline Bytes gltf_triangle_bin() {
+    Bytes b;
+    const float pos[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    const float uv[6] = {0, 0, 1, 0, 0.25f, 0.75f};
+    for (float f : pos)
+        put_f32(b, f);
+    for (float f : uv)
+        put_f32(b, f);
+    put_u16(b, 0);
+    put_u16(b, 1);
+    put_u16(b, 2);
+    put_u16(b, 0); // padding to 4 bytes
+    return b;
+}
+
+// The JSON of that triangle; `buffer_uri` empty means the GLB binary chunk. `index_count` and
+// `position_count` let a test break the accessors.
+inline Bytes gltf_triangle_json(const std::string& buffer_uri, size_t bin_size, int position_count = 3,
+                                int index_count = 3) {
+    std::string buffer = "{\"byteLength\":" + std::to_string(bin_size);
+    if (!buffer_uri.empty()) buffer += ",\"uri\":\"" + buffer_uri + "\"";
+    buffer += "}";
+    return "{\"asset\":{\"version\":\"2.0\"},\"scene\":0,\"scenes\":[{\"nodes\":[0]}],"
+           "\"nodes\":[{\"mesh\":0,\"translation\":[0,2,0]}],"
+           "\"materials\":[{\"name\":\"gltf_mat\",\"pbrMetallicRoughness\":{\"baseColorTexture\":{\"index\":0}}}],"
+           "\"textures\":[{\"source\":0}],\"images\":[{\"uri\":\"base.png\"}],"
+           "\"meshes\":[{\"primitives\":[{\"attributes\":{\"POSITION\":0,\"TEXCOORD_0\":1},\"indices\":2,"
+           "\"material\":0}]}],"
+           "\"accessors\":[{\"bufferView\":0,\"componentType\":5126,\"count\":" +
+           std::to_string(position_count) +
+           ",\"type\":\"VEC3\",\"min\":[0,0,0],\"max\":[1,1,0]},"
+           "{\"bufferView\":1,\"componentType\":5126,\"count\":3,\"type\":\"VEC2\"},"
+           "{\"bufferView\":2,\"componentType\":5123,\"count\":" +
+           std::to_string(index_count) +
+           ",\"type\":\"SCALAR\"}],"
+           "\"bufferViews\":[{\"buffer\":0,\"byteOffset\":0,\"byteLength\":36},"
+           "{\"buffer\":0,\"byteOffset\":36,\"byteLength\":24},"
+           "{\"buffer\":0,\"byteOffset\":60,\"byteLength\":6}],"
+           "\"buffers\":[" +
+           buffer + "]}";
+}
+
+// A GLB holding the triangle.
+inline Bytes glb_triangle() {
+    Bytes json = gltf_triangle_json("", gltf_triangle_bin().size());
+    while (json.size() % 4)
+        json += ' ';
+    const Bytes bin = gltf_triangle_bin();
+    Bytes b;
+    put_u32(b, 0x46546C67); // "glTF"
+    put_u32(b, 2);
+    put_u32(b, uint32_t(12 + 8 + json.size() + 8 + bin.size()));
+    put_u32(b, uint32_t(json.size()));
+    put_u32(b, 0x4E4F534A); // "JSON"
+    b += json;
+    put_u32(b, uint32_t(bin.size()));
+    put_u32(b, 0x004E4942); // "BIN\0"
+    b += bin;
+    return b;
+}
+
+} // namespace kstest

@@ -1,0 +1,238 @@
+#include "ksc_kernel.h"
+#include "ksc_material.h"
+#include "ksc_mesh.h"
+#include "ksc_mesh_data.h"
+#include "ksc_model.h"
+#include "ksc_plugin_mgr.h"
+
+#include "kstest.h"
+#include "kstest_log.h"
+#include "kstest_models.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+using kstest::LogCapture;
+
+void write(const std::string& path, const std::string& bytes) {
+    FILE* f = fopen(path.c_str(), "wb");
+    ASSERT_TRUE(f != nullptr) << path;
+    fwrite(bytes.data(), 1, bytes.size(), f);
+    fclose(f);
+}
+
+ksc::Mesh* mesh_at(ksc::Model* model, unsigned int i) {
+    return static_cast<ksc::Mesh*>(model->get_child(i));
+}
+
+void expect_vec(const ksc::vec4& v, float x, float y, float z, float w) {
+    EXPECT_FLOAT_EQ(x, v.x);
+    EXPECT_FLOAT_EQ(y, v.y);
+    EXPECT_FLOAT_EQ(z, v.z);
+    EXPECT_FLOAT_EQ(w, v.w);
+}
+
+// Every test runs with the kernel started, so that its five built-in loaders are there.
+class ModelLoaderTest : public testing::Test {
+protected:
+    void SetUp() override {
+        kernel->start();
+        dir = tmp.path() + "/";
+    }
+    void TearDown() override {
+        kernel->stop();
+        kernel->unload_all_plugins();
+    }
+    void put(const std::string& name, const std::string& bytes) { write(dir + name, bytes); }
+    ksc::Model* load(const char* file) { return kernel->load_model_from_file(params, file, dir.c_str(), dir.c_str()); }
+
+    ksc::Kernel* kernel = ksc::Kernel::get();
+    ksc::MeshDataVertexAttribsAllocParams params;
+    kstest::TempDir tmp;
+    std::string dir;
+};
+
+} // namespace
+
+TEST_F(ModelLoaderTest, StlGivesOneUnindexedMeshTurnedToYUp) {
+    put("square.STL", kstest::stl_file(kstest::stl_square()));
+    ksc::Model* model = kernel->load_model_from_file_stl(params, "square.STL", dir.c_str(), nullptr);
+    ASSERT_TRUE(model != nullptr);
+    ASSERT_EQ(1u, model->get_num_children());
+    ksc::Mesh* mesh = mesh_at(model, 0);
+    EXPECT_EQ(6, mesh->get_num_vertices());
+    EXPECT_EQ(0, mesh->get_num_faces());
+    expect_vec(mesh->get_vertex_position(0), 1, -3, 2, 1);
+    for (unsigned int v = 0; v < 3; ++v) {
+        expect_vec(mesh->get_vertex_normal(v), 0, -1, 0, 0);
+        expect_vec(mesh->get_vertex_color(v), 1, 1, 1, 1);
+    }
+    EXPECT_EQ(0u, model->get_num_materials());
+    model->release(nullptr);
+
+    // No triangles: nothing built, still a success.
+    put("empty.stl", kstest::stl_file({}));
+    ksc::Model* empty = kernel->load_model_from_file_stl(params, "empty.stl", dir.c_str(), nullptr);
+    ASSERT_TRUE(empty != nullptr);
+    EXPECT_EQ(0u, empty->get_num_children());
+    empty->release(nullptr);
+}
+
+TEST_F(ModelLoaderTest, BrokenStlFilesFailWithALogLine) {
+    std::string cut = kstest::stl_file(kstest::stl_square());
+    cut.resize(cut.size() - 10);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* logged;
+    } cases[] = {
+        {"cut.stl", cut, "announces 2 triangles"},
+        {"huge.stl", kstest::stl_file(kstest::stl_square(), 0xFFFFFFFFll), "announces 4294967295 triangles"},
+        {"header.stl", std::string(50, 'x'), "too short for an STL header"},
+        {"absent.stl", std::string(), "unable to load file"},
+    };
+    for (Case& c : cases) {
+        if (!c.bytes.empty()) put(c.name, c.bytes);
+        LogCapture log;
+        EXPECT_EQ(nullptr, kernel->load_model_from_file_stl(params, c.name, dir.c_str(), nullptr)) << c.name;
+        EXPECT_EQ(1, log.count_containing("[error]")) << c.name;
+        EXPECT_EQ(1, log.count(c.logged)) << c.name;
+    }
+}
+
+TEST_F(ModelLoaderTest, ObjGivesOneMeshPerGroupWithItsMaterialAndFansItsFaces) {
+    put("two.obj", kstest::obj_file());
+    put("two.mtl", kstest::mtl_file());
+    LogCapture log;
+    ksc::Model* model = load("two.obj"); // the generic load: the first OBJ loader reads it
+    ASSERT_TRUE(model != nullptr);
+    EXPECT_EQ(1, log.count("[ObjLoaderV1] # of faces: 2"));
+    EXPECT_EQ(1, log.count("[ObjLoaderV1] # of materials: 3")); // the default one included
+    ASSERT_EQ(2u, model->get_num_children());
+    ASSERT_EQ(2u, model->get_num_materials());
+    ksc::Mesh* quad = mesh_at(model, 0);
+    ksc::Mesh* five = mesh_at(model, 1);
+    EXPECT_STREQ("obj_group_red_0", quad->get_name());
+    EXPECT_STREQ("obj_group_blue_1", five->get_name());
+    EXPECT_EQ(6, quad->get_num_vertices());
+    EXPECT_EQ(2, quad->get_num_faces());
+    EXPECT_EQ(9, five->get_num_vertices());
+    EXPECT_EQ(3, five->get_num_faces());
+    // Corners 1 2 3 5 4 fan into (1,2,3), (1,3,5), (1,5,4).
+    const float fan[9][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 0}, {1, 1}, {0.5f, 1.5f}, {0, 0}, {0.5f, 1.5f}, {0, 1}};
+    for (unsigned int v = 0; v < 9; ++v) {
+        expect_vec(five->get_vertex_position(v), fan[v][0], fan[v][1], 0, 1);
+        expect_vec(five->get_vertex_normal(v), 0, 0, 1, 0);
+    }
+    expect_vec(five->get_vertex_uv(5, 0), 0.5f, 1, 0, 1); // v is not flipped
+    unsigned int a, b, c;
+    five->get_face_indexes(2, &a, &b, &c);
+    EXPECT_EQ(6u, a);
+    EXPECT_EQ(8u, c);
+
+    ksc::Material* red = model->get_material_by_name("red");
+    ksc::Material* blue = model->get_material_by_name("blue");
+    ASSERT_TRUE(red && blue);
+    expect_vec(red->get_diffuse(), 1, 0, 0, 1);
+    EXPECT_FLOAT_EQ(64.0f, red->get_shininess());
+    ASSERT_EQ(1u, red->async_loading_get_num_texture_filenames());
+    EXPECT_STREQ("red.png", red->async_loading_get_texture_filename(0));
+    expect_vec(blue->get_specular(), 0.5f, 0.5f, 0.5f, 1);
+    EXPECT_FLOAT_EQ(0.5f, blue->get_opacity());
+    EXPECT_EQ(1u, quad->get_num_materials());
+    EXPECT_EQ(red, quad->get_material(red->get_id()));
+    model->release(nullptr);
+}
+
+// The reader's documented quirks, each on a small file of its own.
+TEST_F(ModelLoaderTest, ObjReaderQuirks) {
+    struct Case {
+        const char* what;
+        std::string obj;
+        std::string mtl;
+        void (*check)(ksc::Model* model, const LogCapture& log);
+    };
+    const std::string square = "v 5 6 7\nv 1 0 0\nv 1 1 0\n";
+    const Case cases[] = {
+        {"index 0, negative and too large take the first position", square + "f 0 -1 9\n", "",
+         [](ksc::Model* m, const LogCapture& log) {
+             ksc::Mesh* mesh = mesh_at(m, 0);
+             for (unsigned int v = 0; v < 3; ++v)
+                 expect_vec(mesh->get_vertex_position(v), 5, 6, 7, 1);
+             EXPECT_EQ(1, log.count("3 face corners name a missing vertex"));
+         }},
+        {"two corners give one triangle ending at the first position", square + "f 2 3\n", "",
+         [](ksc::Model* m, const LogCapture&) {
+             ksc::Mesh* mesh = mesh_at(m, 0);
+             EXPECT_EQ(1, mesh->get_num_faces());
+             expect_vec(mesh->get_vertex_position(2), 5, 6, 7, 1);
+         }},
+        {"faces before any group take the default group and material", square + "f 1 2 3\n", "",
+         [](ksc::Model* m, const LogCapture&) {
+             EXPECT_STREQ("obj_default_group", mesh_at(m, 0)->get_name());
+             ASSERT_EQ(1u, m->get_num_materials());
+             EXPECT_STREQ("KSC_obj_default_material", m->get_material_by_name("KSC_obj_default_material")->get_name());
+         }},
+        {"group names count g and usemtl statements",
+         square + "g a\nusemtl q1\ng b\nusemtl q2\nf 1 2 3\ng\nf 1 2 3\n", "",
+         [](ksc::Model* m, const LogCapture&) {
+             ASSERT_EQ(2u, m->get_num_children());
+             EXPECT_STREQ("obj_group_q2_3", mesh_at(m, 0)->get_name());
+             EXPECT_STREQ("obj_group_4", mesh_at(m, 1)->get_name());
+         }},
+        {"g after usemtl takes the first material, not the last one named",
+         square + "usemtl q3\nusemtl q4\nf 1 2 3\ng plain\nf 1 2 3\n", "",
+         [](ksc::Model* m, const LogCapture&) {
+             ASSERT_EQ(2u, m->get_num_children());
+             ksc::Material* first = m->get_material_by_name("q4");
+             ASSERT_TRUE(first != nullptr);
+             EXPECT_EQ(nullptr, mesh_at(m, 1)->get_material_by_name("q4"));
+             EXPECT_TRUE(mesh_at(m, 1)->get_material_by_name("q3") != nullptr);
+         }},
+        {"Ks before illum 2, Tr and Ns 0", "mtllib q.mtl\n" + square + "usemtl q5\nf 1 2 3\n",
+         "newmtl q5\nKs 0.9 0.9 0.9\nillum 2\nTr 0.25\nNs 0\n",
+         [](ksc::Model* m, const LogCapture&) {
+             ksc::Material* q = m->get_material_by_name("q5");
+             ASSERT_TRUE(q != nullptr);
+             expect_vec(q->get_specular(), 0.2f, 0.2f, 0.2f, 1);
+             EXPECT_FLOAT_EQ(0.25f, q->get_opacity());
+             EXPECT_FLOAT_EQ(1.0f, q->get_shininess());
+         }},
+        {"Ns 1000 is 128 and a texture outside the folder is refused",
+         "mtllib q.mtl\n" + square + "usemtl q6\nf 1 2 3\n", "newmtl q6\nNs 1000\nmap_Kd ../secret.png\n",
+         [](ksc::Model* m, const LogCapture& log) {
+             ksc::Material* q = m->get_material_by_name("q6");
+             ASSERT_TRUE(q != nullptr);
+             EXPECT_FLOAT_EQ(128.0f, q->get_shininess());
+             EXPECT_EQ(0u, q->async_loading_get_num_texture_filenames());
+             EXPECT_EQ(1, log.count("outside the model's folder"));
+         }},
+        {"a library outside the folder is not read", "mtllib /etc/q.mtl\n" + square + "f 1 2 3\n", "",
+         [](ksc::Model*, const LogCapture& log) { EXPECT_EQ(1, log.count("outside the model's folder")); }},
+        {"the face count counts statements, quads make two triangles each",
+         "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n" + std::string("f 1 2 3 4\nf 1 2 3 4\nf 1 2 3 4\n"), "",
+         [](ksc::Model* m, const LogCapture& log) {
+             EXPECT_EQ(1, log.count("# of faces: 3"));
+             EXPECT_EQ(6, mesh_at(m, 0)->get_num_faces());
+         }},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "q" + std::to_string(n++) + ".OBJ";
+        put(name, c.obj);
+        if (!c.mtl.empty()) put("q.mtl", c.mtl);
+        LogCapture log;
+        ksc::Model* model = kernel->load_model_from_file_obj(params, name.c_str(), dir.c_str(), nullptr);
+        ASSERT_TRUE(model != nullptr);
+        c.check(model, log);
+        model->release(nullptr);
+    }
+    put(".obj", "v 0 0 0\nf 1 1 1\n");
+    EXPECT_EQ(nullptr, kernel->load_model_from_file_obj(params, ".obj", dir.c_str(), nullptr));
+}
