@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -235,4 +236,44 @@ TEST_F(ModelLoaderTest, ObjReaderQuirks) {
     }
     put(".obj", "v 0 0 0\nf 1 1 1\n");
     EXPECT_EQ(nullptr, kernel->load_model_from_file_obj(params, ".obj", dir.c_str(), nullptr));
+}
+
+TEST_F(ModelLoaderTest, ObjOnTheParsingLibraryGivesMaterialsPerFaceAndDropsBadFaces) {
+    kernel->set_current_3d_obj_loader_name("ObjLoaderV2");
+    put("v2.obj", "mtllib v2.mtl\n" + kstest::obj_file().substr(kstest::obj_file().find("v 0 0 0")));
+    put("v2.mtl", "newmtl v2_red\nKd 1 0 0\nmap_Kd ../up.png\nnewmtl v2_blue\nKd 0 0 1\nTf 0.5 0.5 0.5\n");
+    std::string obj = kstest::read_file(dir + "v2.obj");
+    for (const char* from : {"red", "blue"}) // the fixture's names, made unique to this test
+        obj.replace(obj.find(std::string("usemtl ") + from), 7 + strlen(from), std::string("usemtl v2_") + from);
+    put("v2.obj", obj);
+    LogCapture log;
+    ksc::Model* model = kernel->load_model_from_file_obj(params, "v2.obj", dir.c_str(), nullptr);
+    ASSERT_TRUE(model != nullptr);
+    ASSERT_EQ(1u, model->get_num_children()); // one shape: the whole file
+    ksc::Mesh* mesh = mesh_at(model, 0);
+    EXPECT_EQ(5, mesh->get_num_faces()); // the quad as two triangles, the five corners as three
+    EXPECT_EQ(15, mesh->get_num_vertices());
+    ksc::Material* red = model->get_material_by_name("v2_red");
+    ksc::Material* blue = model->get_material_by_name("v2_blue");
+    ASSERT_TRUE(red && blue);
+    EXPECT_EQ(2u, mesh->get_num_materials());
+    expect_vec(mesh->get_vertex_uv(0, 0), 0, 0, 1, 1); // third component 1
+    EXPECT_FLOAT_EQ(0.5f, blue->get_opacity()); // from the transmittance
+    EXPECT_EQ(0u, red->async_loading_get_num_texture_filenames());
+    EXPECT_EQ(1, log.count("outside the model's folder"));
+    model->release(nullptr);
+
+    // Indices past the lists: those faces go, with a line saying so; the rest is built.
+    put("bad.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nvn 0 0 1\nf 1 2 3\nf 1 2 9\nf 1//1 2//1 3//4\n");
+    log.clear();
+    model = kernel->load_model_from_file_obj(params, "bad.obj", dir.c_str(), nullptr);
+    ASSERT_TRUE(model != nullptr);
+    ASSERT_EQ(1u, model->get_num_children());
+    EXPECT_EQ(1, mesh_at(model, 0)->get_num_faces());
+    EXPECT_EQ(1, log.count("2 faces with a missing vertex, normal or texture coordinate dropped"));
+    model->release(nullptr);
+
+    kernel->set_current_3d_obj_loader_name("no such loader");
+    EXPECT_EQ(nullptr, kernel->load_model_from_file_obj(params, "bad.obj", dir.c_str(), nullptr));
+    kernel->set_current_3d_obj_loader_name("ObjLoaderV1");
 }
