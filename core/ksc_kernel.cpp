@@ -4,6 +4,7 @@
 #include "ksc_image_codec_stb.h"
 #include "ksc_image_codec_tinyexr.h"
 #include "ksc_light.h"
+#include "ksc_loader3d_gltf.h"
 #include "ksc_loader3d_obj.h"
 #include "ksc_loader3d_obj_v2.h"
 #include "ksc_loader3d_stl.h"
@@ -57,7 +58,7 @@ Plugin* make_loader() {
 
 const BuiltinLoader kBuiltinLoaders[LOADER_COUNT] = {
     {"lib3ds", nullptr}, {"ObjLoaderV1", make_loader<Loader3D_OBJ>}, {"ObjLoaderV2", make_loader<Loader3D_OBJ_V2>},
-    {"STL", make_loader<Loader3D_STL>},    {"glTF", nullptr},
+    {"STL", make_loader<Loader3D_STL>},    {"glTF", make_loader<Loader3D_CCGLTF>},
 };
 
 // The first 3D loader listed under exactly that name, or null.
@@ -106,6 +107,17 @@ Loader3D* named_loader(const char* name, const char* model_dir, const char* reso
     }
     set_loader_dirs(loader, model_dir, resource_dir);
     return loader;
+}
+
+// A model file taken out of a zip archive, or null (said in the log); freed with zip_free.
+unsigned char* extract_model(const char* zip_file, const char* file_in_zip, unsigned int* size) {
+    unsigned char* buffer = utils::zip_extract_file(zip_file, file_in_zip, size);
+    if (!buffer || *size == 0) {
+        LogMgr::get()->tracef_error("*** unable to extract model (%s) from zip file (%s)", file_in_zip, zip_file);
+        utils::zip_free(buffer);
+        return nullptr;
+    }
+    return buffer;
 }
 
 float clamp01(float v) {
@@ -648,10 +660,19 @@ Model* Kernel::load_model_from_file_gltf(const MeshDataVertexAttribsAllocParams&
     return load_with_builtin(_data->loaders[LOADER_GLTF], params, file, model_dir, resource_dir, options, true);
 }
 
+// A glTF JSON inside an archive names its buffer file, which sits in the same archive: the loader
+// gets the archive's name too, or it would look for the buffer on disk and never find it.
 Model* Kernel::load_model_from_file_gltf_v2(const MeshDataVertexAttribsAllocParams& params, const char* zip_file,
                                             const char* file_in_zip, const char* model_dir,
                                             const char* resource_dir, const char* options) {
-    return load_model_from_file_v3("glTF", params, zip_file, file_in_zip, model_dir, resource_dir, options);
+    if (empty(file_in_zip) || empty(zip_file)) return nullptr;
+    unsigned int size = 0;
+    unsigned char* buffer = extract_model(zip_file, file_in_zip, &size);
+    if (!buffer) return nullptr;
+    Model* model = load_model_from_memory_v2("glTF", params, buffer, size, model_dir, resource_dir, options,
+                                             nullptr, 0, zip_file);
+    utils::zip_free(buffer);
+    return model;
 }
 
 Model* Kernel::load_model_from_memory_gltf_v1(const MeshDataVertexAttribsAllocParams& params, void* data,
@@ -710,12 +731,8 @@ Model* Kernel::load_model_from_file_v3(const char* loader_name, const MeshDataVe
                                        const char* resource_dir, const char* options) {
     if (empty(file_in_zip) || empty(loader_name) || empty(zip_file)) return nullptr;
     unsigned int size = 0;
-    unsigned char* buffer = utils::zip_extract_file(zip_file, file_in_zip, &size);
-    if (!buffer || size == 0) {
-        LogMgr::get()->tracef_error("*** unable to extract model (%s) from zip file (%s)", file_in_zip, zip_file);
-        utils::zip_free(buffer);
-        return nullptr;
-    }
+    unsigned char* buffer = extract_model(zip_file, file_in_zip, &size);
+    if (!buffer) return nullptr;
     Model* model = nullptr;
     if (Loader3D* loader = named_loader(loader_name, model_dir, resource_dir)) {
         model = new_model(params);

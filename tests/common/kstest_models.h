@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kstest {
@@ -131,6 +132,56 @@ inline Bytes glb_triangle() {
     put_u32(b, 0x004E4942); // "BIN\0"
     b += bin;
     return b;
+}
+
+inline uint32_t crc32_of(const Bytes& data) {
+    uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char c : data) {
+        crc ^= c;
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// A zip archive of stored (uncompressed) entries: name, bytes.
+inline Bytes stored_zip(const std::vector<std::pair<std::string, Bytes>>& entries) {
+    Bytes out, central;
+    for (const auto& e : entries) {
+        const uint32_t crc = crc32_of(e.second), offset = uint32_t(out.size());
+        auto header = [&](Bytes& b, bool in_central) {
+            put_u32(b, in_central ? 0x02014B50 : 0x04034B50);
+            if (in_central) put_u16(b, 20);
+            for (uint32_t v : {20u, 0u, 0u, 0u, 0x21u})
+                put_u16(b, v);
+            put_u32(b, crc);
+            put_u32(b, uint32_t(e.second.size()));
+            put_u32(b, uint32_t(e.second.size()));
+            put_u16(b, uint32_t(e.first.size()));
+            put_u16(b, 0);
+            if (in_central) {
+                for (int i = 0; i < 3; ++i) // comment length, disk, internal attributes
+                    put_u16(b, 0);
+                put_u32(b, 0); // external attributes
+                put_u32(b, offset);
+            }
+            b += e.first;
+        };
+        header(out, false);
+        out += e.second;
+        header(central, true);
+    }
+    const uint32_t central_offset = uint32_t(out.size());
+    out += central;
+    put_u32(out, 0x06054B50);
+    put_u16(out, 0);
+    put_u16(out, 0);
+    put_u16(out, uint32_t(entries.size()));
+    put_u16(out, uint32_t(entries.size()));
+    put_u32(out, uint32_t(central.size()));
+    put_u32(out, central_offset);
+    put_u16(out, 0);
+    return out;
 }
 
 } // namespace kstest

@@ -277,3 +277,94 @@ TEST_F(ModelLoaderTest, ObjOnTheParsingLibraryGivesMaterialsPerFaceAndDropsBadFa
     EXPECT_EQ(nullptr, kernel->load_model_from_file_obj(params, "bad.obj", dir.c_str(), nullptr));
     kernel->set_current_3d_obj_loader_name("ObjLoaderV1");
 }
+
+TEST_F(ModelLoaderTest, GltfWithItsBufferFileBuildsPlacedMeshesAndNamesTextures) {
+    const std::string bin = kstest::gltf_triangle_bin();
+    put("tri.bin", bin);
+    put("tri.gltf", kstest::gltf_triangle_json("tri.bin", bin.size()));
+    ksc::Model* model = kernel->load_model_from_file_gltf(params, "tri.gltf", dir.c_str(), nullptr, nullptr);
+    ASSERT_TRUE(model != nullptr);
+    ASSERT_EQ(1u, model->get_num_children());
+    ksc::Mesh* mesh = mesh_at(model, 0);
+    EXPECT_EQ(3, mesh->get_num_vertices());
+    EXPECT_EQ(1, mesh->get_num_faces());
+    expect_vec(mesh->get_vertex_position(1), 1, 0, 0, 1);
+    expect_vec(mesh->get_vertex_uv(2, 0), 0.25f, -0.75f, 0, 1);
+    expect_vec(mesh->get_vertex_color(0), 1, 1, 1, 1);
+    EXPECT_FLOAT_EQ(2.0f, mesh->get_transform().m[13]); // the node's translation
+    ksc::Material* material = model->get_material_by_name("gltf_mat");
+    ASSERT_TRUE(material != nullptr);
+    ASSERT_EQ(1u, material->async_loading_get_num_texture_filenames());
+    EXPECT_STREQ("base.png", material->async_loading_get_texture_filename(0));
+    EXPECT_EQ(1u, mesh->get_num_materials());
+    model->release(nullptr);
+}
+
+TEST_F(ModelLoaderTest, GltfFromMemoryAsGlbAndWithItsBufferFromAZip) {
+    std::string glb = kstest::glb_triangle();
+    ksc::Model* model = kernel->load_model_from_memory_gltf_v1(params, &glb[0], unsigned(glb.size()), dir.c_str(),
+                                                               nullptr, nullptr, nullptr, 0, nullptr);
+    ASSERT_TRUE(model != nullptr);
+    ASSERT_EQ(1u, model->get_num_children());
+    EXPECT_EQ(1, mesh_at(model, 0)->get_num_faces());
+    model->release(nullptr);
+
+    // The archive holds the model folder "m/" with the JSON and its buffer.
+    const std::string bin = kstest::gltf_triangle_bin();
+    std::string json = kstest::gltf_triangle_json("tri.bin", bin.size());
+    std::string zip = kstest::stored_zip({{"m/tri.gltf", json}, {"m/tri.bin", bin}});
+    put("models.zip", zip);
+    const std::string zip_path = dir + "models.zip";
+    model = kernel->load_model_from_file_gltf_v2(params, zip_path.c_str(), "m/tri.gltf", "m/", nullptr, nullptr);
+    ASSERT_TRUE(model != nullptr);
+    EXPECT_EQ(1u, model->get_num_children());
+    model->release(nullptr);
+    // The same archive held in memory.
+    model = kernel->load_model_from_memory_gltf_v1(params, &json[0], unsigned(json.size()), "m/", nullptr, nullptr,
+                                                   reinterpret_cast<unsigned char*>(&zip[0]), unsigned(zip.size()), "");
+    ASSERT_TRUE(model != nullptr);
+    EXPECT_EQ(1u, model->get_num_children());
+    model->release(nullptr);
+    // Without the archive the JSON has no buffer to read.
+    LogCapture log;
+    EXPECT_EQ(nullptr, kernel->load_model_from_memory_gltf_v1(params, &json[0], unsigned(json.size()), "m/", nullptr,
+                                                              nullptr, nullptr, 0, nullptr));
+    EXPECT_EQ(1, log.count_containing("[error]\t[glTF] unable to parse memory"));
+}
+
+TEST_F(ModelLoaderTest, BrokenGltfFilesFailWithALogLine) {
+    const std::string bin = kstest::gltf_triangle_bin();
+    put("tri.bin", bin);
+    const std::string cycle = kstest::gltf_triangle_json("tri.bin", bin.size());
+    struct Case {
+        const char* what;
+        std::string json;
+        const char* logged;
+    } cases[] = {
+        {"positions past the buffer", kstest::gltf_triangle_json("tri.bin", bin.size(), 100), "reads past its buffer"},
+        {"attribute counts differ", kstest::gltf_triangle_json("tri.bin", bin.size(), 2), "has 3 elements, not 2"},
+        {"buffer outside the folder", kstest::gltf_triangle_json("../tri.bin", bin.size()),
+         "../tri.bin is outside the model's folder"},
+        {"absolute buffer path", kstest::gltf_triangle_json("/etc/passwd", bin.size()), "outside the model's folder"},
+        {"node cycle",
+         std::string(cycle).replace(cycle.find("\"nodes\":[{\"mesh\":0,"), strlen("\"nodes\":[{\"mesh\":0,"),
+                                    "\"nodes\":[{\"children\":[1]},{\"children\":[0]},{\"mesh\":0,"),
+         "its own ancestor"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        put("bad.gltf", c.json);
+        LogCapture log;
+        EXPECT_EQ(nullptr, kernel->load_model_from_file_gltf(params, "bad.gltf", dir.c_str(), nullptr, nullptr));
+        EXPECT_EQ(1, log.count(c.logged));
+        EXPECT_GE(log.count_containing("[error]"), 1);
+    }
+    // Indices past the vertices.
+    std::string indices = bin;
+    indices[64] = 7;
+    put("idx.bin", indices);
+    put("idx.gltf", kstest::gltf_triangle_json("idx.bin", bin.size()));
+    LogCapture log;
+    EXPECT_EQ(nullptr, kernel->load_model_from_file_gltf(params, "idx.gltf", dir.c_str(), nullptr, nullptr));
+    EXPECT_EQ(1, log.count("index 2 is past the 3 vertices"));
+}
