@@ -5,6 +5,7 @@
 #include "ksc_image_codec_tinyexr.h"
 #include "ksc_light.h"
 #include "ksc_loader3d_gltf.h"
+#include "ksc_loader3d_lib3ds.h"
 #include "ksc_loader3d_obj.h"
 #include "ksc_loader3d_obj_v2.h"
 #include "ksc_loader3d_stl.h"
@@ -57,7 +58,7 @@ Plugin* make_loader() {
 }
 
 const BuiltinLoader kBuiltinLoaders[LOADER_COUNT] = {
-    {"lib3ds", nullptr}, {"ObjLoaderV1", make_loader<Loader3D_OBJ>}, {"ObjLoaderV2", make_loader<Loader3D_OBJ_V2>},
+    {"lib3ds", make_loader<Loader3D_Lib3ds>}, {"ObjLoaderV1", make_loader<Loader3D_OBJ>}, {"ObjLoaderV2", make_loader<Loader3D_OBJ_V2>},
     {"STL", make_loader<Loader3D_STL>},    {"glTF", make_loader<Loader3D_CCGLTF>},
 };
 

@@ -1,5 +1,8 @@
 #include "ksc_loader3d_builtin.h"
 
+#include "ksc_mesh.h"
+#include "ksc_model.h"
+
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -73,6 +76,17 @@ bool is_name_inside_folder(const char* name) {
         p = end + 1;
     }
     return true;
+}
+
+Mesh* new_mesh(Model* model, const char* name, unsigned int vertices, unsigned int faces) {
+    Mesh* mesh = model->create_mesh();
+    if (name) mesh->set_name(name);
+    mesh->set_vertex_alloc_params_num_vertices(vertices);
+    if (!mesh->alloc_vertex_data() || !mesh->alloc_face_data(faces, false)) {
+        mesh->release(nullptr);
+        return nullptr;
+    }
+    return mesh;
 }
 
 } // namespace loader3d

@@ -8,6 +8,9 @@
 
 namespace ksc {
 
+class Mesh;
+class Model;
+
 class Loader3DBuiltin : public Loader3D {
 public:
     // Type 5, version 0.1.0, the build date and time as build information.
@@ -33,6 +36,10 @@ bool extension_is(const char* extension, const char* letters);
 // True for a name a model file may give for a file beside it: not empty, not absolute, no ".."
 // component and no backslash, so that it cannot leave the model's folder.
 bool is_name_inside_folder(const char* name);
+// A mesh of the model's layout with storage for `vertices` and `faces` (faces 0: no index data),
+// named when a name is given; null, nothing left behind, when the storage cannot be had. The
+// caller hangs it under the model.
+Mesh* new_mesh(Model* model, const char* name, unsigned int vertices, unsigned int faces);
 
 } // namespace loader3d
 

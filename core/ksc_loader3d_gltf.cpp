@@ -102,6 +102,8 @@ bool keep_image_undecoded(tinygltf::Image*, const int, std::string*, std::string
     return true;
 }
 
+const size_t kMaxZeroElements = size_t(1) << 20;
+
 int components_of(int type) {
     switch (type) {
     case TINYGLTF_TYPE_SCALAR: return 1;
@@ -165,7 +167,15 @@ bool check_accessor(const tinygltf::Model& m, size_t i, std::string* why) {
         *why = name + " has an unknown type";
         return false;
     }
-    if (a.bufferView < 0 || a.count == 0) return true;
+    // Without a buffer view the elements are zeros: nothing bounds their number but this.
+    if (a.bufferView < 0) {
+        if (a.count > kMaxZeroElements) {
+            *why = name + " has " + std::to_string(a.count) + " elements and no data";
+            return false;
+        }
+        return true;
+    }
+    if (a.count == 0) return true;
     if (size_t(a.bufferView) >= m.bufferViews.size()) {
         *why = name + " names a missing buffer view";
         return false;
@@ -206,6 +216,12 @@ bool check_primitive(const tinygltf::Model& m, const tinygltf::Primitive& p, std
             return false;
         }
         const tinygltf::Accessor& a = m.accessors[p.indices];
+        if (a.componentType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE &&
+            a.componentType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT &&
+            a.componentType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT) {
+            *why = "indices are not unsigned integers";
+            return false;
+        }
         if (a.bufferView >= 0 && count >= 0) {
             const tinygltf::BufferView& view = m.bufferViews[a.bufferView];
             const unsigned char* base = m.buffers[view.buffer].data.data() + view.byteOffset + a.byteOffset;
@@ -415,13 +431,9 @@ int build_primitive(Build& b, const tinygltf::Primitive& p, const mat4& world, s
     if (p.material >= 0 && !b.m.materials[p.material].name.empty())
         material = static_cast<Material*>(MaterialMgr::get()->get_resource(b.m.materials[p.material].name.c_str()));
 
-    Mesh* mesh = b.model->create_mesh();
-    mesh->set_vertex_alloc_params_num_vertices(vertices);
     // A mesh whose storage cannot be had is not hung under the model at all.
-    if (!mesh->alloc_vertex_data() || (faces && !mesh->alloc_face_data(faces, false))) {
-        mesh->release(nullptr);
-        return 0;
-    }
+    Mesh* mesh = loader3d::new_mesh(b.model, nullptr, vertices, faces);
+    if (!mesh) return 0;
     mesh->set_transform(world);
     b.model->add_child(mesh);
     const int material_id = material ? material->get_id() : 0;

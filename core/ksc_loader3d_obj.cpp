@@ -69,26 +69,20 @@ struct OBJ_Model {
     long faces_dropped = 0;
     long names_refused = 0;
 
-    int add_material(const std::string& name) {
+    // The entry of that name (127 characters compared), appended when there is none.
+    template <class T>
+    static int find_or_add(std::vector<T>& list, const std::string& name) {
         const std::string n = name.substr(0, kNameMax);
-        for (size_t i = 0; i < materials.size(); ++i)
-            if (materials[i].name == n) return int(i);
-        OBJ_Material m;
-        m.name = n;
-        m.index = int(materials.size());
-        materials.push_back(m);
-        return m.index;
+        for (size_t i = 0; i < list.size(); ++i)
+            if (list[i].name == n) return int(i);
+        T entry;
+        entry.name = n;
+        entry.index = int(list.size());
+        list.push_back(entry);
+        return entry.index;
     }
-    int add_group(const std::string& name) {
-        const std::string n = name.substr(0, kNameMax);
-        for (size_t i = 0; i < groups.size(); ++i)
-            if (groups[i].name == n) return int(i);
-        OBJ_Group g;
-        g.name = n;
-        g.index = int(groups.size());
-        groups.push_back(g);
-        return g.index;
-    }
+    int add_material(const std::string& name) { return find_or_add(materials, name); }
+    int add_group(const std::string& name) { return find_or_add(groups, name); }
     // The material of a group without its own: the first one the file defines or names.
     int first_material() const { return materials.size() >= 2 ? 1 : 0; }
 };
@@ -396,13 +390,8 @@ Mesh* build_mesh(Loader3D_OBJ* loader, OBJ_Model& obj, OBJ_Group& group, Model* 
         return nullptr;
     }
     const unsigned int triangles = unsigned(group.triangles.size());
-    Mesh* mesh = model->create_mesh();
-    mesh->set_name(group.name.c_str());
-    mesh->set_vertex_alloc_params_num_vertices(3 * triangles);
-    if (!mesh->alloc_vertex_data() || !mesh->alloc_face_data(triangles, false)) {
-        mesh->release(nullptr);
-        return nullptr;
-    }
+    Mesh* mesh = loader3d::new_mesh(model, group.name.c_str(), 3 * triangles, triangles);
+    if (!mesh) return nullptr;
     const int material_id = m.built ? m.built->get_id() : 0;
     if (m.built) mesh->add_material(m.built);
     vec4* face_normals = mesh->get_mesh_data() ? mesh->get_mesh_data()->get_face_normals_ptr() : nullptr;

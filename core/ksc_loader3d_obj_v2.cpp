@@ -90,13 +90,8 @@ Mesh* build_mesh(Loader3D_OBJ_V2* loader, const tinyobj::attrib_t& a, const tiny
                                shape.name.c_str(), dropped);
     if (faces.empty()) return nullptr;
     const unsigned int count = unsigned(faces.size());
-    Mesh* mesh = model->create_mesh();
-    mesh->set_name(shape.name.c_str());
-    mesh->set_vertex_alloc_params_num_vertices(3 * count);
-    if (!mesh->alloc_vertex_data() || !mesh->alloc_face_data(count, false)) {
-        mesh->release(nullptr);
-        return nullptr;
-    }
+    Mesh* mesh = loader3d::new_mesh(model, shape.name.c_str(), 3 * count, count);
+    if (!mesh) return nullptr;
     MaterialMgr* mgr = MaterialMgr::get();
     unsigned int n = 0;
     for (unsigned int i = 0; i < count; ++i) {

@@ -87,14 +87,9 @@ void Loader3D_STL::stl_free_all_triangles() {
 
 void Loader3D_STL::build_mesh(Model* model) {
     if (!_stl->triangles) return;
-    Mesh* mesh = model->create_mesh();
     const unsigned n = _stl->num_triangles;
-    mesh->set_vertex_alloc_params_num_vertices(3 * n);
-    if (!mesh->alloc_vertex_data()) {
-        mesh->release(nullptr);
-        return;
-    }
-    mesh->alloc_face_data(0, false);
+    Mesh* mesh = loader3d::new_mesh(model, nullptr, 3 * n, 0);
+    if (!mesh) return;
     unsigned v = 0;
     const vec4 white(1.0f, 1.0f, 1.0f, 1.0f);
     for (unsigned t = 0; t < n; ++t) {

@@ -134,6 +134,91 @@ inline Bytes glb_triangle() {
     return b;
 }
 
+// ---- 3DS: a tree of chunks (16-bit id, 32-bit length with the 6-byte header) ----
+
+inline Bytes chunk(uint32_t id, const Bytes& body) {
+    Bytes b;
+    put_u16(b, id);
+    put_u32(b, uint32_t(6 + body.size()));
+    return b + body;
+}
+
+inline Bytes rgb_chunk(float r, float g, float b) {
+    Bytes body;
+    put_f32(body, r);
+    put_f32(body, g);
+    put_f32(body, b);
+    return chunk(0x0010, body);
+}
+
+inline Bytes percent_chunk(unsigned percent) {
+    Bytes body;
+    put_u16(body, percent);
+    return chunk(0x0030, body);
+}
+
+struct Material3ds {
+    std::string name;
+    float diffuse[3];
+    unsigned shininess_percent;
+    std::string texture;
+};
+
+struct Mesh3ds {
+    std::string name;
+    std::vector<std::vector<float>> points;
+    std::vector<std::vector<unsigned>> faces;
+    std::string material; // of every face, or none
+};
+
+inline Bytes file_3ds(const std::vector<Material3ds>& materials, const std::vector<Mesh3ds>& meshes) {
+    Bytes edit;
+    for (const Material3ds& m : materials) {
+        Bytes body = chunk(0xA000, m.name + '\0') + chunk(0xA010, rgb_chunk(0.1f, 0.1f, 0.1f)) +
+                     chunk(0xA020, rgb_chunk(m.diffuse[0], m.diffuse[1], m.diffuse[2])) +
+                     chunk(0xA030, rgb_chunk(0.5f, 0.5f, 0.5f)) + chunk(0xA040, percent_chunk(m.shininess_percent));
+        if (!m.texture.empty()) body += chunk(0xA200, chunk(0xA300, m.texture + '\0'));
+        edit += chunk(0xAFFF, body);
+    }
+    for (const Mesh3ds& m : meshes) {
+        Bytes points;
+        put_u16(points, uint32_t(m.points.size()));
+        for (const auto& p : m.points)
+            for (float f : p)
+                put_f32(points, f);
+        Bytes faces;
+        put_u16(faces, uint32_t(m.faces.size()));
+        for (const auto& f : m.faces) {
+            for (unsigned i : f)
+                put_u16(faces, i);
+            put_u16(faces, 0);
+        }
+        if (!m.material.empty()) {
+            Bytes group = m.material + '\0';
+            put_u16(group, uint32_t(m.faces.size()));
+            for (size_t i = 0; i < m.faces.size(); ++i)
+                put_u16(group, uint32_t(i));
+            faces += chunk(0x4130, group);
+        }
+        Bytes matrix;
+        const float identity[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+        for (float f : identity)
+            put_f32(matrix, f);
+        const Bytes trimesh = chunk(0x4110, points) + chunk(0x4120, faces) + chunk(0x4160, matrix);
+        edit += chunk(0x4000, m.name + '\0' + chunk(0x4100, trimesh));
+    }
+    Bytes version;
+    put_u32(version, 3);
+    return chunk(0x4D4D, chunk(0x0002, version) + chunk(0x3D3D, edit));
+}
+
+// Two meshes: a triangle in material "m3_red" and a quad of two faces without material.
+inline Bytes file_3ds_sample(const std::string& prefix = "m3_") {
+    return file_3ds({{prefix + "red", {1, 0, 0}, 50, "red.png"}, {prefix + "green", {0, 1, 0}, 0, ""}},
+                    {{"tri", {{1, 2, 3}, {2, 2, 3}, {1, 3, 3}}, {{0, 1, 2}}, prefix + "red"},
+                     {"quad", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {{0, 1, 2}, {0, 2, 3}}, ""}});
+}
+
 inline uint32_t crc32_of(const Bytes& data) {
     uint32_t crc = 0xFFFFFFFFu;
     for (unsigned char c : data) {

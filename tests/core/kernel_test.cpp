@@ -26,7 +26,7 @@ std::string app_dir() {
 const char kFixtureFile[] = "plugin_ksc_testfixture_x32.so";
 
 // The built-in plug-ins in the order start-up lists them.
-const std::vector<std::string> kBuiltins = {"stb", "tinyexr", "ObjLoaderV1", "ObjLoaderV2", "STL", "glTF"};
+const std::vector<std::string> kBuiltins = {"stb", "tinyexr", "lib3ds", "ObjLoaderV1", "ObjLoaderV2", "STL", "glTF"};
 
 // The kernel and the plug-in manager are process-wide: every test starts and ends with a stopped
 // kernel, an empty plug-in list and an empty search path.
@@ -127,7 +127,7 @@ TEST_F(KernelTest, StartAndStopRunOnceEachWithTheBuiltinsInOrder) {
     EXPECT_EQ(1u, log.count_containing("Tarvix Core 0.45.0.0 (codename: Halvor) initialization ok."));
     EXPECT_TRUE(log.has("[info ]\tTarvix Core 0.45.0.0 (codename: Halvor) initialization ok."));
     // The two codecs are built in; the five 3D loaders are named in their order.
-    EXPECT_EQ((std::vector<std::string>{"inserted stb", "inserted tinyexr", "missing lib3ds", "inserted ObjLoaderV1",
+    EXPECT_EQ((std::vector<std::string>{"inserted stb", "inserted tinyexr", "inserted lib3ds", "inserted ObjLoaderV1",
                                         "inserted ObjLoaderV2", "inserted STL", "inserted glTF"}),
               builtin_lines(log));
 
@@ -398,7 +398,7 @@ TEST_F(KernelTest, LoadersAreChosenByExactName) {
     EXPECT_EQ((std::vector<std::string>{"a.fbx | material + mesh + camera | models/ | res/",
                                         "b.fbx | material + mesh + camera | models/ | other/"}),
               fbx->scene_calls);
-    // No built-in 3DS loader in this process: nothing to call.
+    // The kernel is not started, so there is no built-in 3DS loader to call.
     EXPECT_EQ(0, kernel->load_scene_from_file_lib3ds_v1(&scene, "a.3ds", "m/", "r/"));
 
     EXPECT_STREQ("ObjLoaderV1", kernel->get_current_3d_obj_loader_name());

@@ -4,6 +4,7 @@
 #include "ksc_mesh_data.h"
 #include "ksc_model.h"
 #include "ksc_plugin_mgr.h"
+#include "ksc_scene.h"
 
 #include "kstest.h"
 #include "kstest_log.h"
@@ -367,4 +368,52 @@ TEST_F(ModelLoaderTest, BrokenGltfFilesFailWithALogLine) {
     LogCapture log;
     EXPECT_EQ(nullptr, kernel->load_model_from_file_gltf(params, "idx.gltf", dir.c_str(), nullptr, nullptr));
     EXPECT_EQ(1, log.count("index 2 is past the 3 vertices"));
+}
+
+TEST_F(ModelLoaderTest, ThreeDsGivesMaterialsAndMeshesTurnedToYUp) {
+    put("sample.3DS", kstest::file_3ds_sample());
+    ksc::Model* model = load("sample.3DS");
+    ASSERT_TRUE(model != nullptr);
+    ASSERT_EQ(2u, model->get_num_children());
+    ASSERT_EQ(2u, model->get_num_materials());
+    const bool tri_first = std::string("tri") == mesh_at(model, 0)->get_name();
+    ksc::Mesh* tri = mesh_at(model, tri_first ? 0 : 1);
+    ksc::Mesh* quad = mesh_at(model, tri_first ? 1 : 0);
+    EXPECT_STREQ("tri", tri->get_name());
+    EXPECT_EQ(3, tri->get_num_vertices());
+    EXPECT_EQ(1, tri->get_num_faces());
+    EXPECT_EQ(4, quad->get_num_vertices());
+    EXPECT_EQ(2, quad->get_num_faces());
+    expect_vec(tri->get_vertex_position(0), 1, 3, -2, 1); // (x, y, z) -> (x, z, -y)
+    expect_vec(quad->get_vertex_normal(0), 0, 1, 0, 0);  // +z of the file is up
+    ksc::Material* red = model->get_material_by_name("m3_red");
+    ASSERT_TRUE(red != nullptr);
+    expect_vec(red->get_diffuse(), 1, 0, 0, 1);
+    EXPECT_NEAR(64.0f, red->get_shininess(), 0.01f); // 2^(10 x 0.5 + 1)
+    ASSERT_EQ(1u, red->async_loading_get_num_texture_filenames());
+    EXPECT_STREQ("red.png", red->async_loading_get_texture_filename(0));
+    EXPECT_TRUE(tri->get_material(red->get_id()) != nullptr);
+    // Faces without material take the first one of the file's list.
+    ksc::Material* green = model->get_material_by_name("m3_green");
+    ASSERT_TRUE(green != nullptr);
+    EXPECT_EQ(1u, quad->get_num_materials());
+    EXPECT_TRUE(quad->get_material(red->get_id()) || quad->get_material(green->get_id()));
+    model->release(nullptr);
+
+    // A scene load also gives the model to the scene.
+    ksc::Scene scene;
+    EXPECT_EQ(1, kernel->load_scene_from_file_lib3ds_v1(&scene, "sample.3DS", dir.c_str(), nullptr));
+    ASSERT_EQ(1u, scene.model_get_num());
+    EXPECT_EQ(2u, scene.model_get_by_index(0)->get_num_children());
+}
+
+TEST_F(ModelLoaderTest, ThreeDsFacesWithAMissingVertexAreDropped) {
+    put("bad.3ds", kstest::file_3ds({}, {{"bad", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, {{0, 1, 2}, {0, 1, 40000}}, ""}}));
+    LogCapture log;
+    ksc::Model* model = kernel->load_model_from_file_lib3ds(params, "bad.3ds", dir.c_str(), nullptr);
+    ASSERT_TRUE(model != nullptr);
+    ASSERT_EQ(1u, model->get_num_children());
+    EXPECT_EQ(1, mesh_at(model, 0)->get_num_faces());
+    EXPECT_EQ(1, log.count("1 faces name a missing vertex: dropped"));
+    model->release(nullptr);
 }
