@@ -34,9 +34,10 @@ namespace {
 // ---- The calls the loader makes, on lib3ds 1.3 ----
 // Faces there name their material, where the loader works with positions in the material list.
 
-// lib3ds works out every face's normal while it reads, before a caller can look at the indices: a
-// face naming a vertex past its mesh's list is set to (0, 0, 0) in the bytes first, and dropped
-// after the read with the other faces that name nothing.
+// lib3ds trusts what it reads: it works out every face's normal while it reads, before a caller can
+// look at the indices, and writes material names to the faces a group names. The bytes are checked
+// first: a face naming a vertex past its mesh's list is set to (0, 0, 0) and dropped after the read,
+// and a file whose chunks or arrays do not fit is not handed over at all.
 struct Bytes3ds {
     unsigned char* data;
     uint64_t size;
@@ -53,51 +54,79 @@ uint32_t get_u32(const unsigned char* p) {
     return get_u16(p) | get_u16(p + 2) << 16;
 }
 
-// The chunks in [begin, end): id and body range of each, the length held inside the range.
+// The chunks in [begin, end): id and body range of each. False when a length leaves the range or
+// is shorter than its header: lib3ds would walk such a chunk without end or out of its parent.
 template <class F>
-void for_each_chunk(unsigned char* data, uint64_t begin, uint64_t end, F f) {
-    while (begin + 6 <= end) {
+bool for_each_chunk(unsigned char* data, uint64_t begin, uint64_t end, F f) {
+    while (begin < end) {
+        if (begin + 6 > end) return false;
         const uint32_t id = get_u16(data + begin), len = get_u32(data + begin + 2);
-        if (len < 6 || begin + len > end) return;
-        f(id, begin + 6, begin + len);
+        if (len < 6 || begin + len > end) return false;
+        if (!f(id, begin + 6, begin + len)) return false;
         begin += len;
     }
+    return true;
 }
 
-unsigned clear_bad_faces(unsigned char* data, uint64_t begin, uint64_t end) {
+// A triangle mesh: its arrays fit their chunks, the faces' material groups name faces it has, and
+// faces naming a vertex past the (last) point list are cleared. False for a mesh lib3ds would
+// misread.
+bool check_trimesh(unsigned char* data, uint64_t begin, uint64_t end, unsigned* cleared) {
     uint32_t points = 0;
-    for_each_chunk(data, begin, end, [&](uint32_t id, uint64_t b, uint64_t e) {
-        if (id == 0x4110 && b + 2 <= e) points = get_u16(data + b);
+    bool ok = for_each_chunk(data, begin, end, [&](uint32_t id, uint64_t b, uint64_t e) {
+        if (id == 0x4110) {
+            if (b + 2 > e) return false;
+            points = get_u16(data + b);
+            return b + 2 + 12 * uint64_t(points) <= e;
+        }
+        if (id == 0x4140) return b + 2 <= e && b + 2 + 8 * uint64_t(get_u16(data + b)) <= e;
+        return true;
     });
-    unsigned cleared = 0;
-    for_each_chunk(data, begin, end, [&](uint32_t id, uint64_t b, uint64_t e) {
-        if (id != 0x4120 || b + 2 > e) return;
+    if (!ok) return false;
+    return for_each_chunk(data, begin, end, [&](uint32_t id, uint64_t b, uint64_t e) {
+        if (id != 0x4120) return true;
+        if (b + 2 > e) return false;
         const uint32_t faces = get_u16(data + b);
-        for (uint64_t i = 0, at = b + 2; i < faces && at + 8 <= e; ++i, at += 8)
+        const uint64_t list_end = b + 2 + 8 * uint64_t(faces);
+        // Faces without any vertex: the library would work their normals out of no list at all.
+        if (list_end > e || (faces && !points)) return false;
+        for (uint64_t at = b + 2; at < list_end; at += 8)
             if (get_u16(data + at) >= points || get_u16(data + at + 2) >= points || get_u16(data + at + 4) >= points) {
                 memset(data + at, 0, 6);
-                ++cleared;
+                ++*cleared;
             }
+        return for_each_chunk(data, list_end, e, [&](uint32_t sub, uint64_t sb, uint64_t se) {
+            if (sub != 0x4130) return true;
+            uint64_t at = sb;
+            while (at < se && data[at])
+                ++at;
+            if (at + 3 > se) return false;
+            const uint32_t n = get_u16(data + at + 1);
+            if (at + 3 + 2 * uint64_t(n) > se) return false;
+            for (uint32_t i = 0; i < n; ++i)
+                if (get_u16(data + at + 3 + 2 * i) >= faces) return false;
+            return true;
+        });
     });
-    return cleared;
 }
 
-// Main chunk, editor, objects (a name, then their parts), triangle meshes.
-unsigned sanitize_faces(unsigned char* data, uint64_t begin, uint64_t end) {
-    unsigned cleared = 0;
-    for_each_chunk(data, begin, end, [&](uint32_t id, uint64_t b, uint64_t e) {
-        if (id == 0x4D4D || id == 0x3D3D) {
-            cleared += sanitize_faces(data, b, e);
-        } else if (id == 0x4000) {
+// Main chunk, editor, objects (a name, then their parts), triangle meshes. False for a file whose
+// structure lib3ds would misread.
+bool check_chunks(unsigned char* data, uint64_t begin, uint64_t end, unsigned* cleared, int depth) {
+    if (depth > 8) return false;
+    return for_each_chunk(data, begin, end, [&](uint32_t id, uint64_t b, uint64_t e) {
+        if (id == 0x4D4D || id == 0x3D3D) return check_chunks(data, b, e, cleared, depth + 1);
+        if (id == 0x4000) {
             uint64_t name_end = b;
             while (name_end < e && data[name_end])
                 ++name_end;
-            if (name_end < e) cleared += sanitize_faces(data, name_end + 1, e);
-        } else if (id == 0x4100) {
-            cleared += clear_bad_faces(data, b, e);
+            if (name_end >= e) return false;
+            return for_each_chunk(data, name_end + 1, e, [&](uint32_t sub, uint64_t sb, uint64_t se) {
+                return sub != 0x4100 || check_trimesh(data, sb, se, cleared);
+            });
         }
+        return true;
     });
-    return cleared;
 }
 
 Lib3dsBool io_error(void* self) {
@@ -143,7 +172,10 @@ Lib3dsFile* file_open(const char* path, unsigned* cleared) {
     unsigned int size = 0;
     unsigned char* data = utils::file_content_read(path, &size);
     if (!data) return nullptr;
-    *cleared = sanitize_faces(data, 0, size);
+    if (size < 6 || get_u16(data) != 0x4D4D || !check_chunks(data, 0, size, cleared, 0)) {
+        utils::file_content_free(data);
+        return nullptr;
+    }
     Bytes3ds bytes{data, size};
     Lib3dsIo* io = lib3ds_io_new(&bytes, io_error, io_seek, io_tell, io_read, io_write);
     Lib3dsFile* file = io ? lib3ds_file_new() : nullptr;
