@@ -417,3 +417,33 @@ TEST_F(ModelLoaderTest, ThreeDsFacesWithAMissingVertexAreDropped) {
     EXPECT_EQ(1, log.count("1 faces name a missing vertex: dropped"));
     model->release(nullptr);
 }
+
+TEST_F(ModelLoaderTest, OutsideLoadersAndUnreadableFilesGiveNullWithALine) {
+    struct Case {
+        const char* what;
+        ksc::Model* (*load)(ksc::Kernel*, const ksc::MeshDataVertexAttribsAllocParams&, const char*);
+        const char* logged;
+    } cases[] = {
+        {"FBX", [](ksc::Kernel* k, const ksc::MeshDataVertexAttribsAllocParams& p,
+                   const char* d) { return k->load_model_from_file_fbx(p, "a.fbx", d, nullptr); },
+         "*** no 3D loader named FBX is loaded"},
+        {"Assimp", [](ksc::Kernel* k, const ksc::MeshDataVertexAttribsAllocParams& p,
+                      const char* d) { return k->load_model_from_file_assimp_v2(p, "a.dae", d, nullptr, ""); },
+         "*** no 3D loader named Assimp is loaded"},
+        {"model missing from the zip", [](ksc::Kernel* k, const ksc::MeshDataVertexAttribsAllocParams& p,
+                                          const char* d) {
+             return k->load_model_from_file_gltf_v2(p, (std::string(d) + "none.zip").c_str(), "a.gltf", d, nullptr,
+                                                    nullptr);
+         },
+         "*** unable to extract model (a.gltf) from zip file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LogCapture log;
+        EXPECT_EQ(nullptr, c.load(kernel, params, dir.c_str()));
+        EXPECT_EQ(1, log.count(c.logged));
+    }
+    // A file that no loader reads: every loader is tried, the model goes.
+    put("note.txt", "not a model");
+    EXPECT_EQ(nullptr, load("note.txt"));
+}
