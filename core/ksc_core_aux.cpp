@@ -98,6 +98,26 @@ int vk_cleanup() {
     return 1;
 }
 
+Model* load_model_from_file(const MeshDataVertexAttribsAllocParams& params, const char* file,
+                            const char* model_dir, const char* resource_dir) {
+    return Kernel::get()->load_model_from_file(params, file, model_dir, resource_dir);
+}
+
+Model* load_model_from_file_lib3ds(const MeshDataVertexAttribsAllocParams& params, const char* file,
+                                   const char* model_dir, const char* resource_dir) {
+    return Kernel::get()->load_model_from_file_lib3ds(params, file, model_dir, resource_dir);
+}
+
+Model* load_model_from_file_obj(const MeshDataVertexAttribsAllocParams& params, const char* file,
+                                const char* model_dir, const char* resource_dir) {
+    return Kernel::get()->load_model_from_file_obj(params, file, model_dir, resource_dir);
+}
+
+Model* load_model_from_file_fbx(const MeshDataVertexAttribsAllocParams& params, const char* file,
+                                const char* model_dir, const char* resource_dir) {
+    return Kernel::get()->load_model_from_file_fbx(params, file, model_dir, resource_dir);
+}
+
 } // namespace aux
 
 } // namespace ksc

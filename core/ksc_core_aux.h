@@ -10,10 +10,22 @@ namespace ksc {
 class GpuProgramData;
 class Light;
 class Material;
+class MeshDataVertexAttribsAllocParams;
+class Model;
 class Object;
 class Plugin;
 
 namespace aux {
+
+// Forward to the kernel's model operations of the same name; null when no loader reads the file.
+Model* load_model_from_file(const MeshDataVertexAttribsAllocParams& params, const char* file,
+                            const char* model_dir, const char* resource_dir);
+Model* load_model_from_file_lib3ds(const MeshDataVertexAttribsAllocParams& params, const char* file,
+                                   const char* model_dir, const char* resource_dir);
+Model* load_model_from_file_obj(const MeshDataVertexAttribsAllocParams& params, const char* file,
+                                const char* model_dir, const char* resource_dir);
+Model* load_model_from_file_fbx(const MeshDataVertexAttribsAllocParams& params, const char* file,
+                                const char* model_dir, const char* resource_dir);
 
 // Forward to the kernel's operations of the same name.
 bool compute_object_vertex_color(Object* object, unsigned int vertex_index, vec4& out, Material* material,

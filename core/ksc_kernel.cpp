@@ -4,8 +4,15 @@
 #include "ksc_image_codec_stb.h"
 #include "ksc_image_codec_tinyexr.h"
 #include "ksc_light.h"
+#include "ksc_loader3d_gltf.h"
+#include "ksc_loader3d_lib3ds.h"
+#include "ksc_loader3d_obj.h"
+#include "ksc_loader3d_obj_v2.h"
+#include "ksc_loader3d_stl.h"
 #include "ksc_log.h"
 #include "ksc_material.h"
+#include "ksc_mesh_data.h"
+#include "ksc_model.h"
 #include "ksc_object.h"
 #include "ksc_plugin_interfaces.h"
 #include "ksc_plugin_mgr.h"
@@ -13,6 +20,7 @@
 #include "ksc_texture_mgr.h"
 #include "ksc_utils.h"
 #include "ksc_utils_sqlite.h"
+#include "ksc_utils_zip.h"
 #include "ksc_vertex.h"
 
 #include <cmath>
@@ -44,9 +52,14 @@ struct BuiltinLoader {
     Plugin* (*create)();
 };
 
+template <class T>
+Plugin* make_loader() {
+    return new T;
+}
+
 const BuiltinLoader kBuiltinLoaders[LOADER_COUNT] = {
-    {"lib3ds", nullptr}, {"ObjLoaderV1", nullptr}, {"ObjLoaderV2", nullptr},
-    {"STL", nullptr},    {"glTF", nullptr},
+    {"lib3ds", make_loader<Loader3D_Lib3ds>}, {"ObjLoaderV1", make_loader<Loader3D_OBJ>}, {"ObjLoaderV2", make_loader<Loader3D_OBJ_V2>},
+    {"STL", make_loader<Loader3D_STL>},    {"glTF", make_loader<Loader3D_CCGLTF>},
 };
 
 // The first 3D loader listed under exactly that name, or null.
@@ -64,6 +77,48 @@ Loader3D* find_loader3d(const char* name) {
 void set_loader_dirs(Loader3D* loader, const char* model_dir, const char* resource_dir) {
     if (model_dir) loader->set_model_dir(model_dir);
     if (resource_dir) loader->set_resource_dir(resource_dir);
+}
+
+// The model a load fills, with the caller's vertex layout.
+Model* new_model(const MeshDataVertexAttribsAllocParams& params) {
+    Model* model = new Model;
+    model->set_mesh_vertex_alloc_params(params);
+    return model;
+}
+
+// The model when the loader filled it; otherwise it goes, with whatever meshes a failing loader
+// already hung under it (a plain delete would leave those behind).
+Model* keep_if(Model* model, int loaded) {
+    if (loaded) return model;
+    model->release(nullptr);
+    return nullptr;
+}
+
+bool empty(const char* s) {
+    return !s || !*s;
+}
+
+// A named loader that is missing is said so: FBX and Assimp are outside plug-ins that may not be
+// there at all, and a silent null would leave a script guessing.
+Loader3D* named_loader(const char* name, const char* model_dir, const char* resource_dir) {
+    Loader3D* loader = find_loader3d(name);
+    if (!loader) {
+        LogMgr::get()->tracef_error("*** no 3D loader named %s is loaded", name);
+        return nullptr;
+    }
+    set_loader_dirs(loader, model_dir, resource_dir);
+    return loader;
+}
+
+// A model file taken out of a zip archive, or null (said in the log); freed with zip_free.
+unsigned char* extract_model(const char* zip_file, const char* file_in_zip, unsigned int* size) {
+    unsigned char* buffer = utils::zip_extract_file(zip_file, file_in_zip, size);
+    if (!buffer || *size == 0) {
+        LogMgr::get()->tracef_error("*** unable to extract model (%s) from zip file (%s)", file_in_zip, zip_file);
+        utils::zip_free(buffer);
+        return nullptr;
+    }
+    return buffer;
 }
 
 float clamp01(float v) {
@@ -544,6 +599,169 @@ int Kernel::loader3d_is_extension_supported(const char* loader_name, const char*
     if (!loader_name || !extension) return 0;
     Loader3D* loader = find_loader3d(loader_name);
     return loader && loader->is_extension_supported(extension) ? 1 : 0;
+}
+
+// ---- Models ----
+
+Model* Kernel::load_model_from_file(const MeshDataVertexAttribsAllocParams& params, const char* file,
+                                    const char* model_dir, const char* resource_dir) {
+    if (!file) return nullptr;
+    Model* model = new_model(params);
+    PluginMgr* mgr = PluginMgr::get();
+    const unsigned int count = mgr->get_num_plugins_by_type(PLUGIN_TYPE_LOADER_3D);
+    for (unsigned int i = 0; i < count; ++i) {
+        Loader3D* loader = static_cast<Loader3D*>(mgr->get_plugin_by_type(PLUGIN_TYPE_LOADER_3D, i));
+        if (!loader) continue;
+        set_loader_dirs(loader, model_dir, resource_dir);
+        if (loader->load_from_file(model, file)) return model;
+    }
+    return keep_if(model, 0);
+}
+
+Model* Kernel::load_model_from_file_obj(const MeshDataVertexAttribsAllocParams& params, const char* file,
+                                        const char* model_dir, const char* resource_dir) {
+    if (!file) return nullptr;
+    Model* model = new_model(params);
+    Loader3D* loader = nullptr;
+    for (int which : {LOADER_OBJ_V1, LOADER_OBJ_V2}) {
+        Plugin* p = _data->loaders[which];
+        if (p && strncmp(p->get_name(), _data->obj_loader_name.c_str(), kLoaderNameCompare) == 0) {
+            loader = static_cast<Loader3D*>(p);
+            break;
+        }
+    }
+    if (!loader) return keep_if(model, 0);
+    set_loader_dirs(loader, model_dir, resource_dir);
+    return keep_if(model, loader->load_from_file(model, file));
+}
+
+// One of the built-in loaders by its slot.
+static Model* load_with_builtin(Plugin* plugin, const MeshDataVertexAttribsAllocParams& params, const char* file,
+                                const char* model_dir, const char* resource_dir, const char* options,
+                                bool v2) {
+    if (!file || !plugin) return nullptr;
+    Loader3D* loader = static_cast<Loader3D*>(plugin);
+    Model* model = new_model(params);
+    set_loader_dirs(loader, model_dir, resource_dir);
+    return keep_if(model, v2 ? loader->load_from_file_v2(model, file, options) : loader->load_from_file(model, file));
+}
+
+Model* Kernel::load_model_from_file_lib3ds(const MeshDataVertexAttribsAllocParams& params, const char* file,
+                                           const char* model_dir, const char* resource_dir) {
+    return load_with_builtin(_data->loaders[LOADER_LIB3DS], params, file, model_dir, resource_dir, nullptr, false);
+}
+
+Model* Kernel::load_model_from_file_stl(const MeshDataVertexAttribsAllocParams& params, const char* file,
+                                        const char* model_dir, const char* resource_dir) {
+    return load_with_builtin(_data->loaders[LOADER_STL], params, file, model_dir, resource_dir, nullptr, false);
+}
+
+Model* Kernel::load_model_from_file_gltf(const MeshDataVertexAttribsAllocParams& params, const char* file,
+                                         const char* model_dir, const char* resource_dir, const char* options) {
+    return load_with_builtin(_data->loaders[LOADER_GLTF], params, file, model_dir, resource_dir, options, true);
+}
+
+// A glTF JSON inside an archive names its buffer file, which sits in the same archive: the loader
+// gets the archive's name too, or it would look for the buffer on disk and never find it.
+Model* Kernel::load_model_from_file_gltf_v2(const MeshDataVertexAttribsAllocParams& params, const char* zip_file,
+                                            const char* file_in_zip, const char* model_dir,
+                                            const char* resource_dir, const char* options) {
+    if (empty(file_in_zip) || empty(zip_file)) return nullptr;
+    unsigned int size = 0;
+    unsigned char* buffer = extract_model(zip_file, file_in_zip, &size);
+    if (!buffer) return nullptr;
+    Model* model = load_model_from_memory_v2("glTF", params, buffer, size, model_dir, resource_dir, options,
+                                             nullptr, 0, zip_file);
+    utils::zip_free(buffer);
+    return model;
+}
+
+Model* Kernel::load_model_from_memory_gltf_v1(const MeshDataVertexAttribsAllocParams& params, void* data,
+                                              unsigned int size, const char* model_dir, const char* resource_dir,
+                                              const char* options, unsigned char* data2, unsigned int size2,
+                                              const char* name2) {
+    return load_model_from_memory_v2("glTF", params, data, size, model_dir, resource_dir, options, data2, size2,
+                                     name2);
+}
+
+Model* Kernel::load_model_from_file_fbx(const MeshDataVertexAttribsAllocParams& params, const char* file,
+                                        const char* model_dir, const char* resource_dir) {
+    return load_model_from_file_v2("FBX", params, file, model_dir, resource_dir, nullptr);
+}
+
+Model* Kernel::load_model_from_file_fbx_v2(const MeshDataVertexAttribsAllocParams& params, const char* file,
+                                           const char* model_dir, const char* resource_dir, const char* options) {
+    return load_model_from_file_v2("FBX", params, file, model_dir, resource_dir, options);
+}
+
+Model* Kernel::load_model_from_file_assimp(const MeshDataVertexAttribsAllocParams& params, const char* file,
+                                           const char* model_dir, const char* resource_dir) {
+    return load_model_from_file_v2("Assimp", params, file, model_dir, resource_dir, nullptr);
+}
+
+Model* Kernel::load_model_from_file_assimp_v2(const MeshDataVertexAttribsAllocParams& params, const char* file,
+                                              const char* model_dir, const char* resource_dir,
+                                              const char* options) {
+    return load_model_from_file_v2("Assimp", params, file, model_dir, resource_dir, options);
+}
+
+Model* Kernel::load_model_from_file_assimp_v3(const MeshDataVertexAttribsAllocParams& params, const char* zip_file,
+                                              const char* file_in_zip, const char* model_dir,
+                                              const char* resource_dir, const char* options) {
+    return load_model_from_file_v3("Assimp", params, zip_file, file_in_zip, model_dir, resource_dir, options);
+}
+
+Model* Kernel::load_model_from_memory_assimp_v1(const MeshDataVertexAttribsAllocParams& params, void* data,
+                                                unsigned int size, const char* model_dir,
+                                                const char* resource_dir, const char* options) {
+    return load_model_from_memory_v1("Assimp", params, data, size, model_dir, resource_dir, options);
+}
+
+Model* Kernel::load_model_from_file_v2(const char* loader_name, const MeshDataVertexAttribsAllocParams& params,
+                                       const char* file, const char* model_dir, const char* resource_dir,
+                                       const char* options) {
+    if (empty(file) || empty(loader_name)) return nullptr;
+    Loader3D* loader = named_loader(loader_name, model_dir, resource_dir);
+    if (!loader) return nullptr;
+    Model* model = new_model(params);
+    return keep_if(model, loader->load_from_file_v2(model, file, options));
+}
+
+Model* Kernel::load_model_from_file_v3(const char* loader_name, const MeshDataVertexAttribsAllocParams& params,
+                                       const char* zip_file, const char* file_in_zip, const char* model_dir,
+                                       const char* resource_dir, const char* options) {
+    if (empty(file_in_zip) || empty(loader_name) || empty(zip_file)) return nullptr;
+    unsigned int size = 0;
+    unsigned char* buffer = extract_model(zip_file, file_in_zip, &size);
+    if (!buffer) return nullptr;
+    Model* model = nullptr;
+    if (Loader3D* loader = named_loader(loader_name, model_dir, resource_dir)) {
+        model = new_model(params);
+        model = keep_if(model, loader->load_from_memory_v2(model, buffer, size, options));
+    }
+    utils::zip_free(buffer);
+    return model;
+}
+
+Model* Kernel::load_model_from_memory_v1(const char* loader_name, const MeshDataVertexAttribsAllocParams& params,
+                                         void* data, unsigned int size, const char* model_dir,
+                                         const char* resource_dir, const char* options) {
+    if (!data || size == 0 || empty(loader_name)) return nullptr;
+    Loader3D* loader = named_loader(loader_name, model_dir, resource_dir);
+    if (!loader) return nullptr;
+    Model* model = new_model(params);
+    return keep_if(model, loader->load_from_memory_v2(model, data, size, options));
+}
+
+Model* Kernel::load_model_from_memory_v2(const char* loader_name, const MeshDataVertexAttribsAllocParams& params,
+                                         void* data, unsigned int size, const char* model_dir,
+                                         const char* resource_dir, const char* options, unsigned char* data2,
+                                         unsigned int size2, const char* name2) {
+    if (!data || size == 0 || empty(loader_name)) return nullptr;
+    Loader3D* loader = named_loader(loader_name, model_dir, resource_dir);
+    if (!loader) return nullptr;
+    Model* model = new_model(params);
+    return keep_if(model, loader->load_from_memory_v3(model, data, size, options, data2, size2, name2));
 }
 
 // ---- Per-vertex lighting ----

@@ -11,6 +11,8 @@ class GpuRenderTarget;
 class Light;
 class Log;
 class Material;
+class MeshDataVertexAttribsAllocParams;
+class Model;
 class Object;
 class Plugin;
 class Renderer;
@@ -115,6 +117,59 @@ public:
     Texture* create_depth_texture_from_render_target(GpuRenderTarget* target);
 
     // ---- 3D loaders ----
+    // Each model operation makes a model with `params`, hands it to a loader after setting the
+    // loader's model and resource directories (null keeps the loader's), and returns it filled, or
+    // null (the model deleted) when the loader fails or is missing. The loaders log their errors.
+    // Every 3D loader in turn, the first that reads the file wins.
+    Model* load_model_from_file(const MeshDataVertexAttribsAllocParams& params, const char* file,
+                                const char* model_dir, const char* resource_dir);
+    // The built-in OBJ loader named by the current OBJ loader name.
+    Model* load_model_from_file_obj(const MeshDataVertexAttribsAllocParams& params, const char* file,
+                                    const char* model_dir, const char* resource_dir);
+    Model* load_model_from_file_lib3ds(const MeshDataVertexAttribsAllocParams& params, const char* file,
+                                       const char* model_dir, const char* resource_dir);
+    Model* load_model_from_file_stl(const MeshDataVertexAttribsAllocParams& params, const char* file,
+                                    const char* model_dir, const char* resource_dir);
+    Model* load_model_from_file_gltf(const MeshDataVertexAttribsAllocParams& params, const char* file,
+                                     const char* model_dir, const char* resource_dir, const char* options);
+    // A glTF file inside a zip archive.
+    Model* load_model_from_file_gltf_v2(const MeshDataVertexAttribsAllocParams& params, const char* zip_file,
+                                        const char* file_in_zip, const char* model_dir,
+                                        const char* resource_dir, const char* options);
+    // glTF or GLB bytes; the second block is a zip archive that holds the buffer file.
+    Model* load_model_from_memory_gltf_v1(const MeshDataVertexAttribsAllocParams& params, void* data,
+                                          unsigned int size, const char* model_dir, const char* resource_dir,
+                                          const char* options, unsigned char* data2, unsigned int size2,
+                                          const char* name2);
+    // The FBX and Assimp loaders are outside plug-ins: without one loaded these log and give null.
+    Model* load_model_from_file_fbx(const MeshDataVertexAttribsAllocParams& params, const char* file,
+                                    const char* model_dir, const char* resource_dir);
+    Model* load_model_from_file_fbx_v2(const MeshDataVertexAttribsAllocParams& params, const char* file,
+                                       const char* model_dir, const char* resource_dir, const char* options);
+    Model* load_model_from_file_assimp(const MeshDataVertexAttribsAllocParams& params, const char* file,
+                                       const char* model_dir, const char* resource_dir);
+    Model* load_model_from_file_assimp_v2(const MeshDataVertexAttribsAllocParams& params, const char* file,
+                                          const char* model_dir, const char* resource_dir, const char* options);
+    Model* load_model_from_file_assimp_v3(const MeshDataVertexAttribsAllocParams& params, const char* zip_file,
+                                          const char* file_in_zip, const char* model_dir,
+                                          const char* resource_dir, const char* options);
+    Model* load_model_from_memory_assimp_v1(const MeshDataVertexAttribsAllocParams& params, void* data,
+                                            unsigned int size, const char* model_dir, const char* resource_dir,
+                                            const char* options);
+    // Named-loader forms: only the first 3D loader of that name is tried.
+    Model* load_model_from_file_v2(const char* loader_name, const MeshDataVertexAttribsAllocParams& params,
+                                   const char* file, const char* model_dir, const char* resource_dir,
+                                   const char* options);
+    Model* load_model_from_file_v3(const char* loader_name, const MeshDataVertexAttribsAllocParams& params,
+                                   const char* zip_file, const char* file_in_zip, const char* model_dir,
+                                   const char* resource_dir, const char* options);
+    Model* load_model_from_memory_v1(const char* loader_name, const MeshDataVertexAttribsAllocParams& params,
+                                     void* data, unsigned int size, const char* model_dir,
+                                     const char* resource_dir, const char* options);
+    Model* load_model_from_memory_v2(const char* loader_name, const MeshDataVertexAttribsAllocParams& params,
+                                     void* data, unsigned int size, const char* model_dir,
+                                     const char* resource_dir, const char* options, unsigned char* data2,
+                                     unsigned int size2, const char* name2);
     void set_current_3d_obj_loader_name(const char* name); // a copy; null is ignored
     const char* get_current_3d_obj_loader_name() const;
     // 0 when the scene, the file or the loader is missing.

@@ -7,6 +7,7 @@
 #include "ksc_log.h"
 #include "ksc_material.h"
 #include "ksc_mesh_data.h"
+#include "ksc_model.h"
 #include "ksc_node.h"
 #include "ksc_object.h"
 #include "ksc_renderer.h"
@@ -29,7 +30,7 @@ struct Scene::SceneData {
     Object* root = new Object;
     std::vector<Camera*> cameras;
     std::vector<Model*> models;
-    MeshDataVertexAttribsAllocParams mesh_alloc_params; // kept for the models to come
+    MeshDataVertexAttribsAllocParams mesh_alloc_params;
 };
 
 Scene::Scene() : _data(new SceneData) {
@@ -142,22 +143,29 @@ Camera* Scene::camera_get(int id) const {
     return nullptr;
 }
 
-// Models are not built yet: the scene creates none and says so; its list stays empty.
-
 Model* Scene::model_create() {
-    LogMgr::get()->tracef_warning("Scene %s: models are not supported yet.", _data->name.c_str());
-    return nullptr;
+    Model* model = new Model;
+    model->set_mesh_vertex_alloc_params(_data->mesh_alloc_params);
+    _data->models.push_back(model);
+    return model;
 }
 
-bool Scene::model_kill(Renderer*, Model* model) {
-    return erase_from(_data->models, model);
+bool Scene::model_kill(Renderer* renderer, Model* model) {
+    if (!erase_from(_data->models, model)) return false;
+    model->release(renderer, nullptr);
+    return true;
 }
 
-void Scene::model_kill_all(Renderer*) {
-    _data->models.clear();
+void Scene::model_kill_all(Renderer* renderer) {
+    std::vector<Model*> models;
+    models.swap(_data->models);
+    for (Model* m : models)
+        m->release(renderer, nullptr);
 }
 
-Model* Scene::model_get(int) const {
+Model* Scene::model_get(int id) const {
+    for (Model* m : _data->models)
+        if (m->get_id() == id) return m;
     return nullptr;
 }
 

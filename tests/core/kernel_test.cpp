@@ -25,6 +25,9 @@ std::string app_dir() {
 
 const char kFixtureFile[] = "plugin_ksc_testfixture_x32.so";
 
+// The built-in plug-ins in the order start-up lists them.
+const std::vector<std::string> kBuiltins = {"stb", "tinyexr", "lib3ds", "ObjLoaderV1", "ObjLoaderV2", "STL", "glTF"};
+
 // The kernel and the plug-in manager are process-wide: every test starts and ends with a stopped
 // kernel, an empty plug-in list and an empty search path.
 class KernelTest : public testing::Test {
@@ -124,13 +127,13 @@ TEST_F(KernelTest, StartAndStopRunOnceEachWithTheBuiltinsInOrder) {
     EXPECT_EQ(1u, log.count_containing("Tarvix Core 0.45.0.0 (codename: Halvor) initialization ok."));
     EXPECT_TRUE(log.has("[info ]\tTarvix Core 0.45.0.0 (codename: Halvor) initialization ok."));
     // The two codecs are built in; the five 3D loaders are named in their order.
-    EXPECT_EQ(
-        (std::vector<std::string>{"inserted stb", "inserted tinyexr", "missing lib3ds", "missing ObjLoaderV1",
-                                  "missing ObjLoaderV2", "missing STL", "missing glTF"}),
-        builtin_lines(log));
+    EXPECT_EQ((std::vector<std::string>{"inserted stb", "inserted tinyexr", "inserted lib3ds", "inserted ObjLoaderV1",
+                                        "inserted ObjLoaderV2", "inserted STL", "inserted glTF"}),
+              builtin_lines(log));
 
     ksc::PluginMgr* mgr = ksc::PluginMgr::get();
-    EXPECT_EQ((std::vector<std::string>{"stb", "tinyexr"}), listed());
+    EXPECT_EQ(kBuiltins, listed());
+    EXPECT_EQ(kBuiltins.size() - 2, mgr->get_num_plugins_by_type(ksc::PLUGIN_TYPE_LOADER_3D));
     EXPECT_EQ(2u, mgr->get_num_plugins_by_type(ksc::PLUGIN_TYPE_IMAGE_CODEC));
     for (unsigned int i = 0; i < 2; ++i) {
         ksc::Plugin* codec = mgr->get_plugin_by_index(i);
@@ -148,10 +151,11 @@ TEST_F(KernelTest, StartAndStopRunOnceEachWithTheBuiltinsInOrder) {
     EXPECT_FALSE(kernel->is_started());
     EXPECT_EQ(1u, log.count_containing("Tarvix Core stopped ok."));
     EXPECT_TRUE(log.has("[info ]\tTarvix Core stopped ok."));
+    // The codecs go first (with the texture manager), then the loaders in their order.
     const std::vector<std::string> lines = builtin_lines(log);
-    ASSERT_EQ(9u, lines.size());
-    EXPECT_EQ("removed stb", lines[7]);
-    EXPECT_EQ("removed tinyexr", lines[8]);
+    ASSERT_EQ(7u + kBuiltins.size(), lines.size());
+    for (size_t i = 0; i < kBuiltins.size(); ++i)
+        EXPECT_EQ("removed " + kBuiltins[i], lines[7 + i]);
     EXPECT_TRUE(listed().empty());
     char path[16] = "x";
     kernel->plugin_search_path_get(path, sizeof(path));
@@ -163,7 +167,7 @@ TEST_F(KernelTest, RestartMakesTheBuiltinsAnew) {
     const int first_stb = ksc::PluginMgr::get()->get_plugin_by_index(0)->get_id();
     ASSERT_EQ(1, kernel->stop());
     ASSERT_EQ(1, kernel->start());
-    EXPECT_EQ((std::vector<std::string>{"stb", "tinyexr"}), listed());
+    EXPECT_EQ(kBuiltins, listed());
     EXPECT_NE(first_stb, ksc::PluginMgr::get()->get_plugin_by_index(0)->get_id());
     EXPECT_EQ(2, ksc::PluginMgr::get()->get_plugin_by_index(0)->get_ref());
 }
@@ -295,12 +299,12 @@ TEST_F(KernelTest, UnloadingABuiltinCodecByIdLeavesNothingBehind) {
     EXPECT_EQ(0, kernel->unload_plugin(stb->get_id())); // destroyed: no reference left anywhere
     // Only the pointer's value is compared: the texture manager no longer lists it.
     EXPECT_EQ(0, ksc::TextureMgr::get()->unregister_image_codec_plugin(stb_codec));
-    EXPECT_EQ((std::vector<std::string>{"tinyexr"}), listed());
+    EXPECT_EQ(std::vector<std::string>(kBuiltins.begin() + 1, kBuiltins.end()), listed());
     EXPECT_EQ(2, mgr->get_plugin_by_index(0)->get_ref());
 
     EXPECT_EQ(1, kernel->stop());
     std::vector<std::string> lines = builtin_lines(log);
-    EXPECT_EQ("removed tinyexr", lines.back());
+    EXPECT_EQ("removed tinyexr", lines[lines.size() - (kBuiltins.size() - 1)]);
     EXPECT_EQ(1u, log.count_containing("Core plugin (stb::")); // only its insertion
     EXPECT_TRUE(listed().empty());
 }
@@ -394,7 +398,7 @@ TEST_F(KernelTest, LoadersAreChosenByExactName) {
     EXPECT_EQ((std::vector<std::string>{"a.fbx | material + mesh + camera | models/ | res/",
                                         "b.fbx | material + mesh + camera | models/ | other/"}),
               fbx->scene_calls);
-    // No built-in 3DS loader in this process: nothing to call.
+    // The kernel is not started, so there is no built-in 3DS loader to call.
     EXPECT_EQ(0, kernel->load_scene_from_file_lib3ds_v1(&scene, "a.3ds", "m/", "r/"));
 
     EXPECT_STREQ("ObjLoaderV1", kernel->get_current_3d_obj_loader_name());

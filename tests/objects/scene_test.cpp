@@ -12,6 +12,8 @@
 #include "kstest_log.h"
 #include "track_node.h"
 
+#include "ksc_model.h"
+
 #include <atomic>
 #include <cstdio>
 #include <string>
@@ -276,12 +278,14 @@ TEST(Scene, ModelList) {
     EXPECT_FALSE(s->model_remove(nullptr));
     EXPECT_FALSE(s->model_kill(nullptr, nullptr));
     EXPECT_EQ(nullptr, s->model_get_by_index(0));
-    // Models are not there yet: creating one fails with a warning and lists nothing.
-    kstest::LogCapture log;
-    EXPECT_EQ(nullptr, s->model_create());
-    EXPECT_EQ(0u, s->model_get_num());
-    EXPECT_TRUE(mgr()->kill_scene(nullptr, s));
-    EXPECT_EQ(1, log.count("models are not supported yet"));
+    ksc::Model* m = s->model_create();
+    ksc::Model* n = s->model_create();
+    ASSERT_TRUE(m && n);
+    EXPECT_EQ(2u, s->model_get_num());
+    EXPECT_EQ(n, s->model_get(n->get_id()));
+    EXPECT_TRUE(s->model_remove(m));
+    EXPECT_TRUE(mgr()->kill_scene(nullptr, s)); // n goes with the scene
+    m->release(nullptr);
 }
 
 TEST(SceneRenderer, DrawsPlainObjectGroupsUnderTheStartOnce) {

@@ -1,0 +1,46 @@
+// What the five built-in 3D loaders share: their plug-in identity, the file-name tests and the rule
+// that names read from a model file stay inside the model's folder.
+#pragma once
+
+#include "ksc_plugin_interfaces.h"
+
+#include <string>
+
+namespace ksc {
+
+class Mesh;
+class Model;
+
+class Loader3DBuiltin : public Loader3D {
+public:
+    // Type 5, version 0.1.0, the build date and time as build information.
+    Loader3DBuiltin(const char* name, const char* description);
+    ~Loader3DBuiltin() override;
+
+    int initialize() override;
+    int terminate() override;
+    // Scenes are read by the 3DS loader alone.
+    int load_scene_from_file(Scene* scene, const char* file, const char* what) override;
+    int load_from_file_v2(Model* model, const char* file, const char* options) override;
+
+    // The model directory followed directly by `file` (the directory carries its own separator).
+    std::string model_path(const char* file) const;
+};
+
+namespace loader3d {
+
+// True when `file` is longer than `ext` plus one character and ends with `ext`, letter case aside.
+bool file_name_ends_with(const char* file, const char* ext);
+// True for an extension of more than three characters: "." then `letters`, letter case aside.
+bool extension_is(const char* extension, const char* letters);
+// True for a name a model file may give for a file beside it: not empty, not absolute, no ".."
+// component and no backslash, so that it cannot leave the model's folder.
+bool is_name_inside_folder(const char* name);
+// A mesh of the model's layout with storage for `vertices` and `faces` (faces 0: no index data),
+// named when a name is given; null, nothing left behind, when the storage cannot be had. The
+// caller hangs it under the model.
+Mesh* new_mesh(Model* model, const char* name, unsigned int vertices, unsigned int faces);
+
+} // namespace loader3d
+
+} // namespace ksc
