@@ -1,6 +1,7 @@
 #include "ksc_image_codec_stb.h"
 
 #include "ksc_image.h"
+#include "ksc_image_decoders.h"
 
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
@@ -55,74 +56,117 @@ int u8_components(PIXEL_FORMAT f) {
     }
 }
 
+// Most pixels one byte of input can give in each format left to stb_image, by its tightest coding
+// (1-bit rows, runs, LZW strings, packets). A header that declares more than the whole input could
+// code is damaged or hostile: decoding it would only fill a huge picture with nothing.
+uint64_t stb_pixels_per_byte(const unsigned char* data, unsigned size) {
+    static const struct {
+        const char* magic;
+        uint64_t pixels_per_byte;
+    } formats[] = {
+        {"BM", 8},          {"GIF8", 4096},     {"8BPS", 64},      {"\x53\x80\xF6\x34", 16384},
+        {"P5", 1},          {"P6", 1},          {"#?RADIANCE", 16}, {"#?RGBE", 16},
+    };
+    for (const auto& f : formats) {
+        const size_t n = strlen(f.magic);
+        if (size >= n && memcmp(data, f.magic, n) == 0) return f.pixels_per_byte;
+    }
+    return 64; // TGA, which has no signature: runs of 128 one-byte pixels in 2 bytes
+}
+
+// The declared size is read before anything is allocated; a picture above the limits is refused
+// with a line that names it, the only message the codec writes.
+void log_refused(Plugin* codec, const char* source, int64_t w, int64_t h) {
+    codec->tracef_error("loading %s refused: %lld x %lld pixels is above the limit of %u x %u", source,
+                        static_cast<long long>(w), static_cast<long long>(h), IMAGE_MAX_SIDE, IMAGE_MAX_SIDE);
+}
+
+PIXEL_FORMAT decoded_format(bool as_float, int channels) {
+    if (as_float)
+        return channels == 1   ? PIXEL_FORMAT_R_F32
+               : channels == 4 ? PIXEL_FORMAT_RGBA_F32
+                               : PIXEL_FORMAT_RGB_F32;
+    return channels == 1   ? PIXEL_FORMAT_R_U8
+           : channels == 2 ? PIXEL_FORMAT_RG_U8
+           : channels == 4 ? PIXEL_FORMAT_RGBA_U8
+                           : PIXEL_FORMAT_RGB_U8;
+}
+
+// PNG and JPEG: libpng and libjpeg-turbo decode into 8-bit pixels; float requests take the stb
+// decoder's conversion of them.
+bool store_decoded(Image* image, const DecodedImage& d, bool as_float, int channels) {
+    if (!image->create(d.width, d.height, 1, decoded_format(as_float, channels), false, true)) return false;
+    const size_t count = size_t(d.width) * size_t(d.height);
+    if (as_float)
+        image_u8_to_linear_f32(d.pixels, image->get_f32_ptr(), count, channels);
+    else
+        memcpy(image->get_u8_ptr(), d.pixels, count * size_t(channels));
+    return true;
+}
+
 // Decodes with the channel count and float-ness asked, then copies into a new owned image buffer.
-// `name` is the file name for messages, null for memory.
+// `name` is the file name for the refusal line, null for memory. Failures are the callers' to report.
 bool decode(Plugin* codec, Image* image, const unsigned char* data, unsigned size, bool as_float,
             int channels, const char* name) {
     const char* source = name ? name : "image from memory";
-    if (size > unsigned(INT_MAX)) {
-        codec->tracef_error("loading %s failed: %u bytes is too large", source, size);
+    if (size > unsigned(INT_MAX)) return false;
+
+    DecodedImage decoded;
+    IMAGE_DECODE_RESULT result = decode_png(data, size, channels, &decoded);
+    if (result == IMAGE_DECODE_NOT_MINE) result = decode_jpeg(data, size, channels, &decoded);
+    if (result != IMAGE_DECODE_NOT_MINE) {
+        if (result == IMAGE_DECODE_TOO_LARGE) log_refused(codec, source, decoded.width, decoded.height);
+        const bool ok = result == IMAGE_DECODE_OK && store_decoded(image, decoded, as_float, channels);
+        delete[] decoded.pixels;
+        return ok;
+    }
+
+    int w = 0, h = 0, file_channels = 0;
+    if (!stbi_info_from_memory(data, int(size), &w, &h, &file_channels)) return false;
+    if (!image_size_allowed(w, h)) {
+        log_refused(codec, source, w, h);
         return false;
     }
-    int w = 0, h = 0, file_channels = 0;
+    if (uint64_t(w) * uint64_t(h) > uint64_t(size) * stb_pixels_per_byte(data, size)) return false;
+
+    w = h = 0;
     void* pixels =
         as_float
             ? static_cast<void*>(stbi_loadf_from_memory(data, int(size), &w, &h, &file_channels, channels))
             : static_cast<void*>(stbi_load_from_memory(data, int(size), &w, &h, &file_channels, channels));
-    if (!pixels) {
-        const char* reason = stbi_failure_reason();
-        codec->tracef_error("loading %s failed: %s", source, reason ? reason : "unknown error");
-        return false;
-    }
-    PIXEL_FORMAT format;
-    if (as_float)
-        format = channels == 1   ? PIXEL_FORMAT_R_F32
-                 : channels == 4 ? PIXEL_FORMAT_RGBA_F32
-                                 : PIXEL_FORMAT_RGB_F32;
-    else
-        format = channels == 1   ? PIXEL_FORMAT_R_U8
-                 : channels == 2 ? PIXEL_FORMAT_RG_U8
-                 : channels == 4 ? PIXEL_FORMAT_RGBA_U8
-                                 : PIXEL_FORMAT_RGB_U8;
-    bool ok = w > 0 && h > 0 && image->create(uint32_t(w), uint32_t(h), 1, format, false, true);
+    if (!pixels) return false;
+    bool ok = image_size_allowed(w, h) &&
+              image->create(uint32_t(w), uint32_t(h), 1, decoded_format(as_float, channels), false, true);
     if (ok) {
         const size_t count = size_t(w) * size_t(h) * size_t(channels);
         if (as_float)
             memcpy(image->get_f32_ptr(), pixels, count * sizeof(float));
         else
             memcpy(image->get_u8_ptr(), pixels, count);
-    } else {
-        codec->tracef_error("loading %s failed: no memory for %d x %d pixels", source, w, h);
     }
     stbi_image_free(pixels);
     return ok;
 }
 
 // Reads the whole file plus a terminating zero byte; the length read must match the file's size.
-unsigned char* read_file(Plugin* codec, const char* file, unsigned* size) {
+unsigned char* read_file(const char* file, unsigned* size) {
     FILE* fp = fopen(file, "rb");
-    if (!fp) {
-        codec->tracef_error("loading %s failed: cannot open the file", file);
-        return nullptr;
-    }
+    if (!fp) return nullptr;
     long length = -1;
     if (fseek(fp, 0, SEEK_END) == 0) length = ftell(fp);
     if (length < 0 || length >= long(INT_MAX) || fseek(fp, 0, SEEK_SET) != 0) {
         fclose(fp);
-        codec->tracef_error("loading %s failed: cannot read the file", file);
         return nullptr;
     }
     unsigned char* buffer = new (std::nothrow) unsigned char[size_t(length) + 1];
     if (!buffer) {
         fclose(fp);
-        codec->tracef_error("loading %s failed: no memory for %ld bytes", file, length);
         return nullptr;
     }
     const size_t got = fread(buffer, 1, size_t(length), fp);
     fclose(fp);
     if (got != size_t(length)) {
         delete[] buffer;
-        codec->tracef_error("loading %s failed: cannot read the file", file);
         return nullptr;
     }
     buffer[length] = 0;
@@ -190,7 +234,7 @@ int ImageCodecStb::terminate() {
 bool ImageCodecStb::load_image_from_file(Image* image, const char* file, bool, PIXEL_FORMAT wanted) {
     if (!image || !file) return false;
     unsigned size = 0;
-    unsigned char* data = read_file(this, file, &size);
+    unsigned char* data = read_file(file, &size);
     if (!data) return false;
     const bool ok = load_any(this, image, data, size, wanted, file);
     delete[] data;
@@ -200,7 +244,7 @@ bool ImageCodecStb::load_image_from_file(Image* image, const char* file, bool, P
 bool ImageCodecStb::load_hdr_image_from_file(Image* image, const char* file, bool, PIXEL_FORMAT wanted) {
     if (!image || !file) return false;
     unsigned size = 0;
-    unsigned char* data = read_file(this, file, &size);
+    unsigned char* data = read_file(file, &size);
     if (!data) return false;
     const bool ok = load_hdr(this, image, data, size, wanted, file);
     delete[] data;

@@ -246,7 +246,7 @@ TEST(ImageCodec, DecoderDeliversTheFormatItWasAskedFor) {
     }
 }
 
-TEST(ImageCodec, DamagedFilesFailWithALogLine) {
+TEST(ImageCodec, DamagedFilesFailWithoutAMessage) {
     kstest::TempDir dir;
     ksc::ImageCodecStb stb;
     Image src;
@@ -286,24 +286,23 @@ TEST(ImageCodec, DamagedFilesFailWithALogLine) {
             << f.name;
         EXPECT_EQ(img.get_width(), 0u) << f.name; // nothing is made before a good decode
         EXPECT_EQ(img.get_u8_ptr(), nullptr);
-        EXPECT_EQ(log.count_containing("[error]\t[stb] loading " + path + " failed: "), 2u) << f.name;
         std::string data = f.data + '\0';
         EXPECT_FALSE(stb.load_image_from_memory(&img, reinterpret_cast<unsigned char*>(&data[0]),
                                                 unsigned(data.size()), false, ksc::PIXEL_FORMAT_RGBA_U8))
             << f.name;
     }
-    EXPECT_EQ(log.count_containing("[error]\t[stb] loading image from memory failed: "), std::size(files));
 
     Image img;
     EXPECT_FALSE(
         stb.load_image_from_file(&img, dir.file("missing.png").c_str(), false, ksc::PIXEL_FORMAT_RGB_U8));
-    EXPECT_EQ(log.count_containing("missing.png failed"), 1u);
     EXPECT_FALSE(stb.load_image_from_file(&img, dir.path().c_str(), false, ksc::PIXEL_FORMAT_RGB_U8));
     EXPECT_FALSE(stb.load_image_from_file(nullptr, png.c_str(), false, ksc::PIXEL_FORMAT_RGB_U8));
     EXPECT_FALSE(stb.load_image_from_file(&img, nullptr, false, ksc::PIXEL_FORMAT_RGB_U8));
     unsigned char byte = 0;
     EXPECT_FALSE(stb.load_image_from_memory(&img, &byte, 0, false, ksc::PIXEL_FORMAT_RGB_U8));
     EXPECT_FALSE(stb.load_image_from_memory(&img, nullptr, 10, false, ksc::PIXEL_FORMAT_RGB_U8));
+    // The codec writes no messages: its callers report a failed load.
+    EXPECT_TRUE(log.messages().empty()) << log.messages().front();
 }
 
 TEST(ImageCodec, ExrLoadsAsFloatRgba) {
