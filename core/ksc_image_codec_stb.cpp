@@ -74,6 +74,34 @@ uint64_t stb_pixels_per_byte(const unsigned char* data, unsigned size) {
     return 64; // TGA, which has no signature: runs of 128 one-byte pixels in 2 bytes
 }
 
+bool is_pnm(const unsigned char* data, unsigned size) {
+    return size >= 2 && data[0] == 'P' && (data[1] == '5' || data[1] == '6');
+}
+
+// stb_image reads the numbers of a PNM header into an int without a bound; a header with a number
+// of more than nine digits is not handed to it. Whitespace and comments are skipped as it skips them.
+bool pnm_numbers_fit(const unsigned char* data, unsigned size) {
+    size_t i = 2;
+    for (int number = 0; number < 3; ++number) {
+        while (i < size) {
+            if (data[i] == ' ' || (data[i] >= '\t' && data[i] <= '\r')) {
+                ++i;
+            } else if (data[i] == '#') {
+                while (i < size && data[i] != '\n' && data[i] != '\r')
+                    ++i;
+            } else {
+                break;
+            }
+        }
+        size_t digits = 0;
+        for (; i < size && data[i] >= '0' && data[i] <= '9'; ++i)
+            ++digits;
+        if (digits > 9) return false;
+        if (digits == 0) break;
+    }
+    return true;
+}
+
 // The declared size is read before anything is allocated; a picture above the limits is refused
 // with a line that names it, the only message the codec writes.
 void log_refused(Plugin* codec, const char* source, int64_t w, int64_t h) {
@@ -121,7 +149,12 @@ bool decode(Plugin* codec, Image* image, const unsigned char* data, unsigned siz
         return ok;
     }
 
+    // stb_image takes any input that starts with 0xFF for a JPEG file, and its JPEG reader is the one
+    // libjpeg-turbo replaces: such an input is not handed to it (only a TGA with an identification
+    // field of 255 bytes could start so).
+    if (size == 0 || data[0] == 0xFF) return false;
     int w = 0, h = 0, file_channels = 0;
+    if (is_pnm(data, size) && !pnm_numbers_fit(data, size)) return false;
     if (!stbi_info_from_memory(data, int(size), &w, &h, &file_channels)) return false;
     if (!image_size_allowed(w, h)) {
         log_refused(codec, source, w, h);
@@ -130,6 +163,21 @@ bool decode(Plugin* codec, Image* image, const unsigned char* data, unsigned siz
     if (uint64_t(w) * uint64_t(h) > uint64_t(size) * stb_pixels_per_byte(data, size)) return false;
 
     w = h = 0;
+    // stb_image converts the channels of 16-bit PNM files with its 8-bit step, past the end of its
+    // buffers: they are decoded in the file's own channels and converted here.
+    if (is_pnm(data, size) && stbi_is_16_bit_from_memory(data, int(size))) {
+        unsigned char* natural = stbi_load_from_memory(data, int(size), &w, &h, &file_channels, 0);
+        if (!natural) return false;
+        DecodedImage own;
+        own.width = uint32_t(w);
+        own.height = uint32_t(h);
+        if (image_size_allowed(w, h))
+            own.pixels = image_convert_channels(natural, size_t(w) * size_t(h), file_channels, channels);
+        stbi_image_free(natural);
+        const bool ok = own.pixels && store_decoded(image, own, as_float, channels);
+        delete[] own.pixels;
+        return ok;
+    }
     void* pixels =
         as_float
             ? static_cast<void*>(stbi_loadf_from_memory(data, int(size), &w, &h, &file_channels, channels))

@@ -25,9 +25,16 @@ void one_line(char* out, size_t size, const char* text) {
         if (out[i] == '\n' || out[i] == '\r') out[i] = ' ';
 }
 
-// Header checks that tinyexr leaves out, done before it allocates anything for the picture. Sizes
-// are formed in 64 bits from the header's 32-bit fields.
-const int EXR_REFUSED = 1;
+void log_reader_error(Plugin* codec, const char* file, const char* err) {
+    if (err && *err) {
+        char text[512];
+        one_line(text, sizeof(text), err);
+        codec->tracef_error("loading %s failed: %s", file, text);
+    } else {
+        codec->tracef_error("loading %s failed.", file);
+    }
+}
+
 // No EXR compression gives more than about 1.4 kB per byte read (zlib's 1032 for 4/3 of PXR24).
 const uint64_t EXR_MAX_EXPANSION = 2048;
 
@@ -50,46 +57,151 @@ int64_t ceil_div(int64_t a, int64_t b) {
     return (a + b - 1) / b;
 }
 
-// False when the file is not an EXR single-part picture whose declared sizes it can hold; a picture
-// above the size limits is refused with a line that names the file.
-bool header_fits(Plugin* codec, const char* file, const unsigned char* data, size_t size) {
+// Reads and checks the header before the reader allocates anything for the picture: a size above
+// the limits is refused, and so is one that the file's bytes cannot hold. Sizes are formed in 64
+// bits. Failures are logged with the file's name; the header is the caller's to free either way.
+bool read_header(Plugin* codec, const char* file, const unsigned char* data, size_t size, EXRHeader* header) {
     EXRVersion version;
-    if (ParseEXRVersionFromMemory(&version, data, size) != TINYEXR_SUCCESS) return true; // the reader says why
-    if (version.multipart || version.non_image) return true;
-    EXRHeader header;
-    InitEXRHeader(&header);
-    const char* err = nullptr;
-    if (ParseEXRHeaderFromMemory(&header, &version, data, size, &err) != TINYEXR_SUCCESS) {
-        if (err) FreeEXRErrorMessage(err);
-        FreeEXRHeader(&header);
-        return true;
+    if (ParseEXRVersionFromMemory(&version, data, size) != TINYEXR_SUCCESS) {
+        codec->tracef_error("loading %s failed: not an EXR file", file);
+        return false;
     }
-    const int64_t w = int64_t(header.data_window.max_x) - header.data_window.min_x + 1;
-    const int64_t h = int64_t(header.data_window.max_y) - header.data_window.min_y + 1;
-    bool fits = image_size_allowed(w, h);
-    if (!fits) {
+    if (version.multipart || version.non_image) {
+        codec->tracef_error("loading %s failed: multi-part and deep images are not read", file);
+        return false;
+    }
+    const char* err = nullptr;
+    if (ParseEXRHeaderFromMemory(header, &version, data, size, &err) != TINYEXR_SUCCESS) {
+        log_reader_error(codec, file, err);
+        if (err) FreeEXRErrorMessage(err);
+        return false;
+    }
+    const int64_t w = int64_t(header->data_window.max_x) - header->data_window.min_x + 1;
+    const int64_t h = int64_t(header->data_window.max_y) - header->data_window.min_y + 1;
+    if (!image_size_allowed(w, h)) {
         codec->tracef_error("loading %s refused: %lld x %lld pixels is above the limit of %u x %u", file,
                             static_cast<long long>(w), static_cast<long long>(h), IMAGE_MAX_SIDE,
                             IMAGE_MAX_SIDE);
-    } else {
-        uint64_t bytes_per_pixel = 0;
-        for (int i = 0; i < header.num_channels; ++i)
-            bytes_per_pixel += header.pixel_types[i] == TINYEXR_PIXELTYPE_HALF ? 2 : 4;
-        const bool tiled = header.tiled != 0;
-        fits = header.num_channels > 0 && header.num_channels <= 1024 &&
-               (!tiled || image_size_allowed(header.tile_size_x, header.tile_size_y));
-        if (fits) {
-            const int64_t blocks = tiled ? ceil_div(w, header.tile_size_x) * ceil_div(h, header.tile_size_y)
-                                         : ceil_div(h, exr_lines_per_block(header.compression_type));
-            // Every block has an 8-byte entry in the offset table, and no block expands beyond the
-            // compression's limit.
-            fits = uint64_t(blocks) * 8 <= size &&
-                   uint64_t(w) * uint64_t(h) * bytes_per_pixel <= uint64_t(size) * EXR_MAX_EXPANSION;
-        }
-        if (!fits) codec->tracef_error("loading %s failed: the header declares more than the file holds", file);
+        return false;
     }
-    FreeEXRHeader(&header);
+    uint64_t bytes_per_pixel = 0;
+    for (int i = 0; i < header->num_channels; ++i)
+        bytes_per_pixel += header->pixel_types[i] == TINYEXR_PIXELTYPE_HALF ? 2 : 4;
+    const bool tiled = header->tiled != 0;
+    bool fits = header->num_channels > 0 && header->num_channels <= 1024 &&
+                (!tiled || image_size_allowed(header->tile_size_x, header->tile_size_y));
+    if (fits) {
+        const int64_t blocks = tiled ? ceil_div(w, header->tile_size_x) * ceil_div(h, header->tile_size_y)
+                                     : ceil_div(h, exr_lines_per_block(header->compression_type));
+        // Every block has an 8-byte entry in the offset table, and no block expands beyond what its
+        // compression can give.
+        fits = uint64_t(blocks) * 8 <= size &&
+               uint64_t(w) * uint64_t(h) * bytes_per_pixel <= uint64_t(size) * EXR_MAX_EXPANSION;
+    }
+    if (!fits) codec->tracef_error("loading %s failed: the header declares more than the file holds", file);
     return fits;
+}
+
+float sample(unsigned char* const* channels, int c, size_t index) {
+    float v;
+    memcpy(&v, channels[c] + index * sizeof(float), sizeof(float)); // FLOAT and UINT samples alike
+    return v;
+}
+
+// Where RGBA comes from, as the reader's whole-file loader takes it: a one-channel picture fills all
+// four, others need R, G and B, and alpha is 1 where the file has none (-1). Null when the picture
+// has them all, else why not.
+const char* rgba_channels(const EXRHeader& header, const EXRImage& exr, int index[4]) {
+    index[0] = index[1] = index[2] = index[3] = -1;
+    if (header.num_channels == 1) {
+        index[0] = index[1] = index[2] = index[3] = 0;
+    } else {
+        static const char* const names[4] = {"R", "G", "B", "A"};
+        for (int c = 0; c < header.num_channels; ++c)
+            for (int k = 0; k < 4; ++k)
+                if (strcmp(header.channels[c].name, names[k]) == 0) index[k] = c;
+        if (index[0] < 0) return "R channel not found";
+        if (index[1] < 0) return "G channel not found";
+        if (index[2] < 0) return "B channel not found";
+    }
+    if (!header.tiled) {
+        if (!exr.images) return "no pixel data";
+        for (int k = 0; k < 4; ++k)
+            if (index[k] >= 0 && !exr.images[index[k]]) return "no pixel data";
+    }
+    return nullptr;
+}
+
+// The channels as RGBA floats into `out` of w x h pixels; tiles of the first level are placed by
+// their tile coordinates, and what lies outside the picture is left out.
+void copy_rgba(const EXRHeader& header, const EXRImage& exr, const int index[4], float* out, size_t w, size_t h) {
+    auto put = [&](unsigned char* const* src, size_t from, size_t to) {
+        for (int k = 0; k < 4; ++k)
+            out[to * 4 + size_t(k)] = index[k] >= 0 ? sample(src, index[k], from) : 1.0f;
+    };
+    if (!header.tiled) {
+        for (size_t i = 0; i < w * h; ++i)
+            put(exr.images, i, i);
+        return;
+    }
+    const int64_t tw = header.tile_size_x, th = header.tile_size_y;
+    for (int t = 0; t < exr.num_tiles; ++t) {
+        const EXRTile& tile = exr.tiles[t];
+        if (!tile.images || tile.level_x != 0 || tile.level_y != 0) continue;
+        bool complete = true;
+        for (int k = 0; k < 4; ++k)
+            if (index[k] >= 0 && !tile.images[index[k]]) complete = false;
+        if (!complete) continue;
+        for (int64_t j = 0; j < th; ++j)
+            for (int64_t i = 0; i < tw; ++i) {
+                const int64_t x = int64_t(tile.offset_x) * tw + i, y = int64_t(tile.offset_y) * th + j;
+                if (x < 0 || y < 0 || x >= int64_t(w) || y >= int64_t(h)) continue;
+                put(tile.images, size_t(i + j * tw), size_t(x) + size_t(y) * w);
+            }
+    }
+}
+
+// The reader's steps one by one, so that whatever it made is freed on every path.
+bool decode_exr(Plugin* codec, Image* image, const char* file, const unsigned char* data, size_t size) {
+    EXRHeader header;
+    InitEXRHeader(&header);
+    if (!read_header(codec, file, data, size, &header)) {
+        FreeEXRHeader(&header);
+        return false;
+    }
+    for (int i = 0; i < header.num_channels; ++i)
+        if (header.pixel_types[i] == TINYEXR_PIXELTYPE_HALF) header.requested_pixel_types[i] = TINYEXR_PIXELTYPE_FLOAT;
+    EXRImage exr;
+    InitEXRImage(&exr);
+    // After a failed decode the reader frees the picture itself, by this count, and leaves its
+    // pointers dangling: it is freed here only after a success.
+    exr.num_channels = header.num_channels;
+    const char* err = nullptr;
+    int index[4];
+    const char* why = nullptr;
+    const bool decoded = LoadEXRImageFromMemory(&exr, &header, data, size, &err) == TINYEXR_SUCCESS;
+    bool ok = decoded;
+    if (!ok) {
+        log_reader_error(codec, file, err);
+    } else if (!image_size_allowed(exr.width, exr.height)) {
+        codec->tracef_error("loading %s failed: empty image", file);
+        ok = false;
+    } else if ((why = rgba_channels(header, exr, index)) != nullptr) {
+        codec->tracef_error("loading %s failed: %s", file, why);
+        ok = false;
+    } else if (!image->create(uint32_t(exr.width), uint32_t(exr.height), 1, PIXEL_FORMAT_RGBA_F32,
+                                     header.tiled != 0, true)) {
+        codec->tracef_error("loading %s failed: no memory for %d x %d pixels", file, exr.width, exr.height);
+        ok = false;
+    } else {
+        // Tiles that the file leaves out stay zero.
+        copy_rgba(header, exr, index, image->get_f32_ptr(), size_t(exr.width), size_t(exr.height));
+        codec->tracef("EXR image (%s) loaded - Size: %d x %d", file, exr.width, exr.height);
+    }
+    if (err) FreeEXRErrorMessage(err);
+    if (decoded) FreeEXRImage(&exr);
+    FreeEXRHeader(&header);
+    return ok;
 }
 
 } // namespace
@@ -125,50 +237,17 @@ bool ImageCodecTinyEXR::load_image_from_file(Image* image, const char* file, boo
         tracef_error("loading %s failed: cannot read the file", file);
         return false;
     }
-    float* rgba = nullptr;
-    int w = 0, h = 0;
-    const char* err = nullptr;
-    int result = EXR_REFUSED;
+    bool ok = false;
     // The reader is C++ and may throw: nothing of it passes this point.
     try {
-        if (header_fits(this, file, data, size)) result = LoadEXRFromMemory(&rgba, &w, &h, data, size, &err);
+        ok = decode_exr(this, image, file, data, size);
     } catch (const std::exception& e) {
-        utils::file_content_free(data);
         tracef_error("loading %s failed: %s", file, e.what());
-        return false;
     } catch (...) {
-        utils::file_content_free(data);
         tracef_error("loading %s failed.", file);
-        return false;
     }
     utils::file_content_free(data);
-    if (result != TINYEXR_SUCCESS) {
-        if (err && *err) {
-            char text[512];
-            one_line(text, sizeof(text), err);
-            tracef_error("loading %s failed: %s", file, text);
-        } else if (result != EXR_REFUSED) {
-            tracef_error("loading %s failed.", file);
-        }
-        if (err) FreeEXRErrorMessage(err);
-        free(rgba);
-        return false;
-    }
-    // The header was checked, but the picture delivered is what gets copied.
-    if (!rgba || !image_size_allowed(w, h)) {
-        free(rgba);
-        tracef_error("loading %s failed: empty image", file);
-        return false;
-    }
-    if (!image->create(uint32_t(w), uint32_t(h), 1, PIXEL_FORMAT_RGBA_F32, false, true)) {
-        free(rgba);
-        tracef_error("loading %s failed: no memory for %d x %d pixels", file, w, h);
-        return false;
-    }
-    memcpy(image->get_f32_ptr(), rgba, size_t(w) * size_t(h) * 4 * sizeof(float));
-    free(rgba);
-    tracef("EXR image (%s) loaded - Size: %d x %d", file, w, h);
-    return true;
+    return ok;
 }
 
 bool ImageCodecTinyEXR::load_image_from_memory(Image*, unsigned char*, unsigned, bool, PIXEL_FORMAT) {

@@ -283,6 +283,11 @@ IMAGE_DECODE_RESULT decode_jpeg(const uint8_t* data, size_t size, int channels, 
     return result;
 }
 
+uint8_t* image_convert_channels(const uint8_t* src, size_t pixels, int from, int to) {
+    if (!src || from < 1 || from > 4 || to < 1 || to > 4) return nullptr;
+    return convert_pixels(src, pixels, from, 1, to);
+}
+
 void image_u8_to_linear_f32(const uint8_t* src, float* dst, size_t pixels, int channels) {
     // The decoder computes in double from float operands; the table keeps its exact values.
     static float linear[256];

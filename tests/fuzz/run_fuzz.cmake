@@ -1,0 +1,12 @@
+# Runs one fuzz target for SECONDS on the seeds in SEEDS; new inputs and findings go to WORK.
+# Fails when libFuzzer reports anything.
+set(ENV{LSAN_OPTIONS} "suppressions=${CMAKE_CURRENT_LIST_DIR}/lsan.supp:print_suppressions=0")
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK}/corpus)
+execute_process(
+  COMMAND ${FUZZER} -max_total_time=${SECONDS} -timeout=1 -rss_limit_mb=2048 -print_final_stats=1
+          -artifact_prefix=${WORK}/ ${WORK}/corpus ${SEEDS}
+  RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "${FUZZER} found a failing input (exit ${result}); see ${WORK}")
+endif()
