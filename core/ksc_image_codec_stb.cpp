@@ -132,29 +132,19 @@ bool store_decoded(Image* image, const DecodedImage& d, bool as_float, int chann
     return true;
 }
 
-// Decodes with the channel count and float-ness asked, then copies into a new owned image buffer.
-// `name` is the file name for the refusal line, null for memory. Failures are the callers' to report.
-bool decode(Plugin* codec, Image* image, const unsigned char* data, unsigned size, bool as_float,
-            int channels, const char* name) {
-    const char* source = name ? name : "image from memory";
-    if (size > unsigned(INT_MAX)) return false;
-
-    DecodedImage decoded;
-    IMAGE_DECODE_RESULT result = decode_png(data, size, channels, &decoded);
-    if (result == IMAGE_DECODE_NOT_MINE) result = decode_jpeg(data, size, channels, &decoded);
-    if (result != IMAGE_DECODE_NOT_MINE) {
-        if (result == IMAGE_DECODE_TOO_LARGE) log_refused(codec, source, decoded.width, decoded.height);
-        const bool ok = result == IMAGE_DECODE_OK && store_decoded(image, decoded, as_float, channels);
-        delete[] decoded.pixels;
-        return ok;
-    }
-
+// The formats left to stb_image, after the checks that keep it from its faults and from headers
+// that declare more than the limits or the data allow.
+bool decode_with_stb(Plugin* codec, Image* image, const unsigned char* data, unsigned size, bool as_float,
+                     int channels, const char* source) {
     // stb_image takes any input that starts with 0xFF for a JPEG file, and its JPEG reader is the one
     // libjpeg-turbo replaces: such an input is not handed to it (only a TGA with an identification
     // field of 255 bytes could start so).
     if (size == 0 || data[0] == 0xFF) return false;
+    // PNM, which the codec does not list, is read as far as stb_image reads it soundly: its 16-bit
+    // samples it takes in the wrong byte order and converts past the end of its buffers.
+    if (is_pnm(data, size) && (!pnm_numbers_fit(data, size) || stbi_is_16_bit_from_memory(data, int(size))))
+        return false;
     int w = 0, h = 0, file_channels = 0;
-    if (is_pnm(data, size) && !pnm_numbers_fit(data, size)) return false;
     if (!stbi_info_from_memory(data, int(size), &w, &h, &file_channels)) return false;
     if (!image_size_allowed(w, h)) {
         log_refused(codec, source, w, h);
@@ -163,21 +153,6 @@ bool decode(Plugin* codec, Image* image, const unsigned char* data, unsigned siz
     if (uint64_t(w) * uint64_t(h) > uint64_t(size) * stb_pixels_per_byte(data, size)) return false;
 
     w = h = 0;
-    // stb_image converts the channels of 16-bit PNM files with its 8-bit step, past the end of its
-    // buffers: they are decoded in the file's own channels and converted here.
-    if (is_pnm(data, size) && stbi_is_16_bit_from_memory(data, int(size))) {
-        unsigned char* natural = stbi_load_from_memory(data, int(size), &w, &h, &file_channels, 0);
-        if (!natural) return false;
-        DecodedImage own;
-        own.width = uint32_t(w);
-        own.height = uint32_t(h);
-        if (image_size_allowed(w, h))
-            own.pixels = image_convert_channels(natural, size_t(w) * size_t(h), file_channels, channels);
-        stbi_image_free(natural);
-        const bool ok = own.pixels && store_decoded(image, own, as_float, channels);
-        delete[] own.pixels;
-        return ok;
-    }
     void* pixels =
         as_float
             ? static_cast<void*>(stbi_loadf_from_memory(data, int(size), &w, &h, &file_channels, channels))
@@ -193,6 +168,23 @@ bool decode(Plugin* codec, Image* image, const unsigned char* data, unsigned siz
             memcpy(image->get_u8_ptr(), pixels, count);
     }
     stbi_image_free(pixels);
+    return ok;
+}
+
+// Decodes with the channel count and float-ness asked into a new owned image buffer: PNG and JPEG
+// through libpng and libjpeg-turbo, the rest through stb_image. `name` is the file name for the
+// refusal line, null for memory. Failures are the callers' to report.
+bool decode(Plugin* codec, Image* image, const unsigned char* data, unsigned size, bool as_float,
+            int channels, const char* name) {
+    const char* source = name ? name : "image from memory";
+    if (size > unsigned(INT_MAX)) return false;
+    DecodedImage decoded;
+    IMAGE_DECODE_RESULT result = decode_png(data, size, channels, &decoded);
+    if (result == IMAGE_DECODE_NOT_MINE) result = decode_jpeg(data, size, channels, &decoded);
+    if (result == IMAGE_DECODE_NOT_MINE) return decode_with_stb(codec, image, data, size, as_float, channels, source);
+    if (result == IMAGE_DECODE_TOO_LARGE) log_refused(codec, source, decoded.width, decoded.height);
+    const bool ok = result == IMAGE_DECODE_OK && store_decoded(image, decoded, as_float, channels);
+    delete[] decoded.pixels;
     return ok;
 }
 

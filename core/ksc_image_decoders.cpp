@@ -149,10 +149,13 @@ IMAGE_DECODE_RESULT png_run(png_structp png, png_infop info, PngJob* job) {
 struct JpegError {
     jpeg_error_mgr mgr;
     jmp_buf jump;
+    bool too_big; // the library's own size limit (65500) struck before ours could
 };
 
 void jpeg_fail(j_common_ptr cinfo) {
-    longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1);
+    JpegError* err = reinterpret_cast<JpegError*>(cinfo->err);
+    err->too_big = cinfo->err->msg_code == JERR_IMAGE_TOO_BIG;
+    longjmp(err->jump, 1);
 }
 
 // Warnings name damaged data that the library would paper over (with grey blocks, or by going on
@@ -181,7 +184,12 @@ struct JpegJob {
 
 // Every step that may jump back lives in this frame; its state is in the job, not in locals.
 IMAGE_DECODE_RESULT jpeg_run(jpeg_decompress_struct* cinfo, JpegError* err, JpegJob* job) {
-    if (setjmp(err->jump)) return IMAGE_DECODE_FAILED;
+    if (setjmp(err->jump)) {
+        if (!err->too_big) return IMAGE_DECODE_FAILED;
+        job->width = cinfo->image_width;
+        job->height = cinfo->image_height;
+        return IMAGE_DECODE_TOO_LARGE;
+    }
     jpeg_create_decompress(cinfo);
     cinfo->progress = job->progress;
     jpeg_mem_src(cinfo, job->data, static_cast<unsigned long>(job->size));
@@ -255,6 +263,7 @@ IMAGE_DECODE_RESULT decode_jpeg(const uint8_t* data, size_t size, int channels, 
     cinfo.err = jpeg_std_error(&err.mgr);
     err.mgr.error_exit = jpeg_fail;
     err.mgr.emit_message = jpeg_message;
+    err.too_big = false;
     jpeg_progress_mgr progress;
     progress.progress_monitor = jpeg_progress;
     JpegJob job = {data, size, &progress, nullptr, 0, 0, 0};
@@ -281,11 +290,6 @@ IMAGE_DECODE_RESULT decode_jpeg(const uint8_t* data, size_t size, int channels, 
     }
     delete[] job.canonical;
     return result;
-}
-
-uint8_t* image_convert_channels(const uint8_t* src, size_t pixels, int from, int to) {
-    if (!src || from < 1 || from > 4 || to < 1 || to > 4) return nullptr;
-    return convert_pixels(src, pixels, from, 1, to);
 }
 
 void image_u8_to_linear_f32(const uint8_t* src, float* dst, size_t pixels, int channels) {

@@ -40,10 +40,6 @@ bool image_is_jpeg(const uint8_t* data, size_t size);
 IMAGE_DECODE_RESULT decode_png(const uint8_t* data, size_t size, int channels, DecodedImage* out);
 IMAGE_DECODE_RESULT decode_jpeg(const uint8_t* data, size_t size, int channels, DecodedImage* out);
 
-// 8-bit pixels of `from` channels (1-4) in a new buffer of `to` channels, converted as above; null
-// when memory runs out.
-uint8_t* image_convert_channels(const uint8_t* src, size_t pixels, int from, int to);
-
 // The stb decoder's 8-bit to float step: colour channels become (v / 255)^2.2, alpha (the last of an
 // even channel count) v / 255.
 void image_u8_to_linear_f32(const uint8_t* src, float* dst, size_t pixels, int channels);
