@@ -152,20 +152,25 @@ bool decode_with_stb(Plugin* codec, Image* image, const unsigned char* data, uns
     }
     if (uint64_t(w) * uint64_t(h) > uint64_t(size) * stb_pixels_per_byte(data, size)) return false;
 
+    // Float pixels of 8-bit formats come from the same conversion as stb_image's, by table instead
+    // of a power per value; only Radiance files are decoded as floats.
     w = h = 0;
+    const bool hdr = stbi_is_hdr_from_memory(data, int(size)) != 0;
     void* pixels =
-        as_float
+        as_float && hdr
             ? static_cast<void*>(stbi_loadf_from_memory(data, int(size), &w, &h, &file_channels, channels))
             : static_cast<void*>(stbi_load_from_memory(data, int(size), &w, &h, &file_channels, channels));
     if (!pixels) return false;
     bool ok = image_size_allowed(w, h) &&
               image->create(uint32_t(w), uint32_t(h), 1, decoded_format(as_float, channels), false, true);
     if (ok) {
-        const size_t count = size_t(w) * size_t(h) * size_t(channels);
-        if (as_float)
-            memcpy(image->get_f32_ptr(), pixels, count * sizeof(float));
+        const size_t count = size_t(w) * size_t(h);
+        if (as_float && hdr)
+            memcpy(image->get_f32_ptr(), pixels, count * size_t(channels) * sizeof(float));
+        else if (as_float)
+            image_u8_to_linear_f32(static_cast<const uint8_t*>(pixels), image->get_f32_ptr(), count, channels);
         else
-            memcpy(image->get_u8_ptr(), pixels, count);
+            memcpy(image->get_u8_ptr(), pixels, count * size_t(channels));
     }
     stbi_image_free(pixels);
     return ok;

@@ -6,6 +6,7 @@
 
 #include <tinyexr.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -95,7 +96,8 @@ bool read_header(Plugin* codec, const char* file, const unsigned char* data, siz
                                      : ceil_div(h, exr_lines_per_block(header->compression_type));
         // Every block has an 8-byte entry in the offset table, and no block expands beyond what its
         // compression can give.
-        fits = uint64_t(blocks) * 8 <= size &&
+        // The reader sizes its offset table by a chunk count in the header where there is one.
+        fits = uint64_t(blocks) * 8 <= size && uint64_t(std::max(header->chunk_count, 0)) * 8 <= size &&
                uint64_t(w) * uint64_t(h) * bytes_per_pixel <= uint64_t(size) * EXR_MAX_EXPANSION;
     }
     if (!fits) codec->tracef_error("loading %s failed: the header declares more than the file holds", file);

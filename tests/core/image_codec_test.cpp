@@ -567,7 +567,7 @@ TEST(ImageCodec, InputsThatStbImageMishandlesNeverReachIt) {
 }
 
 // PNG decodes through libpng, TGA through stb_image: the same picture must come back the same in
-// every layout the codec delivers, floats included.
+// every layout the codec delivers, floats included, and floats as stb_image makes them.
 TEST(ImageCodec, PngDecodesAsTheOtherFormatsDo) {
     kstest::TempDir dir;
     ksc::ImageCodecStb stb;
@@ -583,11 +583,19 @@ TEST(ImageCodec, PngDecodesAsTheOtherFormatsDo) {
             ASSERT_TRUE(stb.load_image_from_file(&b, tga.c_str(), false, pf(asked))) << source << " " << asked;
             ASSERT_EQ(a.get_pixel_format(), b.get_pixel_format());
             const size_t n = size_t(13) * 7 * size_t(a.get_pixel_format_num_channels());
-            if (a.get_f32_ptr())
-                EXPECT_EQ(std::vector<float>(a.get_f32_ptr(), a.get_f32_ptr() + n),
-                          std::vector<float>(b.get_f32_ptr(), b.get_f32_ptr() + n))
-                    << source << " " << asked;
-            else
+            if (a.get_f32_ptr()) {
+                const std::vector<float> floats(a.get_f32_ptr(), a.get_f32_ptr() + n);
+                EXPECT_EQ(floats, std::vector<float>(b.get_f32_ptr(), b.get_f32_ptr() + n)) << source << " " << asked;
+                // Both take stb_image's own 8-bit to float conversion.
+                const std::string data = slurp(tga);
+                int w = 0, h = 0, c = 0;
+                float* ref = stbi_loadf_from_memory(reinterpret_cast<const unsigned char*>(data.data()),
+                                                    int(data.size()), &w, &h, &c,
+                                                    a.get_pixel_format_num_channels());
+                ASSERT_NE(ref, nullptr);
+                EXPECT_EQ(floats, std::vector<float>(ref, ref + n)) << source << " " << asked;
+                stbi_image_free(ref);
+            } else
                 EXPECT_EQ(u8(a), u8(b)) << source << " " << asked;
         }
     }

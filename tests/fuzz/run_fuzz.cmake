@@ -1,6 +1,5 @@
 # Runs one fuzz target for SECONDS on the seeds in SEEDS; new inputs and findings go to WORK.
 # Fails when libFuzzer reports anything.
-set(ENV{LSAN_OPTIONS} "suppressions=${CMAKE_CURRENT_LIST_DIR}/lsan.supp:print_suppressions=0")
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/corpus)
 execute_process(
