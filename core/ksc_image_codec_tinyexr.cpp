@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <new>
 
 namespace ksc {
 
@@ -35,6 +36,11 @@ void log_reader_error(Plugin* codec, const char* file, const char* err) {
         codec->tracef_error("loading %s failed.", file);
     }
 }
+
+// The reader's PIZ step copies a chunk's bitmap (up to 8 KiB) before it checks the chunk's length:
+// the file's bytes are followed by that much zeroed room, so that a chunk at the end of a damaged
+// file is read from our own memory. The reader is still told the file's true size.
+const size_t EXR_READ_SLACK = 8192 + 64;
 
 // No EXR compression gives more than about 1.4 kB per byte read (zlib's 1032 for 4/3 of PXR24).
 const uint64_t EXR_MAX_EXPANSION = 2048;
@@ -234,11 +240,15 @@ int ImageCodecTinyEXR::terminate() {
 bool ImageCodecTinyEXR::load_image_from_file(Image* image, const char* file, bool, PIXEL_FORMAT) {
     if (!image || !file || !*file) return false;
     unsigned int size = 0;
-    unsigned char* data = utils::file_content_read(file, &size);
+    unsigned char* content = utils::file_content_read(file, &size);
+    unsigned char* data = content ? new (std::nothrow) unsigned char[size_t(size) + EXR_READ_SLACK]() : nullptr;
     if (!data) {
+        utils::file_content_free(content);
         tracef_error("loading %s failed: cannot read the file", file);
         return false;
     }
+    memcpy(data, content, size);
+    utils::file_content_free(content);
     bool ok = false;
     // The reader is C++ and may throw: nothing of it passes this point.
     try {
@@ -248,7 +258,7 @@ bool ImageCodecTinyEXR::load_image_from_file(Image* image, const char* file, boo
     } catch (...) {
         tracef_error("loading %s failed.", file);
     }
-    utils::file_content_free(data);
+    delete[] data;
     return ok;
 }
 

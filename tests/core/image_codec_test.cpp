@@ -630,3 +630,58 @@ TEST(ImageCodec, JpegDecodesCloseToTheFormerDecoder) {
         EXPECT_LE(worst, 2) << channels;
     }
 }
+
+// A PIZ chunk whose bitmap range runs past the end of the file: the reader copies the bitmap before
+// it checks the chunk's length. (The packaged reader's copy escapes this build's checks; the fuzz
+// seeds hold the same file, where the reader is compiled with them.)
+TEST(ImageCodec, ExrChunkThatEndsTheFileEarlyFailsWithinTheFile) {
+    kstest::TempDir dir;
+    EXRHeader header;
+    InitEXRHeader(&header);
+    EXRImage image;
+    InitEXRImage(&image);
+    std::vector<uint16_t> half(8 * 8, 0x3C00); // 1.0
+    unsigned char* planes[1] = {reinterpret_cast<unsigned char*>(half.data())};
+    image.images = planes;
+    image.num_channels = 1;
+    image.width = 8;
+    image.height = 8;
+    EXRChannelInfo channel;
+    memset(&channel, 0, sizeof(channel));
+    snprintf(channel.name, sizeof(channel.name), "Y");
+    channel.pixel_type = TINYEXR_PIXELTYPE_HALF;
+    int types[1] = {TINYEXR_PIXELTYPE_HALF};
+    header.num_channels = 1;
+    header.channels = &channel;
+    header.pixel_types = types;
+    header.requested_pixel_types = types;
+    header.compression_type = TINYEXR_COMPRESSIONTYPE_PIZ;
+    const std::string good = dir.file("piz.exr");
+    ASSERT_EQ(SaveEXRImageToFile(&image, &header, good.c_str(), nullptr), TINYEXR_SUCCESS);
+
+    ksc::ImageCodecTinyEXR exr;
+    Image img;
+    ASSERT_TRUE(exr.load_image_from_file(&img, good.c_str(), false, ksc::PIXEL_FORMAT_RGBA_F32));
+    EXPECT_EQ(img.get_f32_ptr()[0], 1.0f);
+
+    // One chunk: the offset table's only entry points just past itself.
+    std::string data = slurp(good);
+    size_t chunk = 0;
+    for (size_t p = 0; p + 8 <= data.size() && !chunk; ++p) {
+        uint64_t v = 0;
+        for (int b = 7; b >= 0; --b)
+            v = (v << 8) | uint8_t(data[p + size_t(b)]);
+        if (v == p + 8) chunk = p + 8;
+    }
+    ASSERT_NE(chunk, 0u);
+    // Four bytes of chunk data: a bitmap from 0 to 0x1FFF, and the file ends there.
+    const std::string piz_start("\x00\x00\xFF\x1F", 4);
+    data = data.substr(0, chunk + 4) + std::string("\x04\x00\x00\x00", 4) + piz_start;
+    const std::string bad = dir.file("short_piz.exr");
+    write_bytes(bad, data);
+    kstest::LogCapture log;
+    Image none;
+    EXPECT_FALSE(exr.load_image_from_file(&none, bad.c_str(), false, ksc::PIXEL_FORMAT_RGBA_F32));
+    EXPECT_EQ(none.get_width(), 0u);
+    EXPECT_EQ(log.count_containing("[error]\t[tinyexr] loading " + bad + " failed"), 1);
+}

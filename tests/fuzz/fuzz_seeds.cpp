@@ -103,12 +103,47 @@ bool write_images(const std::string& dir) {
            write_file(dir + "/tiny.psd", psd);
 }
 
+// An 8 x 8 one-channel PIZ file, and the same cut short inside its only chunk with a bitmap range
+// that runs past the end of the file.
+bool write_piz_exr(const std::string& dir) {
+    EXRHeader header;
+    InitEXRHeader(&header);
+    EXRImage image;
+    InitEXRImage(&image);
+    std::vector<uint16_t> half(8 * 8, 0x3C00);
+    unsigned char* planes[1] = {reinterpret_cast<unsigned char*>(half.data())};
+    image.images = planes;
+    image.num_channels = 1;
+    image.width = image.height = 8;
+    EXRChannelInfo channel = {};
+    channel.name[0] = 'Y';
+    int types[1] = {TINYEXR_PIXELTYPE_HALF};
+    header.num_channels = 1;
+    header.channels = &channel;
+    header.pixel_types = header.requested_pixel_types = types;
+    header.compression_type = TINYEXR_COMPRESSIONTYPE_PIZ;
+    const std::string path = dir + "/piz.exr";
+    if (SaveEXRImageToFile(&image, &header, path.c_str(), nullptr) != TINYEXR_SUCCESS) return false;
+    const Bytes data = read_file(path);
+    for (size_t p = 0; p + 8 <= data.size(); ++p) {
+        uint64_t v = 0;
+        for (int b = 7; b >= 0; --b)
+            v = (v << 8) | data[p + size_t(b)];
+        if (v != p + 8) continue;
+        Bytes cut(data.begin(), data.begin() + long(p + 12));
+        cut.insert(cut.end(), {4, 0, 0, 0, 0, 0, 0xFF, 0x1F});
+        return write_file(dir + "/piz_cut.exr", cut);
+    }
+    return false;
+}
+
 bool write_exr(const std::string& dir) {
     float rgba[6 * 4 * 4];
     for (int i = 0; i < 6 * 4 * 4; ++i)
         rgba[i] = float(i % 11) / 4.0f;
     return SaveEXR(rgba, 6, 4, 4, 0, (dir + "/rgba.exr").c_str(), nullptr) == TINYEXR_SUCCESS &&
-           SaveEXR(rgba, 6, 4, 1, 1, (dir + "/grey.exr").c_str(), nullptr) == TINYEXR_SUCCESS;
+           SaveEXR(rgba, 6, 4, 1, 1, (dir + "/grey.exr").c_str(), nullptr) == TINYEXR_SUCCESS &&
+           write_piz_exr(dir);
 }
 
 // ---- a TrueType font of three glyphs: .notdef, a square for 'A' and a triangle for 'B' ----
