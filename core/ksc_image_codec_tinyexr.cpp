@@ -12,6 +12,7 @@
 #include <cstring>
 #include <exception>
 #include <new>
+#include <string>
 
 namespace ksc {
 
@@ -64,6 +65,40 @@ int64_t ceil_div(int64_t a, int64_t b) {
     return (a + b - 1) / b;
 }
 
+// The reader asserts (and so ends the process) on a "type" attribute it does not know or that
+// contradicts the "tiles" attribute, and on a "tiles" attribute that is not 9 bytes long: such
+// headers, and headers whose attributes do not frame, are found by walking the attributes as the
+// reader frames them, before it parses them.
+bool header_attributes_safe(const unsigned char* data, size_t size, bool version_tiled) {
+    size_t at = 8; // magic and version
+    std::string type;
+    bool tiled = false;
+    while (at < size && data[at] != 0) {
+        const char* p = reinterpret_cast<const char*>(data + at);
+        const size_t left = size - at;
+        const size_t name_len = strnlen(p, left);
+        if (name_len + 1 >= left) return false; // the reader goes on to use such headers
+        const size_t type_len = strnlen(p + name_len + 1, left - name_len - 1);
+        const size_t head = name_len + 1 + type_len + 1;
+        if (head + 4 > left) return false;
+        uint32_t len;
+        memcpy(&len, p + head, 4); // little-endian, as the file and this host store it
+        if (len > left - head - 4) return false;
+        const std::string name(p, name_len);
+        const char* value = p + head + 4;
+        if (version_tiled && name == "tiles") {
+            if (len != 9) return false;
+            tiled = true;
+        } else if (name == "type" && len > 0) {
+            type.assign(value, strnlen(value, len));
+        }
+        at += head + 4 + len;
+    }
+    if (at >= size) return false; // no end to the attributes
+    if (type.empty()) return true;
+    return (type == "scanlineimage" && !tiled) || (type == "tiledimage" && tiled);
+}
+
 // Reads and checks the header before the reader allocates anything for the picture: a size above
 // the limits is refused, and so is one that the file's bytes cannot hold. Sizes are formed in 64
 // bits. Failures are logged with the file's name; the header is the caller's to free either way.
@@ -75,6 +110,10 @@ bool read_header(Plugin* codec, const char* file, const unsigned char* data, siz
     }
     if (version.multipart || version.non_image) {
         codec->tracef_error("loading %s failed: multi-part and deep images are not read", file);
+        return false;
+    }
+    if (!header_attributes_safe(data, size, version.tiled != 0)) {
+        codec->tracef_error("loading %s failed: the header is damaged", file);
         return false;
     }
     const char* err = nullptr;
