@@ -1,6 +1,7 @@
 #include "ksc_image_codec_stb.h"
 
 #include "ksc_image.h"
+#include "ksc_image_decoders.h"
 
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
@@ -55,74 +56,162 @@ int u8_components(PIXEL_FORMAT f) {
     }
 }
 
-// Decodes with the channel count and float-ness asked, then copies into a new owned image buffer.
-// `name` is the file name for messages, null for memory.
-bool decode(Plugin* codec, Image* image, const unsigned char* data, unsigned size, bool as_float,
-            int channels, const char* name) {
-    const char* source = name ? name : "image from memory";
-    if (size > unsigned(INT_MAX)) {
-        codec->tracef_error("loading %s failed: %u bytes is too large", source, size);
+// Most pixels one byte of input can give in each format left to stb_image, by its tightest coding
+// (1-bit rows, runs, LZW strings, packets). A header that declares more than the whole input could
+// code is damaged or hostile: decoding it would only fill a huge picture with nothing.
+uint64_t stb_pixels_per_byte(const unsigned char* data, unsigned size) {
+    static const struct {
+        const char* magic;
+        uint64_t pixels_per_byte;
+    } formats[] = {
+        {"BM", 8},          {"GIF8", 4096},     {"8BPS", 64},      {"\x53\x80\xF6\x34", 16384},
+        {"P5", 1},          {"P6", 1},          {"#?RADIANCE", 16}, {"#?RGBE", 16},
+    };
+    for (const auto& f : formats) {
+        const size_t n = strlen(f.magic);
+        if (size >= n && memcmp(data, f.magic, n) == 0) return f.pixels_per_byte;
+    }
+    return 64; // TGA, which has no signature: runs of 128 one-byte pixels in 2 bytes
+}
+
+bool is_pnm(const unsigned char* data, unsigned size) {
+    return size >= 2 && data[0] == 'P' && (data[1] == '5' || data[1] == '6');
+}
+
+// stb_image reads the numbers of a PNM header into an int without a bound; a header with a number
+// of more than nine digits is not handed to it. Whitespace and comments are skipped as it skips them.
+bool pnm_numbers_fit(const unsigned char* data, unsigned size) {
+    size_t i = 2;
+    for (int number = 0; number < 3; ++number) {
+        while (i < size) {
+            if (data[i] == ' ' || (data[i] >= '\t' && data[i] <= '\r')) {
+                ++i;
+            } else if (data[i] == '#') {
+                while (i < size && data[i] != '\n' && data[i] != '\r')
+                    ++i;
+            } else {
+                break;
+            }
+        }
+        size_t digits = 0;
+        for (; i < size && data[i] >= '0' && data[i] <= '9'; ++i)
+            ++digits;
+        if (digits > 9) return false;
+        if (digits == 0) break;
+    }
+    return true;
+}
+
+// The declared size is read before anything is allocated; a picture above the limits is refused
+// with a line that names it, the only message the codec writes.
+void log_refused(Plugin* codec, const char* source, int64_t w, int64_t h) {
+    codec->tracef_error("loading %s refused: %lld x %lld pixels is above the limit of %u x %u", source,
+                        static_cast<long long>(w), static_cast<long long>(h), IMAGE_MAX_SIDE, IMAGE_MAX_SIDE);
+}
+
+PIXEL_FORMAT decoded_format(bool as_float, int channels) {
+    if (as_float)
+        return channels == 1   ? PIXEL_FORMAT_R_F32
+               : channels == 4 ? PIXEL_FORMAT_RGBA_F32
+                               : PIXEL_FORMAT_RGB_F32;
+    return channels == 1   ? PIXEL_FORMAT_R_U8
+           : channels == 2 ? PIXEL_FORMAT_RG_U8
+           : channels == 4 ? PIXEL_FORMAT_RGBA_U8
+                           : PIXEL_FORMAT_RGB_U8;
+}
+
+// PNG and JPEG: libpng and libjpeg-turbo decode into 8-bit pixels; float requests take the stb
+// decoder's conversion of them.
+bool store_decoded(Image* image, const DecodedImage& d, bool as_float, int channels) {
+    if (!image->create(d.width, d.height, 1, decoded_format(as_float, channels), false, true)) return false;
+    const size_t count = size_t(d.width) * size_t(d.height);
+    if (as_float)
+        image_u8_to_linear_f32(d.pixels, image->get_f32_ptr(), count, channels);
+    else
+        memcpy(image->get_u8_ptr(), d.pixels, count * size_t(channels));
+    return true;
+}
+
+// The formats left to stb_image, after the checks that keep it from its faults and from headers
+// that declare more than the limits or the data allow.
+bool decode_with_stb(Plugin* codec, Image* image, const unsigned char* data, unsigned size, bool as_float,
+                     int channels, const char* source) {
+    // stb_image takes any input that starts with 0xFF for a JPEG file, and its JPEG reader is the one
+    // libjpeg-turbo replaces: such an input is not handed to it (only a TGA with an identification
+    // field of 255 bytes could start so).
+    if (size == 0 || data[0] == 0xFF) return false;
+    // PNM, which the codec does not list, is read as far as stb_image reads it soundly: its 16-bit
+    // samples it takes in the wrong byte order and converts past the end of its buffers.
+    if (is_pnm(data, size) && (!pnm_numbers_fit(data, size) || stbi_is_16_bit_from_memory(data, int(size))))
+        return false;
+    int w = 0, h = 0, file_channels = 0;
+    if (!stbi_info_from_memory(data, int(size), &w, &h, &file_channels)) return false;
+    if (!image_size_allowed(w, h)) {
+        log_refused(codec, source, w, h);
         return false;
     }
-    int w = 0, h = 0, file_channels = 0;
+    if (uint64_t(w) * uint64_t(h) > uint64_t(size) * stb_pixels_per_byte(data, size)) return false;
+
+    // Float pixels of 8-bit formats come from the same conversion as stb_image's, by table instead
+    // of a power per value; only Radiance files are decoded as floats.
+    w = h = 0;
+    const bool hdr = stbi_is_hdr_from_memory(data, int(size)) != 0;
     void* pixels =
-        as_float
+        as_float && hdr
             ? static_cast<void*>(stbi_loadf_from_memory(data, int(size), &w, &h, &file_channels, channels))
             : static_cast<void*>(stbi_load_from_memory(data, int(size), &w, &h, &file_channels, channels));
-    if (!pixels) {
-        const char* reason = stbi_failure_reason();
-        codec->tracef_error("loading %s failed: %s", source, reason ? reason : "unknown error");
-        return false;
-    }
-    PIXEL_FORMAT format;
-    if (as_float)
-        format = channels == 1   ? PIXEL_FORMAT_R_F32
-                 : channels == 4 ? PIXEL_FORMAT_RGBA_F32
-                                 : PIXEL_FORMAT_RGB_F32;
-    else
-        format = channels == 1   ? PIXEL_FORMAT_R_U8
-                 : channels == 2 ? PIXEL_FORMAT_RG_U8
-                 : channels == 4 ? PIXEL_FORMAT_RGBA_U8
-                                 : PIXEL_FORMAT_RGB_U8;
-    bool ok = w > 0 && h > 0 && image->create(uint32_t(w), uint32_t(h), 1, format, false, true);
+    if (!pixels) return false;
+    bool ok = image_size_allowed(w, h) &&
+              image->create(uint32_t(w), uint32_t(h), 1, decoded_format(as_float, channels), false, true);
     if (ok) {
-        const size_t count = size_t(w) * size_t(h) * size_t(channels);
-        if (as_float)
-            memcpy(image->get_f32_ptr(), pixels, count * sizeof(float));
+        const size_t count = size_t(w) * size_t(h);
+        if (as_float && hdr)
+            memcpy(image->get_f32_ptr(), pixels, count * size_t(channels) * sizeof(float));
+        else if (as_float)
+            image_u8_to_linear_f32(static_cast<const uint8_t*>(pixels), image->get_f32_ptr(), count, channels);
         else
-            memcpy(image->get_u8_ptr(), pixels, count);
-    } else {
-        codec->tracef_error("loading %s failed: no memory for %d x %d pixels", source, w, h);
+            memcpy(image->get_u8_ptr(), pixels, count * size_t(channels));
     }
     stbi_image_free(pixels);
     return ok;
 }
 
+// Decodes with the channel count and float-ness asked into a new owned image buffer: PNG and JPEG
+// through libpng and libjpeg-turbo, the rest through stb_image. `name` is the file name for the
+// refusal line, null for memory. Failures are the callers' to report.
+bool decode(Plugin* codec, Image* image, const unsigned char* data, unsigned size, bool as_float,
+            int channels, const char* name) {
+    const char* source = name ? name : "image from memory";
+    if (size > unsigned(INT_MAX)) return false;
+    DecodedImage decoded;
+    IMAGE_DECODE_RESULT result = decode_png(data, size, channels, &decoded);
+    if (result == IMAGE_DECODE_NOT_MINE) result = decode_jpeg(data, size, channels, &decoded);
+    if (result == IMAGE_DECODE_NOT_MINE) return decode_with_stb(codec, image, data, size, as_float, channels, source);
+    if (result == IMAGE_DECODE_TOO_LARGE) log_refused(codec, source, decoded.width, decoded.height);
+    const bool ok = result == IMAGE_DECODE_OK && store_decoded(image, decoded, as_float, channels);
+    delete[] decoded.pixels;
+    return ok;
+}
+
 // Reads the whole file plus a terminating zero byte; the length read must match the file's size.
-unsigned char* read_file(Plugin* codec, const char* file, unsigned* size) {
+unsigned char* read_file(const char* file, unsigned* size) {
     FILE* fp = fopen(file, "rb");
-    if (!fp) {
-        codec->tracef_error("loading %s failed: cannot open the file", file);
-        return nullptr;
-    }
+    if (!fp) return nullptr;
     long length = -1;
     if (fseek(fp, 0, SEEK_END) == 0) length = ftell(fp);
     if (length < 0 || length >= long(INT_MAX) || fseek(fp, 0, SEEK_SET) != 0) {
         fclose(fp);
-        codec->tracef_error("loading %s failed: cannot read the file", file);
         return nullptr;
     }
     unsigned char* buffer = new (std::nothrow) unsigned char[size_t(length) + 1];
     if (!buffer) {
         fclose(fp);
-        codec->tracef_error("loading %s failed: no memory for %ld bytes", file, length);
         return nullptr;
     }
     const size_t got = fread(buffer, 1, size_t(length), fp);
     fclose(fp);
     if (got != size_t(length)) {
         delete[] buffer;
-        codec->tracef_error("loading %s failed: cannot read the file", file);
         return nullptr;
     }
     buffer[length] = 0;
@@ -190,7 +279,7 @@ int ImageCodecStb::terminate() {
 bool ImageCodecStb::load_image_from_file(Image* image, const char* file, bool, PIXEL_FORMAT wanted) {
     if (!image || !file) return false;
     unsigned size = 0;
-    unsigned char* data = read_file(this, file, &size);
+    unsigned char* data = read_file(file, &size);
     if (!data) return false;
     const bool ok = load_any(this, image, data, size, wanted, file);
     delete[] data;
@@ -200,7 +289,7 @@ bool ImageCodecStb::load_image_from_file(Image* image, const char* file, bool, P
 bool ImageCodecStb::load_hdr_image_from_file(Image* image, const char* file, bool, PIXEL_FORMAT wanted) {
     if (!image || !file) return false;
     unsigned size = 0;
-    unsigned char* data = read_file(this, file, &size);
+    unsigned char* data = read_file(file, &size);
     if (!data) return false;
     const bool ok = load_hdr(this, image, data, size, wanted, file);
     delete[] data;

@@ -1,13 +1,18 @@
 #include "ksc_image_codec_tinyexr.h"
 
 #include "ksc_image.h"
+#include "ksc_image_decoders.h"
+#include "ksc_utils_file.h"
 
 #include <tinyexr.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <new>
+#include <string>
 
 namespace ksc {
 
@@ -21,6 +26,229 @@ void one_line(char* out, size_t size, const char* text) {
         out[--n] = 0;
     for (size_t i = 0; i < n; ++i)
         if (out[i] == '\n' || out[i] == '\r') out[i] = ' ';
+}
+
+void log_reader_error(Plugin* codec, const char* file, const char* err) {
+    if (err && *err) {
+        char text[512];
+        one_line(text, sizeof(text), err);
+        codec->tracef_error("loading %s failed: %s", file, text);
+    } else {
+        codec->tracef_error("loading %s failed.", file);
+    }
+}
+
+// The reader's PIZ step copies a chunk's bitmap (up to 8 KiB) before it checks the chunk's length:
+// the file's bytes are followed by that much zeroed room, so that a chunk at the end of a damaged
+// file is read from our own memory. The reader is still told the file's true size.
+const size_t EXR_READ_SLACK = 8192 + 64;
+
+// No EXR compression gives more than about 1.4 kB per byte read (zlib's 1032 for 4/3 of PXR24).
+const uint64_t EXR_MAX_EXPANSION = 2048;
+
+// Scanlines per block for each compression; tiles use the tile size instead.
+int64_t exr_lines_per_block(int compression) {
+    switch (compression) {
+    case TINYEXR_COMPRESSIONTYPE_ZIP:
+    case 5: // PXR24
+        return 16;
+    case TINYEXR_COMPRESSIONTYPE_PIZ:
+    case 6: // B44
+    case 7: // B44A
+        return 32;
+    default:
+        return 1;
+    }
+}
+
+int64_t ceil_div(int64_t a, int64_t b) {
+    return (a + b - 1) / b;
+}
+
+// The reader asserts (and so ends the process) on a "type" attribute it does not know or that
+// contradicts the "tiles" attribute, and on a "tiles" attribute that is not 9 bytes long: such
+// headers, and headers whose attributes do not frame, are found by walking the attributes as the
+// reader frames them, before it parses them.
+bool header_attributes_safe(const unsigned char* data, size_t size, bool version_tiled) {
+    size_t at = 8; // magic and version
+    std::string type;
+    bool tiled = false;
+    while (at < size && data[at] != 0) {
+        const char* p = reinterpret_cast<const char*>(data + at);
+        const size_t left = size - at;
+        const size_t name_len = strnlen(p, left);
+        if (name_len + 1 >= left) return false; // the reader goes on to use such headers
+        const size_t type_len = strnlen(p + name_len + 1, left - name_len - 1);
+        const size_t head = name_len + 1 + type_len + 1;
+        if (head + 4 > left) return false;
+        uint32_t len;
+        memcpy(&len, p + head, 4); // little-endian, as the file and this host store it
+        if (len > left - head - 4) return false;
+        const std::string name(p, name_len);
+        const char* value = p + head + 4;
+        if (version_tiled && name == "tiles") {
+            if (len != 9) return false;
+            tiled = true;
+        } else if (name == "type" && len > 0) {
+            type.assign(value, strnlen(value, len));
+        }
+        at += head + 4 + len;
+    }
+    if (at >= size) return false; // no end to the attributes
+    if (type.empty()) return true;
+    return (type == "scanlineimage" && !tiled) || (type == "tiledimage" && tiled);
+}
+
+// Reads and checks the header before the reader allocates anything for the picture: a size above
+// the limits is refused, and so is one that the file's bytes cannot hold. Sizes are formed in 64
+// bits. Failures are logged with the file's name; the header is the caller's to free either way.
+bool read_header(Plugin* codec, const char* file, const unsigned char* data, size_t size, EXRHeader* header) {
+    EXRVersion version;
+    if (ParseEXRVersionFromMemory(&version, data, size) != TINYEXR_SUCCESS) {
+        codec->tracef_error("loading %s failed: not an EXR file", file);
+        return false;
+    }
+    if (version.multipart || version.non_image) {
+        codec->tracef_error("loading %s failed: multi-part and deep images are not read", file);
+        return false;
+    }
+    if (!header_attributes_safe(data, size, version.tiled != 0)) {
+        codec->tracef_error("loading %s failed: the header is damaged", file);
+        return false;
+    }
+    const char* err = nullptr;
+    if (ParseEXRHeaderFromMemory(header, &version, data, size, &err) != TINYEXR_SUCCESS) {
+        log_reader_error(codec, file, err);
+        if (err) FreeEXRErrorMessage(err);
+        return false;
+    }
+    const int64_t w = int64_t(header->data_window.max_x) - header->data_window.min_x + 1;
+    const int64_t h = int64_t(header->data_window.max_y) - header->data_window.min_y + 1;
+    if (!image_size_allowed(w, h)) {
+        codec->tracef_error("loading %s refused: %lld x %lld pixels is above the limit of %u x %u", file,
+                            static_cast<long long>(w), static_cast<long long>(h), IMAGE_MAX_SIDE,
+                            IMAGE_MAX_SIDE);
+        return false;
+    }
+    uint64_t bytes_per_pixel = 0;
+    for (int i = 0; i < header->num_channels; ++i)
+        bytes_per_pixel += header->pixel_types[i] == TINYEXR_PIXELTYPE_HALF ? 2 : 4;
+    const bool tiled = header->tiled != 0;
+    bool fits = header->num_channels > 0 && header->num_channels <= 1024 &&
+                (!tiled || image_size_allowed(header->tile_size_x, header->tile_size_y));
+    if (fits) {
+        const int64_t blocks = tiled ? ceil_div(w, header->tile_size_x) * ceil_div(h, header->tile_size_y)
+                                     : ceil_div(h, exr_lines_per_block(header->compression_type));
+        // Every block has an 8-byte entry in the offset table, and no block expands beyond what its
+        // compression can give.
+        // The reader sizes its offset table by a chunk count in the header where there is one.
+        fits = uint64_t(blocks) * 8 <= size && uint64_t(std::max(header->chunk_count, 0)) * 8 <= size &&
+               uint64_t(w) * uint64_t(h) * bytes_per_pixel <= uint64_t(size) * EXR_MAX_EXPANSION;
+    }
+    if (!fits) codec->tracef_error("loading %s failed: the header declares more than the file holds", file);
+    return fits;
+}
+
+float sample(unsigned char* const* channels, int c, size_t index) {
+    float v;
+    memcpy(&v, channels[c] + index * sizeof(float), sizeof(float)); // FLOAT and UINT samples alike
+    return v;
+}
+
+// Where RGBA comes from, as the reader's whole-file loader takes it: a one-channel picture fills all
+// four, others need R, G and B, and alpha is 1 where the file has none (-1). Null when the picture
+// has them all, else why not.
+const char* rgba_channels(const EXRHeader& header, const EXRImage& exr, int index[4]) {
+    index[0] = index[1] = index[2] = index[3] = -1;
+    if (header.num_channels == 1) {
+        index[0] = index[1] = index[2] = index[3] = 0;
+    } else {
+        static const char* const names[4] = {"R", "G", "B", "A"};
+        for (int c = 0; c < header.num_channels; ++c)
+            for (int k = 0; k < 4; ++k)
+                if (strcmp(header.channels[c].name, names[k]) == 0) index[k] = c;
+        if (index[0] < 0) return "R channel not found";
+        if (index[1] < 0) return "G channel not found";
+        if (index[2] < 0) return "B channel not found";
+    }
+    if (!header.tiled) {
+        if (!exr.images) return "no pixel data";
+        for (int k = 0; k < 4; ++k)
+            if (index[k] >= 0 && !exr.images[index[k]]) return "no pixel data";
+    }
+    return nullptr;
+}
+
+// The channels as RGBA floats into `out` of w x h pixels; tiles of the first level are placed by
+// their tile coordinates, and what lies outside the picture is left out.
+void copy_rgba(const EXRHeader& header, const EXRImage& exr, const int index[4], float* out, size_t w, size_t h) {
+    auto put = [&](unsigned char* const* src, size_t from, size_t to) {
+        for (int k = 0; k < 4; ++k)
+            out[to * 4 + size_t(k)] = index[k] >= 0 ? sample(src, index[k], from) : 1.0f;
+    };
+    if (!header.tiled) {
+        for (size_t i = 0; i < w * h; ++i)
+            put(exr.images, i, i);
+        return;
+    }
+    const int64_t tw = header.tile_size_x, th = header.tile_size_y;
+    for (int t = 0; t < exr.num_tiles; ++t) {
+        const EXRTile& tile = exr.tiles[t];
+        if (!tile.images || tile.level_x != 0 || tile.level_y != 0) continue;
+        bool complete = true;
+        for (int k = 0; k < 4; ++k)
+            if (index[k] >= 0 && !tile.images[index[k]]) complete = false;
+        if (!complete) continue;
+        for (int64_t j = 0; j < th; ++j)
+            for (int64_t i = 0; i < tw; ++i) {
+                const int64_t x = int64_t(tile.offset_x) * tw + i, y = int64_t(tile.offset_y) * th + j;
+                if (x < 0 || y < 0 || x >= int64_t(w) || y >= int64_t(h)) continue;
+                put(tile.images, size_t(i + j * tw), size_t(x) + size_t(y) * w);
+            }
+    }
+}
+
+// The reader's steps one by one, so that whatever it made is freed on every path.
+bool decode_exr(Plugin* codec, Image* image, const char* file, const unsigned char* data, size_t size) {
+    EXRHeader header;
+    InitEXRHeader(&header);
+    if (!read_header(codec, file, data, size, &header)) {
+        FreeEXRHeader(&header);
+        return false;
+    }
+    for (int i = 0; i < header.num_channels; ++i)
+        if (header.pixel_types[i] == TINYEXR_PIXELTYPE_HALF) header.requested_pixel_types[i] = TINYEXR_PIXELTYPE_FLOAT;
+    EXRImage exr;
+    InitEXRImage(&exr);
+    // After a failed decode the reader frees the picture itself, by this count, and leaves its
+    // pointers dangling: it is freed here only after a success.
+    exr.num_channels = header.num_channels;
+    const char* err = nullptr;
+    int index[4];
+    const char* why = nullptr;
+    const bool decoded = LoadEXRImageFromMemory(&exr, &header, data, size, &err) == TINYEXR_SUCCESS;
+    bool ok = decoded;
+    if (!ok) {
+        log_reader_error(codec, file, err);
+    } else if (!image_size_allowed(exr.width, exr.height)) {
+        codec->tracef_error("loading %s failed: empty image", file);
+        ok = false;
+    } else if ((why = rgba_channels(header, exr, index)) != nullptr) {
+        codec->tracef_error("loading %s failed: %s", file, why);
+        ok = false;
+    } else if (!image->create(uint32_t(exr.width), uint32_t(exr.height), 1, PIXEL_FORMAT_RGBA_F32,
+                                     header.tiled != 0, true)) {
+        codec->tracef_error("loading %s failed: no memory for %d x %d pixels", file, exr.width, exr.height);
+        ok = false;
+    } else {
+        // Tiles that the file leaves out stay zero.
+        copy_rgba(header, exr, index, image->get_f32_ptr(), size_t(exr.width), size_t(exr.height));
+        codec->tracef("EXR image (%s) loaded - Size: %d x %d", file, exr.width, exr.height);
+    }
+    if (err) FreeEXRErrorMessage(err);
+    if (decoded) FreeEXRImage(&exr);
+    FreeEXRHeader(&header);
+    return ok;
 }
 
 } // namespace
@@ -50,46 +278,27 @@ int ImageCodecTinyEXR::terminate() {
 
 bool ImageCodecTinyEXR::load_image_from_file(Image* image, const char* file, bool, PIXEL_FORMAT) {
     if (!image || !file || !*file) return false;
-    float* rgba = nullptr;
-    int w = 0, h = 0;
-    const char* err = nullptr;
-    int result;
+    unsigned int size = 0;
+    unsigned char* content = utils::file_content_read(file, &size);
+    unsigned char* data = content ? new (std::nothrow) unsigned char[size_t(size) + EXR_READ_SLACK]() : nullptr;
+    if (!data) {
+        utils::file_content_free(content);
+        tracef_error("loading %s failed: cannot read the file", file);
+        return false;
+    }
+    memcpy(data, content, size);
+    utils::file_content_free(content);
+    bool ok = false;
     // The reader is C++ and may throw: nothing of it passes this point.
     try {
-        result = LoadEXR(&rgba, &w, &h, file, &err);
+        ok = decode_exr(this, image, file, data, size);
     } catch (const std::exception& e) {
         tracef_error("loading %s failed: %s", file, e.what());
-        return false;
     } catch (...) {
         tracef_error("loading %s failed.", file);
-        return false;
     }
-    if (result != TINYEXR_SUCCESS) {
-        if (err && *err) {
-            char text[512];
-            one_line(text, sizeof(text), err);
-            tracef_error("loading %s failed: %s", file, text);
-        } else {
-            tracef_error("loading %s failed.", file);
-        }
-        if (err) FreeEXRErrorMessage(err);
-        free(rgba);
-        return false;
-    }
-    if (!rgba || w <= 0 || h <= 0) {
-        free(rgba);
-        tracef_error("loading %s failed: empty image", file);
-        return false;
-    }
-    if (!image->create(uint32_t(w), uint32_t(h), 1, PIXEL_FORMAT_RGBA_F32, false, true)) {
-        free(rgba);
-        tracef_error("loading %s failed: no memory for %d x %d pixels", file, w, h);
-        return false;
-    }
-    memcpy(image->get_f32_ptr(), rgba, size_t(w) * size_t(h) * 4 * sizeof(float));
-    free(rgba);
-    tracef("EXR image (%s) loaded - Size: %d x %d", file, w, h);
-    return true;
+    delete[] data;
+    return ok;
 }
 
 bool ImageCodecTinyEXR::load_image_from_memory(Image*, unsigned char*, unsigned, bool, PIXEL_FORMAT) {

@@ -6,9 +6,8 @@
 #include "ksc_renderer.h"
 #include "ksc_texture.h"
 #include "ksc_texture_mgr_data.h"
+#include "ksc_truetype_bake.h"
 #include "ksc_utils_file.h"
-
-#include <stb/stb_truetype.h>
 
 #include <algorithm>
 #include <cstring>
@@ -422,27 +421,6 @@ int TextureMgr::load_texture_2d_array_layer_from_raw_memory(Texture* texture, un
     return 1;
 }
 
-static uint32_t read_u32_be(const unsigned char* p) {
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
-}
-
-// A single TrueType or OpenType font whose table directory and every table it lists lie inside the
-// file's bytes.
-static bool font_tables_fit(const unsigned char* font, unsigned int size) {
-    if (size < 12) return false;
-    const uint32_t tag = read_u32_be(font);
-    if (tag != 0x00010000u && tag != 0x74727565u /* true */ && tag != 0x4F54544Fu /* OTTO */) return false;
-    const uint32_t num_tables = (uint32_t(font[4]) << 8) | font[5];
-    if (12ull + 16ull * num_tables > size) return false;
-    for (uint32_t i = 0; i < num_tables; ++i) {
-        const unsigned char* entry = font + 12 + 16 * i;
-        const uint64_t offset = read_u32_be(entry + 8);
-        const uint64_t length = read_u32_be(entry + 12);
-        if (offset + length > size) return false;
-    }
-    return true;
-}
-
 int TextureMgr::load_texture_2d_from_truetype_file(Texture* texture, const char* filename, float pixel_height,
                                                    int width, int height) {
     if (!texture || !filename || width <= 0 || height <= 0 || !texture->get_data_ptr()) return 0;
@@ -455,11 +433,8 @@ int TextureMgr::load_texture_2d_from_truetype_file(Texture* texture, const char*
         utils::file_content_free(font);
         return 0;
     }
-    // The baker trusts the offsets in the file: it gets only fonts whose tables lie inside it.
-    if (font_tables_fit(font, size)) {
-        stbtt_bakedchar placement[255];
-        stbtt_BakeFontBitmap(font, 0, pixel_height, image.get_u8_ptr(), width, height, 0, 255, placement);
-    }
+    // The baker's result and glyph records are not kept; a font it cannot read leaves the atlas empty.
+    bake_truetype_atlas(font, size, pixel_height, image.get_u8_ptr(), width, height, 0, 255, nullptr);
     utils::file_content_free(font);
     texture->load_from_image(&image);
     set_type(texture, TEXTURE_TYPE_2D);

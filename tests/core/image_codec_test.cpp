@@ -7,21 +7,22 @@
 #include "ksc_image_codec_tinyexr.h"
 #include "kstest_log.h"
 
+#include <stb/stb_image.h>
 #include <tinyexr.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#define KSTEST_LEAK_CHECK_OFF() __lsan_disable()
-#define KSTEST_LEAK_CHECK_ON() __lsan_enable()
-#else
-#define KSTEST_LEAK_CHECK_OFF() ((void)0)
-#define KSTEST_LEAK_CHECK_ON() ((void)0)
+// The allocator's hooks; GCC ships no header for them.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
+                                                         void (*free_hook)(const volatile void*));
 #endif
 
 using ksc::Image;
@@ -64,6 +65,100 @@ void write_bytes(const std::string& path, const std::string& data) {
 std::vector<uint8_t> u8(const Image& img) {
     const size_t n = size_t(img.get_width()) * img.get_height() * img.get_pixel_format_size();
     return std::vector<uint8_t>(img.get_u8_ptr(), img.get_u8_ptr() + n);
+}
+
+// ---- hostile headers ----
+
+// The largest single allocation made while a Largest lives; the allocator's hooks exist only in the
+// sanitizer builds that the tests use.
+std::atomic<bool> watching{false};
+std::atomic<size_t> largest{0};
+
+#if defined(__SANITIZE_ADDRESS__)
+void on_malloc(const volatile void*, size_t size) {
+    if (!watching) return;
+    size_t seen = largest;
+    while (size > seen && !largest.compare_exchange_weak(seen, size)) {
+    }
+}
+void on_free(const volatile void*) {}
+#endif
+
+struct Largest {
+    Largest() {
+#if defined(__SANITIZE_ADDRESS__)
+        static const bool installed = __sanitizer_install_malloc_and_free_hooks(on_malloc, on_free) != 0;
+        hooked = installed;
+#endif
+        largest = 0;
+        watching = true;
+    }
+    ~Largest() { watching = false; }
+    size_t bytes() const { return largest; }
+    bool hooked = false;
+};
+
+std::string be32(uint32_t v) {
+    return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+}
+
+uint32_t crc32(const std::string& s) {
+    uint32_t c = 0xFFFFFFFFu;
+    for (unsigned char b : s) {
+        c ^= b;
+        for (int k = 0; k < 8; ++k)
+            c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+    }
+    return ~c;
+}
+
+std::string png_chunk(const std::string& type, const std::string& data) {
+    return be32(uint32_t(data.size())) + type + data + be32(crc32(type + data));
+}
+
+// A PNG of the declared size whose only pixel data is a few bytes of deflate.
+std::string png_declaring(uint32_t w, uint32_t h) {
+    return std::string("\x89PNG\r\n\x1a\n", 8) +
+           png_chunk("IHDR", be32(w) + be32(h) + std::string("\x08\x02\x00\x00\x00", 5)) +
+           png_chunk("IDAT", std::string("\x78\x9c\x63\x00\x00\x00\x01\x00\x01", 9)) + png_chunk("IEND", "");
+}
+
+// An uncompressed true-colour TGA header of the declared size and three bytes of pixels.
+std::string tga_declaring(uint16_t w, uint16_t h) {
+    std::string s(18, '\0');
+    s[2] = 2;
+    s[12] = char(w & 0xFF);
+    s[13] = char(w >> 8);
+    s[14] = char(h & 0xFF);
+    s[15] = char(h >> 8);
+    s[16] = 24;
+    return s + "abc";
+}
+
+// A real file of the given kind with its declared size patched: JPEG (SOF0) and EXR (dataWindow).
+std::string jpeg_declaring(const std::string& jpeg, uint16_t w, uint16_t h) {
+    std::string s = jpeg;
+    const size_t sof = s.find("\xFF\xC0");
+    if (sof == std::string::npos) return "";
+    s[sof + 5] = char(h >> 8);
+    s[sof + 6] = char(h & 0xFF);
+    s[sof + 7] = char(w >> 8);
+    s[sof + 8] = char(w & 0xFF);
+    return s;
+}
+
+std::string exr_declaring(const std::string& exr, int32_t max_x, int32_t max_y) {
+    std::string s = exr;
+    const std::string key("dataWindow\0box2i\0", 17);
+    const size_t at = s.find(key);
+    if (at == std::string::npos) return "";
+    const size_t box = at + key.size() + 4; // after the attribute's size
+    for (int k = 0; k < 4; ++k) {
+        const int32_t v = k == 2 ? max_x : k == 3 ? max_y : 0;
+        for (int b = 0; b < 4; ++b)
+            s[box + size_t(k) * 4 + size_t(b)] = char((uint32_t(v) >> (8 * b)) & 0xFF);
+    }
+    return s;
 }
 
 } // namespace
@@ -246,7 +341,7 @@ TEST(ImageCodec, DecoderDeliversTheFormatItWasAskedFor) {
     }
 }
 
-TEST(ImageCodec, DamagedFilesFailWithALogLine) {
+TEST(ImageCodec, DamagedFilesFailWithoutAMessage) {
     kstest::TempDir dir;
     ksc::ImageCodecStb stb;
     Image src;
@@ -286,24 +381,23 @@ TEST(ImageCodec, DamagedFilesFailWithALogLine) {
             << f.name;
         EXPECT_EQ(img.get_width(), 0u) << f.name; // nothing is made before a good decode
         EXPECT_EQ(img.get_u8_ptr(), nullptr);
-        EXPECT_EQ(log.count_containing("[error]\t[stb] loading " + path + " failed: "), 2u) << f.name;
         std::string data = f.data + '\0';
         EXPECT_FALSE(stb.load_image_from_memory(&img, reinterpret_cast<unsigned char*>(&data[0]),
                                                 unsigned(data.size()), false, ksc::PIXEL_FORMAT_RGBA_U8))
             << f.name;
     }
-    EXPECT_EQ(log.count_containing("[error]\t[stb] loading image from memory failed: "), std::size(files));
 
     Image img;
     EXPECT_FALSE(
         stb.load_image_from_file(&img, dir.file("missing.png").c_str(), false, ksc::PIXEL_FORMAT_RGB_U8));
-    EXPECT_EQ(log.count_containing("missing.png failed"), 1u);
     EXPECT_FALSE(stb.load_image_from_file(&img, dir.path().c_str(), false, ksc::PIXEL_FORMAT_RGB_U8));
     EXPECT_FALSE(stb.load_image_from_file(nullptr, png.c_str(), false, ksc::PIXEL_FORMAT_RGB_U8));
     EXPECT_FALSE(stb.load_image_from_file(&img, nullptr, false, ksc::PIXEL_FORMAT_RGB_U8));
     unsigned char byte = 0;
     EXPECT_FALSE(stb.load_image_from_memory(&img, &byte, 0, false, ksc::PIXEL_FORMAT_RGB_U8));
     EXPECT_FALSE(stb.load_image_from_memory(&img, nullptr, 10, false, ksc::PIXEL_FORMAT_RGB_U8));
+    // The codec writes no messages: its callers report a failed load.
+    EXPECT_TRUE(log.messages().empty()) << log.messages().front();
 }
 
 TEST(ImageCodec, ExrLoadsAsFloatRgba) {
@@ -375,10 +469,7 @@ TEST(ImageCodec, DamagedExrFilesFailWithALogLine) {
         const std::string path = dir.file(f.name);
         write_bytes(path, f.data);
         Image img;
-        // The reader leaks its channel buffers when pixel data runs short; that is its own.
-        KSTEST_LEAK_CHECK_OFF();
         const bool ok = exr.load_image_from_file(&img, path.c_str(), false, ksc::PIXEL_FORMAT_RGBA_F32);
-        KSTEST_LEAK_CHECK_ON();
         EXPECT_FALSE(ok) << f.name;
         EXPECT_EQ(img.get_width(), 0u) << f.name;
         EXPECT_EQ(log.count_containing("[error]\t[tinyexr] loading " + path + " failed"), 1u) << f.name;
@@ -392,4 +483,205 @@ TEST(ImageCodec, DamagedExrFilesFailWithALogLine) {
     // The reader's multi-line texts arrive as one log line each.
     for (const std::string& m : log.messages())
         EXPECT_EQ(m.rfind("[", 0), 0u) << m;
+}
+
+TEST(ImageCodec, HugeDeclaredPicturesAreRefusedBeforeAllocating) {
+    kstest::TempDir dir;
+    ksc::ImageCodecStb stb;
+    ksc::ImageCodecTinyEXR exr;
+    Image small;
+    pattern_image(small, 16, 16, ksc::PIXEL_FORMAT_RGB_U8);
+    const std::string jpg = dir.file("small.jpg");
+    ASSERT_TRUE(stb.save_image_to_file(&small, jpg.c_str(), "jpg", nullptr));
+    std::vector<float> rgba(16 * 16 * 4, 0.5f);
+    const std::string exr_file = dir.file("small.exr");
+    ASSERT_EQ(SaveEXR(rgba.data(), 16, 16, 4, 0, exr_file.c_str(), nullptr), TINYEXR_SUCCESS);
+
+    // JPEG and TGA headers hold 16-bit sizes: 65535 is the most they can declare.
+    const struct {
+        const char* name;
+        std::string data;
+        const char* refusal; // the log line's size, or null when the data alone shows the lie
+    } files[] = {
+        {"huge.png", png_declaring(100000, 100000), "100000 x 100000 pixels is above the limit"},
+        {"wide.png", png_declaring(16385, 1), "16385 x 1 pixels is above the limit"},
+        {"huge.jpg", jpeg_declaring(slurp(jpg), 65535, 65535), "65535 x 65535 pixels is above the limit"},
+        {"huge.tga", tga_declaring(65535, 65535), "65535 x 65535 pixels is above the limit"},
+        {"huge.exr", exr_declaring(slurp(exr_file), 99999, 99999), "100000 x 100000 pixels is above the limit"},
+        // Within the limits, but far more than a few bytes can code.
+        {"big.png", png_declaring(10000, 10000), nullptr},
+        {"big.tga", tga_declaring(16000, 16000), nullptr},
+        {"big.exr", exr_declaring(slurp(exr_file), 9999, 9999), nullptr},
+    };
+    kstest::LogCapture log;
+    for (const auto& f : files) {
+        ASSERT_FALSE(f.data.empty()) << f.name;
+        const std::string path = dir.file(f.name);
+        write_bytes(path, f.data);
+        const bool is_exr = std::string(f.name).find(".exr") != std::string::npos;
+        Image img;
+        Largest watch;
+        const bool ok = is_exr ? exr.load_image_from_file(&img, path.c_str(), false, ksc::PIXEL_FORMAT_RGBA_F32)
+                               : stb.load_image_from_file(&img, path.c_str(), false, ksc::PIXEL_FORMAT_RGBA_F32);
+        EXPECT_FALSE(ok) << f.name;
+        EXPECT_EQ(img.get_width(), 0u) << f.name;
+        if (watch.hooked) EXPECT_LT(watch.bytes(), size_t(1) << 20) << f.name;
+        const std::string codec = is_exr ? "[tinyexr]" : "[stb]";
+        if (f.refusal)
+            EXPECT_EQ(log.count_containing("[error]\t" + codec + " loading " + path + " refused: " + f.refusal),
+                      1)
+                << f.name;
+        else if (is_exr)
+            EXPECT_EQ(log.count_containing(path + " failed: the header declares more than the file holds"), 1);
+        else
+            EXPECT_EQ(log.count_containing(path), 0) << f.name; // an ordinary damaged file: no message
+    }
+
+    // From memory the line names the source as such.
+    std::string data = png_declaring(100000, 100000);
+    Image img;
+    EXPECT_FALSE(stb.load_image_from_memory(&img, reinterpret_cast<unsigned char*>(&data[0]),
+                                            unsigned(data.size()), false, ksc::PIXEL_FORMAT_RGB_U8));
+    EXPECT_EQ(log.count_containing("loading image from memory refused: 100000 x 100000 pixels"), 1);
+}
+
+TEST(ImageCodec, InputsThatStbImageMishandlesNeverReachIt) {
+    ksc::ImageCodecStb stb;
+    // A 2 x 1 PPM of 16-bit samples: stb_image reads them in the wrong byte order and converts them
+    // with its 8-bit step, past its buffers.
+    std::string ppm16 = "P6\n2 1\n65535\n";
+    for (int i = 0; i < 12; ++i)
+        ppm16 += char(0x10 + i * 19);
+    const std::string refused[] = {
+        ppm16,
+        // Header numbers that overflow its int.
+        "P6\n99999999999 1\n255\nabc",
+        // Leading fill bytes before a JPEG start marker: its own JPEG reader would take it.
+        std::string("\xFF\xFF\xFF\xD8\xFF\xE0\x00\x10JFIF\x00", 14) + std::string(64, '\x02'),
+    };
+    for (std::string data : refused) {
+        Image img;
+        EXPECT_FALSE(stb.load_image_from_memory(&img, reinterpret_cast<unsigned char*>(&data[0]),
+                                                unsigned(data.size()), false, ksc::PIXEL_FORMAT_RGBA_U8));
+    }
+}
+
+// PNG decodes through libpng, TGA through stb_image: the same picture must come back the same in
+// every layout the codec delivers, floats included, and floats as stb_image makes them.
+TEST(ImageCodec, PngDecodesAsTheOtherFormatsDo) {
+    kstest::TempDir dir;
+    ksc::ImageCodecStb stb;
+    for (const PIXEL_FORMAT source : {ksc::PIXEL_FORMAT_RGBA_U8, ksc::PIXEL_FORMAT_RGB_U8, ksc::PIXEL_FORMAT_R_U8}) {
+        Image src;
+        pattern_image(src, 13, 7, source);
+        const std::string png = dir.file("same.png"), tga = dir.file("same.tga");
+        ASSERT_TRUE(stb.save_image_to_file(&src, png.c_str(), "png", nullptr));
+        ASSERT_TRUE(stb.save_image_to_file(&src, tga.c_str(), "tga", nullptr));
+        for (int asked : {1, 2, 3, 4, 5, 6, 7, 11, 12}) {
+            Image a, b;
+            ASSERT_TRUE(stb.load_image_from_file(&a, png.c_str(), false, pf(asked))) << source << " " << asked;
+            ASSERT_TRUE(stb.load_image_from_file(&b, tga.c_str(), false, pf(asked))) << source << " " << asked;
+            ASSERT_EQ(a.get_pixel_format(), b.get_pixel_format());
+            const size_t n = size_t(13) * 7 * size_t(a.get_pixel_format_num_channels());
+            if (a.get_f32_ptr()) {
+                const std::vector<float> floats(a.get_f32_ptr(), a.get_f32_ptr() + n);
+                EXPECT_EQ(floats, std::vector<float>(b.get_f32_ptr(), b.get_f32_ptr() + n)) << source << " " << asked;
+                // Both take stb_image's own 8-bit to float conversion.
+                const std::string data = slurp(tga);
+                int w = 0, h = 0, c = 0;
+                float* ref = stbi_loadf_from_memory(reinterpret_cast<const unsigned char*>(data.data()),
+                                                    int(data.size()), &w, &h, &c,
+                                                    a.get_pixel_format_num_channels());
+                ASSERT_NE(ref, nullptr);
+                EXPECT_EQ(floats, std::vector<float>(ref, ref + n)) << source << " " << asked;
+                stbi_image_free(ref);
+            } else
+                EXPECT_EQ(u8(a), u8(b)) << source << " " << asked;
+        }
+    }
+}
+
+// JPEG decodes through libjpeg-turbo; its pixels stay within a level or two of stb_image's.
+TEST(ImageCodec, JpegDecodesCloseToTheFormerDecoder) {
+    kstest::TempDir dir;
+    ksc::ImageCodecStb stb;
+    Image src;
+    ASSERT_EQ(src.create(48, 40, 1, ksc::PIXEL_FORMAT_RGB_U8, true, true), 1);
+    gradient(src);
+    const std::string jpg = dir.file("g.jpg");
+    ASSERT_TRUE(stb.save_image_to_file(&src, jpg.c_str(), "jpg", "quality_80"));
+    std::string data = slurp(jpg);
+    for (int channels : {1, 3, 4}) {
+        Image img;
+        const PIXEL_FORMAT asked = channels == 1 ? ksc::PIXEL_FORMAT_R_U8
+                                   : channels == 3 ? ksc::PIXEL_FORMAT_RGB_U8
+                                                   : ksc::PIXEL_FORMAT_RGBA_U8;
+        ASSERT_TRUE(stb.load_image_from_file(&img, jpg.c_str(), false, asked));
+        int w = 0, h = 0, n = 0;
+        unsigned char* old = stbi_load_from_memory(reinterpret_cast<const unsigned char*>(data.data()),
+                                                   int(data.size()), &w, &h, &n, channels);
+        ASSERT_NE(old, nullptr);
+        ASSERT_EQ(unsigned(w), img.get_width());
+        ASSERT_EQ(unsigned(h), img.get_height());
+        int worst = 0;
+        for (size_t i = 0; i < size_t(w) * h * size_t(channels); ++i)
+            worst = std::max(worst, std::abs(int(old[i]) - int(img.get_u8_ptr()[i])));
+        stbi_image_free(old);
+        EXPECT_LE(worst, 2) << channels;
+    }
+}
+
+// A PIZ chunk whose bitmap range runs past the end of the file: the reader copies the bitmap before
+// it checks the chunk's length. (The packaged reader's copy escapes this build's checks; the fuzz
+// seeds hold the same file, where the reader is compiled with them.)
+TEST(ImageCodec, ExrChunkThatEndsTheFileEarlyFailsWithinTheFile) {
+    kstest::TempDir dir;
+    EXRHeader header;
+    InitEXRHeader(&header);
+    EXRImage image;
+    InitEXRImage(&image);
+    std::vector<uint16_t> half(8 * 8, 0x3C00); // 1.0
+    unsigned char* planes[1] = {reinterpret_cast<unsigned char*>(half.data())};
+    image.images = planes;
+    image.num_channels = 1;
+    image.width = 8;
+    image.height = 8;
+    EXRChannelInfo channel;
+    memset(&channel, 0, sizeof(channel));
+    snprintf(channel.name, sizeof(channel.name), "Y");
+    channel.pixel_type = TINYEXR_PIXELTYPE_HALF;
+    int types[1] = {TINYEXR_PIXELTYPE_HALF};
+    header.num_channels = 1;
+    header.channels = &channel;
+    header.pixel_types = types;
+    header.requested_pixel_types = types;
+    header.compression_type = TINYEXR_COMPRESSIONTYPE_PIZ;
+    const std::string good = dir.file("piz.exr");
+    ASSERT_EQ(SaveEXRImageToFile(&image, &header, good.c_str(), nullptr), TINYEXR_SUCCESS);
+
+    ksc::ImageCodecTinyEXR exr;
+    Image img;
+    ASSERT_TRUE(exr.load_image_from_file(&img, good.c_str(), false, ksc::PIXEL_FORMAT_RGBA_F32));
+    EXPECT_EQ(img.get_f32_ptr()[0], 1.0f);
+
+    // One chunk: the offset table's only entry points just past itself.
+    std::string data = slurp(good);
+    size_t chunk = 0;
+    for (size_t p = 0; p + 8 <= data.size() && !chunk; ++p) {
+        uint64_t v = 0;
+        for (int b = 7; b >= 0; --b)
+            v = (v << 8) | uint8_t(data[p + size_t(b)]);
+        if (v == p + 8) chunk = p + 8;
+    }
+    ASSERT_NE(chunk, 0u);
+    // Four bytes of chunk data: a bitmap from 0 to 0x1FFF, and the file ends there.
+    const std::string piz_start("\x00\x00\xFF\x1F", 4);
+    data = data.substr(0, chunk + 4) + std::string("\x04\x00\x00\x00", 4) + piz_start;
+    const std::string bad = dir.file("short_piz.exr");
+    write_bytes(bad, data);
+    kstest::LogCapture log;
+    Image none;
+    EXPECT_FALSE(exr.load_image_from_file(&none, bad.c_str(), false, ksc::PIXEL_FORMAT_RGBA_F32));
+    EXPECT_EQ(none.get_width(), 0u);
+    EXPECT_EQ(log.count_containing("[error]\t[tinyexr] loading " + bad + " failed"), 1);
 }

@@ -131,6 +131,17 @@ TEST_F(MaterialTextures, NamesLoadFromDiskWithASecondAttemptOnTheBareName) {
     EXPECT_EQ(log.count("loaded ok."), 2);
     EXPECT_EQ(material->async_loading_get_num_texture_filenames(), 0u);
 
+    // A name that fails twice, with the stb codec tried for each attempt, logs exactly its three lines.
+    log.clear();
+    material->async_loading_add_texture_filename("sub/missing.png");
+    EXPECT_EQ(material->async_loading_process_all_texture_filenames(r, folder.c_str(),
+                                                                    ksc::PIXEL_FORMAT_RGBA_U8, false),
+              0);
+    ASSERT_EQ(log.lines().size(), 3u);
+    for (const std::string& line : log.lines())
+        EXPECT_EQ(line.rfind("Material ", 0), 0u) << line;
+    EXPECT_EQ(log.count("loading FAILED, no hope!"), 1);
+
     // One name per call: a failing name stays current.
     material->async_loading_add_texture_filename("missing.png");
     material->async_loading_add_texture_filename("a.png");
