@@ -1,5 +1,6 @@
 // Writes the seed inputs of every fuzz target: fuzz_seeds <dir> fills <dir>/<target>/ with small
 // valid files of each kind the target reads, made by the writers the system already has.
+#include "fuzz_model_seeds.h"
 #include "ksc_image.h"
 #include "ksc_image_codec_stb.h"
 
@@ -318,7 +319,8 @@ int main(int argc, char** argv) {
                     copy_dir_files(memory, file,
                                    {"rgba.png", "grey.png", "rgb.jpg", "grey.jpg", "rgb.bmp", "rgba.tga", "rgb.hdr",
                                     "tiny.gif", "tiny.ppm", "tiny.psd"}) &&
-                    write_exr(exr) && write_file(font + "/tiny.ttf", tiny_font());
+                    write_exr(exr) && write_file(font + "/tiny.ttf", tiny_font()) &&
+                    kesfuzz::write_model_seeds(root);
     if (!ok) {
         fprintf(stderr, "fuzz_seeds: cannot write the seeds\n");
         return 1;
