@@ -525,7 +525,9 @@ TEST(ImageCodec, HugeDeclaredPicturesAreRefusedBeforeAllocating) {
                                : stb.load_image_from_file(&img, path.c_str(), false, ksc::PIXEL_FORMAT_RGBA_F32);
         EXPECT_FALSE(ok) << f.name;
         EXPECT_EQ(img.get_width(), 0u) << f.name;
-        if (watch.hooked) EXPECT_LT(watch.bytes(), size_t(1) << 20) << f.name;
+        if (watch.hooked) {
+            EXPECT_LT(watch.bytes(), size_t(1) << 20) << f.name;
+        }
         const std::string codec = is_exr ? "[tinyexr]" : "[stb]";
         if (f.refusal)
             EXPECT_EQ(log.count_containing("[error]\t" + codec + " loading " + path + " refused: " + f.refusal),
