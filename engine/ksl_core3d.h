@@ -7,6 +7,7 @@
 
 namespace ksc {
 class Plugin;
+class Renderer;
 class Thread;
 }
 
@@ -21,9 +22,12 @@ class Scene3D;
 class SceneNodeGpuProgram;
 class SceneNodeScript;
 class SceneNodeTexture;
+class SceneData;
 class SceneNodeWindow;
 class Window3D;
+struct create_window3d_params;
 struct Core3DData;
+class Core3D_ScriptSharedVariable;
 struct Core3D_ScriptLock;
 
 // The process-wide Python 3 host: it outlives engine cores and is released by the facade.
@@ -106,6 +110,30 @@ public:
     bool get_lua_scripts_share_state() const;
 
     // ---- Window array: every access takes the window-array lock ----
+    // ---- Window creation: the GL context is current on the calling thread afterwards ----
+    // Null when the window's initialisation fails (the window is destroyed).
+    Window3D* create_window3d_v3(const char* renderer_name, const ksc::Thread& thread,
+                                 void* display, void* window, bool worker, int width, int height,
+                                 int color_bits, int depth_bits, const char* msaa, Window3D* shared,
+                                 int gl_major, int gl_minor, bool core_profile, bool debug_profile,
+                                 bool forward_compatible, bool software_renderer, bool vsync,
+                                 unsigned gpu_index, create_window3d_params* params);
+    Window3D* create_window3d_v2(const char* renderer_name, const ksc::Thread& thread,
+                                 void* display, void* window, bool worker, int width, int height,
+                                 int color_bits, int depth_bits, const char* msaa, Window3D* shared,
+                                 int gl_major, int gl_minor, bool core_profile, bool debug_profile,
+                                 bool software_renderer, bool vsync, unsigned gpu_index,
+                                 create_window3d_params* params);
+    Window3D* create_window3d(const ksc::Thread& thread, void* display, void* window, bool worker,
+                              int width, int height, int color_bits, int depth_bits,
+                              const char* msaa, Window3D* shared, int gl_major, int gl_minor,
+                              bool core_profile, bool debug_profile, bool forward_compatible);
+    Window3D* create_window3d_osx(const ksc::Thread& thread, void* view);
+    // A 4 x 4 window sharing the parent's context; never the main window.
+    Window3D* create_worker_window3d(Window3D* parent, const ksc::Thread& thread);
+    // The window's view refreshed from the current scene's registry; 0 for null.
+    int update_window3d_scene_data(Window3D* window);
+
     int add_win3d(Window3D* window);
     int remove_win3d(Window3D* window);
     int _optimize_window3d_array();
@@ -147,6 +175,80 @@ public:
     Scene3D* get_scene3d();
     int init_scene3d(Window3D* window);
     int cleanup_scene3d(Window3D* window);
+
+    // ---- Scene compilation for a window (GPU programs, textures, then scripts) ----
+    // A null scene means the current scene.
+    SceneData* _get_scene_data(Scene3D* scene);
+    int compile_scene_graph_window(Scene3D* scene, Window3D* window);
+    int compile_gpu_program_nodes(Scene3D* scene, Window3D* window);
+    int compile_gpu_program_node(SceneNodeGpuProgram* node, Window3D* window);
+    int gpu_program_node_load_shader(SceneNodeGpuProgram* node, int stage);
+    int compile_texture_nodes(Scene3D* scene, Window3D* window);
+    int compile_texture_node(SceneNodeTexture* node, Window3D* window);
+    int compile_script_nodes(Scene3D* scene, Window3D* window);
+    int compile_script_node(SceneNodeScript* node, KmodScript* host);
+    int compile_window_nodes(Scene3D* scene);
+    int compile_window_node(SceneNodeWindow* node);
+    int scene3d_cleanup_nodes(ksc::Renderer* renderer, Scene3D* scene);
+
+    // ---- Frame driver: run on the thread that renders the window ----
+    int render_frame(Window3D* window, float dt);
+    int render_frame_v2(Window3D* window, float dt, bool swap);
+    int render_frame_v3(Window3D* window, float dt, bool swap, bool begin_end, bool vr_hooks);
+    int render_frame_begin(Window3D* window, float dt, bool make_current);
+    int render_frame_begin_v2(Window3D* window, float dt, bool make_current, bool begin_end,
+                              bool vr_hooks);
+    int render_frame_end(Window3D* window, float dt);
+    int render_frame_end_v2(Window3D* window, float dt, bool swap);
+    int render_frame_end_v3(Window3D* window, float dt, bool begin_end, bool swap, bool vr_hooks);
+    int render_frame_run_scripts_init(Window3D* window, float dt);
+    int render_frame_live_coding_update(Window3D* window);
+    int render_frame_run_scripts_size(Window3D* window, float dt);
+    int render_frame_run_scripts_drag_n_drop(Window3D* window, float dt);
+    // Any thread: the TIMER scripts run once at the window's next frame.
+    int render_frame_can_run_scripts_timer(Window3D* window);
+    int render_frame_run_scripts_timer(Window3D* window);
+    int render_frame_run_scripts_frame(Window3D* window, float dt);
+    int render_frame_run_scripts_frame2(Window3D* window, float dt);
+    int run_scripts_init(Window3D* window);
+    int run_scripts_frame(Window3D* window);
+    int run_scripts_frame2(Window3D* window);
+    int run_scripts_size(Window3D* window);
+    int run_scripts_timer(Window3D* window);
+    int run_scripts_drag_n_drop(Window3D* window);
+    int run_scripts_terminate(Window3D* window);
+    float update_uptime(float dt);
+    float get_uptime() const;
+    // The wheel delta scripts read during the current frame.
+    int get_mouse_wheel_delta() const;
+    int lua_scripts_init_master_state(Window3D* window);
+    int lua_call_func(Window3D* window, const char* name, bool flag);
+    int render_loading_data_draw_scene(Window3D* window);
+    int render_loading_data_begin(Window3D* window, bool make_current);
+    int render_loading_data_draw_progress_bar(Window3D* window);
+    int render_loading_data_end(Window3D* window);
+    int render_loading_data_run_scripts_init(Window3D* window);
+
+    // ---- Dropped files: added by the event thread, read by the DRAG_N_DROP scripts; the lists
+    // take a lock ----
+    int drop_files_add(const char* name);
+    int drop_files_add_w(const wchar_t* name);
+    unsigned drop_files_get_num_files();
+    unsigned drop_files_get_num_files_w();
+    // The copy stops at length - 1 characters and is always terminated inside the buffer.
+    int drop_files_get_file_by_index(unsigned index, char* buffer, unsigned length);
+    int drop_files_get_file_by_index_w(unsigned index, wchar_t* buffer, unsigned length);
+    Core3D* notify_drop_files();
+    int drop_files_cleanup();
+
+    // ---- Shared script variables, under the shared-variable lock ----
+    void shared_variable_lock();
+    void shared_variable_unlock();
+    // The caller holds the lock for the three below.
+    Core3D_ScriptSharedVariable* shared_variable_add(const char* name);
+    Core3D_ScriptSharedVariable* shared_variable_get(const char* name);
+    int shared_variable_kill(const char* name);
+    int shared_variable_killall();
 
     // ---- Script hosts: stored and returned only ----
     void set_lua_module(KmodScript* host);
@@ -324,6 +426,11 @@ public:
     // 1 when the script has source text afterwards: its own zip, the demo's archive in memory, the
     // demo's archive file, then the plain file in the demo directory.
     int load_script_file(SceneNodeScript* node);
+    // An entry of a named archive (in memory, then on disk), else of the demo's archive (in memory,
+    // then its file); "::zip::", "" and null name the demo's archive. Freed with free_zip_buffer.
+    unsigned char* get_buffer_from_main_scene_zip_data(const char* zip_name, const char* entry,
+                                                       unsigned* size);
+    void free_zip_buffer(unsigned char* bytes);
 
     // ---- Default node creators: the node is added to the scene's data ----
     SceneNodeWindow* _scene_graph_create_default_node_window(Scene3D* scene);
@@ -379,6 +486,9 @@ public:
 
 private:
     Window3D* _find_win3d_locked(int id);
+    int _compile_nodes_of_kind(Scene3D* scene, Window3D* window, int kind);
+    // The frame-begin context hand-over: 1 when the context was released for another thread.
+    bool _release_ctx_on_request(Window3D* window);
     Core3D_ScriptLock* _script_lock(unsigned index);
     int _mouse_button_event(int window_id, INPUT_MOUSE_BUTTON button, int x, int y, unsigned flags,
                             bool down);

@@ -79,6 +79,16 @@ struct Core3DData {
     int key_enabled[256];
     bool check_opengl_errors = false;
     std::atomic<bool> render_black_screen{false};
+    float uptime = 0.0f;
+    // The wheel delta scripts read during the current frame.
+    int frame_wheel_delta = 0;
+    // Set by the event thread on a drop, cleared by the frame's DRAG_N_DROP step.
+    std::atomic<bool> drop_pending{false};
+    ksc::ThreadLock drop_files_lock;
+    std::vector<std::string> drop_files;
+    std::vector<std::wstring> drop_files_w;
+    ksc::ThreadLock shared_variables_lock;
+    std::vector<Core3D_ScriptSharedVariable*> shared_variables;
     bool lua_share_state = false;
     char scripting_lib_prefix[32] = "kz_";
 
