@@ -53,6 +53,7 @@ int Core3D::stop() {
     shared_variable_killall();
     drop_files_cleanup();
     _free_signals_and_messages();
+    cleanup_gpu_program_messages_list();
     for (ksl_Memory_Buffer* buffer : _data->memory_buffers) memory_buffer_kill(buffer);
     _data->memory_buffers.clear();
     _data->started = false;

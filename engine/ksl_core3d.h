@@ -28,6 +28,7 @@ class Window3D;
 struct create_window3d_params;
 struct Core3DData;
 class Core3D_ScriptSharedVariable;
+struct Core3D_Message_GpuProgram;
 struct Core3D_ScriptLock;
 
 // The process-wide Python 3 host: it outlives engine cores and is released by the facade.
@@ -228,6 +229,30 @@ public:
     int render_loading_data_draw_progress_bar(Window3D* window);
     int render_loading_data_end(Window3D* window);
     int render_loading_data_run_scripts_init(Window3D* window);
+
+    // ---- Live update of GPU programs and scripts: queued from any thread, applied by the window's
+    // rendering thread at the live-coding step of its next frame ----
+    bool is_gpu_program_shader_valid_v2(int window_id, bool make_context_current, int stage,
+                                        const char* source, char* log, unsigned log_size);
+    bool is_gpu_program_shader_valid(int window_id, int stage, const char* source, char* log,
+                                     unsigned log_size);
+    int update_gpu_program_shader(int node_id, const char* name, int stage, const char* source,
+                                  unsigned length);
+    int update_gpu_program_shader_from_memory(SceneNodeGpuProgram* node, int stage,
+                                              const char* source);
+    int update_gpu_program_shader_from_file(SceneNodeGpuProgram* node, int stage);
+    int update_gpu_program_from_file(SceneNodeGpuProgram* node, int stage, float now, bool force);
+    int update_all_gpu_programs_from_file(float now);
+    int render_scene_update_gpu_programs(Window3D* window, Scene3D* scene);
+    int cleanup_gpu_program_messages_list();
+    bool is_script_valid(SCRIPT_LANGUAGE language, const char* source, const char* chunk_name);
+    bool script_check_file_compilation(SCRIPT_LANGUAGE language, const char* file_name,
+                                       const char* chunk_name);
+    int update_script(int script_id, const char* source, SCRIPT_LANGUAGE language,
+                      SCRIPT_RUN_MODE mode);
+    int render_scene_update_scripts(Scene3D* scene);
+    int cleanup_script_messages_list();
+    int load_script_file_live_coding(SceneNodeScript* node, const char* path);
 
     // ---- Dropped files: added by the event thread, read by the DRAG_N_DROP scripts; the lists
     // take a lock ----

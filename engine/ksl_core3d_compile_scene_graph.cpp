@@ -151,7 +151,10 @@ int Core3D::compile_gpu_program_node(SceneNodeGpuProgram* node, Window3D* window
         const char* src[SceneNodeGpuProgram::NUM_STAGES];
         for (int s = 0; s < stages; ++s) {
             const char* text = node->get_source_code(s);
-            node->update_source_code_checksum(text, static_cast<unsigned>(node->get_source_code_len(s)), s);
+            // The file watch compares with the same kind of checksum, so an untouched file does
+            // not count as an edit.
+            node->check_source_code_checksum(text, static_cast<unsigned>(node->get_source_code_len(s)), s);
+            node->set_shader_update_needed_state(s, false);
             src[s] = text ? text : "";
         }
         result = mgr->init_gpu_program_from_shaders_v2(renderer, program, src[0], src[1], src[2], src[3],

@@ -17,6 +17,27 @@ class Log;
 
 namespace ksl {
 
+// One queued shader update: the node it is for and, per stage, the new text (null when the stage
+// does not change).
+struct Core3D_Message_GpuProgram {
+    int id = 0;
+    char name[128] = {0};
+    char* source[8] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    unsigned length[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+
+    Core3D_Message_GpuProgram() = default;
+    ~Core3D_Message_GpuProgram() { clear(); }
+    Core3D_Message_GpuProgram(const Core3D_Message_GpuProgram&) = delete;
+    Core3D_Message_GpuProgram& operator=(const Core3D_Message_GpuProgram&) = delete;
+    void clear() {
+        for (int i = 0; i < 8; ++i) {
+            delete[] source[i];
+            source[i] = nullptr;
+            length[i] = 0;
+        }
+    }
+};
+
 // A lock made by a script. The holder is recorded so that the lock table can be torn down without
 // unlocking a mutex that another thread holds.
 struct Core3D_ScriptLock {
@@ -87,6 +108,10 @@ struct Core3DData {
     ksc::ThreadLock drop_files_lock;
     std::vector<std::string> drop_files;
     std::vector<std::wstring> drop_files_w;
+    ksc::ThreadLock gpu_program_updates_lock;
+    std::deque<Core3D_Message_GpuProgram*> gpu_program_updates;
+    ksc::ThreadLock script_updates_lock;
+    std::deque<SceneNodeScript*> script_updates;
     ksc::ThreadLock shared_variables_lock;
     std::vector<Core3D_ScriptSharedVariable*> shared_variables;
     bool lua_share_state = false;

@@ -120,6 +120,9 @@ int Core3D::render_frame_run_scripts_init(Window3D* window, float) {
 
 int Core3D::render_frame_live_coding_update(Window3D* window) {
     if (!window) return 0;
+    update_all_gpu_programs_from_file(window->get_elapsed_time());
+    render_scene_update_gpu_programs(window, _data->scene);
+    render_scene_update_scripts(_data->scene);
     return 1;
 }
 
