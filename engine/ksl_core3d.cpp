@@ -40,6 +40,8 @@ int Core3D::start() {
 
 int Core3D::stop() {
     if (!_data->started) return 1;
+    cleanup_aux_threads();
+    _data->own_states.clear(); // the Lua host closes the states themselves
     cleanup_script_im_commands();
     // The windows go before the scene: their TERMINATE scripts and views still use its nodes.
     kill_all_window3d();

@@ -29,6 +29,7 @@ struct create_window3d_params;
 struct Core3DData;
 class Core3D_ScriptSharedVariable;
 struct Core3D_Message_GpuProgram;
+struct Core3D_Thread_Data;
 struct Core3D_ScriptLock;
 
 // The process-wide Python 3 host: it outlives engine cores and is released by the facade.
@@ -65,6 +66,11 @@ struct ksl_Memory_Buffer {
     unsigned size = 0;
     int kind = 0;
 };
+
+// Bodies of script threads, with and without a worker window; each takes a
+// _KSL_Core3D_Script_Exe_Params it deletes.
+void* execute_script_thread(void* params);
+void* execute_script_thread_v2(void* params);
 
 class Core3D {
 public:
@@ -253,6 +259,16 @@ public:
     int render_scene_update_scripts(Scene3D* scene);
     int cleanup_script_messages_list();
     int load_script_file_live_coding(SceneNodeScript* node, const char* path);
+
+    // ---- Script threads: a scene script run by name, at once or in a thread of its own ----
+    // 1 when the script ran or its thread was started (or there is no window to run it on); 0 for a
+    // null name or no script of that name. Each thread run uses a private copy of the script with
+    // a fresh Lua state, so runs of one script never share state.
+    int execute_script(const char* name, Window3D* window, bool in_thread, bool own_worker_window,
+                       unsigned value);
+    int _add_aux_thread_data(Core3D_Thread_Data* thread);
+    // Joins every script thread started so far.
+    int cleanup_aux_threads();
 
     // ---- Dropped files: added by the event thread, read by the DRAG_N_DROP scripts; the lists
     // take a lock ----

@@ -6,6 +6,8 @@
 
 #include "ksc_thread.h"
 
+#include <pthread.h>
+
 #include <atomic>
 #include <deque>
 #include <string>
@@ -13,6 +15,7 @@
 namespace ksc {
 class Log;
 }
+#include <utility>
 #include <vector>
 
 namespace ksl {
@@ -36,6 +39,19 @@ struct Core3D_Message_GpuProgram {
             length[i] = 0;
         }
     }
+};
+
+// One started script thread; joined by the core's stop.
+struct Core3D_Thread_Data {
+    pthread_t thread = 0;
+    bool started = false;
+};
+
+// What a script thread is handed; deleted by the thread.
+struct _KSL_Core3D_Script_Exe_Params {
+    Core3D* core = nullptr;
+    Window3D* window = nullptr;
+    SceneNodeScript* script_node = nullptr;
 };
 
 // A lock made by a script. The holder is recorded so that the lock table can be torn down without
@@ -112,6 +128,11 @@ struct Core3DData {
     std::deque<Core3D_Message_GpuProgram*> gpu_program_updates;
     ksc::ThreadLock script_updates_lock;
     std::deque<SceneNodeScript*> script_updates;
+    ksc::ThreadLock aux_threads_lock;
+    std::vector<Core3D_Thread_Data*> aux_threads;
+    // Lua states made for immediate own-state runs, by script: a new run releases the old state.
+    ksc::ThreadLock own_states_lock;
+    std::vector<std::pair<Script*, void*>> own_states;
     ksc::ThreadLock shared_variables_lock;
     std::vector<Core3D_ScriptSharedVariable*> shared_variables;
     bool lua_share_state = false;
