@@ -20,6 +20,7 @@ namespace ksl {
 
 Core3DData::Core3DData() : windows(new Window3D*[Core3D::MAX_WINDOWS]()) {
     for (int& k : key_enabled) k = 1;
+    mesh_alloc_params.alloc_params.force_face_u32 = true; // until start resets the defaults
 }
 
 Core3DData::~Core3DData() { delete[] windows; }
@@ -34,12 +35,15 @@ Core3D::~Core3D() {
 int Core3D::start() {
     if (_data->started) return 1;
     if (!_data->scene) create_scene3d();
+    reset_mesh_vertex_alloc_params();
     _data->started = true;
     return 1;
 }
 
 int Core3D::stop() {
     if (!_data->started) return 1;
+    mega_geometry_killall();
+    vertex_buffer_cleanup_all();
     cleanup_aux_threads();
     _data->own_states.clear(); // the Lua host closes the states themselves
     cleanup_script_im_commands();

@@ -5,7 +5,13 @@
 
 #include "ksl_script.h"
 
+#include "ksc_mesh_data.h"
+
 namespace ksc {
+class MegaGeometry;
+class Node;
+class Scene;
+class VertexBuffer;
 class Plugin;
 class Renderer;
 class Thread;
@@ -23,6 +29,7 @@ class SceneNodeGpuProgram;
 class SceneNodeScript;
 class SceneNodeTexture;
 class SceneData;
+class SceneNode;
 class SceneNodeWindow;
 class Window3D;
 struct create_window3d_params;
@@ -259,6 +266,68 @@ public:
     int render_scene_update_scripts(Scene3D* scene);
     int cleanup_script_messages_list();
     int load_script_file_live_coding(SceneNodeScript* node, const char* path);
+
+    // ---- Resource services ----
+    // Model loading goes through the core kernel's model loaders; where a loader is not part of
+    // this build the call logs that and answers null.
+    ksc::Node* load_model3d(const char* file, const char* model_dir, const char* resource_dir);
+    ksc::Node* load_model3d_3ds(const char* file, const char* model_dir, const char* resource_dir);
+    ksc::Node* load_model3d_obj(const char* file, const char* model_dir, const char* resource_dir);
+    ksc::Node* load_model3d_fbx(const char* file, const char* model_dir, const char* resource_dir);
+    ksc::Node* load_model3d_fbx_v2(const char* file, const char* model_dir, const char* resource_dir,
+                                   const char* options);
+    ksc::Node* load_model3d_stl(const char* file, const char* model_dir, const char* resource_dir);
+    ksc::Node* load_model3d_gltf(const char* file, const char* model_dir, const char* resource_dir,
+                                 const char* options);
+    ksc::Node* load_model3d_gltf_v2(const char* zip_file, const char* entry, const char* model_dir,
+                                    const char* resource_dir, const char* options);
+    ksc::Node* load_model3d_assimp(const char* file, const char* model_dir, const char* resource_dir);
+    ksc::Node* load_model3d_assimp_v2(const char* file, const char* model_dir,
+                                      const char* resource_dir, const char* options);
+    ksc::Node* load_model3d_assimp_v3(const char* zip_file, const char* entry, const char* model_dir,
+                                      const char* resource_dir, const char* options);
+    int load_scene_3ds(ksc::Scene* scene, const char* file, const char* model_dir,
+                       const char* resource_dir);
+    int load_scene_fbx(ksc::Scene* scene, const char* file, const char* model_dir,
+                       const char* resource_dir);
+
+    void reset_mesh_vertex_alloc_params();
+    ksc::MeshDataVertexAttribsAllocParams get_mesh_vertex_alloc_params() const;
+    void set_mesh_vertex_alloc_params_alignment(int alignment);
+    void set_mesh_vertex_alloc_params_num_vertices(unsigned n);
+    void set_mesh_vertex_alloc_params_num_user_attribs(unsigned n);
+    void set_mesh_vertex_alloc_params_use_separate_arrays(bool state);
+    void set_mesh_vertex_alloc_params_use_std_attribs(bool state);
+    void set_mesh_vertex_alloc_params_use_vertex_particles(bool state);
+    void set_mesh_vertex_alloc_params_force_face_u32(bool state);
+    void set_mesh_vertex_alloc_params_set_vertex_attrib_dim(unsigned index, int dimension);
+
+    // Mega geometries and vertex buffers made by scripts; GPU buffers are released through the
+    // renderer of window 0.
+    int mega_geometry_add(ksc::MegaGeometry* geometry);
+    ksc::MegaGeometry* mega_geometry_get(int id);
+    int mega_geometry_kill(int id);
+    void mega_geometry_killall();
+    void vertex_buffer_add(ksc::VertexBuffer* buffer);
+    void vertex_buffer_remove(ksc::VertexBuffer* buffer);
+    ksc::VertexBuffer* vertex_buffer_get(int id);
+    void vertex_buffer_cleanup_all();
+
+    // The request to load another demo, polled by the player.
+    void load_new_scene_set_data(const char* file, int width, int height, int fullscreen,
+                                 const char* msaa);
+    // file_out holds 1024 bytes, msaa_out 64; null outputs are skipped.
+    void load_new_scene_get_data(char* file_out, int* width_out, int* height_out,
+                                 int* fullscreen_out, char* msaa_out);
+    int load_new_scene_get_filename_len();
+
+    SceneNode* get_node(int id);
+    int KSC_add_node_to_scene_graph(ksc::Node* node);
+    int add_ksc_node_to_scene_data_cache(ksc::Node* node);
+    int remove_ksc_node_from_scene_data_cache(ksc::Node* node);
+    ksc::Node* fetch_ksc_node_from_scene_data_cache(int id);
+    // Files the core library's textures and materials in window 0's and the scene's node caches.
+    int update_scenegraph_material_texture_nodes();
 
     // ---- Script threads: a scene script run by name, at once or in a thread of its own ----
     // 1 when the script ran or its thread was started (or there is no window to run it on); 0 for a

@@ -128,6 +128,14 @@ struct Core3DData {
     std::deque<Core3D_Message_GpuProgram*> gpu_program_updates;
     ksc::ThreadLock script_updates_lock;
     std::deque<SceneNodeScript*> script_updates;
+    ksc::MeshDataVertexAttribsAllocParams mesh_alloc_params;
+    std::vector<ksc::MegaGeometry*> mega_geometries;
+    std::vector<ksc::VertexBuffer*> vertex_buffers;
+    std::string next_scene_file;
+    int next_scene_width = -1;
+    int next_scene_height = -1;
+    unsigned char next_scene_fullscreen = 0;
+    std::string next_scene_msaa = "Off";
     ksc::ThreadLock aux_threads_lock;
     std::vector<Core3D_Thread_Data*> aux_threads;
     // Lua states made for immediate own-state runs, by script: a new run releases the old state.
