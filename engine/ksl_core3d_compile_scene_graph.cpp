@@ -27,11 +27,6 @@ namespace ksl {
 
 namespace {
 
-// Stage words of the messages, in stage order.
-const char* const kStageWords[SceneNodeGpuProgram::NUM_STAGES] = {
-    "vertex", "pixel", "geometry", "tessellation control", "tessellation evaluation",
-    "compute", "mesh", "task"};
-
 const char* const kStageErrorNames[SceneNodeGpuProgram::NUM_STAGES] = {
     "Vertex", "Pixel", "Geometry", "Tessellation control", "Tessellation eval",
     "Compute", "Mesh", "Task"};
@@ -114,7 +109,7 @@ int Core3D::gpu_program_node_load_shader(SceneNodeGpuProgram* node, int stage) {
     char* text = Utils::read_file_content(path.c_str());
     if (!text) {
         log_message_gpu_program("GPU program %s - %s shader error - unable to open %s", node->get_name(),
-                                kStageWords[stage], path.c_str());
+                                SceneNodeGpuProgram::get_shader_type_string(stage), path.c_str());
         return 0;
     }
     node->set_source_code(text, static_cast<unsigned>(strlen(text)), stage);
@@ -194,16 +189,6 @@ int Core3D::compile_texture_node(SceneNodeTexture* node, Window3D* window) {
 
 namespace {
 
-KmodScript* window_host(Window3D* window, SCRIPT_LANGUAGE language) {
-    switch (language) {
-    case SCRIPT_LANGUAGE_LUA: return window->get_lua_module();
-    case SCRIPT_LANGUAGE_PYTHON_2: return window->get_python27_module();
-    case SCRIPT_LANGUAGE_PYTHON_3: return window->get_python37_module();
-    case SCRIPT_LANGUAGE_WREN: return window->get_wren_module();
-    default: return nullptr;
-    }
-}
-
 bool file_name_has(const std::string& name, const char* marker) {
     return !name.empty() && name.find(marker) != std::string::npos;
 }
@@ -266,7 +251,7 @@ int Core3D::compile_script_nodes(Scene3D* scene, Window3D* window) {
         Window3D* target = target_window(node, window, first);
         if (!target) continue;
         if (Script* script = node->get_script()) script->set_lua_state(target->get_master_lua_state());
-        KmodScript* host = window_host(target, node->get_language());
+        KmodScript* host = window_script_host(target, node->get_language());
         // Scripts of a language without host stay out; Lua always needs its host.
         if (!host && node->get_language() != SCRIPT_LANGUAGE_LUA) continue;
         if (!compile_script_node(node, host)) {

@@ -41,6 +41,9 @@ struct Core3D_Message_GpuProgram {
     }
 };
 
+// The window's host of a script language; null for a language without one.
+KmodScript* window_script_host(Window3D* window, SCRIPT_LANGUAGE language);
+
 // One started script thread; joined by the core's stop.
 struct Core3D_Thread_Data {
     pthread_t thread = 0;

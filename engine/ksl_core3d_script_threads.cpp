@@ -15,15 +15,6 @@ namespace ksl {
 
 namespace {
 
-KmodScript* host_of(Window3D* w, SCRIPT_LANGUAGE language) {
-    switch (language) {
-    case SCRIPT_LANGUAGE_LUA: return w->get_lua_module();
-    case SCRIPT_LANGUAGE_PYTHON_2: return w->get_python27_module();
-    case SCRIPT_LANGUAGE_PYTHON_3: return w->get_python37_module();
-    case SCRIPT_LANGUAGE_WREN: return w->get_wren_module();
-    default: return nullptr;
-    }
-}
 
 // Runs a private copy of the node's script, so that two runs of one script at once never share a
 // Lua state, a compiled flag or an error count, and the scene's record is left as it was.
@@ -31,7 +22,7 @@ void run_private_copy(SceneNodeScript* node, Window3D* hosts_window) {
     const Script* shared = node->get_script();
     if (!shared || !hosts_window) return;
     const SCRIPT_LANGUAGE language = node->get_language();
-    KmodScript* host = host_of(hosts_window, language);
+    KmodScript* host = window_script_host(hosts_window, language);
     if (!host) return;
     Script copy;
     copy.set_name(shared->get_name());
@@ -123,7 +114,7 @@ int Core3D::execute_script(const char* name, Window3D* window, bool in_thread, b
 
     Window3D* runner = get_window3d(0);
     if (!runner || !script) return 1;
-    KmodScript* host = host_of(runner, node->get_language());
+    KmodScript* host = window_script_host(runner, node->get_language());
     if (!host) return 1;
     if (node->get_language() == SCRIPT_LANGUAGE_LUA && script->get_own_state()) {
         void* state = host->create_new_script_state();
