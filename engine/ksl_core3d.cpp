@@ -20,6 +20,7 @@ namespace ksl {
 
 Core3DData::Core3DData() : windows(new Window3D*[Core3D::MAX_WINDOWS]()) {
     for (int& k : key_enabled) k = 1;
+    mesh_alloc_params.alloc_params.force_face_u32 = true; // until start resets the defaults
 }
 
 Core3DData::~Core3DData() { delete[] windows; }
@@ -34,22 +35,31 @@ Core3D::~Core3D() {
 int Core3D::start() {
     if (_data->started) return 1;
     if (!_data->scene) create_scene3d();
+    reset_mesh_vertex_alloc_params();
     _data->started = true;
     return 1;
 }
 
 int Core3D::stop() {
     if (!_data->started) return 1;
+    mega_geometry_killall();
+    vertex_buffer_cleanup_all();
+    cleanup_aux_threads();
+    _data->own_states.clear(); // the Lua host closes the states themselves
     cleanup_script_im_commands();
-    kill_scene3d();
+    // The windows go before the scene: their TERMINATE scripts and views still use its nodes.
     kill_all_window3d();
+    kill_scene3d();
     ksc::MaterialMgr::get()->release_all_resources(nullptr, nullptr);
     ksc::TextureMgr::get()->release_all_textures(nullptr, nullptr);
     ksc::GpuProgramMgr::get()->release_all_resources(nullptr, nullptr);
     unload_lua_core_plugin();
     unload_python_27_plugin();
     thread_lock_kill_all();
+    shared_variable_killall();
+    drop_files_cleanup();
     _free_signals_and_messages();
+    cleanup_gpu_program_messages_list();
     for (ksl_Memory_Buffer* buffer : _data->memory_buffers) memory_buffer_kill(buffer);
     _data->memory_buffers.clear();
     _data->started = false;
@@ -178,6 +188,87 @@ int Core3D::_optimize_window3d_array() {
     return 1;
 }
 
+// ---- Window creation ----
+
+Window3D* Core3D::create_window3d_v3(const char* renderer_name, const ksc::Thread& thread,
+                                     void* display, void* window, bool worker, int width,
+                                     int height, int color_bits, int depth_bits, const char* msaa,
+                                     Window3D* shared, int gl_major, int gl_minor,
+                                     bool core_profile, bool debug_profile,
+                                     bool forward_compatible, bool software_renderer, bool vsync,
+                                     unsigned gpu_index, create_window3d_params* params) {
+    Window3D* w = new Window3D;
+    w->set_worker_state(worker);
+    w->set_color_bits(color_bits);
+    w->set_depth_bits(depth_bits);
+    if (!w->init_v3(renderer_name, thread, display, window, width, height, msaa, shared, gl_major,
+                    gl_minor, core_profile, debug_profile, forward_compatible, software_renderer,
+                    vsync, gpu_index, params)) {
+        w->cleanup();
+        delete w;
+        return nullptr;
+    }
+    // A full window array leaves the window usable but unregistered.
+    _file_new_window3d(w, true);
+    return w;
+}
+
+Window3D* Core3D::create_window3d_v2(const char* renderer_name, const ksc::Thread& thread,
+                                     void* display, void* window, bool worker, int width,
+                                     int height, int color_bits, int depth_bits, const char* msaa,
+                                     Window3D* shared, int gl_major, int gl_minor,
+                                     bool core_profile, bool debug_profile, bool software_renderer,
+                                     bool vsync, unsigned gpu_index,
+                                     create_window3d_params* params) {
+    return create_window3d_v3(renderer_name, thread, display, window, worker, width, height,
+                              color_bits, depth_bits, msaa, shared, gl_major, gl_minor,
+                              core_profile, debug_profile, false, software_renderer, vsync,
+                              gpu_index, params);
+}
+
+Window3D* Core3D::create_window3d(const ksc::Thread& thread, void* display, void* window,
+                                  bool worker, int width, int height, int color_bits,
+                                  int depth_bits, const char* msaa, Window3D* shared,
+                                  int gl_major, int gl_minor, bool core_profile,
+                                  bool debug_profile, bool forward_compatible) {
+    return create_window3d_v2(nullptr, thread, display, window, worker, width, height, color_bits,
+                              depth_bits, msaa, shared, gl_major, gl_minor, core_profile,
+                              debug_profile, forward_compatible, false, 0, nullptr);
+}
+
+Window3D* Core3D::create_window3d_osx(const ksc::Thread& thread, void* view) {
+    Window3D* w = new Window3D;
+    if (!w->init_osx(thread, view)) {
+        delete w;
+        return nullptr;
+    }
+    _file_new_window3d(w, true);
+    init_window3d_scripting_plugins(w);
+    return w;
+}
+
+Window3D* Core3D::create_worker_window3d(Window3D* parent, const ksc::Thread& thread) {
+    if (!parent || !parent->get_renderer()) return nullptr;
+    Window3D* w = new Window3D;
+    w->set_worker_state(true);
+    ksc::Renderer* r = parent->get_renderer();
+    if (!w->init(thread, parent->get_native_display(), parent->get_native_window(), 4, 4, "Off",
+                 parent, r->get_api_version_major(), r->get_api_version_minor(), false, false,
+                 false)) {
+        w->cleanup();
+        delete w;
+        return nullptr;
+    }
+    _file_new_window3d(w, false);
+    init_window3d_scripting_plugins(w);
+    return w;
+}
+
+int Core3D::update_window3d_scene_data(Window3D* window) {
+    if (!window || !_data->scene) return 0;
+    return window->update_scene_data(_data->scene->get_scene_data());
+}
+
 int Core3D::_file_new_window3d(Window3D* window, bool may_be_main) {
     if (!window) return 0;
     int result = add_win3d(window);
@@ -261,6 +352,8 @@ int Core3D::cleanup_window3d(Window3D* window) {
     if (!window) return 0;
     if (ksc::Renderer* renderer = window->get_renderer())
         renderer->wait_for_gpu(window->get_renderer_gpu());
+    run_scripts_terminate(window);
+    window->cleanup_scripts();
     cleanup_window3d_scripting_plugins(window);
     window->cleanup();
     return 1;

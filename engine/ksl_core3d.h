@@ -5,8 +5,15 @@
 
 #include "ksl_script.h"
 
+#include "ksc_mesh_data.h"
+
 namespace ksc {
+class MegaGeometry;
+class Node;
+class Scene;
+class VertexBuffer;
 class Plugin;
+class Renderer;
 class Thread;
 }
 
@@ -21,9 +28,15 @@ class Scene3D;
 class SceneNodeGpuProgram;
 class SceneNodeScript;
 class SceneNodeTexture;
+class SceneData;
+class SceneNode;
 class SceneNodeWindow;
 class Window3D;
+struct create_window3d_params;
 struct Core3DData;
+class Core3D_ScriptSharedVariable;
+struct Core3D_Message_GpuProgram;
+struct Core3D_Thread_Data;
 struct Core3D_ScriptLock;
 
 // The process-wide Python 3 host: it outlives engine cores and is released by the facade.
@@ -60,6 +73,11 @@ struct ksl_Memory_Buffer {
     unsigned size = 0;
     int kind = 0;
 };
+
+// Bodies of script threads, with and without a worker window; each takes a
+// _KSL_Core3D_Script_Exe_Params it deletes.
+void* execute_script_thread(void* params);
+void* execute_script_thread_v2(void* params);
 
 class Core3D {
 public:
@@ -106,6 +124,30 @@ public:
     bool get_lua_scripts_share_state() const;
 
     // ---- Window array: every access takes the window-array lock ----
+    // ---- Window creation: the GL context is current on the calling thread afterwards ----
+    // Null when the window's initialisation fails (the window is destroyed).
+    Window3D* create_window3d_v3(const char* renderer_name, const ksc::Thread& thread,
+                                 void* display, void* window, bool worker, int width, int height,
+                                 int color_bits, int depth_bits, const char* msaa, Window3D* shared,
+                                 int gl_major, int gl_minor, bool core_profile, bool debug_profile,
+                                 bool forward_compatible, bool software_renderer, bool vsync,
+                                 unsigned gpu_index, create_window3d_params* params);
+    Window3D* create_window3d_v2(const char* renderer_name, const ksc::Thread& thread,
+                                 void* display, void* window, bool worker, int width, int height,
+                                 int color_bits, int depth_bits, const char* msaa, Window3D* shared,
+                                 int gl_major, int gl_minor, bool core_profile, bool debug_profile,
+                                 bool software_renderer, bool vsync, unsigned gpu_index,
+                                 create_window3d_params* params);
+    Window3D* create_window3d(const ksc::Thread& thread, void* display, void* window, bool worker,
+                              int width, int height, int color_bits, int depth_bits,
+                              const char* msaa, Window3D* shared, int gl_major, int gl_minor,
+                              bool core_profile, bool debug_profile, bool forward_compatible);
+    Window3D* create_window3d_osx(const ksc::Thread& thread, void* view);
+    // A 4 x 4 window sharing the parent's context; never the main window.
+    Window3D* create_worker_window3d(Window3D* parent, const ksc::Thread& thread);
+    // The window's view refreshed from the current scene's registry; 0 for null.
+    int update_window3d_scene_data(Window3D* window);
+
     int add_win3d(Window3D* window);
     int remove_win3d(Window3D* window);
     int _optimize_window3d_array();
@@ -147,6 +189,176 @@ public:
     Scene3D* get_scene3d();
     int init_scene3d(Window3D* window);
     int cleanup_scene3d(Window3D* window);
+
+    // ---- Scene compilation for a window (GPU programs, textures, then scripts) ----
+    // A null scene means the current scene.
+    SceneData* _get_scene_data(Scene3D* scene);
+    int compile_scene_graph_window(Scene3D* scene, Window3D* window);
+    int compile_gpu_program_nodes(Scene3D* scene, Window3D* window);
+    int compile_gpu_program_node(SceneNodeGpuProgram* node, Window3D* window);
+    int gpu_program_node_load_shader(SceneNodeGpuProgram* node, int stage);
+    int compile_texture_nodes(Scene3D* scene, Window3D* window);
+    int compile_texture_node(SceneNodeTexture* node, Window3D* window);
+    int compile_script_nodes(Scene3D* scene, Window3D* window);
+    int compile_script_node(SceneNodeScript* node, KmodScript* host);
+    int compile_window_nodes(Scene3D* scene);
+    int compile_window_node(SceneNodeWindow* node);
+    int scene3d_cleanup_nodes(ksc::Renderer* renderer, Scene3D* scene);
+
+    // ---- Frame driver: run on the thread that renders the window ----
+    int render_frame(Window3D* window, float dt);
+    int render_frame_v2(Window3D* window, float dt, bool swap);
+    int render_frame_v3(Window3D* window, float dt, bool swap, bool begin_end, bool vr_hooks);
+    int render_frame_begin(Window3D* window, float dt, bool make_current);
+    int render_frame_begin_v2(Window3D* window, float dt, bool make_current, bool begin_end,
+                              bool vr_hooks);
+    int render_frame_end(Window3D* window, float dt);
+    int render_frame_end_v2(Window3D* window, float dt, bool swap);
+    int render_frame_end_v3(Window3D* window, float dt, bool begin_end, bool swap, bool vr_hooks);
+    int render_frame_run_scripts_init(Window3D* window, float dt);
+    int render_frame_live_coding_update(Window3D* window);
+    int render_frame_run_scripts_size(Window3D* window, float dt);
+    int render_frame_run_scripts_drag_n_drop(Window3D* window, float dt);
+    // Any thread: the TIMER scripts run once at the window's next frame.
+    int render_frame_can_run_scripts_timer(Window3D* window);
+    int render_frame_run_scripts_timer(Window3D* window);
+    int render_frame_run_scripts_frame(Window3D* window, float dt);
+    int render_frame_run_scripts_frame2(Window3D* window, float dt);
+    int run_scripts_init(Window3D* window);
+    int run_scripts_frame(Window3D* window);
+    int run_scripts_frame2(Window3D* window);
+    int run_scripts_size(Window3D* window);
+    int run_scripts_timer(Window3D* window);
+    int run_scripts_drag_n_drop(Window3D* window);
+    int run_scripts_terminate(Window3D* window);
+    float update_uptime(float dt);
+    float get_uptime() const;
+    // The wheel delta scripts read during the current frame.
+    int get_mouse_wheel_delta() const;
+    int lua_scripts_init_master_state(Window3D* window);
+    int lua_call_func(Window3D* window, const char* name, bool flag);
+    int render_loading_data_draw_scene(Window3D* window);
+    int render_loading_data_begin(Window3D* window, bool make_current);
+    int render_loading_data_draw_progress_bar(Window3D* window);
+    int render_loading_data_end(Window3D* window);
+    int render_loading_data_run_scripts_init(Window3D* window);
+
+    // ---- Live update of GPU programs and scripts: queued from any thread, applied by the window's
+    // rendering thread at the live-coding step of its next frame ----
+    bool is_gpu_program_shader_valid_v2(int window_id, bool make_context_current, int stage,
+                                        const char* source, char* log, unsigned log_size);
+    bool is_gpu_program_shader_valid(int window_id, int stage, const char* source, char* log,
+                                     unsigned log_size);
+    int update_gpu_program_shader(int node_id, const char* name, int stage, const char* source,
+                                  unsigned length);
+    int update_gpu_program_shader_from_memory(SceneNodeGpuProgram* node, int stage,
+                                              const char* source);
+    int update_gpu_program_shader_from_file(SceneNodeGpuProgram* node, int stage);
+    int update_gpu_program_from_file(SceneNodeGpuProgram* node, int stage, float now, bool force);
+    int update_all_gpu_programs_from_file(float now);
+    int render_scene_update_gpu_programs(Window3D* window, Scene3D* scene);
+    int cleanup_gpu_program_messages_list();
+    bool is_script_valid(SCRIPT_LANGUAGE language, const char* source, const char* chunk_name);
+    bool script_check_file_compilation(SCRIPT_LANGUAGE language, const char* file_name,
+                                       const char* chunk_name);
+    int update_script(int script_id, const char* source, SCRIPT_LANGUAGE language,
+                      SCRIPT_RUN_MODE mode);
+    int render_scene_update_scripts(Scene3D* scene);
+    int cleanup_script_messages_list();
+    int load_script_file_live_coding(SceneNodeScript* node, const char* path);
+
+    // ---- Resource services ----
+    // Model loading goes through the core kernel's model loaders; where a loader is not part of
+    // this build the call logs that and answers null.
+    ksc::Node* load_model3d(const char* file, const char* model_dir, const char* resource_dir);
+    ksc::Node* load_model3d_3ds(const char* file, const char* model_dir, const char* resource_dir);
+    ksc::Node* load_model3d_obj(const char* file, const char* model_dir, const char* resource_dir);
+    ksc::Node* load_model3d_fbx(const char* file, const char* model_dir, const char* resource_dir);
+    ksc::Node* load_model3d_fbx_v2(const char* file, const char* model_dir, const char* resource_dir,
+                                   const char* options);
+    ksc::Node* load_model3d_stl(const char* file, const char* model_dir, const char* resource_dir);
+    ksc::Node* load_model3d_gltf(const char* file, const char* model_dir, const char* resource_dir,
+                                 const char* options);
+    ksc::Node* load_model3d_gltf_v2(const char* zip_file, const char* entry, const char* model_dir,
+                                    const char* resource_dir, const char* options);
+    ksc::Node* load_model3d_assimp(const char* file, const char* model_dir, const char* resource_dir);
+    ksc::Node* load_model3d_assimp_v2(const char* file, const char* model_dir,
+                                      const char* resource_dir, const char* options);
+    ksc::Node* load_model3d_assimp_v3(const char* zip_file, const char* entry, const char* model_dir,
+                                      const char* resource_dir, const char* options);
+    int load_scene_3ds(ksc::Scene* scene, const char* file, const char* model_dir,
+                       const char* resource_dir);
+    int load_scene_fbx(ksc::Scene* scene, const char* file, const char* model_dir,
+                       const char* resource_dir);
+
+    void reset_mesh_vertex_alloc_params();
+    ksc::MeshDataVertexAttribsAllocParams get_mesh_vertex_alloc_params() const;
+    void set_mesh_vertex_alloc_params_alignment(int alignment);
+    void set_mesh_vertex_alloc_params_num_vertices(unsigned n);
+    void set_mesh_vertex_alloc_params_num_user_attribs(unsigned n);
+    void set_mesh_vertex_alloc_params_use_separate_arrays(bool state);
+    void set_mesh_vertex_alloc_params_use_std_attribs(bool state);
+    void set_mesh_vertex_alloc_params_use_vertex_particles(bool state);
+    void set_mesh_vertex_alloc_params_force_face_u32(bool state);
+    void set_mesh_vertex_alloc_params_set_vertex_attrib_dim(unsigned index, int dimension);
+
+    // Mega geometries and vertex buffers made by scripts; GPU buffers are released through the
+    // renderer of window 0.
+    int mega_geometry_add(ksc::MegaGeometry* geometry);
+    ksc::MegaGeometry* mega_geometry_get(int id);
+    int mega_geometry_kill(int id);
+    void mega_geometry_killall();
+    void vertex_buffer_add(ksc::VertexBuffer* buffer);
+    void vertex_buffer_remove(ksc::VertexBuffer* buffer);
+    ksc::VertexBuffer* vertex_buffer_get(int id);
+    void vertex_buffer_cleanup_all();
+
+    // The request to load another demo, polled by the player.
+    void load_new_scene_set_data(const char* file, int width, int height, int fullscreen,
+                                 const char* msaa);
+    // file_out holds 1024 bytes, msaa_out 64; null outputs are skipped.
+    void load_new_scene_get_data(char* file_out, int* width_out, int* height_out,
+                                 int* fullscreen_out, char* msaa_out);
+    int load_new_scene_get_filename_len();
+
+    SceneNode* get_node(int id);
+    int KSC_add_node_to_scene_graph(ksc::Node* node);
+    int add_ksc_node_to_scene_data_cache(ksc::Node* node);
+    int remove_ksc_node_from_scene_data_cache(ksc::Node* node);
+    ksc::Node* fetch_ksc_node_from_scene_data_cache(int id);
+    // Files the core library's textures and materials in window 0's and the scene's node caches.
+    int update_scenegraph_material_texture_nodes();
+
+    // ---- Script threads: a scene script run by name, at once or in a thread of its own ----
+    // 1 when the script ran or its thread was started (or there is no window to run it on); 0 for a
+    // null name or no script of that name. Each thread run uses a private copy of the script with
+    // a fresh Lua state, so runs of one script never share state.
+    int execute_script(const char* name, Window3D* window, bool in_thread, bool own_worker_window,
+                       unsigned value);
+    int _add_aux_thread_data(Core3D_Thread_Data* thread);
+    // Joins every script thread started so far.
+    int cleanup_aux_threads();
+
+    // ---- Dropped files: added by the event thread, read by the DRAG_N_DROP scripts; the lists
+    // take a lock ----
+    int drop_files_add(const char* name);
+    int drop_files_add_w(const wchar_t* name);
+    unsigned drop_files_get_num_files();
+    unsigned drop_files_get_num_files_w();
+    // The copy stops at length - 1 characters and is always terminated inside the buffer.
+    int drop_files_get_file_by_index(unsigned index, char* buffer, unsigned length);
+    int drop_files_get_file_by_index_w(unsigned index, wchar_t* buffer, unsigned length);
+    Core3D* notify_drop_files();
+    int drop_files_cleanup();
+
+    // ---- Shared script variables, under the shared-variable lock ----
+    void shared_variable_lock();
+    void shared_variable_unlock();
+    // The caller holds the lock for the three below.
+    Core3D_ScriptSharedVariable* shared_variable_add(const char* name);
+    Core3D_ScriptSharedVariable* shared_variable_get(const char* name);
+    int shared_variable_kill(const char* name);
+    int shared_variable_killall();
 
     // ---- Script hosts: stored and returned only ----
     void set_lua_module(KmodScript* host);
@@ -324,6 +536,11 @@ public:
     // 1 when the script has source text afterwards: its own zip, the demo's archive in memory, the
     // demo's archive file, then the plain file in the demo directory.
     int load_script_file(SceneNodeScript* node);
+    // An entry of a named archive (in memory, then on disk), else of the demo's archive (in memory,
+    // then its file); "::zip::", "" and null name the demo's archive. Freed with free_zip_buffer.
+    unsigned char* get_buffer_from_main_scene_zip_data(const char* zip_name, const char* entry,
+                                                       unsigned* size);
+    void free_zip_buffer(unsigned char* bytes);
 
     // ---- Default node creators: the node is added to the scene's data ----
     SceneNodeWindow* _scene_graph_create_default_node_window(Scene3D* scene);
@@ -379,6 +596,9 @@ public:
 
 private:
     Window3D* _find_win3d_locked(int id);
+    int _compile_nodes_of_kind(Scene3D* scene, Window3D* window, int kind);
+    // The frame-begin context hand-over: 1 when the context was released for another thread.
+    bool _release_ctx_on_request(Window3D* window);
     Core3D_ScriptLock* _script_lock(unsigned index);
     int _mouse_button_event(int window_id, INPUT_MOUSE_BUTTON button, int x, int y, unsigned flags,
                             bool down);

@@ -6,6 +6,8 @@
 
 #include "ksc_thread.h"
 
+#include <pthread.h>
+
 #include <atomic>
 #include <deque>
 #include <string>
@@ -13,9 +15,47 @@
 namespace ksc {
 class Log;
 }
+#include <utility>
 #include <vector>
 
 namespace ksl {
+
+// One queued shader update: the node it is for and, per stage, the new text (null when the stage
+// does not change).
+struct Core3D_Message_GpuProgram {
+    int id = 0;
+    char name[128] = {0};
+    char* source[8] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    unsigned length[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+
+    Core3D_Message_GpuProgram() = default;
+    ~Core3D_Message_GpuProgram() { clear(); }
+    Core3D_Message_GpuProgram(const Core3D_Message_GpuProgram&) = delete;
+    Core3D_Message_GpuProgram& operator=(const Core3D_Message_GpuProgram&) = delete;
+    void clear() {
+        for (int i = 0; i < 8; ++i) {
+            delete[] source[i];
+            source[i] = nullptr;
+            length[i] = 0;
+        }
+    }
+};
+
+// The window's host of a script language; null for a language without one.
+KmodScript* window_script_host(Window3D* window, SCRIPT_LANGUAGE language);
+
+// One started script thread; joined by the core's stop.
+struct Core3D_Thread_Data {
+    pthread_t thread = 0;
+    bool started = false;
+};
+
+// What a script thread is handed; deleted by the thread.
+struct _KSL_Core3D_Script_Exe_Params {
+    Core3D* core = nullptr;
+    Window3D* window = nullptr;
+    SceneNodeScript* script_node = nullptr;
+};
 
 // A lock made by a script. The holder is recorded so that the lock table can be torn down without
 // unlocking a mutex that another thread holds.
@@ -79,6 +119,33 @@ struct Core3DData {
     int key_enabled[256];
     bool check_opengl_errors = false;
     std::atomic<bool> render_black_screen{false};
+    float uptime = 0.0f;
+    // The wheel delta scripts read during the current frame.
+    int frame_wheel_delta = 0;
+    // Set by the event thread on a drop, cleared by the frame's DRAG_N_DROP step.
+    std::atomic<bool> drop_pending{false};
+    ksc::ThreadLock drop_files_lock;
+    std::vector<std::string> drop_files;
+    std::vector<std::wstring> drop_files_w;
+    ksc::ThreadLock gpu_program_updates_lock;
+    std::deque<Core3D_Message_GpuProgram*> gpu_program_updates;
+    ksc::ThreadLock script_updates_lock;
+    std::deque<SceneNodeScript*> script_updates;
+    ksc::MeshDataVertexAttribsAllocParams mesh_alloc_params;
+    std::vector<ksc::MegaGeometry*> mega_geometries;
+    std::vector<ksc::VertexBuffer*> vertex_buffers;
+    std::string next_scene_file;
+    int next_scene_width = -1;
+    int next_scene_height = -1;
+    unsigned char next_scene_fullscreen = 0;
+    std::string next_scene_msaa = "Off";
+    ksc::ThreadLock aux_threads_lock;
+    std::vector<Core3D_Thread_Data*> aux_threads;
+    // Lua states made for immediate own-state runs, by script: a new run releases the old state.
+    ksc::ThreadLock own_states_lock;
+    std::vector<std::pair<Script*, void*>> own_states;
+    ksc::ThreadLock shared_variables_lock;
+    std::vector<Core3D_ScriptSharedVariable*> shared_variables;
     bool lua_share_state = false;
     char scripting_lib_prefix[32] = "kz_";
 

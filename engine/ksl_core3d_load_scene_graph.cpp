@@ -352,6 +352,40 @@ int Core3D::init_script_directory(const char* scene_file_path) {
     return _set_scenegraph_directory(dir.c_str());
 }
 
+namespace {
+
+// Only bytes with a size count: an empty entry is a missing one.
+unsigned char* found_or_freed(unsigned char* bytes, unsigned size) {
+    if (bytes && size > 0) return bytes;
+    if (bytes) ksc::utils::zip_free(bytes);
+    return nullptr;
+}
+
+} // namespace
+
+unsigned char* Core3D::get_buffer_from_main_scene_zip_data(const char* zip_name, const char* entry,
+                                                           unsigned* size) {
+    if (!entry) return nullptr;
+    unsigned n = 0;
+    unsigned char* bytes = nullptr;
+    if (zip_name && *zip_name && strcmp(zip_name, "::zip::") != 0) {
+        if (int id = ksc::utils::memory_zip_get(zip_name))
+            bytes = found_or_freed(ksc::utils::memory_zip_extract(id, entry, &n), n);
+        if (!bytes) bytes = found_or_freed(ksc::utils::zip_extract_file(zip_name, entry, &n), n);
+    }
+    if (!bytes && _data->main_scene_zip_buffer)
+        bytes = found_or_freed(ksc::utils::zip_extract_file_from_memory(
+                                   _data->main_scene_zip_buffer, _data->main_scene_zip_size, entry, &n),
+                               n);
+    if (!bytes && !_data->main_scene_zip_filename.empty())
+        bytes = found_or_freed(
+            ksc::utils::zip_extract_file(_data->main_scene_zip_filename.c_str(), entry, &n), n);
+    if (bytes && size) *size = n;
+    return bytes;
+}
+
+void Core3D::free_zip_buffer(unsigned char* bytes) { ksc::utils::zip_free(bytes); }
+
 int Core3D::load_script_file(SceneNodeScript* node) {
     if (!node) return 0;
     Script* script = node->get_script();

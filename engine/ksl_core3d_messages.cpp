@@ -78,13 +78,9 @@ void free_command(Core3D_ScriptCommand* command) {
     delete command;
 }
 
+// No host runs immediate commands of Wren.
 KmodScript* host_for(Window3D* window, SCRIPT_LANGUAGE language) {
-    switch (language) {
-    case SCRIPT_LANGUAGE_LUA: return window->get_lua_module();
-    case SCRIPT_LANGUAGE_PYTHON_2: return window->get_python27_module();
-    case SCRIPT_LANGUAGE_PYTHON_3: return window->get_python37_module();
-    default: return nullptr; // no host runs immediate commands of other languages
-    }
+    return language == SCRIPT_LANGUAGE_WREN ? nullptr : window_script_host(window, language);
 }
 
 } // namespace

@@ -3,9 +3,15 @@
 // (renderer, GPU record, render window, scene data) is filled by the window's initialisation.
 #pragma once
 
+#include "ksc_keyboard.h"
+#include "ksc_vec.h"
 #include "ksc_thread.h"
 
+
 namespace ksc {
+class Camera;
+class Node;
+class Object;
 class Renderer;
 class RendererGpu;
 class RenderWindow;
@@ -14,6 +20,19 @@ class RenderWindow;
 namespace ksl {
 
 class KmodScript;
+class SceneData;
+class SceneNode;
+
+// Window-creation options the host passes through unchanged; the window keeps no pointer into it.
+struct create_window3d_params {
+    char* vk_instance_layers = nullptr;     // names separated by blanks
+    char* vk_instance_extensions = nullptr;
+    char* vk_device_layers = nullptr;
+    char* vk_device_extensions = nullptr;
+    bool double_buffer = true;
+    char* renderer_options = nullptr;
+    int extra_value = 0;
+};
 
 class Window3D {
 public:
@@ -48,10 +67,118 @@ public:
     ksc::RendererGpu* get_renderer_gpu() const;
     ksc::RenderWindow* get_render_window() const;
 
+    // ---- Initialisation: loads the renderer, makes the render window (GL context) on the native
+    // window, picks a GPU and leaves the context current on the calling thread. 1 or 0. ----
+    int init(const ksc::Thread& thread, void* display, void* window, int width, int height,
+             const char* msaa, Window3D* shared, int gl_major, int gl_minor, bool core_profile,
+             bool debug_profile, bool software_renderer);
+    int init_v2(const char* renderer_name, const ksc::Thread& thread, void* display, void* window,
+                int width, int height, const char* msaa, Window3D* shared, int gl_major,
+                int gl_minor, bool core_profile, bool debug_profile, bool software_renderer,
+                bool unused_flag, unsigned gpu_index, create_window3d_params* params);
+    int init_v3(const char* renderer_name, const ksc::Thread& thread, void* display, void* window,
+                int width, int height, const char* msaa, Window3D* shared, int gl_major,
+                int gl_minor, bool core_profile, bool debug_profile, bool forward_compatible,
+                bool software_renderer, bool vsync, unsigned gpu_index,
+                create_window3d_params* params);
+    int init_osx(const ksc::Thread& thread, void* view); // not supported: 0
+    // Empty or null name: a new instance of the built-in OpenGL renderer. 1 when there is one.
+    int init_renderer(const char* name, bool new_instance);
+    int cleanup_renderer();
+
     // Releases what the window holds and detaches its Lua and Python hosts; 1.
     int cleanup();
-    // Records the new size in the render window; 0 without one.
+    // Each script node's script is cleaned up by the host of its language (not Wren).
+    int cleanup_scripts();
+    // Records the new size in the render window and resets it; 0 without one.
     int update_size(int width, int height);
+    int get_width() const;
+    int get_height() const;
+    int set_position(int x, int y);
+    int get_position(int* x, int* y);
+    int get_screen_size(int* width, int* height);
+
+    bool get_core_profile_state() const;
+    void set_bgcolor(float r, float g, float b, float a);
+    ksc::vec4 get_bgcolor() const;
+
+    // ---- Context and frame ----
+    int set_vsync(bool on);
+    int apply_ctx(bool make_current);
+    int update_ctx();
+    int render_frame_begin();
+    int render_frame_end();
+    int display_framebuffer();
+
+    // ---- Timing ----
+    void update_elapsed_time(float dt);
+    float get_elapsed_time() const;
+    float get_dt() const;
+    unsigned long long get_frames_counter() const;
+    int get_fps_cur() const;
+    int get_fps_avg() const;
+    void timer_reset();
+    unsigned timer_get_microseconds();
+    float timer_get_milliseconds();
+    float timer_get_milliseconds_cpu();
+
+    // ---- Scene view and node caches: 0 or null without scene data ----
+    SceneData* get_scene_data() const;
+    int update_scene_data(SceneData* source);
+    int add_scene_node(SceneNode* node);
+    int remove_scene_node(SceneNode* node);
+    int add_KSC_node(ksc::Node* node);
+    int remove_KSC_node(ksc::Node* node);
+    ksc::Node* fetch_KSC_node_from_cache(int id);
+    SceneNode* fetch_scene_node_from_cache(int id);
+    SceneNode* fetch_scene_node_from_cache(const char* name);
+#define KSL_WINDOW3D_FETCH(name, type, derived) ksc::Node* fetch_KSC_##name(int id);
+#include "ksl_window3d_fetch.inc"
+#undef KSL_WINDOW3D_FETCH
+
+    // ---- Axis tripods, made on first use ----
+    void render_tripod_camera(ksc::Camera* camera, int x, int y, int width, int height);
+    void tripod_camera_set_scale(float scale);
+    void render_tripod_object(ksc::Object* object);
+    void tripod_object_set_scale(float scale);
+
+    // ---- Keyboard ----
+    int keyboard_update_key_buffer();
+    int keyboard_clear_key_buffer();
+    int keyboard_set_virtual_key_state(int virtual_key, char state);
+    int keyboard_set_key_state(ksc::KeyCode key, char state);
+    bool keyboard_is_virtual_key_down(int virtual_key);
+    bool keyboard_is_key_down(int key);
+    bool keyboard_is_key_down_raw(int virtual_key);
+    int keyboard_convert_vk_to_kc(unsigned virtual_key);
+    int keyboard_convert_kc_to_vk(unsigned key_code);
+
+    // ---- Texture sharing: no target is ever set here, so each gives 0 ----
+    unsigned syphon_get_texture_name();
+    int syphon_get_texture_width();
+    int syphon_get_texture_height();
+    int syphon_blit_render_target_color_buffer();
+
+    // ---- Per-frame script state read by the frame driver ----
+    void set_init_pending(bool state);
+    bool get_init_pending() const;
+    bool get_frame_scripts_enabled() const;
+    bool get_frame2_scripts_enabled() const;
+    void set_timer_due(bool state);
+    bool get_timer_due() const;
+    void set_master_lua_state(void* state);
+    void* get_master_lua_state() const;
+
+    // ---- Host-fed state read through the facade and the scripting API ----
+    void set_focus(bool state);
+    bool get_focus() const;
+    void set_mouse_control(bool state);
+    bool get_mouse_control() const;
+    void set_mouse_cursor_mode(int mode);
+    int get_mouse_cursor_mode() const;
+    void set_progress_bar(float percent, const char* caption);
+    float get_progress_bar_percent() const;
+    const char* get_progress_bar_caption() const;
 
     // The context hand-over: the engine core sets the request, the rendering thread answers with
     // the acknowledgement once it has released the context.

@@ -1,0 +1,306 @@
+// Scene compilation for one engine window: GPU programs, then textures, then scripts. Each node is
+// built for the window whose layer it carries and filed in that window's scene data, where the
+// frame driver and the scripting API find it.
+#include "ksl_core3d_data.h"
+
+#include "ksl_kmod_script.h"
+#include "ksl_scene3d.h"
+#include "ksl_scene_data.h"
+#include "ksl_scene_node_gpu_program.h"
+#include "ksl_scene_node_script.h"
+#include "ksl_scene_node_texture.h"
+#include "ksl_scene_node_window.h"
+#include "ksl_utils.h"
+#include "ksl_window3d.h"
+
+#include "ksc_gpu_program.h"
+#include "ksc_gpu_program_data.h"
+#include "ksc_gpu_program_mgr.h"
+#include "ksc_renderer.h"
+#include "ksc_texture.h"
+#include "ksc_texture_mgr.h"
+
+#include <cstring>
+#include <string>
+
+namespace ksl {
+
+namespace {
+
+const char* const kStageErrorNames[SceneNodeGpuProgram::NUM_STAGES] = {
+    "Vertex", "Pixel", "Geometry", "Tessellation control", "Tessellation eval",
+    "Compute", "Mesh", "Task"};
+
+Window3D* first_window_of(SceneData* data) {
+    SceneNode* node = data ? data->get_node_by_index(SCENE_NODE_TYPE_WINDOW, 0) : nullptr;
+    return node ? static_cast<SceneNodeWindow*>(node)->get_win3d() : nullptr;
+}
+
+// The window a node is built for: its own layer's window, the first window for a node without a
+// layer (which then takes that layer), or none when another window's layer holds it.
+Window3D* target_window(SceneNode* node, Window3D* window, Window3D* first) {
+    if (node->get_layer_id() == window->get_layer_id()) return window;
+    if (node->get_layer_id() != 0 || !first) return nullptr;
+    node->set_layer_id(first->get_layer_id());
+    return first;
+}
+
+std::string demo_path(const char* dir, const char* name, bool absolute, const char* separator) {
+    if (absolute) return name;
+    return std::string(dir) + separator + name;
+}
+
+} // namespace
+
+SceneData* Core3D::_get_scene_data(Scene3D* scene) {
+    if (!scene) scene = _data->scene;
+    return scene ? scene->get_scene_data() : nullptr;
+}
+
+int Core3D::compile_scene_graph_window(Scene3D* scene, Window3D* window) {
+    if (!window) return 0;
+    const int programs = compile_gpu_program_nodes(scene, window);
+    const int textures = compile_texture_nodes(scene, window);
+    const int scripts = compile_script_nodes(scene, window);
+    return programs && textures && scripts ? 1 : 0;
+}
+
+int Core3D::_compile_nodes_of_kind(Scene3D* scene, Window3D* window, int kind) {
+    SceneData* data = _get_scene_data(scene);
+    if (!window || !data) return 0;
+    const SCENE_NODE_TYPE type = static_cast<SCENE_NODE_TYPE>(kind);
+    Window3D* first = first_window_of(data);
+    const unsigned count = data->get_num_nodes(type);
+    for (unsigned i = 0; i < count; ++i) {
+        SceneNode* node = data->get_node_by_index(type, i);
+        if (!node || node->is_compiled()) continue;
+        Window3D* target = target_window(node, window, first);
+        if (!target) continue;
+        const int ok = type == SCENE_NODE_TYPE_GPU_PROGRAM
+                           ? compile_gpu_program_node(static_cast<SceneNodeGpuProgram*>(node), target)
+                           : compile_texture_node(static_cast<SceneNodeTexture*>(node), target);
+        if (!ok && _data->quit_at_first_error) return 0;
+        if (SceneData* target_data = target->get_scene_data()) target_data->add_node(node);
+        node->set_owner_win3d_id(target->getid());
+    }
+    return 1;
+}
+
+int Core3D::compile_gpu_program_nodes(Scene3D* scene, Window3D* window) {
+    return _compile_nodes_of_kind(scene, window, SCENE_NODE_TYPE_GPU_PROGRAM);
+}
+
+int Core3D::compile_texture_nodes(Scene3D* scene, Window3D* window) {
+    return _compile_nodes_of_kind(scene, window, SCENE_NODE_TYPE_TEXTURE);
+}
+
+int Core3D::gpu_program_node_load_shader(SceneNodeGpuProgram* node, int stage) {
+    if (!node || stage < 0 || stage >= SceneNodeGpuProgram::NUM_STAGES) return 0;
+    const char* name = node->get_shader_filename(stage);
+    if (!name || !*name) return 1; // a source given in the scene itself stays
+    unsigned size = 0;
+    if (unsigned char* bytes = get_buffer_from_main_scene_zip_data(node->get_zip_filename(), name, &size)) {
+        node->set_source_code(reinterpret_cast<const char*>(bytes), size, stage);
+        free_zip_buffer(bytes);
+        return 1;
+    }
+    const std::string path = demo_path(get_scenegraph_directory(), name,
+                                       node->get_shader_filename_abspath_state(stage), "");
+    char* text = Utils::read_file_content(path.c_str());
+    if (!text) {
+        log_message_gpu_program("GPU program %s - %s shader error - unable to open %s", node->get_name(),
+                                SceneNodeGpuProgram::get_shader_type_string(stage), path.c_str());
+        return 0;
+    }
+    node->set_source_code(text, static_cast<unsigned>(strlen(text)), stage);
+    delete[] text;
+    return 1;
+}
+
+int Core3D::compile_gpu_program_node(SceneNodeGpuProgram* node, Window3D* window) {
+    if (!node) return 0;
+    ksc::Renderer* renderer = window ? window->get_renderer() : nullptr;
+    ksc::GpuProgram* program = static_cast<ksc::GpuProgram*>(node->get_KSC_node());
+    ksc::GpuProgramMgr* mgr = ksc::GpuProgramMgr::get();
+    node->update_program_frame_update_from_file_state();
+    const int stages = SceneNodeGpuProgram::NUM_STAGES;
+    int result = 0;
+
+    const char* file = node->get_program_filename();
+    if (file && *file) {
+        const std::string path =
+            demo_path(get_scenegraph_directory(), file, node->get_program_filename_abspath_state(), "");
+        result = mgr->init_gpu_program_from_file(renderer, program, path.c_str(), node->get_name());
+        for (int s = 0; s < stages && program; ++s) {
+            if (result) {
+                if (const char* src = program->get_shader_source_code(s))
+                    node->set_source_code(src, static_cast<unsigned>(strlen(src)), s);
+            } else if (const char* log = program->get_data_ptr()->get_shader_info_log(s)) {
+                log_message_gpu_program("GPU program %s - %s shader error: %s", node->get_name(),
+                                        kStageErrorNames[s], log);
+            }
+        }
+    } else {
+        for (int s = 0; s < stages; ++s)
+            if (!gpu_program_node_load_shader(node, s)) return 0;
+        const char* src[SceneNodeGpuProgram::NUM_STAGES];
+        for (int s = 0; s < stages; ++s) {
+            const char* text = node->get_source_code(s);
+            // The file watch compares with the same kind of checksum, so an untouched file does
+            // not count as an edit.
+            node->check_source_code_checksum(text, static_cast<unsigned>(node->get_source_code_len(s)), s);
+            node->set_shader_update_needed_state(s, false);
+            src[s] = text ? text : "";
+        }
+        result = mgr->init_gpu_program_from_shaders_v2(renderer, program, src[0], src[1], src[2], src[3],
+                                                       src[4], src[5], src[6], src[7], node->get_name());
+    }
+    // A failed build is registered and marked too: a later compile does not try it again.
+    mgr->add_gpu_program(program);
+    node->set_compiled(true);
+    return result;
+}
+
+int Core3D::compile_texture_node(SceneNodeTexture* node, Window3D* window) {
+    if (!node) return 0;
+    ksc::Renderer* renderer = window ? window->get_renderer() : nullptr;
+    ksc::Texture* texture = static_cast<ksc::Texture*>(node->get_KSC_node());
+    ksc::TextureMgr* mgr = ksc::TextureMgr::get();
+    int loaded = 0;
+    if (node->get_raw_data() && node->get_raw_data_size() > 0) {
+        loaded = mgr->load_texture_2d_from_memory(texture, const_cast<unsigned char*>(node->get_raw_data()),
+                                                  node->get_raw_data_size(), false,
+                                                  static_cast<ksc::PIXEL_FORMAT>(node->get_pixel_format()));
+    } else {
+        const std::string path = demo_path(get_scenegraph_directory(), node->get_filename(),
+                                           node->get_absolute_path_state(), "/");
+        // Files are always decoded as 8-bit RGB.
+        loaded = mgr->load_texture_2d_from_file(texture, path.c_str(), false, ksc::PIXEL_FORMAT_RGB_U8);
+    }
+    if (!loaded) {
+        const std::string line = std::string("Texture ") + node->get_name() + " error: loading failed.";
+        Utils::tracef_error("%s", line.c_str());
+        return 0;
+    }
+    const int result = texture->upload(renderer, 0, false);
+    node->set_compiled(true);
+    return result;
+}
+
+namespace {
+
+bool file_name_has(const std::string& name, const char* marker) {
+    return !name.empty() && name.find(marker) != std::string::npos;
+}
+
+} // namespace
+
+int Core3D::compile_script_nodes(Scene3D* scene, Window3D* window) {
+    SceneData* data = _get_scene_data(scene);
+    if (!window || !data) return 0;
+    const unsigned count = data->get_num_script_nodes();
+    if (count == 0) return 0;
+    Core3DData* d = _data;
+
+    bool uses[5] = {false, false, false, false, false};
+    for (unsigned i = 0; i < count; ++i) {
+        SceneNodeScript* node = data->get_script_by_index(i);
+        const int lang = node ? node->get_language() : 0;
+        if (lang >= 1 && lang <= 4) uses[lang] = true;
+    }
+    Window3D* first = first_window_of(data);
+
+    if (uses[SCRIPT_LANGUAGE_LUA]) {
+        if (load_lua_core_plugin_win3d(window) > 0 && !d->lua) d->lua = window->get_lua_module();
+        lua_scripts_init_master_state(window);
+        if (first) lua_scripts_init_master_state(first);
+    }
+    if (uses[SCRIPT_LANGUAGE_PYTHON_2] && file_name_has(d->python27_filename, "plugin_ksl_python2")) {
+        if (KmodScript* host = load_python27_plugin(d->python27_filename.c_str())) {
+            d->python27 = host;
+            window->set_python27_module(host);
+            host->python_set_home_dir(d->python27_home.c_str());
+            host->initialize();
+            host->start();
+        }
+    }
+    if (g_python37_mod) {
+        d->python37 = g_python37_mod;
+        window->set_python37_module(g_python37_mod);
+        g_python37_mod->python_set_home_dir(d->python37_home.c_str());
+        g_python37_mod->start();
+    } else if (uses[SCRIPT_LANGUAGE_PYTHON_3] && file_name_has(d->python37_filename, "plugin_ksl_python3")) {
+        if (KmodScript* host = load_python37_plugin(d->python37_filename.c_str())) {
+            g_python37_mod = d->python37 = host;
+            window->set_python37_module(host);
+            host->python_set_home_dir(d->python37_home.c_str());
+            host->initialize();
+            host->start();
+        }
+    }
+    if (uses[SCRIPT_LANGUAGE_WREN]) {
+        if (load_wren_core_plugin_win3d(window) > 0 && !d->wren) d->wren = window->get_wren_module();
+    }
+
+    for (unsigned i = 0; i < count; ++i) load_script_file(data->get_script_by_index(i));
+
+    int failures = 0;
+    for (unsigned i = 0; i < count; ++i) {
+        SceneNodeScript* node = data->get_script_by_index(i);
+        if (!node || node->get_run_mode() == SCRIPT_RUN_MODE_ZOMBIE || node->is_compiled()) continue;
+        Window3D* target = target_window(node, window, first);
+        if (!target) continue;
+        if (Script* script = node->get_script()) script->set_lua_state(target->get_master_lua_state());
+        KmodScript* host = window_script_host(target, node->get_language());
+        // Scripts of a language without host stay out; Lua always needs its host.
+        if (!host && node->get_language() != SCRIPT_LANGUAGE_LUA) continue;
+        if (!compile_script_node(node, host)) {
+            ++failures;
+            continue;
+        }
+        if (SceneData* target_data = target->get_scene_data()) target_data->add_node(node);
+    }
+    return failures == 0 ? 1 : 0;
+}
+
+int Core3D::compile_script_node(SceneNodeScript* node, KmodScript* host) {
+    if (!node || !host) return 0;
+    if (!load_script_file(node)) return 0;
+    if (host->compile_script(node->get_script(), false) == 1) {
+        node->set_compiled(true);
+        return 1;
+    }
+    const char* message = host->get_error_message();
+    if (!message) message = "";
+    if (strncmp(host->get_name(), "Lua", 3) == 0)
+        log_message_script_lua("script %s: %s", node->get_name(), message);
+    else
+        log_message_script_python("script %s: %s", node->get_name(), message);
+    return 0;
+}
+
+int Core3D::compile_window_node(SceneNodeWindow* node) { return node ? 1 : 0; }
+
+int Core3D::compile_window_nodes(Scene3D* scene) {
+    SceneData* data = _get_scene_data(scene);
+    if (!data) return 1;
+    Window3D* main = _data->main_window;
+    SceneNodeWindow* first = nullptr;
+    if (data->get_num_nodes(SCENE_NODE_TYPE_WINDOW) == 0) {
+        first = _scene_graph_create_default_node_window(scene ? scene : _data->scene);
+    } else {
+        for (unsigned i = 0; i < data->get_num_nodes(SCENE_NODE_TYPE_WINDOW); ++i)
+            compile_window_node(static_cast<SceneNodeWindow*>(data->get_node_by_index(SCENE_NODE_TYPE_WINDOW, i)));
+        first = static_cast<SceneNodeWindow*>(data->get_node_by_index(SCENE_NODE_TYPE_WINDOW, 0));
+    }
+    if (first && main) first->set_win3d(main);
+    return 1;
+}
+
+int Core3D::scene3d_cleanup_nodes(ksc::Renderer* renderer, Scene3D* scene) {
+    SceneData* data = _get_scene_data(scene);
+    if (!scene || !data) return 0;
+    return data->kill_all_nodes(renderer, 0);
+}
+
+} // namespace ksl

@@ -1,0 +1,271 @@
+// Live coding: new shader and script texts are checked, queued under their locks and applied by
+// the rendering thread of the window that holds them, so GL work happens only where its context
+// is current and no script is replaced while it runs.
+#include "ksl_core3d_data.h"
+
+#include "ksl_kmod_script.h"
+#include "ksl_scene3d.h"
+#include "ksl_scene_data.h"
+#include "ksl_scene_node_gpu_program.h"
+#include "ksl_scene_node_script.h"
+#include "ksl_utils.h"
+#include "ksl_window3d.h"
+
+#include "ksc_gpu_program.h"
+#include "ksc_gpu_program_data.h"
+#include "ksc_renderer.h"
+#include "ksc_utils_file.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace ksl {
+
+namespace {
+
+bool valid_stage(int stage) { return stage >= 0 && stage < SceneNodeGpuProgram::NUM_STAGES; }
+
+const unsigned kShaderLogSize = 4096;
+
+} // namespace
+
+bool Core3D::is_gpu_program_shader_valid_v2(int window_id, bool make_context_current, int stage,
+                                            const char* source, char* log, unsigned log_size) {
+    Window3D* window = get_win3d(window_id);
+    if (!window || !window->get_renderer()) return false;
+    if (make_context_current) window->apply_ctx(true);
+    const ksc::GPU_SHADER_TYPE type = static_cast<ksc::GPU_SHADER_TYPE>(valid_stage(stage) ? stage : 0);
+    const int ok = window->get_renderer()->gpu_program_get_shader_compile_status(type, source, log, log_size);
+    if (make_context_current) window->apply_ctx(false);
+    return ok == 1;
+}
+
+bool Core3D::is_gpu_program_shader_valid(int window_id, int stage, const char* source, char* log,
+                                         unsigned log_size) {
+    return is_gpu_program_shader_valid_v2(window_id, true, stage, source, log, log_size);
+}
+
+int Core3D::update_gpu_program_shader(int node_id, const char* name, int stage, const char* source,
+                                      unsigned length) {
+    Core3D_Message_GpuProgram* m = new Core3D_Message_GpuProgram;
+    m->id = node_id;
+    if (name) snprintf(m->name, sizeof(m->name), "%s", name);
+    if (valid_stage(stage) && source) {
+        m->source[stage] = new char[length + 2]();
+        memcpy(m->source[stage], source, length);
+        m->length[stage] = length;
+    }
+    _data->gpu_program_updates_lock.acquire();
+    _data->gpu_program_updates.push_back(m);
+    _data->gpu_program_updates_lock.release();
+    return 1;
+}
+
+int Core3D::update_gpu_program_shader_from_memory(SceneNodeGpuProgram* node, int stage,
+                                                  const char* source) {
+    if (!node || !source || !*source || !valid_stage(stage)) return 0;
+    std::vector<char> log(kShaderLogSize, 0);
+    const unsigned length = static_cast<unsigned>(strlen(source));
+    ksc::GpuProgram* program = static_cast<ksc::GpuProgram*>(node->get_KSC_node());
+    ksc::GpuProgramData* data = program ? program->get_data_ptr() : nullptr;
+    int result = 0;
+    if (is_gpu_program_shader_valid_v2(0, false, stage, source, log.data(), kShaderLogSize - 1)) {
+        update_gpu_program_shader(node->getid(), node->get_name(), stage, source, length);
+        if (data) data->set_shader_info_log(stage, "", 0);
+        node->set_last_shader_error(nullptr);
+        result = 1;
+    } else {
+        // The running program keeps its old stage.
+        const uint32_t log_length = static_cast<uint32_t>(strnlen(log.data(), kShaderLogSize - 1));
+        if (data) data->set_shader_info_log(stage, log.data(), log_length);
+        node->set_last_shader_error(log.data());
+        Utils::tracef_error("GPU program %s - %s shader error: %s", node->get_name(),
+                            SceneNodeGpuProgram::get_shader_type_string(stage), log.data());
+    }
+    node->set_shader_update_needed_state(stage, false);
+    return result;
+}
+
+int Core3D::update_gpu_program_shader_from_file(SceneNodeGpuProgram* node, int stage) {
+    if (!node || !valid_stage(stage)) return 0;
+    const char* name = node->get_shader_filename(stage);
+    if (!name || !*name) return 0;
+    const std::string path = node->get_shader_filename_abspath_state(stage)
+                                 ? std::string(name)
+                                 : std::string(get_scenegraph_directory()) + name;
+    // An unreadable or unchanged file: nothing to do.
+    if (!node->update_source_code_from_file(path.c_str(), stage) ||
+        !node->get_shader_update_needed_state(stage))
+        return 0;
+    return update_gpu_program_shader_from_memory(node, stage, node->get_source_code(stage));
+}
+
+int Core3D::update_gpu_program_from_file(SceneNodeGpuProgram* node, int stage, float now, bool force) {
+    if (!node || !node->get_frame_update_from_file_state(stage)) return 0;
+    if (force)
+        node->reset_frame_update_delay(stage, now);
+    else if (!node->check_frame_update_delay(stage, now))
+        return 0;
+    return update_gpu_program_shader_from_file(node, stage);
+}
+
+int Core3D::update_all_gpu_programs_from_file(float now) {
+    SceneData* data = _get_scene_data(nullptr);
+    if (!data) return 0;
+    const unsigned count = data->get_num_nodes(SCENE_NODE_TYPE_GPU_PROGRAM);
+    for (unsigned i = 0; i < count; ++i) {
+        SceneNodeGpuProgram* node = data->get_gpu_program_by_index(i);
+        if (!node || !node->get_program_frame_update_from_file_state()) continue;
+        for (int s = 0; s < SceneNodeGpuProgram::NUM_STAGES; ++s) update_gpu_program_from_file(node, s, now, false);
+    }
+    return 1;
+}
+
+int Core3D::render_scene_update_gpu_programs(Window3D* window, Scene3D*) {
+    if (!window) return 0;
+    Core3DData* d = _data;
+    if (d->gpu_program_updates.empty()) return 1; // a quick look: at worst the update waits a frame
+    d->gpu_program_updates_lock.acquire();
+    std::deque<Core3D_Message_GpuProgram*> kept;
+    ksc::Renderer* r = window->get_renderer();
+    for (Core3D_Message_GpuProgram* m : d->gpu_program_updates) {
+        SceneNode* found = window->fetch_scene_node_from_cache(m->id);
+        if (found && found->get_layer_id() != window->get_layer_id()) {
+            kept.push_back(m); // another window's layer applies it
+            continue;
+        }
+        if (found && found->get_type() == SCENE_NODE_TYPE_GPU_PROGRAM && found->get_KSC_node() && r) {
+            ksc::GpuProgram* program = static_cast<ksc::GpuProgram*>(found->get_KSC_node());
+            if (m->name[0]) found->set_name(m->name);
+            for (int s = 0; s < SceneNodeGpuProgram::NUM_STAGES; ++s)
+                if (m->source[s])
+                    r->gpu_program_update_shader(program->get_data_ptr(), static_cast<ksc::GPU_SHADER_TYPE>(s),
+                                                 m->source[s], m->length[s]);
+        }
+        delete m;
+    }
+    d->gpu_program_updates.swap(kept);
+    d->gpu_program_updates_lock.release();
+    return 1;
+}
+
+int Core3D::cleanup_gpu_program_messages_list() {
+    _data->gpu_program_updates_lock.acquire();
+    for (Core3D_Message_GpuProgram* m : _data->gpu_program_updates) delete m;
+    _data->gpu_program_updates.clear();
+    _data->gpu_program_updates_lock.release();
+    return 1;
+}
+
+// ---- Scripts ----
+
+namespace {
+
+KmodScript* core_host(Core3DData* d, SCRIPT_LANGUAGE language) {
+    switch (language) {
+    case SCRIPT_LANGUAGE_LUA: return d->lua;
+    case SCRIPT_LANGUAGE_PYTHON_2: return d->python27;
+    case SCRIPT_LANGUAGE_PYTHON_3: return d->python37;
+    default: return nullptr;
+    }
+}
+
+} // namespace
+
+bool Core3D::is_script_valid(SCRIPT_LANGUAGE language, const char* source, const char* chunk_name) {
+    KmodScript* host = core_host(_data, language);
+    return host && source && host->check_script_validity(source, chunk_name, false) == 1;
+}
+
+bool Core3D::script_check_file_compilation(SCRIPT_LANGUAGE language, const char* file_name,
+                                           const char* chunk_name) {
+    KmodScript* host = core_host(_data, language);
+    if (!host || !file_name) return false;
+    unsigned size = 0;
+    unsigned char* bytes = ksc::utils::file_content_read_v2(file_name, &size, true);
+    if (!bytes) return false;
+    const bool ok = host->check_script_validity(reinterpret_cast<const char*>(bytes), chunk_name, false) == 1;
+    ksc::utils::file_content_free(bytes);
+    return ok;
+}
+
+int Core3D::update_script(int script_id, const char* source, SCRIPT_LANGUAGE language,
+                          SCRIPT_RUN_MODE mode) {
+    if (!source) return 0;
+    Core3DData* d = _data;
+    d->script_updates_lock.acquire();
+    int layer = 0;
+    SceneData* data = _get_scene_data(nullptr);
+    if (SceneNodeScript* existing = data ? data->get_script(script_id) : nullptr) {
+        language = existing->get_language();
+        mode = existing->get_run_mode();
+        layer = existing->get_layer_id();
+    }
+    SceneNodeScript* entry = nullptr;
+    for (SceneNodeScript* queued : d->script_updates)
+        if (queued->getid() == script_id) entry = queued; // the newest text wins
+    const bool is_new = entry == nullptr;
+    if (is_new) {
+        entry = new SceneNodeScript;
+        entry->setid(script_id);
+    }
+    entry->set_layer_id(layer);
+    entry->set_language(language);
+    entry->set_run_mode(mode);
+    Script* script = entry->get_script();
+    script->set_language(language);
+    script->set_run_mode(mode);
+    script->set_source_code(source);
+    script->set_compiled(false);
+    script->set_errors_state(false);
+    if (is_new) d->script_updates.push_back(entry);
+    d->script_updates_lock.release();
+    return 1;
+}
+
+int Core3D::render_scene_update_scripts(Scene3D* scene) {
+    Core3DData* d = _data;
+    if (!scene || d->script_updates.empty()) return 1;
+    SceneData* data = scene->get_scene_data();
+    d->script_updates_lock.acquire();
+    for (SceneNodeScript* entry : d->script_updates) {
+        if (SceneNodeScript* target = data->get_script(entry->getid())) {
+            target->update(entry);
+            delete entry;
+        } else {
+            data->add_node(entry); // the scene owns it from now on
+        }
+    }
+    d->script_updates.clear();
+    d->script_updates_lock.release();
+    return 1;
+}
+
+int Core3D::cleanup_script_messages_list() {
+    _data->script_updates_lock.acquire();
+    for (SceneNodeScript* entry : _data->script_updates) delete entry;
+    _data->script_updates.clear();
+    _data->script_updates_lock.release();
+    return 1;
+}
+
+int Core3D::load_script_file_live_coding(SceneNodeScript* node, const char* path) {
+    if (!node || !path || !*path) return 0;
+    unsigned size = 0;
+    unsigned char* bytes = ksc::utils::file_content_read_v2(path, &size, true);
+    if (!bytes || size == 0) {
+        ksc::utils::file_content_free(bytes);
+        return 0;
+    }
+    Script* script = node->get_script();
+    script->set_source_code(reinterpret_cast<const char*>(bytes));
+    script->set_filename(path);
+    script->set_absolute_path_state(true);
+    script->set_compiled(false);
+    node->set_update_from_file_every_frame(false);
+    ksc::utils::file_content_free(bytes);
+    return 1;
+}
+
+} // namespace ksl

@@ -1,0 +1,254 @@
+// Resource services of the engine core: model loading with the current vertex-allocation
+// parameters, the script-made mega geometries and vertex buffers, the next-scene request, and
+// access to the current scene's nodes and caches.
+#include "ksl_core3d_data.h"
+
+#include "ksl_scene3d.h"
+#include "ksl_scene_data.h"
+#include "ksl_utils.h"
+#include "ksl_window3d.h"
+
+#include "ksc_kernel.h"
+#include "ksc_material.h"
+#include "ksc_mega_geometry.h"
+#include "ksc_scene.h"
+#include "ksc_texture.h"
+#include "ksc_texture_mgr.h"
+#include "ksc_vertex_buffer.h"
+
+#include <cstdio>
+
+namespace ksl {
+
+namespace {
+
+// The core kernel of this build has no model-loader plug-ins yet: say so rather than fail silently.
+ksc::Node* no_model_loader(const char* loader, const char* file) {
+    Utils::tracef_warning("*** Core3D - %s model loading is not available in this build (%s).", loader,
+                          file ? file : "");
+    return nullptr;
+}
+
+} // namespace
+
+ksc::Node* Core3D::load_model3d(const char* file, const char*, const char*) {
+    return file ? no_model_loader("plug-in", file) : nullptr;
+}
+ksc::Node* Core3D::load_model3d_3ds(const char* file, const char*, const char*) {
+    return file ? no_model_loader("3DS", file) : nullptr;
+}
+ksc::Node* Core3D::load_model3d_obj(const char* file, const char*, const char*) {
+    return file ? no_model_loader("OBJ", file) : nullptr;
+}
+ksc::Node* Core3D::load_model3d_fbx(const char* file, const char*, const char*) {
+    return file ? no_model_loader("FBX", file) : nullptr;
+}
+ksc::Node* Core3D::load_model3d_fbx_v2(const char* file, const char*, const char*, const char*) {
+    return file ? no_model_loader("FBX", file) : nullptr;
+}
+ksc::Node* Core3D::load_model3d_stl(const char* file, const char*, const char*) {
+    return file ? no_model_loader("STL", file) : nullptr;
+}
+ksc::Node* Core3D::load_model3d_gltf(const char* file, const char*, const char*, const char*) {
+    return file ? no_model_loader("glTF", file) : nullptr;
+}
+ksc::Node* Core3D::load_model3d_gltf_v2(const char*, const char* entry, const char*, const char*,
+                                        const char*) {
+    return entry ? no_model_loader("glTF", entry) : nullptr;
+}
+ksc::Node* Core3D::load_model3d_assimp(const char* file, const char*, const char*) {
+    return file ? no_model_loader("Assimp", file) : nullptr;
+}
+ksc::Node* Core3D::load_model3d_assimp_v2(const char* file, const char*, const char*, const char*) {
+    return file ? no_model_loader("Assimp", file) : nullptr;
+}
+ksc::Node* Core3D::load_model3d_assimp_v3(const char*, const char* entry, const char*, const char*,
+                                          const char*) {
+    return entry ? no_model_loader("Assimp", entry) : nullptr;
+}
+
+int Core3D::load_scene_3ds(ksc::Scene* scene, const char* file, const char* model_dir,
+                           const char* resource_dir) {
+    if (!scene || !file) return 0;
+    scene->set_mesh_vertex_alloc_params(_data->mesh_alloc_params);
+    return ksc::Kernel::get()->load_scene_from_file_lib3ds_v1(scene, file, model_dir, resource_dir);
+}
+
+int Core3D::load_scene_fbx(ksc::Scene* scene, const char* file, const char* model_dir,
+                           const char* resource_dir) {
+    if (!scene || !file) return 0;
+    scene->set_mesh_vertex_alloc_params(_data->mesh_alloc_params);
+    return ksc::Kernel::get()->load_scene_from_file_fbx_v1(scene, file, model_dir, resource_dir);
+}
+
+// ---- Mesh vertex-allocation parameters ----
+
+void Core3D::reset_mesh_vertex_alloc_params() { _data->mesh_alloc_params.reset(); }
+
+ksc::MeshDataVertexAttribsAllocParams Core3D::get_mesh_vertex_alloc_params() const {
+    return _data->mesh_alloc_params;
+}
+
+void Core3D::set_mesh_vertex_alloc_params_alignment(int alignment) {
+    _data->mesh_alloc_params.alloc_params.alignment = alignment;
+}
+void Core3D::set_mesh_vertex_alloc_params_num_vertices(unsigned n) { _data->mesh_alloc_params.set_num_vertices(n); }
+void Core3D::set_mesh_vertex_alloc_params_num_user_attribs(unsigned n) {
+    _data->mesh_alloc_params.set_num_user_attribs(n);
+}
+void Core3D::set_mesh_vertex_alloc_params_use_separate_arrays(bool state) {
+    _data->mesh_alloc_params.alloc_params.use_separate_arrays = state;
+}
+void Core3D::set_mesh_vertex_alloc_params_use_std_attribs(bool state) {
+    _data->mesh_alloc_params.alloc_params.use_std_attribs = state;
+}
+void Core3D::set_mesh_vertex_alloc_params_use_vertex_particles(bool state) {
+    _data->mesh_alloc_params.alloc_params.use_vertex_particles = state;
+}
+void Core3D::set_mesh_vertex_alloc_params_force_face_u32(bool state) {
+    _data->mesh_alloc_params.alloc_params.force_face_u32 = state;
+}
+void Core3D::set_mesh_vertex_alloc_params_set_vertex_attrib_dim(unsigned index, int dimension) {
+    _data->mesh_alloc_params.set_vertex_attrib_dim(index, dimension);
+}
+
+// ---- Mega geometries and vertex buffers ----
+
+int Core3D::mega_geometry_add(ksc::MegaGeometry* geometry) {
+    if (!geometry) return 0;
+    _data->mega_geometries.push_back(geometry);
+    return 1;
+}
+
+ksc::MegaGeometry* Core3D::mega_geometry_get(int id) {
+    for (ksc::MegaGeometry* g : _data->mega_geometries)
+        if (static_cast<int>(g->getid()) == id) return g;
+    return nullptr;
+}
+
+namespace {
+
+void free_mega_geometry(ksc::MegaGeometry* g, Window3D* window) {
+    g->killall_slabs();
+    if (window && window->get_renderer()) g->cleanup(window->get_renderer());
+    delete g;
+}
+
+} // namespace
+
+int Core3D::mega_geometry_kill(int id) {
+    auto& list = _data->mega_geometries;
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        if (static_cast<int>((*it)->getid()) != id) continue;
+        free_mega_geometry(*it, get_window3d(0));
+        list.erase(it);
+        return 1;
+    }
+    return 0;
+}
+
+void Core3D::mega_geometry_killall() {
+    Window3D* window = get_window3d(0);
+    for (ksc::MegaGeometry* g : _data->mega_geometries) free_mega_geometry(g, window);
+    _data->mega_geometries.clear();
+}
+
+void Core3D::vertex_buffer_add(ksc::VertexBuffer* buffer) { _data->vertex_buffers.push_back(buffer); }
+
+void Core3D::vertex_buffer_remove(ksc::VertexBuffer* buffer) {
+    auto& list = _data->vertex_buffers;
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        if (*it != buffer) continue;
+        list.erase(it);
+        return;
+    }
+}
+
+ksc::VertexBuffer* Core3D::vertex_buffer_get(int id) {
+    for (ksc::VertexBuffer* b : _data->vertex_buffers)
+        if (b && b->getid() == id) return b;
+    return nullptr;
+}
+
+void Core3D::vertex_buffer_cleanup_all() {
+    Window3D* window = get_window3d(0);
+    if (!window) return; // no renderer to free their GPU side with: kept
+    for (ksc::VertexBuffer* b : _data->vertex_buffers) {
+        if (!b) continue;
+        b->free(window->get_renderer());
+        delete b;
+    }
+    _data->vertex_buffers.clear();
+}
+
+// ---- Next-scene request ----
+
+void Core3D::load_new_scene_set_data(const char* file, int width, int height, int fullscreen,
+                                     const char* msaa) {
+    _data->next_scene_file = file ? file : "";
+    _data->next_scene_width = width;
+    _data->next_scene_height = height;
+    _data->next_scene_fullscreen = fullscreen ? 1 : 0;
+    _data->next_scene_msaa = msaa ? msaa : "";
+}
+
+void Core3D::load_new_scene_get_data(char* file_out, int* width_out, int* height_out,
+                                     int* fullscreen_out, char* msaa_out) {
+    if (file_out) snprintf(file_out, 1024, "%s", _data->next_scene_file.c_str());
+    if (width_out) *width_out = _data->next_scene_width;
+    if (height_out) *height_out = _data->next_scene_height;
+    if (fullscreen_out) *fullscreen_out = _data->next_scene_fullscreen;
+    if (msaa_out) snprintf(msaa_out, 64, "%s", _data->next_scene_msaa.c_str());
+}
+
+int Core3D::load_new_scene_get_filename_len() { return static_cast<int>(_data->next_scene_file.size()); }
+
+// ---- Nodes and caches of the current scene ----
+
+SceneNode* Core3D::get_node(int id) {
+    SceneData* data = _get_scene_data(nullptr);
+    return data ? data->get_node(id) : nullptr;
+}
+
+int Core3D::KSC_add_node_to_scene_graph(ksc::Node* node) {
+    ksc::Scene* scene = _data->scene ? _data->scene->get_KSC_scene() : nullptr;
+    if (!scene || !node) return 0;
+    scene->add_node(node);
+    return 1;
+}
+
+int Core3D::add_ksc_node_to_scene_data_cache(ksc::Node* node) {
+    SceneData* data = _get_scene_data(nullptr);
+    return data && node ? data->add_KSC_node(node) : 0;
+}
+
+int Core3D::remove_ksc_node_from_scene_data_cache(ksc::Node* node) {
+    SceneData* data = _get_scene_data(nullptr);
+    return data && node ? data->remove_KSC_node(node) : 0;
+}
+
+ksc::Node* Core3D::fetch_ksc_node_from_scene_data_cache(int id) {
+    SceneData* data = _get_scene_data(nullptr);
+    return data ? data->get_KSC_node(id) : nullptr;
+}
+
+int Core3D::update_scenegraph_material_texture_nodes() {
+    Window3D* window = get_window3d(0);
+    if (!window) return 1; // no node cache to fill
+    ksc::ResourceMgr* managers[] = {ksc::TextureMgr::get(), ksc::MaterialMgr::get()};
+    for (ksc::ResourceMgr* mgr : managers) {
+        const bool textures = mgr == managers[0];
+        for (unsigned i = 0; i < mgr->get_num_resources(); ++i) {
+            ksc::Node* node = mgr->get_resource_by_index(i);
+            if (!node) continue;
+            ksc::Node* cached = textures ? window->fetch_KSC_texture(node->getid())
+                                         : window->fetch_KSC_material(node->getid());
+            if (cached) continue;
+            window->add_KSC_node(node);
+            add_ksc_node_to_scene_data_cache(node);
+        }
+    }
+    return 1;
+}
+
+} // namespace ksl

@@ -1,0 +1,135 @@
+// What a frame hands its scripts: the wheel delta of one frame, signals and dropped file names in
+// order, and a frame that gave its context away runs no script and no swap.
+#include <gtest/gtest.h>
+
+#include "engine_fixture.h"
+#include "engine_gl_fixture.h"
+
+#include "ksl_scene_data.h"
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// A script host that compiles everything and runs a probe for each script it is asked to run.
+class ProbeHost : public kstest::RecordingHost {
+public:
+    ProbeHost() : RecordingHost(ksl::SCRIPT_LANGUAGE_WREN) {}
+    int compile_script(ksl::Script*, bool) override { return 1; }
+    int execute_script(ksl::Script* script, bool) override {
+        runs.push_back(script->get_name());
+        if (probe) probe();
+        return 1;
+    }
+    std::function<void()> probe;
+    std::vector<std::string> runs;
+};
+
+class FrameInputTest : public kstest::EngineGlTest {
+protected:
+    // A scene whose one script of `mode` runs through the probe host.
+    void SetUp() override {
+        EngineGlTest::SetUp();
+        window->set_wren_module(&host);
+        add_window_node();
+    }
+    void compile_with(ksl::SCRIPT_RUN_MODE mode) {
+        add_script("probe", mode, "-", ksl::SCRIPT_LANGUAGE_WREN);
+        ASSERT_EQ(1, core->compile_scene_graph_window(nullptr, window));
+    }
+    ProbeHost host;
+};
+
+TEST_F(FrameInputTest, WheelDeltaIsSeenForExactlyOneFrame) {
+    std::vector<int> seen;
+    host.probe = [&] { seen.push_back(core->get_mouse_wheel_delta()); };
+    compile_with(ksl::SCRIPT_RUN_MODE_FRAME);
+    ASSERT_EQ(1, frame());
+    core->event_mouse_wheel(window->getid(), 5, 5, 3, 0);
+    ASSERT_EQ(1, frame());
+    ASSERT_EQ(1, frame());
+    EXPECT_EQ((std::vector<int>{0, 3, 0}), seen);
+    EXPECT_EQ(0, core->get_mouse_wheel_delta());
+}
+
+TEST_F(FrameInputTest, SignalsReachScriptsInOrder) {
+    std::vector<int> seen;
+    host.probe = [&] {
+        while (int s = window->get_signal()) seen.push_back(s);
+    };
+    compile_with(ksl::SCRIPT_RUN_MODE_FRAME);
+    window->post_signal(7);
+    window->post_signal(9);
+    EXPECT_EQ(0, window->post_signal(0));
+    ASSERT_EQ(1, frame());
+    EXPECT_EQ((std::vector<int>{7, 9}), seen);
+}
+
+TEST_F(FrameInputTest, DroppedNamesReachTheDropScriptsOnceInOrder) {
+    std::vector<std::string> seen;
+    host.probe = [&] {
+        char name[64];
+        for (unsigned i = 0; i < core->drop_files_get_num_files(); ++i)
+            if (core->drop_files_get_file_by_index(i, name, sizeof(name))) seen.push_back(name);
+    };
+    compile_with(ksl::SCRIPT_RUN_MODE_DRAG_N_DROP);
+    ASSERT_EQ(1, frame()); // nothing dropped: no pass
+    EXPECT_TRUE(host.runs.empty());
+    core->drop_files_add("/tmp/a.png");
+    core->drop_files_add("/tmp/b.obj");
+    core->notify_drop_files();
+    ASSERT_EQ(1, frame());
+    ASSERT_EQ(1, frame());
+    EXPECT_EQ((std::vector<std::string>{"/tmp/a.png", "/tmp/b.obj"}), seen);
+    EXPECT_EQ(1u, host.runs.size());
+    EXPECT_EQ(0u, core->drop_files_get_num_files()); // the pass cleared the lists
+}
+
+TEST(DroppedFiles, CopiesEndInsideTheCallersLength) {
+    ksl::Core3D core;
+    core.drop_files_add("0123456789");
+    core.drop_files_add_w(std::wstring(2000, L'x').c_str());
+    char narrow[8];
+    memset(narrow, '#', sizeof(narrow));
+    ASSERT_EQ(1, core.drop_files_get_file_by_index(0, narrow, sizeof(narrow)));
+    EXPECT_STREQ("0123456", narrow);
+    char roomy[16];
+    memset(roomy, '#', sizeof(roomy));
+    ASSERT_EQ(1, core.drop_files_get_file_by_index(0, roomy, sizeof(roomy)));
+    EXPECT_STREQ("0123456789", roomy);
+    EXPECT_EQ(0, roomy[15]); // the rest is zero-filled
+    std::vector<wchar_t> wide(4096, L'#');
+    ASSERT_EQ(1, core.drop_files_get_file_by_index_w(0, wide.data(), 4096));
+    EXPECT_EQ(1023u, wcslen(wide.data())); // stored cut to 1023 characters
+    EXPECT_EQ(0, core.drop_files_get_file_by_index(1, narrow, sizeof(narrow)));
+    EXPECT_EQ(0, core.drop_files_get_file_by_index(0, nullptr, 8));
+    core.drop_files_cleanup();
+    EXPECT_EQ(0u, core.drop_files_get_num_files_w());
+}
+
+TEST_F(FrameInputTest, FrameThatGaveItsContextAwayRunsNoScript) {
+    compile_with(ksl::SCRIPT_RUN_MODE_FRAME);
+    ASSERT_EQ(1, frame());
+    ASSERT_EQ(1u, host.runs.size());
+
+    std::atomic<int> dropped{-1};
+    std::thread requester([&] { dropped = core->drop_win3d_ctx(window, true); });
+    while (!window->get_drop_ctx_request() && dropped < 0) std::this_thread::yield();
+    while (dropped < 0) ASSERT_EQ(1, frame());
+    requester.join();
+    ASSERT_EQ(1, dropped.load());
+    EXPECT_EQ(nullptr, glXGetCurrentContext());
+    // Frames that released the context ran nothing.
+    EXPECT_EQ(1u, host.runs.size());
+
+    core->drop_win3d_ctx(window, false);
+    ASSERT_EQ(1, frame());
+    EXPECT_EQ(2u, host.runs.size());
+    EXPECT_NE(nullptr, glXGetCurrentContext());
+}
+
+} // namespace

@@ -1,0 +1,89 @@
+// Live coding on a real window: a watched shader file is recompiled once per real edit, an
+// unchanged save does nothing, a broken edit keeps the running program; queued script texts
+// replace a running script at the next frame.
+#include <gtest/gtest.h>
+
+#include "engine_gl_fixture.h"
+
+#include "ksl_scene_data.h"
+
+#include "ksc_gpu_program.h"
+#include "ksc_gpu_program_data.h"
+
+#include <lua.hpp>
+
+#include <fstream>
+#include <string>
+
+namespace {
+
+const char* const kVertex = "#version 120\nvoid main() { gl_Position = ftransform(); }\n";
+const char* const kRed = "#version 120\nvoid main() { gl_FragColor = vec4(1.0, 0.0, 0.0, 1.0); }\n";
+const char* const kBlue = "#version 120\nvoid main() { gl_FragColor = vec4(0.0, 0.0, 1.0, 1.0); }\n";
+const char* const kBroken = "#version 120\nvoid main() { gl_FragColor = vec4(; }\n";
+
+void save(const std::string& path, const char* text) { std::ofstream(path, std::ios::binary) << text; }
+
+class LiveUpdateTest : public kstest::EngineGlTest {
+protected:
+    void SetUp() override {
+        EngineGlTest::SetUp();
+        add_window_node();
+        path = dir.file("p.glsl");
+        save(path, kRed);
+        node = add_program("prog", kVertex, nullptr);
+        node->set_shader_filename(path.c_str(), true, 1);
+        node->set_frame_update_from_file_state(1, true);
+        node->set_frame_update_delay(1, 0.0f);
+        add_script("noop", ksl::SCRIPT_RUN_MODE_FRAME, "x = 1");
+        ASSERT_EQ(1, core->compile_scene_graph_window(nullptr, window));
+        ASSERT_NE(0u, program_object());
+    }
+    unsigned program_object() {
+        return static_cast<ksc::GpuProgram*>(node->get_KSC_node())->get_data_ptr()->gpu_program_object;
+    }
+    // How often the program was rebuilt over `n` frames.
+    int rebuilds_over(int n) {
+        int rebuilds = 0;
+        for (int i = 0; i < n; ++i) {
+            const unsigned before = program_object();
+            EXPECT_EQ(1, frame());
+            if (program_object() != before) ++rebuilds;
+        }
+        return rebuilds;
+    }
+
+    kstest::TempDir dir;
+    std::string path;
+    ksl::SceneNodeGpuProgram* node = nullptr;
+};
+
+TEST_F(LiveUpdateTest, EditRecompilesOnceSameContentDoesNothingBrokenEditKeepsProgram) {
+    EXPECT_EQ(0, rebuilds_over(3)); // untouched since the compile
+    save(path, kBlue);
+    EXPECT_EQ(1, rebuilds_over(3));
+    save(path, kBlue); // saved again, same content
+    EXPECT_EQ(0, rebuilds_over(3));
+
+    save(path, kBroken);
+    EXPECT_EQ(0, rebuilds_over(3));
+    EXPECT_EQ(1, log.count_containing("GPU program prog - pixel shader error: "));
+    EXPECT_STRNE("", node->get_last_shader_error());
+}
+
+TEST_F(LiveUpdateTest, QueuedScriptTextReplacesTheScriptAtTheNextFrame) {
+    ksl::SceneNodeScript* script = core->get_scene3d()->get_scene_data()->get_script("noop");
+    ASSERT_NE(nullptr, script);
+    ASSERT_EQ(1, frame());
+    ASSERT_EQ(1, core->update_script(script->getid(), "x = 41", ksl::SCRIPT_LANGUAGE_LUA,
+                                     ksl::SCRIPT_RUN_MODE_FRAME));
+    ASSERT_EQ(1, core->update_script(script->getid(), "x = 42", ksl::SCRIPT_LANGUAGE_LUA,
+                                     ksl::SCRIPT_RUN_MODE_FRAME)); // the newest text wins
+    ASSERT_EQ(1, frame());
+    lua_State* L = static_cast<lua_State*>(window->get_master_lua_state());
+    lua_getglobal(L, "x");
+    EXPECT_EQ(42, lua_tointeger(L, -1));
+    lua_pop(L, 1);
+}
+
+} // namespace

@@ -1,0 +1,85 @@
+// Scene scripts run by name: in threads with states of their own (two runs of one script at once
+// share nothing), optionally with a worker window, and at once on the calling thread.
+#include <gtest/gtest.h>
+
+#include "engine_gl_fixture.h"
+
+#include "ksl_kmod_lua.h"
+#include "ksl_scene_data.h"
+
+#include "kstest.h"
+
+#include <lua.hpp>
+
+#include <string>
+
+namespace {
+
+class ScriptThreadTest : public kstest::EngineGlTest {
+protected:
+    void SetUp() override {
+        EngineGlTest::SetUp();
+        add_window_node();
+        out = dir.file("runs.txt");
+        // Counts its runs in a global of the state it runs in, and appends that count to a file.
+        const std::string text = "n = (n or 0) + 1 local f = io.open('" + out + "', 'a') f:write(n, '\\n') f:close()";
+        worker_script = add_script("job", ksl::SCRIPT_RUN_MODE_ZOMBIE, text.c_str());
+        add_script("frame", ksl::SCRIPT_RUN_MODE_FRAME, "x = 1");
+        ASSERT_EQ(1, core->compile_scene_graph_window(nullptr, window));
+        ASSERT_EQ(1, frame());
+    }
+    int global_in_master(const char* name) {
+        lua_State* L = static_cast<lua_State*>(window->get_master_lua_state());
+        lua_getglobal(L, name);
+        const int v = static_cast<int>(lua_tointeger(L, -1));
+        lua_pop(L, 1);
+        return v;
+    }
+
+    kstest::TempDir dir;
+    std::string out;
+    ksl::SceneNodeScript* worker_script = nullptr;
+};
+
+TEST_F(ScriptThreadTest, ConcurrentThreadRunsEachHaveTheirOwnState) {
+    void* master = window->get_master_lua_state();
+    for (int i = 0; i < 4; ++i) ASSERT_EQ(1, core->execute_script("job", window, true, false, 0));
+    core->cleanup_aux_threads();
+    // Every run started from an empty state of its own.
+    EXPECT_EQ("1\n1\n1\n1\n", kstest::read_file(out));
+    EXPECT_EQ(0, global_in_master("n"));
+    // The scene's script record is the scene's still.
+    EXPECT_EQ(master, worker_script->get_script()->get_lua_state());
+    EXPECT_EQ(1, frame());
+}
+
+TEST_F(ScriptThreadTest, ThreadWithWorkerWindowRunsAndTheWorkerGoes) {
+    ASSERT_EQ(1, core->execute_script("job", window, true, true, 0));
+    core->cleanup_aux_threads();
+    EXPECT_EQ("1\n", kstest::read_file(out));
+    EXPECT_EQ(1u, core->get_num_win3d());
+    EXPECT_EQ(nullptr, core->get_first_window3d(true));
+}
+
+TEST_F(ScriptThreadTest, UnknownNameRunsNothing) {
+    EXPECT_EQ(0, core->execute_script("nope", window, true, false, 0));
+    EXPECT_EQ(0, core->execute_script(nullptr, window, false, false, 0));
+    core->cleanup_aux_threads();
+    EXPECT_EQ("", kstest::read_file(out));
+}
+
+TEST_F(ScriptThreadTest, ImmediateRunsUseTheMasterStateOrAFreshOwnState) {
+    ASSERT_EQ(1, core->execute_script("job", window, false, false, 0));
+    ASSERT_EQ(1, core->execute_script("job", window, false, false, 0));
+    EXPECT_EQ(2, global_in_master("n"));
+    worker_script->get_script()->set_own_state(true);
+    auto* lua = static_cast<ksl::Kmod_Lua*>(core->get_lua_module());
+    ASSERT_EQ(1, core->execute_script("job", window, false, false, 0));
+    const unsigned states = lua->get_num_states();
+    ASSERT_EQ(1, core->execute_script("job", window, false, false, 0));
+    EXPECT_EQ(states, lua->get_num_states()); // the replaced own state was released
+    EXPECT_EQ("1\n2\n1\n1\n", kstest::read_file(out));
+    EXPECT_EQ(2, global_in_master("n"));
+}
+
+} // namespace
