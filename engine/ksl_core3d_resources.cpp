@@ -11,6 +11,7 @@
 #include "ksc_kernel.h"
 #include "ksc_material.h"
 #include "ksc_mega_geometry.h"
+#include "ksc_model.h"
 #include "ksc_scene.h"
 #include "ksc_texture.h"
 #include "ksc_texture_mgr.h"
@@ -20,51 +21,68 @@
 
 namespace ksl {
 
-namespace {
-
-// The core kernel of this build has no model-loader plug-ins yet: say so rather than fail silently.
-ksc::Node* no_model_loader(const char* loader, const char* file) {
-    Utils::tracef_warning("*** Core3D - %s model loading is not available in this build (%s).", loader,
-                          file ? file : "");
-    return nullptr;
+// Each loader gets its own copy of the vertex-allocation parameters in force now.
+ksc::Node* Core3D::load_model3d(const char* file, const char* model_dir, const char* resource_dir) {
+    if (!file) return nullptr;
+    const ksc::MeshDataVertexAttribsAllocParams params = _data->mesh_alloc_params;
+    return ksc::Kernel::get()->load_model_from_file(params, file, model_dir, resource_dir);
 }
-
-} // namespace
-
-ksc::Node* Core3D::load_model3d(const char* file, const char*, const char*) {
-    return file ? no_model_loader("plug-in", file) : nullptr;
+ksc::Node* Core3D::load_model3d_3ds(const char* file, const char* model_dir, const char* resource_dir) {
+    if (!file) return nullptr;
+    const ksc::MeshDataVertexAttribsAllocParams params = _data->mesh_alloc_params;
+    return ksc::Kernel::get()->load_model_from_file_lib3ds(params, file, model_dir, resource_dir);
 }
-ksc::Node* Core3D::load_model3d_3ds(const char* file, const char*, const char*) {
-    return file ? no_model_loader("3DS", file) : nullptr;
+ksc::Node* Core3D::load_model3d_obj(const char* file, const char* model_dir, const char* resource_dir) {
+    if (!file) return nullptr;
+    const ksc::MeshDataVertexAttribsAllocParams params = _data->mesh_alloc_params;
+    return ksc::Kernel::get()->load_model_from_file_obj(params, file, model_dir, resource_dir);
 }
-ksc::Node* Core3D::load_model3d_obj(const char* file, const char*, const char*) {
-    return file ? no_model_loader("OBJ", file) : nullptr;
+ksc::Node* Core3D::load_model3d_fbx(const char* file, const char* model_dir, const char* resource_dir) {
+    if (!file) return nullptr;
+    const ksc::MeshDataVertexAttribsAllocParams params = _data->mesh_alloc_params;
+    return ksc::Kernel::get()->load_model_from_file_fbx(params, file, model_dir, resource_dir);
 }
-ksc::Node* Core3D::load_model3d_fbx(const char* file, const char*, const char*) {
-    return file ? no_model_loader("FBX", file) : nullptr;
+ksc::Node* Core3D::load_model3d_fbx_v2(const char* file, const char* model_dir, const char* resource_dir,
+                                       const char* options) {
+    if (!file) return nullptr;
+    const ksc::MeshDataVertexAttribsAllocParams params = _data->mesh_alloc_params;
+    return ksc::Kernel::get()->load_model_from_file_fbx_v2(params, file, model_dir, resource_dir, options);
 }
-ksc::Node* Core3D::load_model3d_fbx_v2(const char* file, const char*, const char*, const char*) {
-    return file ? no_model_loader("FBX", file) : nullptr;
+ksc::Node* Core3D::load_model3d_stl(const char* file, const char* model_dir, const char* resource_dir) {
+    if (!file) return nullptr;
+    const ksc::MeshDataVertexAttribsAllocParams params = _data->mesh_alloc_params;
+    return ksc::Kernel::get()->load_model_from_file_stl(params, file, model_dir, resource_dir);
 }
-ksc::Node* Core3D::load_model3d_stl(const char* file, const char*, const char*) {
-    return file ? no_model_loader("STL", file) : nullptr;
+ksc::Node* Core3D::load_model3d_gltf(const char* file, const char* model_dir, const char* resource_dir,
+                                     const char* options) {
+    if (!file) return nullptr;
+    const ksc::MeshDataVertexAttribsAllocParams params = _data->mesh_alloc_params;
+    return ksc::Kernel::get()->load_model_from_file_gltf(params, file, model_dir, resource_dir, options);
 }
-ksc::Node* Core3D::load_model3d_gltf(const char* file, const char*, const char*, const char*) {
-    return file ? no_model_loader("glTF", file) : nullptr;
+ksc::Node* Core3D::load_model3d_gltf_v2(const char* zip_file, const char* entry, const char* model_dir,
+                                        const char* resource_dir, const char* options) {
+    if (!entry) return nullptr;
+    const ksc::MeshDataVertexAttribsAllocParams params = _data->mesh_alloc_params;
+    return ksc::Kernel::get()->load_model_from_file_gltf_v2(params, zip_file, entry, model_dir, resource_dir,
+                                                            options);
 }
-ksc::Node* Core3D::load_model3d_gltf_v2(const char*, const char* entry, const char*, const char*,
-                                        const char*) {
-    return entry ? no_model_loader("glTF", entry) : nullptr;
+ksc::Node* Core3D::load_model3d_assimp(const char* file, const char* model_dir, const char* resource_dir) {
+    if (!file) return nullptr;
+    const ksc::MeshDataVertexAttribsAllocParams params = _data->mesh_alloc_params;
+    return ksc::Kernel::get()->load_model_from_file_assimp(params, file, model_dir, resource_dir);
 }
-ksc::Node* Core3D::load_model3d_assimp(const char* file, const char*, const char*) {
-    return file ? no_model_loader("Assimp", file) : nullptr;
+ksc::Node* Core3D::load_model3d_assimp_v2(const char* file, const char* model_dir, const char* resource_dir,
+                                          const char* options) {
+    if (!file) return nullptr;
+    const ksc::MeshDataVertexAttribsAllocParams params = _data->mesh_alloc_params;
+    return ksc::Kernel::get()->load_model_from_file_assimp_v2(params, file, model_dir, resource_dir, options);
 }
-ksc::Node* Core3D::load_model3d_assimp_v2(const char* file, const char*, const char*, const char*) {
-    return file ? no_model_loader("Assimp", file) : nullptr;
-}
-ksc::Node* Core3D::load_model3d_assimp_v3(const char*, const char* entry, const char*, const char*,
-                                          const char*) {
-    return entry ? no_model_loader("Assimp", entry) : nullptr;
+ksc::Node* Core3D::load_model3d_assimp_v3(const char* zip_file, const char* entry, const char* model_dir,
+                                          const char* resource_dir, const char* options) {
+    if (!entry) return nullptr;
+    const ksc::MeshDataVertexAttribsAllocParams params = _data->mesh_alloc_params;
+    return ksc::Kernel::get()->load_model_from_file_assimp_v3(params, zip_file, entry, model_dir, resource_dir,
+                                                              options);
 }
 
 int Core3D::load_scene_3ds(ksc::Scene* scene, const char* file, const char* model_dir,

@@ -1,10 +1,20 @@
 // Resource services of the engine core that need no window: vertex-allocation parameters, the
-// next-scene request and the model loaders of this build.
+// next-scene request and model loading through the core kernel.
 #include "ksl_core3d.h"
 
 #include "engine_fixture.h"
+#include "kstest_models.h"
+
+#include "ksc_kernel.h"
+#include "ksc_model.h"
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -38,12 +48,36 @@ TEST_F(EngineCoreTest, NextSceneRequestRoundTrip) {
     EXPECT_EQ(9, core->load_new_scene_get_filename_len());
 }
 
-TEST_F(EngineCoreTest, ModelLoadersOfThisBuildSaySoInTheLog) {
-    EXPECT_EQ(nullptr, core->load_model3d_obj(nullptr, "", ""));
-    EXPECT_EQ(0, log.count_containing("model loading is not available"));
-    EXPECT_EQ(nullptr, core->load_model3d_obj("cube.obj", "", ""));
-    EXPECT_EQ(nullptr, core->load_model3d_gltf_v2(nullptr, "m.gltf", "", "", nullptr));
-    EXPECT_EQ(2, log.count_containing("model loading is not available"));
+// The engine core hands its vertex-allocation parameters to the core kernel's loaders.
+TEST_F(EngineCoreTest, ModelsLoadThroughTheCoreKernelWithTheCoresParameters) {
+    ASSERT_EQ(1, ksc::Kernel::get()->start());
+    char dir_template[] = "/tmp/ksl_models_XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(dir_template));
+    const std::string dir = std::string(dir_template) + "/";
+    const std::string stl = kstest::stl_file(kstest::stl_square());
+    FILE* f = fopen((dir + "square.stl").c_str(), "wb");
+    ASSERT_NE(nullptr, f);
+    fwrite(stl.data(), 1, stl.size(), f);
+    fclose(f);
+
+    EXPECT_EQ(nullptr, core->load_model3d_stl(nullptr, dir.c_str(), nullptr));
+    EXPECT_EQ(nullptr, core->load_model3d_gltf_v2(nullptr, nullptr, dir.c_str(), nullptr, nullptr));
+    EXPECT_EQ(nullptr, core->load_model3d_stl("missing.stl", dir.c_str(), nullptr));
+
+    core->set_mesh_vertex_alloc_params_use_separate_arrays(true);
+    ksc::Node* node = core->load_model3d_stl("square.stl", dir.c_str(), nullptr);
+    ASSERT_NE(nullptr, node);
+    auto* model = static_cast<ksc::Model*>(node);
+    EXPECT_TRUE(model->get_separate_vertex_arrays_state());
+    EXPECT_EQ(1u, model->get_num_children());
+    model->release(nullptr);
+
+    // Outside loaders are not part of this build: a clear failure, not a crash.
+    EXPECT_EQ(nullptr, core->load_model3d_fbx("square.stl", dir.c_str(), nullptr));
+    EXPECT_EQ(1, log.count_containing("no 3D loader named"));
+    remove((dir + "square.stl").c_str());
+    rmdir(dir_template);
+    ksc::Kernel::get()->stop();
 }
 
 } // namespace
