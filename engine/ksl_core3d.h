@@ -201,6 +201,8 @@ public:
     int compile_texture_node(SceneNodeTexture* node, Window3D* window);
     int compile_script_nodes(Scene3D* scene, Window3D* window);
     int compile_script_node(SceneNodeScript* node, KmodScript* host);
+    // The older script step: stops at the first language whose INIT script fails to compile.
+    int compile_script_nodes_v1(Scene3D* scene, Window3D* window);
     int compile_window_nodes(Scene3D* scene);
     int compile_window_node(SceneNodeWindow* node);
     int scene3d_cleanup_nodes(ksc::Renderer* renderer, Scene3D* scene);
@@ -209,6 +211,8 @@ public:
     int render_frame(Window3D* window, float dt);
     int render_frame_v2(Window3D* window, float dt, bool swap);
     int render_frame_v3(Window3D* window, float dt, bool swap, bool begin_end, bool vr_hooks);
+    // A reduced frame: scripts and live updates only, every step's result ignored.
+    int render_frame_test(Window3D* window, float dt);
     int render_frame_begin(Window3D* window, float dt, bool make_current);
     int render_frame_begin_v2(Window3D* window, float dt, bool make_current, bool begin_end,
                               bool vr_hooks);
@@ -281,10 +285,16 @@ public:
                                  const char* options);
     ksc::Node* load_model3d_gltf_v2(const char* zip_file, const char* entry, const char* model_dir,
                                     const char* resource_dir, const char* options);
+    // glTF or GLB bytes; the second block (with its name) holds the buffer data.
+    ksc::Node* load_model3d_gltf_v3(void* data, unsigned size, const char* model_dir, const char* resource_dir,
+                                    const char* options, unsigned char* data2, unsigned size2,
+                                    const char* options2);
     ksc::Node* load_model3d_assimp(const char* file, const char* model_dir, const char* resource_dir);
     ksc::Node* load_model3d_assimp_v2(const char* file, const char* model_dir,
                                       const char* resource_dir, const char* options);
     ksc::Node* load_model3d_assimp_v3(const char* zip_file, const char* entry, const char* model_dir,
+                                      const char* resource_dir, const char* options);
+    ksc::Node* load_model3d_assimp_v4(void* data, unsigned size, const char* model_dir,
                                       const char* resource_dir, const char* options);
     int load_scene_3ds(ksc::Scene* scene, const char* file, const char* model_dir,
                        const char* resource_dir);
@@ -599,6 +609,7 @@ private:
     int _compile_nodes_of_kind(Scene3D* scene, Window3D* window, int kind);
     // The frame-begin context hand-over: 1 when the context was released for another thread.
     bool _release_ctx_on_request(Window3D* window);
+    void _clear_black_screen(Window3D* window);
     Core3D_ScriptLock* _script_lock(unsigned index);
     int _mouse_button_event(int window_id, INPUT_MOUSE_BUTTON button, int x, int y, unsigned flags,
                             bool down);

@@ -263,6 +263,57 @@ int Core3D::compile_script_nodes(Scene3D* scene, Window3D* window) {
     return failures == 0 ? 1 : 0;
 }
 
+int Core3D::compile_script_nodes_v1(Scene3D* scene, Window3D* window) {
+    SceneData* data = _get_scene_data(scene);
+    if (!window || !data) return 0;
+    const unsigned count = data->get_num_script_nodes();
+    if (count == 0) return 0;
+    Window3D* first = first_window_of(data);
+    lua_scripts_init_master_state(window);
+    if (first) lua_scripts_init_master_state(first);
+    for (unsigned i = 0; i < count; ++i) load_script_file(data->get_script_by_index(i));
+
+    bool failed_language[5] = {false, false, false, false, false};
+    for (unsigned i = 0; i < count; ++i) {
+        SceneNodeScript* node = data->get_script_by_index(i);
+        if (!node || node->get_run_mode() == SCRIPT_RUN_MODE_ZOMBIE || node->is_compiled()) continue;
+        Window3D* target = target_window(node, window, first);
+        if (!target) continue;
+        if (Script* script = node->get_script()) script->set_lua_state(target->get_master_lua_state());
+        const int lang = node->get_language();
+        KmodScript* host = window_script_host(target, node->get_language());
+        // Lua scripts are always compiled (a missing host is a failure); the others need their host.
+        const bool attempted = host || lang == SCRIPT_LANGUAGE_LUA;
+        if (attempted && compile_script_node(node, host)) {
+            if (SceneData* target_data = target->get_scene_data()) target_data->add_node(node);
+            continue;
+        }
+        if (attempted && _data->quit_at_first_error) return 0;
+        if (attempted && node->get_run_mode() == SCRIPT_RUN_MODE_INIT && lang >= 1 && lang <= 4)
+            failed_language[lang] = true;
+        bool any_failed = false;
+        for (int l = 1; l <= 4; ++l) {
+            if (!failed_language[l]) continue;
+            any_failed = true;
+            for (unsigned j = 0; j < count; ++j) {
+                SceneNodeScript* other = data->get_script_by_index(j);
+                if (other && other->get_language() == l) other->set_active_state(false);
+            }
+        }
+        if (any_failed) break;
+    }
+
+    unsigned active = 0;
+    for (unsigned i = 0; i < count; ++i) {
+        SceneNodeScript* node = data->get_script_by_index(i);
+        if (node && node->get_active_state()) ++active;
+    }
+    // Nothing left to run: every frame end clears the window to red.
+    if (active == 0) window->set_bgcolor(1.0f, 0.0f, 0.0f, 1.0f);
+    set_render_black_screen_state(active == 0);
+    return 1;
+}
+
 int Core3D::compile_script_node(SceneNodeScript* node, KmodScript* host) {
     if (!node || !host) return 0;
     if (!load_script_file(node)) return 0;

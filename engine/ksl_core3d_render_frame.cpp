@@ -11,6 +11,8 @@
 #include "ksc_renderer.h"
 #include "ksc_utils.h"
 
+#include <functional>
+
 namespace ksl {
 
 namespace {
@@ -45,21 +47,45 @@ int Core3D::render_frame_v3(Window3D* window, float dt, bool swap, bool begin_en
         window->set_mouse_wheel_delta(0);
     }
 
-    const bool quit = _data->quit_at_first_error;
-#define KSL_FRAME_STEP(call)                                                                       \
-    if (!(call) && quit) return 0;
-    KSL_FRAME_STEP(render_frame_begin_v2(window, dt, true, begin_end, vr_hooks))
-    KSL_FRAME_STEP(render_frame_run_scripts_init(window, dt))
-    KSL_FRAME_STEP(render_frame_live_coding_update(window))
-    KSL_FRAME_STEP(render_frame_run_scripts_size(window, dt))
-    KSL_FRAME_STEP(render_frame_execute_im_scripts(window))
-    KSL_FRAME_STEP(render_frame_run_scripts_drag_n_drop(window, dt))
-    KSL_FRAME_STEP(render_frame_run_scripts_timer(window))
-    KSL_FRAME_STEP(render_frame_run_scripts_frame(window, dt))
-    KSL_FRAME_STEP(render_frame_run_scripts_frame2(window, dt))
-    KSL_FRAME_STEP(render_frame_end_v3(window, dt, begin_end, swap, vr_hooks))
-#undef KSL_FRAME_STEP
+    const std::function<int()> steps[] = {
+        [&] { return render_frame_begin_v2(window, dt, true, begin_end, vr_hooks); },
+        [&] { return render_frame_run_scripts_init(window, dt); },
+        [&] { return render_frame_live_coding_update(window); },
+        [&] { return render_frame_run_scripts_size(window, dt); },
+        [&] { return render_frame_execute_im_scripts(window); },
+        [&] { return render_frame_run_scripts_drag_n_drop(window, dt); },
+        [&] { return render_frame_run_scripts_timer(window); },
+        [&] { return render_frame_run_scripts_frame(window, dt); },
+        [&] { return render_frame_run_scripts_frame2(window, dt); },
+        [&] { return render_frame_end_v3(window, dt, begin_end, swap, vr_hooks); },
+    };
+    for (const auto& step : steps)
+        if (!step() && _data->quit_at_first_error) return 0;
     _data->frame_wheel_delta = 0;
+    return 1;
+}
+
+// With no active script left the window shows its background colour instead of a frozen frame.
+void Core3D::_clear_black_screen(Window3D* window) {
+    ksc::Renderer* r = window->get_renderer();
+    if (!_data->render_black_screen || !r) return;
+    r->set_viewport(window->get_renderer_gpu(), 0, 0, window->get_width(), window->get_height());
+    r->clear_color_buffer(window->get_bgcolor());
+}
+
+int Core3D::render_frame_test(Window3D* window, float dt) {
+    if (!window) return 0;
+    if (_release_ctx_on_request(window)) return 1;
+    window->apply_ctx(true);
+    if (_data->scene) _data->scene->update_elapsed_time(dt);
+    render_frame_run_scripts_init(window, dt);
+    render_scene_update_gpu_programs(window, _data->scene);
+    render_scene_update_scripts(_data->scene);
+    render_frame_run_scripts_size(window, dt);
+    render_frame_run_scripts_frame(window, dt);
+    render_frame_run_scripts_frame2(window, dt);
+    _clear_black_screen(window);
+    window->display_framebuffer();
     return 1;
 }
 
@@ -99,11 +125,7 @@ int Core3D::render_frame_end_v2(Window3D* window, float dt, bool swap) {
 
 int Core3D::render_frame_end_v3(Window3D* window, float, bool begin_end, bool swap, bool) {
     if (!window) return 0;
-    ksc::Renderer* r = window->get_renderer();
-    if (_data->render_black_screen && r) {
-        r->set_viewport(window->get_renderer_gpu(), 0, 0, window->get_width(), window->get_height());
-        r->clear_color_buffer(window->get_bgcolor());
-    }
+    _clear_black_screen(window);
     int result = begin_end ? window->render_frame_end() : 1;
     if (result == 1 && swap) result = window->display_framebuffer();
     return result;

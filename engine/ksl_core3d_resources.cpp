@@ -66,6 +66,13 @@ ksc::Node* Core3D::load_model3d_gltf_v2(const char* zip_file, const char* entry,
     return ksc::Kernel::get()->load_model_from_file_gltf_v2(params, zip_file, entry, model_dir, resource_dir,
                                                             options);
 }
+ksc::Node* Core3D::load_model3d_gltf_v3(void* data, unsigned size, const char* model_dir,
+                                        const char* resource_dir, const char* options, unsigned char* data2,
+                                        unsigned size2, const char* options2) {
+    const ksc::MeshDataVertexAttribsAllocParams params = _data->mesh_alloc_params;
+    return ksc::Kernel::get()->load_model_from_memory_gltf_v1(params, data, size, model_dir, resource_dir, options,
+                                                              data2, size2, options2);
+}
 ksc::Node* Core3D::load_model3d_assimp(const char* file, const char* model_dir, const char* resource_dir) {
     if (!file) return nullptr;
     const ksc::MeshDataVertexAttribsAllocParams params = _data->mesh_alloc_params;
@@ -83,6 +90,13 @@ ksc::Node* Core3D::load_model3d_assimp_v3(const char* zip_file, const char* entr
     const ksc::MeshDataVertexAttribsAllocParams params = _data->mesh_alloc_params;
     return ksc::Kernel::get()->load_model_from_file_assimp_v3(params, zip_file, entry, model_dir, resource_dir,
                                                               options);
+}
+
+ksc::Node* Core3D::load_model3d_assimp_v4(void* data, unsigned size, const char* model_dir,
+                                          const char* resource_dir, const char* options) {
+    const ksc::MeshDataVertexAttribsAllocParams params = _data->mesh_alloc_params;
+    return ksc::Kernel::get()->load_model_from_memory_assimp_v1(params, data, size, model_dir, resource_dir,
+                                                                options);
 }
 
 int Core3D::load_scene_3ds(ksc::Scene* scene, const char* file, const char* model_dir,

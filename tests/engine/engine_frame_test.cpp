@@ -129,4 +129,49 @@ TEST_F(RunModeTest, FailingInitWithQuitEndsTheFrame) {
     EXPECT_EQ(1, count("frame_runs"));
 }
 
+TEST_F(RunModeTest, ReducedFrameRunsInitOnceThenFrameScripts) {
+    add_window_node();
+    add_counter("init_runs", ksl::SCRIPT_RUN_MODE_INIT);
+    add_counter("frame_runs", ksl::SCRIPT_RUN_MODE_FRAME);
+    ASSERT_EQ(1, core->compile_scene_graph_window(nullptr, window));
+    core->update_window3d_scene_data(window); // the reduced frame does not refresh the window's view
+    EXPECT_EQ(1, core->render_frame_test(window, 0.016f));
+    EXPECT_EQ(1, core->render_frame_test(window, 0.016f));
+    EXPECT_EQ(1, count("init_runs"));
+    EXPECT_EQ(2, count("frame_runs"));
+    EXPECT_EQ(0, core->render_frame_test(nullptr, 0.016f));
+}
+
+// The older script step: a failing INIT compile switches its language off, and a window with no
+// active script clears to red at every frame end.
+TEST_F(RunModeTest, OlderScriptStepClearsToRedWhenNoScriptIsLeft) {
+    core->set_state_quit_demo_at_first_error(false);
+    add_window_node();
+    ksl::SceneNodeScript* bad = add_script("bad_init", ksl::SCRIPT_RUN_MODE_INIT, "x = = 1");
+    ksl::SceneNodeScript* later = add_script("f", ksl::SCRIPT_RUN_MODE_FRAME, "frame_runs = 1");
+    ASSERT_GT(core->load_lua_core_plugin_win3d(window), 0); // this step loads no host itself
+    ASSERT_EQ(1, core->compile_script_nodes_v1(nullptr, window));
+    EXPECT_FALSE(bad->get_active_state());
+    EXPECT_FALSE(later->get_active_state());
+    EXPECT_TRUE(core->get_render_black_screen_state());
+    ASSERT_EQ(1, frame());
+    EXPECT_EQ(0, count("frame_runs"));
+    const auto rgba = pixel(kWidth / 2, kHeight / 2);
+    EXPECT_EQ(255, rgba[0]);
+    EXPECT_EQ(0, rgba[1]);
+    EXPECT_EQ(0, rgba[2]);
+}
+
+TEST_F(RunModeTest, OlderScriptStepWithGoodScriptsLeavesTheWindowAlone) {
+    add_window_node();
+    ksl::SceneNodeScript* script = add_script("f", ksl::SCRIPT_RUN_MODE_FRAME, "frame_runs = 1");
+    core->set_render_black_screen_state(true);
+    ASSERT_GT(core->load_lua_core_plugin_win3d(window), 0);
+    ASSERT_EQ(1, core->compile_script_nodes_v1(nullptr, window));
+    EXPECT_TRUE(script->is_compiled());
+    EXPECT_FALSE(core->get_render_black_screen_state());
+    ASSERT_EQ(1, frame());
+    EXPECT_EQ(1, count("frame_runs"));
+}
+
 } // namespace
