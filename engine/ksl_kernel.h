@@ -110,6 +110,23 @@ public:
     ksc::Plugin* get_plugin_##loader() const { return _plugins[PLUGIN_SLOT_##name]; }
 #include "ksl_plugin_slots.inc"
 #undef KSL_PLUGIN_SLOT
+    // ---- Node caches of the current scene (or of one window's view): null without a core ----
+    int add_KSC_node_to_cache(ksc::Node* node);
+    int remove_KSC_node_from_cache(ksc::Node* node);
+    ksc::Node* fetch_KSC_node_from_cache(int id);
+    ksc::Node* fetch_win3d_KSC_node_from_cache(int window_id, int id);
+    SceneNode* fetch_scene_node_from_cache(int id);
+    SceneNode* fetch_win3d_scene_node_from_cache(int window_id, int id);
+    SceneNode* fetch_scene_node_from_cache(const char* name);
+    SceneNode* fetch_win3d_scene_node_from_cache(int window_id, const char* name);
+#define KSL_KERNEL_FETCH(name, type, derived, per_window) ksc::Node* fetch_KSC_##name(int id);
+#include "ksl_kernel_node_caches.inc"
+#undef KSL_KERNEL_FETCH
+    ksc::Node* fetch_win3d_KSC_object(int window_id, int id);
+    ksc::Node* fetch_win3d_KSC_texture(int window_id, int id);
+    ksc::Node* fetch_win3d_KSC_vertex_pool(int window_id, int id);
+    ksc::Node* fetch_win3d_KSC_font(int window_id, int id);
+
     int load_plugins_3d_loader();
     int unload_plugins_3d_loader();
     int load_plugins_image_codec();

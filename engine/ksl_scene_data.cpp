@@ -510,4 +510,10 @@ int SceneData::_cleanup_all_nodes(ksc::Renderer*) {
     return 1;
 }
 
+ksc::Node* node_if_type(ksc::Node* node, int type, bool derived) {
+    if (!node) return nullptr;
+    const auto t = static_cast<ksc::NODE_TYPE>(type);
+    return (derived ? node->is_type_of(t) : node->get_type() == t) ? node : nullptr;
+}
+
 } // namespace ksl

@@ -123,4 +123,7 @@ private:
     SceneDataLists* _data;
 };
 
+// `node` when its type is `type` (or, with `derived`, when `type` is in its type list); else null.
+ksc::Node* node_if_type(ksc::Node* node, int type, bool derived);
+
 } // namespace ksl

@@ -448,10 +448,7 @@ SceneNode* Window3D::fetch_scene_node_from_cache(const char* name) {
 
 #define KSL_WINDOW3D_FETCH(name, type, derived)                                                    \
     ksc::Node* Window3D::fetch_KSC_##name(int id) {                                                \
-        ksc::Node* node = fetch_KSC_node_from_cache(id);                                           \
-        if (!node) return nullptr;                                                                 \
-        bool match = (derived) ? node->is_type_of(ksc::type) : node->get_type() == ksc::type;      \
-        return match ? node : nullptr;                                                             \
+        return node_if_type(fetch_KSC_node_from_cache(id), ksc::type, derived);                    \
     }
 #include "ksl_window3d_fetch.inc"
 #undef KSL_WINDOW3D_FETCH
