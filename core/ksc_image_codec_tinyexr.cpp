@@ -89,7 +89,8 @@ bool header_attributes_safe(const unsigned char* data, size_t size, bool version
         if (version_tiled && name == "tiles") {
             if (len != 9) return false;
             tiled = true;
-        } else if (name == "type" && len > 0) {
+        } else if (name == "type" && len > 0 && value[0] != 0) {
+            // As the reader does: an empty "type" leaves the one before it in force.
             type.assign(value, strnlen(value, len));
         }
         at += head + 4 + len;

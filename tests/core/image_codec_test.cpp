@@ -451,6 +451,11 @@ TEST(ImageCodec, DamagedExrFilesFailWithALogLine) {
     std::string bad_header = data;
     for (size_t i = 8; i < 40; ++i)
         bad_header[i] = char(0xEE);
+    // An unknown "type" followed by an empty one, which the reader skips: the unknown one stays in
+    // force, and the reader would assert on it.
+    const std::string attribute = std::string("type\0string\0", 12) + std::string("\1\0\0\0", 4);
+    std::string unknown_type = data;
+    unknown_type.insert(8, attribute + "\x9f" + attribute + std::string(1, '\0'));
 
     const struct {
         const char* name;
@@ -459,6 +464,7 @@ TEST(ImageCodec, DamagedExrFilesFailWithALogLine) {
         {"empty.exr", ""},
         {"magic.exr", bad_magic},
         {"header.exr", bad_header},
+        {"type.exr", unknown_type},
         {"half.exr", data.substr(0, data.size() / 2)},
         {"nearly.exr", data.substr(0, data.size() - 16)},
         {"stub.exr", data.substr(0, 12)},
