@@ -162,11 +162,12 @@ TEST_F(LuaModulesTest, FunctionListingFormatsStopAtTheMarker) {
             expected.push_back(line + "\n"); // plain lines end the line
         EXPECT_EQ(expected, log.lines()) << "format " << c.format;
     }
-    // All modules: 42 listed (app, as, dl and gpumon are not), so 41 separators, and no names yet.
+    // All modules: 42 listed (app, as, dl and gpumon are not), so 41 separators; kz_utils lists
+    // its names up to its marker.
     log.clear();
     host->dump_all_funcs(1);
     EXPECT_EQ(41, log.count("<br>"));
-    EXPECT_EQ(41u, log.lines().size());
+    EXPECT_EQ(316, log.count_containing("kz_utils."));
 }
 
 TEST_F(LuaModulesTest, TableFieldAsReal) {
