@@ -1,0 +1,297 @@
+// kz_utils: the module frame (table, names, listing, failure answers of the families still to come)
+// and its application, time, random, progress, drop and program functions, driven from Lua.
+#include "api/ksl_api_utils_app.h"
+#include "api/ksl_api_utils_desktop.h"
+#include "api/ksl_api_utils_lua.h"
+#include "api/ksl_api_utils_time.h"
+#include "ksl_kernel.h"
+#include "ksl_utils.h"
+
+#include "kstest.h"
+#include "kstest_log.h"
+
+#include <gtest/gtest.h>
+
+#include <lua.hpp>
+
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+bool exists(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+// A bare Lua state holding only the standard libraries and kz_utils.
+class UtilsModule : public ::testing::Test {
+protected:
+    void SetUp() override {
+        state = luaL_newstate();
+        luaL_openlibs(state);
+        ASSERT_EQ(1, ksl::KmodLua_Register_lib_KSL_Utils(state, "kz_"));
+    }
+    void TearDown() override { lua_close(state); }
+
+    // The results of `return <expressions>` as texts ("nil" for nil); empty after an error.
+    std::vector<std::string> eval(const std::string& expressions) {
+        std::vector<std::string> out;
+        const int top = lua_gettop(state);
+        if (luaL_dostring(state, ("return " + expressions).c_str()) != LUA_OK) {
+            ADD_FAILURE() << lua_tostring(state, -1);
+            lua_settop(state, top);
+            return out;
+        }
+        for (int i = top + 1; i <= lua_gettop(state); ++i) {
+            out.push_back(luaL_tolstring(state, i, nullptr));
+            lua_pop(state, 1);
+        }
+        lua_settop(state, top);
+        return out;
+    }
+    bool run(const std::string& code) {
+        if (luaL_dostring(state, code.c_str()) == LUA_OK) return true;
+        ADD_FAILURE() << lua_tostring(state, -1);
+        lua_pop(state, 1);
+        return false;
+    }
+
+    kstest::LogCapture log;
+    lua_State* state = nullptr;
+};
+
+using Results = std::vector<std::string>;
+
+// ---- Frame ----
+
+TEST_F(UtilsModule, HoldsTheTableNamesOnlyAndTheSameTableIsLoaded) {
+    EXPECT_EQ(Results({"392"}), eval("(function() local n = 0; for k, v in pairs(kz_utils) do"
+                                     " assert(type(v) == 'function'); n = n + 1 end; return n end)()"));
+    EXPECT_EQ(Results({"true"}), eval("rawequal(kz_utils, package.loaded.kz_utils)"));
+    // Scripts see the table names, never the wrappers' own.
+    EXPECT_EQ(Results({"nil", "nil", "function", "function"}),
+              eval("kz_utils.GetTime, kz_utils.TimeToHourMinSec, type(kz_utils.get_time), type(kz_utils.nop)"));
+    // Aliases are one function.
+    EXPECT_EQ(Results({"true", "true", "true"}),
+              eval("kz_utils.get_demo_dir == kz_utils.get_scenegraph_dir,"
+                   " kz_utils.progress_bar_set_percent == kz_utils.set_progress_bar_percent,"
+                   " kz_utils.get_lib_dir == kz_utils.get_scripting_libs_dir"));
+}
+
+TEST_F(UtilsModule, NullPrefixNamesTheModuleKslUtils) {
+    ASSERT_EQ(1, ksl::KmodLua_Register_lib_KSL_Utils(state, nullptr));
+    EXPECT_EQ(Results({"table", "function"}), eval("type(ksl_utils), type(ksl_utils.time_to_hour_min_sec)"));
+}
+
+TEST_F(UtilsModule, ListingEndsBeforeTheMarkerInEveryFormat) {
+    log.clear();
+    ksl::LuaLibKslUtils::dump_functions("kz_", "utils", 1);
+    const std::vector<std::string> lines = log.lines();
+    ASSERT_EQ(316u, lines.size());
+    EXPECT_EQ("kz_utils.clipboard_get_text()\n", lines.front());
+    EXPECT_EQ("kz_utils.dnd_set_check_scene_file()\n", lines.back());
+    EXPECT_EQ(0, log.count("check_for_new_version"));
+    EXPECT_EQ(0, log.count("_stop_dump_"));
+
+    struct Case {
+        int mode;
+        const char* get_time_line; // null: nothing is listed at all
+    };
+    const Case cases[] = {
+        {0, "kz_utils.get_time\n"},
+        {2, "<li>kz_utils.get_time()</li>\n"},
+        {3, "<li><a href=\"scripting_utils.php#get_time\">kz_utils.get_time()</a></li>\n"},
+        {4, nullptr},
+        {-1, nullptr},
+    };
+    for (const Case& c : cases) {
+        log.clear();
+        ksl::LuaLibKslUtils::dump_functions("kz_", "utils", c.mode);
+        const std::vector<std::string> listed = log.lines();
+        if (!c.get_time_line) {
+            EXPECT_TRUE(listed.empty()) << "mode " << c.mode;
+            continue;
+        }
+        ASSERT_EQ(316u, listed.size()) << "mode " << c.mode;
+        EXPECT_EQ(c.get_time_line, listed[82]) << "mode " << c.mode;
+    }
+}
+
+TEST_F(UtilsModule, MarkersAndFamiliesStillToComeAnswerWithoutErrors) {
+    struct Case {
+        const char* call;
+        Results results;
+    };
+    const Case cases[] = {
+        {"kz_utils.nop()", {}},
+        {"kz_utils._stop_dump_()", {}},
+        {"kz_utils.get_signal_from_core3d()", {"0"}},
+        {"kz_utils.get_messagefrom_core3d()", {"", "0.0"}},
+        {"kz_utils.shared_variable_get_value_str('x')", {"nil"}},
+        {"kz_utils.check_for_new_version()", {"0", "0", "0", "0", "0"}},
+        {"kz_utils.buffer_read_4f(nil, 0)", {"0.0", "0.0", "0.0", "0.0"}},
+        {"kz_utils.md5('abc')", {""}},
+        {"kz_utils.do_screenshot()", {}},
+    };
+    for (const Case& c : cases) {
+        const std::string code = std::string("(function(...) return select('#', ...), ... end)(") + c.call + ")";
+        Results expected = c.results;
+        expected.insert(expected.begin(), std::to_string(c.results.size()));
+        EXPECT_EQ(expected, eval(code)) << c.call;
+    }
+    EXPECT_EQ(Results({"userdata"}), eval("type(kz_utils.shmem_map('x', 0))"));
+}
+
+// ---- Time, random numbers and vectors ----
+
+TEST_F(UtilsModule, HoursMinutesSeconds) {
+    EXPECT_EQ(Results({"01:02:05", "1", "2", "5"}), eval("kz_utils.time_to_hour_min_sec(3725.9)"));
+    EXPECT_EQ(Results({"100:00:00", "100", "0", "0"}), eval("kz_utils.time_to_hour_min_sec(360000)"));
+    EXPECT_EQ(Results({"00:00:00", "0", "0", "0"}), eval("kz_utils.time_to_hour_min_sec()"));
+}
+
+TEST_F(UtilsModule, SeedingTwiceRepeatsTheSequences) {
+    ASSERT_TRUE(run(R"(
+        local function draw(f, ...) local t = {}; for i = 1, 8 do t[i] = f(...) end; return t end
+        local function same(a, b) for i = 1, #a do if a[i] ~= b[i] then return false end end; return true end
+        local function varied(a) for i = 2, #a do if a[i] ~= a[1] then return true end end; return false end
+        kz_utils.srandom(1234)
+        local a32, a16, a = draw(kz_utils.random32, 0, 10), draw(kz_utils.random16, 0, 10), draw(kz_utils.random)
+        kz_utils.srandom(1234)
+        local b32, b16, b = draw(kz_utils.random32, 0, 10), draw(kz_utils.random16, 0, 10), draw(kz_utils.random)
+        assert(same(a32, b32) and same(a16, b16) and same(a, b), 'same seed, same numbers')
+        assert(varied(a32) and varied(a16), 'the numbers vary')
+        kz_utils.random_init(99)
+        local r = draw(kz_utils.random_uniform_real, -1, 1)
+        local n = draw(kz_utils.random_normal, 5, 2)
+        kz_utils.random_init(99)
+        assert(same(r, draw(kz_utils.random_uniform_real, -1, 1)) and same(n, draw(kz_utils.random_normal, 5, 2)))
+        for i = 1, 2000 do
+            local x = kz_utils.random16(0, 1); assert(x >= 0 and x < 1, 'random16 stays below b')
+            local y = kz_utils.random(); assert(y >= 0 and y <= 1)
+            local u = kz_utils.random_uniform_real(2, 3); assert(u >= 2 and u < 3)
+            local k = kz_utils.random_uniform_int(-2, 2); assert(math.type(k) == 'integer' and k >= -2 and k <= 2)
+            local p = kz_utils.random_poisson(3); assert(p >= 0 and p == math.floor(p))
+        end
+        assert(kz_utils.random_uniform_int(3, 3) == 3)
+    )"));
+}
+
+TEST_F(UtilsModule, SmallVectorMath) {
+    EXPECT_EQ(Results({"0.0", "0.0", "0.0"}), eval("kz_utils.math_normalize_vec3(0, 0, 0)"));
+    EXPECT_EQ(Results({"true"}), eval("(function() local x, y, z = kz_utils.math_normalize_vec3(3, 0, -4);"
+                                      " return math.abs(x - 0.6) < 1e-6 and y == 0 and math.abs(z + 0.8) < 1e-6 end)()"));
+    EXPECT_EQ(Results({"0.0", "5.0"}),
+              eval("kz_utils.math_length_vec3(1, 2, 3, 1, 2, 3), kz_utils.math_length_vec3(1, 1, 0, 4, 5, 0)"));
+    EXPECT_EQ(Results({"1.5"}), eval("kz_utils.math_sqrt(2.25)"));
+
+    float length = -1.0f;
+    const float b[3] = {0.0f, 3.0f, 4.0f};
+    EXPECT_EQ(1, ksl_utils_math_length_vec3(nullptr, b, &length)); // one point: its length
+    EXPECT_FLOAT_EQ(5.0f, length);
+    EXPECT_EQ(0, ksl_utils_math_length_vec3(nullptr, nullptr, &length));
+    float out[3] = {7.0f, 7.0f, 7.0f};
+    const float zero[3] = {};
+    EXPECT_EQ(0, ksl_utils_math_normalize_vec3(zero, out));
+    EXPECT_EQ(7.0f, out[0]); // untouched
+}
+
+// ---- Programs without a shell ----
+
+TEST_F(UtilsModule, ProgramsGetTheirArgumentsWithoutAShell) {
+    kstest::TempDir dir;
+    const std::string where = "'" + dir.file("") + "'";
+    // Under a shell the ';' would end the command and run a second one; here it is part of a name.
+    ASSERT_TRUE(run("kz_utils.sys_exec('touch', '\"first;touch second\" third', " + where + ")"));
+    EXPECT_TRUE(exists(dir.file("first;touch second")));
+    EXPECT_TRUE(exists(dir.file("third")));
+    EXPECT_FALSE(exists(dir.file("first")));
+    EXPECT_FALSE(exists(dir.file("second")));
+    // Nor are variables, globs or redirections expanded.
+    ASSERT_TRUE(run("kz_utils.shell_exe('touch', '$HOME *.x >out', " + where + ", 1, 1)"));
+    EXPECT_TRUE(exists(dir.file("$HOME")));
+    EXPECT_TRUE(exists(dir.file("*.x")));
+    EXPECT_TRUE(exists(dir.file(">out")));
+    EXPECT_FALSE(exists(dir.file("out")));
+
+    // The C calls tell how it went: exit status 0, another status, a program that is not there.
+    EXPECT_EQ(1, ksl_utils_sys_exec("true", nullptr, nullptr));
+    EXPECT_EQ(0, ksl_utils_sys_exec("false", nullptr, nullptr));
+    EXPECT_EQ(0, ksl_utils_sys_exec("kestrun-no-such-program", "a", nullptr));
+    EXPECT_EQ(0, ksl_utils_shell_exe(nullptr, "a", nullptr, 0, 1));
+    // Without waiting the call answers once the program has started.
+    EXPECT_EQ(1, ksl_utils_shell_exe("sleep", "0", nullptr, 0, 0));
+}
+
+TEST(UtilsArguments, WordsQuotesAndNothingElse) {
+    struct Case {
+        const char* text;
+        std::vector<std::string> words;
+    };
+    const Case cases[] = {
+        {nullptr, {}},
+        {"", {}},
+        {"  a  b\tc\n", {"a", "b", "c"}},
+        {"\"a b\" 'c d' e\"f g\"h", {"a b", "c d", "ef gh"}},
+        {"\"\" x", {"", "x"}},
+        {"'it\"s' \"open", {"it\"s", "open"}},
+        {"a;b|c&&d `e` $(f)", {"a;b|c&&d", "`e`", "$(f)"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.words, ksl::Utils::split_arguments(c.text)) << (c.text ? c.text : "(null)");
+}
+
+// ---- Application and platform ----
+
+TEST_F(UtilsModule, ApplicationAndPlatformAnswers) {
+    ksl::Kernel::get()->set_app_version(0, 46, 0, 1);
+    ksl::Kernel::get()->set_app_name("Kestrun");
+    EXPECT_EQ(Results({"5", "4", "4"}), eval("kz_utils.get_lua_version()"));
+    EXPECT_EQ(Results({"Kestrun", "0", "46", "0", "1"}), eval("kz_utils.get_app_name(), kz_utils.get_app_version()"));
+    EXPECT_EQ(Results({"boolean", "integer", "integer", "integer", "integer", "integer"}),
+              eval("type(kz_utils.is_kestrun()), math.type(kz_utils.is_rpi()), math.type(kz_utils.is_sbc()),"
+                   " math.type(kz_utils.is_tinker_board()), math.type(kz_utils.is_64bit()),"
+                   " math.type(kz_utils.is_luajit())"));
+    // This machine's own answers, not a fixed board.
+    EXPECT_EQ(Results({std::to_string(sizeof(void*) == 8 ? 1 : 0)}), eval("kz_utils.is_64bit()"));
+    EXPECT_EQ(Results({"64", "NVIDIA", "unknown"}),
+              eval("kz_utils.get_vertex_size(), kz_utils.vendor_id_to_vendor_name(4318),"
+                   " kz_utils.vendor_id_to_vendor_name(1)"));
+    EXPECT_EQ(Results({"true", "true", "true", ""}),
+              eval("#kz_utils.get_date_str() == 15, kz_utils.get_date_str():sub(9, 9) == '.',"
+                   " kz_utils.get_date_str_v2(1):match('^%d%d%d%d%.%d%d%.%d%d@%d%d:%d%d:%d%d$') ~= nil,"
+                   " kz_utils.get_date_str_v2(2)"));
+    EXPECT_EQ(Results({"Linux", "", "0", "0", "0"}), eval("kz_utils.get_os_info()"));
+}
+
+TEST_F(UtilsModule, PathParts) {
+    struct Case {
+        const char* call;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"kz_utils.extract_dir_from_filename('a/b/c.txt')", "a/b/"},
+        {"kz_utils.extract_dir_from_filename('c.txt')", "./"},
+        {"kz_utils.extract_dir_from_filename('')", ""},
+        {"kz_utils.extract_file_name('a/b/c.txt')", "c.txt"},
+        {"kz_utils.extract_file_name('/name')", "/name"},
+        {"kz_utils.extract_file_name('dir/name/')", "name/"},
+        {"kz_utils.extract_file_name()", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Results({c.result}), eval(c.call)) << c.call;
+}
+
+TEST_F(UtilsModule, TracesTakeTextsOnly) {
+    log.clear();
+    ASSERT_TRUE(run("kz_utils.trace('one'); kz_utils.trace(2); kz_utils.trace_v2('three'); kz_utils.trace_p('four');"
+                    " kz_utils.trace_p(5)"));
+    EXPECT_EQ(1, log.count("one"));
+    EXPECT_EQ(0, log.count("2"));
+    EXPECT_EQ(1, log.count("three"));
+    EXPECT_EQ(1, log.count("four"));
+    EXPECT_EQ(0, log.count("5"));
+}
+
+} // namespace
