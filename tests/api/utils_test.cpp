@@ -198,6 +198,32 @@ TEST_F(UtilsModule, SmallVectorMath) {
     EXPECT_EQ(7.0f, out[0]); // untouched
 }
 
+TEST_F(UtilsModule, WithoutAnEngineCoreWindowCallsFailQuietly) {
+    ASSERT_EQ(nullptr, ksl::Kernel::get()->get_core3d());
+    float seconds = -1.0f;
+    double microseconds = -1.0;
+    unsigned count = 99;
+    EXPECT_EQ(0, ksl_utils_get_time(&seconds));
+    EXPECT_EQ(0, ksl_utils_get_uptime(&seconds));
+    EXPECT_EQ(0, KSL_C_Utils_GetElapsedTime(&seconds));
+    EXPECT_EQ(0, ksl_utils_get_time_step(&seconds));
+    EXPECT_EQ(0, ksl_utils_get_time_microseconds(&microseconds));
+    EXPECT_EQ(-1.0f, seconds);
+    EXPECT_EQ(-1.0, microseconds);
+    EXPECT_EQ(0u, ksl_utils_get_frame_counter());
+    EXPECT_EQ(0, ksl_utils_set_progress_bar_percent(0, 10.0f));
+    EXPECT_EQ(0, ksl_utils_drop_files_get_num_files(&count));
+    EXPECT_EQ(99u, count);
+    char* dir = nullptr;
+    EXPECT_EQ(0, KSL_C_Utils_GetScenegraphDirectory(&dir));
+    // Lua sees zeros, nil for the demo directory and null pointers.
+    EXPECT_EQ(Results({"0.0", "0", "0", "nil", "true", "true", ""}),
+              eval("kz_utils.get_time(), kz_utils.get_frame_counter(), kz_utils.drop_files_get_num_files(),"
+                   " kz_utils.get_demo_dir(), kz_utils.renderer_getptr() == kz_utils.thread_get_handle(),"
+                   " kz_utils.render_window_getptr() == kz_utils.thread_get_handle(),"
+                   " kz_utils.drop_files_get_file_by_index(0)"));
+}
+
 // ---- Programs without a shell ----
 
 TEST_F(UtilsModule, ProgramsGetTheirArgumentsWithoutAShell) {
