@@ -1,7 +1,6 @@
 #include "ksl_lua_modules.h"
 
 #include "lua_register_func.h"
-#include "api/ksl_api_utils_lua.h"
 
 #include <cstring>
 #include <iterator>
@@ -20,14 +19,7 @@ namespace ksl {
         KSL_Lua_Register_lib(state, prefix, #short_name, lua_module_##short_name::kFunctions);               \
         return 1;                                                                                            \
     }
-#define KSL_LUA_MODULE_API(short_name, suffix, lib_class)                                                   \
-    namespace lua_module_##short_name {                                                                      \
-        void dump_functions(const char* prefix, const char* name, int format) {                              \
-            lib_class::dump_functions(prefix, name, format);                                                 \
-        }                                                                                                    \
-    }
 #include "ksl_lua_modules.inc"
-#undef KSL_LUA_MODULE_API
 #undef KSL_LUA_MODULE
 
 namespace {
@@ -35,9 +27,7 @@ namespace {
 const LuaModule kModules[] = {
 #define KSL_LUA_MODULE(short_name, suffix)                                                                   \
     {#short_name, &KmodLua_Register_lib_##suffix, &lua_module_##short_name::dump_functions},
-#define KSL_LUA_MODULE_API(short_name, suffix, lib_class) KSL_LUA_MODULE(short_name, suffix)
 #include "ksl_lua_modules.inc"
-#undef KSL_LUA_MODULE_API
 #undef KSL_LUA_MODULE
 };
 

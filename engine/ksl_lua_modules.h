@@ -10,9 +10,7 @@ namespace ksl {
     namespace lua_module_##short_name {                                                                      \
         void dump_functions(const char* prefix, const char* name, int format);                               \
     }
-#define KSL_LUA_MODULE_API(short_name, suffix, lib_class) KSL_LUA_MODULE(short_name, suffix)
 #include "ksl_lua_modules.inc"
-#undef KSL_LUA_MODULE_API
 #undef KSL_LUA_MODULE
 
 struct LuaModule {
