@@ -2,27 +2,15 @@
 // in ksl_api_utils_table.inc.
 #pragma once
 
-struct lua_State;
-struct luaL_Reg;
+#include "ksl_api_frame.h"
 
 namespace ksl {
 
 int KmodLua_Register_lib_KSL_Utils(lua_State* state, const char* prefix);
 
-class LuaLibKslUtils {
+class LuaLibKslUtils : public LuaLib<LuaLibKslUtils> {
 public:
-    LuaLibKslUtils() = delete;
-
-    // One line per name before _stop_dump_, in the format (0 to 3) of the module listing.
-    static void dump_functions(const char* prefix, const char* module_name, int mode);
-
-    // The table of the latest registration (null before the first) and its entries, the
-    // terminating empty entry included.
-    static const luaL_Reg* _lua_funcs;
-    static unsigned _num_lua_funcs;
-
-    // The two markers: nothing happens, nothing is returned.
-    static int _stop_dump_(lua_State* state);
+    // The marker that is an ordinary entry: nothing happens, nothing is returned.
     static int Nop(lua_State* state);
 
     // ---- Application, platform, directories, dates and traces ----

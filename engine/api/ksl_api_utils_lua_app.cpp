@@ -1,13 +1,14 @@
 // kz_utils wrappers: application, platform and directory queries, dates and traces.
 #include "ksl_api_utils_lua.h"
 
-#include "ksl_api_lua_args_tmp.h"
 #include "ksl_api_utils_app.h"
 #include "ksl_utils.h"
 
-#include <lua.hpp>
-
 namespace ksl {
+
+using api::push_int;
+using api::push_pointer;
+using api::push_string;
 
 namespace {
 
@@ -18,45 +19,37 @@ constexpr unsigned kPathSize = 1024;
 int push_stored_text(lua_State* state, int (*get)(char**)) {
     char* text = nullptr;
     get(&text);
-    lua_pushstring(state, text ? text : "");
-    return 1;
+    return push_string(state, text);
 }
 
 // A getter into a zero-filled 128-byte buffer.
 int push_name(lua_State* state, int (*get)(char*)) {
     char name[kNameSize] = {};
     get(name);
-    lua_pushstring(state, name);
-    return 1;
+    return push_string(state, name);
 }
 
 // A path-part getter into a zero-filled 1024-byte buffer, at most 1023 characters.
 int push_path_part(lua_State* state, int (*get)(const char*, char*, unsigned)) {
     char part[kPathSize] = {};
-    get(arg_text(state, 1), part, kPathSize - 1);
-    lua_pushstring(state, part);
-    return 1;
-}
-
-int push_int(lua_State* state, int value) {
-    lua_pushinteger(state, value);
-    return 1;
+    get(api::read_string(state, 1), part, kPathSize - 1);
+    return push_string(state, part);
 }
 
 } // namespace
 
 int LuaLibKslUtils::Trace(lua_State* state) {
-    Utils::trace(arg_text_or_nil(state, 1));
+    Utils::trace(api::read_string_only(state, 1));
     return 0;
 }
 
 int LuaLibKslUtils::TraceV2(lua_State* state) {
-    Utils::trace_v2(arg_text_or_nil(state, 1));
+    Utils::trace_v2(api::read_string_only(state, 1));
     return 0;
 }
 
 int LuaLibKslUtils::TraceP(lua_State* state) {
-    Utils::trace_mt(arg_text_or_nil(state, 1));
+    Utils::trace_mt(api::read_string_only(state, 1));
     return 0;
 }
 
@@ -70,9 +63,9 @@ int LuaLibKslUtils::IsKestrun(lua_State* state) {
 int LuaLibKslUtils::IsLuaJit(lua_State* state) { return push_int(state, 0); }
 
 int LuaLibKslUtils::GetLuaVersion(lua_State* state) {
-    lua_pushinteger(state, LUA_VERSION_NUM / 100);
-    lua_pushinteger(state, LUA_VERSION_NUM % 100);
-    lua_pushinteger(state, LUA_VERSION_RELEASE_NUM % 100);
+    push_int(state, LUA_VERSION_NUM / 100);
+    push_int(state, LUA_VERSION_NUM % 100);
+    push_int(state, LUA_VERSION_RELEASE_NUM % 100);
     return 3;
 }
 
@@ -80,20 +73,18 @@ int LuaLibKslUtils::GetDateStr(lua_State* state) { return push_name(state, ksl_u
 
 int LuaLibKslUtils::GetDateStrV2(lua_State* state) {
     char text[kNameSize] = {};
-    ksl_utils_get_date_str_v2(text, arg_int(state, 1));
-    lua_pushstring(state, text);
-    return 1;
+    ksl_utils_get_date_str_v2(text, api::read_int(state, 1));
+    return push_string(state, text);
 }
 
 int LuaLibKslUtils::VendorIdToVendorName(lua_State* state) {
-    lua_pushstring(state, ksl_utils_vendor_name_from_vendor_id(arg_int(state, 1)));
-    return 1;
+    return push_string(state, ksl_utils_vendor_name_from_vendor_id(api::read_int(state, 1)));
 }
 
 int LuaLibKslUtils::GetAppVersion(lua_State* state) {
     int version[4] = {};
     ksl_utils_get_app_version(&version[0], &version[1], &version[2], &version[3]);
-    for (int part : version) lua_pushinteger(state, part);
+    for (int part : version) push_int(state, part);
     return 4;
 }
 
@@ -120,9 +111,9 @@ int LuaLibKslUtils::GetOsInfo(lua_State* state) {
     char code_name[kNameSize] = {};
     int version[3] = {};
     ksl_utils_get_os_info(name, code_name, &version[0], &version[1], &version[2]);
-    lua_pushstring(state, name);
-    lua_pushstring(state, code_name);
-    for (int part : version) lua_pushinteger(state, part);
+    push_string(state, name);
+    push_string(state, code_name);
+    for (int part : version) push_int(state, part);
     return 5;
 }
 
@@ -138,15 +129,14 @@ int LuaLibKslUtils::GetScenegraphDirectory(lua_State* state) {
     char* dir = nullptr;
     // nil tells a script that no engine core is running.
     if (KSL_C_Utils_GetScenegraphDirectory(&dir) == 0) lua_pushnil(state);
-    else lua_pushstring(state, dir ? dir : "");
+    else push_string(state, dir);
     return 1;
 }
 
 int LuaLibKslUtils::GetDemoZipFilename(lua_State* state) {
     char name[kPathSize] = {};
     ksl_utils_get_demo_zip_filename(name, kPathSize - 1);
-    lua_pushstring(state, name);
-    return 1;
+    return push_string(state, name);
 }
 
 int LuaLibKslUtils::ExtractFileName(lua_State* state) { return push_path_part(state, ksl_utils_extract_file_name); }
@@ -158,15 +148,13 @@ int LuaLibKslUtils::ExtractDirFromFilename(lua_State* state) {
 int LuaLibKslUtils::RendererGetPtr(lua_State* state) {
     void* renderer = nullptr;
     KSL_C_Utils_GetRendererPtr(0, &renderer);
-    lua_pushlightuserdata(state, renderer);
-    return 1;
+    return push_pointer(state, renderer);
 }
 
 int LuaLibKslUtils::RenderWindowGetPtr(lua_State* state) {
     void* render_window = nullptr;
     KSL_C_Utils_GetRenderWindowPtr(0, &render_window);
-    lua_pushlightuserdata(state, render_window);
-    return 1;
+    return push_pointer(state, render_window);
 }
 
 } // namespace ksl
