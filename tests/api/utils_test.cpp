@@ -1,19 +1,26 @@
 // kz_utils: the module frame (table, names, listing, failure answers of the families still to come)
-// and its application, time, random, progress, drop and program functions, driven from Lua.
-#include "api/ksl_api_utils_app.h"
-#include "api/ksl_api_utils_desktop.h"
-#include "api/ksl_api_utils_lua.h"
-#include "api/ksl_api_utils_time.h"
+// and its application, time, random, progress, drop and program functions, driven from Lua: in a
+// bare state where no window is needed, else against an engine core with a real window.
+#include <gtest/gtest.h>
+
+#include "api_harness.h"
+
+#include "ksl_api_utils_app.h"
+#include "ksl_api_utils_desktop.h"
+#include "ksl_api_utils_lua.h"
+#include "ksl_api_utils_time.h"
 #include "ksl_kernel.h"
+#include "ksl_scene3d.h"
+#include "ksl_scene_node_script.h"
+#include "ksl_scene_node_window.h"
 #include "ksl_utils.h"
 
 #include "kstest.h"
 #include "kstest_log.h"
 
-#include <gtest/gtest.h>
-
 #include <lua.hpp>
 
+#include <cstdio>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -318,6 +325,121 @@ TEST_F(UtilsModule, TracesTakeTextsOnly) {
     EXPECT_EQ(1, log.count("three"));
     EXPECT_EQ(1, log.count("four"));
     EXPECT_EQ(0, log.count("5"));
+}
+
+// ---- With an engine core and a window ----
+
+using UtilsWindow = kstest::ApiTest;
+
+TEST_F(UtilsWindow, FrameScriptSeesRisingClockCountersAndTimeStep) {
+    core->_scene_graph_create_default_node_window(core->get_scene3d())->set_win3d(window);
+    ksl::SceneNodeScript* script = core->_scene_graph_create_default_node_script(core->get_scene3d());
+    script->set_name("clock");
+    script->get_script()->set_name("clock");
+    script->set_run_mode(ksl::SCRIPT_RUN_MODE_FRAME);
+    script->set_language(ksl::SCRIPT_LANGUAGE_LUA);
+    script->set_source_code("kz_utils.trace(string.format('clock %d %.6f %.6f %.6f', kz_utils.get_frame_counter(),"
+                            " kz_utils.get_time(), kz_utils.get_time_step(), kz_utils.get_elapsed_time()))");
+    ASSERT_EQ(1, core->compile_scene_graph_window(nullptr, window));
+    log.clear();
+    for (int i = 0; i < 5; ++i) ASSERT_EQ(1, core->render_frame_v2(window, 0.02f, false));
+
+    std::vector<std::string> lines;
+    for (const std::string& line : log.lines())
+        if (line.rfind("clock ", 0) == 0) lines.push_back(line);
+    ASSERT_EQ(5u, lines.size());
+    double previous_time = -1.0;
+    for (int i = 0; i < 5; ++i) {
+        long long frame = 0;
+        double time = 0.0, step = 0.0, elapsed = 0.0;
+        ASSERT_EQ(4, sscanf(lines[i].c_str(), "clock %lld %lf %lf %lf", &frame, &time, &step, &elapsed)) << lines[i];
+        EXPECT_EQ(i + 1, frame);
+        EXPECT_GT(time, previous_time);
+        EXPECT_NEAR(0.02, step, 1e-6);
+        EXPECT_NEAR(0.02 * (i + 1), elapsed, 1e-5);
+        previous_time = time;
+    }
+    // The up-time is the sum of the steps; the microsecond clock runs with the window's timer.
+    EXPECT_NEAR(0.1, number_of("return kz_utils.get_uptime()"), 1e-5);
+    ASSERT_TRUE(run("return kz_utils.get_time(), kz_utils.get_time_microseconds()")) << error;
+    EXPECT_NEAR(results[0].number * 1e6, results[1].number, 2e5);
+    EXPECT_EQ(5, integer_of("return kz_utils.get_frame_counter()"));
+}
+
+TEST_F(UtilsWindow, ProgressBarStaysWithinItsRangeAndKeepsItsCaption) {
+    struct Step {
+        const char* snippet;
+        float percent;
+        const char* caption;
+    };
+    const Step steps[] = {
+        {"kz_utils.progress_bar_set(50, 'Loading')", 50.0f, "Loading"},
+        {"kz_utils.progress_bar_inc(30)", 80.0f, "Loading"},
+        {"kz_utils.progress_bar_inc(30)", 100.0f, "Loading"},
+        {"kz_utils.progress_bar_inc(30, 'Done')", 100.0f, "Done"},
+        {"kz_utils.progress_bar_set(-1)", 0.0f, "Done"},
+        {"kz_utils.progress_bar_set(250, 42)", 100.0f, "Done"}, // a number is no caption
+        {"kz_utils.progress_bar_set(10, '')", 10.0f, ""},
+        {"kz_utils.set_progress_bar_percent(-5)", 0.0f, ""},
+        {"kz_utils.progress_bar_set_percent(33.5)", 33.5f, ""},
+        {"kz_utils.set_progress_bar_caption('Shaders')", 33.5f, "Shaders"},
+        {"kz_utils.progress_bar_set_caption(nil)", 33.5f, "Shaders"},
+        {"kz_utils.progress_bar_set(0/0)", 0.0f, "Shaders"},
+        {"kz_utils.progress_bar_set(1, string.rep('c', 300))", 1.0f, nullptr},
+    };
+    for (const Step& s : steps) {
+        ASSERT_TRUE(run(s.snippet)) << error;
+        EXPECT_FLOAT_EQ(s.percent, window->get_progress_bar_percent()) << s.snippet;
+        if (s.caption) EXPECT_STREQ(s.caption, window->get_progress_bar_caption()) << s.snippet;
+    }
+    EXPECT_EQ(std::string(255, 'c'), window->get_progress_bar_caption());
+    EXPECT_EQ(0, ksl_utils_set_progress_bar_caption(0, nullptr));
+    EXPECT_EQ(0, ksl_utils_set_progress_bar_percent(12345, 5.0f)); // no such window
+}
+
+TEST_F(UtilsWindow, DroppedFilesByIndexNarrowThenWide) {
+    EXPECT_EQ(0, integer_of("return kz_utils.drop_files_get_num_files()"));
+    core->drop_files_add("/data/a.xml");
+    core->drop_files_add("b.png");
+    ASSERT_TRUE(run("return kz_utils.drop_files_get_num_files(), kz_utils.drop_files_get_file_by_index(0),"
+                    " kz_utils.drop_files_get_file_by_index(1), kz_utils.drop_files_get_file_by_index(2),"
+                    " kz_utils.drop_files_get_file_by_index(-1), kz_utils.drop_files_get_file_by_index_w(0)"))
+        << error;
+    ASSERT_EQ(6u, results.size());
+    EXPECT_EQ(2, results[0].integer);
+    EXPECT_EQ("/data/a.xml", results[1].text);
+    EXPECT_EQ("b.png", results[2].text);
+    EXPECT_EQ("", results[3].text); // the count as index
+    EXPECT_EQ("", results[4].text);
+    EXPECT_EQ("", results[5].text); // the wide list is empty
+
+    // Only wide names: they are counted and read through the wide call.
+    core->drop_files_cleanup();
+    core->drop_files_add_w(L"wide.txt");
+    ASSERT_TRUE(run("return kz_utils.drop_files_get_num_files(), kz_utils.drop_files_get_file_by_index_w(0),"
+                    " kz_utils.drop_files_get_file_by_index(0)"))
+        << error;
+    EXPECT_EQ(1, results[0].integer);
+    EXPECT_EQ("wide.txt", results[1].text);
+    EXPECT_EQ("", results[2].text);
+}
+
+TEST_F(UtilsWindow, WindowObjectsAndDemoPlace) {
+    ASSERT_TRUE(run("return kz_utils.renderer_getptr(), kz_utils.render_window_getptr()")) << error;
+    EXPECT_EQ(static_cast<void*>(window->get_renderer()), results[0].pointer);
+    EXPECT_EQ(static_cast<void*>(window->get_render_window()), results[1].pointer);
+    EXPECT_NE(nullptr, results[0].pointer);
+
+    // With two windows a thread that owns neither reaches no window.
+    ASSERT_NE(nullptr, open_second_window());
+    ASSERT_TRUE(run_on_other_thread("return kz_utils.renderer_getptr(), kz_utils.get_frame_counter()")) << error;
+    EXPECT_EQ(nullptr, results[0].pointer);
+    EXPECT_EQ(0, results[1].integer);
+
+    EXPECT_EQ(LUA_TSTRING, value_of("return kz_utils.get_demo_dir()").type);
+    EXPECT_EQ("", text_of("return kz_utils.get_demo_zip_filename()"));
+    core->set_main_scene_zip_filename("/demos/intro.zip");
+    EXPECT_EQ("/demos/intro.zip", text_of("return kz_utils.get_demo_zip_filename()"));
 }
 
 } // namespace
