@@ -1,5 +1,6 @@
 #include "ksl_api_utils_app.h"
 
+#include "ksl_api_frame.h"
 #include "ksl_core3d.h"
 #include "ksl_kernel.h"
 #include "ksl_utils.h"
@@ -15,14 +16,13 @@ namespace {
 
 constexpr int kPlatformRaspberryPi = 4;
 constexpr int kPlatformTinkerBoard = 5;
-constexpr unsigned kNameBufferSize = 128;
+constexpr unsigned kNameBufferSize = ksl::api::NAME_BUFFER_SIZE;
 constexpr ksc::LOG_LEVEL kLogInfo = 3;
 
 // A name into a 128-byte buffer; 0 for a null buffer or an empty name.
 int copy_name(char* buffer, const char* name) {
-    if (!buffer || !name || !*name) return 0;
-    snprintf(buffer, kNameBufferSize, "%s", name);
-    return 1;
+    if (!name || !*name) return 0;
+    return ksl::api::copy_name(buffer, name);
 }
 
 // At most `length` characters and a terminator after them (the caller's buffer holds length + 1).
@@ -37,8 +37,6 @@ int store_text(char** out, const char* text) {
     *out = const_cast<char*>(text ? text : "");
     return 1;
 }
-
-ksl::Core3D* core3d() { return ksl::Kernel::get()->get_core3d(); }
 
 } // namespace
 
@@ -126,13 +124,13 @@ int ksl_utils_get_scripting_libs_dir(char** dir) {
 int ksl_utils_get_command_line(char** text) { return store_text(text, ksl::Kernel::get()->get_command_line()); }
 
 int KSL_C_Utils_GetScenegraphDirectory(char** dir) {
-    ksl::Core3D* core = core3d();
+    ksl::Core3D* core = ksl::api::core();
     if (!core) return 0;
     return store_text(dir, core->get_scenegraph_directory());
 }
 
 int ksl_utils_get_demo_zip_filename(char* buffer, unsigned length) {
-    ksl::Core3D* core = core3d();
+    ksl::Core3D* core = ksl::api::core();
     if (!buffer || !core) return 0;
     const char* name = core->get_main_scene_zip_filename();
     if (!name || !*name) return 0;
@@ -153,7 +151,7 @@ int ksl_utils_extract_dir_from_filename(const char* path, char* buffer, unsigned
 
 int KSL_C_Utils_GetRendererPtr(int window_id, void** renderer) {
     if (!renderer) return 0;
-    *renderer = ksl::Kernel::get()->core3d_get_renderer(window_id);
+    *renderer = ksl::api::renderer(window_id);
     return 1;
 }
 

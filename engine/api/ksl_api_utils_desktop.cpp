@@ -1,7 +1,7 @@
 #include "ksl_api_utils_desktop.h"
 
+#include "ksl_api_frame.h"
 #include "ksl_core3d.h"
-#include "ksl_kernel.h"
 #include "ksl_utils.h"
 #include "ksl_window3d.h"
 
@@ -17,39 +17,36 @@ float clamp_percent(float percent) {
     return percent;
 }
 
-ksl::Window3D* window_of(int window_id) { return ksl::Kernel::get()->core3d_get_window3d(window_id); }
-
-ksl::Core3D* core3d() { return ksl::Kernel::get()->get_core3d(); }
 
 } // namespace
 
 extern "C" {
 
 void ksl_utils_progress_bar_set_params(float percent, const char* caption) {
-    if (ksl::Window3D* window = window_of(0)) window->set_progress_bar(clamp_percent(percent), caption);
+    if (ksl::Window3D* window = ksl::api::window(0)) window->set_progress_bar(clamp_percent(percent), caption);
 }
 
 void ksl_utils_progress_bar_inc(float delta, const char* caption) {
-    if (ksl::Window3D* window = window_of(0))
+    if (ksl::Window3D* window = ksl::api::window(0))
         window->set_progress_bar(clamp_percent(window->get_progress_bar_percent() + delta), caption);
 }
 
 int ksl_utils_set_progress_bar_percent(int window_id, float percent) {
-    ksl::Window3D* window = window_of(window_id);
+    ksl::Window3D* window = ksl::api::window(window_id);
     if (!window) return 0;
     window->set_progress_bar(clamp_percent(percent), nullptr);
     return 1;
 }
 
 int ksl_utils_set_progress_bar_caption(int window_id, const char* caption) {
-    ksl::Window3D* window = window_of(window_id);
+    ksl::Window3D* window = ksl::api::window(window_id);
     if (!window || !caption) return 0;
     window->set_progress_bar(window->get_progress_bar_percent(), caption);
     return 1;
 }
 
 int ksl_utils_drop_files_get_num_files(unsigned* count) {
-    ksl::Core3D* core = core3d();
+    ksl::Core3D* core = ksl::api::core();
     if (!count || !core) return 0;
     unsigned n = core->drop_files_get_num_files();
     if (n == 0) n = core->drop_files_get_num_files_w();
@@ -59,13 +56,13 @@ int ksl_utils_drop_files_get_num_files(unsigned* count) {
 }
 
 int ksl_utils_drop_files_get_file_by_index(unsigned index, char* buffer, unsigned length) {
-    ksl::Core3D* core = core3d();
+    ksl::Core3D* core = ksl::api::core();
     if (!core || !buffer) return 0;
     return core->drop_files_get_file_by_index(index, buffer, length);
 }
 
 int ksl_utils_drop_files_get_file_by_index_w(unsigned index, wchar_t* buffer, unsigned length) {
-    ksl::Core3D* core = core3d();
+    ksl::Core3D* core = ksl::api::core();
     if (!core || !buffer) return 0;
     return core->drop_files_get_file_by_index_w(index, buffer, length);
 }

@@ -1,7 +1,7 @@
 #include "ksl_api_utils_time.h"
 
+#include "ksl_api_frame.h"
 #include "ksl_core3d.h"
-#include "ksl_kernel.h"
 #include "ksl_window3d.h"
 
 #include "ksc_utils.h"
@@ -13,7 +13,7 @@ namespace {
 
 constexpr unsigned kTimeTextSize = 16;
 
-ksl::Window3D* current_window() { return ksl::Kernel::get()->core3d_get_window3d(0); }
+ksl::Window3D* current_window() { return ksl::api::window(0); }
 
 // Stores what the current window gives; 0 for a null pointer or without a window.
 template <typename T, typename Get> int store_from_window(T* out, Get get) {
@@ -38,7 +38,7 @@ int ksl_utils_time_to_hour_min_sec(float seconds, int* parts, char* text) {
 }
 
 int ksl_utils_get_uptime(float* seconds) {
-    ksl::Core3D* core = ksl::Kernel::get()->get_core3d();
+    ksl::Core3D* core = ksl::api::core();
     if (!seconds || !core) return 0;
     *seconds = core->get_uptime();
     return 1;
