@@ -12,7 +12,7 @@ using api::push_string;
 
 namespace {
 
-constexpr unsigned kNameSize = 128;
+constexpr unsigned kNameSize = api::NAME_BUFFER_SIZE;
 constexpr unsigned kPathSize = 1024;
 
 // The text a char** getter stores, "" when the call fails.
