@@ -297,6 +297,26 @@ TEST_F(UtilsModule, ApplicationAndPlatformAnswers) {
                    " kz_utils.get_date_str_v2(1):match('^%d%d%d%d%.%d%d%.%d%d@%d%d:%d%d:%d%d$') ~= nil,"
                    " kz_utils.get_date_str_v2(2)"));
     EXPECT_EQ(Results({"Linux", "", "0", "0", "0"}), eval("kz_utils.get_os_info()"));
+
+    // Directories and the command line as the host gave them to the engine kernel.
+    ksl::Kernel* kernel = ksl::Kernel::get();
+    const std::string kept[] = {kernel->get_app_directory(), kernel->get_scripting_libs_directory(),
+                                kernel->get_command_line()};
+    kernel->set_app_directory("/opt/kestrun/");
+    kernel->set_scripting_libs_directory("/opt/kestrun/libs/lua/");
+    kernel->set_command_line("kestrun /demofile=intro.zip /width=640");
+    EXPECT_EQ(Results({"/opt/kestrun/", "/opt/kestrun/", "/opt/kestrun/libs/lua/", "/opt/kestrun/libs/lua/",
+                       "kestrun /demofile=intro.zip /width=640"}),
+              eval("kz_utils.get_app_dir(), kz_utils.get_host_app_dir(), kz_utils.get_lib_dir(),"
+                   " kz_utils.get_scripting_libs_dir(), kz_utils.get_command_line()"));
+    kernel->set_app_directory(kept[0].c_str());
+    kernel->set_scripting_libs_directory(kept[1].c_str());
+    kernel->set_command_line(kept[2].c_str());
+    char* text = nullptr;
+    EXPECT_EQ(0, ksl_utils_get_command_line(nullptr));
+    EXPECT_EQ(1, ksl_utils_get_platform_name(&text));
+    ASSERT_NE(nullptr, text);
+    EXPECT_EQ(ksl_utils_is_rpi() ? std::string("Raspbian (X11)") : std::string("Linux (X11)"), text);
 }
 
 TEST_F(UtilsModule, PathParts) {
