@@ -503,35 +503,14 @@ int x11_set_selection_owner_none(Display* display, Window window) {
 
 bool open_url(const char* url) {
     if (!url || !*url) return false;
-    const char* argv[] = {"xdg-open", url, nullptr};
-    return spawn_process(argv, nullptr, false, nullptr);
-}
-
-bool spawn_process(const char* const* argv, const char* dir, bool wait, int* status) {
-    if (!argv || !argv[0] || !*argv[0]) return false;
-    posix_spawn_file_actions_t actions;
-    if (posix_spawn_file_actions_init(&actions) != 0) return false;
-    bool ready = true;
-    if (dir && *dir) ready = posix_spawn_file_actions_addchdir_np(&actions, dir) == 0;
+    char program[] = "xdg-open";
+    char* argv[] = {program, const_cast<char*>(url), nullptr};
     pid_t pid = 0;
-    // The argument vector goes to the program as it is: no shell ever sees it.
-    const bool started = ready && posix_spawnp(&pid, argv[0], &actions, nullptr,
-                                               const_cast<char* const*>(argv), environ) == 0;
-    posix_spawn_file_actions_destroy(&actions);
-    if (!started) return false;
-    if (!wait) {
-        // Reaped in the background so the call does not wait and leaves no zombie.
-        pthread_t reaper;
-        if (pthread_create(&reaper, nullptr, &reap_child, reinterpret_cast<void*>(intptr_t(pid))) == 0)
-            pthread_detach(reaper);
-        return true;
-    }
-    int raw = 0;
-    pid_t ended;
-    while ((ended = waitpid(pid, &raw, 0)) < 0 && errno == EINTR) {
-    }
-    if (ended < 0) return false;
-    if (status) *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    if (posix_spawnp(&pid, program, nullptr, nullptr, argv, environ) != 0) return false;
+    // Reaped in the background so the call does not wait and leaves no zombie.
+    pthread_t reaper;
+    if (pthread_create(&reaper, nullptr, &reap_child, reinterpret_cast<void*>(intptr_t(pid))) == 0)
+        pthread_detach(reaper);
     return true;
 }
 

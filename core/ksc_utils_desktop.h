@@ -56,11 +56,6 @@ int x11_set_selection_owner_none(Display* display, Window window);
 // Starts xdg-open with the URL as its only argument (no shell) and returns without waiting. False
 // for a null or empty URL or when xdg-open cannot be started.
 bool open_url(const char* url);
-// Starts argv[0] (searched in PATH when it holds no slash) with the null-terminated argument vector,
-// never through a shell, in `dir` (the current directory when null or empty). With `wait` it returns
-// once the program has ended, its exit status through `status` (-1 when a signal ended it); without,
-// it returns at once and the program is reaped in the background. False when it cannot be started.
-bool spawn_process(const char* const* argv, const char* dir, bool wait, int* status);
 // Size of the default screen in pixels; false without a display.
 bool get_desktop_resolution(int* width, int* height);
 

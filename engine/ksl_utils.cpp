@@ -12,7 +12,6 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace ksl {
 
@@ -176,57 +175,9 @@ int Utils::get_buffer_checksum_v2(const unsigned char* bytes, unsigned length) {
     return ksc::utils::checksum_v2(const_cast<unsigned char*>(bytes), length);
 }
 
-std::vector<std::string> Utils::split_arguments(const char* text) {
-    std::vector<std::string> words;
-    if (!text) return words;
-    std::string word;
-    bool in_word = false;
-    char quote = 0;
-    for (const char* p = text; *p; ++p) {
-        const char c = *p;
-        if (quote) {
-            if (c == quote) quote = 0;
-            else word += c;
-        } else if (c == '"' || c == '\'') {
-            quote = c;
-            in_word = true;
-        } else if (isspace(static_cast<unsigned char>(c))) {
-            if (in_word) words.push_back(word);
-            word.clear();
-            in_word = false;
-        } else {
-            word += c;
-            in_word = true;
-        }
-    }
-    if (in_word) words.push_back(word);
-    return words;
-}
+int Utils::sys_exec(const char*, const char*, const char*) { return 0; }
 
-namespace {
-
-// 1 when the program started (and, when waited for, exited with status 0).
-int run_program(const char* program, const char* arguments, const char* directory, bool wait) {
-    if (!program || !*program) return 0;
-    const std::vector<std::string> words = Utils::split_arguments(arguments);
-    std::vector<const char*> argv;
-    argv.push_back(program);
-    for (const std::string& word : words) argv.push_back(word.c_str());
-    argv.push_back(nullptr);
-    int status = -1;
-    if (!ksc::utils::spawn_process(argv.data(), directory, wait, &status)) return 0;
-    return !wait || status == 0 ? 1 : 0;
-}
-
-} // namespace
-
-int Utils::sys_exec(const char* program, const char* arguments, const char* directory) {
-    return run_program(program, arguments, directory, true);
-}
-
-int Utils::shellexe(const char* program, const char* arguments, const char* directory, int, int wait) {
-    return run_program(program, arguments, directory, wait != 0);
-}
+int Utils::shellexe(const char*, const char*, const char*, int, int) { return 0; }
 
 int Utils::open_url(const char* url) {
     if (!url || url[0] == '-') return 0;

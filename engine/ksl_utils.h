@@ -2,9 +2,6 @@
 // scripting traces, whole files, hex digits and byte checksums.
 #pragma once
 
-#include <string>
-#include <vector>
-
 namespace ksl {
 
 // The trace callback that collects the default log's texts into the globals while collection is on.
@@ -53,17 +50,9 @@ public:
     static int get_buffer_checksum(const unsigned char* bytes, unsigned length);    // sum of bytes
     static int get_buffer_checksum_v2(const unsigned char* bytes, unsigned length); // Fletcher-16
 
-    // Program launches without a shell: the program (searched in PATH when it holds no slash) gets
-    // the arguments text split by split_arguments, so no character in it has a shell meaning. A null
-    // or empty directory keeps the current one.
-    // Waits for the end: 1 when the program ran and exited with status 0.
-    static int sys_exec(const char* program, const char* arguments, const char* directory);
-    // `show` has no meaning on X11. With `wait` as sys_exec, else 1 once the program has started.
-    static int shellexe(const char* program, const char* arguments, const char* directory, int show,
-                        int wait);
-    // Words separated by blanks; single or double quotes keep blanks inside one word and are
-    // removed. Nothing else is interpreted.
-    static std::vector<std::string> split_arguments(const char* text);
+    // Nothing runs on this platform: both return 0.
+    static int sys_exec(const char* a, const char* b, const char* c);
+    static int shellexe(const char* a, const char* b, const char* c, int d, int e);
     // Hands the URL to the desktop opener as one argument, never through a shell. A text starting
     // with '-' is refused: the opener would read it as an option.
     static int open_url(const char* url);

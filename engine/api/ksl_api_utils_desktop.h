@@ -30,8 +30,7 @@ int ksl_utils_messagebox_warning(const char* text);
 int ksl_utils_messagebox_error(const char* text);
 int ksl_utils_messagebox_question(const char* text, int* answer);
 
-// Other programs, never through a shell (ksl::Utils::sys_exec and shellexe say how): the program,
-// its arguments as one text and the working directory.
+// Program launches do nothing on this system: both return 0.
 int ksl_utils_sys_exec(const char* program, const char* arguments, const char* directory);
 int ksl_utils_shell_exe(const char* program, const char* arguments, const char* directory, int show,
                         int wait);

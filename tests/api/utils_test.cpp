@@ -21,8 +21,10 @@
 #include <lua.hpp>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -231,52 +233,48 @@ TEST_F(UtilsModule, WithoutAnEngineCoreWindowCallsFailQuietly) {
                    " kz_utils.drop_files_get_file_by_index(0)"));
 }
 
-// ---- Programs without a shell ----
+// ---- Other programs ----
 
-TEST_F(UtilsModule, ProgramsGetTheirArgumentsWithoutAShell) {
+TEST_F(UtilsModule, ProgramCallsRunNothingAndTheOpenerTakesTheUrlAsOneArgument) {
     kstest::TempDir dir;
-    const std::string where = "'" + dir.file("") + "'";
-    // Under a shell the ';' would end the command and run a second one; here it is part of a name.
-    ASSERT_TRUE(run("kz_utils.sys_exec('touch', '\"first;touch second\" third', " + where + ")"));
-    EXPECT_TRUE(exists(dir.file("first;touch second")));
-    EXPECT_TRUE(exists(dir.file("third")));
-    EXPECT_FALSE(exists(dir.file("first")));
+    // Program launches do nothing on this system, from Lua or from C.
+    ASSERT_TRUE(run("kz_utils.sys_exec('touch', 'made', '" + dir.file("") + "')"));
+    ASSERT_TRUE(run("kz_utils.shell_exe('touch', 'made', '" + dir.file("") + "', 1, 1)"));
+    EXPECT_FALSE(exists(dir.file("made")));
+    EXPECT_EQ(0, ksl_utils_sys_exec("touch", dir.file("made").c_str(), nullptr));
+    EXPECT_EQ(0, ksl_utils_shell_exe("touch", dir.file("made").c_str(), nullptr, 0, 1));
+    EXPECT_FALSE(exists(dir.file("made")));
+
+    // A stand-in opener first on PATH records its arguments: under a shell the ';' would end the
+    // command and run a second one.
+    const std::string opener = dir.file("xdg-open");
+    FILE* script = fopen(opener.c_str(), "w");
+    ASSERT_NE(nullptr, script);
+    fprintf(script, "#!/bin/sh\nprintf '%%s|' \"$@\" > \"%s.tmp\" && mv \"%s.tmp\" \"%s\"\n",
+            dir.file("args").c_str(), dir.file("args").c_str(), dir.file("args").c_str());
+    fclose(script);
+    ASSERT_EQ(0, chmod(opener.c_str(), 0755));
+    const char* old_path = getenv("PATH");
+    const std::string saved = old_path ? old_path : "";
+    setenv("PATH", (dir.file("") + ":" + saved).c_str(), 1);
+    const std::string url = "http://127.0.0.1/a;touch " + dir.file("second") + " $HOME";
+    EXPECT_EQ(1, ksl_utils_open_url(url.c_str()));
+    setenv("PATH", saved.c_str(), 1);
+    std::string recorded;
+    for (int i = 0; i < 500 && recorded.empty(); ++i) {
+        if (FILE* f = fopen(dir.file("args").c_str(), "r")) {
+            char buffer[512] = {};
+            recorded.assign(buffer, fread(buffer, 1, sizeof buffer - 1, f));
+            fclose(f);
+        } else {
+            usleep(10000);
+        }
+    }
+    EXPECT_EQ(url + "|", recorded);
     EXPECT_FALSE(exists(dir.file("second")));
-    // Nor are variables, globs or redirections expanded.
-    ASSERT_TRUE(run("kz_utils.shell_exe('touch', '$HOME *.x >out', " + where + ", 1, 1)"));
-    EXPECT_TRUE(exists(dir.file("$HOME")));
-    EXPECT_TRUE(exists(dir.file("*.x")));
-    EXPECT_TRUE(exists(dir.file(">out")));
-    EXPECT_FALSE(exists(dir.file("out")));
-
-    // The C calls tell how it went: exit status 0, another status, a program that is not there.
-    EXPECT_EQ(1, ksl_utils_sys_exec("true", nullptr, nullptr));
-    EXPECT_EQ(0, ksl_utils_sys_exec("false", nullptr, nullptr));
-    EXPECT_EQ(0, ksl_utils_sys_exec("kestrun-no-such-program", "a", nullptr));
-    EXPECT_EQ(0, ksl_utils_shell_exe(nullptr, "a", nullptr, 0, 1));
-    // Without waiting the call answers once the program has started.
-    EXPECT_EQ(1, ksl_utils_shell_exe("sleep", "0", nullptr, 0, 0));
+    EXPECT_EQ(0, ksl_utils_open_url(""));
+    EXPECT_EQ(0, ksl_utils_open_url(nullptr));
 }
-
-TEST(UtilsArguments, WordsQuotesAndNothingElse) {
-    struct Case {
-        const char* text;
-        std::vector<std::string> words;
-    };
-    const Case cases[] = {
-        {nullptr, {}},
-        {"", {}},
-        {"  a  b\tc\n", {"a", "b", "c"}},
-        {"\"a b\" 'c d' e\"f g\"h", {"a b", "c d", "ef gh"}},
-        {"\"\" x", {"", "x"}},
-        {"'it\"s' \"open", {"it\"s", "open"}},
-        {"a;b|c&&d `e` $(f)", {"a;b|c&&d", "`e`", "$(f)"}},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(c.words, ksl::Utils::split_arguments(c.text)) << (c.text ? c.text : "(null)");
-}
-
-// ---- Application and platform ----
 
 TEST_F(UtilsModule, ApplicationAndPlatformAnswers) {
     ksl::Kernel::get()->set_app_version(0, 46, 0, 1);
@@ -410,7 +408,9 @@ TEST_F(UtilsWindow, ProgressBarStaysWithinItsRangeAndKeepsItsCaption) {
     for (const Step& s : steps) {
         ASSERT_TRUE(run(s.snippet)) << error;
         EXPECT_FLOAT_EQ(s.percent, window->get_progress_bar_percent()) << s.snippet;
-        if (s.caption) EXPECT_STREQ(s.caption, window->get_progress_bar_caption()) << s.snippet;
+        if (s.caption) {
+            EXPECT_STREQ(s.caption, window->get_progress_bar_caption()) << s.snippet;
+        }
     }
     EXPECT_EQ(std::string(255, 'c'), window->get_progress_bar_caption());
     EXPECT_EQ(0, ksl_utils_set_progress_bar_caption(0, nullptr));

@@ -165,11 +165,9 @@ TEST(EngineUtils, WholeFiles) {
     EXPECT_EQ(0, ksl::Utils::get_file_checksum(nullptr));
 }
 
-TEST(EngineUtils, LaunchesThatCannotStartFailAndOptionsAreNoUrls) {
-    // A working directory that does not exist stops the launch before the program runs.
-    EXPECT_EQ(0, ksl::Utils::sys_exec("touch", "x", "/nonexistent-kestrun-dir"));
-    EXPECT_EQ(0, ksl::Utils::shellexe("kestrun-no-such-program", "b", nullptr, 0, 0));
-    EXPECT_EQ(0, ksl::Utils::sys_exec(nullptr, "b", nullptr));
+TEST(EngineUtils, ShellOperationsRunNothingAndOptionsAreNoUrls) {
+    EXPECT_EQ(0, ksl::Utils::sys_exec("touch", "x", "y"));
+    EXPECT_EQ(0, ksl::Utils::shellexe("a", "b", "c", 0, 0));
     // A leading '-' would be read by the opener as an option.
     EXPECT_EQ(0, ksl::Utils::open_url("--help"));
     EXPECT_EQ(0, ksl::Utils::open_url("-x"));
