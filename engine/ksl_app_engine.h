@@ -120,7 +120,9 @@ public:
     int stop_all_plugins();
     void set_load_plugin_use_seach_path_state(bool on);
     bool get_load_plugin_use_seach_path_state();
-    int register_plugin_filename(const char* file, const char* name);
+    // The file name of an optional plug-in under its engine name (the engine name first, as the
+    // engine core and the player have it).
+    int register_plugin_filename(const char* name, const char* file);
     int load_lua_core_plugin();
     int unload_lua_core_plugin();
     int load_python_27_plugin(const char* file);

@@ -81,7 +81,7 @@ int AppEngine::stop_all_plugins() { return kernel()->stop_all_plugins(); }
 void AppEngine::set_load_plugin_use_seach_path_state(bool on) { kernel()->set_load_plugin_use_seach_path_state(on); }
 bool AppEngine::get_load_plugin_use_seach_path_state() { return kernel()->get_load_plugin_use_seach_path_state(); }
 
-int AppEngine::register_plugin_filename(const char* file, const char* name) {
+int AppEngine::register_plugin_filename(const char* name, const char* file) {
     return on_core(0, [&](Core3D* c) { return c->register_plugin_filename(name, file); });
 }
 
