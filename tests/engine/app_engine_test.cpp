@@ -6,6 +6,8 @@
 #include "ksl_app_engine.h"
 #include "ksl_kernel.h"
 
+#include "ksc_joystick_data.h"
+
 #include "kstest.h"
 #include "kstest_log.h"
 #include "kstest_x_window.h"
@@ -287,6 +289,32 @@ TEST_F(Facade, IdentitySignalsAndVersionRequirement) {
     EXPECT_EQ(1, app.core3d_stop());
 }
 
+TEST_F(Facade, JoysticksKeepWhatTheHostFeedsAndIgnoreNumbersOutOfRange) {
+    ASSERT_EQ(1, app.core3d_start());
+    app.core3d_set_num_joysticks(2);
+    EXPECT_EQ(2, app.core3d_get_num_joysticks());
+    app.core3d_joystick_set_initialized_state(1, 1);
+    EXPECT_EQ(1, app.core3d_event_joystick_button_state(0, 1, 3, 1));
+    EXPECT_EQ(1, app.core3d_event_joystick_move(0, 1, 0.25f, -0.5f));
+    EXPECT_EQ(1, app.core3d_event_joystick_zmove(0, 1, 0.75f));
+    const ksc::joystick_data* js = app.core3d_get_joystick_data(1);
+    ASSERT_NE(nullptr, js);
+    EXPECT_EQ(1, js->status);
+    EXPECT_EQ(1, js->buttons[3]);
+    EXPECT_FLOAT_EQ(0.25f, js->x);
+    EXPECT_FLOAT_EQ(-0.5f, js->y);
+    EXPECT_FLOAT_EQ(0.75f, js->z);
+    // Numbers outside the slots and buttons change nothing; unknown joysticks read as slot 0.
+    EXPECT_EQ(1, app.core3d_event_joystick_button_state(0, 99, 0, 1));
+    EXPECT_EQ(1, app.core3d_event_joystick_button_state(0, 0, 40, 1));
+    EXPECT_EQ(1, app.core3d_event_joystick_move(0, -1, 9.0f, 9.0f));
+    EXPECT_EQ(app.core3d_get_joystick_data(0), app.core3d_get_joystick_data(5));
+    const ksc::joystick_data* first = app.core3d_get_joystick_data(0);
+    EXPECT_EQ(0, first->status);
+    for (int b : first->buttons) EXPECT_EQ(0, b);
+    EXPECT_FLOAT_EQ(0.0f, first->x);
+}
+
 TEST_F(Facade, TraceThresholdAndLongFormattedTraces) {
     kstest::TempDir dir;
     const std::string file = dir.file("trace.txt");
@@ -340,6 +368,7 @@ TEST_F(Facade, HostDrivesADemoThroughTheFacadeAlone) {
             "<script name=\"start\" run_mode=\"INIT\" language=\"LUA\"><raw_data><![CDATA[frames = 0]]></raw_data></script>"
             "<script name=\"tick\" run_mode=\"FRAME\" language=\"LUA\"><raw_data><![CDATA["
             "frames = frames + 1\nprint('facade frame ' .. frames)]]></raw_data></script>"
+            "<script name=\"off\" run_mode=\"FRAME\" language=\"LUA\" active=\"0\"><raw_data>x = 1</raw_data></script>"
             "</norrand>";
         ASSERT_EQ(1, load(xml));
         ASSERT_EQ(1, app.core3d_get_num_window3d());
