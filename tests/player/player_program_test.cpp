@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -132,6 +133,25 @@ TEST_F(PlayerProgram, MissingDemoEndsWithAMessageTheOrderedShutdownAndAFailureSt
                                 });
     // conf.xml is rewritten last, with the time of the online check.
     EXPECT_NE(std::string::npos, kstest::read_file(dir.file("conf.xml")).find("<norrand_config"));
+}
+
+// The Python 2 host is always offered to the engine; the Python 3 host only when not switched off.
+// An online-check time in the future is taken back to now.
+TEST_F(PlayerProgram, StartupRoadForcesPluginFlagsAndMendsTheOnlineCheckTime) {
+    std::ofstream(dir.file("conf.xml")) << "<?xml version=\"1.0\"?>\n<norrand_config lts=\"4102444800\"/>";
+    const long long before = static_cast<long long>(time(nullptr));
+    const ProgramRun r = run({"/noload_plugin_python27", "/noload_plugin_python37", "/tl=4"});
+    EXPECT_EQ(1, r.status) << r.err;
+    const std::string log = log_text();
+    EXPECT_NE(std::string::npos, log.find("Python 3 plugin loading disabled."));
+    EXPECT_EQ(std::string::npos, log.find("Python 2 plugin loading disabled."));
+
+    const std::string conf = kstest::read_file(dir.file("conf.xml"));
+    const size_t at = conf.find("lts=\"");
+    ASSERT_NE(std::string::npos, at) << conf;
+    const long long lts = std::atoll(conf.c_str() + at + 5);
+    EXPECT_GE(lts, before);
+    EXPECT_LE(lts, static_cast<long long>(time(nullptr)));
 }
 
 TEST_F(PlayerProgram, DemoFilesAreTakenOnlyInTheKindsThePlayerLoads) {
