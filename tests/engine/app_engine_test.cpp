@@ -6,7 +6,9 @@
 #include "ksl_app_engine.h"
 #include "ksl_kernel.h"
 
+#include "ksc_gpu_buffer_data.h"
 #include "ksc_joystick_data.h"
+#include "ksc_renderer.h"
 
 #include "kstest.h"
 #include "kstest_log.h"
@@ -374,11 +376,17 @@ TEST_F(Facade, HostDrivesADemoThroughTheFacadeAlone) {
         ASSERT_EQ(1, app.core3d_get_num_window3d());
         EXPECT_EQ(1, app.core3d_get_num_active_frame_scripts());
 
+        // Windows made after the usages are forced get them; copy usages are not kept.
+        ASSERT_EQ(1, app.set_forced_buffer_object_usage(4, 3));
         const int id = app.core3d_create_window3d(display, x.xid(), false, -1,
                                                   app.core3d_get_window3d_width_by_index(0),
                                                   app.core3d_get_window3d_height_by_index(0), 32, 24,
                                                   "Off", 2, 1, false, false, false);
         ASSERT_NE(0, id);
+        ksc::Renderer* renderer = app.core3d_get_renderer(id);
+        ASSERT_NE(nullptr, renderer);
+        EXPECT_EQ(ksc::BUFFER_OBJECT_USAGE(4), renderer->gpu_buffer_get_global_usage(ksc::GPU_BUFFER_VERTEX));
+        EXPECT_EQ(ksc::BUFFER_OBJECT_USAGE(0), renderer->gpu_buffer_get_global_usage(ksc::GPU_BUFFER_INDEX));
         EXPECT_EQ(id, app.core3d_get_window3d_from_handle(display, x.xid()));
         ASSERT_EQ(1, app.core3d_connect_window3d_with_scene3d(id, 0));
         EXPECT_EQ(id, app.core3d_get_window3d_id("main"));
