@@ -133,6 +133,12 @@ const char* Core3D::get_scripting_lib_prefix() const { return _data->scripting_l
 void Core3D::set_lua_scripts_share_state(bool state) { _data->lua_share_state = state; }
 bool Core3D::get_lua_scripts_share_state() const { return _data->lua_share_state; }
 
+void Core3D::set_renderer_options(const char* options) {
+    if (options) _data->renderer_options = options;
+}
+
+const char* Core3D::get_renderer_options() const { return _data->renderer_options.c_str(); }
+
 // ---- Window array ----
 // Windows are registered and removed by the player's threads and by script threads for their
 // worker windows while render threads look theirs up, so every walk of the array holds its lock.
@@ -416,6 +422,16 @@ int Core3D::drop_win3d_ctx(Window3D* window, bool drop) {
         ksc::ThreadSleep(step_ms);
     }
     return 1;
+}
+
+int Core3D::window3d_apply_ctx(int id, bool make_current) {
+    Window3D* window = get_win3d(id);
+    return window ? window->apply_ctx(make_current) : 0;
+}
+
+int Core3D::window3d_display_framebuffer(int id) {
+    Window3D* window = get_win3d(id);
+    return window ? window->display_framebuffer() : 0;
 }
 
 int Core3D::set_server_window3d(int id) {

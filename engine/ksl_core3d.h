@@ -5,6 +5,7 @@
 
 #include "ksl_script.h"
 
+#include "ksc_joystick_data.h"
 #include "ksc_mesh_data.h"
 
 namespace ksc {
@@ -97,6 +98,7 @@ class Core3D {
 public:
     // Windows held at most: a further registration is refused.
     static constexpr unsigned MAX_WINDOWS = 16;
+    static constexpr int MAX_JOYSTICKS = 16;
     // How long drop_win3d_ctx waits for the rendering thread before it gives up.
     static constexpr unsigned DROP_CTX_TIMEOUT_MS = 3000;
 
@@ -136,6 +138,9 @@ public:
     const char* get_scripting_lib_prefix() const;
     void set_lua_scripts_share_state(bool state);
     bool get_lua_scripts_share_state() const;
+    // Kept for the host; nothing in the engine reads it. Null is ignored.
+    void set_renderer_options(const char* options);
+    const char* get_renderer_options() const;
 
     // ---- Window array: every access takes the window-array lock ----
     // ---- Window creation: the GL context is current on the calling thread afterwards ----
@@ -192,6 +197,9 @@ public:
     // acknowledgement, at most DROP_CTX_TIMEOUT_MS; 0 (logged, request withdrawn) when none came.
     // Without drop: clears request and acknowledgement.
     int drop_win3d_ctx(Window3D* window, bool drop);
+    // 0 when no window has the id.
+    int window3d_apply_ctx(int id, bool make_current);
+    int window3d_display_framebuffer(int id);
 
     int set_server_window3d(int id);
     Window3D* get_server_window3d();
@@ -494,6 +502,22 @@ public:
     int event_mouse_move(int window_id, int x, int y, unsigned flags);
     int event_mouse_move_with_delta(int window_id, int x, int y, unsigned flags, int dx, int dy);
     int event_mouse_wheel(int window_id, int x, int y, int delta, unsigned flags);
+
+    // ---- Joysticks fed by the host: the window id is not used; a joystick number out of range
+    // changes nothing ----
+    int event_joystick_button_state(int window_id, int joystick, int button, int state);
+    int event_joystick_move(int window_id, int joystick, float x, float y);
+    int event_joystick_zmove(int window_id, int joystick, float z);
+    void joystick_set_initialized_state(int joystick, int state);
+    void joystick_set_num_devices(int count);
+    int joystick_get_num_devices() const;
+    // Slot 0 or 1 for those numbers, slot 0 for any other.
+    const ksc::joystick_data* get_joystick_data(int joystick) const;
+    int joystick_initialize(); // 0: no device is opened by the engine
+    int joystick_terminate();
+
+    // Active script nodes of the current scene with that run mode.
+    int get_num_active_scripts(SCRIPT_RUN_MODE mode);
 
     // ---- Keys and the frame's black screen ----
     // Key codes outside 0 to 255 read as not enabled and are not stored.

@@ -147,6 +147,9 @@ struct Core3DData {
     ksc::ThreadLock shared_variables_lock;
     std::vector<Core3D_ScriptSharedVariable*> shared_variables;
     bool lua_share_state = false;
+    std::string renderer_options;
+    ksc::joystick_data joysticks[Core3D::MAX_JOYSTICKS];
+    int num_joysticks = 0;
     char scripting_lib_prefix[32] = "kz_";
 
     // The archive the current demo came from; the memory is not ours.

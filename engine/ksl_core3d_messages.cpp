@@ -4,6 +4,8 @@
 #include "ksl_core3d_data.h"
 
 #include "ksl_kmod_script.h"
+#include "ksl_scene_data.h"
+#include "ksl_scene_node_script.h"
 #include "ksl_window3d.h"
 
 #include <cstdio>
@@ -172,6 +174,18 @@ int Core3D::keyboard_is_key_enabled(int key) {
 
 void Core3D::keyboard_set_key_enabled_state(int key, int state) {
     if (key >= 0 && key <= 255) _data->key_enabled[key] = state;
+}
+
+int Core3D::get_num_active_scripts(SCRIPT_RUN_MODE mode) {
+    SceneData* data = _get_scene_data(nullptr);
+    if (!data) return 0;
+    int count = 0;
+    const unsigned n = data->get_num_script_nodes();
+    for (unsigned i = 0; i < n; ++i) {
+        SceneNodeScript* node = data->get_script_by_index(i);
+        if (node && node->get_active_state() && node->get_run_mode() == mode) ++count;
+    }
+    return count;
 }
 
 void Core3D::set_render_black_screen_state(bool state) { _data->render_black_screen = state; }

@@ -5,7 +5,9 @@
 #include "ksl_scene3d.h"
 #include "ksl_window3d.h"
 
+#include "ksc_gpu_buffer_data.h"
 #include "ksc_kernel.h"
+#include "ksc_renderer.h"
 
 #include <cstring>
 #include <mutex>
@@ -266,6 +268,102 @@ int Kernel::global_array_char_get(unsigned index, char* dest) {
 }
 
 // ---- Forwarding ----
+
+namespace {
+
+// Windows made after the host forced the usages get them; older ones keep theirs.
+Window3D* with_forced_usages(Window3D* window, int vbo_usage, int ibo_usage) {
+    if (window && window->get_renderer())
+        window->get_renderer()->force_buffer_object_usage(
+            static_cast<ksc::BUFFER_OBJECT_USAGE>(vbo_usage),
+            static_cast<ksc::BUFFER_OBJECT_USAGE>(ibo_usage));
+    return window;
+}
+
+} // namespace
+
+Window3D* Kernel::core3d_create_window3d_v3(const char* renderer_name, const ksc::Thread& thread,
+                                            void* display, void* window, bool worker, int width,
+                                            int height, int color_bits, int depth_bits,
+                                            const char* msaa, Window3D* shared, int gl_major,
+                                            int gl_minor, bool core_profile, bool debug_profile,
+                                            bool forward_compatible, bool software_renderer,
+                                            bool vsync, unsigned gpu_index,
+                                            create_window3d_params* params) {
+    if (!_core3d) return nullptr;
+    Window3D* made = _core3d->create_window3d_v3(
+        renderer_name, thread, display, window, worker, width, height, color_bits, depth_bits, msaa,
+        shared, gl_major, gl_minor, core_profile, debug_profile, forward_compatible,
+        software_renderer, vsync, gpu_index, params);
+    return with_forced_usages(made, _data->forced_vbo_usage, _data->forced_ibo_usage);
+}
+
+Window3D* Kernel::core3d_create_window3d_osx(const ksc::Thread& thread, void* view) {
+    return _core3d ? _core3d->create_window3d_osx(thread, view) : nullptr;
+}
+
+Window3D* Kernel::core3d_create_worker_window3d(int window_id, const ksc::Thread& thread) {
+    if (!_core3d) return nullptr;
+    Window3D* parent = _core3d->get_window3d(window_id);
+    if (!parent) return nullptr;
+    return with_forced_usages(_core3d->create_worker_window3d(parent, thread),
+                              _data->forced_vbo_usage, _data->forced_ibo_usage);
+}
+
+int Kernel::core3d_apply_window3d_ctx(int window_id, bool make_current) {
+    return _core3d ? _core3d->window3d_apply_ctx(window_id, make_current) : 0;
+}
+
+int Kernel::core3d_display_window3d_framebuffer(int window_id) {
+    return _core3d ? _core3d->window3d_display_framebuffer(window_id) : 0;
+}
+
+bool Kernel::core3d_render_frame(int window_id, float dt) {
+    return _core3d ? core3d_render_frame(_core3d->get_window3d(window_id), dt) : false;
+}
+
+bool Kernel::core3d_render_frame(Window3D* window, float dt) {
+    return _core3d && window ? _core3d->render_frame(window, dt) != 0 : false;
+}
+
+int Kernel::core3d_import_binary_scene_file(const char* path, const unsigned char* key1,
+                                            unsigned key1_len, const unsigned char* key2,
+                                            unsigned key2_len) {
+    if (!_core3d || !_core3d->get_scene3d()) return 0;
+    return _core3d->import_scene_file(path, _core3d->get_scene3d(), key1, key1_len, key2, key2_len);
+}
+
+int Kernel::core3d_import_binary_scene_buffer(unsigned char* bytes, unsigned size,
+                                              const unsigned char* key1, unsigned key1_len,
+                                              const unsigned char* key2, unsigned key2_len) {
+    if (!_core3d || !_core3d->get_scene3d()) return 0;
+    return _core3d->import_scene_buffer(bytes, size, _core3d->get_scene3d(), key1, key1_len, key2,
+                                        key2_len);
+}
+
+int Kernel::core3d_export_binary_scene_file(const char* path, const unsigned char* key1,
+                                            unsigned key1_len, const unsigned char* key2,
+                                            unsigned key2_len) {
+    if (!_core3d || !_core3d->get_scene3d()) return 0;
+    return _core3d->export_scene_file(path, _core3d->get_scene3d(), key1, key1_len, key2, key2_len);
+}
+
+int Kernel::core3d_load_xml_scene_graph(const char* path, int width, int height) {
+    if (!_core3d || !_core3d->get_scene3d()) return 0;
+    return _core3d->load_xml_scene_graph(path, _core3d->get_scene3d(), width, height);
+}
+
+int Kernel::core3d_load_error_xml_scene_graph() {
+    if (!_core3d || !_core3d->get_scene3d()) return 0;
+    return _core3d->load_default_error_xml_scene_graph(_core3d->get_scene3d());
+}
+
+int Kernel::core3d_load_xml_scene_graph_from_memory(const char* text, unsigned length, int width,
+                                                    int height) {
+    if (!_core3d || !_core3d->get_scene3d()) return 0;
+    return _core3d->load_xml_scene_graph_from_memory_v2(text, length, _core3d->get_scene3d(), width,
+                                                         height);
+}
 
 bool Kernel::core3d_kill_window3d(Window3D* window) {
     if (!_core3d || !window) return false;

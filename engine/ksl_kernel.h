@@ -11,11 +11,13 @@ class Plugin;
 class Renderer;
 class RendererGpu;
 class RenderWindow;
+class Thread;
 }
 
 namespace ksl {
 
 class Window3D;
+struct create_window3d_params;
 
 class Kernel {
 public:
@@ -78,6 +80,34 @@ public:
     int global_array_char_get(unsigned index, char* dest);
 
     // ---- Forwarding to the engine core: null, 0 or false without one ----
+    // New windows' renderers get the forced buffer usages.
+    Window3D* core3d_create_window3d_v3(const char* renderer_name, const ksc::Thread& thread,
+                                        void* display, void* window, bool worker, int width,
+                                        int height, int color_bits, int depth_bits, const char* msaa,
+                                        Window3D* shared, int gl_major, int gl_minor,
+                                        bool core_profile, bool debug_profile,
+                                        bool forward_compatible, bool software_renderer, bool vsync,
+                                        unsigned gpu_index, create_window3d_params* params);
+    Window3D* core3d_create_window3d_osx(const ksc::Thread& thread, void* view);
+    Window3D* core3d_create_worker_window3d(int window_id, const ksc::Thread& thread);
+    int core3d_apply_window3d_ctx(int window_id, bool make_current);
+    int core3d_display_window3d_framebuffer(int window_id);
+    bool core3d_render_frame(int window_id, float dt);
+    bool core3d_render_frame(Window3D* window, float dt);
+    // The current scene receives what is read; 0 without one.
+    int core3d_import_binary_scene_file(const char* path, const unsigned char* key1,
+                                        unsigned key1_len, const unsigned char* key2,
+                                        unsigned key2_len);
+    int core3d_import_binary_scene_buffer(unsigned char* bytes, unsigned size,
+                                          const unsigned char* key1, unsigned key1_len,
+                                          const unsigned char* key2, unsigned key2_len);
+    int core3d_export_binary_scene_file(const char* path, const unsigned char* key1,
+                                        unsigned key1_len, const unsigned char* key2,
+                                        unsigned key2_len);
+    int core3d_load_xml_scene_graph(const char* path, int width, int height);
+    int core3d_load_error_xml_scene_graph();
+    int core3d_load_xml_scene_graph_from_memory(const char* text, unsigned length, int width,
+                                                int height);
     bool core3d_kill_window3d(Window3D* window);
     Window3D* core3d_get_window3d(int id);
     Window3D* core3d_get_window3d_from_handle(void* display, void* window);

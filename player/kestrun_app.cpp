@@ -1,0 +1,302 @@
+#include "kestrun_app.h"
+
+#include "kestrun_command_line.h"
+#include "kestrun_demo_hooks.h"
+#include "kestrun_plugins.h"
+#include "kestrun_settings.h"
+#include "kestrun_startup_files.h"
+
+#include "ksl_app_engine.h"
+
+#include "ksc_kernel.h"
+#include "ksc_utils.h"
+
+#include <GL/freeglut.h>
+#include <X11/Xlib.h>
+
+#include <cinttypes>
+#include <cstdarg>
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+ksl::AppEngine* g_app = nullptr;
+
+namespace {
+
+using S = KSLAPP_Settings;
+using App = ksl::AppEngine;
+
+constexpr unsigned MESSAGE_SIZE = 4096;
+
+#define KSLAPP_FORMAT_MESSAGE(buffer, format)                                                      \
+    char buffer[MESSAGE_SIZE] = {0};                                                               \
+    if (format) {                                                                                  \
+        va_list args_;                                                                             \
+        va_start(args_, format);                                                                   \
+        vsnprintf(buffer, sizeof(buffer), format, args_);                                          \
+        va_end(args_);                                                                             \
+    }
+
+// ---- Start-up steps ----
+
+void configure_identity(App& app, const S& s) {
+    app.app_is_kestrun(true);
+    app.setVersion(KSLAPP_VERSION_MAJOR, KSLAPP_VERSION_MINOR, KSLAPP_VERSION_PATCH, KSLAPP_VERSION_BUILD);
+    app.setBuildDate(s.build_date);
+    app.set_app_name("Kestrun");
+    app.set_xml_root_node_name("norrand");
+    app.set_scripting_module_lib_prefix("kz_");
+}
+
+// Start-up files, then the command line: each source overrides the earlier ones.
+void read_settings(S& s, App& app, const char* cmdline) {
+    if (const char* dir = ksc::utils::get_app_directory()) s.app_dir = dir;
+    s.conf_path = s.app_dir + "conf.xml";
+    s.init0_path = s.app_dir + "init0.xml";
+    StartupFiles::load_conf(s, s.conf_path.c_str(), [&app](const char* text) { app.tracef_error("%s", text); });
+    StartupFiles::load_init0(s, s.init0_path.c_str());
+    parse_command_line(s, cmdline);
+}
+
+// The online check runs at most once an hour; lts is written back to conf.xml at exit.
+void update_online_check_time(S& s) {
+    if (!s.check_version) return;
+    const int64_t now = static_cast<int64_t>(time(nullptr));
+    if (s.lts > now) s.lts = now;
+    if (now - s.lts >= 3600)
+        s.lts = now;
+    else
+        s.check_version = false;
+}
+
+std::string log_file_path(const S& s) {
+    std::string dir = s.app_dir;
+    if (s.log_file_in_temp_dir) {
+        char temp[256] = {0};
+        ksc::utils::temp_directory_path(temp);
+        dir = temp;
+    }
+    std::string name = "_kestrun_log" + s.logfile_suffix;
+    if (s.append_date_to_log_file) {
+        char date[32] = {0};
+        ksc::utils::date_to_str_v1(date);
+        name += std::string(".") + date;
+    }
+    return dir + name + ".txt";
+}
+
+void open_log(S& s, App& app, const char* cmdline) {
+    s.log_path = log_file_path(s);
+    app.init_traces(s.log_path.c_str(), s.trace_level, s.traces_enabled);
+    app.send_traces_to_terminal(s.console_output);
+    app.traces_set_header_type(s.traces_header_type);
+    app.set_command_line(cmdline);
+}
+
+void log_banner(S& s, App& app) {
+    s.app_name = KSLAPP_PLAYER_NAME;
+    app.tracef("%s v%d.%d.%d.%d (%s@%s)", KSLAPP_PLAYER_NAME, KSLAPP_VERSION_MAJOR, KSLAPP_VERSION_MINOR,
+               KSLAPP_VERSION_PATCH, KSLAPP_VERSION_BUILD, KSLAPP_BUILD_DAY, KSLAPP_BUILD_TIME);
+    app.tracef("%s", KSLAPP_DESCRIPTION);
+    app.tracef("%s is starting up...", KSLAPP_PLAYER_NAME);
+    if (getuid() == 0) app.tracef("%s is launched with admin (root) rights.", KSLAPP_PLAYER_NAME);
+}
+
+// Plug-ins the player always or never wants, whatever the files and options said.
+void force_plugin_flags(S& s) {
+    s.load_opencl = s.load_physx3 = s.load_gpumon = s.load_fmod = s.load_fbx = false;
+    s.load_python2 = s.load_ffmpeg = s.load_freeimage = s.load_anttweakbar = s.load_ftgl = true;
+}
+
+void log_platform(S& s, App& app, const char* cmdline) {
+    app.tracef("%s home directory: %s", "Kestrun", ksc::utils::get_app_directory());
+    const int type = ksc::utils::get_platform_type();
+    s.hw_platform = type == 4 ? "Raspberry Pi" : type == 5 ? "Tinker Board" : "PC";
+    app.set_hw_platform(s.hw_platform.c_str());
+    app.tracef("HW platform type: %s", s.hw_platform.c_str());
+    app.tracef("%s information:", ksc::utils::get_platform_name());
+    app.tracef("- sysname: %s", ksc::utils::get_linux_sysname());
+    app.tracef("- release: %s", ksc::utils::get_linux_release());
+    app.tracef("- version: %s", ksc::utils::get_linux_version());
+    app.tracef("- machine: %s", ksc::utils::get_linux_machine());
+    char sw[128] = {0};
+    snprintf(sw, sizeof(sw), "%s %s %d-bit", ksc::utils::get_platform_name(), ksc::utils::get_linux_release(),
+             ksc::utils::get_platform_bitness());
+    s.sw_platform = sw;
+    app.set_platform_name(sw);
+    app.tracef("SW platform type: %s", sw);
+    if (cmdline && *cmdline) app.tracef("Command line: %s", cmdline);
+}
+
+void set_script_hosts_and_plugins(S& s, App& app) {
+    if (!s.python2_home.empty()) {
+        app.python27_set_home_dir(s.python2_home.c_str());
+        app.tracef("Python 2 home directory: %s", s.python2_home.c_str());
+    }
+    set_python2_plugin_filename(s, app);
+    if (!s.python3_home.empty()) {
+        app.python37_set_home_dir(s.python3_home.c_str());
+        app.tracef("Python 3 home: [%s]", s.python3_home.c_str());
+    }
+    if (!s.python3_path.empty()) {
+        app.python3_set_path(s.python3_path.c_str());
+        app.tracef("Python 3 path: [%s]", s.python3_path.c_str());
+    }
+    set_python3_plugin_filename(s, app);
+    set_plugin_search_path(app);
+    register_optional_plugins(app);
+}
+
+void set_directories(const S& s, App& app) {
+    const std::string libs = s.app_dir + "libs/";
+    app.set_app_directory(s.app_dir.c_str());
+    app.set_scripting_libs_directory(libs.c_str());
+    app.tracef("App directory: %s", s.app_dir.c_str());
+    app.tracef("Scripting libs directory: %s", libs.c_str());
+}
+
+std::string demo_file_path(S& s) {
+    if (s.demofile.empty() && !s.default_scene.empty()) s.demofile = s.default_scene;
+    if (!s.demofile_abs_path) s.demofile = s.app_dir + s.demofile;
+    return s.demofile;
+}
+
+// The user must learn which file failed and what the player would have taken instead.
+void report_demo_not_loaded(App& app, const std::string& path) {
+    struct stat info {};
+    const char* reason = path.empty()                         ? "no demo file was given"
+                         : stat(path.c_str(), &info) != 0 ? "the file does not exist"
+                                                          : "it is not a kind of file the player loads";
+    char text[MESSAGE_SIZE] = {0};
+    snprintf(text, sizeof(text), "*** Cannot load the demo file %s: %s. %s loads %s.", path.c_str(), reason,
+             KSLAPP_PLAYER_NAME, KSLAPP_DEMO_FILE_KINDS_TEXT);
+    app.tracef_error("%s", text);
+    fprintf(stderr, "%s\n", text);
+}
+
+// ---- Shutdown steps, in order; each is logged once done ----
+
+struct ShutdownStep {
+    const char* done;
+    void (*run)(S&, App&);
+};
+
+const ShutdownStep SHUTDOWN_STEPS[] = {
+    {"scene-initialisation log closed", [](S&, App& app) { app.log_messages_free(); }},
+    {"dropped files cleared", [](S& s, App&) { s.dropped_files.clear(); }},
+    {"Python plug-ins unloaded", [](S&, App& app) { app.python_plugins_unload(); }},
+    {"online-check thread joined",
+     [](S& s, App&) {
+         if (!s.online_check_thread_running) return;
+         pthread_join(s.online_check_thread, nullptr);
+         s.online_check_thread_running = 0;
+     }},
+    {"demo deleted", [](S& s, App&) { demo_terminate_and_delete(s); }},
+    {"archive buffer freed", [](S& s, App&) { free_archive_buffer(s); }},
+    {"X display closed",
+     [](S& s, App& app) {
+         if (!s.x_display) return;
+         app.tracef_debug("Closing  X display...");
+         XCloseDisplay(s.x_display);
+         app.tracef_debug("X display closed.");
+         s.x_display = nullptr;
+     }},
+    {"plug-ins stopped and optional plug-ins unloaded",
+     [](S& s, App& app) {
+         stop_all_plugins(app);
+         unload_optional_plugins(s, app);
+     }},
+    {"engine cleaned up", [](S&, App& app) { app.cleanup(); }},
+};
+
+void show_and_print(const char* prefix, const char* text) {
+    if (!text) return;
+    message_box_show(text);
+    printf("\n%s%s", prefix, text);
+}
+
+} // namespace
+
+int kestrun_main(int argc, char** argv) {
+    S& s = g_settings;
+    const std::string cmdline = join_command_line(argc, argv);
+    if (print_usage(cmdline.c_str())) return KSLAPP_EXIT_OK;
+    parse_command_line_early(s, cmdline.c_str());
+    XInitThreads();
+
+    g_app = new App;
+    App& app = *g_app;
+    configure_identity(app, s);
+    read_settings(s, app, cmdline.c_str());
+    update_online_check_time(s);
+    open_log(s, app, cmdline.c_str());
+    log_banner(s, app);
+    force_plugin_flags(s);
+    app.init();
+    s.scene_init_log_path = s.app_dir + "_scene_init_log" + s.logfile_suffix + ".txt";
+    app.log_messages_init(s.scene_init_log_path.c_str(), s.traces_enabled);
+    log_platform(s, app, cmdline.c_str());
+    set_script_hosts_and_plugins(s, app);
+    set_directories(s, app);
+    app.set_forced_buffer_object_usage(s.vbo_usage, s.ibo_usage);
+    if (s.glinfo) {
+        s.threaded_rendering = true;
+        s.window_width = 512;
+        s.window_height = 256;
+        s.fullscreen = false;
+    }
+    glutInit(&argc, argv);
+    app.set_lua_scripts_share_state(false);
+
+    const std::string demo = demo_file_path(s);
+    if (!load_demo_file(s, app, demo.empty() ? nullptr : demo.c_str())) {
+        report_demo_not_loaded(app, demo);
+        app_shutdown();
+        return KSLAPP_EXIT_DEMO_NOT_LOADED;
+    }
+    run_main_loop(s, app);
+    demo_terminate_and_delete(s);
+    if (s.benchmark_duration_ms > 0) benchmark_report_result(s, app);
+    app_shutdown();
+    return KSLAPP_EXIT_OK;
+}
+
+void app_shutdown() {
+    if (!g_app) return;
+    S& s = g_settings;
+    App& app = *g_app;
+    app.tracef("Stopping %s...", KSLAPP_PLAYER_NAME);
+    for (const ShutdownStep& step : SHUTDOWN_STEPS) {
+        step.run(s, app);
+        app.tracef("Shutdown: %s.", step.done);
+    }
+    app.tracef("Exit from %s.", KSLAPP_PLAYER_NAME);
+    app.cleanup_traces();
+    // The collected text is cleared above; the file itself must be closed too, or its last lines
+    // wait on the process's exit.
+    app.close_tracefile();
+    delete g_app;
+    g_app = nullptr;
+    StartupFiles::save_conf(s, s.conf_path.c_str());
+    printf("\n");
+}
+
+void show_info_message(const char* format, ...) {
+    KSLAPP_FORMAT_MESSAGE(text, format);
+    if (g_app) g_app->tracef("%s", text);
+    message_box_show(text);
+}
+
+void show_error_message(const char* format, ...) {
+    KSLAPP_FORMAT_MESSAGE(text, format);
+    if (g_app) g_app->tracef_error("%s", text);
+    message_box_show(text);
+    printf("\nERROR: %s", text);
+}
+
+void show_text(const char* text) { show_and_print("", text); }
+void show_error_text(const char* text) { show_and_print("ERROR: ", text); }
+void show_warning_text(const char* text) { show_and_print("WARNING: ", text); }
