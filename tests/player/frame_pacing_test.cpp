@@ -1,0 +1,119 @@
+// How frames are driven and ended: the frame timer of the main loop, the benchmark duration, and the
+// title texts of a window.
+#include "kestrun_main_loop.h"
+#include "player_demo_fixture.h"
+
+#include <csignal>
+
+namespace {
+
+using kstest::PlayerDemo;
+
+TEST(FramePacing, TheTimerIntervalSplitsIntoSecondsAndMicroseconds) {
+    struct Case {
+        int ms;
+        long seconds, micro;
+    };
+    for (const Case& c : {Case{16, 0, 16000}, Case{1500, 1, 500000}, Case{1000, 1, 0}, Case{1, 0, 1000}}) {
+        const itimerval v = frame_timer_value(c.ms);
+        EXPECT_EQ(c.seconds, v.it_value.tv_sec) << c.ms;
+        EXPECT_EQ(c.micro, v.it_value.tv_usec) << c.ms;
+        EXPECT_EQ(v.it_value.tv_sec, v.it_interval.tv_sec) << c.ms;
+        EXPECT_EQ(v.it_value.tv_usec, v.it_interval.tv_usec) << c.ms;
+    }
+}
+
+// The handler only notes the tick; the frame runs when the loop takes the tick.
+TEST_F(PlayerDemo, TheTimerSignalNeverRendersInsideTheHandler) {
+    KSLAPP_Window w;
+    w.ready = w.render_ready = true;
+    g_settings.main_window = &w;
+    on_alarm_signal(SIGALRM);
+    EXPECT_EQ(0, w.frame_count);
+    EXPECT_EQ(1, run_pending_timer_frame());
+    EXPECT_EQ(1, w.frame_count);
+    EXPECT_EQ(0, run_pending_timer_frame()); // one tick, one frame
+
+    // Nothing for another signal, while quitting, or before the window is ready.
+    on_alarm_signal(SIGUSR1);
+    EXPECT_EQ(0, run_pending_timer_frame());
+    g_settings.quit = true;
+    on_alarm_signal(SIGALRM);
+    EXPECT_EQ(0, run_pending_timer_frame());
+    g_settings.quit = false;
+    w.ready = false;
+    on_alarm_signal(SIGALRM);
+    EXPECT_EQ(0, run_pending_timer_frame());
+    EXPECT_EQ(1, w.frame_count);
+    g_settings.main_window = nullptr;
+}
+
+// A scene without render threads and with a frame timer: the main loop renders the timer's frames on
+// this thread until the benchmark duration ends the run.
+TEST_F(PlayerDemo, InTimerModeTheMainLoopRendersTheTicksUntilTheDurationEnds) {
+    g_settings.benchmark_duration_ms = 300;
+    ASSERT_EQ(1, load(scene(window("main", "Timed", false, "render_timer_interval=\"20\""))));
+    KSLAPP_Demo* demo = g_settings.demo;
+    ASSERT_NE(nullptr, demo);
+    EXPECT_FALSE(g_settings.render_thread_per_window);
+    KSLAPP_Window* w = g_settings.main_window;
+    ASSERT_NE(nullptr, w);
+    EXPECT_FALSE(w->render_thread_started);
+    EXPECT_TRUE(w->render_ready);
+
+    run_main_loop(demo);
+    EXPECT_TRUE(g_settings.quit);
+    EXPECT_TRUE(demo->timer_armed);
+    EXPECT_GE(w->elapsed_time, 0.3f);
+    // About 15 ticks of 20 ms; the frames came from the timer, not from a free-running loop.
+    EXPECT_GE(w->frame_count, 5);
+    EXPECT_LE(w->frame_count, 40);
+    EXPECT_TRUE(w->closed);
+    EXPECT_EQ(1, demo_delete(demo));
+    g_settings.quit = false;
+}
+
+// The run ends when the elapsed time reaches the duration in milliseconds, not in whole seconds.
+TEST_F(PlayerDemo, ABenchmarkEndsWhenTheElapsedTimeReachesItsDurationInMilliseconds) {
+    for (int duration : {500, 1500}) {
+        g_settings.benchmark_duration_ms = duration;
+        ASSERT_EQ(1, load(scene(window("main", "Timed run"))));
+        KSLAPP_Window* w = g_settings.main_window;
+        ASSERT_NE(nullptr, w);
+        ASSERT_TRUE(wait_until([] { return g_settings.quit; })) << duration;
+        EXPECT_GE(w->elapsed_time * 1000.0f, static_cast<float>(duration)) << duration;
+        EXPECT_LT(w->elapsed_time * 1000.0f, static_cast<float>(duration + 400)) << duration;
+        EXPECT_GT(w->frame_count, 1) << duration;
+        EXPECT_EQ(w->frame_count, g_settings.benchmark_score) << duration;
+        EXPECT_TRUE(w->exit_requested);
+        EXPECT_TRUE(g_settings.quit);
+        EXPECT_EQ(1, demo_delete(g_settings.demo));
+        g_settings.quit = false;
+    }
+}
+
+TEST_F(PlayerDemo, TheTitleBaseIsBoundedWhateverTheTitleLength) {
+    KSLAPP_Window w;
+    g_settings.app_name = "Kestrun Player";
+    struct Case {
+        std::string title;
+        bool errors;
+        std::string base;
+    };
+    const std::string long_title(300, 't');
+    const Case cases[] = {
+        {"Demo", false, "Demo | Kestrun Player 0.46.0.0"},
+        {"", false, "Kestrun Player 0.46.0.0"},
+        {"Demo", true, "*** ERRORS detected *** | Demo | Kestrun Player 0.46.0.0"},
+        {long_title, false, long_title.substr(0, 127)},
+        {long_title, true, ("*** ERRORS detected *** | " + long_title).substr(0, 127)},
+    };
+    for (const Case& c : cases) {
+        w.title = c.title;
+        w.errors = c.errors;
+        compose_title_base(&w);
+        EXPECT_EQ(c.base, std::string(w.title_base)) << c.title.size() << " " << c.errors;
+    }
+}
+
+} // namespace
