@@ -3,7 +3,10 @@
 #include "kestrun_main_loop.h"
 #include "player_demo_fixture.h"
 
+#include "kestrun_app_state.h"
+
 #include <csignal>
+#include <glob.h>
 
 namespace {
 
@@ -114,6 +117,81 @@ TEST_F(PlayerDemo, TheTitleBaseIsBoundedWhateverTheTitleLength) {
         compose_title_base(&w);
         EXPECT_EQ(c.base, std::string(w.title_base)) << c.title.size() << " " << c.errors;
     }
+}
+
+TEST_F(PlayerDemo, AFrameLimitEndsTheRunAndTheEndScreenshotIsSavedWithTheBuiltInCodec) {
+    g_settings.benchmark_max_frames = 10;
+    g_settings.screenshot_at_demo_end = true;
+    ASSERT_EQ(1, load(scene(window("main", "Counted"))));
+    ASSERT_TRUE(wait_until([] { return g_settings.quit; }));
+    KSLAPP_Window* w = g_settings.main_window;
+    ASSERT_NE(nullptr, w);
+    EXPECT_EQ(10, w->frame_count);
+    EXPECT_EQ(10, g_settings.benchmark_score);
+    EXPECT_TRUE(log.contains("[Benchmark_Score] - test: Counted - Score: 10 points, "));
+    EXPECT_EQ(1, demo_delete(g_settings.demo));
+
+    // img_<date>.<time>.bmp in the application directory.
+    std::string shot;
+    glob_t found{};
+    if (glob((dir.path() + "/img_*.bmp").c_str(), 0, nullptr, &found) == 0 && found.gl_pathc == 1)
+        shot = found.gl_pathv[0];
+    globfree(&found);
+    ASSERT_FALSE(shot.empty());
+    const std::string bytes = kstest::read_file(shot);
+    ASSERT_GT(bytes.size(), 54u);
+    EXPECT_EQ("BM", bytes.substr(0, 2));
+}
+
+TEST_F(PlayerDemo, AScriptsStopRequestEndsTheWindowAndKeepsTheScoreItSet) {
+    struct Case {
+        int score;
+        bool score_line;
+    };
+    for (const Case& c : {Case{0, false}, Case{42, true}}) {
+        log.clear();
+        ASSERT_EQ(1, load(scene(window("main", "Stoppable"))));
+        KSLAPP_Window* w = g_settings.main_window;
+        ASSERT_TRUE(wait_until([w] { return w->frame_count > 2; }));
+        g_settings.benchmark_avg_fps = 12.0f;
+        if (c.score) kslapp_state_set_benchmark_score(c.score, 60, 50, 70);
+        kslapp_state_set_stop_demo_state(true);
+        ASSERT_TRUE(wait_until([] { return g_settings.quit; }));
+        EXPECT_TRUE(w->exit_requested);
+        EXPECT_EQ(c.score_line, log.contains("[Benchmark_Score] - test: Stoppable - Score: 42 points, 60FPS"));
+        EXPECT_EQ(c.score ? 60.0f : 12.0f, g_settings.benchmark_avg_fps);
+        EXPECT_EQ(c.score_line, kslapp_state_is_benchmark_completed());
+        EXPECT_EQ(1, demo_delete(g_settings.demo));
+        g_settings.quit = false;
+        kslapp_state_set_benchmark_score(0, 0, 0, 0);
+        kslapp_state_set_benchmark_completed_state(false);
+    }
+}
+
+// A close request for a further window closes that window only; for the main window it ends the run.
+TEST_F(PlayerDemo, ACloseRequestForASecondWindowClosesOnlyThatWindow) {
+    ASSERT_EQ(1, load("<norrand>" + window("w1", "one") + window("w2", "two") + "</norrand>"));
+    KSLAPP_Demo* demo = g_settings.demo;
+    ASSERT_EQ(2u, demo->windows.size());
+    KSLAPP_Window* main = demo->windows[0];
+    const unsigned long second = demo->windows[1]->x_window;
+
+    XEvent close{};
+    close.xclient.type = ClientMessage;
+    close.xclient.format = 32;
+    close.xclient.window = second;
+    close.xclient.data.l[0] = static_cast<long>(g_settings.wm_delete_window);
+    handle_x_event(&close, g_settings.x_display, second);
+    ASSERT_EQ(1u, demo->windows.size());
+    EXPECT_EQ(main, demo->windows[0]);
+    EXPECT_FALSE(g_settings.quit);
+    const int frames = main->frame_count;
+    EXPECT_TRUE(wait_until([&] { return main->frame_count > frames; }));
+
+    close.xclient.window = main->x_window;
+    handle_x_event(&close, g_settings.x_display, main->x_window);
+    EXPECT_TRUE(g_settings.quit);
+    EXPECT_EQ(1u, demo->windows.size());
 }
 
 } // namespace
