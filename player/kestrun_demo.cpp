@@ -315,7 +315,12 @@ bool KSLAPP_Demo::stop() {
     if (!started) return true;
     ksl::AppEngine& app = *g_app;
     app.tracef_debug("demo %s - stop()", name.c_str());
-    for (KSLAPP_Window* w : windows) free_window_record(w);
+    for (KSLAPP_Window* w : windows) {
+        // A window rendered on this thread whose end of rendering never ran still holds its engine
+        // window and display connection.
+        if (!w->render_thread_started && (w->window3d_id || w->x_display)) kill_window3d(w);
+        free_window_record(w);
+    }
     windows.clear();
     // The player never holds a server window, and the engine's clean-up of the server scene graph
     // empties the scene's node lists without freeing the nodes: stopping the core frees the scene.
