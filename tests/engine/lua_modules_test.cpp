@@ -162,11 +162,12 @@ TEST_F(LuaModulesTest, FunctionListingFormatsStopAtTheMarker) {
             expected.push_back(line + "\n"); // plain lines end the line
         EXPECT_EQ(expected, log.lines()) << "format " << c.format;
     }
-    // All modules: 42 listed (app, as, dl and gpumon are not), so 41 separators, and no names yet.
+    // All modules: 42 listed (app, as, dl and gpumon are not), so 41 separators between their names.
     log.clear();
     host->dump_all_funcs(1);
     EXPECT_EQ(41, log.count("<br>"));
-    EXPECT_EQ(41u, log.lines().size());
+    for (const std::string& line : log.lines())
+        EXPECT_TRUE(line.find("<br>") != std::string::npos || line.rfind("kz_", 0) == 0) << line;
 }
 
 TEST_F(LuaModulesTest, TableFieldAsReal) {
