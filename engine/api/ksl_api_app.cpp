@@ -23,8 +23,8 @@ const size_t kBenchmarkTextMax = 31;
 const size_t kLongTextMax = 255;
 const size_t kCodenameMax = 127;
 
-// The process-wide record. The host's render thread and the scripts of every window reach it, so
-// the texts and the data list are guarded; the plain numbers are single words.
+// The process-wide record. The host's render thread and the scripts of every window reach it: every
+// call holds its lock.
 struct kslAppParams {
     bool benchmark_completed = false;
     int run_mode = 0;
@@ -127,39 +127,47 @@ const char* ksl_app_get_title_bar() {
     return g_app_params.title_bar.empty() ? nullptr : g_app_params.title_bar.c_str();
 }
 
-int ksl_app_get_run_mode(int* mode) { return ksl::store(mode, g_app_params.run_mode); }
+int ksl_app_get_run_mode(int* mode) {
+    std::lock_guard<std::mutex> guard(g_app_params.lock);
+    return ksl::store(mode, g_app_params.run_mode);
+}
 int ksl_app_set_run_mode(int mode) {
+    std::lock_guard<std::mutex> guard(g_app_params.lock);
     g_app_params.run_mode = mode;
     return 1;
 }
-int ksl_app_get_benchmark_duration(int* ms) { return ksl::store(ms, g_app_params.benchmark_duration); }
+int ksl_app_get_benchmark_duration(int* ms) {
+    std::lock_guard<std::mutex> guard(g_app_params.lock);
+    return ksl::store(ms, g_app_params.benchmark_duration);
+}
 int ksl_app_set_benchmark_duration(int ms) {
+    std::lock_guard<std::mutex> guard(g_app_params.lock);
     g_app_params.benchmark_duration = ms;
     return 1;
 }
-int ksl_app_get_mem_test_size(int* size) { return ksl::store(size, g_app_params.mem_test_size); }
+int ksl_app_get_mem_test_size(int* size) {
+    std::lock_guard<std::mutex> guard(g_app_params.lock);
+    return ksl::store(size, g_app_params.mem_test_size);
+}
 int ksl_app_set_mem_test_size(int size) {
+    std::lock_guard<std::mutex> guard(g_app_params.lock);
     g_app_params.mem_test_size = size;
     return 1;
 }
 
 int ksl_app_get_benchmark_params(int* width, int* height, char* text) {
+    std::lock_guard<std::mutex> guard(g_app_params.lock);
     ksl::store_if(width, g_app_params.benchmark_width);
     ksl::store_if(height, g_app_params.benchmark_height);
-    if (text) {
-        std::lock_guard<std::mutex> guard(g_app_params.lock);
-        ksl::copy_bounded(text, g_app_params.benchmark_text, ksl::kBenchmarkTextMax);
-    }
+    if (text) ksl::copy_bounded(text, g_app_params.benchmark_text, ksl::kBenchmarkTextMax);
     return 1;
 }
 
 int ksl_app_set_benchmark_params(int width, int height, const char* text) {
+    std::lock_guard<std::mutex> guard(g_app_params.lock);
     g_app_params.benchmark_width = width;
     g_app_params.benchmark_height = height;
-    if (text) {
-        std::lock_guard<std::mutex> guard(g_app_params.lock);
-        g_app_params.benchmark_text = ksl::cut(text, ksl::kBenchmarkTextMax);
-    }
+    if (text) g_app_params.benchmark_text = ksl::cut(text, ksl::kBenchmarkTextMax);
     return 1;
 }
 
@@ -209,18 +217,21 @@ int ksl_app_get_benchmark_preset_int(int* code) {
 }
 
 int ksl_app_set_tessellation_levels(float outer, float inner) {
+    std::lock_guard<std::mutex> guard(g_app_params.lock);
     g_app_params.tessellation_levels[0] = outer;
     g_app_params.tessellation_levels[1] = inner;
     return 1;
 }
 
 int ksl_app_get_tessellation_levels(float* outer, float* inner) {
+    std::lock_guard<std::mutex> guard(g_app_params.lock);
     ksl::store_if(outer, g_app_params.tessellation_levels[0]);
     ksl::store_if(inner, g_app_params.tessellation_levels[1]);
     return 1;
 }
 
 int ksl_app_set_benchmark_score(int score, int fps_avg, int fps_min, int fps_max) {
+    std::lock_guard<std::mutex> guard(g_app_params.lock);
     int* s = g_app_params.benchmark_score;
     s[0] = score;
     s[1] = fps_avg;
@@ -231,6 +242,7 @@ int ksl_app_set_benchmark_score(int score, int fps_avg, int fps_min, int fps_max
 }
 
 int ksl_app_get_benchmark_score(int* score, int* fps_avg, int* fps_min, int* fps_max) {
+    std::lock_guard<std::mutex> guard(g_app_params.lock);
     const int* s = g_app_params.benchmark_score;
     ksl::store_if(score, s[0]);
     ksl::store_if(fps_avg, s[1]);
@@ -240,22 +252,34 @@ int ksl_app_get_benchmark_score(int* score, int* fps_avg, int* fps_min, int* fps
 }
 
 int ksl_app_set_benchmark_completed_state(bool state) {
+    std::lock_guard<std::mutex> guard(g_app_params.lock);
     g_app_params.benchmark_completed = state;
     return 1;
 }
-bool ksl_app_is_benchmark_completed() { return g_app_params.benchmark_completed; }
+bool ksl_app_is_benchmark_completed() {
+    std::lock_guard<std::mutex> guard(g_app_params.lock);
+    return g_app_params.benchmark_completed;
+}
 
 int ksl_app_set_stop_demo_state(bool state) {
+    std::lock_guard<std::mutex> guard(g_app_params.lock);
     g_app_params.stop_demo = state;
     return 1;
 }
-bool ksl_app_get_stop_demo_state() { return g_app_params.stop_demo; }
+bool ksl_app_get_stop_demo_state() {
+    std::lock_guard<std::mutex> guard(g_app_params.lock);
+    return g_app_params.stop_demo;
+}
 
 int ksl_app_set_benchmark_display_score_state(bool state) {
+    std::lock_guard<std::mutex> guard(g_app_params.lock);
     g_app_params.display_score = state;
     return 1;
 }
-bool ksl_app_get_benchmark_display_score_state() { return g_app_params.display_score; }
+bool ksl_app_get_benchmark_display_score_state() {
+    std::lock_guard<std::mutex> guard(g_app_params.lock);
+    return g_app_params.display_score;
+}
 
 int ksl_app_set_data_dynlib_filename(const char* name, bool absolute) {
     if (!name) return 0;
@@ -270,9 +294,13 @@ const char* ksl_app_get_data_dynlib_filename() {
     return g_app_params.data_dynlib_filename.c_str();
 }
 
-bool ksl_app_is_data_dynlib_filename_absolute_path() { return g_app_params.data_dynlib_absolute; }
+bool ksl_app_is_data_dynlib_filename_absolute_path() {
+    std::lock_guard<std::mutex> guard(g_app_params.lock);
+    return g_app_params.data_dynlib_absolute;
+}
 
 int ksl_app_set_artifact_counters(int c0, int c1, int c2) {
+    std::lock_guard<std::mutex> guard(g_app_params.lock);
     int* c = g_app_params.artifact_counters;
     c[0] = c0;
     c[1] = c1;
@@ -281,11 +309,13 @@ int ksl_app_set_artifact_counters(int c0, int c1, int c2) {
 }
 
 int ksl_app_set_current_artifact_counter(int c0) {
+    std::lock_guard<std::mutex> guard(g_app_params.lock);
     g_app_params.artifact_counters[0] = c0;
     return 1;
 }
 
 int ksl_app_get_artifact_counters(int* c0, int* c1, int* c2) {
+    std::lock_guard<std::mutex> guard(g_app_params.lock);
     const int* c = g_app_params.artifact_counters;
     ksl::store_if(c0, c[0]);
     ksl::store_if(c1, c[1]);
@@ -293,8 +323,14 @@ int ksl_app_get_artifact_counters(int* c0, int* c1, int* c2) {
     return 1;
 }
 
-void ksl_app_set_artifact_scanner_state(int state) { g_app_params.artifact_scanner = state != 0; }
-int ksl_app_get_artifact_scanner_state() { return g_app_params.artifact_scanner ? 1 : 0; }
+void ksl_app_set_artifact_scanner_state(int state) {
+    std::lock_guard<std::mutex> guard(g_app_params.lock);
+    g_app_params.artifact_scanner = state != 0;
+}
+int ksl_app_get_artifact_scanner_state() {
+    std::lock_guard<std::mutex> guard(g_app_params.lock);
+    return g_app_params.artifact_scanner ? 1 : 0;
+}
 
 int ksl_app_set_gpu_monitoring_app_codename(const char* name) {
     if (!name) return 0;

@@ -1,5 +1,4 @@
-// The Lua module kz_app over the application-state calls. The data functions differ from the other
-// bindings: they act only when their first argument is a Lua string (a number does not do).
+// The registration table of kz_app, the Lua module over the application-state calls.
 #include "ksl_api_app_lua.h"
 #include "ksl_lua_modules.h"
 

@@ -1,4 +1,6 @@
-// The class of the Lua module kz_app: its wrappers, and the listing copy of its table.
+// The class of the Lua module kz_app: its wrappers, and the listing copy of its table. The data
+// functions differ from the other bindings: they act only when their first argument is a Lua string
+// (a number does not do).
 #pragma once
 
 #include "ksl_api_app.h"

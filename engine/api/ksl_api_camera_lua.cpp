@@ -1,4 +1,4 @@
-// The Lua module kz_camera over the camera calls. Cameras are always those of window 0.
+// The registration table of kz_camera, the Lua module over the camera calls (cameras of window 0).
 #include "ksl_api_camera_lua.h"
 #include "ksl_lua_modules.h"
 

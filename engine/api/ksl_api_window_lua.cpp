@@ -1,4 +1,4 @@
-// The Lua module kz_window over the window calls; the first argument is always the window id.
+// The registration table of kz_window, the Lua module over the window calls.
 #include "ksl_api_window_lua.h"
 #include "ksl_lua_modules.h"
 
