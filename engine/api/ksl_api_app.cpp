@@ -13,7 +13,8 @@ kslAppData::kslAppData(const char* n, float value) : name(n), type(TYPE_FLOAT), 
 kslAppData::kslAppData(const char* n, float x, float y, float z, float w)
     : name(n), type(TYPE_4F), f4{x, y, z, w} {}
 
-kslAppData::kslAppData(const char* n, const char* value) : name(n), type(TYPE_STRING), str(value ? value : "") {}
+kslAppData::kslAppData(const char* n, const char* value)
+    : name(n), type(TYPE_STRING), str(value ? value : "") {}
 
 kslAppData::kslAppData(const char* n, int value) : name(n), type(TYPE_INT), i(value) {}
 
@@ -402,7 +403,9 @@ int ksl_app_set_data_str(const char* name, const char* value) {
         [&] { return std::make_unique<kslAppData>(name, value); });
 }
 
-int ksl_app_is_data_available(const char* name) { return ksl_app_data_get(name) ? 1 : 0; }
+int ksl_app_is_data_available(const char* name) {
+    return ksl_app_data_get(name) ? 1 : 0;
+}
 
 int ksl_app_get_data_float(const char* name, float* out) {
     return ksl::get_data(name, out, [&](const kslAppData& e) { *out = e.f; });

@@ -51,7 +51,7 @@ int ksl_app_set_benchmark_params(int width, int height, const char* text);
 int ksl_app_get_descriptor(char* dst); // 255 bytes
 int ksl_app_set_descriptor(const char* text);
 int ksl_app_set_benchmark_preset(const char* text); // null clears it
-int ksl_app_get_benchmark_preset_str(char* dst);      // 255 bytes
+int ksl_app_get_benchmark_preset_str(char* dst);    // 255 bytes
 // 1 for 1280x720, 2 for 1920x1080, 3 for 2560x1440, 4 for 3840x2160 (first found in that order), else 0.
 int ksl_app_get_benchmark_preset_int(int* code);
 

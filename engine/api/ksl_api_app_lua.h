@@ -11,9 +11,13 @@ namespace ksl {
 namespace lua_app {
 
 // The name of a data function, or null when the first argument is not a string.
-inline const char* data_name(lua_State* s) { return api::read_string_only(s, 1); }
+inline const char* data_name(lua_State* s) {
+    return api::read_string_only(s, 1);
+}
 
-inline int push_flag(lua_State* s, bool state) { return api::push_int(s, state ? 1 : 0); }
+inline int push_flag(lua_State* s, bool state) {
+    return api::push_int(s, state ? 1 : 0);
+}
 
 // A zeroed buffer one byte longer than `Bound`, filled by `get` and pushed as a string.
 template <int Bound, typename Get> int push_text(lua_State* s, Get get) {
@@ -46,7 +50,9 @@ public:
     }
     static int get_benchmark_preset(lua_State* s) { return api::wrap<&ksl_app_get_benchmark_preset_int>(s); }
     static int get_descriptor(lua_State* s) { return lua_app::push_text<255>(s, &ksl_app_get_descriptor); }
-    static int get_tessellation_levels(lua_State* s) { return api::wrap<&ksl_app_get_tessellation_levels>(s); }
+    static int get_tessellation_levels(lua_State* s) {
+        return api::wrap<&ksl_app_get_tessellation_levels>(s);
+    }
     static int set_benchmark_score(lua_State* s) { return api::wrap<&ksl_app_set_benchmark_score>(s); }
     static int get_benchmark_display_score_state(lua_State* s) {
         return lua_app::push_flag(s, ksl_app_get_benchmark_display_score_state());

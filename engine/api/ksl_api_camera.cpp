@@ -18,9 +18,13 @@ namespace {
 
 const float kRadToDeg = 57.29578f;
 
-ksc::Camera* camera_of(int window_id, int id) { return static_cast<ksc::Camera*>(api::find_camera(window_id, id)); }
+ksc::Camera* camera_of(int window_id, int id) {
+    return static_cast<ksc::Camera*>(api::find_camera(window_id, id));
+}
 
-ksc::Object* object_of(int window_id, int id) { return static_cast<ksc::Object*>(api::find_object(window_id, id)); }
+ksc::Object* object_of(int window_id, int id) {
+    return static_cast<ksc::Object*>(api::find_object(window_id, id));
+}
 
 ksc::Camera* live_camera(void* handle) {
     return static_cast<ksc::Camera*>(api::live_node(handle, ksc::NODE_TYPE_CAMERA, false));
@@ -52,32 +56,40 @@ template <typename Setup> int create_camera(int* id, bool window_required, Setup
     return api::created(node, id);
 }
 
-void copy_matrix(float* out, const ksc::mat4& m) { std::copy(m.m, m.m + 16, out); }
+void copy_matrix(float* out, const ksc::mat4& m) {
+    std::copy(m.m, m.m + 16, out);
+}
 
 } // namespace
 
 // ---- Creation ----
 
 int KSL_C_Camera_Create_Perspective(int* id, float fov, float aspect, float znear, float zfar) {
-    return create_camera(id, false, [&](ksc::Camera* c) { c->build_projection_persp(fov, aspect, znear, zfar, true); });
+    return create_camera(id, false,
+                         [&](ksc::Camera* c) { c->build_projection_persp(fov, aspect, znear, zfar, true); });
 }
 
-int KSL_C_Camera_Create_Perspective_v2(int* id, float fov, bool vertical, float aspect, float znear, float zfar) {
-    return create_camera(
-        id, false, [&](ksc::Camera* c) { c->build_projection_persp_v2(fov, vertical, aspect, znear, zfar, true); });
+int KSL_C_Camera_Create_Perspective_v2(int* id, float fov, bool vertical, float aspect, float znear,
+                                       float zfar) {
+    return create_camera(id, false, [&](ksc::Camera* c) {
+        c->build_projection_persp_v2(fov, vertical, aspect, znear, zfar, true);
+    });
 }
 
-int KSL_C_Camera_Create_Perspective_v3(int* id, float fov_x, float fov_y, float aspect, float znear, float zfar) {
-    return create_camera(
-        id, false, [&](ksc::Camera* c) { c->build_projection_persp_v3(fov_x, fov_y, aspect, znear, zfar, true); });
+int KSL_C_Camera_Create_Perspective_v3(int* id, float fov_x, float fov_y, float aspect, float znear,
+                                       float zfar) {
+    return create_camera(id, false, [&](ksc::Camera* c) {
+        c->build_projection_persp_v3(fov_x, fov_y, aspect, znear, zfar, true);
+    });
 }
 
 int ksl_camera_create_perspective_projection_vk(int* id, float fov, float aspect, float znear, float zfar) {
-    return create_camera(id, false, [&](ksc::Camera* c) { c->build_projection_persp_vk(fov, aspect, znear, zfar); });
+    return create_camera(id, false,
+                         [&](ksc::Camera* c) { c->build_projection_persp_vk(fov, aspect, znear, zfar); });
 }
 
-int KSL_C_Camera_Create_Perspective_Default_Settings(int* id, float px, float py, float pz, float tx, float ty,
-                                                     float tz) {
+int KSL_C_Camera_Create_Perspective_Default_Settings(int* id, float px, float py, float pz, float tx,
+                                                     float ty, float tz) {
     ksl::Window3D* window = api::window(0);
     if (!api::core() || !window) return 0;
     const int w = window->get_width(), h = window->get_height();
@@ -90,9 +102,11 @@ int KSL_C_Camera_Create_Perspective_Default_Settings(int* id, float px, float py
     });
 }
 
-int KSL_C_Camera_Create_Ortho(int* id, float left, float right, float bottom, float top, float znear, float zfar) {
-    return create_camera(
-        id, false, [&](ksc::Camera* c) { c->build_projection_ortho(left, right, bottom, top, znear, zfar, true); });
+int KSL_C_Camera_Create_Ortho(int* id, float left, float right, float bottom, float top, float znear,
+                              float zfar) {
+    return create_camera(id, false, [&](ksc::Camera* c) {
+        c->build_projection_ortho(left, right, bottom, top, znear, zfar, true);
+    });
 }
 
 int KSL_C_Camera_Create_Ortho_Default_Settings(int* id) {
@@ -110,32 +124,36 @@ int KSL_C_Camera_Create_Ortho_Default_Settings(int* id) {
 // ---- Projection ----
 
 int KSL_C_Camera_Update_Perspective(int id, float fov, float aspect, float znear, float zfar) {
-    return with_camera(id, [&](ksc::Camera* c) { c->build_projection_persp(fov, aspect, znear, zfar, true); });
+    return with_camera(id,
+                       [&](ksc::Camera* c) { c->build_projection_persp(fov, aspect, znear, zfar, true); });
 }
 
-int KSL_C_Camera_Update_Perspective_v2(int id, float fov, bool vertical, float aspect, float znear, float zfar) {
+int KSL_C_Camera_Update_Perspective_v2(int id, float fov, bool vertical, float aspect, float znear,
+                                       float zfar) {
     return with_camera(
         id, [&](ksc::Camera* c) { c->build_projection_persp_v2(fov, vertical, aspect, znear, zfar, true); });
 }
 
 int KSL_C_Camera_Update_Perspective_ptr(void* camera, float fov, float aspect, float znear, float zfar) {
-    return with_camera_ptr(camera,
-                           [&](ksc::Camera* c) { c->build_projection_persp(fov, aspect, znear, zfar, true); });
+    return with_camera_ptr(
+        camera, [&](ksc::Camera* c) { c->build_projection_persp(fov, aspect, znear, zfar, true); });
 }
 
 int ksl_camera_update_perspective_projection_vk(int id, float fov, float aspect, float znear, float zfar) {
     return with_camera(id, [&](ksc::Camera* c) { c->build_projection_persp_vk(fov, aspect, znear, zfar); });
 }
 
-int KSL_C_Camera_Update_Ortho(int id, float left, float right, float bottom, float top, float znear, float zfar) {
+int KSL_C_Camera_Update_Ortho(int id, float left, float right, float bottom, float top, float znear,
+                              float zfar) {
     return with_camera(
         id, [&](ksc::Camera* c) { c->build_projection_ortho(left, right, bottom, top, znear, zfar, true); });
 }
 
 int KSL_C_Camera_Update_Ortho_ptr(void* camera, float left, float right, float bottom, float top, float znear,
                                   float zfar) {
-    return with_camera_ptr(
-        camera, [&](ksc::Camera* c) { c->build_projection_ortho(left, right, bottom, top, znear, zfar, true); });
+    return with_camera_ptr(camera, [&](ksc::Camera* c) {
+        c->build_projection_ortho(left, right, bottom, top, znear, zfar, true);
+    });
 }
 
 int KSL_C_Camera_Set_FOV(int id, float fov) {
@@ -178,7 +196,8 @@ int ksl_camera_get_view_matrix(int id, float* m) {
 }
 
 int ksl_camera_set_orientation_cubemap(int id, int face) {
-    return with_camera(id, [&](ksc::Camera* c) { c->set_orientation_cubemap(static_cast<ksc::CUBEMAP_FACE>(face)); });
+    return with_camera(
+        id, [&](ksc::Camera* c) { c->set_orientation_cubemap(static_cast<ksc::CUBEMAP_FACE>(face)); });
 }
 
 int ksl_camera_set_position(int id, float x, float y, float z) {
@@ -257,7 +276,7 @@ namespace {
 
 // The built-in camera path: t, then x, y, z.
 const float kPathKeys[][4] = {
-    {0.0f, 0.0f, 20.0f, 10.0f}, {0.25f, -30.0f, 20.0f, 0.0f}, {0.5f, 0.0f, 10.0f, -30.0f},
+    {0.0f, 0.0f, 20.0f, 10.0f},  {0.25f, -30.0f, 20.0f, 0.0f}, {0.5f, 0.0f, 10.0f, -30.0f},
     {0.75f, 30.0f, 10.0f, 0.0f}, {1.0f, 0.0f, 20.0f, 30.0f},
 };
 const int kNumPathKeys = static_cast<int>(std::size(kPathKeys));
@@ -268,7 +287,8 @@ const int kNumPathKeys = static_cast<int>(std::size(kPathKeys));
 ksc::vec4 path_point(float t) {
     t = std::min(std::max(t, kPathKeys[0][0]), kPathKeys[kNumPathKeys - 1][0]);
     int k = 1;
-    while (k < kNumPathKeys - 1 && kPathKeys[k][0] < t) ++k;
+    while (k < kNumPathKeys - 1 && kPathKeys[k][0] < t)
+        ++k;
     const float t0 = kPathKeys[k - 1][0], t1 = kPathKeys[k][0];
     const float u = (t - t0) / (t1 - t0);
     const float u2 = u * u, u3 = u2 * u;
@@ -277,7 +297,8 @@ ksc::vec4 path_point(float t) {
     float p[3] = {0.0f, 0.0f, 0.0f};
     for (int i = 0; i < 4; ++i) {
         const int key = std::min(std::max(k - 2 + i, 0), kNumPathKeys - 1);
-        for (int c = 0; c < 3; ++c) p[c] += weights[i] * kPathKeys[key][c + 1];
+        for (int c = 0; c < 3; ++c)
+            p[c] += weights[i] * kPathKeys[key][c + 1];
     }
     return ksc::vec4(p[0], p[1], p[2], 1.0f);
 }
@@ -324,7 +345,8 @@ int KSL_C_Camera_Load_GL2_Matrix_ptr(void* renderer, void* camera, bool projecti
 int ksl_camera_bind(int window_id, int camera_id) {
     ksl::Window3D* window = api::window(window_id);
     if (!window) return 0;
-    return ksl_camera_bind_v2(window_id, camera_id, true, true, true, true, !window->get_core_profile_state());
+    return ksl_camera_bind_v2(window_id, camera_id, true, true, true, true,
+                              !window->get_core_profile_state());
 }
 
 int ksl_camera_bind_v2(int window_id, int camera_id, bool viewport, bool scissor, bool projection, bool view,
@@ -357,8 +379,9 @@ int ksl_camera_frustum_check_point(int id, float x, float y, float z, int* insid
 
 int ksl_camera_frustum_check_sphere(int id, float radius, float x, float y, float z, int* inside) {
     if (!inside) return 0;
-    return with_camera(
-        id, [&](ksc::Camera* c) { *inside = c->frustum_check_sphere(ksc::vec4(x, y, z, 1.0f), radius) ? 1 : 0; });
+    return with_camera(id, [&](ksc::Camera* c) {
+        *inside = c->frustum_check_sphere(ksc::vec4(x, y, z, 1.0f), radius) ? 1 : 0;
+    });
 }
 
 namespace {

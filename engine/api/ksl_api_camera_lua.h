@@ -66,9 +66,13 @@ public:
     static int get_view(lua_State* s) { return lua_camera::get_vector(s, &ksl_camera_get_view); }
     static int get_up_vector(lua_State* s) { return lua_camera::get_vector(s, &ksl_camera_get_up); }
     static int get_view_quaternion(lua_State* s) { return api::wrap<&ksl_camera_get_view_quaternion, 4>(s); }
-    static int set_view_matrix(lua_State* s) { return lua_camera::set_matrix(s, &ksl_camera_set_view_matrix); }
+    static int set_view_matrix(lua_State* s) {
+        return lua_camera::set_matrix(s, &ksl_camera_set_view_matrix);
+    }
     static int get_view_matrix(lua_State* s) { return api::wrap<&ksl_camera_get_view_matrix, 16>(s); }
-    static int set_projection_matrix(lua_State* s) { return lua_camera::set_matrix(s, &ksl_camera_set_projection_matrix); }
+    static int set_projection_matrix(lua_State* s) {
+        return lua_camera::set_matrix(s, &ksl_camera_set_projection_matrix);
+    }
     static int get_projection_matrix(lua_State* s) {
         return api::wrap<&ksl_camera_get_projection_matrix, 16>(s);
     }
@@ -83,7 +87,9 @@ public:
                               api::read_float(s, 4), api::opt_float(s, 5, 1.0f));
         return 0;
     }
-    static int set_orientation_cubemap(lua_State* s) { return api::wrap<&ksl_camera_set_orientation_cubemap>(s); }
+    static int set_orientation_cubemap(lua_State* s) {
+        return api::wrap<&ksl_camera_set_orientation_cubemap>(s);
+    }
     static int set_pitch(lua_State* s) { return api::wrap<&ksl_camera_set_pitch>(s); }
     static int set_position(lua_State* s) { return api::wrap<&ksl_camera_set_position>(s); }
     static int set_reflection_matrix_v1(lua_State* s) {
@@ -99,7 +105,9 @@ public:
         ksl_camera_set_reflection_matrix_v2(api::read_int(s, 1), plane);
         return 0;
     }
-    static int set_reflection_matrix_v3(lua_State* s) { return lua_camera::set_matrix(s, &ksl_camera_set_reflection_matrix_v3); }
+    static int set_reflection_matrix_v3(lua_State* s) {
+        return lua_camera::set_matrix(s, &ksl_camera_set_reflection_matrix_v3);
+    }
     static int set_roll(lua_State* s) { return api::wrap<&ksl_camera_set_roll>(s); }
     static int set_up_vec(lua_State* s) { return api::wrap<&ksl_camera_set_up>(s); }
     static int set_viewport(lua_State* s) { return api::wrap<&KSL_C_Camera_Set_Viewport>(s); }

@@ -20,7 +20,9 @@ int KSL_C_Window_SetBgColor(int window_id, float r, float g, float b, float a) {
 }
 
 // The native window's alpha is not settled: the entry exists and answers 0.
-int ksl_window_set_alpha(int, float) { return 0; }
+int ksl_window_set_alpha(int, float) {
+    return 0;
+}
 
 int ksl_window_update_size(int window_id, int width, int height) {
     ksl::Window3D* w = window(window_id);
@@ -93,7 +95,9 @@ int ksl_window3d_timer_get_seconds(int window_id, float* s) {
 }
 
 // The keyboard has no buffer of its own to update.
-int ksl_window3d_keyboard_update_buffer(int) { return 0; }
+int ksl_window3d_keyboard_update_buffer(int) {
+    return 0;
+}
 
 int ksl_window3d_keyboard_clear_buffer(int window_id) {
     ksl::Window3D* w = window(window_id);

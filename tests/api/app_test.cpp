@@ -106,9 +106,12 @@ TEST_F(AppStateTest, PresetCodeIsTheFirstResolutionInTestOrder) {
         const char* preset;
         int code;
     } cases[] = {
-        {"High 1920x1080 fullscreen", 2}, {"3840x2160 or 1280x720 or 1920x1080", 1},
-        {"2560x1440", 3},                 {"3840x2160", 4},
-        {"", 0},                          {"1280x72", 0},
+        {"High 1920x1080 fullscreen", 2},
+        {"3840x2160 or 1280x720 or 1920x1080", 1},
+        {"2560x1440", 3},
+        {"3840x2160", 4},
+        {"", 0},
+        {"1280x72", 0},
     };
     for (const Case& c : cases) {
         ksl_app_set_benchmark_preset(c.preset);
@@ -186,7 +189,8 @@ TEST_F(AppModuleTest, HostValuesReachTheScriptAndBack) {
     ksl_app_set_data_dynlib_filename("libdata.so", true);
     ksl_app_set_data_int("level", 3);
     ksl_app_set_data_str("player", "ada");
-    ASSERT_TRUE(run("return kz_app.get_run_mode(), kz_app.get_benchmark_duration(), kz_app.get_benchmark_params()"))
+    ASSERT_TRUE(
+        run("return kz_app.get_run_mode(), kz_app.get_benchmark_duration(), kz_app.get_benchmark_params()"))
         << error;
     ASSERT_EQ(5u, results.size());
     EXPECT_EQ(1, results[0].integer);
@@ -204,8 +208,9 @@ TEST_F(AppModuleTest, HostValuesReachTheScriptAndBack) {
     EXPECT_EQ("ada", text_of("return kz_app.get_data_str128('player')"));
 
     // What a script hands back: values, a score, a title and the stop request.
-    ASSERT_TRUE(run("kz_app.set_data_float('speed', 1.5); kz_app.set_data_4f('tint', 1, 0.5, 0.25, 1);"
-                    " kz_app.set_title_bar('Level 3'); kz_app.set_benchmark_score(500, 60, 55, 70); kz_app.stop_demo()"))
+    ASSERT_TRUE(run(
+        "kz_app.set_data_float('speed', 1.5); kz_app.set_data_4f('tint', 1, 0.5, 0.25, 1);"
+        " kz_app.set_title_bar('Level 3'); kz_app.set_benchmark_score(500, 60, 55, 70); kz_app.stop_demo()"))
         << error;
     float speed = 0.0f;
     EXPECT_EQ(1, ksl_app_get_data_float("speed", &speed));
@@ -229,21 +234,23 @@ TEST_F(AppModuleTest, DataFunctionsWantAStringName) {
         std::vector<double> numbers; // what it returns, when numbers
     };
     const Case cases[] = {
-        {"return kz_app.get_data_4f(5)", {0}},              // not a string: a single 0.0
+        {"return kz_app.get_data_4f(5)", {0}}, // not a string: a single 0.0
         {"return kz_app.get_data_4f('missing')", {0, 0, 0, 0}},
         {"return kz_app.get_data_int('missing')", {0}},
         {"return kz_app.get_data_float(7)", {0}},
         {"return kz_app.is_data_available('long')", {1}},
         {"return kz_app.is_data_available()", {0}},
     };
-    for (const Case& c : cases) EXPECT_EQ(c.numbers, numbers_of(c.snippet)) << c.snippet;
+    for (const Case& c : cases)
+        EXPECT_EQ(c.numbers, numbers_of(c.snippet)) << c.snippet;
     EXPECT_EQ(std::string(127, 'q'), text_of("return kz_app.get_data_str128('long')"));
     EXPECT_EQ(std::string(200, 'q'), text_of("return kz_app.get_data_str256('long')"));
     EXPECT_EQ("", text_of("return kz_app.get_data_str256(12)"));
 
     // Setters need a string name; set_data_str needs exactly two strings.
-    ASSERT_TRUE(run("kz_app.set_data_int(5, 1); kz_app.set_data_float(nil, 2); kz_app.set_data_str('a', 'b', 'c');"
-                    " kz_app.set_data_str('n', 5)"))
+    ASSERT_TRUE(
+        run("kz_app.set_data_int(5, 1); kz_app.set_data_float(nil, 2); kz_app.set_data_str('a', 'b', 'c');"
+            " kz_app.set_data_str('n', 5)"))
         << error;
     int count = 0;
     ksl_app_get_data_list_size(&count);

@@ -5,8 +5,18 @@
 #include "api_harness.h"
 #include "api_listing.h"
 
+#include "../renderer/gl_test_programs.h"
+
 #include "ksl_api_camera.h"
 #include "ksl_api_camera_lua.h"
+#include "ksl_api_frame.h"
+#include "ksl_scene3d.h"
+#include "ksl_scene_data.h"
+#include "ksl_scene_node_kinds.h"
+
+#include "ksc_gpu_program.h"
+#include "ksc_material.h"
+#include "ksc_mesh_box.h"
 
 #include <cmath>
 #include <string>
@@ -52,7 +62,8 @@ TEST_F(CameraApiTest, CreatorsBuildTheirProjectionElements) {
         {"kz_camera.create_persp_v2(90, 0, 2, 1, 100)", {{0, 1}, {5, 2}}},
         {"kz_camera.create_persp_v2(90, 1, 2, 1, 100)", {{0, 0.5}, {5, 1}}},
         {"kz_camera.create_persp_v3(90, 60, 5, 1, 100)", {{0, 1}, {5, 1.7320508}, {11, -1}}},
-        {"kz_camera.create_perspective_vk(90, 2, 1, 11)", {{0, 0.5}, {5, -1}, {10, -1.1}, {11, -1}, {14, -1.1}}},
+        {"kz_camera.create_perspective_vk(90, 2, 1, 11)",
+         {{0, 0.5}, {5, -1}, {10, -1.1}, {11, -1}, {14, -1.1}}},
         {"kz_camera.create_ortho(-2, 2, -1, 1, 1, 3)",
          {{0, 0.5}, {5, 1}, {10, -1}, {12, 0}, {13, 0}, {14, -2}, {15, 1}}},
         // The window is 32 x 32: a pixel-sized view with near 1 and far -1.
@@ -77,13 +88,15 @@ TEST_F(CameraApiTest, DefaultSettingsCreatorsTakeTheWindowAndNeedIt) {
     EXPECT_EQ(32, viewport[2]);
     EXPECT_EQ(32, viewport[3]);
     // Looking from (0, 0, 10) at the origin is looking down -Z.
-    expect_near_all({0, 0, -1}, numbers_of("local c = kz_camera.create_perspective(0, 0, 10, 0, 0, 0);"
-                                           " return kz_camera.get_view(c)"),
+    expect_near_all({0, 0, -1},
+                    numbers_of("local c = kz_camera.create_perspective(0, 0, 10, 0, 0, 0);"
+                               " return kz_camera.get_view(c)"),
                     "view");
     // From a thread that owns no window, window 0 of two windows is none: no camera is made.
     ASSERT_NE(nullptr, open_second_window());
-    ASSERT_TRUE(run_on_other_thread("return kz_camera.create_perspective(0, 0, 10, 0, 0, 0),"
-                                    " kz_camera.create_orthographic(), kz_camera.create_persp(60, 1, 1, 10)"));
+    ASSERT_TRUE(
+        run_on_other_thread("return kz_camera.create_perspective(0, 0, 10, 0, 0, 0),"
+                            " kz_camera.create_orthographic(), kz_camera.create_persp(60, 1, 1, 10)"));
     ASSERT_EQ(3u, results.size());
     EXPECT_EQ(0, results[0].integer);
     EXPECT_EQ(0, results[1].integer);
@@ -96,8 +109,8 @@ TEST_F(CameraApiTest, LookAtTakesAPointOrADirection) {
         std::vector<double> view;
     };
     const Case cases[] = {
-        {"kz_camera.set_lookat(c, 10, 0, 10)", {1, 0, 0}},     // a point: from (0, 0, 10)
-        {"kz_camera.set_lookat(c, 0, 0, 1, 0)", {0, 0, 1}},    // a direction
+        {"kz_camera.set_lookat(c, 10, 0, 10)", {1, 0, 0}},      // a point: from (0, 0, 10)
+        {"kz_camera.set_lookat(c, 0, 0, 1, 0)", {0, 0, 1}},     // a direction
         {"kz_camera.set_lookat(c, 10, 0, 10, 'x')", {1, 0, 0}}, // w not a number: a point
         {"kz_camera.setlookat(c, -5, 0, 10)", {-1, 0, 0}},
         {"kz_camera.set_orientation_cubemap(c, 2)", {0, 1, 0}},
@@ -109,31 +122,37 @@ TEST_F(CameraApiTest, LookAtTakesAPointOrADirection) {
                                    "; return kz_camera.get_view(c)"),
                         c.call);
     // Face 2 looks along +Y with up +Z; a view matrix moves the eye to its inverse's translation.
-    expect_near_all({0, 0, 1}, numbers_of("local c = kz_camera.create_persp(60, 1, 1, 100);"
-                                          " kz_camera.set_orientation_cubemap(c, 2); return kz_camera.get_up_vector(c)"),
+    expect_near_all({0, 0, 1},
+                    numbers_of("local c = kz_camera.create_persp(60, 1, 1, 100);"
+                               " kz_camera.set_orientation_cubemap(c, 2); return kz_camera.get_up_vector(c)"),
                     "cube face up");
-    expect_near_all({0, 0, 10}, numbers_of("local c = kz_camera.create_persp(60, 1, 1, 100);"
-                                           " kz_camera.set_view_matrix_4x4(c, 1,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,-10,1);"
-                                           " return kz_camera.get_position(c)"),
+    expect_near_all({0, 0, 10},
+                    numbers_of("local c = kz_camera.create_persp(60, 1, 1, 100);"
+                               " kz_camera.set_view_matrix_4x4(c, 1,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,-10,1);"
+                               " return kz_camera.get_position(c)"),
                     "eye");
 }
 
 TEST_F(CameraApiTest, TurnsAddUpAndEulerAnglesFollowTheView) {
     // Two pitches of 10 degrees from looking down -Z: a pitch of 20.
-    const std::vector<double> angles = numbers_of(
-        "local c = kz_camera.create_persp(60, 1, 1, 100); kz_camera.set_pitch(c, 10); kz_camera.set_pitch(c, 10);"
-        " return kz_camera.get_euler_angles(c)");
+    const std::vector<double> angles = numbers_of("local c = kz_camera.create_persp(60, 1, 1, 100); "
+                                                  "kz_camera.set_pitch(c, 10); kz_camera.set_pitch(c, 10);"
+                                                  " return kz_camera.get_euler_angles(c)");
     ASSERT_EQ(3u, angles.size());
     EXPECT_NEAR(20.0, angles[0], 1e-3);
     EXPECT_NEAR(0.0, angles[1], 1e-3);
-    expect_near_all({0, 0, 0}, numbers_of("local c = kz_camera.create_persp(60, 1, 1, 100);"
-                                          " kz_camera.set_lookat(c, 0, 0, -1, 0); local p, y = kz_camera.get_euler_angles(c);"
-                                          " return p, y, 0"),
-                    "down -Z");
-    EXPECT_NEAR(90.0, number_of("local c = kz_camera.create_persp(60, 1, 1, 100); kz_camera.set_pitch(c, 90);"
-                                " return (kz_camera.get_euler_angles(c))"),
+    expect_near_all(
+        {0, 0, 0},
+        numbers_of("local c = kz_camera.create_persp(60, 1, 1, 100);"
+                   " kz_camera.set_lookat(c, 0, 0, -1, 0); local p, y = kz_camera.get_euler_angles(c);"
+                   " return p, y, 0"),
+        "down -Z");
+    EXPECT_NEAR(90.0,
+                number_of("local c = kz_camera.create_persp(60, 1, 1, 100); kz_camera.set_pitch(c, 90);"
+                          " return (kz_camera.get_euler_angles(c))"),
                 1e-3);
-    expect_near_all({0, 0, 0, 1}, numbers_of("return kz_camera.get_view_quaternion(kz_camera.create_persp(60, 1, 1, 9))"),
+    expect_near_all({0, 0, 0, 1},
+                    numbers_of("return kz_camera.get_view_quaternion(kz_camera.create_persp(60, 1, 1, 9))"),
                     "identity");
 }
 
@@ -146,8 +165,9 @@ TEST_F(CameraApiTest, FovChangeTurnsAnOrthographicCameraPerspective) {
     EXPECT_NEAR(1.0, m[5], 1e-4);
     EXPECT_NEAR(-1.002002, m[10], 1e-4);
     EXPECT_EQ(-1.0, m[11]);
-    EXPECT_NEAR(90.0, number_of("local c = kz_camera.create_ortho(-1, 1, -1, 1, 1, 10); kz_camera.set_fov(c, 90);"
-                                " return kz_camera.get_fov(c)"),
+    EXPECT_NEAR(90.0,
+                number_of("local c = kz_camera.create_ortho(-1, 1, -1, 1, 1, 10); kz_camera.set_fov(c, 90);"
+                          " return kz_camera.get_fov(c)"),
                 1e-5);
 }
 
@@ -167,12 +187,17 @@ TEST_F(CameraApiTest, FrustumTestsUseThePlanesOfTheLastUpdate) {
         {"kz_camera.frustum_check_sphere(c, 2, 0, 0, 0.5)", 1}, // radius first: reaches over the near plane
         {"kz_camera.frustum_check_sphere(c, 0.1, 0, 0, 0.5)", 0},
     };
-    for (const Case& c : cases) EXPECT_EQ(c.inside, integer_of(std::string("return ") + c.test)) << c.test;
+    for (const Case& c : cases)
+        EXPECT_EQ(c.inside, integer_of(std::string("return ") + c.test)) << c.test;
     // Moving the camera leaves the planes as they were until the next update.
-    EXPECT_EQ(1, integer_of("kz_camera.set_position(c, 0, 0, -50); return kz_camera.frustum_check_point(c, 0, 0, -10)"));
-    EXPECT_EQ(0, integer_of("kz_camera.frustum_update(c); return kz_camera.frustum_check_point(c, 0, 0, -10)"));
+    EXPECT_EQ(
+        1, integer_of(
+               "kz_camera.set_position(c, 0, 0, -50); return kz_camera.frustum_check_point(c, 0, 0, -10)"));
+    EXPECT_EQ(0,
+              integer_of("kz_camera.frustum_update(c); return kz_camera.frustum_check_point(c, 0, 0, -10)"));
     // The object tests need an object: another camera is one (its bounding volume is empty).
-    ASSERT_TRUE(run("return kz_camera.frustum_check_object_sphere(c, 999999), kz_camera.frustum_check_object_aa_box(c, 999999)"));
+    ASSERT_TRUE(run("return kz_camera.frustum_check_object_sphere(c, 999999), "
+                    "kz_camera.frustum_check_object_aa_box(c, 999999)"));
     EXPECT_EQ(0, results[0].integer);
     EXPECT_EQ(0, results[1].integer);
     int inside = -1;
@@ -188,9 +213,13 @@ TEST_F(CameraApiTest, BuiltInPathStaysOnItsKeys) {
         std::vector<double> position;
     };
     const Case cases[] = {
-        {0.25, {-30, 20, 0}}, {0.5, {0, 10, -30}}, {1.0, {0, 20, 30}},
+        {0.25, {-30, 20, 0}},
+        {0.5, {0, 10, -30}},
+        {1.0, {0, 20, 30}},
         // Outside 0 to 1 the path holds at its end keys instead of reading past the key table.
-        {0.0, {0, 20, 10}},   {-3.0, {0, 20, 10}}, {7.0, {0, 20, 30}},
+        {0.0, {0, 20, 10}},
+        {-3.0, {0, 20, 10}},
+        {7.0, {0, 20, 30}},
     };
     for (const Case& c : cases)
         expect_near_all(c.position,
@@ -198,8 +227,9 @@ TEST_F(CameraApiTest, BuiltInPathStaysOnItsKeys) {
                                    std::to_string(c.t) + "); return kz_camera.get_position(c)"),
                         ("t " + std::to_string(c.t)).c_str());
     // Half way through the first segment the blend lies between its keys.
-    const std::vector<double> p = numbers_of("local c = kz_camera.create_persp(60, 1, 1, 100);"
-                                             " kz_camera._spline(c, 0.125); return kz_camera.get_position(c)");
+    const std::vector<double> p =
+        numbers_of("local c = kz_camera.create_persp(60, 1, 1, 100);"
+                   " kz_camera._spline(c, 0.125); return kz_camera.get_position(c)");
     ASSERT_EQ(3u, p.size());
     EXPECT_LT(p[0], 0.0);
     EXPECT_GT(p[0], -30.0);
@@ -228,11 +258,56 @@ TEST_F(CameraApiTest, BindAndFixedFunctionLoadsReachGl) {
     // With an object the model-view is view x object transform, also with the view flag off.
     ASSERT_TRUE(run("kz_camera.load_gl2_matrix(c, 0, 0, o)")) << error;
     std::vector<double> expected = view;
-    for (int row = 0; row < 3; ++row) expected[12 + row] += 5.0 * view[row];
+    for (int row = 0; row < 3; ++row)
+        expected[12 + row] += 5.0 * view[row];
     expect_near_all(expected, gl_matrix(GL_MODELVIEW_MATRIX), "view x object");
     // Without one and with the view flag off, nothing is loaded.
-    ASSERT_TRUE(run("kz_camera.set_position(c, 9, 9, 9); kz_camera.load_fixed_mvp_matrices(c, 0, 0, 0)")) << error;
+    ASSERT_TRUE(run("kz_camera.set_position(c, 9, 9, 9); kz_camera.load_fixed_mvp_matrices(c, 0, 0, 0)"))
+        << error;
     expect_near_all(expected, gl_matrix(GL_MODELVIEW_MATRIX), "left as it was");
+}
+
+TEST_F(CameraApiTest, CoreBoxDrawnThroughTheBoundCameraShowsItsColour) {
+    ksc::Renderer* renderer = window->get_renderer();
+    ASSERT_NE(nullptr, renderer);
+    auto* program = static_cast<ksc::GpuProgram*>((new ksc::GpuProgram)->add_ref());
+    const auto& source = kstest::kVertexColourProgram;
+    ASSERT_EQ(1, program->load_from_memory(renderer, source, sizeof(source) - 1));
+    auto* material = new ksc::Material;
+    material->set_gpu_program(program);
+    material->gpu_program_apply_material_colors(true);
+    material->set_diffuse(1, 1, 1, 1);
+    auto* box = new ksc::MeshBox;
+    box->add_material(material);
+    ASSERT_EQ(1, box->build());
+    box->set_vertices_color(1.0f, 0.0f, 0.0f, 1.0f);
+    // Filed in window 0 as a mesh node, as the mesh creators file theirs.
+    ksl::SceneNodeMesh* node = ksl::api::create_node(0, true, [box](ksl::Core3D* engine) {
+        auto* mesh = new ksl::SceneNodeMesh;
+        mesh->set_KSC_node(nullptr, box);
+        engine->get_scene3d()->get_scene_data()->add_node(mesh);
+        return mesh;
+    });
+    ASSERT_NE(nullptr, node);
+    const std::string id = std::to_string(node->getid());
+
+    auto draw_through = [&](const std::string& aim) {
+        glClearColor(0.2f, 0.2f, 0.2f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_DEPTH_TEST);
+        ASSERT_TRUE(run("local c = kz_camera.create_persp(60, 1, 0.5, 50); kz_camera.set_viewport(c, 0, 0, " +
+                        std::to_string(kWidth) + ", " + std::to_string(kHeight) +
+                        "); kz_camera.set_position(c, 0, 0, 5); " + aim +
+                        "; kz_camera.bind(c); kz_object.render(" + id + ")"))
+            << error;
+    };
+    draw_through("kz_camera.set_lookat(c, 0, 0, 0)");
+    EXPECT_EQ((std::array<unsigned char, 4>{255, 0, 0, 255}), center_pixel());
+    EXPECT_EQ((std::array<unsigned char, 4>{51, 51, 51, 255}), pixel(1, 1));
+    // Turned away from it, the same camera shows none of the box.
+    draw_through("kz_camera.set_lookat(c, 0, 0, 10)");
+    EXPECT_EQ((std::array<unsigned char, 4>{51, 51, 51, 255}), center_pixel());
+    program->release(renderer);
 }
 
 TEST_F(CameraApiTest, MissingCamerasAndForeignHandlesDoNothing) {
@@ -262,16 +337,19 @@ TEST_F(CameraApiTest, MissingCamerasAndForeignHandlesDoNothing) {
 
 TEST_F(CameraApiTest, ReflectionMirrorsTheView) {
     // A mirror in the plane y = 0: the view's Y column flips, so the eye seen through it sits below.
-    const std::vector<double> plain = numbers_of("c = kz_camera.create_persp(60, 1, 1, 100);"
-                                                 " kz_camera.set_position(c, 0, 5, 10); return kz_camera.get_view_matrix(c)");
+    const std::vector<double> plain =
+        numbers_of("c = kz_camera.create_persp(60, 1, 1, 100);"
+                   " kz_camera.set_position(c, 0, 5, 10); return kz_camera.get_view_matrix(c)");
     const std::vector<double> mirrored =
         numbers_of("kz_camera.set_reflection_matrix_v2(c, 0, 1, 0, 0); return kz_camera.get_view_matrix(c)");
     ASSERT_EQ(16u, mirrored.size());
     EXPECT_NEAR(-plain[5], mirrored[5], 1e-5);
-    expect_near_all(mirrored, numbers_of("kz_camera.set_reflection_matrix_v1(c, 0, 0, 0, 0, 1, 0);"
-                                         " return kz_camera.get_view_matrix(c)"),
+    expect_near_all(mirrored,
+                    numbers_of("kz_camera.set_reflection_matrix_v1(c, 0, 0, 0, 0, 1, 0);"
+                               " return kz_camera.get_view_matrix(c)"),
                     "point and normal");
-    expect_near_all(plain, numbers_of("kz_camera.reset_reflection_matrix(c); return kz_camera.get_view_matrix(c)"),
+    expect_near_all(plain,
+                    numbers_of("kz_camera.reset_reflection_matrix(c); return kz_camera.get_view_matrix(c)"),
                     "reset");
 }
 
@@ -282,7 +360,8 @@ TEST_F(CameraApiTest, ModuleListsItsNamesUpToStopDump) {
     ASSERT_EQ(42u, lines.size());
     EXPECT_EQ("kz_camera.bind", lines.front());
     EXPECT_EQ("kz_camera.update_persp_v2", lines.back());
-    EXPECT_EQ("function", text_of("return type(kz_camera.set_upvec)")) << "names after _stop_dump_ stay callable";
+    EXPECT_EQ("function", text_of("return type(kz_camera.set_upvec)"))
+        << "names after _stop_dump_ stay callable";
 }
 
 } // namespace

@@ -19,8 +19,8 @@ using WindowApiTest = kstest::ApiTest;
 
 TEST_F(WindowApiTest, SizeIsTheRenderWindowsAndZerosWithoutWindow) {
     EXPECT_EQ((std::vector<double>{kWidth, kHeight}), numbers_of("return kz_window.getsize(0)"));
-    EXPECT_EQ((std::vector<double>{kWidth, kHeight}), numbers_of("return kz_window.getsize(" +
-                                                                  std::to_string(window->getid()) + ")"));
+    EXPECT_EQ((std::vector<double>{kWidth, kHeight}),
+              numbers_of("return kz_window.getsize(" + std::to_string(window->getid()) + ")"));
     EXPECT_EQ((std::vector<double>{0, 0}), numbers_of("return kz_window.getsize(999999)"));
     int width = -1;
     EXPECT_EQ(0, KSL_C_Window_GetSize(999999, &width, nullptr));
@@ -57,8 +57,9 @@ TEST_F(WindowApiTest, SignalsComeOutInTheOrderPosted) {
 }
 
 TEST_F(WindowApiTest, TimerRunsFromItsReset) {
-    const std::vector<double> t = numbers_of("kz_window.timer_reset(0);"
-                                             " return kz_window.timer_get_seconds(0), kz_window.timer_get_milliseconds(0)");
+    const std::vector<double> t =
+        numbers_of("kz_window.timer_reset(0);"
+                   " return kz_window.timer_get_seconds(0), kz_window.timer_get_milliseconds(0)");
     ASSERT_EQ(2u, t.size());
     EXPECT_GE(t[0], 0.0);
     EXPECT_LT(t[0], 1.0);
@@ -81,7 +82,8 @@ TEST_F(WindowApiTest, KeysAreHeldPerKeySymbolAndMappedByKeyCode) {
         {"kz_window.keyboard_is_key_down(0, 57)", 0},     // Space
         {"kz_window.keyboard_is_key_down(999999, 28)", 0},
     };
-    for (const Case& c : cases) EXPECT_EQ(c.expected, integer_of(std::string("return ") + c.call)) << c.call;
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expected, integer_of(std::string("return ") + c.call)) << c.call;
     ASSERT_TRUE(run("kz_window.keyboard_clear_buffer(0)")) << error;
     EXPECT_EQ(0, integer_of("return kz_window.keyboard_is_key_down(0, 28)"));
 
@@ -94,8 +96,9 @@ TEST_F(WindowApiTest, KeysAreHeldPerKeySymbolAndMappedByKeyCode) {
 }
 
 TEST_F(WindowApiTest, UnsettledEntriesChangeNothingAndAnswerZeros) {
-    EXPECT_EQ(0, integer_of("return select('#', kz_window.set_alpha(0, 0.5)) + select('#', kz_window.set_position(0,"
-                            " 10, 10)) + select('#', kz_window.keyboard_update_buffer(0))"));
+    EXPECT_EQ(0, integer_of(
+                     "return select('#', kz_window.set_alpha(0, 0.5)) + select('#', kz_window.set_position(0,"
+                     " 10, 10)) + select('#', kz_window.keyboard_update_buffer(0))"));
     EXPECT_EQ((std::vector<double>{0, 0, 0, 0}),
               numbers_of("local a, b = kz_window.get_position(0); local c, d = kz_window.get_screen_size(0);"
                          " return a, b, c, d"));
@@ -105,8 +108,9 @@ TEST_F(WindowApiTest, UnsettledEntriesChangeNothingAndAnswerZeros) {
 
 TEST_F(WindowApiTest, ModuleListsFiveNames) {
     EXPECT_EQ(20u, ksl::LuaLibKslWindow::_num_lua_funcs);
-    EXPECT_EQ((std::vector<std::string>{"kz_window.getsize", "kz_window.set_alpha", "kz_window.timer_get_milliseconds",
-                                        "kz_window.timer_get_seconds", "kz_window.timer_reset"}),
+    EXPECT_EQ((std::vector<std::string>{"kz_window.getsize", "kz_window.set_alpha",
+                                        "kz_window.timer_get_milliseconds", "kz_window.timer_get_seconds",
+                                        "kz_window.timer_reset"}),
               kstest::module_listing(log, "window"));
     EXPECT_EQ(19, integer_of("local n = 0; for _ in pairs(kz_window) do n = n + 1 end; return n"));
 }
