@@ -2,21 +2,12 @@
 // turning, the frustum, the built-in path, binding and fixed-function loads read back from GL.
 #include <gtest/gtest.h>
 
+#include "api_core_box.h"
 #include "api_harness.h"
 #include "api_listing.h"
 
-#include "../renderer/gl_test_programs.h"
-
 #include "ksl_api_camera.h"
 #include "ksl_api_camera_lua.h"
-#include "ksl_api_frame.h"
-#include "ksl_scene3d.h"
-#include "ksl_scene_data.h"
-#include "ksl_scene_node_kinds.h"
-
-#include "ksc_gpu_program.h"
-#include "ksc_material.h"
-#include "ksc_mesh_box.h"
 
 #include <cmath>
 #include <string>
@@ -270,26 +261,9 @@ TEST_F(CameraApiTest, BindAndFixedFunctionLoadsReachGl) {
 TEST_F(CameraApiTest, CoreBoxDrawnThroughTheBoundCameraShowsItsColour) {
     ksc::Renderer* renderer = window->get_renderer();
     ASSERT_NE(nullptr, renderer);
-    auto* program = static_cast<ksc::GpuProgram*>((new ksc::GpuProgram)->add_ref());
-    const auto& source = kstest::kVertexColourProgram;
-    ASSERT_EQ(1, program->load_from_memory(renderer, source, sizeof(source) - 1));
-    auto* material = new ksc::Material;
-    material->set_gpu_program(program);
-    material->gpu_program_apply_material_colors(true);
-    material->set_diffuse(1, 1, 1, 1);
-    auto* box = new ksc::MeshBox;
-    box->add_material(material);
-    ASSERT_EQ(1, box->build());
-    box->set_vertices_color(1.0f, 0.0f, 0.0f, 1.0f);
-    // Filed in window 0 as a mesh node, as the mesh creators file theirs.
-    ksl::SceneNodeMesh* node = ksl::api::create_node(0, true, [box](ksl::Core3D* engine) {
-        auto* mesh = new ksl::SceneNodeMesh;
-        mesh->set_KSC_node(nullptr, box);
-        engine->get_scene3d()->get_scene_data()->add_node(mesh);
-        return mesh;
-    });
-    ASSERT_NE(nullptr, node);
-    const std::string id = std::to_string(node->getid());
+    kstest::PaintedCoreBox box(renderer, 1.0f, 0.0f, 0.0f);
+    ASSERT_NE(0, box.id);
+    const std::string id = std::to_string(box.id);
 
     auto draw_through = [&](const std::string& aim) {
         glClearColor(0.2f, 0.2f, 0.2f, 1.0f);
@@ -307,7 +281,7 @@ TEST_F(CameraApiTest, CoreBoxDrawnThroughTheBoundCameraShowsItsColour) {
     // Turned away from it, the same camera shows none of the box.
     draw_through("kz_camera.set_lookat(c, 0, 0, 10)");
     EXPECT_EQ((std::array<unsigned char, 4>{51, 51, 51, 255}), center_pixel());
-    program->release(renderer);
+    box.program->release(renderer);
 }
 
 TEST_F(CameraApiTest, MissingCamerasAndForeignHandlesDoNothing) {
