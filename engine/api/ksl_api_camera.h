@@ -1,7 +1,8 @@
 // Camera calls of the scripting API. Cameras are looked up by id in window 0 (a node of another kind
 // counts as missing); unless said otherwise each returns 1, or 0 with no output written when the
-// camera, a required pointer or window 0 is missing. The `_ptr` forms take a core camera (and
-// renderer, object) handle, do no lookup and return 0 for a null handle.
+// camera, a required pointer or window 0 is missing. The `_ptr` forms take core camera, renderer and
+// object handles instead of ids and act only on live ones of the engine: 0 for a null, stale or
+// foreign handle.
 #pragma once
 
 #include "ksl_api_frame.h"
@@ -74,7 +75,8 @@ KSL_API_C int KSL_C_Camera_Load_GL2_Matrix(int window_id, int camera_id, bool pr
                                            int object_id);
 KSL_API_C int KSL_C_Camera_Load_GL2_Matrix_ptr(void* renderer, void* camera, bool projection, bool view,
                                                void* object);
-// Viewport, scissor, projection and view; fixed-function unless the window's context is core profile.
+// The camera of that window: viewport, scissor, projection and view; fixed-function unless the
+// window's context is core profile.
 KSL_API_C int ksl_camera_bind(int window_id, int camera_id);
 KSL_API_C int ksl_camera_bind_v2(int window_id, int camera_id, bool viewport, bool scissor, bool projection,
                                  bool view, bool fixed);
