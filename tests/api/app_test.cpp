@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -169,6 +170,27 @@ TEST_F(AppStateTest, DataEntriesAreUniqueByNameAndRetypedBySetters) {
     ksl_app_get_data_list_size(&count);
     EXPECT_EQ(0, count);
     EXPECT_EQ(nullptr, ksl_app_data_get("speed"));
+}
+
+TEST_F(AppStateTest, ThreadsOfSeveralWindowsShareTheDataList) {
+    // Scripts of each window reach the one list from their own threads.
+    auto fill = [](char tag) {
+        for (int i = 0; i < 500; ++i) {
+            const std::string name = tag + std::to_string(i);
+            ksl_app_set_data_int(name.c_str(), i);
+            ksl_app_set_title_bar(name.c_str());
+        }
+    };
+    std::thread first(fill, 'a');
+    std::thread second(fill, 'b');
+    first.join();
+    second.join();
+    int count = 0;
+    ksl_app_get_data_list_size(&count);
+    EXPECT_EQ(1000, count);
+    int value = 0;
+    EXPECT_EQ(1, ksl_app_get_data_int("b499", &value));
+    EXPECT_EQ(499, value);
 }
 
 class AppModuleTest : public kstest::ApiTest {
