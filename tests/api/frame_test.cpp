@@ -24,6 +24,7 @@ int probe_int(lua_State* s) { return ksl::api::push_int(s, ksl::api::read_int(s,
 int probe_uint_number(lua_State* s) { return ksl::api::push_uint(s, ksl::api::read_uint_number(s, 1)); }
 int probe_flag(lua_State* s) { return ksl::api::push_int(s, ksl::api::read_flag(s, 1) ? 1 : 0); }
 int probe_float(lua_State* s) { return ksl::api::push_float(s, ksl::api::read_float(s, 1)); }
+int probe_opt_int(lua_State* s) { return ksl::api::push_int(s, ksl::api::opt_int(s, 1, 9)); }
 int probe_string(lua_State* s) {
     const char* text = ksl::api::read_string(s, 1);
     return ksl::api::push_string(s, text ? text : "<null>");
@@ -92,6 +93,7 @@ protected:
         kstest::ApiTest::SetUp();
         const luaL_Reg probes[] = {{"probe_int", probe_int},       {"probe_uint_number", probe_uint_number},
                                    {"probe_flag", probe_flag},     {"probe_float", probe_float},
+                                   {"probe_opt_int", probe_opt_int},
                                    {"probe_string", probe_string}, {"probe_string_only", probe_string_only},
                                    {nullptr, nullptr}};
         lua_pushglobaltable(state);
@@ -132,6 +134,10 @@ TEST_F(ApiFrameTest, ArgumentsReadWithTheLuaConversions) {
         {"probe_uint_number(-1)", "4294967295"},
         {"probe_uint_number(0/0)", "0"},
         {"probe_uint_number('x')", "0"},
+        {"probe_opt_int(5)", "5"},          // an optional argument takes its default unless a number
+        {"probe_opt_int('5')", "9"},
+        {"probe_opt_int(nil)", "9"},
+        {"probe_opt_int()", "9"},
         {"probe_string('abc')", "abc"},
         {"probe_string(12)", "12"},
         {"probe_string({})", "<null>"},
