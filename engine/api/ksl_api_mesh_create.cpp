@@ -1,7 +1,7 @@
 // Mesh creation: empty meshes, the procedural shapes, ribbons, the resizing of built shapes and
 // meshes read from a user library, with the engine core's vertex allocation parameters.
 #include "ksl_api_mesh.h"
-#include "ksl_api_mesh_internal.h"
+#include "ksl_api_frame.h"
 
 #include "ksl_core3d.h"
 #include "ksl_kernel.h"
@@ -28,44 +28,35 @@
 #include <filesystem>
 
 namespace ksl {
-namespace api_mesh {
-
-Core3D* core() { return Kernel::get()->get_core3d(); }
-
-Window3D* window(int window_id) {
-    Core3D* c = core();
-    return c ? c->get_window3d(window_id) : nullptr;
-}
-
-ksc::Mesh* find(int window_id, int mesh_id) {
-    Window3D* w = window(window_id);
-    return w ? static_cast<ksc::Mesh*>(w->fetch_KSC_mesh(mesh_id)) : nullptr;
-}
-
-ksc::Renderer* renderer(int window_id) {
-    Window3D* w = window(window_id);
-    return w ? w->get_renderer() : nullptr;
-}
-
-} // namespace api_mesh
 
 namespace {
 
-// Wraps the mesh in a new mesh node filed in the current scene and, when there is one, the window.
-// The mesh is initialised without a renderer first, as every core node made for a script is.
-bool file_mesh(Core3D* core, Window3D* window, ksc::Mesh* mesh) {
+// The default mesh creator makes plain meshes; a generator gets a node of the same making: the core
+// node initialised without a renderer, then wrapped and filed in the current scene.
+SceneNodeMesh* new_mesh_node(Core3D* core, ksc::Mesh* mesh, ksc::Renderer* renderer) {
     Scene3D* scene = core->get_scene3d();
     if (!scene || !scene->get_scene_data()) {
         delete mesh;
-        return false;
+        return nullptr;
     }
     mesh->init(nullptr, nullptr);
     SceneNodeMesh* node = new SceneNodeMesh;
-    node->set_KSC_node(window ? window->get_renderer() : nullptr, mesh);
+    node->set_KSC_node(renderer, mesh);
     node->make_default_name(nullptr);
     scene->get_scene_data()->add_node(node);
-    if (window) window->add_scene_node(node);
-    return true;
+    return node;
+}
+
+// The generator of a new node filed in the window (which must exist); null when nothing was made.
+template <typename Generator> Generator* create_generator(int window_id, Core3D** core_out) {
+    Core3D* core = nullptr;
+    SceneNodeMesh* node = api::create_node(window_id, true, [&](Core3D* c) {
+        core = c;
+        const ksc::VERTEX_FORMAT format = c->get_mesh_vertex_alloc_params().alloc_params.vertex_format;
+        return new_mesh_node(c, new Generator(format), api::renderer(window_id));
+    });
+    *core_out = core;
+    return node ? static_cast<Generator*>(node->get_KSC_node()) : nullptr;
 }
 
 void write_id(int* id, const ksc::Mesh* mesh) {
@@ -76,13 +67,10 @@ void write_id(int* id, const ksc::Mesh* mesh) {
 // its own build parameters, filed and then built. A build that fails leaves the empty node behind.
 template <typename Generator, typename Setup>
 int create_shape(int window_id, int* id, Setup&& setup, bool check_build = true) {
-    Core3D* core = api_mesh::core();
-    Window3D* window = core ? core->get_window3d(window_id) : nullptr;
-    if (!window) return 0;
-    ksc::MeshDataVertexAttribsAllocParams params = core->get_mesh_vertex_alloc_params();
-    Generator* mesh = new Generator(params.alloc_params.vertex_format);
-    if (!file_mesh(core, window, mesh)) return 0;
-    mesh->set_vertex_alloc_params(params);
+    Core3D* core = nullptr;
+    Generator* mesh = create_generator<Generator>(window_id, &core);
+    if (!mesh) return 0;
+    mesh->set_vertex_alloc_params(core->get_mesh_vertex_alloc_params());
     if (!setup(mesh)) return 0;
     const int built = mesh->build(nullptr);
     if (check_build && built != 1) {
@@ -95,16 +83,18 @@ int create_shape(int window_id, int* id, Setup&& setup, bool check_build = true)
     return 1;
 }
 
-// A plain mesh with the given parameters, in the window when it exists.
-ksc::Mesh* create_plain_mesh(Core3D* core, Window3D* window, const ksc::MeshDataVertexAttribsAllocParams& params) {
-    ksc::Mesh* mesh = new ksc::Mesh(params.alloc_params.vertex_format);
-    if (!file_mesh(core, window, mesh)) return nullptr;
-    mesh->set_vertex_alloc_params(params);
+// A plain mesh from the engine core's default creator with the given parameters, in the window when
+// it exists.
+ksc::Mesh* create_plain_mesh(int window_id, const ksc::MeshDataVertexAttribsAllocParams& params) {
+    SceneNodeMesh* node = api::create_node(
+        window_id, false, [](Core3D* c) { return c->_scene_graph_create_default_node_mesh(0, nullptr); });
+    auto* mesh = node ? static_cast<ksc::Mesh*>(node->get_KSC_node()) : nullptr;
+    if (mesh) mesh->set_vertex_alloc_params(params);
     return mesh;
 }
 
 template <typename Kind> Kind* find_kind(int mesh_id, ksc::NODE_TYPE type) {
-    ksc::Mesh* mesh = api_mesh::find(0, mesh_id);
+    ksc::Node* mesh = api::find_mesh(0, mesh_id);
     return mesh && mesh->get_type() == type ? static_cast<Kind*>(mesh) : nullptr;
 }
 
@@ -117,7 +107,7 @@ using namespace ksl;
 
 int ksl_mesh_set_vertex_alloc_params(int, int use_std_attribs, uint32_t num_user_attribs, int separate_arrays,
                                      int force_face_u32, int alignment, int vertex_particles) {
-    Core3D* core = api_mesh::core();
+    Core3D* core = api::core();
     if (!core) return 0;
     core->set_mesh_vertex_alloc_params_use_std_attribs(use_std_attribs != 0);
     core->set_mesh_vertex_alloc_params_num_user_attribs(num_user_attribs);
@@ -129,21 +119,21 @@ int ksl_mesh_set_vertex_alloc_params(int, int use_std_attribs, uint32_t num_user
 }
 
 int ksl_mesh_set_vertex_alloc_params_separate_vertex_arrays(int, int state) {
-    Core3D* core = api_mesh::core();
+    Core3D* core = api::core();
     if (!core) return 0;
     core->set_mesh_vertex_alloc_params_use_separate_arrays(state != 0);
     return 1;
 }
 
 int ksl_mesh_set_vertex_alloc_params_force_face_u32(int, int state) {
-    Core3D* core = api_mesh::core();
+    Core3D* core = api::core();
     if (!core) return 0;
     core->set_mesh_vertex_alloc_params_force_face_u32(state != 0);
     return 1;
 }
 
 int ksl_mesh_alloc_params_set_vertex_attrib_dim(int, uint32_t index, int dimension) {
-    Core3D* core = api_mesh::core();
+    Core3D* core = api::core();
     if (!core) return 0;
     core->set_mesh_vertex_alloc_params_set_vertex_attrib_dim(index, dimension);
     return 1;
@@ -152,30 +142,30 @@ int ksl_mesh_alloc_params_set_vertex_attrib_dim(int, uint32_t index, int dimensi
 // ---- Empty meshes ----
 
 int KSL_C_Mesh_Create(int window, int* id, int separate_arrays, int alignment, int) {
-    Core3D* core = api_mesh::core();
+    Core3D* core = api::core();
     if (!core) return 0;
     // A fresh default set: this creator ignores the engine core's current one.
     ksc::MeshDataVertexAttribsAllocParams params;
     params.alloc_params.use_separate_arrays = separate_arrays != 0;
     params.alloc_params.alignment = alignment;
-    ksc::Mesh* mesh = create_plain_mesh(core, core->get_window3d(window), params);
+    ksc::Mesh* mesh = create_plain_mesh(window, params);
     if (!mesh) return 0;
     write_id(id, mesh);
     return 1;
 }
 
 int ksl_mesh_create_v2(int window, int* id) {
-    Core3D* core = api_mesh::core();
+    Core3D* core = api::core();
     if (!core) return 0;
-    ksc::Mesh* mesh = create_plain_mesh(core, core->get_window3d(window), core->get_mesh_vertex_alloc_params());
+    ksc::Mesh* mesh = create_plain_mesh(window, core->get_mesh_vertex_alloc_params());
     if (!mesh) return 0;
     write_id(id, mesh);
     return 1;
 }
 
 int ksl_mesh_alloc_mesh_data(int mesh_id, uint32_t num_vertices, uint32_t num_faces) {
-    Core3D* core = api_mesh::core();
-    ksc::Mesh* mesh = api_mesh::find(0, mesh_id);
+    Core3D* core = api::core();
+    auto* mesh = static_cast<ksc::Mesh*>(api::find_mesh(0, mesh_id));
     if (!core || !mesh) return 0;
     ksc::MeshDataVertexAttribsAllocParams params = core->get_mesh_vertex_alloc_params();
     params.set_num_vertices(num_vertices);
@@ -295,8 +285,7 @@ int KSL_C_Mesh_Create_Box(int window, int* id, float width, float height, float 
 
 int ksl_mesh_create_terrain(int window_id, int* id, int texture_id, int segments, float height_scale,
                             float half_size, float min_height) {
-    Window3D* window = api_mesh::window(window_id);
-    ksc::Texture* texture = window ? static_cast<ksc::Texture*>(window->fetch_KSC_texture(texture_id)) : nullptr;
+    auto* texture = static_cast<ksc::Texture*>(api::find_texture(window_id, texture_id));
     if (!texture) return 0;
     return create_shape<ksc::MeshTerrain>(window_id, id, [&](ksc::MeshTerrain* m) {
         m->set_build_params(texture, segments, height_scale, half_size, min_height);
@@ -361,13 +350,10 @@ int ksl_mesh_create_lsystem(int window, int* id, int slices, int max_depth, cons
 // ---- Ribbons ----
 
 int ksl_mesh_create_ribbon(int window_id, int* id, float thickness) {
-    Core3D* core = api_mesh::core();
-    Window3D* window = core ? core->get_window3d(window_id) : nullptr;
-    if (!window) return 0;
-    ksc::MeshDataVertexAttribsAllocParams params = core->get_mesh_vertex_alloc_params();
-    ksc::MeshRibbon* ribbon = new ksc::MeshRibbon(params.alloc_params.vertex_format);
-    if (!file_mesh(core, window, ribbon)) return 0;
-    ribbon->set_vertex_alloc_params(params);
+    Core3D* core = nullptr;
+    ksc::MeshRibbon* ribbon = create_generator<ksc::MeshRibbon>(window_id, &core);
+    if (!ribbon) return 0;
+    ribbon->set_vertex_alloc_params(core->get_mesh_vertex_alloc_params());
     ribbon->set_thickness(thickness);
     write_id(id, ribbon);
     return 1;
@@ -376,7 +362,7 @@ int ksl_mesh_create_ribbon(int window_id, int* id, float thickness) {
 namespace {
 
 ksc::MeshRibbon* find_ribbon(int window, int mesh_id) {
-    ksc::Mesh* mesh = api_mesh::find(window, mesh_id);
+    ksc::Node* mesh = api::find_mesh(window, mesh_id);
     return mesh && mesh->get_type() == ksc::NODE_TYPE_MESH_RIBBON ? static_cast<ksc::MeshRibbon*>(mesh) : nullptr;
 }
 
@@ -408,8 +394,9 @@ int ksl_mesh_update_plane_size(int mesh, float width, float height) {
 }
 
 int KSL_C_Mesh_Update_Quad_Size_ptr(void* mesh, float width, float height) {
-    if (!mesh) return 0;
-    static_cast<ksc::MeshQuad*>(mesh)->update_params(width, height);
+    auto* quad = static_cast<ksc::MeshQuad*>(api::live_node(mesh, ksc::NODE_TYPE_MESH_QUAD, false));
+    if (!quad) return 0;
+    quad->update_params(width, height);
     return 1;
 }
 
@@ -419,7 +406,7 @@ int KSL_C_Mesh_Update_Quad_Size(int mesh, float width, float height) {
 }
 
 int ksl_mesh_update_box_size(int mesh_id, float width, float height, float depth) {
-    ksc::Mesh* mesh = api_mesh::find(0, mesh_id);
+    ksc::Node* mesh = api::find_mesh(0, mesh_id);
     if (!mesh) return 0;
     if (mesh->get_type() == ksc::NODE_TYPE_MESH_BOX) {
         static_cast<ksc::MeshBox*>(mesh)->update_size(width, height, depth);
@@ -500,9 +487,8 @@ struct LibraryHandle {
 
 int create_from_library(int window_id, const char* name, bool absolute_allowed, const char* param, int* id) {
     if (!name || !param) return 0;
-    Core3D* core = api_mesh::core();
-    Window3D* window = core ? core->get_window3d(window_id) : nullptr;
-    if (!window) return 0;
+    Core3D* core = api::core();
+    if (!core || !api::window(window_id)) return 0;
     if (!g_user_libraries_allowed.load()) {
         Utils::tracef_error("*** mesh: user mesh libraries are disabled - %s not loaded", name);
         return 0;
@@ -539,7 +525,7 @@ int create_from_library(int window_id, const char* name, bool absolute_allowed, 
 
     ksc::MeshDataVertexAttribsAllocParams params = core->get_mesh_vertex_alloc_params();
     params.set_num_vertices(static_cast<uint32_t>(num_vertices));
-    ksc::Mesh* mesh = create_plain_mesh(core, window, params);
+    ksc::Mesh* mesh = create_plain_mesh(window_id, params);
     if (!mesh) return 0;
     if (!mesh->alloc_vertex_data() || mesh->alloc_face_data(static_cast<unsigned>(num_faces), false) != 1) return 0;
     for (int v = 0; v < num_vertices; ++v) {

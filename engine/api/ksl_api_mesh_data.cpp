@@ -1,9 +1,7 @@
 // Mesh vertex and face data: staged user geometry, single attributes, vertex particles, faces,
 // whole-geometry operations and the transfers between a mesh and a GPU buffer.
 #include "ksl_api_mesh.h"
-#include "ksl_api_mesh_internal.h"
-
-#include "ksl_window3d.h"
+#include "ksl_api_frame.h"
 
 #include "ksc_gpu_buffer.h"
 #include "ksc_mesh.h"
@@ -12,8 +10,9 @@ using namespace ksl;
 
 namespace {
 
-ksc::Mesh* mesh_of(int id) { return api_mesh::find(0, id); }
-ksc::Mesh* mesh_of(void* ptr) { return static_cast<ksc::Mesh*>(ptr); }
+// By id in window 0, or a handle that must be a live mesh.
+ksc::Mesh* mesh_of(int id) { return static_cast<ksc::Mesh*>(api::find_mesh(0, id)); }
+ksc::Mesh* mesh_of(void* handle) { return static_cast<ksc::Mesh*>(api::live_node(handle, ksc::NODE_TYPE_MESH, true)); }
 
 // Runs the operation on the mesh found by id or pointer: 1 when it exists, 0 otherwise.
 template <typename Handle, typename Op> int with_mesh(Handle handle, Op&& op) {
@@ -80,7 +79,7 @@ int ksl_mesh_user_geometry_add_face32_ptr(void* mesh, unsigned long a, unsigned 
 }
 
 int ksl_mesh_build(int mesh) {
-    ksc::Renderer* renderer = api_mesh::renderer(0);
+    ksc::Renderer* renderer = api::renderer(0);
     return with_mesh(mesh, [&](ksc::Mesh* m) {
         m->clear_cpu_gpu_data(renderer, true, true);
         m->build(nullptr);
@@ -243,8 +242,8 @@ int ksl_mesh_copy_face_data(int src, int dst, bool reallocate) {
 }
 
 int ksl_mesh_clear_cpu_gpu_data(int window, int mesh_id, bool free_cpu, bool free_gpu) {
-    ksc::Mesh* mesh = api_mesh::find(window, mesh_id);
-    return mesh ? mesh->clear_cpu_gpu_data(api_mesh::renderer(window), free_cpu, free_gpu) : 0;
+    auto* mesh = static_cast<ksc::Mesh*>(api::find_mesh(window, mesh_id));
+    return mesh ? mesh->clear_cpu_gpu_data(api::renderer(window), free_cpu, free_gpu) : 0;
 }
 
 int ksl_mesh_do_linear_tweening(int a, int b, int target, float t) {
@@ -270,18 +269,15 @@ namespace {
 
 // The mesh and the GPU buffer of the window, and its renderer; the operation's result passes through.
 template <typename Op> int with_mesh_and_buffer(int window_id, int mesh_id, int buffer_id, Op&& op) {
-    Window3D* window = api_mesh::window(window_id);
-    if (!window) return 0;
-    auto* mesh = static_cast<ksc::Mesh*>(window->fetch_KSC_mesh(mesh_id));
-    auto* buffer = static_cast<ksc::GpuBuffer*>(window->fetch_KSC_gpu_buffer(buffer_id));
+    auto* mesh = static_cast<ksc::Mesh*>(api::find_mesh(window_id, mesh_id));
+    auto* buffer = static_cast<ksc::GpuBuffer*>(api::find_gpu_buffer(window_id, buffer_id));
     if (!mesh || !buffer) return 0;
-    return op(window->get_renderer(), mesh, buffer);
+    return op(api::renderer(window_id), mesh, buffer);
 }
 
 template <typename Op> int with_mesh_and_renderer(int window_id, int mesh_id, Op&& op) {
-    Window3D* window = api_mesh::window(window_id);
-    auto* mesh = window ? static_cast<ksc::Mesh*>(window->fetch_KSC_mesh(mesh_id)) : nullptr;
-    return mesh ? op(window->get_renderer(), mesh) : 0;
+    auto* mesh = static_cast<ksc::Mesh*>(api::find_mesh(window_id, mesh_id));
+    return mesh ? op(api::renderer(window_id), mesh) : 0;
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // Meshes drawn other than once from their own arrays: instancing, material subsets, meshlets, mega
 // geometries (many meshes in one shared buffer), shared geometry stores and the wireframe-quad flag.
 #include "ksl_api_mesh.h"
-#include "ksl_api_mesh_internal.h"
+#include "ksl_api_frame.h"
 
 #include "ksl_core3d.h"
 #include "ksl_utils.h"
@@ -16,8 +16,11 @@ using namespace ksl;
 
 namespace {
 
+ksc::Mesh* find(int window, int mesh_id) { return static_cast<ksc::Mesh*>(api::find_mesh(window, mesh_id)); }
+ksc::Mesh* live(void* handle) { return static_cast<ksc::Mesh*>(api::live_node(handle, ksc::NODE_TYPE_MESH, true)); }
+
 template <typename Op> int with_mesh(int window, int mesh_id, Op&& op) {
-    ksc::Mesh* mesh = api_mesh::find(window, mesh_id);
+    ksc::Mesh* mesh = find(window, mesh_id);
     if (!mesh) return 0;
     op(mesh);
     return 1;
@@ -35,15 +38,21 @@ void write4(const ksc::vec4& v, float* out) {
 
 // ---- Instancing ----
 
-int KSL_C_Mesh_InitInstancing_ptr(void* mesh, uint32_t instances) {
+namespace {
+
+int init_instancing(ksc::Mesh* mesh, uint32_t instances) {
     if (!mesh) return 0;
     ksc::InstancingInitParams params;
-    return static_cast<ksc::Mesh*>(mesh)->instancing_init(instances, params);
+    return mesh->instancing_init(instances, params);
 }
+
+} // namespace
+
+int KSL_C_Mesh_InitInstancing_ptr(void* mesh, uint32_t instances) { return init_instancing(live(mesh), instances); }
 
 int KSL_C_Mesh_InitInstancing(int window, int mesh_id, uint32_t instances) {
     if (instances == 0) return 0;
-    ksc::Mesh* mesh = api_mesh::find(window, mesh_id);
+    ksc::Mesh* mesh = find(window, mesh_id);
     if (!mesh) return 0;
     ksc::GeometryCore* data = mesh->get_mesh_data();
     if (!data || !data->has_separate_vertex_arrays()) {
@@ -52,7 +61,7 @@ int KSL_C_Mesh_InitInstancing(int window, int mesh_id, uint32_t instances) {
         Utils::trace_simple("Call kz_mesh.set_vertex_alloc_params_separate_vertex_arrays(1) before mesh creation.");
         return 0;
     }
-    return KSL_C_Mesh_InitInstancing_ptr(mesh, instances);
+    return init_instancing(mesh, instances);
 }
 
 int ksl_mesh_set_num_instances_to_render(int window, int mesh, uint32_t count) {
@@ -76,13 +85,13 @@ int set_rotation(ksc::Mesh* mesh, uint32_t i, const ksc::vec4& v) {
 } // namespace
 
 int KSL_C_Mesh_SetInstancePosition(int window, int mesh, uint32_t i, float x, float y, float z) {
-    return set_position(api_mesh::find(window, mesh), i, ksc::vec4(x, y, z, 1.0f));
+    return set_position(find(window, mesh), i, ksc::vec4(x, y, z, 1.0f));
 }
 int ksl_mesh_set_instance_position_v2(int window, int mesh, uint32_t i, float x, float y, float z, float w) {
-    return set_position(api_mesh::find(window, mesh), i, ksc::vec4(x, y, z, w));
+    return set_position(find(window, mesh), i, ksc::vec4(x, y, z, w));
 }
 int KSL_C_Mesh_SetInstancePosition_ptr(void* mesh, uint32_t i, float x, float y, float z) {
-    return set_position(static_cast<ksc::Mesh*>(mesh), i, ksc::vec4(x, y, z, 1.0f));
+    return set_position(live(mesh), i, ksc::vec4(x, y, z, 1.0f));
 }
 int ksl_mesh_set_instance_position_rotation(int window, int mesh, uint32_t i, const float* position,
                                             const float* rotation) {
@@ -93,16 +102,16 @@ int ksl_mesh_set_instance_position_rotation(int window, int mesh, uint32_t i, co
     });
 }
 int KSL_C_Mesh_SetInstanceOrientation(int window, int mesh, uint32_t i, float x, float y, float z) {
-    return set_rotation(api_mesh::find(window, mesh), i, ksc::vec4(x, y, z, 0.0f));
+    return set_rotation(find(window, mesh), i, ksc::vec4(x, y, z, 0.0f));
 }
 int ksl_mesh_set_instance_orientation_v2(int window, int mesh, uint32_t i, float x, float y, float z, float w) {
-    return set_rotation(api_mesh::find(window, mesh), i, ksc::vec4(x, y, z, w));
+    return set_rotation(find(window, mesh), i, ksc::vec4(x, y, z, w));
 }
 int KSL_C_Mesh_SetInstanceOrientation_ptr(void* mesh, uint32_t i, float x, float y, float z) {
-    return set_rotation(static_cast<ksc::Mesh*>(mesh), i, ksc::vec4(x, y, z, 1.0f));
+    return set_rotation(live(mesh), i, ksc::vec4(x, y, z, 1.0f));
 }
 int KSL_C_Mesh_SetInstanceAxisAngle(int window, int mesh, uint32_t i, float a, float b, float c, float d) {
-    return set_rotation(api_mesh::find(window, mesh), i, ksc::vec4(a, b, c, d));
+    return set_rotation(find(window, mesh), i, ksc::vec4(a, b, c, d));
 }
 int KSL_C_Mesh_SetInstanceColor(int window, int mesh, uint32_t i, float r, float g, float b, float a) {
     return with_mesh(window, mesh, [&](ksc::Mesh* m) { m->set_instance_color(i, ksc::vec4(r, g, b, a)); });
@@ -128,7 +137,7 @@ KSL_INSTANCE_STREAM(color, color)
 namespace {
 
 ksc::VertexAttribArray* attrib_array(int window, int mesh_id, uint32_t array) {
-    ksc::Mesh* mesh = api_mesh::find(window, mesh_id);
+    ksc::Mesh* mesh = find(window, mesh_id);
     ksc::GeometryCore* data = mesh ? mesh->get_mesh_data() : nullptr;
     return data && array < data->get_num_vertex_attrib_arrays() ? data->get_vertex_attrib_array(array) : nullptr;
 }
@@ -165,7 +174,7 @@ int ksl_mesh_get_num_subsets(int mesh, uint32_t* count) {
 
 #define KSL_SUBSET_DRAW(name)                                                                                 \
     int ksl_mesh_##name(int mesh, uint32_t subset) {                                                          \
-        ksc::Renderer* renderer = api_mesh::renderer(0);                                                      \
+        ksc::Renderer* renderer = api::renderer(0);                                                      \
         return with_mesh(0, mesh, [&](ksc::Mesh* m) { m->name(renderer, subset); });                          \
     }
 KSL_SUBSET_DRAW(render_subset)
@@ -176,7 +185,7 @@ KSL_SUBSET_DRAW(render_subset_geometry_draw)
 // ---- Meshlets (window 0) ----
 
 int ksl_mesh_meshlet_generate(int mesh_id, uint32_t max_vertices, uint32_t max_indices) {
-    ksc::Mesh* mesh = api_mesh::find(0, mesh_id);
+    ksc::Mesh* mesh = find(0, mesh_id);
     return mesh ? mesh->generate_meshlets(max_vertices, max_indices) : 0;
 }
 
@@ -190,7 +199,7 @@ namespace {
 // A meshlet value by (meshlet, position): 0 and nothing written for what does not exist.
 template <typename Count, typename Get>
 int meshlet_value(int mesh_id, uint32_t meshlet, uint32_t position, uint32_t* out, Count&& count, Get&& get) {
-    ksc::Mesh* mesh = api_mesh::find(0, mesh_id);
+    ksc::Mesh* mesh = find(0, mesh_id);
     if (!mesh || !out || meshlet >= mesh->meshlet_get_count() || position >= count(mesh, meshlet)) return 0;
     *out = get(mesh, meshlet, position);
     return 1;
@@ -222,7 +231,7 @@ int ksl_mesh_meshlet_get_index(int mesh, uint32_t meshlet, uint32_t position, ui
 // ---- Mega geometries (window 0 whatever the window id) ----
 
 int ksl_mesh_mega_geometry_alloc(int, int* id, uint32_t vertex_capacity, uint32_t triangle_capacity) {
-    Core3D* core = api_mesh::core();
+    Core3D* core = api::core();
     Window3D* window = core ? core->get_window3d(0) : nullptr;
     if (!window) return 0;
     ksc::MegaGeometry* mega = new ksc::MegaGeometry;
@@ -234,7 +243,7 @@ int ksl_mesh_mega_geometry_alloc(int, int* id, uint32_t vertex_capacity, uint32_
 }
 
 int ksl_mesh_mega_geometry_free(int, int mega) {
-    Core3D* core = api_mesh::core();
+    Core3D* core = api::core();
     return core ? core->mega_geometry_kill(mega) : 0;
 }
 
@@ -242,7 +251,7 @@ namespace {
 
 // The mega geometry and window 0's renderer; 0 when either is missing.
 template <typename Op> int with_mega(int mega_id, Op&& op) {
-    Core3D* core = api_mesh::core();
+    Core3D* core = api::core();
     Window3D* window = core ? core->get_window3d(0) : nullptr;
     ksc::MegaGeometry* mega = window ? core->mega_geometry_get(mega_id) : nullptr;
     if (!mega) return 0;
@@ -263,7 +272,7 @@ int ksl_mesh_mega_geometry_upload(int, int mega) {
 
 int ksl_mesh_mega_geometry_upload_mesh(int, int mega, int mesh_id) {
     return with_mega(mega, [&](ksc::MegaGeometry* g, ksc::Renderer*) {
-        ksc::Mesh* mesh = api_mesh::find(0, mesh_id);
+        ksc::Mesh* mesh = find(0, mesh_id);
         if (!mesh || !mesh->get_mesh_data()) return 0;
         // The slab refuses stores without an interleaved array, with 16-bit faces, or too large.
         ksc::GeometrySlab* slab = g->alloc_slab(mesh->get_mesh_data());
@@ -276,7 +285,7 @@ int ksl_mesh_mega_geometry_upload_mesh(int, int mega, int mesh_id) {
 
 int ksl_mesh_mega_geometry_draw_mesh(int, int mega, int mesh_id, bool bind_uniforms) {
     return with_mega(mega, [&](ksc::MegaGeometry* g, ksc::Renderer* r) {
-        ksc::Mesh* mesh = api_mesh::find(0, mesh_id);
+        ksc::Mesh* mesh = find(0, mesh_id);
         ksc::GeometrySlab* slab = mesh ? g->get_slab(mesh->get_mega_geometry_slab_id()) : nullptr;
         if (!slab) return 0;
         if (bind_uniforms && r)
@@ -290,16 +299,17 @@ int ksl_mesh_mega_geometry_draw_mesh(int, int mega, int mesh_id, bool bind_unifo
 // ---- Shared geometry and the wireframe-quad flag ----
 
 int ksl_mesh_share_mesh_data_ptr(void* renderer, void* mesh, void* source) {
-    if (!mesh || !source) return 0;
-    return static_cast<ksc::Mesh*>(mesh)->share_mesh_data(static_cast<ksc::Renderer*>(renderer),
-                                                          static_cast<ksc::Mesh*>(source));
+    ksc::Mesh* m = live(mesh);
+    ksc::Mesh* s = live(source);
+    if (!m || !s) return 0;
+    return m->share_mesh_data(api::live_renderer(renderer), s);
 }
 
 int ksl_mesh_share_mesh_data(int window, int mesh, int source) {
-    ksc::Mesh* m = api_mesh::find(window, mesh);
-    ksc::Mesh* s = api_mesh::find(window, source);
+    ksc::Mesh* m = find(window, mesh);
+    ksc::Mesh* s = find(window, source);
     if (!m || !s) return 0;
-    return ksl_mesh_share_mesh_data_ptr(api_mesh::renderer(window), m, s);
+    return m->share_mesh_data(api::renderer(window), s);
 }
 
 int ksl_mesh_set_render_wireframe_quad_state(int mesh, int state) {
