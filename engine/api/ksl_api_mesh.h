@@ -146,8 +146,8 @@ int ksl_mesh_vertices_position_from_gpu_buffer(int window, int mesh, int gpu_buf
                                                int stride, uint32_t size, bool to_cpu, bool to_gpu);
 int ksl_mesh_vertices_position_from_vec4_buffer(int window, int mesh, float* values, int count, bool to_cpu,
                                                 bool to_gpu);
-int ksl_mesh_vertices_position_from_vec4d_buffer(int window, int mesh, double* values, int count,
-                                                 bool to_cpu, bool to_gpu);
+int ksl_mesh_vertices_position_from_vec4d_buffer(int window, int mesh, double* values, int count, bool to_cpu,
+                                                 bool to_gpu);
 int ksl_mesh_vertices_color_from_vec4_buffer(int window, int mesh, float* values, int count, bool to_cpu,
                                              bool to_gpu);
 int ksl_mesh_set_vertex_source(int window, int mesh, int gpu_buffer);

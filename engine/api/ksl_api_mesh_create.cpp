@@ -23,9 +23,9 @@
 
 #include <atomic>
 #include <dlfcn.h>
+#include <filesystem>
 #include <string>
 #include <system_error>
-#include <filesystem>
 
 namespace ksl {
 
@@ -71,12 +71,13 @@ int create_shape(int window_id, int* id, Setup&& setup, bool check_build = true)
     Generator* mesh = create_generator<Generator>(window_id, &core);
     if (!mesh) return 0;
     mesh->set_vertex_alloc_params(core->get_mesh_vertex_alloc_params());
-    if (!setup(mesh)) return 0;
+    setup(mesh);
     const int built = mesh->build(nullptr);
     if (check_build && built != 1) {
-        Utils::tracef_error("*** mesh (id=%d): build failed (probably due to a bad_alloc error: the number of "
-                            "vertices or faces is too large)",
-                            mesh->getid());
+        Utils::tracef_error(
+            "*** mesh (id=%d): build failed (probably due to a bad_alloc error: the number of "
+            "vertices or faces is too large)",
+            mesh->getid());
         return 0;
     }
     write_id(id, mesh);
@@ -93,6 +94,14 @@ ksc::Mesh* create_plain_mesh(int window_id, const ksc::MeshDataVertexAttribsAllo
     return mesh;
 }
 
+// A change of the engine core's current parameter set: 1, or 0 without an engine core.
+template <typename Change> int change_params(Change&& change) {
+    Core3D* core = api::core();
+    if (!core) return 0;
+    change(core);
+    return 1;
+}
+
 template <typename Kind> Kind* find_kind(int mesh_id, ksc::NODE_TYPE type) {
     ksc::Node* mesh = api::find_mesh(0, mesh_id);
     return mesh && mesh->get_type() == type ? static_cast<Kind*>(mesh) : nullptr;
@@ -107,36 +116,29 @@ using namespace ksl;
 
 int ksl_mesh_set_vertex_alloc_params(int, int use_std_attribs, uint32_t num_user_attribs, int separate_arrays,
                                      int force_face_u32, int alignment, int vertex_particles) {
-    Core3D* core = api::core();
-    if (!core) return 0;
-    core->set_mesh_vertex_alloc_params_use_std_attribs(use_std_attribs != 0);
-    core->set_mesh_vertex_alloc_params_num_user_attribs(num_user_attribs);
-    core->set_mesh_vertex_alloc_params_use_separate_arrays(separate_arrays != 0);
-    core->set_mesh_vertex_alloc_params_force_face_u32(force_face_u32 != 0);
-    core->set_mesh_vertex_alloc_params_alignment(alignment);
-    core->set_mesh_vertex_alloc_params_use_vertex_particles(vertex_particles != 0);
-    return 1;
+    return change_params([&](Core3D* core) {
+        core->set_mesh_vertex_alloc_params_use_std_attribs(use_std_attribs != 0);
+        core->set_mesh_vertex_alloc_params_num_user_attribs(num_user_attribs);
+        core->set_mesh_vertex_alloc_params_use_separate_arrays(separate_arrays != 0);
+        core->set_mesh_vertex_alloc_params_force_face_u32(force_face_u32 != 0);
+        core->set_mesh_vertex_alloc_params_alignment(alignment);
+        core->set_mesh_vertex_alloc_params_use_vertex_particles(vertex_particles != 0);
+    });
 }
 
 int ksl_mesh_set_vertex_alloc_params_separate_vertex_arrays(int, int state) {
-    Core3D* core = api::core();
-    if (!core) return 0;
-    core->set_mesh_vertex_alloc_params_use_separate_arrays(state != 0);
-    return 1;
+    return change_params(
+        [&](Core3D* core) { core->set_mesh_vertex_alloc_params_use_separate_arrays(state != 0); });
 }
 
 int ksl_mesh_set_vertex_alloc_params_force_face_u32(int, int state) {
-    Core3D* core = api::core();
-    if (!core) return 0;
-    core->set_mesh_vertex_alloc_params_force_face_u32(state != 0);
-    return 1;
+    return change_params(
+        [&](Core3D* core) { core->set_mesh_vertex_alloc_params_force_face_u32(state != 0); });
 }
 
 int ksl_mesh_alloc_params_set_vertex_attrib_dim(int, uint32_t index, int dimension) {
-    Core3D* core = api::core();
-    if (!core) return 0;
-    core->set_mesh_vertex_alloc_params_set_vertex_attrib_dim(index, dimension);
-    return 1;
+    return change_params(
+        [&](Core3D* core) { core->set_mesh_vertex_alloc_params_set_vertex_attrib_dim(index, dimension); });
 }
 
 // ---- Empty meshes ----
@@ -189,98 +191,74 @@ int KSL_C_Mesh_Create_Plane(int window, int* id, float width, float height, int 
                             float ay, float az) {
     return create_shape<ksc::MeshPlane>(window, id, [&](ksc::MeshPlane* m) {
         m->set_build_params_v2(width, height, wsegs, hsegs, ax, ay, az);
-        return true;
     });
 }
 
 int KSL_C_Mesh_Create_Quad(int window, int* id, float width, float height) {
-    return create_shape<ksc::MeshQuad>(window, id, [&](ksc::MeshQuad* m) {
-        m->set_build_params(width, height);
-        return true;
-    });
+    return create_shape<ksc::MeshQuad>(window, id,
+                                       [&](ksc::MeshQuad* m) { m->set_build_params(width, height); });
 }
 
 int KSL_C_Mesh_Create_Triangle(int window, int* id) {
-    return create_shape<ksc::MeshTriangle>(window, id, [](ksc::MeshTriangle*) { return true; });
+    return create_shape<ksc::MeshTriangle>(window, id, [](ksc::MeshTriangle*) {});
 }
 
 int KSL_C_Mesh_Create_Torus(int window, int* id, float radius, float tube_radius, int slices) {
-    return create_shape<ksc::MeshTorus>(window, id, [&](ksc::MeshTorus* m) {
-        m->set_build_params(radius, tube_radius, slices);
-        return true;
-    });
+    return create_shape<ksc::MeshTorus>(
+        window, id, [&](ksc::MeshTorus* m) { m->set_build_params(radius, tube_radius, slices); });
 }
 
 int KSL_C_Mesh_Create_PQTorus(int window, int* id, int slices, int stacks, float radius, float tube_radius,
                               float frequency, float phase, float amplitude, float u_tiling, float v_tiling,
                               float p, float q) {
     return create_shape<ksc::MeshPQTorus>(window, id, [&](ksc::MeshPQTorus* m) {
-        m->set_build_params(slices, stacks, radius, tube_radius, frequency, phase, amplitude, u_tiling, v_tiling,
-                            p, q);
-        return true;
+        m->set_build_params(slices, stacks, radius, tube_radius, frequency, phase, amplitude, u_tiling,
+                            v_tiling, p, q);
     });
 }
 
 int KSL_C_Mesh_Create_Sphere(int window, int* id, float radius, int slices, int stacks) {
-    return create_shape<ksc::MeshSphere>(window, id, [&](ksc::MeshSphere* m) {
-        m->set_build_params(radius, slices, stacks);
-        return true;
-    });
+    return create_shape<ksc::MeshSphere>(
+        window, id, [&](ksc::MeshSphere* m) { m->set_build_params(radius, slices, stacks); });
 }
 
 int ksl_mesh_create_icosphere(int window, int* id, float radius, int level) {
-    return create_shape<ksc::MeshIcoSphere>(window, id, [&](ksc::MeshIcoSphere* m) {
-        m->set_build_params(radius, level);
-        return true;
-    });
+    return create_shape<ksc::MeshIcoSphere>(
+        window, id, [&](ksc::MeshIcoSphere* m) { m->set_build_params(radius, level); });
 }
 
 int KSL_C_Mesh_Create_Cylinder(int window, int* id, int axis, float radius, float height, int stacks,
                                int slices) {
-    return create_shape<ksc::MeshCylinder>(window, id, [&](ksc::MeshCylinder* m) {
-        m->set_build_params(axis, radius, height, stacks, slices);
-        return true;
-    });
+    return create_shape<ksc::MeshCylinder>(
+        window, id, [&](ksc::MeshCylinder* m) { m->set_build_params(axis, radius, height, stacks, slices); });
 }
 
 int KSL_C_Mesh_Create_Ellipse(int window, int* id, float radius_x, float radius_z, int slices, int rings,
                               float angle) {
     return create_shape<ksc::MeshEllipse>(window, id, [&](ksc::MeshEllipse* m) {
         m->set_build_params(radius_x, radius_z, slices, rings, angle);
-        return true;
     });
 }
 
 int KSL_C_Mesh_Create_Disc(int window, int* id, float radius, float width, int slices) {
-    return create_shape<ksc::MeshDisc>(window, id, [&](ksc::MeshDisc* m) {
-        m->set_build_params(radius, width, slices);
-        return true;
-    });
+    return create_shape<ksc::MeshDisc>(window, id,
+                                       [&](ksc::MeshDisc* m) { m->set_build_params(radius, width, slices); });
 }
 
 int ksl_mesh_create_platonic_solid_v2(int window, int* id, int num_faces, float size) {
-    return create_shape<ksc::MeshPlatonicSolid>(window, id, [&](ksc::MeshPlatonicSolid* m) {
-        m->set_build_params(num_faces, size);
-        return true;
-    });
+    return create_shape<ksc::MeshPlatonicSolid>(
+        window, id, [&](ksc::MeshPlatonicSolid* m) { m->set_build_params(num_faces, size); });
 }
 
 int ksl_mesh_create_box_8v(int window, int* id, float width, float height, float depth) {
     return create_shape<ksc::MeshBox8v>(
-        window, id,
-        [&](ksc::MeshBox8v* m) {
-            m->set_build_params(width, height, depth);
-            return true;
-        },
-        false);
+        window, id, [&](ksc::MeshBox8v* m) { m->set_build_params(width, height, depth); }, false);
 }
 
 int KSL_C_Mesh_Create_Box(int window, int* id, float width, float height, float depth, int xsegs, int ysegs,
                           int zsegs) {
-    return create_shape<ksc::MeshBox>(window, id, [&](ksc::MeshBox* m) {
-        m->set_build_params(width, height, depth, xsegs, ysegs, zsegs);
-        return true;
-    });
+    return create_shape<ksc::MeshBox>(
+        window, id, [&](ksc::MeshBox* m) { m->set_build_params(width, height, depth, xsegs, ysegs, zsegs); });
 }
 
 int ksl_mesh_create_terrain(int window_id, int* id, int texture_id, int segments, float height_scale,
@@ -289,7 +267,6 @@ int ksl_mesh_create_terrain(int window_id, int* id, int texture_id, int segments
     if (!texture) return 0;
     return create_shape<ksc::MeshTerrain>(window_id, id, [&](ksc::MeshTerrain* m) {
         m->set_build_params(texture, segments, height_scale, half_size, min_height);
-        return true;
     });
 }
 
@@ -297,7 +274,6 @@ int ksl_mesh_create_gear(int window, int* id, float inner_radius, float outer_ra
                          int teeth, float width) {
     return create_shape<ksc::MeshGear>(window, id, [&](ksc::MeshGear* m) {
         m->set_build_params(inner_radius, outer_radius, tooth_depth, teeth, width);
-        return true;
     });
 }
 
@@ -307,7 +283,6 @@ template <typename Params> int create_par_shape(int window, int* id, const char*
     return create_shape<ksc::MeshParShape>(window, id, [&](ksc::MeshParShape* m) {
         m->set_shape_type(shape);
         params(m);
-        return true;
     });
 }
 
@@ -328,8 +303,9 @@ int ksl_mesh_create_klein_bottle(int window, int* id, int slices, int stacks) {
 }
 
 int ksl_mesh_create_parametric_sphere(int window, int* id, int slices, int stacks) {
-    return create_par_shape(window, id, "sphere",
-                            [&](ksc::MeshParShape* m) { m->set_build_params_parametric_sphere(slices, stacks); });
+    return create_par_shape(window, id, "sphere", [&](ksc::MeshParShape* m) {
+        m->set_build_params_parametric_sphere(slices, stacks);
+    });
 }
 
 int ksl_mesh_create_subdivided_sphere(int window, int* id, int level) {
@@ -338,7 +314,8 @@ int ksl_mesh_create_subdivided_sphere(int window, int* id, int level) {
 }
 
 int ksl_mesh_create_rock(int window, int* id, int seed, int level) {
-    return create_par_shape(window, id, "rock", [&](ksc::MeshParShape* m) { m->set_build_params_rock(seed, level); });
+    return create_par_shape(window, id, "rock",
+                            [&](ksc::MeshParShape* m) { m->set_build_params_rock(seed, level); });
 }
 
 int ksl_mesh_create_lsystem(int window, int* id, int slices, int max_depth, const char* program) {
@@ -363,13 +340,14 @@ namespace {
 
 ksc::MeshRibbon* find_ribbon(int window, int mesh_id) {
     ksc::Node* mesh = api::find_mesh(window, mesh_id);
-    return mesh && mesh->get_type() == ksc::NODE_TYPE_MESH_RIBBON ? static_cast<ksc::MeshRibbon*>(mesh) : nullptr;
+    return mesh && mesh->get_type() == ksc::NODE_TYPE_MESH_RIBBON ? static_cast<ksc::MeshRibbon*>(mesh)
+                                                                  : nullptr;
 }
 
 } // namespace
 
-int ksl_mesh_ribbon_add_point(int window, int mesh, float x, float y, float z, float w, float r, float g, float b,
-                              float a, uint32_t* count) {
+int ksl_mesh_ribbon_add_point(int window, int mesh, float x, float y, float z, float w, float r, float g,
+                              float b, float a, uint32_t* count) {
     ksc::MeshRibbon* ribbon = find_ribbon(window, mesh);
     if (!ribbon) return 0;
     const int n = ribbon->add_point(ksc::vec4(x, y, z, w), ksc::vec4(r, g, b, a));
@@ -425,7 +403,8 @@ int ksl_mesh_update_box_face_uv_tiling(int mesh, uint32_t face, float u_tiling, 
     if (!box) return 0;
     int flags[6] = {0, 0, 0, 0, 0, 0};
     ksc::vec2 tiling[6];
-    for (ksc::vec2& t : tiling) t.x = t.y = 1.0f;
+    for (ksc::vec2& t : tiling)
+        t.x = t.y = 1.0f;
     flags[face] = 1;
     tiling[face].x = u_tiling;
     tiling[face].y = v_tiling;
@@ -518,8 +497,8 @@ int create_from_library(int window_id, const char* name, bool absolute_allowed, 
     for (int f = 0; f < num_faces; ++f)
         for (uint32_t index : faces[f].index)
             if (index >= static_cast<uint32_t>(num_vertices)) {
-                Utils::tracef_error("*** mesh: user mesh library %s - face %d names vertex %u of %d", path.c_str(),
-                                    f, index, num_vertices);
+                Utils::tracef_error("*** mesh: user mesh library %s - face %d names vertex %u of %d",
+                                    path.c_str(), f, index, num_vertices);
                 return 0;
             }
 
@@ -527,7 +506,8 @@ int create_from_library(int window_id, const char* name, bool absolute_allowed, 
     params.set_num_vertices(static_cast<uint32_t>(num_vertices));
     ksc::Mesh* mesh = create_plain_mesh(window_id, params);
     if (!mesh) return 0;
-    if (!mesh->alloc_vertex_data() || mesh->alloc_face_data(static_cast<unsigned>(num_faces), false) != 1) return 0;
+    if (!mesh->alloc_vertex_data() || mesh->alloc_face_data(static_cast<unsigned>(num_faces), false) != 1)
+        return 0;
     for (int v = 0; v < num_vertices; ++v) {
         const UserVertex& uv = vertices[v];
         mesh->set_vertex_position(v, ksc::vec4(uv.position[0], uv.position[1], uv.position[2], 1.0f));
@@ -552,6 +532,10 @@ int ksl_mesh_create_from_dynlib(int window, const char* name, int absolute, cons
     return create_from_library(window, name, absolute != 0, param, id);
 }
 
-void ksl_mesh_set_user_libraries_state(int allowed) { g_user_libraries_allowed.store(allowed != 0); }
+void ksl_mesh_set_user_libraries_state(int allowed) {
+    g_user_libraries_allowed.store(allowed != 0);
+}
 
-int ksl_mesh_get_user_libraries_state() { return g_user_libraries_allowed.load() ? 1 : 0; }
+int ksl_mesh_get_user_libraries_state() {
+    return g_user_libraries_allowed.load() ? 1 : 0;
+}

@@ -11,8 +11,12 @@ using namespace ksl;
 namespace {
 
 // By id in window 0, or a handle that must be a live mesh.
-ksc::Mesh* mesh_of(int id) { return static_cast<ksc::Mesh*>(api::find_mesh(0, id)); }
-ksc::Mesh* mesh_of(void* handle) { return static_cast<ksc::Mesh*>(api::live_node(handle, ksc::NODE_TYPE_MESH, true)); }
+ksc::Mesh* mesh_of(int id) {
+    return static_cast<ksc::Mesh*>(api::find_mesh(0, id));
+}
+ksc::Mesh* mesh_of(void* handle) {
+    return static_cast<ksc::Mesh*>(api::live_node(handle, ksc::NODE_TYPE_MESH, true));
+}
 
 // Runs the operation on the mesh found by id or pointer: 1 when it exists, 0 otherwise.
 template <typename Handle, typename Op> int with_mesh(Handle handle, Op&& op) {
@@ -158,18 +162,23 @@ int ksl_mesh_get_vertex_tangent(int mesh, uint32_t vertex, float* x, float* y, f
 int ksl_mesh_set_vertex_uv(int mesh, uint32_t vertex, uint32_t channel, float u, float v, float s, float t) {
     return with_mesh(mesh, [&](ksc::Mesh* m) { m->set_vertex_uv(vertex, ksc::vec4(u, v, s, t), channel); });
 }
-int ksl_mesh_get_vertex_uv(int mesh, uint32_t vertex, uint32_t channel, float* u, float* v, float* s, float* t) {
-    return with_mesh(mesh, [&](ksc::Mesh* m) { write4(m->get_vertex_uv(vertex, channel == 1 ? 1 : 0), u, v, s, t); });
+int ksl_mesh_get_vertex_uv(int mesh, uint32_t vertex, uint32_t channel, float* u, float* v, float* s,
+                           float* t) {
+    return with_mesh(
+        mesh, [&](ksc::Mesh* m) { write4(m->get_vertex_uv(vertex, channel == 1 ? 1 : 0), u, v, s, t); });
 }
 int ksl_mesh_set_vertex_attrib_element(int mesh, uint32_t array, uint32_t vertex, float x, float y, float z,
                                        float w) {
-    return with_mesh(mesh, [&](ksc::Mesh* m) { m->set_vertex_attrib_element(array, vertex, ksc::vec4(x, y, z, w)); });
+    return with_mesh(
+        mesh, [&](ksc::Mesh* m) { m->set_vertex_attrib_element(array, vertex, ksc::vec4(x, y, z, w)); });
 }
-int ksl_mesh_get_vertex_attrib_element(int mesh, uint32_t array, uint32_t vertex, float* x, float* y, float* z,
-                                       float* w) {
-    return with_mesh(mesh, [&](ksc::Mesh* m) { write4(m->get_vertex_attrib_element(array, vertex), x, y, z, w); });
+int ksl_mesh_get_vertex_attrib_element(int mesh, uint32_t array, uint32_t vertex, float* x, float* y,
+                                       float* z, float* w) {
+    return with_mesh(mesh,
+                     [&](ksc::Mesh* m) { write4(m->get_vertex_attrib_element(array, vertex), x, y, z, w); });
 }
-int ksl_mesh_assign_vertex_attrib_name_and_location(int mesh_id, uint32_t attrib, const char* name, int location) {
+int ksl_mesh_assign_vertex_attrib_name_and_location(int mesh_id, uint32_t attrib, const char* name,
+                                                    int location) {
     ksc::Mesh* mesh = mesh_of(mesh_id);
     ksc::GeometryCore* data = mesh ? mesh->get_mesh_data() : nullptr;
     return data ? data->assign_vertex_attrib_name_and_location(attrib, name, location) : 0;
@@ -289,8 +298,8 @@ int ksl_mesh_vertices_to_gpu_buffer(int window, int mesh, int buffer, int byte_o
         return m->vertices_to_gpu_buffer(r, b, 0, static_cast<unsigned>(byte_offset));
     });
 }
-int ksl_mesh_vertices_from_gpu_buffer(int window, int mesh, int buffer, int byte_offset, uint32_t size, bool to_cpu,
-                                      bool to_gpu) {
+int ksl_mesh_vertices_from_gpu_buffer(int window, int mesh, int buffer, int byte_offset, uint32_t size,
+                                      bool to_cpu, bool to_gpu) {
     return with_mesh_and_buffer(window, mesh, buffer, [&](ksc::Renderer* r, ksc::Mesh* m, ksc::GpuBuffer* b) {
         return m->vertices_from_gpu_buffer(r, b, byte_offset, size, to_cpu, to_gpu);
     });

@@ -16,8 +16,12 @@ using namespace ksl;
 
 namespace {
 
-ksc::Mesh* find(int window, int mesh_id) { return static_cast<ksc::Mesh*>(api::find_mesh(window, mesh_id)); }
-ksc::Mesh* live(void* handle) { return static_cast<ksc::Mesh*>(api::live_node(handle, ksc::NODE_TYPE_MESH, true)); }
+ksc::Mesh* find(int window, int mesh_id) {
+    return static_cast<ksc::Mesh*>(api::find_mesh(window, mesh_id));
+}
+ksc::Mesh* live(void* handle) {
+    return static_cast<ksc::Mesh*>(api::live_node(handle, ksc::NODE_TYPE_MESH, true));
+}
 
 template <typename Op> int with_mesh(int window, int mesh_id, Op&& op) {
     ksc::Mesh* mesh = find(window, mesh_id);
@@ -48,7 +52,9 @@ int init_instancing(ksc::Mesh* mesh, uint32_t instances) {
 
 } // namespace
 
-int KSL_C_Mesh_InitInstancing_ptr(void* mesh, uint32_t instances) { return init_instancing(live(mesh), instances); }
+int KSL_C_Mesh_InitInstancing_ptr(void* mesh, uint32_t instances) {
+    return init_instancing(live(mesh), instances);
+}
 
 int KSL_C_Mesh_InitInstancing(int window, int mesh_id, uint32_t instances) {
     if (instances == 0) return 0;
@@ -56,9 +62,11 @@ int KSL_C_Mesh_InitInstancing(int window, int mesh_id, uint32_t instances) {
     if (!mesh) return 0;
     ksc::GeometryCore* data = mesh->get_mesh_data();
     if (!data || !data->has_separate_vertex_arrays()) {
-        Utils::tracef_error("Mesh %s(%d) - instancing requires separate vertex arrays. Instancing init failed.",
-                            mesh->get_name(), mesh->getid());
-        Utils::trace_simple("Call kz_mesh.set_vertex_alloc_params_separate_vertex_arrays(1) before mesh creation.");
+        Utils::tracef_error(
+            "Mesh %s(%d) - instancing requires separate vertex arrays. Instancing init failed.",
+            mesh->get_name(), mesh->getid());
+        Utils::trace_simple(
+            "Call kz_mesh.set_vertex_alloc_params_separate_vertex_arrays(1) before mesh creation.");
         return 0;
     }
     return init_instancing(mesh, instances);
@@ -104,7 +112,8 @@ int ksl_mesh_set_instance_position_rotation(int window, int mesh, uint32_t i, co
 int KSL_C_Mesh_SetInstanceOrientation(int window, int mesh, uint32_t i, float x, float y, float z) {
     return set_rotation(find(window, mesh), i, ksc::vec4(x, y, z, 0.0f));
 }
-int ksl_mesh_set_instance_orientation_v2(int window, int mesh, uint32_t i, float x, float y, float z, float w) {
+int ksl_mesh_set_instance_orientation_v2(int window, int mesh, uint32_t i, float x, float y, float z,
+                                         float w) {
     return set_rotation(find(window, mesh), i, ksc::vec4(x, y, z, w));
 }
 int KSL_C_Mesh_SetInstanceOrientation_ptr(void* mesh, uint32_t i, float x, float y, float z) {
@@ -121,12 +130,13 @@ int KSL_C_Mesh_SetInstanceScale(int window, int mesh, uint32_t i, float x, float
 }
 
 // The getters and update ranges of the four streams, from one list.
-#define KSL_INSTANCE_STREAM(name, one)                                                                        \
-    int ksl_mesh_get_instance_##name(int window, int mesh, uint32_t i, float* value) {                        \
-        return with_mesh(window, mesh, [&](ksc::Mesh* m) { write4(m->get_instance_##one(i), value); });        \
-    }                                                                                                         \
-    int ksl_mesh_set_instance_##one##_update_range(int window, int mesh, uint32_t first, uint32_t count) {    \
-        return with_mesh(window, mesh, [&](ksc::Mesh* m) { m->set_instance_##one##_update_range(first, count); }); \
+#define KSL_INSTANCE_STREAM(name, one)                                                                       \
+    int ksl_mesh_get_instance_##name(int window, int mesh, uint32_t i, float* value) {                       \
+        return with_mesh(window, mesh, [&](ksc::Mesh* m) { write4(m->get_instance_##one(i), value); });      \
+    }                                                                                                        \
+    int ksl_mesh_set_instance_##one##_update_range(int window, int mesh, uint32_t first, uint32_t count) {   \
+        return with_mesh(window, mesh,                                                                       \
+                         [&](ksc::Mesh* m) { m->set_instance_##one##_update_range(first, count); });         \
     }
 KSL_INSTANCE_STREAM(position, position)
 KSL_INSTANCE_STREAM(orientation, rotation)
@@ -139,7 +149,8 @@ namespace {
 ksc::VertexAttribArray* attrib_array(int window, int mesh_id, uint32_t array) {
     ksc::Mesh* mesh = find(window, mesh_id);
     ksc::GeometryCore* data = mesh ? mesh->get_mesh_data() : nullptr;
-    return data && array < data->get_num_vertex_attrib_arrays() ? data->get_vertex_attrib_array(array) : nullptr;
+    return data && array < data->get_num_vertex_attrib_arrays() ? data->get_vertex_attrib_array(array)
+                                                                : nullptr;
 }
 
 } // namespace
@@ -172,10 +183,10 @@ int ksl_mesh_get_num_subsets(int mesh, uint32_t* count) {
     return with_mesh(0, mesh, [&](ksc::Mesh* m) { *count = m->get_num_subsets(); });
 }
 
-#define KSL_SUBSET_DRAW(name)                                                                                 \
-    int ksl_mesh_##name(int mesh, uint32_t subset) {                                                          \
-        ksc::Renderer* renderer = api::renderer(0);                                                      \
-        return with_mesh(0, mesh, [&](ksc::Mesh* m) { m->name(renderer, subset); });                          \
+#define KSL_SUBSET_DRAW(name)                                                                                \
+    int ksl_mesh_##name(int mesh, uint32_t subset) {                                                         \
+        ksc::Renderer* renderer = api::renderer(0);                                                          \
+        return with_mesh(0, mesh, [&](ksc::Mesh* m) { m->name(renderer, subset); });                         \
     }
 KSL_SUBSET_DRAW(render_subset)
 KSL_SUBSET_DRAW(render_subset_geometry)
@@ -205,9 +216,15 @@ int meshlet_value(int mesh_id, uint32_t meshlet, uint32_t position, uint32_t* ou
     return 1;
 }
 
-unsigned vertex_count(ksc::Mesh* m, uint32_t k) { return m->meshlet_get_vertex_count(k); }
-unsigned index_count(ksc::Mesh* m, uint32_t k) { return m->meshlet_get_index_count(k); }
-unsigned any_count(ksc::Mesh*, uint32_t) { return 1; }
+unsigned vertex_count(ksc::Mesh* m, uint32_t k) {
+    return m->meshlet_get_vertex_count(k);
+}
+unsigned index_count(ksc::Mesh* m, uint32_t k) {
+    return m->meshlet_get_index_count(k);
+}
+unsigned any_count(ksc::Mesh*, uint32_t) {
+    return 1;
+}
 
 } // namespace
 

@@ -34,8 +34,9 @@ uint32_t read_unsigned(lua_State* L, int pos) {
 template <typename T, typename = void> struct Slot;
 
 // Plain values: integers, numbers, flags, strings and pointers.
-template <typename T> struct Slot<T, std::enable_if_t<!std::is_pointer_v<T> || std::is_same_v<T, void*> ||
-                                                      std::is_same_v<T, const char*>>> {
+template <typename T>
+struct Slot<T, std::enable_if_t<!std::is_pointer_v<T> || std::is_same_v<T, void*> ||
+                                std::is_same_v<T, const char*>>> {
     T value{};
     Slot(lua_State* L, char spec, int& pos) {
         switch (spec) {
@@ -74,7 +75,8 @@ template <typename T> struct Slot<T, std::enable_if_t<!std::is_pointer_v<T> || s
 template <> struct Slot<const float*> {
     float value[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     Slot(lua_State* L, char, int& pos) {
-        for (float& v : value) v = read_float(L, pos++);
+        for (float& v : value)
+            v = read_float(L, pos++);
     }
     const float* get() { return value; }
     void push(lua_State*, char, int&) const {}
@@ -101,7 +103,8 @@ struct Slot<T*, std::enable_if_t<!std::is_const_v<T> && !std::is_void_v<T> && !s
 
 constexpr size_t spec_length(const char* spec) {
     size_t n = 0;
-    while (spec[n]) ++n;
+    while (spec[n])
+        ++n;
     return n;
 }
 
@@ -122,15 +125,17 @@ int call(lua_State* L, R (*function)(A...), std::index_sequence<K...>) {
     return pushed;
 }
 
-template <typename R, typename... A> constexpr size_t arity(R (*)(A...)) { return sizeof...(A); }
+template <typename R, typename... A> constexpr size_t arity(R (*)(A...)) {
+    return sizeof...(A);
+}
 
 template <auto Function, const char* Spec, bool Ok> int wrap(lua_State* L) {
     return call<Spec, Ok>(L, Function, std::make_index_sequence<arity(Function)>());
 }
 
 void warn_deprecated(const char* name, const char* instead) {
-    Utils::tracef_warning("kz_mesh.%s() is DEPRECATED - use kz_mesh.set_vertex_alloc_params() + kz_mesh.%s().", name,
-                          instead);
+    Utils::tracef_warning(
+        "kz_mesh.%s() is DEPRECATED - use kz_mesh.set_vertex_alloc_params() + kz_mesh.%s().", name, instead);
 }
 
 } // namespace
@@ -141,7 +146,9 @@ void warn_deprecated(const char* name, const char* instead) {
     namespace {                                                                                              \
     constexpr char kSpec_##name[] = spec;                                                                    \
     }                                                                                                        \
-    int LuaLibKslMesh::name(lua_State* L) { return wrap<&function, kSpec_##name, ok>(L); }
+    int LuaLibKslMesh::name(lua_State* L) {                                                                  \
+        return wrap<&function, kSpec_##name, ok>(L);                                                         \
+    }
 #define KSL_MESH_OWN(name)
 #define KSL_MESH_ALIAS(name, wrapper)
 #define KSL_MESH_DEPRECATED(name, wrapper, instead)                                                          \
@@ -161,7 +168,8 @@ void warn_deprecated(const char* name, const char* instead) {
 
 int LuaLibKslMesh::instancing_attrib_buffer_get(lua_State* L) {
     uint32_t size = 0;
-    void* data = ksl_mesh_instancing_attrib_buffer_get(0, read_int(L, 1), static_cast<uint32_t>(read_int(L, 2)), &size);
+    void* data = ksl_mesh_instancing_attrib_buffer_get(0, read_int(L, 1),
+                                                       static_cast<uint32_t>(read_int(L, 2)), &size);
     return api::push_pointer(L, data) + api::push_uint(L, size);
 }
 
@@ -174,8 +182,9 @@ int LuaLibKslMesh::set_vertex_alloc_params_v2(lua_State* L) {
 
 // Argument 7 is the channel, the third C parameter, ahead of the four numbers.
 int LuaLibKslMesh::set_vertex_uv(lua_State* L) {
-    ksl_mesh_set_vertex_uv(read_int(L, 1), static_cast<uint32_t>(read_int(L, 2)), static_cast<uint32_t>(read_int(L, 7)),
-                           read_float(L, 3), read_float(L, 4), read_float(L, 5), read_float(L, 6));
+    ksl_mesh_set_vertex_uv(read_int(L, 1), static_cast<uint32_t>(read_int(L, 2)),
+                           static_cast<uint32_t>(read_int(L, 7)), read_float(L, 3), read_float(L, 4),
+                           read_float(L, 5), read_float(L, 6));
     return 0;
 }
 

@@ -29,7 +29,9 @@ namespace {
 
 class MeshApiTest : public kstest::ApiTest {
 protected:
-    ksc::Mesh* mesh(long long id) { return static_cast<ksc::Mesh*>(window->fetch_KSC_mesh(static_cast<int>(id))); }
+    ksc::Mesh* mesh(long long id) {
+        return static_cast<ksc::Mesh*>(window->fetch_KSC_mesh(static_cast<int>(id)));
+    }
     int num_vertices(long long id) { return mesh(id) ? mesh(id)->get_num_vertices(nullptr) : -1; }
     int num_faces(long long id) { return mesh(id) ? mesh(id)->get_num_faces(nullptr) : -1; }
     int num_mesh_nodes() {
@@ -59,7 +61,8 @@ TEST_F(MeshApiTest, EveryShapeCreatorBuildsItsCounts) {
         {"return kz_mesh.create_sphere(1, 3, 2)", 12, 12, ksc::NODE_TYPE_MESH_SPHERE},
         {"return kz_mesh.create_icosphere(1, 2)", 960, 320, ksc::NODE_TYPE_MESH_ICOSPHERE},
         {"return kz_mesh.create_torus(1, 0.2, 0)", 4, 2, ksc::NODE_TYPE_MESH_TORUS},
-        {"return kz_mesh.create_pqtorus(0, 0, 1, 0.2, 1, 0, 0, 1, 1, 2, 3)", 5, 4, ksc::NODE_TYPE_MESH_PQ_TORUS},
+        {"return kz_mesh.create_pqtorus(0, 0, 1, 0.2, 1, 0, 0, 1, 1, 2, 3)", 5, 4,
+         ksc::NODE_TYPE_MESH_PQ_TORUS},
         {"return kz_mesh.create_platonic_solid_v2(6, 2)", 8, 12, ksc::NODE_TYPE_MESH_PLATONIC_SOLID},
         {"return kz_mesh.create_platonic_solid_v2(20, 1)", 12, 20, ksc::NODE_TYPE_MESH_PLATONIC_SOLID},
         {"return kz_mesh.create_box_8v(1, 1, 1)", 8, 12, ksc::NODE_TYPE_MESH_BOX_8V},
@@ -97,8 +100,9 @@ TEST_F(MeshApiTest, EveryShapeCreatorBuildsItsCounts) {
 TEST_F(MeshApiTest, UnknownShapeNameLogsTheBuildFailureAndGivesZero) {
     const int before = num_mesh_nodes();
     EXPECT_EQ(0, integer_of("return kz_mesh.create_platonic_solid('octahedron')"));
-    EXPECT_TRUE(log.contains("build failed (probably due to a bad_alloc error: the number of vertices or faces is "
-                             "too large)"));
+    EXPECT_TRUE(
+        log.contains("build failed (probably due to a bad_alloc error: the number of vertices or faces is "
+                     "too large)"));
     // The empty node stays behind.
     EXPECT_EQ(before + 1, num_mesh_nodes());
     // A terrain without its height texture makes nothing.
@@ -110,8 +114,9 @@ TEST_F(MeshApiTest, DeprecatedFormsWarnOnEveryCall) {
     log.clear();
     EXPECT_GT(integer_of("return kz_mesh.create_torus_v2(1, 0.2, 0, 9, 9, 9)"), 0);
     EXPECT_GT(integer_of("return kz_mesh.create_torus_v2(1, 0.2, 0)"), 0);
-    EXPECT_EQ(2, log.count("kz_mesh.create_torus_v2() is DEPRECATED - use kz_mesh.set_vertex_alloc_params() + "
-                           "kz_mesh.create_torus()."));
+    EXPECT_EQ(2,
+              log.count("kz_mesh.create_torus_v2() is DEPRECATED - use kz_mesh.set_vertex_alloc_params() + "
+                        "kz_mesh.create_torus()."));
 }
 
 // ---- Vertex and face data ----
@@ -198,7 +203,8 @@ TEST_F(MeshApiTest, GpuBufferTransfersStayInsideTheBufferAndTheVertices) {
     EXPECT_EQ(0, ksl_mesh_vertices_to_gpu_buffer(0, mesh_id, buffer_id, -16, 0));
     // Reads of a size beyond the buffer and the vertex array take what both hold.
     EXPECT_EQ(1, ksl_mesh_vertices_from_gpu_buffer(0, mesh_id, buffer_id, 0, 0xFFFFFFFFu, true, true));
-    EXPECT_EQ(1, ksl_mesh_vertices_position_from_gpu_buffer(0, mesh_id, buffer_id, 0, 16, 0xFFFFFFFFu, true, true));
+    EXPECT_EQ(
+        1, ksl_mesh_vertices_position_from_gpu_buffer(0, mesh_id, buffer_id, 0, 16, 0xFFFFFFFFu, true, true));
     EXPECT_EQ(n, num_vertices(id));
     // The vertex arrays of a mesh with separate arrays cannot go as interleaved records.
     const long long separate = integer_of("kz_mesh.set_vertex_alloc_params_separate_vertex_arrays(1)\n"
@@ -212,25 +218,28 @@ TEST_F(MeshApiTest, GpuBufferTransfersStayInsideTheBufferAndTheVertices) {
 // ---- Instancing and shared geometry ----
 
 // Vertex colours, each instance moved by its position stream.
-constexpr char kInstancedProgram[] = "[Vertex_Shader]\n"
-                                     "#version 130\n"
-                                     "in vec4 ksl3d_Position;\n"
-                                     "in vec4 ksl3d_Color;\n"
-                                     "in vec4 ksl3d_Instance_Position;\n"
-                                     "uniform mat4 ksl3d_ModelViewProjectionMatrix;\n"
-                                     "out vec4 colour;\n"
-                                     "void main() {\n"
-                                     "    colour = ksl3d_Color;\n"
-                                     "    vec4 p = vec4(ksl3d_Position.xyz + ksl3d_Instance_Position.xyz, 1.0);\n"
-                                     "    gl_Position = ksl3d_ModelViewProjectionMatrix * p;\n"
-                                     "}\n"
-                                     "[Pixel_Shader]\n"
-                                     "#version 130\n"
-                                     "in vec4 colour;\n"
-                                     "void main() { gl_FragColor = colour; }\n";
+constexpr char kInstancedProgram[] =
+    "[Vertex_Shader]\n"
+    "#version 130\n"
+    "in vec4 ksl3d_Position;\n"
+    "in vec4 ksl3d_Color;\n"
+    "in vec4 ksl3d_Instance_Position;\n"
+    "uniform mat4 ksl3d_ModelViewProjectionMatrix;\n"
+    "out vec4 colour;\n"
+    "void main() {\n"
+    "    colour = ksl3d_Color;\n"
+    "    vec4 p = vec4(ksl3d_Position.xyz + ksl3d_Instance_Position.xyz, 1.0);\n"
+    "    gl_Position = ksl3d_ModelViewProjectionMatrix * p;\n"
+    "}\n"
+    "[Pixel_Shader]\n"
+    "#version 130\n"
+    "in vec4 colour;\n"
+    "void main() { gl_FragColor = colour; }\n";
 
 // The view spans about +-2.89 at z = 0 in both directions.
-int to_pixel(float v) { return static_cast<int>(16.0f + v / 2.887f * 16.0f); }
+int to_pixel(float v) {
+    return static_cast<int>(16.0f + v / 2.887f * 16.0f);
+}
 
 TEST_F(MeshApiTest, HundredInstancesWithThreeDrawnShowThreeCopies) {
     ASSERT_TRUE(run("kz_mesh.set_vertex_alloc_params_separate_vertex_arrays(1)\n"
@@ -276,16 +285,18 @@ TEST_F(MeshApiTest, InstancingOnInterleavedArraysIsRefusedWithBothMessages) {
     EXPECT_EQ(0, integer_of("local m = kz_mesh.create_box(1, 1, 1, 1, 1, 1)\n"
                             "return kz_mesh.instancing_init(m, 100)"));
     EXPECT_TRUE(log.contains("instancing requires separate vertex arrays. Instancing init failed."));
-    EXPECT_TRUE(log.contains("Call kz_mesh.set_vertex_alloc_params_separate_vertex_arrays(1) before mesh creation."));
+    EXPECT_TRUE(
+        log.contains("Call kz_mesh.set_vertex_alloc_params_separate_vertex_arrays(1) before mesh creation."));
 }
 
 TEST_F(MeshApiTest, AMegaGeometryRefusesAMeshWithSixteenBitFaces) {
-    ASSERT_TRUE(run("local g = kz_mesh.mega_geometry_create(1000, 1000)\n"
-                    "local small = kz_mesh.create_box(1, 1, 1, 1, 1, 1)\n"
-                    "kz_mesh.set_vertex_alloc_params_force_face_u32(1)\n"
-                    "local wide = kz_mesh.create_box(1, 1, 1, 1, 1, 1)\n"
-                    "kz_mesh.set_vertex_alloc_params_force_face_u32(0)\n"
-                    "return g, kz_mesh.mega_geometry_add_mesh(g, small), kz_mesh.mega_geometry_add_mesh(g, wide)"))
+    ASSERT_TRUE(
+        run("local g = kz_mesh.mega_geometry_create(1000, 1000)\n"
+            "local small = kz_mesh.create_box(1, 1, 1, 1, 1, 1)\n"
+            "kz_mesh.set_vertex_alloc_params_force_face_u32(1)\n"
+            "local wide = kz_mesh.create_box(1, 1, 1, 1, 1, 1)\n"
+            "kz_mesh.set_vertex_alloc_params_force_face_u32(0)\n"
+            "return g, kz_mesh.mega_geometry_add_mesh(g, small), kz_mesh.mega_geometry_add_mesh(g, wide)"))
         << error;
     ASSERT_EQ(3u, results.size());
     EXPECT_GT(results[0].integer, 0);
@@ -353,7 +364,8 @@ TEST_F(MeshLibraryTest, NamesOutOfTheDemoDirectoryAndBadLibrariesAreRefused) {
     }
     EXPECT_EQ(before, num_mesh_nodes()); // nothing left behind
     // An absolute path is the caller's choice.
-    EXPECT_GT(integer_of("return kz_mesh.create_from_dynlib_v2('" + root.file("outside.so") + "', 'triangle')"), 0);
+    EXPECT_GT(
+        integer_of("return kz_mesh.create_from_dynlib_v2('" + root.file("outside.so") + "', 'triangle')"), 0);
 }
 
 TEST_F(MeshLibraryTest, UserLibrariesCanBeSwitchedOff) {
