@@ -63,6 +63,9 @@ struct Slot<T, std::enable_if_t<!std::is_pointer_v<T> || std::is_same_v<T, void*
             value = static_cast<T>(read_int(L, at) != 0);
         } else if (spec == '1') {
             value = static_cast<T>(read_int(L, at) == 1);
+        } else if constexpr (std::is_unsigned_v<T>) {
+            // Cut to 32 bits first, also for the wider unsigned parameters.
+            value = static_cast<T>(static_cast<uint32_t>(read_int(L, at)));
         } else {
             value = static_cast<T>(read_int(L, at));
         }

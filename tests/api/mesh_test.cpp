@@ -215,6 +215,50 @@ TEST_F(MeshApiTest, GpuBufferTransfersStayInsideTheBufferAndTheVertices) {
     buffer->free(window->get_renderer());
 }
 
+TEST_F(MeshApiTest, AllocParamsTakeTheirArgumentsInTheirOwnOrder) {
+    // std attribs, user attribs, separate arrays, alignment, vertex particles, then force 32-bit faces.
+    ASSERT_TRUE(run("kz_mesh.set_vertex_alloc_params_v2(1, 2, 1, 16, 0, 1)")) << error;
+    ksc::GeometryCoreAllocParams p = core->get_mesh_vertex_alloc_params().alloc_params;
+    EXPECT_TRUE(p.use_separate_arrays);
+    EXPECT_TRUE(p.force_face_u32);
+    EXPECT_FALSE(p.use_vertex_particles);
+    EXPECT_EQ(16, p.alignment);
+    EXPECT_EQ(2u, p.num_user_attribs);
+    // The first form always clears the 32-bit faces.
+    ASSERT_TRUE(run("kz_mesh.set_vertex_alloc_params(1, 0, 0, 0, 1)")) << error;
+    p = core->get_mesh_vertex_alloc_params().alloc_params;
+    EXPECT_FALSE(p.use_separate_arrays);
+    EXPECT_FALSE(p.force_face_u32);
+    EXPECT_TRUE(p.use_vertex_particles);
+    EXPECT_EQ(0, p.alignment);
+    // An attribute index past the last changes nothing.
+    EXPECT_EQ(1, ksl_mesh_alloc_params_set_vertex_attrib_dim(0, 16, 2));
+    EXPECT_EQ(1, ksl_mesh_alloc_params_set_vertex_attrib_dim(0, 3, 2));
+    p = core->get_mesh_vertex_alloc_params().alloc_params;
+    EXPECT_EQ(2, p.vertex_attrib_dim[3]);
+    EXPECT_EQ(4, p.vertex_attrib_dim[15]);
+}
+
+TEST_F(MeshApiTest, SharedStoresAndMeshlets) {
+    ASSERT_TRUE(run("local a = kz_mesh.create_quad(1, 1)\n"
+                    "local b = kz_mesh.create_quad(3, 3)\n"
+                    "local shared = kz_mesh.share_mesh_data(b, a)\n"
+                    "kz_mesh.set_vertex_position(a, 0, 9, 8, 7, 1)\n"
+                    "local x = kz_mesh.get_vertex_position(b, 0)\n"
+                    "local box = kz_mesh.create_box(1, 1, 1, 2, 2, 2)\n"
+                    "local made = kz_mesh.meshlet_generate(box, 64, 126)\n"
+                    "local n = kz_mesh.meshlet_get_count(box)\n"
+                    "local past = kz_mesh.meshlet_get_vertex_count(box, n)\n"
+                    "return shared, x, made, n, past"))
+        << error;
+    ASSERT_EQ(5u, results.size());
+    EXPECT_EQ(1, results[0].integer);
+    EXPECT_DOUBLE_EQ(9.0, results[1].number);
+    EXPECT_EQ(1, results[2].integer);
+    EXPECT_GT(results[3].integer, 0);
+    EXPECT_EQ(0, results[4].integer);
+}
+
 // ---- Instancing and shared geometry ----
 
 // Vertex colours, each instance moved by its position stream.
