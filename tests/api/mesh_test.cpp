@@ -13,12 +13,14 @@
 #include "ksl_scene_data.h"
 #include "ksl_scene_node.h"
 #include "ksl_scene_node_kinds.h"
+#include "ksl_scene_node_texture.h"
 
 #include "ksc_camera.h"
 #include "ksc_gpu_buffer.h"
 #include "ksc_gpu_program.h"
 #include "ksc_material.h"
 #include "ksc_mesh.h"
+#include "ksc_texture.h"
 #include "ksc_utils.h"
 
 #include <filesystem>
@@ -42,6 +44,14 @@ protected:
 // ---- Shapes ----
 
 TEST_F(MeshApiTest, EveryShapeCreatorBuildsItsCounts) {
+    // The height map of the terrains: a texture of the window, kept in a Lua global.
+    ksl::SceneNode* map = core->_scene_graph_create_default_node_texture(nullptr);
+    ASSERT_NE(nullptr, map);
+    window->add_scene_node(map);
+    ASSERT_EQ(
+        1, static_cast<ksc::Texture*>(map->get_KSC_node())->create_2d(2, 2, ksc::PIXEL_FORMAT_RGBA_U8, true));
+    ASSERT_TRUE(run("terrain_map = " + std::to_string(map->getid()))) << error;
+
     struct Case {
         const char* snippet;
         int vertices;
@@ -75,6 +85,8 @@ TEST_F(MeshApiTest, EveryShapeCreatorBuildsItsCounts) {
         {"return kz_mesh.create_parametric_sphere(3, 3)", 16, 18, ksc::NODE_TYPE_MESH_PAR_SHAPE},
         {"return kz_mesh.create_subdivided_sphere(1)", 240, 80, ksc::NODE_TYPE_MESH_PAR_SHAPE},
         {"return kz_mesh.create_rock(7, 1)", 42, 80, ksc::NODE_TYPE_MESH_PAR_SHAPE},
+        {"return kz_mesh.create_terrain(terrain_map, 2, 5, 1, 0)", 9, 8, ksc::NODE_TYPE_MESH_TERRAIN},
+        {"return kz_mesh.create_terrain_v2(terrain_map, 2, 5, 1, 0)", 9, 8, ksc::NODE_TYPE_MESH_TERRAIN},
         {"return kz_mesh.create_v2()", 0, 0, ksc::NODE_TYPE_MESH},
         {"return kz_mesh.create(1, 0, 0)", 0, 0, ksc::NODE_TYPE_MESH},
         {"return kz_mesh.ribbon_create(0.5)", 0, 0, ksc::NODE_TYPE_MESH_RIBBON},
