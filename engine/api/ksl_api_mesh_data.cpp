@@ -108,26 +108,33 @@ int ksl_mesh_set_vertex_position_w(int mesh, uint32_t vertex, float w) {
     return with_mesh(mesh, [&](ksc::Mesh* m) { m->set_vertex_position_w(vertex, w); });
 }
 
-int ksl_mesh_get_vertex_absolute_position(int mesh_id, uint32_t vertex, float* x, float* y, float* z) {
-    ksc::Mesh* mesh = mesh_of(mesh_id);
+namespace {
+
+using AbsoluteGetter = int (ksc::Mesh::*)(unsigned int, ksc::vec4*);
+
+// A vertex value in world space; 0 and nothing written when the core cannot give it.
+int absolute_value(ksc::Mesh* mesh, AbsoluteGetter get, uint32_t vertex, float* x, float* y, float* z) {
     ksc::vec4 v;
-    if (!mesh || !mesh->get_vertex_absolute_position(vertex, &v)) return 0;
+    if (!mesh || !(mesh->*get)(vertex, &v)) return 0;
     write3(v, x, y, z);
     return 1;
 }
+
+} // namespace
+
+int ksl_mesh_get_vertex_absolute_position(int mesh, uint32_t vertex, float* x, float* y, float* z) {
+    return absolute_value(mesh_of(mesh), &ksc::Mesh::get_vertex_absolute_position, vertex, x, y, z);
+}
+// The handle form answers 1 for a live mesh whatever the index, with zeros past the vertices.
 int ksl_mesh_get_vertex_absolute_position_ptr(void* mesh, uint32_t vertex, float* x, float* y, float* z) {
-    return with_mesh(mesh, [&](ksc::Mesh* m) {
-        ksc::vec4 v(0.0f, 0.0f, 0.0f, 0.0f);
-        if (!m->get_vertex_absolute_position(vertex, &v)) v = ksc::vec4(0.0f, 0.0f, 0.0f, 0.0f);
-        write3(v, x, y, z);
-    });
-}
-int ksl_mesh_get_vertex_absolute_normal(int mesh_id, uint32_t vertex, float* x, float* y, float* z) {
-    ksc::Mesh* mesh = mesh_of(mesh_id);
-    ksc::vec4 v;
-    if (!mesh || !mesh->get_vertex_absolute_normal(vertex, &v)) return 0;
-    write3(v, x, y, z);
+    ksc::Mesh* m = mesh_of(mesh);
+    if (!m) return 0;
+    if (!absolute_value(m, &ksc::Mesh::get_vertex_absolute_position, vertex, x, y, z))
+        write3(ksc::vec4(0.0f, 0.0f, 0.0f, 0.0f), x, y, z);
     return 1;
+}
+int ksl_mesh_get_vertex_absolute_normal(int mesh, uint32_t vertex, float* x, float* y, float* z) {
+    return absolute_value(mesh_of(mesh), &ksc::Mesh::get_vertex_absolute_normal, vertex, x, y, z);
 }
 
 int ksl_mesh_set_vertices_color(int mesh, float r, float g, float b, float a) {

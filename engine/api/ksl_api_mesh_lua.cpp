@@ -152,20 +152,12 @@ void warn_deprecated(const char* name, const char* instead) {
     int LuaLibKslMesh::name(lua_State* L) {                                                                  \
         return wrap<&function, kSpec_##name, ok>(L);                                                         \
     }
-#define KSL_MESH_OWN(name)
-#define KSL_MESH_ALIAS(name, wrapper)
 #define KSL_MESH_DEPRECATED(name, wrapper, instead)                                                          \
     int LuaLibKslMesh::name(lua_State* L) {                                                                  \
         warn_deprecated(#name, instead);                                                                     \
         return wrapper(L);                                                                                   \
     }
-#define KSL_MESH_STOP()
 #include "ksl_api_mesh_lua.inc"
-#undef KSL_MESH_FN
-#undef KSL_MESH_OWN
-#undef KSL_MESH_ALIAS
-#undef KSL_MESH_DEPRECATED
-#undef KSL_MESH_STOP
 
 // ---- The wrappers whose arguments do not follow the C order ----
 
@@ -200,11 +192,6 @@ KSL_API_LUA_MODULE_BEGIN(mesh, KSL_Mesh, LuaLibKslMesh)
 #define KSL_MESH_DEPRECATED(name, wrapper, instead) {#name, &LuaLibKslMesh::name},
 #define KSL_MESH_STOP() {"_stop_dump_", &LuaLibKslMesh::_stop_dump_},
 #include "ksl_api_mesh_lua.inc"
-#undef KSL_MESH_FN
-#undef KSL_MESH_OWN
-#undef KSL_MESH_ALIAS
-#undef KSL_MESH_DEPRECATED
-#undef KSL_MESH_STOP
 KSL_API_LUA_MODULE_END
 
 } // namespace ksl

@@ -12,15 +12,8 @@ class LuaLibKslMesh : public LuaLib<LuaLibKslMesh> {
 public:
 #define KSL_MESH_FN(name, function, spec, ok) static int name(lua_State* L);
 #define KSL_MESH_OWN(name) static int name(lua_State* L);
-#define KSL_MESH_ALIAS(name, wrapper)
 #define KSL_MESH_DEPRECATED(name, wrapper, instead) static int name(lua_State* L);
-#define KSL_MESH_STOP()
 #include "ksl_api_mesh_lua.inc"
-#undef KSL_MESH_FN
-#undef KSL_MESH_OWN
-#undef KSL_MESH_ALIAS
-#undef KSL_MESH_DEPRECATED
-#undef KSL_MESH_STOP
 };
 
 int KmodLua_Register_lib_KSL_Mesh(lua_State* L, const char* prefix);

@@ -5,6 +5,7 @@
 #include "api_harness.h"
 
 #include "../renderer/gl_mesh_scene.h"
+#include "../renderer/gl_test_programs.h"
 
 #include "ksl_api_mesh.h"
 #include "ksl_api_mesh_lua.h"
@@ -273,25 +274,6 @@ TEST_F(MeshApiTest, SharedStoresAndMeshlets) {
 
 // ---- Instancing and shared geometry ----
 
-// Vertex colours, each instance moved by its position stream.
-constexpr char kInstancedProgram[] =
-    "[Vertex_Shader]\n"
-    "#version 130\n"
-    "in vec4 ksl3d_Position;\n"
-    "in vec4 ksl3d_Color;\n"
-    "in vec4 ksl3d_Instance_Position;\n"
-    "uniform mat4 ksl3d_ModelViewProjectionMatrix;\n"
-    "out vec4 colour;\n"
-    "void main() {\n"
-    "    colour = ksl3d_Color;\n"
-    "    vec4 p = vec4(ksl3d_Position.xyz + ksl3d_Instance_Position.xyz, 1.0);\n"
-    "    gl_Position = ksl3d_ModelViewProjectionMatrix * p;\n"
-    "}\n"
-    "[Pixel_Shader]\n"
-    "#version 130\n"
-    "in vec4 colour;\n"
-    "void main() { gl_FragColor = colour; }\n";
-
 // The view spans about +-2.89 at z = 0 in both directions.
 int to_pixel(float v) {
     return static_cast<int>(16.0f + v / 2.887f * 16.0f);
@@ -321,7 +303,8 @@ TEST_F(MeshApiTest, HundredInstancesWithThreeDrawnShowThreeCopies) {
 
     ksc::Renderer* r = window->get_renderer();
     auto* program = static_cast<ksc::GpuProgram*>((new ksc::GpuProgram)->add_ref());
-    ASSERT_EQ(1, program->load_from_memory(r, kInstancedProgram, sizeof(kInstancedProgram) - 1));
+    ASSERT_EQ(1,
+              program->load_from_memory(r, kstest::kInstancedProgram, sizeof(kstest::kInstancedProgram) - 1));
     box->add_material(kstest::material_with(program, 1.0f, 1.0f, 1.0f));
     ksc::Camera camera;
     kstest::begin_camera_frame(r, camera, kWidth, kHeight);
