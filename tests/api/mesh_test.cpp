@@ -252,6 +252,24 @@ TEST_F(MeshApiTest, AllocParamsTakeTheirArgumentsInTheirOwnOrder) {
     EXPECT_EQ(4, p.vertex_attrib_dim[15]);
 }
 
+TEST_F(MeshApiTest, CopyFlagsAreTrueOnlyForOneAndNegativeCountsReadAsZero) {
+    ASSERT_TRUE(run("box = kz_mesh.create_box(1, 1, 1, 1, 1, 1)\n"
+                    "tri = kz_mesh.create_triangle()\n"
+                    "kz_mesh.copy_vertex_data(box, tri, 2)\n"
+                    "empty = kz_mesh.create_v2()\n"
+                    "return kz_mesh.alloc_mesh_data(empty, -5, 0)"))
+        << error;
+    const long long box = integer_of("return box");
+    const long long tri = integer_of("return tri");
+    EXPECT_EQ(3, num_vertices(tri)); // 2 passes false: too small to take the box without reallocating
+    ASSERT_TRUE(run("kz_mesh.copy_vertex_data(box, tri, 1)")) << error;
+    EXPECT_EQ(num_vertices(box), num_vertices(tri));
+    // -5 vertices read as 0, which the allocation refuses.
+    EXPECT_EQ(0, integer_of("return kz_mesh.alloc_mesh_data(empty, -5, 0)"));
+    EXPECT_EQ(1, integer_of("return kz_mesh.alloc_mesh_data(empty, 5.9, 1)"));
+    EXPECT_EQ(5, num_vertices(integer_of("return empty")));
+}
+
 TEST_F(MeshApiTest, SharedStoresAndMeshlets) {
     ASSERT_TRUE(run("local a = kz_mesh.create_quad(1, 1)\n"
                     "local b = kz_mesh.create_quad(3, 3)\n"
