@@ -177,31 +177,18 @@ TEST_F(ApiFrameTest, GetterPushesEveryOutputEvenWhenTheCallFails) {
     EXPECT_EQ((std::vector<double>{0, 0}), numbers_of("return probe_getter('x')"));
 }
 
-TEST_F(ApiFrameTest, ListingStopsAtStopDumpInEveryFormat) {
+// The formats themselves are dump_funcs' (tested with the engine's modules); here the module's own
+// copy of its table is what gets listed, up to _stop_dump_.
+TEST_F(ApiFrameTest, ListingReadsTheRegisteredCopyUpToStopDump) {
     ASSERT_EQ(1, ksl::KmodLua_Register_lib_Probe(state, "kz_"));
     EXPECT_EQ(7u, ProbeLib::_num_lua_funcs);
-    struct Case {
-        int format;
-        std::vector<std::string> lines;
-    };
-    const Case cases[] = {
-        {0, {"kz_probe.getter", "kz_probe.action", "kz_probe.create"}},
-        {1, {"kz_probe.getter()", "kz_probe.action()", "kz_probe.create()"}},
-        {2, {"<li>kz_probe.getter()</li>", "<li>kz_probe.action()</li>", "<li>kz_probe.create()</li>"}},
-        {3,
-         {"<li><a href=\"scripting_probe.php#getter\">kz_probe.getter()</a></li>",
-          "<li><a href=\"scripting_probe.php#action\">kz_probe.action()</a></li>",
-          "<li><a href=\"scripting_probe.php#create\">kz_probe.create()</a></li>"}},
-        {4, {}},
-    };
-    for (const Case& c : cases) {
-        log.clear();
-        ksl::lua_module_probe::dump_functions("kz_", "probe", c.format);
-        std::vector<std::string> lines = log.lines();
-        for (std::string& line : lines)
-            if (!line.empty() && line.back() == '\n') line.pop_back();
-        EXPECT_EQ(c.lines, lines) << "format " << c.format;
-    }
+    ASSERT_NE(nullptr, ProbeLib::_lua_funcs);
+    EXPECT_STREQ("name", ProbeLib::_lua_funcs[4].name);
+    log.clear();
+    ksl::lua_module_probe::dump_functions("kz_", "probe", 1);
+    EXPECT_EQ((std::vector<std::string>{"kz_probe.getter()\n", "kz_probe.action()\n", "kz_probe.create()\n"}),
+              log.lines());
+    EXPECT_TRUE(run("assert(kz_probe.name and kz_probe._stop_dump_)")) << error;
 }
 
 TEST_F(ApiFrameTest, CreationRoadFilesInSceneAndWindowAndUndoes) {
@@ -314,6 +301,20 @@ TEST_F(ApiFrameTest, DefaultCreatorsWrapACoreNodeOfTheirKind) {
         EXPECT_EQ(node->get_KSC_node()->getid(), node->getid()) << c.kind;
         EXPECT_EQ(node->get_KSC_node(), ksl::api::find_node(0, node->getid())) << c.kind;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ApiFrameTest, WindowZeroIsNothingOnceTheMainWindowIsGone) {
+    ksl::Window3D* second = open_second_window();
+    ASSERT_NE(nullptr, second);
+    ASSERT_TRUE(core->kill_window3d(window));
+    window = nullptr;
+    second->apply_ctx(true);
+    EXPECT_EQ(second, ksl::api::window(second->getid()));
+    EXPECT_EQ(nullptr, ksl::api::window(0)) << "the remaining window never becomes the main window";
 }
 
 } // namespace
