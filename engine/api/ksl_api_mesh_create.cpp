@@ -4,12 +4,10 @@
 #include "ksl_api_frame.h"
 
 #include "ksl_core3d.h"
-#include "ksl_kernel.h"
 #include "ksl_scene3d.h"
 #include "ksl_scene_data.h"
 #include "ksl_scene_node_kinds.h"
 #include "ksl_utils.h"
-#include "ksl_window3d.h"
 
 #include "ksc_mesh.h"
 #include "ksc_mesh_box.h"

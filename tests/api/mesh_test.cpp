@@ -10,7 +10,6 @@
 #include "ksl_api_mesh.h"
 #include "ksl_api_mesh_lua.h"
 #include "ksl_lua_modules.h"
-#include "ksl_scene3d.h"
 #include "ksl_scene_data.h"
 #include "ksl_scene_node.h"
 #include "ksl_scene_node_kinds.h"
@@ -24,6 +23,7 @@
 #include "ksc_texture.h"
 #include "ksc_utils.h"
 
+#include <array>
 #include <filesystem>
 #include <string>
 #include <vector>
