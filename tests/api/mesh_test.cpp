@@ -110,6 +110,28 @@ TEST_F(MeshApiTest, EveryShapeCreatorBuildsItsCounts) {
     EXPECT_EQ(num_faces(a), num_faces(b));
 }
 
+TEST_F(MeshApiTest, RibbonsGrowPointByPoint) {
+    ASSERT_TRUE(run("local r = kz_mesh.ribbon_create(0.2)\n"
+                    "kz_mesh.ribbon_set_cross_vector(r, 0, 1, 0)\n"
+                    "local a = kz_mesh.ribbon_add_point(r, 0, 0, 0, 1)\n"
+                    "local b = kz_mesh.ribbon_add_point_v2(r, 1, 0, 0, 1, 1, 0, 0, 1)\n"
+                    "local c = kz_mesh.ribbon_add_point(r, 2, 0, 0, 1)\n"
+                    "local q = kz_mesh.create_quad(1, 1)\n"
+                    "return r, a, b, c, kz_mesh.ribbon_add_point(q, 0, 0, 0, 1)"))
+        << error;
+    ASSERT_EQ(5u, results.size());
+    EXPECT_EQ(1, results[1].integer);
+    EXPECT_EQ(2, results[2].integer);
+    EXPECT_EQ(3, results[3].integer);
+    EXPECT_EQ(0, results[4].integer); // not a ribbon
+    ksc::Mesh* ribbon = mesh(results[0].integer);
+    ASSERT_NE(nullptr, ribbon);
+    ASSERT_EQ(1, ribbon->build(nullptr));
+    EXPECT_GT(ribbon->get_num_vertices(nullptr), 0);
+    // Points added with one vector are white.
+    EXPECT_EQ(1.0f, ribbon->get_vertex_color(0).y);
+}
+
 TEST_F(MeshApiTest, UnknownShapeNameLogsTheBuildFailureAndGivesZero) {
     const int before = num_mesh_nodes();
     EXPECT_EQ(0, integer_of("return kz_mesh.create_platonic_solid('octahedron')"));
