@@ -26,6 +26,20 @@ namespace ksl {
 class KmodScript;
 class Scene3D;
 class SceneNodeGpuProgram;
+class SceneNodeCamera;
+class SceneNodeGpuBuffer;
+class SceneNodeGrid;
+class SceneNodeLedBar;
+class SceneNodeLight;
+class SceneNodeMaterial;
+class SceneNodeMesh;
+class SceneNodeModel;
+class SceneNodeObject;
+class SceneNodeParticleSystem;
+class SceneNodePolyline;
+class SceneNodeSkybox;
+class SceneNodeSpline;
+class SceneNodeVertexPool;
 class SceneNodeScript;
 class SceneNodeTexture;
 class SceneData;
@@ -557,6 +571,22 @@ public:
     SceneNodeScript* _scene_graph_create_default_node_script(Scene3D* scene);
     SceneNodeGpuProgram* _scene_graph_create_default_node_gpu_program(Scene3D* scene);
     SceneNodeTexture* _scene_graph_create_default_node_texture(Scene3D* scene);
+    // The kind argument of the mesh creator is ignored: always a plain mesh. A null scene is the
+    // current scene for every creator.
+    SceneNodeObject* _scene_graph_create_default_node_object(Scene3D* scene);
+    SceneNodeCamera* _scene_graph_create_default_node_camera(Scene3D* scene);
+    SceneNodeGpuBuffer* _scene_graph_create_default_node_gpu_buffer(Scene3D* scene);
+    SceneNodeMaterial* _scene_graph_create_default_node_material(Scene3D* scene);
+    SceneNodeMesh* _scene_graph_create_default_node_mesh(int kind, Scene3D* scene);
+    SceneNodePolyline* _scene_graph_create_default_node_polyline(Scene3D* scene);
+    SceneNodeSpline* _scene_graph_create_default_node_spline(Scene3D* scene);
+    SceneNodeSkybox* _scene_graph_create_default_node_skybox(Scene3D* scene);
+    SceneNodeModel* _scene_graph_create_default_node_model(Scene3D* scene);
+    SceneNodeVertexPool* _scene_graph_create_default_node_vertex_pool(Scene3D* scene);
+    SceneNodeParticleSystem* _scene_graph_create_default_node_particle_system(Scene3D* scene);
+    SceneNodeLight* _scene_graph_create_default_node_light(Scene3D* scene);
+    SceneNodeLedBar* _scene_graph_create_default_node_led_bar(Scene3D* scene);
+    SceneNodeGrid* _scene_graph_create_default_node_grid(Scene3D* scene);
 
     // ---- Binary scene files ("K35T"); everything after the magic is XORed with two keys ----
     int export_scene_file(const char* path, Scene3D* scene, const unsigned char* key1,

@@ -7,7 +7,8 @@
 
 namespace ksl {
 
-// Empty tables for the modules whose functions come later; listing them writes nothing.
+// Empty tables for the modules whose functions come later; listing them writes nothing. A module
+// with its own table (KSL_LUA_MODULE_API) defines both functions in its family's file.
 #define KSL_LUA_MODULE(short_name, suffix)                                                                   \
     namespace lua_module_##short_name {                                                                      \
         const luaL_Reg kFunctions[] = {{nullptr, nullptr}};                                                  \
@@ -19,7 +20,9 @@ namespace ksl {
         KSL_Lua_Register_lib(state, prefix, #short_name, lua_module_##short_name::kFunctions);               \
         return 1;                                                                                            \
     }
+#define KSL_LUA_MODULE_API(short_name, suffix)
 #include "ksl_lua_modules.inc"
+#undef KSL_LUA_MODULE_API
 #undef KSL_LUA_MODULE
 
 namespace {
@@ -27,7 +30,9 @@ namespace {
 const LuaModule kModules[] = {
 #define KSL_LUA_MODULE(short_name, suffix)                                                                   \
     {#short_name, &KmodLua_Register_lib_##suffix, &lua_module_##short_name::dump_functions},
+#define KSL_LUA_MODULE_API(short_name, suffix) KSL_LUA_MODULE(short_name, suffix)
 #include "ksl_lua_modules.inc"
+#undef KSL_LUA_MODULE_API
 #undef KSL_LUA_MODULE
 };
 

@@ -10,7 +10,9 @@ namespace ksl {
     namespace lua_module_##short_name {                                                                      \
         void dump_functions(const char* prefix, const char* name, int format);                               \
     }
+#define KSL_LUA_MODULE_API(short_name, suffix) KSL_LUA_MODULE(short_name, suffix)
 #include "ksl_lua_modules.inc"
+#undef KSL_LUA_MODULE_API
 #undef KSL_LUA_MODULE
 
 struct LuaModule {

@@ -221,6 +221,23 @@ ksc::Node* SceneData::get_KSC_node(int id) {
     return core;
 }
 
+bool SceneData::has_KSC_node(const ksc::Node* node) {
+    if (!node) return false;
+    SceneDataLists* d = _data;
+    d->lock.acquire();
+    bool found = false;
+    for (const auto& entry : d->core_nodes)
+        if ((found = entry.second == node)) break;
+    if (!found)
+        for (const auto& entry : d->ids)
+            if ((found = entry.second->get_KSC_node() == node)) break;
+    for (int kind = 1; !found && kind <= NUM_KIND_LISTS; ++kind)
+        for (SceneNode* filed : d->list(kind))
+            if ((found = filed->get_KSC_node() == node)) break;
+    d->lock.release();
+    return found;
+}
+
 SceneNode* SceneData::get_node(int id) {
     SceneDataLists* d = _data;
     d->lock.acquire();

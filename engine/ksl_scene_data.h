@@ -60,6 +60,9 @@ public:
     int add_KSC_node(ksc::Node* node);
     int remove_KSC_node(ksc::Node* node);
     ksc::Node* get_KSC_node(int id);
+    // Whether `node` is one of the core nodes filed here (in the core-node map or wrapped by a filed
+    // scene node). Compares addresses only, so a stale pointer is safe to ask about.
+    bool has_KSC_node(const ksc::Node* node);
 
     SceneNode* get_node(int id);
     SceneNode* get_node(const char* name);

@@ -1,0 +1,245 @@
+#include "ksl_api_frame.h"
+
+#include "ksl_core3d.h"
+#include "ksl_kernel.h"
+#include "ksl_scene3d.h"
+#include "ksl_scene_data.h"
+#include "ksl_scene_node.h"
+#include "ksl_window3d.h"
+
+#include "ksc_node.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <mutex>
+
+namespace ksl {
+namespace api {
+
+namespace {
+
+// Guards the listing copies of every module: Lua states of several windows may register at once
+// while another thread lists.
+std::mutex& lua_funcs_lock() {
+    static std::mutex lock;
+    return lock;
+}
+
+bool present(lua_State* state, int index) { return index >= 1 && index <= lua_gettop(state); }
+
+SceneData* engine_scene_data(Core3D* engine) {
+    Scene3D* scene = engine ? engine->get_scene3d() : nullptr;
+    return scene ? scene->get_scene_data() : nullptr;
+}
+
+// Whether a core node is filed in the engine scene or in any live window's view. Only addresses
+// are compared until it is known to be live.
+bool is_live(Core3D* engine, const ksc::Node* node) {
+    if (SceneData* data = engine_scene_data(engine))
+        if (data->has_KSC_node(node)) return true;
+    for (unsigned i = 0; Window3D* w = engine->get_win3d_by_index(i); ++i)
+        if (SceneData* data = w->get_scene_data())
+            if (data->has_KSC_node(node)) return true;
+    return false;
+}
+
+} // namespace
+
+// ---- Engine access ----
+
+Core3D* core() { return Kernel::get()->get_core3d(); }
+
+Window3D* window(int window_id) { return Kernel::get()->core3d_get_window3d(window_id); }
+
+ksc::Renderer* renderer(int window_id) { return Kernel::get()->core3d_get_renderer(window_id); }
+
+// ---- Lookups ----
+
+ksc::Node* find_node(int window_id, int id) { return Kernel::get()->fetch_win3d_KSC_node_from_cache(window_id, id); }
+
+#define KSL_WINDOW3D_FETCH(name, type, derived)                                                              \
+    ksc::Node* find_##name(int window_id, int id) {                                                          \
+        Window3D* w = window(window_id);                                                                     \
+        return w ? w->fetch_KSC_##name(id) : nullptr;                                                        \
+    }
+#include "ksl_window3d_fetch.inc"
+#undef KSL_WINDOW3D_FETCH
+
+// ---- Raw handles ----
+
+ksc::Node* live_node(const void* handle, int type, bool derived) {
+    Core3D* engine = core();
+    if (!engine || !handle) return nullptr;
+    const ksc::Node* node = static_cast<const ksc::Node*>(handle);
+    if (!is_live(engine, node)) return nullptr;
+    return node_if_type(const_cast<ksc::Node*>(node), type, derived);
+}
+
+ksc::Node* live_object(const void* handle) { return live_node(handle, ksc::NODE_TYPE_OBJECT, true); }
+
+ksc::Renderer* live_renderer(const void* handle) {
+    Core3D* engine = core();
+    if (!engine || !handle) return nullptr;
+    for (unsigned i = 0; Window3D* w = engine->get_win3d_by_index(i); ++i)
+        if (w->get_renderer() == handle) return w->get_renderer();
+    return nullptr;
+}
+
+// ---- Creation road ----
+
+void file_in_window(Window3D* target, SceneNode* node) {
+    if (target && node) target->add_scene_node(node);
+}
+
+int created(SceneNode* node, int* id_out) {
+    if (id_out && node) *id_out = node->getid();
+    return 1;
+}
+
+int undo_create(SceneNode* node) {
+    Core3D* engine = core();
+    if (!node || !engine) return 0;
+    // The core node is released with its owner window's renderer (the node is the owner's): killed
+    // as window 0 it would only be forgotten, and leak.
+    const int owner_id = node->get_owner_win3d_id();
+    Window3D* owner = owner_id ? engine->get_window3d(owner_id) : nullptr;
+    if (owner) owner->remove_scene_node(node);
+    if (SceneData* data = engine_scene_data(engine))
+        data->kill_node(node, owner ? owner->get_renderer() : nullptr, owner_id);
+    return 0;
+}
+
+int copy_name(char* dest, const char* name) {
+    if (!dest || !name) return 0;
+    const size_t length = strnlen(name, NAME_MAX_CHARS);
+    memcpy(dest, name, length);
+    dest[length] = '\0';
+    return 1;
+}
+
+// ---- Lua argument readers ----
+
+int read_int(lua_State* state, int index) {
+    if (!present(state, index)) return 0;
+    int is_integer = 0;
+    const lua_Integer value = lua_tointegerx(state, index, &is_integer);
+    // Cut to 32 bits as the C side takes it.
+    return is_integer ? static_cast<int>(static_cast<std::uint32_t>(value)) : 0;
+}
+
+unsigned read_uint(lua_State* state, int index) { return static_cast<unsigned>(read_int(state, index)); }
+
+bool read_flag(lua_State* state, int index) { return read_int(state, index) != 0; }
+
+double read_double(lua_State* state, int index) {
+    if (!present(state, index)) return 0.0;
+    int is_number = 0;
+    const lua_Number value = lua_tonumberx(state, index, &is_number);
+    return is_number ? value : 0.0;
+}
+
+float read_float(lua_State* state, int index) {
+    const double value = read_double(state, index);
+    // A double beyond the float range has no float value: it becomes an infinity of its sign.
+    if (value > FLT_MAX) return HUGE_VALF;
+    if (value < -FLT_MAX) return -HUGE_VALF;
+    return static_cast<float>(value);
+}
+
+unsigned read_uint_number(lua_State* state, int index) {
+    const double value = read_double(state, index);
+    // Only values an int64 holds convert without undefined behaviour (NaN fails both tests).
+    if (!(value > -9.2e18 && value < 9.2e18)) return 0;
+    return static_cast<unsigned>(static_cast<std::uint64_t>(static_cast<std::int64_t>(value)));
+}
+
+const char* read_string(lua_State* state, int index) {
+    if (!present(state, index)) return nullptr;
+    return lua_tolstring(state, index, nullptr);
+}
+
+const char* read_string_only(lua_State* state, int index) {
+    if (!present(state, index) || lua_type(state, index) != LUA_TSTRING) return nullptr;
+    return lua_tostring(state, index);
+}
+
+void* read_pointer(lua_State* state, int index) {
+    if (!present(state, index)) return nullptr;
+    return lua_touserdata(state, index);
+}
+
+int opt_int(lua_State* state, int index, int fallback) {
+    return lua_type(state, index) == LUA_TNUMBER ? read_int(state, index) : fallback;
+}
+
+float opt_float(lua_State* state, int index, float fallback) {
+    return lua_type(state, index) == LUA_TNUMBER ? read_float(state, index) : fallback;
+}
+
+const char* opt_string(lua_State* state, int index, const char* fallback) {
+    return lua_type(state, index) == LUA_TSTRING ? lua_tostring(state, index) : fallback;
+}
+
+void check_table(lua_State* state, int index) { luaL_checktype(state, index, LUA_TTABLE); }
+
+// ---- Result pushers ----
+
+int push_int(lua_State* state, int value) {
+    lua_pushinteger(state, value);
+    return 1;
+}
+
+int push_uint(lua_State* state, unsigned value) {
+    lua_pushinteger(state, static_cast<lua_Integer>(value));
+    return 1;
+}
+
+int push_float(lua_State* state, float value) {
+    lua_pushnumber(state, static_cast<lua_Number>(value));
+    return 1;
+}
+
+int push_floats(lua_State* state, const float* values, int count) {
+    // Matrices push 16 values at once; a C function is only guaranteed LUA_MINSTACK slots.
+    luaL_checkstack(state, count, nullptr);
+    for (int i = 0; i < count; ++i)
+        lua_pushnumber(state, static_cast<lua_Number>(values[i]));
+    return count;
+}
+
+int push_string(lua_State* state, const char* text) {
+    lua_pushstring(state, text ? text : "");
+    return 1;
+}
+
+int push_pointer(lua_State* state, void* pointer) {
+    lua_pushlightuserdata(state, pointer);
+    return 1;
+}
+
+// ---- Module listing copies ----
+
+void store_lua_funcs(luaL_Reg** funcs, unsigned* count, const luaL_Reg* table, unsigned entries) {
+    luaL_Reg* copy = new luaL_Reg[entries];
+    for (unsigned i = 0; i < entries; ++i)
+        copy[i] = table[i];
+    luaL_Reg* old = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(lua_funcs_lock());
+        old = *funcs;
+        *funcs = copy;
+        *count = entries;
+    }
+    delete[] old;
+}
+
+void dump_lua_funcs(luaL_Reg* const* funcs, const unsigned* count, const char* prefix, const char* module,
+                    int format) {
+    std::lock_guard<std::mutex> guard(lua_funcs_lock());
+    dump_funcs(*count, *funcs, prefix, module, format);
+}
+
+} // namespace api
+} // namespace ksl
