@@ -2,12 +2,10 @@
 // what would reach past the mapped bytes.
 #include "ksl_api_gpu_buffer.h"
 
+#include "ksl_api_frame.h"
 #include "ksl_api_gpu_program_lookup.h"
 
 #include "ksl_core3d.h"
-#include "ksl_kernel.h"
-#include "ksl_scene3d.h"
-#include "ksl_scene_data.h"
 #include "ksl_scene_node_kinds.h"
 #include "ksl_window3d.h"
 
@@ -32,7 +30,7 @@ struct BufferRef {
 };
 
 bool find_buffer(int win, int buf, BufferRef* ref) {
-    ksl::Window3D* window = ksl::Kernel::get()->core3d_get_window3d(win);
+    ksl::Window3D* window = ksl::api::window(win);
     ksc::Node* node = window ? window->fetch_KSC_gpu_buffer(buf) : nullptr;
     if (!node) return false;
     ref->window = window;
@@ -47,10 +45,14 @@ struct NamedValue {
 };
 
 const NamedValue kUsages[] = {
-    {"GL_STATIC_DRAW", ksc::BUFFER_OBJECT_USAGE_STATIC_DRAW},   {"GL_STATIC_READ", ksc::BUFFER_OBJECT_USAGE_STATIC_READ},
-    {"GL_STATIC_COPY", ksc::BUFFER_OBJECT_USAGE_STATIC_COPY},   {"GL_DYNAMIC_DRAW", ksc::BUFFER_OBJECT_USAGE_DYNAMIC_DRAW},
-    {"GL_DYNAMIC_READ", ksc::BUFFER_OBJECT_USAGE_DYNAMIC_READ}, {"GL_DYNAMIC_COPY", ksc::BUFFER_OBJECT_USAGE_DYNAMIC_COPY},
-    {"GL_STREAM_DRAW", ksc::BUFFER_OBJECT_USAGE_STREAM_DRAW},   {"GL_STREAM_READ", ksc::BUFFER_OBJECT_USAGE_STREAM_READ},
+    {"GL_STATIC_DRAW", ksc::BUFFER_OBJECT_USAGE_STATIC_DRAW},
+    {"GL_STATIC_READ", ksc::BUFFER_OBJECT_USAGE_STATIC_READ},
+    {"GL_STATIC_COPY", ksc::BUFFER_OBJECT_USAGE_STATIC_COPY},
+    {"GL_DYNAMIC_DRAW", ksc::BUFFER_OBJECT_USAGE_DYNAMIC_DRAW},
+    {"GL_DYNAMIC_READ", ksc::BUFFER_OBJECT_USAGE_DYNAMIC_READ},
+    {"GL_DYNAMIC_COPY", ksc::BUFFER_OBJECT_USAGE_DYNAMIC_COPY},
+    {"GL_STREAM_DRAW", ksc::BUFFER_OBJECT_USAGE_STREAM_DRAW},
+    {"GL_STREAM_READ", ksc::BUFFER_OBJECT_USAGE_STREAM_READ},
     {"GL_STREAM_COPY", ksc::BUFFER_OBJECT_USAGE_STREAM_COPY},
 };
 
@@ -71,19 +73,10 @@ int named_value(const NamedValue* table, size_t count, const char* name, int mis
 
 // A new buffer node filed in the window, keywords applied; null without engine core or window.
 ksl::SceneNode* create_buffer_node(int win, const char* keywords, ksl::Window3D** window_out) {
-    ksl::Core3D* core = ksl::Kernel::get()->get_core3d();
-    ksl::Window3D* window = core ? core->get_window3d(win) : nullptr;
-    ksl::Scene3D* scene = core ? core->get_scene3d() : nullptr;
-    if (!window || !scene) return nullptr;
-    ksl::SceneNode* node = new ksl::SceneNodeGpuBuffer;
-    ksc::GpuBuffer* buffer = new ksc::GpuBuffer;
-    buffer->init(nullptr, nullptr);
-    node->set_KSC_node(nullptr, buffer);
-    node->make_default_name(nullptr);
-    scene->get_scene_data()->add_node(node);
-    window->add_scene_node(node);
-    if (keywords) buffer->set_state(keywords, true);
-    *window_out = window;
+    ksl::SceneNode* node = ksl::api::create_node(
+        win, true, [](ksl::Core3D* c) { return c->_scene_graph_create_default_node_gpu_buffer(nullptr); },
+        window_out);
+    if (node && keywords) static_cast<ksc::GpuBuffer*>(node->get_KSC_node())->set_state(keywords, true);
     return node;
 }
 
@@ -104,15 +97,24 @@ bool matrix_of_kind(ksl::Window3D* window, int node, const char* kind, ksc::mat4
         const ksc::mat4 clip(kVkClipCorrection);
         const ksc::mat4& p = camera->get_projection_matrix();
         const ksc::mat4& v = camera->get_view_matrix();
-        if (strstr(kind, "view_projection_vk")) *out = clip * p * v;
-        else if (strstr(kind, "view_projection")) *out = p * v;
-        else if (strstr(kind, "inv_view")) *out = camera->get_inv_view_matrix();
-        else if (strstr(kind, "view")) *out = v;
-        else if (strstr(kind, "inv_projection_vk")) *out = inverse_of(clip * p);
-        else if (strstr(kind, "projection_vk")) *out = clip * p;
-        else if (strstr(kind, "inv_projection")) *out = camera->get_inv_projection_matrix();
-        else if (strstr(kind, "projection")) *out = p;
-        else return false;
+        if (strstr(kind, "view_projection_vk"))
+            *out = clip * p * v;
+        else if (strstr(kind, "view_projection"))
+            *out = p * v;
+        else if (strstr(kind, "inv_view"))
+            *out = camera->get_inv_view_matrix();
+        else if (strstr(kind, "view"))
+            *out = v;
+        else if (strstr(kind, "inv_projection_vk"))
+            *out = inverse_of(clip * p);
+        else if (strstr(kind, "projection_vk"))
+            *out = clip * p;
+        else if (strstr(kind, "inv_projection"))
+            *out = camera->get_inv_projection_matrix();
+        else if (strstr(kind, "projection"))
+            *out = p;
+        else
+            return false;
         return true;
     }
     if (strstr(kind, "object")) {
@@ -145,7 +147,8 @@ int ksl_gpu_buffer_create(int win, int* out_id, const char* type, const char* us
     ksl::Window3D* window = nullptr;
     ksl::SceneNode* node = create_buffer_node(win, keywords, &window);
     if (!node) return 0;
-    const int kind = named_value(kTypes, std::size(kTypes), type, ksc::GPU_BUFFER_UNIFORM, ksc::GPU_BUFFER_UNIFORM);
+    const int kind =
+        named_value(kTypes, std::size(kTypes), type, ksc::GPU_BUFFER_UNIFORM, ksc::GPU_BUFFER_UNIFORM);
     const int hint = named_value(kUsages, std::size(kUsages), usage, ksc::BUFFER_OBJECT_USAGE_STATIC_READ,
                                  ksc::BUFFER_OBJECT_USAGE_NONE);
     static_cast<ksc::GpuBuffer*>(node->get_KSC_node())
@@ -169,9 +172,7 @@ int ksl_gpu_buffer_create_uniform(int win, int* out_id, const char* usage, int p
                                     program.program->get_data_ptr(), block_index, nullptr);
     // A buffer without storage would answer every later call with nothing: say so now.
     if (!buffer->get_data()->is_allocated()) {
-        window->remove_scene_node(node);
-        ksl::Kernel::get()->get_core3d()->get_scene3d()->get_scene_data()->kill_node(node, nullptr, 0);
-        return 0;
+        return ksl::api::undo_create(node);
     }
     *out_id = node->getid();
     return 1;
@@ -241,13 +242,13 @@ int ksl_gpu_buffer_unmap(int win, int buf) {
     }
 #define KSL_BUFFER_PARAMS(...) __VA_ARGS__
 #define KSL_BUFFER_SUB_DATA(suffix, type, bytes)                                                             \
-    KSL_BUFFER_CALL(ksl_gpu_buffer_sub_data_write_##suffix, (unsigned int offset, type* values),              \
-                    if (values && ref.buffer->get_data()->is_allocated())                                     \
-                        ref.buffer->sub_data_write(ref.renderer, offset, bytes, values);                      \
+    KSL_BUFFER_CALL(ksl_gpu_buffer_sub_data_write_##suffix, (unsigned int offset, type* values),             \
+                    if (values && ref.buffer->get_data()->is_allocated())                                    \
+                        ref.buffer->sub_data_write(ref.renderer, offset, bytes, values);                     \
                     return 1)                                                                                \
-    KSL_BUFFER_CALL(ksl_gpu_buffer_sub_data_read_##suffix, (unsigned int offset, type* values),               \
-                    if (values && ref.buffer->get_data()->is_allocated())                                     \
-                        ref.buffer->sub_data_read(ref.renderer, offset, bytes, values);                       \
+    KSL_BUFFER_CALL(ksl_gpu_buffer_sub_data_read_##suffix, (unsigned int offset, type* values),              \
+                    if (values && ref.buffer->get_data()->is_allocated())                                    \
+                        ref.buffer->sub_data_read(ref.renderer, offset, bytes, values);                      \
                     return 1)
 // Not mapped: nothing to do, and not an error; mapped: the core buffer's answer.
 #define KSL_BUFFER_VALUE(name, params, call)                                                                 \
@@ -259,30 +260,40 @@ KSL_BUFFER_SUB_DATA(2f, float, 8)
 KSL_BUFFER_SUB_DATA(3f, float, 12)
 KSL_BUFFER_SUB_DATA(4f, float, 16)
 
-KSL_BUFFER_VALUE(ksl_gpu_buffer_set_value_1ui, (unsigned int offset, unsigned int x), ref.buffer->set_value_1ui(ref.renderer, offset, x))
-KSL_BUFFER_VALUE(ksl_gpu_buffer_set_value_1f, (unsigned int offset, float x), ref.buffer->set_value_1f(ref.renderer, offset, x))
-KSL_BUFFER_VALUE(ksl_gpu_buffer_get_value_1f, (unsigned int offset, float* x), ref.buffer->get_value_1f(ref.renderer, offset, x))
-KSL_BUFFER_VALUE(ksl_gpu_buffer_set_value_2f, (unsigned int offset, float x, float y), ref.buffer->set_value_2f(ref.renderer, offset, x, y))
-KSL_BUFFER_VALUE(ksl_gpu_buffer_get_value_2f, (unsigned int offset, float* x, float* y), ref.buffer->get_value_2f(ref.renderer, offset, x, y))
-KSL_BUFFER_VALUE(ksl_gpu_buffer_set_value_3f, (unsigned int offset, float x, float y, float z), ref.buffer->set_value_3f(ref.renderer, offset, x, y, z))
-KSL_BUFFER_VALUE(ksl_gpu_buffer_get_value_3f, (unsigned int offset, float* x, float* y, float* z), ref.buffer->get_value_3f(ref.renderer, offset, x, y, z))
-KSL_BUFFER_VALUE(ksl_gpu_buffer_set_value_4f, (unsigned int offset, float x, float y, float z, float w), ref.buffer->set_value_4f(ref.renderer, offset, x, y, z, w))
-KSL_BUFFER_VALUE(ksl_gpu_buffer_set_value_4f_v2, (unsigned int offset, float x, float y, float z, float w), ref.buffer->set_value_4f_v2(ref.renderer, offset, x, y, z, w))
-KSL_BUFFER_VALUE(ksl_gpu_buffer_get_value_4f, (unsigned int offset, float* x, float* y, float* z, float* w), ref.buffer->get_value_4f(ref.renderer, offset, x, y, z, w))
+KSL_BUFFER_VALUE(ksl_gpu_buffer_set_value_1ui, (unsigned int offset, unsigned int x),
+                 ref.buffer->set_value_1ui(ref.renderer, offset, x))
+KSL_BUFFER_VALUE(ksl_gpu_buffer_set_value_1f, (unsigned int offset, float x),
+                 ref.buffer->set_value_1f(ref.renderer, offset, x))
+KSL_BUFFER_VALUE(ksl_gpu_buffer_get_value_1f, (unsigned int offset, float* x),
+                 ref.buffer->get_value_1f(ref.renderer, offset, x))
+KSL_BUFFER_VALUE(ksl_gpu_buffer_set_value_2f, (unsigned int offset, float x, float y),
+                 ref.buffer->set_value_2f(ref.renderer, offset, x, y))
+KSL_BUFFER_VALUE(ksl_gpu_buffer_get_value_2f, (unsigned int offset, float* x, float* y),
+                 ref.buffer->get_value_2f(ref.renderer, offset, x, y))
+KSL_BUFFER_VALUE(ksl_gpu_buffer_set_value_3f, (unsigned int offset, float x, float y, float z),
+                 ref.buffer->set_value_3f(ref.renderer, offset, x, y, z))
+KSL_BUFFER_VALUE(ksl_gpu_buffer_get_value_3f, (unsigned int offset, float* x, float* y, float* z),
+                 ref.buffer->get_value_3f(ref.renderer, offset, x, y, z))
+KSL_BUFFER_VALUE(ksl_gpu_buffer_set_value_4f, (unsigned int offset, float x, float y, float z, float w),
+                 ref.buffer->set_value_4f(ref.renderer, offset, x, y, z, w))
+KSL_BUFFER_VALUE(ksl_gpu_buffer_set_value_4f_v2, (unsigned int offset, float x, float y, float z, float w),
+                 ref.buffer->set_value_4f_v2(ref.renderer, offset, x, y, z, w))
+KSL_BUFFER_VALUE(ksl_gpu_buffer_get_value_4f, (unsigned int offset, float* x, float* y, float* z, float* w),
+                 ref.buffer->get_value_4f(ref.renderer, offset, x, y, z, w))
 
-KSL_BUFFER_CALL(ksl_gpu_buffer_set_value_4x4f, (unsigned int offset, float* m),
-                if (!m) return 0;
+KSL_BUFFER_CALL(ksl_gpu_buffer_set_value_4x4f, (unsigned int offset, float* m), if (!m) return 0;
                 if (!ref.buffer->get_mapped_ptr()) return 1;
                 return ref.buffer->set_value_4x4f(ref.renderer, offset, m) == 1 ? 1 : 0)
 
 KSL_BUFFER_CALL(ksl_gpu_buffer_set_value_1ui64_bindless_texture, (unsigned int offset, int texture),
                 ksc::Texture* found = static_cast<ksc::Texture*>(ref.window->fetch_KSC_texture(texture));
-                if (!found || !found->get_data_ptr()) return 0;
-                if (!ref.buffer->get_mapped_ptr()) return 1;
-                return ref.buffer->set_value_ui64(ref.renderer, offset, found->get_data_ptr()->bindless_handle) == 1 ? 1 : 0)
+                if (!found || !found->get_data_ptr()) return 0; if (!ref.buffer->get_mapped_ptr()) return 1;
+                return ref.buffer->set_value_ui64(ref.renderer, offset,
+                                                  found->get_data_ptr()->bindless_handle) == 1
+                           ? 1
+                           : 0)
 
-KSL_BUFFER_CALL(ksl_gpu_buffer_set_matrix4x4, (unsigned int offset, int node, const char* kind),
-                ksc::mat4 m;
+KSL_BUFFER_CALL(ksl_gpu_buffer_set_matrix4x4, (unsigned int offset, int node, const char* kind), ksc::mat4 m;
                 if (!kind || !matrix_of_kind(ref.window, node, kind, &m)) return 0;
                 if (!ref.buffer->get_mapped_ptr()) return 1;
                 return ref.buffer->set_value_mat4(ref.renderer, offset, m) == 1 ? 1 : 0)

@@ -48,7 +48,8 @@ int ksl_gpu_buffer_set_value_3f(int win, int buf, unsigned int offset, float x, 
 int ksl_gpu_buffer_get_value_3f(int win, int buf, unsigned int offset, float* x, float* y, float* z);
 int ksl_gpu_buffer_set_value_4f(int win, int buf, unsigned int offset, float x, float y, float z, float w);
 int ksl_gpu_buffer_set_value_4f_v2(int win, int buf, unsigned int offset, float x, float y, float z, float w);
-int ksl_gpu_buffer_get_value_4f(int win, int buf, unsigned int offset, float* x, float* y, float* z, float* w);
+int ksl_gpu_buffer_get_value_4f(int win, int buf, unsigned int offset, float* x, float* y, float* z,
+                                float* w);
 int ksl_gpu_buffer_set_value_4x4f(int win, int buf, unsigned int offset, float* m);
 int ksl_gpu_buffer_set_value_1ui64_bindless_texture(int win, int buf, unsigned int offset, int texture);
 // Kind words: "camera" with "view_projection_vk", "view_projection", "inv_view", "view",

@@ -1,8 +1,9 @@
 // The Lua module kz_gpu_buffer: thin wrappers over the GPU-buffer calls, window id 0 throughout.
 // Every read-back starts at 0, so a failed call pushes zeros.
+#include "ksl_api_frame.h"
 #include "ksl_api_gpu_buffer.h"
-#include "ksl_api_gpu_program_lua.h"
 #include "ksl_api_lua_args.h"
+#include "ksl_lua_modules.h"
 
 #include <lua.hpp>
 
@@ -12,7 +13,9 @@ using namespace ksl::api;
 
 namespace {
 
-int B(lua_State* L) { return arg_int(L, 1); }
+int B(lua_State* L) {
+    return read_int(L, 1);
+}
 
 #define KSL_LUA_CALL(fn, call)                                                                               \
     int fn(lua_State* L) {                                                                                   \
@@ -24,35 +27,38 @@ int B(lua_State* L) { return arg_int(L, 1); }
     int fn(lua_State* L) {                                                                                   \
         float v[4] = {};                                                                                     \
         call;                                                                                                \
-        for (int i = 0; i < count; ++i) lua_pushnumber(L, v[i]);                                             \
+        for (int i = 0; i < count; ++i)                                                                      \
+            lua_pushnumber(L, v[i]);                                                                         \
         return count;                                                                                        \
     }
 
 int atomic_counter_get_value(lua_State* L) {
     unsigned int value = 0xFFFFFFFFu;
-    ksl_gpu_buffer_atomic_counter_get_value(0, B(L), static_cast<unsigned int>(arg_int(L, 2)), &value);
+    ksl_gpu_buffer_atomic_counter_get_value(0, B(L), static_cast<unsigned int>(read_int(L, 2)), &value);
     lua_pushinteger(L, value);
     return 1;
 }
 
-KSL_LUA_CALL(atomic_counter_set_value, ksl_gpu_buffer_atomic_counter_set_value(0, B(L), static_cast<unsigned int>(arg_int(L, 2)),
-                                                                               static_cast<unsigned int>(arg_int(L, 3))))
+KSL_LUA_CALL(atomic_counter_set_value,
+             ksl_gpu_buffer_atomic_counter_set_value(0, B(L), static_cast<unsigned int>(read_int(L, 2)),
+                                                     static_cast<unsigned int>(read_int(L, 3))))
 KSL_LUA_CALL(bind, ksl_gpu_buffer_bind(0, B(L)))
-KSL_LUA_CALL(bind_base, ksl_gpu_buffer_bind_base(0, B(L), arg_uint(L, 2)))
-KSL_LUA_CALL(bind_range, ksl_gpu_buffer_bind_range(0, B(L), arg_uint(L, 2), arg_int(L, 3), arg_uint(L, 4)))
+KSL_LUA_CALL(bind_base, ksl_gpu_buffer_bind_base(0, B(L), read_unum(L, 2)))
+KSL_LUA_CALL(bind_range, ksl_gpu_buffer_bind_range(0, B(L), read_unum(L, 2), read_int(L, 3), read_unum(L, 4)))
 KSL_LUA_CALL(unbind, ksl_gpu_buffer_unbind(0, B(L)))
 KSL_LUA_CALL(unmap, ksl_gpu_buffer_unmap(0, B(L)))
 
 int create(lua_State* L) {
     int id = 0;
-    ksl_gpu_buffer_create(0, &id, arg_string(L, 1), arg_string(L, 2), arg_uint(L, 3), arg_string(L, 4));
+    ksl_gpu_buffer_create(0, &id, read_string(L, 1), read_string(L, 2), read_unum(L, 3), read_string(L, 4));
     lua_pushinteger(L, id);
     return 1;
 }
 
 int create_from_uniform_block(lua_State* L) {
     int id = 0;
-    ksl_gpu_buffer_create_uniform(0, &id, arg_string(L, 1), arg_int(L, 2), arg_uint(L, 3), arg_string(L, 4));
+    ksl_gpu_buffer_create_uniform(0, &id, read_string(L, 1), read_int(L, 2), read_unum(L, 3),
+                                  read_string(L, 4));
     lua_pushinteger(L, id);
     return 1;
 }
@@ -65,124 +71,113 @@ int push_mapping(lua_State* L, void* address, unsigned int size) {
 
 int map(lua_State* L) {
     unsigned int size = 0;
-    void* address = ksl_gpu_buffer_map(0, B(L), arg_string(L, 2), &size);
+    void* address = ksl_gpu_buffer_map(0, B(L), read_string(L, 2), &size);
     return push_mapping(L, address, size);
 }
 
 int map_range(lua_State* L) {
     unsigned int size = 0;
-    void* address = ksl_gpu_buffer_map_range(0, B(L), arg_uint(L, 2), arg_uint(L, 3), arg_string(L, 4), &size);
+    void* address =
+        ksl_gpu_buffer_map_range(0, B(L), read_unum(L, 2), read_unum(L, 3), read_string(L, 4), &size);
     return push_mapping(L, address, size);
 }
 
-unsigned int offset_arg(lua_State* L) { return static_cast<unsigned int>(arg_int(L, 2)); }
+unsigned int offset_arg(lua_State* L) {
+    return static_cast<unsigned int>(read_int(L, 2));
+}
 
-KSL_LUA_CALL(set_matrix4x4, ksl_gpu_buffer_set_matrix4x4(0, B(L), offset_arg(L), arg_int(L, 3), arg_string(L, 4)))
+KSL_LUA_CALL(set_matrix4x4,
+             ksl_gpu_buffer_set_matrix4x4(0, B(L), offset_arg(L), read_int(L, 3), read_string(L, 4)))
 
 int set_value_4x4f(lua_State* L) {
     float m[16];
-    arg_floats(L, 3, m, 16);
+    read_floats(L, 3, m, 16);
     ksl_gpu_buffer_set_value_4x4f(0, B(L), offset_arg(L), m);
     return 0;
 }
 
-KSL_LUA_CALL(set_value_1ui, ksl_gpu_buffer_set_value_1ui(0, B(L), offset_arg(L), arg_uint(L, 3)))
+KSL_LUA_CALL(set_value_1ui, ksl_gpu_buffer_set_value_1ui(0, B(L), offset_arg(L), read_unum(L, 3)))
 KSL_LUA_CALL(set_value_1ui64_bindless_texture,
-             ksl_gpu_buffer_set_value_1ui64_bindless_texture(0, B(L), offset_arg(L), arg_int(L, 3)))
-KSL_LUA_CALL(set_value_1f, ksl_gpu_buffer_set_value_1f(0, B(L), offset_arg(L), arg_float(L, 3)))
-KSL_LUA_CALL(set_value_2f, ksl_gpu_buffer_set_value_2f(0, B(L), offset_arg(L), arg_float(L, 3), arg_float(L, 4)))
-KSL_LUA_CALL(set_value_3f, ksl_gpu_buffer_set_value_3f(0, B(L), offset_arg(L), arg_float(L, 3), arg_float(L, 4),
-                                                       arg_float(L, 5)))
-KSL_LUA_CALL(set_value_4f, ksl_gpu_buffer_set_value_4f(0, B(L), offset_arg(L), arg_float(L, 3), arg_float(L, 4),
-                                                       arg_float(L, 5), arg_float(L, 6)))
-KSL_LUA_CALL(set_value_4f_v2, ksl_gpu_buffer_set_value_4f_v2(0, B(L), offset_arg(L), arg_float(L, 3), arg_float(L, 4),
-                                                             arg_float(L, 5), arg_float(L, 6)))
+             ksl_gpu_buffer_set_value_1ui64_bindless_texture(0, B(L), offset_arg(L), read_int(L, 3)))
+KSL_LUA_CALL(set_value_1f, ksl_gpu_buffer_set_value_1f(0, B(L), offset_arg(L), read_float(L, 3)))
+KSL_LUA_CALL(set_value_2f,
+             ksl_gpu_buffer_set_value_2f(0, B(L), offset_arg(L), read_float(L, 3), read_float(L, 4)))
+KSL_LUA_CALL(set_value_3f, ksl_gpu_buffer_set_value_3f(0, B(L), offset_arg(L), read_float(L, 3),
+                                                       read_float(L, 4), read_float(L, 5)))
+KSL_LUA_CALL(set_value_4f, ksl_gpu_buffer_set_value_4f(0, B(L), offset_arg(L), read_float(L, 3),
+                                                       read_float(L, 4), read_float(L, 5), read_float(L, 6)))
+KSL_LUA_CALL(set_value_4f_v2,
+             ksl_gpu_buffer_set_value_4f_v2(0, B(L), offset_arg(L), read_float(L, 3), read_float(L, 4),
+                                            read_float(L, 5), read_float(L, 6)))
 
 KSL_LUA_READ_FLOATS(get_value_1f, 1, ksl_gpu_buffer_get_value_1f(0, B(L), offset_arg(L), &v[0]))
 KSL_LUA_READ_FLOATS(get_value_2f, 2, ksl_gpu_buffer_get_value_2f(0, B(L), offset_arg(L), &v[0], &v[1]))
 KSL_LUA_READ_FLOATS(get_value_3f, 3, ksl_gpu_buffer_get_value_3f(0, B(L), offset_arg(L), &v[0], &v[1], &v[2]))
 KSL_LUA_READ_FLOATS(get_value_4f, 4,
                     ksl_gpu_buffer_get_value_4f(0, B(L), offset_arg(L), &v[0], &v[1], &v[2], &v[3]))
-KSL_LUA_READ_FLOATS(sub_data_read_1f, 1, ksl_gpu_buffer_sub_data_read_1f(0, B(L), arg_uint(L, 2), v))
-KSL_LUA_READ_FLOATS(sub_data_read_2f, 2, ksl_gpu_buffer_sub_data_read_2f(0, B(L), arg_uint(L, 2), v))
-KSL_LUA_READ_FLOATS(sub_data_read_3f, 3, ksl_gpu_buffer_sub_data_read_3f(0, B(L), arg_uint(L, 2), v))
-KSL_LUA_READ_FLOATS(sub_data_read_4f, 4, ksl_gpu_buffer_sub_data_read_4f(0, B(L), arg_uint(L, 2), v))
+KSL_LUA_READ_FLOATS(sub_data_read_1f, 1, ksl_gpu_buffer_sub_data_read_1f(0, B(L), read_unum(L, 2), v))
+KSL_LUA_READ_FLOATS(sub_data_read_2f, 2, ksl_gpu_buffer_sub_data_read_2f(0, B(L), read_unum(L, 2), v))
+KSL_LUA_READ_FLOATS(sub_data_read_3f, 3, ksl_gpu_buffer_sub_data_read_3f(0, B(L), read_unum(L, 2), v))
+KSL_LUA_READ_FLOATS(sub_data_read_4f, 4, ksl_gpu_buffer_sub_data_read_4f(0, B(L), read_unum(L, 2), v))
 
 int sub_data_read_1ui(lua_State* L) {
     unsigned int value = 0;
-    ksl_gpu_buffer_sub_data_read_1ui(0, B(L), arg_uint(L, 2), &value);
+    ksl_gpu_buffer_sub_data_read_1ui(0, B(L), read_unum(L, 2), &value);
     lua_pushinteger(L, value);
     return 1;
 }
 
 int sub_data_write_1ui(lua_State* L) {
-    unsigned int value = arg_uint(L, 3);
-    ksl_gpu_buffer_sub_data_write_1ui(0, B(L), arg_uint(L, 2), &value);
+    unsigned int value = read_unum(L, 3);
+    ksl_gpu_buffer_sub_data_write_1ui(0, B(L), read_unum(L, 2), &value);
     return 0;
 }
 
 // The floats from argument 3 on, written at the byte offset of argument 2.
 int write_floats(lua_State* L, int count, int (*write)(int, int, unsigned int, float*)) {
     float v[4] = {};
-    arg_floats(L, 3, v, count);
-    write(0, B(L), arg_uint(L, 2), v);
+    read_floats(L, 3, v, count);
+    write(0, B(L), read_unum(L, 2), v);
     return 0;
 }
 
-int sub_data_write_1f(lua_State* L) { return write_floats(L, 1, ksl_gpu_buffer_sub_data_write_1f); }
-int sub_data_write_2f(lua_State* L) { return write_floats(L, 2, ksl_gpu_buffer_sub_data_write_2f); }
-int sub_data_write_3f(lua_State* L) { return write_floats(L, 3, ksl_gpu_buffer_sub_data_write_3f); }
-int sub_data_write_4f(lua_State* L) { return write_floats(L, 4, ksl_gpu_buffer_sub_data_write_4f); }
+int sub_data_write_1f(lua_State* L) {
+    return write_floats(L, 1, ksl_gpu_buffer_sub_data_write_1f);
+}
+int sub_data_write_2f(lua_State* L) {
+    return write_floats(L, 2, ksl_gpu_buffer_sub_data_write_2f);
+}
+int sub_data_write_3f(lua_State* L) {
+    return write_floats(L, 3, ksl_gpu_buffer_sub_data_write_3f);
+}
+int sub_data_write_4f(lua_State* L) {
+    return write_floats(L, 4, ksl_gpu_buffer_sub_data_write_4f);
+}
 
 #undef KSL_LUA_CALL
 #undef KSL_LUA_READ_FLOATS
-
-// Registration order is the listing order; the module has no unlisted names.
-const luaL_Reg kFunctions[] = {
-    {"atomic_counter_set_value", atomic_counter_set_value},
-    {"atomic_counter_get_value", atomic_counter_get_value},
-    {"bind", bind},
-    {"bind_base", bind_base},
-    {"bind_range", bind_range},
-    {"create", create},
-    {"create_from_uniform_block", create_from_uniform_block},
-    {"map", map},
-    {"map_range", map_range},
-    {"set_matrix4x4", set_matrix4x4},
-    {"set_value_4x4f", set_value_4x4f},
-    {"set_value_1ui", set_value_1ui},
-    {"set_value_1ui64_bindless_texture", set_value_1ui64_bindless_texture},
-    {"set_value_1f", set_value_1f},
-    {"set_value_2f", set_value_2f},
-    {"set_value_3f", set_value_3f},
-    {"set_value_4f", set_value_4f},
-    {"set_value_4f_v2", set_value_4f_v2},
-    {"get_value_1f", get_value_1f},
-    {"get_value_2f", get_value_2f},
-    {"get_value_3f", get_value_3f},
-    {"get_value_4f", get_value_4f},
-    {"sub_data_read_1f", sub_data_read_1f},
-    {"sub_data_read_2f", sub_data_read_2f},
-    {"sub_data_read_3f", sub_data_read_3f},
-    {"sub_data_read_4f", sub_data_read_4f},
-    {"sub_data_read_1ui", sub_data_read_1ui},
-    {"sub_data_write_1ui", sub_data_write_1ui},
-    {"sub_data_write_1f", sub_data_write_1f},
-    {"sub_data_write_2f", sub_data_write_2f},
-    {"sub_data_write_3f", sub_data_write_3f},
-    {"sub_data_write_4f", sub_data_write_4f},
-    {"unbind", unbind},
-    {"unmap", unmap},
-    {nullptr, nullptr},
-};
 
 } // namespace
 
 namespace ksl {
 
-const luaL_Reg* lua_gpu_buffer_functions(unsigned* count) {
-    *count = static_cast<unsigned>(std::size(kFunctions));
-    return kFunctions;
-}
+class LuaLibKslGpuBuffer : public LuaLib<LuaLibKslGpuBuffer> {};
+
+// Registration order is the listing order; the module has no unlisted names.
+KSL_API_LUA_MODULE_BEGIN(gpu_buffer, KSL_GpuBuffer, LuaLibKslGpuBuffer){"atomic_counter_set_value",
+                                                                        atomic_counter_set_value},
+    {"atomic_counter_get_value", atomic_counter_get_value}, {"bind", bind}, {"bind_base", bind_base},
+    {"bind_range", bind_range}, {"create", create}, {"create_from_uniform_block", create_from_uniform_block},
+    {"map", map}, {"map_range", map_range}, {"set_matrix4x4", set_matrix4x4},
+    {"set_value_4x4f", set_value_4x4f}, {"set_value_1ui", set_value_1ui},
+    {"set_value_1ui64_bindless_texture", set_value_1ui64_bindless_texture}, {"set_value_1f", set_value_1f},
+    {"set_value_2f", set_value_2f}, {"set_value_3f", set_value_3f}, {"set_value_4f", set_value_4f},
+    {"set_value_4f_v2", set_value_4f_v2}, {"get_value_1f", get_value_1f}, {"get_value_2f", get_value_2f},
+    {"get_value_3f", get_value_3f}, {"get_value_4f", get_value_4f}, {"sub_data_read_1f", sub_data_read_1f},
+    {"sub_data_read_2f", sub_data_read_2f}, {"sub_data_read_3f", sub_data_read_3f},
+    {"sub_data_read_4f", sub_data_read_4f}, {"sub_data_read_1ui", sub_data_read_1ui},
+    {"sub_data_write_1ui", sub_data_write_1ui}, {"sub_data_write_1f", sub_data_write_1f},
+    {"sub_data_write_2f", sub_data_write_2f}, {"sub_data_write_3f", sub_data_write_3f},
+    {"sub_data_write_4f", sub_data_write_4f}, {"unbind", unbind}, {"unmap", unmap}, KSL_API_LUA_MODULE_END
 
 } // namespace ksl

@@ -2,10 +2,10 @@
 // live update and logs.
 #include "ksl_api_gpu_program.h"
 
+#include "ksl_api_frame.h"
 #include "ksl_api_gpu_program_lookup.h"
 
 #include "ksl_core3d.h"
-#include "ksl_kernel.h"
 #include "ksl_scene_data.h"
 #include "ksl_scene_node_gpu_program.h"
 #include "ksl_utils.h"
@@ -26,13 +26,16 @@ using ksl::api::ProgramRef;
 
 namespace {
 
-const int kClassicStages[] = {ksc::GPU_SHADER_VERTEX,       ksc::GPU_SHADER_PIXEL,     ksc::GPU_SHADER_GEOMETRY,
-                              ksc::GPU_SHADER_TESS_CONTROL, ksc::GPU_SHADER_TESS_EVAL, ksc::GPU_SHADER_COMPUTE};
+const int kClassicStages[] = {ksc::GPU_SHADER_VERTEX,    ksc::GPU_SHADER_PIXEL,
+                              ksc::GPU_SHADER_GEOMETRY,  ksc::GPU_SHADER_TESS_CONTROL,
+                              ksc::GPU_SHADER_TESS_EVAL, ksc::GPU_SHADER_COMPUTE};
 const int kMeshTaskStages[] = {ksc::GPU_SHADER_MESH, ksc::GPU_SHADER_TASK, ksc::GPU_SHADER_PIXEL};
 const int kRayTracingStages[] = {ksc::GPU_SHADER_RAYGEN, ksc::GPU_SHADER_ANYHIT, ksc::GPU_SHADER_CLOSESTHIT,
                                  ksc::GPU_SHADER_MISS, ksc::GPU_SHADER_INTERSECTION};
 
-bool has_text(const char* s) { return s && *s; }
+bool has_text(const char* s) {
+    return s && *s;
+}
 
 // Copies at most size - 1 characters and always a terminator; nothing for size 0.
 void copy_bounded(char* dst, unsigned int size, const char* text) {
@@ -41,12 +44,14 @@ void copy_bounded(char* dst, unsigned int size, const char* text) {
 }
 
 ksl::SceneData* current_scene_data() {
-    ksl::Core3D* core = ksl::Kernel::get()->get_core3d();
+    ksl::Core3D* core = ksl::api::core();
     return core ? core->_get_scene_data(nullptr) : nullptr;
 }
 
 // The scene-node name, also when the creator gave the core program another one.
-const char* node_name(ksl::SceneNodeGpuProgram* node) { return node->get_name(); }
+const char* node_name(ksl::SceneNodeGpuProgram* node) {
+    return node->get_name();
+}
 
 void warn_info_log(ksl::SceneNodeGpuProgram* node, ksc::GpuProgram* program) {
     const char* log = program->get_shaders_info_log();
@@ -67,14 +72,13 @@ using StageLoader = std::function<int(ksc::Renderer*, ksc::GpuProgram*, ksl::Sce
 
 // The creation road: a new node filed in the window, its name, its stages; on success the compiled
 // flag and the id. A failed load leaves the uncompiled node where it is.
-int create_program(int win, int* out_id, const char* name, const CreationStyle& style, const StageLoader& load,
-                   ksl::SceneNodeGpuProgram** created = nullptr) {
-    ksl::Core3D* core = ksl::Kernel::get()->get_core3d();
-    ksl::Window3D* window = core ? core->get_window3d(win) : nullptr;
-    if (!window) return 0;
-    ksl::SceneNodeGpuProgram* node = core->_scene_graph_create_default_node_gpu_program(core->get_scene3d());
+int create_program(int win, int* out_id, const char* name, const CreationStyle& style,
+                   const StageLoader& load, ksl::SceneNodeGpuProgram** created = nullptr) {
+    ksl::Window3D* window = nullptr;
+    ksl::SceneNodeGpuProgram* node = ksl::api::create_node(
+        win, true, [](ksl::Core3D* c) { return c->_scene_graph_create_default_node_gpu_program(nullptr); },
+        &window);
     if (!node) return 0;
-    window->add_scene_node(node);
     if (created) *created = node;
     ksc::Renderer* renderer = window->get_renderer();
     ksc::GpuProgram* program = static_cast<ksc::GpuProgram*>(node->get_KSC_node());
@@ -130,7 +134,8 @@ int load_d3d_sources(ksc::Renderer* r, ksc::GpuProgram* p, const StagePair* pair
         } else {
             if (!s.text) continue;
             const uint32_t length = static_cast<uint32_t>(strlen(s.text));
-            if (length == 0 || p->d3d_shader_load_from_memory(r, kClassicStages[i], s.text, length, s.entry) != 1)
+            if (length == 0 ||
+                p->d3d_shader_load_from_memory(r, kClassicStages[i], s.text, length, s.entry) != 1)
                 ok = false;
         }
     }
@@ -139,19 +144,21 @@ int load_d3d_sources(ksc::Renderer* r, ksc::GpuProgram* p, const StagePair* pair
 
 // Shader-module stages from files (SPIR-V, or SMOL-V decoded first); a SMOL-V file that cannot be
 // decoded leaves its stage out.
-int load_module_files(ksc::Renderer* r, ksc::GpuProgram* p, const StagePair* pairs, const int* stages, int count,
-                      bool smolv) {
+int load_module_files(ksc::Renderer* r, ksc::GpuProgram* p, const StagePair* pairs, const int* stages,
+                      int count, bool smolv) {
     bool ok = true;
     for (int i = 0; i < count; ++i) {
         if (!has_text(pairs[i].text)) continue;
         if (!smolv) {
-            if (p->spirv_shader_module_load_from_file(r, stages[i], pairs[i].text, pairs[i].entry) != 1) ok = false;
+            if (p->spirv_shader_module_load_from_file(r, stages[i], pairs[i].text, pairs[i].entry) != 1)
+                ok = false;
             continue;
         }
         uint32_t length = 0;
         unsigned char* spirv = ksc::GpuProgram::smolv_file_to_spirv_memory(pairs[i].text, &length);
         if (!spirv) continue;
-        if (p->spirv_shader_module_load_from_memory(r, stages[i], spirv, length, pairs[i].entry) != 1) ok = false;
+        if (p->spirv_shader_module_load_from_memory(r, stages[i], spirv, length, pairs[i].entry) != 1)
+            ok = false;
         free(spirv);
     }
     return ok ? 1 : 0;
@@ -184,19 +191,23 @@ struct Members {
 
 // The archive creators that take the archive before the name: members are read before the node
 // exists, a failure is logged with the archive's name.
-int create_from_zip(int win, int* out_id, const char* zip, const char* name, const char* const* members, int count,
-                    bool text, const std::function<int(ksc::Renderer*, ksc::GpuProgram*, Members&)>& load) {
+int create_from_zip(int win, int* out_id, const char* zip, const char* name, const char* const* members,
+                    int count, bool text,
+                    const std::function<int(ksc::Renderer*, ksc::GpuProgram*, Members&)>& load) {
     if (!has_text(zip)) return 0;
-    ksl::Core3D* core = ksl::Kernel::get()->get_core3d();
-    if (!core || !core->get_window3d(win)) return 0;
+    ksl::Core3D* core = ksl::api::core();
+    if (!core || !ksl::api::window(win)) return 0;
     Members read;
-    for (int i = 0; i < count; ++i) read.bytes[i] = read_member(core, zip, members[i], text);
+    for (int i = 0; i < count; ++i)
+        read.bytes[i] = read_member(core, zip, members[i], text);
     ksl::SceneNodeGpuProgram* node = nullptr;
     const int ok = create_program(
         win, out_id, name, kMemoryStyle,
-        [&](ksc::Renderer* r, ksc::GpuProgram* p, ksl::SceneNodeGpuProgram*) { return load(r, p, read); }, &node);
+        [&](ksc::Renderer* r, ksc::GpuProgram* p, ksl::SceneNodeGpuProgram*) { return load(r, p, read); },
+        &node);
     if (!ok && node) {
-        ksl::Utils::tracef_error("unable to create GPU program (%s) from zip archive (%s)", node_name(node), zip);
+        ksl::Utils::tracef_error("unable to create GPU program (%s) from zip archive (%s)", node_name(node),
+                                 zip);
         warn_info_log(node, static_cast<ksc::GpuProgram*>(node->get_KSC_node()));
     }
     return ok;
@@ -215,9 +226,9 @@ int load_module_members(ksl::Core3D* core, ksc::Renderer* r, ksc::GpuProgram* p,
     return ok ? 1 : 0;
 }
 
-int create_from_module_members(int win, int* out_id, const char* name, const char* zip, const StagePair* pairs,
-                               const int* stages, int count) {
-    ksl::Core3D* core = ksl::Kernel::get()->get_core3d();
+int create_from_module_members(int win, int* out_id, const char* name, const char* zip,
+                               const StagePair* pairs, const int* stages, int count) {
+    ksl::Core3D* core = ksl::api::core();
     return create_program(win, out_id, name, kFileStyle,
                           [&](ksc::Renderer* r, ksc::GpuProgram* p, ksl::SceneNodeGpuProgram*) {
                               return load_module_members(core, r, p, zip, pairs, stages, count);
@@ -284,49 +295,53 @@ int KSL_C_GpuProgram_Create(int win, int* out_id, const char* name, const char* 
                           });
 }
 
-int ksl_gpu_program_mesh_task_create(int win, int* out_id, const char* name, const char* mesh, const char* task,
-                                     const char* pixel) {
+int ksl_gpu_program_mesh_task_create(int win, int* out_id, const char* name, const char* mesh,
+                                     const char* task, const char* pixel) {
     return create_program(win, out_id, name, kMemoryStyle,
                           [&](ksc::Renderer* r, ksc::GpuProgram* p, ksl::SceneNodeGpuProgram*) {
                               return ksc::GpuProgramMgr::get()->init_gpu_program_from_shaders_v2(
-                                  r, p, nullptr, pixel, nullptr, nullptr, nullptr, nullptr, mesh, task, nullptr);
+                                  r, p, nullptr, pixel, nullptr, nullptr, nullptr, nullptr, mesh, task,
+                                  nullptr);
                           });
 }
 
 int ksl_gpu_program_create_gl_spirv(int win, int* out_id, const char* name, unsigned char* vertex,
                                     unsigned int vertex_size, unsigned char* pixel, unsigned int pixel_size,
-                                    unsigned char* geometry, unsigned int geometry_size, unsigned char* tess_control,
-                                    unsigned int tess_control_size, unsigned char* tess_eval,
-                                    unsigned int tess_eval_size, unsigned char* compute, unsigned int compute_size) {
+                                    unsigned char* geometry, unsigned int geometry_size,
+                                    unsigned char* tess_control, unsigned int tess_control_size,
+                                    unsigned char* tess_eval, unsigned int tess_eval_size,
+                                    unsigned char* compute, unsigned int compute_size) {
     return create_program(win, out_id, name, kMemoryStyle,
                           [&](ksc::Renderer* r, ksc::GpuProgram* p, ksl::SceneNodeGpuProgram*) {
                               return ksc::GpuProgramMgr::get()->init_gpu_program_from_gl_spirv_shaders(
                                   r, p, vertex, vertex_size, pixel, pixel_size, geometry, geometry_size,
-                                  tess_control, tess_control_size, tess_eval, tess_eval_size, compute, compute_size,
-                                  nullptr, 0, nullptr, 0, nullptr);
+                                  tess_control, tess_control_size, tess_eval, tess_eval_size, compute,
+                                  compute_size, nullptr, 0, nullptr, 0, nullptr);
                           });
 }
 
 int ksl_gpu_program_mesh_task_create_gl_spirv(int win, int* out_id, const char* name, unsigned char* mesh,
-                                              unsigned int mesh_size, unsigned char* task, unsigned int task_size,
-                                              unsigned char* pixel, unsigned int pixel_size) {
+                                              unsigned int mesh_size, unsigned char* task,
+                                              unsigned int task_size, unsigned char* pixel,
+                                              unsigned int pixel_size) {
     return create_program(win, out_id, name, kMemoryStyle,
                           [&](ksc::Renderer* r, ksc::GpuProgram* p, ksl::SceneNodeGpuProgram*) {
                               return ksc::GpuProgramMgr::get()->init_gpu_program_from_gl_spirv_shaders(
-                                  r, p, nullptr, 0, pixel, pixel_size, nullptr, 0, nullptr, 0, nullptr, 0, nullptr,
-                                  0, mesh, mesh_size, task, task_size, nullptr);
+                                  r, p, nullptr, 0, pixel, pixel_size, nullptr, 0, nullptr, 0, nullptr, 0,
+                                  nullptr, 0, mesh, mesh_size, task, task_size, nullptr);
                           });
 }
 
 int ksl_gpu_program_d3d_create_from_memory(int win, int* out_id, const char* name, const char* vertex,
-                                           const char* vertex_entry, const char* pixel, const char* pixel_entry,
-                                           const char* geometry, const char* geometry_entry,
-                                           const char* tess_control, const char* tess_control_entry,
-                                           const char* tess_eval, const char* tess_eval_entry,
-                                           const char* compute, const char* compute_entry) {
-    const StagePair pairs[6] = {{vertex, vertex_entry},           {pixel, pixel_entry},
-                                {geometry, geometry_entry},       {tess_control, tess_control_entry},
-                                {tess_eval, tess_eval_entry},     {compute, compute_entry}};
+                                           const char* vertex_entry, const char* pixel,
+                                           const char* pixel_entry, const char* geometry,
+                                           const char* geometry_entry, const char* tess_control,
+                                           const char* tess_control_entry, const char* tess_eval,
+                                           const char* tess_eval_entry, const char* compute,
+                                           const char* compute_entry) {
+    const StagePair pairs[6] = {{vertex, vertex_entry},       {pixel, pixel_entry},
+                                {geometry, geometry_entry},   {tess_control, tess_control_entry},
+                                {tess_eval, tess_eval_entry}, {compute, compute_entry}};
     return create_program(win, out_id, name, kFileStyle,
                           [&](ksc::Renderer* r, ksc::GpuProgram* p, ksl::SceneNodeGpuProgram* node) {
                               if (load_d3d_sources(r, p, pairs, false) != 1) return 0;
@@ -337,74 +352,78 @@ int ksl_gpu_program_d3d_create_from_memory(int win, int* out_id, const char* nam
 
 int ksl_gpu_program_create_empty(int win, int* out_id, const char* name) {
     const CreationStyle style = {false, false, false};
-    return create_program(win, out_id, name, style,
-                          [&](ksc::Renderer* r, ksc::GpuProgram* p, ksl::SceneNodeGpuProgram* node) {
-                              if (!r || r->gpu_program_create_empty(p->get_data_ptr()) != 1) {
-                                  ksl::Utils::tracef_error("unable to create an empty GPU program (%s)",
-                                                           node_name(node));
-                                  return 0;
-                              }
-                              return finish_load(p, true);
-                          });
+    return create_program(
+        win, out_id, name, style, [&](ksc::Renderer* r, ksc::GpuProgram* p, ksl::SceneNodeGpuProgram* node) {
+            if (!r || r->gpu_program_create_empty(p->get_data_ptr()) != 1) {
+                ksl::Utils::tracef_error("unable to create an empty GPU program (%s)", node_name(node));
+                return 0;
+            }
+            return finish_load(p, true);
+        });
 }
 
-int ksl_gpu_program_add_shader_from_buffer(int win, int prog, unsigned char* text, unsigned int size, int stage) {
+int ksl_gpu_program_add_shader_from_buffer(int win, int prog, unsigned char* text, unsigned int size,
+                                           int stage) {
     ProgramRef ref;
     if (!text || !ksl::api::find_program(win, prog, &ref) || !ref.renderer) return 0;
     std::vector<char> source(static_cast<size_t>(size) + 1, 0);
     memcpy(source.data(), text, size);
-    return ref.renderer->gpu_program_load_shader_from_memory(ref.program->get_data_ptr(),
-                                                             static_cast<ksc::GPU_SHADER_TYPE>(stage), source.data(),
-                                                             size);
+    return ref.renderer->gpu_program_load_shader_from_memory(
+        ref.program->get_data_ptr(), static_cast<ksc::GPU_SHADER_TYPE>(stage), source.data(), size);
 }
 
 // ---- Creation from files ----
 
-int KSL_C_GpuProgram_Create_From_File(int win, int* out_id, const char* file, bool absolute, const char* name) {
+int KSL_C_GpuProgram_Create_From_File(int win, int* out_id, const char* file, bool absolute,
+                                      const char* name) {
     if (!file) return 0;
-    ksl::Core3D* core = ksl::Kernel::get()->get_core3d();
+    ksl::Core3D* core = ksl::api::core();
     if (!core) return 0;
-    const std::string path = absolute ? std::string(file) : std::string(core->get_scenegraph_directory()) + file;
+    const std::string path =
+        absolute ? std::string(file) : std::string(core->get_scenegraph_directory()) + file;
     return KSL_C_GpuProgram_Create_From_File_v2(win, out_id, name, path.c_str());
 }
 
 int KSL_C_GpuProgram_Create_From_File_v2(int win, int* out_id, const char* name, const char* path) {
     if (!path) return 0;
-    return create_program(win, out_id, name, kFileStyle,
-                          [&](ksc::Renderer* r, ksc::GpuProgram* p, ksl::SceneNodeGpuProgram* node) {
-                              if (ksc::GpuProgramMgr::get()->init_gpu_program_from_file(r, p, path, nullptr) != 1)
-                                  return 0;
-                              copy_all_sources_to_node(p, node);
-                              return 1;
-                          });
+    return create_program(
+        win, out_id, name, kFileStyle,
+        [&](ksc::Renderer* r, ksc::GpuProgram* p, ksl::SceneNodeGpuProgram* node) {
+            if (ksc::GpuProgramMgr::get()->init_gpu_program_from_file(r, p, path, nullptr) != 1) return 0;
+            copy_all_sources_to_node(p, node);
+            return 1;
+        });
 }
 
 int ksl_gpu_program_create_from_shader_files(int win, int* out_id, const char* name, const char* vertex,
-                                             const char* pixel, const char* geometry, const char* tess_control,
-                                             const char* tess_eval, const char* compute) {
+                                             const char* pixel, const char* geometry,
+                                             const char* tess_control, const char* tess_eval,
+                                             const char* compute) {
     const char* files[6] = {vertex, pixel, geometry, tess_control, tess_eval, compute};
-    return create_program(win, out_id, name, kFileStyle,
-                          [&](ksc::Renderer* r, ksc::GpuProgram* p, ksl::SceneNodeGpuProgram* node) {
-                              if (ksc::GpuProgramMgr::get()->init_gpu_program_from_shader_files(
-                                      r, p, nullptr, vertex, pixel, geometry, tess_control, tess_eval, compute) != 1)
-                                  return 0;
-                              copy_sources_to_node(p, node, kClassicStages, 6, files);
-                              return 1;
-                          });
+    return create_program(
+        win, out_id, name, kFileStyle,
+        [&](ksc::Renderer* r, ksc::GpuProgram* p, ksl::SceneNodeGpuProgram* node) {
+            if (ksc::GpuProgramMgr::get()->init_gpu_program_from_shader_files(
+                    r, p, nullptr, vertex, pixel, geometry, tess_control, tess_eval, compute) != 1)
+                return 0;
+            copy_sources_to_node(p, node, kClassicStages, 6, files);
+            return 1;
+        });
 }
 
-int ksl_gpu_program_mesh_task_create_from_shader_files(int win, int* out_id, const char* name, const char* mesh,
-                                                       const char* task, const char* pixel) {
+int ksl_gpu_program_mesh_task_create_from_shader_files(int win, int* out_id, const char* name,
+                                                       const char* mesh, const char* task,
+                                                       const char* pixel) {
     const char* files[3] = {mesh, task, pixel};
-    return create_program(win, out_id, name, kFileStyle,
-                          [&](ksc::Renderer* r, ksc::GpuProgram* p, ksl::SceneNodeGpuProgram* node) {
-                              if (ksc::GpuProgramMgr::get()->init_gpu_program_from_shader_files_v2(
-                                      r, p, nullptr, nullptr, pixel, nullptr, nullptr, nullptr, nullptr, mesh,
-                                      task) != 1)
-                                  return 0;
-                              copy_sources_to_node(p, node, kMeshTaskStages, 3, files);
-                              return 1;
-                          });
+    return create_program(
+        win, out_id, name, kFileStyle,
+        [&](ksc::Renderer* r, ksc::GpuProgram* p, ksl::SceneNodeGpuProgram* node) {
+            if (ksc::GpuProgramMgr::get()->init_gpu_program_from_shader_files_v2(
+                    r, p, nullptr, nullptr, pixel, nullptr, nullptr, nullptr, nullptr, mesh, task) != 1)
+                return 0;
+            copy_sources_to_node(p, node, kMeshTaskStages, 3, files);
+            return 1;
+        });
 }
 
 namespace {
@@ -412,24 +431,24 @@ namespace {
 // Binary stages from files in the order vertex, pixel, geometry, tessellation control, tessellation
 // evaluation, compute, mesh, task; nothing goes into the scene node.
 int create_from_binary_files(int win, int* out_id, const char* name, const char* const* files, bool smolv) {
-    return create_program(win, out_id, name, kFileStyle,
-                          [&](ksc::Renderer* r, ksc::GpuProgram* p, ksl::SceneNodeGpuProgram*) {
-                              ksc::GpuProgramMgr* mgr = ksc::GpuProgramMgr::get();
-                              return smolv ? mgr->init_gpu_program_from_gl_smolv_shader_files(
-                                                 r, p, nullptr, files[0], files[1], files[2], files[3], files[4],
-                                                 files[5], files[6], files[7])
-                                           : mgr->init_gpu_program_from_gl_spirv_shader_files(
-                                                 r, p, nullptr, files[0], files[1], files[2], files[3], files[4],
-                                                 files[5], files[6], files[7]);
-                          });
+    return create_program(
+        win, out_id, name, kFileStyle, [&](ksc::Renderer* r, ksc::GpuProgram* p, ksl::SceneNodeGpuProgram*) {
+            ksc::GpuProgramMgr* mgr = ksc::GpuProgramMgr::get();
+            return smolv ? mgr->init_gpu_program_from_gl_smolv_shader_files(r, p, nullptr, files[0], files[1],
+                                                                            files[2], files[3], files[4],
+                                                                            files[5], files[6], files[7])
+                         : mgr->init_gpu_program_from_gl_spirv_shader_files(r, p, nullptr, files[0], files[1],
+                                                                            files[2], files[3], files[4],
+                                                                            files[5], files[6], files[7]);
+        });
 }
 
 } // namespace
 
-int ksl_gpu_program_create_from_shader_files_gl_spirv(int win, int* out_id, const char* name, const char* vertex,
-                                                      const char* pixel, const char* geometry,
-                                                      const char* tess_control, const char* tess_eval,
-                                                      const char* compute) {
+int ksl_gpu_program_create_from_shader_files_gl_spirv(int win, int* out_id, const char* name,
+                                                      const char* vertex, const char* pixel,
+                                                      const char* geometry, const char* tess_control,
+                                                      const char* tess_eval, const char* compute) {
     const char* files[8] = {vertex, pixel, geometry, tess_control, tess_eval, compute, nullptr, nullptr};
     return create_from_binary_files(win, out_id, name, files, false);
 }
@@ -441,10 +460,10 @@ int ksl_gpu_program_mesh_task_create_from_shader_files_gl_spirv(int win, int* ou
     return create_from_binary_files(win, out_id, name, files, false);
 }
 
-int ksl_gpu_program_create_from_shader_files_gl_smolv(int win, int* out_id, const char* name, const char* vertex,
-                                                      const char* pixel, const char* geometry,
-                                                      const char* tess_control, const char* tess_eval,
-                                                      const char* compute) {
+int ksl_gpu_program_create_from_shader_files_gl_smolv(int win, int* out_id, const char* name,
+                                                      const char* vertex, const char* pixel,
+                                                      const char* geometry, const char* tess_control,
+                                                      const char* tess_eval, const char* compute) {
     const char* files[8] = {vertex, pixel, geometry, tess_control, tess_eval, compute, nullptr, nullptr};
     return create_from_binary_files(win, out_id, name, files, true);
 }
@@ -458,12 +477,13 @@ int ksl_gpu_program_mesh_task_create_from_shader_files_gl_smolv(int win, int* ou
 
 int ksl_gpu_program_d3d_create_from_file(int win, int* out_id, const char* name, const char* vertex,
                                          const char* vertex_entry, const char* pixel, const char* pixel_entry,
-                                         const char* geometry, const char* geometry_entry, const char* tess_control,
-                                         const char* tess_control_entry, const char* tess_eval,
-                                         const char* tess_eval_entry, const char* compute, const char* compute_entry) {
-    const StagePair pairs[6] = {{vertex, vertex_entry},           {pixel, pixel_entry},
-                                {geometry, geometry_entry},       {tess_control, tess_control_entry},
-                                {tess_eval, tess_eval_entry},     {compute, compute_entry}};
+                                         const char* geometry, const char* geometry_entry,
+                                         const char* tess_control, const char* tess_control_entry,
+                                         const char* tess_eval, const char* tess_eval_entry,
+                                         const char* compute, const char* compute_entry) {
+    const StagePair pairs[6] = {{vertex, vertex_entry},       {pixel, pixel_entry},
+                                {geometry, geometry_entry},   {tess_control, tess_control_entry},
+                                {tess_eval, tess_eval_entry}, {compute, compute_entry}};
     return create_program(win, out_id, name, kFileStyle,
                           [&](ksc::Renderer* r, ksc::GpuProgram* p, ksl::SceneNodeGpuProgram* node) {
                               if (load_d3d_sources(r, p, pairs, true) != 1) return 0;
@@ -474,8 +494,8 @@ int ksl_gpu_program_d3d_create_from_file(int win, int* out_id, const char* name,
 
 namespace {
 
-int create_from_module_files(int win, int* out_id, const char* name, const StagePair* pairs, const int* stages,
-                             int count, bool smolv) {
+int create_from_module_files(int win, int* out_id, const char* name, const StagePair* pairs,
+                             const int* stages, int count, bool smolv) {
     return create_program(win, out_id, name, kFileStyle,
                           [&](ksc::Renderer* r, ksc::GpuProgram* p, ksl::SceneNodeGpuProgram*) {
                               return load_module_files(r, p, pairs, stages, count, smolv);
@@ -491,9 +511,9 @@ int ksl_gpu_program_create_from_spirv_module_file(int win, int* out_id, const ch
                                                   const char* tess_control_entry, const char* tess_eval,
                                                   const char* tess_eval_entry, const char* compute,
                                                   const char* compute_entry) {
-    const StagePair pairs[6] = {{vertex, vertex_entry},           {pixel, pixel_entry},
-                                {geometry, geometry_entry},       {tess_control, tess_control_entry},
-                                {tess_eval, tess_eval_entry},     {compute, compute_entry}};
+    const StagePair pairs[6] = {{vertex, vertex_entry},       {pixel, pixel_entry},
+                                {geometry, geometry_entry},   {tess_control, tess_control_entry},
+                                {tess_eval, tess_eval_entry}, {compute, compute_entry}};
     return create_from_module_files(win, out_id, name, pairs, kClassicStages, 6, false);
 }
 
@@ -505,13 +525,10 @@ int ksl_gpu_program_mesh_task_create_from_spirv_module_file(int win, int* out_id
     return create_from_module_files(win, out_id, name, pairs, kMeshTaskStages, 3, false);
 }
 
-int ksl_gpu_program_raytracing_create_from_spirv_module_file(int win, int* out_id, const char* name,
-                                                             const char* raygen, const char* raygen_entry,
-                                                             const char* any_hit, const char* any_hit_entry,
-                                                             const char* closest_hit, const char* closest_hit_entry,
-                                                             const char* miss, const char* miss_entry,
-                                                             const char* intersection,
-                                                             const char* intersection_entry) {
+int ksl_gpu_program_raytracing_create_from_spirv_module_file(
+    int win, int* out_id, const char* name, const char* raygen, const char* raygen_entry, const char* any_hit,
+    const char* any_hit_entry, const char* closest_hit, const char* closest_hit_entry, const char* miss,
+    const char* miss_entry, const char* intersection, const char* intersection_entry) {
     const StagePair pairs[5] = {{raygen, raygen_entry},
                                 {any_hit, any_hit_entry},
                                 {closest_hit, closest_hit_entry},
@@ -527,9 +544,9 @@ int ksl_gpu_program_create_from_smolv_module_file(int win, int* out_id, const ch
                                                   const char* tess_control_entry, const char* tess_eval,
                                                   const char* tess_eval_entry, const char* compute,
                                                   const char* compute_entry) {
-    const StagePair pairs[6] = {{vertex, vertex_entry},           {pixel, pixel_entry},
-                                {geometry, geometry_entry},       {tess_control, tess_control_entry},
-                                {tess_eval, tess_eval_entry},     {compute, compute_entry}};
+    const StagePair pairs[6] = {{vertex, vertex_entry},       {pixel, pixel_entry},
+                                {geometry, geometry_entry},   {tess_control, tess_control_entry},
+                                {tess_eval, tess_eval_entry}, {compute, compute_entry}};
     return create_from_module_files(win, out_id, name, pairs, kClassicStages, 6, true);
 }
 
@@ -541,7 +558,8 @@ int ksl_gpu_program_mesh_task_create_from_smolv_module_file(int win, int* out_id
     return create_from_module_files(win, out_id, name, pairs, kMeshTaskStages, 3, true);
 }
 
-int ksl_gpu_program_vk_add_spirv_module_file(int win, int prog, const char* file, const char* entry, int stage) {
+int ksl_gpu_program_vk_add_spirv_module_file(int win, int prog, const char* file, const char* entry,
+                                             int stage) {
     ProgramRef ref;
     if (!has_text(file) || !ksl::api::find_program(win, prog, &ref)) return 0;
     return ref.program->spirv_shader_module_load_from_file(ref.renderer, stage, file, entry);
@@ -551,24 +569,24 @@ int ksl_gpu_program_vk_add_spirv_module_file(int win, int prog, const char* file
 
 int ksl_gpu_program_create_from_zip_file(int win, int* out_id, const char* zip, const char* name,
                                          const char* vertex, const char* pixel, const char* geometry,
-                                         const char* tess_control, const char* tess_eval, const char* compute) {
+                                         const char* tess_control, const char* tess_eval,
+                                         const char* compute) {
     const char* members[6] = {vertex, pixel, geometry, tess_control, tess_eval, compute};
-    return create_from_zip(win, out_id, zip, name, members, 6, true,
-                           [](ksc::Renderer* r, ksc::GpuProgram* p, Members& m) {
-                               return ksc::GpuProgramMgr::get()->init_gpu_program_from_shaders(
-                                   r, p, m.text(0), m.text(1), m.text(2), m.text(3), m.text(4), m.text(5), nullptr);
-                           });
+    return create_from_zip(
+        win, out_id, zip, name, members, 6, true, [](ksc::Renderer* r, ksc::GpuProgram* p, Members& m) {
+            return ksc::GpuProgramMgr::get()->init_gpu_program_from_shaders(
+                r, p, m.text(0), m.text(1), m.text(2), m.text(3), m.text(4), m.text(5), nullptr);
+        });
 }
 
 int ksl_gpu_program_mesh_task_create_from_zip_file(int win, int* out_id, const char* zip, const char* name,
                                                    const char* mesh, const char* task, const char* pixel) {
     const char* members[3] = {mesh, task, pixel};
-    return create_from_zip(win, out_id, zip, name, members, 3, true,
-                           [](ksc::Renderer* r, ksc::GpuProgram* p, Members& m) {
-                               return ksc::GpuProgramMgr::get()->init_gpu_program_from_shaders_v2(
-                                   r, p, nullptr, m.text(2), nullptr, nullptr, nullptr, nullptr, m.text(0),
-                                   m.text(1), nullptr);
-                           });
+    return create_from_zip(
+        win, out_id, zip, name, members, 3, true, [](ksc::Renderer* r, ksc::GpuProgram* p, Members& m) {
+            return ksc::GpuProgramMgr::get()->init_gpu_program_from_shaders_v2(
+                r, p, nullptr, m.text(2), nullptr, nullptr, nullptr, nullptr, m.text(0), m.text(1), nullptr);
+        });
 }
 
 int ksl_gpu_program_create_from_zip_file_gl_spirv(int win, int* out_id, const char* zip, const char* name,
@@ -576,18 +594,17 @@ int ksl_gpu_program_create_from_zip_file_gl_spirv(int win, int* out_id, const ch
                                                   const char* tess_control, const char* tess_eval,
                                                   const char* compute) {
     const char* members[6] = {vertex, pixel, geometry, tess_control, tess_eval, compute};
-    return create_from_zip(win, out_id, zip, name, members, 6, false,
-                           [](ksc::Renderer* r, ksc::GpuProgram* p, Members& m) {
-                               return ksc::GpuProgramMgr::get()->init_gpu_program_from_gl_spirv_shaders(
-                                   r, p, m.data(0), m.size(0), m.data(1), m.size(1), m.data(2), m.size(2),
-                                   m.data(3), m.size(3), m.data(4), m.size(4), m.data(5), m.size(5), nullptr, 0,
-                                   nullptr, 0, nullptr);
-                           });
+    return create_from_zip(
+        win, out_id, zip, name, members, 6, false, [](ksc::Renderer* r, ksc::GpuProgram* p, Members& m) {
+            return ksc::GpuProgramMgr::get()->init_gpu_program_from_gl_spirv_shaders(
+                r, p, m.data(0), m.size(0), m.data(1), m.size(1), m.data(2), m.size(2), m.data(3), m.size(3),
+                m.data(4), m.size(4), m.data(5), m.size(5), nullptr, 0, nullptr, 0, nullptr);
+        });
 }
 
 int ksl_gpu_program_mesh_task_create_from_zip_file_gl_spirv(int win, int* out_id, const char* zip,
-                                                            const char* name, const char* mesh, const char* task,
-                                                            const char* pixel) {
+                                                            const char* name, const char* mesh,
+                                                            const char* task, const char* pixel) {
     const char* members[3] = {mesh, task, pixel};
     return create_from_zip(win, out_id, zip, name, members, 3, false,
                            [](ksc::Renderer* r, ksc::GpuProgram* p, Members& m) {
@@ -597,16 +614,14 @@ int ksl_gpu_program_mesh_task_create_from_zip_file_gl_spirv(int win, int* out_id
                            });
 }
 
-int ksl_gpu_program_create_from_spirv_module_file_zip(int win, int* out_id, const char* name, const char* zip,
-                                                      const char* vertex, const char* vertex_entry,
-                                                      const char* pixel, const char* pixel_entry,
-                                                      const char* geometry, const char* geometry_entry,
-                                                      const char* tess_control, const char* tess_control_entry,
-                                                      const char* tess_eval, const char* tess_eval_entry,
-                                                      const char* compute, const char* compute_entry) {
-    const StagePair pairs[6] = {{vertex, vertex_entry},           {pixel, pixel_entry},
-                                {geometry, geometry_entry},       {tess_control, tess_control_entry},
-                                {tess_eval, tess_eval_entry},     {compute, compute_entry}};
+int ksl_gpu_program_create_from_spirv_module_file_zip(
+    int win, int* out_id, const char* name, const char* zip, const char* vertex, const char* vertex_entry,
+    const char* pixel, const char* pixel_entry, const char* geometry, const char* geometry_entry,
+    const char* tess_control, const char* tess_control_entry, const char* tess_eval,
+    const char* tess_eval_entry, const char* compute, const char* compute_entry) {
+    const StagePair pairs[6] = {{vertex, vertex_entry},       {pixel, pixel_entry},
+                                {geometry, geometry_entry},   {tess_control, tess_control_entry},
+                                {tess_eval, tess_eval_entry}, {compute, compute_entry}};
     return create_from_module_members(win, out_id, name, zip, pairs, kClassicStages, 6);
 }
 
@@ -623,7 +638,7 @@ int ksl_gpu_program_vk_add_spirv_module_zip(int win, const char* zip, int prog, 
                                             const char* entry, int stage) {
     ProgramRef ref;
     if (!has_text(member) || !ksl::api::find_program(win, prog, &ref)) return 0;
-    std::vector<unsigned char> bytes = read_member(ksl::Kernel::get()->get_core3d(), zip, member, false);
+    std::vector<unsigned char> bytes = read_member(ksl::api::core(), zip, member, false);
     if (bytes.empty()) return 0;
     return ref.program->spirv_shader_module_load_from_memory(ref.renderer, stage, bytes.data(),
                                                              static_cast<uint32_t>(bytes.size()), entry);
@@ -631,9 +646,10 @@ int ksl_gpu_program_vk_add_spirv_module_zip(int win, const char* zip, int prog, 
 
 // ---- Live update and logs ----
 
-int ksl_gpu_program_update_from_file(int win, int prog, const char* file, bool absolute, const char* stage_word) {
-    ksl::Core3D* core = ksl::Kernel::get()->get_core3d();
-    ksl::Window3D* window = core ? core->get_window3d(win) : nullptr;
+int ksl_gpu_program_update_from_file(int win, int prog, const char* file, bool absolute,
+                                     const char* stage_word) {
+    ksl::Core3D* core = ksl::api::core();
+    ksl::Window3D* window = ksl::api::window(win);
     ksl::SceneNodeGpuProgram* node = window_program_node(window, prog);
     if (!node) return 0;
     const int stage = ksl::api::stage_from_word(stage_word);
@@ -642,8 +658,8 @@ int ksl_gpu_program_update_from_file(int win, int prog, const char* file, bool a
 }
 
 int ksl_gpu_program_update_from_memory(int win, int prog, const char* source, const char* stage_word) {
-    ksl::Core3D* core = ksl::Kernel::get()->get_core3d();
-    ksl::Window3D* window = core ? core->get_window3d(win) : nullptr;
+    ksl::Core3D* core = ksl::api::core();
+    ksl::Window3D* window = ksl::api::window(win);
     ksl::SceneNodeGpuProgram* node = window_program_node(window, prog);
     if (!node) return 0;
     return core->update_gpu_program_shader_from_memory(node, ksl::api::stage_from_word(stage_word), source);
@@ -660,7 +676,8 @@ int ksl_gpu_program_set_livecoding_state(int prog, int stage, int state) {
     return 1;
 }
 
-int ksl_gpu_program_get_shader_info_log(int win, int prog, const char* stage_word, char* dst, unsigned int size) {
+int ksl_gpu_program_get_shader_info_log(int win, int prog, const char* stage_word, char* dst,
+                                        unsigned int size) {
     ProgramRef ref;
     if (!dst || !has_text(stage_word) || !ksl::api::find_program(win, prog, &ref)) return 0;
     copy_bounded(dst, size,
@@ -676,6 +693,6 @@ int ksl_gpu_program_get_info_log(int win, int prog, char* dst, unsigned int size
 }
 
 int ksl_gpu_program_set_max_compiler_threads(int win, unsigned int count) {
-    ksc::Renderer* rnd = ksl::Kernel::get()->core3d_get_renderer(win);
+    ksc::Renderer* rnd = ksl::api::renderer(win);
     return rnd ? rnd->gpu_program_set_max_compiler_threads(count) : 0;
 }

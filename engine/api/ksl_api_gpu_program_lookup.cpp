@@ -1,7 +1,7 @@
 #include "ksl_api_gpu_program_lookup.h"
 
-#include "ksl_core3d.h"
-#include "ksl_kernel.h"
+#include "ksl_api_frame.h"
+
 #include "ksl_window3d.h"
 
 #include "ksc_gpu_program.h"
@@ -12,7 +12,7 @@ namespace ksl {
 namespace api {
 
 bool find_program(int window_id, int program_id, ProgramRef* ref) {
-    Window3D* window = Kernel::get()->core3d_get_window3d(window_id);
+    Window3D* window = api::window(window_id);
     ksc::Node* node = window ? window->fetch_KSC_gpu_program(program_id) : nullptr;
     if (!node) return false;
     ref->window = window;

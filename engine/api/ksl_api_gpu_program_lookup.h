@@ -5,7 +5,7 @@
 namespace ksc {
 class GpuProgram;
 class Renderer;
-}
+} // namespace ksc
 
 namespace ksl {
 

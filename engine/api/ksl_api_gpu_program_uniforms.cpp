@@ -2,9 +2,9 @@
 // once), matrices of cameras and objects, blocks and vertex-attribute slots.
 #include "ksl_api_gpu_program.h"
 
+#include "ksl_api_frame.h"
 #include "ksl_api_gpu_program_lookup.h"
 
-#include "ksl_kernel.h"
 #include "ksl_window3d.h"
 
 #include "ksc_camera.h"
@@ -12,6 +12,7 @@
 #include "ksc_gpu_program.h"
 #include "ksc_gpu_program_data.h"
 #include "ksc_mat4.h"
+#include "ksc_node.h"
 #include "ksc_math.h"
 #include "ksc_object.h"
 #include "ksc_quat.h"
@@ -29,9 +30,13 @@ namespace {
 
 const unsigned int kInvalidIndex = 0xFFFFFFFFu;
 
-bool has_text(const char* s) { return s && *s; }
+bool has_text(const char* s) {
+    return s && *s;
+}
 
-ksc::Renderer* chosen(const ProgramRef& ref, bool gpu) { return gpu ? ref.renderer : nullptr; }
+ksc::Renderer* chosen(const ProgramRef& ref, bool gpu) {
+    return gpu ? ref.renderer : nullptr;
+}
 
 // One 4x4 matrix under a name, when the name is given.
 void set_matrix(const ProgramRef& ref, const char* name, const ksc::mat4& m, bool gpu) {
@@ -67,11 +72,16 @@ ksc::mat4 transform_matrix(const float* position, const ksc::mat4& rotation, con
     t.init_translate(position[0], position[1], position[2]);
     s.init_scale(scale[0], scale[1], scale[2]);
     switch (order) {
-    case 0: return t * rotation * s;
-    case 1: return rotation * t * s;
-    case 2: return t * s * rotation;
-    case 3: return rotation * s * t;
-    default: return ksc::mat4();
+    case 0:
+        return t * rotation * s;
+    case 1:
+        return rotation * t * s;
+    case 2:
+        return t * s * rotation;
+    case 3:
+        return rotation * s * t;
+    default:
+        return ksc::mat4();
     }
 }
 
@@ -84,13 +94,38 @@ ksc::mat4 model_view_projection(ksc::Camera* camera, ksc::Object* object) {
 
 // Program 0: none in use afterwards.
 int stop_using_programs(int win) {
-    ksc::Renderer* rnd = ksl::Kernel::get()->core3d_get_renderer(win);
+    ksc::Renderer* rnd = ksl::api::renderer(win);
     if (!rnd) return 0;
     rnd->gpu_program_unbind(nullptr);
     return 1;
 }
 
-void copy_bounded(char* dst, unsigned int size, const char* text) { snprintf(dst, size, "%s", text ? text : ""); }
+// Raw handles of the _ptr calls are used only when they are live nodes of their kind (or a live
+// window's renderer); a stale or foreign pointer counts as none.
+ksc::GpuProgram* live_program(void* handle) {
+    return static_cast<ksc::GpuProgram*>(ksl::api::live_node(handle, ksc::NODE_TYPE_GPU_PROGRAM, false));
+}
+
+ksc::Camera* live_camera(void* handle) {
+    return static_cast<ksc::Camera*>(ksl::api::live_node(handle, ksc::NODE_TYPE_CAMERA, false));
+}
+
+ksc::Object* live_object(void* handle) {
+    return static_cast<ksc::Object*>(ksl::api::live_object(handle));
+}
+
+// The uniform setters of the _ptr family record without a renderer; a renderer handle that is no
+// live renderer refuses the call.
+bool ptr_setter_targets(void* renderer, void* program, const char* name, ksc::Renderer** rnd,
+                        ksc::GpuProgram** prog) {
+    *prog = live_program(program);
+    *rnd = renderer ? ksl::api::live_renderer(renderer) : nullptr;
+    return *prog && name && (!renderer || *rnd);
+}
+
+void copy_bounded(char* dst, unsigned int size, const char* text) {
+    snprintf(dst, size, "%s", text ? text : "");
+}
 
 } // namespace
 
@@ -120,20 +155,20 @@ int KSL_C_GpuProgram_Deactivate(int win, int prog) {
 }
 
 int KSL_C_GpuProgram_Activate_ptr(void* renderer, void* program) {
-    ksc::Renderer* rnd = static_cast<ksc::Renderer*>(renderer);
+    ksc::Renderer* rnd = ksl::api::live_renderer(renderer);
     if (!rnd) return 0;
-    if (program)
-        static_cast<ksc::GpuProgram*>(program)->activate(rnd);
+    if (ksc::GpuProgram* p = live_program(program))
+        p->activate(rnd);
     else
         rnd->gpu_program_deactivate(nullptr);
     return 1;
 }
 
 int KSL_C_GpuProgram_Deactivate_ptr(void* renderer, void* program) {
-    ksc::Renderer* rnd = static_cast<ksc::Renderer*>(renderer);
+    ksc::Renderer* rnd = ksl::api::live_renderer(renderer);
     if (!rnd) return 0;
-    if (program)
-        static_cast<ksc::GpuProgram*>(program)->deactivate(rnd);
+    if (ksc::GpuProgram* p = live_program(program))
+        p->deactivate(rnd);
     else
         rnd->gpu_program_deactivate(nullptr);
     return 1;
@@ -152,9 +187,12 @@ int ksl_gpu_program_run_compute_group_size(int win, int prog, unsigned int x, un
     return ref.program->run_compute_group_size(ref.renderer, x, y, z, size_x, size_y, size_z);
 }
 
-int KSL_C_GpuProgram_RunCompute_ptr(void* renderer, void* program, unsigned int x, unsigned int y, unsigned int z) {
-    if (!renderer || !program) return 0;
-    return static_cast<ksc::GpuProgram*>(program)->run_compute(static_cast<ksc::Renderer*>(renderer), x, y, z);
+int KSL_C_GpuProgram_RunCompute_ptr(void* renderer, void* program, unsigned int x, unsigned int y,
+                                    unsigned int z) {
+    ksc::Renderer* rnd = ksl::api::live_renderer(renderer);
+    ksc::GpuProgram* p = live_program(program);
+    if (!rnd || !p) return 0;
+    return p->run_compute(rnd, x, y, z);
 }
 
 int ksl_gpu_program_upload_uniforms(int win, int prog) {
@@ -200,55 +238,43 @@ int ksl_gpu_program_set_uniform_1ui64_bindless_texture(int win, int prog, const 
     return 1;
 }
 
-// Without a renderer the value is recorded.
-int KSL_C_GpuProgram_Set_Uniform_1i_ptr(void* renderer, void* program, const char* name, int x) {
-    if (!program || !name) return 0;
-    static_cast<ksc::GpuProgram*>(program)->set_uniform_1i(static_cast<ksc::Renderer*>(renderer), name, x);
-    return 1;
-}
-
-int KSL_C_GpuProgram_Set_Uniform_1f_ptr(void* renderer, void* program, const char* name, float x) {
-    if (!program || !name) return 0;
-    static_cast<ksc::GpuProgram*>(program)->set_uniform_1f(static_cast<ksc::Renderer*>(renderer), name, x);
-    return 1;
-}
-
-int ksl_gpu_program_set_uniform2f_ptr(void* renderer, void* program, const char* name, float x, float y) {
-    if (!program || !name) return 0;
-    static_cast<ksc::GpuProgram*>(program)->set_uniform_2f(static_cast<ksc::Renderer*>(renderer), name, x, y);
-    return 1;
-}
-
-int ksl_gpu_program_set_uniform3f_ptr(void* renderer, void* program, const char* name, float x, float y, float z) {
-    if (!program || !name) return 0;
-    static_cast<ksc::GpuProgram*>(program)->set_uniform_3f(static_cast<ksc::Renderer*>(renderer), name, x, y, z);
-    return 1;
-}
-
-int KSL_C_GpuProgram_Set_Uniform_4f_ptr(void* renderer, void* program, const char* name, float x, float y, float z,
-                                        float w) {
-    if (!program || !name) return 0;
-    static_cast<ksc::GpuProgram*>(program)->set_uniform_4f(static_cast<ksc::Renderer*>(renderer), name, x, y, z,
-                                                            w);
-    return 1;
-}
+#define KSL_UNIFORM_PTR(function, params, method, args)                                                      \
+    int function(void* renderer, void* program, const char* name, KSL_API_UNIFORM_PARAMS params) {           \
+        ksc::Renderer* rnd = nullptr;                                                                        \
+        ksc::GpuProgram* p = nullptr;                                                                        \
+        if (!ptr_setter_targets(renderer, program, name, &rnd, &p)) return 0;                                \
+        p->method(rnd, name, KSL_API_UNIFORM_PARAMS args);                                                   \
+        return 1;                                                                                            \
+    }
+#define KSL_API_UNIFORM_PARAMS(...) __VA_ARGS__
+KSL_UNIFORM_PTR(KSL_C_GpuProgram_Set_Uniform_1i_ptr, (int x), set_uniform_1i, (x))
+KSL_UNIFORM_PTR(KSL_C_GpuProgram_Set_Uniform_1f_ptr, (float x), set_uniform_1f, (x))
+KSL_UNIFORM_PTR(ksl_gpu_program_set_uniform2f_ptr, (float x, float y), set_uniform_2f, (x, y))
+KSL_UNIFORM_PTR(ksl_gpu_program_set_uniform3f_ptr, (float x, float y, float z), set_uniform_3f, (x, y, z))
+KSL_UNIFORM_PTR(KSL_C_GpuProgram_Set_Uniform_4f_ptr, (float x, float y, float z, float w), set_uniform_4f,
+                (x, y, z, w))
+#undef KSL_API_UNIFORM_PARAMS
+#undef KSL_UNIFORM_PTR
 
 // ---- Matrices ----
 
 int ksl_gpu_program_set_uniform_3x3_matrix(int win, int prog, const char* name, float* m, bool gpu) {
     ProgramRef ref;
-    if (name && m && find_program(win, prog, &ref)) ref.program->set_uniform_3x3fv(chosen(ref, gpu), name, m, 1);
+    if (name && m && find_program(win, prog, &ref))
+        ref.program->set_uniform_3x3fv(chosen(ref, gpu), name, m, 1);
     return 1;
 }
 
 int ksl_gpu_program_set_uniform_4x4_matrix(int win, int prog, const char* name, float* m, bool gpu) {
     ProgramRef ref;
-    if (name && m && find_program(win, prog, &ref)) ref.program->set_uniform_4x4fv(chosen(ref, gpu), name, m, 1);
+    if (name && m && find_program(win, prog, &ref))
+        ref.program->set_uniform_4x4fv(chosen(ref, gpu), name, m, 1);
     return 1;
 }
 
 int ksl_gpu_program_set_uniform_camera_matrices(int win, int prog, int camera, const char* view,
-                                                const char* projection, const char* view_projection, bool gpu) {
+                                                const char* projection, const char* view_projection,
+                                                bool gpu) {
     ProgramRef ref;
     if (!find_program(win, prog, &ref)) return 0;
     ksc::Camera* cam = window_camera(ref, camera);
@@ -307,8 +333,8 @@ int ksl_gpu_program_set_uniform_object_matrix(int win, int prog, int object, con
     return 1;
 }
 
-int ksl_gpu_program_set_uniform_modelviewproj_matrices(int win, int prog, int camera, int object, const char* mvp,
-                                                       const char* mv, bool gpu) {
+int ksl_gpu_program_set_uniform_modelviewproj_matrices(int win, int prog, int camera, int object,
+                                                       const char* mvp, const char* mv, bool gpu) {
     ProgramRef ref;
     if (!find_program(win, prog, &ref)) return 0;
     ksc::Camera* cam = window_camera(ref, camera);
@@ -341,7 +367,7 @@ int ksl_gpu_program_set_uniform_transform_matrix_v2(int win, int prog, const cha
 
 int ksl_gpu_program_shadow_mapping_set_texture_matrix(int win, int viewer_camera, int light_camera, int prog,
                                                       const char* name) {
-    ksl::Window3D* window = ksl::Kernel::get()->core3d_get_window3d(win);
+    ksl::Window3D* window = ksl::api::window(win);
     ksc::Camera* light = window ? static_cast<ksc::Camera*>(window->fetch_KSC_camera(light_camera)) : nullptr;
     if (!light) return 0;
     ksc::Camera* viewer = static_cast<ksc::Camera*>(window->fetch_KSC_camera(viewer_camera));
@@ -366,17 +392,19 @@ int KSL_C_GpuProgram_Update_MVP_Matrix(int win, int prog, const char* name, int 
 
 int KSL_C_GpuProgram_Update_MVP_Matrix_ptr(void* renderer, void* program, const char* name, void* camera,
                                            void* object) {
-    if (!name || !renderer || !program || !camera) return 0;
-    ksc::mat4 m = model_view_projection(static_cast<ksc::Camera*>(camera), static_cast<ksc::Object*>(object));
-    static_cast<ksc::GpuProgram*>(program)->set_uniform_4x4fv(static_cast<ksc::Renderer*>(renderer), name, m.ptr(),
-                                                              1);
+    ksc::Renderer* rnd = ksl::api::live_renderer(renderer);
+    ksc::GpuProgram* p = live_program(program);
+    ksc::Camera* cam = live_camera(camera);
+    if (!name || !rnd || !p || !cam) return 0;
+    ksc::mat4 m = model_view_projection(cam, live_object(object));
+    p->set_uniform_4x4fv(rnd, name, m.ptr(), 1);
     return 1;
 }
 
 namespace {
 
-void update_model_view_proj(const ProgramRef& ref, ksc::Camera* camera, const char* view, const char* projection,
-                            ksc::Object* object, const char* model) {
+void update_model_view_proj(const ProgramRef& ref, ksc::Camera* camera, const char* view,
+                            const char* projection, ksc::Object* object, const char* model) {
     if (camera && view) {
         set_matrix(ref, view, camera->get_view_matrix(), true);
         set_matrix(ref, projection, camera->get_projection_matrix(), true);
@@ -390,19 +418,19 @@ int KSL_C_GpuProgram_Update_Model_View_Proj_Matrices(int win, int prog, int came
                                                      const char* projection, int object, const char* model) {
     ProgramRef ref;
     if (!find_program(win, prog, &ref)) return 0;
-    update_model_view_proj(ref, window_camera(ref, camera), view, projection, window_object(ref, object), model);
+    update_model_view_proj(ref, window_camera(ref, camera), view, projection, window_object(ref, object),
+                           model);
     return 1;
 }
 
 int KSL_C_GpuProgram_Update_Model_View_Proj_Matrices_ptr(void* renderer, void* program, void* camera,
-                                                         const char* view, const char* projection, void* object,
-                                                         const char* model) {
-    if (!renderer || !program) return 0;
+                                                         const char* view, const char* projection,
+                                                         void* object, const char* model) {
     ProgramRef ref;
-    ref.renderer = static_cast<ksc::Renderer*>(renderer);
-    ref.program = static_cast<ksc::GpuProgram*>(program);
-    update_model_view_proj(ref, static_cast<ksc::Camera*>(camera), view, projection, static_cast<ksc::Object*>(object),
-                           model);
+    ref.renderer = ksl::api::live_renderer(renderer);
+    ref.program = live_program(program);
+    if (!ref.renderer || !ref.program) return 0;
+    update_model_view_proj(ref, live_camera(camera), view, projection, live_object(object), model);
     return 1;
 }
 
@@ -424,7 +452,8 @@ int ksl_gpu_program_set_uniform_block_binding(int win, int prog, unsigned int in
     return 1;
 }
 
-int ksl_gpu_program_get_uniform_size_and_offset(int win, int prog, const char* uniform, int* size, int* offset) {
+int ksl_gpu_program_get_uniform_size_and_offset(int win, int prog, const char* uniform, int* size,
+                                                int* offset) {
     ProgramRef ref;
     if (!uniform || !find_program(win, prog, &ref)) return 0;
     ref.program->get_uniform_size_and_offset(ref.renderer, uniform, size, offset);
@@ -438,18 +467,20 @@ int ksl_gpu_program_get_uniform_array_stride(int win, int prog, const char* unif
     return 1;
 }
 
-int ksl_gpu_program_set_shader_storage_block_binding(int win, int prog, unsigned int index, unsigned int binding) {
+int ksl_gpu_program_set_shader_storage_block_binding(int win, int prog, unsigned int index,
+                                                     unsigned int binding) {
     ProgramRef ref;
     if (index == kInvalidIndex || !find_program(win, prog, &ref)) return 0;
     ref.program->set_shader_storage_block_binding(ref.renderer, index, binding);
     return 1;
 }
 
-int ksl_gpu_program_get_interface_block_index(int win, int prog, const char* interface_kind, const char* block,
-                                              unsigned int* index) {
+int ksl_gpu_program_get_interface_block_index(int win, int prog, const char* interface_kind,
+                                              const char* block, unsigned int* index) {
     ProgramRef ref;
     if (!interface_kind || !block || !index || !find_program(win, prog, &ref)) return 0;
-    *index = static_cast<unsigned int>(ref.program->get_interface_block_index(ref.renderer, interface_kind, block));
+    *index = static_cast<unsigned int>(
+        ref.program->get_interface_block_index(ref.renderer, interface_kind, block));
     return 1;
 }
 
@@ -486,14 +517,16 @@ int ksl_gpu_program_get_vertex_attrib_name(int win, int prog, unsigned int slot,
 int ksl_gpu_program_get_vertex_attrib_name(int win, int prog, char* name, int slot) {
     ProgramRef ref;
     if (!name || slot < 0 || slot > 15 || !find_program(win, prog, &ref)) return 0;
-    copy_bounded(name, 64, ref.program->get_data_ptr()->get_vertex_attrib_name(static_cast<unsigned int>(slot)));
+    copy_bounded(name, 64,
+                 ref.program->get_data_ptr()->get_vertex_attrib_name(static_cast<unsigned int>(slot)));
     return 1;
 }
 
 int ksl_gpu_program_bind_vertex_attrib_location(int win, int prog, const char* name, int location) {
     ProgramRef ref;
     if (!name || !find_program(win, prog, &ref) || !ref.renderer) return 0;
-    return ref.renderer->gpu_program_bind_vertex_attrib_location(ref.program->get_data_ptr(), name, location) == 1
+    return ref.renderer->gpu_program_bind_vertex_attrib_location(ref.program->get_data_ptr(), name,
+                                                                 location) == 1
                ? 1
                : 0;
 }

@@ -2,12 +2,15 @@
 // ksl_api_renderer_calls.inc; what takes more than one renderer operation is written out below.
 #include "ksl_api_renderer.h"
 
+#include "ksl_api_frame.h"
+
 #include "ksl_core3d.h"
 #include "ksl_kernel.h"
 #include "ksl_window3d.h"
 
 #include "ksc_camera.h"
 #include "ksc_mat4.h"
+#include "ksc_node.h"
 #include "ksc_object.h"
 #include "ksc_renderer.h"
 
@@ -15,9 +18,9 @@
 
 namespace {
 
-ksc::Renderer* window_renderer(int window_id) { return ksl::Kernel::get()->core3d_get_renderer(window_id); }
-
-ksc::vec4 vec4_of(const float* v) { return ksc::vec4(v[0], v[1], v[2], v[3]); }
+ksc::vec4 vec4_of(const float* v) {
+    return ksc::vec4(v[0], v[1], v[2], v[3]);
+}
 
 void apply_culling(ksc::Renderer* rnd, ksc::RENDERER_POLYGON_FACE face, bool on) {
     rnd->rasterizer_set_cull_face(face);
@@ -64,7 +67,7 @@ void load_fixed_matrices(ksc::Renderer* rnd, ksc::Camera* camera, bool projectio
 
 #define KSL_RENDERER_CALL(name, params, call)                                                                \
     int name(int window_id, KSL_API_PARAMS params) {                                                         \
-        ksc::Renderer* rnd = window_renderer(window_id);                                                     \
+        ksc::Renderer* rnd = ksl::api::renderer(window_id);                                                  \
         if (!rnd) return 0;                                                                                  \
         call;                                                                                                \
         return 1;                                                                                            \
@@ -72,14 +75,14 @@ void load_fixed_matrices(ksc::Renderer* rnd, ksc::Camera* camera, bool projectio
 #define KSL_RENDERER_CALL_PTR(name, params, call)                                                            \
     KSL_RENDERER_CALL(name, params, call)                                                                    \
     int name##_ptr(void* renderer, KSL_API_PARAMS params) {                                                  \
-        ksc::Renderer* rnd = static_cast<ksc::Renderer*>(renderer);                                          \
+        ksc::Renderer* rnd = ksl::api::live_renderer(renderer);                                              \
         if (!rnd) return 0;                                                                                  \
         call;                                                                                                \
         return 1;                                                                                            \
     }
 #define KSL_RENDERER_CALL0(name, call)                                                                       \
     int name(int window_id) {                                                                                \
-        ksc::Renderer* rnd = window_renderer(window_id);                                                     \
+        ksc::Renderer* rnd = ksl::api::renderer(window_id);                                                  \
         if (!rnd) return 0;                                                                                  \
         call;                                                                                                \
         return 1;                                                                                            \
@@ -87,7 +90,7 @@ void load_fixed_matrices(ksc::Renderer* rnd, ksc::Camera* camera, bool projectio
 #define KSL_RENDERER_CALL0_PTR(name, call)                                                                   \
     KSL_RENDERER_CALL0(name, call)                                                                           \
     int name##_ptr(void* renderer) {                                                                         \
-        ksc::Renderer* rnd = static_cast<ksc::Renderer*>(renderer);                                          \
+        ksc::Renderer* rnd = ksl::api::live_renderer(renderer);                                              \
         if (!rnd) return 0;                                                                                  \
         call;                                                                                                \
         return 1;                                                                                            \
@@ -95,39 +98,45 @@ void load_fixed_matrices(ksc::Renderer* rnd, ksc::Camera* camera, bool projectio
 #define KSL_RENDERER_CALL_NEEDS(name, params, needed, call)                                                  \
     int name(int window_id, KSL_API_PARAMS params) {                                                         \
         if (!(needed)) return 0;                                                                             \
-        ksc::Renderer* rnd = window_renderer(window_id);                                                     \
+        ksc::Renderer* rnd = ksl::api::renderer(window_id);                                                  \
         if (!rnd) return 0;                                                                                  \
         call;                                                                                                \
         return 1;                                                                                            \
     }
 #include "ksl_api_renderer_calls.inc"
 
-int KSL_C_Renderer_SetVsync(int window_id, bool on) {
-    ksl::Kernel* kernel = ksl::Kernel::get();
-    ksc::RenderWindow* render_window = kernel->core3d_get_render_window(window_id);
-    ksc::Renderer* rnd = kernel->core3d_get_renderer(window_id);
+namespace {
+
+// Runs `op` with the window's renderer and render window; 0 without either.
+template <typename Op> int with_render_window(int window_id, Op op) {
+    ksc::RenderWindow* render_window = ksl::Kernel::get()->core3d_get_render_window(window_id);
+    ksc::Renderer* rnd = ksl::api::renderer(window_id);
     if (!render_window || !rnd) return 0;
-    return rnd->render_window_vsync(render_window, on);
+    return op(rnd, render_window);
+}
+
+} // namespace
+
+int KSL_C_Renderer_SetVsync(int window_id, bool on) {
+    return with_render_window(window_id, [&](ksc::Renderer* rnd, ksc::RenderWindow* rw) {
+        return rnd->render_window_vsync(rw, on);
+    });
 }
 
 int ksl_renderer_get_vsync(int window_id, int* interval) {
-    ksl::Kernel* kernel = ksl::Kernel::get();
-    ksc::RenderWindow* render_window = kernel->core3d_get_render_window(window_id);
-    ksc::Renderer* rnd = kernel->core3d_get_renderer(window_id);
-    if (!render_window || !rnd) return 0;
-    return rnd->render_window_get_vsync(render_window, interval);
+    return with_render_window(window_id, [&](ksc::Renderer* rnd, ksc::RenderWindow* rw) {
+        return rnd->render_window_get_vsync(rw, interval);
+    });
 }
 
 int ksl_c_renderer_delay_before_swap_nv(int window_id, float seconds) {
-    ksl::Kernel* kernel = ksl::Kernel::get();
-    ksc::RenderWindow* render_window = kernel->core3d_get_render_window(window_id);
-    ksc::Renderer* rnd = kernel->core3d_get_renderer(window_id);
-    if (!render_window || !rnd) return 0;
-    return rnd->render_window_opengl_delay_before_swap(render_window, seconds);
+    return with_render_window(window_id, [&](ksc::Renderer* rnd, ksc::RenderWindow* rw) {
+        return rnd->render_window_opengl_delay_before_swap(rw, seconds);
+    });
 }
 
 int ksl_renderer_display_progress_bar(int window_id, float percent) {
-    ksl::Window3D* window = ksl::Kernel::get()->core3d_get_window3d(window_id);
+    ksl::Window3D* window = ksl::api::window(window_id);
     ksc::Renderer* rnd = window ? window->get_renderer() : nullptr;
     if (!rnd) return 0;
     window->apply_ctx(true);
@@ -147,7 +156,7 @@ int ksl_renderer_display_progress_bar(int window_id, float percent) {
 
 int ksl_renderer_set_clip_control(int window_id, const char* origin, const char* depth_mode) {
     if (!origin || !depth_mode) return 0;
-    ksc::Renderer* rnd = window_renderer(window_id);
+    ksc::Renderer* rnd = ksl::api::renderer(window_id);
     if (!rnd) return 0;
     rnd->set_clip_control(strcmp(origin, "ORIGIN_UPPER_LEFT") == 0 ? ksc::RENDERER_CLIP_CONTROL_UPPER_LEFT
                                                                    : ksc::RENDERER_CLIP_CONTROL_LOWER_LEFT,
@@ -159,7 +168,7 @@ int ksl_renderer_set_clip_control(int window_id, const char* origin, const char*
 
 int ksl_renderer_do_blending(int window_id, const char* mode) {
     if (!mode) return 0;
-    ksc::Renderer* rnd = window_renderer(window_id);
+    ksc::Renderer* rnd = ksl::api::renderer(window_id);
     if (!rnd) return 0;
     rnd->set_blend_state(true);
     if (!*mode) {
@@ -177,7 +186,7 @@ int ksl_renderer_do_blending(int window_id, const char* mode) {
 
 int ksl_renderer_update_fixed_mvp_matrices(int, int camera_id, bool projection, bool view, int object_id) {
     ksl::Kernel* kernel = ksl::Kernel::get();
-    ksl::Core3D* core = kernel->get_core3d();
+    ksl::Core3D* core = ksl::api::core();
     ksl::Window3D* window = core ? core->get_window3d_in_current_thread() : nullptr;
     ksc::Renderer* rnd = window ? window->get_renderer() : nullptr;
     if (!rnd) return 0;
@@ -188,8 +197,10 @@ int ksl_renderer_update_fixed_mvp_matrices(int, int camera_id, bool projection, 
 
 int ksl_renderer_update_fixed_mvp_matrices_ptr(void* renderer, void* camera, bool projection, bool view,
                                                void* object) {
-    if (!renderer) return 0;
-    load_fixed_matrices(static_cast<ksc::Renderer*>(renderer), static_cast<ksc::Camera*>(camera), projection, view,
-                        static_cast<ksc::Object*>(object));
+    ksc::Renderer* rnd = ksl::api::live_renderer(renderer);
+    if (!rnd) return 0;
+    load_fixed_matrices(rnd,
+                        static_cast<ksc::Camera*>(ksl::api::live_node(camera, ksc::NODE_TYPE_CAMERA, false)),
+                        projection, view, static_cast<ksc::Object*>(ksl::api::live_object(object)));
     return 1;
 }

@@ -35,5 +35,7 @@ int ksl_renderer_do_blending(int window_id, const char* mode);
 
 // Fixed-function projection and model-view from a camera and an object of the calling thread's
 // window (the id argument is ignored); 1 also when neither exists.
-int ksl_renderer_update_fixed_mvp_matrices(int window_id, int camera_id, bool projection, bool view, int object_id);
-int ksl_renderer_update_fixed_mvp_matrices_ptr(void* renderer, void* camera, bool projection, bool view, void* object);
+int ksl_renderer_update_fixed_mvp_matrices(int window_id, int camera_id, bool projection, bool view,
+                                           int object_id);
+int ksl_renderer_update_fixed_mvp_matrices_ptr(void* renderer, void* camera, bool projection, bool view,
+                                               void* object);
