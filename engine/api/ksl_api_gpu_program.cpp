@@ -16,6 +16,7 @@
 #include "ksc_gpu_program_mgr.h"
 #include "ksc_renderer.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -82,6 +83,10 @@ int create_program(int win, int* out_id, const char* name, const CreationStyle& 
     if (created) *created = node;
     ksc::Renderer* renderer = window->get_renderer();
     ksc::GpuProgram* program = static_cast<ksc::GpuProgram*>(node->get_KSC_node());
+    // Programs made here start with the core program's own name pattern, on both.
+    char default_name[32];
+    snprintf(default_name, sizeof(default_name), "GPU_program_%d", node->getid());
+    node->set_name(default_name);
     if (name) {
         if (style.rename_node)
             node->set_name(name);

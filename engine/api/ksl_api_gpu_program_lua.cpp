@@ -324,7 +324,7 @@ template <typename T, typename Read, typename Send> int scalar_array(lua_State* 
     std::vector<T> values(static_cast<size_t>(count), T(0));
     size_t filled = 0;
     walk_table(L, [&] {
-        values[filled++] = read(L, -1);
+        values[filled++] = read(L, lua_gettop(L));
         return filled < values.size();
     });
     send(values.data(), count);

@@ -1,0 +1,270 @@
+// kz_gpu_program on a real window: programs made from memory and from SPIR-V fixtures draw their
+// colour, compile errors leave an uncompiled node and a log, recorded uniforms wait for an upload
+// while immediate ones act at once, live updates apply at the next frame, table arrays keep to their
+// count, and texts copied out always end inside the caller's buffer.
+#include <gtest/gtest.h>
+
+#include "api_harness.h"
+#include "module_listing.h"
+
+#include "ksl_api_gpu_program.h"
+#include "ksl_scene_data.h"
+#include "ksl_scene_node_gpu_program.h"
+
+#include "ksc_gpu_program.h"
+#include "ksc_gpu_program_data.h"
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+using Rgba = std::array<unsigned char, 4>;
+
+const Rgba kBlack = {0, 0, 0, 255};
+const Rgba kRed = {255, 0, 0, 255};
+const Rgba kGreen = {0, 255, 0, 255};
+const Rgba kBlue = {0, 0, 255, 255};
+const Rgba kMagenta = {255, 0, 255, 255};
+
+// A triangle over the whole viewport from the vertex index; pixel stages in Lua globals.
+const char* const kShaders = R"(
+VS = [[#version 130
+void main() {
+    vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+    gl_Position = vec4(p, 0.0, 1.0);
+}]]
+GREEN = [[#version 130
+void main() { gl_FragColor = vec4(0.0, 1.0, 0.0, 1.0); }]]
+RED = [[#version 130
+void main() { gl_FragColor = vec4(1.0, 0.0, 0.0, 1.0); }]]
+UNIFORM = [[#version 130
+uniform vec4 color;
+void main() { gl_FragColor = color; }]]
+BROKEN = [[#version 130
+void main() { gl_FragColor = vec4(; }]]
+function draw(p)
+    kz_renderer.clear_color_depth_buffers(0, 0, 0, 1, 1)
+    kz_gpu_program.bind(p)
+    kz_renderer.draw_triangles(3, 0)
+end
+)";
+
+class GpuProgramApiTest : public kstest::ApiTest {
+protected:
+    void SetUp() override {
+        ApiTest::SetUp();
+        ASSERT_TRUE(run(kShaders)) << error;
+    }
+
+    ksc::GpuProgram* program(long long id) {
+        return static_cast<ksc::GpuProgram*>(window->fetch_KSC_gpu_program(static_cast<int>(id)));
+    }
+
+    unsigned program_count() {
+        unsigned count = 0;
+        EXPECT_EQ(1, KSL_C_GpuProgram_GetNumOf(&count));
+        return count;
+    }
+
+    static std::string file_bytes(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+};
+
+TEST_F(GpuProgramApiTest, ConstantColourProgramFromMemoryDraws) {
+    const long long id =
+        integer_of("P = kz_gpu_program.create(VS, GREEN, '', '', '', '')\ndraw(P)\nreturn P");
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(kGreen, center_pixel());
+    ASSERT_NE(nullptr, program(id));
+    EXPECT_TRUE(program(id)->is_valid());
+}
+
+TEST_F(GpuProgramApiTest, CompileErrorGivesZeroAnUncompiledNodeAndTheStageLog) {
+    const unsigned before = program_count();
+    EXPECT_EQ(0, integer_of("return kz_gpu_program.create(VS, BROKEN)"));
+    ASSERT_EQ(before + 1, program_count());
+    ksl::SceneNodeGpuProgram* node = core->_get_scene_data(nullptr)->get_gpu_program_by_index(before);
+    ASSERT_NE(nullptr, node);
+    EXPECT_FALSE(node->is_compiled());
+    const char* stage_log =
+        static_cast<ksc::GpuProgram*>(node->get_KSC_node())->get_data_ptr()->get_shader_info_log(1);
+    ASSERT_NE(nullptr, stage_log);
+    ASSERT_GT(strlen(stage_log), 0u);
+    EXPECT_TRUE(log.contains(std::string(stage_log).substr(0, 20))) << stage_log;
+}
+
+TEST_F(GpuProgramApiTest, RecordedUniformWaitsForTheUploadAndIsSentOnce) {
+    const long long id = integer_of("P = kz_gpu_program.create(VS, UNIFORM)\n"
+                                    "kz_gpu_program.uniform4f(P, 'color', 1, 0, 0, 1)\n"
+                                    "draw(P)\nreturn P");
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(kBlack, center_pixel()) << "recorded, not sent yet";
+    ASSERT_TRUE(run("kz_gpu_program.upload_uniforms(P)\ndraw(P)")) << error;
+    EXPECT_EQ(kRed, center_pixel());
+    ksc::GpuProgramUniform* color = program(id)->get_data_ptr()->find_uniform("color");
+    ASSERT_NE(nullptr, color);
+    EXPECT_EQ(1, color->upload_count);
+    ASSERT_TRUE(run("kz_gpu_program.upload_uniforms(P)")) << error;
+    EXPECT_EQ(1, color->upload_count) << "nothing new: nothing sent";
+    // An immediate value acts on the program in use at once, with no upload.
+    ASSERT_TRUE(run("kz_renderer.clear_color_depth_buffers(0, 0, 0, 1, 1)\nkz_gpu_program.bind(P)\n"
+                    "kz_gpu_program.gpu_uniform4f(P, 'color', 0, 0, 1, 1)\nkz_renderer.draw_triangles(3, 0)"))
+        << error;
+    EXPECT_EQ(kBlue, center_pixel());
+    EXPECT_EQ(1, color->upload_count);
+}
+
+TEST_F(GpuProgramApiTest, UpdateFromMemoryAppliesAtTheNextFrame) {
+    ASSERT_GT(integer_of("P = kz_gpu_program.create(VS, GREEN)\nreturn P"), 0);
+    EXPECT_EQ(1, integer_of("return kz_gpu_program.update_shader_from_memory(P, RED, 'pixel')"));
+    ASSERT_TRUE(run("draw(P)")) << error;
+    EXPECT_EQ(kGreen, center_pixel()) << "queued, not applied yet";
+    EXPECT_EQ(1, core->render_frame_live_coding_update(window));
+    ASSERT_TRUE(run("draw(P)")) << error;
+    EXPECT_EQ(kRed, center_pixel());
+    // A source that does not compile is refused and logged; the program keeps its stage.
+    EXPECT_EQ(0, integer_of("return kz_gpu_program.update_shader_from_memory(P, BROKEN, 'pixel')"));
+    EXPECT_TRUE(log.contains(" - pixel shader error: "));
+    core->render_frame_live_coding_update(window);
+    ASSERT_TRUE(run("draw(P)")) << error;
+    EXPECT_EQ(kRed, center_pixel());
+}
+
+// SPIR-V holds zero bytes: the module must go with the whole Lua string.
+TEST_F(GpuProgramApiTest, SpirvProgramFromGlslangFixturesDraws) {
+    const std::string vert = file_bytes(KSTEST_API_SPIRV_DIR "/magenta.vert.spv");
+    const std::string frag = file_bytes(KSTEST_API_SPIRV_DIR "/magenta.frag.spv");
+    ASSERT_GT(vert.size(), 20u);
+    ASSERT_NE(std::string::npos, vert.find('\0'));
+    lua_pushlstring(state, vert.data(), vert.size());
+    lua_setglobal(state, "SPV_VERT");
+    lua_pushlstring(state, frag.data(), frag.size());
+    lua_setglobal(state, "SPV_FRAG");
+    const long long id =
+        integer_of("P = kz_gpu_program.create_gl_spirv('spirv', SPV_VERT, SPV_FRAG)\ndraw(P)\nreturn P");
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(kMagenta, center_pixel());
+    EXPECT_STREQ("spirv", program(id)->get_name());
+}
+
+TEST_F(GpuProgramApiTest, TableArraysKeepToTheirCountAndZeroFillTheRest) {
+    const long long id = integer_of("return kz_gpu_program.create(VS, GREEN)");
+    ASSERT_GT(id, 0);
+    ksc::GpuProgramData* data = program(id)->get_data_ptr();
+    ASSERT_TRUE(run("local p = ...") || true);
+    const std::string p = std::to_string(id);
+    // More entries than the count: only count are taken.
+    ASSERT_TRUE(run("kz_gpu_program.uniform1fv(" + p + ", 'many', 2, {1, 2, 3, 4})")) << error;
+    ksc::GpuProgramUniform* many = data->find_uniform("many");
+    ASSERT_NE(nullptr, many);
+    EXPECT_EQ(2, many->array_count);
+    EXPECT_FLOAT_EQ(1.0f, many->float_array[0]);
+    EXPECT_FLOAT_EQ(2.0f, many->float_array[1]);
+    // Fewer: the rest is zero.
+    ASSERT_TRUE(run("kz_gpu_program.uniform1iv(" + p + ", 'few', 3, {7})")) << error;
+    ksc::GpuProgramUniform* few = data->find_uniform("few");
+    ASSERT_NE(nullptr, few);
+    EXPECT_EQ(7, few->int_array[0]);
+    EXPECT_EQ(0, few->int_array[1]);
+    EXPECT_EQ(0, few->int_array[2]);
+    // A count of 0 or less records nothing.
+    ASSERT_TRUE(run("kz_gpu_program.uniform1fv(" + p +
+                    ", 'none', 0, {1})\n"
+                    "kz_gpu_program.uniform1iv(" +
+                    p + ", 'negative', -3, {1})"))
+        << error;
+    EXPECT_EQ(nullptr, data->find_uniform("none"));
+    EXPECT_EQ(nullptr, data->find_uniform("negative"));
+    // Vectors: entries that are not tables are skipped and missing fields read 0; elements the table
+    // leaves out start at (0, 0, 0) or (0, 0, 0, 1).
+    ASSERT_TRUE(run("kz_gpu_program.uniform3fv(" + p +
+                    ", 'v3', 2, {{x = 1}, 5, {y = 2, z = 3}})\n"
+                    "kz_gpu_program.uniform4fv(" +
+                    p + ", 'v4', 2, {{x = 1}})"))
+        << error;
+    ksc::GpuProgramUniform* v3 = data->find_uniform("v3");
+    ASSERT_NE(nullptr, v3);
+    const float expected_v3[6] = {1, 0, 0, 0, 2, 3};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_FLOAT_EQ(expected_v3[i], v3->float_array[i]) << i;
+    ksc::GpuProgramUniform* v4 = data->find_uniform("v4");
+    ASSERT_NE(nullptr, v4);
+    const float expected_v4[8] = {1, 0, 0, 0, 0, 0, 0, 1};
+    for (int i = 0; i < 8; ++i)
+        EXPECT_FLOAT_EQ(expected_v4[i], v4->float_array[i]) << i;
+    // The values argument must be a table.
+    EXPECT_FALSE(run("kz_gpu_program.uniform1fv(" + p + ", 'bad', 2, 5)"));
+}
+
+TEST_F(GpuProgramApiTest, TextsCopiedOutEndInsideTheCallersBuffer) {
+    const long long id = integer_of("return kz_gpu_program.create(VS, BROKEN)");
+    EXPECT_EQ(0, id);
+    const unsigned index = program_count() - 1;
+    int broken = 0;
+    ASSERT_EQ(1, KSL_C_GpuProgram_GetId_ByIndex(index, &broken));
+    char small[8];
+    memset(small, 'x', sizeof(small));
+    ASSERT_EQ(1, ksl_gpu_program_get_shader_info_log(0, broken, "pixel", small, sizeof(small)));
+    EXPECT_EQ(7u, strlen(small));
+    memset(small, 'x', sizeof(small));
+    ASSERT_EQ(1, ksl_gpu_program_get_info_log(0, broken, small, sizeof(small)));
+    EXPECT_LT(strlen(small), sizeof(small));
+    char name[128];
+    memset(name, 'x', sizeof(name));
+    ASSERT_EQ(1, KSL_C_GpuProgram_GetName_ByIndex(index, name));
+    EXPECT_EQ("GPU_program_" + std::to_string(broken), std::string(name));
+    // The source is asked for its length first, then copied with its terminator.
+    ASSERT_EQ(1, ksl_gpu_program_create_from_shader_files(0, nullptr, "none", nullptr, nullptr, nullptr,
+                                                          nullptr, nullptr, nullptr));
+    ksl::SceneNodeGpuProgram* node = core->_get_scene_data(nullptr)->get_gpu_program_by_index(index);
+    node->set_source_code("abc", 3, 0);
+    unsigned length = 0;
+    ASSERT_EQ(1, KSL_C_GpuProgram_GetSourceCodeByShaderType(broken, 0, nullptr, &length));
+    ASSERT_EQ(3u, length);
+    char source[4];
+    memset(source, 'x', sizeof(source));
+    ASSERT_EQ(1, KSL_C_GpuProgram_GetSourceCodeByShaderType(broken, 0, source, &length));
+    EXPECT_STREQ("abc", source);
+    EXPECT_EQ(0, KSL_C_GpuProgram_GetSourceCodeByShaderType(broken, 9, source, &length));
+    // Through Lua the logs come back as strings.
+    EXPECT_FALSE(text_of("return kz_gpu_program.get_shader_info_log(" + std::to_string(broken) + ", 'pixel')")
+                     .empty());
+    EXPECT_EQ("",
+              text_of("return kz_gpu_program.get_shader_info_log(" + std::to_string(broken) + ", 'vertex')"));
+}
+
+TEST_F(GpuProgramApiTest, NamedProgramsAndStageRecords) {
+    // Made from memory, the name goes to the core program only; the scene node keeps its own.
+    const long long id = integer_of("return kz_gpu_program.create_v2('mine', VS, GREEN)");
+    ASSERT_GT(id, 0);
+    EXPECT_STREQ("mine", program(id)->get_name());
+    ksl::SceneNode* node = window->fetch_scene_node_from_cache(static_cast<int>(id));
+    ASSERT_NE(nullptr, node);
+    EXPECT_EQ("GPU_program_" + std::to_string(id), std::string(node->get_name()));
+    EXPECT_TRUE(node->is_compiled());
+    // No stage at all is a valid empty program.
+    EXPECT_GT(integer_of("return kz_gpu_program.create()"), 0);
+    // An empty program takes stages one by one and is not marked compiled.
+    const long long empty = integer_of("return kz_gpu_program.create_empty('parts')");
+    ASSERT_GT(empty, 0);
+    EXPECT_FALSE(window->fetch_scene_node_from_cache(static_cast<int>(empty))->is_compiled());
+}
+
+TEST_F(GpuProgramApiTest, ListingHasItsCountAndEndsBeforeStopDump) {
+    const std::vector<std::string> names = kstest::module_listing(log, "gpu_program");
+    ASSERT_EQ(116u, names.size());
+    EXPECT_EQ("kz_gpu_program.bind", names.front());
+    EXPECT_EQ("kz_gpu_program.vk_add_spirv_module_zip", names.back());
+    EXPECT_EQ(0, integer_of("return select('#', kz_gpu_program._stop_dump_())"));
+    EXPECT_EQ("function", text_of("return type(kz_gpu_program.update_mvp_matrix_ptr)"));
+    EXPECT_EQ(-1, integer_of("return kz_gpu_program.get_vertex_attrib_location(123456, 'x')"));
+    EXPECT_EQ(4294967295LL,
+              integer_of("return kz_gpu_program.get_interface_block_index(123456, 'UNIFORM', 'b')"));
+}
+
+} // namespace
