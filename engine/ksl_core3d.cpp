@@ -315,7 +315,11 @@ struct RenderedByCaller {
 
 Window3D* Core3D::_find_win3d_locked(int id) {
     Core3DData* d = _data;
-    if (id == 0) return d->count == 1 ? d->windows[0] : first_window_locked(d, RenderedByCaller());
+    // The only window stands for id 0 while it is the main window; once the main window is gone
+    // no other window takes its place.
+    if (id == 0)
+        return d->count == 1 ? (d->windows[0] == d->main_window ? d->windows[0] : nullptr)
+                             : first_window_locked(d, RenderedByCaller());
     return first_window_locked(d, [id](Window3D* w) { return w->getid() == id; });
 }
 

@@ -107,12 +107,17 @@ void SceneNode::set_KSC_node(ksc::Renderer* renderer, ksc::Node* node) {
 }
 
 void SceneNode::release_KSC_node(ksc::Renderer* renderer, ksc::Node* node) {
-    if (!node) return;
+    release_core_node(renderer, node);
+}
+
+int release_core_node(ksc::Renderer* renderer, ksc::Node* node) {
+    if (!node) return 0;
     // Read before the release: a node whose last reference goes is deleted.
     const bool texture = node->is_type_of(ksc::NODE_TYPE_TEXTURE);
     const bool program = node->is_type_of(ksc::NODE_TYPE_GPU_PROGRAM);
     const bool material = node->is_type_of(ksc::NODE_TYPE_MATERIAL);
-    if (node->release(renderer, nullptr) < 1) return;
+    const int left = node->release(renderer, nullptr);
+    if (left < 1) return 0;
     // Someone else holds it: its manager decides whether it goes.
     if (texture)
         ksc::TextureMgr::get()->release_texture(renderer, static_cast<ksc::Texture*>(node), nullptr);
@@ -122,6 +127,7 @@ void SceneNode::release_KSC_node(ksc::Renderer* renderer, ksc::Node* node) {
     else if (material)
         ksc::MaterialMgr::get()->release_resource(renderer, static_cast<ksc::Resource*>(node),
                                                   nullptr);
+    return left;
 }
 
 } // namespace ksl

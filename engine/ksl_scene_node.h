@@ -83,4 +83,8 @@ private:
     SceneNodeData* _data;
 };
 
+// Drops one reference of a core node and, when others still hold it, hands it back to its texture,
+// GPU-program or material manager. References left (0 when the node was destroyed).
+int release_core_node(ksc::Renderer* renderer, ksc::Node* node);
+
 } // namespace ksl

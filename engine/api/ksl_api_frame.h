@@ -18,6 +18,10 @@ class Node;
 class Renderer;
 }
 
+// The exported C functions of the API (`ksl_<family>_<op>`, `KSL_C_<Family>_<Op>`): plain C names,
+// so programs that link the engine library reach them without C++ name mangling.
+#define KSL_API_C extern "C" __attribute__((visibility("default")))
+
 namespace ksl {
 
 class Core3D;

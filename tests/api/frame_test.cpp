@@ -317,3 +317,17 @@ TEST_F(ApiFrameTest, DefaultCreatorsWrapACoreNodeOfTheirKind) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ApiFrameTest, WindowZeroIsNothingOnceTheMainWindowIsGone) {
+    ksl::Window3D* second = open_second_window();
+    ASSERT_NE(nullptr, second);
+    ASSERT_TRUE(core->kill_window3d(window));
+    window = nullptr;
+    second->apply_ctx(true);
+    EXPECT_EQ(second, ksl::api::window(second->getid()));
+    EXPECT_EQ(nullptr, ksl::api::window(0)) << "the remaining window never becomes the main window";
+}
+
+} // namespace

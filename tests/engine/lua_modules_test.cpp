@@ -162,11 +162,13 @@ TEST_F(LuaModulesTest, FunctionListingFormatsStopAtTheMarker) {
             expected.push_back(line + "\n"); // plain lines end the line
         EXPECT_EQ(expected, log.lines()) << "format " << c.format;
     }
-    // All modules: 42 listed (app, as, dl and gpumon are not), so 41 separators, and no names yet.
+    // All modules: 42 listed (app, as, dl and gpumon are not), so 41 separators; every other line
+    // is a name of a module that has its functions.
     log.clear();
     host->dump_all_funcs(1);
     EXPECT_EQ(41, log.count("<br>"));
-    EXPECT_EQ(41u, log.lines().size());
+    for (const std::string& line : log.lines())
+        if (line.find("<br>") == std::string::npos) EXPECT_EQ(0u, line.rfind("kz_", 0)) << line;
 }
 
 TEST_F(LuaModulesTest, TableFieldAsReal) {

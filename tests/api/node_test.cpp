@@ -1,0 +1,185 @@
+// kz_node and the ksl_node_* calls on a real window: names, links, render flags, handles and kills,
+// with the cycles and the dangling links that must not happen.
+#include <gtest/gtest.h>
+
+#include "api_harness.h"
+
+#include "ksl_api_node.h"
+#include "ksl_scene3d.h"
+#include "ksl_scene_data.h"
+#include "ksl_scene_node_kinds.h"
+
+#include "ksc_object.h"
+
+#include <string>
+
+namespace {
+
+class NodeApiTest : public kstest::ApiTest {
+protected:
+    // A plain object made by the creation road in window 0; its id.
+    int make_object(const char* name = nullptr) {
+        ksl::SceneNodeObject* node = ksl::api::create_node(
+            0, true, [](ksl::Core3D* c) { return c->_scene_graph_create_default_node_object(nullptr); });
+        EXPECT_NE(nullptr, node);
+        if (!node) return 0;
+        if (name) node->set_name(name);
+        return node->getid();
+    }
+    ksc::Node* core_node(int id) { return ksl::api::find_node(0, id); }
+    std::string lua_id(int id) { return std::to_string(id); }
+};
+
+TEST_F(NodeApiTest, ListingHasElevenNamesAndEighteenEntries) {
+    EXPECT_EQ(18u, ksl::LuaLibKslNode::_num_lua_funcs);
+    log.clear();
+    ksl::LuaLibKslNode::dump_functions("kz_", "node", 1);
+    const std::vector<std::string> lines = log.lines();
+    ASSERT_EQ(11u, lines.size());
+    EXPECT_EQ("kz_node.add_child()\n", lines.front());
+    EXPECT_EQ("kz_node.get_children_render_state()\n", lines.back());
+    log.clear();
+    ksl::LuaLibKslNode::dump_functions("kz_", "node", 3);
+    ASSERT_FALSE(log.lines().empty());
+    EXPECT_EQ("<li><a href=\"scripting_node.php#add_child\">kz_node.add_child()</a></li>\n", log.lines().front());
+    // The names after _stop_dump_ are there all the same.
+    EXPECT_TRUE(run("assert(kz_node.getname and kz_node.setname and kz_node.getptr and kz_node.set_render_state"
+                    " and kz_node.get_render_state and kz_node._stop_dump_)"))
+        << error;
+}
+
+TEST_F(NodeApiTest, NamesAreSetReadAndFound) {
+    const int id = make_object("first");
+    const std::string sid = lua_id(id);
+    EXPECT_EQ(id, integer_of("return kz_node.getid('first')"));
+    EXPECT_TRUE(run("kz_node.set_name(" + sid + ", 'renamed')")) << error;
+    EXPECT_EQ("renamed", text_of("return kz_node.get_name(" + sid + ")"));
+    EXPECT_EQ("renamed", text_of("return kz_node.getname(" + sid + ")"));
+    EXPECT_STREQ("renamed", core_node(id)->get_name()) << "the core node is renamed with its scene node";
+    EXPECT_EQ(id, integer_of("return kz_node.getid('renamed')"));
+
+    struct Case {
+        const char* call;
+        long long expected;
+    };
+    const int numbered = make_object("42");
+    const Case cases[] = {
+        {"return kz_node.getid('nobody')", 0},
+        {"return kz_node.getid({})", 0},
+        {"return kz_node.getid(nil)", 0},
+        {"return kz_node.getid(42)", numbered}, // a number is looked up by its string form
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expected, integer_of(c.call)) << c.call;
+
+    EXPECT_EQ("", text_of("return kz_node.get_name(987654)"));
+    ASSERT_TRUE(run("kz_node.setname(" + sid + ", string.rep('x', 200))")) << error;
+    EXPECT_EQ(std::string(127, 'x'), text_of("return kz_node.get_name(" + sid + ")"));
+
+    char name[ksl::api::NAME_BUFFER_SIZE] = "untouched";
+    EXPECT_EQ(0, ksl_node_get_name(987654, name));
+    EXPECT_STREQ("untouched", name);
+    EXPECT_EQ(1, ksl_node_set_name_core3d(id, "core3d"));
+    EXPECT_EQ(1, ksl_node_get_name_core3d(id, name));
+    EXPECT_STREQ("core3d", name);
+    EXPECT_EQ(0, ksl_node_set_name(id, nullptr));
+}
+
+TEST_F(NodeApiTest, ChildrenByIndexAndTheCyclesThatAreRefused) {
+    const int parent = make_object();
+    const int child = make_object();
+    const int grandchild = make_object();
+    const std::string p = lua_id(parent), c = lua_id(child), g = lua_id(grandchild);
+    ASSERT_TRUE(run("kz_node.add_child(" + p + ", " + c + "); kz_node.add_child(" + c + ", " + g + ")")) << error;
+    EXPECT_EQ(1, integer_of("return kz_node.get_num_children(" + p + ")"));
+    EXPECT_EQ(child, integer_of("return kz_node.get_child_by_index(" + p + ", 0)"));
+    EXPECT_EQ(-1, integer_of("return kz_node.get_child_by_index(" + p + ", 1)"));
+    EXPECT_EQ(-1, integer_of("return kz_node.get_child_by_index(987654, 0)"));
+
+    // A node under itself, or under its own descendant, would send every recursion round for ever.
+    EXPECT_EQ(0, ksl_node_add_child(parent, parent));
+    EXPECT_EQ(0, ksl_node_add_child(grandchild, parent));
+    EXPECT_EQ(0, ksl_node_add_child(child, parent));
+    EXPECT_EQ(0, integer_of("return kz_node.get_num_children(" + g + ")"));
+    EXPECT_EQ(1, ksl_node_set_render_state(parent, 0, 1)) << "the subtree walk ends";
+    EXPECT_EQ(0, integer_of("return kz_node.get_render_state(" + g + ")"));
+
+    // A grandchild is found below the direct children; a node that is nobody's child changes nothing.
+    EXPECT_EQ(1, ksl_node_remove_child(parent, grandchild));
+    EXPECT_EQ(0, integer_of("return kz_node.get_num_children(" + c + ")"));
+    EXPECT_EQ(1, ksl_node_remove_child(parent, grandchild));
+    EXPECT_EQ(0, ksl_node_remove_child(parent, 987654));
+}
+
+TEST_F(NodeApiTest, RenderFlagsWithAndWithoutRecursion) {
+    const int parent = make_object();
+    const int child = make_object();
+    ASSERT_EQ(1, ksl_node_add_child(parent, child));
+    const std::string p = lua_id(parent), c = lua_id(child);
+    auto flags = [&] {
+        return numbers_of("return kz_node.get_render_state(" + p + "), kz_node.get_children_render_state(" + p +
+                          "), kz_node.get_render_state(" + c + "), kz_node.get_children_render_state(" + c + ")");
+    };
+    EXPECT_EQ((std::vector<double>{1, 1, 1, 1}), flags());
+    ASSERT_TRUE(run("kz_node.set_render_state(" + p + ", 0, 0)")) << error;
+    EXPECT_EQ((std::vector<double>{0, 1, 1, 1}), flags());
+    ASSERT_TRUE(run("kz_node.set_children_render_state(" + p + ", 0, 1)")) << error;
+    EXPECT_EQ((std::vector<double>{0, 0, 1, 0}), flags());
+    ASSERT_TRUE(run("kz_node.set_render_state(" + p + ", true, 1)")) << error; // true reads as 0
+    EXPECT_EQ((std::vector<double>{0, 0, 0, 0}), flags());
+    EXPECT_EQ(0, integer_of("return kz_node.get_render_state(987654)"));
+}
+
+TEST_F(NodeApiTest, HandlesAndKills) {
+    const int id = make_object();
+    ASSERT_TRUE(run("return kz_node.getptr(" + lua_id(id) + ")")) << error;
+    ASSERT_EQ(1u, results.size());
+    EXPECT_EQ(LUA_TLIGHTUSERDATA, results[0].type);
+    EXPECT_EQ(core_node(id), results[0].pointer);
+    ASSERT_TRUE(run("return kz_node.getptr(987654)")) << error;
+    EXPECT_EQ(nullptr, results[0].pointer);
+
+    EXPECT_EQ(1, ksl_node_kill(0, id));
+    EXPECT_EQ(0, ksl_node_kill(0, id)) << "killed twice";
+    EXPECT_EQ(nullptr, core_node(id));
+    EXPECT_EQ(nullptr, kernel->fetch_scene_node_from_cache(id));
+    EXPECT_EQ(0, ksl_node_kill(987654, make_object())) << "no such window";
+}
+
+TEST_F(NodeApiTest, KillingAChildReachedThroughItsParentUnlinksItFirst) {
+    const int parent = make_object();
+    auto* parent_object = static_cast<ksc::Object*>(core_node(parent));
+    // Core children without scene nodes of their own, as models and scenes hold them.
+    auto* loose = new ksc::Object;
+    auto* below = new ksc::Object;
+    parent_object->add_child(loose);
+    loose->add_child(below);
+    const std::string p = lua_id(parent);
+    const int loose_id = static_cast<int>(integer_of("return kz_node.get_child_by_index(" + p + ", 0)"));
+    ASSERT_EQ(loose->getid(), loose_id);
+    const int below_id =
+        static_cast<int>(integer_of("return kz_node.get_child_by_index(" + lua_id(loose_id) + ", 0)"));
+    ASSERT_EQ(below->getid(), below_id);
+
+    EXPECT_EQ(1, ksl_node_kill(0, loose_id));
+    EXPECT_EQ(0, integer_of("return kz_node.get_num_children(" + p + ")")) << "the parent lists it no more";
+    EXPECT_EQ(nullptr, core_node(loose_id));
+    EXPECT_EQ(nullptr, core_node(below_id)) << "its child went with it and is not found by id";
+    EXPECT_EQ(nullptr, kernel->fetch_KSC_node_from_cache(below_id));
+    // Drawing and walking the parent touch no freed node (the sanitizer would say so).
+    EXPECT_EQ(1, ksl_node_set_render_state(parent, 1, 1));
+    parent_object->render(window->get_renderer());
+}
+
+TEST_F(NodeApiTest, KillingAParentForgetsTheChildrenItTakesAlong) {
+    const int parent = make_object();
+    auto* loose = new ksc::Object;
+    static_cast<ksc::Object*>(core_node(parent))->add_child(loose);
+    const int loose_id = static_cast<int>(integer_of("return kz_node.get_child_by_index(" + lua_id(parent) + ", 0)"));
+    ASSERT_EQ(loose->getid(), loose_id);
+    EXPECT_EQ(1, ksl_node_kill(0, parent));
+    EXPECT_EQ(nullptr, core_node(loose_id));
+    EXPECT_EQ("", text_of("return kz_node.get_name(" + lua_id(loose_id) + ")"));
+}
+
+} // namespace
