@@ -13,10 +13,6 @@ using namespace ksl::api;
 
 namespace {
 
-int B(lua_State* L) {
-    return read_int(L, 1);
-}
-
 #define KSL_LUA_CALL(fn, call)                                                                               \
     int fn(lua_State* L) {                                                                                   \
         call;                                                                                                \
@@ -34,19 +30,22 @@ int B(lua_State* L) {
 
 int atomic_counter_get_value(lua_State* L) {
     unsigned int value = 0xFFFFFFFFu;
-    ksl_gpu_buffer_atomic_counter_get_value(0, B(L), static_cast<unsigned int>(read_int(L, 2)), &value);
+    ksl_gpu_buffer_atomic_counter_get_value(0, read_int(L, 1), static_cast<unsigned int>(read_int(L, 2)),
+                                            &value);
     lua_pushinteger(L, value);
     return 1;
 }
 
 KSL_LUA_CALL(atomic_counter_set_value,
-             ksl_gpu_buffer_atomic_counter_set_value(0, B(L), static_cast<unsigned int>(read_int(L, 2)),
+             ksl_gpu_buffer_atomic_counter_set_value(0, read_int(L, 1),
+                                                     static_cast<unsigned int>(read_int(L, 2)),
                                                      static_cast<unsigned int>(read_int(L, 3))))
-KSL_LUA_CALL(bind, ksl_gpu_buffer_bind(0, B(L)))
-KSL_LUA_CALL(bind_base, ksl_gpu_buffer_bind_base(0, B(L), read_unum(L, 2)))
-KSL_LUA_CALL(bind_range, ksl_gpu_buffer_bind_range(0, B(L), read_unum(L, 2), read_int(L, 3), read_unum(L, 4)))
-KSL_LUA_CALL(unbind, ksl_gpu_buffer_unbind(0, B(L)))
-KSL_LUA_CALL(unmap, ksl_gpu_buffer_unmap(0, B(L)))
+constexpr lua_CFunction bind = wrap_win0<&ksl_gpu_buffer_bind>;
+KSL_LUA_CALL(bind_base, ksl_gpu_buffer_bind_base(0, read_int(L, 1), read_unum(L, 2)))
+KSL_LUA_CALL(bind_range,
+             ksl_gpu_buffer_bind_range(0, read_int(L, 1), read_unum(L, 2), read_int(L, 3), read_unum(L, 4)))
+constexpr lua_CFunction unbind = wrap_win0<&ksl_gpu_buffer_unbind>;
+constexpr lua_CFunction unmap = wrap_win0<&ksl_gpu_buffer_unmap>;
 
 int create(lua_State* L) {
     int id = 0;
@@ -71,14 +70,14 @@ int push_mapping(lua_State* L, void* address, unsigned int size) {
 
 int map(lua_State* L) {
     unsigned int size = 0;
-    void* address = ksl_gpu_buffer_map(0, B(L), read_string(L, 2), &size);
+    void* address = ksl_gpu_buffer_map(0, read_int(L, 1), read_string(L, 2), &size);
     return push_mapping(L, address, size);
 }
 
 int map_range(lua_State* L) {
     unsigned int size = 0;
-    void* address =
-        ksl_gpu_buffer_map_range(0, B(L), read_unum(L, 2), read_unum(L, 3), read_string(L, 4), &size);
+    void* address = ksl_gpu_buffer_map_range(0, read_int(L, 1), read_unum(L, 2), read_unum(L, 3),
+                                             read_string(L, 4), &size);
     return push_mapping(L, address, size);
 }
 
@@ -86,50 +85,57 @@ unsigned int offset_arg(lua_State* L) {
     return static_cast<unsigned int>(read_int(L, 2));
 }
 
-KSL_LUA_CALL(set_matrix4x4,
-             ksl_gpu_buffer_set_matrix4x4(0, B(L), offset_arg(L), read_int(L, 3), read_string(L, 4)))
+KSL_LUA_CALL(set_matrix4x4, ksl_gpu_buffer_set_matrix4x4(0, read_int(L, 1), offset_arg(L), read_int(L, 3),
+                                                         read_string(L, 4)))
 
 int set_value_4x4f(lua_State* L) {
     float m[16];
     read_floats(L, 3, m, 16);
-    ksl_gpu_buffer_set_value_4x4f(0, B(L), offset_arg(L), m);
+    ksl_gpu_buffer_set_value_4x4f(0, read_int(L, 1), offset_arg(L), m);
     return 0;
 }
 
-KSL_LUA_CALL(set_value_1ui, ksl_gpu_buffer_set_value_1ui(0, B(L), offset_arg(L), read_unum(L, 3)))
+KSL_LUA_CALL(set_value_1ui, ksl_gpu_buffer_set_value_1ui(0, read_int(L, 1), offset_arg(L), read_unum(L, 3)))
 KSL_LUA_CALL(set_value_1ui64_bindless_texture,
-             ksl_gpu_buffer_set_value_1ui64_bindless_texture(0, B(L), offset_arg(L), read_int(L, 3)))
-KSL_LUA_CALL(set_value_1f, ksl_gpu_buffer_set_value_1f(0, B(L), offset_arg(L), read_float(L, 3)))
-KSL_LUA_CALL(set_value_2f,
-             ksl_gpu_buffer_set_value_2f(0, B(L), offset_arg(L), read_float(L, 3), read_float(L, 4)))
-KSL_LUA_CALL(set_value_3f, ksl_gpu_buffer_set_value_3f(0, B(L), offset_arg(L), read_float(L, 3),
+             ksl_gpu_buffer_set_value_1ui64_bindless_texture(0, read_int(L, 1), offset_arg(L),
+                                                             read_int(L, 3)))
+KSL_LUA_CALL(set_value_1f, ksl_gpu_buffer_set_value_1f(0, read_int(L, 1), offset_arg(L), read_float(L, 3)))
+KSL_LUA_CALL(set_value_2f, ksl_gpu_buffer_set_value_2f(0, read_int(L, 1), offset_arg(L), read_float(L, 3),
+                                                       read_float(L, 4)))
+KSL_LUA_CALL(set_value_3f, ksl_gpu_buffer_set_value_3f(0, read_int(L, 1), offset_arg(L), read_float(L, 3),
                                                        read_float(L, 4), read_float(L, 5)))
-KSL_LUA_CALL(set_value_4f, ksl_gpu_buffer_set_value_4f(0, B(L), offset_arg(L), read_float(L, 3),
+KSL_LUA_CALL(set_value_4f, ksl_gpu_buffer_set_value_4f(0, read_int(L, 1), offset_arg(L), read_float(L, 3),
                                                        read_float(L, 4), read_float(L, 5), read_float(L, 6)))
 KSL_LUA_CALL(set_value_4f_v2,
-             ksl_gpu_buffer_set_value_4f_v2(0, B(L), offset_arg(L), read_float(L, 3), read_float(L, 4),
-                                            read_float(L, 5), read_float(L, 6)))
+             ksl_gpu_buffer_set_value_4f_v2(0, read_int(L, 1), offset_arg(L), read_float(L, 3),
+                                            read_float(L, 4), read_float(L, 5), read_float(L, 6)))
 
-KSL_LUA_READ_FLOATS(get_value_1f, 1, ksl_gpu_buffer_get_value_1f(0, B(L), offset_arg(L), &v[0]))
-KSL_LUA_READ_FLOATS(get_value_2f, 2, ksl_gpu_buffer_get_value_2f(0, B(L), offset_arg(L), &v[0], &v[1]))
-KSL_LUA_READ_FLOATS(get_value_3f, 3, ksl_gpu_buffer_get_value_3f(0, B(L), offset_arg(L), &v[0], &v[1], &v[2]))
+KSL_LUA_READ_FLOATS(get_value_1f, 1, ksl_gpu_buffer_get_value_1f(0, read_int(L, 1), offset_arg(L), &v[0]))
+KSL_LUA_READ_FLOATS(get_value_2f, 2,
+                    ksl_gpu_buffer_get_value_2f(0, read_int(L, 1), offset_arg(L), &v[0], &v[1]))
+KSL_LUA_READ_FLOATS(get_value_3f, 3,
+                    ksl_gpu_buffer_get_value_3f(0, read_int(L, 1), offset_arg(L), &v[0], &v[1], &v[2]))
 KSL_LUA_READ_FLOATS(get_value_4f, 4,
-                    ksl_gpu_buffer_get_value_4f(0, B(L), offset_arg(L), &v[0], &v[1], &v[2], &v[3]))
-KSL_LUA_READ_FLOATS(sub_data_read_1f, 1, ksl_gpu_buffer_sub_data_read_1f(0, B(L), read_unum(L, 2), v))
-KSL_LUA_READ_FLOATS(sub_data_read_2f, 2, ksl_gpu_buffer_sub_data_read_2f(0, B(L), read_unum(L, 2), v))
-KSL_LUA_READ_FLOATS(sub_data_read_3f, 3, ksl_gpu_buffer_sub_data_read_3f(0, B(L), read_unum(L, 2), v))
-KSL_LUA_READ_FLOATS(sub_data_read_4f, 4, ksl_gpu_buffer_sub_data_read_4f(0, B(L), read_unum(L, 2), v))
+                    ksl_gpu_buffer_get_value_4f(0, read_int(L, 1), offset_arg(L), &v[0], &v[1], &v[2], &v[3]))
+KSL_LUA_READ_FLOATS(sub_data_read_1f, 1,
+                    ksl_gpu_buffer_sub_data_read_1f(0, read_int(L, 1), read_unum(L, 2), v))
+KSL_LUA_READ_FLOATS(sub_data_read_2f, 2,
+                    ksl_gpu_buffer_sub_data_read_2f(0, read_int(L, 1), read_unum(L, 2), v))
+KSL_LUA_READ_FLOATS(sub_data_read_3f, 3,
+                    ksl_gpu_buffer_sub_data_read_3f(0, read_int(L, 1), read_unum(L, 2), v))
+KSL_LUA_READ_FLOATS(sub_data_read_4f, 4,
+                    ksl_gpu_buffer_sub_data_read_4f(0, read_int(L, 1), read_unum(L, 2), v))
 
 int sub_data_read_1ui(lua_State* L) {
     unsigned int value = 0;
-    ksl_gpu_buffer_sub_data_read_1ui(0, B(L), read_unum(L, 2), &value);
+    ksl_gpu_buffer_sub_data_read_1ui(0, read_int(L, 1), read_unum(L, 2), &value);
     lua_pushinteger(L, value);
     return 1;
 }
 
 int sub_data_write_1ui(lua_State* L) {
     unsigned int value = read_unum(L, 3);
-    ksl_gpu_buffer_sub_data_write_1ui(0, B(L), read_unum(L, 2), &value);
+    ksl_gpu_buffer_sub_data_write_1ui(0, read_int(L, 1), read_unum(L, 2), &value);
     return 0;
 }
 
@@ -137,7 +143,7 @@ int sub_data_write_1ui(lua_State* L) {
 int write_floats(lua_State* L, int count, int (*write)(int, int, unsigned int, float*)) {
     float v[4] = {};
     read_floats(L, 3, v, count);
-    write(0, B(L), read_unum(L, 2), v);
+    write(0, read_int(L, 1), read_unum(L, 2), v);
     return 0;
 }
 

@@ -35,9 +35,9 @@ unsigned char read_u8(lua_State* L, int index) {
     }
 
 // ---- States by name, swap interval ----
-KSL_LUA_CALL(enable_state, ksl_renderer_enable_state(0, read_string(L, 1)))
-KSL_LUA_CALL(disable_state, ksl_renderer_disable_state(0, read_string(L, 1)))
-KSL_LUA_CALL(set_vsync, KSL_C_Renderer_SetVsync(0, read_flag(L, 1)))
+constexpr lua_CFunction enable_state = wrap_win0<&ksl_renderer_enable_state>;
+constexpr lua_CFunction disable_state = wrap_win0<&ksl_renderer_disable_state>;
+constexpr lua_CFunction set_vsync = wrap_win0<&KSL_C_Renderer_SetVsync>;
 
 int get_vsync(lua_State* L) {
     int interval = -1;
@@ -52,75 +52,54 @@ int delay_before_swap_nv(lua_State* L) {
 }
 
 // ---- Viewport, scissor, clears, colour mask ----
-KSL_LUA_CALL(set_viewport,
-             KSL_C_Renderer_SetViewport(0, read_int(L, 1), read_int(L, 2), read_int(L, 3), read_int(L, 4)))
-KSL_LUA_CALL(set_scissor,
-             KSL_C_Renderer_SetScissor(0, read_int(L, 1), read_int(L, 2), read_int(L, 3), read_int(L, 4)))
-KSL_LUA_CALL(set_viewport_scissor, KSL_C_Renderer_SetViewportScissor(0, read_int(L, 1), read_int(L, 2),
-                                                                     read_int(L, 3), read_int(L, 4)))
-KSL_LUA_CALL(set_scissor_state, KSL_C_Renderer_SetScissorState(0, read_flag(L, 1)))
-KSL_LUA_CALL(set_viewport_scissor_ptr,
-             KSL_C_Renderer_SetViewportScissor_ptr(read_pointer(L, 1), read_int(L, 2), read_int(L, 3),
-                                                   read_int(L, 4), read_int(L, 5)))
-KSL_LUA_CALL(set_scissor_ptr, KSL_C_Renderer_SetScissor_ptr(read_pointer(L, 1), read_int(L, 2),
-                                                            read_int(L, 3), read_int(L, 4), read_int(L, 5)))
-KSL_LUA_CALL(set_viewport_ptr, KSL_C_Renderer_SetViewport_ptr(read_pointer(L, 1), read_int(L, 2),
-                                                              read_int(L, 3), read_int(L, 4), read_int(L, 5)))
-KSL_LUA_CALL(clear_color_buffer, KSL_C_Renderer_ClearColorBuffer(0, read_float(L, 1), read_float(L, 2),
-                                                                 read_float(L, 3), read_float(L, 4)))
-KSL_LUA_CALL(clear_depth_buffer, KSL_C_Renderer_ClearDepthBuffer(0, read_float(L, 1)))
-KSL_LUA_CALL(clear_color_depth_buffers,
-             KSL_C_Renderer_ClearColorDepthBuffers(0, read_float(L, 1), read_float(L, 2), read_float(L, 3),
-                                                   read_float(L, 4), read_float(L, 5)))
-KSL_LUA_CALL(clear_stencil_buffer, ksl_renderer_clear_stencil_buffer(0, read_int(L, 1)))
-KSL_LUA_CALL(clear_color_depth_stencil_buffers,
-             ksl_renderer_clear_color_depth_stencil_buffers(0, read_float(L, 1), read_float(L, 2),
-                                                            read_float(L, 3), read_float(L, 4),
-                                                            read_float(L, 5), read_int(L, 6)))
-KSL_LUA_CALL(clear_color_buffer_ptr,
-             KSL_C_Renderer_ClearColorBuffer_ptr(read_pointer(L, 1), read_float(L, 2), read_float(L, 3),
-                                                 read_float(L, 4), read_float(L, 5)))
-KSL_LUA_CALL(clear_depth_buffer_ptr,
-             KSL_C_Renderer_ClearDepthBuffer_ptr(read_pointer(L, 1), read_float(L, 2)))
-KSL_LUA_CALL(clear_color_depth_buffers_ptr,
-             KSL_C_Renderer_ClearColorDepthBuffers_ptr(read_pointer(L, 1), read_float(L, 2), read_float(L, 3),
-                                                       read_float(L, 4), read_float(L, 5), read_float(L, 6)))
+constexpr lua_CFunction set_viewport = wrap_win0<&KSL_C_Renderer_SetViewport>;
+constexpr lua_CFunction set_scissor = wrap_win0<&KSL_C_Renderer_SetScissor>;
+constexpr lua_CFunction set_viewport_scissor = wrap_win0<&KSL_C_Renderer_SetViewportScissor>;
+constexpr lua_CFunction set_scissor_state = wrap_win0<&KSL_C_Renderer_SetScissorState>;
+constexpr lua_CFunction set_viewport_scissor_ptr = wrap<&KSL_C_Renderer_SetViewportScissor_ptr>;
+constexpr lua_CFunction set_scissor_ptr = wrap<&KSL_C_Renderer_SetScissor_ptr>;
+constexpr lua_CFunction set_viewport_ptr = wrap<&KSL_C_Renderer_SetViewport_ptr>;
+constexpr lua_CFunction clear_color_buffer = wrap_win0<&KSL_C_Renderer_ClearColorBuffer>;
+constexpr lua_CFunction clear_depth_buffer = wrap_win0<&KSL_C_Renderer_ClearDepthBuffer>;
+constexpr lua_CFunction clear_color_depth_buffers = wrap_win0<&KSL_C_Renderer_ClearColorDepthBuffers>;
+constexpr lua_CFunction clear_stencil_buffer = wrap_win0<&ksl_renderer_clear_stencil_buffer>;
+constexpr lua_CFunction clear_color_depth_stencil_buffers =
+    wrap_win0<&ksl_renderer_clear_color_depth_stencil_buffers>;
+constexpr lua_CFunction clear_color_buffer_ptr = wrap<&KSL_C_Renderer_ClearColorBuffer_ptr>;
+constexpr lua_CFunction clear_depth_buffer_ptr = wrap<&KSL_C_Renderer_ClearDepthBuffer_ptr>;
+constexpr lua_CFunction clear_color_depth_buffers_ptr = wrap<&KSL_C_Renderer_ClearColorDepthBuffers_ptr>;
 KSL_LUA_CALL(set_color_mask,
              ksl_renderer_set_color_mask(0, read_u8(L, 1), read_u8(L, 2), read_u8(L, 3), read_u8(L, 4)))
 
 // ---- Depth ----
-KSL_LUA_CALL(set_depth_test_state, KSL_C_Renderer_SetDepthTestState(0, read_flag(L, 1)))
-KSL_LUA_CALL(set_depth_test_state_ptr,
-             KSL_C_Renderer_SetDepthTestState_ptr(read_pointer(L, 1), read_flag(L, 2)))
-KSL_LUA_CALL(set_depth_test_func, KSL_C_Renderer_SetDepthTestFunc(0, read_int(L, 1)))
-KSL_LUA_CALL(set_depth_mask, ksl_renderer_set_depth_buffer_writing_state(0, read_flag(L, 1)))
-KSL_LUA_CALL(set_depth_bias_factors,
-             ksl_renderer_set_depth_bias_factors(0, read_float(L, 1), read_float(L, 2)))
-KSL_LUA_CALL(set_depth_bias_state, ksl_renderer_set_depth_bias_state(0, read_flag(L, 1)))
-KSL_LUA_CALL(set_clip_control, ksl_renderer_set_clip_control(0, read_string(L, 1), read_string(L, 2)))
-KSL_LUA_CALL(set_depth_range_f, ksl_renderer_set_depth_range_f(0, read_float(L, 1), read_float(L, 2)))
-KSL_LUA_CALL(clear_depth_f, ksl_renderer_clear_depth_f(0, read_float(L, 1)))
-KSL_LUA_CALL(set_depth_bounds, ksl_renderer_set_depth_bounds(0, read_float(L, 1), read_float(L, 2)))
+constexpr lua_CFunction set_depth_test_state = wrap_win0<&KSL_C_Renderer_SetDepthTestState>;
+constexpr lua_CFunction set_depth_test_state_ptr = wrap<&KSL_C_Renderer_SetDepthTestState_ptr>;
+constexpr lua_CFunction set_depth_test_func = wrap_win0<&KSL_C_Renderer_SetDepthTestFunc>;
+constexpr lua_CFunction set_depth_mask = wrap_win0<&ksl_renderer_set_depth_buffer_writing_state>;
+constexpr lua_CFunction set_depth_bias_factors = wrap_win0<&ksl_renderer_set_depth_bias_factors>;
+constexpr lua_CFunction set_depth_bias_state = wrap_win0<&ksl_renderer_set_depth_bias_state>;
+constexpr lua_CFunction set_clip_control = wrap_win0<&ksl_renderer_set_clip_control>;
+constexpr lua_CFunction set_depth_range_f = wrap_win0<&ksl_renderer_set_depth_range_f>;
+constexpr lua_CFunction clear_depth_f = wrap_win0<&ksl_renderer_clear_depth_f>;
+constexpr lua_CFunction set_depth_bounds = wrap_win0<&ksl_renderer_set_depth_bounds>;
 
 // ---- Rasterizer ----
-KSL_LUA_CALL(rasterizer_set_ccw, ksl_renderer_rasterizer_set_ccw(0, read_int(L, 1)))
-KSL_LUA_CALL(rasterizer_set_msaa_state, ksl_renderer_rasterizer_set_msaa_state(0, read_flag(L, 1)))
-KSL_LUA_CALL(rasterizer_set_cull_state, KSL_C_Renderer_Rasterizer_SetCullState(0, read_flag(L, 1)))
-KSL_LUA_CALL(rasterizer_set_cull_face, KSL_C_Renderer_Rasterizer_SetCullFace(0, read_int(L, 1)))
-KSL_LUA_CALL(rasterizer_set_polygon_mode,
-             ksl_renderer_rasterizer_set_polygon_mode(0, read_int(L, 1), read_int(L, 2)))
-KSL_LUA_CALL(rasterizer_set_polygon_mode_ptr,
-             ksl_renderer_rasterizer_set_polygon_mode_ptr(read_pointer(L, 1), read_int(L, 2), read_int(L, 3)))
-KSL_LUA_CALL(rasterizer_apply_states, ksl_renderer_rasterizer_apply_states(0))
-KSL_LUA_CALL(rasterizer_apply_states_ptr, ksl_renderer_rasterizer_apply_states_ptr(read_pointer(L, 1)))
-KSL_LUA_CALL(ccw, ksl_renderer_set_ccw(0, read_int(L, 1)))
-KSL_LUA_CALL(msaa, ksl_renderer_enable_msaa(0, read_flag(L, 1)))
-KSL_LUA_CALL(back_face_culling, ksl_renderer_back_face_culling(0, read_int(L, 1)))
-KSL_LUA_CALL(front_face_culling, ksl_renderer_front_face_culling(0, read_int(L, 1)))
-KSL_LUA_CALL(point, ksl_renderer_point(0))
-KSL_LUA_CALL(wireframe, ksl_renderer_wireframe(0))
-KSL_LUA_CALL(solid, ksl_renderer_solid(0))
-KSL_LUA_CALL(set_line_width, ksl_renderer_set_line_width(0, read_float(L, 1)))
+constexpr lua_CFunction rasterizer_set_ccw = wrap_win0<&ksl_renderer_rasterizer_set_ccw>;
+constexpr lua_CFunction rasterizer_set_msaa_state = wrap_win0<&ksl_renderer_rasterizer_set_msaa_state>;
+constexpr lua_CFunction rasterizer_set_cull_state = wrap_win0<&KSL_C_Renderer_Rasterizer_SetCullState>;
+constexpr lua_CFunction rasterizer_set_cull_face = wrap_win0<&KSL_C_Renderer_Rasterizer_SetCullFace>;
+constexpr lua_CFunction rasterizer_set_polygon_mode = wrap_win0<&ksl_renderer_rasterizer_set_polygon_mode>;
+constexpr lua_CFunction rasterizer_set_polygon_mode_ptr = wrap<&ksl_renderer_rasterizer_set_polygon_mode_ptr>;
+constexpr lua_CFunction rasterizer_apply_states = wrap_win0<&ksl_renderer_rasterizer_apply_states>;
+constexpr lua_CFunction rasterizer_apply_states_ptr = wrap<&ksl_renderer_rasterizer_apply_states_ptr>;
+constexpr lua_CFunction ccw = wrap_win0<&ksl_renderer_set_ccw>;
+constexpr lua_CFunction msaa = wrap_win0<&ksl_renderer_enable_msaa>;
+constexpr lua_CFunction back_face_culling = wrap_win0<&ksl_renderer_back_face_culling>;
+constexpr lua_CFunction front_face_culling = wrap_win0<&ksl_renderer_front_face_culling>;
+constexpr lua_CFunction point = wrap_win0<&ksl_renderer_point>;
+constexpr lua_CFunction wireframe = wrap_win0<&ksl_renderer_wireframe>;
+constexpr lua_CFunction solid = wrap_win0<&ksl_renderer_solid>;
+constexpr lua_CFunction set_line_width = wrap_win0<&ksl_renderer_set_line_width>;
 KSL_LUA_CALL(set_line_stipple, ksl_renderer_set_line_stipple(0, read_int(L, 1), read_u16(L, 2)))
 
 // ---- Blending ----
@@ -132,18 +111,17 @@ int blending(lua_State* L) {
     return 0;
 }
 
-KSL_LUA_CALL(blending_off, ksl_renderer_blending_off(0))
-KSL_LUA_CALL(set_blending_equation, ksl_renderer_set_blend_equation(0, read_int(L, 1)))
+constexpr lua_CFunction blending_off = wrap_win0<&ksl_renderer_blending_off>;
+constexpr lua_CFunction set_blending_equation = wrap_win0<&ksl_renderer_set_blend_equation>;
 KSL_LUA_CALL_RGBA(set_blending_color, 1, ksl_renderer_set_blend_color(0, v))
-KSL_LUA_CALL(set_blending_state, KSL_C_Renderer_SetBlendingState(0, read_flag(L, 1)))
-KSL_LUA_CALL(set_blending_state_ptr, KSL_C_Renderer_SetBlendingState_ptr(read_pointer(L, 1), read_flag(L, 2)))
-KSL_LUA_CALL(set_blending_factors, KSL_C_Renderer_SetBlendingFactors(0, read_int(L, 1), read_int(L, 2)))
-KSL_LUA_CALL(set_blending_factors_ptr,
-             KSL_C_Renderer_SetBlendingFactors_ptr(read_pointer(L, 1), read_int(L, 2), read_int(L, 3)))
+constexpr lua_CFunction set_blending_state = wrap_win0<&KSL_C_Renderer_SetBlendingState>;
+constexpr lua_CFunction set_blending_state_ptr = wrap<&KSL_C_Renderer_SetBlendingState_ptr>;
+constexpr lua_CFunction set_blending_factors = wrap_win0<&KSL_C_Renderer_SetBlendingFactors>;
+constexpr lua_CFunction set_blending_factors_ptr = wrap<&KSL_C_Renderer_SetBlendingFactors_ptr>;
 
 // ---- Draws from the bound vertex arrays: Lua gives the count before the first vertex ----
-KSL_LUA_CALL(tessellation_set_num_patch_vertices,
-             ksl_renderer_tessellation_set_num_patch_vertices(0, read_int(L, 1)))
+constexpr lua_CFunction tessellation_set_num_patch_vertices =
+    wrap_win0<&ksl_renderer_tessellation_set_num_patch_vertices>;
 KSL_LUA_CALL(draw_points, ksl_renderer_draw_points(0, read_unum(L, 1), read_unum(L, 2)))
 KSL_LUA_CALL(draw_lines, ksl_renderer_draw_lines(0, read_unum(L, 1), read_unum(L, 2)))
 KSL_LUA_CALL(draw_lines_strip, ksl_renderer_draw_lines_strip(0, read_unum(L, 1), read_unum(L, 2)))
@@ -162,10 +140,9 @@ KSL_LUA_CALL(update_fixed_mvp_matrices,
 KSL_LUA_CALL(update_fixed_mvp_matrices_ptr,
              ksl_renderer_update_fixed_mvp_matrices_ptr(read_pointer(L, 1), read_pointer(L, 2), true, true,
                                                         read_pointer(L, 3)))
-KSL_LUA_CALL(set_texture2d_state, ksl_renderer_set_texture2d_state(0, read_flag(L, 1)))
-KSL_LUA_CALL(set_texture2d_state_ptr,
-             ksl_renderer_set_texture2d_state_ptr(read_pointer(L, 1), read_flag(L, 2)))
-KSL_LUA_CALL(light_model_double_side, ksl_renderer_light_model_double_side(0, read_flag(L, 1)))
+constexpr lua_CFunction set_texture2d_state = wrap_win0<&ksl_renderer_set_texture2d_state>;
+constexpr lua_CFunction set_texture2d_state_ptr = wrap<&ksl_renderer_set_texture2d_state_ptr>;
+constexpr lua_CFunction light_model_double_side = wrap_win0<&ksl_renderer_light_model_double_side>;
 KSL_LUA_CALL_RGBA(light_set_ambient, 2, ksl_renderer_light_set_ambient(0, read_unum(L, 1), v))
 KSL_LUA_CALL_RGBA(light_set_diffuse, 2, ksl_renderer_light_set_diffuse(0, read_unum(L, 1), v))
 KSL_LUA_CALL_RGBA(light_set_specular, 2, ksl_renderer_light_set_specular(0, read_unum(L, 1), v))
@@ -173,18 +150,18 @@ KSL_LUA_CALL_RGBA(light_set_position, 2, ksl_renderer_light_set_position(0, read
 KSL_LUA_CALL_RGBA(material_set_ambient, 1, ksl_renderer_material_set_ambient(0, v, read_int(L, 5)))
 KSL_LUA_CALL_RGBA(material_set_diffuse, 1, ksl_renderer_material_set_diffuse(0, v, read_int(L, 5)))
 KSL_LUA_CALL_RGBA(material_set_specular, 1, ksl_renderer_material_set_specular(0, v, read_int(L, 5)))
-KSL_LUA_CALL(material_set_shininess, ksl_renderer_material_set_shininess(0, read_float(L, 1)))
-KSL_LUA_CALL(gl1_draw_rgb_triangle_v1, ksl_renderer_gl1_draw_rgb_triangle_v1(0))
+constexpr lua_CFunction material_set_shininess = wrap_win0<&ksl_renderer_material_set_shininess>;
+constexpr lua_CFunction gl1_draw_rgb_triangle_v1 = wrap_win0<&ksl_renderer_gl1_draw_rgb_triangle_v1>;
 
 int gl_render_test_triangle(lua_State*) {
     return 0;
 }
 
 // ---- Other render functions ----
-KSL_LUA_CALL(display_progress_bar, ksl_renderer_display_progress_bar(0, read_float(L, 1)))
+constexpr lua_CFunction display_progress_bar = wrap_win0<&ksl_renderer_display_progress_bar>;
 KSL_LUA_CALL(force_buffer_object_usage,
              ksl_renderer_force_buffer_object_usage(0, read_unum(L, 1), read_unum(L, 2)))
-KSL_LUA_CALL(memory_barrier, ksl_renderer_memory_barrier(0, read_string(L, 1)))
+constexpr lua_CFunction memory_barrier = wrap_win0<&ksl_renderer_memory_barrier>;
 
 #undef KSL_LUA_CALL
 #undef KSL_LUA_CALL_RGBA
