@@ -13,11 +13,6 @@ using namespace ksl::api;
 
 namespace {
 
-#define KSL_LUA_CALL(fn, call)                                                                               \
-    int fn(lua_State* L) {                                                                                   \
-        call;                                                                                                \
-        return 0;                                                                                            \
-    }
 // Reads `count` floats into v[] (started at 0) and pushes them.
 #define KSL_LUA_READ_FLOATS(fn, count, call)                                                                 \
     int fn(lua_State* L) {                                                                                   \
@@ -140,27 +135,18 @@ int sub_data_write_1ui(lua_State* L) {
 }
 
 // The floats from argument 3 on, written at the byte offset of argument 2.
-int write_floats(lua_State* L, int count, int (*write)(int, int, unsigned int, float*)) {
+template <int count, int (*write)(int, int, unsigned int, float*)> int write_floats(lua_State* L) {
     float v[4] = {};
     read_floats(L, 3, v, count);
     write(0, read_int(L, 1), read_unum(L, 2), v);
     return 0;
 }
 
-int sub_data_write_1f(lua_State* L) {
-    return write_floats(L, 1, ksl_gpu_buffer_sub_data_write_1f);
-}
-int sub_data_write_2f(lua_State* L) {
-    return write_floats(L, 2, ksl_gpu_buffer_sub_data_write_2f);
-}
-int sub_data_write_3f(lua_State* L) {
-    return write_floats(L, 3, ksl_gpu_buffer_sub_data_write_3f);
-}
-int sub_data_write_4f(lua_State* L) {
-    return write_floats(L, 4, ksl_gpu_buffer_sub_data_write_4f);
-}
+constexpr lua_CFunction sub_data_write_1f = write_floats<1, &ksl_gpu_buffer_sub_data_write_1f>;
+constexpr lua_CFunction sub_data_write_2f = write_floats<2, &ksl_gpu_buffer_sub_data_write_2f>;
+constexpr lua_CFunction sub_data_write_3f = write_floats<3, &ksl_gpu_buffer_sub_data_write_3f>;
+constexpr lua_CFunction sub_data_write_4f = write_floats<4, &ksl_gpu_buffer_sub_data_write_4f>;
 
-#undef KSL_LUA_CALL
 #undef KSL_LUA_READ_FLOATS
 
 } // namespace

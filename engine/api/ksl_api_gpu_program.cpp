@@ -128,6 +128,15 @@ struct StagePair {
     const char* entry;
 };
 
+// The pairs of the classic-order creators from their parameters of these names.
+#define KSL_CLASSIC_STAGE_PAIRS                                                                              \
+    {                                                                                                        \
+        {vertex, vertex_entry}, {pixel, pixel_entry}, {geometry, geometry_entry},                            \
+            {tess_control, tess_control_entry}, {tess_eval, tess_eval_entry}, {                              \
+            compute, compute_entry                                                                           \
+        }                                                                                                    \
+    }
+
 // Direct3D-style stages: every source given must compile; an empty one fails.
 int load_d3d_sources(ksc::Renderer* r, ksc::GpuProgram* p, const StagePair* pairs, bool from_files) {
     bool ok = true;
@@ -344,9 +353,7 @@ int ksl_gpu_program_d3d_create_from_memory(int win, int* out_id, const char* nam
                                            const char* tess_control_entry, const char* tess_eval,
                                            const char* tess_eval_entry, const char* compute,
                                            const char* compute_entry) {
-    const StagePair pairs[6] = {{vertex, vertex_entry},       {pixel, pixel_entry},
-                                {geometry, geometry_entry},   {tess_control, tess_control_entry},
-                                {tess_eval, tess_eval_entry}, {compute, compute_entry}};
+    const StagePair pairs[6] = KSL_CLASSIC_STAGE_PAIRS;
     return create_program(win, out_id, name, kFileStyle,
                           [&](ksc::Renderer* r, ksc::GpuProgram* p, ksl::SceneNodeGpuProgram* node) {
                               if (load_d3d_sources(r, p, pairs, false) != 1) return 0;
@@ -486,9 +493,7 @@ int ksl_gpu_program_d3d_create_from_file(int win, int* out_id, const char* name,
                                          const char* tess_control, const char* tess_control_entry,
                                          const char* tess_eval, const char* tess_eval_entry,
                                          const char* compute, const char* compute_entry) {
-    const StagePair pairs[6] = {{vertex, vertex_entry},       {pixel, pixel_entry},
-                                {geometry, geometry_entry},   {tess_control, tess_control_entry},
-                                {tess_eval, tess_eval_entry}, {compute, compute_entry}};
+    const StagePair pairs[6] = KSL_CLASSIC_STAGE_PAIRS;
     return create_program(win, out_id, name, kFileStyle,
                           [&](ksc::Renderer* r, ksc::GpuProgram* p, ksl::SceneNodeGpuProgram* node) {
                               if (load_d3d_sources(r, p, pairs, true) != 1) return 0;
@@ -516,9 +521,7 @@ int ksl_gpu_program_create_from_spirv_module_file(int win, int* out_id, const ch
                                                   const char* tess_control_entry, const char* tess_eval,
                                                   const char* tess_eval_entry, const char* compute,
                                                   const char* compute_entry) {
-    const StagePair pairs[6] = {{vertex, vertex_entry},       {pixel, pixel_entry},
-                                {geometry, geometry_entry},   {tess_control, tess_control_entry},
-                                {tess_eval, tess_eval_entry}, {compute, compute_entry}};
+    const StagePair pairs[6] = KSL_CLASSIC_STAGE_PAIRS;
     return create_from_module_files(win, out_id, name, pairs, kClassicStages, 6, false);
 }
 
@@ -549,9 +552,7 @@ int ksl_gpu_program_create_from_smolv_module_file(int win, int* out_id, const ch
                                                   const char* tess_control_entry, const char* tess_eval,
                                                   const char* tess_eval_entry, const char* compute,
                                                   const char* compute_entry) {
-    const StagePair pairs[6] = {{vertex, vertex_entry},       {pixel, pixel_entry},
-                                {geometry, geometry_entry},   {tess_control, tess_control_entry},
-                                {tess_eval, tess_eval_entry}, {compute, compute_entry}};
+    const StagePair pairs[6] = KSL_CLASSIC_STAGE_PAIRS;
     return create_from_module_files(win, out_id, name, pairs, kClassicStages, 6, true);
 }
 
@@ -624,9 +625,7 @@ int ksl_gpu_program_create_from_spirv_module_file_zip(
     const char* pixel, const char* pixel_entry, const char* geometry, const char* geometry_entry,
     const char* tess_control, const char* tess_control_entry, const char* tess_eval,
     const char* tess_eval_entry, const char* compute, const char* compute_entry) {
-    const StagePair pairs[6] = {{vertex, vertex_entry},       {pixel, pixel_entry},
-                                {geometry, geometry_entry},   {tess_control, tess_control_entry},
-                                {tess_eval, tess_eval_entry}, {compute, compute_entry}};
+    const StagePair pairs[6] = KSL_CLASSIC_STAGE_PAIRS;
     return create_from_module_members(win, out_id, name, zip, pairs, kClassicStages, 6);
 }
 

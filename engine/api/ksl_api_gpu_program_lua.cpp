@@ -17,25 +17,6 @@ using namespace ksl::api;
 
 namespace {
 
-#define KSL_LUA_CALL(fn, call)                                                                               \
-    int fn(lua_State* L) {                                                                                   \
-        call;                                                                                                \
-        return 0;                                                                                            \
-    }
-#define KSL_LUA_OK(fn, call)                                                                                 \
-    int fn(lua_State* L) {                                                                                   \
-        lua_pushinteger(L, (call) ? 1 : 0);                                                                  \
-        return 1;                                                                                            \
-    }
-// `call` writes the new id through &id; 0 is pushed when it wrote none.
-#define KSL_LUA_CREATE(fn, call)                                                                             \
-    int fn(lua_State* L) {                                                                                   \
-        int id = 0;                                                                                          \
-        call;                                                                                                \
-        lua_pushinteger(L, id);                                                                              \
-        return 1;                                                                                            \
-    }
-// A recorded setter and its immediate twin; `call` passes `gpu`.
 #define KSL_LUA_PAIR(plain, immediate, call)                                                                 \
     int plain##_with(lua_State* L, bool gpu) {                                                               \
         call;                                                                                                \
@@ -329,7 +310,7 @@ int uniform1ui64v(lua_State* L) {
 }
 
 // Vectors from entries that are tables with fields x, y, z, w; other entries are skipped.
-int vector_array(lua_State* L, int width, int (*send)(int, int, const char*, float*, int)) {
+template <int width, int (*send)(int, int, const char*, float*, int)> int vector_array(lua_State* L) {
     static const char* const kFields[4] = {"x", "y", "z", "w"};
     check_table(L, 4);
     const int count = read_int(L, 3);
@@ -350,19 +331,13 @@ int vector_array(lua_State* L, int width, int (*send)(int, int, const char*, flo
     return 0;
 }
 
-int uniform2fv(lua_State* L) {
-    return vector_array(L, 2, KSL_C_GpuProgram_Set_Uniform_2fv);
-}
-int uniform3fv(lua_State* L) {
-    return vector_array(L, 3, KSL_C_GpuProgram_Set_Uniform_3fv);
-}
-int uniform4fv(lua_State* L) {
-    return vector_array(L, 4, KSL_C_GpuProgram_Set_Uniform_4fv);
-}
+constexpr lua_CFunction uniform2fv = vector_array<2, &KSL_C_GpuProgram_Set_Uniform_2fv>;
+constexpr lua_CFunction uniform3fv = vector_array<3, &KSL_C_GpuProgram_Set_Uniform_3fv>;
+constexpr lua_CFunction uniform4fv = vector_array<4, &KSL_C_GpuProgram_Set_Uniform_4fv>;
 
 // ---- Matrices ----
 
-int matrix_with(lua_State* L, bool gpu, int size) {
+template <int size, bool gpu> int matrix_with(lua_State* L) {
     float m[16] = {};
     read_floats(L, 3, m, size);
     if (size == 9)
@@ -372,18 +347,10 @@ int matrix_with(lua_State* L, bool gpu, int size) {
     return 0;
 }
 
-int uniform_3x3f(lua_State* L) {
-    return matrix_with(L, false, 9);
-}
-int gpu_uniform_3x3f(lua_State* L) {
-    return matrix_with(L, true, 9);
-}
-int uniform_4x4f(lua_State* L) {
-    return matrix_with(L, false, 16);
-}
-int gpu_uniform_4x4f(lua_State* L) {
-    return matrix_with(L, true, 16);
-}
+constexpr lua_CFunction uniform_3x3f = matrix_with<9, false>;
+constexpr lua_CFunction gpu_uniform_3x3f = matrix_with<9, true>;
+constexpr lua_CFunction uniform_4x4f = matrix_with<16, false>;
+constexpr lua_CFunction gpu_uniform_4x4f = matrix_with<16, true>;
 
 KSL_LUA_CALL(uniform_camera_matrices,
              ksl_gpu_program_set_uniform_camera_matrices(0, read_int(L, 1), read_int(L, 2), read_string(L, 3),
@@ -410,7 +377,7 @@ KSL_LUA_CALL(uniform_texture_matrix,
                                                                read_int(L, 1), read_string_only(L, 4)))
 
 // Position, rotation (3 angles or a quaternion) and scale from consecutive arguments, then the order.
-int transform_with(lua_State* L, bool gpu, int rotation_size) {
+template <int rotation_size, bool gpu> int transform_with(lua_State* L) {
     float position[3], rotation[4] = {}, scale[3];
     read_floats(L, 3, position, 3);
     read_floats(L, 6, rotation, rotation_size);
@@ -425,18 +392,10 @@ int transform_with(lua_State* L, bool gpu, int rotation_size) {
     return 0;
 }
 
-int uniform_transform_matrix_v1(lua_State* L) {
-    return transform_with(L, false, 3);
-}
-int gpu_uniform_transform_matrix_v1(lua_State* L) {
-    return transform_with(L, true, 3);
-}
-int uniform_transform_matrix_v2(lua_State* L) {
-    return transform_with(L, false, 4);
-}
-int gpu_uniform_transform_matrix_v2(lua_State* L) {
-    return transform_with(L, true, 4);
-}
+constexpr lua_CFunction uniform_transform_matrix_v1 = transform_with<3, false>;
+constexpr lua_CFunction gpu_uniform_transform_matrix_v1 = transform_with<3, true>;
+constexpr lua_CFunction uniform_transform_matrix_v2 = transform_with<4, false>;
+constexpr lua_CFunction gpu_uniform_transform_matrix_v2 = transform_with<4, true>;
 
 constexpr lua_CFunction update_mvp_matrix = wrap_win0<&KSL_C_GpuProgram_Update_MVP_Matrix>;
 constexpr lua_CFunction update_modelviewproj_matrices =
@@ -496,9 +455,6 @@ constexpr lua_CFunction update_modelviewproj_matrices_ptr =
     wrap<&KSL_C_GpuProgram_Update_Model_View_Proj_Matrices_ptr>;
 constexpr lua_CFunction update_mvp_matrix_ptr = wrap<&KSL_C_GpuProgram_Update_MVP_Matrix_ptr>;
 
-#undef KSL_LUA_CALL
-#undef KSL_LUA_OK
-#undef KSL_LUA_CREATE
 #undef KSL_LUA_PAIR
 
 } // namespace

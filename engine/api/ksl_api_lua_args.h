@@ -43,3 +43,25 @@ inline void read_floats(lua_State* L, int first, float* out, int count) {
 
 } // namespace api
 } // namespace ksl
+
+// Wrappers written out where an argument needs more than the frame's signature-made ones give:
+// `call` reads its arguments from `L`.
+#define KSL_LUA_CALL(fn, call)                                                                               \
+    int fn(lua_State* L) {                                                                                   \
+        call;                                                                                                \
+        return 0;                                                                                            \
+    }
+// Pushes 1 when the call succeeded, else 0.
+#define KSL_LUA_OK(fn, call)                                                                                 \
+    int fn(lua_State* L) {                                                                                   \
+        lua_pushinteger(L, (call) ? 1 : 0);                                                                  \
+        return 1;                                                                                            \
+    }
+// `call` writes the new id through &id; 0 is pushed when it wrote none.
+#define KSL_LUA_CREATE(fn, call)                                                                             \
+    int fn(lua_State* L) {                                                                                   \
+        int id = 0;                                                                                          \
+        call;                                                                                                \
+        lua_pushinteger(L, id);                                                                              \
+        return 1;                                                                                            \
+    }

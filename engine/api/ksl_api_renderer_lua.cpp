@@ -20,11 +20,6 @@ unsigned char read_u8(lua_State* L, int index) {
     return static_cast<unsigned char>(read_int(L, index));
 }
 
-#define KSL_LUA_CALL(fn, call)                                                                               \
-    int fn(lua_State* L) {                                                                                   \
-        call;                                                                                                \
-        return 0;                                                                                            \
-    }
 // The four floats from argument `first` on, as the array the call takes.
 #define KSL_LUA_CALL_RGBA(fn, first, call)                                                                   \
     int fn(lua_State* L) {                                                                                   \
@@ -163,7 +158,6 @@ KSL_LUA_CALL(force_buffer_object_usage,
              ksl_renderer_force_buffer_object_usage(0, read_unum(L, 1), read_unum(L, 2)))
 constexpr lua_CFunction memory_barrier = wrap_win0<&ksl_renderer_memory_barrier>;
 
-#undef KSL_LUA_CALL
 #undef KSL_LUA_CALL_RGBA
 
 // ---- The information, explicit-API and Vulkan functions, until they arrive: what each pushes
