@@ -29,6 +29,10 @@ std::mutex& lua_funcs_lock() {
 
 bool present(lua_State* state, int index) { return index >= 1 && index <= lua_gettop(state); }
 
+// The argument's type, LUA_TNONE past the last argument (never asks Lua about an index beyond
+// the stack).
+int type_of(lua_State* state, int index) { return present(state, index) ? lua_type(state, index) : LUA_TNONE; }
+
 SceneData* engine_scene_data(Core3D* engine) {
     Scene3D* scene = engine ? engine->get_scene3d() : nullptr;
     return scene ? scene->get_scene_data() : nullptr;
@@ -161,7 +165,7 @@ const char* read_string(lua_State* state, int index) {
 }
 
 const char* read_string_only(lua_State* state, int index) {
-    if (!present(state, index) || lua_type(state, index) != LUA_TSTRING) return nullptr;
+    if (type_of(state, index) != LUA_TSTRING) return nullptr;
     return lua_tostring(state, index);
 }
 
@@ -171,15 +175,15 @@ void* read_pointer(lua_State* state, int index) {
 }
 
 int opt_int(lua_State* state, int index, int fallback) {
-    return lua_type(state, index) == LUA_TNUMBER ? read_int(state, index) : fallback;
+    return type_of(state, index) == LUA_TNUMBER ? read_int(state, index) : fallback;
 }
 
 float opt_float(lua_State* state, int index, float fallback) {
-    return lua_type(state, index) == LUA_TNUMBER ? read_float(state, index) : fallback;
+    return type_of(state, index) == LUA_TNUMBER ? read_float(state, index) : fallback;
 }
 
 const char* opt_string(lua_State* state, int index, const char* fallback) {
-    return lua_type(state, index) == LUA_TSTRING ? lua_tostring(state, index) : fallback;
+    return type_of(state, index) == LUA_TSTRING ? lua_tostring(state, index) : fallback;
 }
 
 void check_table(lua_State* state, int index) { luaL_checktype(state, index, LUA_TTABLE); }

@@ -24,6 +24,7 @@ int probe_int(lua_State* s) { return ksl::api::push_int(s, ksl::api::read_int(s,
 int probe_uint_number(lua_State* s) { return ksl::api::push_uint(s, ksl::api::read_uint_number(s, 1)); }
 int probe_flag(lua_State* s) { return ksl::api::push_int(s, ksl::api::read_flag(s, 1) ? 1 : 0); }
 int probe_float(lua_State* s) { return ksl::api::push_float(s, ksl::api::read_float(s, 1)); }
+int probe_opt_int(lua_State* s) { return ksl::api::push_int(s, ksl::api::opt_int(s, 1, 9)); }
 int probe_string(lua_State* s) {
     const char* text = ksl::api::read_string(s, 1);
     return ksl::api::push_string(s, text ? text : "<null>");
@@ -92,6 +93,7 @@ protected:
         kstest::ApiTest::SetUp();
         const luaL_Reg probes[] = {{"probe_int", probe_int},       {"probe_uint_number", probe_uint_number},
                                    {"probe_flag", probe_flag},     {"probe_float", probe_float},
+                                   {"probe_opt_int", probe_opt_int},
                                    {"probe_string", probe_string}, {"probe_string_only", probe_string_only},
                                    {nullptr, nullptr}};
         lua_pushglobaltable(state);
@@ -132,6 +134,10 @@ TEST_F(ApiFrameTest, ArgumentsReadWithTheLuaConversions) {
         {"probe_uint_number(-1)", "4294967295"},
         {"probe_uint_number(0/0)", "0"},
         {"probe_uint_number('x')", "0"},
+        {"probe_opt_int(5)", "5"},          // an optional argument takes its default unless a number
+        {"probe_opt_int('5')", "9"},
+        {"probe_opt_int(nil)", "9"},
+        {"probe_opt_int()", "9"},
         {"probe_string('abc')", "abc"},
         {"probe_string(12)", "12"},
         {"probe_string({})", "<null>"},
@@ -177,31 +183,18 @@ TEST_F(ApiFrameTest, GetterPushesEveryOutputEvenWhenTheCallFails) {
     EXPECT_EQ((std::vector<double>{0, 0}), numbers_of("return probe_getter('x')"));
 }
 
-TEST_F(ApiFrameTest, ListingStopsAtStopDumpInEveryFormat) {
+// The formats themselves are dump_funcs' (tested with the engine's modules); here the module's own
+// copy of its table is what gets listed, up to _stop_dump_.
+TEST_F(ApiFrameTest, ListingReadsTheRegisteredCopyUpToStopDump) {
     ASSERT_EQ(1, ksl::KmodLua_Register_lib_Probe(state, "kz_"));
     EXPECT_EQ(7u, ProbeLib::_num_lua_funcs);
-    struct Case {
-        int format;
-        std::vector<std::string> lines;
-    };
-    const Case cases[] = {
-        {0, {"kz_probe.getter", "kz_probe.action", "kz_probe.create"}},
-        {1, {"kz_probe.getter()", "kz_probe.action()", "kz_probe.create()"}},
-        {2, {"<li>kz_probe.getter()</li>", "<li>kz_probe.action()</li>", "<li>kz_probe.create()</li>"}},
-        {3,
-         {"<li><a href=\"scripting_probe.php#getter\">kz_probe.getter()</a></li>",
-          "<li><a href=\"scripting_probe.php#action\">kz_probe.action()</a></li>",
-          "<li><a href=\"scripting_probe.php#create\">kz_probe.create()</a></li>"}},
-        {4, {}},
-    };
-    for (const Case& c : cases) {
-        log.clear();
-        ksl::lua_module_probe::dump_functions("kz_", "probe", c.format);
-        std::vector<std::string> lines = log.lines();
-        for (std::string& line : lines)
-            if (!line.empty() && line.back() == '\n') line.pop_back();
-        EXPECT_EQ(c.lines, lines) << "format " << c.format;
-    }
+    ASSERT_NE(nullptr, ProbeLib::_lua_funcs);
+    EXPECT_STREQ("name", ProbeLib::_lua_funcs[4].name);
+    log.clear();
+    ksl::lua_module_probe::dump_functions("kz_", "probe", 1);
+    EXPECT_EQ((std::vector<std::string>{"kz_probe.getter()\n", "kz_probe.action()\n", "kz_probe.create()\n"}),
+              log.lines());
+    EXPECT_TRUE(run("assert(kz_probe.name and kz_probe._stop_dump_)")) << error;
 }
 
 TEST_F(ApiFrameTest, CreationRoadFilesInSceneAndWindowAndUndoes) {

@@ -7,6 +7,7 @@
 #include "ksl_api_node.h"
 #include "ksl_scene3d.h"
 #include "ksl_scene_data.h"
+#include "ksl_scene_node_camera.h"
 #include "ksl_scene_node_kinds.h"
 
 #include "ksc_object.h"
@@ -83,6 +84,15 @@ TEST_F(NodeApiTest, NamesAreSetReadAndFound) {
     EXPECT_EQ(1, ksl_node_get_name_core3d(id, name));
     EXPECT_STREQ("core3d", name);
     EXPECT_EQ(0, ksl_node_set_name(id, nullptr));
+}
+
+TEST_F(NodeApiTest, ANameSharedByKindsFindsTheObjectBeforeTheCamera) {
+    ksl::SceneNodeCamera* camera = ksl::api::create_node(
+        0, true, [](ksl::Core3D* c) { return c->_scene_graph_create_default_node_camera(nullptr); });
+    ASSERT_NE(nullptr, camera);
+    camera->set_name("twin");
+    const int object = make_object("twin");
+    EXPECT_EQ(object, integer_of("return kz_node.getid('twin')"));
 }
 
 TEST_F(NodeApiTest, ChildrenByIndexAndTheCyclesThatAreRefused) {

@@ -285,3 +285,77 @@ TEST_F(ObjectApiTest, CoreBoxDrawnThroughTheModuleShowsItsColour) {
 }
 
 } // namespace
+
+namespace {
+
+class ObjectOverlayTest : public ObjectApiTest {
+protected:
+    void SetUp() override {
+        ObjectApiTest::SetUp();
+        camera.set_viewport(0, 0, kWidth, kHeight);
+        camera.set_position(ksc::vec4(0, 0, 5, 1));
+        camera.build_projection_persp(60.0f, 1.0f, 0.5f, 50.0f, true);
+    }
+    void begin() {
+        camera.bind(window->get_renderer(), true, false, true, true, false);
+        glClearColor(0.2f, 0.2f, 0.2f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+    // Pixels of the window that are not the clear colour.
+    int drawn_pixels() {
+        std::vector<unsigned char> rgba(kWidth * kHeight * 4);
+        glReadBuffer(GL_BACK);
+        glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        int drawn = 0;
+        for (size_t i = 0; i < rgba.size(); i += 4)
+            if (rgba[i] != 51 || rgba[i + 1] != 51 || rgba[i + 2] != 51) ++drawn;
+        return drawn;
+    }
+    // Pure red pixels right of the centre, where the tripod's X axis runs.
+    int red_on_x_axis() {
+        int red = 0;
+        for (int x = kWidth / 2 + 1; x < kWidth; ++x)
+            for (int y = kHeight / 2 - 2; y <= kHeight / 2 + 1; ++y) {
+                const auto p = pixel(x, y);
+                if (p[0] == 255 && p[1] == 0 && p[2] == 0) ++red;
+            }
+        return red;
+    }
+    ksc::Camera camera;
+};
+
+TEST_F(ObjectOverlayTest, TripodDrawnByEveryRenderOnceItsFlagIsOn) {
+    const std::string id = std::to_string(create());
+    begin();
+    ASSERT_TRUE(run("kz_object.render(" + id + ")")) << error;
+    EXPECT_EQ(0, drawn_pixels()) << "a plain object draws nothing of its own";
+    begin();
+    ASSERT_TRUE(run("kz_object.set_display_tripod_state(" + id + ", 1); kz_object.set_tripod_size(" + id +
+                    ", 2, 2, 2); kz_object.render(" + id + ")"))
+        << error;
+    EXPECT_GT(red_on_x_axis(), 0);
+
+    // Drawn once, whatever the flag, at the size given, which stays.
+    begin();
+    ASSERT_TRUE(run("kz_object.set_display_tripod_state(" + id + ", 0); kz_object.display_tripod(" + id +
+                    ", 2, 2, 2)"))
+        << error;
+    EXPECT_GT(red_on_x_axis(), 0);
+    auto* object = static_cast<ksc::Object*>(ksl::api::find_object(0, std::stoi(id)));
+    EXPECT_EQ(2.0f, object->get_tripod_size().x);
+}
+
+// The core's grid draws its lines with the first flag and its border and axes with the second.
+TEST_F(ObjectOverlayTest, GridDrawsWhatItsFlagsAskFor) {
+    const std::string id = std::to_string(create());
+    begin();
+    ASSERT_TRUE(run("kz_object.set_grid_params(" + id + ", 4, 4, 4, 4, 0, 0); kz_object.display_grid(" + id + ")"))
+        << error;
+    EXPECT_EQ(0, drawn_pixels());
+    begin();
+    ASSERT_TRUE(run("kz_object.set_grid_params(" + id + ", 4, 4, 4, 4, 1, 0); kz_object.display_grid(" + id + ")"))
+        << error;
+    EXPECT_GT(drawn_pixels(), 0);
+}
+
+} // namespace
