@@ -141,6 +141,27 @@ TEST_F(GpuProgramApiTest, UpdateFromMemoryAppliesAtTheNextFrame) {
     EXPECT_EQ(kRed, center_pixel());
 }
 
+// From a file the stage reloads only while its live-update flag is on; the file name is kept anyway.
+TEST_F(GpuProgramApiTest, UpdateFromFileNeedsTheLiveUpdateFlag) {
+    kstest::TempDir dir;
+    const std::string path = dir.file("red.glsl");
+    std::ofstream(path, std::ios::binary)
+        << "#version 130\nvoid main() { gl_FragColor = vec4(1.0, 0.0, 0.0, 1.0); }\n";
+    const long long id = integer_of("P = kz_gpu_program.create(VS, GREEN)\nreturn P");
+    ASSERT_GT(id, 0);
+    const std::string update = "return kz_gpu_program.update_shader_from_file(P, '" + path + "', 1, 'pixel')";
+    EXPECT_EQ(0, integer_of(update));
+    auto* node =
+        static_cast<ksl::SceneNodeGpuProgram*>(window->fetch_scene_node_from_cache(static_cast<int>(id)));
+    ASSERT_NE(nullptr, node);
+    EXPECT_EQ(path, std::string(node->get_shader_filename(1)));
+    ASSERT_TRUE(run("kz_gpu_program.set_livecoding_state(P, 1, 1)")) << error;
+    EXPECT_EQ(1, integer_of(update));
+    core->render_frame_live_coding_update(window);
+    ASSERT_TRUE(run("draw(P)")) << error;
+    EXPECT_EQ(kRed, center_pixel());
+}
+
 // SPIR-V holds zero bytes: the module must go with the whole Lua string.
 TEST_F(GpuProgramApiTest, SpirvProgramFromGlslangFixturesDraws) {
     const std::string vert = file_bytes(KSTEST_API_SPIRV_DIR "/magenta.vert.spv");
