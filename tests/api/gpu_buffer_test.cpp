@@ -111,6 +111,10 @@ TEST_F(GpuBufferApiTest, TypedAccessStaysInsideTheMappedBytes) {
     // Lua pushes zeros for a refused read.
     EXPECT_EQ((std::vector<double>{0, 0}), numbers_of("return kz_gpu_buffer.get_value_2f(B, 12)"));
     EXPECT_EQ((std::vector<double>{3.5}), numbers_of("return kz_gpu_buffer.get_value_1f(B, 12)"));
+    // Mapping again while mapped gives the same address.
+    void* mapped = ksl_gpu_buffer_map(0, buf, "GL_READ_ONLY", nullptr);
+    EXPECT_NE(nullptr, mapped);
+    EXPECT_EQ(mapped, ksl_gpu_buffer_map(0, buf, "GL_READ_ONLY", nullptr));
     ASSERT_EQ(1, ksl_gpu_buffer_unmap(0, buf));
     // Mapped again from the start, the value sits at byte 16 + 12 of the buffer.
     ASSERT_TRUE(run("kz_gpu_buffer.map(B, 'GL_READ_ONLY')")) << error;

@@ -145,6 +145,16 @@ TEST_F(RendererApiTest, DepthStateAndCodesOutsideTheTablesFallBack) {
     EXPECT_EQ(GL_TRUE, mask[1]);
 }
 
+// Narrow parameters keep their low bits; clip-control words are exact.
+TEST_F(RendererApiTest, StipplePatternAndClipControlWords) {
+    ASSERT_TRUE(run("kz_renderer.set_line_stipple(2, 0x1F0F0)")) << error;
+    EXPECT_EQ(0xF0F0, gl_int(GL_LINE_STIPPLE_PATTERN));
+    ASSERT_TRUE(run("kz_renderer.set_clip_control('ORIGIN_UPPER_LEFT', 'DEPTH_MODE_ZERO_TO_ONE')")) << error;
+    EXPECT_EQ(GL_UPPER_LEFT, gl_int(GL_CLIP_ORIGIN));
+    ASSERT_TRUE(run("kz_renderer.set_clip_control('origin_upper_left', 'DEPTH_MODE_ZERO_TO_ONE')")) << error;
+    EXPECT_EQ(GL_LOWER_LEFT, gl_int(GL_CLIP_ORIGIN));
+}
+
 TEST_F(RendererApiTest, PointerFormsRefuseAnythingButALiveRenderer) {
     int not_a_renderer = 0;
     EXPECT_EQ(0, KSL_C_Renderer_ClearColorBuffer_ptr(nullptr, 1, 0, 0, 1));
