@@ -1,5 +1,6 @@
-// Lua argument readers the GPU-program, GPU-buffer and renderer modules need beyond the frame's
-// (ksl_api_frame.h): none raises a Lua error; a missing or unfitting argument reads 0 or null.
+// What the GPU-program, GPU-buffer and renderer modules need beyond the frame (ksl_api_frame.h):
+// number readers with the modules' own conversions, and the written-out wrapper forms. No reader
+// raises a Lua error; a missing or unfitting argument reads 0 or null.
 #pragma once
 
 #include <lua.hpp>
