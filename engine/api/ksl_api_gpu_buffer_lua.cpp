@@ -36,22 +36,22 @@ KSL_LUA_CALL(atomic_counter_set_value,
                                                      static_cast<unsigned int>(read_int(L, 2)),
                                                      static_cast<unsigned int>(read_int(L, 3))))
 constexpr lua_CFunction bind = wrap_win0<&ksl_gpu_buffer_bind>;
-KSL_LUA_CALL(bind_base, ksl_gpu_buffer_bind_base(0, read_int(L, 1), read_unum(L, 2)))
+KSL_LUA_CALL(bind_base, ksl_gpu_buffer_bind_base(0, read_int(L, 1), read_uint_clamped(L, 2)))
 KSL_LUA_CALL(bind_range,
-             ksl_gpu_buffer_bind_range(0, read_int(L, 1), read_unum(L, 2), read_int(L, 3), read_unum(L, 4)))
+             ksl_gpu_buffer_bind_range(0, read_int(L, 1), read_uint_clamped(L, 2), read_int(L, 3), read_uint_clamped(L, 4)))
 constexpr lua_CFunction unbind = wrap_win0<&ksl_gpu_buffer_unbind>;
 constexpr lua_CFunction unmap = wrap_win0<&ksl_gpu_buffer_unmap>;
 
 int create(lua_State* L) {
     int id = 0;
-    ksl_gpu_buffer_create(0, &id, read_string(L, 1), read_string(L, 2), read_unum(L, 3), read_string(L, 4));
+    ksl_gpu_buffer_create(0, &id, read_string(L, 1), read_string(L, 2), read_uint_clamped(L, 3), read_string(L, 4));
     lua_pushinteger(L, id);
     return 1;
 }
 
 int create_from_uniform_block(lua_State* L) {
     int id = 0;
-    ksl_gpu_buffer_create_uniform(0, &id, read_string(L, 1), read_int(L, 2), read_unum(L, 3),
+    ksl_gpu_buffer_create_uniform(0, &id, read_string(L, 1), read_int(L, 2), read_uint_clamped(L, 3),
                                   read_string(L, 4));
     lua_pushinteger(L, id);
     return 1;
@@ -71,7 +71,7 @@ int map(lua_State* L) {
 
 int map_range(lua_State* L) {
     unsigned int size = 0;
-    void* address = ksl_gpu_buffer_map_range(0, read_int(L, 1), read_unum(L, 2), read_unum(L, 3),
+    void* address = ksl_gpu_buffer_map_range(0, read_int(L, 1), read_uint_clamped(L, 2), read_uint_clamped(L, 3),
                                              read_string(L, 4), &size);
     return push_mapping(L, address, size);
 }
@@ -90,7 +90,7 @@ int set_value_4x4f(lua_State* L) {
     return 0;
 }
 
-KSL_LUA_CALL(set_value_1ui, ksl_gpu_buffer_set_value_1ui(0, read_int(L, 1), offset_arg(L), read_unum(L, 3)))
+KSL_LUA_CALL(set_value_1ui, ksl_gpu_buffer_set_value_1ui(0, read_int(L, 1), offset_arg(L), read_uint_clamped(L, 3)))
 KSL_LUA_CALL(set_value_1ui64_bindless_texture,
              ksl_gpu_buffer_set_value_1ui64_bindless_texture(0, read_int(L, 1), offset_arg(L),
                                                              read_int(L, 3)))
@@ -113,24 +113,24 @@ KSL_LUA_READ_FLOATS(get_value_3f, 3,
 KSL_LUA_READ_FLOATS(get_value_4f, 4,
                     ksl_gpu_buffer_get_value_4f(0, read_int(L, 1), offset_arg(L), &v[0], &v[1], &v[2], &v[3]))
 KSL_LUA_READ_FLOATS(sub_data_read_1f, 1,
-                    ksl_gpu_buffer_sub_data_read_1f(0, read_int(L, 1), read_unum(L, 2), v))
+                    ksl_gpu_buffer_sub_data_read_1f(0, read_int(L, 1), read_uint_clamped(L, 2), v))
 KSL_LUA_READ_FLOATS(sub_data_read_2f, 2,
-                    ksl_gpu_buffer_sub_data_read_2f(0, read_int(L, 1), read_unum(L, 2), v))
+                    ksl_gpu_buffer_sub_data_read_2f(0, read_int(L, 1), read_uint_clamped(L, 2), v))
 KSL_LUA_READ_FLOATS(sub_data_read_3f, 3,
-                    ksl_gpu_buffer_sub_data_read_3f(0, read_int(L, 1), read_unum(L, 2), v))
+                    ksl_gpu_buffer_sub_data_read_3f(0, read_int(L, 1), read_uint_clamped(L, 2), v))
 KSL_LUA_READ_FLOATS(sub_data_read_4f, 4,
-                    ksl_gpu_buffer_sub_data_read_4f(0, read_int(L, 1), read_unum(L, 2), v))
+                    ksl_gpu_buffer_sub_data_read_4f(0, read_int(L, 1), read_uint_clamped(L, 2), v))
 
 int sub_data_read_1ui(lua_State* L) {
     unsigned int value = 0;
-    ksl_gpu_buffer_sub_data_read_1ui(0, read_int(L, 1), read_unum(L, 2), &value);
+    ksl_gpu_buffer_sub_data_read_1ui(0, read_int(L, 1), read_uint_clamped(L, 2), &value);
     lua_pushinteger(L, value);
     return 1;
 }
 
 int sub_data_write_1ui(lua_State* L) {
-    unsigned int value = read_unum(L, 3);
-    ksl_gpu_buffer_sub_data_write_1ui(0, read_int(L, 1), read_unum(L, 2), &value);
+    unsigned int value = read_uint_clamped(L, 3);
+    ksl_gpu_buffer_sub_data_write_1ui(0, read_int(L, 1), read_uint_clamped(L, 2), &value);
     return 0;
 }
 
@@ -138,7 +138,7 @@ int sub_data_write_1ui(lua_State* L) {
 template <int count, int (*write)(int, int, unsigned int, float*)> int write_floats(lua_State* L) {
     float v[4] = {};
     read_floats(L, 3, v, count);
-    write(0, read_int(L, 1), read_unum(L, 2), v);
+    write(0, read_int(L, 1), read_uint_clamped(L, 2), v);
     return 0;
 }
 

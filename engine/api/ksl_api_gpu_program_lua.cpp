@@ -127,7 +127,7 @@ int get_interface_block_index(lua_State* L) {
 
 int get_uniform_block_size(lua_State* L) {
     unsigned int size = 0;
-    ksl_gpu_program_get_uniform_block_size(0, read_int(L, 1), nullptr, read_unum(L, 2), &size);
+    ksl_gpu_program_get_uniform_block_size(0, read_int(L, 1), nullptr, read_uint_clamped(L, 2), &size);
     lua_pushinteger(L, size);
     return 1;
 }
@@ -156,7 +156,7 @@ int get_vertex_attrib_location(lua_State* L) {
 
 int get_vertex_attrib_name(lua_State* L) {
     char name[128] = {};
-    ksl_gpu_program_get_vertex_attrib_name(0, read_int(L, 1), read_unum(L, 2), name);
+    ksl_gpu_program_get_vertex_attrib_name(0, read_int(L, 1), read_uint_clamped(L, 2), name);
     lua_pushstring(L, name);
     return 1;
 }
@@ -168,12 +168,12 @@ constexpr lua_CFunction bind_uniforms = wrap_win0<&ksl_gpu_program_bind_uniforms
 constexpr lua_CFunction upload_uniforms = wrap_win0<&ksl_gpu_program_upload_uniforms>;
 constexpr lua_CFunction unbind = wrap_win0<&KSL_C_GpuProgram_Deactivate>;
 constexpr lua_CFunction bind_vertex_attrib_location = wrap_win0<&ksl_gpu_program_bind_vertex_attrib_location>;
-KSL_LUA_CALL(run_compute, KSL_C_GpuProgram_RunCompute(0, read_int(L, 1), read_unum(L, 2), read_unum(L, 3),
-                                                      read_unum(L, 4)))
+KSL_LUA_CALL(run_compute, KSL_C_GpuProgram_RunCompute(0, read_int(L, 1), read_uint_clamped(L, 2), read_uint_clamped(L, 3),
+                                                      read_uint_clamped(L, 4)))
 KSL_LUA_CALL(run_compute_group_size,
-             ksl_gpu_program_run_compute_group_size(0, read_int(L, 1), read_unum(L, 2), read_unum(L, 3),
-                                                    read_unum(L, 4), read_unum(L, 5), read_unum(L, 6),
-                                                    read_unum(L, 7)))
+             ksl_gpu_program_run_compute_group_size(0, read_int(L, 1), read_uint_clamped(L, 2), read_uint_clamped(L, 3),
+                                                    read_uint_clamped(L, 4), read_uint_clamped(L, 5), read_uint_clamped(L, 6),
+                                                    read_uint_clamped(L, 7)))
 constexpr lua_CFunction reset_vertex_attribs_name_and_loc =
     wrap_win0<&ksl_gpu_program_init_vertex_attribs_name_and_loc>;
 KSL_LUA_CALL(set_livecoding_state,
@@ -181,24 +181,24 @@ KSL_LUA_CALL(set_livecoding_state,
 KSL_LUA_CALL(set_max_compiler_threads,
              ksl_gpu_program_set_max_compiler_threads(0, static_cast<unsigned int>(read_int(L, 1))))
 KSL_LUA_CALL(set_shader_storage_block_binding,
-             ksl_gpu_program_set_shader_storage_block_binding(0, read_int(L, 1), read_unum(L, 2),
-                                                              read_unum(L, 3)))
+             ksl_gpu_program_set_shader_storage_block_binding(0, read_int(L, 1), read_uint_clamped(L, 2),
+                                                              read_uint_clamped(L, 3)))
 constexpr lua_CFunction set_generic_vertex_attribs_state =
     wrap_win0<&ksl_gpu_program_set_generic_vertex_attribs_state>;
 KSL_LUA_CALL(set_uniform_block_binding,
-             ksl_gpu_program_set_uniform_block_binding(0, read_int(L, 1), read_unum(L, 2), read_unum(L, 3)))
+             ksl_gpu_program_set_uniform_block_binding(0, read_int(L, 1), read_uint_clamped(L, 2), read_uint_clamped(L, 3)))
 KSL_LUA_CALL(set_uniform_subroutine,
              ksl_gpu_program_set_uniform_subroutine(0, read_int(L, 1), read_string(L, 3), read_int(L, 2),
                                                     read_string(L, 4)))
 KSL_LUA_CALL(set_vertex_attrib_name,
-             ksl_gpu_program_set_vertex_attrib_name(0, read_int(L, 1), read_unum(L, 2), read_string(L, 3)))
+             ksl_gpu_program_set_vertex_attrib_name(0, read_int(L, 1), read_uint_clamped(L, 2), read_string(L, 3)))
 constexpr lua_CFunction set_vertex_attrib_name_and_loc = wrap_win0<&ksl_gpu_program_set_vertex_attrib>;
 KSL_LUA_CALL(gpu_buffer_set_uniform_1i,
-             ksl_gpu_program_gpu_buffer_set_uniform_1i(0, read_int(L, 1), read_unum(L, 2), read_int(L, 3)))
+             ksl_gpu_program_gpu_buffer_set_uniform_1i(0, read_int(L, 1), read_uint_clamped(L, 2), read_int(L, 3)))
 KSL_LUA_CALL(gpu_buffer_set_uniform_1f,
-             ksl_gpu_program_gpu_buffer_set_uniform_1f(0, read_int(L, 1), read_unum(L, 2), read_float(L, 3)))
+             ksl_gpu_program_gpu_buffer_set_uniform_1f(0, read_int(L, 1), read_uint_clamped(L, 2), read_float(L, 3)))
 KSL_LUA_CALL(gpu_buffer_set_uniform_4f,
-             ksl_gpu_program_gpu_buffer_set_uniform_4f(0, read_int(L, 1), read_unum(L, 2), read_float(L, 3),
+             ksl_gpu_program_gpu_buffer_set_uniform_4f(0, read_int(L, 1), read_uint_clamped(L, 2), read_float(L, 3),
                                                        read_float(L, 4), read_float(L, 5), read_float(L, 6)))
 
 // ---- Uniform values ----
@@ -225,14 +225,14 @@ KSL_LUA_PAIR(uniform4i, gpu_uniform4i,
              KSL_C_GpuProgram_Set_Uniform_4i(0, read_int(L, 1), read_string(L, 2), read_int(L, 3),
                                              read_int(L, 4), read_int(L, 5), read_int(L, 6), gpu))
 KSL_LUA_CALL(uniform1ui,
-             ksl_gpu_program_set_uniform_1ui(0, read_int(L, 1), read_string(L, 2), read_unum(L, 3)))
+             ksl_gpu_program_set_uniform_1ui(0, read_int(L, 1), read_string(L, 2), read_uint_clamped(L, 3)))
 KSL_LUA_CALL(uniform2ui, ksl_gpu_program_set_uniform_2ui(0, read_int(L, 1), read_string(L, 2),
-                                                         read_unum(L, 3), read_unum(L, 4)))
+                                                         read_uint_clamped(L, 3), read_uint_clamped(L, 4)))
 KSL_LUA_CALL(uniform3ui, ksl_gpu_program_set_uniform_3ui(0, read_int(L, 1), read_string(L, 2),
-                                                         read_unum(L, 3), read_unum(L, 4), read_unum(L, 5)))
+                                                         read_uint_clamped(L, 3), read_uint_clamped(L, 4), read_uint_clamped(L, 5)))
 KSL_LUA_CALL(uniform4ui,
-             ksl_gpu_program_set_uniform_4ui(0, read_int(L, 1), read_string(L, 2), read_unum(L, 3),
-                                             read_unum(L, 4), read_unum(L, 5), read_unum(L, 6)))
+             ksl_gpu_program_set_uniform_4ui(0, read_int(L, 1), read_string(L, 2), read_uint_clamped(L, 3),
+                                             read_uint_clamped(L, 4), read_uint_clamped(L, 5), read_uint_clamped(L, 6)))
 KSL_LUA_CALL(uniform1d,
              ksl_gpu_program_set_uniform_1d(0, read_int(L, 1), read_string(L, 2), read_double(L, 3)))
 KSL_LUA_CALL(uniform2d, ksl_gpu_program_set_uniform_2d(0, read_int(L, 1), read_string(L, 2),
@@ -449,8 +449,8 @@ constexpr lua_CFunction uniform4f_ptr = wrap<&KSL_C_GpuProgram_Set_Uniform_4f_pt
 constexpr lua_CFunction bind_ptr = wrap<&KSL_C_GpuProgram_Activate_ptr>;
 constexpr lua_CFunction unbind_ptr = wrap<&KSL_C_GpuProgram_Deactivate_ptr>;
 KSL_LUA_CALL(run_compute_ptr,
-             KSL_C_GpuProgram_RunCompute_ptr(read_pointer(L, 1), read_pointer(L, 2), read_unum(L, 3),
-                                             read_unum(L, 4), read_unum(L, 5)))
+             KSL_C_GpuProgram_RunCompute_ptr(read_pointer(L, 1), read_pointer(L, 2), read_uint_clamped(L, 3),
+                                             read_uint_clamped(L, 4), read_uint_clamped(L, 5)))
 constexpr lua_CFunction update_modelviewproj_matrices_ptr =
     wrap<&KSL_C_GpuProgram_Update_Model_View_Proj_Matrices_ptr>;
 constexpr lua_CFunction update_mvp_matrix_ptr = wrap<&KSL_C_GpuProgram_Update_MVP_Matrix_ptr>;

@@ -11,15 +11,6 @@
 namespace ksl {
 namespace api {
 
-// A number truncated toward zero into an unsigned 32-bit value: negative values and NaN give 0,
-// 2^32 and above 4294967295.
-inline unsigned int read_unum(lua_State* L, int index) {
-    const double d = lua_tonumberx(L, index, nullptr);
-    if (!(d > 0.0)) return 0u;
-    if (d >= 4294967296.0) return 0xFFFFFFFFu;
-    return static_cast<unsigned int>(d);
-}
-
 // Integers keep their bits; other numbers are truncated into 0 .. 2^64 - 1.
 inline uint64_t read_uint64(lua_State* L, int index) {
     if (lua_isinteger(L, index)) return static_cast<uint64_t>(lua_tointeger(L, index));

@@ -20,15 +20,6 @@ namespace {
 using api::read_float;
 using api::read_int;
 
-// The "u" arguments: a number cut to an unsigned 32-bit value, negative values giving 0 (the
-// frame's unsigned readers wrap them instead).
-uint32_t read_unsigned(lua_State* L, int pos) {
-    const double v = api::read_double(L, pos);
-    if (!(v > 0.0)) return 0;
-    if (v >= 4294967295.0) return 4294967295u;
-    return static_cast<uint32_t>(v);
-}
-
 // ---- One C parameter: where its value comes from and what it pushes ----
 
 template <typename T, typename = void> struct Slot;
@@ -58,7 +49,7 @@ struct Slot<T, std::enable_if_t<!std::is_pointer_v<T> || std::is_same_v<T, void*
         } else if constexpr (std::is_floating_point_v<T>) {
             value = read_float(L, at);
         } else if (spec == 'u') {
-            value = static_cast<T>(read_unsigned(L, at));
+            value = static_cast<T>(api::read_uint_clamped(L, at));
         } else if (spec == 'f') {
             value = static_cast<T>(read_int(L, at) != 0);
         } else if (spec == '1') {
@@ -170,7 +161,7 @@ int LuaLibKslMesh::instancing_attrib_buffer_get(lua_State* L) {
 
 // Argument 6 is the force-32-bit-faces flag, the fourth C parameter after the window id.
 int LuaLibKslMesh::set_vertex_alloc_params_v2(lua_State* L) {
-    ksl_mesh_set_vertex_alloc_params(0, read_int(L, 1), read_unsigned(L, 2), read_int(L, 3), read_int(L, 6),
+    ksl_mesh_set_vertex_alloc_params(0, read_int(L, 1), api::read_uint_clamped(L, 2), read_int(L, 3), read_int(L, 6),
                                      read_int(L, 4), read_int(L, 5));
     return 0;
 }

@@ -117,11 +117,11 @@ constexpr lua_CFunction set_blending_factors_ptr = wrap<&KSL_C_Renderer_SetBlend
 // ---- Draws from the bound vertex arrays: Lua gives the count before the first vertex ----
 constexpr lua_CFunction tessellation_set_num_patch_vertices =
     wrap_win0<&ksl_renderer_tessellation_set_num_patch_vertices>;
-KSL_LUA_CALL(draw_points, ksl_renderer_draw_points(0, read_unum(L, 1), read_unum(L, 2)))
-KSL_LUA_CALL(draw_lines, ksl_renderer_draw_lines(0, read_unum(L, 1), read_unum(L, 2)))
-KSL_LUA_CALL(draw_lines_strip, ksl_renderer_draw_lines_strip(0, read_unum(L, 1), read_unum(L, 2)))
-KSL_LUA_CALL(draw_lines_loop, ksl_renderer_draw_lines_loop(0, read_unum(L, 1), read_unum(L, 2)))
-KSL_LUA_CALL(draw_triangles, ksl_renderer_draw_triangles(0, read_unum(L, 1), read_unum(L, 2)))
+KSL_LUA_CALL(draw_points, ksl_renderer_draw_points(0, read_uint_clamped(L, 1), read_uint_clamped(L, 2)))
+KSL_LUA_CALL(draw_lines, ksl_renderer_draw_lines(0, read_uint_clamped(L, 1), read_uint_clamped(L, 2)))
+KSL_LUA_CALL(draw_lines_strip, ksl_renderer_draw_lines_strip(0, read_uint_clamped(L, 1), read_uint_clamped(L, 2)))
+KSL_LUA_CALL(draw_lines_loop, ksl_renderer_draw_lines_loop(0, read_uint_clamped(L, 1), read_uint_clamped(L, 2)))
+KSL_LUA_CALL(draw_triangles, ksl_renderer_draw_triangles(0, read_uint_clamped(L, 1), read_uint_clamped(L, 2)))
 KSL_LUA_CALL(draw_primitives, ksl_renderer_draw_primitives(0, read_int(L, 1), read_int(L, 3), read_int(L, 2)))
 KSL_LUA_CALL(draw_primitives_instancing,
              ksl_renderer_draw_primitives_instancing(0, read_int(L, 1), read_int(L, 3), read_int(L, 2),
@@ -138,10 +138,10 @@ KSL_LUA_CALL(update_fixed_mvp_matrices_ptr,
 constexpr lua_CFunction set_texture2d_state = wrap_win0<&ksl_renderer_set_texture2d_state>;
 constexpr lua_CFunction set_texture2d_state_ptr = wrap<&ksl_renderer_set_texture2d_state_ptr>;
 constexpr lua_CFunction light_model_double_side = wrap_win0<&ksl_renderer_light_model_double_side>;
-KSL_LUA_CALL_RGBA(light_set_ambient, 2, ksl_renderer_light_set_ambient(0, read_unum(L, 1), v))
-KSL_LUA_CALL_RGBA(light_set_diffuse, 2, ksl_renderer_light_set_diffuse(0, read_unum(L, 1), v))
-KSL_LUA_CALL_RGBA(light_set_specular, 2, ksl_renderer_light_set_specular(0, read_unum(L, 1), v))
-KSL_LUA_CALL_RGBA(light_set_position, 2, ksl_renderer_light_set_position(0, read_unum(L, 1), v))
+KSL_LUA_CALL_RGBA(light_set_ambient, 2, ksl_renderer_light_set_ambient(0, read_uint_clamped(L, 1), v))
+KSL_LUA_CALL_RGBA(light_set_diffuse, 2, ksl_renderer_light_set_diffuse(0, read_uint_clamped(L, 1), v))
+KSL_LUA_CALL_RGBA(light_set_specular, 2, ksl_renderer_light_set_specular(0, read_uint_clamped(L, 1), v))
+KSL_LUA_CALL_RGBA(light_set_position, 2, ksl_renderer_light_set_position(0, read_uint_clamped(L, 1), v))
 KSL_LUA_CALL_RGBA(material_set_ambient, 1, ksl_renderer_material_set_ambient(0, v, read_int(L, 5)))
 KSL_LUA_CALL_RGBA(material_set_diffuse, 1, ksl_renderer_material_set_diffuse(0, v, read_int(L, 5)))
 KSL_LUA_CALL_RGBA(material_set_specular, 1, ksl_renderer_material_set_specular(0, v, read_int(L, 5)))
@@ -155,7 +155,7 @@ int gl_render_test_triangle(lua_State*) {
 // ---- Other render functions ----
 constexpr lua_CFunction display_progress_bar = wrap_win0<&ksl_renderer_display_progress_bar>;
 KSL_LUA_CALL(force_buffer_object_usage,
-             ksl_renderer_force_buffer_object_usage(0, read_unum(L, 1), read_unum(L, 2)))
+             ksl_renderer_force_buffer_object_usage(0, read_uint_clamped(L, 1), read_uint_clamped(L, 2)))
 constexpr lua_CFunction memory_barrier = wrap_win0<&ksl_renderer_memory_barrier>;
 
 #undef KSL_LUA_CALL_RGBA
