@@ -25,7 +25,8 @@ public:
     ~DemoEngine() { close(); }
 
     // `scene`: the elements inside the root element; the window node "main" of that size comes first.
-    void open(int width, int height, const std::string& scene) {
+    // `compile` false: the window is made and bound to the scene, the compilation left to compile().
+    void open(int width, int height, const std::string& scene, bool compile = true) {
         ksl::Kernel::get()->cleanup();
         display = open_display();
         ASSERT_NE(nullptr, display);
@@ -46,8 +47,12 @@ public:
         ASSERT_NE(0, id);
         ASSERT_EQ(1, app.core3d_connect_window3d_with_scene3d(id, 0));
         ASSERT_EQ(1, app.core3d_update_window3d_scene_data(id));
-        ASSERT_EQ(1, app.core3d_compile_scene_window(id));
+        if (compile) {
+            ASSERT_EQ(1, app.core3d_compile_scene_window(id));
+        }
     }
+
+    int compile() { return app.core3d_compile_scene_window(id); }
 
     int frame() { return app.core3d_render_frame_v3(id, 0.016f, true, true, true); }
 
