@@ -162,7 +162,12 @@ const Command COMMANDS[] = {
      },
      true, false},
     {"/init_gl2", [](Connection& c) { open_gl_window(c, 2, 1, "/init_gl2"); }, false, false},
-    {"/init", [](Connection& c) { open_gl_window(c, 4, 3, "/init"); }, false, false},
+    {"/init",
+     [](Connection& c) {
+         // "/init_gl2" holds "/init": that text has asked already, whether or not a window came of it.
+         if (!strstr(c.text, "/init_gl2")) open_gl_window(c, 4, 3, "/init");
+     },
+     false, false},
     {"/stop", [](Connection& c) { c.stop = true; }, false, true},
     {"STOP_KSC_TCP_SERVER", [](Connection& c) { c.stop = true; }, false, true},
     {"/get_app_name", [](Connection& c) { tcp_cmd_get_app_name(c.core, c.client, c.text); }, true, false},
@@ -191,7 +196,6 @@ const Command COMMANDS[] = {
 void run_commands(Connection& c) {
     bool handled = false;
     for (const Command& command : COMMANDS) {
-        // "/init" is also found inside "/init_gl2": the first one that opened a window wins.
         if (!strstr(c.text, command.name)) continue;
         command.run(c);
         handled = handled || command.handled;
@@ -334,6 +338,8 @@ void tcp_server_stop(KSLAPP_Settings& s) {
 }
 
 bool tcp_server_is_listening(const KSLAPP_Settings& s) { return s.tcp_server && s.tcp_server->is_running(); }
+
+int tcp_server_get_num_gl_windows() { return g_state ? g_state->gl_windows.load() : 0; }
 
 void tcp_client_callback(ksc::SocketCore* core, ksc::Socket* client, void* params, void* user_data) {
     if (!core || !client || !params || !user_data) return;

@@ -41,6 +41,8 @@ int tcp_server_start(KSLAPP_Settings& settings, unsigned short port = KSLAPP_TCP
 void tcp_server_stop(KSLAPP_Settings& settings);
 // True once the server listens.
 bool tcp_server_is_listening(const KSLAPP_Settings& settings);
+// Hidden GL windows open now, over all connections.
+int tcp_server_get_num_gl_windows();
 
 // The token file's path for these settings.
 std::string tcp_server_token_path(const KSLAPP_Settings& settings);

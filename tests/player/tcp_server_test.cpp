@@ -16,6 +16,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
+#include <vector>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -26,7 +28,11 @@ const char* const TOKEN = "s3cret-token";
 
 const char* const SCENE =
     "<script name=\"tick\" run_mode=\"FRAME\" language=\"LUA\"><raw_data><![CDATA["
-    "print('tick frame')]]></raw_data></script>";
+    "print('tick frame')]]></raw_data></script>"
+    "<gpu_program name=\"flat\">"
+    "<raw_data_vs><![CDATA[#version 120\nvoid main() { gl_Position = gl_Vertex; }]]></raw_data_vs>"
+    "<raw_data_ps><![CDATA[#version 120\nvoid main() { gl_FragColor = vec4(1.0); }]]></raw_data_ps>"
+    "</gpu_program>";
 
 // A client of the server on loopback; every receive waits at most five seconds.
 class Client {
@@ -222,6 +228,52 @@ TEST_F(TcpServer, FloodsLeaveTheServerServing) {
     Client c(port);
     EXPECT_EQ("0.46.0|OK", c.ask(token_line() + "/get_app_version"));
     EXPECT_FALSE(log.contains("xxxxxxxx"));
+}
+
+TEST_F(TcpServer, GpuProgramsAreListedReadCheckedOnAHiddenWindowAndReplaced) {
+    Client c(port);
+    EXPECT_EQ("1", c.ask(token_line() + "/gpu_programs_get_num"));
+    const std::string info = c.ask("/gpu_program_get_info_by_index 0");
+    int id = 0;
+    char name[64] = {0};
+    ASSERT_EQ(2, sscanf(info.c_str(), "%d_%63s", &id, name)) << info;
+    EXPECT_STREQ("flat", name);
+    EXPECT_EQ("0_", c.ask("/gpu_program_get_info_by_index 7"));
+    const std::string ids = std::to_string(id);
+    EXPECT_NE(std::string::npos, c.ask("/gpu_program_get_code_vs=" + ids).find("gl_Position = gl_Vertex"));
+    EXPECT_EQ("ERROR", c.ask("/gpu_program_get_code_gs=" + ids)); // no geometry stage
+
+    // The checks compile on a hidden window of the connection's own; "/init" inside
+    // "/init_gl2" makes no second one.
+    EXPECT_EQ("OK", c.ask("/init_gl2"));
+    EXPECT_EQ("1_", c.ask("/gpu_program_check_vs=#version 120\nvoid main() { gl_Position = vec4(0.0); }"));
+    EXPECT_EQ("0_", c.ask("/gpu_program_check_vs=#version 120\nvoid main() { gl_Position = nothing; }"));
+    EXPECT_EQ("1_", c.ask("/gpu_program_check_ps=#version 120\nvoid main() { gl_FragColor = vec4(0.5); }"));
+
+    const std::string red = "#version 120\nvoid main() { gl_FragColor = vec4(1.0, 0.0, 0.0, 1.0); }";
+    EXPECT_EQ("1", c.ask("/gpu_program_update_ps=" + ids + "&" + red));
+    // Applied to the compiled program at the next frame; the scene keeps the text it was read with.
+    ASSERT_EQ(1, demo.frame());
+}
+
+TEST_F(TcpServer, HiddenGlWindowsAreBoundedOverAllConnections) {
+    std::vector<std::unique_ptr<Client>> clients;
+    for (int i = 0; i < KSLAPP_TCP_MAX_SERVER_GL_WINDOWS + 1; ++i) {
+        clients.emplace_back(new Client(port));
+        EXPECT_EQ("OK", clients.back()->ask(token_line() + "/init_gl2"));
+        // The reply comes before the window: a next command waits until it is made.
+        EXPECT_EQ("0.46.0|OK", clients.back()->ask("/get_app_version"));
+    }
+    EXPECT_EQ(1, log.count("no server GL window: at most"));
+    // Every connection frees its window when it ends: a new one gets one again.
+    EXPECT_EQ(KSLAPP_TCP_MAX_SERVER_GL_WINDOWS, tcp_server_get_num_gl_windows());
+    clients.clear();
+    for (int i = 0; i < 500 && tcp_server_get_num_gl_windows() > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(0, tcp_server_get_num_gl_windows());
+    Client c(port);
+    EXPECT_EQ("OK", c.ask(token_line() + "/init_gl2"));
+    EXPECT_EQ("1_", c.ask("/gpu_program_check_vs=#version 120\nvoid main() { gl_Position = vec4(0.0); }"));
 }
 
 TEST_F(TcpServer, WithoutATokenFileTheServerDoesNotStartAndSaysWhy) {
