@@ -293,6 +293,21 @@ public:
     int core3d_update_gpu_program_shader(int id, const char* name, int stage, const char* source,
                                          unsigned length);
     int core3d_get_num_active_frame_scripts();
+    // The current scene's scripts and GPU programs, for live-editing tools. Names are copied into
+    // `name` (at most name_size - 1 characters); the source getters return the source's full
+    // length and copy at most size - 1 characters when given a buffer. 0 when there is none.
+    int core3d_get_num_scripts();
+    int core3d_get_script_info_by_index(int index, int* id, SCRIPT_LANGUAGE* language, char* name,
+                                        unsigned name_size);
+    int core3d_get_script_source_code(int id, char* buf, unsigned size);
+    // 1 when the source compiles in the engine core's host of that language.
+    int core3d_is_script_valid(SCRIPT_LANGUAGE language, const char* source);
+    // Queued for the render thread; applied at the live-coding step of the next frame.
+    int core3d_update_script(int id, const char* source, SCRIPT_LANGUAGE language,
+                             SCRIPT_RUN_MODE mode);
+    int core3d_get_num_gpu_programs();
+    int core3d_get_gpu_program_info_by_index(int index, int* id, char* name, unsigned name_size);
+    int core3d_get_gpu_program_source_code(int id, int stage, char* buf, unsigned size);
     int lua_call_func(const char* name, bool flag);
 
     // ---- Scene-initialisation log ----

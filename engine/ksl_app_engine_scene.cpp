@@ -6,9 +6,12 @@
 #include "ksl_kernel.h"
 #include "ksl_kmod_script.h"
 #include "ksl_scene_data.h"
+#include "ksl_scene_node_gpu_program.h"
+#include "ksl_scene_node_script.h"
 #include "ksl_scene_node_window.h"
 #include "ksl_window3d.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace ksl {
@@ -33,6 +36,13 @@ SceneNodeWindow* window_node(int index) {
     if (!data || index < 0 || static_cast<unsigned>(index) >= num_window_nodes()) return nullptr;
     return static_cast<SceneNodeWindow*>(
         data->get_node_by_index(SCENE_NODE_TYPE_WINDOW, static_cast<unsigned>(index)));
+}
+
+// A text's whole length; at most size - 1 characters of it copied into `buf` when there is one.
+int copy_text(const char* text, int length, char* buf, unsigned size) {
+    if (!text || length <= 0) return 0;
+    if (buf && size > 0) snprintf(buf, size, "%.*s", length, text);
+    return length;
 }
 
 } // namespace
@@ -338,6 +348,58 @@ int AppEngine::core3d_update_gpu_program_shader(int id, const char* name, int st
 
 int AppEngine::core3d_get_num_active_frame_scripts() {
     return on_core([](Core3D* c) { return c->get_num_active_scripts(SCRIPT_RUN_MODE_FRAME); });
+}
+
+int AppEngine::core3d_get_num_scripts() {
+    SceneData* data = scene_data();
+    return data ? static_cast<int>(data->get_num_script_nodes()) : 0;
+}
+
+int AppEngine::core3d_get_script_info_by_index(int index, int* id, SCRIPT_LANGUAGE* language, char* name,
+                                               unsigned name_size) {
+    SceneData* data = scene_data();
+    SceneNodeScript* node = data && index >= 0 ? data->get_script_by_index(static_cast<unsigned>(index)) : nullptr;
+    if (!node) return 0;
+    if (id) *id = node->getid();
+    if (language) *language = node->get_language();
+    if (name && name_size > 0) snprintf(name, name_size, "%s", node->get_name() ? node->get_name() : "");
+    return 1;
+}
+
+int AppEngine::core3d_get_script_source_code(int id, char* buf, unsigned size) {
+    SceneData* data = scene_data();
+    SceneNodeScript* node = data ? data->get_script(id) : nullptr;
+    Script* script = node ? node->get_script() : nullptr;
+    return script ? copy_text(script->get_source_code(), script->get_source_code_len(), buf, size) : 0;
+}
+
+int AppEngine::core3d_is_script_valid(SCRIPT_LANGUAGE language, const char* source) {
+    return on_core([&](Core3D* c) { return c->is_script_valid(language, source, nullptr) ? 1 : 0; });
+}
+
+int AppEngine::core3d_update_script(int id, const char* source, SCRIPT_LANGUAGE language, SCRIPT_RUN_MODE mode) {
+    return on_core([&](Core3D* c) { return c->update_script(id, source, language, mode); });
+}
+
+int AppEngine::core3d_get_num_gpu_programs() {
+    SceneData* data = scene_data();
+    return data ? static_cast<int>(data->get_num_nodes(SCENE_NODE_TYPE_GPU_PROGRAM)) : 0;
+}
+
+int AppEngine::core3d_get_gpu_program_info_by_index(int index, int* id, char* name, unsigned name_size) {
+    SceneData* data = scene_data();
+    SceneNodeGpuProgram* node =
+        data && index >= 0 ? data->get_gpu_program_by_index(static_cast<unsigned>(index)) : nullptr;
+    if (!node) return 0;
+    if (id) *id = node->getid();
+    if (name && name_size > 0) snprintf(name, name_size, "%s", node->get_name() ? node->get_name() : "");
+    return 1;
+}
+
+int AppEngine::core3d_get_gpu_program_source_code(int id, int stage, char* buf, unsigned size) {
+    SceneData* data = scene_data();
+    SceneNodeGpuProgram* node = data ? data->get_gpu_program(id) : nullptr;
+    return node ? copy_text(node->get_source_code(stage), node->get_source_code_len(stage), buf, size) : 0;
 }
 
 int AppEngine::lua_call_func(const char* name, bool flag) {

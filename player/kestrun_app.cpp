@@ -2,9 +2,11 @@
 
 #include "kestrun_command_line.h"
 #include "kestrun_demo_hooks.h"
+#include "kestrun_desktop_tools.h"
 #include "kestrun_plugins.h"
 #include "kestrun_settings.h"
 #include "kestrun_startup_files.h"
+#include "kestrun_tcp_server.h"
 
 #include "ksl_app_engine.h"
 
@@ -242,6 +244,7 @@ int kestrun_main(int argc, char** argv) {
     set_script_hosts_and_plugins(s, app);
     set_directories(s, app);
     app.set_forced_buffer_object_usage(s.vbo_usage, s.ibo_usage);
+    version_check_start(s);
     if (s.glinfo) {
         s.threaded_rendering = true;
         s.window_width = 512;
@@ -257,7 +260,11 @@ int kestrun_main(int argc, char** argv) {
         app_shutdown();
         return KSLAPP_EXIT_DEMO_NOT_LOADED;
     }
+    // Its commands change the demo's code: only on the user's request.
+    if (s.tcpip_server) tcp_server_start(s);
     run_main_loop(s, app);
+    // Its connections edit this demo: they end before it does.
+    tcp_server_stop(s);
     demo_terminate_and_delete(s);
     if (s.benchmark_duration_ms > 0) benchmark_report_result(s, app);
     app_shutdown();

@@ -1,6 +1,7 @@
 #include "kestrun_demo.h"
 
 #include "kestrun_app.h"
+#include "kestrun_glinfo.h"
 #include "kestrun_settings.h"
 #include "kestrun_window.h"
 #include "kestrun_x11.h"
@@ -244,6 +245,7 @@ void log_opengl_information(KSLAPP_Demo& demo, KSLAPP_Window* w) {
         app.simple_tracef("%s - GLinfo", KSLAPP_PLAYER_NAME);
         app.simple_tracef("%s", "OpenGL information of the demo's first window");
         app.simple_tracef("%s", stars.c_str());
+        dump_glx_information(w->x_display);
         app.simple_tracef("%s", equals.c_str());
         app.simple_tracef("%s", "OpenGL information:");
         app.simple_tracef("%s", equals.c_str());

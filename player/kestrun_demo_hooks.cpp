@@ -1,7 +1,6 @@
 #include "kestrun_demo_hooks.h"
 
 #include "kestrun_app.h"
-#include "kestrun_app_state.h"
 #include "kestrun_benchmark.h"
 #include "kestrun_demo_management.h"
 #include "kestrun_main_loop.h"
@@ -9,6 +8,7 @@
 #include "kestrun_x11.h"
 
 #include "ksl_app_engine.h"
+#include "ksl_api_app.h"
 
 #include <sys/stat.h>
 
@@ -38,7 +38,7 @@ void demo_terminate_and_delete(KSLAPP_Settings& settings) {
 void message_box_show(const char* text) { show_x11_message_box(text); }
 
 void benchmark_report_result(KSLAPP_Settings& settings, ksl::AppEngine&) {
-    if (settings.benchmark_duration_ms <= 0 || !kslapp_state_is_benchmark_completed()) return;
+    if (settings.benchmark_duration_ms <= 0 || !ksl_app_is_benchmark_completed()) return;
     if (settings.benchmark_display_score_box) show_info_message("%s", benchmark_score_box_text(settings).c_str());
     if (settings.benchmark_log_score) write_benchmark_score_file(settings);
 }

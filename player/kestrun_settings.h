@@ -186,6 +186,12 @@ public:
     int32_t scripting_error_level = 0;
     bool tcpip_server = false;
     ksc::TcpServer* tcp_server = nullptr;
+    // The command server's address (loopback unless set) and the file holding its shared token;
+    // an empty token file name means "tcp_server_token.txt" in the application directory.
+    std::string tcpip_server_address = "127.0.0.1";
+    std::string tcpip_server_token_file;
+    // Where the online version check asks; empty: no check.
+    std::string version_check_url;
     pthread_t online_check_thread{};
     bool rpi_keyboard_exclusive_ctrl = true;
     bool rpi_mouse_exclusive_ctrl = true;

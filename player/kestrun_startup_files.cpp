@@ -182,6 +182,9 @@ int StartupFiles::parse_init0(KSLAPP_Settings& s, const char* text) {
     read_flag(e, "enable_traces", &s.traces_enabled);
     read_flag(e, "menu_bar", &s.menu_bar);
     read_flag(e, "tcpip_server", &s.tcpip_server);
+    copy_string(e, "tcpip_server_address", &s.tcpip_server_address);
+    copy_string(e, "tcpip_server_token_file", &s.tcpip_server_token_file);
+    copy_string(e, "version_check_url", &s.version_check_url);
     int v = 0;
     if (query_int(e, "enable_window_offsets", &v)) s.window_offsets_enabled = v != 0;
     // conf.xml may hold negative offsets; here only positions on the screen count.

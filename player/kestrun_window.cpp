@@ -1,12 +1,13 @@
 #include "kestrun_window.h"
 
 #include "kestrun_app.h"
-#include "kestrun_app_state.h"
 #include "kestrun_demo.h"
 #include "kestrun_settings.h"
+#include "kestrun_wait_screen.h"
 #include "kestrun_x11.h"
 
 #include "ksl_app_engine.h"
+#include "ksl_api_app.h"
 
 #include "ksc_renderer.h"
 #include "ksc_texture_mgr.h"
@@ -26,6 +27,14 @@ using S = KSLAPP_Settings;
 
 // The title property is always written as this many bytes: the text and the zeros behind it.
 constexpr int TITLE_PROPERTY_BYTES = 255;
+
+// The title a script set, copied at once: the engine keeps its text only until the next set.
+bool copy_script_title(KSLAPP_Window* w) {
+    const char* text = ksl_app_get_title_bar();
+    if (!text || !*text) return false;
+    snprintf(w->title_bar_text, sizeof(w->title_bar_text), "%s", text);
+    return true;
+}
 
 void log_score_line(const KSLAPP_Window* w) {
     const S& s = g_settings;
@@ -50,25 +59,25 @@ bool check_benchmark_end(KSLAPP_Window* w) {
     if (s.benchmark_max_frames > 0 && w->frame_count >= s.benchmark_max_frames) {
         save_end_screenshot(w);
         end_window(w);
-        kslapp_state_set_benchmark_completed_state(true);
+        ksl_app_set_benchmark_completed_state(true);
         s.benchmark_score = w->frame_count;
         log_score_line(w);
     }
     if (s.benchmark_duration_ms > 0 && duration_reached(w, s.benchmark_duration_ms)) {
         end_window(w);
         s.benchmark_score = w->frame_count;
-        kslapp_state_set_benchmark_completed_state(true);
+        ksl_app_set_benchmark_completed_state(true);
         log_score_line(w);
         save_end_screenshot(w);
     }
-    if (!kslapp_state_get_stop_demo_state()) return false;
+    if (!ksl_app_get_stop_demo_state()) return false;
     int a = 0, b = 0, c = 0;
-    kslapp_state_get_benchmark_score(&s.benchmark_score, &a, &b, &c);
+    ksl_app_get_benchmark_score(&s.benchmark_score, &a, &b, &c);
     if (s.benchmark_score > 0) {
         s.benchmark_avg_fps = static_cast<float>(a);
         s.benchmark_min_fps = static_cast<float>(b);
         s.benchmark_max_fps = static_cast<float>(c);
-        kslapp_state_set_benchmark_completed_state(true);
+        ksl_app_set_benchmark_completed_state(true);
         log_score_line(w);
     }
     end_window(w);
@@ -92,7 +101,7 @@ void update_statistics(KSLAPP_Window* w, uint32_t now, float frame_time) {
         g_app->tracef("3D window: %s - cur FPS: %d - avg FPS: %d - frames: %d - time:%.6fsec", w->get_title(), cur,
                       static_cast<int>(s.benchmark_avg_fps), w->frame_count, static_cast<double>(w->elapsed_time));
     if (w->style != 1 || !w->update_title_bar || w->fullscreen || w->stop || w->render_timer_interval != -1) return;
-    if (!kslapp_state_copy_title_bar(w->title_bar_text, sizeof(w->title_bar_text)))
+    if (!copy_script_title(w))
         snprintf(w->title_bar_text, sizeof(w->title_bar_text), "%s | %dFPS (%.3fms) | %s", w->title_base, cur,
                  static_cast<double>(frame_time) * 1000.0, w->renderer_model.c_str());
     write_window_title_property(w->x_display, w->x_window, w->title_bar_text);
@@ -113,8 +122,23 @@ void send_client_message(KSLAPP_Window* w, long message_type) {
 
 void send_wake_up(KSLAPP_Window* w) { send_client_message(w, static_cast<long>(g_settings.wm_delete_window)); }
 
+// The wait screen draws into the window while its scene compiles and its INIT scripts run.
+void start_wait_screen(KSLAPP_Window* w, KSLAPP_WaitScreen& screen) {
+    screen.x_window = static_cast<unsigned int>(w->x_window);
+    screen.width = w->width;
+    screen.height = w->height;
+    screen.msaa = w->msaa;
+    screen.vsync = w->vsync;
+    screen.title = w->title;
+    screen.scene_window_index = static_cast<int>(w->scene_window_index);
+    w->wait_screen_stop = false;
+    w->wait_screen_joined = false;
+    start_wait_screen_thread(&screen);
+    w->wait_screen_thread = screen.thread;
+}
+
 void set_first_title(KSLAPP_Window* w) {
-    if (!kslapp_state_copy_title_bar(w->title_bar_text, sizeof(w->title_bar_text))) {
+    if (!copy_script_title(w)) {
         compose_title_base(w);
         snprintf(w->title_bar_text, sizeof(w->title_bar_text), "%s | %s", w->title_base, w->renderer_model.c_str());
     }
@@ -184,6 +208,8 @@ bool init_render_window(KSLAPP_Window* w) {
     }
     w->init_done = true;
     app.tracef("Render window (%s) initialized (renderer type: %s)", w->get_title(), w->renderer_type.c_str());
+    KSLAPP_WaitScreen wait_screen;
+    if (w->display_wait_screen) start_wait_screen(w, wait_screen);
 
     app.core3d_abort_compile_at_first_error(true);
     const bool compiled = app.core3d_compile_scene_window(w->window3d_id) == 1;
@@ -195,7 +221,11 @@ bool init_render_window(KSLAPP_Window* w) {
     w->compile_done = true;
     if (compiled) app.tracef("%s", "Scene compilation: SUCCESS.");
 
-    kslapp_state_set_run_mode(1);
+    ksl_app_set_run_mode(1);
+    ksl_app_set_benchmark_display_score_state(s.benchmark_display_score_box);
+    ksl_app_set_benchmark_duration(s.benchmark_duration_ms);
+    ksl_app_set_benchmark_params(s.requested_width, s.requested_height, s.antialiasing.c_str());
+    ksl_app_set_tessellation_levels(static_cast<float>(s.tess_level_outer), static_cast<float>(s.tess_level_inner));
     s.benchmark_module = w->title;
     s.window_width = w->width;
     s.window_height = w->height;
@@ -228,6 +258,10 @@ bool init_render_window(KSLAPP_Window* w) {
         }
     }
     w->resize_pending = false;
+    if (w->display_wait_screen) {
+        join_wait_screen_thread(&wait_screen);
+        w->wait_screen_joined = wait_screen.joined;
+    }
     w->ready = true;
 
     w->timer.reset();
@@ -237,8 +271,8 @@ bool init_render_window(KSLAPP_Window* w) {
     w->elapsed_time = 0.0f;
     w->frame_count = w->frames_this_second = 0;
     w->avg_fps = 0.0f;
-    kslapp_state_set_benchmark_completed_state(false);
-    kslapp_state_set_stop_demo_state(false);
+    ksl_app_set_benchmark_completed_state(false);
+    ksl_app_set_stop_demo_state(false);
     s.benchmark_duration_s = static_cast<int>(static_cast<float>(s.benchmark_duration_ms) * 0.001f);
 
     w->render_ready = true;

@@ -159,6 +159,13 @@ unsigned read_uint_number(lua_State* state, int index) {
     return static_cast<unsigned>(static_cast<std::uint64_t>(static_cast<std::int64_t>(value)));
 }
 
+unsigned read_uint_clamped(lua_State* state, int index) {
+    const double value = read_double(state, index);
+    if (!(value > 0.0)) return 0u;
+    if (value >= 4294967295.0) return 4294967295u;
+    return static_cast<unsigned>(value);
+}
+
 const char* read_string(lua_State* state, int index) {
     if (!present(state, index)) return nullptr;
     return lua_tolstring(state, index, nullptr);

@@ -3,9 +3,8 @@
 // and a core box drawn through the module.
 #include <gtest/gtest.h>
 
+#include "api_core_box.h"
 #include "api_harness.h"
-
-#include "../renderer/gl_test_programs.h"
 
 #include "ksl_api_node.h"
 #include "ksl_api_object.h"
@@ -30,20 +29,10 @@ class ObjectApiTest : public kstest::ApiTest {
 protected:
     int create() { return static_cast<int>(integer_of("return kz_object.create()")); }
 
-    // A core box filed in window 0 as a mesh node, as the mesh creators file theirs; its id.
-    int file_box(ksc::MeshBox* box) {
-        ksl::SceneNodeMesh* node = ksl::api::create_node(0, true, [box](ksl::Core3D* engine) {
-            auto* mesh = new ksl::SceneNodeMesh;
-            mesh->set_KSC_node(nullptr, box);
-            engine->get_scene3d()->get_scene_data()->add_node(mesh);
-            return mesh;
-        });
-        return node ? node->getid() : 0;
-    }
     int make_box() {
         auto* box = new ksc::MeshBox;
         EXPECT_EQ(1, box->build());
-        return file_box(box);
+        return kstest::file_core_box(box);
     }
 
     static void expect_near(const Numbers& expected, const Numbers& got, const std::string& what) {
@@ -240,18 +229,10 @@ TEST_F(ObjectApiTest, HandlesAreCheckedBeforeUse) {
 TEST_F(ObjectApiTest, CoreBoxDrawnThroughTheModuleShowsItsColour) {
     ksc::Renderer* renderer = window->get_renderer();
     ASSERT_NE(nullptr, renderer);
-    auto* program = static_cast<ksc::GpuProgram*>((new ksc::GpuProgram)->add_ref());
-    const auto& source = kstest::kVertexColourProgram;
-    ASSERT_EQ(1, program->load_from_memory(renderer, source, sizeof(source) - 1));
-    auto* material = new ksc::Material;
-    material->set_gpu_program(program);
-    material->gpu_program_apply_material_colors(true);
-    material->set_diffuse(1, 1, 1, 1);
-    auto* box = new ksc::MeshBox;
-    box->add_material(material);
-    ASSERT_EQ(1, box->build());
-    box->set_vertices_color(0.0f, 1.0f, 0.0f, 1.0f);
-    const std::string id = std::to_string(file_box(box));
+    kstest::PaintedCoreBox box(renderer, 0.0f, 1.0f, 0.0f);
+    ASSERT_NE(0, box.id);
+    ksc::GpuProgram* program = box.program;
+    const std::string id = std::to_string(box.id);
 
     // No camera module here: the camera is bound through the core.
     ksc::Camera camera;

@@ -147,6 +147,14 @@ TEST_F(Facade, WithoutEngineCoreEveryRowAnswersItsFailureValue) {
     EXPECT_EQ(nullptr, app.log_messages_gpu_program_get(0));
     EXPECT_EQ(-1, app.python_plugins_unload());
     EXPECT_EQ(0, app.core3d_get_num_active_frame_scripts());
+    EXPECT_EQ(0, app.core3d_get_num_scripts());
+    EXPECT_EQ(0, app.core3d_get_script_info_by_index(0, nullptr, nullptr, nullptr, 0));
+    EXPECT_EQ(0, app.core3d_get_script_source_code(1, nullptr, 0));
+    EXPECT_EQ(0, app.core3d_is_script_valid(ksl::SCRIPT_LANGUAGE_LUA, "x = 1"));
+    EXPECT_EQ(0, app.core3d_update_script(1, "x = 1", ksl::SCRIPT_LANGUAGE_LUA, ksl::SCRIPT_RUN_MODE_FRAME));
+    EXPECT_EQ(0, app.core3d_get_num_gpu_programs());
+    EXPECT_EQ(0, app.core3d_get_gpu_program_info_by_index(0, nullptr, nullptr, 0));
+    EXPECT_EQ(0, app.core3d_get_gpu_program_source_code(1, 0, nullptr, 0));
     // Nothing of that made an engine core on the way.
     EXPECT_EQ(nullptr, ksl::Kernel::get()->get_core3d());
 }
@@ -397,6 +405,23 @@ TEST_F(Facade, HostDrivesADemoThroughTheFacadeAlone) {
         EXPECT_EQ(0, app.core3d_check_script_command("x = = 1", ksl::SCRIPT_LANGUAGE_LUA));
         EXPECT_EQ(0, app.core3d_check_script_command("x = 1", ksl::SCRIPT_LANGUAGE_WREN));
         EXPECT_EQ(0, app.core3d_check_script_command("x = 1", static_cast<ksl::SCRIPT_LANGUAGE>(99)));
+
+        // A source longer than the buffer: its whole length, the part that fits, zero-terminated.
+        int script_id = 0;
+        ksl::SCRIPT_LANGUAGE language = ksl::SCRIPT_LANGUAGE_WREN;
+        char name[4] = {0};
+        ASSERT_EQ(1, app.core3d_get_script_info_by_index(0, &script_id, &language, name, sizeof(name)));
+        EXPECT_STREQ("sta", name);
+        EXPECT_EQ(ksl::SCRIPT_LANGUAGE_LUA, language);
+        const int length = app.core3d_get_script_source_code(script_id, nullptr, 0);
+        std::vector<char> whole(static_cast<size_t>(length) + 1, 'x');
+        EXPECT_EQ(length, app.core3d_get_script_source_code(script_id, whole.data(), length + 1));
+        EXPECT_NE(std::string::npos, std::string(whole.data()).find("frames = 0"));
+        char part[6] = {0};
+        EXPECT_EQ(length, app.core3d_get_script_source_code(script_id, part, sizeof(part)));
+        EXPECT_EQ(std::string(whole.data(), 5), part);
+        EXPECT_EQ(0, app.core3d_get_script_info_by_index(-1, nullptr, nullptr, nullptr, 0));
+        EXPECT_EQ(0, app.core3d_get_script_info_by_index(3, nullptr, nullptr, nullptr, 0));
 
         for (int i = 0; i < 3; ++i) EXPECT_EQ(1, app.core3d_render_frame_v3(id, 0.016f, true, true, true));
         EXPECT_TRUE(log.contains("facade frame 3"));

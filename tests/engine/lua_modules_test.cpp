@@ -168,8 +168,11 @@ TEST_F(LuaModulesTest, FunctionListingFormatsStopAtTheMarker) {
     host->dump_all_funcs(1);
     EXPECT_EQ(41, log.count("<br>"));
     EXPECT_EQ(316, log.count_containing("kz_utils."));
-    for (const std::string& line : log.lines())
-        if (line.find("<br>") == std::string::npos) EXPECT_EQ(0u, line.rfind("kz_", 0)) << line;
+    for (const std::string& line : log.lines()) {
+        if (line.find("<br>") == std::string::npos) {
+            EXPECT_EQ(0u, line.rfind("kz_", 0)) << line;
+        }
+    }
 }
 
 TEST_F(LuaModulesTest, TableFieldAsReal) {

@@ -100,6 +100,23 @@ TEST_F(PlayerDemo, StoppingAWindowWhoseRenderThreadNeverStartedReturnsAtOnce) {
     EXPECT_EQ(0, close_window_by_xwindow(123456));
 }
 
+// A window that asks for the wait screen shows it while it compiles, then renders its frames; with
+// glinfo the log holds the GLX and OpenGL information and every hardware limit.
+TEST_F(PlayerDemo, TheWaitScreenRunsDuringTheSetUpAndGlinfoLogsTheContext) {
+    g_settings.glinfo = true;
+    ASSERT_EQ(1, load(scene(window("main", "Waiting", true, "display_progress_bar=\"1\""))));
+    KSLAPP_Window* w = g_settings.main_window;
+    ASSERT_NE(nullptr, w);
+    EXPECT_TRUE(w->display_wait_screen);
+    ASSERT_TRUE(wait_until([w] { return w->frame_count >= 3; }));
+    EXPECT_TRUE(w->wait_screen_joined);
+    EXPECT_FALSE(w->errors);
+    EXPECT_TRUE(log.contains("Kestrun Player - GLinfo"));
+    EXPECT_TRUE(log.contains("GL_RENDERER: "));
+    EXPECT_TRUE(log.contains("OpenGL hardware limits:"));
+    g_settings.glinfo = false;
+}
+
 TEST_F(PlayerDemo, TheBuiltInScenesAreTheGreyNullSceneAndTheRedErrorScene) {
     const std::string null_scene = kslapp_null_scene_text();
     const std::string error_scene = kslapp_error_scene_text();

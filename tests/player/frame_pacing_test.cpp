@@ -3,7 +3,8 @@
 #include "kestrun_main_loop.h"
 #include "player_demo_fixture.h"
 
-#include "kestrun_app_state.h"
+#include "ksl_api_app.h"
+
 
 #include <csignal>
 #include <glob.h>
@@ -154,17 +155,17 @@ TEST_F(PlayerDemo, AScriptsStopRequestEndsTheWindowAndKeepsTheScoreItSet) {
         KSLAPP_Window* w = g_settings.main_window;
         ASSERT_TRUE(wait_until([w] { return w->frame_count > 2; }));
         g_settings.benchmark_avg_fps = 12.0f;
-        if (c.score) kslapp_state_set_benchmark_score(c.score, 60, 50, 70);
-        kslapp_state_set_stop_demo_state(true);
+        if (c.score) ksl_app_set_benchmark_score(c.score, 60, 50, 70);
+        ksl_app_set_stop_demo_state(true);
         ASSERT_TRUE(wait_until([] { return g_settings.quit; }));
         EXPECT_TRUE(w->exit_requested);
         EXPECT_EQ(c.score_line, log.contains("[Benchmark_Score] - test: Stoppable - Score: 42 points, 60FPS"));
         EXPECT_EQ(c.score ? 60.0f : 12.0f, g_settings.benchmark_avg_fps);
-        EXPECT_EQ(c.score_line, kslapp_state_is_benchmark_completed());
+        EXPECT_EQ(c.score_line, ksl_app_is_benchmark_completed());
         EXPECT_EQ(1, demo_delete(g_settings.demo));
         g_settings.quit = false;
-        kslapp_state_set_benchmark_score(0, 0, 0, 0);
-        kslapp_state_set_benchmark_completed_state(false);
+        ksl_app_set_benchmark_score(0, 0, 0, 0);
+        ksl_app_set_benchmark_completed_state(false);
     }
 }
 

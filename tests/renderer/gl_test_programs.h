@@ -39,4 +39,22 @@ constexpr char kVertexColourOnlyProgram[] = "[Vertex_Shader]\n"
                                             "in vec4 colour;\n"
                                             "void main() { gl_FragColor = vec4(colour.rgb, 1.0); }\n";
 
+// Vertex colours, each instance moved by its position stream.
+constexpr char kInstancedProgram[] = "[Vertex_Shader]\n"
+                                     "#version 130\n"
+                                     "in vec4 ksl3d_Position;\n"
+                                     "in vec4 ksl3d_Color;\n"
+                                     "in vec4 ksl3d_Instance_Position;\n"
+                                     "uniform mat4 ksl3d_ModelViewProjectionMatrix;\n"
+                                     "out vec4 colour;\n"
+                                     "void main() {\n"
+                                     "    colour = ksl3d_Color;\n"
+                                     "    vec4 p = vec4(ksl3d_Position.xyz + ksl3d_Instance_Position.xyz, 1.0);\n"
+                                     "    gl_Position = ksl3d_ModelViewProjectionMatrix * p;\n"
+                                     "}\n"
+                                     "[Pixel_Shader]\n"
+                                     "#version 130\n"
+                                     "in vec4 colour;\n"
+                                     "void main() { gl_FragColor = colour; }\n";
+
 } // namespace kstest

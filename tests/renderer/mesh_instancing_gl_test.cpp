@@ -28,24 +28,6 @@ GLWindowOptions gl45() {
     return kstest::gl45_options(kWidth, kHeight);
 }
 
-// Vertex colours, each instance moved by its position stream.
-constexpr char kInstancedProgram[] = "[Vertex_Shader]\n"
-                                     "#version 130\n"
-                                     "in vec4 ksl3d_Position;\n"
-                                     "in vec4 ksl3d_Color;\n"
-                                     "in vec4 ksl3d_Instance_Position;\n"
-                                     "uniform mat4 ksl3d_ModelViewProjectionMatrix;\n"
-                                     "out vec4 colour;\n"
-                                     "void main() {\n"
-                                     "    colour = ksl3d_Color;\n"
-                                     "    vec4 p = vec4(ksl3d_Position.xyz + ksl3d_Instance_Position.xyz, 1.0);\n"
-                                     "    gl_Position = ksl3d_ModelViewProjectionMatrix * p;\n"
-                                     "}\n"
-                                     "[Pixel_Shader]\n"
-                                     "#version 130\n"
-                                     "in vec4 colour;\n"
-                                     "void main() { gl_FragColor = colour; }\n";
-
 const Rgb kClear{51, 51, 51};
 
 // At z = 0 the view spans about +-3.85 in X and +-2.89 in Y.
@@ -86,7 +68,7 @@ TEST(MeshInstancingGl, ThousandInstancesThreeDrawn) {
     GLTestWindow w(gl45());
     ASSERT_TRUE(w.ok());
     ksc::Renderer* r = w.renderer();
-    ksc::GpuProgram* program = load_program(r, kInstancedProgram, sizeof(kInstancedProgram) - 1);
+    ksc::GpuProgram* program = load_program(r, kstest::kInstancedProgram, sizeof(kstest::kInstancedProgram) - 1);
 
     ksc::MeshBox* box = small_box(true);
     box->add_material(material_with(program));

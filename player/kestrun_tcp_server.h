@@ -1,0 +1,76 @@
+// The remote-control server: an editing tool lists the running demo's scripts and GPU programs,
+// fetches, checks and replaces their sources. Because its commands change what the demo runs it
+// starts only when asked, listens on loopback unless an address is configured, and serves a
+// connection only after it has presented the shared token that the user wrote into a file.
+#pragma once
+
+#include <pthread.h>
+#include <string>
+
+typedef struct _XDisplay Display;
+
+class KSLAPP_Settings;
+
+namespace ksc {
+class SocketCore;
+struct Socket;
+} // namespace ksc
+
+constexpr unsigned short KSLAPP_TCP_SERVER_PORT = 45000;
+// Read from the application directory when no token file is configured.
+constexpr const char* KSLAPP_TCP_TOKEN_FILE_NAME = "tcp_server_token.txt";
+// What a connection sends first, followed by the token and a line end.
+constexpr const char* KSLAPP_TCP_TOKEN_COMMAND = "/token=";
+// A token longer than this is refused when read, so the comparison has a fixed cost.
+constexpr unsigned KSLAPP_TCP_TOKEN_MAX = 256;
+// Hidden GL windows (for GPU-program checks) open at once, over all connections.
+constexpr int KSLAPP_TCP_MAX_SERVER_GL_WINDOWS = 4;
+
+// The hidden engine window a connection checks GPU programs against.
+struct KSLAPP_ServerGlWindow {
+    Display* x_display = nullptr;
+    unsigned int x_window = 0; // the engine reads the X window id through a pointer to this
+    int window3d_id = 0;
+};
+
+// Starts the server thread on `port` (the settings' address, the token from the token file).
+// 1 when started; 0, with the reason in the log, when the token file is missing or empty, the
+// address is not valid or the server already runs. Call only when the user asked for the server.
+int tcp_server_start(KSLAPP_Settings& settings, unsigned short port = KSLAPP_TCP_SERVER_PORT);
+// Stops the server, ends its connections and joins its threads; nothing when none runs.
+void tcp_server_stop(KSLAPP_Settings& settings);
+// True once the server listens.
+bool tcp_server_is_listening(const KSLAPP_Settings& settings);
+// Hidden GL windows open now, over all connections.
+int tcp_server_get_num_gl_windows();
+
+// The token file's path for these settings.
+std::string tcp_server_token_path(const KSLAPP_Settings& settings);
+// Equal texts of at most KSLAPP_TCP_TOKEN_MAX characters, in a time that does not depend on where
+// they differ.
+bool tcp_token_equals(const char* given, unsigned given_length, const std::string& expected);
+
+void* tcp_server_thread_main(void* argument);
+// The command loop of one connection (the server's second client-procedure form).
+void tcp_client_callback(ksc::SocketCore* core, ksc::Socket* client, void* params, void* user_data);
+
+KSLAPP_ServerGlWindow* create_server_gl_window(int gl_major, int gl_minor);
+int free_server_gl_window(KSLAPP_ServerGlWindow* window);
+unsigned long create_hidden_x_window(Display* display);
+void destroy_hidden_x_window(Display* display, unsigned long window);
+
+// One reply per command; `text` is the received text, `length` its size.
+void tcp_cmd_get_app_name(ksc::SocketCore* core, ksc::Socket* client, const char* text);
+void tcp_cmd_get_app_version(ksc::SocketCore* core, ksc::Socket* client, const char* text);
+void tcp_cmd_gpu_programs_get_num(ksc::SocketCore* core, ksc::Socket* client, const char* text);
+void tcp_cmd_gpu_program_get_info_by_index(ksc::SocketCore* core, ksc::Socket* client, const char* text);
+void tcp_cmd_gpu_program_get_code(ksc::SocketCore* core, ksc::Socket* client, const char* text);
+void tcp_cmd_gpu_program_check(ksc::SocketCore* core, ksc::Socket* client, const char* text, unsigned length,
+                               KSLAPP_ServerGlWindow* window);
+void tcp_cmd_gpu_program_update(ksc::SocketCore* core, ksc::Socket* client, const char* text, unsigned length);
+void tcp_cmd_scripts_get_num(ksc::SocketCore* core, ksc::Socket* client, const char* text);
+void tcp_cmd_script_get_info_by_index(ksc::SocketCore* core, ksc::Socket* client, const char* text);
+void tcp_cmd_script_get_code(ksc::SocketCore* core, ksc::Socket* client, const char* text);
+void tcp_cmd_script_check(ksc::SocketCore* core, ksc::Socket* client, const char* text, unsigned length,
+                          bool python);
+void tcp_cmd_script_update(ksc::SocketCore* core, ksc::Socket* client, const char* text, unsigned length);

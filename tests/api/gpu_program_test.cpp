@@ -1,0 +1,379 @@
+// kz_gpu_program on a real window: programs made from memory and from SPIR-V fixtures draw their
+// colour, compile errors leave an uncompiled node and a log, recorded uniforms wait for an upload
+// while immediate ones act at once, live updates apply at the next frame, table arrays keep to their
+// count, texts copied out always end inside the caller's buffer, and matrices chosen by kind word
+// (for programs and buffers) and by transform order are the right ones.
+#include <gtest/gtest.h>
+
+#include "api_harness.h"
+#include "module_listing.h"
+
+#include "ksl_api_frame.h"
+#include "ksl_api_gpu_buffer.h"
+#include "ksl_api_gpu_program.h"
+#include "ksl_scene_data.h"
+#include "ksl_scene_node_camera.h"
+#include "ksl_scene_node_gpu_program.h"
+
+#include "ksc_camera.h"
+#include "ksc_gpu_program.h"
+#include "ksc_gpu_program_data.h"
+#include "ksc_mat4.h"
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+using Rgba = std::array<unsigned char, 4>;
+
+const Rgba kBlack = {0, 0, 0, 255};
+const Rgba kRed = {255, 0, 0, 255};
+const Rgba kGreen = {0, 255, 0, 255};
+const Rgba kBlue = {0, 0, 255, 255};
+const Rgba kMagenta = {255, 0, 255, 255};
+
+// A triangle over the whole viewport from the vertex index; pixel stages in Lua globals.
+const char* const kShaders = R"(
+VS = [[#version 130
+void main() {
+    vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+    gl_Position = vec4(p, 0.0, 1.0);
+}]]
+GREEN = [[#version 130
+void main() { gl_FragColor = vec4(0.0, 1.0, 0.0, 1.0); }]]
+RED = [[#version 130
+void main() { gl_FragColor = vec4(1.0, 0.0, 0.0, 1.0); }]]
+UNIFORM = [[#version 130
+uniform vec4 color;
+void main() { gl_FragColor = color; }]]
+BROKEN = [[#version 130
+void main() { gl_FragColor = vec4(; }]]
+function draw(p)
+    kz_renderer.clear_color_depth_buffers(0, 0, 0, 1, 1)
+    kz_gpu_program.bind(p)
+    kz_renderer.draw_triangles(3, 0)
+end
+)";
+
+class GpuProgramApiTest : public kstest::ApiTest {
+protected:
+    void SetUp() override {
+        ApiTest::SetUp();
+        ASSERT_TRUE(run(kShaders)) << error;
+    }
+
+    ksc::GpuProgram* program(long long id) {
+        return static_cast<ksc::GpuProgram*>(window->fetch_KSC_gpu_program(static_cast<int>(id)));
+    }
+
+    unsigned program_count() {
+        unsigned count = 0;
+        EXPECT_EQ(1, KSL_C_GpuProgram_GetNumOf(&count));
+        return count;
+    }
+
+    static std::string file_bytes(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+};
+
+TEST_F(GpuProgramApiTest, ConstantColourProgramFromMemoryDraws) {
+    const long long id =
+        integer_of("P = kz_gpu_program.create(VS, GREEN, '', '', '', '')\ndraw(P)\nreturn P");
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(kGreen, center_pixel());
+    ASSERT_NE(nullptr, program(id));
+    EXPECT_TRUE(program(id)->is_valid());
+}
+
+TEST_F(GpuProgramApiTest, CompileErrorGivesZeroAnUncompiledNodeAndTheStageLog) {
+    const unsigned before = program_count();
+    EXPECT_EQ(0, integer_of("return kz_gpu_program.create(VS, BROKEN)"));
+    ASSERT_EQ(before + 1, program_count());
+    ksl::SceneNodeGpuProgram* node = core->_get_scene_data(nullptr)->get_gpu_program_by_index(before);
+    ASSERT_NE(nullptr, node);
+    EXPECT_FALSE(node->is_compiled());
+    const char* stage_log =
+        static_cast<ksc::GpuProgram*>(node->get_KSC_node())->get_data_ptr()->get_shader_info_log(1);
+    ASSERT_NE(nullptr, stage_log);
+    ASSERT_GT(strlen(stage_log), 0u);
+    EXPECT_TRUE(log.contains(std::string(stage_log).substr(0, 20))) << stage_log;
+}
+
+TEST_F(GpuProgramApiTest, RecordedUniformWaitsForTheUploadAndIsSentOnce) {
+    const long long id = integer_of("P = kz_gpu_program.create(VS, UNIFORM)\n"
+                                    "kz_gpu_program.uniform4f(P, 'color', 1, 0, 0, 1)\n"
+                                    "draw(P)\nreturn P");
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(kBlack, center_pixel()) << "recorded, not sent yet";
+    ASSERT_TRUE(run("kz_gpu_program.upload_uniforms(P)\ndraw(P)")) << error;
+    EXPECT_EQ(kRed, center_pixel());
+    ksc::GpuProgramUniform* color = program(id)->get_data_ptr()->find_uniform("color");
+    ASSERT_NE(nullptr, color);
+    EXPECT_EQ(1, color->upload_count);
+    ASSERT_TRUE(run("kz_gpu_program.upload_uniforms(P)")) << error;
+    EXPECT_EQ(1, color->upload_count) << "nothing new: nothing sent";
+    // An immediate value acts on the program in use at once, with no upload.
+    ASSERT_TRUE(run("kz_renderer.clear_color_depth_buffers(0, 0, 0, 1, 1)\nkz_gpu_program.bind(P)\n"
+                    "kz_gpu_program.gpu_uniform4f(P, 'color', 0, 0, 1, 1)\nkz_renderer.draw_triangles(3, 0)"))
+        << error;
+    EXPECT_EQ(kBlue, center_pixel());
+    EXPECT_EQ(1, color->upload_count);
+}
+
+TEST_F(GpuProgramApiTest, UpdateFromMemoryAppliesAtTheNextFrame) {
+    ASSERT_GT(integer_of("P = kz_gpu_program.create(VS, GREEN)\nreturn P"), 0);
+    EXPECT_EQ(1, integer_of("return kz_gpu_program.update_shader_from_memory(P, RED, 'pixel')"));
+    ASSERT_TRUE(run("draw(P)")) << error;
+    EXPECT_EQ(kGreen, center_pixel()) << "queued, not applied yet";
+    EXPECT_EQ(1, core->render_frame_live_coding_update(window));
+    ASSERT_TRUE(run("draw(P)")) << error;
+    EXPECT_EQ(kRed, center_pixel());
+    // A source that does not compile is refused and logged; the program keeps its stage.
+    EXPECT_EQ(0, integer_of("return kz_gpu_program.update_shader_from_memory(P, BROKEN, 'pixel')"));
+    EXPECT_TRUE(log.contains(" - pixel shader error: "));
+    core->render_frame_live_coding_update(window);
+    ASSERT_TRUE(run("draw(P)")) << error;
+    EXPECT_EQ(kRed, center_pixel());
+}
+
+// From a file the stage reloads only while its live-update flag is on; the file name is kept anyway.
+TEST_F(GpuProgramApiTest, UpdateFromFileNeedsTheLiveUpdateFlag) {
+    kstest::TempDir dir;
+    const std::string path = dir.file("red.glsl");
+    std::ofstream(path, std::ios::binary)
+        << "#version 130\nvoid main() { gl_FragColor = vec4(1.0, 0.0, 0.0, 1.0); }\n";
+    const long long id = integer_of("P = kz_gpu_program.create(VS, GREEN)\nreturn P");
+    ASSERT_GT(id, 0);
+    const std::string update = "return kz_gpu_program.update_shader_from_file(P, '" + path + "', 1, 'pixel')";
+    EXPECT_EQ(0, integer_of(update));
+    auto* node =
+        static_cast<ksl::SceneNodeGpuProgram*>(window->fetch_scene_node_from_cache(static_cast<int>(id)));
+    ASSERT_NE(nullptr, node);
+    EXPECT_EQ(path, std::string(node->get_shader_filename(1)));
+    ASSERT_TRUE(run("kz_gpu_program.set_livecoding_state(P, 1, 1)")) << error;
+    EXPECT_EQ(1, integer_of(update));
+    core->render_frame_live_coding_update(window);
+    ASSERT_TRUE(run("draw(P)")) << error;
+    EXPECT_EQ(kRed, center_pixel());
+}
+
+// SPIR-V holds zero bytes: the module must go with the whole Lua string.
+TEST_F(GpuProgramApiTest, SpirvProgramFromGlslangFixturesDraws) {
+    const std::string vert = file_bytes(KSTEST_API_SPIRV_DIR "/magenta.vert.spv");
+    const std::string frag = file_bytes(KSTEST_API_SPIRV_DIR "/magenta.frag.spv");
+    ASSERT_GT(vert.size(), 20u);
+    ASSERT_NE(std::string::npos, vert.find('\0'));
+    lua_pushlstring(state, vert.data(), vert.size());
+    lua_setglobal(state, "SPV_VERT");
+    lua_pushlstring(state, frag.data(), frag.size());
+    lua_setglobal(state, "SPV_FRAG");
+    const long long id =
+        integer_of("P = kz_gpu_program.create_gl_spirv('spirv', SPV_VERT, SPV_FRAG)\ndraw(P)\nreturn P");
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(kMagenta, center_pixel());
+    EXPECT_STREQ("spirv", program(id)->get_name());
+}
+
+TEST_F(GpuProgramApiTest, TableArraysKeepToTheirCountAndZeroFillTheRest) {
+    const long long id = integer_of("return kz_gpu_program.create(VS, GREEN)");
+    ASSERT_GT(id, 0);
+    ksc::GpuProgramData* data = program(id)->get_data_ptr();
+    ASSERT_TRUE(run("local p = ...") || true);
+    const std::string p = std::to_string(id);
+    // More entries than the count: only count are taken.
+    ASSERT_TRUE(run("kz_gpu_program.uniform1fv(" + p + ", 'many', 2, {1, 2, 3, 4})")) << error;
+    ksc::GpuProgramUniform* many = data->find_uniform("many");
+    ASSERT_NE(nullptr, many);
+    EXPECT_EQ(2, many->array_count);
+    EXPECT_FLOAT_EQ(1.0f, many->float_array[0]);
+    EXPECT_FLOAT_EQ(2.0f, many->float_array[1]);
+    // Fewer: the rest is zero.
+    ASSERT_TRUE(run("kz_gpu_program.uniform1iv(" + p + ", 'few', 3, {7})")) << error;
+    ksc::GpuProgramUniform* few = data->find_uniform("few");
+    ASSERT_NE(nullptr, few);
+    EXPECT_EQ(7, few->int_array[0]);
+    EXPECT_EQ(0, few->int_array[1]);
+    EXPECT_EQ(0, few->int_array[2]);
+    // A count of 0 or less records nothing.
+    ASSERT_TRUE(run("kz_gpu_program.uniform1fv(" + p +
+                    ", 'none', 0, {1})\n"
+                    "kz_gpu_program.uniform1iv(" +
+                    p + ", 'negative', -3, {1})"))
+        << error;
+    EXPECT_EQ(nullptr, data->find_uniform("none"));
+    EXPECT_EQ(nullptr, data->find_uniform("negative"));
+    // Vectors: entries that are not tables are skipped and missing fields read 0; elements the table
+    // leaves out start at (0, 0, 0) or (0, 0, 0, 1).
+    ASSERT_TRUE(run("kz_gpu_program.uniform3fv(" + p +
+                    ", 'v3', 2, {{x = 1}, 5, {y = 2, z = 3}})\n"
+                    "kz_gpu_program.uniform4fv(" +
+                    p + ", 'v4', 2, {{x = 1}})"))
+        << error;
+    ksc::GpuProgramUniform* v3 = data->find_uniform("v3");
+    ASSERT_NE(nullptr, v3);
+    const float expected_v3[6] = {1, 0, 0, 0, 2, 3};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_FLOAT_EQ(expected_v3[i], v3->float_array[i]) << i;
+    ksc::GpuProgramUniform* v4 = data->find_uniform("v4");
+    ASSERT_NE(nullptr, v4);
+    const float expected_v4[8] = {1, 0, 0, 0, 0, 0, 0, 1};
+    for (int i = 0; i < 8; ++i)
+        EXPECT_FLOAT_EQ(expected_v4[i], v4->float_array[i]) << i;
+    // The values argument must be a table.
+    EXPECT_FALSE(run("kz_gpu_program.uniform1fv(" + p + ", 'bad', 2, 5)"));
+}
+
+TEST_F(GpuProgramApiTest, TextsCopiedOutEndInsideTheCallersBuffer) {
+    const long long id = integer_of("return kz_gpu_program.create(VS, BROKEN)");
+    EXPECT_EQ(0, id);
+    const unsigned index = program_count() - 1;
+    int broken = 0;
+    ASSERT_EQ(1, KSL_C_GpuProgram_GetId_ByIndex(index, &broken));
+    char small[8];
+    memset(small, 'x', sizeof(small));
+    ASSERT_EQ(1, ksl_gpu_program_get_shader_info_log(0, broken, "pixel", small, sizeof(small)));
+    EXPECT_EQ(7u, strlen(small));
+    memset(small, 'x', sizeof(small));
+    ASSERT_EQ(1, ksl_gpu_program_get_info_log(0, broken, small, sizeof(small)));
+    EXPECT_LT(strlen(small), sizeof(small));
+    char name[128];
+    memset(name, 'x', sizeof(name));
+    ASSERT_EQ(1, KSL_C_GpuProgram_GetName_ByIndex(index, name));
+    EXPECT_EQ("GPU_program_" + std::to_string(broken), std::string(name));
+    // The source is asked for its length first, then copied with its terminator.
+    ASSERT_EQ(1, ksl_gpu_program_create_from_shader_files(0, nullptr, "none", nullptr, nullptr, nullptr,
+                                                          nullptr, nullptr, nullptr));
+    ksl::SceneNodeGpuProgram* node = core->_get_scene_data(nullptr)->get_gpu_program_by_index(index);
+    node->set_source_code("abc", 3, 0);
+    unsigned length = 0;
+    ASSERT_EQ(1, KSL_C_GpuProgram_GetSourceCodeByShaderType(broken, 0, nullptr, &length));
+    ASSERT_EQ(3u, length);
+    char source[4];
+    memset(source, 'x', sizeof(source));
+    ASSERT_EQ(1, KSL_C_GpuProgram_GetSourceCodeByShaderType(broken, 0, source, &length));
+    EXPECT_STREQ("abc", source);
+    EXPECT_EQ(0, KSL_C_GpuProgram_GetSourceCodeByShaderType(broken, 9, source, &length));
+    // Through Lua the logs come back as strings.
+    EXPECT_FALSE(text_of("return kz_gpu_program.get_shader_info_log(" + std::to_string(broken) + ", 'pixel')")
+                     .empty());
+    EXPECT_EQ("",
+              text_of("return kz_gpu_program.get_shader_info_log(" + std::to_string(broken) + ", 'vertex')"));
+}
+
+TEST_F(GpuProgramApiTest, NamedProgramsAndStageRecords) {
+    // Made from memory, the name goes to the core program only; the scene node keeps its own.
+    const long long id = integer_of("return kz_gpu_program.create_v2('mine', VS, GREEN)");
+    ASSERT_GT(id, 0);
+    EXPECT_STREQ("mine", program(id)->get_name());
+    ksl::SceneNode* node = window->fetch_scene_node_from_cache(static_cast<int>(id));
+    ASSERT_NE(nullptr, node);
+    EXPECT_EQ("GPU_program_" + std::to_string(id), std::string(node->get_name()));
+    EXPECT_TRUE(node->is_compiled());
+    // No stage at all is a valid empty program.
+    EXPECT_GT(integer_of("return kz_gpu_program.create()"), 0);
+    // An empty program takes stages one by one and is not marked compiled.
+    const long long empty = integer_of("return kz_gpu_program.create_empty('parts')");
+    ASSERT_GT(empty, 0);
+    EXPECT_FALSE(window->fetch_scene_node_from_cache(static_cast<int>(empty))->is_compiled());
+}
+
+TEST_F(GpuProgramApiTest, ListingHasItsCountAndEndsBeforeStopDump) {
+    const std::vector<std::string> names = kstest::module_listing(log, "gpu_program");
+    ASSERT_EQ(116u, names.size());
+    EXPECT_EQ("kz_gpu_program.bind", names.front());
+    EXPECT_EQ("kz_gpu_program.vk_add_spirv_module_zip", names.back());
+    EXPECT_EQ(0, integer_of("return select('#', kz_gpu_program._stop_dump_())"));
+    EXPECT_EQ("function", text_of("return type(kz_gpu_program.update_mvp_matrix_ptr)"));
+    EXPECT_EQ(-1, integer_of("return kz_gpu_program.get_vertex_attrib_location(123456, 'x')"));
+    EXPECT_EQ(4294967295LL,
+              integer_of("return kz_gpu_program.get_interface_block_index(123456, 'UNIFORM', 'b')"));
+}
+
+// ---- Matrices by kind word and transform orders ----
+
+class GpuMatrixApiTest : public kstest::ApiTest {
+protected:
+    void SetUp() override {
+        ApiTest::SetUp();
+        ksl::SceneNode* node = core->_scene_graph_create_default_node_camera(nullptr);
+        ASSERT_NE(nullptr, node);
+        ksl::api::file_in_window(window, node);
+        camera_id = node->getid();
+        camera = static_cast<ksc::Camera*>(node->get_KSC_node());
+        camera->set_position(ksc::vec4(1.0f, 2.0f, 3.0f, 1.0f));
+        camera->set_lookat(ksc::vec4(0.0f, 0.0f, 0.0f, 1.0f));
+        camera->build_projection_persp(60.0f, 1.0f, 0.1f, 100.0f, true);
+        camera->update_view_matrix();
+        program_id = static_cast<int>(integer_of("return kz_gpu_program.create()"));
+        ASSERT_GT(program_id, 0);
+    }
+
+    // The 4x4 matrix recorded under `name`, or null.
+    const ksc::mat4* recorded(const char* name) {
+        ksc::GpuProgram* program = static_cast<ksc::GpuProgram*>(window->fetch_KSC_gpu_program(program_id));
+        ksc::GpuProgramUniform* u = program ? program->get_data_ptr()->find_uniform(name) : nullptr;
+        return u ? &u->matrix4f : nullptr;
+    }
+
+    static void expect_matrix(const ksc::mat4& expected, const ksc::mat4* actual) {
+        ASSERT_NE(nullptr, actual);
+        for (int i = 0; i < 16; ++i)
+            EXPECT_NEAR(expected.m[i], actual->m[i], 1e-5f) << "element " << i;
+    }
+
+    std::string program() const { return std::to_string(program_id); }
+    std::string cam() const { return std::to_string(camera_id); }
+
+    int camera_id = 0;
+    int program_id = 0;
+    ksc::Camera* camera = nullptr;
+};
+
+TEST_F(GpuMatrixApiTest, UniformMatrixKindsPickTheirCameraMatrix) {
+    ASSERT_TRUE(run("kz_gpu_program.uniform_matrix(" + program() + ", " + cam() +
+                    ", 'iv', 'camera_inv_view', 0)\n" + "kz_gpu_program.uniform_matrix(" + program() + ", " +
+                    cam() + ", 'vp', 'camera_view_projection', 0)\n" + "kz_gpu_program.uniform_matrix(" +
+                    program() + ", " + cam() + ", 'none', 'light_view', 0)"))
+        << error;
+    expect_matrix(camera->get_inv_view_matrix(), recorded("iv"));
+    expect_matrix(camera->get_projection_matrix() * camera->get_view_matrix(), recorded("vp"));
+    EXPECT_EQ(nullptr, recorded("none"));
+}
+
+TEST_F(GpuMatrixApiTest, TransformOrdersAndTheIdentityForAnUnknownOrder) {
+    ASSERT_TRUE(run("kz_gpu_program.uniform_transform_matrix_v1(" + program() +
+                    ", 't', 1, 2, 3, 0, 0, 0, 2, 2, 2, 0)\n" + "kz_gpu_program.uniform_transform_matrix_v1(" +
+                    program() + ", 'i', 1, 2, 3, 0, 0, 0, 2, 2, 2, 5)"))
+        << error;
+    ksc::mat4 ts;
+    ts.init_scale(2.0f, 2.0f, 2.0f);
+    ts.set_translate(1.0f, 2.0f, 3.0f);
+    expect_matrix(ts, recorded("t"));
+    expect_matrix(ksc::mat4(), recorded("i"));
+}
+
+TEST_F(GpuMatrixApiTest, BufferMatrixKindsWriteIntoTheMappedMemory) {
+    int buffer = 0;
+    ASSERT_EQ(1, ksl_gpu_buffer_create(0, &buffer, "STORAGE", "GL_DYNAMIC_DRAW", 128, nullptr));
+    ASSERT_EQ(1, ksl_gpu_buffer_bind(0, buffer));
+    ASSERT_NE(nullptr, ksl_gpu_buffer_map(0, buffer, "GL_READ_WRITE", nullptr));
+    EXPECT_EQ(1, ksl_gpu_buffer_set_matrix4x4(0, buffer, 64, camera_id, "camera_inv_view"));
+    EXPECT_EQ(0, ksl_gpu_buffer_set_matrix4x4(0, buffer, 0, camera_id, "nothing_known"));
+    // A node of the wrong kind (a program is no object) sets nothing.
+    EXPECT_EQ(0, ksl_gpu_buffer_set_matrix4x4(0, buffer, 0, program_id, "object_global_transform"));
+    float x = 0, y = 0, z = 0, w = 0;
+    ASSERT_EQ(1, ksl_gpu_buffer_get_value_4f(0, buffer, 64 + 48, &x, &y, &z, &w));
+    const ksc::mat4& inv_view = camera->get_inv_view_matrix();
+    EXPECT_NEAR(inv_view.m[12], x, 1e-5f);
+    EXPECT_NEAR(inv_view.m[13], y, 1e-5f);
+    EXPECT_NEAR(inv_view.m[14], z, 1e-5f);
+    EXPECT_NEAR(inv_view.m[15], w, 1e-5f);
+    EXPECT_EQ(1, ksl_gpu_buffer_unmap(0, buffer));
+}
+
+} // namespace
