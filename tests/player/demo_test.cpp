@@ -117,6 +117,34 @@ TEST_F(PlayerDemo, TheWaitScreenRunsDuringTheSetUpAndGlinfoLogsTheContext) {
     g_settings.glinfo = false;
 }
 
+// The built-in scenes drawn: no path gives the grey null scene, the error road the red error scene.
+TEST_F(PlayerDemo, TheBuiltInScenesClearTheirWindowsGreyAndRed) {
+    struct Case {
+        const char* what;
+        std::function<int()> road;
+        const char* title;
+        unsigned long colour;
+    };
+    const Case cases[] = {
+        {"null scene", [] { return demo_load_xml_file(nullptr); }, "##null_scene", 0x666666},
+        {"error scene", [] { return demo_start_with_error_scene(); }, "ERROR detected", 0xFF1A1A},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(1, c.road()) << c.what;
+        KSLAPP_Window* w = g_settings.main_window;
+        ASSERT_NE(nullptr, w) << c.what;
+        EXPECT_EQ(400, w->width);
+        EXPECT_STREQ(c.title, w->get_title());
+        ASSERT_TRUE(wait_until([w] { return w->frame_count >= 3; })) << c.what;
+        EXPECT_FALSE(w->errors) << c.what;
+        const unsigned long pixel = centre_pixel(w->x_window, 400, 300);
+        for (int shift : {16, 8, 0})
+            EXPECT_NEAR(static_cast<int>((c.colour >> shift) & 0xFF), static_cast<int>((pixel >> shift) & 0xFF), 1)
+                << c.what << " " << std::hex << pixel;
+        EXPECT_EQ(1, demo_delete(g_settings.demo));
+    }
+}
+
 TEST_F(PlayerDemo, TheBuiltInScenesAreTheGreyNullSceneAndTheRedErrorScene) {
     const std::string null_scene = kslapp_null_scene_text();
     const std::string error_scene = kslapp_error_scene_text();
