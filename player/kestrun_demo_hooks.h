@@ -1,6 +1,5 @@
-// What the start-up and shutdown road needs of the demo player proper (demo object, demo-file
-// loaders, main loop, message box, benchmark result). Until those arrive these do only what the
-// road needs now: a demo file is checked for existence and kind, and nothing plays.
+// What the start-up and shutdown road needs of the demo player proper: the demo-file loader, the main
+// loop, the end of the demo, the message box and the benchmark result.
 #pragma once
 
 class KSLAPP_Settings;

@@ -115,7 +115,7 @@ struct KSLAPP_Window {
     bool render_thread_started = false;
 };
 
-// Player identity in the title texts.
+// First words of the title of a window whose scene or frames failed.
 constexpr const char* KSLAPP_ERRORS_TITLE_PREFIX = "*** ERRORS detected ***";
 
 void compose_title_base(KSLAPP_Window* window);
@@ -129,7 +129,8 @@ bool Benchmark_Score(KSLAPP_Window* window, bool swap);
 int RenderThread(KSLAPP_Window* window);
 // Nothing in the player calls it; in threaded mode it asks the render thread to end.
 void exit_render_thread(KSLAPP_Window* window, bool quit);
-// Writes title_bar_text to the window's WM_NAME as 255 bytes of 8-bit STRING data and flushes.
+// Writes a title to the window's WM_NAME as exactly 255 bytes of 8-bit STRING data (the text, cut to
+// fit, and zeros) and flushes.
 void write_window_title_property(Display* display, unsigned long x_window, const char* text);
 // The end-of-benchmark screenshot, when asked for.
 void save_end_screenshot(KSLAPP_Window* window);
