@@ -5,6 +5,7 @@
 
 #include <pthread.h>
 
+#include <cstdlib>
 #include <future>
 
 namespace {
@@ -137,10 +138,16 @@ TEST_F(PlayerDemo, TheBuiltInScenesClearTheirWindowsGreyAndRed) {
         EXPECT_STREQ(c.title, w->get_title());
         ASSERT_TRUE(wait_until([w] { return w->frame_count >= 3; })) << c.what;
         EXPECT_FALSE(w->errors) << c.what;
-        const unsigned long pixel = centre_pixel(w->x_window, 400, 300);
-        for (int shift : {16, 8, 0})
-            EXPECT_NEAR(static_cast<int>((c.colour >> shift) & 0xFF), static_cast<int>((pixel >> shift) & 0xFF), 1)
-                << c.what << " " << std::hex << pixel;
+        // The picture on screen may trail the frame counter by a swap.
+        unsigned long pixel = 0;
+        const auto near = [&] {
+            pixel = centre_pixel(w->x_window, 400, 300);
+            for (int shift : {16, 8, 0})
+                if (std::abs(static_cast<int>((c.colour >> shift) & 0xFF) - static_cast<int>((pixel >> shift) & 0xFF)) > 1)
+                    return false;
+            return true;
+        };
+        EXPECT_TRUE(wait_until(near, 5000)) << c.what << " " << std::hex << pixel;
         EXPECT_EQ(1, demo_delete(g_settings.demo));
     }
 }

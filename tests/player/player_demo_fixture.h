@@ -22,6 +22,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "player_x_client.h"
+
 #include <chrono>
 #include <functional>
 #include <string>
@@ -110,19 +112,7 @@ protected:
     }
 
     // WM_NAME of a window, read on the test's own connection.
-    std::string title_of(unsigned long window) {
-        Atom type = 0;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        std::string text;
-        if (XGetWindowProperty(display, window, XA_WM_NAME, 0, 1024, False, AnyPropertyType, &type, &format, &count,
-                               &after, &data) == Success &&
-            data)
-            text.assign(reinterpret_cast<const char*>(data));
-        if (data) XFree(data);
-        return text;
-    }
+    std::string title_of(unsigned long window) { return window_name(display, window); }
 
     // Colour of the window's centre pixel as 0xRRGGBB.
     unsigned long centre_pixel(unsigned long window, int width, int height) {

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "player_x_client.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
@@ -31,20 +33,6 @@ bool wait_until(const std::function<bool()>& done, int timeout_ms = 20000) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return true;
-}
-
-std::string window_name(Display* d, Window w) {
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    std::string text;
-    if (XGetWindowProperty(d, w, XA_WM_NAME, 0, 1024, False, AnyPropertyType, &type, &format, &count, &after,
-                           &data) == Success &&
-        data)
-        text.assign(reinterpret_cast<const char*>(data));
-    if (data) XFree(data);
-    return text;
 }
 
 class PlayerRun : public ::testing::Test {
@@ -88,25 +76,12 @@ protected:
     std::string demo_option() const { return "/demofile=\"demo.bin\""; }
     std::string log_text() const { return kstest::read_file(dir.file("_kestrun_log.txt")); }
 
-    // The top-level window whose name holds `part`; 0 when none.
-    Window find_window(const std::string& part) {
-        Window root_return = 0, parent = 0, *children = nullptr;
-        unsigned count = 0;
-        Window found = 0;
-        if (XQueryTree(display, DefaultRootWindow(display), &root_return, &parent, &children, &count)) {
-            for (unsigned i = 0; i < count && !found; ++i)
-                if (window_name(display, children[i]).find(part) != std::string::npos) found = children[i];
-        }
-        if (children) XFree(children);
-        return found;
-    }
-
     // The player's window once its title shows the frame rate.
     Window wait_for_rendering_window(const std::string& title) {
         Window w = 0;
         wait_until([&] {
-            w = find_window(title + " | Kestrun Player 0.46.0.0 | ");
-            return w && window_name(display, w).find("FPS (") != std::string::npos;
+            w = kstest::find_top_level_window(display, title + " | Kestrun Player 0.46.0.0 | ");
+            return w && kstest::window_name(display, w).find("FPS (") != std::string::npos;
         });
         return w;
     }
@@ -137,15 +112,7 @@ TEST_F(PlayerRun, EscapeEndsTheRunAfterTheTitleShowedTheFrameRate) {
     const Window w = wait_for_rendering_window("Escape me");
     ASSERT_NE(0ul, w) << log_text();
 
-    XEvent key{};
-    key.xkey.type = KeyPress;
-    key.xkey.display = display;
-    key.xkey.window = w;
-    key.xkey.root = DefaultRootWindow(display);
-    key.xkey.same_screen = True;
-    key.xkey.keycode = XKeysymToKeycode(display, XK_Escape);
-    XSendEvent(display, w, False, KeyPressMask, &key);
-    XFlush(display);
+    kstest::send_key_press(display, w, XK_Escape);
 
     const ProgramRun r = player.finish();
     EXPECT_EQ(0, r.status) << r.err;
