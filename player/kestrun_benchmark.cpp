@@ -28,8 +28,9 @@ std::string benchmark_score_line(const KSLAPP_Settings& s) {
     char numbers[160] = {0};
     snprintf(numbers, sizeof(numbers), "%d,%d,", s.window_width, s.window_height);
     std::string line = csv_quoted(s.benchmark_module) + "," + csv_quoted(s.sw_platform) + "," +
-                       csv_quoted(s.benchmark_renderer) + "," + csv_quoted(s.benchmark_gl_version) + "," + numbers +
-                       csv_quoted(s.fullscreen ? "YES" : "NO") + "," + csv_quoted(s.antialiasing) + ",";
+                       csv_quoted(s.benchmark_renderer) + "," + csv_quoted(s.benchmark_gl_version) + "," +
+                       numbers + csv_quoted(s.fullscreen ? "YES" : "NO") + "," + csv_quoted(s.antialiasing) +
+                       ",";
     snprintf(numbers, sizeof(numbers), "%d,%d,%.3f,%.3f,%.3f\n", s.benchmark_duration_ms, s.benchmark_score,
              static_cast<double>(s.benchmark_avg_fps), static_cast<double>(s.benchmark_min_fps),
              static_cast<double>(s.benchmark_max_fps));
@@ -40,11 +41,12 @@ std::string benchmark_score_box_text(const KSLAPP_Settings& s) {
     const std::string& module = s.benchmark_module;
     std::string text;
     char part[256] = {0};
-    snprintf(part, sizeof(part), "%s %d.%d.%d\r\n", KSLAPP_PLAYER_NAME, KSLAPP_VERSION_MAJOR, KSLAPP_VERSION_MINOR,
-             KSLAPP_VERSION_PATCH);
+    snprintf(part, sizeof(part), "%s %d.%d.%d\r\n", KSLAPP_PLAYER_NAME, KSLAPP_VERSION_MAJOR,
+             KSLAPP_VERSION_MINOR, KSLAPP_VERSION_PATCH);
     text += part;
     text += std::string(PRODUCT_NOTICE) + "\r\n\r\nModule: " + module + "\r\n";
-    snprintf(part, sizeof(part), "Score: %d points (FPS: %d)\r\n\r\nSettings:\r\n- %dx%d %s\r\n- duration: %d ms\r\n",
+    snprintf(part, sizeof(part),
+             "Score: %d points (FPS: %d)\r\n\r\nSettings:\r\n- %dx%d %s\r\n- duration: %d ms\r\n",
              s.benchmark_score, static_cast<int>(s.benchmark_avg_fps), s.window_width, s.window_height,
              s.fullscreen ? "fullscreen" : "windowed", s.benchmark_duration_ms);
     text += part;

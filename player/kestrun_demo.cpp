@@ -34,25 +34,25 @@ using S = KSLAPP_Settings;
 constexpr unsigned BUILT_IN_SCENE_SIZE = 1024;
 
 // The built-in scenes differ only in title and clear colour.
-#define KSLAPP_BUILT_IN_SCENE(title, clear)                                                          \
-    "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" standalone=\"yes\"?>\n"                            \
-    "<norrand>\n"                                                                                    \
-    "<window name=\"win3d01\" title=\"" title "\" width=\"400\" height=\"300\" "                     \
-    "gl_version_major=\"2\" gl_version_minor=\"1\" />\n"                                              \
-    "<script name=\"init_scene\" run_mode=\"INIT\"><raw_data><![CDATA[\n"                            \
-    "winW, winH = kz_window.getsize(0)\n"                                                            \
-    "kz_renderer.set_vsync(1)\n"                                                                     \
-    "kz_renderer.set_scissor_state(1)\n"                                                             \
-    "kz_renderer.set_depth_test_state(0)\n"                                                          \
-    "]]></raw_data></script>\n"                                                                      \
-    "<script name=\"update_scene\" run_mode=\"FRAME\"><raw_data><![CDATA[\n"                         \
-    "local elapsed_time = kz_utils.get_elapsed_time()\n"                                             \
-    "kz_renderer.set_viewport_scissor(0, 0, winW, winH)\n"                                           \
-    "kz_renderer.clear_color_depth_buffers(" clear ", 1.0, 1.0)\n"                                   \
-    "]]></raw_data></script>\n"                                                                      \
-    "<script name=\"resize_scene\" run_mode=\"SIZE\"><raw_data><![CDATA[\n"                          \
-    "winW, winH = kz_window.getsize(0)\n"                                                            \
-    "]]></raw_data></script>\n"                                                                      \
+#define KSLAPP_BUILT_IN_SCENE(title, clear)                                                                  \
+    "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" standalone=\"yes\"?>\n"                                   \
+    "<norrand>\n"                                                                                            \
+    "<window name=\"win3d01\" title=\"" title "\" width=\"400\" height=\"300\" "                             \
+    "gl_version_major=\"2\" gl_version_minor=\"1\" />\n"                                                     \
+    "<script name=\"init_scene\" run_mode=\"INIT\"><raw_data><![CDATA[\n"                                    \
+    "winW, winH = kz_window.getsize(0)\n"                                                                    \
+    "kz_renderer.set_vsync(1)\n"                                                                             \
+    "kz_renderer.set_scissor_state(1)\n"                                                                     \
+    "kz_renderer.set_depth_test_state(0)\n"                                                                  \
+    "]]></raw_data></script>\n"                                                                              \
+    "<script name=\"update_scene\" run_mode=\"FRAME\"><raw_data><![CDATA[\n"                                 \
+    "local elapsed_time = kz_utils.get_elapsed_time()\n"                                                     \
+    "kz_renderer.set_viewport_scissor(0, 0, winW, winH)\n"                                                   \
+    "kz_renderer.clear_color_depth_buffers(" clear ", 1.0, 1.0)\n"                                           \
+    "]]></raw_data></script>\n"                                                                              \
+    "<script name=\"resize_scene\" run_mode=\"SIZE\"><raw_data><![CDATA[\n"                                  \
+    "winW, winH = kz_window.getsize(0)\n"                                                                    \
+    "]]></raw_data></script>\n"                                                                              \
     "</norrand>\n"
 
 constexpr char NULL_SCENE[] = KSLAPP_BUILT_IN_SCENE("##null_scene", "0.4, 0.4, 0.4");
@@ -69,7 +69,9 @@ bool load_built_in_scene(const char* text) {
 }
 
 // A copy the window-creation options own, null for an empty text.
-char* owned_or_null(const std::string& text) { return text.empty() ? nullptr : strdup(text.c_str()); }
+char* owned_or_null(const std::string& text) {
+    return text.empty() ? nullptr : strdup(text.c_str());
+}
 
 void free_params(ksl::create_window3d_params& p) {
     for (char* text : {p.vk_instance_layers, p.vk_instance_extensions, p.vk_device_layers,
@@ -196,8 +198,8 @@ void fill_record(S& s, KSLAPP_Window& w, const WindowNode& n, int index) {
     w.renderer_type = n.renderer_type;
     w.gpu_index = n.gpu_index;
     if (n.has_renderer_options) w.renderer_options = n.renderer_options;
-    std::string* lists[4] = {&w.vulkan_instance_layers, &w.vulkan_instance_extensions, &w.vulkan_device_layers,
-                             &w.vulkan_device_extensions};
+    std::string* lists[4] = {&w.vulkan_instance_layers, &w.vulkan_instance_extensions,
+                             &w.vulkan_device_layers, &w.vulkan_device_extensions};
     const std::string* more[4] = {&s.vulkan_instance_layers, &s.vulkan_instance_extensions,
                                   &s.vulkan_device_layers, &s.vulkan_device_extensions};
     for (int k = 0; k < 4; ++k) {
@@ -208,7 +210,7 @@ void fill_record(S& s, KSLAPP_Window& w, const WindowNode& n, int index) {
     if ((n.renderer_type == "Vulkan" || n.renderer_type == "Vulkan2") &&
         (platform == 1 || platform == 3 || platform == 4))
         w.renderer_plugin_file = (n.renderer_type == "Vulkan" ? std::string("plugin_ksc_vulkan")
-                                                               : std::string("plugin_ksc_vulkan2")) +
+                                                              : std::string("plugin_ksc_vulkan2")) +
                                  "_x32" + ".so";
     w.color_bits = n.color_bits;
     w.depth_bits = n.depth_bits;
@@ -233,7 +235,8 @@ void fill_record(S& s, KSLAPP_Window& w, const WindowNode& n, int index) {
 
 // Polls a flag the render thread sets, every 20 ms.
 void wait_for(const volatile bool& flag) {
-    while (!flag) ksc::utils::thread_sleep(20);
+    while (!flag)
+        ksc::utils::thread_sleep(20);
 }
 
 void log_opengl_information(KSLAPP_Demo& demo, KSLAPP_Window* w) {
@@ -263,20 +266,25 @@ void log_opengl_information(KSLAPP_Demo& demo, KSLAPP_Window* w) {
                 app.simple_tracef("%s", ext);
         app.tracef("%s", "OpenGL hardware limits:");
         const int caps = r->capability_get_num();
-        for (int i = 0; i < caps; ++i) demo.log_gl_limit(w, r->capability_get_name(static_cast<unsigned>(i)));
+        for (int i = 0; i < caps; ++i)
+            demo.log_gl_limit(w, r->capability_get_name(static_cast<unsigned>(i)));
         return;
     }
     app.tracef("%s", "OpenGL hardware limits:");
-    for (const char* cap : {"GL_MAX_VERTEX_UNIFORM_COMPONENTS", "GL_MAX_FRAGMENT_UNIFORM_COMPONENTS",
-                            "GL_MAX_TEXTURE_SIZE", "GL_MAX_VIEWPORT_DIMS", "GL_MAX_TEXTURE_IMAGE_UNITS",
-                            "GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS"})
+    for (const char* cap :
+         {"GL_MAX_VERTEX_UNIFORM_COMPONENTS", "GL_MAX_FRAGMENT_UNIFORM_COMPONENTS", "GL_MAX_TEXTURE_SIZE",
+          "GL_MAX_VIEWPORT_DIMS", "GL_MAX_TEXTURE_IMAGE_UNITS", "GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS"})
         demo.log_gl_limit(w, cap);
 }
 
 } // namespace
 
-const char* kslapp_null_scene_text() { return NULL_SCENE; }
-const char* kslapp_error_scene_text() { return ERROR_SCENE; }
+const char* kslapp_null_scene_text() {
+    return NULL_SCENE;
+}
+const char* kslapp_error_scene_text() {
+    return ERROR_SCENE;
+}
 
 KSLAPP_Demo::KSLAPP_Demo() : id(static_cast<uint32_t>(ksc::GenId())) {}
 
@@ -334,7 +342,9 @@ bool KSLAPP_Demo::stop() {
     return true;
 }
 
-bool KSLAPP_Demo::load_reserved(void*) { return false; }
+bool KSLAPP_Demo::load_reserved(void*) {
+    return false;
+}
 
 bool KSLAPP_Demo::import_binary_scene_file(const char* path) {
     return g_app->core3d_import_binary_scene_file(
@@ -344,8 +354,9 @@ bool KSLAPP_Demo::import_binary_scene_file(const char* path) {
 
 bool KSLAPP_Demo::import_binary_scene_buffer(unsigned char* data, unsigned size) {
     return g_app->core3d_import_binary_scene_buffer(
-               data, size, reinterpret_cast<const unsigned char*>(KSLAPP_SCENE_KEY_1), KSLAPP_SCENE_KEY_1_LENGTH,
-               reinterpret_cast<const unsigned char*>(KSLAPP_SCENE_KEY_2), KSLAPP_SCENE_KEY_2_LENGTH) == 1;
+               data, size, reinterpret_cast<const unsigned char*>(KSLAPP_SCENE_KEY_1),
+               KSLAPP_SCENE_KEY_1_LENGTH, reinterpret_cast<const unsigned char*>(KSLAPP_SCENE_KEY_2),
+               KSLAPP_SCENE_KEY_2_LENGTH) == 1;
 }
 
 bool KSLAPP_Demo::load_xml_scene_file(const char* path) {
@@ -354,7 +365,9 @@ bool KSLAPP_Demo::load_xml_scene_file(const char* path) {
 }
 
 // The flag and version are the caller's reason; the same red scene answers every one.
-bool KSLAPP_Demo::load_error_scene(int, int, int, int, int) { return load_built_in_scene(ERROR_SCENE); }
+bool KSLAPP_Demo::load_error_scene(int, int, int, int, int) {
+    return load_built_in_scene(ERROR_SCENE);
+}
 
 bool KSLAPP_Demo::load_xml_scene_from_memory(const char* text, unsigned length) {
     return g_app->core3d_load_xml_scene_graph_from_memory(text, length, 750, 220) == 1;
@@ -373,8 +386,9 @@ bool KSLAPP_Demo::build_windows() {
         app.scripting_trace(equals.c_str());
         apply_overrides(s, n, i);
 
-        KSLAPP_Window* w = create_window_record(n.width, n.height, n.x, n.y, n.fullscreen,
-                                                n.has_shared_name ? n.shared_window_name.c_str() : nullptr, true);
+        KSLAPP_Window* w =
+            create_window_record(n.width, n.height, n.x, n.y, n.fullscreen,
+                                 n.has_shared_name ? n.shared_window_name.c_str() : nullptr, true);
         if (!w) continue;
         if (!s.main_window) s.main_window = w;
         fill_record(s, *w, n, i);
@@ -399,7 +413,8 @@ bool KSLAPP_Demo::build_windows() {
 
 bool KSLAPP_Demo::start_render_thread(KSLAPP_Window* window) {
     if (!window) return false;
-    window->render_thread_started = pthread_create(&window->render_thread, nullptr, render_thread_main, window) == 0;
+    window->render_thread_started =
+        pthread_create(&window->render_thread, nullptr, render_thread_main, window) == 0;
     return true;
 }
 
@@ -415,7 +430,8 @@ bool KSLAPP_Demo::init_window3d(KSLAPP_Window* w) {
     char text[128] = {0};
     if ((w->renderer_type == "Vulkan" && !ksc::utils::check_vulkan_support()) ||
         (w->renderer_type == "Direct3D12" && !ksc::utils::check_d3d12_support())) {
-        snprintf(text, sizeof(text), "Renderer (%s) is not supported - unable to initialize the 3d window %s.",
+        snprintf(text, sizeof(text),
+                 "Renderer (%s) is not supported - unable to initialize the 3d window %s.",
                  w->renderer_type.c_str(), w->get_name());
         w->last_error = text;
         app.tracef_error("%s", text);
@@ -436,9 +452,9 @@ bool KSLAPP_Demo::init_window3d(KSLAPP_Window* w) {
     // The record's own connection belongs to the window's GL context and its render thread.
     w->x_display = XOpenDisplay(s.x_display_name.empty() ? nullptr : s.x_display_name.c_str());
     w->window3d_id = app.core3d_create_window3d_v3(
-        w->renderer_plugin_file.empty() ? nullptr : w->renderer_plugin_file.c_str(), w->x_display, &w->x_window,
-        false, w->shared_window3d_id, w->width, w->height, w->color_bits, w->depth_bits, w->msaa,
-        w->gl_version_major, w->gl_version_minor, w->gl_core_profile, w->gl_debug_profile,
+        w->renderer_plugin_file.empty() ? nullptr : w->renderer_plugin_file.c_str(), w->x_display,
+        &w->x_window, false, w->shared_window3d_id, w->width, w->height, w->color_bits, w->depth_bits,
+        w->msaa, w->gl_version_major, w->gl_version_minor, w->gl_core_profile, w->gl_debug_profile,
         w->gl_forward_compatible, w->sw_renderer, w->vsync, w->gpu_index, &params);
     free_params(params);
     if (w->window3d_id == 0) {
@@ -465,12 +481,16 @@ bool KSLAPP_Demo::init_window3d(KSLAPP_Window* w) {
                       : "%s - demo started with an OpenGL %d.%d context.",
                    w->get_title(), major, minor);
         if (r->render_window_vsync(w->render_window, false))
-            app.tracef_debug("Window %s - VSYNC %s (xxx_SwapInterval_xxx available).", w->get_name(), "disabled");
+            app.tracef_debug("Window %s - VSYNC %s (xxx_SwapInterval_xxx available).", w->get_name(),
+                             "disabled");
         else
-            app.tracef_debug("Window %s - Unable to set VSYNC, xxx_SwapInterval_xxx NOT available.", w->get_name());
+            app.tracef_debug("Window %s - Unable to set VSYNC, xxx_SwapInterval_xxx NOT available.",
+                             w->get_name());
         log_opengl_information(*this, w);
         const int code = r->get_opengl_error(false, nullptr);
-        if (code) app.tracef_debug("Demo init 3D window - OpenGL error: 0x%X (%s).", code, r->opengl_error_code_to_str(code));
+        if (code)
+            app.tracef_debug("Demo init 3D window - OpenGL error: 0x%X (%s).", code,
+                             r->opengl_error_code_to_str(code));
     } else if (strcmp(plugin, "Direct3D12") == 0 || strcmp(plugin, "Vulkan") == 0) {
         app.tracef(strcmp(plugin, "Vulkan") == 0 ? "%s - demo started with a Vulkan context."
                                                  : "%s - demo started with a Direct3D 12 context.",
@@ -532,7 +552,8 @@ bool KSLAPP_Demo::render_frame(KSLAPP_Window* w, bool swap, bool errors, float f
 }
 
 int KSLAPP_Demo::request_stop_all_windows() {
-    for (auto it = windows.rbegin(); it != windows.rend(); ++it) (*it)->stop = true;
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it)
+        (*it)->stop = true;
     return static_cast<int>(windows.size());
 }
 
@@ -569,7 +590,8 @@ bool KSLAPP_Demo::forward_mouse_move(KSLAPP_Window* w, int x, int y, unsigned fl
     return true;
 }
 
-bool KSLAPP_Demo::forward_mouse_move_with_delta(KSLAPP_Window* w, int x, int y, unsigned flags, int dx, int dy) {
+bool KSLAPP_Demo::forward_mouse_move_with_delta(KSLAPP_Window* w, int x, int y, unsigned flags, int dx,
+                                                int dy) {
     if (!w) return false;
     g_app->core3d_event_mouse_move_with_delta(w->window3d_id, x, y, flags, dx, dy);
     return true;
@@ -596,13 +618,21 @@ bool KSLAPP_Demo::forward_joystick_zmove(KSLAPP_Window*, int a, float z) {
     return true;
 }
 
-bool KSLAPP_Demo::signal_equals_100() { return g_app->core3d_get_signal() == 100; }
-bool KSLAPP_Demo::signal_equals_101() { return g_app->core3d_get_signal() == 101; }
+bool KSLAPP_Demo::signal_equals_100() {
+    return g_app->core3d_get_signal() == 100;
+}
+bool KSLAPP_Demo::signal_equals_101() {
+    return g_app->core3d_get_signal() == 101;
+}
 
 bool KSLAPP_Demo::post_signal(int value) {
     g_app->core3d_post_signal(value);
     return true;
 }
 
-int reserved_query_1(int, int) { return 0; }
-int reserved_query_2(int, int) { return 0; }
+int reserved_query_1(int, int) {
+    return 0;
+}
+int reserved_query_2(int, int) {
+    return 0;
+}

@@ -21,15 +21,21 @@ namespace {
 
 using S = KSLAPP_Settings;
 
-void log_equals(int count) { g_app->tracef("%s", std::string(static_cast<size_t>(count), '=').c_str()); }
+void log_equals(int count) {
+    g_app->tracef("%s", std::string(static_cast<size_t>(count), '=').c_str());
+}
 
-bool is_empty(const char* text) { return !text || !*text; }
+bool is_empty(const char* text) {
+    return !text || !*text;
+}
 
 std::vector<KSLAPP_Window*>::iterator find_record(KSLAPP_Demo* demo, KSLAPP_Window* window) {
     return std::find(demo->windows.begin(), demo->windows.end(), window);
 }
 
-bool has_record(KSLAPP_Demo* demo, KSLAPP_Window* window) { return find_record(demo, window) != demo->windows.end(); }
+bool has_record(KSLAPP_Demo* demo, KSLAPP_Window* window) {
+    return find_record(demo, window) != demo->windows.end();
+}
 
 // The render thread of a record is joined only when one was started.
 void join_render_thread(KSLAPP_Window* window) {
@@ -39,8 +45,7 @@ void join_render_thread(KSLAPP_Window* window) {
 }
 
 // Creates, starts, loads one scene (the error scene when the load fails) and builds the windows.
-template <typename Load>
-int create_load_and_build(Load load) {
+template <typename Load> int create_load_and_build(Load load) {
     if (!demo_create_and_start()) return 0;
     if (!load()) demo_show_error_scene(0, 0, 0, 0, 0);
     return demo_build_windows();
@@ -189,8 +194,8 @@ int demo_load_zip_buffer(const unsigned char* data, unsigned size) {
     g_app->core3d_set_main_scene_zip_filename(nullptr);
     if (!data || size == 0) return 0;
     unsigned text_size = 0;
-    unsigned char* text =
-        ksc::utils::zip_extract_file_from_memory(const_cast<unsigned char*>(data), size, "main.xml", &text_size);
+    unsigned char* text = ksc::utils::zip_extract_file_from_memory(const_cast<unsigned char*>(data), size,
+                                                                   "main.xml", &text_size);
     if (!text || text_size == 0) {
         ksc::utils::zip_free(text);
         return 0;
@@ -232,7 +237,8 @@ int demo_stop_window_thread(KSLAPP_Demo* demo, KSLAPP_Window* window) {
     window->stop = true;
     // A record that never had a render thread has nothing to wait for.
     if (!window->render_thread_started) return 1;
-    while (!window->render_end) ksc::utils::thread_sleep(20);
+    while (!window->render_end)
+        ksc::utils::thread_sleep(20);
     join_render_thread(window);
     return 1;
 }

@@ -111,7 +111,8 @@ bool run_unthreaded_pass(KSLAPP_Demo*& demo) {
     }
     // A close request may remove a record while the event goes round.
     if (demo)
-        for (size_t i = 0; i < demo->windows.size(); ++i) handle_x_event(&event, s.x_display, demo->windows[i]->x_window);
+        for (size_t i = 0; i < demo->windows.size(); ++i)
+            handle_x_event(&event, s.x_display, demo->windows[i]->x_window);
     s.reload_requested = false;
     handle_dropped_files(demo);
     KSLAPP_Window* main = s.main_window;
@@ -204,12 +205,15 @@ KSLAPP_Window* request_quit(KSLAPP_Window* window) {
 int process_dropped_files() {
     S& s = g_settings;
     if (s.dropped_files.empty()) return 0;
-    for (const std::string& name : s.dropped_files) g_app->core3d_drop_files_add(name.c_str());
+    for (const std::string& name : s.dropped_files)
+        g_app->core3d_drop_files_add(name.c_str());
     g_app->core3d_drop_files_notify();
     return 2;
 }
 
-void clear_dropped_files() { g_settings.dropped_files.clear(); }
+void clear_dropped_files() {
+    g_settings.dropped_files.clear();
+}
 
 int run_event_loop_basic(KSLAPP_Demo* demo) {
     S& s = g_settings;
@@ -225,7 +229,9 @@ int run_event_loop_basic(KSLAPP_Demo* demo) {
     return 1;
 }
 
-int event_hook_stub() { return 0; }
+int event_hook_stub() {
+    return 0;
+}
 
 int poll_new_scene_request() {
     g_app->load_new_scene_get_filename_len();

@@ -38,9 +38,9 @@ bool copy_script_title(KSLAPP_Window* w) {
 
 void log_score_line(const KSLAPP_Window* w) {
     const S& s = g_settings;
-    g_app->tracef("[Benchmark_Score] - test: %s - Score: %d points, %dFPS (%dx%d %s, duration:%d ms).", w->get_title(),
-                  s.benchmark_score, static_cast<int>(s.benchmark_avg_fps), w->width, w->height,
-                  w->fullscreen ? "fullscreen" : "windowed", s.benchmark_duration_ms);
+    g_app->tracef("[Benchmark_Score] - test: %s - Score: %d points, %dFPS (%dx%d %s, duration:%d ms).",
+                  w->get_title(), s.benchmark_score, static_cast<int>(s.benchmark_avg_fps), w->width,
+                  w->height, w->fullscreen ? "fullscreen" : "windowed", s.benchmark_duration_ms);
 }
 
 void end_window(KSLAPP_Window* w) {
@@ -98,9 +98,11 @@ void update_statistics(KSLAPP_Window* w, uint32_t now, float frame_time) {
     w->avg_fps = w->elapsed_time > 0.0f ? static_cast<float>(w->frame_count) / w->elapsed_time : 0.0f;
     s.benchmark_avg_fps = w->avg_fps;
     if (s.log_framerate)
-        g_app->tracef("3D window: %s - cur FPS: %d - avg FPS: %d - frames: %d - time:%.6fsec", w->get_title(), cur,
-                      static_cast<int>(s.benchmark_avg_fps), w->frame_count, static_cast<double>(w->elapsed_time));
-    if (w->style != 1 || !w->update_title_bar || w->fullscreen || w->stop || w->render_timer_interval != -1) return;
+        g_app->tracef("3D window: %s - cur FPS: %d - avg FPS: %d - frames: %d - time:%.6fsec", w->get_title(),
+                      cur, static_cast<int>(s.benchmark_avg_fps), w->frame_count,
+                      static_cast<double>(w->elapsed_time));
+    if (w->style != 1 || !w->update_title_bar || w->fullscreen || w->stop || w->render_timer_interval != -1)
+        return;
     if (!copy_script_title(w))
         snprintf(w->title_bar_text, sizeof(w->title_bar_text), "%s | %dFPS (%.3fms) | %s", w->title_base, cur,
                  static_cast<double>(frame_time) * 1000.0, w->renderer_model.c_str());
@@ -120,7 +122,9 @@ void send_client_message(KSLAPP_Window* w, long message_type) {
     XFlush(display);
 }
 
-void send_wake_up(KSLAPP_Window* w) { send_client_message(w, static_cast<long>(g_settings.wm_delete_window)); }
+void send_wake_up(KSLAPP_Window* w) {
+    send_client_message(w, static_cast<long>(g_settings.wm_delete_window));
+}
 
 // The wait screen draws into the window while its scene compiles and its INIT scripts run.
 void start_wait_screen(KSLAPP_Window* w, KSLAPP_WaitScreen& screen) {
@@ -140,16 +144,20 @@ void start_wait_screen(KSLAPP_Window* w, KSLAPP_WaitScreen& screen) {
 void set_first_title(KSLAPP_Window* w) {
     if (!copy_script_title(w)) {
         compose_title_base(w);
-        snprintf(w->title_bar_text, sizeof(w->title_bar_text), "%s | %s", w->title_base, w->renderer_model.c_str());
+        snprintf(w->title_bar_text, sizeof(w->title_bar_text), "%s | %s", w->title_base,
+                 w->renderer_model.c_str());
     }
     if (!w->x_display || !w->x_window) return;
-    XSetStandardProperties(w->x_display, w->x_window, w->title_bar_text, w->title_bar_text, None, nullptr, 0, nullptr);
+    XSetStandardProperties(w->x_display, w->x_window, w->title_bar_text, w->title_bar_text, None, nullptr, 0,
+                           nullptr);
     write_window_title_property(w->x_display, w->x_window, w->title_bar_text);
 }
 
 } // namespace
 
-KSLAPP_Window::KSLAPP_Window() { snprintf(msaa, sizeof(msaa), "%s", "Off"); }
+KSLAPP_Window::KSLAPP_Window() {
+    snprintf(msaa, sizeof(msaa), "%s", "Off");
+}
 
 void KSLAPP_Window::set_name(const char* text) {
     if (text) name = text;
@@ -167,7 +175,8 @@ void write_window_title_property(Display* display, unsigned long x_window, const
     if (!display || !x_window) return;
     unsigned char bytes[TITLE_PROPERTY_BYTES + 1] = {0};
     snprintf(reinterpret_cast<char*>(bytes), sizeof(bytes), "%s", text ? text : "");
-    XChangeProperty(display, x_window, XA_WM_NAME, XA_STRING, 8, PropModeReplace, bytes, TITLE_PROPERTY_BYTES);
+    XChangeProperty(display, x_window, XA_WM_NAME, XA_STRING, 8, PropModeReplace, bytes,
+                    TITLE_PROPERTY_BYTES);
     XFlush(display);
 }
 
@@ -179,11 +188,12 @@ void compose_title_base(KSLAPP_Window* w) {
                  w->get_title(), s.app_name.c_str(), KSLAPP_VERSION_MAJOR, KSLAPP_VERSION_MINOR,
                  KSLAPP_VERSION_PATCH, KSLAPP_VERSION_BUILD);
     else if (w->title.empty())
-        snprintf(w->title_base, sizeof(w->title_base), "%s %d.%d.%d.%d", s.app_name.c_str(), KSLAPP_VERSION_MAJOR,
-                 KSLAPP_VERSION_MINOR, KSLAPP_VERSION_PATCH, KSLAPP_VERSION_BUILD);
-    else
-        snprintf(w->title_base, sizeof(w->title_base), "%s | %s %d.%d.%d.%d", w->get_title(), s.app_name.c_str(),
+        snprintf(w->title_base, sizeof(w->title_base), "%s %d.%d.%d.%d", s.app_name.c_str(),
                  KSLAPP_VERSION_MAJOR, KSLAPP_VERSION_MINOR, KSLAPP_VERSION_PATCH, KSLAPP_VERSION_BUILD);
+    else
+        snprintf(w->title_base, sizeof(w->title_base), "%s | %s %d.%d.%d.%d", w->get_title(),
+                 s.app_name.c_str(), KSLAPP_VERSION_MAJOR, KSLAPP_VERSION_MINOR, KSLAPP_VERSION_PATCH,
+                 KSLAPP_VERSION_BUILD);
 }
 
 bool init_render_window(KSLAPP_Window* w) {
@@ -207,7 +217,8 @@ bool init_render_window(KSLAPP_Window* w) {
         return false;
     }
     w->init_done = true;
-    app.tracef("Render window (%s) initialized (renderer type: %s)", w->get_title(), w->renderer_type.c_str());
+    app.tracef("Render window (%s) initialized (renderer type: %s)", w->get_title(),
+               w->renderer_type.c_str());
     KSLAPP_WaitScreen wait_screen;
     if (w->display_wait_screen) start_wait_screen(w, wait_screen);
 
@@ -225,7 +236,8 @@ bool init_render_window(KSLAPP_Window* w) {
     ksl_app_set_benchmark_display_score_state(s.benchmark_display_score_box);
     ksl_app_set_benchmark_duration(s.benchmark_duration_ms);
     ksl_app_set_benchmark_params(s.requested_width, s.requested_height, s.antialiasing.c_str());
-    ksl_app_set_tessellation_levels(static_cast<float>(s.tess_level_outer), static_cast<float>(s.tess_level_inner));
+    ksl_app_set_tessellation_levels(static_cast<float>(s.tess_level_outer),
+                                    static_cast<float>(s.tess_level_inner));
     s.benchmark_module = w->title;
     s.window_width = w->width;
     s.window_height = w->height;
@@ -327,7 +339,8 @@ bool Benchmark_Score(KSLAPP_Window* w, bool swap) {
         return true;
     }
     update_statistics(w, now, frame_time);
-    if (w->frame_count == 1 && g_settings.scripting_error_level == 0) g_app->core3d_abort_compile_at_first_error(false);
+    if (w->frame_count == 1 && g_settings.scripting_error_level == 0)
+        g_app->core3d_abort_compile_at_first_error(false);
     sched_yield();
     w->in_frame = false;
     return true;
@@ -339,7 +352,8 @@ int RenderThread(KSLAPP_Window* w) {
     ksl::AppEngine& app = *g_app;
     w->render_end = true;
     app.tracef("%s", "Scene statistics:");
-    app.tracef("- %d frames rendered during %.3f seconds", w->frame_count, static_cast<double>(w->elapsed_time));
+    app.tracef("- %d frames rendered during %.3f seconds", w->frame_count,
+               static_cast<double>(w->elapsed_time));
     if (w->elapsed_time > 0.0f) {
         const float average = static_cast<float>(w->frame_count) / w->elapsed_time;
         if (average > 0.0f) app.tracef("- average framerate: %.1f FPS", static_cast<double>(average));

@@ -34,16 +34,20 @@ XdndState g_xdnd;
 
 void fill_xdnd_state(Display* display, Window root) {
     static const char* const names[] = {
-        "XdndAware",      "XdndSelection",  "XdndEnter",     "XdndLeave",         "XdndPosition",   "XdndDrop",
-        "XdndFinished",   "XdndStatus",     "XdndActionCopy", "XdndActionMove",   "XdndActionLink", "XdndActionAsk",
-        "XdndActionPrivate", "XdndTypeList", "XdndActionList", "XdndActionDescription"};
-    Atom* atoms[] = {&g_xdnd.XdndAware,         &g_xdnd.XdndSelection,  &g_xdnd.XdndEnter,
-                     &g_xdnd.XdndLeave,         &g_xdnd.XdndPosition,   &g_xdnd.XdndDrop,
-                     &g_xdnd.XdndFinished,      &g_xdnd.XdndStatus,     &g_xdnd.XdndActionCopy,
-                     &g_xdnd.XdndActionMove,    &g_xdnd.XdndActionLink, &g_xdnd.XdndActionAsk,
-                     &g_xdnd.XdndActionPrivate, &g_xdnd.XdndTypeList,   &g_xdnd.XdndActionList,
-                     &g_xdnd.XdndActionDescription};
-    for (size_t i = 0; i < sizeof(names) / sizeof(names[0]); ++i) *atoms[i] = XInternAtom(display, names[i], False);
+        "XdndAware",         "XdndSelection",  "XdndEnter",      "XdndLeave",
+        "XdndPosition",      "XdndDrop",       "XdndFinished",   "XdndStatus",
+        "XdndActionCopy",    "XdndActionMove", "XdndActionLink", "XdndActionAsk",
+        "XdndActionPrivate", "XdndTypeList",   "XdndActionList", "XdndActionDescription"};
+    Atom* atoms[] = {&g_xdnd.XdndAware,         &g_xdnd.XdndSelection,
+                     &g_xdnd.XdndEnter,         &g_xdnd.XdndLeave,
+                     &g_xdnd.XdndPosition,      &g_xdnd.XdndDrop,
+                     &g_xdnd.XdndFinished,      &g_xdnd.XdndStatus,
+                     &g_xdnd.XdndActionCopy,    &g_xdnd.XdndActionMove,
+                     &g_xdnd.XdndActionLink,    &g_xdnd.XdndActionAsk,
+                     &g_xdnd.XdndActionPrivate, &g_xdnd.XdndTypeList,
+                     &g_xdnd.XdndActionList,    &g_xdnd.XdndActionDescription};
+    for (size_t i = 0; i < sizeof(names) / sizeof(names[0]); ++i)
+        *atoms[i] = XInternAtom(display, names[i], False);
     g_xdnd.display = display;
     g_xdnd.root = root;
     g_xdnd.version = KSLAPP_XDND_VERSION;
@@ -74,7 +78,8 @@ std::string decode_escapes(const char* begin, const char* end) {
     return out;
 }
 
-void send_xdnd_message(Display* display, Window target, Atom type, long w0, long w1, long w2, long w3, long w4) {
+void send_xdnd_message(Display* display, Window target, Atom type, long w0, long w1, long w2, long w3,
+                       long w4) {
     XEvent m{};
     m.xclient.type = ClientMessage;
     m.xclient.display = display;
@@ -177,8 +182,9 @@ void handle_xdnd(Display* display, const XClientMessageEvent& m, unsigned long x
     const bool from_source = w->xdnd_source != 0 && source == w->xdnd_source;
     if (m.message_type == g_xdnd.XdndPosition) {
         if (w->xdnd_version > KSLAPP_XDND_VERSION || !from_source) return;
-        send_xdnd_message(display, source, g_xdnd.XdndStatus, static_cast<long>(x_window), w->xdnd_type ? 1 : 0, 0, 0,
-                          w->xdnd_type && w->xdnd_version >= 2 ? static_cast<long>(g_xdnd.XdndActionCopy) : 0);
+        send_xdnd_message(
+            display, source, g_xdnd.XdndStatus, static_cast<long>(x_window), w->xdnd_type ? 1 : 0, 0, 0,
+            w->xdnd_type && w->xdnd_version >= 2 ? static_cast<long>(g_xdnd.XdndActionCopy) : 0);
     } else if (m.message_type == g_xdnd.XdndDrop) {
         if (w->xdnd_version > KSLAPP_XDND_VERSION || !from_source) return;
         if (w->xdnd_type) {
@@ -202,8 +208,8 @@ void handle_drop_data(Display* display, const XSelectionEvent& e, unsigned long 
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
     bool accepted = false;
-    if (XGetWindowProperty(display, e.requestor, e.property, 0, 0x7FFFFFFF, False, e.target, &type, &format, &count,
-                           &after, &data) == Success &&
+    if (XGetWindowProperty(display, e.requestor, e.property, 0, 0x7FFFFFFF, False, e.target, &type, &format,
+                           &count, &after, &data) == Success &&
         data && count > 0 && format == 8) {
         std::vector<std::string> names = parse_uri_list(reinterpret_cast<const char*>(data), count);
         accepted = !names.empty();
@@ -239,7 +245,8 @@ std::vector<std::string> split_lines(const std::string& text) {
     size_t at = 0;
     while (true) {
         const size_t next = text.find("\r\n", at);
-        lines.push_back(text.substr(at, next == std::string::npos ? std::string::npos : next - at).substr(0, 255));
+        lines.push_back(
+            text.substr(at, next == std::string::npos ? std::string::npos : next - at).substr(0, 255));
         if (next == std::string::npos) break;
         at = next + 2;
     }
@@ -248,7 +255,8 @@ std::vector<std::string> split_lines(const std::string& text) {
 
 } // namespace
 
-int create_x_window(KSLAPP_Window* record, int width, int height, int x, int y, bool fullscreen, bool map_now) {
+int create_x_window(KSLAPP_Window* record, int width, int height, int x, int y, bool fullscreen,
+                    bool map_now) {
     if (!record) return 0;
     S& s = g_settings;
     if (!s.x_display) {
@@ -261,12 +269,24 @@ int create_x_window(KSLAPP_Window* record, int width, int height, int x, int y, 
     Display* display = s.x_display;
     const int screen = DefaultScreen(display);
     const Window root = RootWindow(display, screen);
-    g_app->tracef("Display size: width=%d, height=%d", DisplayWidth(display, screen), DisplayHeight(display, screen));
+    g_app->tracef("Display size: width=%d, height=%d", DisplayWidth(display, screen),
+                  DisplayHeight(display, screen));
     s.wm_delete_window = XInternAtom(display, "WM_DELETE_WINDOW", False);
     x = x > 0 ? x : 0;
     y = y > 0 ? y : 0;
-    int attribs[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8,
-                     GLX_DEPTH_SIZE, 16, GLX_SAMPLES, 0, None};
+    int attribs[] = {GLX_RGBA,
+                     GLX_DOUBLEBUFFER,
+                     GLX_RED_SIZE,
+                     8,
+                     GLX_GREEN_SIZE,
+                     8,
+                     GLX_BLUE_SIZE,
+                     8,
+                     GLX_DEPTH_SIZE,
+                     16,
+                     GLX_SAMPLES,
+                     0,
+                     None};
     XVisualInfo* vi = glXChooseVisual(display, screen, attribs);
     if (!vi) {
         g_app->tracef_error("%s", "No RGBA double-buffered visual with a depth buffer on this display.");
@@ -278,9 +298,10 @@ int create_x_window(KSLAPP_Window* record, int width, int height, int x, int y, 
     swa.border_pixel = 0;
     swa.event_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
                      ExposureMask | StructureNotifyMask;
-    const Window window = XCreateWindow(display, root, x, y, static_cast<unsigned>(width > 0 ? width : 1),
-                                        static_cast<unsigned>(height > 0 ? height : 1), 0, vi->depth, InputOutput,
-                                        vi->visual, CWBackPixel | CWBorderPixel | CWEventMask | CWColormap, &swa);
+    const Window window =
+        XCreateWindow(display, root, x, y, static_cast<unsigned>(width > 0 ? width : 1),
+                      static_cast<unsigned>(height > 0 ? height : 1), 0, vi->depth, InputOutput, vi->visual,
+                      CWBackPixel | CWBorderPixel | CWEventMask | CWColormap, &swa);
     XFree(vi);
     if (!g_xdnd.initialised || g_xdnd.display != display) fill_xdnd_state(display, root);
     record->uri_list_atom = XInternAtom(display, "text/uri-list", False);
@@ -299,7 +320,8 @@ int create_x_window(KSLAPP_Window* record, int width, int height, int x, int y, 
     if (fullscreen) {
         XMapRaised(display, window);
         XGrabKeyboard(display, window, True, GrabModeAsync, GrabModeAsync, CurrentTime);
-        XGrabPointer(display, window, True, ButtonPressMask, GrabModeAsync, GrabModeAsync, window, None, CurrentTime);
+        XGrabPointer(display, window, True, ButtonPressMask, GrabModeAsync, GrabModeAsync, window, None,
+                     CurrentTime);
     } else {
         const char* name = "Dunmora Kestrun - Scriptable Proto-Engine (Lua, Python, GLSL, OpenGL, Vulkan)";
         XSetStandardProperties(display, window, name, name, None, nullptr, 0, nullptr);
@@ -317,7 +339,9 @@ int create_x_window(KSLAPP_Window* record, int width, int height, int x, int y, 
     return 1;
 }
 
-KSLAPP_Window* new_window_record() { return new KSLAPP_Window; }
+KSLAPP_Window* new_window_record() {
+    return new KSLAPP_Window;
+}
 
 int create_window_for_record(KSLAPP_Window* record, int width, int height, int x, int y, bool fullscreen,
                              const char* shared_window_name, bool map_now) {
@@ -372,7 +396,8 @@ void send_fullscreen_state(unsigned long window, bool on) {
     e.xclient.data.l[0] = on ? 1 : 0;
     e.xclient.data.l[1] = static_cast<long>(XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False));
     e.xclient.data.l[2] = 0;
-    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &e);
 }
 
 int get_window_position(unsigned long window, int* x_out, int* y_out) {
@@ -382,7 +407,9 @@ int get_window_position(unsigned long window, int* x_out, int* y_out) {
     return 1;
 }
 
-void* return_handle(void* pointer) { return pointer; }
+void* return_handle(void* pointer) {
+    return pointer;
+}
 
 void handle_x_event(XEvent* event, Display* display, unsigned long x_window) {
     if (!event || !display) return;
@@ -407,7 +434,8 @@ void handle_x_event(XEvent* event, Display* display, unsigned long x_window) {
         break;
     case Expose: {
         XWindowAttributes attributes{};
-        if (XGetWindowAttributes(display, x_window, &attributes)) handle_size(x_window, attributes.width, attributes.height);
+        if (XGetWindowAttributes(display, x_window, &attributes))
+            handle_size(x_window, attributes.width, attributes.height);
         break;
     }
     case ConfigureNotify:
@@ -417,7 +445,8 @@ void handle_x_event(XEvent* event, Display* display, unsigned long x_window) {
         const XClientMessageEvent& m = event->xclient;
         if (m.message_type == static_cast<Atom>(KSLAPP_NEW_SCENE_MESSAGE))
             handle_new_scene_request();
-        else if (m.format == 32 && static_cast<unsigned long>(m.data.l[0]) == s.wm_delete_window && s.wm_delete_window)
+        else if (m.format == 32 && static_cast<unsigned long>(m.data.l[0]) == s.wm_delete_window &&
+                 s.wm_delete_window)
             close_request(x_window);
         else
             handle_xdnd(display, m, x_window);
@@ -441,7 +470,8 @@ std::vector<std::string> parse_uri_list(const char* text, size_t length) {
     const char* line = text;
     while (line < end) {
         const char* stop = line;
-        while (stop < end && *stop && *stop != '\r' && *stop != '\n') ++stop;
+        while (stop < end && *stop && *stop != '\r' && *stop != '\n')
+            ++stop;
         const char* begin = line;
         const size_t size = static_cast<size_t>(stop - line);
         if (size > 0 && *begin != '#') {
@@ -449,7 +479,8 @@ std::vector<std::string> parse_uri_list(const char* text, size_t length) {
             const size_t prefix_size = sizeof(prefix) - 1;
             if (size >= prefix_size && strncmp(begin, prefix, prefix_size) == 0) {
                 begin += prefix_size;
-                while (begin < stop && *begin != '/') ++begin; // the host part
+                while (begin < stop && *begin != '/')
+                    ++begin; // the host part
             }
             if (begin < stop) names.push_back(decode_escapes(begin, stop));
         }
@@ -482,9 +513,8 @@ int show_x11_message_box(const char* text) {
                             static_cast<int>(line.size()));
                 y += 15;
             }
-        } else if (e.type == KeyPress ||
-                   (e.type == ClientMessage && e.xclient.format == 32 &&
-                    static_cast<Atom>(e.xclient.data.l[0]) == close_atom)) {
+        } else if (e.type == KeyPress || (e.type == ClientMessage && e.xclient.format == 32 &&
+                                          static_cast<Atom>(e.xclient.data.l[0]) == close_atom)) {
             open = false;
         }
     }

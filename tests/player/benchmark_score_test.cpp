@@ -10,8 +10,8 @@
 
 namespace {
 
-const std::string kHeader =
-    "DemoName,Platform,Renderer,ApiVersion,Width,Height,Fullscreen,AntiAliasing,Duration,Score,AvgFPS,MinFPS,MaxFPS\n";
+const std::string kHeader = "DemoName,Platform,Renderer,ApiVersion,Width,Height,Fullscreen,AntiAliasing,"
+                            "Duration,Score,AvgFPS,MinFPS,MaxFPS\n";
 
 void fill(KSLAPP_Settings& s, const std::string& module) {
     s.benchmark_module = module;
@@ -38,12 +38,13 @@ TEST(BenchmarkScore, TheFileGetsItsHeaderOnceAndOneLinePerRun) {
     s.fullscreen = true;
     s.benchmark_score = 151;
     ASSERT_EQ(1, write_benchmark_score_file(s));
-    EXPECT_EQ(kHeader +
-                  "\"Tunnel\",\"Linux 6.1 64-bit\",\"llvmpipe\",\"4.5 Mesa\",1280,720,\"NO\",\"MSAA 4X\",2500,150,"
-                  "59.970,58.000,61.000\n"
-                  "\"Tunnel\",\"Linux 6.1 64-bit\",\"llvmpipe\",\"4.5 Mesa\",1280,720,\"YES\",\"MSAA 4X\",2500,151,"
-                  "59.970,58.000,61.000\n",
-              kstest::read_file(dir.file("_kestrun_scores.csv")));
+    EXPECT_EQ(
+        kHeader +
+            "\"Tunnel\",\"Linux 6.1 64-bit\",\"llvmpipe\",\"4.5 Mesa\",1280,720,\"NO\",\"MSAA 4X\",2500,150,"
+            "59.970,58.000,61.000\n"
+            "\"Tunnel\",\"Linux 6.1 64-bit\",\"llvmpipe\",\"4.5 Mesa\",1280,720,\"YES\",\"MSAA 4X\",2500,151,"
+            "59.970,58.000,61.000\n",
+        kstest::read_file(dir.file("_kestrun_scores.csv")));
 
     // A directory that cannot take the file: nothing written, no failure beyond the answer.
     s.app_dir = dir.file("missing") + "/";
@@ -63,7 +64,8 @@ TEST(BenchmarkScore, TextsAreQuotedAsCsvAtAnyLength) {
         {"", "\"\""},
         {long_title, "\"" + long_title + "\""},
     };
-    for (const Case& c : cases) EXPECT_EQ(c.quoted, csv_quoted(c.text));
+    for (const Case& c : cases)
+        EXPECT_EQ(c.quoted, csv_quoted(c.text));
 
     KSLAPP_Settings s;
     fill(s, "He said \"go\", then " + long_title);
@@ -78,9 +80,10 @@ TEST(BenchmarkScore, TheBoxShowsTheAverageCutToAnIntegerAndTheWindowMode) {
     fill(s, "Tunnel");
     std::string box = benchmark_score_box_text(s);
     EXPECT_EQ(0u, box.find("Kestrun Player 0.46.0\r\n")) << box;
-    EXPECT_NE(std::string::npos, box.find("\r\n\r\nModule: Tunnel\r\nScore: 150 points (FPS: 59)\r\n\r\nSettings:\r\n"
-                                          "- 1280x720 windowed\r\n- duration: 2500 ms\r\n\r\nRenderer:\r\n"
-                                          "- llvmpipe\r\n- OpenGL: 4.5 Mesa"))
+    EXPECT_NE(std::string::npos,
+              box.find("\r\n\r\nModule: Tunnel\r\nScore: 150 points (FPS: 59)\r\n\r\nSettings:\r\n"
+                       "- 1280x720 windowed\r\n- duration: 2500 ms\r\n\r\nRenderer:\r\n"
+                       "- llvmpipe\r\n- OpenGL: 4.5 Mesa"))
         << box;
     s.fullscreen = true;
     box = benchmark_score_box_text(s);

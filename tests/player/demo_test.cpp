@@ -65,11 +65,13 @@ TEST_F(PlayerDemo, ABrokenShaderShowsTheRedErrorImageAndTheErrorTitle) {
 TEST_F(PlayerDemo, DeletingAThreeWindowDemoStopsAndJoinsTheRenderThreadsLastFirst) {
     // No scripts: a script of the first window is compiled again while that window already renders
     // when the next window compiles (the engine's master-state reset), which the engine does not lock.
-    ASSERT_EQ(1, load("<norrand>" + window("w1", "one") + window("w2", "two") + window("w3", "three") + "</norrand>"));
+    ASSERT_EQ(1, load("<norrand>" + window("w1", "one") + window("w2", "two") + window("w3", "three") +
+                      "</norrand>"));
     KSLAPP_Demo* demo = g_settings.demo;
     ASSERT_NE(nullptr, demo);
     ASSERT_EQ(3u, demo->windows.size());
-    for (KSLAPP_Window* w : demo->windows) ASSERT_TRUE(wait_until([w] { return w->frame_count > 0; }));
+    for (KSLAPP_Window* w : demo->windows)
+        ASSERT_TRUE(wait_until([w] { return w->frame_count > 0; }));
     EXPECT_EQ(demo->windows[0], g_settings.main_window);
 
     EXPECT_EQ(1, demo_delete(demo));
@@ -143,7 +145,8 @@ TEST_F(PlayerDemo, TheBuiltInScenesClearTheirWindowsGreyAndRed) {
         const auto near = [&] {
             pixel = centre_pixel(w->x_window, 400, 300);
             for (int shift : {16, 8, 0})
-                if (std::abs(static_cast<int>((c.colour >> shift) & 0xFF) - static_cast<int>((pixel >> shift) & 0xFF)) > 1)
+                if (std::abs(static_cast<int>((c.colour >> shift) & 0xFF) -
+                             static_cast<int>((pixel >> shift) & 0xFF)) > 1)
                     return false;
             return true;
         };

@@ -9,7 +9,9 @@
 
 namespace {
 
-std::vector<std::string> parse(const std::string& text) { return parse_uri_list(text.data(), text.size()); }
+std::vector<std::string> parse(const std::string& text) {
+    return parse_uri_list(text.data(), text.size());
+}
 
 TEST(UriList, LocalFileUrisBecomePathsWithTheirEscapesDecoded) {
     struct Case {
@@ -18,16 +20,20 @@ TEST(UriList, LocalFileUrisBecomePathsWithTheirEscapesDecoded) {
         std::vector<std::string> names;
     };
     const Case cases[] = {
-        {"three lines", "file:///tmp/a%20b.xml\r\n# comment\r\nfile://host/tmp/c.bin\r\n", {"/tmp/a b.xml", "/tmp/c.bin"}},
+        {"three lines",
+         "file:///tmp/a%20b.xml\r\n# comment\r\nfile://host/tmp/c.bin\r\n",
+         {"/tmp/a b.xml", "/tmp/c.bin"}},
         {"line feeds only, no final break", "file:///x\n/plain/path", {"/x", "/plain/path"}},
         {"upper and lower hex", "file:///a%2Fb%2fc%41", {"/a/b/cA"}},
-        {"malformed escapes stay literal", "file:///a%zzb\r\nfile:///c%2\r\nfile:///d%\r\nfile:///e%4g",
+        {"malformed escapes stay literal",
+         "file:///a%zzb\r\nfile:///c%2\r\nfile:///d%\r\nfile:///e%4g",
          {"/a%zzb", "/c%2", "/d%", "/e%4g"}},
         {"host without a path", "file://hostonly\r\nfile:///ok", {"/ok"}},
         {"empty lines and comments only", "\r\n\r\n#x\r\n", {}},
         {"empty", "", {}},
     };
-    for (const Case& c : cases) EXPECT_EQ(c.names, parse(c.text)) << c.what;
+    for (const Case& c : cases)
+        EXPECT_EQ(c.names, parse(c.text)) << c.what;
 }
 
 // The length bounds the read: nothing past it is looked at, and a zero byte ends the list.
@@ -43,7 +49,8 @@ TEST(UriList, TheGivenLengthBoundsTheText) {
 
 using kstest::PlayerDemo;
 
-XEvent xdnd_message(Display* d, const char* type, unsigned long target, unsigned long source, long w1, long w2) {
+XEvent xdnd_message(Display* d, const char* type, unsigned long target, unsigned long source, long w1,
+                    long w2) {
     XEvent e{};
     e.xclient.type = ClientMessage;
     e.xclient.window = target;

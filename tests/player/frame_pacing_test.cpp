@@ -5,7 +5,6 @@
 
 #include "ksl_api_app.h"
 
-
 #include <csignal>
 #include <glob.h>
 
@@ -159,7 +158,8 @@ TEST_F(PlayerDemo, AScriptsStopRequestEndsTheWindowAndKeepsTheScoreItSet) {
         ksl_app_set_stop_demo_state(true);
         ASSERT_TRUE(wait_until([] { return g_settings.quit; }));
         EXPECT_TRUE(w->exit_requested);
-        EXPECT_EQ(c.score_line, log.contains("[Benchmark_Score] - test: Stoppable - Score: 42 points, 60FPS"));
+        EXPECT_EQ(c.score_line,
+                  log.contains("[Benchmark_Score] - test: Stoppable - Score: 42 points, 60FPS"));
         EXPECT_EQ(c.score ? 60.0f : 12.0f, g_settings.benchmark_avg_fps);
         EXPECT_EQ(c.score_line, ksl_app_is_benchmark_completed());
         EXPECT_EQ(1, demo_delete(g_settings.demo));

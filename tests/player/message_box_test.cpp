@@ -21,10 +21,12 @@ TEST(MessageBox, AKeyPressClosesTheBoxAndANullTextShowsNone) {
     EXPECT_EQ(0, show_x11_message_box(nullptr));
     Display* d = kstest::open_display();
     ASSERT_NE(nullptr, d);
-    auto shown = std::async(std::launch::async, [] { return show_x11_message_box("first line\r\nsecond line"); });
+    auto shown =
+        std::async(std::launch::async, [] { return show_x11_message_box("first line\r\nsecond line"); });
     Window box = 0;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!(box = kstest::find_top_level_window(d, "Kestrun Player")) && std::chrono::steady_clock::now() < end)
+    while (!(box = kstest::find_top_level_window(d, "Kestrun Player")) &&
+           std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ASSERT_NE(0ul, box);
     EXPECT_EQ(std::future_status::timeout, shown.wait_for(std::chrono::milliseconds(100)));

@@ -87,14 +87,16 @@ protected:
     static std::string scene(const std::string& windows, const std::string& body = "") {
         return "<norrand>" + windows + body +
                "<script name=\"init\" run_mode=\"INIT\"><raw_data><![CDATA[frames = 0]]></raw_data></script>"
-               "<script name=\"frame\" run_mode=\"FRAME\"><raw_data><![CDATA[frames = frames + 1]]></raw_data>"
+               "<script name=\"frame\" run_mode=\"FRAME\"><raw_data><![CDATA[frames = frames + "
+               "1]]></raw_data>"
                "</script></norrand>";
     }
 
     static std::string window(const std::string& name, const std::string& title, bool threaded = true,
                               const std::string& more = "") {
-        return "<window name=\"" + name + "\" title=\"" + title + "\" width=\"64\" height=\"48\" separate_render_thread=\"" +
-               (threaded ? "1" : "0") + "\" update_title_bar=\"1\" " + more + "/>";
+        return "<window name=\"" + name + "\" title=\"" + title +
+               "\" width=\"64\" height=\"48\" separate_render_thread=\"" + (threaded ? "1" : "0") +
+               "\" update_title_bar=\"1\" " + more + "/>";
     }
 
     int load(const std::string& xml) {

@@ -59,7 +59,8 @@ public:
             setenv("LSAN_OPTIONS", "suppressions=" KESTRUN_LSAN_SUPPRESSIONS ":print_suppressions=0", 1);
             std::vector<char*> argv;
             argv.push_back(const_cast<char*>("./kestrun"));
-            for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            for (const std::string& a : args)
+                argv.push_back(const_cast<char*>(a.c_str()));
             argv.push_back(nullptr);
             execv(program_.c_str(), argv.data());
             _exit(127);

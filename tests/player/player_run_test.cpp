@@ -47,13 +47,15 @@ protected:
     }
 
     // Writes the scene as the binary scene file the player loads.
-    void write_demo(const std::string& body, const std::string& title = "Test demo", const std::string& more = "") {
-        const std::string xml = "<norrand><window name=\"main\" title=\"" + title +
-                                "\" width=\"96\" height=\"64\" separate_render_thread=\"1\" update_title_bar=\"1\" " +
-                                more + "/>" + body +
-                                "<script name=\"init\" run_mode=\"INIT\"><raw_data><![CDATA[frames = 0]]></raw_data>"
-                                "</script><script name=\"frame\" run_mode=\"FRAME\"><raw_data><![CDATA["
-                                "frames = frames + 1]]></raw_data></script></norrand>";
+    void write_demo(const std::string& body, const std::string& title = "Test demo",
+                    const std::string& more = "") {
+        const std::string xml =
+            "<norrand><window name=\"main\" title=\"" + title +
+            "\" width=\"96\" height=\"64\" separate_render_thread=\"1\" update_title_bar=\"1\" " + more +
+            "/>" + body +
+            "<script name=\"init\" run_mode=\"INIT\"><raw_data><![CDATA[frames = 0]]></raw_data>"
+            "</script><script name=\"frame\" run_mode=\"FRAME\"><raw_data><![CDATA["
+            "frames = frames + 1]]></raw_data></script></norrand>";
         ksl::Kernel::get()->cleanup();
         {
             ksl::AppEngine app;
@@ -61,11 +63,12 @@ protected:
             app.set_scripting_module_lib_prefix("kz_");
             ASSERT_EQ(1, app.init());
             ASSERT_EQ(1, app.core3d_start());
-            ASSERT_EQ(1, app.core3d_load_xml_scene_graph_from_memory(xml.c_str(), static_cast<unsigned>(xml.size()),
-                                                                    96, 64));
+            ASSERT_EQ(1, app.core3d_load_xml_scene_graph_from_memory(
+                             xml.c_str(), static_cast<unsigned>(xml.size()), 96, 64));
             ASSERT_EQ(1, app.core3d_export_binary_scene_file(
                              demo_path().c_str(), reinterpret_cast<const unsigned char*>(KSLAPP_SCENE_KEY_1),
-                             KSLAPP_SCENE_KEY_1_LENGTH, reinterpret_cast<const unsigned char*>(KSLAPP_SCENE_KEY_2),
+                             KSLAPP_SCENE_KEY_1_LENGTH,
+                             reinterpret_cast<const unsigned char*>(KSLAPP_SCENE_KEY_2),
                              KSLAPP_SCENE_KEY_2_LENGTH));
             app.core3d_stop();
             app.cleanup();
@@ -86,14 +89,16 @@ protected:
         return w;
     }
 
-    void send_client_message(Window target, Atom type, long w0, long w1 = 0, long w2 = 0, long w3 = 0, long w4 = 0) {
+    void send_client_message(Window target, Atom type, long w0, long w1 = 0, long w2 = 0, long w3 = 0,
+                             long w4 = 0) {
         XEvent e{};
         e.xclient.type = ClientMessage;
         e.xclient.window = target;
         e.xclient.message_type = type;
         e.xclient.format = 32;
         long words[5] = {w0, w1, w2, w3, w4};
-        for (int i = 0; i < 5; ++i) e.xclient.data.l[i] = words[i];
+        for (int i = 0; i < 5; ++i)
+            e.xclient.data.l[i] = words[i];
         XSendEvent(display, target, False, NoEventMask, &e);
         XFlush(display);
     }
@@ -150,9 +155,10 @@ TEST_F(PlayerRun, ADroppedFileUriReachesTheDragAndDropScriptsAsALocalPath) {
     // A stranger's messages in the middle of the drag are ignored.
     send_client_message(target, atom("XdndEnter"), static_cast<long>(source), version << 24,
                         static_cast<long>(uri_list));
-    send_client_message(target, atom("XdndPosition"), static_cast<long>(source), 0, (10 << 16) | 10, CurrentTime,
-                        static_cast<long>(atom("XdndActionCopy")));
-    send_client_message(target, atom("XdndDrop"), static_cast<long>(DefaultRootWindow(display)), 0, CurrentTime);
+    send_client_message(target, atom("XdndPosition"), static_cast<long>(source), 0, (10 << 16) | 10,
+                        CurrentTime, static_cast<long>(atom("XdndActionCopy")));
+    send_client_message(target, atom("XdndDrop"), static_cast<long>(DefaultRootWindow(display)), 0,
+                        CurrentTime);
     send_client_message(target, atom("XdndDrop"), static_cast<long>(source), 0, CurrentTime);
 
     const std::string list = "# a comment\r\nfile:///tmp/a%20b.xml\r\n";
@@ -165,7 +171,8 @@ TEST_F(PlayerRun, ADroppedFileUriReachesTheDragAndDropScriptsAsALocalPath) {
             if (e.type == SelectionRequest) {
                 const XSelectionRequestEvent& req = e.xselectionrequest;
                 XChangeProperty(display, req.requestor, req.property, req.target, 8, PropModeReplace,
-                                reinterpret_cast<const unsigned char*>(list.data()), static_cast<int>(list.size()));
+                                reinterpret_cast<const unsigned char*>(list.data()),
+                                static_cast<int>(list.size()));
                 XEvent reply{};
                 reply.xselection.type = SelectionNotify;
                 reply.xselection.requestor = req.requestor;
@@ -197,7 +204,8 @@ TEST_F(PlayerRun, ADroppedFileUriReachesTheDragAndDropScriptsAsALocalPath) {
     EXPECT_NE(std::string::npos, log.find("dropped [/tmp/a b.xml]")) << log;
     EXPECT_EQ(1u, [&] {
         size_t n = 0;
-        for (size_t at = log.find("dropped ["); at != std::string::npos; at = log.find("dropped [", at + 1)) ++n;
+        for (size_t at = log.find("dropped ["); at != std::string::npos; at = log.find("dropped [", at + 1))
+            ++n;
         return n;
     }()) << log;
 }
@@ -214,13 +222,14 @@ TEST_F(PlayerRun, BenchmarkRunsEndAfterTheirDurationAndAppendTheirScoreLines) {
             std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
         EXPECT_EQ(0, r.status) << r.err;
         EXPECT_GE(seconds, 0.7);
-        EXPECT_NE(std::string::npos, log_text().find("[Benchmark_Score] - test: Bench \"fast\", really - Score: "))
+        EXPECT_NE(std::string::npos,
+                  log_text().find("[Benchmark_Score] - test: Bench \"fast\", really - Score: "))
             << log_text();
     }
     const std::string csv = kstest::read_file(dir.file("_kestrun_scores.csv"));
-    const std::string header =
-        "DemoName,Platform,Renderer,ApiVersion,Width,Height,Fullscreen,AntiAliasing,Duration,Score,AvgFPS,MinFPS,"
-        "MaxFPS\n";
+    const std::string header = "DemoName,Platform,Renderer,ApiVersion,Width,Height,Fullscreen,AntiAliasing,"
+                               "Duration,Score,AvgFPS,MinFPS,"
+                               "MaxFPS\n";
     ASSERT_EQ(0u, csv.find(header)) << csv;
     EXPECT_EQ(std::string::npos, csv.find(header, 1)) << csv;
     std::vector<std::string> lines;
