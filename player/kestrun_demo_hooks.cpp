@@ -28,8 +28,3 @@ void demo_terminate_and_delete(KSLAPP_Settings& settings) { settings.demo = null
 void message_box_show(const char*) {}
 
 void benchmark_report_result(KSLAPP_Settings&, ksl::AppEngine&) {}
-
-void free_archive_buffer(KSLAPP_Settings& settings) {
-    settings.archive_buffer.clear();
-    settings.archive_buffer.shrink_to_fit();
-}

@@ -35,5 +35,3 @@ void demo_terminate_and_delete(KSLAPP_Settings& settings);
 void message_box_show(const char* text);
 // The finished benchmark's score box and score file line. For now: nothing.
 void benchmark_report_result(KSLAPP_Settings& settings, ksl::AppEngine& app);
-// Releases the deciphered payload of the last scrambled archive.
-void free_archive_buffer(KSLAPP_Settings& settings);
