@@ -1,12 +1,16 @@
 #include "kestrun_pack.h"
 
+#include "ksl_app_engine.h"
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <system_error>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -77,6 +81,41 @@ void print_usage(FILE* to) {
 
 } // namespace
 
+bool export_binary_scene(const std::vector<unsigned char>& xml, const std::string& demo_dir,
+                         const std::vector<unsigned char>& key1, const std::vector<unsigned char>& key2,
+                         std::vector<unsigned char>& binary, std::string& error) {
+    binary.clear();
+    if (key1.empty() || key2.empty()) {
+        error = "no binary scene keys: this packer cannot write binary scenes";
+        return false;
+    }
+    char temp[] = "/tmp/kestrun-pack-XXXXXX";
+    const int fd = mkstemp(temp);
+    if (fd < 0) {
+        error = std::string("cannot make a temporary file: ") + strerror(errno);
+        return false;
+    }
+    close(fd);
+    // The engine reads the scene (and the script files it names) exactly as the player would.
+    ksl::AppEngine app;
+    bool ok = app.init() == 1 && app.core3d_start() == 1;
+    ok = ok && app.set_demo_dir(demo_dir.c_str()) == 1;
+    const std::string text(xml.begin(), xml.end());
+    ok = ok && app.core3d_load_xml_scene_graph_from_memory(text.c_str(), static_cast<unsigned>(text.size()), 0, 0) == 1;
+    if (!ok) {
+        error = "the engine cannot read main.xml";
+    } else if (app.core3d_export_binary_scene_file(temp, key1.data(), static_cast<unsigned>(key1.size()), key2.data(),
+                                                   static_cast<unsigned>(key2.size())) != 1 ||
+               !read_whole_file(temp, binary) || binary.empty()) {
+        error = "the engine cannot write the binary scene";
+        ok = false;
+    }
+    app.core3d_stop();
+    app.cleanup();
+    unlink(temp);
+    return ok;
+}
+
 bool collect_demo_members(const std::string& input, std::vector<KSLAPP_ArchiveMember>& members, std::string& error) {
     members.clear();
     std::error_code ec;
@@ -93,7 +132,7 @@ bool collect_demo_members(const std::string& input, std::vector<KSLAPP_ArchiveMe
     return add_file(path, MAIN_XML, members, error);
 }
 
-bool pack_demo(const KSLAPP_PackOptions& options, KSLAPP_BinarySceneExporter exporter, std::string& error) {
+bool pack_demo(const KSLAPP_PackOptions& options, std::string& error) {
     if (options.output.empty()) {
         error = "no output file given";
         return false;
@@ -105,10 +144,6 @@ bool pack_demo(const KSLAPP_PackOptions& options, KSLAPP_BinarySceneExporter exp
         return false;
     }
     if (options.binary) {
-        if (!exporter) {
-            error = "this packer cannot write binary scenes";
-            return false;
-        }
         auto main = std::find_if(members.begin(), members.end(),
                                  [](const KSLAPP_ArchiveMember& m) { return m.name == MAIN_XML; });
         std::error_code ec;
@@ -117,7 +152,8 @@ bool pack_demo(const KSLAPP_PackOptions& options, KSLAPP_BinarySceneExporter exp
         std::string demo_dir = fs::absolute(dir, ec).string();
         if (demo_dir.empty() || demo_dir.back() != '/') demo_dir += "/";
         std::vector<unsigned char> binary;
-        if (!exporter(main->data, demo_dir, binary, error)) return false;
+        if (!export_binary_scene(main->data, demo_dir, options.scene_key1, options.scene_key2, binary, error))
+            return false;
         main->name = MAIN_BIN;
         main->data = std::move(binary);
     }
@@ -125,8 +161,11 @@ bool pack_demo(const KSLAPP_PackOptions& options, KSLAPP_BinarySceneExporter exp
     return build_zip_archive(members, zip, error) && write_scrambled_archive(options.output.c_str(), zip, error);
 }
 
-int kestrun_pack_main(int argc, char** argv, KSLAPP_BinarySceneExporter exporter) {
+int kestrun_pack_main(int argc, char** argv, const std::vector<unsigned char>& scene_key1,
+                      const std::vector<unsigned char>& scene_key2) {
     KSLAPP_PackOptions options;
+    options.scene_key1 = scene_key1;
+    options.scene_key2 = scene_key2;
     std::vector<std::string> paths;
     for (int i = 1; i < argc; ++i) {
         if (strcmp(argv[i], "--binary") == 0) {
@@ -145,7 +184,7 @@ int kestrun_pack_main(int argc, char** argv, KSLAPP_BinarySceneExporter exporter
     options.input = paths[0];
     options.output = paths[1];
     std::string error;
-    if (!pack_demo(options, exporter, error)) {
+    if (!pack_demo(options, error)) {
         fprintf(stderr, "kestrun-pack: %s\n", error.c_str());
         return 1;
     }

@@ -3,5 +3,5 @@
 
 int main(int argc, char** argv) {
     build_archive_key();
-    return kestrun_pack_main(argc, argv, nullptr);
+    return kestrun_pack_main(argc, argv, {}, {});
 }

@@ -5,6 +5,8 @@
 #include "kestrun_pack.h"
 #include "kestrun_settings.h"
 
+#include "ksl_app_engine.h"
+
 #include "ksc_utils_zip.h"
 
 #include "kstest.h"
@@ -173,7 +175,7 @@ protected:
         options.input = input;
         options.output = output;
         options.binary = binary;
-        return pack_demo(options, nullptr, error);
+        return pack_demo(options, error);
     }
 };
 
@@ -225,8 +227,41 @@ TEST_F(Packer, BadInputAndOutputAreRefusedWithAReason) {
     EXPECT_FALSE(kstest::file_exists(dir.file("out.kslz")));
 
     std::string error;
-    EXPECT_FALSE(run_pack(folder, dir.file("bin.kslz"), error, true));
+    EXPECT_FALSE(run_pack(folder, dir.file("bin.kslz"), error, true)) << "binary scenes need the keys";
     EXPECT_NE(std::string::npos, error.find("binary")) << error;
+}
+
+TEST_F(Packer, BinaryPackingStoresTheSceneAsMainBinThatTheEngineImports) {
+    const std::string folder = make_demo();
+    write_file(folder + "/main.xml", "<norrand><window name=\"bin_window\" width=\"320\"/>"
+                                     "<script name=\"init\" run_mode=\"INIT\" filename=\"init.lua\"/></norrand>");
+    KSLAPP_PackOptions options;
+    options.input = folder;
+    options.output = dir.file("bin.kslz");
+    options.binary = true;
+    options.scene_key1 = bytes_of("first scene key");
+    options.scene_key2 = bytes_of("second scene key");
+    std::string error;
+    ASSERT_TRUE(pack_demo(options, error)) << error;
+
+    ASSERT_NE(nullptr, read_scrambled_archive(settings, options.output.c_str(), nullptr));
+    EXPECT_EQ("<none>", member(settings.archive_buffer, "main.xml"));
+    EXPECT_EQ("print('init')", member(settings.archive_buffer, "init.lua"));
+    std::string scene = member(settings.archive_buffer, "main.bin");
+    ASSERT_EQ("K35T", scene.substr(0, 4));
+
+    ksl::AppEngine app;
+    ASSERT_EQ(1, app.init());
+    ASSERT_EQ(1, app.core3d_start());
+    Bytes bin(scene.begin(), scene.end());
+    EXPECT_EQ(1, app.core3d_import_binary_scene_buffer(bin.data(), unsigned(bin.size()), options.scene_key1.data(),
+                                                       unsigned(options.scene_key1.size()), options.scene_key2.data(),
+                                                       unsigned(options.scene_key2.size())));
+    EXPECT_EQ(1, app.core3d_get_num_window3d());
+    EXPECT_STREQ("bin_window", app.core3d_get_window3d_name_by_index(0));
+    EXPECT_EQ(320, app.core3d_get_window3d_width_by_index(0));
+    app.core3d_stop();
+    app.cleanup();
 }
 
 // The program itself: its status and messages, as the build uses it.
