@@ -1,6 +1,12 @@
 #include "kestrun_demo_hooks.h"
 
+#include "kestrun_app.h"
+#include "kestrun_app_state.h"
+#include "kestrun_benchmark.h"
+#include "kestrun_demo_management.h"
+#include "kestrun_main_loop.h"
 #include "kestrun_settings.h"
+#include "kestrun_x11.h"
 
 #include "ksl_app_engine.h"
 
@@ -18,13 +24,21 @@ KSLAPP_DEMO_FILE_KIND demo_file_kind(ksl::AppEngine& app, const char* path) {
 
 int load_demo_file(KSLAPP_Settings&, ksl::AppEngine& app, const char* path) {
     const KSLAPP_DEMO_FILE_KIND kind = demo_file_kind(app, path);
+    if (kind == KSLAPP_DEMO_FILE_BINARY_SCENE) return demo_load_binary_file(path);
     return kind != KSLAPP_DEMO_FILE_MISSING && kind != KSLAPP_DEMO_FILE_UNKNOWN ? 1 : 0;
 }
 
-void run_main_loop(KSLAPP_Settings&, ksl::AppEngine&) {}
+void run_main_loop(KSLAPP_Settings& settings, ksl::AppEngine&) { run_main_loop(settings.demo); }
 
-void demo_terminate_and_delete(KSLAPP_Settings& settings) { settings.demo = nullptr; }
+void demo_terminate_and_delete(KSLAPP_Settings& settings) {
+    if (settings.demo) demo_delete(settings.demo);
+    settings.demo = nullptr;
+}
 
-void message_box_show(const char*) {}
+void message_box_show(const char* text) { show_x11_message_box(text); }
 
-void benchmark_report_result(KSLAPP_Settings&, ksl::AppEngine&) {}
+void benchmark_report_result(KSLAPP_Settings& settings, ksl::AppEngine&) {
+    if (settings.benchmark_duration_ms <= 0 || !kslapp_state_is_benchmark_completed()) return;
+    if (settings.benchmark_display_score_box) show_info_message("%s", benchmark_score_box_text(settings).c_str());
+    if (settings.benchmark_log_score) write_benchmark_score_file(settings);
+}

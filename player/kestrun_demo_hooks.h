@@ -25,13 +25,14 @@ constexpr const char* KSLAPP_DEMO_FILE_KINDS_TEXT =
 // The kind of the file at `path`, asked of the engine's probes.
 KSLAPP_DEMO_FILE_KIND demo_file_kind(ksl::AppEngine& app, const char* path);
 
-// 1 when a demo was made from the file, else 0. For now: 1 for a file of a kind the player loads.
+// 1 when a demo was made from the file, else 0. For now: a binary scene is loaded and played; other
+// kinds the player loads answer 1 without a demo.
 int load_demo_file(KSLAPP_Settings& settings, ksl::AppEngine& app, const char* path);
-// Runs the demo until it ends. For now: returns at once.
+// Runs the demo until it ends.
 void run_main_loop(KSLAPP_Settings& settings, ksl::AppEngine& app);
 // Terminates and deletes the demo object in settings.demo, and clears it.
 void demo_terminate_and_delete(KSLAPP_Settings& settings);
-// Shows a text in the player's message box and waits until it is closed. For now: nothing.
+// Shows a text in the player's message box and waits until it is closed.
 void message_box_show(const char* text);
-// The finished benchmark's score box and score file line. For now: nothing.
+// The finished benchmark's score box and score file line.
 void benchmark_report_result(KSLAPP_Settings& settings, ksl::AppEngine& app);

@@ -1,0 +1,237 @@
+#include "kestrun_main_loop.h"
+
+#include "kestrun_app.h"
+#include "kestrun_demo.h"
+#include "kestrun_demo_hooks.h"
+#include "kestrun_demo_management.h"
+#include "kestrun_settings.h"
+#include "kestrun_window.h"
+#include "kestrun_x11.h"
+
+#include "ksl_app_engine.h"
+
+#include <X11/Xlib.h>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+namespace {
+
+using S = KSLAPP_Settings;
+
+// Ticks of the frame timer travel from the signal handler to the main loop through this pipe: the
+// handler may interrupt the X library or a held log lock, so the frame itself runs in the loop.
+int g_tick_pipe[2] = {-1, -1};
+volatile sig_atomic_t g_tick_pending = 0;
+
+bool open_tick_pipe() {
+    if (g_tick_pipe[0] >= 0) return true;
+    if (pipe2(g_tick_pipe, O_NONBLOCK | O_CLOEXEC) != 0) {
+        g_tick_pipe[0] = g_tick_pipe[1] = -1;
+        return false;
+    }
+    return true;
+}
+
+void drain_tick_pipe() {
+    char bytes[64];
+    if (g_tick_pipe[0] < 0) return;
+    while (read(g_tick_pipe[0], bytes, sizeof(bytes)) > 0) {
+    }
+}
+
+// Waits for the next X event; between events, ticks of the frame timer render their frames. False
+// when a tick frame ended the run.
+bool next_event(Display* display, XEvent* event) {
+    S& s = g_settings;
+    while (true) {
+        if (XPending(display)) {
+            XNextEvent(display, event);
+            return true;
+        }
+        pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {g_tick_pipe[0], POLLIN, 0}};
+        const int n = poll(fds, g_tick_pipe[0] >= 0 ? 2 : 1, -1);
+        if (n < 0 && errno != EINTR) return false;
+        if (g_tick_pending) {
+            drain_tick_pipe();
+            run_pending_timer_frame();
+            if (s.quit || (s.main_window && s.main_window->stop)) return false;
+        }
+    }
+}
+
+// The built-in error scene in place of a demo that could not be loaded.
+void replace_with_error_scene() {
+    S& s = g_settings;
+    if (s.demo) demo_delete(s.demo);
+    s.demo = nullptr;
+    demo_start_with_error_scene();
+}
+
+void load_requested(const std::string& path) {
+    S& s = g_settings;
+    const std::string copy = path;
+    if (!load_demo_file(s, *g_app, copy.c_str())) replace_with_error_scene();
+}
+
+void handle_dropped_files(KSLAPP_Demo*& demo) {
+    S& s = g_settings;
+    if (s.dropped_files.empty()) return;
+    if (process_dropped_files() == 1) demo = s.demo;
+    clear_dropped_files();
+}
+
+void run_threaded_pass(KSLAPP_Demo*& demo) {
+    S& s = g_settings;
+    XEvent event;
+    XNextEvent(s.x_display, &event);
+    handle_x_event(&event, s.x_display, demo && !demo->windows.empty() ? demo->windows.front()->x_window : 0);
+    handle_dropped_files(demo);
+    if (s.reload_requested) {
+        s.reload_requested = false;
+        if (!s.reload_demo_file.empty()) {
+            load_requested(s.reload_demo_file);
+            demo = s.demo;
+        }
+    }
+    if (s.new_scene_requested) {
+        s.new_scene_requested = false;
+        load_requested(s.new_scene_file);
+        demo = s.demo;
+    }
+}
+
+// False when the loop is to end.
+bool run_unthreaded_pass(KSLAPP_Demo*& demo) {
+    S& s = g_settings;
+    arm_frame_timer(demo);
+    XEvent event;
+    if (!next_event(s.x_display, &event)) {
+        if (s.main_window && s.main_window->stop) s.quit = true;
+        return false;
+    }
+    // A close request may remove a record while the event goes round.
+    if (demo)
+        for (size_t i = 0; i < demo->windows.size(); ++i) handle_x_event(&event, s.x_display, demo->windows[i]->x_window);
+    s.reload_requested = false;
+    handle_dropped_files(demo);
+    KSLAPP_Window* main = s.main_window;
+    if (!main) return true;
+    if (main->render_timer_interval <= 0) Benchmark_Score(main, true);
+    if (main->stop) {
+        s.quit = true;
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+itimerval frame_timer_value(int interval_ms) {
+    itimerval value{};
+    value.it_value.tv_sec = interval_ms / 1000;
+    value.it_value.tv_usec = (interval_ms * 1000) % 1000000;
+    value.it_interval = value.it_value;
+    return value;
+}
+
+void arm_frame_timer(KSLAPP_Demo* demo) {
+    const S& s = g_settings;
+    if (!demo || demo->timer_armed || !s.main_window || s.main_window->render_timer_interval <= 0) return;
+    if (!open_tick_pipe()) return;
+    signal(SIGALRM, on_alarm_signal);
+    const itimerval value = frame_timer_value(s.main_window->render_timer_interval);
+    setitimer(ITIMER_REAL, &value, nullptr);
+    demo->timer_armed = true;
+}
+
+void disarm_frame_timer(KSLAPP_Demo* demo) {
+    if (!demo || !demo->timer_armed) return;
+    const itimerval zero{};
+    setitimer(ITIMER_REAL, &zero, nullptr);
+    signal(SIGALRM, SIG_DFL);
+    demo->timer_armed = false;
+    g_tick_pending = 0;
+    drain_tick_pipe();
+}
+
+void on_alarm_signal(int signal_number) {
+    if (g_settings.quit || signal_number != SIGALRM) return;
+    const int saved = errno;
+    g_tick_pending = 1;
+    if (g_tick_pipe[1] >= 0) {
+        const char byte = 1;
+        if (write(g_tick_pipe[1], &byte, 1) < 0) {
+            // A full pipe already holds a tick for the loop.
+        }
+    }
+    errno = saved;
+}
+
+int run_pending_timer_frame() {
+    if (!g_tick_pending) return 0;
+    g_tick_pending = 0;
+    const S& s = g_settings;
+    KSLAPP_Window* main = s.main_window;
+    if (s.quit || !main || !main->ready) return 0;
+    g_app->core3d_render_frame_can_run_scripts_timer(main->window3d_id);
+    return Benchmark_Score(main, true) ? 1 : 0;
+}
+
+void run_main_loop(KSLAPP_Demo* demo) {
+    S& s = g_settings;
+    if (!s.x_display) return;
+    while (!s.quit) {
+        if (s.render_thread_per_window)
+            run_threaded_pass(demo);
+        else if (!run_unthreaded_pass(demo))
+            break;
+    }
+    if (s.render_thread_per_window || !s.main_window) return;
+    if (s.main_window->render_timer_interval > 0) {
+        const itimerval zero{};
+        setitimer(ITIMER_REAL, &zero, nullptr);
+        signal(SIGALRM, SIG_DFL);
+    }
+    RenderThread(s.main_window);
+}
+
+KSLAPP_Window* request_quit(KSLAPP_Window* window) {
+    g_settings.quit = true;
+    return window;
+}
+
+// Dropped names go to the engine core, whose DRAG_N_DROP scripts run in the next frame.
+int process_dropped_files() {
+    S& s = g_settings;
+    if (s.dropped_files.empty()) return 0;
+    for (const std::string& name : s.dropped_files) g_app->core3d_drop_files_add(name.c_str());
+    g_app->core3d_drop_files_notify();
+    return 2;
+}
+
+void clear_dropped_files() { g_settings.dropped_files.clear(); }
+
+int run_event_loop_basic(KSLAPP_Demo* demo) {
+    S& s = g_settings;
+    if (!demo || !s.x_display) return 0;
+    while (!s.quit) {
+        XEvent event;
+        XNextEvent(s.x_display, &event);
+        for (size_t i = 0; i < demo->windows.size(); ++i) {
+            handle_x_event(&event, s.x_display, demo->windows[i]->x_window);
+            if (i < demo->windows.size() && demo->windows[i]->closed) demo->windows[i]->stop = true;
+        }
+    }
+    return 1;
+}
+
+int event_hook_stub() { return 0; }
+
+int poll_new_scene_request() {
+    g_app->load_new_scene_get_filename_len();
+    return 0;
+}

@@ -1,0 +1,347 @@
+#include "kestrun_window.h"
+
+#include "kestrun_app.h"
+#include "kestrun_app_state.h"
+#include "kestrun_demo.h"
+#include "kestrun_settings.h"
+#include "kestrun_x11.h"
+
+#include "ksl_app_engine.h"
+
+#include "ksc_renderer.h"
+#include "ksc_texture_mgr.h"
+#include "ksc_utils.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstdio>
+#include <cstring>
+#include <sched.h>
+
+namespace {
+
+using S = KSLAPP_Settings;
+
+// The title property is always written as this many bytes: the text and the zeros behind it.
+constexpr int TITLE_PROPERTY_BYTES = 255;
+
+void log_score_line(const KSLAPP_Window* w) {
+    const S& s = g_settings;
+    g_app->tracef("[Benchmark_Score] - test: %s - Score: %d points, %dFPS (%dx%d %s, duration:%d ms).", w->get_title(),
+                  s.benchmark_score, static_cast<int>(s.benchmark_avg_fps), w->width, w->height,
+                  w->fullscreen ? "fullscreen" : "windowed", s.benchmark_duration_ms);
+}
+
+void end_window(KSLAPP_Window* w) {
+    w->stop = true;
+    w->exit_requested = true;
+}
+
+// The duration is compared in milliseconds, so a run of 2,500 ms lasts 2.5 s.
+bool duration_reached(const KSLAPP_Window* w, int duration_ms) {
+    return static_cast<double>(w->elapsed_time) * 1000.0 >= static_cast<double>(duration_ms);
+}
+
+// Frame limit, duration and a script's stop request; true when the stop request ended the step.
+bool check_benchmark_end(KSLAPP_Window* w) {
+    S& s = g_settings;
+    if (s.benchmark_max_frames > 0 && w->frame_count >= s.benchmark_max_frames) {
+        save_end_screenshot(w);
+        end_window(w);
+        kslapp_state_set_benchmark_completed_state(true);
+        s.benchmark_score = w->frame_count;
+        log_score_line(w);
+    }
+    if (s.benchmark_duration_ms > 0 && duration_reached(w, s.benchmark_duration_ms)) {
+        end_window(w);
+        s.benchmark_score = w->frame_count;
+        kslapp_state_set_benchmark_completed_state(true);
+        log_score_line(w);
+        save_end_screenshot(w);
+    }
+    if (!kslapp_state_get_stop_demo_state()) return false;
+    int a = 0, b = 0, c = 0;
+    kslapp_state_get_benchmark_score(&s.benchmark_score, &a, &b, &c);
+    if (s.benchmark_score > 0) {
+        s.benchmark_avg_fps = static_cast<float>(a);
+        s.benchmark_min_fps = static_cast<float>(b);
+        s.benchmark_max_fps = static_cast<float>(c);
+        kslapp_state_set_benchmark_completed_state(true);
+        log_score_line(w);
+    }
+    end_window(w);
+    return true;
+}
+
+void update_statistics(KSLAPP_Window* w, uint32_t now, float frame_time) {
+    S& s = g_settings;
+    // A signed difference: the reading at set-up plus 1000 lies ahead of the first frames, which must
+    // not count as a second gone by.
+    if (static_cast<int32_t>(now - w->next_stats_us) <= 1000000) return;
+    w->next_stats_us = now;
+    const int cur = w->frames_this_second;
+    w->frames_this_second = 0;
+    const float fcur = static_cast<float>(cur);
+    if (s.benchmark_max_fps < fcur || s.benchmark_max_fps == -1.0f) s.benchmark_max_fps = fcur;
+    if (s.benchmark_min_fps > fcur || s.benchmark_min_fps == -1.0f) s.benchmark_min_fps = fcur;
+    w->avg_fps = w->elapsed_time > 0.0f ? static_cast<float>(w->frame_count) / w->elapsed_time : 0.0f;
+    s.benchmark_avg_fps = w->avg_fps;
+    if (s.log_framerate)
+        g_app->tracef("3D window: %s - cur FPS: %d - avg FPS: %d - frames: %d - time:%.6fsec", w->get_title(), cur,
+                      static_cast<int>(s.benchmark_avg_fps), w->frame_count, static_cast<double>(w->elapsed_time));
+    if (w->style != 1 || !w->update_title_bar || w->fullscreen || w->stop || w->render_timer_interval != -1) return;
+    if (!kslapp_state_copy_title_bar(w->title_bar_text, sizeof(w->title_bar_text)))
+        snprintf(w->title_bar_text, sizeof(w->title_bar_text), "%s | %dFPS (%.3fms) | %s", w->title_base, cur,
+                 static_cast<double>(frame_time) * 1000.0, w->renderer_model.c_str());
+    write_window_title_property(w->x_display, w->x_window, w->title_bar_text);
+}
+
+// Sent on the shared connection to the record's own window.
+void send_client_message(KSLAPP_Window* w, long message_type) {
+    Display* display = g_settings.x_display;
+    if (!display || !w->x_window) return;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.format = 32;
+    event.xclient.message_type = static_cast<Atom>(message_type);
+    event.xclient.window = message_type == KSLAPP_NEW_SCENE_MESSAGE ? w->x_window : 0;
+    XSendEvent(display, w->x_window, False, 0, &event);
+    XFlush(display);
+}
+
+void send_wake_up(KSLAPP_Window* w) { send_client_message(w, static_cast<long>(g_settings.wm_delete_window)); }
+
+void set_first_title(KSLAPP_Window* w) {
+    if (!kslapp_state_copy_title_bar(w->title_bar_text, sizeof(w->title_bar_text))) {
+        compose_title_base(w);
+        snprintf(w->title_bar_text, sizeof(w->title_bar_text), "%s | %s", w->title_base, w->renderer_model.c_str());
+    }
+    if (!w->x_display || !w->x_window) return;
+    XSetStandardProperties(w->x_display, w->x_window, w->title_bar_text, w->title_bar_text, None, nullptr, 0, nullptr);
+    write_window_title_property(w->x_display, w->x_window, w->title_bar_text);
+}
+
+} // namespace
+
+KSLAPP_Window::KSLAPP_Window() { snprintf(msaa, sizeof(msaa), "%s", "Off"); }
+
+void KSLAPP_Window::set_name(const char* text) {
+    if (text) name = text;
+}
+
+void KSLAPP_Window::set_shared_window_name(const char* text) {
+    if (text) shared_window_name = text;
+}
+
+void KSLAPP_Window::set_title(const char* text) {
+    if (text) title = text;
+}
+
+void write_window_title_property(Display* display, unsigned long x_window, const char* text) {
+    if (!display || !x_window) return;
+    unsigned char bytes[TITLE_PROPERTY_BYTES + 1] = {0};
+    snprintf(reinterpret_cast<char*>(bytes), sizeof(bytes), "%s", text ? text : "");
+    XChangeProperty(display, x_window, XA_WM_NAME, XA_STRING, 8, PropModeReplace, bytes, TITLE_PROPERTY_BYTES);
+    XFlush(display);
+}
+
+void compose_title_base(KSLAPP_Window* w) {
+    if (!w) return;
+    const S& s = g_settings;
+    if (w->errors)
+        snprintf(w->title_base, sizeof(w->title_base), "%s | %s | %s %d.%d.%d.%d", KSLAPP_ERRORS_TITLE_PREFIX,
+                 w->get_title(), s.app_name.c_str(), KSLAPP_VERSION_MAJOR, KSLAPP_VERSION_MINOR,
+                 KSLAPP_VERSION_PATCH, KSLAPP_VERSION_BUILD);
+    else if (w->title.empty())
+        snprintf(w->title_base, sizeof(w->title_base), "%s %d.%d.%d.%d", s.app_name.c_str(), KSLAPP_VERSION_MAJOR,
+                 KSLAPP_VERSION_MINOR, KSLAPP_VERSION_PATCH, KSLAPP_VERSION_BUILD);
+    else
+        snprintf(w->title_base, sizeof(w->title_base), "%s | %s %d.%d.%d.%d", w->get_title(), s.app_name.c_str(),
+                 KSLAPP_VERSION_MAJOR, KSLAPP_VERSION_MINOR, KSLAPP_VERSION_PATCH, KSLAPP_VERSION_BUILD);
+}
+
+bool init_render_window(KSLAPP_Window* w) {
+    if (!w) return false;
+    S& s = g_settings;
+    ksl::AppEngine& app = *g_app;
+    KSLAPP_Demo* demo = s.demo;
+    app.tracef("%s", "...");
+    if (w->render_ready) return true;
+    w->ready = w->init_done = w->render_end = w->init_failed = w->stop = false;
+    s.quit = false;
+    app.clear_scripting_traces();
+    app.tracef_debug("Render thread - window %s - init render window...", w->get_name());
+
+    if (!demo || !demo->init_window3d(w)) {
+        w->init_failed = w->init_done = w->ready = w->render_end = true;
+        if (demo) demo->kill_window3d(w);
+        app.tracef_warning("Render thread - window %s - window3d init failed.", w->get_name());
+        show_error_message("%s", w->last_error.c_str());
+        app.tracef_warning("%s", "Render thread - ExitThread()...");
+        return false;
+    }
+    w->init_done = true;
+    app.tracef("Render window (%s) initialized (renderer type: %s)", w->get_title(), w->renderer_type.c_str());
+
+    app.core3d_abort_compile_at_first_error(true);
+    const bool compiled = app.core3d_compile_scene_window(w->window3d_id) == 1;
+    if (!compiled) {
+        app.trace("Scene compilation: FAILED.");
+        w->errors = true;
+        if (s.traces_enabled) app.log_messages_write_to_file();
+    }
+    w->compile_done = true;
+    if (compiled) app.tracef("%s", "Scene compilation: SUCCESS.");
+
+    kslapp_state_set_run_mode(1);
+    s.benchmark_module = w->title;
+    s.window_width = w->width;
+    s.window_height = w->height;
+    s.fullscreen = w->fullscreen;
+    const char* model = w->renderer ? w->renderer->get_renderer_model() : nullptr;
+    const char* version = w->renderer ? w->renderer->get_api_version() : nullptr;
+    s.benchmark_renderer = model ? model : "";
+    s.benchmark_gl_version = version ? version : "";
+    s.benchmark_avg_fps = 0.0f;
+    s.benchmark_max_fps = s.benchmark_min_fps = -1.0f;
+
+    w->render_end = false;
+    app.core3d_update_window3d_scene_data(w->window3d_id);
+    app.tracef_debug("%s", "Render thread - core3d_run_scripts_init...");
+    if (!w->errors && app.core3d_run_scripts_init(w->window3d_id) != 1) {
+        w->errors = true;
+        if (s.traces_enabled) app.log_messages_write_to_file();
+    }
+    if (w->renderer && (w->renderer->get_api_type() == 12 || w->renderer->get_api_type() == 5))
+        w->renderer->wait_for_gpu(w->renderer_gpu);
+    if (w->errors) {
+        app.tracef_error("%s", "some errors have been detected in initialization scripts.");
+    } else {
+        app.tracef_debug("%s", "Render thread - core3d_run_scripts_init OK.");
+        app.tracef("%s", "scripts INIT execution: OK.");
+        if (s.traces_enabled) {
+            app.log_messages_close_file();
+            app.log_messages_open_file();
+            app.log_messages_close_file();
+        }
+    }
+    w->resize_pending = false;
+    w->ready = true;
+
+    w->timer.reset();
+    const uint32_t now = w->timer.getMicroseconds();
+    w->last_frame_us = static_cast<int32_t>(now);
+    w->next_stats_us = now + 1000;
+    w->elapsed_time = 0.0f;
+    w->frame_count = w->frames_this_second = 0;
+    w->avg_fps = 0.0f;
+    kslapp_state_set_benchmark_completed_state(false);
+    kslapp_state_set_stop_demo_state(false);
+    s.benchmark_duration_s = static_cast<int>(static_cast<float>(s.benchmark_duration_ms) * 0.001f);
+
+    w->render_ready = true;
+    w->stop = false;
+    s.quit = false;
+    set_first_title(w);
+    return true;
+}
+
+void* render_thread_main(void* arg) {
+    KSLAPP_Window* w = static_cast<KSLAPP_Window*>(arg);
+    if (!init_render_window(w)) {
+        printf("\nThe scene graph contains errors. Check the log file for more details.");
+        fflush(stdout);
+        RenderThread(w);
+        return nullptr;
+    }
+    bool new_scene_sent = false;
+    while (!w->stop && !g_settings.quit) {
+        Benchmark_Score(w, true);
+        if (!new_scene_sent && g_app->load_new_scene_get_filename_len() != 0) {
+            new_scene_sent = true;
+            w->stop = true;
+            send_client_message(w, KSLAPP_NEW_SCENE_MESSAGE);
+        }
+    }
+    g_app->scripting_tracef("Exit from render thread - frames: %d - elapsed time: %.3f sec", w->frame_count,
+                            static_cast<double>(w->elapsed_time));
+    RenderThread(w);
+    return nullptr;
+}
+
+bool Benchmark_Score(KSLAPP_Window* w, bool swap) {
+    if (!w || !w->render_ready || w->in_frame) return false;
+    w->in_frame = true;
+    const uint32_t now = w->timer.getMicroseconds();
+    const float frame_time = static_cast<float>(now - static_cast<uint32_t>(w->last_frame_us)) * 0.000001f;
+    w->last_frame_us = static_cast<int32_t>(now);
+    w->elapsed_time += frame_time;
+
+    KSLAPP_Demo* demo = g_settings.demo;
+    if (!demo || !demo->render_frame(w, swap, w->errors, frame_time)) {
+        g_app->scripting_trace("runtime error detected.");
+        w->errors = true;
+        compose_title_base(w);
+    }
+    w->frames_this_second += 1;
+    w->frame_count += 1;
+
+    if (check_benchmark_end(w)) {
+        w->in_frame = false;
+        return true;
+    }
+    update_statistics(w, now, frame_time);
+    if (w->frame_count == 1 && g_settings.scripting_error_level == 0) g_app->core3d_abort_compile_at_first_error(false);
+    sched_yield();
+    w->in_frame = false;
+    return true;
+}
+
+int RenderThread(KSLAPP_Window* w) {
+    if (!w) return 0;
+    S& s = g_settings;
+    ksl::AppEngine& app = *g_app;
+    w->render_end = true;
+    app.tracef("%s", "Scene statistics:");
+    app.tracef("- %d frames rendered during %.3f seconds", w->frame_count, static_cast<double>(w->elapsed_time));
+    if (w->elapsed_time > 0.0f) {
+        const float average = static_cast<float>(w->frame_count) / w->elapsed_time;
+        if (average > 0.0f) app.tracef("- average framerate: %.1f FPS", static_cast<double>(average));
+    }
+    ksc::utils::thread_sleep(20);
+    app.tracef_debug("Window %s - cleaning up window3d...", w->get_name());
+    if (s.demo) s.demo->kill_window3d(w);
+    w->render_ready = false;
+    if (w->exit_requested) {
+        app.tracef_debug("RenderThread - Window %s - window->quit = true", w->get_name());
+        w->closed = true;
+        if (w == s.main_window) s.quit = true;
+        if (s.render_thread_per_window && s.x_display) send_wake_up(w);
+    }
+    app.tracef_debug("Window %s - exit from render thread", w->get_name());
+    return 0;
+}
+
+void exit_render_thread(KSLAPP_Window* w, bool quit) {
+    S& s = g_settings;
+    if (!s.render_thread_per_window) return;
+    if (quit) {
+        s.quit = true;
+        if (s.x_display && w) send_wake_up(w);
+    }
+    pthread_exit(nullptr);
+}
+
+// Saved through the engine's built-in codec on the thread that holds the window's context.
+void save_end_screenshot(KSLAPP_Window* w) {
+    S& s = g_settings;
+    if (!s.screenshot_at_demo_end || !w) return;
+    char date[64] = {0};
+    ksc::utils::date_to_str_v1(date);
+    if (s.benchmark_screenshots_folder.empty()) s.benchmark_screenshots_folder = s.app_dir;
+    const std::string file = s.benchmark_screenshots_folder + "img_" + date + ".bmp";
+    ksc::TextureMgr::get()->do_screenshot_v3(w->renderer, "stb", file.c_str(), 0, 0, w->render_width,
+                                             w->render_height, false, "bmp", "default");
+}

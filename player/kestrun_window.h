@@ -1,0 +1,135 @@
+// The player's record of one demo window, and what runs on the thread that renders it: the render
+// set-up, the render thread body, the frame step with its statistics and benchmark end, and the end
+// of rendering.
+#pragma once
+
+#include "ksc_timer.h"
+
+#include <cstdint>
+#include <pthread.h>
+#include <string>
+
+typedef struct _XDisplay Display;
+
+namespace ksc {
+class Renderer;
+class RenderWindow;
+class RendererGpu;
+} // namespace ksc
+
+// Fields keep the order and defaults of the player's window table. Flags shared with the main thread
+// are single bytes written by one thread and polled by the other.
+struct KSLAPP_Window {
+    KSLAPP_Window();
+    ~KSLAPP_Window() = default;
+    KSLAPP_Window(const KSLAPP_Window&) = delete;
+    KSLAPP_Window& operator=(const KSLAPP_Window&) = delete;
+
+    // A null text leaves the field as it is.
+    void set_name(const char* text);
+    void set_shared_window_name(const char* text);
+    void set_title(const char* text);
+    const char* get_name() const { return name.c_str(); }
+    const char* get_shared_window_name() const { return shared_window_name.c_str(); }
+    const char* get_title() const { return title.c_str(); }
+
+    int32_t width = 800;
+    int32_t height = 600;
+    int32_t render_width = 800;
+    int32_t render_height = 600;
+    int32_t color_bits = 32;
+    int32_t depth_bits = 24;
+    bool vsync = true;
+    int32_t vk_present_mode = 0;
+    int32_t style = 1;
+    uint32_t gpu_index = 0;
+    std::string vulkan_instance_layers;
+    std::string vulkan_instance_extensions;
+    std::string vulkan_device_layers;
+    std::string vulkan_device_extensions;
+    std::string renderer_options;
+    volatile bool in_frame = false;
+    volatile bool resize_pending = false;
+    int32_t pending_width = 0;
+    int32_t pending_height = 0;
+    int32_t position_x = 0;
+    int32_t position_y = 0;
+    volatile bool init_done = false;
+    volatile bool init_failed = false;
+    volatile bool ready = false;
+    volatile bool compile_done = false;
+    volatile bool render_ready = false;
+    int32_t frame_count = 0;
+    int32_t frames_this_second = 0;
+    float avg_fps = 0.0f;
+    uint32_t scene_window_index = 0;
+    int32_t window3d_id = 0;
+    std::string name;
+    ksc::RenderWindow* render_window = nullptr;
+    ksc::Renderer* renderer = nullptr;
+    ksc::RendererGpu* renderer_gpu = nullptr;
+    int32_t shared_window3d_id = 0;
+    std::string shared_window_name;
+    std::string renderer_model;
+    std::string last_error;
+    std::string renderer_plugin_file;
+    std::string renderer_type;
+    std::string title = "Kestrun demo";
+    int32_t gl_version_major = 2;
+    int32_t gl_version_minor = 1;
+    bool gl_core_profile = false;
+    bool gl_debug_profile = false;
+    bool gl_forward_compatible = false;
+    bool double_buffer = true;
+    bool sw_renderer = false;
+    bool fullscreen = false;
+    ksc::Timer timer;
+    float elapsed_time = 0.0f;
+    int32_t last_frame_us = 0;
+    uint32_t next_stats_us = 0;
+    bool update_title_bar = true;
+    char title_bar_text[256] = {0};
+    char title_base[128] = {0};
+    char msaa[128] = {0};
+    volatile bool closed = false;
+    volatile bool stop = false;
+    volatile bool exit_requested = false;
+    bool errors = false;
+    volatile bool render_end = false;
+    bool display_wait_screen = false;
+    bool wait_screen_stop = false;
+    bool wait_screen_joined = false;
+    int32_t render_timer_interval = -1;
+    Display* x_display = nullptr;
+    unsigned long x_window = 0;
+    pthread_t render_thread{};
+    pthread_t wait_screen_thread{};
+    unsigned long uri_list_atom = 0;
+    int32_t xdnd_version = 0;
+    unsigned long xdnd_source = 0;
+    unsigned long xdnd_type = 0;
+    // The thread that made the record (the main thread).
+    pthread_t creator_thread{};
+    // Set once a render thread was created for the record: only such a thread can be waited for
+    // and joined.
+    bool render_thread_started = false;
+};
+
+// Player identity in the title texts.
+constexpr const char* KSLAPP_ERRORS_TITLE_PREFIX = "*** ERRORS detected ***";
+
+void compose_title_base(KSLAPP_Window* window);
+// The render set-up, on the thread that will render the window.
+bool init_render_window(KSLAPP_Window* window);
+// Body of a window's render thread; the argument is the record.
+void* render_thread_main(void* window);
+// One frame of the window, with statistics and the benchmark end; every caller passes swap = true.
+bool Benchmark_Score(KSLAPP_Window* window, bool swap);
+// The end of rendering of a window; answers 0.
+int RenderThread(KSLAPP_Window* window);
+// Nothing in the player calls it; in threaded mode it asks the render thread to end.
+void exit_render_thread(KSLAPP_Window* window, bool quit);
+// Writes title_bar_text to the window's WM_NAME as 255 bytes of 8-bit STRING data and flushes.
+void write_window_title_property(Display* display, unsigned long x_window, const char* text);
+// The end-of-benchmark screenshot, when asked for.
+void save_end_screenshot(KSLAPP_Window* window);

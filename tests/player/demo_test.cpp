@@ -1,0 +1,127 @@
+// The demo object and demo management in the test process: a scene loaded through the XML-text road
+// builds its X windows, each rendered by its own render thread, and deleting the demo stops and joins
+// them.
+#include "player_demo_fixture.h"
+
+#include <pthread.h>
+
+#include <future>
+
+namespace {
+
+using kstest::PlayerDemo;
+
+const std::string kBrokenShader =
+    "<gpu_program name=\"broken\">"
+    "<raw_data_vs><![CDATA[#version 120\nvoid main() { gl_Position = not_declared; }]]></raw_data_vs>"
+    "<raw_data_ps><![CDATA[#version 120\nvoid main() { gl_FragColor = vec4(1.0); }]]></raw_data_ps>"
+    "</gpu_program>";
+
+TEST_F(PlayerDemo, ADemoRendersOnItsRenderThreadAndItsTitleLaterShowsTheFrameRate) {
+    ASSERT_EQ(1, load(scene(window("main", "Blue hour"))));
+    KSLAPP_Demo* demo = g_settings.demo;
+    ASSERT_NE(nullptr, demo);
+    ASSERT_EQ(1u, demo->windows.size());
+    KSLAPP_Window* w = demo->windows[0];
+    EXPECT_EQ(w, g_settings.main_window);
+    EXPECT_TRUE(w->render_thread_started);
+    EXPECT_FALSE(pthread_equal(w->render_thread, pthread_self()));
+    EXPECT_NE(0ul, w->x_window);
+
+    // Frames go on while this thread only waits.
+    ASSERT_TRUE(wait_until([&] { return w->frame_count >= 5; }));
+    const std::string first = title_of(w->x_window);
+    EXPECT_EQ(0u, first.find("Blue hour | Kestrun Player 0.46.0.0 | ")) << first;
+    EXPECT_EQ(std::string::npos, first.find("FPS")) << first;
+
+    ASSERT_TRUE(wait_until([&] { return title_of(w->x_window).find("FPS (") != std::string::npos; }, 5000));
+    const std::string later = title_of(w->x_window);
+    EXPECT_EQ(0u, later.find("Blue hour | Kestrun Player 0.46.0.0 | ")) << later;
+    EXPECT_FALSE(w->errors);
+
+    EXPECT_EQ(1, demo_delete(demo));
+    EXPECT_EQ(nullptr, g_settings.demo);
+    EXPECT_TRUE(log.contains("Scene statistics:"));
+    EXPECT_TRUE(g_settings.demos.empty());
+}
+
+TEST_F(PlayerDemo, ABrokenShaderShowsTheRedErrorImageAndTheErrorTitle) {
+    ASSERT_EQ(1, load(scene(window("main", "Broken"), kBrokenShader)));
+    KSLAPP_Window* w = g_settings.main_window;
+    ASSERT_NE(nullptr, w);
+    ASSERT_TRUE(wait_until([&] { return w->frame_count >= 3; }));
+    EXPECT_TRUE(w->errors);
+    EXPECT_TRUE(log.contains("Scene compilation: FAILED."));
+    EXPECT_EQ(0u, title_of(w->x_window).find("*** ERRORS detected *** | Broken | Kestrun Player 0.46.0.0"))
+        << title_of(w->x_window);
+    // 0.9, 0.25, 0.25 in 8-bit channels.
+    const unsigned long pixel = centre_pixel(w->x_window, 64, 48);
+    EXPECT_NEAR(230, static_cast<int>((pixel >> 16) & 0xFF), 1);
+    EXPECT_NEAR(64, static_cast<int>((pixel >> 8) & 0xFF), 1);
+    EXPECT_NEAR(64, static_cast<int>(pixel & 0xFF), 1);
+}
+
+TEST_F(PlayerDemo, DeletingAThreeWindowDemoStopsAndJoinsTheRenderThreadsLastFirst) {
+    // No scripts: a script of the first window is compiled again while that window already renders
+    // when the next window compiles (the engine's master-state reset), which the engine does not lock.
+    ASSERT_EQ(1, load("<norrand>" + window("w1", "one") + window("w2", "two") + window("w3", "three") + "</norrand>"));
+    KSLAPP_Demo* demo = g_settings.demo;
+    ASSERT_NE(nullptr, demo);
+    ASSERT_EQ(3u, demo->windows.size());
+    for (KSLAPP_Window* w : demo->windows) ASSERT_TRUE(wait_until([w] { return w->frame_count > 0; }));
+    EXPECT_EQ(demo->windows[0], g_settings.main_window);
+
+    EXPECT_EQ(1, demo_delete(demo));
+    const std::vector<std::string> lines = log.lines();
+    std::vector<std::string> joined;
+    for (const std::string& l : lines)
+        if (l.find("render thread joined") != std::string::npos) joined.push_back(l);
+    ASSERT_EQ(3u, joined.size());
+    EXPECT_NE(std::string::npos, joined[0].find("w3"));
+    EXPECT_NE(std::string::npos, joined[1].find("w2"));
+    EXPECT_NE(std::string::npos, joined[2].find("w1"));
+}
+
+// A record of a scene built without render threads never had a thread to wait for.
+TEST_F(PlayerDemo, StoppingAWindowWhoseRenderThreadNeverStartedReturnsAtOnce) {
+    ASSERT_EQ(1, demo_create_and_start());
+    KSLAPP_Demo* demo = g_settings.demo;
+    KSLAPP_Window* w = new_window_record();
+    demo->windows.push_back(w);
+    auto done = std::async(std::launch::async, [&] { return demo_stop_window_thread(demo, w); });
+    ASSERT_EQ(std::future_status::ready, done.wait_for(std::chrono::seconds(2)));
+    EXPECT_EQ(1, done.get());
+    EXPECT_TRUE(w->stop);
+    EXPECT_EQ(1, demo_remove_window(demo, w));
+    EXPECT_TRUE(demo->windows.empty());
+    // Not a record of the demo.
+    KSLAPP_Window other;
+    EXPECT_EQ(0, demo_stop_window_thread(demo, &other));
+    EXPECT_EQ(0, close_window_by_xwindow(123456));
+}
+
+TEST_F(PlayerDemo, TheBuiltInScenesAreTheGreyNullSceneAndTheRedErrorScene) {
+    const std::string null_scene = kslapp_null_scene_text();
+    const std::string error_scene = kslapp_error_scene_text();
+    EXPECT_NE(std::string::npos, null_scene.find("title=\"##null_scene\""));
+    EXPECT_NE(std::string::npos, null_scene.find("clear_color_depth_buffers(0.4, 0.4, 0.4, 1.0, 1.0)"));
+    EXPECT_NE(std::string::npos, error_scene.find("title=\"ERROR detected\""));
+    EXPECT_NE(std::string::npos, error_scene.find("clear_color_depth_buffers(1.0, 0.1, 0.1, 1.0, 1.0)"));
+
+    ASSERT_EQ(1, demo_create_and_start());
+    KSLAPP_Demo* demo = g_settings.demo;
+    ASSERT_TRUE(demo->load_xml_scene_file(nullptr));
+    EXPECT_STREQ("##null_scene", g_app->core3d_get_window3d_title_by_index(0));
+    EXPECT_EQ(400, g_app->core3d_get_window3d_width_by_index(0));
+    // Starting twice and stopping twice change nothing.
+    EXPECT_TRUE(demo->start());
+    EXPECT_TRUE(demo->stop());
+    EXPECT_TRUE(demo->stop());
+    EXPECT_EQ(1, demo_delete(demo));
+
+    ASSERT_EQ(1, demo_create_and_start());
+    ASSERT_TRUE(g_settings.demo->load_error_scene(1, 0, 47, 0, 0));
+    EXPECT_STREQ("ERROR detected", g_app->core3d_get_window3d_title_by_index(0));
+}
+
+} // namespace
