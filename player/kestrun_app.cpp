@@ -2,6 +2,7 @@
 
 #include "kestrun_archive.h"
 #include "kestrun_command_line.h"
+#include "kestrun_demo_file.h"
 #include "kestrun_demo_hooks.h"
 #include "kestrun_plugins.h"
 #include "kestrun_settings.h"
