@@ -214,16 +214,30 @@ TEST_F(PlayerProgram, APackedDemoPlaysThroughItsXmlSceneWithItsFilesFromTheArchi
                                 });
 }
 
-// The sample demo the build packs: it loads, compiles (its shaders come from the archive) and runs
-// its INIT script.
-TEST_F(PlayerProgram, TheHelloDemoLoadsCompilesAndRunsItsInitScript) {
-    std::ifstream in(KESTRUN_DEMOS_DIR "/hello.kslz", std::ios::binary);
-    ASSERT_TRUE(in.good()) << "the build packs the sample demos";
-    std::ofstream(dir.file("hello.kslz"), std::ios::binary) << in.rdbuf();
-    const ProgramRun r = run({"/demofile=\"hello.kslz\"", "/benchmark_max_frames=5"});
-    EXPECT_EQ(0, r.status) << r.err;
-    expect_in_order(log_text(), {"Render window (Kestrun - hello) initialized", "Scene compilation: SUCCESS.",
-                                 "hello: INIT - a lit box turning"});
+// The sample demos the build packs: each loads, compiles (its shaders come from the archive) and
+// runs its INIT script; the benchmark scene takes its mesh count from the command line.
+TEST_F(PlayerProgram, TheSampleDemosLoadCompileAndRunTheirInitScripts) {
+    struct Case {
+        const char* archive;
+        const char* option; // null: none
+        const char* title;
+        const char* init_line;
+    };
+    const Case cases[] = {
+        {"hello.kslz", nullptr, "Kestrun - hello", "hello: INIT - a lit box turning"},
+        {"boxes.kslz", "/boxes_count=7", "Kestrun - boxes", "boxes: INIT - 7 meshes of 32 triangles"},
+    };
+    for (const Case& c : cases) {
+        std::ifstream in(std::string(KESTRUN_DEMOS_DIR "/") + c.archive, std::ios::binary);
+        ASSERT_TRUE(in.good()) << "the build packs the sample demos: " << c.archive;
+        std::ofstream(dir.file(c.archive), std::ios::binary) << in.rdbuf();
+        std::vector<std::string> args = {std::string("/demofile=\"") + c.archive + "\"", "/benchmark_max_frames=5"};
+        if (c.option) args.push_back(c.option);
+        const ProgramRun r = run(args);
+        EXPECT_EQ(0, r.status) << c.archive << "\n" << r.err;
+        expect_in_order(log_text(), {std::string("Render window (") + c.title + ") initialized",
+                                     "Scene compilation: SUCCESS.", c.init_line});
+    }
 }
 
 } // namespace
