@@ -380,6 +380,8 @@ bool KSLAPP_Demo::build_windows() {
 
         if (!s.render_thread_per_window) continue;
         start_render_thread(w);
+        // Without a thread nothing would ever set the flags waited for below.
+        if (!w->render_thread_started) return false;
         wait_for(w->init_done);
         if (w->init_failed) return false;
         if (count > 1) wait_for(w->ready);

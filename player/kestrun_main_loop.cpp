@@ -64,18 +64,14 @@ bool next_event(Display* display, XEvent* event) {
     }
 }
 
-// The built-in error scene in place of a demo that could not be loaded.
-void replace_with_error_scene() {
-    S& s = g_settings;
-    if (s.demo) demo_delete(s.demo);
-    s.demo = nullptr;
-    demo_start_with_error_scene();
-}
-
+// The running demo goes first (its render threads are joined); a file that cannot be loaded is
+// replaced by the built-in error scene.
 void load_requested(const std::string& path) {
     S& s = g_settings;
     const std::string copy = path;
-    if (!load_demo_file(s, *g_app, copy.c_str())) replace_with_error_scene();
+    if (s.demo) demo_delete(s.demo);
+    s.demo = nullptr;
+    if (!load_demo_file(s, *g_app, copy.c_str())) demo_start_with_error_scene();
 }
 
 void handle_dropped_files(KSLAPP_Demo*& demo) {

@@ -201,17 +201,21 @@ void handle_drop_data(Display* display, const XSelectionEvent& e, unsigned long 
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
+    bool accepted = false;
     if (XGetWindowProperty(display, e.requestor, e.property, 0, 0x7FFFFFFF, False, e.target, &type, &format, &count,
                            &after, &data) == Success &&
         data && count > 0 && format == 8) {
         std::vector<std::string> names = parse_uri_list(reinterpret_cast<const char*>(data), count);
+        accepted = !names.empty();
         clear_dropped_files();
         s.dropped_files = std::move(names);
     }
     if (data) XFree(data);
+    // Bit 0 of word 1 is what the source reads as "accepted"; a byte count would say no for every even
+    // length.
     if (w->xdnd_version >= 2)
         send_xdnd_message(display, w->xdnd_source, g_xdnd.XdndFinished, static_cast<long>(x_window),
-                          static_cast<long>(count), static_cast<long>(g_xdnd.XdndActionCopy), 0, 0);
+                          accepted ? 1 : 0, static_cast<long>(g_xdnd.XdndActionCopy), 0, 0);
     w->xdnd_source = 0;
 }
 

@@ -1,13 +1,11 @@
 // The kestrun program end to end: a copy of it runs in a directory of the test's own (it writes its
 // log and conf.xml next to itself), and its exit status, output and files are checked.
 #include "kstest.h"
+#include "player_process.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <ctime>
@@ -17,54 +15,17 @@
 
 namespace {
 
-struct ProgramRun {
-    int status = -1; // exit status; -1 when the program did not exit normally
-    std::string out;
-    std::string err;
-};
+using kstest::ProgramRun;
 
 class PlayerProgram : public ::testing::Test {
 protected:
-    void SetUp() override {
-        program = dir.file("kestrun");
-        std::ifstream in(KESTRUN_PLAYER_PROGRAM, std::ios::binary);
-        std::ofstream(program, std::ios::binary) << in.rdbuf();
-        ASSERT_EQ(0, chmod(program.c_str(), 0755));
-    }
-
     // Runs the copy with these arguments in the test's directory.
-    ProgramRun run(const std::vector<std::string>& args) {
-        const std::string out_path = dir.file("stdout.txt");
-        const std::string err_path = dir.file("stderr.txt");
-        pid_t pid = fork();
-        if (pid == 0) {
-            if (chdir(dir.path().c_str()) != 0) _exit(126);
-            int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (out < 0 || err < 0) _exit(126);
-            dup2(out, 1);
-            dup2(err, 2);
-            // The program's own leaks are reported; those of Mesa and Xlib are not ours.
-            setenv("LSAN_OPTIONS", "suppressions=" KESTRUN_LSAN_SUPPRESSIONS ":print_suppressions=0", 1);
-            std::vector<char*> argv;
-            argv.push_back(const_cast<char*>("./kestrun"));
-            for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            execv(program.c_str(), argv.data());
-            _exit(127);
-        }
-        ProgramRun r;
-        int wstatus = 0;
-        if (pid > 0 && waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus)) r.status = WEXITSTATUS(wstatus);
-        r.out = kstest::read_file(out_path);
-        r.err = kstest::read_file(err_path);
-        return r;
-    }
+    ProgramRun run(const std::vector<std::string>& args) { return program.run(args); }
 
     std::string log_text() { return kstest::read_file(dir.file("_kestrun_log.txt")); }
 
     kstest::TempDir dir;
-    std::string program;
+    kstest::PlayerProcess program{dir};
 };
 
 // Each text is found after the one before it.

@@ -1,0 +1,90 @@
+// The benchmark result: the score file that only grows, with its header once, and the score box.
+#include "kestrun_benchmark.h"
+#include "kestrun_settings.h"
+
+#include "kstest.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+const std::string kHeader =
+    "DemoName,Platform,Renderer,ApiVersion,Width,Height,Fullscreen,AntiAliasing,Duration,Score,AvgFPS,MinFPS,MaxFPS\n";
+
+void fill(KSLAPP_Settings& s, const std::string& module) {
+    s.benchmark_module = module;
+    s.sw_platform = "Linux 6.1 64-bit";
+    s.benchmark_renderer = "llvmpipe";
+    s.benchmark_gl_version = "4.5 Mesa";
+    s.window_width = 1280;
+    s.window_height = 720;
+    s.fullscreen = false;
+    s.antialiasing = "MSAA 4X";
+    s.benchmark_duration_ms = 2500;
+    s.benchmark_score = 150;
+    s.benchmark_avg_fps = 59.97f;
+    s.benchmark_min_fps = 58.0f;
+    s.benchmark_max_fps = 61.0f;
+}
+
+TEST(BenchmarkScore, TheFileGetsItsHeaderOnceAndOneLinePerRun) {
+    kstest::TempDir dir;
+    KSLAPP_Settings s;
+    s.app_dir = dir.path() + "/";
+    fill(s, "Tunnel");
+    ASSERT_EQ(1, write_benchmark_score_file(s));
+    s.fullscreen = true;
+    s.benchmark_score = 151;
+    ASSERT_EQ(1, write_benchmark_score_file(s));
+    EXPECT_EQ(kHeader +
+                  "\"Tunnel\",\"Linux 6.1 64-bit\",\"llvmpipe\",\"4.5 Mesa\",1280,720,\"NO\",\"MSAA 4X\",2500,150,"
+                  "59.970,58.000,61.000\n"
+                  "\"Tunnel\",\"Linux 6.1 64-bit\",\"llvmpipe\",\"4.5 Mesa\",1280,720,\"YES\",\"MSAA 4X\",2500,151,"
+                  "59.970,58.000,61.000\n",
+              kstest::read_file(dir.file("_kestrun_scores.csv")));
+
+    // A directory that cannot take the file: nothing written, no failure beyond the answer.
+    s.app_dir = dir.file("missing") + "/";
+    EXPECT_EQ(0, write_benchmark_score_file(s));
+}
+
+// Quotes are doubled and commas stay inside the quoted column; a long title goes through whole.
+TEST(BenchmarkScore, TextsAreQuotedAsCsvAtAnyLength) {
+    struct Case {
+        std::string text, quoted;
+    };
+    const std::string long_title(600, 'x');
+    const Case cases[] = {
+        {"plain", "\"plain\""},
+        {"a, b", "\"a, b\""},
+        {"say \"hi\"", "\"say \"\"hi\"\"\""},
+        {"", "\"\""},
+        {long_title, "\"" + long_title + "\""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.quoted, csv_quoted(c.text));
+
+    KSLAPP_Settings s;
+    fill(s, "He said \"go\", then " + long_title);
+    const std::string line = benchmark_score_line(s);
+    EXPECT_EQ(0u, line.find("\"He said \"\"go\"\", then " + long_title + "\",\"Linux 6.1 64-bit\"")) << line;
+    EXPECT_EQ(line.size() - 1, line.find('\n'));
+    EXPECT_NE(std::string::npos, line.find(",2500,150,59.970,58.000,61.000\n"));
+}
+
+TEST(BenchmarkScore, TheBoxShowsTheAverageCutToAnIntegerAndTheWindowMode) {
+    KSLAPP_Settings s;
+    fill(s, "Tunnel");
+    std::string box = benchmark_score_box_text(s);
+    EXPECT_EQ(0u, box.find("Kestrun Player 0.46.0\r\n")) << box;
+    EXPECT_NE(std::string::npos, box.find("\r\n\r\nModule: Tunnel\r\nScore: 150 points (FPS: 59)\r\n\r\nSettings:\r\n"
+                                          "- 1280x720 windowed\r\n- duration: 2500 ms\r\n\r\nRenderer:\r\n"
+                                          "- llvmpipe\r\n- OpenGL: 4.5 Mesa"))
+        << box;
+    s.fullscreen = true;
+    box = benchmark_score_box_text(s);
+    EXPECT_NE(std::string::npos, box.find("- 1280x720 fullscreen\r\n")) << box;
+}
+
+} // namespace

@@ -1,0 +1,197 @@
+// How frames are driven and ended: the frame timer of the main loop, the benchmark duration, and the
+// title texts of a window.
+#include "kestrun_main_loop.h"
+#include "player_demo_fixture.h"
+
+#include "kestrun_app_state.h"
+
+#include <csignal>
+#include <glob.h>
+
+namespace {
+
+using kstest::PlayerDemo;
+
+TEST(FramePacing, TheTimerIntervalSplitsIntoSecondsAndMicroseconds) {
+    struct Case {
+        int ms;
+        long seconds, micro;
+    };
+    for (const Case& c : {Case{16, 0, 16000}, Case{1500, 1, 500000}, Case{1000, 1, 0}, Case{1, 0, 1000}}) {
+        const itimerval v = frame_timer_value(c.ms);
+        EXPECT_EQ(c.seconds, v.it_value.tv_sec) << c.ms;
+        EXPECT_EQ(c.micro, v.it_value.tv_usec) << c.ms;
+        EXPECT_EQ(v.it_value.tv_sec, v.it_interval.tv_sec) << c.ms;
+        EXPECT_EQ(v.it_value.tv_usec, v.it_interval.tv_usec) << c.ms;
+    }
+}
+
+// The handler only notes the tick; the frame runs when the loop takes the tick.
+TEST_F(PlayerDemo, TheTimerSignalNeverRendersInsideTheHandler) {
+    KSLAPP_Window w;
+    w.ready = w.render_ready = true;
+    g_settings.main_window = &w;
+    on_alarm_signal(SIGALRM);
+    EXPECT_EQ(0, w.frame_count);
+    EXPECT_EQ(1, run_pending_timer_frame());
+    EXPECT_EQ(1, w.frame_count);
+    EXPECT_EQ(0, run_pending_timer_frame()); // one tick, one frame
+
+    // Nothing for another signal, while quitting, or before the window is ready.
+    on_alarm_signal(SIGUSR1);
+    EXPECT_EQ(0, run_pending_timer_frame());
+    g_settings.quit = true;
+    on_alarm_signal(SIGALRM);
+    EXPECT_EQ(0, run_pending_timer_frame());
+    g_settings.quit = false;
+    w.ready = false;
+    on_alarm_signal(SIGALRM);
+    EXPECT_EQ(0, run_pending_timer_frame());
+    EXPECT_EQ(1, w.frame_count);
+    g_settings.main_window = nullptr;
+}
+
+// A scene without render threads and with a frame timer: the main loop renders the timer's frames on
+// this thread until the benchmark duration ends the run.
+TEST_F(PlayerDemo, InTimerModeTheMainLoopRendersTheTicksUntilTheDurationEnds) {
+    g_settings.benchmark_duration_ms = 300;
+    ASSERT_EQ(1, load(scene(window("main", "Timed", false, "render_timer_interval=\"20\""))));
+    KSLAPP_Demo* demo = g_settings.demo;
+    ASSERT_NE(nullptr, demo);
+    EXPECT_FALSE(g_settings.render_thread_per_window);
+    KSLAPP_Window* w = g_settings.main_window;
+    ASSERT_NE(nullptr, w);
+    EXPECT_FALSE(w->render_thread_started);
+    EXPECT_TRUE(w->render_ready);
+
+    run_main_loop(demo);
+    EXPECT_TRUE(g_settings.quit);
+    EXPECT_TRUE(demo->timer_armed);
+    EXPECT_GE(w->elapsed_time, 0.3f);
+    // About 15 ticks of 20 ms; the frames came from the timer, not from a free-running loop.
+    EXPECT_GE(w->frame_count, 5);
+    EXPECT_LE(w->frame_count, 40);
+    EXPECT_TRUE(w->closed);
+    EXPECT_EQ(1, demo_delete(demo));
+    g_settings.quit = false;
+}
+
+// The run ends when the elapsed time reaches the duration in milliseconds, not in whole seconds.
+TEST_F(PlayerDemo, ABenchmarkEndsWhenTheElapsedTimeReachesItsDurationInMilliseconds) {
+    for (int duration : {500, 1500}) {
+        g_settings.benchmark_duration_ms = duration;
+        ASSERT_EQ(1, load(scene(window("main", "Timed run"))));
+        KSLAPP_Window* w = g_settings.main_window;
+        ASSERT_NE(nullptr, w);
+        ASSERT_TRUE(wait_until([] { return g_settings.quit; })) << duration;
+        EXPECT_GE(w->elapsed_time * 1000.0f, static_cast<float>(duration)) << duration;
+        EXPECT_LT(w->elapsed_time * 1000.0f, static_cast<float>(duration + 400)) << duration;
+        EXPECT_GT(w->frame_count, 1) << duration;
+        EXPECT_EQ(w->frame_count, g_settings.benchmark_score) << duration;
+        EXPECT_TRUE(w->exit_requested);
+        EXPECT_TRUE(g_settings.quit);
+        EXPECT_EQ(1, demo_delete(g_settings.demo));
+        g_settings.quit = false;
+    }
+}
+
+TEST_F(PlayerDemo, TheTitleBaseIsBoundedWhateverTheTitleLength) {
+    KSLAPP_Window w;
+    g_settings.app_name = "Kestrun Player";
+    struct Case {
+        std::string title;
+        bool errors;
+        std::string base;
+    };
+    const std::string long_title(300, 't');
+    const Case cases[] = {
+        {"Demo", false, "Demo | Kestrun Player 0.46.0.0"},
+        {"", false, "Kestrun Player 0.46.0.0"},
+        {"Demo", true, "*** ERRORS detected *** | Demo | Kestrun Player 0.46.0.0"},
+        {long_title, false, long_title.substr(0, 127)},
+        {long_title, true, ("*** ERRORS detected *** | " + long_title).substr(0, 127)},
+    };
+    for (const Case& c : cases) {
+        w.title = c.title;
+        w.errors = c.errors;
+        compose_title_base(&w);
+        EXPECT_EQ(c.base, std::string(w.title_base)) << c.title.size() << " " << c.errors;
+    }
+}
+
+TEST_F(PlayerDemo, AFrameLimitEndsTheRunAndTheEndScreenshotIsSavedWithTheBuiltInCodec) {
+    g_settings.benchmark_max_frames = 10;
+    g_settings.screenshot_at_demo_end = true;
+    ASSERT_EQ(1, load(scene(window("main", "Counted"))));
+    ASSERT_TRUE(wait_until([] { return g_settings.quit; }));
+    KSLAPP_Window* w = g_settings.main_window;
+    ASSERT_NE(nullptr, w);
+    EXPECT_EQ(10, w->frame_count);
+    EXPECT_EQ(10, g_settings.benchmark_score);
+    EXPECT_TRUE(log.contains("[Benchmark_Score] - test: Counted - Score: 10 points, "));
+    EXPECT_EQ(1, demo_delete(g_settings.demo));
+
+    // img_<date>.<time>.bmp in the application directory.
+    std::string shot;
+    glob_t found{};
+    if (glob((dir.path() + "/img_*.bmp").c_str(), 0, nullptr, &found) == 0 && found.gl_pathc == 1)
+        shot = found.gl_pathv[0];
+    globfree(&found);
+    ASSERT_FALSE(shot.empty());
+    const std::string bytes = kstest::read_file(shot);
+    ASSERT_GT(bytes.size(), 54u);
+    EXPECT_EQ("BM", bytes.substr(0, 2));
+}
+
+TEST_F(PlayerDemo, AScriptsStopRequestEndsTheWindowAndKeepsTheScoreItSet) {
+    struct Case {
+        int score;
+        bool score_line;
+    };
+    for (const Case& c : {Case{0, false}, Case{42, true}}) {
+        log.clear();
+        ASSERT_EQ(1, load(scene(window("main", "Stoppable"))));
+        KSLAPP_Window* w = g_settings.main_window;
+        ASSERT_TRUE(wait_until([w] { return w->frame_count > 2; }));
+        g_settings.benchmark_avg_fps = 12.0f;
+        if (c.score) kslapp_state_set_benchmark_score(c.score, 60, 50, 70);
+        kslapp_state_set_stop_demo_state(true);
+        ASSERT_TRUE(wait_until([] { return g_settings.quit; }));
+        EXPECT_TRUE(w->exit_requested);
+        EXPECT_EQ(c.score_line, log.contains("[Benchmark_Score] - test: Stoppable - Score: 42 points, 60FPS"));
+        EXPECT_EQ(c.score ? 60.0f : 12.0f, g_settings.benchmark_avg_fps);
+        EXPECT_EQ(c.score_line, kslapp_state_is_benchmark_completed());
+        EXPECT_EQ(1, demo_delete(g_settings.demo));
+        g_settings.quit = false;
+        kslapp_state_set_benchmark_score(0, 0, 0, 0);
+        kslapp_state_set_benchmark_completed_state(false);
+    }
+}
+
+// A close request for a further window closes that window only; for the main window it ends the run.
+TEST_F(PlayerDemo, ACloseRequestForASecondWindowClosesOnlyThatWindow) {
+    ASSERT_EQ(1, load("<norrand>" + window("w1", "one") + window("w2", "two") + "</norrand>"));
+    KSLAPP_Demo* demo = g_settings.demo;
+    ASSERT_EQ(2u, demo->windows.size());
+    KSLAPP_Window* main = demo->windows[0];
+    const unsigned long second = demo->windows[1]->x_window;
+
+    XEvent close{};
+    close.xclient.type = ClientMessage;
+    close.xclient.format = 32;
+    close.xclient.window = second;
+    close.xclient.data.l[0] = static_cast<long>(g_settings.wm_delete_window);
+    handle_x_event(&close, g_settings.x_display, second);
+    ASSERT_EQ(1u, demo->windows.size());
+    EXPECT_EQ(main, demo->windows[0]);
+    EXPECT_FALSE(g_settings.quit);
+    const int frames = main->frame_count;
+    EXPECT_TRUE(wait_until([&] { return main->frame_count > frames; }));
+
+    close.xclient.window = main->x_window;
+    handle_x_event(&close, g_settings.x_display, main->x_window);
+    EXPECT_TRUE(g_settings.quit);
+    EXPECT_EQ(1u, demo->windows.size());
+}
+
+} // namespace

@@ -1,0 +1,106 @@
+// Runs a copy of the kestrun program in a directory of the test's own: started in the background so
+// a test can talk to its windows, then waited for with its exit status and output.
+#pragma once
+
+#include "kstest.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace kstest {
+
+struct ProgramRun {
+    int status = -1; // exit status; -1 when the program did not exit normally
+    std::string out;
+    std::string err;
+};
+
+class PlayerProcess {
+public:
+    // Copies the program into `dir`.
+    explicit PlayerProcess(const TempDir& dir) : dir_(dir) {
+        program_ = dir.file("kestrun");
+        std::ifstream in(KESTRUN_PLAYER_PROGRAM, std::ios::binary);
+        std::ofstream(program_, std::ios::binary) << in.rdbuf();
+        chmod(program_.c_str(), 0755);
+    }
+    ~PlayerProcess() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    PlayerProcess(const PlayerProcess&) = delete;
+    PlayerProcess& operator=(const PlayerProcess&) = delete;
+
+    // Starts the copy with these arguments in the directory; output goes to files there.
+    bool start(const std::vector<std::string>& args) {
+        const std::string out_path = dir_.file("stdout.txt");
+        const std::string err_path = dir_.file("stderr.txt");
+        pid_ = fork();
+        if (pid_ == 0) {
+            if (chdir(dir_.path().c_str()) != 0) _exit(126);
+            int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (out < 0 || err < 0) _exit(126);
+            dup2(out, 1);
+            dup2(err, 2);
+            // The program's own leaks are reported; those of Mesa and Xlib are not ours.
+            setenv("LSAN_OPTIONS", "suppressions=" KESTRUN_LSAN_SUPPRESSIONS ":print_suppressions=0", 1);
+            std::vector<char*> argv;
+            argv.push_back(const_cast<char*>("./kestrun"));
+            for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(program_.c_str(), argv.data());
+            _exit(127);
+        }
+        return pid_ > 0;
+    }
+
+    // Waits for the program's end (killed after the timeout) and reads its output.
+    ProgramRun finish(int timeout_ms = 60000) {
+        ProgramRun r;
+        int wstatus = 0;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        while (pid_ > 0) {
+            const pid_t done = waitpid(pid_, &wstatus, WNOHANG);
+            if (done == pid_) {
+                if (WIFEXITED(wstatus)) r.status = WEXITSTATUS(wstatus);
+                pid_ = -1;
+                break;
+            }
+            if (done < 0 || std::chrono::steady_clock::now() > end) {
+                kill(pid_, SIGKILL);
+                waitpid(pid_, nullptr, 0);
+                pid_ = -1;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        r.out = read_file(dir_.file("stdout.txt"));
+        r.err = read_file(dir_.file("stderr.txt"));
+        return r;
+    }
+
+    ProgramRun run(const std::vector<std::string>& args) {
+        if (!start(args)) return ProgramRun{};
+        return finish();
+    }
+
+private:
+    const TempDir& dir_;
+    std::string program_;
+    pid_t pid_ = -1;
+};
+
+} // namespace kstest

@@ -1,0 +1,278 @@
+// The real player plays a demo under the test display: a binary scene written by the test is given as
+// /demofile, and a small X client of the test finds the player's window, reads its title, sends keys,
+// close requests and drops to it.
+#include "kestrun_demo.h"
+#include "kstest.h"
+#include "player_process.h"
+
+#include "ksl_app_engine.h"
+#include "ksl_kernel.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using kstest::ProgramRun;
+
+bool wait_until(const std::function<bool()>& done, int timeout_ms = 20000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+std::string window_name(Display* d, Window w) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string text;
+    if (XGetWindowProperty(d, w, XA_WM_NAME, 0, 1024, False, AnyPropertyType, &type, &format, &count, &after,
+                           &data) == Success &&
+        data)
+        text.assign(reinterpret_cast<const char*>(data));
+    if (data) XFree(data);
+    return text;
+}
+
+class PlayerRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        display = kstest::open_display();
+        ASSERT_NE(nullptr, display);
+    }
+    void TearDown() override {
+        if (source) XDestroyWindow(display, source);
+        if (display) XCloseDisplay(display);
+    }
+
+    // Writes the scene as the binary scene file the player loads.
+    void write_demo(const std::string& body, const std::string& title = "Test demo", const std::string& more = "") {
+        const std::string xml = "<norrand><window name=\"main\" title=\"" + title +
+                                "\" width=\"96\" height=\"64\" separate_render_thread=\"1\" update_title_bar=\"1\" " +
+                                more + "/>" + body +
+                                "<script name=\"init\" run_mode=\"INIT\"><raw_data><![CDATA[frames = 0]]></raw_data>"
+                                "</script><script name=\"frame\" run_mode=\"FRAME\"><raw_data><![CDATA["
+                                "frames = frames + 1]]></raw_data></script></norrand>";
+        ksl::Kernel::get()->cleanup();
+        {
+            ksl::AppEngine app;
+            app.set_xml_root_node_name("norrand");
+            app.set_scripting_module_lib_prefix("kz_");
+            ASSERT_EQ(1, app.init());
+            ASSERT_EQ(1, app.core3d_start());
+            ASSERT_EQ(1, app.core3d_load_xml_scene_graph_from_memory(xml.c_str(), static_cast<unsigned>(xml.size()),
+                                                                    96, 64));
+            ASSERT_EQ(1, app.core3d_export_binary_scene_file(
+                             demo_path().c_str(), reinterpret_cast<const unsigned char*>(KSLAPP_SCENE_KEY_1),
+                             KSLAPP_SCENE_KEY_1_LENGTH, reinterpret_cast<const unsigned char*>(KSLAPP_SCENE_KEY_2),
+                             KSLAPP_SCENE_KEY_2_LENGTH));
+            app.core3d_stop();
+            app.cleanup();
+        }
+    }
+
+    std::string demo_path() const { return dir.file("demo.bin"); }
+    std::string demo_option() const { return "/demofile=\"demo.bin\""; }
+    std::string log_text() const { return kstest::read_file(dir.file("_kestrun_log.txt")); }
+
+    // The top-level window whose name holds `part`; 0 when none.
+    Window find_window(const std::string& part) {
+        Window root_return = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        Window found = 0;
+        if (XQueryTree(display, DefaultRootWindow(display), &root_return, &parent, &children, &count)) {
+            for (unsigned i = 0; i < count && !found; ++i)
+                if (window_name(display, children[i]).find(part) != std::string::npos) found = children[i];
+        }
+        if (children) XFree(children);
+        return found;
+    }
+
+    // The player's window once its title shows the frame rate.
+    Window wait_for_rendering_window(const std::string& title) {
+        Window w = 0;
+        wait_until([&] {
+            w = find_window(title + " | Kestrun Player 0.46.0.0 | ");
+            return w && window_name(display, w).find("FPS (") != std::string::npos;
+        });
+        return w;
+    }
+
+    void send_client_message(Window target, Atom type, long w0, long w1 = 0, long w2 = 0, long w3 = 0, long w4 = 0) {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = target;
+        e.xclient.message_type = type;
+        e.xclient.format = 32;
+        long words[5] = {w0, w1, w2, w3, w4};
+        for (int i = 0; i < 5; ++i) e.xclient.data.l[i] = words[i];
+        XSendEvent(display, target, False, NoEventMask, &e);
+        XFlush(display);
+    }
+
+    Atom atom(const char* name) { return XInternAtom(display, name, False); }
+
+    kstest::TempDir dir;
+    kstest::PlayerProcess player{dir};
+    Display* display = nullptr;
+    Window source = 0;
+};
+
+TEST_F(PlayerRun, EscapeEndsTheRunAfterTheTitleShowedTheFrameRate) {
+    write_demo("", "Escape me");
+    ASSERT_TRUE(player.start({demo_option()}));
+    const Window w = wait_for_rendering_window("Escape me");
+    ASSERT_NE(0ul, w) << log_text();
+
+    XEvent key{};
+    key.xkey.type = KeyPress;
+    key.xkey.display = display;
+    key.xkey.window = w;
+    key.xkey.root = DefaultRootWindow(display);
+    key.xkey.same_screen = True;
+    key.xkey.keycode = XKeysymToKeycode(display, XK_Escape);
+    XSendEvent(display, w, False, KeyPressMask, &key);
+    XFlush(display);
+
+    const ProgramRun r = player.finish();
+    EXPECT_EQ(0, r.status) << r.err;
+    const std::string log = log_text();
+    EXPECT_NE(std::string::npos, log.find("Scene compilation: SUCCESS.")) << log;
+    EXPECT_NE(std::string::npos, log.find("Scene statistics:")) << log;
+    EXPECT_NE(std::string::npos, log.find("Exit from Kestrun Player.")) << log;
+}
+
+TEST_F(PlayerRun, AWindowManagersCloseMessageEndsTheRun) {
+    write_demo("", "Close me");
+    ASSERT_TRUE(player.start({demo_option()}));
+    const Window w = wait_for_rendering_window("Close me");
+    ASSERT_NE(0ul, w) << log_text();
+    send_client_message(w, atom("WM_PROTOCOLS"), static_cast<long>(atom("WM_DELETE_WINDOW")), CurrentTime);
+    const ProgramRun r = player.finish();
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_NE(std::string::npos, log_text().find("Exit from Kestrun Player."));
+}
+
+// The test is the drag source: it offers text/uri-list, owns XdndSelection and answers the player's
+// conversion request with the list.
+TEST_F(PlayerRun, ADroppedFileUriReachesTheDragAndDropScriptsAsALocalPath) {
+    write_demo("<script name=\"dropped\" run_mode=\"DRAG_N_DROP\"><raw_data><![CDATA["
+               "print('dropped [' .. kz_utils.drop_files_get_file_by_index(0) .. ']')]]></raw_data></script>",
+               "Drop here");
+    ASSERT_TRUE(player.start({demo_option()}));
+    const Window target = wait_for_rendering_window("Drop here");
+    ASSERT_NE(0ul, target) << log_text();
+
+    source = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 8, 8, 0, 0, 0);
+    XSetSelectionOwner(display, atom("XdndSelection"), source, CurrentTime);
+    const Atom uri_list = atom("text/uri-list");
+    const long version = 5;
+    // A stranger's messages in the middle of the drag are ignored.
+    send_client_message(target, atom("XdndEnter"), static_cast<long>(source), version << 24,
+                        static_cast<long>(uri_list));
+    send_client_message(target, atom("XdndPosition"), static_cast<long>(source), 0, (10 << 16) | 10, CurrentTime,
+                        static_cast<long>(atom("XdndActionCopy")));
+    send_client_message(target, atom("XdndDrop"), static_cast<long>(DefaultRootWindow(display)), 0, CurrentTime);
+    send_client_message(target, atom("XdndDrop"), static_cast<long>(source), 0, CurrentTime);
+
+    const std::string list = "# a comment\r\nfile:///tmp/a%20b.xml\r\n";
+    bool answered = false, finished = false, status_seen = false;
+    long finished_items = -1;
+    wait_until([&] {
+        while (XPending(display)) {
+            XEvent e;
+            XNextEvent(display, &e);
+            if (e.type == SelectionRequest) {
+                const XSelectionRequestEvent& req = e.xselectionrequest;
+                XChangeProperty(display, req.requestor, req.property, req.target, 8, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(list.data()), static_cast<int>(list.size()));
+                XEvent reply{};
+                reply.xselection.type = SelectionNotify;
+                reply.xselection.requestor = req.requestor;
+                reply.xselection.selection = req.selection;
+                reply.xselection.target = req.target;
+                reply.xselection.property = req.property;
+                reply.xselection.time = req.time;
+                XSendEvent(display, req.requestor, False, NoEventMask, &reply);
+                XFlush(display);
+                answered = true;
+            } else if (e.type == ClientMessage && e.xclient.message_type == atom("XdndStatus")) {
+                status_seen = e.xclient.data.l[1] == 1;
+            } else if (e.type == ClientMessage && e.xclient.message_type == atom("XdndFinished")) {
+                finished = true;
+                finished_items = e.xclient.data.l[1];
+            }
+        }
+        return finished && log_text().find("dropped [") != std::string::npos;
+    });
+    EXPECT_TRUE(status_seen);
+    EXPECT_TRUE(answered);
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(1, finished_items);
+
+    send_client_message(target, atom("WM_PROTOCOLS"), static_cast<long>(atom("WM_DELETE_WINDOW")));
+    const ProgramRun r = player.finish();
+    EXPECT_EQ(0, r.status) << r.err;
+    const std::string log = log_text();
+    EXPECT_NE(std::string::npos, log.find("dropped [/tmp/a b.xml]")) << log;
+    EXPECT_EQ(1u, [&] {
+        size_t n = 0;
+        for (size_t at = log.find("dropped ["); at != std::string::npos; at = log.find("dropped [", at + 1)) ++n;
+        return n;
+    }()) << log;
+}
+
+// Two benchmark runs: the score file gets its header once and one line per run, with the title
+// quoted as CSV quotes it.
+TEST_F(PlayerRun, BenchmarkRunsEndAfterTheirDurationAndAppendTheirScoreLines) {
+    write_demo("", "Bench &quot;fast&quot;, really");
+    for (int run = 0; run < 2; ++run) {
+        const auto begin = std::chrono::steady_clock::now();
+        ASSERT_TRUE(player.start({demo_option(), "/benchmark_duration_ms=700", "/benchmark_log_score"}));
+        const ProgramRun r = player.finish();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        EXPECT_EQ(0, r.status) << r.err;
+        EXPECT_GE(seconds, 0.7);
+        EXPECT_NE(std::string::npos, log_text().find("[Benchmark_Score] - test: Bench \"fast\", really - Score: "))
+            << log_text();
+    }
+    const std::string csv = kstest::read_file(dir.file("_kestrun_scores.csv"));
+    const std::string header =
+        "DemoName,Platform,Renderer,ApiVersion,Width,Height,Fullscreen,AntiAliasing,Duration,Score,AvgFPS,MinFPS,"
+        "MaxFPS\n";
+    ASSERT_EQ(0u, csv.find(header)) << csv;
+    EXPECT_EQ(std::string::npos, csv.find(header, 1)) << csv;
+    std::vector<std::string> lines;
+    for (size_t at = header.size(); at < csv.size();) {
+        const size_t end = csv.find('\n', at);
+        lines.push_back(csv.substr(at, end - at));
+        at = end == std::string::npos ? csv.size() : end + 1;
+    }
+    ASSERT_EQ(2u, lines.size()) << csv;
+    for (const std::string& line : lines) {
+        EXPECT_EQ(0u, line.find("\"Bench \"\"fast\"\", really\",\"")) << line;
+        EXPECT_NE(std::string::npos, line.find(",96,64,\"NO\",\"\",700,")) << line;
+        // Score and three frame rates follow the duration.
+        const std::string tail = line.substr(line.find(",700,") + 5);
+        int score = 0;
+        float avg = 0, low = 0, high = 0;
+        ASSERT_EQ(4, sscanf(tail.c_str(), "%d,%f,%f,%f", &score, &avg, &low, &high)) << line;
+        EXPECT_GT(score, 1) << line;
+    }
+}
+
+} // namespace
