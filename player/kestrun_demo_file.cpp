@@ -38,6 +38,18 @@ template <typename Create> int replace_demo(S& s, Create create) {
     return result;
 }
 
+// The scene member of a zip in memory, loaded by `load`; the engine then reads the demo's other
+// files from the same buffer.
+template <typename Load>
+int load_scene_from_zip_buffer(App& app, unsigned char* buffer, unsigned length, const char* member, Load load) {
+    if (!buffer || length == 0) return 0;
+    ZipMember m;
+    m.data = ksc::utils::zip_extract_file_from_memory(buffer, length, member, &m.size);
+    if (m.empty()) return 0;
+    app.core3d_set_main_scene_zip_buffer(buffer, length);
+    return load(m.data, m.size);
+}
+
 // The demo's other files are found next to the archive it came from, or in the application folder.
 void set_demo_dir_for_text(App& app) {
     const char* zip = app.core3d_get_main_scene_zip_filename();
@@ -128,21 +140,15 @@ int load_error_scene(S& s, App& app) {
 // ---- Zip members ----
 
 int load_xml_scene_from_zip_buffer(S& s, App& app, unsigned char* buffer, unsigned length) {
-    if (!buffer || length == 0) return 0;
-    ZipMember m;
-    m.data = ksc::utils::zip_extract_file_from_memory(buffer, length, MAIN_XML, &m.size);
-    if (m.empty()) return 0;
-    app.core3d_set_main_scene_zip_buffer(buffer, length);
-    return load_xml_scene_text(s, app, reinterpret_cast<const char*>(m.data), m.size);
+    return load_scene_from_zip_buffer(app, buffer, length, MAIN_XML, [&](unsigned char* data, unsigned size) {
+        return load_xml_scene_text(s, app, reinterpret_cast<const char*>(data), size);
+    });
 }
 
 int load_binary_scene_from_zip_buffer(S& s, App& app, unsigned char* buffer, unsigned length) {
-    if (!buffer || length == 0) return 0;
-    ZipMember m;
-    m.data = ksc::utils::zip_extract_file_from_memory(buffer, length, MAIN_BIN, &m.size);
-    if (m.empty()) return 0;
-    app.core3d_set_main_scene_zip_buffer(buffer, length);
-    return load_binary_scene_buffer(s, app, m.data, m.size);
+    return load_scene_from_zip_buffer(app, buffer, length, MAIN_BIN, [&](unsigned char* data, unsigned size) {
+        return load_binary_scene_buffer(s, app, data, size);
+    });
 }
 
 int load_zip_binary_scene(S& s, App& app, const char* zip_path) {

@@ -11,6 +11,7 @@
 
 #include "kstest.h"
 #include "kstest_zip.h"
+#include "player_archive.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -50,14 +52,7 @@ protected:
 
     // Packs the members with the current key into `name` in the test's directory.
     std::string pack(const std::vector<std::pair<std::string, Bytes>>& members, const char* name = "demo.kslz") {
-        std::vector<KSLAPP_ArchiveMember> list;
-        for (const auto& m : members) list.push_back({m.first, m.second});
-        Bytes zip;
-        std::string error;
-        EXPECT_TRUE(build_zip_archive(list, zip, error)) << error;
-        const std::string path = dir.file(name);
-        EXPECT_TRUE(write_scrambled_archive(path.c_str(), zip, error)) << error;
-        return path;
+        return kstest::write_archive(dir.file(name), members);
     }
 
     kstest::TempDir dir;
@@ -107,6 +102,19 @@ TEST_F(Archive, ShortForeignAndCutFilesAreRefusedAndDropThePreviousBuffer) {
         EXPECT_EQ(nullptr, read_scrambled_archive(settings, dir.file(c.name).c_str(), &length)) << c.name;
         EXPECT_EQ(7u, length) << c.name;
         EXPECT_TRUE(settings.archive_buffer.empty()) << c.name;
+    }
+    // Larger than the cap: refused before anything is allocated (a sparse file, so nothing is written).
+    {
+        FILE* f = fopen(dir.file("huge.kslz").c_str(), "wb");
+        ASSERT_NE(nullptr, f);
+        fputs("KSLZ", f);
+        fseek(f, static_cast<long>(KSLAPP_ARCHIVE_MAX_SIZE) + 8, SEEK_SET);
+        fputc(0, f);
+        fclose(f);
+        EXPECT_EQ(nullptr, read_scrambled_archive(settings, dir.file("huge.kslz").c_str(), nullptr));
+        Bytes probe;
+        EXPECT_FALSE(read_scrambled_archive_copy(dir.file("huge.kslz").c_str(), probe));
+        unlink(dir.file("huge.kslz").c_str());
     }
     EXPECT_EQ(nullptr, read_scrambled_archive(settings, dir.file("missing.kslz").c_str(), nullptr));
     EXPECT_EQ(nullptr, read_scrambled_archive(settings, nullptr, nullptr));

@@ -7,6 +7,7 @@
 #include "kestrun_pack.h"
 
 #include "kstest_zip.h"
+#include "player_archive.h"
 
 #include <fstream>
 #include <string>
@@ -29,6 +30,11 @@ protected:
         free_archive_buffer(g_settings);
     }
     void TearDown() override {
+        // A stop asked before a render thread has set its window up is lost (the set-up clears
+        // it), and the join would wait for ever: let every window reach its first frame.
+        if (KSLAPP_Demo* demo = g_settings.demo)
+            for (KSLAPP_Window* w : demo->windows)
+                EXPECT_TRUE(wait_until([w] { return w->frame_count > 0 || w->render_end; })) << w->get_title();
         PlayerDemo::TearDown();
         free_archive_buffer(g_settings);
     }
@@ -48,13 +54,7 @@ protected:
         return bytes_of(text);
     }
     std::string archive(const char* name, const std::vector<std::pair<std::string, Bytes>>& members) {
-        std::vector<KSLAPP_ArchiveMember> list;
-        for (const auto& m : members) list.push_back({m.first, m.second});
-        Bytes zip;
-        std::string error;
-        EXPECT_TRUE(build_zip_archive(list, zip, error)) << error;
-        EXPECT_TRUE(write_scrambled_archive(dir.file(name).c_str(), zip, error)) << error;
-        return dir.file(name);
+        return kstest::write_archive(dir.file(name), members);
     }
     std::string main_title() {
         KSLAPP_Demo* demo = g_settings.demo;

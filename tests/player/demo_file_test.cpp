@@ -9,6 +9,7 @@
 #include "kstest.h"
 #include "kstest_log.h"
 #include "kstest_zip.h"
+#include "player_archive.h"
 
 #include <gtest/gtest.h>
 
@@ -43,13 +44,7 @@ protected:
     }
 
     std::string archive(const char* name, const std::vector<std::pair<std::string, Bytes>>& members) {
-        std::vector<KSLAPP_ArchiveMember> list;
-        for (const auto& m : members) list.push_back({m.first, m.second});
-        Bytes zip;
-        std::string error;
-        EXPECT_TRUE(build_zip_archive(list, zip, error)) << error;
-        EXPECT_TRUE(write_scrambled_archive(dir.file(name).c_str(), zip, error)) << error;
-        return dir.file(name);
+        return kstest::write_archive(dir.file(name), members);
     }
     std::string file(const char* name, const Bytes& bytes) {
         write_file(dir.file(name), bytes);
