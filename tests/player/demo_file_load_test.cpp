@@ -30,13 +30,17 @@ protected:
         free_archive_buffer(g_settings);
     }
     void TearDown() override {
-        // A stop asked before a render thread has set its window up is lost (the set-up clears
-        // it), and the join would wait for ever: let every window reach its first frame.
+        wait_for_first_frames();
+        PlayerDemo::TearDown();
+        free_archive_buffer(g_settings);
+    }
+
+    // A stop asked before a render thread has set its window up is lost (the set-up clears it), and
+    // deleting the demo would wait for ever: every window of the demo first reaches its first frame.
+    void wait_for_first_frames() {
         if (KSLAPP_Demo* demo = g_settings.demo)
             for (KSLAPP_Window* w : demo->windows)
                 EXPECT_TRUE(wait_until([w] { return w->frame_count > 0 || w->render_end; })) << w->get_title();
-        PlayerDemo::TearDown();
-        free_archive_buffer(g_settings);
     }
 
     // A binary scene exported by the engine with the player's keys, the core left stopped.
@@ -114,6 +118,7 @@ TEST_F(DemoFileLoad, AFailedProbeLeavesTheRunningDemoAndAFailedZipRecordsItsPath
 
 TEST_F(DemoFileLoad, TheErrorSceneReplacesTheDemoWithoutCountingAsALoad) {
     ASSERT_EQ(1, load(scene(window("w", "running"))));
+    wait_for_first_frames();
     EXPECT_EQ(1, load_error_scene(g_settings, *g_app));
     EXPECT_NE(nullptr, g_settings.demo);
     EXPECT_EQ("ERROR detected", main_title());
