@@ -355,7 +355,8 @@ int Core3D::init_script_directory(const char* scene_file_path) {
 namespace {
 
 // Only bytes with a size count: an empty entry is a missing one.
-unsigned char* found_or_freed(unsigned char* bytes, unsigned size) {
+// The size is taken by reference: it is read only after the extraction in the same call has set it.
+unsigned char* found_or_freed(unsigned char* bytes, const unsigned& size) {
     if (bytes && size > 0) return bytes;
     if (bytes) ksc::utils::zip_free(bytes);
     return nullptr;

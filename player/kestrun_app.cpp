@@ -1,6 +1,8 @@
 #include "kestrun_app.h"
 
+#include "kestrun_archive.h"
 #include "kestrun_command_line.h"
+#include "kestrun_demo_file.h"
 #include "kestrun_demo_hooks.h"
 #include "kestrun_desktop_tools.h"
 #include "kestrun_plugins.h"
@@ -227,6 +229,7 @@ int kestrun_main(int argc, char** argv) {
     const std::string cmdline = join_command_line(argc, argv);
     if (print_usage(cmdline.c_str())) return KSLAPP_EXIT_OK;
     parse_command_line_early(s, cmdline.c_str());
+    build_archive_key();
     XInitThreads();
 
     g_app = new App;

@@ -10,24 +10,6 @@
 #include "ksl_app_engine.h"
 #include "ksl_api_app.h"
 
-#include <sys/stat.h>
-
-KSLAPP_DEMO_FILE_KIND demo_file_kind(ksl::AppEngine& app, const char* path) {
-    struct stat info {};
-    if (!path || !*path || stat(path, &info) != 0) return KSLAPP_DEMO_FILE_MISSING;
-    if (!S_ISREG(info.st_mode)) return KSLAPP_DEMO_FILE_UNKNOWN;
-    if (app.core3d_is_ciphered_scene_file(path)) return KSLAPP_DEMO_FILE_SCRAMBLED_ARCHIVE;
-    if (app.core3d_is_zip_scene_file(path, "main.bin", false)) return KSLAPP_DEMO_FILE_ZIP_BINARY_SCENE;
-    if (app.core3d_is_binary_scene_file(path)) return KSLAPP_DEMO_FILE_BINARY_SCENE;
-    return KSLAPP_DEMO_FILE_UNKNOWN;
-}
-
-int load_demo_file(KSLAPP_Settings&, ksl::AppEngine& app, const char* path) {
-    const KSLAPP_DEMO_FILE_KIND kind = demo_file_kind(app, path);
-    if (kind == KSLAPP_DEMO_FILE_BINARY_SCENE) return demo_load_binary_file(path);
-    return kind != KSLAPP_DEMO_FILE_MISSING && kind != KSLAPP_DEMO_FILE_UNKNOWN ? 1 : 0;
-}
-
 void run_main_loop(KSLAPP_Settings& settings, ksl::AppEngine&) { run_main_loop(settings.demo); }
 
 void demo_terminate_and_delete(KSLAPP_Settings& settings) {
@@ -41,9 +23,4 @@ void benchmark_report_result(KSLAPP_Settings& settings, ksl::AppEngine&) {
     if (settings.benchmark_duration_ms <= 0 || !ksl_app_is_benchmark_completed()) return;
     if (settings.benchmark_display_score_box) show_info_message("%s", benchmark_score_box_text(settings).c_str());
     if (settings.benchmark_log_score) write_benchmark_score_file(settings);
-}
-
-void free_archive_buffer(KSLAPP_Settings& settings) {
-    settings.archive_buffer.clear();
-    settings.archive_buffer.shrink_to_fit();
 }

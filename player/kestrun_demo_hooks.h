@@ -1,5 +1,5 @@
-// What the start-up and shutdown road needs of the demo player proper: the demo-file loader, the main
-// loop, the end of the demo, the message box and the benchmark result.
+// What the start-up and shutdown road needs of the demo player proper: the main loop, the end of the
+// demo, the message box and the benchmark result; the demo-file loaders are in kestrun_demo_file.h.
 #pragma once
 
 class KSLAPP_Settings;
@@ -8,25 +8,6 @@ namespace ksl {
 class AppEngine;
 }
 
-// The kinds of demo file the player loads, or why a path is none of them.
-enum KSLAPP_DEMO_FILE_KIND {
-    KSLAPP_DEMO_FILE_MISSING = 0,
-    KSLAPP_DEMO_FILE_UNKNOWN,
-    KSLAPP_DEMO_FILE_SCRAMBLED_ARCHIVE, // "KSLZ", an enciphered zip holding main.xml or main.bin
-    KSLAPP_DEMO_FILE_ZIP_BINARY_SCENE,  // a zip holding main.bin
-    KSLAPP_DEMO_FILE_BINARY_SCENE,      // "K35T"
-};
-
-// What the player loads, for messages that must tell the user.
-constexpr const char* KSLAPP_DEMO_FILE_KINDS_TEXT =
-    "a scrambled archive (KSLZ), a zip file holding main.bin, or a binary scene file (K35T)";
-
-// The kind of the file at `path`, asked of the engine's probes.
-KSLAPP_DEMO_FILE_KIND demo_file_kind(ksl::AppEngine& app, const char* path);
-
-// 1 when a demo was made from the file, else 0. For now: a binary scene is loaded and played; other
-// kinds the player loads answer 1 without a demo.
-int load_demo_file(KSLAPP_Settings& settings, ksl::AppEngine& app, const char* path);
 // Runs the demo until it ends.
 void run_main_loop(KSLAPP_Settings& settings, ksl::AppEngine& app);
 // Terminates and deletes the demo object in settings.demo, and clears it.
@@ -35,5 +16,3 @@ void demo_terminate_and_delete(KSLAPP_Settings& settings);
 void message_box_show(const char* text);
 // The finished benchmark's score box and score file line.
 void benchmark_report_result(KSLAPP_Settings& settings, ksl::AppEngine& app);
-// Releases the deciphered payload of the last scrambled archive.
-void free_archive_buffer(KSLAPP_Settings& settings);

@@ -2,6 +2,7 @@
 
 #include "kestrun_app.h"
 #include "kestrun_demo.h"
+#include "kestrun_demo_file.h"
 #include "kestrun_demo_hooks.h"
 #include "kestrun_demo_management.h"
 #include "kestrun_settings.h"

@@ -72,7 +72,8 @@ TEST_F(PlayerProgram, MissingDemoEndsWithAMessageTheOrderedShutdownAndAFailureSt
     const ProgramRun r = run({"/demofile=\"missing.kslz\""});
     EXPECT_EQ(1, r.status) << r.err;
     const std::string missing = dir.path() + "/missing.kslz";
-    const std::string kinds = "a scrambled archive (KSLZ), a zip file holding main.bin, or a binary scene file (K35T)";
+    const std::string kinds = "a scrambled archive (KSLZ) made by kestrun-pack, a zip file holding main.bin, or a "
+                              "binary scene file (K35T)";
     const std::string log = log_text();
     for (const std::string* where : {&r.err, &log}) {
         EXPECT_NE(std::string::npos, where->find(missing + ": the file does not exist")) << *where;
@@ -115,29 +116,88 @@ TEST_F(PlayerProgram, StartupRoadForcesPluginFlagsAndMendsTheOnlineCheckTime) {
     EXPECT_LE(lts, static_cast<long long>(time(nullptr)));
 }
 
+// A demo folder packed by the real packer into the test's directory.
+std::string pack_demo_folder(const kstest::TempDir& dir, const std::string& name,
+                             const std::vector<std::pair<std::string, std::string>>& files) {
+    const std::string folder = dir.file(name);
+    mkdir(folder.c_str(), 0755);
+    for (const auto& f : files) {
+        const size_t slash = f.first.rfind('/');
+        if (slash != std::string::npos) mkdir((folder + "/" + f.first.substr(0, slash)).c_str(), 0755);
+        std::ofstream(folder + "/" + f.first, std::ios::binary) << f.second;
+    }
+    const std::string archive = dir.file(name + ".kslz");
+    const std::string command = std::string(KESTRUN_PACK_PROGRAM) + " " + folder + " " + archive;
+    EXPECT_EQ(0, system(command.c_str())) << command;
+    return archive;
+}
+
+// A scene whose window title names it and whose INIT script, a file of the archive, says it ran.
+std::string traced_scene(const std::string& title) {
+    return "<norrand><window name=\"w\" title=\"" + title + "\" width=\"64\" height=\"48\"/>"
+           "<script name=\"init\" run_mode=\"INIT\" filename=\"scripts/init.lua\"/></norrand>";
+}
+
 TEST_F(PlayerProgram, DemoFilesAreTakenOnlyInTheKindsThePlayerLoads) {
+    const std::string good = kstest::read_file(
+        pack_demo_folder(dir, "good", {{"main.xml", traced_scene("good")}, {"scripts/init.lua", "x = 1"}}));
     std::ofstream(dir.file("scene.xml")) << "<norrand><window name=\"w\"/></norrand>";
-    std::ofstream(dir.file("demo.kslz"), std::ios::binary) << "KSLZ" << std::string(12, '\x01');
+    std::ofstream(dir.file("eight.kslz"), std::ios::binary) << "KSLZ" << std::string(4, '\0');
+    std::ofstream(dir.file("lower.kslz"), std::ios::binary) << "kslz" << good.substr(4);
+    std::ofstream(dir.file("cut.kslz"), std::ios::binary) << good.substr(0, good.size() / 2);
+    std::ofstream(dir.file("noise.kslz"), std::ios::binary) << "KSLZ" << std::string(12, '\x01');
     mkdir(dir.file("folder").c_str(), 0755);
 
+    for (const char* file : {"scene.xml", "folder", "eight.kslz", "lower.kslz", "cut.kslz", "noise.kslz"}) {
+        const ProgramRun r = run({std::string("/demofile=\"") + file + "\""});
+        EXPECT_EQ(1, r.status) << file << "\n" << r.err;
+        EXPECT_NE(std::string::npos, r.err.find(dir.path() + "/" + file + ": it is not a kind of file the player loads"))
+            << r.err;
+        EXPECT_NE(std::string::npos, log_text().find("Exit from Kestrun Player.")) << file;
+    }
+}
+
+// The archive holds both scenes; the XML one is played, and its script is read from the archive.
+TEST_F(PlayerProgram, APackedDemoPlaysThroughItsXmlSceneWithItsFilesFromTheArchive) {
+    const std::string archive = pack_demo_folder(
+        dir, "both",
+        {{"main.xml", traced_scene("xml scene")},
+         {"main.bin", "K35T not a scene the XML one must win over"},
+         {"scripts/init.lua", "kz_utils.trace('INIT from the archive')"}});
+    rename(dir.file("both").c_str(), dir.file("moved").c_str()); // nothing may be read from the folder
+    const ProgramRun r = run({"/demofile=\"both.kslz\"", "/benchmark_max_frames=5"});
+    EXPECT_EQ(0, r.status) << r.err;
+    expect_in_order(log_text(), {
+                                    "Render window (xml scene) initialized",
+                                    "Scene compilation: SUCCESS.",
+                                    "INIT from the archive",
+                                    "Shutdown: archive buffer freed.",
+                                });
+}
+
+// The sample demos the build packs: each loads, compiles (its shaders come from the archive) and
+// runs its INIT script; the benchmark scene takes its mesh count from the command line.
+TEST_F(PlayerProgram, TheSampleDemosLoadCompileAndRunTheirInitScripts) {
     struct Case {
-        const char* file;
-        int status;
-        const char* reason; // null: loaded
+        const char* archive;
+        const char* option; // null: none
+        const char* title;
+        const char* init_line;
     };
     const Case cases[] = {
-        {"scene.xml", 1, "it is not a kind of file the player loads"},
-        {"folder", 1, "it is not a kind of file the player loads"},
-        {"demo.kslz", 0, nullptr},
+        {"hello.kslz", nullptr, "Kestrun - hello", "hello: INIT - a lit box turning"},
+        {"boxes.kslz", "/boxes_count=7", "Kestrun - boxes", "boxes: INIT - 7 meshes of 32 triangles"},
     };
     for (const Case& c : cases) {
-        const ProgramRun r = run({std::string("/demofile=\"") + c.file + "\""});
-        EXPECT_EQ(c.status, r.status) << c.file << "\n" << r.err;
-        if (c.reason)
-            EXPECT_NE(std::string::npos, r.err.find(dir.path() + "/" + c.file + ": " + c.reason)) << r.err;
-        else
-            EXPECT_EQ("", r.err) << c.file;
-        EXPECT_NE(std::string::npos, log_text().find("Exit from Kestrun Player.")) << c.file;
+        std::ifstream in(std::string(KESTRUN_DEMOS_DIR "/") + c.archive, std::ios::binary);
+        ASSERT_TRUE(in.good()) << "the build packs the sample demos: " << c.archive;
+        std::ofstream(dir.file(c.archive), std::ios::binary) << in.rdbuf();
+        std::vector<std::string> args = {std::string("/demofile=\"") + c.archive + "\"", "/benchmark_max_frames=5"};
+        if (c.option) args.push_back(c.option);
+        const ProgramRun r = run(args);
+        EXPECT_EQ(0, r.status) << c.archive << "\n" << r.err;
+        expect_in_order(log_text(), {std::string("Render window (") + c.title + ") initialized",
+                                     "Scene compilation: SUCCESS.", c.init_line});
     }
 }
 

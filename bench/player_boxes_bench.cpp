@@ -1,0 +1,249 @@
+// Frames per second of the sample demo "boxes" (N meshes of 32 triangles, one program, one uniform
+// and one draw each per frame, driven by a Lua FRAME script) played by the real player, against the
+// same scene drawn with plain GL calls, for N = 100, 1,000 and 10,000. Needs an X display
+// (tools/with-xvfb gives one).
+// Usage: player_boxes_bench <kestrun> <boxes.kslz> [seconds per measurement]
+#define GL_GLEXT_PROTOTYPES 1
+
+#include "bench_gl_window.h"
+#include "ksc_mesh_plane.h"
+#include "ksc_vertex.h"
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+// The demo's window and tiles (demos/boxes).
+const int kWidth = 800, kHeight = 480;
+const float kTileSize = 0.8f;
+const int kTileSegments = 4;
+
+const char kVertexShader[] = "#version 130\n"
+                             "in vec4 ksl3d_Position;\n"
+                             "uniform mat4 ksl3d_ModelViewProjectionMatrix;\n"
+                             "void main() { gl_Position = ksl3d_ModelViewProjectionMatrix * ksl3d_Position; }\n";
+const char kPixelShader[] = "#version 130\n"
+                            "uniform vec4 tile_color;\n"
+                            "void main() { gl_FragColor = tile_color; }\n";
+
+// ---- The player: one benchmark run, its frame rate read back from the score file ----
+
+// Fields of one CSV line; quoted fields may hold commas and doubled quotes.
+std::vector<std::string> csv_fields(const std::string& line) {
+    std::vector<std::string> fields(1);
+    bool quoted = false;
+    for (size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') fields.back() += line[++i];
+            else if (c == '"') quoted = false;
+            else fields.back() += c;
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            fields.emplace_back();
+        } else if (c != '\r' && c != '\n') {
+            fields.back() += c;
+        }
+    }
+    return fields;
+}
+
+std::string last_line(const std::string& path) {
+    std::ifstream in(path);
+    std::string line, last;
+    while (std::getline(in, line))
+        if (!line.empty()) last = line;
+    return last;
+}
+
+// Average frames per second of one benchmark run of `count` meshes; below 0 when the run failed.
+double player_fps(const std::string& player, const std::string& archive, int count, double seconds) {
+    const std::string dir = player.substr(0, player.find_last_of('/') + 1);
+    const std::string scores = dir + "_kestrun_scores.csv";
+    const std::string before = last_line(scores);
+    const std::vector<std::string> args = {
+        player,
+        "/demofile=\"" + archive + "\"",
+        "/boxes_count=" + std::to_string(count),
+        "/benchmark_duration_ms=" + std::to_string(static_cast<int>(seconds * 1000.0)),
+        "/benchmark_log_score",
+    };
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, player.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
+        fprintf(stderr, "player_boxes_bench: cannot start %s\n", player.c_str());
+        return -1.0;
+    }
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        fprintf(stderr, "player_boxes_bench: the player failed on %d meshes (see its log)\n", count);
+        return -1.0;
+    }
+    const std::string line = last_line(scores);
+    const std::vector<std::string> fields = csv_fields(line);
+    // DemoName,Platform,Renderer,ApiVersion,Width,Height,Fullscreen,AntiAliasing,Duration,Score,AvgFPS,...
+    if (line.empty() || line == before || fields.size() < 11) {
+        fprintf(stderr, "player_boxes_bench: no new score line in %s\n", scores.c_str());
+        return -1.0;
+    }
+    return strtod(fields[10].c_str(), nullptr);
+}
+
+// ---- Plain GL: the same tiles, program and uniforms, set up and drawn by hand ----
+
+struct PlainGlScene {
+    GLuint program = 0, vao = 0, vbo = 0, ibo = 0;
+    GLint mvp_location = -1, color_location = -1;
+    GLsizei index_count = 0;
+    GLenum index_type = GL_UNSIGNED_INT;
+
+    static GLuint compile(GLenum stage, const char* text) {
+        GLuint shader = glCreateShader(stage);
+        glShaderSource(shader, 1, &text, nullptr);
+        glCompileShader(shader);
+        return shader;
+    }
+
+    // The tile's vertices and faces come from the core's plane generator, as the demo's do.
+    bool create() {
+        ksc::MeshPlane plane;
+        plane.set_build_params_v2(kTileSize, kTileSize, kTileSegments, kTileSegments, 90.0f, 0.0f, 0.0f);
+        if (plane.build() != 1) return false;
+        ksc::GeometryCore* store = plane.get_mesh_data();
+        GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader);
+        GLuint ps = compile(GL_FRAGMENT_SHADER, kPixelShader);
+        program = glCreateProgram();
+        glAttachShader(program, vs);
+        glAttachShader(program, ps);
+        glBindAttribLocation(program, 0, "ksl3d_Position");
+        glLinkProgram(program);
+        glDeleteShader(vs);
+        glDeleteShader(ps);
+        GLint linked = 0;
+        glGetProgramiv(program, GL_LINK_STATUS, &linked);
+        if (!linked) return false;
+        mvp_location = glGetUniformLocation(program, "ksl3d_ModelViewProjectionMatrix");
+        color_location = glGetUniformLocation(program, "tile_color");
+
+        glGenVertexArrays(1, &vao);
+        glBindVertexArray(vao);
+        glGenBuffers(1, &vbo);
+        glBindBuffer(GL_ARRAY_BUFFER, vbo);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(store->get_num_vertices()) * sizeof(ksc::Vertex),
+                     store->get_vertex_ptr(), GL_STATIC_DRAW);
+        glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, sizeof(ksc::Vertex),
+                              reinterpret_cast<const void*>(offsetof(ksc::Vertex, position)));
+        glEnableVertexAttribArray(0);
+        glGenBuffers(1, &ibo);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, store->get_total_index_buffer_size(),
+                     store->get_index_buffer_data_ptr(), GL_STATIC_DRAW);
+        index_type = store->get_index_type_bits() == 16 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
+        index_count = GLsizei(store->get_num_faces() * 3);
+        glBindVertexArray(0);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        return glGetError() == GL_NO_ERROR;
+    }
+
+    // The demo's FRAME script by hand: clear, one program, per tile its colour, its matrix and a draw.
+    void draw(int n, double t) {
+        const int grid = static_cast<int>(std::ceil(std::sqrt(double(n))));
+        glViewport(0, 0, kWidth, kHeight);
+        glClearColor(0.05f, 0.05f, 0.08f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glDisable(GL_DEPTH_TEST);
+        glUseProgram(program);
+        glBindVertexArray(vao);
+        // Orthographic 0..grid on both axes: a tile's matrix is a scale and its cell's offset.
+        float mvp[16] = {2.0f / grid, 0, 0, 0, 0, 2.0f / grid, 0, 0, 0, 0, -1.0f, 0, 0, 0, 0, 1.0f};
+        for (int i = 0; i < n; ++i) {
+            const double phase = t * 2.0 + (i + 1) * 0.1;
+            glUniform4f(color_location, float(0.5 + 0.5 * std::sin(phase)), 0.6f, float(0.5 + 0.5 * std::cos(phase)),
+                        1.0f);
+            mvp[12] = 2.0f * (float(i % grid) + 0.5f) / grid - 1.0f;
+            mvp[13] = 2.0f * (float(i / grid) + 0.5f) / grid - 1.0f;
+            glUniformMatrix4fv(mvp_location, 1, GL_FALSE, mvp);
+            glDrawElements(GL_TRIANGLES, index_count, index_type, nullptr);
+        }
+        glBindVertexArray(0);
+        glUseProgram(0);
+    }
+
+    void destroy() {
+        if (ibo) glDeleteBuffers(1, &ibo);
+        if (vbo) glDeleteBuffers(1, &vbo);
+        if (vao) glDeleteVertexArrays(1, &vao);
+        if (program) glDeleteProgram(program);
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    double seconds = 5.0;
+    if (argc < 3 || argc > 4) {
+        fprintf(stderr, "usage: %s <kestrun> <boxes.kslz> [seconds per measurement]\n", argv[0]);
+        return 2;
+    }
+    if (argc == 4) {
+        char* end = nullptr;
+        seconds = strtod(argv[3], &end);
+        if (!end || *end != '\0' || !(seconds > 0.0) || seconds > 600.0) {
+            fprintf(stderr, "%s: seconds per measurement above 0 and at most 600\n", argv[0]);
+            return 2;
+        }
+    }
+    const std::string player = argv[1], archive = argv[2];
+    if (player.find('/') == std::string::npos) {
+        fprintf(stderr, "%s: give the player with its directory (its score file is written there)\n", argv[0]);
+        return 2;
+    }
+
+    const int counts[] = {100, 1000, 10000};
+    double player_rates[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        player_rates[i] = player_fps(player, archive, counts[i], seconds);
+        if (player_rates[i] < 0.0) return 1;
+    }
+
+    bench::GlWindow w;
+    PlainGlScene plain;
+    if (!w.open("player_boxes_bench", kWidth, kHeight) || !plain.create()) {
+        fprintf(stderr, "player_boxes_bench: setting up the plain GL scene failed\n");
+        w.close();
+        return 1;
+    }
+    printf("player_boxes_bench: %dx%d window, %s, %.2g s per measurement, 32 triangles per mesh\n", kWidth,
+           kHeight, reinterpret_cast<const char*>(glGetString(GL_RENDERER)), seconds);
+    printf("%8s %14s %14s %10s\n", "meshes", "player fps", "plain GL fps", "ratio");
+    for (int i = 0; i < 3; ++i) {
+        const int n = counts[i];
+        double t = 0.0;
+        const double plain_fps = bench::measure(w, [&plain, n, &t] { plain.draw(n, t += 0.016); }, seconds);
+        printf("%8d %14.1f %14.1f %10.3f\n", n, player_rates[i], plain_fps,
+               plain_fps > 0.0 ? player_rates[i] / plain_fps : 0.0);
+        fflush(stdout);
+    }
+    printf("ratio = player fps / plain GL fps (goal: at least 0.8 at 100 meshes, 0.85 at 1,000)\n");
+    plain.destroy();
+    w.close();
+    return 0;
+}

@@ -1,0 +1,192 @@
+#include "kestrun_pack.h"
+
+#include "ksl_app_engine.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const MAIN_XML = "main.xml";
+const char* const MAIN_BIN = "main.bin";
+
+bool read_whole_file(const fs::path& path, std::vector<unsigned char>& data) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+bool add_file(const fs::path& path, const std::string& name, std::vector<KSLAPP_ArchiveMember>& members,
+              std::string& error) {
+    KSLAPP_ArchiveMember m;
+    m.name = name;
+    if (!read_whole_file(path, m.data)) {
+        error = "cannot read " + path.string();
+        return false;
+    }
+    members.push_back(std::move(m));
+    return true;
+}
+
+bool collect_folder(const fs::path& folder, std::vector<KSLAPP_ArchiveMember>& members, std::string& error) {
+    std::error_code ec;
+    std::vector<fs::path> files;
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (it->is_regular_file(ec)) files.push_back(it->path());
+    if (ec) {
+        error = "cannot list " + folder.string() + ": " + ec.message();
+        return false;
+    }
+    std::sort(files.begin(), files.end());
+    for (const fs::path& file : files)
+        if (!add_file(file, file.lexically_relative(folder).generic_string(), members, error)) return false;
+    const bool has_main = std::any_of(members.begin(), members.end(),
+                                      [](const KSLAPP_ArchiveMember& m) { return m.name == MAIN_XML; });
+    if (!has_main) {
+        error = "the demo folder " + folder.string() + " holds no main.xml";
+        return false;
+    }
+    return true;
+}
+
+// The output may not be one of the files being packed, nor the input itself.
+bool output_is_input(const fs::path& output, const fs::path& input) {
+    std::error_code ec;
+    if (!fs::exists(output, ec)) return false;
+    if (fs::equivalent(output, input, ec)) return true;
+    if (!fs::is_directory(input, ec)) return false;
+    const fs::path out = fs::canonical(output, ec);
+    const fs::path in = fs::canonical(input, ec);
+    if (ec) return false;
+    const std::string prefix = in.string() + "/";
+    return out.string().compare(0, prefix.size(), prefix) == 0;
+}
+
+void print_usage(FILE* to) {
+    fprintf(to, "usage: kestrun-pack [--binary] <demo folder | scene.xml> <output.kslz>\n"
+                "  Packs a demo folder holding main.xml and the demo's files, or one XML scene,\n"
+                "  into the scrambled archive the Kestrun Player loads.\n"
+                "  --binary  store the scene as main.bin (binary scene) instead of main.xml\n");
+}
+
+} // namespace
+
+bool export_binary_scene(const std::vector<unsigned char>& xml, const std::string& demo_dir,
+                         const std::vector<unsigned char>& key1, const std::vector<unsigned char>& key2,
+                         std::vector<unsigned char>& binary, std::string& error) {
+    binary.clear();
+    if (key1.empty() || key2.empty()) {
+        error = "no binary scene keys: this packer cannot write binary scenes";
+        return false;
+    }
+    char temp[] = "/tmp/kestrun-pack-XXXXXX";
+    const int fd = mkstemp(temp);
+    if (fd < 0) {
+        error = std::string("cannot make a temporary file: ") + strerror(errno);
+        return false;
+    }
+    close(fd);
+    // The engine reads the scene (and the script files it names) exactly as the player would.
+    ksl::AppEngine app;
+    bool ok = app.init() == 1 && app.core3d_start() == 1;
+    ok = ok && app.set_demo_dir(demo_dir.c_str()) == 1;
+    const std::string text(xml.begin(), xml.end());
+    ok = ok && app.core3d_load_xml_scene_graph_from_memory(text.c_str(), static_cast<unsigned>(text.size()), 0, 0) == 1;
+    if (!ok) {
+        error = "the engine cannot read main.xml";
+    } else if (app.core3d_export_binary_scene_file(temp, key1.data(), static_cast<unsigned>(key1.size()), key2.data(),
+                                                   static_cast<unsigned>(key2.size())) != 1 ||
+               !read_whole_file(temp, binary) || binary.empty()) {
+        error = "the engine cannot write the binary scene";
+        ok = false;
+    }
+    app.core3d_stop();
+    app.cleanup();
+    unlink(temp);
+    return ok;
+}
+
+bool collect_demo_members(const std::string& input, std::vector<KSLAPP_ArchiveMember>& members, std::string& error) {
+    members.clear();
+    std::error_code ec;
+    const fs::path path(input);
+    if (input.empty() || !fs::exists(path, ec)) {
+        error = "the demo folder or scene file " + input + " does not exist";
+        return false;
+    }
+    if (fs::is_directory(path, ec)) return collect_folder(path, members, error);
+    if (!fs::is_regular_file(path, ec)) {
+        error = input + " is neither a demo folder nor a scene file";
+        return false;
+    }
+    return add_file(path, MAIN_XML, members, error);
+}
+
+bool pack_demo(const KSLAPP_PackOptions& options, std::string& error) {
+    if (options.output.empty()) {
+        error = "no output file given";
+        return false;
+    }
+    std::vector<KSLAPP_ArchiveMember> members;
+    if (!collect_demo_members(options.input, members, error)) return false;
+    if (output_is_input(options.output, options.input)) {
+        error = "the output " + options.output + " is one of the input files; choose another output";
+        return false;
+    }
+    if (options.binary) {
+        auto main = std::find_if(members.begin(), members.end(),
+                                 [](const KSLAPP_ArchiveMember& m) { return m.name == MAIN_XML; });
+        std::error_code ec;
+        const fs::path in(options.input);
+        const fs::path dir = fs::is_directory(in, ec) ? in : in.parent_path();
+        std::string demo_dir = fs::absolute(dir, ec).string();
+        if (demo_dir.empty() || demo_dir.back() != '/') demo_dir += "/";
+        std::vector<unsigned char> binary;
+        if (!export_binary_scene(main->data, demo_dir, options.scene_key1, options.scene_key2, binary, error))
+            return false;
+        main->name = MAIN_BIN;
+        main->data = std::move(binary);
+    }
+    std::vector<unsigned char> zip;
+    return build_zip_archive(members, zip, error) && write_scrambled_archive(options.output.c_str(), zip, error);
+}
+
+int kestrun_pack_main(int argc, char** argv, const std::vector<unsigned char>& scene_key1,
+                      const std::vector<unsigned char>& scene_key2) {
+    KSLAPP_PackOptions options;
+    options.scene_key1 = scene_key1;
+    options.scene_key2 = scene_key2;
+    std::vector<std::string> paths;
+    for (int i = 1; i < argc; ++i) {
+        if (strcmp(argv[i], "--binary") == 0) {
+            options.binary = true;
+        } else if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0) {
+            print_usage(stdout);
+            return 0;
+        } else {
+            paths.push_back(argv[i]);
+        }
+    }
+    if (paths.size() != 2) {
+        print_usage(stderr);
+        return 2;
+    }
+    options.input = paths[0];
+    options.output = paths[1];
+    std::string error;
+    if (!pack_demo(options, error)) {
+        fprintf(stderr, "kestrun-pack: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}
