@@ -5,12 +5,11 @@
 
 #include "ksc_camera.h"
 #include "ksc_gpu_program.h"
-#include "ksc_kernel.h"
 #include "ksc_material.h"
 #include "ksc_mesh_box.h"
-#include "ksc_renderer_opengl.h"
+#include "ksc_renderer.h"
 #include "ksc_vertex.h"
-#include "kstest_x_window.h"
+#include "bench_gl_window.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -56,56 +55,6 @@ ksc::vec4 grid_position(int i, int n) {
     const int x = i % side, y = (i / side) % side, z = i / (side * side);
     return ksc::vec4(x * kSpacing - half, y * kSpacing - half, z * kSpacing - half, 1.0f);
 }
-
-// ---- The window: an X window and the kernel's OpenGL renderer on it ----
-
-struct Window3D {
-    Display* display = nullptr;
-    kstest::XGlWindow x;
-    ksc::RendererOpenGL* renderer = nullptr;
-    ksc::RenderWindow* window = nullptr;
-
-    bool open() {
-        display = XOpenDisplay(nullptr);
-        if (!display) {
-            fprintf(stderr, "box_draw_bench: no X display (set DISPLAY or run under tools/with-xvfb)\n");
-            return false;
-        }
-        const int attribs[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_DEPTH_SIZE, 24, GLX_STENCIL_SIZE, 8, None};
-        if (!x.open(display, kWidth, kHeight, attribs)) {
-            fprintf(stderr, "box_draw_bench: no GLX visual\n");
-            return false;
-        }
-        XStoreName(display, x.xwindow(), "box_draw_bench");
-
-        ksc::Kernel* kernel = ksc::Kernel::get();
-        kernel->start();
-        renderer = static_cast<ksc::RendererOpenGL*>(kernel->load_core_opengl_renderer_plugin(true));
-        renderer->initialize();
-        window = renderer->render_window_create();
-        ksc::RenderWindowData request = x.request(kWidth, kHeight, 3, 3);
-        if (renderer->render_window_initialize(window, &request, nullptr) != 1 || renderer->start() != 1) {
-            fprintf(stderr, "box_draw_bench: no OpenGL 3.3 context on the window\n");
-            return false;
-        }
-        renderer->render_window_vsync(window, false);
-        return true;
-    }
-
-    void display_frame() { renderer->render_window_display_framebuffer(nullptr, window); }
-
-    void close() {
-        ksc::Kernel* kernel = ksc::Kernel::get();
-        if (renderer) kernel->unload_plugin(renderer); // stops and terminates it: its context goes
-        renderer = nullptr;
-        kernel->stop();
-        if (display) {
-            x.close();
-            XCloseDisplay(display);
-        }
-        display = nullptr;
-    }
-};
 
 void begin_frame() {
     glClearColor(kClear[0], kClear[1], kClear[2], 1.0f);
@@ -272,29 +221,6 @@ struct RawGlScene {
     }
 };
 
-// Frames per second of `frame` (drawing and showing one frame) over about `seconds`.
-double measure(Window3D& w, const std::function<void()>& frame, double seconds) {
-    for (int i = 0; i < 3; ++i) {
-        frame();
-        w.display_frame();
-    }
-    glFinish();
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point start = Clock::now();
-    long frames = 0;
-    double elapsed = 0.0;
-    do {
-        frame();
-        w.display_frame();
-        ++frames;
-        if ((frames & 7) == 0) glFinish();
-        elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-    } while (elapsed < seconds);
-    glFinish();
-    elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-    return elapsed > 0.0 ? double(frames) / elapsed : 0.0;
-}
-
 // The middle pixel of the back buffer after one frame: both ways must draw the same picture.
 void middle_pixel(ksc::Renderer* r, const std::function<void()>& frame, unsigned char* px) {
     frame();
@@ -314,8 +240,8 @@ int main(int argc, char** argv) {
         }
     }
 
-    Window3D w;
-    if (!w.open()) {
+    bench::GlWindow w;
+    if (!w.open("box_draw_bench", kWidth, kHeight)) {
         w.close();
         return 1;
     }
@@ -362,8 +288,8 @@ int main(int argc, char** argv) {
                 break;
             }
         }
-        const double om_fps = measure(w, om_frame, seconds);
-        const double raw_fps = measure(w, raw_frame, seconds);
+        const double om_fps = bench::measure(w, om_frame, seconds);
+        const double raw_fps = bench::measure(w, raw_frame, seconds);
         printf("%6d %16.1f %16.1f %12.3f\n", n, om_fps, raw_fps, raw_fps > 0.0 ? om_fps / raw_fps : 0.0);
         fflush(stdout);
     }

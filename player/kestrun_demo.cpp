@@ -413,6 +413,7 @@ bool KSLAPP_Demo::build_windows() {
 
 bool KSLAPP_Demo::start_render_thread(KSLAPP_Window* window) {
     if (!window) return false;
+    window->stop = false;
     window->render_thread_started =
         pthread_create(&window->render_thread, nullptr, render_thread_main, window) == 0;
     return true;

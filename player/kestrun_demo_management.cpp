@@ -146,7 +146,9 @@ int demo_build_windows() {
     S& s = g_settings;
     if (!s.demo || !s.demo->build_windows()) return 0;
     if (s.render_thread_per_window || !s.main_window) return 1;
-    if (!s.main_window->render_ready && !init_render_window(s.main_window)) return 0;
+    if (s.main_window->render_ready) return 1;
+    s.main_window->stop = false;
+    if (!init_render_window(s.main_window)) return 0;
     return 1;
 }
 

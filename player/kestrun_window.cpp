@@ -203,7 +203,8 @@ bool init_render_window(KSLAPP_Window* w) {
     KSLAPP_Demo* demo = s.demo;
     app.tracef("%s", "...");
     if (w->render_ready) return true;
-    w->ready = w->init_done = w->render_end = w->init_failed = w->stop = false;
+    // `stop` is cleared by whoever starts the rendering: a stop asked during the set-up must hold.
+    w->ready = w->init_done = w->render_end = w->init_failed = false;
     s.quit = false;
     app.clear_scripting_traces();
     app.tracef_debug("Render thread - window %s - init render window...", w->get_name());
@@ -288,7 +289,6 @@ bool init_render_window(KSLAPP_Window* w) {
     s.benchmark_duration_s = static_cast<int>(static_cast<float>(s.benchmark_duration_ms) * 0.001f);
 
     w->render_ready = true;
-    w->stop = false;
     s.quit = false;
     set_first_title(w);
     return true;

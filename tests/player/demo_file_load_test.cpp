@@ -38,9 +38,11 @@ protected:
     // A stop asked before a render thread has set its window up is lost (the set-up clears it), and
     // deleting the demo would wait for ever: every window of the demo first reaches its first frame.
     void wait_for_first_frames() {
-        if (KSLAPP_Demo* demo = g_settings.demo)
-            for (KSLAPP_Window* w : demo->windows)
-                EXPECT_TRUE(wait_until([w] { return w->frame_count > 0 || w->render_end; })) << w->get_title();
+        KSLAPP_Demo* demo = g_settings.demo;
+        if (!demo) return;
+        for (KSLAPP_Window* w : demo->windows) {
+            EXPECT_TRUE(wait_until([w] { return w->frame_count > 0 || w->render_end; })) << w->get_title();
+        }
     }
 
     // A binary scene exported by the engine with the player's keys, the core left stopped.

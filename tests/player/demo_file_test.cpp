@@ -174,7 +174,9 @@ TEST_F(DemoFile, SceneVersionCheckLogsTheRequirement) {
             file("versioned.xml", bytes_of(std::string("<norrand ") + c.attributes + "><window/></norrand>"));
         EXPECT_EQ(c.result, check_scene_version(app, path.c_str())) << c.attributes;
         EXPECT_TRUE(capture.contains(c.logged)) << c.attributes;
-        if (c.result) EXPECT_TRUE(capture.contains("Current Kestrun Player version is 0.46.0.0.")) << c.attributes;
+        if (c.result) {
+            EXPECT_TRUE(capture.contains("Current Kestrun Player version is 0.46.0.0.")) << c.attributes;
+        }
     }
     EXPECT_EQ(1, check_scene_version(app, nullptr));
     EXPECT_EQ(1, check_scene_version(app, dir.file("missing.xml").c_str()));

@@ -5,6 +5,7 @@
 
 #include <pthread.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <future>
 
@@ -44,6 +45,21 @@ TEST_F(PlayerDemo, ADemoRendersOnItsRenderThreadAndItsTitleLaterShowsTheFrameRat
     EXPECT_EQ(nullptr, g_settings.demo);
     EXPECT_TRUE(log.contains("Scene statistics:"));
     EXPECT_TRUE(g_settings.demos.empty());
+}
+
+TEST_F(PlayerDemo, DeletingADemoRightAfterItsWindowsAreBuiltDoesNotWaitForEver) {
+    // The render thread runs the INIT scripts after the build returns: a stop asked then must hold.
+    const std::string slow_init = "<script name=\"slow\" run_mode=\"INIT\"><raw_data><![CDATA["
+                                  "local t = os.clock() while os.clock() - t < 0.3 do end]]></raw_data></script>";
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(1, load(scene(window("main", "Quick"), slow_init)));
+        auto deleted = std::async(std::launch::async, [] { return demo_delete(g_settings.demo); });
+        if (deleted.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            ADD_FAILURE() << "deleting the demo waits for ever (round " << i << ")";
+            std::_Exit(1);
+        }
+        EXPECT_EQ(1, deleted.get());
+    }
 }
 
 TEST_F(PlayerDemo, ABrokenShaderShowsTheRedErrorImageAndTheErrorTitle) {
