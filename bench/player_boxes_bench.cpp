@@ -80,6 +80,7 @@ double player_fps(const std::string& player, const std::string& archive, int cou
         "/demofile=\"" + archive + "\"",
         "/boxes_count=" + std::to_string(count),
         "/benchmark_duration_ms=" + std::to_string(static_cast<int>(seconds * 1000.0)),
+        "/demofile_abs_path=1",
         "/benchmark_log_score",
     };
     std::vector<char*> argv;
@@ -211,7 +212,14 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    const std::string player = argv[1], archive = argv[2];
+    const std::string player = argv[1];
+    char* resolved = realpath(argv[2], nullptr);
+    if (!resolved) {
+        fprintf(stderr, "%s: no demo archive %s\n", argv[0], argv[2]);
+        return 2;
+    }
+    const std::string archive = resolved;
+    free(resolved);
     if (player.find('/') == std::string::npos) {
         fprintf(stderr, "%s: give the player with its directory (its score file is written there)\n", argv[0]);
         return 2;

@@ -11,7 +11,7 @@ win_w, win_h = kz_window.getsize(0)
 
 -- The meshes fill a square grid seen from the front by an orthographic camera.
 grid = math.ceil(math.sqrt(box_count))
-camera = kz_camera.create_ortho(0, grid, 0, grid, -1, 1)
+camera = kz_camera.create_ortho(0, grid, 0, grid, -10, 10)
 kz_camera.set_viewport(camera, 0, 0, win_w, win_h)
 
 tile_prog = kz_node.getid("tile_prog")
