@@ -2,8 +2,10 @@
 // and a frames-per-second measurement of a frame function.
 #pragma once
 
+#include "ksc_geometry_core.h"
 #include "ksc_kernel.h"
 #include "ksc_renderer_opengl.h"
+#include "ksc_vertex.h"
 #include "kstest_x_window.h"
 
 #include <GL/gl.h>
@@ -11,6 +13,7 @@
 #include <X11/Xlib.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <functional>
 
@@ -61,6 +64,80 @@ struct GlWindow {
             XCloseDisplay(display);
         }
         display = nullptr;
+    }
+};
+
+// A program of two stages with the position at attribute 0 and, when `color` is given, the vertex
+// colour at attribute 3; 0 when it does not link (the compile log goes to stderr).
+inline GLuint link_program(const char* name, const char* vertex, const char* pixel, const char* color) {
+    auto compile = [name](GLenum stage, const char* text) {
+        GLuint shader = glCreateShader(stage);
+        glShaderSource(shader, 1, &text, nullptr);
+        glCompileShader(shader);
+        GLint ok = 0;
+        glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+        if (!ok) {
+            char log[1024] = {};
+            glGetShaderInfoLog(shader, sizeof(log), nullptr, log);
+            fprintf(stderr, "%s: shader: %s\n", name, log);
+        }
+        return shader;
+    };
+    GLuint vs = compile(GL_VERTEX_SHADER, vertex);
+    GLuint ps = compile(GL_FRAGMENT_SHADER, pixel);
+    GLuint program = glCreateProgram();
+    glAttachShader(program, vs);
+    glAttachShader(program, ps);
+    glBindAttribLocation(program, 0, "ksl3d_Position");
+    if (color) glBindAttribLocation(program, 3, color);
+    glLinkProgram(program);
+    glDeleteShader(vs);
+    glDeleteShader(ps);
+    GLint linked = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    if (linked) return program;
+    glDeleteProgram(program);
+    return 0;
+}
+
+// A core mesh store's vertices and faces in GL buffers of their own, drawn by hand.
+struct GlMesh {
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    GLsizei index_count = 0;
+    GLenum index_type = GL_UNSIGNED_INT;
+
+    bool create(ksc::GeometryCore* store, bool with_color) {
+        glGenVertexArrays(1, &vao);
+        glBindVertexArray(vao);
+        glGenBuffers(1, &vbo);
+        glBindBuffer(GL_ARRAY_BUFFER, vbo);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(store->get_num_vertices()) * sizeof(ksc::Vertex),
+                     store->get_vertex_ptr(), GL_STATIC_DRAW);
+        glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, sizeof(ksc::Vertex),
+                              reinterpret_cast<const void*>(offsetof(ksc::Vertex, position)));
+        glEnableVertexAttribArray(0);
+        if (with_color) {
+            glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, sizeof(ksc::Vertex),
+                                  reinterpret_cast<const void*>(offsetof(ksc::Vertex, color)));
+            glEnableVertexAttribArray(3);
+        }
+        glGenBuffers(1, &ibo);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, store->get_total_index_buffer_size(),
+                     store->get_index_buffer_data_ptr(), GL_STATIC_DRAW);
+        index_type = store->get_index_type_bits() == 16 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
+        index_count = GLsizei(store->get_num_faces() * 3);
+        glBindVertexArray(0);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        return glGetError() == GL_NO_ERROR;
+    }
+
+    void destroy() {
+        if (ibo) glDeleteBuffers(1, &ibo);
+        if (vbo) glDeleteBuffers(1, &vbo);
+        if (vao) glDeleteVertexArrays(1, &vao);
+        ibo = vbo = vao = 0;
     }
 };
 

@@ -8,7 +8,6 @@
 #include "ksc_material.h"
 #include "ksc_mesh_box.h"
 #include "ksc_renderer.h"
-#include "ksc_vertex.h"
 #include "bench_gl_window.h"
 
 #include <GL/gl.h>
@@ -16,7 +15,6 @@
 #include <GL/glx.h>
 #include <X11/Xlib.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -133,66 +131,18 @@ struct ObjectModelScene {
 // ---- Plain GL: the same vertices, faces, program and matrices, set up and drawn by hand ----
 
 struct RawGlScene {
-    GLuint program = 0, vao = 0, vbo = 0, ibo = 0;
+    GLuint program = 0;
+    bench::GlMesh mesh;
     GLint mvp_location = -1, diffuse_location = -1;
-    GLsizei index_count = 0;
-    GLenum index_type = GL_UNSIGNED_INT;
     ksc::mat4 projection_view;
-
-    static GLuint compile(GLenum stage, const char* text) {
-        GLuint shader = glCreateShader(stage);
-        glShaderSource(shader, 1, &text, nullptr);
-        glCompileShader(shader);
-        GLint ok = 0;
-        glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-        if (!ok) {
-            char log[1024] = {};
-            glGetShaderInfoLog(shader, sizeof(log), nullptr, log);
-            fprintf(stderr, "box_draw_bench: raw shader: %s\n", log);
-        }
-        return shader;
-    }
 
     // The geometry is copied from the object model's box so that both draw exactly the same data.
     bool create(ksc::GeometryCore* store) {
-        GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader);
-        GLuint ps = compile(GL_FRAGMENT_SHADER, kPixelShader);
-        program = glCreateProgram();
-        glAttachShader(program, vs);
-        glAttachShader(program, ps);
-        glBindAttribLocation(program, 0, "ksl3d_Position");
-        glBindAttribLocation(program, 3, "ksl3d_Color");
-        glLinkProgram(program);
-        glDeleteShader(vs);
-        glDeleteShader(ps);
-        GLint linked = 0;
-        glGetProgramiv(program, GL_LINK_STATUS, &linked);
-        if (!linked) return false;
+        program = bench::link_program("box_draw_bench", kVertexShader, kPixelShader, "ksl3d_Color");
+        if (!program) return false;
         mvp_location = glGetUniformLocation(program, "ksl3d_ModelViewProjectionMatrix");
         diffuse_location = glGetUniformLocation(program, "material_diffuse");
-
-        glGenVertexArrays(1, &vao);
-        glBindVertexArray(vao);
-        glGenBuffers(1, &vbo);
-        glBindBuffer(GL_ARRAY_BUFFER, vbo);
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(store->get_num_vertices()) * sizeof(ksc::Vertex),
-                     store->get_vertex_ptr(), GL_STATIC_DRAW);
-        glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, sizeof(ksc::Vertex),
-                              reinterpret_cast<const void*>(offsetof(ksc::Vertex, position)));
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, sizeof(ksc::Vertex),
-                              reinterpret_cast<const void*>(offsetof(ksc::Vertex, color)));
-        glEnableVertexAttribArray(3);
-        glGenBuffers(1, &ibo);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, store->get_total_index_buffer_size(),
-                     store->get_index_buffer_data_ptr(), GL_STATIC_DRAW);
-        index_type = store->get_index_type_bits() == 16 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
-        index_count = GLsizei(store->get_num_faces() * 3);
-        glBindVertexArray(0);
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-        return glGetError() == GL_NO_ERROR;
+        return mesh.create(store, true);
     }
 
     void draw(int n) {
@@ -200,23 +150,21 @@ struct RawGlScene {
         glViewport(0, 0, kWidth, kHeight);
         glUseProgram(program);
         glUniform4f(diffuse_location, 1.0f, 1.0f, 1.0f, 1.0f);
-        glBindVertexArray(vao);
+        glBindVertexArray(mesh.vao);
         for (int i = 0; i < n; ++i) {
             const ksc::vec4 p = grid_position(i, n);
             ksc::mat4 model;
             model.init_translate(p.x, p.y, p.z);
             const ksc::mat4 mvp = projection_view * model;
             glUniformMatrix4fv(mvp_location, 1, GL_FALSE, mvp.m);
-            glDrawElements(GL_TRIANGLES, index_count, index_type, nullptr);
+            glDrawElements(GL_TRIANGLES, mesh.index_count, mesh.index_type, nullptr);
         }
         glBindVertexArray(0);
         glUseProgram(0);
     }
 
     void destroy() {
-        if (ibo) glDeleteBuffers(1, &ibo);
-        if (vbo) glDeleteBuffers(1, &vbo);
-        if (vao) glDeleteVertexArrays(1, &vao);
+        mesh.destroy();
         if (program) glDeleteProgram(program);
     }
 };

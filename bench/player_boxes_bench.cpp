@@ -7,7 +7,6 @@
 
 #include "bench_gl_window.h"
 #include "ksc_mesh_plane.h"
-#include "ksc_vertex.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -15,7 +14,6 @@
 #include <sys/wait.h>
 
 #include <cmath>
-#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -110,58 +108,20 @@ double player_fps(const std::string& player, const std::string& archive, int cou
 // ---- Plain GL: the same tiles, program and uniforms, set up and drawn by hand ----
 
 struct PlainGlScene {
-    GLuint program = 0, vao = 0, vbo = 0, ibo = 0;
+    GLuint program = 0;
+    bench::GlMesh mesh;
     GLint mvp_location = -1, color_location = -1;
-    GLsizei index_count = 0;
-    GLenum index_type = GL_UNSIGNED_INT;
-
-    static GLuint compile(GLenum stage, const char* text) {
-        GLuint shader = glCreateShader(stage);
-        glShaderSource(shader, 1, &text, nullptr);
-        glCompileShader(shader);
-        return shader;
-    }
 
     // The tile's vertices and faces come from the core's plane generator, as the demo's do.
     bool create() {
         ksc::MeshPlane plane;
         plane.set_build_params_v2(kTileSize, kTileSize, kTileSegments, kTileSegments, 90.0f, 0.0f, 0.0f);
         if (plane.build() != 1) return false;
-        ksc::GeometryCore* store = plane.get_mesh_data();
-        GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader);
-        GLuint ps = compile(GL_FRAGMENT_SHADER, kPixelShader);
-        program = glCreateProgram();
-        glAttachShader(program, vs);
-        glAttachShader(program, ps);
-        glBindAttribLocation(program, 0, "ksl3d_Position");
-        glLinkProgram(program);
-        glDeleteShader(vs);
-        glDeleteShader(ps);
-        GLint linked = 0;
-        glGetProgramiv(program, GL_LINK_STATUS, &linked);
-        if (!linked) return false;
+        program = bench::link_program("player_boxes_bench", kVertexShader, kPixelShader, nullptr);
+        if (!program) return false;
         mvp_location = glGetUniformLocation(program, "ksl3d_ModelViewProjectionMatrix");
         color_location = glGetUniformLocation(program, "tile_color");
-
-        glGenVertexArrays(1, &vao);
-        glBindVertexArray(vao);
-        glGenBuffers(1, &vbo);
-        glBindBuffer(GL_ARRAY_BUFFER, vbo);
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(store->get_num_vertices()) * sizeof(ksc::Vertex),
-                     store->get_vertex_ptr(), GL_STATIC_DRAW);
-        glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, sizeof(ksc::Vertex),
-                              reinterpret_cast<const void*>(offsetof(ksc::Vertex, position)));
-        glEnableVertexAttribArray(0);
-        glGenBuffers(1, &ibo);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, store->get_total_index_buffer_size(),
-                     store->get_index_buffer_data_ptr(), GL_STATIC_DRAW);
-        index_type = store->get_index_type_bits() == 16 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
-        index_count = GLsizei(store->get_num_faces() * 3);
-        glBindVertexArray(0);
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-        return glGetError() == GL_NO_ERROR;
+        return mesh.create(plane.get_mesh_data(), false);
     }
 
     // The demo's FRAME script by hand: clear, one program, per tile its colour, its matrix and a draw.
@@ -172,7 +132,7 @@ struct PlainGlScene {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glDisable(GL_DEPTH_TEST);
         glUseProgram(program);
-        glBindVertexArray(vao);
+        glBindVertexArray(mesh.vao);
         // Orthographic 0..grid on both axes: a tile's matrix is a scale and its cell's offset.
         float mvp[16] = {2.0f / grid, 0, 0, 0, 0, 2.0f / grid, 0, 0, 0, 0, -1.0f, 0, 0, 0, 0, 1.0f};
         for (int i = 0; i < n; ++i) {
@@ -182,16 +142,14 @@ struct PlainGlScene {
             mvp[12] = 2.0f * (float(i % grid) + 0.5f) / grid - 1.0f;
             mvp[13] = 2.0f * (float(i / grid) + 0.5f) / grid - 1.0f;
             glUniformMatrix4fv(mvp_location, 1, GL_FALSE, mvp);
-            glDrawElements(GL_TRIANGLES, index_count, index_type, nullptr);
+            glDrawElements(GL_TRIANGLES, mesh.index_count, mesh.index_type, nullptr);
         }
         glBindVertexArray(0);
         glUseProgram(0);
     }
 
     void destroy() {
-        if (ibo) glDeleteBuffers(1, &ibo);
-        if (vbo) glDeleteBuffers(1, &vbo);
-        if (vao) glDeleteVertexArrays(1, &vao);
+        mesh.destroy();
         if (program) glDeleteProgram(program);
     }
 };
