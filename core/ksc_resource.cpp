@@ -3,6 +3,7 @@
 #include "ksc_renderer.h"
 
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 namespace ksc {
@@ -17,8 +18,11 @@ Resource::~Resource() {
     delete _resource_data;
 }
 
+// The managers are shared by the windows' threads: every list operation holds the lock. It is
+// recursive because a resource's release may call back into its manager.
 struct ResourceMgr::ResourceMgrData {
     std::vector<Resource*> resources;
+    std::recursive_mutex lock;
 };
 
 ResourceMgr::ResourceMgr() : _data(new ResourceMgrData) {}
@@ -53,6 +57,7 @@ int ResourceMgr::stop(Renderer* renderer) {
 }
 
 bool ResourceMgr::add_resource(Resource* resource) {
+    std::lock_guard<std::recursive_mutex> guard(_data->lock);
     if (!resource) return false;
     if (!has_resource(resource)) {
         resource->add_ref();
@@ -62,6 +67,7 @@ bool ResourceMgr::add_resource(Resource* resource) {
 }
 
 bool ResourceMgr::remove_resource(Renderer* renderer, Resource* resource) {
+    std::lock_guard<std::recursive_mutex> guard(_data->lock);
     if (!resource) return false;
     erase_first(_data->resources, resource);
     if (allowed(renderer, resource)) resource->release(renderer, nullptr);
@@ -69,6 +75,7 @@ bool ResourceMgr::remove_resource(Renderer* renderer, Resource* resource) {
 }
 
 int ResourceMgr::release_resource(Renderer* renderer, Resource* resource, Thread*) {
+    std::lock_guard<std::recursive_mutex> guard(_data->lock);
     if (!resource) return 0;
     if (!allowed(renderer, resource)) return 0;
     if (!has_resource(resource)) return resource->release(renderer, nullptr);
@@ -80,6 +87,7 @@ int ResourceMgr::release_resource(Renderer* renderer, Resource* resource, Thread
 }
 
 int ResourceMgr::release_all_resources(Renderer* renderer, Thread*) {
+    std::lock_guard<std::recursive_mutex> guard(_data->lock);
     std::vector<Resource*> kept;
     std::vector<Resource*> doomed;
     for (Resource* r : _data->resources) {
@@ -97,6 +105,7 @@ int ResourceMgr::release_all_resources(Renderer* renderer, Thread*) {
 }
 
 bool ResourceMgr::kill_resource(Renderer* renderer, Resource* resource, Thread*) {
+    std::lock_guard<std::recursive_mutex> guard(_data->lock);
     if (!resource) return false;
     if (!allowed(renderer, resource)) return false;
     erase_first(_data->resources, resource);
@@ -106,6 +115,7 @@ bool ResourceMgr::kill_resource(Renderer* renderer, Resource* resource, Thread*)
 }
 
 int ResourceMgr::kill_all_resources(Renderer* renderer, Thread*) {
+    std::lock_guard<std::recursive_mutex> guard(_data->lock);
     std::vector<Resource*> all;
     all.swap(_data->resources);
     for (Resource* r : all) {
@@ -116,20 +126,24 @@ int ResourceMgr::kill_all_resources(Renderer* renderer, Thread*) {
 }
 
 unsigned int ResourceMgr::get_num_resources() const {
+    std::lock_guard<std::recursive_mutex> guard(_data->lock);
     return static_cast<unsigned int>(_data->resources.size());
 }
 
 Resource* ResourceMgr::get_resource_by_index(unsigned int index) const {
+    std::lock_guard<std::recursive_mutex> guard(_data->lock);
     return index < _data->resources.size() ? _data->resources[index] : nullptr;
 }
 
 Resource* ResourceMgr::get_resource(int id) const {
+    std::lock_guard<std::recursive_mutex> guard(_data->lock);
     for (Resource* r : _data->resources)
         if (r->get_id() == id) return r;
     return nullptr;
 }
 
 Resource* ResourceMgr::get_resource(const char* name) const {
+    std::lock_guard<std::recursive_mutex> guard(_data->lock);
     if (!name) return nullptr;
     for (Resource* r : _data->resources)
         if (strcmp(r->get_name(), name) == 0) return r;
@@ -137,6 +151,7 @@ Resource* ResourceMgr::get_resource(const char* name) const {
 }
 
 bool ResourceMgr::has_resource(Resource* resource) const {
+    std::lock_guard<std::recursive_mutex> guard(_data->lock);
     if (!resource) return false;
     for (Resource* r : _data->resources)
         if (r == resource) return true;

@@ -23,7 +23,7 @@ private:
 // manager's reference is the last one.
 // With a non-null renderer an operation acts only on resources that no renderer owns (renderer id 0
 // or less) or that this renderer owns; a null renderer may act on any resource.
-// The list has no lock: use a manager from the thread that owns the rendering context.
+// The list is locked: windows on several threads may share a manager.
 class ResourceMgr {
 public:
     ResourceMgr();

@@ -71,8 +71,14 @@ TEST_F(PlayerDemo, ABrokenShaderShowsTheRedErrorImageAndTheErrorTitle) {
     EXPECT_TRUE(log.contains("Scene compilation: FAILED."));
     EXPECT_EQ(0u, title_of(w->x_window).find("*** ERRORS detected *** | Broken | Kestrun Player 0.46.0.0"))
         << title_of(w->x_window);
-    // 0.9, 0.25, 0.25 in 8-bit channels.
-    const unsigned long pixel = centre_pixel(w->x_window, 64, 48);
+    // 0.9, 0.25, 0.25 in 8-bit channels, once a frame has reached the screen.
+    unsigned long pixel = 0;
+    wait_until(
+        [&] {
+            pixel = centre_pixel(w->x_window, 64, 48);
+            return std::abs(static_cast<int>((pixel >> 16) & 0xFF) - 230) <= 1;
+        },
+        5000);
     EXPECT_NEAR(230, static_cast<int>((pixel >> 16) & 0xFF), 1);
     EXPECT_NEAR(64, static_cast<int>((pixel >> 8) & 0xFF), 1);
     EXPECT_NEAR(64, static_cast<int>(pixel & 0xFF), 1);

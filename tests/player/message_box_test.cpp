@@ -11,6 +11,7 @@
 #include <X11/keysym.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <future>
 #include <string>
 #include <thread>
@@ -25,14 +26,22 @@ TEST(MessageBox, AKeyPressClosesTheBoxAndANullTextShowsNone) {
         std::async(std::launch::async, [] { return show_x11_message_box("first line\r\nsecond line"); });
     Window box = 0;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!(box = kstest::find_top_level_window(d, "Kestrun Player")) &&
+    // Exactly the box's title: demo windows of other tests carry the player's name in theirs.
+    while (!(box = kstest::find_top_level_window(d, "Kestrun Player", true)) &&
            std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_NE(0ul, box);
+    // A box that never closes would keep the future (and so the test) waiting for ever.
+    if (!box) {
+        ADD_FAILURE() << "no message box appeared";
+        std::_Exit(1);
+    }
     EXPECT_EQ(std::future_status::timeout, shown.wait_for(std::chrono::milliseconds(100)));
 
     kstest::send_key_press(d, box, XK_space);
-    ASSERT_EQ(std::future_status::ready, shown.wait_for(std::chrono::seconds(10)));
+    if (shown.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        ADD_FAILURE() << "the key press did not close the box";
+        std::_Exit(1);
+    }
     EXPECT_EQ(1, shown.get());
     XCloseDisplay(d);
 }

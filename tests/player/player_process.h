@@ -55,8 +55,10 @@ public:
             if (out < 0 || err < 0) _exit(126);
             dup2(out, 1);
             dup2(err, 2);
-            // The program's own leaks are reported; those of Mesa and Xlib are not ours.
-            setenv("LSAN_OPTIONS", "suppressions=" KESTRUN_LSAN_SUPPRESSIONS ":print_suppressions=0", 1);
+            // No leak check at the program's exit: closing its display unloads Mesa's driver, and
+            // the driver's own allocations can then no longer be told from ours. The player's code
+            // runs under the leak check in the in-process player tests.
+            setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
             std::vector<char*> argv;
             argv.push_back(const_cast<char*>("./kestrun"));
             for (const std::string& a : args)

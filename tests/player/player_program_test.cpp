@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <glob.h>
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <string>
@@ -199,6 +202,50 @@ TEST_F(PlayerProgram, TheSampleDemosLoadCompileAndRunTheirInitScripts) {
         expect_in_order(log_text(), {std::string("Render window (") + c.title + ") initialized",
                                      "Scene compilation: SUCCESS.", c.init_line});
     }
+}
+
+// A benchmark run of the sample demo hello: it ends on its own, appends its score line and leaves an
+// end screenshot whose middle shows the box over the clear colour of the corners.
+TEST_F(PlayerProgram, AHelloBenchmarkRunScoresAndItsEndScreenshotShowsTheBox) {
+    std::ifstream in(KESTRUN_DEMOS_DIR "/hello.kslz", std::ios::binary);
+    ASSERT_TRUE(in.good());
+    std::ofstream(dir.file("hello.kslz"), std::ios::binary) << in.rdbuf();
+    const ProgramRun r = run({"/demofile=\"hello.kslz\"", "/benchmark_duration_ms=1500", "/benchmark_log_score",
+                              "/screenshot_at_demo_end"});
+    ASSERT_EQ(0, r.status) << r.err;
+    const std::string scores = kstest::read_file(dir.file("_kestrun_scores.csv"));
+    EXPECT_EQ(0u, scores.find("DemoName,")) << scores;
+    EXPECT_NE(std::string::npos, scores.find("\n\"Kestrun - hello\",")) << scores;
+
+    glob_t found{};
+    ASSERT_EQ(0, glob(dir.file("img_*.bmp").c_str(), 0, nullptr, &found));
+    const std::string bmp = kstest::read_file(found.gl_pathv[0]);
+    globfree(&found);
+    ASSERT_GT(bmp.size(), 54u);
+    auto u32 = [&bmp](size_t at) {
+        uint32_t v = 0;
+        memcpy(&v, bmp.data() + at, 4);
+        return v;
+    };
+    const uint32_t offset = u32(10), width = u32(18), height = u32(22), bits = u32(28) & 0xFFFF;
+    ASSERT_EQ(800u, width);
+    ASSERT_EQ(480u, height);
+    ASSERT_TRUE(bits == 24 || bits == 32) << bits;
+    const size_t row = (width * (bits / 8) + 3) / 4 * 4;
+    ASSERT_GE(bmp.size(), offset + row * height);
+    auto rgb = [&](uint32_t x, uint32_t y) {
+        const unsigned char* p = reinterpret_cast<const unsigned char*>(bmp.data()) + offset + y * row + x * (bits / 8);
+        return std::vector<int>{p[2], p[1], p[0]};
+    };
+    // The clear colour (0.12, 0.14, 0.18) in the corners, the lit box in the middle.
+    for (const auto& corner : {rgb(4, 4), rgb(width - 5, height - 5)}) {
+        EXPECT_NEAR(31, corner[0], 3);
+        EXPECT_NEAR(36, corner[1], 3);
+        EXPECT_NEAR(46, corner[2], 3);
+    }
+    const std::vector<int> middle = rgb(width / 2, height / 2);
+    EXPECT_GT(std::abs(middle[0] - 31) + std::abs(middle[1] - 36) + std::abs(middle[2] - 46), 60)
+        << middle[0] << "," << middle[1] << "," << middle[2];
 }
 
 } // namespace

@@ -24,14 +24,16 @@ inline std::string window_name(Display* d, Window w) {
     return text;
 }
 
-// The first top-level window whose name holds `part`; 0 when none.
-inline Window find_top_level_window(Display* d, const std::string& part) {
+// The first top-level window whose name holds `part` (is `part` with `exact`); 0 when none.
+inline Window find_top_level_window(Display* d, const std::string& part, bool exact = false) {
     Window root = 0, parent = 0, *children = nullptr;
     unsigned count = 0;
     Window found = 0;
     if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) {
-        for (unsigned i = 0; i < count && !found; ++i)
-            if (window_name(d, children[i]).find(part) != std::string::npos) found = children[i];
+        for (unsigned i = 0; i < count && !found; ++i) {
+            const std::string name = window_name(d, children[i]);
+            if (exact ? name == part : name.find(part) != std::string::npos) found = children[i];
+        }
     }
     if (children) XFree(children);
     return found;
