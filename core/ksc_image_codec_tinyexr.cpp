@@ -13,6 +13,7 @@
 #include <exception>
 #include <new>
 #include <string>
+#include <vector>
 
 namespace ksc {
 
@@ -100,6 +101,72 @@ bool header_attributes_safe(const unsigned char* data, size_t size, bool version
     return (type == "scanlineimage" && !tiled) || (type == "tiledimage" && tiled);
 }
 
+int32_t read_i32(const unsigned char* p) {
+    int32_t v;
+    memcpy(&v, p, 4); // little-endian, as the file and this host store it
+    return v;
+}
+
+// The reader's PIZ decoder takes the bit count of a chunk's Huffman header as it stands and computes
+// with a negative one (a signed overflow). Scanline chunks are found as the reader finds them (the
+// offset table, or the chunks one after another when an entry is 0) and passed over where the reader
+// would refuse them or take them as stored raw; false when one would reach the decoder with a
+// negative count. The file's bytes are followed by EXR_READ_SLACK zeroed bytes, so the Huffman header
+// of a chunk at the very end is read from our own memory.
+bool piz_scanline_chunks_safe(const unsigned char* data, size_t size, const EXRHeader& h,
+                              uint64_t bytes_per_pixel) {
+    const int64_t width = int64_t(h.data_window.max_x) - h.data_window.min_x + 1;
+    const int64_t height = int64_t(h.data_window.max_y) - h.data_window.min_y + 1;
+    const int64_t lines_per_block = exr_lines_per_block(TINYEXR_COMPRESSIONTYPE_PIZ);
+    const int64_t blocks = h.chunk_count > 0 ? h.chunk_count : ceil_div(height, lines_per_block);
+    const uint64_t table = uint64_t(h.header_len) + 8;
+    std::vector<uint64_t> offsets;
+    bool reconstruct = false;
+    for (int64_t b = 0; b < blocks; ++b) {
+        const uint64_t at = table + uint64_t(b) * 8;
+        if (at + 8 >= size) return true; // the reader refuses the table
+        uint64_t offset;
+        memcpy(&offset, data + at, 8);
+        if (offset >= size) return true;
+        if (offset == 0) reconstruct = true;
+        offsets.push_back(offset);
+    }
+    if (reconstruct) {
+        uint64_t at = table + uint64_t(blocks) * 8;
+        for (uint64_t& offset : offsets) {
+            if (at + 8 >= size) return true;
+            uint32_t len;
+            memcpy(&len, data + at + 4, 4);
+            if (len >= size) return true;
+            offset = at;
+            at += uint64_t(len) + 8;
+        }
+    }
+    for (const uint64_t offset : offsets) {
+        if (offset + 8 > size) continue;
+        const int32_t line_no = read_i32(data + offset);
+        const int32_t len = read_i32(data + offset + 4);
+        if (len <= 0 || uint64_t(len) > size - (offset + 8)) continue;
+        if (line_no > (2 << 20) || line_no < -(2 << 20)) continue;
+        const int64_t lines = std::min<int64_t>(line_no + lines_per_block, int64_t(h.data_window.max_y) + 1) - line_no;
+        if (lines <= 0 || int64_t(line_no) - h.data_window.min_y < 0) continue;
+        if (uint64_t(len) == uint64_t(width) * uint64_t(lines) * bytes_per_pixel) continue; // stored raw
+        const unsigned char* chunk = data + offset + 8;
+        uint16_t min_non_zero, max_non_zero;
+        memcpy(&min_non_zero, chunk, 2);
+        memcpy(&max_non_zero, chunk + 2, 2);
+        if (max_non_zero >= 8192) continue;
+        int64_t at = 4 + (min_non_zero <= max_non_zero ? max_non_zero - min_non_zero + 1 : 0);
+        const int32_t huffman_len = read_i32(chunk + at);
+        at += 4;
+        if (at + huffman_len < 0 || at + huffman_len > len || huffman_len == 0) continue;
+        const int32_t im = read_i32(chunk + at), i_m = read_i32(chunk + at + 4);
+        if (im < 0 || im > 65536 || i_m < 0 || i_m > 65536) continue;
+        if (read_i32(chunk + at + 12) < 0) return false;
+    }
+    return true;
+}
+
 // Reads and checks the header before the reader allocates anything for the picture: a size above
 // the limits is refused, and so is one that the file's bytes cannot hold. Sizes are formed in 64
 // bits. Failures are logged with the file's name; the header is the caller's to free either way.
@@ -146,8 +213,16 @@ bool read_header(Plugin* codec, const char* file, const unsigned char* data, siz
         fits = uint64_t(blocks) * 8 <= size && uint64_t(std::max(header->chunk_count, 0)) * 8 <= size &&
                uint64_t(w) * uint64_t(h) * bytes_per_pixel <= uint64_t(size) * EXR_MAX_EXPANSION;
     }
-    if (!fits) codec->tracef_error("loading %s failed: the header declares more than the file holds", file);
-    return fits;
+    if (!fits) {
+        codec->tracef_error("loading %s failed: the header declares more than the file holds", file);
+        return false;
+    }
+    if (!tiled && header->compression_type == TINYEXR_COMPRESSIONTYPE_PIZ &&
+        !piz_scanline_chunks_safe(data, size, *header, bytes_per_pixel)) {
+        codec->tracef_error("loading %s failed: a PIZ block is damaged", file);
+        return false;
+    }
+    return true;
 }
 
 float sample(unsigned char* const* channels, int c, size_t index) {
