@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -178,7 +179,9 @@ TEST(ImageCodec, Identity) {
         EXPECT_EQ(p->get_version_minor(), 1);
         EXPECT_EQ(p->get_version_patch(), 0);
         const std::string info = p->get_build_info();
-        EXPECT_EQ(info.rfind("BUILD_DATE: [" __DATE__ "] - BUILD_TIME: [", 0), 0u) << info;
+        // The date and time the codec was compiled, which need not be this test's.
+        EXPECT_TRUE(std::regex_match(info, std::regex(R"(BUILD_DATE: \[[A-Z][a-z]{2} [ 0-9]\d \d{4}\] - BUILD_TIME: \[\d{2}:\d{2}:\d{2}\])")))
+            << info;
     }
 
     // Initialisation writes the description once; terminate undoes it once.
