@@ -45,6 +45,21 @@ Window3D* target_window(SceneNode* node, Window3D* window, Window3D* first) {
     return first;
 }
 
+// Files a compiled node in the scene data of the window it was built for.
+void file_in(Window3D* target, SceneNode* node) {
+    if (SceneData* target_data = target->get_scene_data()) target_data->add_node(node);
+}
+
+// The window a script node is compiled for, with the node's script bound to that window's master
+// Lua state; null for a node that is not compiled now (none, a zombie, compiled, another window's).
+Window3D* script_target(SceneNodeScript* node, Window3D* window, Window3D* first) {
+    if (!node || node->get_run_mode() == SCRIPT_RUN_MODE_ZOMBIE || node->is_compiled()) return nullptr;
+    Window3D* target = target_window(node, window, first);
+    if (!target) return nullptr;
+    if (Script* script = node->get_script()) script->set_lua_state(target->get_master_lua_state());
+    return target;
+}
+
 std::string demo_path(const char* dir, const char* name, bool absolute, const char* separator) {
     if (absolute) return name;
     return std::string(dir) + separator + name;
@@ -80,7 +95,7 @@ int Core3D::_compile_nodes_of_kind(Scene3D* scene, Window3D* window, int kind) {
                            ? compile_gpu_program_node(static_cast<SceneNodeGpuProgram*>(node), target)
                            : compile_texture_node(static_cast<SceneNodeTexture*>(node), target);
         if (!ok && _data->quit_at_first_error) return 0;
-        if (SceneData* target_data = target->get_scene_data()) target_data->add_node(node);
+        file_in(target, node);
         node->set_owner_win3d_id(target->getid());
     }
     return 1;
@@ -247,10 +262,8 @@ int Core3D::compile_script_nodes(Scene3D* scene, Window3D* window) {
     int failures = 0;
     for (unsigned i = 0; i < count; ++i) {
         SceneNodeScript* node = data->get_script_by_index(i);
-        if (!node || node->get_run_mode() == SCRIPT_RUN_MODE_ZOMBIE || node->is_compiled()) continue;
-        Window3D* target = target_window(node, window, first);
+        Window3D* target = script_target(node, window, first);
         if (!target) continue;
-        if (Script* script = node->get_script()) script->set_lua_state(target->get_master_lua_state());
         KmodScript* host = window_script_host(target, node->get_language());
         // Scripts of a language without host stay out; Lua always needs its host.
         if (!host && node->get_language() != SCRIPT_LANGUAGE_LUA) continue;
@@ -258,7 +271,7 @@ int Core3D::compile_script_nodes(Scene3D* scene, Window3D* window) {
             ++failures;
             continue;
         }
-        if (SceneData* target_data = target->get_scene_data()) target_data->add_node(node);
+        file_in(target, node);
     }
     return failures == 0 ? 1 : 0;
 }
@@ -276,16 +289,14 @@ int Core3D::compile_script_nodes_v1(Scene3D* scene, Window3D* window) {
     bool failed_language[5] = {false, false, false, false, false};
     for (unsigned i = 0; i < count; ++i) {
         SceneNodeScript* node = data->get_script_by_index(i);
-        if (!node || node->get_run_mode() == SCRIPT_RUN_MODE_ZOMBIE || node->is_compiled()) continue;
-        Window3D* target = target_window(node, window, first);
+        Window3D* target = script_target(node, window, first);
         if (!target) continue;
-        if (Script* script = node->get_script()) script->set_lua_state(target->get_master_lua_state());
         const int lang = node->get_language();
         KmodScript* host = window_script_host(target, node->get_language());
         // Lua scripts are always compiled (a missing host is a failure); the others need their host.
         const bool attempted = host || lang == SCRIPT_LANGUAGE_LUA;
         if (attempted && compile_script_node(node, host)) {
-            if (SceneData* target_data = target->get_scene_data()) target_data->add_node(node);
+            file_in(target, node);
             continue;
         }
         if (attempted && _data->quit_at_first_error) return 0;
