@@ -18,11 +18,25 @@
 #include <lib3ds/node.h>
 #include <lib3ds/vector.h>
 
+#include <dlfcn.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KSC_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KSC_LEAK_CHECKED 1
+#endif
+#endif
+#if KSC_LEAK_CHECKED
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -33,6 +47,77 @@ namespace {
 
 // ---- The calls the loader makes, on lib3ds 1.3 ----
 // Faces there name their material, where the loader works with positions in the material list.
+
+// ---- A fresh copy of lib3ds for each file ----
+// lib3ds records how deep it is in the chunk tree in one fixed buffer for the whole process, and a
+// read that fails inside a chunk never takes its level back: enough damaged files and the next
+// chunk overflows that buffer, which aborts the process. So each file is read by a copy of the
+// library loaded for it alone (its buffer starts empty) and unloaded afterwards, one file at a time.
+
+#define KSC_LIB3DS_CALLS(X)                                                                                            \
+    X(lib3ds_io_new)                                                                                                   \
+    X(lib3ds_io_free)                                                                                                  \
+    X(lib3ds_file_new)                                                                                                 \
+    X(lib3ds_file_read)                                                                                                \
+    X(lib3ds_file_free)                                                                                                \
+    X(lib3ds_file_eval)                                                                                                \
+    X(lib3ds_mesh_calculate_normals)                                                                                   \
+    X(lib3ds_vector_transform)                                                                                         \
+    X(lib3ds_matrix_copy)                                                                                              \
+    X(lib3ds_matrix_translate_xyz)                                                                                     \
+    X(lib3ds_matrix_inv)                                                                                               \
+    X(lib3ds_matrix_mult)
+
+// Debian's run-time package of lib3ds 1.3.
+constexpr const char* kLib3dsSoname = "lib3ds-1.so.3";
+
+struct Lib3dsCalls {
+#define KSC_LIB3DS_POINTER(name) decltype(&::name) name = nullptr;
+    KSC_LIB3DS_CALLS(KSC_LIB3DS_POINTER)
+#undef KSC_LIB3DS_POINTER
+};
+
+class Lib3dsCopy {
+public:
+    Lib3dsCopy() : lock_(mutex()) {
+        handle_ = dlopen(kLib3dsSoname, RTLD_NOW | RTLD_LOCAL);
+        if (!handle_) {
+            const char* why = dlerror();
+            error_ = why ? why : kLib3dsSoname;
+            return;
+        }
+        bool all = true;
+#define KSC_LIB3DS_RESOLVE(name)                                                                                       \
+    calls.name = reinterpret_cast<decltype(calls.name)>(dlsym(handle_, #name));                                        \
+    all = all && calls.name;
+        KSC_LIB3DS_CALLS(KSC_LIB3DS_RESOLVE)
+#undef KSC_LIB3DS_RESOLVE
+        if (!all) {
+            error_ = std::string(kLib3dsSoname) + " lacks a call this loader makes";
+            dlclose(handle_);
+            handle_ = nullptr;
+        }
+    }
+    ~Lib3dsCopy() {
+        if (handle_) dlclose(handle_);
+    }
+    Lib3dsCopy(const Lib3dsCopy&) = delete;
+    Lib3dsCopy& operator=(const Lib3dsCopy&) = delete;
+
+    bool loaded() const { return handle_ != nullptr; }
+    const std::string& error() const { return error_; }
+
+    Lib3dsCalls calls;
+
+private:
+    static std::mutex& mutex() {
+        static std::mutex m;
+        return m;
+    }
+    std::lock_guard<std::mutex> lock_;
+    void* handle_ = nullptr;
+    std::string error_;
+};
 
 // lib3ds trusts what it reads: it works out every face's normal while it reads, before a caller can
 // look at the indices, and writes material names to the faces a group names. The bytes are checked
@@ -168,7 +253,17 @@ size_t io_write(void*, const void*, size_t) {
     return 0;
 }
 
-Lib3dsFile* file_open(const char* path, unsigned* cleared) {
+// lib3ds leaks a material on one of its error paths, and once the copy is unloaded the leak checker
+// of sanitizer builds cannot name the library that made it (so cannot be told to let it through):
+// there, what the library's read allocates is left out of the leak check.
+Lib3dsBool read_by_lib3ds(const Lib3dsCalls& lib, Lib3dsFile* file, Lib3dsIo* io) {
+#if KSC_LEAK_CHECKED
+    __lsan::ScopedDisabler outside_leaks;
+#endif
+    return lib.lib3ds_file_read(file, io);
+}
+
+Lib3dsFile* file_open(const Lib3dsCalls& lib, const char* path, unsigned* cleared) {
     unsigned int size = 0;
     unsigned char* data = utils::file_content_read(path, &size);
     if (!data) return nullptr;
@@ -177,13 +272,13 @@ Lib3dsFile* file_open(const char* path, unsigned* cleared) {
         return nullptr;
     }
     Bytes3ds bytes{data, size};
-    Lib3dsIo* io = lib3ds_io_new(&bytes, io_error, io_seek, io_tell, io_read, io_write);
-    Lib3dsFile* file = io ? lib3ds_file_new() : nullptr;
-    if (file && (!lib3ds_file_read(file, io) || bytes.failed)) {
-        lib3ds_file_free(file);
+    Lib3dsIo* io = lib.lib3ds_io_new(&bytes, io_error, io_seek, io_tell, io_read, io_write);
+    Lib3dsFile* file = io ? lib.lib3ds_file_new() : nullptr;
+    if (file && (!read_by_lib3ds(lib, file, io) || bytes.failed)) {
+        lib.lib3ds_file_free(file);
         file = nullptr;
     }
-    if (io) lib3ds_io_free(io);
+    if (io) lib.lib3ds_io_free(io);
     utils::file_content_free(data);
     return file;
 }
@@ -297,13 +392,13 @@ void read_materials(Loader3D_Lib3ds* loader, Lib3dsFile* f, std::vector<Material
 
 // One record for a mesh placed by `m` (node matrix x minus the pivot x inverse mesh matrix). The
 // file's own vertices stay as they are, so a mesh used by two nodes is placed by each on its own.
-void write_mesh(Lib3dsFile* f, Lib3dsMesh* mesh, const char* name, Lib3dsMatrix m, std::vector<MeshRecord>& out) {
+void write_mesh(const Lib3dsCalls& lib, Lib3dsFile* f, Lib3dsMesh* mesh, const char* name, Lib3dsMatrix m, std::vector<MeshRecord>& out) {
     if (!mesh || !mesh->pointL || mesh->points == 0) return;
     MeshRecord r;
     r.name.assign(name, strnlen(name, 63));
     for (Lib3dsDword i = 0; i < mesh->points; ++i) {
         Lib3dsVector p;
-        lib3ds_vector_transform(p, m, mesh->pointL[i].pos);
+        lib.lib3ds_vector_transform(p, m, mesh->pointL[i].pos);
         r.positions.push_back(vec4(p[0], p[1], p[2], 1.0f));
     }
     if (mesh->texelL)
@@ -311,7 +406,7 @@ void write_mesh(Lib3dsFile* f, Lib3dsMesh* mesh, const char* name, Lib3dsMatrix 
             r.uvs.push_back(vec4(mesh->texelL[i][0], mesh->texelL[i][1], 0.0f, 1.0f));
     if (mesh->faces) {
         std::vector<Lib3dsVector> normals(3 * size_t(mesh->faces));
-        lib3ds_mesh_calculate_normals(mesh, normals.data());
+        lib.lib3ds_mesh_calculate_normals(mesh, normals.data());
         for (const Lib3dsVector& n : normals)
             r.normals.push_back(vec4(n[0], n[1], n[2], 0.0f));
     }
@@ -332,38 +427,38 @@ Lib3dsMesh* mesh_named(Lib3dsFile* f, const char* name) {
 }
 
 // Mesh-instance nodes along each sibling list, then their children.
-void write_nodes(Lib3dsFile* f, Lib3dsNode* first, std::vector<MeshRecord>& out, int depth) {
+void write_nodes(const Lib3dsCalls& lib, Lib3dsFile* f, Lib3dsNode* first, std::vector<MeshRecord>& out, int depth) {
     if (depth > 64) return; // deeper trees are not models anyone draws
     for (Lib3dsNode* node = first; node; node = node->next) {
         if (node->type != LIB3DS_OBJECT_NODE) continue;
         Lib3dsMesh* mesh = mesh_named(f, node->name);
         if (mesh && mesh->pointL) {
             Lib3dsMatrix m, inverse;
-            lib3ds_matrix_copy(m, node->matrix);
-            lib3ds_matrix_translate_xyz(m, -node->data.object.pivot[0], -node->data.object.pivot[1],
+            lib.lib3ds_matrix_copy(m, node->matrix);
+            lib.lib3ds_matrix_translate_xyz(m, -node->data.object.pivot[0], -node->data.object.pivot[1],
                                         -node->data.object.pivot[2]);
-            lib3ds_matrix_copy(inverse, mesh->matrix);
-            lib3ds_matrix_inv(inverse);
-            lib3ds_matrix_mult(m, inverse);
+            lib.lib3ds_matrix_copy(inverse, mesh->matrix);
+            lib.lib3ds_matrix_inv(inverse);
+            lib.lib3ds_matrix_mult(m, inverse);
             const char* name = node->data.object.instance[0] ? node->data.object.instance : node->name;
-            write_mesh(f, mesh, name, m, out);
+            write_mesh(lib, f, mesh, name, m, out);
         }
-        write_nodes(f, node->childs, out, depth + 1);
+        write_nodes(lib, f, node->childs, out, depth + 1);
     }
 }
 
 // A file without a node tree: every mesh once, in its own frame, as one node at the origin gives.
-void read_meshes(Lib3dsFile* f, std::vector<MeshRecord>& out) {
+void read_meshes(const Lib3dsCalls& lib, Lib3dsFile* f, std::vector<MeshRecord>& out) {
     if (f->nodes) {
-        lib3ds_file_eval(f, 0.0f);
-        write_nodes(f, f->nodes, out, 0);
+        lib.lib3ds_file_eval(f, 0.0f);
+        write_nodes(lib, f, f->nodes, out, 0);
         return;
     }
     for (Lib3dsMesh* mesh = f->meshes; mesh; mesh = mesh->next) {
         Lib3dsMatrix inverse;
-        lib3ds_matrix_copy(inverse, mesh->matrix);
-        lib3ds_matrix_inv(inverse);
-        write_mesh(f, mesh, mesh->name, inverse, out);
+        lib.lib3ds_matrix_copy(inverse, mesh->matrix);
+        lib.lib3ds_matrix_inv(inverse);
+        write_mesh(lib, f, mesh, mesh->name, inverse, out);
     }
 }
 
@@ -443,17 +538,23 @@ Mesh* build_mesh(MeshRecord& r, std::vector<MaterialRecord>& materials, Model* m
 
 int Loader3D_Lib3ds::load(Model* model, Scene* scene, const char* file, bool materials, bool meshes, bool cameras) {
     if (!file || !loader3d::file_name_ends_with(file, "3ds")) return 0;
+    Lib3dsCopy lib3ds;
+    if (!lib3ds.loaded()) {
+        tracef_error("lib3ds cannot be loaded: %s", lib3ds.error().c_str());
+        return 0;
+    }
+    const Lib3dsCalls& lib = lib3ds.calls;
     unsigned cleared = 0;
-    Lib3dsFile* f = file_open(model_path(file).c_str(), &cleared);
+    Lib3dsFile* f = file_open(lib, model_path(file).c_str(), &cleared);
     if (!f) return 0;
     unsigned dropped = 0;
     for (Lib3dsMesh* mesh = f->meshes; mesh; mesh = mesh->next)
         dropped += drop_bad_faces(mesh);
     if (dropped || cleared) tracef_warning("%u faces name a missing vertex: dropped", std::max(dropped, cleared));
     if (materials) read_materials(this, f, _3ds->materials);
-    if (meshes) read_meshes(f, _3ds->meshes);
+    if (meshes) read_meshes(lib, f, _3ds->meshes);
     if (cameras) read_cameras(f, _3ds->cameras);
-    lib3ds_file_free(f);
+    lib.lib3ds_file_free(f);
     if (scene && meshes) model = scene->model_create();
     if (materials)
         for (MaterialRecord& r : _3ds->materials)

@@ -418,6 +418,23 @@ TEST_F(ModelLoaderTest, ThreeDsFacesWithAMissingVertexAreDropped) {
     model->release(nullptr);
 }
 
+// lib3ds keeps one nesting record for the whole process, and a chunk it fails inside is never
+// closed there: files failing that way must not add up to a crash of later loads.
+TEST_F(ModelLoaderTest, ManyThreeDsFilesFailingInsideAChunkLeaveLaterLoadsWhole) {
+    // A material name longer than the library's 64 characters stops its read inside three chunks.
+    const std::string material = kstest::chunk(0xAFFF, kstest::chunk(0xA000, std::string(100, 'm') + '\0'));
+    put("broken.3ds", kstest::chunk(0x4D4D, kstest::chunk(0x3D3D, material)));
+    put("sample.3ds", kstest::file_3ds_sample());
+    for (int i = 0; i < 200; ++i) {
+        LogCapture log;
+        EXPECT_EQ(nullptr, kernel->load_model_from_file_lib3ds(params, "broken.3ds", dir.c_str(), nullptr));
+    }
+    ksc::Model* model = kernel->load_model_from_file_lib3ds(params, "sample.3ds", dir.c_str(), nullptr);
+    ASSERT_TRUE(model != nullptr);
+    EXPECT_EQ(2u, model->get_num_children());
+    model->release(nullptr);
+}
+
 TEST_F(ModelLoaderTest, OutsideLoadersAndUnreadableFilesGiveNullWithALine) {
     struct Case {
         const char* what;

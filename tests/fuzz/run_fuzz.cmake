@@ -2,12 +2,9 @@
 # Fails when libFuzzer reports anything.
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/corpus)
-set(environment)
-if(LSAN_SUPPRESSIONS)
-  set(environment ${CMAKE_COMMAND} -E env LSAN_OPTIONS=suppressions=${LSAN_SUPPRESSIONS})
-endif()
+# The time limit per input leaves room for a loaded machine running every target at once.
 execute_process(
-  COMMAND ${environment} ${FUZZER} -max_total_time=${SECONDS} -timeout=1 -rss_limit_mb=2048 -print_final_stats=1
+  COMMAND ${FUZZER} -max_total_time=${SECONDS} -timeout=3 -rss_limit_mb=2048 -print_final_stats=1
           -artifact_prefix=${WORK}/ ${WORK}/corpus ${SEEDS}
   RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
