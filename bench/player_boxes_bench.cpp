@@ -10,12 +10,14 @@
 
 #include <GL/gl.h>
 #include <GL/glext.h>
+#include <malloc.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -37,7 +39,26 @@ const char kPixelShader[] = "#version 130\n"
                             "uniform vec4 tile_color;\n"
                             "void main() { gl_FragColor = tile_color; }\n";
 
+// llvmpipe frees its memory of a frame at the frame's end. With glibc's default trim threshold the
+// top of the heap then goes back to the system and is faulted in again on the next frame, which can
+// cost more than the drawing and comes and goes with where other allocations happen to sit. Both
+// sides run with the same higher threshold, so that the figures compare the drawing.
+const int kTrimThreshold = 256 << 20;
+const char kTrimTunable[] = "glibc.malloc.trim_threshold=268435456";
+
 // ---- The player: one benchmark run, its frame rate read back from the score file ----
+
+// This process's environment for the player, with the trim threshold added to its glibc tunables.
+std::vector<std::string> player_environment() {
+    std::vector<std::string> env;
+    std::string tunables = kTrimTunable;
+    for (char** e = environ; *e; ++e) {
+        if (strncmp(*e, "GLIBC_TUNABLES=", 15) == 0) tunables = std::string(*e + 15) + ":" + kTrimTunable;
+        else env.push_back(*e);
+    }
+    env.push_back("GLIBC_TUNABLES=" + tunables);
+    return env;
+}
 
 // Fields of one CSV line; quoted fields may hold commas and doubled quotes.
 std::vector<std::string> csv_fields(const std::string& line) {
@@ -85,8 +106,13 @@ double player_fps(const std::string& player, const std::string& archive, int cou
     for (const std::string& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    const std::vector<std::string> env = player_environment();
+    std::vector<char*> envp;
+    for (const std::string& e : env)
+        envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
     pid_t pid = 0;
-    if (posix_spawn(&pid, player.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
+    if (posix_spawn(&pid, player.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) {
         fprintf(stderr, "player_boxes_bench: cannot start %s\n", player.c_str());
         return -1.0;
     }
@@ -107,13 +133,15 @@ double player_fps(const std::string& player, const std::string& archive, int cou
 
 // ---- Plain GL: the same tiles, program and uniforms, set up and drawn by hand ----
 
+// As in the demo, every tile is a mesh of its own (its own vertex array and buffers): switching
+// meshes between draws is part of what the scene costs.
 struct PlainGlScene {
     GLuint program = 0;
-    bench::GlMesh mesh;
+    std::vector<bench::GlMesh> meshes;
     GLint mvp_location = -1, color_location = -1;
 
     // The tile's vertices and faces come from the core's plane generator, as the demo's do.
-    bool create() {
+    bool create(int count) {
         ksc::MeshPlane plane;
         plane.set_build_params_v2(kTileSize, kTileSize, kTileSegments, kTileSegments, 90.0f, 0.0f, 0.0f);
         if (plane.build() != 1) return false;
@@ -121,7 +149,10 @@ struct PlainGlScene {
         if (!program) return false;
         mvp_location = glGetUniformLocation(program, "ksl3d_ModelViewProjectionMatrix");
         color_location = glGetUniformLocation(program, "tile_color");
-        return mesh.create(plane.get_mesh_data(), false);
+        meshes.resize(size_t(count));
+        for (bench::GlMesh& mesh : meshes)
+            if (!mesh.create(plane.get_mesh_data(), false)) return false;
+        return true;
     }
 
     // The demo's FRAME script by hand: clear, one program, per tile its colour, its matrix and a draw.
@@ -132,7 +163,6 @@ struct PlainGlScene {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glDisable(GL_DEPTH_TEST);
         glUseProgram(program);
-        glBindVertexArray(mesh.vao);
         // Orthographic 0..grid on both axes: a tile's matrix is a scale and its cell's offset.
         float mvp[16] = {2.0f / grid, 0, 0, 0, 0, 2.0f / grid, 0, 0, 0, 0, -1.0f, 0, 0, 0, 0, 1.0f};
         for (int i = 0; i < n; ++i) {
@@ -142,6 +172,8 @@ struct PlainGlScene {
             mvp[12] = 2.0f * (float(i % grid) + 0.5f) / grid - 1.0f;
             mvp[13] = 2.0f * (float(i / grid) + 0.5f) / grid - 1.0f;
             glUniformMatrix4fv(mvp_location, 1, GL_FALSE, mvp);
+            const bench::GlMesh& mesh = meshes[size_t(i)];
+            glBindVertexArray(mesh.vao);
             glDrawElements(GL_TRIANGLES, mesh.index_count, mesh.index_type, nullptr);
         }
         glBindVertexArray(0);
@@ -149,7 +181,8 @@ struct PlainGlScene {
     }
 
     void destroy() {
-        mesh.destroy();
+        for (bench::GlMesh& mesh : meshes)
+            mesh.destroy();
         if (program) glDeleteProgram(program);
     }
 };
@@ -157,6 +190,7 @@ struct PlainGlScene {
 } // namespace
 
 int main(int argc, char** argv) {
+    mallopt(M_TRIM_THRESHOLD, kTrimThreshold);
     double seconds = 5.0;
     if (argc < 3 || argc > 4) {
         fprintf(stderr, "usage: %s <kestrun> <boxes.kslz> [seconds per measurement]\n", argv[0]);
@@ -192,7 +226,7 @@ int main(int argc, char** argv) {
 
     bench::GlWindow w;
     PlainGlScene plain;
-    if (!w.open("player_boxes_bench", kWidth, kHeight) || !plain.create()) {
+    if (!w.open("player_boxes_bench", kWidth, kHeight) || !plain.create(counts[2])) {
         fprintf(stderr, "player_boxes_bench: setting up the plain GL scene failed\n");
         w.close();
         return 1;

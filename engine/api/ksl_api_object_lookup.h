@@ -4,8 +4,10 @@
 #pragma once
 
 #include "ksl_api_frame.h"
+#include "ksl_window3d.h"
 
 #include "ksc_object.h"
+#include "ksc_renderer.h"
 
 namespace ksl {
 namespace api {
@@ -26,10 +28,13 @@ template <class Use> int with_object_handle(void* handle, Use&& use) {
     return 1;
 }
 
-// The object of that window and the window's renderer.
+// The object of that window and the window's renderer (the window is looked up once: drawing
+// calls come once per object and frame).
 template <class Use> int with_window_object(int window_id, int id, Use&& use) {
-    ksc::Object* object = object_by_id(window_id, id);
-    ksc::Renderer* target = renderer(window_id);
+    Window3D* w = window(window_id);
+    if (!w) return 0;
+    ksc::Object* object = static_cast<ksc::Object*>(w->fetch_KSC_object(id));
+    ksc::Renderer* target = w->get_renderer();
     if (!object || !target) return 0;
     use(*object, target);
     return 1;

@@ -73,6 +73,33 @@ TEST(ObjectRender, AutomaticUniformsInOrder) {
     parent.clear_children_list();
 }
 
+// Once the program's locations are known, built-in values it has no uniform for are no longer
+// worked out on each draw; after a change of its uniform set (a relink) they are again.
+TEST(ObjectRender, AutomaticUniformsFollowWhatTheProgramHas) {
+    RecordingRenderer r;
+    set_camera(r);
+    ksc::GpuProgramData program;
+    ksc::Object o;
+    o.bind_gpu_program_uniforms(&r, &program, false);
+    // What the renderer's location pass leaves: only the matrix product is in the program.
+    for (const std::string& name : kAllAutomatic)
+        program.find_uniform(name.c_str())->location = name == "ksl3d_ModelViewProjectionMatrix" ? 0 : -1;
+    program._uniforms_optimization_ok();
+
+    r.viewport[2] = 640;
+    o.set_position(4, 0, 0);
+    o.bind_gpu_program_uniforms(&r, &program, false);
+    const ksc::mat4 mvp = r.projection * r.view * o.get_absolute_transform();
+    EXPECT_TRUE(MatNear(mvp, recorded_matrix(program, "ksl3d_ModelViewProjectionMatrix")));
+    EXPECT_EQ(1280.0f, kstest::recorded_uniform(program, "ksl3d_Viewport")->float_values.z);
+    EXPECT_FALSE(MatNear(o.get_absolute_transform(), recorded_matrix(program, "ksl3d_ModelMatrix")));
+
+    program._uniforms_optimization_dirty();
+    o.bind_gpu_program_uniforms(&r, &program, false);
+    EXPECT_EQ(640.0f, kstest::recorded_uniform(program, "ksl3d_Viewport")->float_values.z);
+    EXPECT_TRUE(MatNear(o.get_absolute_transform(), recorded_matrix(program, "ksl3d_ModelMatrix")));
+}
+
 TEST(ObjectRender, AutomaticUniformCases) {
     struct Case {
         const char* what;
