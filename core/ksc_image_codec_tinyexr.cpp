@@ -107,12 +107,27 @@ int32_t read_i32(const unsigned char* p) {
     return v;
 }
 
-// The reader's PIZ decoder takes the bit count of a chunk's Huffman header as it stands and computes
-// with a negative one (a signed overflow). Scanline chunks are found as the reader finds them (the
-// offset table, or the chunks one after another when an entry is 0) and passed over where the reader
-// would refuse them or take them as stored raw; false when one would reach the decoder with a
-// negative count. The file's bytes are followed by EXR_READ_SLACK zeroed bytes, so the Huffman header
-// of a chunk at the very end is read from our own memory.
+// The reader's PIZ decoder takes the bit count of a block's Huffman header as it stands and
+// computes with a negative one (a signed overflow). False when the block at `block` (`len` bytes,
+// handed to the decoder) would reach it with a negative count; blocks the decoder refuses earlier
+// pass. The file's bytes are followed by EXR_READ_SLACK zeroed bytes, so the Huffman header of a
+// block at the very end is read from our own memory.
+bool piz_block_safe(const unsigned char* block, int32_t len) {
+    uint16_t min_non_zero, max_non_zero;
+    memcpy(&min_non_zero, block, 2);
+    memcpy(&max_non_zero, block + 2, 2);
+    if (max_non_zero >= 8192) return true;
+    int64_t at = 4 + (min_non_zero <= max_non_zero ? max_non_zero - min_non_zero + 1 : 0);
+    const int32_t huffman_len = read_i32(block + at);
+    at += 4;
+    if (at + huffman_len < 0 || at + huffman_len > len || huffman_len == 0) return true;
+    const int32_t im = read_i32(block + at), i_m = read_i32(block + at + 4);
+    if (im < 0 || im > 65536 || i_m < 0 || i_m > 65536) return true;
+    return read_i32(block + at + 12) >= 0;
+}
+
+// Scanline blocks are found as the reader finds them (the offset table, or the blocks one after
+// another when an entry is 0); those the reader refuses or takes as stored raw are passed over.
 bool piz_scanline_chunks_safe(const unsigned char* data, size_t size, const EXRHeader& h,
                               uint64_t bytes_per_pixel) {
     const int64_t width = int64_t(h.data_window.max_x) - h.data_window.min_x + 1;
@@ -151,18 +166,66 @@ bool piz_scanline_chunks_safe(const unsigned char* data, size_t size, const EXRH
         const int64_t lines = std::min<int64_t>(line_no + lines_per_block, int64_t(h.data_window.max_y) + 1) - line_no;
         if (lines <= 0 || int64_t(line_no) - h.data_window.min_y < 0) continue;
         if (uint64_t(len) == uint64_t(width) * uint64_t(lines) * bytes_per_pixel) continue; // stored raw
-        const unsigned char* chunk = data + offset + 8;
-        uint16_t min_non_zero, max_non_zero;
-        memcpy(&min_non_zero, chunk, 2);
-        memcpy(&max_non_zero, chunk + 2, 2);
-        if (max_non_zero >= 8192) continue;
-        int64_t at = 4 + (min_non_zero <= max_non_zero ? max_non_zero - min_non_zero + 1 : 0);
-        const int32_t huffman_len = read_i32(chunk + at);
-        at += 4;
-        if (at + huffman_len < 0 || at + huffman_len > len || huffman_len == 0) continue;
-        const int32_t im = read_i32(chunk + at), i_m = read_i32(chunk + at + 4);
-        if (im < 0 || im > 65536 || i_m < 0 || i_m > 65536) continue;
-        if (read_i32(chunk + at + 12) < 0) return false;
+        if (!piz_block_safe(data + offset + 8, len)) return false;
+    }
+    return true;
+}
+
+// The number of levels along one side, as the reader counts them: one, or down to a single pixel
+// halving each time (rounded down or up).
+int64_t exr_levels(int64_t size, int level_mode, int rounding) {
+    if (level_mode == TINYEXR_TILE_ONE_LEVEL) return 1;
+    int64_t levels = 1;
+    for (int64_t s = size; s > 1; ++levels)
+        s = rounding == TINYEXR_TILE_ROUND_UP ? (s + 1) / 2 : s / 2;
+    return levels;
+}
+
+// A level's size along one side, as the reader works it out.
+int64_t exr_level_size(int64_t size, int64_t level, int rounding) {
+    const int64_t b = int64_t(1) << level;
+    int64_t s = size / b;
+    if (rounding == TINYEXR_TILE_ROUND_UP && s * b < size) ++s;
+    return std::max<int64_t>(s, 1);
+}
+
+// Tiles are found as the reader finds them: every entry of the offset table (the tiles of every
+// level) points at a tile header (tile and level coordinates, length) and its block. A tile the
+// reader refuses, or whose length is that of its pixels stored raw, is passed over.
+bool piz_tiles_safe(const unsigned char* data, size_t size, const EXRHeader& h, uint64_t bytes_per_pixel) {
+    const int64_t width = int64_t(h.data_window.max_x) - h.data_window.min_x + 1;
+    const int64_t height = int64_t(h.data_window.max_y) - h.data_window.min_y + 1;
+    const int64_t tx = h.tile_size_x, ty = h.tile_size_y;
+    if (tx <= 0 || ty <= 0) return true; // the reader refuses the header
+    const int mode = h.tile_level_mode, rounding = h.tile_rounding_mode;
+    const bool ripmap = mode == TINYEXR_TILE_RIPMAP_LEVELS;
+    const int64_t levels_x = exr_levels(ripmap ? width : std::max(width, height), mode, rounding);
+    const int64_t levels_y = ripmap ? exr_levels(height, mode, rounding) : 1;
+    int64_t entries = 0;
+    for (int64_t ly = 0; ly < levels_y; ++ly)
+        for (int64_t lx = 0; lx < levels_x; ++lx)
+            entries += ceil_div(exr_level_size(width, lx, rounding), tx) *
+                       ceil_div(exr_level_size(height, ripmap ? ly : lx, rounding), ty);
+    const uint64_t table = uint64_t(h.header_len) + 8;
+    for (int64_t e = 0; e < entries; ++e) {
+        const uint64_t at = table + uint64_t(e) * 8;
+        if (at + 8 > size) return true; // the reader refuses the table
+        uint64_t offset;
+        memcpy(&offset, data + at, 8);
+        if (offset >= size || size - offset < 20) continue;
+        const int32_t tile_x = read_i32(data + offset), tile_y = read_i32(data + offset + 4);
+        const int32_t level_x = read_i32(data + offset + 8), level_y = read_i32(data + offset + 12);
+        const int32_t len = read_i32(data + offset + 16);
+        if (len < 2 || uint64_t(len) > size - (offset + 20)) continue;
+        if (level_x < 0 || level_x >= 32 || level_y < 0 || level_y >= 32) continue;
+        const int64_t level_w = exr_level_size(width, level_x, rounding);
+        const int64_t level_h = exr_level_size(height, level_y, rounding);
+        if (tx * tile_x > level_w || ty * tile_y > level_h) continue;
+        const int64_t w = (int64_t(tile_x) + 1) * tx >= level_w ? level_w - int64_t(tile_x) * tx : tx;
+        const int64_t lines = (int64_t(tile_y) + 1) * ty >= level_h ? level_h - int64_t(tile_y) * ty : ty;
+        if (w <= 0 || lines <= 0) continue;
+        if (uint64_t(len) == uint64_t(w) * uint64_t(lines) * bytes_per_pixel) continue; // stored raw
+        if (!piz_block_safe(data + offset + 20, len)) return false;
     }
     return true;
 }
@@ -217,8 +280,9 @@ bool read_header(Plugin* codec, const char* file, const unsigned char* data, siz
         codec->tracef_error("loading %s failed: the header declares more than the file holds", file);
         return false;
     }
-    if (!tiled && header->compression_type == TINYEXR_COMPRESSIONTYPE_PIZ &&
-        !piz_scanline_chunks_safe(data, size, *header, bytes_per_pixel)) {
+    if (header->compression_type == TINYEXR_COMPRESSIONTYPE_PIZ &&
+        !(tiled ? piz_tiles_safe(data, size, *header, bytes_per_pixel)
+                : piz_scanline_chunks_safe(data, size, *header, bytes_per_pixel))) {
         codec->tracef_error("loading %s failed: a PIZ block is damaged", file);
         return false;
     }

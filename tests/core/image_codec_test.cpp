@@ -514,6 +514,78 @@ TEST(ImageCodec, DamagedExrFilesFailWithALogLine) {
         EXPECT_EQ(m.rfind("[", 0), 0u) << m;
 }
 
+// A tiled PIZ file reads; the same file whose tile's Huffman header declares a negative bit count
+// is refused before the reader's decoder computes with it.
+TEST(ImageCodec, TiledPizFilesAreReadAndDamagedTilesRefused) {
+    kstest::TempDir dir;
+    std::vector<uint16_t> half(8 * 8, 0x3C00); // 1.0: the block compresses, so it is not stored raw
+    unsigned char* planes[1] = {reinterpret_cast<unsigned char*>(half.data())};
+    EXRTile tile;
+    memset(&tile, 0, sizeof(tile));
+    tile.width = 8;
+    tile.height = 8;
+    tile.images = planes;
+    EXRImage image;
+    InitEXRImage(&image);
+    image.tiles = &tile;
+    image.num_tiles = 1;
+    image.num_channels = 1;
+    image.width = 8;
+    image.height = 8;
+    EXRChannelInfo channel;
+    memset(&channel, 0, sizeof(channel));
+    snprintf(channel.name, sizeof(channel.name), "Y");
+    channel.pixel_type = TINYEXR_PIXELTYPE_HALF;
+    int types[1] = {TINYEXR_PIXELTYPE_HALF};
+    EXRHeader header;
+    InitEXRHeader(&header);
+    header.num_channels = 1;
+    header.channels = &channel;
+    header.pixel_types = types;
+    header.requested_pixel_types = types;
+    header.compression_type = TINYEXR_COMPRESSIONTYPE_PIZ;
+    header.tiled = 1;
+    header.tile_size_x = 8;
+    header.tile_size_y = 8;
+    header.tile_level_mode = TINYEXR_TILE_ONE_LEVEL;
+    const std::string good = dir.file("tiled.exr");
+    const char* err = nullptr;
+    ASSERT_EQ(SaveEXRImageToFile(&image, &header, good.c_str(), &err), TINYEXR_SUCCESS) << (err ? err : "");
+
+    ksc::ImageCodecTinyEXR exr;
+    Image img;
+    ASSERT_TRUE(exr.load_image_from_file(&img, good.c_str(), false, ksc::PIXEL_FORMAT_RGBA_F32));
+    EXPECT_EQ(img.get_width(), 8u);
+    EXPECT_EQ(img.get_f32_ptr()[0], 1.0f);
+
+    // The only table entry points at the tile: coordinates and levels (16 bytes), length, block.
+    std::string data = slurp(good);
+    size_t tile_at = 0;
+    for (size_t p = 0; p + 8 <= data.size() && !tile_at; ++p) {
+        uint64_t v = 0;
+        for (int b = 7; b >= 0; --b)
+            v = (v << 8) | uint8_t(data[p + size_t(b)]);
+        if (v == p + 8) tile_at = p + 8;
+    }
+    ASSERT_NE(tile_at, 0u);
+    const size_t block = tile_at + 20;
+    uint16_t min_non_zero, max_non_zero;
+    memcpy(&min_non_zero, &data[block], 2);
+    memcpy(&max_non_zero, &data[block + 2], 2);
+    ASSERT_LE(min_non_zero, max_non_zero);
+    // After the bitmap: the Huffman length, then its header (im, iM, table length, bit count).
+    const size_t bits = block + 4 + (max_non_zero - min_non_zero + 1) + 4 + 12;
+    ASSERT_LT(bits + 4, data.size());
+    data.replace(bits, 4, std::string("\x00\x00\x00\x80", 4));
+    const std::string bad = dir.file("tiled_bits.exr");
+    write_bytes(bad, data);
+    kstest::LogCapture log;
+    Image none;
+    EXPECT_FALSE(exr.load_image_from_file(&none, bad.c_str(), false, ksc::PIXEL_FORMAT_RGBA_F32));
+    EXPECT_EQ(none.get_width(), 0u);
+    EXPECT_EQ(log.count_containing("[error]\t[tinyexr] loading " + bad + " failed: a PIZ block is damaged"), 1);
+}
+
 TEST(ImageCodec, HugeDeclaredPicturesAreRefusedBeforeAllocating) {
     kstest::TempDir dir;
     ksc::ImageCodecStb stb;
