@@ -157,9 +157,12 @@ int Core3D::lua_scripts_init_master_state(Window3D* window) {
     window->set_master_lua_state(lua->create_new_script_state());
     SceneData* data = window->get_scene_data();
     if (!data) return 0;
+    // The window's list holds the whole scene: scripts of another window's layer keep the state
+    // they are compiled into, which that window's thread may be running right now.
     for (unsigned i = 0; i < data->get_num_script_nodes(); ++i) {
         SceneNodeScript* node = data->get_script_by_index(i);
-        if (node && node->get_script()) node->get_script()->set_lua_state(window->get_master_lua_state());
+        if (!node || !node->get_script() || node->get_layer_id() != window->get_layer_id()) continue;
+        node->get_script()->set_lua_state(window->get_master_lua_state());
     }
     return 1;
 }
