@@ -7,6 +7,7 @@
 #include <tinyexr.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -189,45 +190,110 @@ int64_t exr_level_size(int64_t size, int64_t level, int rounding) {
     return std::max<int64_t>(s, 1);
 }
 
+// One level's grid of tiles and the index of its first entry in the offset table.
+struct TileGrid {
+    int64_t across, down, first;
+};
+
+// The levels of a tiled picture in the reader's order: level index lx (one level, mipmaps) or
+// lx + ly * levels_x (ripmaps).
+std::vector<TileGrid> tile_grids(const EXRHeader& h, int64_t width, int64_t height, int64_t* levels_x) {
+    const int mode = h.tile_level_mode, rounding = h.tile_rounding_mode;
+    const bool ripmap = mode == TINYEXR_TILE_RIPMAP_LEVELS;
+    *levels_x = exr_levels(ripmap ? width : std::max(width, height), mode, rounding);
+    const int64_t levels_y = ripmap ? exr_levels(height, mode, rounding) : 1;
+    std::vector<TileGrid> grids;
+    int64_t first = 0;
+    for (int64_t ly = 0; ly < levels_y; ++ly)
+        for (int64_t lx = 0; lx < *levels_x; ++lx) {
+            const TileGrid g{ceil_div(exr_level_size(width, lx, rounding), h.tile_size_x),
+                             ceil_div(exr_level_size(height, ripmap ? ly : lx, rounding), h.tile_size_y), first};
+            grids.push_back(g);
+            first += g.across * g.down;
+        }
+    return grids;
+}
+
+// The grid a tile header names, as the reader accepts it when it rebuilds the offset table; null
+// for a tile it does not accept (which ends its rebuilding).
+const TileGrid* grid_of_tile(const EXRHeader& h, const std::vector<TileGrid>& grids, int64_t levels_x,
+                             int32_t tile_x, int32_t tile_y, int32_t level_x, int32_t level_y) {
+    if (tile_x < 0 || tile_y < 0 || level_x < 0 || level_y < 0) return nullptr;
+    const int64_t levels_y = int64_t(grids.size()) / levels_x;
+    int64_t index = 0;
+    if (h.tile_level_mode == TINYEXR_TILE_ONE_LEVEL) {
+        if (level_x != 0 || level_y != 0) return nullptr;
+    } else if (h.tile_level_mode == TINYEXR_TILE_MIPMAP_LEVELS) {
+        if (level_x >= levels_x || level_y >= levels_x) return nullptr;
+        index = level_x;
+    } else {
+        if (level_x >= levels_x || level_y >= levels_y) return nullptr;
+        index = level_x + int64_t(level_y) * levels_x;
+    }
+    const TileGrid& g = grids[size_t(index)];
+    return tile_x < g.across && tile_y < g.down ? &g : nullptr;
+}
+
 // Tiles are found as the reader finds them: every entry of the offset table (the tiles of every
-// level) points at a tile header (tile and level coordinates, length) and its block. A tile the
-// reader refuses, or whose length is that of its pixels stored raw, is passed over.
-bool piz_tiles_safe(const unsigned char* data, size_t size, const EXRHeader& h, uint64_t bytes_per_pixel) {
+// level) points at a tile header (tile and level coordinates, length) and its block. When an entry
+// is not above 0 the reader rebuilds the table by walking the tile headers that follow it, without
+// looking at the file's end: a walk that would leave the file makes the file fail. The reader
+// multiplies a tile's coordinates by the tile size in int before it checks them, so a tile whose
+// coordinates are negative or take that product past int makes the file fail too (no valid file
+// has one). For PIZ, so does a block the reader would decode with a negative bit count; tiles the
+// reader refuses and blocks stored raw are passed over. Null when the tiles are safe to read, else
+// what is wrong.
+const char* tiles_damage(const unsigned char* data, size_t size, const EXRHeader& h, uint64_t bytes_per_pixel) {
     const int64_t width = int64_t(h.data_window.max_x) - h.data_window.min_x + 1;
     const int64_t height = int64_t(h.data_window.max_y) - h.data_window.min_y + 1;
     const int64_t tx = h.tile_size_x, ty = h.tile_size_y;
-    if (tx <= 0 || ty <= 0) return true; // the reader refuses the header
-    const int mode = h.tile_level_mode, rounding = h.tile_rounding_mode;
-    const bool ripmap = mode == TINYEXR_TILE_RIPMAP_LEVELS;
-    const int64_t levels_x = exr_levels(ripmap ? width : std::max(width, height), mode, rounding);
-    const int64_t levels_y = ripmap ? exr_levels(height, mode, rounding) : 1;
-    int64_t entries = 0;
-    for (int64_t ly = 0; ly < levels_y; ++ly)
-        for (int64_t lx = 0; lx < levels_x; ++lx)
-            entries += ceil_div(exr_level_size(width, lx, rounding), tx) *
-                       ceil_div(exr_level_size(height, ripmap ? ly : lx, rounding), ty);
+    if (tx <= 0 || ty <= 0) return nullptr; // the reader refuses the header
+    int64_t levels_x = 1;
+    const std::vector<TileGrid> grids = tile_grids(h, width, height, &levels_x);
+    const int64_t entries = grids.back().first + grids.back().across * grids.back().down;
     const uint64_t table = uint64_t(h.header_len) + 8;
+    if (table + uint64_t(entries) * 8 >= size) return nullptr; // the reader refuses the table
+    std::vector<uint64_t> offsets(size_t(entries), 0);
+    bool rebuild = false;
     for (int64_t e = 0; e < entries; ++e) {
-        const uint64_t at = table + uint64_t(e) * 8;
-        if (at + 8 > size) return true; // the reader refuses the table
-        uint64_t offset;
-        memcpy(&offset, data + at, 8);
+        memcpy(&offsets[size_t(e)], data + table + uint64_t(e) * 8, 8);
+        if (int64_t(offsets[size_t(e)]) <= 0) rebuild = true;
+    }
+    if (rebuild) {
+        uint64_t marker = table + uint64_t(entries) * 8;
+        for (int64_t e = 0; e < entries; ++e) {
+            if (marker > size || size - marker < 20) return "the tile table is damaged";
+            const unsigned char* p = data + marker;
+            const TileGrid* g = grid_of_tile(h, grids, levels_x, read_i32(p), read_i32(p + 4), read_i32(p + 8),
+                                             read_i32(p + 12));
+            if (!g) break;
+            offsets[size_t(g->first + int64_t(read_i32(p + 4)) * g->across + read_i32(p))] = marker;
+            const int64_t next = int64_t(marker) + 20 + read_i32(p + 16);
+            if (next < 0) return "the tile table is damaged";
+            marker = uint64_t(next);
+        }
+    }
+    for (const uint64_t offset : offsets) {
         if (offset >= size || size - offset < 20) continue;
         const int32_t tile_x = read_i32(data + offset), tile_y = read_i32(data + offset + 4);
+        if (tile_x < 0 || tile_y < 0 || (int64_t(tile_x) + 1) * tx > INT32_MAX ||
+            (int64_t(tile_y) + 1) * ty > INT32_MAX)
+            return "a tile is damaged";
+        if (h.compression_type != TINYEXR_COMPRESSIONTYPE_PIZ) continue;
         const int32_t level_x = read_i32(data + offset + 8), level_y = read_i32(data + offset + 12);
         const int32_t len = read_i32(data + offset + 16);
         if (len < 2 || uint64_t(len) > size - (offset + 20)) continue;
         if (level_x < 0 || level_x >= 32 || level_y < 0 || level_y >= 32) continue;
-        const int64_t level_w = exr_level_size(width, level_x, rounding);
-        const int64_t level_h = exr_level_size(height, level_y, rounding);
+        const int64_t level_w = exr_level_size(width, level_x, h.tile_rounding_mode);
+        const int64_t level_h = exr_level_size(height, level_y, h.tile_rounding_mode);
         if (tx * tile_x > level_w || ty * tile_y > level_h) continue;
         const int64_t w = (int64_t(tile_x) + 1) * tx >= level_w ? level_w - int64_t(tile_x) * tx : tx;
         const int64_t lines = (int64_t(tile_y) + 1) * ty >= level_h ? level_h - int64_t(tile_y) * ty : ty;
         if (w <= 0 || lines <= 0) continue;
         if (uint64_t(len) == uint64_t(w) * uint64_t(lines) * bytes_per_pixel) continue; // stored raw
-        if (!piz_block_safe(data + offset + 20, len)) return false;
+        if (!piz_block_safe(data + offset + 20, len)) return "a PIZ block is damaged";
     }
-    return true;
+    return nullptr;
 }
 
 // Reads and checks the header before the reader allocates anything for the picture: a size above
@@ -251,6 +317,14 @@ bool read_header(Plugin* codec, const char* file, const unsigned char* data, siz
     if (ParseEXRHeaderFromMemory(header, &version, data, size, &err) != TINYEXR_SUCCESS) {
         log_reader_error(codec, file, err);
         if (err) FreeEXRErrorMessage(err);
+        return false;
+    }
+    // The reader asserts on a level mode it does not know, and counts levels and sizes them with two
+    // different readings of a rounding mode other than down or up.
+    if (header->tiled &&
+        (header->tile_level_mode < TINYEXR_TILE_ONE_LEVEL || header->tile_level_mode > TINYEXR_TILE_RIPMAP_LEVELS ||
+         (header->tile_rounding_mode != TINYEXR_TILE_ROUND_DOWN && header->tile_rounding_mode != TINYEXR_TILE_ROUND_UP))) {
+        codec->tracef_error("loading %s failed: the header is damaged", file);
         return false;
     }
     const int64_t w = int64_t(header->data_window.max_x) - header->data_window.min_x + 1;
@@ -280,10 +354,14 @@ bool read_header(Plugin* codec, const char* file, const unsigned char* data, siz
         codec->tracef_error("loading %s failed: the header declares more than the file holds", file);
         return false;
     }
-    if (header->compression_type == TINYEXR_COMPRESSIONTYPE_PIZ &&
-        !(tiled ? piz_tiles_safe(data, size, *header, bytes_per_pixel)
-                : piz_scanline_chunks_safe(data, size, *header, bytes_per_pixel))) {
-        codec->tracef_error("loading %s failed: a PIZ block is damaged", file);
+    const char* damage = nullptr;
+    if (tiled)
+        damage = tiles_damage(data, size, *header, bytes_per_pixel);
+    else if (header->compression_type == TINYEXR_COMPRESSIONTYPE_PIZ &&
+             !piz_scanline_chunks_safe(data, size, *header, bytes_per_pixel))
+        damage = "a PIZ block is damaged";
+    if (damage) {
+        codec->tracef_error("loading %s failed: %s", file, damage);
         return false;
     }
     return true;

@@ -514,24 +514,28 @@ TEST(ImageCodec, DamagedExrFilesFailWithALogLine) {
         EXPECT_EQ(m.rfind("[", 0), 0u) << m;
 }
 
-// A tiled PIZ file reads; the same file whose tile's Huffman header declares a negative bit count
-// is refused before the reader's decoder computes with it.
+// A tiled PIZ file reads, also when its offset table must be rebuilt from the tiles. Damage that the
+// reader would compute with is refused first: a tile's Huffman header declaring a negative bit count,
+// a tile sitting where the reader's int arithmetic overflows, an unknown level mode, a table rebuild
+// that would walk out of the file.
 TEST(ImageCodec, TiledPizFilesAreReadAndDamagedTilesRefused) {
     kstest::TempDir dir;
-    std::vector<uint16_t> half(8 * 8, 0x3C00); // 1.0: the block compresses, so it is not stored raw
+    std::vector<uint16_t> half(8 * 8, 0x3C00); // 1.0: the blocks compress, so they are not stored raw
     unsigned char* planes[1] = {reinterpret_cast<unsigned char*>(half.data())};
-    EXRTile tile;
-    memset(&tile, 0, sizeof(tile));
-    tile.width = 8;
-    tile.height = 8;
-    tile.images = planes;
+    EXRTile tiles[4];
+    memset(tiles, 0, sizeof(tiles));
+    for (int t = 0; t < 4; ++t) {
+        tiles[t].offset_x = t % 2;
+        tiles[t].offset_y = t / 2;
+        tiles[t].width = tiles[t].height = 8;
+        tiles[t].images = planes;
+    }
     EXRImage image;
     InitEXRImage(&image);
-    image.tiles = &tile;
-    image.num_tiles = 1;
+    image.tiles = tiles;
+    image.num_tiles = 4;
     image.num_channels = 1;
-    image.width = 8;
-    image.height = 8;
+    image.width = image.height = 16;
     EXRChannelInfo channel;
     memset(&channel, 0, sizeof(channel));
     snprintf(channel.name, sizeof(channel.name), "Y");
@@ -541,34 +545,40 @@ TEST(ImageCodec, TiledPizFilesAreReadAndDamagedTilesRefused) {
     InitEXRHeader(&header);
     header.num_channels = 1;
     header.channels = &channel;
-    header.pixel_types = types;
-    header.requested_pixel_types = types;
+    header.pixel_types = header.requested_pixel_types = types;
     header.compression_type = TINYEXR_COMPRESSIONTYPE_PIZ;
     header.tiled = 1;
-    header.tile_size_x = 8;
-    header.tile_size_y = 8;
+    header.tile_size_x = header.tile_size_y = 8;
     header.tile_level_mode = TINYEXR_TILE_ONE_LEVEL;
+    header.data_window.max_x = header.data_window.max_y = 15; // the writer counts tiles from it
+    header.display_window = header.data_window;
     const std::string good = dir.file("tiled.exr");
     const char* err = nullptr;
     ASSERT_EQ(SaveEXRImageToFile(&image, &header, good.c_str(), &err), TINYEXR_SUCCESS) << (err ? err : "");
 
     ksc::ImageCodecTinyEXR exr;
+    auto load = [&](const std::string& name, const std::string& bytes, Image* out) {
+        const std::string path = dir.file(name);
+        write_bytes(path, bytes);
+        return exr.load_image_from_file(out, path.c_str(), false, ksc::PIXEL_FORMAT_RGBA_F32);
+    };
+    const std::string data = slurp(good);
     Image img;
-    ASSERT_TRUE(exr.load_image_from_file(&img, good.c_str(), false, ksc::PIXEL_FORMAT_RGBA_F32));
-    EXPECT_EQ(img.get_width(), 8u);
+    ASSERT_TRUE(load("good.exr", data, &img));
+    EXPECT_EQ(img.get_width(), 16u);
     EXPECT_EQ(img.get_f32_ptr()[0], 1.0f);
 
-    // The only table entry points at the tile: coordinates and levels (16 bytes), length, block.
-    std::string data = slurp(good);
-    size_t tile_at = 0;
-    for (size_t p = 0; p + 8 <= data.size() && !tile_at; ++p) {
+    // The table's four entries, the first pointing just past the table: coordinates and levels
+    // (16 bytes), length, block.
+    size_t table = 0;
+    for (size_t p = 0; p + 8 <= data.size() && !table; ++p) {
         uint64_t v = 0;
         for (int b = 7; b >= 0; --b)
             v = (v << 8) | uint8_t(data[p + size_t(b)]);
-        if (v == p + 8) tile_at = p + 8;
+        if (v == p + 32) table = p;
     }
-    ASSERT_NE(tile_at, 0u);
-    const size_t block = tile_at + 20;
+    ASSERT_NE(table, 0u);
+    const size_t tile = table + 32, block = tile + 20;
     uint16_t min_non_zero, max_non_zero;
     memcpy(&min_non_zero, &data[block], 2);
     memcpy(&max_non_zero, &data[block + 2], 2);
@@ -576,14 +586,34 @@ TEST(ImageCodec, TiledPizFilesAreReadAndDamagedTilesRefused) {
     // After the bitmap: the Huffman length, then its header (im, iM, table length, bit count).
     const size_t bits = block + 4 + (max_non_zero - min_non_zero + 1) + 4 + 12;
     ASSERT_LT(bits + 4, data.size());
-    data.replace(bits, 4, std::string("\x00\x00\x00\x80", 4));
-    const std::string bad = dir.file("tiled_bits.exr");
-    write_bytes(bad, data);
-    kstest::LogCapture log;
-    Image none;
-    EXPECT_FALSE(exr.load_image_from_file(&none, bad.c_str(), false, ksc::PIXEL_FORMAT_RGBA_F32));
-    EXPECT_EQ(none.get_width(), 0u);
-    EXPECT_EQ(log.count_containing("[error]\t[tinyexr] loading " + bad + " failed: a PIZ block is damaged"), 1);
+    const size_t mode = data.find(std::string("tiles\0tiledesc\0", 15)) + 15 + 4 + 8;
+    ASSERT_LT(mode, table);
+    const std::string no_table = data.substr(0, table) + std::string(32, '\0') + data.substr(tile);
+
+    Image rebuilt;
+    EXPECT_TRUE(load("rebuilt.exr", no_table, &rebuilt));
+    EXPECT_EQ(rebuilt.get_width(), 16u);
+
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* logged;
+    } cases[] = {
+        {"bits.exr", std::string(data).replace(bits, 4, std::string("\x00\x00\x00\x80", 4)),
+         "a PIZ block is damaged"},
+        {"far.exr", std::string(data).replace(tile, 4, std::string("\xF0\xFF\xFF\x7F", 4)), "a tile is damaged"},
+        {"mode.exr", std::string(data).replace(mode, 1, std::string("\x03", 1)), "the header is damaged"},
+        {"walk.exr", std::string(no_table).replace(tile + 16, 4, std::string("\x00\x00\x00\x40", 4)),
+         "the tile table is damaged"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kstest::LogCapture log;
+        Image none;
+        EXPECT_FALSE(load(c.name, c.bytes, &none));
+        EXPECT_EQ(none.get_width(), 0u);
+        EXPECT_EQ(log.count_containing("[error]\t[tinyexr] loading " + dir.file(c.name) + " failed: " + c.logged), 1);
+    }
 }
 
 TEST(ImageCodec, HugeDeclaredPicturesAreRefusedBeforeAllocating) {
