@@ -5,6 +5,7 @@
 #include "ksc_image.h"
 #include "ksc_image_codec_stb.h"
 #include "ksc_image_codec_tinyexr.h"
+#include "kstest_exr.h"
 #include "kstest_log.h"
 
 #include <stb/stb_image.h>
@@ -520,41 +521,8 @@ TEST(ImageCodec, DamagedExrFilesFailWithALogLine) {
 // that would walk out of the file.
 TEST(ImageCodec, TiledPizFilesAreReadAndDamagedTilesRefused) {
     kstest::TempDir dir;
-    std::vector<uint16_t> half(8 * 8, 0x3C00); // 1.0: the blocks compress, so they are not stored raw
-    unsigned char* planes[1] = {reinterpret_cast<unsigned char*>(half.data())};
-    EXRTile tiles[4];
-    memset(tiles, 0, sizeof(tiles));
-    for (int t = 0; t < 4; ++t) {
-        tiles[t].offset_x = t % 2;
-        tiles[t].offset_y = t / 2;
-        tiles[t].width = tiles[t].height = 8;
-        tiles[t].images = planes;
-    }
-    EXRImage image;
-    InitEXRImage(&image);
-    image.tiles = tiles;
-    image.num_tiles = 4;
-    image.num_channels = 1;
-    image.width = image.height = 16;
-    EXRChannelInfo channel;
-    memset(&channel, 0, sizeof(channel));
-    snprintf(channel.name, sizeof(channel.name), "Y");
-    channel.pixel_type = TINYEXR_PIXELTYPE_HALF;
-    int types[1] = {TINYEXR_PIXELTYPE_HALF};
-    EXRHeader header;
-    InitEXRHeader(&header);
-    header.num_channels = 1;
-    header.channels = &channel;
-    header.pixel_types = header.requested_pixel_types = types;
-    header.compression_type = TINYEXR_COMPRESSIONTYPE_PIZ;
-    header.tiled = 1;
-    header.tile_size_x = header.tile_size_y = 8;
-    header.tile_level_mode = TINYEXR_TILE_ONE_LEVEL;
-    header.data_window.max_x = header.data_window.max_y = 15; // the writer counts tiles from it
-    header.display_window = header.data_window;
     const std::string good = dir.file("tiled.exr");
-    const char* err = nullptr;
-    ASSERT_EQ(SaveEXRImageToFile(&image, &header, good.c_str(), &err), TINYEXR_SUCCESS) << (err ? err : "");
+    ASSERT_TRUE(kstest::write_tiled_piz_exr(good));
 
     ksc::ImageCodecTinyEXR exr;
     auto load = [&](const std::string& name, const std::string& bytes, Image* out) {

@@ -1,6 +1,7 @@
 // Writes the seed inputs of every fuzz target: fuzz_seeds <dir> fills <dir>/<target>/ with small
 // valid files of each kind the target reads, made by the writers the system already has.
 #include "fuzz_model_seeds.h"
+#include "kstest_exr.h"
 #include "ksc_image.h"
 #include "ksc_image_codec_stb.h"
 
@@ -138,47 +139,13 @@ bool write_piz_exr(const std::string& dir) {
     return false;
 }
 
-// A 16 x 16 one-channel PIZ file in four 8 x 8 tiles.
-bool write_tiled_exr(const std::string& dir) {
-    std::vector<uint16_t> half(8 * 8, 0x3C00);
-    unsigned char* planes[1] = {reinterpret_cast<unsigned char*>(half.data())};
-    EXRTile tiles[4] = {};
-    for (int t = 0; t < 4; ++t) {
-        tiles[t].offset_x = t % 2;
-        tiles[t].offset_y = t / 2;
-        tiles[t].width = tiles[t].height = 8;
-        tiles[t].images = planes;
-    }
-    EXRImage image;
-    InitEXRImage(&image);
-    image.tiles = tiles;
-    image.num_tiles = 4;
-    image.num_channels = 1;
-    image.width = image.height = 16;
-    EXRChannelInfo channel = {};
-    channel.name[0] = 'Y';
-    int types[1] = {TINYEXR_PIXELTYPE_HALF};
-    EXRHeader header;
-    InitEXRHeader(&header);
-    header.num_channels = 1;
-    header.channels = &channel;
-    header.pixel_types = header.requested_pixel_types = types;
-    header.compression_type = TINYEXR_COMPRESSIONTYPE_PIZ;
-    header.tiled = 1;
-    header.tile_size_x = header.tile_size_y = 8;
-    header.tile_level_mode = TINYEXR_TILE_ONE_LEVEL;
-    header.data_window.max_x = header.data_window.max_y = 15; // the writer counts tiles from it
-    header.display_window = header.data_window;
-    return SaveEXRImageToFile(&image, &header, (dir + "/tiled_piz.exr").c_str(), nullptr) == TINYEXR_SUCCESS;
-}
-
 bool write_exr(const std::string& dir) {
     float rgba[6 * 4 * 4];
     for (int i = 0; i < 6 * 4 * 4; ++i)
         rgba[i] = float(i % 11) / 4.0f;
     return SaveEXR(rgba, 6, 4, 4, 0, (dir + "/rgba.exr").c_str(), nullptr) == TINYEXR_SUCCESS &&
            SaveEXR(rgba, 6, 4, 1, 1, (dir + "/grey.exr").c_str(), nullptr) == TINYEXR_SUCCESS &&
-           write_piz_exr(dir) && write_tiled_exr(dir);
+           write_piz_exr(dir) && kstest::write_tiled_piz_exr(dir + "/tiled_piz.exr");
 }
 
 // ---- a TrueType font of three glyphs: .notdef, a square for 'A' and a triangle for 'B' ----
