@@ -6,6 +6,7 @@
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -102,6 +103,62 @@ bool pnm_numbers_fit(const unsigned char* data, unsigned size) {
     return true;
 }
 
+bool is_radiance(const unsigned char* data, unsigned size) {
+    return (size >= 10 && memcmp(data, "#?RADIANCE", 10) == 0) || (size >= 6 && memcmp(data, "#?RGBE", 6) == 0);
+}
+
+// Where a Radiance file's pixels start: after its header lines up to an empty one, then the line of
+// the size, each line read up to its newline as stb_image reads them.
+size_t radiance_pixels_start(const unsigned char* data, unsigned size) {
+    size_t at = 0;
+    auto line = [&] {
+        const size_t start = at;
+        while (at < size && data[at] != '\n')
+            ++at;
+        const size_t length = at - start;
+        if (at < size) ++at;
+        return length;
+    };
+    line(); // the identifier
+    while (line() != 0) {
+    }
+    line(); // the size
+    return at;
+}
+
+// stb_image's Radiance reader loops for ever on a run-length scanline that gives a count of 0 for
+// literal bytes while pixels are left, which every file cut inside such a scanline gives (past the
+// end it reads zeros). Its reading is followed byte by byte; false for such a file.
+bool radiance_scanlines_end(const unsigned char* data, unsigned size, int width, int height) {
+    if (width < 8 || width >= 32768) return true; // flat pixels, read with no count
+    size_t at = radiance_pixels_start(data, size);
+    auto next = [&]() -> unsigned { return at < size ? data[at++] : 0u; };
+    for (int row = 0; row < height; ++row) {
+        const unsigned c1 = next(), c2 = next();
+        unsigned length = next();
+        if (c1 != 2 || c2 != 2 || (length & 0x80)) return true; // the reader reads flat pixels from here
+        length = (length << 8) | next();
+        if (length != unsigned(width)) return true; // refused by the reader
+        for (int component = 0; component < 4; ++component) {
+            for (int x = 0; x < width;) {
+                unsigned count = next();
+                const unsigned left = unsigned(width - x);
+                if (count > 128) {
+                    count -= 128;
+                    next(); // the repeated byte
+                } else if (count == 0) {
+                    return false;
+                } else {
+                    at = std::min<size_t>(at + count, size);
+                }
+                if (count > left) return true; // refused by the reader
+                x += int(count);
+            }
+        }
+    }
+    return true;
+}
+
 // The declared size is read before anything is allocated; a picture above the limits is refused
 // with a line that names it, the only message the codec writes.
 void log_refused(Plugin* codec, const char* source, int64_t w, int64_t h) {
@@ -151,6 +208,7 @@ bool decode_with_stb(Plugin* codec, Image* image, const unsigned char* data, uns
         return false;
     }
     if (uint64_t(w) * uint64_t(h) > uint64_t(size) * stb_pixels_per_byte(data, size)) return false;
+    if (is_radiance(data, size) && !radiance_scanlines_end(data, size, w, h)) return false;
 
     // Float pixels of 8-bit formats come from the same conversion as stb_image's, by table instead
     // of a power per value; only Radiance files are decoded as floats.

@@ -9,6 +9,7 @@
 #include "kstest_log.h"
 
 #include <stb/stb_image.h>
+#include <stb/stb_image_write.h>
 #include <tinyexr.h>
 
 #include <algorithm>
@@ -665,6 +666,32 @@ TEST(ImageCodec, InputsThatStbImageMishandlesNeverReachIt) {
         EXPECT_FALSE(stb.load_image_from_memory(&img, reinterpret_cast<unsigned char*>(&data[0]),
                                                 unsigned(data.size()), false, ksc::PIXEL_FORMAT_RGBA_U8));
     }
+}
+
+// A Radiance file of run-length scanlines cut inside its pixels, or with a literal count of 0,
+// would keep stb_image's reader looping for ever: it is refused at once; the whole file reads.
+TEST(ImageCodec, RadianceScanlinesThatNeverEndAreRefused) {
+    std::vector<float> rgb(16 * 4 * 3);
+    for (size_t i = 0; i < rgb.size(); ++i)
+        rgb[i] = float(i % 13) / 4.0f;
+    std::string hdr;
+    stbi_write_hdr_to_func(
+        [](void* out, void* bytes, int n) { static_cast<std::string*>(out)->append(static_cast<char*>(bytes), size_t(n)); },
+        &hdr, 16, 4, 3, rgb.data());
+    const size_t pixels = hdr.find("+X 16\n") + 6;
+    ASSERT_EQ(hdr.compare(pixels, 2, "\x02\x02"), 0) << "written with run-length scanlines";
+
+    ksc::ImageCodecStb stb;
+    auto load = [&](std::string data) {
+        Image img;
+        return stb.load_hdr_image_from_memory(&img, reinterpret_cast<unsigned char*>(&data[0]), unsigned(data.size()),
+                                              false, ksc::PIXEL_FORMAT_RGB_F32);
+    };
+    EXPECT_TRUE(load(hdr));
+    EXPECT_FALSE(load(hdr.substr(0, pixels + 10)));
+    std::string zero_count = hdr;
+    zero_count[pixels + 4] = '\0'; // the first count of the first scanline
+    EXPECT_FALSE(load(zero_count));
 }
 
 // PNG decodes through libpng, TGA through stb_image: the same picture must come back the same in
