@@ -107,22 +107,22 @@ bool is_radiance(const unsigned char* data, unsigned size) {
     return (size >= 10 && memcmp(data, "#?RADIANCE", 10) == 0) || (size >= 6 && memcmp(data, "#?RGBE", 6) == 0);
 }
 
-// Where a Radiance file's pixels start: after its header lines up to an empty one, then the line of
-// the size, each line read up to its newline as stb_image reads them.
+// Where a Radiance file's pixels start: after its header lines up to an empty one (for stb_image,
+// also one that starts with a zero byte), then the line of the size, each line read up to its
+// newline as stb_image reads them.
 size_t radiance_pixels_start(const unsigned char* data, unsigned size) {
     size_t at = 0;
-    auto line = [&] {
-        const size_t start = at;
+    auto line_is_empty = [&] {
+        const bool empty = at >= size || data[at] == '\n' || data[at] == '\0';
         while (at < size && data[at] != '\n')
             ++at;
-        const size_t length = at - start;
         if (at < size) ++at;
-        return length;
+        return empty;
     };
-    line(); // the identifier
-    while (line() != 0) {
+    line_is_empty(); // the identifier
+    while (!line_is_empty()) {
     }
-    line(); // the size
+    line_is_empty(); // the size
     return at;
 }
 

@@ -692,6 +692,8 @@ TEST(ImageCodec, RadianceScanlinesThatNeverEndAreRefused) {
     std::string zero_count = hdr;
     zero_count[pixels + 4] = '\0'; // the first count of the first scanline
     EXPECT_FALSE(load(zero_count));
+    // A header line starting with a zero byte ends the header for the reader.
+    EXPECT_FALSE(load(std::string("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\0\n-Y 8 +X 41\n\x02\x02\x00\x29\x00", 52)));
 }
 
 // PNG decodes through libpng, TGA through stb_image: the same picture must come back the same in
