@@ -661,9 +661,6 @@ public:
 private:
     Window3D* _find_win3d_locked(int id);
     int _compile_nodes_of_kind(Scene3D* scene, Window3D* window, int kind);
-    // Loads the sources of the scene's script nodes of the window's layer only: another window's
-    // scripts may be running on that window's thread.
-    void _load_script_files_of_layer(SceneData* data, Window3D* window);
     // The frame-begin context hand-over: 1 when the context was released for another thread.
     bool _release_ctx_on_request(Window3D* window);
     void _clear_black_screen(Window3D* window);

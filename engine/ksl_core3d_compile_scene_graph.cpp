@@ -210,13 +210,6 @@ bool file_name_has(const std::string& name, const char* marker) {
 
 } // namespace
 
-void Core3D::_load_script_files_of_layer(SceneData* data, Window3D* window) {
-    for (unsigned i = 0; i < data->get_num_script_nodes(); ++i) {
-        SceneNodeScript* node = data->get_script_by_index(i);
-        if (node && node->get_layer_id() == window->get_layer_id()) load_script_file(node);
-    }
-}
-
 int Core3D::compile_script_nodes(Scene3D* scene, Window3D* window) {
     SceneData* data = _get_scene_data(scene);
     if (!window || !data) return 0;
@@ -264,13 +257,13 @@ int Core3D::compile_script_nodes(Scene3D* scene, Window3D* window) {
         if (load_wren_core_plugin_win3d(window) > 0 && !d->wren) d->wren = window->get_wren_module();
     }
 
-    _load_script_files_of_layer(data, window);
-
     int failures = 0;
     for (unsigned i = 0; i < count; ++i) {
         SceneNodeScript* node = data->get_script_by_index(i);
         Window3D* target = script_target(node, window, first);
         if (!target) continue;
+        // Only the scripts this compile builds: another window's may be running on its thread.
+        load_script_file(node);
         KmodScript* host = window_script_host(target, node->get_language());
         // Scripts of a language without host stay out; Lua always needs its host.
         if (!host && node->get_language() != SCRIPT_LANGUAGE_LUA) continue;
@@ -291,13 +284,13 @@ int Core3D::compile_script_nodes_v1(Scene3D* scene, Window3D* window) {
     Window3D* first = first_window_of(data);
     lua_scripts_init_master_state(window);
     if (first) lua_scripts_init_master_state(first);
-    _load_script_files_of_layer(data, window);
-
     bool failed_language[5] = {false, false, false, false, false};
     for (unsigned i = 0; i < count; ++i) {
         SceneNodeScript* node = data->get_script_by_index(i);
         Window3D* target = script_target(node, window, first);
         if (!target) continue;
+        // Only the scripts this compile builds: another window's may be running on its thread.
+        load_script_file(node);
         const int lang = node->get_language();
         KmodScript* host = window_script_host(target, node->get_language());
         // Lua scripts are always compiled (a missing host is a failure); the others need their host.

@@ -178,7 +178,8 @@ INSTANTIATE_TEST_SUITE_P(SceneDataRefresh, MultiWindowScripts, ::testing::Values
                          });
 
 // The source of a script whose file was missing is loaded again by the compile of its own window
-// only: the other window's compile leaves it alone.
+// only: the other window's compile leaves it alone. A script without a layer goes to the first
+// window, whose compile loads it too.
 TEST_F(MultiWindowCompile, ACompileLoadsTheScriptSourcesOfItsOwnWindowOnly) {
     kstest::TempDir dir;
     const std::string scene_file = dir.file("main.xml");
@@ -190,6 +191,7 @@ TEST_F(MultiWindowCompile, ACompileLoadsTheScriptSourcesOfItsOwnWindowOnly) {
               "<script name=\"late\" layer=\"1\" run_mode=\"FRAME\" language=\"LUA\" filename=\"late.lua\"/>"
               "<script name=\"own\" layer=\"2\" run_mode=\"INIT\" language=\"LUA\">"
               "<raw_data><![CDATA[x = 1]]></raw_data></script>"
+              "<script name=\"shared\" run_mode=\"FRAME\" language=\"LUA\" filename=\"shared.lua\"/>"
               "</norrand>",
               f);
         fclose(f);
@@ -215,8 +217,18 @@ TEST_F(MultiWindowCompile, ACompileLoadsTheScriptSourcesOfItsOwnWindowOnly) {
         char name[8] = {0};
         ASSERT_EQ(1, app.core3d_get_script_info_by_index(0, &late, nullptr, name, sizeof(name)));
         ASSERT_STREQ("late", name);
+        int shared = 0;
+        ASSERT_EQ(1, app.core3d_get_script_info_by_index(2, &shared, nullptr, name, sizeof(name)));
+        ASSERT_STREQ("shared", name);
+        {
+            FILE* f = fopen(dir.file("shared.lua").c_str(), "wb");
+            ASSERT_NE(nullptr, f);
+            fputs("z = 3", f);
+            fclose(f);
+        }
 
         EXPECT_EQ(0, app.core3d_compile_scene_window(ids[0]));
+        EXPECT_EQ(5, app.core3d_get_script_source_code(shared, nullptr, 0));
         {
             FILE* f = fopen(dir.file("late.lua").c_str(), "wb");
             ASSERT_NE(nullptr, f);
