@@ -285,8 +285,13 @@ TEST_F(ModelLoaderTest, GltfWithItsBufferFileBuildsPlacedMeshesAndNamesTextures)
     const std::string bin = kstest::gltf_triangle_bin();
     put("tri.bin", bin);
     put("tri.gltf", kstest::gltf_triangle_json("tri.bin", bin.size()));
+    LogCapture log;
     ksc::Model* model = kernel->load_model_from_file_gltf(params, "tri.gltf", dir.c_str(), nullptr, nullptr);
     ASSERT_TRUE(model != nullptr);
+    // The parser's own warning about the missing image file is passed on.
+    EXPECT_TRUE(
+        log.has("[warn ]\t[glTF] file " + dir +
+                "tri.gltf: File not found : base.png; Failed to load external 'uri' for image[0] name = []"));
     ASSERT_EQ(1u, model->get_num_children());
     ksc::Mesh* mesh = mesh_at(model, 0);
     EXPECT_EQ(3, mesh->get_num_vertices());
