@@ -153,7 +153,8 @@ int Loader3D_OBJ_V2::buid_from_file(Model* model, const char* path) {
     std::string warn, err;
     bool ok = false;
     std::ifstream in(path);
-    if (in) {
+    const bool opened = bool(in);
+    if (opened) {
         FolderMaterialReader reader(this, get_model_dir());
         try {
             ok = tinyobj::LoadObj(&attrib, &shapes, &materials, &warn, &err, &in, &reader, true);
@@ -163,8 +164,11 @@ int Loader3D_OBJ_V2::buid_from_file(Model* model, const char* path) {
         }
     }
     if (!ok) {
-        tracef_error("unable to load file %s - %s", path,
-                     err.empty() ? "cannot open or parse it" : loader3d::one_line(err).c_str());
+        // The library's message goes on the one line that says the load failed.
+        tracef_error("failed to load / parse %s - %s", path,
+                     !opened       ? "cannot open it"
+                     : err.empty() ? "cannot parse it"
+                                   : loader3d::one_line(err).c_str());
         return 0;
     }
     if (!err.empty()) tracef_error("error: %s", err.c_str());

@@ -650,6 +650,10 @@ TEST_F(ModelLoaderTest, RefusedModelFilesLogWhy) {
          "[ObjLoaderV1] unable to load file %s - a vertex position is not a finite number; [ObjLoaderV2] "
          "unable to "
          "load file %s - a vertex position is not a finite number"},
+        {"absent.obj", "", // not written
+         "[ObjLoaderV1] unable to load file %s - cannot open it; [ObjLoaderV2] failed to load / parse %s - "
+         "cannot "
+         "open it"},
         {"note.txt", "not a model",
          "[lib3ds] unable to load file %s - its name does not end in .3ds; [ObjLoaderV1] unable to load file "
          "%s - "
@@ -659,7 +663,7 @@ TEST_F(ModelLoaderTest, RefusedModelFilesLogWhy) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        put(c.name, c.bytes);
+        if (strncmp(c.name, "absent", 6) != 0) put(c.name, c.bytes);
         std::string reason = c.reason;
         for (size_t at = reason.find("%s"); at != std::string::npos; at = reason.find("%s", at))
             reason.replace(at, 2, dir + c.name);
