@@ -555,23 +555,29 @@ std::string misshapen_list(const unsigned char* data, unsigned int size) {
     return std::string();
 }
 
-// A version 1 asset: a GLB header of version 1, or JSON whose asset names version 1.x. The parser
-// reads such files as version 2 and finds nothing in them.
-bool is_version_1(const unsigned char* data, unsigned int size) {
-    if (size >= 8 && memcmp(data, "glTF", 4) == 0)
-        return (uint32_t(data[4]) | uint32_t(data[5]) << 8 | uint32_t(data[6]) << 16 |
-                uint32_t(data[7]) << 24) == 1;
+// Version 1 assets are read by the parser as version 2, with nothing found in them, or refused.
+bool is_version_1(const std::string& version) {
+    return version == "1" || version.compare(0, 2, "1.") == 0;
+}
+
+bool is_glb_version_1(const unsigned char* data, unsigned int size) {
+    if (size < 8 || memcmp(data, "glTF", 4) != 0) return false;
+    return (uint32_t(data[4]) | uint32_t(data[5]) << 8 | uint32_t(data[6]) << 16 | uint32_t(data[7]) << 24) ==
+           1;
+}
+
+// The asset version of glTF JSON the parser refused, or empty.
+std::string json_asset_version(const unsigned char* data, unsigned int size) {
     try {
         const nlohmann::json j = nlohmann::json::parse(data, data + size, nullptr, false);
-        if (!j.is_object()) return false;
+        if (!j.is_object()) return std::string();
         const auto asset = j.find("asset");
-        if (asset == j.end() || !asset->is_object()) return false;
+        if (asset == j.end() || !asset->is_object()) return std::string();
         const auto version = asset->find("version");
-        if (version == asset->end() || !version->is_string()) return false;
-        const std::string v = version->get<std::string>();
-        return v == "1" || v.compare(0, 2, "1.") == 0;
+        if (version == asset->end() || !version->is_string()) return std::string();
+        return version->get<std::string>();
     } catch (const std::exception&) {
-        return false;
+        return std::string();
     }
 }
 
@@ -584,7 +590,8 @@ int Loader3D_CCGLTF::load_from_file(Model* model, const char* file) {
 // Parses `data` (GLB when it starts so, JSON otherwise) through the gate and builds the model.
 static int parse_and_build(Loader3D_CCGLTF* loader, std::vector<int>& built, Model* model, const unsigned char* data,
                            unsigned int size, FileGate& gate, const char* options, const char* what) {
-    if (is_version_1(data, size)) {
+    const bool glb = size >= 4 && memcmp(data, "glTF", 4) == 0;
+    if (is_glb_version_1(data, size)) {
         loader->tracef_error("unable to load %s - glTF 1.0 is not supported", what);
         return 0;
     }
@@ -596,13 +603,17 @@ static int parse_and_build(Loader3D_CCGLTF* loader, std::vector<int>& built, Mod
         tinygltf::FsCallbacks fs = {gate_exists, gate_expand, gate_read, gate_write, &gate};
         reader.SetFsCallbacks(fs);
         reader.SetImageLoader(keep_image_undecoded, nullptr);
-        if (size >= 4 && memcmp(data, "glTF", 4) == 0)
+        if (glb)
             ok = reader.LoadBinaryFromMemory(&m, &err, &warn, data, size, gate.base);
         else
             ok = reader.LoadASCIIFromString(&m, &err, &warn, reinterpret_cast<const char*>(data), size, gate.base);
     } catch (const std::exception& e) {
         err += e.what();
         ok = false;
+    }
+    if (ok ? is_version_1(m.asset.version) : !glb && is_version_1(json_asset_version(data, size))) {
+        loader->tracef_error("unable to load %s - glTF 1.0 is not supported", what);
+        return 0;
     }
     if (!ok) {
         loader->tracef_error("unable to parse %s - %s", what,

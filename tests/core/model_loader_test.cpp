@@ -626,6 +626,9 @@ TEST_F(ModelLoaderTest, RefusedModelFilesLogWhy) {
     } cases[] = {
         {"v1.gltf", "{\"asset\":{\"version\":\"1.0\"},\"meshes\":{\"m\":{}}}",
          "[glTF] unable to load file %s - glTF 1.0 is not supported"},
+        {"v1_buffer.gltf",
+         "{\"asset\":{\"version\":\"1.1\"},\"buffers\":[{\"uri\":\"none.bin\",\"byteLength\":4}]}",
+         "[glTF] unable to load file %s - glTF 1.0 is not supported"},
         {"v1.glb", glb1, "[glTF] unable to load file %s - glTF 1.0 is not supported"},
         {"nodeless.gltf", "{\"asset\":{\"version\":\"2.0\"}}",
          "[glTF] unable to load file %s - it has no nodes"},
