@@ -77,9 +77,9 @@ void Loader3DBuiltin::clear_last_error() {
     _builtin->last_error.clear();
 }
 
-int Loader3DBuiltin::check_positions(Model* model, const char* path) {
+int Loader3DBuiltin::check_positions(Model* model, const char* what) {
     if (loader3d::positions_finite(model)) return 1;
-    tracef_error("unable to load %s - a vertex position is not a finite number", path);
+    tracef_error("unable to load %s - a vertex position is not a finite number", what);
     return 0;
 }
 

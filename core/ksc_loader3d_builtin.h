@@ -34,9 +34,9 @@ public:
     const char* get_last_error() const;
     void clear_last_error();
 
-    // 1 when every vertex position under the model is finite; else an error line naming the file
-    // (the path, or "memory") and 0.
-    int check_positions(Model* model, const char* path);
+    // 1 when every vertex position under the model is finite; else an error line naming what was
+    // loaded ("file <path>" or "memory") and 0.
+    int check_positions(Model* model, const char* what);
 
 private:
     struct BuiltinData;
