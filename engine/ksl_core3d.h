@@ -8,6 +8,8 @@
 #include "ksc_joystick_data.h"
 #include "ksc_mesh_data.h"
 
+#include <string>
+
 namespace ksc {
 class MegaGeometry;
 class Node;
@@ -53,6 +55,14 @@ class Core3D_ScriptSharedVariable;
 struct Core3D_Message_GpuProgram;
 struct Core3D_Thread_Data;
 struct Core3D_ScriptLock;
+
+// A file a scene names (texture, GPU-program stage or program, script ...), as read for it.
+struct Core3D_DemoFile {
+    std::string data;          // the bytes; c_str() ends them with a zero
+    std::string path;          // the archive entry or the disk path they came from
+    bool from_archive = false; // read from a zip rather than from the disk
+    std::string error;         // when not found: the path tried and why it failed
+};
 
 // The process-wide Python 3 host: it outlives engine cores and is released by the facade.
 extern KmodScript* g_python37_mod;
@@ -589,6 +599,11 @@ public:
     unsigned char* get_buffer_from_main_scene_zip_data(const char* zip_name, const char* entry,
                                                        unsigned* size);
     void free_zip_buffer(unsigned char* bytes);
+    // The one road of every file a scene names: the entry `name` of the archive that
+    // get_buffer_from_main_scene_zip_data finds it in, else the file at `disk_path`. 1 when found
+    // (an empty file counts); else 0 with `file.error` saying which path failed and why.
+    int read_demo_file(const char* zip_name, const char* name, const std::string& disk_path,
+                       Core3D_DemoFile& file);
 
     // ---- Default node creators: the node is added to the scene's data ----
     SceneNodeWindow* _scene_graph_create_default_node_window(Scene3D* scene);
