@@ -573,6 +573,9 @@ public:
     int is_scene_file_from_memory(const unsigned char* bytes, unsigned size, bool xml);
     int is_kestrun_xml(const char* path);
     int is_kestrun_xml_from_memory(const char* text, unsigned length);
+    // 1 when the text is a scene the XML reader reads (it parses and its root is a scene root);
+    // else 0 with the reason in `message`, the parser's with its line for a text that does not parse.
+    int check_xml_scene_from_memory(const char* text, unsigned length, std::string& message);
     int is_xml_scene_graph(const char* path);
     int is_xml_scene_graph_from_memory(const char* text, unsigned length);
     int is_xml_valid(const char* path);
@@ -630,6 +633,11 @@ public:
     // ---- Binary scene files ("K35T"); everything after the magic is XORed with two keys ----
     int export_scene_file(const char* path, Scene3D* scene, const unsigned char* key1,
                           unsigned key1_len, const unsigned char* key2, unsigned key2_len);
+    // A binary scene carries texts and image bytes but no file names: this reads into the nodes
+    // the files they name (GPU-program stages and whole-program files, texture images, scripts),
+    // through read_demo_file, as the compile of the XML scene would. 0 at the first file that
+    // cannot be read, with the node, the file and the reason in `error`.
+    int read_scene_node_files(Scene3D* scene, std::string& error);
     // 1 when every node was read and the nodes end exactly at the end of the data; the nodes read
     // before a failure stay in the scene.
     int import_scene_file(const char* path, Scene3D* scene, const unsigned char* key1,

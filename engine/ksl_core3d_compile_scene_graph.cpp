@@ -60,6 +60,17 @@ Window3D* script_target(SceneNodeScript* node, Window3D* window, Window3D* first
     return target;
 }
 
+// A whole-program text and nothing for the stages: what a binary scene carries of a program the
+// XML scene gave as one file.
+bool is_whole_program_text(const SceneNodeGpuProgram* node) {
+    if (node->get_program_source_code_len() == 0) return false;
+    for (int s = 0; s < SceneNodeGpuProgram::NUM_STAGES; ++s) {
+        const char* name = node->get_shader_filename(s);
+        if (node->get_source_code_len(s) > 0 || (name && *name)) return false;
+    }
+    return true;
+}
+
 std::string demo_path(const char* dir, const char* name, bool absolute, const char* separator) {
     if (absolute) return name;
     return std::string(dir) + separator + name;
@@ -137,19 +148,20 @@ int Core3D::compile_gpu_program_node(SceneNodeGpuProgram* node, Window3D* window
     int result = 0;
 
     const char* file = node->get_program_filename();
-    if (file && *file) {
-        const std::string path =
-            demo_path(get_scenegraph_directory(), file, node->get_program_filename_abspath_state(), "");
+    if ((file && *file) || is_whole_program_text(node)) {
         Core3D_DemoFile text;
-        if (read_demo_file(node->get_zip_filename(), file, path, text)) {
-            result = mgr->init_gpu_program_from_memory(renderer, program, text.data.c_str(),
-                                                       static_cast<uint32_t>(text.data.size()), node->get_name());
+        if (!file || !*file) {
+            text.data = node->get_program_source_code();
         } else {
-            log_message_gpu_program("GPU program %s error - unable to open %s (%s)", node->get_name(), path.c_str(),
-                                    text.error.c_str());
-            // Named, registered and invalid, as a program whose file holds no stages.
-            result = mgr->init_gpu_program_from_memory(renderer, program, "", 0, node->get_name());
+            const std::string path =
+                demo_path(get_scenegraph_directory(), file, node->get_program_filename_abspath_state(), "");
+            if (!read_demo_file(node->get_zip_filename(), file, path, text))
+                log_message_gpu_program("GPU program %s error - unable to open %s (%s)", node->get_name(),
+                                        path.c_str(), text.error.c_str());
         }
+        // An unreadable file leaves no text: the program is named, registered and invalid.
+        result = mgr->init_gpu_program_from_memory(renderer, program, text.data.c_str(),
+                                                   static_cast<uint32_t>(text.data.size()), node->get_name());
         for (int s = 0; s < stages && program; ++s) {
             if (result) {
                 if (const char* src = program->get_shader_source_code(s))

@@ -140,6 +140,17 @@ TEST_F(SceneFilesTest, EveryKindOfFileIsReadFromTheDemosArchive) {
     EXPECT_FALSE(log.contains("error")) << joined(log);
 }
 
+// A binary scene carries a whole-program file as the node's program text, with nothing per stage.
+TEST_F(SceneFilesTest, AWholeProgramTextWithoutStagesIsBuiltFromTheText) {
+    ksl::SceneNodeGpuProgram* node = add_program("whole", nullptr, nullptr);
+    const std::string text =
+        std::string("[Vertex_Shader]\n") + kVertexShader + "[Pixel_Shader]\n" + kPixelShader;
+    node->set_program_source_code(text.c_str(), static_cast<unsigned>(text.size()));
+    EXPECT_EQ(1, core->compile_gpu_program_node(node, window)) << joined(log);
+    EXPECT_TRUE(static_cast<ksc::GpuProgram*>(node->get_KSC_node())->is_valid());
+    EXPECT_EQ(std::string("\n") + kVertexShader, node->get_source_code(0)) << "the stages come from the text";
+}
+
 TEST_F(SceneFilesTest, TheArchiveComesBeforeTheDiskAndTheDiskServesWhatItLacks) {
     ASSERT_EQ(0, system(("mkdir -p " + dir.path() + "/img").c_str()));
     write_file(dir.file("img/both.bmp"), bmp_of_width(4));
