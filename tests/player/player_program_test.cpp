@@ -1,6 +1,8 @@
 // The kestrun program end to end: a copy of it runs in a directory of the test's own (it writes its
 // log and conf.xml next to itself), and its exit status, output and files are checked.
+#include "kestrun_archive.h"
 #include "kstest.h"
+#include "player_archive.h"
 #include "player_process.h"
 
 #include <gtest/gtest.h>
@@ -142,7 +144,7 @@ std::string traced_scene(const std::string& title) {
            "<script name=\"init\" run_mode=\"INIT\" filename=\"scripts/init.lua\"/></norrand>";
 }
 
-TEST_F(PlayerProgram, DemoFilesAreTakenOnlyInTheKindsThePlayerLoads) {
+TEST_F(PlayerProgram, DemoFilesAreTakenOnlyInTheKindsThePlayerLoadsAndRefusalsSayWhy) {
     const std::string good = kstest::read_file(
         pack_demo_folder(dir, "good", {{"main.xml", traced_scene("good")}, {"scripts/init.lua", "x = 1"}}));
     std::ofstream(dir.file("scene.xml")) << "<norrand><window name=\"w\"/></norrand>";
@@ -151,13 +153,29 @@ TEST_F(PlayerProgram, DemoFilesAreTakenOnlyInTheKindsThePlayerLoads) {
     std::ofstream(dir.file("cut.kslz"), std::ios::binary) << good.substr(0, good.size() / 2);
     std::ofstream(dir.file("noise.kslz"), std::ios::binary) << "KSLZ" << std::string(12, '\x01');
     mkdir(dir.file("folder").c_str(), 0755);
+    build_archive_key();
+    const std::string bad_xml = "<norrand>\n<window name=\"w\">\n</norrand>\n";
+    kstest::write_archive(dir.file("badxml.kslz"), {{"main.xml", {bad_xml.begin(), bad_xml.end()}}});
 
-    for (const char* file : {"scene.xml", "folder", "eight.kslz", "lower.kslz", "cut.kslz", "noise.kslz"}) {
-        const ProgramRun r = run({std::string("/demofile=\"") + file + "\""});
-        EXPECT_EQ(1, r.status) << file << "\n" << r.err;
-        EXPECT_NE(std::string::npos, r.err.find(dir.path() + "/" + file + ": it is not a kind of file the player loads"))
-            << r.err;
-        EXPECT_NE(std::string::npos, log_text().find("Exit from Kestrun Player.")) << file;
+    const std::string not_loaded = "it is not a kind of file the player loads";
+    const std::string damaged = "the archive is damaged";
+    const struct {
+        const char* file;
+        std::string reason;
+    } cases[] = {
+        {"scene.xml", not_loaded},
+        {"folder", not_loaded},
+        {"eight.kslz", not_loaded},
+        {"lower.kslz", not_loaded},
+        {"cut.kslz", damaged},
+        {"noise.kslz", damaged},
+        {"badxml.kslz", "main.xml: XML_ERROR_MISMATCHED_ELEMENT (XMLElement name=window) at line 2"},
+    };
+    for (const auto& c : cases) {
+        const ProgramRun r = run({std::string("/demofile=\"") + c.file + "\""});
+        EXPECT_EQ(1, r.status) << c.file << "\n" << r.err;
+        EXPECT_NE(std::string::npos, r.err.find(dir.path() + "/" + c.file + ": " + c.reason + ".")) << r.err;
+        EXPECT_NE(std::string::npos, log_text().find("Exit from Kestrun Player.")) << c.file;
     }
 }
 
