@@ -217,11 +217,13 @@ int Core3D::compile_texture_node(SceneNodeTexture* node, Window3D* window) {
                      mgr->load_texture_2d_from_memory(texture, bytes, static_cast<unsigned>(file.data.size()),
                                                       false, ksc::PIXEL_FORMAT_RGB_U8);
             if (!loaded)
-                why = file.path + (file.from_archive ? " (demo archive)" : "") + ": not an image that can be decoded";
+                why = file.path + (file.from_archive ? " (demo archive)" : "") +
+                      ": not an image that can be decoded";
         }
     }
     if (!loaded) {
-        const std::string line = std::string("Texture ") + node->get_name() + " error: loading failed - " + why + ".";
+        const std::string line =
+            std::string("Texture ") + node->get_name() + " error: loading failed - " + why + ".";
         Utils::tracef_error("%s", line.c_str());
         return 0;
     }

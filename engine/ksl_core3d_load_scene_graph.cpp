@@ -392,7 +392,9 @@ void Core3D::free_zip_buffer(unsigned char* bytes) { ksc::utils::zip_free(bytes)
 namespace {
 
 // Why a file cannot be read, without the thread-unsafe strerror.
-std::string errno_text(int error) { return std::error_code(error, std::generic_category()).message(); }
+std::string errno_text(int error) {
+    return std::error_code(error, std::generic_category()).message();
+}
 
 // The whole file, or the reason it cannot be had.
 bool read_disk_file(const std::string& path, std::string& data, std::string& error) {
@@ -403,7 +405,8 @@ bool read_disk_file(const std::string& path, std::string& data, std::string& err
     }
     char chunk[65536];
     size_t got = 0;
-    while ((got = fread(chunk, 1, sizeof(chunk), file)) > 0) data.append(chunk, got);
+    while ((got = fread(chunk, 1, sizeof(chunk), file)) > 0)
+        data.append(chunk, got);
     const bool failed = ferror(file) != 0;
     const int read_error = errno;
     fclose(file);

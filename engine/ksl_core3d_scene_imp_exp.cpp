@@ -303,7 +303,9 @@ std::string demo_file_path(const std::string& dir, const char* name, bool absolu
     return absolute ? std::string(name) : dir + separator + name;
 }
 
-bool has_text(const char* text) { return text && *text; }
+bool has_text(const char* text) {
+    return text && *text;
+}
 
 } // namespace
 
@@ -329,7 +331,8 @@ int Core3D::read_scene_node_files(Scene3D* scene, std::string& error) {
                 demo_file_path(dir, whole, node->get_program_filename_abspath_state(), "");
             if (!read_demo_file(node->get_zip_filename(), whole, path, file))
                 return unreadable(owner + ": the program file " + whole, path);
-            node->set_program_source_code(file.data.c_str(), static_cast<unsigned>(strlen(file.data.c_str())));
+            node->set_program_source_code(file.data.c_str(),
+                                          static_cast<unsigned>(strlen(file.data.c_str())));
             continue;
         }
         for (int s = 0; s < SceneNodeGpuProgram::NUM_STAGES; ++s) {

@@ -73,11 +73,17 @@ SceneNode* Kernel::fetch_win3d_scene_node_from_cache(int window_id, const char* 
     return data && name ? data->get_node(name) : nullptr;
 }
 
-SceneNode* Kernel::find_scene_node(int id) { return fetch_scene_node_from_cache(id); }
+SceneNode* Kernel::find_scene_node(int id) {
+    return fetch_scene_node_from_cache(id);
+}
 
-SceneNode* Kernel::find_scene_node(const char* name) { return fetch_scene_node_from_cache(name); }
+SceneNode* Kernel::find_scene_node(const char* name) {
+    return fetch_scene_node_from_cache(name);
+}
 
-SceneNode* Kernel::get_scene_node(int id) { return fetch_scene_node_from_cache(id); }
+SceneNode* Kernel::get_scene_node(int id) {
+    return fetch_scene_node_from_cache(id);
+}
 
 SceneNode* Kernel::get_node_object(int id) {
     return in_current_scene([id](SceneData* d) { return d->get_object(id); });

@@ -100,7 +100,8 @@ struct PackEngine {
 bool engine_reads(ksl::AppEngine& app, const std::vector<unsigned char>& xml, std::string& error) {
     char message[1024] = {0};
     if (app.core3d_check_xml_scene_from_memory(reinterpret_cast<const char*>(xml.data()),
-                                               static_cast<unsigned>(xml.size()), message, sizeof(message)) == 1)
+                                               static_cast<unsigned>(xml.size()), message,
+                                               sizeof(message)) == 1)
         return true;
     error = std::string(MAIN_XML) + ": " + message;
     return false;
@@ -140,7 +141,8 @@ bool export_binary_scene(const std::vector<unsigned char>& xml, const std::strin
     if (!ok) error = "the engine cannot start";
     ok = ok && engine_reads(app, xml, error);
     const std::string text(xml.begin(), xml.end());
-    if (ok && app.core3d_load_xml_scene_graph_from_memory(text.c_str(), static_cast<unsigned>(text.size()), 0, 0) != 1) {
+    if (ok && app.core3d_load_xml_scene_graph_from_memory(text.c_str(), static_cast<unsigned>(text.size()), 0,
+                                                          0) != 1) {
         error = "the engine cannot read main.xml";
         ok = false;
     }
@@ -149,8 +151,8 @@ bool export_binary_scene(const std::vector<unsigned char>& xml, const std::strin
         error = why;
         ok = false;
     }
-    if (ok && (app.core3d_export_binary_scene_file(temp, key1.data(), static_cast<unsigned>(key1.size()), key2.data(),
-                                                   static_cast<unsigned>(key2.size())) != 1 ||
+    if (ok && (app.core3d_export_binary_scene_file(temp, key1.data(), static_cast<unsigned>(key1.size()),
+                                                   key2.data(), static_cast<unsigned>(key2.size())) != 1 ||
                !read_whole_file(temp, binary) || binary.empty())) {
         error = "the engine cannot write the binary scene";
         ok = false;

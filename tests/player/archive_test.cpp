@@ -241,9 +241,10 @@ TEST_F(Packer, BadInputAndOutputAreRefusedWithAReason) {
 
 TEST_F(Packer, BinaryPackingStoresTheSceneAsMainBinThatTheEngineImports) {
     const std::string folder = make_demo();
-    write_file(folder + "/main.xml", "<norrand><window name=\"bin_window\" width=\"320\"/>"
-                                     "<gpu_program name=\"p\" filename_vs=\"shaders/box.vert\"/>"
-                                     "<script name=\"init\" run_mode=\"INIT\" filename=\"init.lua\"/></norrand>");
+    write_file(folder + "/main.xml",
+               "<norrand><window name=\"bin_window\" width=\"320\"/>"
+               "<gpu_program name=\"p\" filename_vs=\"shaders/box.vert\"/>"
+               "<script name=\"init\" run_mode=\"INIT\" filename=\"init.lua\"/></norrand>");
     KSLAPP_PackOptions options;
     options.input = folder;
     options.output = dir.file("bin.kslz");
@@ -295,8 +296,10 @@ TEST_F(Packer, WhatThePlayerCouldNotReadIsRefusedAndNothingIsWritten) {
         {mismatched, true, {"main.xml: XML_ERROR_MISMATCHED_ELEMENT", " at line 2"}},
         {"", false, {"main.xml: the text is empty"}},
         {"<scene/>", false, {"main.xml: the root element <scene> is neither <norrand> nor <kestrun>"}},
-        {lost_stage, true, {"GPU program p: the pixel stage file shaders/lost.frag cannot be read: ",
-                            "/shaders/lost.frag: No such file or directory"}},
+        {lost_stage,
+         true,
+         {"GPU program p: the pixel stage file shaders/lost.frag cannot be read: ",
+          "/shaders/lost.frag: No such file or directory"}},
     };
     for (const Case& c : cases) {
         const std::string folder = make_demo();

@@ -298,11 +298,11 @@ TEST_F(PlayerProgram, HelloPackedAsABinarySceneEndsOnTheScreenshotOfItsXmlScene)
     std::string pixels[2];
     for (int binary = 0; binary < 2; ++binary) {
         const std::string archive = dir.file(binary ? "hello_bin.kslz" : "hello_xml.kslz");
-        const std::string command = std::string(KESTRUN_PACK_PROGRAM) + (binary ? " --binary " : " ") + folder + " " +
-                                    archive + " >/dev/null";
+        const std::string command = std::string(KESTRUN_PACK_PROGRAM) + (binary ? " --binary " : " ") +
+                                    folder + " " + archive + " >/dev/null";
         ASSERT_EQ(0, system(command.c_str())) << command;
-        const ProgramRun r = run({"/demofile=\"" + archive + "\"", "/demofile_abs_path=1", "/benchmark_max_frames=3",
-                                  "/screenshot_at_demo_end"});
+        const ProgramRun r = run({"/demofile=\"" + archive + "\"", "/demofile_abs_path=1",
+                                  "/benchmark_max_frames=3", "/screenshot_at_demo_end"});
         ASSERT_EQ(0, r.status) << r.err;
         EXPECT_NE(std::string::npos, log_text().find("Scene compilation: SUCCESS."));
         pixels[binary] = take_end_screenshot_pixels(dir);
@@ -310,7 +310,8 @@ TEST_F(PlayerProgram, HelloPackedAsABinarySceneEndsOnTheScreenshotOfItsXmlScene)
     }
     ASSERT_EQ(pixels[0].size(), pixels[1].size());
     size_t differing = 0;
-    for (size_t i = 0; i < pixels[0].size(); ++i) differing += pixels[0][i] != pixels[1][i];
+    for (size_t i = 0; i < pixels[0].size(); ++i)
+        differing += pixels[0][i] != pixels[1][i];
     EXPECT_EQ(0u, differing) << "bytes of the binary scene's screenshot that differ from the XML scene's";
 }
 
