@@ -36,6 +36,12 @@ struct WindowHosts {
 // What a runner does with a script that failed.
 enum class OnFailure { KEEP, DEACTIVATE };
 
+// A window runs only the scripts it owns: its scene data lists every script of the scene, and two
+// windows may share a layer (or have none), while a script's state may be entered by one thread only.
+bool runs_on(const SceneNodeScript* node, const Window3D* window) {
+    return node && node->get_owner_win3d_id() == window->getid();
+}
+
 } // namespace
 
 // Shared walk of the FRAME, FRAME2, SIZE, TIMER and DRAG_N_DROP runners: 0 at the first failure
@@ -47,11 +53,10 @@ static int run_mode_pass(Core3DData* d, Window3D* window, SCRIPT_RUN_MODE mode, 
     const unsigned count = data->get_num_scripts(mode);
     if (count == 0) return 1;
     const WindowHosts hosts(window);
-    const int layer = window->get_layer_id();
     const float now = window->get_elapsed_time();
     for (unsigned i = 0; i < count; ++i) {
         SceneNodeScript* node = data->get_script(mode, i);
-        if (!node || node->get_layer_id() != layer || !node->get_active_state()) continue;
+        if (!runs_on(node, window) || !node->get_active_state()) continue;
         if (skip_errors && node->get_errors_state()) continue;
         if (update_time) node->update_time(now);
         KmodScript* host = hosts.of(node->get_language());
@@ -100,8 +105,7 @@ int Core3D::run_scripts_terminate(Window3D* window) {
     const WindowHosts hosts(window);
     for (unsigned i = 0; i < count; ++i) {
         SceneNodeScript* node = data->get_script(SCRIPT_RUN_MODE_TERMINATE, i);
-        if (!node || node->get_layer_id() != window->get_layer_id() || !node->get_active_state() ||
-            node->get_errors_state())
+        if (!runs_on(node, window) || !node->get_active_state() || node->get_errors_state())
             continue;
         if (KmodScript* host = hosts.of(node->get_language())) host->execute_script(node->get_script(), false);
     }
@@ -118,7 +122,7 @@ int Core3D::run_scripts_init(Window3D* window) {
     bool failed[5] = {false, false, false, false, false};
     for (unsigned i = 0; i < count; ++i) {
         SceneNodeScript* node = data->get_script(SCRIPT_RUN_MODE_INIT, i);
-        if (!node || node->get_layer_id() != window->get_layer_id()) continue;
+        if (!runs_on(node, window)) continue;
         const SCRIPT_LANGUAGE language = node->get_language();
         KmodScript* host = hosts.of(language);
         if (node->get_active_state() && host && host->execute_script(node->get_script(), false) != 1) {
@@ -141,7 +145,7 @@ int Core3D::run_scripts_init(Window3D* window) {
             // One failing INIT script switches off every script of its language in the window.
             for (unsigned j = 0; j < data->get_num_script_nodes(); ++j) {
                 SceneNodeScript* other = data->get_script_by_index(j);
-                if (other && other->get_language() == lang) other->set_active_state(false);
+                if (runs_on(other, window) && other->get_language() == lang) other->set_active_state(false);
             }
         }
         if (any_failed) return 1;
@@ -157,11 +161,11 @@ int Core3D::lua_scripts_init_master_state(Window3D* window) {
     window->set_master_lua_state(lua->create_new_script_state());
     SceneData* data = window->get_scene_data();
     if (!data) return 0;
-    // The window's list holds the whole scene: scripts of another window's layer keep the state
-    // they are compiled into, which that window's thread may be running right now.
+    // The window's list holds the whole scene: another window's scripts keep the state they are
+    // compiled into, which that window's thread may be running right now.
     for (unsigned i = 0; i < data->get_num_script_nodes(); ++i) {
         SceneNodeScript* node = data->get_script_by_index(i);
-        if (!node || !node->get_script() || node->get_layer_id() != window->get_layer_id()) continue;
+        if (!runs_on(node, window) || !node->get_script()) continue;
         node->get_script()->set_lua_state(window->get_master_lua_state());
     }
     return 1;
