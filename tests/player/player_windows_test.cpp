@@ -8,6 +8,7 @@
 
 #include "player_x_client.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 #include <sys/stat.h>
@@ -69,9 +70,12 @@ protected:
     void SetUp() override {
         display = kstest::open_display();
         ASSERT_NE(nullptr, display);
+        // A player that ends early destroys the windows this test still talks to.
+        previous_handler = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     }
     void TearDown() override {
         if (display) XCloseDisplay(display);
+        XSetErrorHandler(previous_handler);
     }
 
     // Packs a demo folder holding the scene with the real packer; the option names the archive.
@@ -118,6 +122,7 @@ protected:
     kstest::TempDir dir;
     kstest::PlayerProcess player{dir};
     Display* display = nullptr;
+    XErrorHandler previous_handler = nullptr;
 };
 
 // Windows without layers of their own (as every window of a binary scene) or sharing one: the first
@@ -153,6 +158,83 @@ TEST_F(PlayerWindows, WindowsWithoutOwnLayersLeaveTheScriptsToTheFirstWindow) {
         const size_t at = log.find("window 96 ran ");
         ASSERT_NE(std::string::npos, at) << log;
         EXPECT_EQ(1, sscanf(log.c_str() + at, "window 96 ran %d frames", &frames));
+        EXPECT_GT(frames, 1);
+    }
+}
+
+// Two windows on render threads of their own: a resize or a close request of the second window is
+// that window's alone, and each window keeps the last size it was given.
+TEST_F(PlayerWindows, EventsOfTheSecondWindowReachTheSecondWindowOnly) {
+    std::string scene = "<norrand>";
+    const char* const names[] = {"one", "two"};
+    for (int i = 0; i < 2; ++i) {
+        const std::string layer = "layer=\"" + std::to_string(i + 1) + "\"";
+        const std::string name = names[i];
+        scene +=
+            "<window name=\"" + name + "\" title=\"" + name + "\" width=\"96\" height=\"64\" " + layer +
+            "/>" +
+            script(name + "_size", "SIZE",
+                   "local w, h = kz_window.getsize(0)\nprint('size " + name + " ' .. w .. 'x' .. h)", layer) +
+            script(name + "_end", "TERMINATE", "print('end " + name + "')", layer);
+    }
+    scene += "</norrand>";
+    ASSERT_TRUE(player.start({pack("events", scene, false)}));
+    const Window one = wait_for_rendering_window("one");
+    const Window two = wait_for_rendering_window("two");
+    ASSERT_NE(0ul, one) << log_text();
+    ASSERT_NE(0ul, two) << log_text();
+
+    XResizeWindow(display, two, 123, 77);
+    XFlush(display);
+    EXPECT_TRUE(wait_until([&] { return log_text().find("size two 123x77") != std::string::npos; }, 5000))
+        << log_text();
+    // The same size for the first window is a resize of that window.
+    XResizeWindow(display, one, 123, 77);
+    XFlush(display);
+    EXPECT_TRUE(wait_until([&] { return log_text().find("size one 123x77") != std::string::npos; }, 5000))
+        << log_text();
+    EXPECT_EQ(1, count_of(log_text(), "size one 123x77"));
+
+    send_close_request(two);
+    EXPECT_TRUE(wait_until([&] { return log_text().find("end two") != std::string::npos; }, 5000))
+        << log_text();
+    EXPECT_TRUE(wait_until([&] { return kstest::find_top_level_window(display, "two | ") == 0; }, 5000));
+    // The first window goes on rendering: its title shows frame rates again.
+    XChangeProperty(display, one, XA_WM_NAME, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>("waiting"), 7);
+    XFlush(display);
+    EXPECT_NE(0ul, wait_for_rendering_window("one")) << log_text();
+    EXPECT_EQ(std::string::npos, log_text().find("end one"));
+
+    // The last window closing ends the run.
+    send_close_request(one);
+    const ProgramRun r = player.finish();
+    expect_clean(r);
+    EXPECT_NE(std::string::npos, log_text().find("end one"));
+}
+
+// The first window renders on the main thread, the second on a thread of its own: both run their
+// INIT scripts and render until the benchmark ends.
+TEST_F(PlayerWindows, AMainThreadWindowRendersBesideAWindowWithItsOwnThread) {
+    const std::string scene =
+        "<norrand>"
+        "<window name=\"main\" title=\"main\" width=\"96\" height=\"64\" layer=\"1\" "
+        "separate_render_thread=\"0\" "
+        "render_timer_interval=\"20\"/>"
+        "<window name=\"other\" title=\"other\" width=\"80\" height=\"64\" layer=\"2\"/>" +
+        counting_scripts("a", "layer=\"1\"") + counting_scripts("b", "layer=\"2\"") + "</norrand>";
+    const ProgramRun r = player.run({pack("mixed", scene, false), "/benchmark_duration_ms=1500"});
+    expect_clean(r);
+    const std::string log = log_text();
+    EXPECT_EQ(std::string::npos, log.find("miscount")) << log;
+    for (const char* width : {"96", "80"}) {
+        SCOPED_TRACE(width);
+        EXPECT_EQ(1, count_of(log, std::string("init ") + width)) << log;
+        int frames = 0;
+        const std::string ran = std::string("window ") + width + " ran ";
+        const size_t at = log.find(ran);
+        ASSERT_NE(std::string::npos, at) << log;
+        EXPECT_EQ(1, sscanf(log.c_str() + at + ran.size(), "%d frames", &frames));
         EXPECT_GT(frames, 1);
     }
 }
