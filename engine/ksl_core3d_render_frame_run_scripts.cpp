@@ -19,6 +19,13 @@ KmodScript* window_script_host(Window3D* window, SCRIPT_LANGUAGE language) {
     }
 }
 
+int execute_script_node(KmodScript* host, SceneNodeScript* node) {
+    node->begin_run();
+    const int result = host->execute_script(node->get_script(), false);
+    node->end_run();
+    return result;
+}
+
 namespace {
 
 // The window's four hosts, fetched once per pass.
@@ -60,7 +67,7 @@ static int run_mode_pass(Core3DData* d, Window3D* window, SCRIPT_RUN_MODE mode, 
         if (skip_errors && node->get_errors_state()) continue;
         if (update_time) node->update_time(now);
         KmodScript* host = hosts.of(node->get_language());
-        if (host && host->execute_script(node->get_script(), false) == 1) continue;
+        if (host && execute_script_node(host, node) == 1) continue;
         if (on_failure == OnFailure::DEACTIVATE) node->set_active_state(false);
         if (d->quit_at_first_error) return 0;
     }
@@ -107,7 +114,7 @@ int Core3D::run_scripts_terminate(Window3D* window) {
         SceneNodeScript* node = data->get_script(SCRIPT_RUN_MODE_TERMINATE, i);
         if (!runs_on(node, window) || !node->get_active_state() || node->get_errors_state())
             continue;
-        if (KmodScript* host = hosts.of(node->get_language())) host->execute_script(node->get_script(), false);
+        if (KmodScript* host = hosts.of(node->get_language())) execute_script_node(host, node);
     }
     return 1;
 }
@@ -125,7 +132,7 @@ int Core3D::run_scripts_init(Window3D* window) {
         if (!runs_on(node, window)) continue;
         const SCRIPT_LANGUAGE language = node->get_language();
         KmodScript* host = hosts.of(language);
-        if (node->get_active_state() && host && host->execute_script(node->get_script(), false) != 1) {
+        if (node->get_active_state() && host && execute_script_node(host, node) != 1) {
             const char* message = host->get_error_message();
             if (message && *message) {
                 if (language == SCRIPT_LANGUAGE_LUA)
