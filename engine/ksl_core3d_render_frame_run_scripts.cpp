@@ -112,8 +112,7 @@ int Core3D::run_scripts_terminate(Window3D* window) {
     const WindowHosts hosts(window);
     for (unsigned i = 0; i < count; ++i) {
         SceneNodeScript* node = data->get_script(SCRIPT_RUN_MODE_TERMINATE, i);
-        if (!runs_on(node, window) || !node->get_active_state() || node->get_errors_state())
-            continue;
+        if (!runs_on(node, window) || !node->get_active_state() || node->get_errors_state()) continue;
         if (KmodScript* host = hosts.of(node->get_language())) execute_script_node(host, node);
     }
     return 1;

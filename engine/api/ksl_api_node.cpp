@@ -78,13 +78,15 @@ bool is_live_window(const ksl::Window3D* window) {
 // are in use further up the stack or on another thread: they are not killed. True with an error
 // line for such a node.
 bool refuse_running(ksl::SceneNode* node) {
-    if (node->get_type() == ksl::SCENE_NODE_TYPE_SCRIPT && static_cast<ksl::SceneNodeScript*>(node)->is_running()) {
+    if (node->get_type() == ksl::SCENE_NODE_TYPE_SCRIPT &&
+        static_cast<ksl::SceneNodeScript*>(node)->is_running()) {
         ksl::Utils::tracef_error("kz_node.kill - script %s is running: it is not killed.", node->get_name());
         return true;
     }
     if (node->get_type() == ksl::SCENE_NODE_TYPE_WINDOW &&
         is_live_window(static_cast<ksl::SceneNodeWindow*>(node)->get_win3d())) {
-        ksl::Utils::tracef_error("kz_node.kill - window %s is being rendered: it is not killed.", node->get_name());
+        ksl::Utils::tracef_error("kz_node.kill - window %s is being rendered: it is not killed.",
+                                 node->get_name());
         return true;
     }
     return false;

@@ -195,15 +195,16 @@ TEST_P(SharedLayerScripts, OnlyTheFirstWindowRunsTheScriptsEachFrameOnce) {
     std::string xml = "<norrand>";
     for (int i = 0; i < c.windows; ++i)
         xml += "<window name=\"w" + std::to_string(i) + "\" " + c.layer + " width=\"64\" height=\"48\"/>";
-    xml += std::string("<script name=\"start\" ") + c.layer +
-           " run_mode=\"INIT\" language=\"LUA\"><raw_data><![CDATA["
-           "frames = 0\nbase = kz_utils.get_frame_counter()]]></raw_data></script>"
-           "<script name=\"tick\" " +
-           c.layer +
-           " run_mode=\"FRAME\" language=\"LUA\"><raw_data><![CDATA["
-           "frames = frames + 1\n"
-           "print('tick ' .. frames .. ' at ' .. (kz_utils.get_frame_counter() - base))]]></raw_data></script>"
-           "</norrand>";
+    xml +=
+        std::string("<script name=\"start\" ") + c.layer +
+        " run_mode=\"INIT\" language=\"LUA\"><raw_data><![CDATA["
+        "frames = 0\nbase = kz_utils.get_frame_counter()]]></raw_data></script>"
+        "<script name=\"tick\" " +
+        c.layer +
+        " run_mode=\"FRAME\" language=\"LUA\"><raw_data><![CDATA["
+        "frames = frames + 1\n"
+        "print('tick ' .. frames .. ' at ' .. (kz_utils.get_frame_counter() - base))]]></raw_data></script>"
+        "</norrand>";
     std::vector<std::unique_ptr<WindowThread>> windows;
     for (int i = 0; i < c.windows; ++i) {
         windows.push_back(std::make_unique<WindowThread>());
@@ -221,12 +222,14 @@ TEST_P(SharedLayerScripts, OnlyTheFirstWindowRunsTheScriptsEachFrameOnce) {
         w.start(app, i, false, 20);
         all_running = wait_until([&] { return w.frames >= 3 || w.finished; }) && !w.finished;
     }
-    for (auto& w : windows) w->stop = true;
+    for (auto& w : windows)
+        w->stop = true;
     for (auto& w : windows)
         if (w->thread.joinable()) w->thread.join();
     EXPECT_EQ(1, app.core3d_stop());
     EXPECT_EQ(1, app.cleanup());
-    for (auto& w : windows) w->close();
+    for (auto& w : windows)
+        w->close();
 
     ASSERT_TRUE(all_running);
     for (auto& w : windows) {

@@ -223,7 +223,8 @@ TEST_F(PlayerRun, ScriptsKillingTheirOwnNodesAreRefusedAndTheRunGoesOn) {
     EXPECT_EQ(std::string::npos, r.err.find("Sanitizer")) << r.err;
     const std::string log = log_text();
     EXPECT_NE(std::string::npos, log.find("kz_node.kill - script once is running: it is not killed.")) << log;
-    EXPECT_NE(std::string::npos, log.find("kz_node.kill - script every is running: it is not killed.")) << log;
+    EXPECT_NE(std::string::npos, log.find("kz_node.kill - script every is running: it is not killed."))
+        << log;
     EXPECT_NE(std::string::npos, log.find("Exit from Kestrun Player.")) << log;
 }
 
