@@ -434,8 +434,9 @@ void handle_x_event(XEvent* event, Display* display, unsigned long x_window) {
         mouse_move_by_xwindow(x_window, event->xmotion.x, event->xmotion.y);
         break;
     case Expose: {
+        // A closed window's X window is gone while its last events may still be queued.
         XWindowAttributes attributes{};
-        if (XGetWindowAttributes(display, x_window, &attributes))
+        if (find_window_by_xwindow(x_window) && XGetWindowAttributes(display, x_window, &attributes))
             handle_size(x_window, attributes.width, attributes.height);
         break;
     }
