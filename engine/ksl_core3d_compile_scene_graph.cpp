@@ -50,12 +50,16 @@ void file_in(Window3D* target, SceneNode* node) {
     if (SceneData* target_data = target->get_scene_data()) target_data->add_node(node);
 }
 
-// The window a script node is compiled for, with the node's script bound to that window's master
-// Lua state; null for a node that is not compiled now (none, a zombie, compiled, another window's).
+// The window a script node is compiled for, which from now on is the only window that runs it, with
+// the node's script bound to that window's master Lua state; null for a node that is not compiled
+// now (none, a zombie, compiled, another window's). Windows may share a layer (or have none), so
+// the owner, not the layer, tells whose thread may enter the script's state.
 Window3D* script_target(SceneNodeScript* node, Window3D* window, Window3D* first) {
     if (!node || node->get_run_mode() == SCRIPT_RUN_MODE_ZOMBIE || node->is_compiled()) return nullptr;
+    if (node->get_owner_win3d_id() != 0 && node->get_owner_win3d_id() != window->getid()) return nullptr;
     Window3D* target = target_window(node, window, first);
     if (!target) return nullptr;
+    node->set_owner_win3d_id(target->getid());
     if (Script* script = node->get_script()) script->set_lua_state(target->get_master_lua_state());
     return target;
 }
