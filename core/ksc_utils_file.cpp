@@ -33,7 +33,7 @@ const char* file_kind(mode_t mode) {
 // The reason into `why` when given; logged as an error when the file exists but is refused.
 void refuse(char* why, unsigned int why_size, bool log, const char* text) {
     if (why && why_size) snprintf(why, why_size, "%s", text);
-    if (log) LogMgr::get()->trace_error(text);
+    if (log) LogMgr::get()->tracef_error("File reader - %s", text);
 }
 
 // Reads n bytes from the start of the descriptor; a file that shrank since it was measured leaves
@@ -126,20 +126,20 @@ int file_open_regular(const char* path, unsigned long long max_size, unsigned lo
     // Non-blocking: opening a FIFO for reading would otherwise wait for a writer for ever.
     int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        snprintf(text, sizeof(text), "File %s cannot be opened: %s.", path, strerror(errno));
+        snprintf(text, sizeof(text), "unable to open the file %s.", path);
         refuse(why, why_size, false, text); // the callers tell missing files their own way
         return -1;
     }
     struct stat st = {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        snprintf(text, sizeof(text), "File %s is %s, not a regular file: refused.", path, file_kind(st.st_mode));
+        snprintf(text, sizeof(text), "the file %s is %s, not a regular file: refused.", path, file_kind(st.st_mode));
         close(fd);
         refuse(why, why_size, true, text);
         return -1;
     }
     const unsigned long long length = static_cast<unsigned long long>(st.st_size);
     if (length > max_size) {
-        snprintf(text, sizeof(text), "File %s holds %llu bytes, more than the %llu taken: refused.", path,
+        snprintf(text, sizeof(text), "the file %s holds %llu bytes, more than the %llu taken: refused.", path,
                  length, max_size);
         close(fd);
         refuse(why, why_size, true, text);
