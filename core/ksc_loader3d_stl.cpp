@@ -2,6 +2,7 @@
 
 #include "ksc_mesh.h"
 #include "ksc_model.h"
+#include "ksc_utils_file.h"
 #include "ksc_vec.h"
 
 #include <cstdio>
@@ -107,7 +108,7 @@ void Loader3D_STL::build_mesh(Model* model) {
 int Loader3D_STL::load_from_file(Model* model, const char* file) {
     if (!model || !file || !loader3d::file_name_ends_with(file, "stl")) return 0;
     const std::string path = model_path(file);
-    FILE* f = fopen(path.c_str(), "rb");
+    FILE* f = utils::file_fopen_regular(path.c_str(), ~0ull);
     if (!f) {
         tracef_error("unable to load file: %s", path.c_str());
         return 0;

@@ -150,6 +150,14 @@ int file_open_regular(const char* path, unsigned long long max_size, unsigned lo
     return fd;
 }
 
+FILE* file_fopen_regular(const char* path, unsigned long long max_size, unsigned long long* size) {
+    const int fd = file_open_regular(path, max_size, size);
+    if (fd < 0) return nullptr;
+    FILE* f = fdopen(fd, "rb");
+    if (!f) close(fd);
+    return f;
+}
+
 unsigned char* file_content_read_capped(const char* path, unsigned long long max_size, unsigned int* size,
                                         bool zero_terminate, char* why, unsigned int why_size) {
     return read_whole(path, max_size, size, zero_terminate, why, why_size);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 namespace ksc {
 
@@ -21,6 +22,8 @@ constexpr unsigned long long FILE_CONTENT_MAX_SIZE = 0xFFFFFFFEull;
 // is read before the type and size are checked.
 int file_open_regular(const char* path, unsigned long long max_size, unsigned long long* size,
                       char* why = nullptr, unsigned int why_size = 0);
+// As file_open_regular, as a stream for binary reading (closed with fclose); null when refused.
+FILE* file_fopen_regular(const char* path, unsigned long long max_size, unsigned long long* size = nullptr);
 // The whole regular file, as file_content_read_v2, when it holds at most `max_size` bytes. For an
 // empty file: null with `size` set to 0; for a refused one: null, `size` untouched, `why` as above.
 unsigned char* file_content_read_capped(const char* path, unsigned long long max_size, unsigned int* size,
