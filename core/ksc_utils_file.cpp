@@ -191,8 +191,23 @@ void file_content_free(unsigned char* buf) {
 
 bool file_content_write(const char* path, unsigned char* data, unsigned int len) {
     if (!path || !data || len == 0) return false;
-    FILE* f = fopen(path, "wb");
-    if (!f) return false;
+    // No message: the writer also runs after the logs have closed (conf.xml at exit); the callers say
+    // what a failed write means.
+    struct stat st = {};
+    if (stat(path, &st) == 0 && !S_ISREG(st.st_mode)) return false;
+    // Non-blocking, and checked again once open: a FIFO put there meanwhile is never waited on.
+    const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return false;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    FILE* f = fdopen(fd, "wb");
+    if (!f) {
+        close(fd);
+        return false;
+    }
     size_t written = fwrite(data, 1, len, f);
     // A full disk often shows only when the buffered bytes are flushed at close.
     bool closed = fclose(f) == 0;

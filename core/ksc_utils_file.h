@@ -42,8 +42,8 @@ unsigned char* read_file_content(const char* path, unsigned int* size); // the s
 // As file_content_read; with zero_terminate the buffer has one more byte, 0, not counted in `size`.
 unsigned char* file_content_read_v2(const char* path, unsigned int* size, bool zero_terminate);
 void file_content_free(unsigned char* buf); // null is ignored
-// Creates or truncates the file and writes the bytes; false for a null path or data, len 0, or a file
-// that cannot be created.
+// Creates or truncates the file and writes the bytes; false for a null path or data, len 0, a file
+// that cannot be created, or one that is not a regular file (a FIFO is never waited on).
 bool file_content_write(const char* path, unsigned char* data, unsigned int len);
 
 // ---- Paths ----

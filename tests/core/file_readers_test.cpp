@@ -20,6 +20,7 @@
 #include <climits>
 #include <functional>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 // The sanitizer runtime's allocation hooks (the test build always has one).
@@ -146,6 +147,22 @@ TEST_F(FileReaders, EveryReaderRefusesFilesThatAreNotWhatTheySayAtOnceAndNamesTh
             EXPECT_TRUE(log.contains(file.path + " " + file.message)) << reader.name << " on " << file.label;
         }
     }
+}
+
+// The whole-file writer never waits for a FIFO's reader, nor writes into a folder or a device.
+TEST(FileWriter, RefusesFilesThatAreNotRegularAtOnce) {
+    kstest::TempDir dir;
+    kstest::SpecialFiles files(dir);
+    unsigned char bytes[4] = {1, 2, 3, 4};
+    for (const kstest::SpecialFile& file : files.for_cap(0)) {
+        const kstest::TimedCall call = kstest::call_within_a_second(
+            files.fifo(), [&] { return ksc::utils::file_content_write(file.path.c_str(), bytes, 4); });
+        ASSERT_TRUE(call.finished) << file.label;
+        EXPECT_FALSE(call.result) << file.label;
+    }
+    struct stat st;
+    ASSERT_EQ(0, stat(files.fifo().c_str(), &st));
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)); // not replaced by a regular file either
 }
 
 // The largest single allocation while the hook is armed.
