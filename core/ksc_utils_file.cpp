@@ -123,19 +123,25 @@ int file_open_regular(const char* path, unsigned long long max_size, unsigned lo
     if (why && why_size) why[0] = '\0';
     if (!path) return -1;
     char text[1200];
-    // Non-blocking: opening a FIFO for reading would otherwise wait for a writer for ever.
+    auto refuse_kind = [&](mode_t mode) {
+        snprintf(text, sizeof(text), "the file %s is %s, not a regular file: refused.", path, file_kind(mode));
+        refuse(why, why_size, true, text);
+        return -1;
+    };
+    // A device is not even opened: opening some has effects of its own.
+    struct stat st = {};
+    if (stat(path, &st) == 0 && !S_ISREG(st.st_mode)) return refuse_kind(st.st_mode);
+    // Non-blocking, and checked again once open: a FIFO put there meanwhile would otherwise hold the
+    // open until a writer comes.
     int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         snprintf(text, sizeof(text), "unable to open the file %s.", path);
         refuse(why, why_size, false, text); // the callers tell missing files their own way
         return -1;
     }
-    struct stat st = {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        snprintf(text, sizeof(text), "the file %s is %s, not a regular file: refused.", path, file_kind(st.st_mode));
         close(fd);
-        refuse(why, why_size, true, text);
-        return -1;
+        return refuse_kind(st.st_mode);
     }
     const unsigned long long length = static_cast<unsigned long long>(st.st_size);
     if (length > max_size) {
