@@ -124,7 +124,8 @@ int file_open_regular(const char* path, unsigned long long max_size, unsigned lo
     if (!path) return -1;
     char text[1200];
     auto refuse_kind = [&](mode_t mode) {
-        snprintf(text, sizeof(text), "the file %s is %s, not a regular file: refused.", path, file_kind(mode));
+        snprintf(text, sizeof(text), "the file %s is %s, not a regular file: refused.", path,
+                 file_kind(mode));
         refuse(why, why_size, true, text);
         return -1;
     };

@@ -95,8 +95,9 @@ bool grow(unsigned char** buf, zip_uint64_t got, zip_uint64_t* room, zip_uint64_
     const zip_uint64_t next = std::min(limit, *room * 2);
     unsigned char* bigger = new (std::nothrow) unsigned char[next + 1];
     if (!bigger) return false;
-    if (got) memcpy(bigger, *buf, got);
-    delete[] *buf;
+    unsigned char* old = *buf;
+    if (got) memcpy(bigger, old, got);
+    delete[] old;
     *buf = bigger;
     *room = next;
     return true;

@@ -25,7 +25,8 @@ const char* const MAIN_BIN = "main.bin";
 // Regular files only, no larger than an archive may be: a FIFO or a device is refused, not waited on.
 bool read_whole_file(const fs::path& path, std::vector<unsigned char>& data) {
     unsigned size = UINT_MAX; // set to 0 for an empty file, left for a refused one
-    unsigned char* bytes = ksc::utils::file_content_read_capped(path.c_str(), KSLAPP_ARCHIVE_MAX_SIZE, &size, false);
+    unsigned char* bytes =
+        ksc::utils::file_content_read_capped(path.c_str(), KSLAPP_ARCHIVE_MAX_SIZE, &size, false);
     if (!bytes && size != 0) return false;
     data.assign(bytes, bytes + (bytes ? size : 0));
     ksc::utils::file_content_free(bytes);

@@ -45,8 +45,8 @@ const FileMessages INIT0_MESSAGES = {
 bool read_text(const char* path, std::string* out, std::string* why) {
     unsigned int size = UINT_MAX; // set to 0 for an empty file, left for a refused one
     char reason[1200] = {0};
-    unsigned char* buf =
-        ksc::utils::file_content_read_capped(path, KSLAPP_STARTUP_FILE_MAX_SIZE, &size, true, reason, sizeof(reason));
+    unsigned char* buf = ksc::utils::file_content_read_capped(path, KSLAPP_STARTUP_FILE_MAX_SIZE, &size, true,
+                                                              reason, sizeof(reason));
     if (!buf && size != 0) {
         *why = reason;
         return false;

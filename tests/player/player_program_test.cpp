@@ -111,7 +111,9 @@ TEST_F(PlayerProgram, FifosAsStartupAndDemoFilesAreRefusedAndTheRunEnds) {
     const std::string all = r.out + r.err + log_text();
     // conf.xml is read before the log opens: its refusal has no log to go to yet.
     for (const char* name : {"init0.xml", "demo.kslz"})
-        EXPECT_NE(std::string::npos, all.find(dir.file(name) + " is a FIFO, not a regular file")) << name << "\n" << all;
+        EXPECT_NE(std::string::npos, all.find(dir.file(name) + " is a FIFO, not a regular file"))
+            << name << "\n"
+            << all;
     // Nor is conf.xml written back into the FIFO at exit: that would wait for a reader too.
     struct stat st;
     ASSERT_EQ(0, stat(dir.file("conf.xml").c_str(), &st));
