@@ -6,7 +6,7 @@
 #include "api_listing.h"
 
 #include "ksl_api_window.h"
-#include "ksl_api_window_lua.h"
+#include "ksl_api_modules.h"
 
 #include <X11/keysym.h>
 

@@ -1,0 +1,39 @@
+// The registration of every kz_* module made from rows: per module, a DEFINE pass over its rows
+// names each row's wrapper, then a TABLE pass lists them in order.
+#include "ksl_api_modules.h"
+
+#include "ksl_api_node.h"
+#include "ksl_api_window.h"
+#include "ksl_lua_modules.h"
+
+namespace ksl {
+
+// ---- kz_node ----
+namespace api_rows_node {
+using ModuleClass = LuaLibKslNode;
+#define KSL_API_PASS DEFINE
+#include "ksl_api_node_lua.inc"
+#undef KSL_API_PASS
+} // namespace api_rows_node
+
+KSL_API_ROWS_MODULE_BEGIN(node, KSL_Node, LuaLibKslNode)
+#define KSL_API_PASS TABLE
+#include "ksl_api_node_lua.inc"
+#undef KSL_API_PASS
+KSL_API_LUA_MODULE_END
+
+// ---- kz_window ----
+namespace api_rows_window {
+using ModuleClass = LuaLibKslWindow;
+#define KSL_API_PASS DEFINE
+#include "ksl_api_window_lua.inc"
+#undef KSL_API_PASS
+} // namespace api_rows_window
+
+KSL_API_ROWS_MODULE_BEGIN(window, KSL_Window, LuaLibKslWindow)
+#define KSL_API_PASS TABLE
+#include "ksl_api_window_lua.inc"
+#undef KSL_API_PASS
+KSL_API_LUA_MODULE_END
+
+} // namespace ksl

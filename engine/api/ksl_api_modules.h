@@ -1,0 +1,23 @@
+// The classes of the kz_* modules made from rows (ksl_api_<family>_lua.inc): each holds the
+// listing copy of its table and declares the module's hand-written wrappers.
+#pragma once
+
+#include "ksl_api_frame.h"
+
+namespace ksl {
+
+#define KSL_API_PASS CLASS
+
+class LuaLibKslNode : public LuaLib<LuaLibKslNode> {
+public:
+#include "ksl_api_node_lua.inc"
+};
+
+class LuaLibKslWindow : public LuaLib<LuaLibKslWindow> {
+public:
+#include "ksl_api_window_lua.inc"
+};
+
+#undef KSL_API_PASS
+
+} // namespace ksl
