@@ -2,6 +2,7 @@
 // names each row's wrapper, then a TABLE pass lists them in order.
 #include "ksl_api_modules.h"
 
+#include "ksl_api_mesh.h"
 #include "ksl_api_node.h"
 #include "ksl_api_window.h"
 #include "ksl_lua_modules.h"
@@ -33,6 +34,20 @@ using ModuleClass = LuaLibKslWindow;
 KSL_API_ROWS_MODULE_BEGIN(window, KSL_Window, LuaLibKslWindow)
 #define KSL_API_PASS TABLE
 #include "ksl_api_window_lua.inc"
+#undef KSL_API_PASS
+KSL_API_LUA_MODULE_END
+
+// ---- kz_mesh ----
+namespace api_rows_mesh {
+using ModuleClass = LuaLibKslMesh;
+#define KSL_API_PASS DEFINE
+#include "ksl_api_mesh_lua.inc"
+#undef KSL_API_PASS
+} // namespace api_rows_mesh
+
+KSL_API_ROWS_MODULE_BEGIN(mesh, KSL_Mesh, LuaLibKslMesh)
+#define KSL_API_PASS TABLE
+#include "ksl_api_mesh_lua.inc"
 #undef KSL_API_PASS
 KSL_API_LUA_MODULE_END
 

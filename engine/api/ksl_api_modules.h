@@ -18,6 +18,11 @@ public:
 #include "ksl_api_window_lua.inc"
 };
 
+class LuaLibKslMesh : public LuaLib<LuaLibKslMesh> {
+public:
+#include "ksl_api_mesh_lua.inc"
+};
+
 #undef KSL_API_PASS
 
 } // namespace ksl
