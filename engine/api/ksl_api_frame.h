@@ -145,6 +145,7 @@ int push_pointer(lua_State* state, void* pointer);
 //   o   output (T* or T&) pushed after the call; oN pushes N values; on char* a name buffer of
 //       NAME_MAX_CHARS (oN: N) characters pushed as a string
 //   m   output like o, started at all bits set instead of 0
+//   #0  on an output: null is handed over and nothing is pushed
 // The call's own result is dropped unless the spec ends in ">k" (pushes 1 when it is true, else
 // 0, after the outputs) or ">r" (pushes the value after the outputs), or starts with "r<" (pushes
 // the value before the outputs). So a failed getter pushes its zeros and a failed creator 0.
@@ -288,7 +289,9 @@ template <typename T, char Letter, int Count> struct Slot<T, Letter, Count, kArr
 
 template <typename T, char Letter, int Count> struct Slot<T, Letter, Count, kOutput> {
     using Element = std::remove_pointer_t<T>;
-    static_assert(Letter == '.' || Letter == 'o' || Letter == 'm', "an output parameter is pushed with o or m");
+    static_assert(Letter == '.' || Letter == 'o' || Letter == 'm' || Letter == '#',
+                  "an output parameter is pushed with o or m, or left out with #0");
+    static constexpr bool kNone = Letter == '#';
     static constexpr bool kText = std::is_same_v<Element, char>;
     static constexpr int kSize = kText ? (Count > 0 ? Count : int(NAME_MAX_CHARS)) + 1 : (Count > 0 ? Count : 1);
     Element value[kSize] = {};
@@ -297,9 +300,10 @@ template <typename T, char Letter, int Count> struct Slot<T, Letter, Count, kOut
             for (Element& v : value)
                 v = static_cast<Element>(-1);
     }
-    T arg() { return value; }
+    T arg() { return kNone ? nullptr : value; }
     int push(lua_State* state) const {
-        if constexpr (kText) return push_string(state, value);
+        if constexpr (kNone) return 0;
+        else if constexpr (kText) return push_string(state, value);
         else {
             luaL_checkstack(state, kSize, nullptr);
             int pushed = 0;

@@ -4,6 +4,7 @@
 
 #include "ksl_api_mesh.h"
 #include "ksl_api_node.h"
+#include "ksl_api_object.h"
 #include "ksl_api_window.h"
 #include "ksl_lua_modules.h"
 
@@ -48,6 +49,20 @@ using ModuleClass = LuaLibKslMesh;
 KSL_API_ROWS_MODULE_BEGIN(mesh, KSL_Mesh, LuaLibKslMesh)
 #define KSL_API_PASS TABLE
 #include "ksl_api_mesh_lua.inc"
+#undef KSL_API_PASS
+KSL_API_LUA_MODULE_END
+
+// ---- kz_object ----
+namespace api_rows_object {
+using ModuleClass = LuaLibKslObject;
+#define KSL_API_PASS DEFINE
+#include "ksl_api_object_lua.inc"
+#undef KSL_API_PASS
+} // namespace api_rows_object
+
+KSL_API_ROWS_MODULE_BEGIN(object, KSL_Object, LuaLibKslObject)
+#define KSL_API_PASS TABLE
+#include "ksl_api_object_lua.inc"
 #undef KSL_API_PASS
 KSL_API_LUA_MODULE_END
 

@@ -23,6 +23,11 @@ public:
 #include "ksl_api_mesh_lua.inc"
 };
 
+class LuaLibKslObject : public LuaLib<LuaLibKslObject> {
+public:
+#include "ksl_api_object_lua.inc"
+};
+
 #undef KSL_API_PASS
 
 } // namespace ksl
