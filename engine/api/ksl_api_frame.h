@@ -145,7 +145,7 @@ int push_pointer(lua_State* state, void* pointer);
 //   o   output (T* or T&) pushed after the call; oN pushes N values; on char* a name buffer of
 //       NAME_MAX_CHARS (oN: N) characters pushed as a string
 //   m   output like o, started at all bits set instead of 0
-//   #0  on an output: null is handed over and nothing is pushed
+//   #0  on an array or an output: null is handed over (nothing read or pushed)
 // The call's own result is dropped unless the spec ends in ">k" (pushes 1 when it is true, else
 // 0, after the outputs) or ">r" (pushes the value after the outputs), or starts with "r<" (pushes
 // the value before the outputs). So a failed getter pushes its zeros and a failed creator 0.
@@ -277,13 +277,15 @@ template <typename T, char Letter, int Count> struct Slot<T, Letter, Count, kVal
 
 template <typename T, char Letter, int Count> struct Slot<T, Letter, Count, kArray> {
     using Element = std::remove_const_t<std::remove_pointer_t<T>>;
-    static_assert(Letter == 'v' && Count > 0, "an array parameter is read with vN");
-    Element value[Count] = {};
+    static_assert((Letter == 'v' && Count > 0) || Letter == '#', "an array parameter is read with vN");
+    static constexpr bool kNone = Letter == '#';
+    Element value[kNone ? 1 : Count] = {};
     void read(lua_State* state, int& position) {
-        for (Element& v : value)
-            v = read_value<Element, '.'>(state, position++);
+        if constexpr (!kNone)
+            for (Element& v : value)
+                v = read_value<Element, '.'>(state, position++);
     }
-    const Element* arg() const { return value; }
+    const Element* arg() const { return kNone ? nullptr : value; }
     int push(lua_State*) const { return 0; }
 };
 
@@ -533,7 +535,7 @@ protected:
 //   KSL_API_LATER(name, "results")          a placeholder: later<results>
 //   KSL_API_STOP()                          the _stop_dump_ entry, where the listing ends
 // The includer sets KSL_API_PASS to CLASS (the class body: declares the OWN wrappers), DEFINE (in
-// the module's rows namespace, with ModuleClass: names each row's function f_<name>) or TABLE (in
+// the module's rows namespace, with ModuleClass: names each row's wrapper <name>_fn) or TABLE (in
 // the registration table: one entry per row).
 
 #define KSL_API_PASTE_(a, b) a##b
@@ -554,23 +556,23 @@ protected:
 #define KSL_API_STOP_CLASS()
 
 #define KSL_API_FN_DEFINE(name, function, spec)                                                              \
-    constexpr char spec_##name[] = spec;                                                                     \
-    constexpr lua_CFunction f_##name = &::ksl::api::wrap<&function, spec_##name>;
-#define KSL_API_OWN_DEFINE(name) constexpr lua_CFunction f_##name = &ModuleClass::name;
+    constexpr char name##_spec[] = spec;                                                                     \
+    constexpr lua_CFunction name##_fn = &::ksl::api::wrap<&function, name##_spec>;
+#define KSL_API_OWN_DEFINE(name) constexpr lua_CFunction name##_fn = &ModuleClass::name;
 #define KSL_API_ALIAS_DEFINE(name, row)
 #define KSL_API_WARN_DEFINE(name, row, message)                                                              \
-    constexpr char warn_##name[] = message;                                                                  \
-    constexpr lua_CFunction f_##name = &::ksl::api::warned<warn_##name, f_##row>;
+    constexpr char name##_warning[] = message;                                                                  \
+    constexpr lua_CFunction name##_fn = &::ksl::api::warned<name##_warning, row##_fn>;
 #define KSL_API_LATER_DEFINE(name, results)                                                                  \
-    constexpr char later_##name[] = results;                                                                 \
-    constexpr lua_CFunction f_##name = &::ksl::api::later<later_##name>;
+    constexpr char name##_results[] = results;                                                                 \
+    constexpr lua_CFunction name##_fn = &::ksl::api::later<name##_results>;
 #define KSL_API_STOP_DEFINE()
 
-#define KSL_API_FN_TABLE(name, function, spec) {#name, f_##name},
-#define KSL_API_OWN_TABLE(name) {#name, f_##name},
-#define KSL_API_ALIAS_TABLE(name, row) {#name, f_##row},
-#define KSL_API_WARN_TABLE(name, row, message) {#name, f_##name},
-#define KSL_API_LATER_TABLE(name, results) {#name, f_##name},
+#define KSL_API_FN_TABLE(name, function, spec) {#name, name##_fn},
+#define KSL_API_OWN_TABLE(name) {#name, name##_fn},
+#define KSL_API_ALIAS_TABLE(name, row) {#name, row##_fn},
+#define KSL_API_WARN_TABLE(name, row, message) {#name, name##_fn},
+#define KSL_API_LATER_TABLE(name, results) {#name, name##_fn},
 #define KSL_API_STOP_TABLE() {"_stop_dump_", ModuleClass::_stop_dump_},
 
 // The registration of a module whose rows are in `rows` (a file name): defines

@@ -2,6 +2,7 @@
 // names each row's wrapper, then a TABLE pass lists them in order.
 #include "ksl_api_modules.h"
 
+#include "ksl_api_camera.h"
 #include "ksl_api_mesh.h"
 #include "ksl_api_node.h"
 #include "ksl_api_object.h"
@@ -63,6 +64,20 @@ using ModuleClass = LuaLibKslObject;
 KSL_API_ROWS_MODULE_BEGIN(object, KSL_Object, LuaLibKslObject)
 #define KSL_API_PASS TABLE
 #include "ksl_api_object_lua.inc"
+#undef KSL_API_PASS
+KSL_API_LUA_MODULE_END
+
+// ---- kz_camera ----
+namespace api_rows_camera {
+using ModuleClass = LuaLibKslCamera;
+#define KSL_API_PASS DEFINE
+#include "ksl_api_camera_lua.inc"
+#undef KSL_API_PASS
+} // namespace api_rows_camera
+
+KSL_API_ROWS_MODULE_BEGIN(camera, KSL_Camera, LuaLibKslCamera)
+#define KSL_API_PASS TABLE
+#include "ksl_api_camera_lua.inc"
 #undef KSL_API_PASS
 KSL_API_LUA_MODULE_END
 

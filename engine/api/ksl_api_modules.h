@@ -28,6 +28,11 @@ public:
 #include "ksl_api_object_lua.inc"
 };
 
+class LuaLibKslCamera : public LuaLib<LuaLibKslCamera> {
+public:
+#include "ksl_api_camera_lua.inc"
+};
+
 #undef KSL_API_PASS
 
 } // namespace ksl

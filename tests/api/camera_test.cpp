@@ -7,7 +7,7 @@
 #include "api_listing.h"
 
 #include "ksl_api_camera.h"
-#include "ksl_api_camera_lua.h"
+#include "ksl_api_modules.h"
 
 #include <cmath>
 #include <string>
