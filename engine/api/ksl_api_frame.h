@@ -178,7 +178,7 @@ struct ParamSpec {
 
 constexpr ParamSpec param_spec(const char* spec, std::size_t k) {
     const char* p = result_first(spec) ? spec + 2 : spec;
-    if (!*p) return {'.', -1};
+    if (!*p || *p == '>') return {'.', -1};
     for (std::size_t index = 0; *p && *p != '>'; ++index) {
         const char letter = *p++;
         if (letter == '*') return {'.', -1};

@@ -2,6 +2,7 @@
 // names each row's wrapper, then a TABLE pass lists them in order.
 #include "ksl_api_modules.h"
 
+#include "ksl_api_app.h"
 #include "ksl_api_camera.h"
 #include "ksl_api_mesh.h"
 #include "ksl_api_node.h"
@@ -78,6 +79,20 @@ using ModuleClass = LuaLibKslCamera;
 KSL_API_ROWS_MODULE_BEGIN(camera, KSL_Camera, LuaLibKslCamera)
 #define KSL_API_PASS TABLE
 #include "ksl_api_camera_lua.inc"
+#undef KSL_API_PASS
+KSL_API_LUA_MODULE_END
+
+// ---- kz_app ----
+namespace api_rows_app {
+using ModuleClass = LuaLibKslApp;
+#define KSL_API_PASS DEFINE
+#include "ksl_api_app_lua.inc"
+#undef KSL_API_PASS
+} // namespace api_rows_app
+
+KSL_API_ROWS_MODULE_BEGIN(app, KSL_App, LuaLibKslApp)
+#define KSL_API_PASS TABLE
+#include "ksl_api_app_lua.inc"
 #undef KSL_API_PASS
 KSL_API_LUA_MODULE_END
 

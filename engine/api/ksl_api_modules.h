@@ -33,6 +33,11 @@ public:
 #include "ksl_api_camera_lua.inc"
 };
 
+class LuaLibKslApp : public LuaLib<LuaLibKslApp> {
+public:
+#include "ksl_api_app_lua.inc"
+};
+
 #undef KSL_API_PASS
 
 } // namespace ksl

@@ -6,7 +6,7 @@
 #include "api_listing.h"
 
 #include "ksl_api_app.h"
-#include "ksl_api_app_lua.h"
+#include "ksl_api_modules.h"
 
 #include <cstring>
 #include <string>
