@@ -141,7 +141,7 @@ int push_pointer(lua_State* state, void* pointer);
 //   f   flag: a non-zero integer             e   flag: the integer 1
 //   s   string (numbers convert)             S   string (Lua strings only)
 //   p   pointer (light or full userdata)
-//   vN  N numbers handed over as an array (const T*)
+//   vN  N numbers handed over as an array (T* or const T*), each read by the element's type
 //   o   output (T* or T&) pushed after the call; oN pushes N values; on char* a name buffer of
 //       NAME_MAX_CHARS (oN: N) characters pushed as a string
 //   m   output like o, started at all bits set instead of 0
@@ -254,15 +254,16 @@ template <typename T, char Letter> T read_value(lua_State* state, int at) {
 
 enum SlotKind { kValue, kArray, kOutput, kReference };
 
-template <typename T> constexpr SlotKind slot_kind() {
+// Pointers to const values are arrays read in; to other values outputs, unless read in with vN.
+template <typename T, char Letter> constexpr SlotKind slot_kind() {
     if constexpr (std::is_lvalue_reference_v<T>) return kReference;
     else if constexpr (std::is_same_v<T, const char*> || std::is_same_v<T, void*> || !std::is_pointer_v<T>)
         return kValue;
-    else if constexpr (std::is_const_v<std::remove_pointer_t<T>>) return kArray;
+    else if constexpr (std::is_const_v<std::remove_pointer_t<T>> || Letter == 'v') return kArray;
     else return kOutput;
 }
 
-template <typename T, char Letter, int Count, SlotKind = slot_kind<T>()> struct Slot;
+template <typename T, char Letter, int Count, SlotKind = slot_kind<T, Letter>()> struct Slot;
 
 template <typename T, char Letter, int Count> struct Slot<T, Letter, Count, kValue> {
     static_assert(Letter != 'o' && Letter != 'm' && Letter != 'v', "a value parameter is read, not pushed");
@@ -285,7 +286,7 @@ template <typename T, char Letter, int Count> struct Slot<T, Letter, Count, kArr
             for (Element& v : value)
                 v = read_value<Element, '.'>(state, position++);
     }
-    const Element* arg() const { return kNone ? nullptr : value; }
+    Element* arg() { return kNone ? nullptr : value; }
     int push(lua_State*) const { return 0; }
 };
 

@@ -4,6 +4,7 @@
 
 #include "ksl_api_app.h"
 #include "ksl_api_camera.h"
+#include "ksl_api_gpu_buffer.h"
 #include "ksl_api_mesh.h"
 #include "ksl_api_node.h"
 #include "ksl_api_object.h"
@@ -93,6 +94,20 @@ using ModuleClass = LuaLibKslApp;
 KSL_API_ROWS_MODULE_BEGIN(app, KSL_App, LuaLibKslApp)
 #define KSL_API_PASS TABLE
 #include "ksl_api_app_lua.inc"
+#undef KSL_API_PASS
+KSL_API_LUA_MODULE_END
+
+// ---- kz_gpu_buffer ----
+namespace api_rows_gpu_buffer {
+using ModuleClass = LuaLibKslGpuBuffer;
+#define KSL_API_PASS DEFINE
+#include "ksl_api_gpu_buffer_lua.inc"
+#undef KSL_API_PASS
+} // namespace api_rows_gpu_buffer
+
+KSL_API_ROWS_MODULE_BEGIN(gpu_buffer, KSL_GpuBuffer, LuaLibKslGpuBuffer)
+#define KSL_API_PASS TABLE
+#include "ksl_api_gpu_buffer_lua.inc"
 #undef KSL_API_PASS
 KSL_API_LUA_MODULE_END
 

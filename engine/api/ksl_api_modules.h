@@ -38,6 +38,11 @@ public:
 #include "ksl_api_app_lua.inc"
 };
 
+class LuaLibKslGpuBuffer : public LuaLib<LuaLibKslGpuBuffer> {
+public:
+#include "ksl_api_gpu_buffer_lua.inc"
+};
+
 #undef KSL_API_PASS
 
 } // namespace ksl
