@@ -8,6 +8,7 @@
 #include "ksl_api_mesh.h"
 #include "ksl_api_node.h"
 #include "ksl_api_object.h"
+#include "ksl_api_renderer.h"
 #include "ksl_api_window.h"
 #include "ksl_lua_modules.h"
 
@@ -108,6 +109,20 @@ using ModuleClass = LuaLibKslGpuBuffer;
 KSL_API_ROWS_MODULE_BEGIN(gpu_buffer, KSL_GpuBuffer, LuaLibKslGpuBuffer)
 #define KSL_API_PASS TABLE
 #include "ksl_api_gpu_buffer_lua.inc"
+#undef KSL_API_PASS
+KSL_API_LUA_MODULE_END
+
+// ---- kz_renderer ----
+namespace api_rows_renderer {
+using ModuleClass = LuaLibKslRenderer;
+#define KSL_API_PASS DEFINE
+#include "ksl_api_renderer_lua.inc"
+#undef KSL_API_PASS
+} // namespace api_rows_renderer
+
+KSL_API_ROWS_MODULE_BEGIN(renderer, KSL_Renderer, LuaLibKslRenderer)
+#define KSL_API_PASS TABLE
+#include "ksl_api_renderer_lua.inc"
 #undef KSL_API_PASS
 KSL_API_LUA_MODULE_END
 

@@ -43,6 +43,11 @@ public:
 #include "ksl_api_gpu_buffer_lua.inc"
 };
 
+class LuaLibKslRenderer : public LuaLib<LuaLibKslRenderer> {
+public:
+#include "ksl_api_renderer_lua.inc"
+};
+
 #undef KSL_API_PASS
 
 } // namespace ksl
