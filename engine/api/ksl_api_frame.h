@@ -134,7 +134,7 @@ int push_pointer(lua_State* state, void* pointer);
 //   *   this and every later parameter by its type (the whole of an empty spec): int and unsigned
 //       as i, bool as f, float and double as n, const char* as s, void* as p, and pointers and
 //       references to non-const values as o
-//   w   window id 0 (reads no argument)      #N  the constant N (reads no argument)
+//   w   window id 0 (reads no argument)      #N  the constant N (#0 on a pointer: null)
 //   i   integer (unsigned parameters take its 32 bits)
 //   u   number held to the unsigned range    t   number as unsigned, fraction dropped
 //   U   number as a 64-bit unsigned          n   number
@@ -269,7 +269,8 @@ template <typename T, char Letter, int Count> struct Slot<T, Letter, Count, kVal
     static_assert(Letter != 'o' && Letter != 'm' && Letter != 'v', "a value parameter is read, not pushed");
     T value{};
     void read(lua_State* state, int& position) {
-        if constexpr (Letter == '#') value = static_cast<T>(Count);
+        if constexpr (Letter == '#' && std::is_pointer_v<T>) value = nullptr;
+        else if constexpr (Letter == '#') value = static_cast<T>(Count);
         else if constexpr (Letter != 'w') value = read_value<T, Letter>(state, position++);
     }
     T arg() const { return value; }

@@ -5,6 +5,7 @@
 #include "ksl_api_app.h"
 #include "ksl_api_camera.h"
 #include "ksl_api_gpu_buffer.h"
+#include "ksl_api_gpu_program.h"
 #include "ksl_api_mesh.h"
 #include "ksl_api_node.h"
 #include "ksl_api_object.h"
@@ -123,6 +124,20 @@ using ModuleClass = LuaLibKslRenderer;
 KSL_API_ROWS_MODULE_BEGIN(renderer, KSL_Renderer, LuaLibKslRenderer)
 #define KSL_API_PASS TABLE
 #include "ksl_api_renderer_lua.inc"
+#undef KSL_API_PASS
+KSL_API_LUA_MODULE_END
+
+// ---- kz_gpu_program ----
+namespace api_rows_gpu_program {
+using ModuleClass = LuaLibKslGpuProgram;
+#define KSL_API_PASS DEFINE
+#include "ksl_api_gpu_program_lua.inc"
+#undef KSL_API_PASS
+} // namespace api_rows_gpu_program
+
+KSL_API_ROWS_MODULE_BEGIN(gpu_program, KSL_GpuProgram, LuaLibKslGpuProgram)
+#define KSL_API_PASS TABLE
+#include "ksl_api_gpu_program_lua.inc"
 #undef KSL_API_PASS
 KSL_API_LUA_MODULE_END
 

@@ -48,6 +48,11 @@ public:
 #include "ksl_api_renderer_lua.inc"
 };
 
+class LuaLibKslGpuProgram : public LuaLib<LuaLibKslGpuProgram> {
+public:
+#include "ksl_api_gpu_program_lua.inc"
+};
+
 #undef KSL_API_PASS
 
 } // namespace ksl
