@@ -1,4 +1,4 @@
-// kz_utils: the registration table built from ksl_api_utils_table.inc, the Nop marker and the
+// kz_utils: the registration table built from ksl_api_utils_lua.inc, the Nop marker and the
 // failure answers of the functions whose families arrive later.
 #include "ksl_api_utils_lua.h"
 
@@ -24,7 +24,7 @@ int push_failure_results(lua_State* state, const char* results) {
 #define KSL_UTILS_FUNC(name, wrapper)
 #define KSL_UTILS_LATER(name, results)                                                                       \
     int later_##name(lua_State* state) { return push_failure_results(state, results); }
-#include "ksl_api_utils_table.inc"
+#include "ksl_api_utils_lua.inc"
 #undef KSL_UTILS_LATER
 #undef KSL_UTILS_FUNC
 
@@ -33,7 +33,7 @@ int push_failure_results(lua_State* state, const char* results) {
 KSL_API_LUA_MODULE_BEGIN(utils, KSL_Utils, LuaLibKslUtils)
 #define KSL_UTILS_FUNC(name, wrapper) {#name, &LuaLibKslUtils::wrapper},
 #define KSL_UTILS_LATER(name, results) {#name, &later_##name},
-#include "ksl_api_utils_table.inc"
+#include "ksl_api_utils_lua.inc"
 #undef KSL_UTILS_LATER
 #undef KSL_UTILS_FUNC
 KSL_API_LUA_MODULE_END

@@ -1,5 +1,5 @@
 // The Lua module kz_utils: thin wrappers over the ksl_utils_* calls, registered from the one table
-// in ksl_api_utils_table.inc.
+// in ksl_api_utils_lua.inc.
 #pragma once
 
 #include "ksl_api_frame.h"
