@@ -141,4 +141,18 @@ KSL_API_ROWS_MODULE_BEGIN(gpu_program, KSL_GpuProgram, LuaLibKslGpuProgram)
 #undef KSL_API_PASS
 KSL_API_LUA_MODULE_END
 
+// ---- kz_utils ----
+namespace api_rows_utils {
+using ModuleClass = LuaLibKslUtils;
+#define KSL_API_PASS DEFINE
+#include "ksl_api_utils_lua.inc"
+#undef KSL_API_PASS
+} // namespace api_rows_utils
+
+KSL_API_ROWS_MODULE_BEGIN(utils, KSL_Utils, LuaLibKslUtils)
+#define KSL_API_PASS TABLE
+#include "ksl_api_utils_lua.inc"
+#undef KSL_API_PASS
+KSL_API_LUA_MODULE_END
+
 } // namespace ksl

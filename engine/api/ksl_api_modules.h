@@ -3,6 +3,7 @@
 #pragma once
 
 #include "ksl_api_frame.h"
+#include "ksl_lua_modules.h"
 
 namespace ksl {
 
@@ -51,6 +52,11 @@ public:
 class LuaLibKslGpuProgram : public LuaLib<LuaLibKslGpuProgram> {
 public:
 #include "ksl_api_gpu_program_lua.inc"
+};
+
+class LuaLibKslUtils : public LuaLib<LuaLibKslUtils> {
+public:
+#include "ksl_api_utils_lua.inc"
 };
 
 #undef KSL_API_PASS
