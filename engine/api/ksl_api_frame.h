@@ -1,7 +1,19 @@
 // What every family of the scripting API shares: reaching the engine (core, window by id, renderer),
 // finding a node by id with the kind test of a lookup, checking raw handles, the creation road, the
-// Lua argument readers and result pushers, wrappers generated from a C function's signature, and the
-// registration and listing of a family's Lua module.
+// Lua argument readers and result pushers, the one wrapper generator, and the registration and
+// listing of a family's Lua module.
+//
+// The binding rule, which every kz_* module follows:
+//   ksl_api_<family>.h, ksl_api_<family>.cpp (or ksl_api_<family>_<part>.cpp): the C calls, plain C
+//     names; a call that acts in a window takes the window id first (the window-id rule, window()).
+//   ksl_api_<family>_lua.inc: the module as rows in registration (= listing) order, one per Lua name
+//     (the row forms are under "A module's rows"): most rows are KSL_API_FN(name, C function, "spec"),
+//     a wrapper made by wrap<> (the spec letters are under "The one wrapper generator"); functions
+//     that have not arrived are KSL_API_LATER placeholders.
+//   ksl_api_<family>_lua.cpp: only for the KSL_API_OWN rows, the few wrappers the generator cannot
+//     make (arguments out of the C order, tables, guards); they read and push with the functions here.
+//   ksl_api_modules.h, ksl_api_modules.cpp: one block per module (its class; its DEFINE and TABLE
+//     passes over the rows), and a KSL_LUA_MODULE_API line in ksl_lua_modules.inc.
 #pragma once
 
 #include "lua_register_func.h"
@@ -373,109 +385,11 @@ template <const char* Message, lua_CFunction Fn> int warned(lua_State* state) {
     return Fn(state);
 }
 
-// ---- Wrappers generated from a C function's signature ----
-//
-// wrap<&fn, N>: each input parameter of `fn` is read from the next Lua argument (int, unsigned,
-// bool as a flag, float, double, const char*, void*); each output parameter is a zeroed local
-// handed to `fn` and pushed afterwards in parameter order (int*, unsigned*, void**, char* as a
-// zeroed name buffer, float* as N floats). The status of `fn` is dropped, so a failed getter
-// pushes its zeros and a failed creator pushes 0. wrap_win0 passes window id 0 as the first
-// parameter instead of reading it.
-
-namespace detail_old {
-
-template <typename P, int N> struct Slot {
-    static_assert(sizeof(P) == 0, "parameter type without a Lua reader");
-};
-
-template <typename T, T (*Read)(lua_State*, int)> struct InputSlot {
-    static constexpr bool kInput = true;
-    T value{};
-    void read(lua_State* state, int index) { value = Read(state, index); }
-    T arg() const { return value; }
-    int push(lua_State*) const { return 0; }
-};
-
-template <int N> struct Slot<int, N> : InputSlot<int, &read_int> {};
-template <int N> struct Slot<unsigned, N> : InputSlot<unsigned, &read_uint> {};
-template <int N> struct Slot<bool, N> : InputSlot<bool, &read_flag> {};
-template <int N> struct Slot<float, N> : InputSlot<float, &read_float> {};
-template <int N> struct Slot<double, N> : InputSlot<double, &read_double> {};
-template <int N> struct Slot<const char*, N> : InputSlot<const char*, &read_string> {};
-template <int N> struct Slot<void*, N> : InputSlot<void*, &read_pointer> {};
-
-struct OutputSlot {
-    static constexpr bool kInput = false;
-    void read(lua_State*, int) {}
-};
-
-template <int N> struct Slot<int*, N> : OutputSlot {
-    int value = 0;
-    int* arg() { return &value; }
-    int push(lua_State* state) const { return push_int(state, value); }
-};
-template <int N> struct Slot<unsigned*, N> : OutputSlot {
-    unsigned value = 0;
-    unsigned* arg() { return &value; }
-    int push(lua_State* state) const { return push_uint(state, value); }
-};
-template <int N> struct Slot<void**, N> : OutputSlot {
-    void* value = nullptr;
-    void** arg() { return &value; }
-    int push(lua_State* state) const { return push_pointer(state, value); }
-};
-template <int N> struct Slot<char*, N> : OutputSlot {
-    char value[NAME_BUFFER_SIZE] = {};
-    char* arg() { return value; }
-    int push(lua_State* state) const { return push_string(state, value); }
-};
-template <int N> struct Slot<float*, N> : OutputSlot {
-    float value[N] = {};
-    float* arg() { return value; }
-    int push(lua_State* state) const { return push_floats(state, value, N); }
-};
-
-template <auto Fn> struct Signature;
-template <typename R, typename... A, R (*Fn)(A...)> struct Signature<Fn> {
-    template <int N> using Slots = std::tuple<Slot<A, N>...>;
-};
-
-template <auto Fn, int N, bool BindWindow, std::size_t... I>
-int call_with_slots(lua_State* state, std::index_sequence<I...>) {
-    typename Signature<Fn>::template Slots<N> slots;
-    int position = 1;
-    auto read_one = [&](auto& slot, std::size_t index) {
-        using SlotType = std::decay_t<decltype(slot)>;
-        if constexpr (SlotType::kInput) {
-            if (BindWindow && index == 0) return; // window id 0, as the zeroed slot holds
-            slot.read(state, position++);
-        }
-    };
-    (read_one(std::get<I>(slots), I), ...);
-    Fn(std::get<I>(slots).arg()...);
-    int pushed = 0;
-    ((pushed += std::get<I>(slots).push(state)), ...);
-    return pushed;
-}
-
-} // namespace detail_old
-
-template <auto Fn, int N> int wrap(lua_State* state) {
-    using Slots = typename detail_old::Signature<Fn>::template Slots<N>;
-    return detail_old::call_with_slots<Fn, N, false>(state, std::make_index_sequence<std::tuple_size_v<Slots>>{});
-}
-
-template <auto Fn, int N = 1> int wrap_win0(lua_State* state) {
-    using Slots = typename detail_old::Signature<Fn>::template Slots<N>;
-    return detail_old::call_with_slots<Fn, N, true>(state, std::make_index_sequence<std::tuple_size_v<Slots>>{});
-}
-
 // ---- A family's Lua module ----
 //
 // The family class derives from LuaLib<itself> for `_lua_funcs`, `_num_lua_funcs`, `_stop_dump_`
-// and `dump_functions`, and writes its registration table between KSL_API_LUA_MODULE_BEGIN and
-// KSL_API_LUA_MODULE_END (in namespace ksl); its line in ksl_lua_modules.inc says
-// KSL_LUA_MODULE_API instead of KSL_LUA_MODULE.
+// and `dump_functions`. KSL_API_ROWS_MODULE_BEGIN / KSL_API_LUA_MODULE_END (in namespace ksl) wrap
+// the TABLE pass over the module's rows; KSL_API_LUA_MODULE_BEGIN takes a table written out.
 
 // Stores the heap copy of a registration table that the listing reads, under one lock for all
 // modules (states of several windows register at once).
@@ -508,7 +422,9 @@ protected:
     LuaLib() = delete;
 };
 
-#define KSL_API_LUA_MODULE_BEGIN(short_name, suffix, Class)                                                  \
+// Defines KmodLua_Register_lib_<suffix> and lua_module_<short_name>::dump_functions, up to the
+// opening of the registration table.
+#define KSL_API_LUA_MODULE_OPEN_(short_name, suffix, Class)                                                  \
     namespace lua_module_##short_name {                                                                      \
     void dump_functions(const char* prefix, const char* name, int format) {                                 \
         Class::dump_functions(prefix, name, format);                                                         \
@@ -516,8 +432,17 @@ protected:
     }                                                                                                        \
     int KmodLua_Register_lib_##suffix(lua_State* state, const char* prefix) {                                \
         using ModuleClass = Class;                                                                           \
-        static const char* const kShortName = #short_name;                                                   \
-        static const luaL_Reg ksl_lib[] = {
+        static const char* const kShortName = #short_name;
+
+#define KSL_API_LUA_MODULE_BEGIN(short_name, suffix, Class)                                                  \
+    KSL_API_LUA_MODULE_OPEN_(short_name, suffix, Class)                                                      \
+    static const luaL_Reg ksl_lib[] = {
+
+// The table of the rows named in namespace api_rows_<short_name> by their DEFINE pass.
+#define KSL_API_ROWS_MODULE_BEGIN(short_name, suffix, Class)                                                 \
+    KSL_API_LUA_MODULE_OPEN_(short_name, suffix, Class)                                                      \
+    using namespace api_rows_##short_name;                                                                   \
+    static const luaL_Reg ksl_lib[] = {
 
 #define KSL_API_LUA_MODULE_END                                                                               \
     {nullptr, nullptr}                                                                                       \
@@ -576,22 +501,6 @@ protected:
 #define KSL_API_WARN_TABLE(name, row, message) {#name, name##_fn},
 #define KSL_API_LATER_TABLE(name, results) {#name, name##_fn},
 #define KSL_API_STOP_TABLE() {"_stop_dump_", ModuleClass::_stop_dump_},
-
-// The registration of a module whose rows are in `rows` (a file name): defines
-// KmodLua_Register_lib_<suffix> and lua_module_<short_name>::dump_functions. In namespace ksl,
-// after the DEFINE pass in namespace api_rows_<short_name>.
-#define KSL_API_ROWS_MODULE_BEGIN(short_name, suffix, Class)                                                 \
-    namespace lua_module_##short_name {                                                                      \
-    void dump_functions(const char* prefix, const char* name, int format) {                                 \
-        Class::dump_functions(prefix, name, format);                                                         \
-    }                                                                                                        \
-    }                                                                                                        \
-    int KmodLua_Register_lib_##suffix(lua_State* state, const char* prefix) {                                \
-        using ModuleClass = Class;                                                                           \
-        using namespace api_rows_##short_name;                                                               \
-        static const char* const kShortName = #short_name;                                                   \
-        static const luaL_Reg ksl_lib[] = {
-
 
 // ---- Template bodies ----
 

@@ -59,10 +59,12 @@ int probe_create(int* id_out, const char* name) {
 }
 int probe_name(int id, char* name) { return id ? ksl::api::copy_name(name, std::string(200, 'n').c_str()) : 0; }
 
+constexpr char kWindowFirst[] = "w*";
+
 class ProbeLib : public ksl::LuaLib<ProbeLib> {
 public:
     static int getter(lua_State* s) { return ksl::api::wrap<&probe_getter>(s); }
-    static int action(lua_State* s) { return ksl::api::wrap_win0<&probe_action>(s); }
+    static int action(lua_State* s) { return ksl::api::wrap<&probe_action, kWindowFirst>(s); }
     static int create(lua_State* s) { return ksl::api::wrap<&probe_create>(s); }
     static int name(lua_State* s) { return ksl::api::wrap<&probe_name>(s); }
 };
