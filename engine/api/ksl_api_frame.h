@@ -350,7 +350,7 @@ int call_with_spec(lua_State* state, R (*)(A...), std::index_sequence<K...>) {
     constexpr char kResult = result_letter(Spec);
     static_assert(kResult == '\0' || kResult == 'k' || kResult == 'r', "the result is pushed with k or r");
     std::tuple<SpecSlot<Spec, K, A>...> slots;
-    int position = 1;
+    [[maybe_unused]] int position = 1;
     (std::get<K>(slots).read(state, position), ...);
     int pushed = 0;
     if constexpr (kResult == '\0') {

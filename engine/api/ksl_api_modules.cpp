@@ -10,6 +10,9 @@
 #include "ksl_api_node.h"
 #include "ksl_api_object.h"
 #include "ksl_api_renderer.h"
+#include "ksl_api_utils_app.h"
+#include "ksl_api_utils_desktop.h"
+#include "ksl_api_utils_time.h"
 #include "ksl_api_window.h"
 #include "ksl_lua_modules.h"
 
