@@ -9,9 +9,13 @@ namespace ksl {
 namespace {
 
 // The name of a data function, or null when the first argument is not a string.
-const char* data_name(lua_State* s) { return api::read_string_only(s, 1); }
+const char* data_name(lua_State* s) {
+    return api::read_string_only(s, 1);
+}
 
-int push_flag(lua_State* s, bool state) { return api::push_int(s, state ? 1 : 0); }
+int push_flag(lua_State* s, bool state) {
+    return api::push_int(s, state ? 1 : 0);
+}
 
 // A zeroed buffer one byte longer than `Bound`, filled under the name and pushed as a string.
 template <int Bound> int get_data_str(lua_State* s) {
@@ -78,7 +82,11 @@ int LuaLibKslApp::get_data_int(lua_State* s) {
     return api::push_int(s, value);
 }
 
-int LuaLibKslApp::get_data_str128(lua_State* s) { return get_data_str<127>(s); }
-int LuaLibKslApp::get_data_str256(lua_State* s) { return get_data_str<255>(s); }
+int LuaLibKslApp::get_data_str128(lua_State* s) {
+    return get_data_str<127>(s);
+}
+int LuaLibKslApp::get_data_str256(lua_State* s) {
+    return get_data_str<255>(s);
+}
 
 } // namespace ksl

@@ -80,7 +80,8 @@ template <int width, int (*send)(int, int, const char*, float*, int)> int vector
 // The directory (argument 3's flag) comes after the file name in Lua, before the kind in C.
 int LuaLibKslGpuProgram::create_from_file_v2(lua_State* L) {
     int id = 0;
-    KSL_C_GpuProgram_Create_From_File(0, &id, read_string_only(L, 1), read_int(L, 3) != 0, read_string_only(L, 2));
+    KSL_C_GpuProgram_Create_From_File(0, &id, read_string_only(L, 1), read_int(L, 3) != 0,
+                                      read_string_only(L, 2));
     return push_id(L, id);
 }
 
@@ -121,7 +122,8 @@ int LuaLibKslGpuProgram::get_vertex_attrib_name(lua_State* L) {
 // ---- Settings with arguments out of the C order ----
 
 int LuaLibKslGpuProgram::set_uniform_subroutine(lua_State* L) {
-    ksl_gpu_program_set_uniform_subroutine(0, read_int(L, 1), read_string(L, 3), read_int(L, 2), read_string(L, 4));
+    ksl_gpu_program_set_uniform_subroutine(0, read_int(L, 1), read_string(L, 3), read_int(L, 2),
+                                           read_string(L, 4));
     return 0;
 }
 
@@ -151,9 +153,15 @@ int LuaLibKslGpuProgram::uniform1ui64v(lua_State* L) {
     });
 }
 
-int LuaLibKslGpuProgram::uniform2fv(lua_State* L) { return vector_array<2, &KSL_C_GpuProgram_Set_Uniform_2fv>(L); }
-int LuaLibKslGpuProgram::uniform3fv(lua_State* L) { return vector_array<3, &KSL_C_GpuProgram_Set_Uniform_3fv>(L); }
-int LuaLibKslGpuProgram::uniform4fv(lua_State* L) { return vector_array<4, &KSL_C_GpuProgram_Set_Uniform_4fv>(L); }
+int LuaLibKslGpuProgram::uniform2fv(lua_State* L) {
+    return vector_array<2, &KSL_C_GpuProgram_Set_Uniform_2fv>(L);
+}
+int LuaLibKslGpuProgram::uniform3fv(lua_State* L) {
+    return vector_array<3, &KSL_C_GpuProgram_Set_Uniform_3fv>(L);
+}
+int LuaLibKslGpuProgram::uniform4fv(lua_State* L) {
+    return vector_array<4, &KSL_C_GpuProgram_Set_Uniform_4fv>(L);
+}
 
 // ---- Shader modules of explicit-API renderers, arguments out of the C order ----
 
@@ -169,9 +177,9 @@ int LuaLibKslGpuProgram::vk_create_from_spirv_module_zip(lua_State* L) {
 
 int LuaLibKslGpuProgram::vk_create_mesh_task_from_spirv_module_zip(lua_State* L) {
     int id = 0;
-    ksl_gpu_program_mesh_task_create_from_spirv_module_zip(0, &id, read_string(L, 2), read_string(L, 1),
-                                                           read_string(L, 3), read_string(L, 4), read_string(L, 5),
-                                                           read_string(L, 6), read_string(L, 7), read_string(L, 8));
+    ksl_gpu_program_mesh_task_create_from_spirv_module_zip(
+        0, &id, read_string(L, 2), read_string(L, 1), read_string(L, 3), read_string(L, 4), read_string(L, 5),
+        read_string(L, 6), read_string(L, 7), read_string(L, 8));
     return push_id(L, id);
 }
 

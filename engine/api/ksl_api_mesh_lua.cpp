@@ -10,8 +10,8 @@ using api::read_int;
 
 // Argument 6 is the force-32-bit-faces flag, the fourth C parameter after the window id.
 int LuaLibKslMesh::set_vertex_alloc_params_v2(lua_State* L) {
-    ksl_mesh_set_vertex_alloc_params(0, read_int(L, 1), api::read_uint_clamped(L, 2), read_int(L, 3), read_int(L, 6),
-                                     read_int(L, 4), read_int(L, 5));
+    ksl_mesh_set_vertex_alloc_params(0, read_int(L, 1), api::read_uint_clamped(L, 2), read_int(L, 3),
+                                     read_int(L, 6), read_int(L, 4), read_int(L, 5));
     return 0;
 }
 

@@ -21,7 +21,8 @@ int LuaLibKslRenderer::draw_primitives(lua_State* L) {
 }
 
 int LuaLibKslRenderer::draw_primitives_instancing(lua_State* L) {
-    ksl_renderer_draw_primitives_instancing(0, read_int(L, 1), read_int(L, 3), read_int(L, 2), read_int(L, 4));
+    ksl_renderer_draw_primitives_instancing(0, read_int(L, 1), read_int(L, 3), read_int(L, 2),
+                                            read_int(L, 4));
     return 0;
 }
 

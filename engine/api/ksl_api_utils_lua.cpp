@@ -67,7 +67,9 @@ int LuaLibKslUtils::is_kestrun(lua_State* state) {
     return 1;
 }
 
-int LuaLibKslUtils::is_luajit(lua_State* state) { return push_int(state, 0); }
+int LuaLibKslUtils::is_luajit(lua_State* state) {
+    return push_int(state, 0);
+}
 
 int LuaLibKslUtils::get_lua_version(lua_State* state) {
     push_int(state, LUA_VERSION_NUM / 100);
@@ -79,13 +81,17 @@ int LuaLibKslUtils::get_lua_version(lua_State* state) {
 int LuaLibKslUtils::get_demo_dir(lua_State* state) {
     char* dir = nullptr;
     // nil tells a script that no engine core is running.
-    if (KSL_C_Utils_GetScenegraphDirectory(&dir) == 0) lua_pushnil(state);
-    else push_string(state, dir);
+    if (KSL_C_Utils_GetScenegraphDirectory(&dir) == 0)
+        lua_pushnil(state);
+    else
+        push_string(state, dir);
     return 1;
 }
 
 // The marker that is an ordinary entry: nothing happens, nothing is returned.
-int LuaLibKslUtils::nop(lua_State*) { return 0; }
+int LuaLibKslUtils::nop(lua_State*) {
+    return 0;
+}
 
 // ---- Time, random numbers, dropped files ----
 
@@ -94,7 +100,8 @@ int LuaLibKslUtils::time_to_hour_min_sec(lua_State* state) {
     char text[16] = {};
     ksl_utils_time_to_hour_min_sec(api::read_float(state, 1), parts, text);
     api::push_string(state, text);
-    for (int part : parts) api::push_int(state, part);
+    for (int part : parts)
+        api::push_int(state, part);
     return 4;
 }
 
@@ -107,7 +114,9 @@ int LuaLibKslUtils::thread_sleep(lua_State* state) {
     return 0;
 }
 
-int LuaLibKslUtils::random(lua_State* state) { return push_number(state, ksc::Math::rnd(0.0f, 1.0f)); }
+int LuaLibKslUtils::random(lua_State* state) {
+    return push_number(state, ksc::Math::rnd(0.0f, 1.0f));
+}
 
 int LuaLibKslUtils::random32(lua_State* state) {
     return push_number(state, ksc::Math::rnd32(api::read_float(state, 1), api::read_float(state, 2)));
@@ -128,7 +137,8 @@ int LuaLibKslUtils::random_init(lua_State* state) {
 }
 
 int LuaLibKslUtils::random_uniform_real(lua_State* state) {
-    return push_number(state, ksc::Math::random_uniform_real(api::read_float(state, 1), api::read_float(state, 2)));
+    return push_number(state,
+                       ksc::Math::random_uniform_real(api::read_float(state, 1), api::read_float(state, 2)));
 }
 
 int LuaLibKslUtils::random_uniform_int(lua_State* state) {
@@ -146,7 +156,9 @@ int LuaLibKslUtils::random_normal(lua_State* state) {
     return push_number(state, ksc::Math::random_normal(api::read_float(state, 1), api::read_float(state, 2)));
 }
 
-int LuaLibKslUtils::math_sqrt(lua_State* state) { return push_number(state, sqrtf(api::read_float(state, 1))); }
+int LuaLibKslUtils::math_sqrt(lua_State* state) {
+    return push_number(state, sqrtf(api::read_float(state, 1)));
+}
 
 int LuaLibKslUtils::drop_files_get_file_by_index_w(lua_State* state) {
     wchar_t wide[kNameChars + 1] = {};
