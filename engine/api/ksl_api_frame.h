@@ -461,6 +461,8 @@ protected:
 //   KSL_API_WARN(name, row, "message")      traces the warning, then runs the earlier row's wrapper
 //   KSL_API_LATER(name, "results")          a placeholder: later<results>
 //   KSL_API_STOP()                          the _stop_dump_ entry, where the listing ends
+// A row names an earlier row only (the build fails otherwise); a name listed a second time is an
+// ALIAS of itself.
 // The includer sets KSL_API_PASS to CLASS (the class body: declares the OWN wrappers), DEFINE (in
 // the module's rows namespace, with ModuleClass: names each row's wrapper <name>_fn) or TABLE (in
 // the registration table: one entry per row).
