@@ -21,18 +21,21 @@ namespace kstest {
 
 struct ProgramRun {
     int status = -1; // exit status; -1 when the program did not exit normally
+    int signal = 0;  // the signal that ended it, 0 when it exited
     std::string out;
     std::string err;
 };
 
 class PlayerProcess {
 public:
-    // Copies the program into `dir`.
+    // Copies the program into `dir`, with the start-up settings file the build places beside it.
     explicit PlayerProcess(const TempDir& dir) : dir_(dir) {
         program_ = dir.file("kestrun");
         std::ifstream in(KESTRUN_PLAYER_PROGRAM, std::ios::binary);
         std::ofstream(program_, std::ios::binary) << in.rdbuf();
         chmod(program_.c_str(), 0755);
+        std::ifstream init0(KESTRUN_INIT0_FILE, std::ios::binary);
+        if (init0) std::ofstream(dir.file("init0.xml"), std::ios::binary) << init0.rdbuf();
     }
     ~PlayerProcess() {
         if (pid_ > 0) {
@@ -79,6 +82,7 @@ public:
             const pid_t done = waitpid(pid_, &wstatus, WNOHANG);
             if (done == pid_) {
                 if (WIFEXITED(wstatus)) r.status = WEXITSTATUS(wstatus);
+                if (WIFSIGNALED(wstatus)) r.signal = WTERMSIG(wstatus);
                 pid_ = -1;
                 break;
             }
@@ -94,6 +98,9 @@ public:
         r.err = read_file(dir_.file("stderr.txt"));
         return r;
     }
+
+    // Sends the running program a signal; false when none runs.
+    bool send_signal(int signal_number) { return pid_ > 0 && kill(pid_, signal_number) == 0; }
 
     ProgramRun run(const std::vector<std::string>& args) {
         if (!start(args)) return ProgramRun{};
