@@ -252,15 +252,8 @@ void log_opengl_information(KSLAPP_Demo& demo, KSLAPP_Window* w) {
         app.simple_tracef("%s", equals.c_str());
         app.simple_tracef("%s", "OpenGL information:");
         app.simple_tracef("%s", equals.c_str());
-        app.simple_tracef("GL_RENDERER: %s", r->get_renderer_model());
-        app.simple_tracef("GL_VENDOR: %s", r->get_renderer_vendor());
-        app.simple_tracef("GL_VERSION: %s", r->get_api_version());
-        app.simple_tracef("GL_SHADING_LANGUAGE_VERSION: %s", r->get_shading_language_version());
-        int major = 0, minor = 0;
-        r->get_opengl_version(&major, &minor);
-        app.simple_tracef("OpenGL version detected: %d.%d", major, minor);
-        const int count = r->get_num_opengl_extensions(w->render_window);
-        app.simple_tracef("OpenGL extensions: %lu", static_cast<unsigned long>(count > 0 ? count : 0));
+        const int count = write_opengl_summary(r, w->render_window,
+                                               [&app](const char* line) { app.simple_tracef("%s", line); });
         for (int i = 0; i < count; ++i)
             if (const char* ext = r->get_opengl_extension(w->render_window, static_cast<unsigned>(i)))
                 app.simple_tracef("%s", ext);
@@ -270,10 +263,10 @@ void log_opengl_information(KSLAPP_Demo& demo, KSLAPP_Window* w) {
             demo.log_gl_limit(w, r->capability_get_name(static_cast<unsigned>(i)));
         return;
     }
+    app.tracef("%s", "Quick OpenGL information (use /glinfo for more limits):");
+    write_opengl_summary(r, w->render_window, [&app](const char* line) { app.tracef("%s", line); });
     app.tracef("%s", "OpenGL hardware limits:");
-    for (const char* cap :
-         {"GL_MAX_VERTEX_UNIFORM_COMPONENTS", "GL_MAX_FRAGMENT_UNIFORM_COMPONENTS", "GL_MAX_TEXTURE_SIZE",
-          "GL_MAX_VIEWPORT_DIMS", "GL_MAX_TEXTURE_IMAGE_UNITS", "GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS"})
+    for (const char* cap : QUICK_GL_LIMITS)
         demo.log_gl_limit(w, cap);
 }
 
