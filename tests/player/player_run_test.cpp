@@ -256,6 +256,37 @@ TEST_F(PlayerRun, BenchmarkRunsEndAfterTheirDurationAndAppendTheirScoreLines) {
     }
 }
 
+// SIGINT ends the run as closing the window does: the TERMINATE scripts run, conf.xml is written and
+// the status is 0. When the end takes its time, a second signal ends the process at once.
+TEST_F(PlayerRun, StopSignalsEndTheRunAsClosingTheWindowDoes) {
+    write_demo("<script name=\"end\" run_mode=\"TERMINATE\"><raw_data><![CDATA["
+               "kz_utils.trace('TERMINATE after frames: ' .. tostring(frames > 0))\n"
+               "local slow = io.open('slow.txt')\n"
+               "if slow then slow:close() kz_utils.trace('TERMINATE takes its time')\n"
+               "  local t = os.clock() while os.clock() - t < 60 do end end]]></raw_data></script>",
+               "Stop me");
+    ASSERT_TRUE(player.start({demo_option()}));
+    ASSERT_NE(0ul, wait_for_rendering_window("Stop me")) << log_text();
+    ASSERT_TRUE(player.send_signal(SIGINT));
+    ProgramRun r = player.finish();
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ(0, r.signal);
+    EXPECT_TRUE(log_has("TERMINATE after frames: true")) << log_text();
+    EXPECT_TRUE(log_has("Exit from Kestrun Player.")) << log_text();
+    EXPECT_NE(std::string::npos, kstest::read_file(dir.file("conf.xml")).find("<norrand_config"));
+
+    std::ofstream(dir.file("slow.txt")) << "1";
+    ASSERT_TRUE(player.start({demo_option()}));
+    ASSERT_NE(0ul, wait_for_rendering_window("Stop me")) << log_text();
+    ASSERT_TRUE(player.send_signal(SIGTERM));
+    ASSERT_TRUE(wait_until([&] { return log_has("TERMINATE takes its time"); })) << log_text();
+    const auto second = std::chrono::steady_clock::now();
+    ASSERT_TRUE(player.send_signal(SIGTERM));
+    r = player.finish(20000);
+    EXPECT_EQ(SIGTERM, r.signal) << r.status;
+    EXPECT_LT(std::chrono::steady_clock::now() - second, std::chrono::seconds(10));
+}
+
 // A script in a language without a loaded host, and a first frame whose script fails (the window
 // turns red), each leave a line in the log that says why.
 TEST_F(PlayerRun, AScriptWithoutItsHostAndAFailedFirstFrameSayWhy) {
