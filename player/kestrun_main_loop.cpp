@@ -54,6 +54,11 @@ volatile sig_atomic_t g_stop_signal = 0;
 
 void on_stop_signal(int signal_number) {
     const int saved = errno;
+    // Whichever of the two comes next ends the process at once.
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigaction(SIGINT, &fallback, nullptr);
+    sigaction(SIGTERM, &fallback, nullptr);
     g_stop_signal = signal_number;
     if (g_stop_pipe[1] >= 0) {
         const char byte = 1;
@@ -224,8 +229,9 @@ void install_stop_signal_handlers() {
     struct sigaction action {};
     action.sa_handler = on_stop_signal;
     sigemptyset(&action.sa_mask);
-    // The handler gives way to the default after its first call: a second signal ends the process.
-    action.sa_flags = SA_RESTART | SA_RESETHAND;
+    sigaddset(&action.sa_mask, SIGINT);
+    sigaddset(&action.sa_mask, SIGTERM);
+    action.sa_flags = SA_RESTART;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
 }

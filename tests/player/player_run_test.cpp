@@ -256,8 +256,8 @@ TEST_F(PlayerRun, BenchmarkRunsEndAfterTheirDurationAndAppendTheirScoreLines) {
     }
 }
 
-// SIGINT ends the run as closing the window does: the TERMINATE scripts run, conf.xml is written and
-// the status is 0. When the end takes its time, a second signal ends the process at once.
+// SIGTERM, as SIGINT, ends the run as closing the window does: the TERMINATE scripts run, conf.xml is
+// written and the status is 0. When the end takes its time, a second signal ends the process at once.
 TEST_F(PlayerRun, StopSignalsEndTheRunAsClosingTheWindowDoes) {
     write_demo("<script name=\"end\" run_mode=\"TERMINATE\"><raw_data><![CDATA["
                "kz_utils.trace('TERMINATE after frames: ' .. tostring(frames > 0))\n"
@@ -267,7 +267,7 @@ TEST_F(PlayerRun, StopSignalsEndTheRunAsClosingTheWindowDoes) {
                "Stop me");
     ASSERT_TRUE(player.start({demo_option()}));
     ASSERT_NE(0ul, wait_for_rendering_window("Stop me")) << log_text();
-    ASSERT_TRUE(player.send_signal(SIGINT));
+    ASSERT_TRUE(player.send_signal(SIGTERM));
     ProgramRun r = player.finish();
     EXPECT_EQ(0, r.status) << r.err;
     EXPECT_EQ(0, r.signal);
@@ -278,10 +278,10 @@ TEST_F(PlayerRun, StopSignalsEndTheRunAsClosingTheWindowDoes) {
     std::ofstream(dir.file("slow.txt")) << "1";
     ASSERT_TRUE(player.start({demo_option()}));
     ASSERT_NE(0ul, wait_for_rendering_window("Stop me")) << log_text();
-    ASSERT_TRUE(player.send_signal(SIGTERM));
+    ASSERT_TRUE(player.send_signal(SIGINT));
     ASSERT_TRUE(wait_until([&] { return log_has("TERMINATE takes its time"); })) << log_text();
     const auto second = std::chrono::steady_clock::now();
-    ASSERT_TRUE(player.send_signal(SIGTERM));
+    ASSERT_TRUE(player.send_signal(SIGTERM)); // the other of the two ends it as well
     r = player.finish(20000);
     EXPECT_EQ(SIGTERM, r.signal) << r.status;
     EXPECT_LT(std::chrono::steady_clock::now() - second, std::chrono::seconds(10));
