@@ -14,6 +14,8 @@
 #include "ksc_utils.h"
 
 #include <X11/Xlib.h>
+#include <dlfcn.h>
+#include <link.h>
 
 #include <cstdio>
 #include <cstring>
@@ -237,6 +239,35 @@ void fill_record(S& s, KSLAPP_Window& w, const WindowNode& n, int index) {
 void wait_for(const volatile bool& flag) {
     while (!flag)
         ksc::utils::thread_sleep(20);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KSLAPP_LEAK_CHECK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KSLAPP_LEAK_CHECK 1
+#endif
+#endif
+
+// Sanitizer builds only: Mesa unloads its driver with the last display connection that used it, and
+// the blocks the driver still holds would then end the run as leaks of an unknown module. Kept
+// mapped until the process ends, they stay reachable for the leak check at exit.
+void keep_gl_driver_loaded() {
+#if defined(KSLAPP_LEAK_CHECK)
+    std::vector<std::string> drivers;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* found) {
+            const std::string name = info->dlpi_name ? info->dlpi_name : "";
+            const std::string suffix = "_dri.so";
+            if (name.size() > suffix.size() &&
+                name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+                static_cast<std::vector<std::string>*>(found)->push_back(name);
+            return 0;
+        },
+        &drivers);
+    for (const std::string& driver : drivers)
+        dlopen(driver.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE); // never closed on purpose
+#endif
 }
 
 void log_opengl_information(KSLAPP_Demo& demo, KSLAPP_Window* w) {
@@ -481,6 +512,7 @@ bool KSLAPP_Demo::init_window3d(KSLAPP_Window* w) {
             app.tracef_debug("Window %s - Unable to set VSYNC, xxx_SwapInterval_xxx NOT available.",
                              w->get_name());
         log_opengl_information(*this, w);
+        keep_gl_driver_loaded();
         const int code = r->get_opengl_error(false, nullptr);
         if (code)
             app.tracef_debug("Demo init 3D window - OpenGL error: 0x%X (%s).", code,

@@ -6,7 +6,6 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <glob.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -64,15 +63,13 @@ public:
             if (out < 0 || err < 0) _exit(126);
             dup2(out, 1);
             dup2(err, 2);
-            // No leak check at the program's exit unless asked: closing its display unloads Mesa's
-            // driver, and the driver's own allocations can then no longer be told from ours. The
-            // player's code runs under the leak check in the in-process player tests.
-            if (preload_.empty()) {
-                setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-            } else {
+            // The leak check at the program's exit only where a test asks for it; the player's code
+            // runs under the leak check in the in-process player tests as well.
+            if (leak_check_) {
                 setenv("ASAN_OPTIONS", "intercept_tls_get_addr=0", 1);
                 setenv("LSAN_OPTIONS", __lsan_default_options(), 1);
-                setenv("LD_PRELOAD", preload_.c_str(), 1);
+            } else {
+                setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
             }
             std::vector<char*> argv;
             argv.push_back(const_cast<char*>("./kestrun"));
@@ -111,23 +108,13 @@ public:
         return r;
     }
 
-    // Later runs end with the leak check, as the test processes do: the GL driver is preloaded, so
-    // closing the display cannot unload it and its own blocks stay nameable for the suppressions.
-    // False in a build without the sanitizers.
+    // Later runs end with the leak check and its suppressions, as the test processes do. False in a
+    // build without the sanitizers.
     bool check_leaks_at_exit() {
         Dl_info runtime{};
-        if (!dladdr(reinterpret_cast<void*>(&malloc), &runtime) || !runtime.dli_fname ||
-            !strstr(runtime.dli_fname, "asan"))
-            return false;
-        preload_ = runtime.dli_fname; // the sanitizer runtime must come first
-        std::string pattern = "/usr/lib/*/dri/swrast_dri.so";
-        if (const char* dir = std::getenv("LIBGL_DRIVERS_PATH"); dir && *dir)
-            pattern = std::string(dir) + "/swrast_dri.so";
-        glob_t found{};
-        if (glob(pattern.c_str(), 0, nullptr, &found) == 0 && found.gl_pathc > 0)
-            preload_ += std::string(" ") + found.gl_pathv[0];
-        globfree(&found);
-        return true;
+        leak_check_ = dladdr(reinterpret_cast<void*>(&malloc), &runtime) && runtime.dli_fname &&
+                      strstr(runtime.dli_fname, "asan");
+        return leak_check_;
     }
 
     // Sends the running program a signal; false when none runs.
@@ -141,7 +128,7 @@ public:
 private:
     const TempDir& dir_;
     std::string program_;
-    std::string preload_; // set: the leak check runs at exit
+    bool leak_check_ = false;
     pid_t pid_ = -1;
 };
 
