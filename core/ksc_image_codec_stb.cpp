@@ -159,6 +159,72 @@ bool radiance_scanlines_end(const unsigned char* data, unsigned size, int width,
     return true;
 }
 
+bool is_pic(const unsigned char* data, unsigned size) {
+    return size >= 92 && memcmp(data, "\x53\x80\xF6\x34", 4) == 0 && memcmp(data + 88, "PICT", 4) == 0;
+}
+
+// stb_image's PIC reader converts the picture it failed to decode, a null pointer, whenever the
+// channel count asked differs from its four. Its reading is followed here as it reads (past the end
+// a byte reads as zero, and the end is tested after a count and before each value); false when it
+// would fail.
+bool pic_packets_decode(const unsigned char* data, unsigned size, int width, int height) {
+    size_t at = 104; // magic, version, comment, "PICT", width, height, ratio, fields, pad
+    auto next = [&]() -> unsigned { return at < size ? data[at++] : 0u; };
+    auto ended = [&] { return at >= size; };
+    struct Packet {
+        unsigned type;
+        size_t values; // bytes per pixel: one per channel bit of the top four
+    } packets[10];
+    int count = 0;
+    for (bool chained = true; chained;) {
+        if (count == 10) return false;
+        chained = next() != 0;
+        const unsigned bits = next();
+        packets[count].type = next();
+        packets[count].values = size_t(__builtin_popcount(next() & 0xF0u));
+        ++count;
+        if (ended() || bits != 8) return false;
+    }
+    // Pixels are values read one byte at a time, each after a test of the end.
+    auto take = [&](size_t pixels, size_t values) {
+        const size_t bytes = pixels * values;
+        if (bytes > size - std::min<size_t>(at, size)) return false;
+        at += bytes;
+        return true;
+    };
+    for (int y = 0; y < height; ++y) {
+        for (int p = 0; p < count; ++p) {
+            const Packet& packet = packets[p];
+            if (packet.type > 2) return false;
+            if (packet.type == 0) {
+                if (!take(size_t(width), packet.values)) return false;
+                continue;
+            }
+            for (long left = width; left > 0;) {
+                long run = long(next());
+                if (ended()) return false;
+                if (packet.type == 1) {
+                    run = std::min(run, left);
+                    if (!take(1, packet.values)) return false;
+                } else if (run >= 128) {
+                    if (run == 128) {
+                        const long high = long(next());
+                        run = high << 8 | long(next());
+                    } else {
+                        run -= 127;
+                    }
+                    if (run > left || !take(1, packet.values)) return false;
+                } else {
+                    ++run;
+                    if (run > left || !take(size_t(run), packet.values)) return false;
+                }
+                left -= run;
+            }
+        }
+    }
+    return true;
+}
+
 // The declared size is read before anything is allocated; a picture above the limits is refused
 // with a line that names it, the only message the codec writes.
 void log_refused(Plugin* codec, const char* source, int64_t w, int64_t h) {
@@ -209,6 +275,7 @@ bool decode_with_stb(Plugin* codec, Image* image, const unsigned char* data, uns
     }
     if (uint64_t(w) * uint64_t(h) > uint64_t(size) * stb_pixels_per_byte(data, size)) return false;
     if (is_radiance(data, size) && !radiance_scanlines_end(data, size, w, h)) return false;
+    if (is_pic(data, size) && !pic_packets_decode(data, size, w, h)) return false;
 
     // Float pixels of 8-bit formats come from the same conversion as stb_image's, by table instead
     // of a power per value; only Radiance files are decoded as floats.

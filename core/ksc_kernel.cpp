@@ -603,18 +603,56 @@ int Kernel::loader3d_is_extension_supported(const char* loader_name, const char*
 
 // ---- Models ----
 
+// The built-in loader that reads files of this name's ending: its reason is the one that matters
+// when a generic load fails.
+static bool loader_takes_name(Loader3D* loader, const char* file) {
+    static const struct {
+        const char* ending;
+        const char* loader;
+    } kEndings[] = {{"3ds", "lib3ds"}, {"obj", "ObjLoaderV1"}, {"obj", "ObjLoaderV2"},
+                    {"stl", "STL"},    {"gltf", "glTF"},       {"glb", "glTF"}};
+    for (const auto& e : kEndings)
+        if (loader3d::file_name_ends_with(file, e.ending) && strcmp(loader->get_name(), e.loader) == 0)
+            return true;
+    const char* dot = strrchr(file, '.');
+    return dot && loader->is_extension_supported(dot);
+}
+
 Model* Kernel::load_model_from_file(const MeshDataVertexAttribsAllocParams& params, const char* file,
                                     const char* model_dir, const char* resource_dir) {
     if (!file) return nullptr;
     Model* model = new_model(params);
     PluginMgr* mgr = PluginMgr::get();
     const unsigned int count = mgr->get_num_plugins_by_type(PLUGIN_TYPE_LOADER_3D);
+    // Each built-in loader's error is held while it tries, so that one line says why none read it.
+    std::string all, own;
     for (unsigned int i = 0; i < count; ++i) {
         Loader3D* loader = static_cast<Loader3D*>(mgr->get_plugin_by_type(PLUGIN_TYPE_LOADER_3D, i));
         if (!loader) continue;
         set_loader_dirs(loader, model_dir, resource_dir);
-        if (loader->load_from_file(model, file)) return model;
+        Loader3DBuiltin* builtin = dynamic_cast<Loader3DBuiltin*>(loader);
+        if (builtin) {
+            builtin->clear_last_error();
+            builtin->hold_errors(true);
+        }
+        const int loaded = loader->load_from_file(model, file);
+        if (builtin) builtin->hold_errors(false);
+        if (loaded) return model;
+        // What a failing loader hung under the model is not the next loader's start.
+        if (model->get_num_children() || model->get_num_materials()) {
+            model->release(nullptr);
+            model = new_model(params);
+        }
+        const char* why =
+            builtin && *builtin->get_last_error() ? builtin->get_last_error() : "it cannot read the file";
+        const std::string reason = std::string("[") + loader->get_name() + "] " + why;
+        std::string& list = loader_takes_name(loader, file) ? own : all;
+        list += (list.empty() ? "" : "; ") + reason;
     }
+    const std::string path = std::string(model_dir ? model_dir : "") + file;
+    LogMgr::get()->tracef_error("*** no 3D loader could read file %s: %s", path.c_str(),
+                                own.empty() ? (all.empty() ? "no 3D loader is loaded" : all.c_str())
+                                            : own.c_str());
     return keep_if(model, 0);
 }
 

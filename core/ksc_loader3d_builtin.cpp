@@ -4,12 +4,19 @@
 #include "ksc_model.h"
 
 #include <cctype>
+#include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
 namespace ksc {
 
-Loader3DBuiltin::Loader3DBuiltin(const char* name, const char* description) {
+struct Loader3DBuiltin::BuiltinData {
+    std::string last_error;
+    bool hold_errors = false;
+};
+
+Loader3DBuiltin::Loader3DBuiltin(const char* name, const char* description) : _builtin(new BuiltinData) {
     set_type(PLUGIN_TYPE_LOADER_3D);
     set_name(name);
     set_description(description);
@@ -20,7 +27,9 @@ Loader3DBuiltin::Loader3DBuiltin(const char* name, const char* description) {
     set_version(0, 1, 0);
 }
 
-Loader3DBuiltin::~Loader3DBuiltin() {}
+Loader3DBuiltin::~Loader3DBuiltin() {
+    delete _builtin;
+}
 
 int Loader3DBuiltin::initialize() {
     if (!is_initialized()) Plugin::initialize();
@@ -44,6 +53,34 @@ std::string Loader3DBuiltin::model_path(const char* file) const {
     std::string path = get_model_dir();
     path += file;
     return path;
+}
+
+void Loader3DBuiltin::tracef_error(const char* format, ...) {
+    char text[4096];
+    va_list args;
+    va_start(args, format);
+    if (vsnprintf(text, sizeof(text), format, args) < 0) text[0] = '\0';
+    va_end(args);
+    _builtin->last_error = text;
+    if (!_builtin->hold_errors) Loader3D::tracef_error("%s", text);
+}
+
+void Loader3DBuiltin::hold_errors(bool hold) {
+    _builtin->hold_errors = hold;
+}
+
+const char* Loader3DBuiltin::get_last_error() const {
+    return _builtin->last_error.c_str();
+}
+
+void Loader3DBuiltin::clear_last_error() {
+    _builtin->last_error.clear();
+}
+
+int Loader3DBuiltin::check_positions(Model* model, const char* what) {
+    if (loader3d::positions_finite(model)) return 1;
+    tracef_error("unable to load %s - a vertex position is not a finite number", what);
+    return 0;
 }
 
 namespace loader3d {
@@ -87,6 +124,27 @@ Mesh* new_mesh(Model* model, const char* name, unsigned int vertices, unsigned i
         return nullptr;
     }
     return mesh;
+}
+
+std::string one_line(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at))
+        text.replace(at, 1, "; ");
+    return text;
+}
+
+bool positions_finite(Model* model) {
+    for (unsigned int c = 0; c < model->get_num_children(); ++c) {
+        Mesh* mesh = dynamic_cast<Mesh*>(model->get_child(c));
+        if (!mesh) continue;
+        const int count = mesh->get_num_vertices();
+        for (int i = 0; i < count; ++i) {
+            const vec4 p = mesh->get_vertex_position(unsigned(i));
+            if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return false;
+        }
+    }
+    return true;
 }
 
 } // namespace loader3d

@@ -25,6 +25,22 @@ public:
 
     // The model directory followed directly by `file` (the directory carries its own separator).
     std::string model_path(const char* file) const;
+
+    // Written as the base writes it, and kept as the last error; while errors are held (a generic
+    // load trying each loader in turn) they are only kept, for the caller to report.
+    __attribute__((format(printf, 2, 3))) void tracef_error(const char* format, ...) override;
+    void hold_errors(bool hold);
+    // The text of the last error trace since the last clear, empty when none.
+    const char* get_last_error() const;
+    void clear_last_error();
+
+    // 1 when every vertex position under the model is finite; else an error line naming what was
+    // loaded ("file <path>" or "memory") and 0.
+    int check_positions(Model* model, const char* what);
+
+private:
+    struct BuiltinData;
+    BuiltinData* _builtin;
 };
 
 namespace loader3d {
@@ -40,6 +56,11 @@ bool is_name_inside_folder(const char* name);
 // named when a name is given; null, nothing left behind, when the storage cannot be had. The
 // caller hangs it under the model.
 Mesh* new_mesh(Model* model, const char* name, unsigned int vertices, unsigned int faces);
+// A parser's messages, each ending in a line break, as one log line with "; " between them.
+std::string one_line(std::string text);
+// False when a vertex position of a mesh under the model is an infinity or not a number: such a
+// model would poison bounds and every transform it meets, so the loaders refuse it.
+bool positions_finite(Model* model);
 
 } // namespace loader3d
 

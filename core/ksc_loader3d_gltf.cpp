@@ -110,6 +110,19 @@ int components_of(int type) {
     case TINYGLTF_TYPE_VEC2: return 2;
     case TINYGLTF_TYPE_VEC3: return 3;
     case TINYGLTF_TYPE_VEC4: return 4;
+    case TINYGLTF_TYPE_MAT2: return 4;
+    case TINYGLTF_TYPE_MAT3: return 9;
+    case TINYGLTF_TYPE_MAT4: return 16;
+    default: return 0;
+    }
+}
+
+// Columns of a matrix type, 0 for the others.
+int matrix_columns(int type) {
+    switch (type) {
+    case TINYGLTF_TYPE_MAT2: return 2;
+    case TINYGLTF_TYPE_MAT3: return 3;
+    case TINYGLTF_TYPE_MAT4: return 4;
     default: return 0;
     }
 }
@@ -153,10 +166,20 @@ float read_component(const unsigned char* p, int component_type) {
     }
 }
 
+// Bytes of one element: matrix columns start on 4-byte boundaries, so the columns of byte and
+// short matrices carry padding.
+size_t element_size(const tinygltf::Accessor& a) {
+    const size_t size = size_t(component_size(a.componentType));
+    if (const int columns = matrix_columns(a.type)) {
+        const size_t column = (size_t(columns) * size + 3) / 4 * 4;
+        return size_t(columns) * column;
+    }
+    return size_t(components_of(a.type)) * size;
+}
+
 // Element stride of an accessor in its buffer view.
 size_t stride_of(const tinygltf::Accessor& a, const tinygltf::BufferView& view) {
-    const size_t packed = size_t(components_of(a.type)) * size_t(component_size(a.componentType));
-    return view.byteStride ? view.byteStride : packed;
+    return view.byteStride ? view.byteStride : element_size(a);
 }
 
 // Every accessor reads inside its buffer; a missing buffer view (-1) reads as zeros.
@@ -186,7 +209,7 @@ bool check_accessor(const tinygltf::Model& m, size_t i, std::string* why) {
         return false;
     }
     const uint64_t buffer_size = m.buffers[view.buffer].data.size();
-    const uint64_t elem = uint64_t(components_of(a.type)) * uint64_t(component_size(a.componentType));
+    const uint64_t elem = element_size(a);
     const uint64_t last = uint64_t(a.byteOffset) + uint64_t(stride_of(a, view)) * (uint64_t(a.count) - 1) + elem;
     if (uint64_t(view.byteOffset) + uint64_t(view.byteLength) > buffer_size || last > uint64_t(view.byteLength)) {
         *why = name + " reads past its buffer";
@@ -277,12 +300,13 @@ bool validate(const tinygltf::Model& m, std::vector<int>* parent, std::string* w
     return check_nodes(m, parent, why);
 }
 
-// Accessor elements as 4-vectors, each starting as (0, 0, 0, 1); no normalisation.
+// Accessor elements as 4-vectors, each starting as (0, 0, 0, 1); no normalisation. Matrices are
+// not read: no attribute the loader uses is one.
 std::vector<vec4> accessor_values(const tinygltf::Model& m, int index) {
     const tinygltf::Accessor& a = m.accessors[index];
     std::vector<vec4> out(a.count, vec4(0.0f, 0.0f, 0.0f, 1.0f));
     const int components = components_of(a.type);
-    if (a.bufferView < 0 || !components) return out;
+    if (a.bufferView < 0 || !components || matrix_columns(a.type)) return out;
     const tinygltf::BufferView& view = m.bufferViews[a.bufferView];
     const unsigned char* base = m.buffers[view.buffer].data.data() + view.byteOffset + a.byteOffset;
     const size_t stride = stride_of(a, view), size = size_t(component_size(a.componentType));
@@ -400,6 +424,35 @@ const int* find_attribute(const tinygltf::Primitive& p, const char* a, const cha
     return it == p.attributes.end() ? nullptr : &it->second;
 }
 
+// The corners of a primitive's triangles, three per face: a list as it is, strips and fans turned
+// into lists keeping their winding; the other modes have no faces.
+std::vector<unsigned int> triangle_list(const tinygltf::Model& m, const tinygltf::Primitive& p,
+                                        unsigned int vertices) {
+    std::vector<unsigned int> corners;
+    if (p.mode != TINYGLTF_MODE_TRIANGLES && p.mode != TINYGLTF_MODE_TRIANGLE_STRIP &&
+        p.mode != TINYGLTF_MODE_TRIANGLE_FAN)
+        return corners;
+    if (p.indices >= 0 && m.accessors[p.indices].count > 0) {
+        for (const vec4& v : accessor_values(m, p.indices))
+            corners.push_back(unsigned(v.x));
+    } else {
+        for (unsigned int i = 0; i < vertices; ++i)
+            corners.push_back(i);
+    }
+    if (p.mode == TINYGLTF_MODE_TRIANGLES) {
+        corners.resize(corners.size() / 3 * 3);
+        return corners;
+    }
+    std::vector<unsigned int> list;
+    for (size_t i = 0; i + 2 < corners.size(); ++i) {
+        if (p.mode == TINYGLTF_MODE_TRIANGLE_FAN)
+            list.insert(list.end(), {corners[i + 1], corners[i + 2], corners[0]});
+        else
+            list.insert(list.end(), {corners[i], corners[i + 1 + i % 2], corners[i + 2 - i % 2]});
+    }
+    return list;
+}
+
 // One mesh of the model for one primitive; 1 when built.
 int build_primitive(Build& b, const tinygltf::Primitive& p, const mat4& world, size_t index) {
     const int* position = find_attribute(p, "POSITION");
@@ -410,22 +463,13 @@ int build_primitive(Build& b, const tinygltf::Primitive& p, const mat4& world, s
     const std::vector<vec4> positions = accessor_values(b.m, *position);
     const unsigned int vertices = unsigned(positions.size());
     if (vertices == 0) return 0;
-    std::vector<unsigned int> indices;
-    if (p.mode == TINYGLTF_MODE_TRIANGLES) {
-        if (p.indices >= 0 && b.m.accessors[p.indices].count > 0) {
-            for (const vec4& v : accessor_values(b.m, p.indices))
-                indices.push_back(unsigned(v.x));
-        } else {
-            for (unsigned int i = 0; i < vertices / 3 * 3; ++i)
-                indices.push_back(i);
-        }
-    }
+    const std::vector<unsigned int> indices = triangle_list(b.m, p, vertices);
     const unsigned int faces = unsigned(indices.size() / 3);
     if (b.info) {
         b.loader->tracef("    - primitive %d - vertices count => %d", int(index), int(vertices));
         if (p.indices >= 0)
             b.loader->tracef("    - primitive %d - indices count => %d (faces => %d)", int(index),
-                             int(b.m.accessors[p.indices].count), int(b.m.accessors[p.indices].count / 3));
+                             int(b.m.accessors[p.indices].count), int(faces));
     }
     Material* material = nullptr;
     if (p.material >= 0 && !b.m.materials[p.material].name.empty())
@@ -495,6 +539,48 @@ bool has_option(const char* options, const char* word) {
     return options && strstr(options, word);
 }
 
+// The first top-level list of glTF JSON that is not an array, or empty. The parser passes over
+// such a member as if it were not there.
+std::string misshapen_list(const unsigned char* data, unsigned int size) {
+    try {
+        const nlohmann::json j = nlohmann::json::parse(data, data + size, nullptr, false);
+        if (!j.is_object()) return std::string();
+        for (const char* name :
+             {"scenes", "nodes", "meshes", "accessors", "bufferViews", "buffers", "materials"}) {
+            const auto it = j.find(name);
+            if (it != j.end() && !it->is_array()) return name;
+        }
+    } catch (const std::exception&) {
+    }
+    return std::string();
+}
+
+// Version 1 assets are read by the parser as version 2, with nothing found in them, or refused.
+bool is_version_1(const std::string& version) {
+    return version == "1" || version.compare(0, 2, "1.") == 0;
+}
+
+bool is_glb_version_1(const unsigned char* data, unsigned int size) {
+    if (size < 8 || memcmp(data, "glTF", 4) != 0) return false;
+    return (uint32_t(data[4]) | uint32_t(data[5]) << 8 | uint32_t(data[6]) << 16 | uint32_t(data[7]) << 24) ==
+           1;
+}
+
+// The asset version of glTF JSON the parser refused, or empty.
+std::string json_asset_version(const unsigned char* data, unsigned int size) {
+    try {
+        const nlohmann::json j = nlohmann::json::parse(data, data + size, nullptr, false);
+        if (!j.is_object()) return std::string();
+        const auto asset = j.find("asset");
+        if (asset == j.end() || !asset->is_object()) return std::string();
+        const auto version = asset->find("version");
+        if (version == asset->end() || !version->is_string()) return std::string();
+        return version->get<std::string>();
+    } catch (const std::exception&) {
+        return std::string();
+    }
+}
+
 } // namespace
 
 int Loader3D_CCGLTF::load_from_file(Model* model, const char* file) {
@@ -504,6 +590,11 @@ int Loader3D_CCGLTF::load_from_file(Model* model, const char* file) {
 // Parses `data` (GLB when it starts so, JSON otherwise) through the gate and builds the model.
 static int parse_and_build(Loader3D_CCGLTF* loader, std::vector<int>& built, Model* model, const unsigned char* data,
                            unsigned int size, FileGate& gate, const char* options, const char* what) {
+    const bool glb = size >= 4 && memcmp(data, "glTF", 4) == 0;
+    if (is_glb_version_1(data, size)) {
+        loader->tracef_error("unable to load %s - glTF 1.0 is not supported", what);
+        return 0;
+    }
     tinygltf::Model m;
     std::string err, warn;
     bool ok = false;
@@ -512,7 +603,7 @@ static int parse_and_build(Loader3D_CCGLTF* loader, std::vector<int>& built, Mod
         tinygltf::FsCallbacks fs = {gate_exists, gate_expand, gate_read, gate_write, &gate};
         reader.SetFsCallbacks(fs);
         reader.SetImageLoader(keep_image_undecoded, nullptr);
-        if (size >= 4 && memcmp(data, "glTF", 4) == 0)
+        if (glb)
             ok = reader.LoadBinaryFromMemory(&m, &err, &warn, data, size, gate.base);
         else
             ok = reader.LoadASCIIFromString(&m, &err, &warn, reinterpret_cast<const char*>(data), size, gate.base);
@@ -520,8 +611,13 @@ static int parse_and_build(Loader3D_CCGLTF* loader, std::vector<int>& built, Mod
         err += e.what();
         ok = false;
     }
+    if (ok ? is_version_1(m.asset.version) : !glb && is_version_1(json_asset_version(data, size))) {
+        loader->tracef_error("unable to load %s - glTF 1.0 is not supported", what);
+        return 0;
+    }
     if (!ok) {
-        loader->tracef_error("unable to parse %s - %s", what, err.c_str());
+        loader->tracef_error("unable to parse %s - %s", what,
+                             loader3d::one_line(err.empty() ? warn : err).c_str());
         return 0;
     }
     std::vector<int> parent;
@@ -535,9 +631,20 @@ static int parse_and_build(Loader3D_CCGLTF* loader, std::vector<int>& built, Mod
     if (b.info) b.loader->tracef("- meshes count => %d", int(m.meshes.size()));
     for (size_t i = 0; i < m.nodes.size(); ++i)
         walk_node_tree(b, int(i), 0);
-    const int result = built.empty() ? 0 : 1;
+    const bool any = !built.empty();
     built.clear();
-    return result;
+    if (!any) {
+        std::string reason =
+            m.nodes.empty() ? "it has no nodes" : "no node places a mesh with vertex positions";
+        const std::string list = misshapen_list(data, size);
+        if (!list.empty()) reason = "its \"" + list + "\" is not an array";
+        if (!warn.empty()) reason += " (" + loader3d::one_line(warn) + ")";
+        loader->tracef_error("unable to load %s - %s", what, reason.c_str());
+        return 0;
+    }
+    if (!loader->check_positions(model, what)) return 0;
+    if (!warn.empty()) loader->tracef_warning("%s: %s", what, loader3d::one_line(warn).c_str());
+    return 1;
 }
 
 int Loader3D_CCGLTF::load_from_file_v2(Model* model, const char* file, const char* options) {

@@ -263,11 +263,20 @@ Lib3dsBool read_by_lib3ds(const Lib3dsCalls& lib, Lib3dsFile* file, Lib3dsIo* io
     return lib.lib3ds_file_read(file, io);
 }
 
-Lib3dsFile* file_open(const Lib3dsCalls& lib, const char* path, unsigned* cleared) {
+// The file read by lib3ds, or null with the reason in `why`.
+Lib3dsFile* file_open(const Lib3dsCalls& lib, const char* path, unsigned* cleared, const char** why) {
     unsigned int size = 0;
     unsigned char* data = utils::file_content_read(path, &size);
-    if (!data) return nullptr;
-    if (size < 6 || get_u16(data) != 0x4D4D || !check_chunks(data, 0, size, cleared, 0)) {
+    if (!data) {
+        *why = "cannot read it";
+        return nullptr;
+    }
+    if (size < 6 || get_u16(data) != 0x4D4D) {
+        *why = "it does not start with a 3DS main chunk";
+    } else if (!check_chunks(data, 0, size, cleared, 0)) {
+        *why = "a chunk or array does not fit in the file";
+    }
+    if (*why) {
         utils::file_content_free(data);
         return nullptr;
     }
@@ -278,6 +287,7 @@ Lib3dsFile* file_open(const Lib3dsCalls& lib, const char* path, unsigned* cleare
         lib.lib3ds_file_free(file);
         file = nullptr;
     }
+    if (!file) *why = "lib3ds cannot read it";
     if (io) lib.lib3ds_io_free(io);
     utils::file_content_free(data);
     return file;
@@ -534,10 +544,23 @@ Mesh* build_mesh(MeshRecord& r, std::vector<MaterialRecord>& materials, Model* m
     return mesh;
 }
 
+// Checked before anything is built, so that a refused scene load leaves no model in the scene.
+bool finite_positions(const std::vector<MeshRecord>& meshes) {
+    for (const MeshRecord& r : meshes)
+        for (const vec4& p : r.positions)
+            if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return false;
+    return true;
+}
+
 } // namespace
 
 int Loader3D_Lib3ds::load(Model* model, Scene* scene, const char* file, bool materials, bool meshes, bool cameras) {
-    if (!file || !loader3d::file_name_ends_with(file, "3ds")) return 0;
+    if (!file) return 0;
+    const std::string path = model_path(file);
+    if (!loader3d::file_name_ends_with(file, "3ds")) {
+        tracef_error("unable to load file %s - its name does not end in .3ds", path.c_str());
+        return 0;
+    }
     Lib3dsCopy lib3ds;
     if (!lib3ds.loaded()) {
         tracef_error("lib3ds cannot be loaded: %s", lib3ds.error().c_str());
@@ -545,8 +568,12 @@ int Loader3D_Lib3ds::load(Model* model, Scene* scene, const char* file, bool mat
     }
     const Lib3dsCalls& lib = lib3ds.calls;
     unsigned cleared = 0;
-    Lib3dsFile* f = file_open(lib, model_path(file).c_str(), &cleared);
-    if (!f) return 0;
+    const char* why = nullptr;
+    Lib3dsFile* f = file_open(lib, path.c_str(), &cleared, &why);
+    if (!f) {
+        tracef_error("unable to load file %s - %s", path.c_str(), why);
+        return 0;
+    }
     unsigned dropped = 0;
     for (Lib3dsMesh* mesh = f->meshes; mesh; mesh = mesh->next)
         dropped += drop_bad_faces(mesh);
@@ -555,6 +582,13 @@ int Loader3D_Lib3ds::load(Model* model, Scene* scene, const char* file, bool mat
     if (meshes) read_meshes(lib, f, _3ds->meshes);
     if (cameras) read_cameras(f, _3ds->cameras);
     lib.lib3ds_file_free(f);
+    if (!finite_positions(_3ds->meshes)) {
+        tracef_error("unable to load file %s - a vertex position is not a finite number", path.c_str());
+        _3ds->materials.clear();
+        _3ds->meshes.clear();
+        _3ds->cameras.clear();
+        return 0;
+    }
     if (scene && meshes) model = scene->model_create();
     if (materials)
         for (MaterialRecord& r : _3ds->materials)

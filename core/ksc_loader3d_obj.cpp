@@ -449,9 +449,17 @@ void Loader3D_OBJ::build_model(OBJ_Model& obj, Model* model) {
 }
 
 int Loader3D_OBJ::load_from_file(Model* model, const char* file) {
-    if (!model || !file || !loader3d::file_name_ends_with(file, "obj")) return 0;
+    if (!model || !file) return 0;
+    const std::string path = model_path(file);
+    if (!loader3d::file_name_ends_with(file, "obj")) {
+        tracef_error("unable to load file %s - its name does not end in .obj", path.c_str());
+        return 0;
+    }
     OBJ_Model obj;
-    if (!read_obj_file(obj, model_path(file).c_str())) return 0;
+    if (!read_obj_file(obj, path.c_str())) {
+        tracef_error("unable to load file %s - cannot open it", path.c_str());
+        return 0;
+    }
     tracef("# of positions: %ld", long(obj.positions.size()));
     tracef("# of texccords: %ld", long(obj.uvs.size()));
     tracef("# of normals: %ld", long(obj.normals.size()));
@@ -459,7 +467,9 @@ int Loader3D_OBJ::load_from_file(Model* model, const char* file) {
     tracef("# of meshes: %ld", long(obj.groups.size()));
     tracef("# of materials: %ld", long(obj.materials.size()));
     build_model(obj, model);
-    return 1;
+    if (model->get_num_children() == 0)
+        tracef_warning("file %s holds no geometry: the model is empty", path.c_str());
+    return check_positions(model, ("file " + path).c_str());
 }
 
 } // namespace ksc

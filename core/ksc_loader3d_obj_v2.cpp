@@ -137,7 +137,11 @@ int Loader3D_OBJ_V2::is_extension_supported(const char* extension) {
 }
 
 int Loader3D_OBJ_V2::load_from_file(Model* model, const char* file) {
-    if (!model || !file || !loader3d::file_name_ends_with(file, "obj")) return 0;
+    if (!model || !file) return 0;
+    if (!loader3d::file_name_ends_with(file, "obj")) {
+        tracef_error("unable to load file %s - its name does not end in .obj", model_path(file).c_str());
+        return 0;
+    }
     return buid_from_file(model, model_path(file).c_str());
 }
 
@@ -149,7 +153,8 @@ int Loader3D_OBJ_V2::buid_from_file(Model* model, const char* path) {
     std::string warn, err;
     bool ok = false;
     std::ifstream in(path);
-    if (in) {
+    const bool opened = bool(in);
+    if (opened) {
         FolderMaterialReader reader(this, get_model_dir());
         try {
             ok = tinyobj::LoadObj(&attrib, &shapes, &materials, &warn, &err, &in, &reader, true);
@@ -158,11 +163,15 @@ int Loader3D_OBJ_V2::buid_from_file(Model* model, const char* path) {
             ok = false;
         }
     }
-    if (!err.empty()) tracef_error("error: %s", err.c_str());
     if (!ok) {
-        tracef_error("failed to load / parse %s", path);
+        // The library's message goes on the one line that says the load failed.
+        tracef_error("failed to load / parse %s - %s", path,
+                     !opened       ? "cannot open it"
+                     : err.empty() ? "cannot parse it"
+                                   : loader3d::one_line(err).c_str());
         return 0;
     }
+    if (!err.empty()) tracef_error("error: %s", err.c_str());
     tracef("# of vertices: %ld", long(attrib.vertices.size()));
     tracef("# of normals: %ld", long(attrib.normals.size()));
     tracef("# of texcoords: %ld", long(attrib.texcoords.size()));
@@ -202,7 +211,8 @@ int Loader3D_OBJ_V2::buid_from_file(Model* model, const char* path) {
     }
     for (const tinyobj::shape_t& shape : shapes)
         if (Mesh* mesh = build_mesh(this, attrib, shape, model, materials)) model->add_child(mesh);
-    return 1;
+    if (model->get_num_children() == 0) tracef_warning("file %s holds no geometry: the model is empty", path);
+    return check_positions(model, (std::string("file ") + path).c_str());
 }
 
 } // namespace ksc

@@ -105,8 +105,12 @@ void Loader3D_STL::build_mesh(Model* model) {
 }
 
 int Loader3D_STL::load_from_file(Model* model, const char* file) {
-    if (!model || !file || !loader3d::file_name_ends_with(file, "stl")) return 0;
+    if (!model || !file) return 0;
     const std::string path = model_path(file);
+    if (!loader3d::file_name_ends_with(file, "stl")) {
+        tracef_error("unable to load file %s - its name does not end in .stl", path.c_str());
+        return 0;
+    }
     FILE* f = fopen(path.c_str(), "rb");
     if (!f) {
         tracef_error("unable to load file: %s", path.c_str());
@@ -124,7 +128,7 @@ int Loader3D_STL::load_from_file(Model* model, const char* file) {
     fclose(f);
     if (ok) build_mesh(model);
     stl_free_all_triangles();
-    return ok;
+    return ok ? check_positions(model, ("file " + path).c_str()) : 0;
 }
 
 } // namespace ksc

@@ -6,12 +6,17 @@
 
 #include <arpa/inet.h>
 #include <atomic>
+#include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <string>
 #include <sys/socket.h>
+#include <unistd.h>
 #include <vector>
 
 namespace ksc {
@@ -24,6 +29,9 @@ LogMgr* logmgr() {
 
 const char* const kDefaultStopMessage = "STOP_KSC_TCP_SERVER";
 constexpr size_t kStopMessageMax = 127;
+constexpr unsigned kDefaultIdleTimeoutMs = 30000;
+
+using Clock = std::chrono::steady_clock;
 
 bool peer_is_loopback(const Socket* s) {
     struct sockaddr_in peer;
@@ -57,6 +65,11 @@ struct TcpServer::TcpServerData {
         Socket* socket = nullptr;
         bool finished = false; // the procedure returned and the descriptor is closed
     };
+    // A connection of `run` whose first message has not come yet; owned by the loop.
+    struct Pending {
+        Socket* socket = nullptr;
+        Clock::time_point deadline;
+    };
 
     int id = 0;
     SocketCore* socket_core = nullptr;
@@ -71,6 +84,7 @@ struct TcpServer::TcpServerData {
     void* user_data = nullptr;
     bool threaded = false;
     std::string bind_address = "127.0.0.1";
+    std::atomic<unsigned> idle_timeout_ms{kDefaultIdleTimeoutMs};
 
     // Guards the slots, the run clients, the inline client, the listening socket pointer and every
     // client descriptor: a descriptor is shut down by other threads and closed by its own thread
@@ -79,10 +93,16 @@ struct TcpServer::TcpServerData {
     Client* slots[MAX_CLIENT_THREADS] = {};
     std::vector<Client*> run_clients; // threads of the first run form
     Socket* inline_client = nullptr;  // connection served on the accepting thread
+    // The loop waits on this pipe besides its sockets: a stop request writes to it. Open while
+    // the listening socket is.
+    int wake_read = -1, wake_write = -1;
 
     bool ensure_core();
     Socket* open_listen_socket(unsigned short port);
     void close_listen_socket();
+    void limit_silence(Socket* client) const;
+    bool wait(Socket* ls, bool accepting, const std::vector<Pending>& pending, std::vector<short>* ready);
+    int serve_first_message(Socket* ls, Socket* client);
     bool start_client(Client* c, bool v2);
     void reap_finished();
     void join_and_free(Client* c);
@@ -109,17 +129,28 @@ Socket* TcpServer::TcpServerData::open_listen_socket(unsigned short port) {
     running = false;
     if (!ensure_core()) return nullptr;
     Socket* ls = socket_core->create_tcp_server_socket(port);
-    if (!ls) {
+    int wake[2] = {-1, -1};
+    if (!ls || pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) {
         logmgr()->tracef_error("KSC::TcpServer::run() - unable to create a TCP socket.");
+        if (ls) socket_core->kill_socket(ls);
         return nullptr;
     }
+    // Accepts only when the loop has seen a connection: one that went away meanwhile must not
+    // leave it blocked where no stop request can reach it.
+    fcntl(ls->sock, F_SETFL, fcntl(ls->sock, F_GETFL) | O_NONBLOCK);
+    // Room for bursts of connections: past a full queue, a connecting client waits a second or more
+    // before it tries again.
+    listen(ls->sock, SOMAXCONN);
+    // Cleared before a stop request can find the run, so none is lost.
+    quit = false;
     {
         LockScope guard(lock);
         listen_socket = ls;
         listen_port = port;
+        wake_read = wake[0];
+        wake_write = wake[1];
     }
     running = true;
-    quit = false;
     return ls;
 }
 
@@ -129,8 +160,52 @@ void TcpServer::TcpServerData::close_listen_socket() {
         LockScope guard(lock);
         ls = listen_socket;
         listen_socket = nullptr;
+        if (wake_read >= 0) close(wake_read);
+        if (wake_write >= 0) close(wake_write);
+        wake_read = wake_write = -1;
     }
     if (ls) socket_core->kill_socket(ls);
+}
+
+// A peer that neither sends nor reads for the idle time makes the connection's receives and sends
+// give up, so the procedure serving it returns.
+void TcpServer::TcpServerData::limit_silence(Socket* client) const {
+    const unsigned ms = idle_timeout_ms;
+    if (ms == 0) return;
+    struct timeval tv;
+    tv.tv_sec = time_t(ms / 1000);
+    tv.tv_usec = suseconds_t(ms % 1000) * 1000;
+    setsockopt(client->sock, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
+    setsockopt(client->sock, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof(tv));
+}
+
+// Waits for a stop request, a connection to accept (when `accepting`), data or a hang-up on a
+// pending connection, or the first pending deadline. `ready` gets the events of each pending
+// connection; true when a connection can be accepted.
+bool TcpServer::TcpServerData::wait(Socket* ls, bool accepting, const std::vector<Pending>& pending,
+                                    std::vector<short>* ready) {
+    std::vector<struct pollfd> fds(2 + pending.size());
+    fds[0] = {wake_read, POLLIN, 0};
+    fds[1] = {accepting ? ls->sock : -1, POLLIN, 0};
+    int timeout = -1;
+    const Clock::time_point now = Clock::now();
+    for (size_t i = 0; i < pending.size(); ++i) {
+        fds[2 + i] = {pending[i].socket->sock, POLLIN, 0};
+        using std::chrono::milliseconds;
+        const auto left = std::chrono::duration_cast<milliseconds>(pending[i].deadline - now).count();
+        const int ms = left <= 0 ? 0 : left >= INT_MAX ? INT_MAX : int(left) + 1;
+        if (timeout < 0 || ms < timeout) timeout = ms;
+    }
+    ready->assign(pending.size(), 0);
+    if (poll(fds.data(), fds.size(), timeout) <= 0) return false;
+    if (fds[0].revents) {
+        char drain[64];
+        while (read(wake_read, drain, sizeof(drain)) > 0) {
+        }
+    }
+    for (size_t i = 0; i < pending.size(); ++i)
+        (*ready)[i] = fds[2 + i].revents;
+    return fds[1].revents != 0;
 }
 
 void TcpServer::TcpServerData::finish_client(Client* c) {
@@ -265,97 +340,134 @@ const char* TcpServer::get_bind_address() const {
     return _data->bind_address.c_str();
 }
 
+void TcpServer::set_idle_timeout(unsigned milliseconds) {
+    _data->idle_timeout_ms = milliseconds;
+}
+
+unsigned TcpServer::get_idle_timeout() const {
+    return _data->idle_timeout_ms;
+}
+
+// The first message of a `run` connection, which has data or has hung up: 1 when it is the stop
+// message, 0 once the connection is served or closed.
+int TcpServer::TcpServerData::serve_first_message(Socket* ls, Socket* client) {
+    SocketCore* core = socket_core;
+    {
+        LockScope guard(lock);
+        inline_client = client;
+    }
+    unsigned char* buf = nullptr;
+    int got = 0;
+    int n = core->receive_socket_get_data_len(client);
+    if (n >= 1) {
+        buf = static_cast<unsigned char*>(calloc(size_t(n) + 1, 1));
+        if (buf) got = core->receive_socket(client, buf, n);
+    }
+    if (got < 1) {
+        // Nothing to serve: the connection is closed at once.
+        {
+            LockScope guard(lock);
+            inline_client = nullptr;
+        }
+        free(buf);
+        core->kill_socket(client);
+        return 0;
+    }
+
+    // Only what was received is compared, and only a local peer may stop the server.
+    bool stop_text = unsigned(got) >= stop_message_len && memcmp(buf, stop_message, stop_message_len) == 0 &&
+                     peer_is_loopback(client);
+    if (stop_text) {
+        logmgr()->tracef_debug("KSC::TcpServer::run() - received stop message. Exit from tcp svr loop.");
+        quit = true;
+        {
+            LockScope guard(lock);
+            inline_client = nullptr;
+        }
+        core->kill_socket(client);
+        free(buf);
+        return 1;
+    }
+
+    if (threaded) {
+        Client* c = new Client();
+        c->owner = this;
+        c->socket = client;
+        c->params.socket_core = core;
+        c->params.listen_socket = ls;
+        c->params.port = listen_port;
+        c->params.client_socket = client;
+        c->params.client_proc = client_proc;
+        c->params.user_data = user_data;
+        c->params.message_size = got + 1;
+        c->params.message = buf;
+        bool started;
+        {
+            LockScope guard(lock);
+            inline_client = nullptr;
+            started = start_client(c, false);
+            if (started) run_clients.push_back(c);
+        }
+        if (!started) {
+            core->kill_socket(client);
+            free(buf);
+            delete c;
+        }
+    } else {
+        if (client_proc) client_proc(core, client, buf, got + 1, user_data);
+        free(buf);
+        {
+            LockScope guard(lock);
+            inline_client = nullptr;
+        }
+        core->kill_socket(client);
+    }
+    return 0;
+}
+
 int TcpServer::run(unsigned short port) {
     TcpServerData* d = _data;
     Socket* ls = d->open_listen_socket(port);
     if (!ls) return 0;
     SocketCore* core = d->socket_core;
 
+    // Connections wait for their first message here, not on the loop: a silent one holds up
+    // nobody, and is closed when the idle time has passed.
+    std::vector<TcpServerData::Pending> pending;
+    std::vector<short> ready;
+    int result = 0;
     while (!d->quit) {
         d->reap_finished();
+        const bool accepting = pending.size() < size_t(MAX_CLIENT_THREADS);
+        const bool incoming = d->wait(ls, accepting, pending, &ready);
+        if (d->quit) break;
+        const Clock::time_point now = Clock::now();
+        std::vector<TcpServerData::Pending> waiting;
+        for (size_t i = 0; i < pending.size(); ++i) {
+            if (ready[i] && result == 0 && !d->quit)
+                result = d->serve_first_message(ls, pending[i].socket);
+            else if (ready[i] || now >= pending[i].deadline || result != 0 || d->quit)
+                core->kill_socket(pending[i].socket);
+            else
+                waiting.push_back(pending[i]);
+        }
+        pending.swap(waiting);
+        if (result != 0) break;
+        if (!incoming || d->quit) continue;
         Socket* client = core->accept_connection(ls);
         if (!client) continue;
-        if (d->quit) {
-            core->kill_socket(client);
-            break;
-        }
-        {
-            LockScope guard(d->lock);
-            d->inline_client = client;
-        }
-        unsigned char* buf = nullptr;
-        int got = 0;
-        int n = core->receive_socket_get_data_len(client);
-        if (n >= 1) {
-            buf = static_cast<unsigned char*>(calloc(size_t(n) + 1, 1));
-            if (buf) got = core->receive_socket(client, buf, n);
-        }
-        if (got < 1) {
-            // Nothing to serve: the connection is closed at once.
-            {
-                LockScope guard(d->lock);
-                d->inline_client = nullptr;
-            }
-            free(buf);
-            core->kill_socket(client);
-            continue;
-        }
-
-        // Only what was received is compared, and only a local peer may stop the server.
-        bool stop_text = unsigned(got) >= d->stop_message_len &&
-                         memcmp(buf, d->stop_message, d->stop_message_len) == 0 && peer_is_loopback(client);
-        if (stop_text) {
-            logmgr()->tracef_debug("KSC::TcpServer::run() - received stop message. Exit from tcp svr loop.");
-            d->quit = true;
-            {
-                LockScope guard(d->lock);
-                d->inline_client = nullptr;
-            }
-            core->kill_socket(client);
-            d->close_listen_socket();
-            free(buf);
-            d->running = false;
-            return 1;
-        }
-
-        if (d->threaded) {
-            TcpServerData::Client* c = new TcpServerData::Client();
-            c->owner = d;
-            c->socket = client;
-            c->params.socket_core = core;
-            c->params.listen_socket = ls;
-            c->params.port = port;
-            c->params.client_socket = client;
-            c->params.client_proc = d->client_proc;
-            c->params.user_data = d->user_data;
-            c->params.message_size = got + 1;
-            c->params.message = buf;
-            bool started;
-            {
-                LockScope guard(d->lock);
-                d->inline_client = nullptr;
-                started = d->start_client(c, false);
-                if (started) d->run_clients.push_back(c);
-            }
-            if (!started) {
-                core->kill_socket(client);
-                free(buf);
-                delete c;
-            }
-        } else {
-            if (d->client_proc) d->client_proc(core, client, buf, got + 1, d->user_data);
-            free(buf);
-            {
-                LockScope guard(d->lock);
-                d->inline_client = nullptr;
-            }
-            core->kill_socket(client);
-        }
+        d->limit_silence(client);
+        // No idle limit: a deadline far enough never to come.
+        const unsigned ms = d->idle_timeout_ms;
+        const Clock::duration idle = std::chrono::milliseconds(ms ? ms : 365LL * 24 * 3600 * 1000);
+        pending.push_back({client, now + idle});
     }
 
+    for (const TcpServerData::Pending& p : pending)
+        core->kill_socket(p.socket);
     d->close_listen_socket();
     d->running = false;
-    return 0;
+    return result;
 }
 
 int TcpServer::run_v2(unsigned short port) {
@@ -364,13 +476,14 @@ int TcpServer::run_v2(unsigned short port) {
     if (!ls) return 0;
     SocketCore* core = d->socket_core;
 
+    std::vector<short> ready;
     while (!d->quit) {
+        const bool incoming = d->wait(ls, true, {}, &ready);
+        if (d->quit) break;
+        if (!incoming) continue;
         Socket* client = core->accept_connection(ls);
-        if (d->quit) {
-            if (client) core->kill_socket(client);
-            break;
-        }
         if (!client) continue;
+        d->limit_silence(client);
         if (!d->threaded) {
             // Not served: closed at once.
             core->kill_socket(client);
@@ -419,30 +532,20 @@ int TcpServer::run_v2(unsigned short port) {
 
 bool TcpServer::send_stop_message() {
     TcpServerData* d = _data;
-    unsigned short port;
-    std::string address;
-    {
-        LockScope guard(d->lock);
-        if (!d->socket_core || !d->listen_socket) return false;
-        port = d->listen_port;
-        address = d->bind_address;
-        // Procedures blocked in a receive return; their threads still close their own sockets.
-        for (TcpServerData::Client* c : d->slots) {
-            if (c) d->socket_core->shutdown_socket(c->socket);
-        }
-        for (TcpServerData::Client* c : d->run_clients) d->socket_core->shutdown_socket(c->socket);
-        if (d->inline_client) d->socket_core->shutdown_socket(d->inline_client);
-    }
-
-    // A layer of its own: the server's may be released by its owner as soon as the loop ends.
-    SocketCore waker;
-    waker.start();
-    Socket* s = waker.create_socket(SOCKET_TYPE_STREAM, SOCKET_PROTOCOL_TCP);
-    if (!s) return false;
+    LockScope guard(d->lock);
+    if (!d->socket_core || !d->listen_socket) return false;
+    // The flag first: whatever the loop does next, it sees it before it serves anyone else.
     d->quit = true;
-    const char* host = (address == "0.0.0.0" || address == "127.0.0.1") ? "localhost" : address.c_str();
-    waker.connect_socket(s, host, port);
-    waker.kill_socket(s);
+    const char byte = 1;
+    if (write(d->wake_write, &byte, 1) < 0) {
+        // Full: a wake-up is already waiting.
+    }
+    // Procedures blocked in a receive return; their threads still close their own sockets.
+    for (TcpServerData::Client* c : d->slots) {
+        if (c) d->socket_core->shutdown_socket(c->socket);
+    }
+    for (TcpServerData::Client* c : d->run_clients) d->socket_core->shutdown_socket(c->socket);
+    if (d->inline_client) d->socket_core->shutdown_socket(d->inline_client);
     return true;
 }
 

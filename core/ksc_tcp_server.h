@@ -57,13 +57,23 @@ public:
     bool set_bind_address(const char* address);
     const char* get_bind_address() const;
 
+    // Longest time in milliseconds a connection may stay silent (30000 unless set, 0 for no limit),
+    // for connections accepted afterwards. A connection of run whose first message has not come by
+    // then is closed unserved; on a served connection, a receive or send that waits that long gives
+    // up (answers -1), so an idle client does not hold its slot for ever. These are the socket's
+    // receive and send timeouts: a procedure may lift them on a connection it trusts.
+    void set_idle_timeout(unsigned milliseconds);
+    unsigned get_idle_timeout() const;
+
     // Both runs block until stopped. run returns 1 when a client sent the stop message, both
     // return 0 when ended by send_stop_message or when the listening socket cannot be made.
+    // run waits for first messages beside the accept loop, so a silent client holds up nobody.
     int run(unsigned short port);
     // Serves at most MAX_CLIENT_THREADS clients at once; the slot of a finished client is reused.
     int run_v2(unsigned short port);
 
-    // From any thread: shuts down the connections being served and wakes the accept loop.
+    // From any thread: sets the stop flag, wakes the accept loop and shuts down the connections
+    // being served. False when no run is listening.
     bool send_stop_message();
     // After the run has returned, on the owner's thread: joins every client thread.
     bool cleanup_client_threads();

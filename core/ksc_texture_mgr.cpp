@@ -1,5 +1,6 @@
 #include "ksc_texture_mgr.h"
 
+#include "ksc_image_decoders.h"
 #include "ksc_log.h"
 #include "ksc_plugin_interfaces.h"
 #include "ksc_plugin_mgr.h"
@@ -10,6 +11,7 @@
 #include "ksc_utils_file.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -233,12 +235,57 @@ static int try_codecs(const TextureMgr::TextureMgrData* d, Load load) {
     return load(d->fallback_codec_name.c_str()) ? 1 : 0;
 }
 
+// ---- failed loads: the codecs stay silent, so the one line that names the image is written here ----
+
+// Why neither codec decoded bytes that begin with `head`.
+static const char* undecoded_reason(const TextureMgr::TextureMgrData* d, const unsigned char* head,
+                                    size_t n) {
+    if (!_texture_mgr_find_codec(d, d->current_codec_name.c_str()) &&
+        !_texture_mgr_find_codec(d, d->fallback_codec_name.c_str()))
+        return "no image codec is registered";
+    if (image_is_png(head, n)) return "its PNG data does not decode (damaged, cut short or too large)";
+    if (image_is_jpeg(head, n)) return "its JPEG data does not decode (damaged, cut short or too large)";
+    return "no image codec decodes it (damaged, cut short, too large or of a kind none reads)";
+}
+
+static void log_failed_file(const TextureMgr::TextureMgrData* d, const char* filename) {
+    unsigned char head[16];
+    size_t n = 0;
+    FILE* f = fopen(filename, "rb");
+    if (f) {
+        n = fread(head, 1, sizeof(head), f);
+        fclose(f);
+    }
+    const char* why = !f       ? "cannot open the file"
+                      : n == 0 ? "the file is empty"
+                               : undecoded_reason(d, head, n);
+    LogMgr::get()->tracef_error("unable to load image %s - %s", filename, why);
+}
+
+static void log_failed_memory(const TextureMgr::TextureMgrData* d, const unsigned char* data,
+                              unsigned int size) {
+    LogMgr::get()->tracef_error("unable to load image from memory (%u bytes) - %s", size,
+                                undecoded_reason(d, data, size));
+}
+
+// `loaded`, after the failure line of a file that did not load.
+static int reported_file(const TextureMgr::TextureMgrData* d, const char* filename, int loaded) {
+    if (!loaded) log_failed_file(d, filename);
+    return loaded;
+}
+
+static int reported_memory(const TextureMgr::TextureMgrData* d, const unsigned char* data, unsigned int size,
+                           int loaded) {
+    if (!loaded) log_failed_memory(d, data, size);
+    return loaded;
+}
+
 int TextureMgr::load_image_from_file(Texture* texture, const char* filename, bool codec_flag,
                                      PIXEL_FORMAT format) {
     if (!texture || !filename) return 0;
-    return try_codecs(_mgr_data, [&](const char* codec_name) {
-        return _load_image_from_file(codec_name, texture, filename, codec_flag, format);
-    });
+    return reported_file(_mgr_data, filename, try_codecs(_mgr_data, [&](const char* codec_name) {
+                             return _load_image_from_file(codec_name, texture, filename, codec_flag, format);
+                         }));
 }
 
 int TextureMgr::load_texture_2d_from_file(Texture* texture, const char* filename, bool codec_flag,
@@ -251,9 +298,10 @@ int TextureMgr::load_texture_2d_from_file(Texture* texture, const char* filename
 int TextureMgr::load_hdr_image_from_file(Texture* texture, const char* filename, bool codec_flag,
                                          PIXEL_FORMAT format) {
     if (!texture || !filename) return 0;
-    return try_codecs(_mgr_data, [&](const char* codec_name) {
-        return _load_hdr_image_from_file(codec_name, texture, filename, codec_flag, format);
-    });
+    return reported_file(_mgr_data, filename, try_codecs(_mgr_data, [&](const char* codec_name) {
+                             return _load_hdr_image_from_file(codec_name, texture, filename, codec_flag,
+                                                              format);
+                         }));
 }
 
 int TextureMgr::load_hdr_texture_2d_from_file(Texture* texture, const char* filename, bool codec_flag,
@@ -267,18 +315,20 @@ int TextureMgr::load_texture_2d_from_memory(Texture* texture, unsigned char* dat
                                             bool codec_flag, PIXEL_FORMAT format) {
     if (!texture || !data || size == 0) return 0;
     if (!set_type(texture, TEXTURE_TYPE_2D)) return 0;
-    return try_codecs(_mgr_data, [&](const char* codec_name) {
-        return _load_texture_2d_from_memory(codec_name, texture, data, size, codec_flag, format);
-    });
+    return reported_memory(_mgr_data, data, size, try_codecs(_mgr_data, [&](const char* codec_name) {
+                               return _load_texture_2d_from_memory(codec_name, texture, data, size,
+                                                                   codec_flag, format);
+                           }));
 }
 
 int TextureMgr::load_hdr_texture_2d_from_memory(Texture* texture, unsigned char* data, unsigned int size,
                                                 bool codec_flag, PIXEL_FORMAT format) {
     if (!texture || !data || size == 0) return 0;
     if (!set_type(texture, TEXTURE_TYPE_2D)) return 0;
-    return try_codecs(_mgr_data, [&](const char* codec_name) {
-        return _load_hdr_texture_2d_from_memory(codec_name, texture, data, size, codec_flag, format);
-    });
+    return reported_memory(_mgr_data, data, size, try_codecs(_mgr_data, [&](const char* codec_name) {
+                               return _load_hdr_texture_2d_from_memory(codec_name, texture, data, size,
+                                                                       codec_flag, format);
+                           }));
 }
 
 // ---- array layers and cube faces: decoded straight into the layer or face image ----
@@ -301,9 +351,12 @@ int TextureMgr::_load_2d_array_layer_from_file(const char* codec_name, Texture* 
 int TextureMgr::load_texture_2d_array_layer_from_file(Texture* texture, unsigned int layer,
                                                       const char* filename, bool codec_flag) {
     if (!texture || !filename) return 0;
-    return try_codecs(_mgr_data, [&](const char* codec_name) {
-        return _load_2d_array_layer_from_file(codec_name, texture, layer, filename, codec_flag);
-    });
+    const TextureData* d = texture->get_data_ptr();
+    if (!d || layer >= d->get_num_layers()) return 0;
+    return reported_file(_mgr_data, filename, try_codecs(_mgr_data, [&](const char* codec_name) {
+                             return _load_2d_array_layer_from_file(codec_name, texture, layer, filename,
+                                                                   codec_flag);
+                         }));
 }
 
 int TextureMgr::_load_cubemap_face_from_file(const char* codec_name, Texture* texture, CUBEMAP_FACE face,
@@ -324,11 +377,12 @@ int TextureMgr::_load_cubemap_face_from_file(const char* codec_name, Texture* te
 
 int TextureMgr::load_cubemap_face_from_file(Texture* texture, CUBEMAP_FACE face, const char* filename,
                                             bool codec_flag) {
-    if (!texture || !filename) return 0;
+    if (!texture || !filename || face < 0 || face > 5) return 0;
     if (!set_type(texture, TEXTURE_TYPE_CUBEMAP)) return 0;
-    return try_codecs(_mgr_data, [&](const char* codec_name) {
-        return _load_cubemap_face_from_file(codec_name, texture, face, filename, codec_flag);
-    });
+    return reported_file(_mgr_data, filename, try_codecs(_mgr_data, [&](const char* codec_name) {
+                             return _load_cubemap_face_from_file(codec_name, texture, face, filename,
+                                                                 codec_flag);
+                         }));
 }
 
 int TextureMgr::_load_cubemap_face_from_memory(const char* codec_name, Texture* texture, CUBEMAP_FACE face,
@@ -347,9 +401,11 @@ int TextureMgr::load_cubemap_face_from_memory(Texture* texture, CUBEMAP_FACE fac
                                               unsigned int size, bool codec_flag) {
     if (!texture || !data || size == 0) return 0;
     if (!set_type(texture, TEXTURE_TYPE_CUBEMAP)) return 0;
-    return try_codecs(_mgr_data, [&](const char* codec_name) {
-        return _load_cubemap_face_from_memory(codec_name, texture, face, data, size, codec_flag);
-    });
+    if (face < 0 || face > 5) return 0;
+    return reported_memory(_mgr_data, data, size, try_codecs(_mgr_data, [&](const char* codec_name) {
+                               return _load_cubemap_face_from_memory(codec_name, texture, face, data, size,
+                                                                     codec_flag);
+                           }));
 }
 
 int TextureMgr::load_texture_cube_from_files(Texture* texture, const char* const* filenames,

@@ -68,6 +68,20 @@ void* attach(int shmid) {
     return p == reinterpret_cast<void*>(-1) ? nullptr : p;
 }
 
+// A segment made earlier under the same key may be smaller than the caller is about to use.
+bool holds(int shmid, unsigned int size) {
+    struct shmid_ds info;
+    if (shmctl(shmid, IPC_STAT, &info) != 0) return false;
+    return info.shm_segsz >= size;
+}
+
+// Only this process's record reaches a segment of the private key.
+bool is_private(int shmid) {
+    struct shmid_ds info;
+    if (shmctl(shmid, IPC_STAT, &info) != 0) return false;
+    return info.shm_perm.__key == IPC_PRIVATE;
+}
+
 // Key 0 is the private key: asking for it always makes a new segment, so a lookup finds nothing.
 int find_segment(int key, unsigned int size) {
     if (key == IPC_PRIVATE) return -1;
@@ -76,7 +90,7 @@ int find_segment(int key, unsigned int size) {
 
 void* map_locked(const char* name, unsigned int size) {
     ksc_shmem_t* r = find_by_name(name);
-    if (r && r->address) return r->address;
+    if (r && r->address) return holds(r->shmid, size) ? r->address : nullptr;
     if (!r) {
         r = new ksc_shmem_t();
         r->id = GenId();
@@ -85,7 +99,7 @@ void* map_locked(const char* name, unsigned int size) {
         r->shmid = find_segment(key_of(name), size);
         state().list.push_back(r);
     }
-    if (r->shmid != -1) r->address = attach(r->shmid);
+    if (r->shmid != -1 && holds(r->shmid, size)) r->address = attach(r->shmid);
     return r->address;
 }
 
@@ -111,9 +125,10 @@ bool shmem_linux_set_key_mode(const char* mode) {
 
 int _shmem_gen_key(const char* name) {
     if (!name) return 0;
-    int key = 0;
+    // Unsigned: long names wrap around instead of overflowing.
+    unsigned int key = 0;
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p; ++p) key += crx_table_codage[*p];
-    return key;
+    return static_cast<int>(key);
 }
 
 bool shmem_create(const char* name, unsigned int size) {
@@ -129,6 +144,8 @@ bool shmem_create(const char* name, unsigned int size) {
             shmdt(r->address);
             r->address = nullptr;
         }
+        // A private segment the record is about to forget could never be reached or removed again.
+        if (r->shmid >= 0 && r->shmid != shmid && is_private(r->shmid)) shmctl(r->shmid, IPC_RMID, nullptr);
     } else {
         r = new ksc_shmem_t();
         r->id = GenId();

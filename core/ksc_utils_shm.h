@@ -22,13 +22,14 @@ struct ksc_shmem_t {
 // name read as a decimal number; any other mode: key 0, the private key. A null mode is ignored.
 bool shmem_linux_set_key_mode(const char* mode);
 // Creates (or opens) the segment of the name's key with `size` bytes, registers it and fills it
-// with zeros, leaving it detached. A name already registered keeps its one record.
+// with zeros, leaving it detached. A name already registered keeps its one record; a private
+// segment (key 0) the record held before is destroyed, as nothing else could reach it.
 bool shmem_create(const char* name, unsigned int size);
 // True when a segment of the name's key with at least `size` bytes exists and can be attached.
 // Registers nothing.
 bool shmem_is_available(const char* name, unsigned int size);
-// Address of the named segment, attached on first use; null when it is missing or cannot be
-// attached. A missing segment stays registered as missing until shmem_unmap of the name.
+// Address of the named segment, attached on first use; null when it is missing, smaller than
+// `size` or cannot be attached. A missing segment stays registered as missing until shmem_unmap of the name.
 void* shmem_map(const char* name, unsigned int size);
 // Detaches; records of shmem_create stay registered, others are dropped. False for an unknown name.
 bool shmem_unmap(const char* name);

@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -105,6 +106,16 @@ bool owned_by(const sqlite_db::Data* d, const void* p, size_t len) {
             return true;
     }
     return false;
+}
+
+// Bytes from p to the end of the record's buffer that holds it; SIZE_MAX when none does.
+size_t room_in_blob(const sqlite_db::Data* d, const void* p) {
+    const unsigned char* begin = static_cast<const unsigned char*>(p);
+    for (const Blob& blob : d->blobs) {
+        if (begin >= blob.data && begin <= blob.data + blob.size)
+            return static_cast<size_t>(blob.data + blob.size - begin);
+    }
+    return SIZE_MAX;
 }
 
 int open_common(const char* path, int* id, bool with_flags, int flags) {
@@ -326,8 +337,10 @@ bool bind_text(int id, int index, const char* text) {
     std::lock_guard<std::recursive_mutex> held(g_layer_lock);
     sqlite_db::Data* d = find_with_statement(id);
     if (!d || !text) return false;
-    size_t len = strlen(text);
-    bool in_place = owned_by(d, text, len + 1);
+    // A text in a blob may fill it with no terminator.
+    size_t room = room_in_blob(d, text);
+    size_t len = room == SIZE_MAX ? strlen(text) : strnlen(text, room);
+    bool in_place = owned_by(d, text, len);
     int rc = sqlite3_bind_text64(d->stmt, index, text, static_cast<sqlite3_uint64>(len),
                                  in_place ? SQLITE_STATIC : SQLITE_TRANSIENT, SQLITE_UTF8);
     if (rc == SQLITE_OK && in_place) d->bound_in_place = true;

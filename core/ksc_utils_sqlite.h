@@ -63,7 +63,8 @@ bool column_get_double(int id, int col, double* out);
 bool column_get_blob(int id, int col, unsigned char** data, unsigned int* size);
 
 // Parameters are 1-based. Texts and blobs are copied, except memory from alloc_blob of the same
-// database, which is bound in place. False for an unknown id, no statement or a refused bind.
+// database, which is bound in place (a text there ends at its terminator or at the buffer's end).
+// False for an unknown id, no statement or a refused bind.
 bool bind_text(int id, int index, const char* text);
 bool bind_int(int id, int index, int value);
 bool bind_double(int id, int index, double value);

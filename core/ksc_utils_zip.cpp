@@ -226,9 +226,12 @@ unsigned char* zip_extract_file(const char* zip_path, const char* entry, unsigne
     return buf;
 }
 
-unsigned char* zip_extract_file_from_memory(unsigned char* data, unsigned int data_size, const char* entry,
-                                            unsigned int* size) {
-    if (!data || data_size == 0 || !entry) return nullptr;
+namespace {
+
+// The archive held in memory, read-only; null when the bytes are not one. zip_discard releases it
+// with its source.
+zip_t* open_memory_zip(unsigned char* data, unsigned int data_size) {
+    if (!data || data_size == 0) return nullptr;
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* source = zip_source_buffer_create(data, data_size, 0, &error);
@@ -238,13 +241,29 @@ unsigned char* zip_extract_file_from_memory(unsigned char* data, unsigned int da
     }
     zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
     zip_error_fini(&error);
-    if (!archive) {
-        zip_source_free(source);
-        return nullptr;
-    }
+    if (!archive) zip_source_free(source);
+    return archive;
+}
+
+} // namespace
+
+unsigned char* zip_extract_file_from_memory(unsigned char* data, unsigned int data_size, const char* entry,
+                                            unsigned int* size) {
+    if (!entry) return nullptr;
+    zip_t* archive = open_memory_zip(data, data_size);
+    if (!archive) return nullptr;
     unsigned char* buf = extract_from(archive, entry, size);
     zip_discard(archive); // also releases the source
     return buf;
+}
+
+int zip_has_entry_from_memory(unsigned char* data, unsigned int data_size, const char* entry) {
+    zip_t* archive = open_memory_zip(data, data_size);
+    if (!archive) return -1;
+    const bool listed = entry && (zip_name_locate(archive, entry, 0) >= 0 ||
+                                  zip_name_locate(archive, entry, ZIP_FL_NOCASE) >= 0);
+    zip_discard(archive);
+    return listed ? 1 : 0;
 }
 
 bool zip_free(unsigned char* buf) {

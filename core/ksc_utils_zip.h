@@ -38,6 +38,9 @@ unsigned char* zip_extract_file(const char* zip_path, const char* entry, unsigne
 unsigned char* zip_extract_file_from_memory(unsigned char* data, unsigned int data_size, const char* entry,
                                             unsigned int* size);
 bool zip_free(unsigned char* buf); // false for null
+// Whether an archive held in memory lists the entry, named as the extraction finds it: 1 listed,
+// 0 not listed, -1 when the bytes are not a zip archive that opens (a cut or damaged one).
+int zip_has_entry_from_memory(unsigned char* data, unsigned int data_size, const char* entry);
 
 // ---- Memory zips: a process-wide list under a lock ----
 

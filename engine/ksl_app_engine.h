@@ -221,6 +221,10 @@ public:
     int core3d_export_binary_scene_file(const char* path, const unsigned char* key1,
                                         unsigned key1_length, const unsigned char* key2,
                                         unsigned key2_length);
+    // Reads into the current scene's nodes the files they name, as the compile would (see
+    // Core3D::read_scene_node_files), so that an exported binary scene holds them. 0 with the
+    // reason in `error` (cut to `error_size`) at the first file that cannot be read.
+    int core3d_read_scene_files(char* error, unsigned error_size);
     int readXmlSceneVersionRequired(const char* path);
     int readXmlSceneVersionRequiredFromMemory(const char* text);
     int isRequiredVersionSupported();
@@ -237,6 +241,10 @@ public:
     int core3d_is_kestrun_xml_from_memory(const char* text, unsigned length);
     int core3d_is_xml_valid(const char* path);
     int core3d_is_xml_valid_from_memory(const char* text, unsigned length);
+    // 1 for a scene text the XML reader reads; else 0 and why (the parser's message and line) in
+    // `message`, cut to `message_size`.
+    int core3d_check_xml_scene_from_memory(const char* text, unsigned length, char* message,
+                                           unsigned message_size);
     // `xml` set: asks for an XML scene, else for a binary one.
     int core3d_is_scene_file_from_memory(const unsigned char* data, unsigned size, bool xml);
     int core3d_is_ciphered_scene_file(const char* path);

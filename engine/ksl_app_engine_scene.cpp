@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace ksl {
 
@@ -77,6 +78,30 @@ int AppEngine::core3d_export_binary_scene_file(const char* path, const unsigned 
                                                unsigned key1_length, const unsigned char* key2,
                                                unsigned key2_length) {
     return kernel()->core3d_export_binary_scene_file(path, key1, key1_length, key2, key2_length);
+}
+
+namespace {
+
+// The text into the caller's buffer, cut to its size and always terminated.
+void copy_out(const std::string& text, char* out, unsigned size) {
+    if (out && size > 0) snprintf(out, size, "%s", text.c_str());
+}
+
+} // namespace
+
+int AppEngine::core3d_read_scene_files(char* error, unsigned error_size) {
+    std::string why = "no engine core";
+    const int result = on_core([&](Core3D* c) { return c->read_scene_node_files(nullptr, why); });
+    if (!result) copy_out(why, error, error_size);
+    return result;
+}
+
+int AppEngine::core3d_check_xml_scene_from_memory(const char* text, unsigned length, char* message,
+                                                  unsigned message_size) {
+    std::string why = "no engine core";
+    const int result = on_core([&](Core3D* c) { return c->check_xml_scene_from_memory(text, length, why); });
+    if (!result) copy_out(why, message, message_size);
+    return result;
 }
 
 int AppEngine::readXmlSceneVersionRequired(const char* path) {

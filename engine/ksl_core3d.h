@@ -8,6 +8,8 @@
 #include "ksc_joystick_data.h"
 #include "ksc_mesh_data.h"
 
+#include <string>
+
 namespace ksc {
 class MegaGeometry;
 class Node;
@@ -53,6 +55,14 @@ class Core3D_ScriptSharedVariable;
 struct Core3D_Message_GpuProgram;
 struct Core3D_Thread_Data;
 struct Core3D_ScriptLock;
+
+// A file a scene names (texture, GPU-program stage or program, script ...), as read for it.
+struct Core3D_DemoFile {
+    std::string data;          // the bytes; c_str() ends them with a zero
+    std::string path;          // the archive entry or the disk path they came from
+    bool from_archive = false; // read from a zip rather than from the disk
+    std::string error;         // when not found: the path tried and why it failed
+};
 
 // The process-wide Python 3 host: it outlives engine cores and is released by the facade.
 extern KmodScript* g_python37_mod;
@@ -563,6 +573,9 @@ public:
     int is_scene_file_from_memory(const unsigned char* bytes, unsigned size, bool xml);
     int is_kestrun_xml(const char* path);
     int is_kestrun_xml_from_memory(const char* text, unsigned length);
+    // 1 when the text is a scene the XML reader reads (it parses and its root is a scene root);
+    // else 0 with the reason in `message`, the parser's with its line for a text that does not parse.
+    int check_xml_scene_from_memory(const char* text, unsigned length, std::string& message);
     int is_xml_scene_graph(const char* path);
     int is_xml_scene_graph_from_memory(const char* text, unsigned length);
     int is_xml_valid(const char* path);
@@ -589,6 +602,11 @@ public:
     unsigned char* get_buffer_from_main_scene_zip_data(const char* zip_name, const char* entry,
                                                        unsigned* size);
     void free_zip_buffer(unsigned char* bytes);
+    // The one road of every file a scene names: the entry `name` of the archive that
+    // get_buffer_from_main_scene_zip_data finds it in, else the file at `disk_path`. 1 when found
+    // (an empty file counts); else 0 with `file.error` saying which path failed and why.
+    int read_demo_file(const char* zip_name, const char* name, const std::string& disk_path,
+                       Core3D_DemoFile& file);
 
     // ---- Default node creators: the node is added to the scene's data ----
     SceneNodeWindow* _scene_graph_create_default_node_window(Scene3D* scene);
@@ -615,6 +633,11 @@ public:
     // ---- Binary scene files ("K35T"); everything after the magic is XORed with two keys ----
     int export_scene_file(const char* path, Scene3D* scene, const unsigned char* key1,
                           unsigned key1_len, const unsigned char* key2, unsigned key2_len);
+    // A binary scene carries texts and image bytes but no file names: this reads into the nodes
+    // the files they name (GPU-program stages and whole-program files, texture images, scripts),
+    // through read_demo_file, as the compile of the XML scene would. 0 at the first file that
+    // cannot be read, with the node, the file and the reason in `error`.
+    int read_scene_node_files(Scene3D* scene, std::string& error);
     // 1 when every node was read and the nodes end exactly at the end of the data; the nodes read
     // before a failure stay in the scene.
     int import_scene_file(const char* path, Scene3D* scene, const unsigned char* key1,

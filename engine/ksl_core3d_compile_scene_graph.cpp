@@ -50,14 +50,29 @@ void file_in(Window3D* target, SceneNode* node) {
     if (SceneData* target_data = target->get_scene_data()) target_data->add_node(node);
 }
 
-// The window a script node is compiled for, with the node's script bound to that window's master
-// Lua state; null for a node that is not compiled now (none, a zombie, compiled, another window's).
+// The window a script node is compiled for, which from now on is the only window that runs it, with
+// the node's script bound to that window's master Lua state; null for a node that is not compiled
+// now (none, a zombie, compiled, another window's). Windows may share a layer (or have none), so
+// the owner, not the layer, tells whose thread may enter the script's state.
 Window3D* script_target(SceneNodeScript* node, Window3D* window, Window3D* first) {
     if (!node || node->get_run_mode() == SCRIPT_RUN_MODE_ZOMBIE || node->is_compiled()) return nullptr;
+    if (node->get_owner_win3d_id() != 0 && node->get_owner_win3d_id() != window->getid()) return nullptr;
     Window3D* target = target_window(node, window, first);
     if (!target) return nullptr;
+    node->set_owner_win3d_id(target->getid());
     if (Script* script = node->get_script()) script->set_lua_state(target->get_master_lua_state());
     return target;
+}
+
+// A whole-program text and nothing for the stages: what a binary scene carries of a program the
+// XML scene gave as one file.
+bool is_whole_program_text(const SceneNodeGpuProgram* node) {
+    if (node->get_program_source_code_len() == 0) return false;
+    for (int s = 0; s < SceneNodeGpuProgram::NUM_STAGES; ++s) {
+        const char* name = node->get_shader_filename(s);
+        if (node->get_source_code_len(s) > 0 || (name && *name)) return false;
+    }
+    return true;
 }
 
 std::string demo_path(const char* dir, const char* name, bool absolute, const char* separator) {
@@ -113,22 +128,17 @@ int Core3D::gpu_program_node_load_shader(SceneNodeGpuProgram* node, int stage) {
     if (!node || stage < 0 || stage >= SceneNodeGpuProgram::NUM_STAGES) return 0;
     const char* name = node->get_shader_filename(stage);
     if (!name || !*name) return 1; // a source given in the scene itself stays
-    unsigned size = 0;
-    if (unsigned char* bytes = get_buffer_from_main_scene_zip_data(node->get_zip_filename(), name, &size)) {
-        node->set_source_code(reinterpret_cast<const char*>(bytes), size, stage);
-        free_zip_buffer(bytes);
-        return 1;
-    }
     const std::string path = demo_path(get_scenegraph_directory(), name,
                                        node->get_shader_filename_abspath_state(stage), "");
-    char* text = Utils::read_file_content(path.c_str());
-    if (!text) {
-        log_message_gpu_program("GPU program %s - %s shader error - unable to open %s", node->get_name(),
-                                SceneNodeGpuProgram::get_shader_type_string(stage), path.c_str());
+    Core3D_DemoFile file;
+    if (!read_demo_file(node->get_zip_filename(), name, path, file)) {
+        log_message_gpu_program("GPU program %s - %s shader error - unable to open %s (%s)", node->get_name(),
+                                SceneNodeGpuProgram::get_shader_type_string(stage), path.c_str(),
+                                file.error.c_str());
         return 0;
     }
-    node->set_source_code(text, static_cast<unsigned>(strlen(text)), stage);
-    delete[] text;
+    // The text stops at the first zero byte.
+    node->set_source_code(file.data.c_str(), static_cast<unsigned>(strlen(file.data.c_str())), stage);
     return 1;
 }
 
@@ -142,10 +152,20 @@ int Core3D::compile_gpu_program_node(SceneNodeGpuProgram* node, Window3D* window
     int result = 0;
 
     const char* file = node->get_program_filename();
-    if (file && *file) {
-        const std::string path =
-            demo_path(get_scenegraph_directory(), file, node->get_program_filename_abspath_state(), "");
-        result = mgr->init_gpu_program_from_file(renderer, program, path.c_str(), node->get_name());
+    if ((file && *file) || is_whole_program_text(node)) {
+        Core3D_DemoFile text;
+        if (!file || !*file) {
+            text.data = node->get_program_source_code();
+        } else {
+            const std::string path =
+                demo_path(get_scenegraph_directory(), file, node->get_program_filename_abspath_state(), "");
+            if (!read_demo_file(node->get_zip_filename(), file, path, text))
+                log_message_gpu_program("GPU program %s error - unable to open %s (%s)", node->get_name(),
+                                        path.c_str(), text.error.c_str());
+        }
+        // An unreadable file leaves no text: the program is named, registered and invalid.
+        result = mgr->init_gpu_program_from_memory(renderer, program, text.data.c_str(),
+                                                   static_cast<uint32_t>(text.data.size()), node->get_name());
         for (int s = 0; s < stages && program; ++s) {
             if (result) {
                 if (const char* src = program->get_shader_source_code(s))
@@ -182,18 +202,32 @@ int Core3D::compile_texture_node(SceneNodeTexture* node, Window3D* window) {
     ksc::Texture* texture = static_cast<ksc::Texture*>(node->get_KSC_node());
     ksc::TextureMgr* mgr = ksc::TextureMgr::get();
     int loaded = 0;
+    std::string why;
     if (node->get_raw_data() && node->get_raw_data_size() > 0) {
         loaded = mgr->load_texture_2d_from_memory(texture, const_cast<unsigned char*>(node->get_raw_data()),
                                                   node->get_raw_data_size(), false,
                                                   static_cast<ksc::PIXEL_FORMAT>(node->get_pixel_format()));
+        if (!loaded) why = "the image bytes of the scene cannot be decoded";
     } else {
         const std::string path = demo_path(get_scenegraph_directory(), node->get_filename(),
                                            node->get_absolute_path_state(), "/");
-        // Files are always decoded as 8-bit RGB.
-        loaded = mgr->load_texture_2d_from_file(texture, path.c_str(), false, ksc::PIXEL_FORMAT_RGB_U8);
+        Core3D_DemoFile file;
+        if (!read_demo_file(nullptr, node->get_filename(), path, file)) {
+            why = path + ": " + file.error;
+        } else {
+            // Files are always decoded as 8-bit RGB.
+            unsigned char* bytes = reinterpret_cast<unsigned char*>(&file.data[0]);
+            loaded = !file.data.empty() &&
+                     mgr->load_texture_2d_from_memory(texture, bytes, static_cast<unsigned>(file.data.size()),
+                                                      false, ksc::PIXEL_FORMAT_RGB_U8);
+            if (!loaded)
+                why = file.path + (file.from_archive ? " (demo archive)" : "") +
+                      ": not an image that can be decoded";
+        }
     }
     if (!loaded) {
-        const std::string line = std::string("Texture ") + node->get_name() + " error: loading failed.";
+        const std::string line =
+            std::string("Texture ") + node->get_name() + " error: loading failed - " + why + ".";
         Utils::tracef_error("%s", line.c_str());
         return 0;
     }

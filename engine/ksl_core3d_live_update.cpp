@@ -8,6 +8,7 @@
 #include "ksl_scene_data.h"
 #include "ksl_scene_node_gpu_program.h"
 #include "ksl_scene_node_script.h"
+#include "ksl_scene_node_window.h"
 #include "ksl_utils.h"
 #include "ksl_window3d.h"
 
@@ -234,7 +235,11 @@ int Core3D::render_scene_update_scripts(Scene3D* scene) {
             target->update(entry);
             delete entry;
         } else {
-            data->add_node(entry); // the scene owns it from now on
+            // The scene owns it from now on; a new script has no layer, so the first window runs it.
+            SceneNode* first = data->get_node_by_index(SCENE_NODE_TYPE_WINDOW, 0);
+            if (Window3D* owner = first ? static_cast<SceneNodeWindow*>(first)->get_win3d() : nullptr)
+                entry->set_owner_win3d_id(owner->getid());
+            data->add_node(entry);
         }
     }
     d->script_updates.clear();

@@ -10,9 +10,11 @@
 
 #include <libgen.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace ksl {
@@ -387,6 +389,57 @@ unsigned char* Core3D::get_buffer_from_main_scene_zip_data(const char* zip_name,
 
 void Core3D::free_zip_buffer(unsigned char* bytes) { ksc::utils::zip_free(bytes); }
 
+namespace {
+
+// Why a file cannot be read, without the thread-unsafe strerror.
+std::string errno_text(int error) {
+    return std::error_code(error, std::generic_category()).message();
+}
+
+// The whole file, or the reason it cannot be had.
+bool read_disk_file(const std::string& path, std::string& data, std::string& error) {
+    FILE* file = fopen(path.c_str(), "rb");
+    if (!file) {
+        error = errno_text(errno);
+        return false;
+    }
+    char chunk[65536];
+    size_t got = 0;
+    while ((got = fread(chunk, 1, sizeof(chunk), file)) > 0)
+        data.append(chunk, got);
+    const bool failed = ferror(file) != 0;
+    const int read_error = errno;
+    fclose(file);
+    if (failed) error = errno_text(read_error);
+    return !failed;
+}
+
+} // namespace
+
+int Core3D::read_demo_file(const char* zip_name, const char* name, const std::string& disk_path,
+                           Core3D_DemoFile& file) {
+    file = Core3D_DemoFile();
+    if (!name || !*name) {
+        file.error = "no file name";
+        return 0;
+    }
+    unsigned size = 0;
+    if (unsigned char* bytes = get_buffer_from_main_scene_zip_data(zip_name, name, &size)) {
+        file.data.assign(reinterpret_cast<const char*>(bytes), size);
+        free_zip_buffer(bytes);
+        file.path = name;
+        file.from_archive = true;
+        return 1;
+    }
+    file.path = disk_path;
+    if (read_disk_file(disk_path, file.data, file.error)) return 1;
+    file.data.clear();
+    const bool named_zip = zip_name && *zip_name && strcmp(zip_name, "::zip::") != 0;
+    if (named_zip || _data->main_scene_zip_buffer || !_data->main_scene_zip_filename.empty())
+        file.error += std::string(", and the demo's archive has no entry ") + name;
+    return 0;
+}
+
 int Core3D::load_script_file(SceneNodeScript* node) {
     if (!node) return 0;
     Script* script = node->get_script();
@@ -394,36 +447,19 @@ int Core3D::load_script_file(SceneNodeScript* node) {
     const char* name = script->get_filename();
     if (!name || !*name) return 0;
 
-    unsigned size = 0;
-    unsigned char* bytes = nullptr;
-    bool from_zip = false;
-    const char* own_zip = script->get_zip_filename();
-    if (own_zip && *own_zip && strcmp(own_zip, "::zip::") != 0)
-        bytes = ksc::utils::zip_extract_file(own_zip, name, &size);
-    if (!bytes && _data->main_scene_zip_buffer)
-        bytes = ksc::utils::zip_extract_file_from_memory(_data->main_scene_zip_buffer,
-                                                         _data->main_scene_zip_size, name, &size);
-    if (!bytes && !_data->main_scene_zip_filename.empty())
-        bytes = ksc::utils::zip_extract_file(_data->main_scene_zip_filename.c_str(), name, &size);
-    from_zip = bytes != nullptr;
-    if (!bytes) {
-        const std::string path =
-            script->get_absolute_path_state() ? std::string(name) : get_demo_dir() + std::string(name);
-        bytes = read_whole_file(path.c_str(), &size);
-        if (bytes)
-            script->set_filename(path.c_str());
-        else
-            Utils::tracef_error("Lua/Python - loading %s failed", path.c_str());
+    const std::string path =
+        script->get_absolute_path_state() ? std::string(name) : get_demo_dir() + std::string(name);
+    Core3D_DemoFile file;
+    if (!read_demo_file(script->get_zip_filename(), name, path, file)) {
+        Utils::tracef_error("Lua/Python - loading %s failed (%s)", path.c_str(), file.error.c_str());
+        return 0;
     }
-    if (bytes && size > 0) {
-        // Both readers end the bytes with a zero; the text stops at the first zero byte.
-        script->set_source_code(reinterpret_cast<const char*>(bytes));
-        if (from_zip) script->set_update_from_file_state(false);
-    }
-    if (from_zip)
-        ksc::utils::zip_free(bytes);
+    // The text stops at the first zero byte.
+    if (!file.data.empty()) script->set_source_code(file.data.c_str());
+    if (file.from_archive)
+        script->set_update_from_file_state(false);
     else
-        ksc::utils::file_content_free(bytes);
+        script->set_filename(path.c_str());
     return script->get_source_code() && script->get_source_code_len() > 0 ? 1 : 0;
 }
 

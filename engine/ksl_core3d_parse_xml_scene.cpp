@@ -516,6 +516,41 @@ int Core3D::is_xml_scene_graph_from_memory(const char* text, unsigned length) {
     return strcmp(root->Name(), "norrand") == 0 || strcmp(root->Name(), "kestrun") == 0 ? 1 : 0;
 }
 
+namespace {
+
+// The parser's own words: its error name, the detail it adds after the line number, and the line.
+std::string parser_message(const XMLDocument& doc) {
+    std::string message = doc.ErrorName() ? doc.ErrorName() : "XML error";
+    const std::string full = doc.ErrorStr() ? doc.ErrorStr() : "";
+    const size_t line = full.find("Line number=");
+    const size_t detail = line == std::string::npos ? line : full.find(": ", line);
+    if (detail != std::string::npos) message += " (" + full.substr(detail + 2) + ")";
+    return message + " at line " + std::to_string(doc.ErrorLineNum());
+}
+
+} // namespace
+
+int Core3D::check_xml_scene_from_memory(const char* text, unsigned length, std::string& message) {
+    message.clear();
+    if (!text || length == 0) {
+        message = "the text is empty";
+        return 0;
+    }
+    SceneDocument doc;
+    if (doc.Parse(text, length) != XML_SUCCESS) {
+        message = parser_message(doc);
+        return 0;
+    }
+    const XMLElement* root = doc.FirstChildElement();
+    if (!root) {
+        message = "no root element";
+        return 0;
+    }
+    if (is_xml_scene_graph_from_memory(text, length)) return 1;
+    message = std::string("the root element <") + root->Name() + "> is neither <norrand> nor <kestrun>";
+    return 0;
+}
+
 int Core3D::is_kestrun_xml_from_memory(const char* text, unsigned length) {
     if (!text) return 0;
     return is_xml_valid_from_memory(text, length) && is_xml_scene_graph_from_memory(text, length)

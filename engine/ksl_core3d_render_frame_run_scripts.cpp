@@ -19,6 +19,13 @@ KmodScript* window_script_host(Window3D* window, SCRIPT_LANGUAGE language) {
     }
 }
 
+int execute_script_node(KmodScript* host, SceneNodeScript* node) {
+    node->begin_run();
+    const int result = host->execute_script(node->get_script(), false);
+    node->end_run();
+    return result;
+}
+
 namespace {
 
 // The window's four hosts, fetched once per pass.
@@ -36,6 +43,12 @@ struct WindowHosts {
 // What a runner does with a script that failed.
 enum class OnFailure { KEEP, DEACTIVATE };
 
+// A window runs only the scripts it owns: its scene data lists every script of the scene, and two
+// windows may share a layer (or have none), while a script's state may be entered by one thread only.
+bool runs_on(const SceneNodeScript* node, const Window3D* window) {
+    return node && node->get_owner_win3d_id() == window->getid();
+}
+
 } // namespace
 
 // Shared walk of the FRAME, FRAME2, SIZE, TIMER and DRAG_N_DROP runners: 0 at the first failure
@@ -47,15 +60,14 @@ static int run_mode_pass(Core3DData* d, Window3D* window, SCRIPT_RUN_MODE mode, 
     const unsigned count = data->get_num_scripts(mode);
     if (count == 0) return 1;
     const WindowHosts hosts(window);
-    const int layer = window->get_layer_id();
     const float now = window->get_elapsed_time();
     for (unsigned i = 0; i < count; ++i) {
         SceneNodeScript* node = data->get_script(mode, i);
-        if (!node || node->get_layer_id() != layer || !node->get_active_state()) continue;
+        if (!runs_on(node, window) || !node->get_active_state()) continue;
         if (skip_errors && node->get_errors_state()) continue;
         if (update_time) node->update_time(now);
         KmodScript* host = hosts.of(node->get_language());
-        if (host && host->execute_script(node->get_script(), false) == 1) continue;
+        if (host && execute_script_node(host, node) == 1) continue;
         if (on_failure == OnFailure::DEACTIVATE) node->set_active_state(false);
         if (d->quit_at_first_error) return 0;
     }
@@ -100,10 +112,8 @@ int Core3D::run_scripts_terminate(Window3D* window) {
     const WindowHosts hosts(window);
     for (unsigned i = 0; i < count; ++i) {
         SceneNodeScript* node = data->get_script(SCRIPT_RUN_MODE_TERMINATE, i);
-        if (!node || node->get_layer_id() != window->get_layer_id() || !node->get_active_state() ||
-            node->get_errors_state())
-            continue;
-        if (KmodScript* host = hosts.of(node->get_language())) host->execute_script(node->get_script(), false);
+        if (!runs_on(node, window) || !node->get_active_state() || node->get_errors_state()) continue;
+        if (KmodScript* host = hosts.of(node->get_language())) execute_script_node(host, node);
     }
     return 1;
 }
@@ -118,10 +128,10 @@ int Core3D::run_scripts_init(Window3D* window) {
     bool failed[5] = {false, false, false, false, false};
     for (unsigned i = 0; i < count; ++i) {
         SceneNodeScript* node = data->get_script(SCRIPT_RUN_MODE_INIT, i);
-        if (!node || node->get_layer_id() != window->get_layer_id()) continue;
+        if (!runs_on(node, window)) continue;
         const SCRIPT_LANGUAGE language = node->get_language();
         KmodScript* host = hosts.of(language);
-        if (node->get_active_state() && host && host->execute_script(node->get_script(), false) != 1) {
+        if (node->get_active_state() && host && execute_script_node(host, node) != 1) {
             const char* message = host->get_error_message();
             if (message && *message) {
                 if (language == SCRIPT_LANGUAGE_LUA)
@@ -141,7 +151,7 @@ int Core3D::run_scripts_init(Window3D* window) {
             // One failing INIT script switches off every script of its language in the window.
             for (unsigned j = 0; j < data->get_num_script_nodes(); ++j) {
                 SceneNodeScript* other = data->get_script_by_index(j);
-                if (other && other->get_language() == lang) other->set_active_state(false);
+                if (runs_on(other, window) && other->get_language() == lang) other->set_active_state(false);
             }
         }
         if (any_failed) return 1;
@@ -157,11 +167,11 @@ int Core3D::lua_scripts_init_master_state(Window3D* window) {
     window->set_master_lua_state(lua->create_new_script_state());
     SceneData* data = window->get_scene_data();
     if (!data) return 0;
-    // The window's list holds the whole scene: scripts of another window's layer keep the state
-    // they are compiled into, which that window's thread may be running right now.
+    // The window's list holds the whole scene: another window's scripts keep the state they are
+    // compiled into, which that window's thread may be running right now.
     for (unsigned i = 0; i < data->get_num_script_nodes(); ++i) {
         SceneNodeScript* node = data->get_script_by_index(i);
-        if (!node || !node->get_script() || node->get_layer_id() != window->get_layer_id()) continue;
+        if (!runs_on(node, window) || !node->get_script()) continue;
         node->get_script()->set_lua_state(window->get_master_lua_state());
     }
     return 1;

@@ -10,6 +10,7 @@
 #include "ksl_scene_node_texture.h"
 #include "ksl_scene_node_window.h"
 
+#include "ksc_pixel_format.h"
 #include "ksc_utils_file.h"
 
 #include <cstdint>
@@ -292,6 +293,84 @@ int Core3D::export_scene_file(const char* path, Scene3D* scene, const unsigned c
     _crypt_scene_buffer(out.data(), size, 4, key1, key1_len);
     _crypt_scene_buffer(out.data(), size, 4, key2, key2_len);
     return ksc::utils::file_content_write(path, out.data(), size) ? 1 : 0;
+}
+
+// ---- The files the nodes name ----
+
+namespace {
+
+std::string demo_file_path(const std::string& dir, const char* name, bool absolute, const char* separator) {
+    return absolute ? std::string(name) : dir + separator + name;
+}
+
+bool has_text(const char* text) {
+    return text && *text;
+}
+
+} // namespace
+
+int Core3D::read_scene_node_files(Scene3D* scene, std::string& error) {
+    SceneData* data = _get_scene_data(scene);
+    if (!data) {
+        error = "no scene";
+        return 0;
+    }
+    const std::string dir = get_scenegraph_directory();
+    Core3D_DemoFile file;
+    const auto unreadable = [&](const std::string& what, const std::string& path) {
+        error = what + " cannot be read: " + path + ": " + file.error;
+        return 0;
+    };
+
+    for (unsigned i = 0; i < data->get_num_nodes(SCENE_NODE_TYPE_GPU_PROGRAM); ++i) {
+        SceneNodeGpuProgram* node = node_at<SceneNodeGpuProgram>(data, SCENE_NODE_TYPE_GPU_PROGRAM, i);
+        const std::string owner = std::string("GPU program ") + node->get_name();
+        const char* whole = node->get_program_filename();
+        if (has_text(whole)) { // the compile reads this file alone, its stages not
+            const std::string path =
+                demo_file_path(dir, whole, node->get_program_filename_abspath_state(), "");
+            if (!read_demo_file(node->get_zip_filename(), whole, path, file))
+                return unreadable(owner + ": the program file " + whole, path);
+            node->set_program_source_code(file.data.c_str(),
+                                          static_cast<unsigned>(strlen(file.data.c_str())));
+            continue;
+        }
+        for (int s = 0; s < SceneNodeGpuProgram::NUM_STAGES; ++s) {
+            const char* name = node->get_shader_filename(s);
+            if (!has_text(name)) continue;
+            const std::string path =
+                demo_file_path(dir, name, node->get_shader_filename_abspath_state(s), "");
+            if (!read_demo_file(node->get_zip_filename(), name, path, file))
+                return unreadable(owner + ": the " + SceneNodeGpuProgram::get_shader_type_string(s) +
+                                      " stage file " + name,
+                                  path);
+            node->set_source_code(file.data.c_str(), static_cast<unsigned>(strlen(file.data.c_str())), s);
+        }
+    }
+
+    for (unsigned i = 0; i < data->get_num_nodes(SCENE_NODE_TYPE_TEXTURE); ++i) {
+        SceneNodeTexture* node = node_at<SceneNodeTexture>(data, SCENE_NODE_TYPE_TEXTURE, i);
+        const char* name = node->get_filename();
+        if (node->get_raw_data_size() > 0 || !has_text(name)) continue;
+        const std::string path = demo_file_path(dir, name, node->get_absolute_path_state(), "/");
+        if (!read_demo_file(nullptr, name, path, file))
+            return unreadable(std::string("texture ") + node->get_name() + ": the image file " + name, path);
+        node->set_raw_data(reinterpret_cast<const unsigned char*>(file.data.data()),
+                           static_cast<unsigned>(file.data.size()));
+        // Image files are always decoded as 8-bit RGB.
+        node->set_pixel_format(ksc::PIXEL_FORMAT_RGB_U8);
+    }
+
+    for (unsigned i = 0; i < data->get_num_nodes(SCENE_NODE_TYPE_SCRIPT); ++i) {
+        Script* script = node_at<SceneNodeScript>(data, SCENE_NODE_TYPE_SCRIPT, i)->get_script();
+        const char* name = script->get_filename();
+        if (script->get_source_code_len() > 0 || !has_text(name)) continue;
+        const std::string path = demo_file_path(dir, name, script->get_absolute_path_state(), "");
+        if (!read_demo_file(script->get_zip_filename(), name, path, file))
+            return unreadable(std::string("script ") + script->get_name() + ": the file " + name, path);
+        script->set_source_code(file.data.c_str());
+    }
+    return 1;
 }
 
 // ---- Reading ----

@@ -134,7 +134,7 @@ int Core3D::execute_script(const char* name, Window3D* window, bool in_thread, b
         _data->own_states_lock.release();
         if (replaced) host->kill_script_state(replaced);
     }
-    host->execute_script(script, false);
+    execute_script_node(host, node);
     return 1;
 }
 

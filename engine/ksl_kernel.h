@@ -16,6 +16,7 @@ class Thread;
 
 namespace ksl {
 
+class SceneNodeFont;
 class Window3D;
 struct create_window3d_params;
 
@@ -140,6 +141,18 @@ public:
     ksc::Plugin* get_plugin_##loader() const { return _plugins[PLUGIN_SLOT_##name]; }
 #include "ksl_plugin_slots.inc"
 #undef KSL_PLUGIN_SLOT
+    // ---- Nodes of the engine core's current scene: null without a core or a current scene ----
+    SceneNode* find_scene_node(int id);
+    SceneNode* find_scene_node(const char* name);
+    SceneNode* get_scene_node(int id);
+    // Objects, meshes, models and cameras, in that order.
+    SceneNode* get_node_object(int id);
+    SceneNodeGpuProgram* get_node_gpu_program(int id);
+    SceneNodeTexture* get_node_texture(int id);
+    SceneNodeCamera* get_node_camera(int id);
+    SceneNodeMesh* get_node_mesh(int id);
+    SceneNodeFont* get_node_font(int id);
+
     // ---- Node caches of the current scene (or of one window's view): null without a core ----
     int add_KSC_node_to_cache(ksc::Node* node);
     int remove_KSC_node_from_cache(ksc::Node* node);

@@ -25,6 +25,12 @@ SceneData* window_scene_data(int window_id) {
     return window ? window->get_scene_data() : nullptr;
 }
 
+// A lookup on the current scene's registry; null without one.
+template <typename Find> auto in_current_scene(Find find) -> decltype(find(nullptr)) {
+    SceneData* data = current_scene_data();
+    return data ? find(data) : nullptr;
+}
+
 } // namespace
 
 int Kernel::add_KSC_node_to_cache(ksc::Node* node) {
@@ -65,6 +71,43 @@ SceneNode* Kernel::fetch_scene_node_from_cache(const char* name) {
 SceneNode* Kernel::fetch_win3d_scene_node_from_cache(int window_id, const char* name) {
     SceneData* data = window_scene_data(window_id);
     return data && name ? data->get_node(name) : nullptr;
+}
+
+SceneNode* Kernel::find_scene_node(int id) {
+    return fetch_scene_node_from_cache(id);
+}
+
+SceneNode* Kernel::find_scene_node(const char* name) {
+    return fetch_scene_node_from_cache(name);
+}
+
+SceneNode* Kernel::get_scene_node(int id) {
+    return fetch_scene_node_from_cache(id);
+}
+
+SceneNode* Kernel::get_node_object(int id) {
+    return in_current_scene([id](SceneData* d) { return d->get_object(id); });
+}
+
+SceneNodeGpuProgram* Kernel::get_node_gpu_program(int id) {
+    return in_current_scene([id](SceneData* d) { return d->get_gpu_program(id); });
+}
+
+SceneNodeTexture* Kernel::get_node_texture(int id) {
+    return in_current_scene([id](SceneData* d) { return d->get_texture(id); });
+}
+
+SceneNodeCamera* Kernel::get_node_camera(int id) {
+    return in_current_scene([id](SceneData* d) { return d->get_camera(id); });
+}
+
+SceneNodeMesh* Kernel::get_node_mesh(int id) {
+    return in_current_scene([id](SceneData* d) { return d->get_mesh(id); });
+}
+
+// No scene makes fonts yet, so this finds none until they exist.
+SceneNodeFont* Kernel::get_node_font(int id) {
+    return in_current_scene([id](SceneData* d) { return d->get_font(id); });
 }
 
 #define KSL_KERNEL_FETCH(name, type, derived, per_window)                                          \

@@ -180,6 +180,12 @@ int SceneData::remove_node(SceneNode* node) {
     SceneDataLists* d = _data;
     d->lock.acquire();
     d->ids.erase(node->getid());
+    // A script leaves an empty slot in its run-mode list until the lists are rebuilt: a runner
+    // walking the list meets no freed node and skips none of the scripts after it.
+    if (node->get_type() == SCENE_NODE_TYPE_SCRIPT)
+        for (NodeList& l : d->run_modes)
+            for (SceneNode*& slot : l)
+                if (slot == node) slot = nullptr;
     if (has_list(node->get_type())) {
         NodeList& l = d->list(node->get_type());
         for (auto it = l.begin(); it != l.end(); ++it) {

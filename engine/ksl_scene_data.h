@@ -52,7 +52,8 @@ public:
 
     // Files the node in its kind's list (a node of an unknown kind in the id map only).
     int add_node(SceneNode* node);
-    // 0 when the node was not in its kind's list.
+    // 0 when the node was not in its kind's list. A script's run-mode slots are emptied (null) until
+    // the lists are rebuilt.
     int remove_node(SceneNode* node);
     // Removes the node, releases its core node when it belongs to `window_id`, and unless this is a
     // view cleans it up and deletes it.

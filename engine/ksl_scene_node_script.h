@@ -4,6 +4,8 @@
 #include "ksl_scene_node.h"
 #include "ksl_script.h"
 
+#include <atomic>
+
 namespace ksl {
 
 class SceneNodeScript : public SceneNode {
@@ -31,8 +33,14 @@ public:
     // Script::update with the other node's script; 0 for null.
     int update(const SceneNodeScript* other);
 
+    // Set while a host runs the script, on whichever thread: a running script is not killed.
+    void begin_run() { ++_running; }
+    void end_run() { --_running; }
+    bool is_running() const { return _running > 0; }
+
 private:
     Script* _script;
+    std::atomic<int> _running{0};
 };
 
 } // namespace ksl

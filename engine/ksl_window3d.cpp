@@ -301,7 +301,8 @@ int Window3D::cleanup_scripts() {
     if (!sd) return 0;
     for (unsigned i = 0; i < sd->get_num_script_nodes(); ++i) {
         SceneNodeScript* node = sd->get_script_by_index(i);
-        if (!node) continue;
+        // The list holds the whole scene; other windows' scripts may be running on their threads.
+        if (!node || node->get_owner_win3d_id() != _data->id) continue;
         KmodScript* host = nullptr;
         switch (node->get_language()) {
         case SCRIPT_LANGUAGE_LUA: host = _data->lua; break;

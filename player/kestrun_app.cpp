@@ -172,12 +172,13 @@ std::string demo_file_path(S& s) {
 // The user must learn which file failed and what the player would have taken instead.
 void report_demo_not_loaded(App& app, const std::string& path) {
     struct stat info {};
-    const char* reason = path.empty()                         ? "no demo file was given"
+    std::string reason = path.empty()                     ? "no demo file was given"
                          : stat(path.c_str(), &info) != 0 ? "the file does not exist"
-                                                          : "it is not a kind of file the player loads";
+                                                          : demo_file_failure_reason(app, path.c_str());
+    if (reason.empty()) reason = "it is not a kind of file the player loads";
     char text[MESSAGE_SIZE] = {0};
-    snprintf(text, sizeof(text), "*** Cannot load the demo file %s: %s. %s loads %s.", path.c_str(), reason,
-             KSLAPP_PLAYER_NAME, KSLAPP_DEMO_FILE_KINDS_TEXT);
+    snprintf(text, sizeof(text), "*** Cannot load the demo file %s: %s. %s loads %s.", path.c_str(),
+             reason.c_str(), KSLAPP_PLAYER_NAME, KSLAPP_DEMO_FILE_KINDS_TEXT);
     app.tracef_error("%s", text);
     fprintf(stderr, "%s\n", text);
 }

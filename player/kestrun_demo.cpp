@@ -150,20 +150,24 @@ WindowNode read_window_node(ksl::AppEngine& app, int i) {
     return n;
 }
 
-// The last node handled decides how frames are driven.
-void apply_frame_driving_mode(S& s, WindowNode& n) {
-    s.render_thread_per_window = n.separate_render_thread;
-    if (n.separate_render_thread) {
-        n.render_timer_interval = -1;
-        s.free_running_frames = false;
-    } else {
-        s.free_running_frames = n.render_timer_interval <= 0;
-    }
+// A window on a render thread of its own is never driven by the frame timer.
+void apply_frame_driving_mode(WindowNode& n) {
+    if (n.separate_render_thread) n.render_timer_interval = -1;
+}
+
+// Each window renders the way its node asks: the settings record says whether every window has a
+// thread of its own and how the main loop drives the windows it renders.
+void set_frame_driving_mode(S& s, const std::vector<KSLAPP_Window*>& windows) {
+    const KSLAPP_Window* first_main_thread = nullptr;
+    for (const KSLAPP_Window* w : windows)
+        if (w->main_thread && !first_main_thread) first_main_thread = w;
+    s.render_thread_per_window = first_main_thread == nullptr;
+    s.free_running_frames = first_main_thread && first_main_thread->render_timer_interval <= 0;
 }
 
 void apply_overrides(S& s, WindowNode& n, int index) {
     if (s.gpu_index >= 0) n.gpu_index = static_cast<unsigned>(s.gpu_index);
-    apply_frame_driving_mode(s, n);
+    apply_frame_driving_mode(n);
     if (s.sw_renderer >= 0) n.sw_renderer = s.sw_renderer != 0;
     if (s.gl_core_profile != -1) n.core_profile = s.gl_core_profile == 1;
     if (s.gl_debug_profile != -1) n.debug_profile = s.gl_debug_profile == 1;
@@ -400,8 +404,7 @@ bool KSLAPP_Demo::load_xml_scene_from_memory(const char* text, unsigned length) 
 bool KSLAPP_Demo::build_windows() {
     S& s = g_settings;
     ksl::AppEngine& app = *g_app;
-    int count = app.core3d_get_num_window3d();
-    if (!s.render_thread_per_window) count = count > 0 ? 1 : 0;
+    const int count = app.core3d_get_num_window3d();
     for (int i = 0; i < count; ++i) {
         WindowNode n = read_window_node(app, i);
         const std::string equals(65, '=');
@@ -416,14 +419,22 @@ bool KSLAPP_Demo::build_windows() {
         if (!w) continue;
         if (!s.main_window) s.main_window = w;
         fill_record(s, *w, n, i);
+        w->main_thread = !n.separate_render_thread;
 
         snprintf(w->title_bar_text, sizeof(w->title_bar_text), "%s %d.%d.%d.%d | %s | %s", s.app_name.c_str(),
                  KSLAPP_VERSION_MAJOR, KSLAPP_VERSION_MINOR, KSLAPP_VERSION_PATCH, KSLAPP_VERSION_BUILD,
                  w->get_title(), s.sw_platform.c_str());
         write_window_title_property(s.x_display, w->x_window, w->title_bar_text);
         windows.push_back(w);
+        set_frame_driving_mode(s, windows);
 
-        if (!s.render_thread_per_window) continue;
+        // Each window is set up before the next one starts: the first window compiled takes the
+        // scripts without a layer.
+        if (w->main_thread) {
+            w->stop = false;
+            if (!init_render_window(w)) return false;
+            continue;
+        }
         start_render_thread(w);
         // Without a thread nothing would ever set the flags waited for below.
         if (!w->render_thread_started) return false;

@@ -11,6 +11,7 @@
 #include "ksc_utils_zip.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,30 @@ int is_loadable_demo_file(S&, App& app, const char* path) {
     }
     return zip_file_has_scene(app, path, MAIN_XML, true) || zip_file_has_scene(app, path, MAIN_BIN, false) ||
            is_xml_scene_file(app, path) || is_binary_scene_file(app, path);
+}
+
+std::string demo_file_failure_reason(App& app, const char* path) {
+    if (!path || !is_scrambled_archive(app, path)) return "";
+    std::vector<unsigned char> zip;
+    if (!read_scrambled_archive_copy(path, zip) || zip.empty()) return "";
+    unsigned char* data = zip.data();
+    const unsigned n = static_cast<unsigned>(zip.size());
+    const char* const damaged = "the archive is damaged";
+    for (const char* member : {MAIN_XML, MAIN_BIN}) {
+        const int listed = ksc::utils::zip_has_entry_from_memory(data, n, member);
+        if (listed < 0) return damaged;
+        if (listed == 0) continue;
+        ZipMember m;
+        m.data = ksc::utils::zip_extract_file_from_memory(data, n, member, &m.size);
+        if (!m.data) return damaged; // listed, but its bytes do not come out whole
+        if (strcmp(member, MAIN_XML) != 0) return "";
+        char message[1024] = {0};
+        if (app.core3d_check_xml_scene_from_memory(reinterpret_cast<const char*>(m.data), m.size, message,
+                                                   sizeof(message)) == 1)
+            return "";
+        return std::string(MAIN_XML) + ": " + message;
+    }
+    return "the archive holds neither main.xml nor main.bin";
 }
 
 int load_error_scene(S& s, App& app) {

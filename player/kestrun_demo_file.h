@@ -3,6 +3,8 @@
 // main.bin, or a binary scene; the XML road is kept for callers that want plain XML scenes.
 #pragma once
 
+#include <string>
+
 class KSLAPP_Settings;
 
 namespace ksl {
@@ -21,6 +23,10 @@ int load_demo_file(KSLAPP_Settings& settings, ksl::AppEngine& app, const char* p
 // 1 when the file is a demo the player recognises. Archives are probed in a buffer of the probe's
 // own: the buffer the running demo reads stays untouched.
 int is_loadable_demo_file(KSLAPP_Settings& settings, ksl::AppEngine& app, const char* path);
+// Why a file that load_demo_file refused is not loaded, when it is an archive that says so: "the
+// archive is damaged" (cut, or not a zip once deciphered), "main.xml: " and the engine's reader's
+// message, or no scene member. Empty when the file is simply not a kind the player loads.
+std::string demo_file_failure_reason(ksl::AppEngine& app, const char* path);
 // Replaces the demo with the built-in error scene; not counted as a loaded demo.
 int load_error_scene(KSLAPP_Settings& settings, ksl::AppEngine& app);
 

@@ -144,12 +144,7 @@ int demo_show_error_scene(int flag, int major, int minor, int patch, int build) 
 
 int demo_build_windows() {
     S& s = g_settings;
-    if (!s.demo || !s.demo->build_windows()) return 0;
-    if (s.render_thread_per_window || !s.main_window) return 1;
-    if (s.main_window->render_ready) return 1;
-    s.main_window->stop = false;
-    if (!init_render_window(s.main_window)) return 0;
-    return 1;
+    return s.demo && s.demo->build_windows() ? 1 : 0;
 }
 
 int demo_load_xml_file(const char* path) {
@@ -256,12 +251,12 @@ int demo_remove_window(KSLAPP_Demo* demo, KSLAPP_Window* window) {
 
 int demo_stop(KSLAPP_Demo* demo) {
     if (!demo) return 0;
-    if (g_settings.render_thread_per_window && !demo->windows.empty()) {
-        demo->request_stop_all_windows();
-        for (auto it = demo->windows.rbegin(); it != demo->windows.rend(); ++it) {
-            join_render_thread(*it);
-            g_app->tracef_debug("demo_stop - window %s - render thread joined.", (*it)->get_name());
-        }
+    demo->request_stop_all_windows();
+    for (auto it = demo->windows.rbegin(); it != demo->windows.rend(); ++it) {
+        // The main loop's windows have no thread to join.
+        if (!(*it)->render_thread_started) continue;
+        join_render_thread(*it);
+        g_app->tracef_debug("demo_stop - window %s - render thread joined.", (*it)->get_name());
     }
     demo->stop();
     return 1;
@@ -312,10 +307,15 @@ KSLAPP_Window* find_window_by_xwindow(unsigned long x_window) {
 }
 
 int close_window_by_xwindow(unsigned long x_window) {
+    S& s = g_settings;
     KSLAPP_Window* w = find_window_by_xwindow(x_window);
     if (!w) return 0;
-    demo_stop_window_thread(g_settings.demo, w);
-    demo_remove_window(g_settings.demo, w);
+    demo_stop_window_thread(s.demo, w);
+    // A window of the main loop ends its rendering here, on the thread that holds its context.
+    if (w->main_thread && w->render_ready) RenderThread(w);
+    demo_remove_window(s.demo, w);
+    // The last window closing ends the run.
+    if (s.demo && s.demo->windows.empty()) request_quit(nullptr);
     return 1;
 }
 

@@ -19,6 +19,8 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <vector>
+
 namespace {
 
 using S = KSLAPP_Settings;
@@ -105,6 +107,29 @@ bool next_event(Display* display, XEvent* event) {
     }
 }
 
+// The windows the main loop renders: those without a render thread of their own. A copy, as a
+// close request may remove a record while the loop goes over them.
+std::vector<KSLAPP_Window*> main_thread_windows() {
+    std::vector<KSLAPP_Window*> found;
+    if (const KSLAPP_Demo* demo = g_settings.demo)
+        for (KSLAPP_Window* w : demo->windows)
+            if (w->main_thread) found.push_back(w);
+    return found;
+}
+
+// The first of them decides whether the frame timer or each X event drives their frames.
+KSLAPP_Window* timed_window(const KSLAPP_Demo* demo) {
+    if (demo)
+        for (KSLAPP_Window* w : demo->windows)
+            if (w->main_thread) return w;
+    return nullptr;
+}
+
+// The X window an event is for: every event the player selects names it in the same place.
+unsigned long event_window(const XEvent& event) {
+    return event.xany.window;
+}
+
 // The running demo goes first (its render threads are joined); a file that cannot be loaded is
 // replaced by the built-in error scene.
 void load_requested(const std::string& path) {
@@ -126,7 +151,7 @@ void run_threaded_pass(KSLAPP_Demo*& demo) {
     S& s = g_settings;
     XEvent event;
     if (!next_event(s.x_display, &event)) return;
-    handle_x_event(&event, s.x_display, demo && !demo->windows.empty() ? demo->windows.front()->x_window : 0);
+    handle_x_event(&event, s.x_display, event_window(event));
     handle_dropped_files(demo);
     if (s.reload_requested) {
         s.reload_requested = false;
@@ -151,15 +176,15 @@ bool run_unthreaded_pass(KSLAPP_Demo*& demo) {
         if (s.main_window && s.main_window->stop) s.quit = true;
         return false;
     }
-    // A close request may remove a record while the event goes round.
-    if (demo)
-        for (size_t i = 0; i < demo->windows.size(); ++i)
-            handle_x_event(&event, s.x_display, demo->windows[i]->x_window);
+    if (demo) handle_x_event(&event, s.x_display, event_window(event));
     s.reload_requested = false;
     handle_dropped_files(demo);
     KSLAPP_Window* main = s.main_window;
     if (!main) return true;
-    if (main->render_timer_interval <= 0) Benchmark_Score(main, true);
+    const KSLAPP_Window* timed = timed_window(demo);
+    if (timed && timed->render_timer_interval <= 0)
+        for (KSLAPP_Window* w : main_thread_windows())
+            if (!w->stop) Benchmark_Score(w, true);
     if (main->stop) {
         s.quit = true;
         return false;
@@ -178,11 +203,11 @@ itimerval frame_timer_value(int interval_ms) {
 }
 
 void arm_frame_timer(KSLAPP_Demo* demo) {
-    const S& s = g_settings;
-    if (!demo || demo->timer_armed || !s.main_window || s.main_window->render_timer_interval <= 0) return;
+    const KSLAPP_Window* timed = timed_window(demo);
+    if (!demo || demo->timer_armed || !timed || timed->render_timer_interval <= 0) return;
     if (!open_tick_pipe()) return;
     signal(SIGALRM, on_alarm_signal);
-    const itimerval value = frame_timer_value(s.main_window->render_timer_interval);
+    const itimerval value = frame_timer_value(timed->render_timer_interval);
     setitimer(ITIMER_REAL, &value, nullptr);
     demo->timer_armed = true;
 }
@@ -213,11 +238,14 @@ void on_alarm_signal(int signal_number) {
 int run_pending_timer_frame() {
     if (!g_tick_pending) return 0;
     g_tick_pending = 0;
-    const S& s = g_settings;
-    KSLAPP_Window* main = s.main_window;
-    if (s.quit || !main || !main->ready) return 0;
-    g_app->core3d_render_frame_can_run_scripts_timer(main->window3d_id);
-    return Benchmark_Score(main, true) ? 1 : 0;
+    if (g_settings.quit) return 0;
+    int rendered = 0;
+    for (KSLAPP_Window* w : main_thread_windows()) {
+        if (!w->ready || w->stop) continue;
+        g_app->core3d_render_frame_can_run_scripts_timer(w->window3d_id);
+        if (Benchmark_Score(w, true)) rendered = 1;
+    }
+    return rendered;
 }
 
 void install_stop_signal_handlers() {
@@ -246,12 +274,15 @@ void run_main_loop(KSLAPP_Demo* demo) {
             break;
     }
     if (s.render_thread_per_window || !s.main_window) return;
-    if (s.main_window->render_timer_interval > 0) {
+    const KSLAPP_Window* timed = timed_window(s.demo);
+    if (timed && timed->render_timer_interval > 0) {
         const itimerval zero{};
         setitimer(ITIMER_REAL, &zero, nullptr);
         signal(SIGALRM, SIG_DFL);
     }
-    RenderThread(s.main_window);
+    // The render threads of the other windows end themselves on the quit.
+    for (KSLAPP_Window* w : main_thread_windows())
+        RenderThread(w);
 }
 
 KSLAPP_Window* request_quit(KSLAPP_Window* window) {
@@ -279,10 +310,9 @@ int run_event_loop_basic(KSLAPP_Demo* demo) {
     while (!s.quit) {
         XEvent event;
         XNextEvent(s.x_display, &event);
-        for (size_t i = 0; i < demo->windows.size(); ++i) {
-            handle_x_event(&event, s.x_display, demo->windows[i]->x_window);
-            if (i < demo->windows.size() && demo->windows[i]->closed) demo->windows[i]->stop = true;
-        }
+        handle_x_event(&event, s.x_display, event_window(event));
+        for (KSLAPP_Window* w : demo->windows)
+            if (w->closed) w->stop = true;
     }
     return 1;
 }

@@ -81,6 +81,43 @@ void print_usage(FILE* to) {
 
 } // namespace
 
+namespace {
+
+// An engine of the packer's own, started as the player starts its own.
+struct PackEngine {
+    ksl::AppEngine app;
+    bool started = false;
+    PackEngine() { started = app.init() == 1 && app.core3d_start() == 1; }
+    ~PackEngine() {
+        app.core3d_stop();
+        app.cleanup();
+    }
+    PackEngine(const PackEngine&) = delete;
+    PackEngine& operator=(const PackEngine&) = delete;
+};
+
+// The engine's reader takes the text as the player's would, or says why not.
+bool engine_reads(ksl::AppEngine& app, const std::vector<unsigned char>& xml, std::string& error) {
+    char message[1024] = {0};
+    if (app.core3d_check_xml_scene_from_memory(reinterpret_cast<const char*>(xml.data()),
+                                               static_cast<unsigned>(xml.size()), message,
+                                               sizeof(message)) == 1)
+        return true;
+    error = std::string(MAIN_XML) + ": " + message;
+    return false;
+}
+
+} // namespace
+
+bool check_main_xml(const std::vector<unsigned char>& xml, std::string& error) {
+    PackEngine engine;
+    if (!engine.started) {
+        error = "the engine cannot start";
+        return false;
+    }
+    return engine_reads(engine.app, xml, error);
+}
+
 bool export_binary_scene(const std::vector<unsigned char>& xml, const std::string& demo_dir,
                          const std::vector<unsigned char>& key1, const std::vector<unsigned char>& key2,
                          std::vector<unsigned char>& binary, std::string& error) {
@@ -96,22 +133,30 @@ bool export_binary_scene(const std::vector<unsigned char>& xml, const std::strin
         return false;
     }
     close(fd);
-    // The engine reads the scene (and the script files it names) exactly as the player would.
-    ksl::AppEngine app;
-    bool ok = app.init() == 1 && app.core3d_start() == 1;
-    ok = ok && app.set_demo_dir(demo_dir.c_str()) == 1;
+    // The engine reads the scene exactly as the player would, and the files its nodes name as the
+    // compile would: a binary scene has no file names, so it must carry their contents.
+    PackEngine engine;
+    ksl::AppEngine& app = engine.app;
+    bool ok = engine.started && app.set_demo_dir(demo_dir.c_str()) == 1;
+    if (!ok) error = "the engine cannot start";
+    ok = ok && engine_reads(app, xml, error);
     const std::string text(xml.begin(), xml.end());
-    ok = ok && app.core3d_load_xml_scene_graph_from_memory(text.c_str(), static_cast<unsigned>(text.size()), 0, 0) == 1;
-    if (!ok) {
+    if (ok && app.core3d_load_xml_scene_graph_from_memory(text.c_str(), static_cast<unsigned>(text.size()), 0,
+                                                          0) != 1) {
         error = "the engine cannot read main.xml";
-    } else if (app.core3d_export_binary_scene_file(temp, key1.data(), static_cast<unsigned>(key1.size()), key2.data(),
-                                                   static_cast<unsigned>(key2.size())) != 1 ||
-               !read_whole_file(temp, binary) || binary.empty()) {
+        ok = false;
+    }
+    char why[1024] = {0};
+    if (ok && app.core3d_read_scene_files(why, sizeof(why)) != 1) {
+        error = why;
+        ok = false;
+    }
+    if (ok && (app.core3d_export_binary_scene_file(temp, key1.data(), static_cast<unsigned>(key1.size()),
+                                                   key2.data(), static_cast<unsigned>(key2.size())) != 1 ||
+               !read_whole_file(temp, binary) || binary.empty())) {
         error = "the engine cannot write the binary scene";
         ok = false;
     }
-    app.core3d_stop();
-    app.cleanup();
     unlink(temp);
     return ok;
 }
@@ -143,9 +188,10 @@ bool pack_demo(const KSLAPP_PackOptions& options, std::string& error) {
         error = "the output " + options.output + " is one of the input files; choose another output";
         return false;
     }
+    auto main = std::find_if(members.begin(), members.end(),
+                             [](const KSLAPP_ArchiveMember& m) { return m.name == MAIN_XML; });
+    if (!options.binary && !check_main_xml(main->data, error)) return false;
     if (options.binary) {
-        auto main = std::find_if(members.begin(), members.end(),
-                                 [](const KSLAPP_ArchiveMember& m) { return m.name == MAIN_XML; });
         std::error_code ec;
         const fs::path in(options.input);
         const fs::path dir = fs::is_directory(in, ec) ? in : in.parent_path();

@@ -15,8 +15,14 @@ struct KSLAPP_PackOptions {
     std::vector<unsigned char> scene_key1, scene_key2;
 };
 
-// The binary scene of an XML scene text, through the engine's own reader and exporter; the
-// scene's script files are read from `demo_dir` (ending with "/"). False with a reason in `error`.
+// Whether the engine's reader takes the scene text as the player's would. False with
+// "main.xml: " and the reader's message (the parser's, with its line) in `error`.
+bool check_main_xml(const std::vector<unsigned char>& xml, std::string& error);
+
+// The binary scene of an XML scene text, through the engine's own reader and exporter. The files
+// the scene names (scripts, GPU-program stages and program files, texture images) are read into
+// it from the archive or from `demo_dir` (ending with "/") as the compile would read them. False
+// with a reason in `error`: the reader's message, or the node and file that cannot be read.
 bool export_binary_scene(const std::vector<unsigned char>& xml, const std::string& demo_dir,
                          const std::vector<unsigned char>& key1, const std::vector<unsigned char>& key2,
                          std::vector<unsigned char>& binary, std::string& error);

@@ -190,6 +190,8 @@ public:
     // an empty token file name means "tcp_server_token.txt" in the application directory.
     std::string tcpip_server_address = "127.0.0.1";
     std::string tcpip_server_token_file;
+    // A connection that has not sent its token within this many milliseconds is closed.
+    unsigned tcpip_server_token_timeout_ms = 5000;
     // Where the online version check asks; empty: no check.
     std::string version_check_url;
     pthread_t online_check_thread{};

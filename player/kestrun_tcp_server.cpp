@@ -8,6 +8,7 @@
 
 #include <X11/Xlib.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 
 #include <atomic>
 #include <cstdio>
@@ -290,6 +291,8 @@ int tcp_server_start(KSLAPP_Settings& s, unsigned short port) {
         return 0;
     }
     ksc::TcpServer* server = new ksc::TcpServer;
+    // Until a connection has shown the token it may not stay silent: it would hold a slot.
+    server->set_idle_timeout(s.tcpip_server_token_timeout_ms);
     if (!server->init() || !server->set_bind_address(s.tcpip_server_address.c_str())) {
         app().tracef_error("Tcp server - not started: cannot listen on the address %s.",
                            s.tcpip_server_address.c_str());
@@ -374,6 +377,10 @@ void tcp_client_callback(ksc::SocketCore* core, ksc::Socket* client, void* param
                 return;
             }
             trusted = true;
+            // Its user may now take time between commands.
+            const timeval no_limit{};
+            setsockopt(client->sock, SOL_SOCKET, SO_RCVTIMEO, &no_limit, sizeof(no_limit));
+            setsockopt(client->sock, SOL_SOCKET, SO_SNDTIMEO, &no_limit, sizeof(no_limit));
             if (c.length == 0) continue;
         }
         run_commands(c);

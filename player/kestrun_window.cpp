@@ -376,7 +376,7 @@ int RenderThread(KSLAPP_Window* w) {
         app.tracef_debug("RenderThread - Window %s - window->quit = true", w->get_name());
         w->closed = true;
         if (w == s.main_window) s.quit = true;
-        if (s.render_thread_per_window && s.x_display) send_wake_up(w);
+        if (!w->main_thread && s.x_display) send_wake_up(w);
     }
     app.tracef_debug("Window %s - exit from render thread", w->get_name());
     return 0;
@@ -384,7 +384,7 @@ int RenderThread(KSLAPP_Window* w) {
 
 void exit_render_thread(KSLAPP_Window* w, bool quit) {
     S& s = g_settings;
-    if (!s.render_thread_per_window) return;
+    if (w ? w->main_thread : !s.render_thread_per_window) return;
     if (quit) {
         s.quit = true;
         if (s.x_display && w) send_wake_up(w);

@@ -113,6 +113,11 @@ struct KSLAPP_Window {
     // Set once a render thread was created for the record: only such a thread can be waited for
     // and joined.
     bool render_thread_started = false;
+    // Rendered by the main loop on the main thread: its node asked for no render thread.
+    bool main_thread = false;
+    // The last size the X events gave for the window; a resize is forwarded only when it differs.
+    int32_t last_event_width = 0;
+    int32_t last_event_height = 0;
 };
 
 // First words of the title of a window whose scene or frames failed.

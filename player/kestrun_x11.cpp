@@ -118,11 +118,12 @@ void handle_key(XKeyEvent* e, unsigned long x_window, bool down) {
     if ((sym == 'R' || sym == 'r') && s.ctrl_down) s.reload_requested = true;
 }
 
+// Each window keeps its own last size: a size one window had says nothing about another.
 void handle_size(unsigned long x_window, int width, int height) {
-    S& s = g_settings;
-    if (width == s.last_window_width && height == s.last_window_height) return;
-    s.last_window_width = width;
-    s.last_window_height = height;
+    KSLAPP_Window* record = find_window_by_xwindow(x_window);
+    if (!record || (width == record->last_event_width && height == record->last_event_height)) return;
+    record->last_event_width = width;
+    record->last_event_height = height;
     resize_window_by_xwindow(x_window, width, height);
 }
 
@@ -433,8 +434,9 @@ void handle_x_event(XEvent* event, Display* display, unsigned long x_window) {
         mouse_move_by_xwindow(x_window, event->xmotion.x, event->xmotion.y);
         break;
     case Expose: {
+        // A closed window's X window is gone while its last events may still be queued.
         XWindowAttributes attributes{};
-        if (XGetWindowAttributes(display, x_window, &attributes))
+        if (find_window_by_xwindow(x_window) && XGetWindowAttributes(display, x_window, &attributes))
             handle_size(x_window, attributes.width, attributes.height);
         break;
     }

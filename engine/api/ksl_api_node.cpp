@@ -5,6 +5,9 @@
 #include "ksl_scene3d.h"
 #include "ksl_scene_data.h"
 #include "ksl_scene_node.h"
+#include "ksl_scene_node_script.h"
+#include "ksl_scene_node_window.h"
+#include "ksl_utils.h"
 #include "ksl_window3d.h"
 
 #include "ksc_node.h"
@@ -61,6 +64,32 @@ void forget_particle_parts(ksc::Node* node, ksl::SceneData* view) {
         view->remove_KSC_node(system->get_emitter_by_index(i));
     for (int i = 0; i < system->get_num_actions(); ++i)
         view->remove_KSC_node(system->get_action_by_index(i));
+}
+
+bool is_live_window(const ksl::Window3D* window) {
+    ksl::Core3D* engine = ksl::api::core();
+    if (!engine || !window) return false;
+    for (unsigned i = 0; const ksl::Window3D* w = engine->get_win3d_by_index(i); ++i)
+        if (w == window) return true;
+    return false;
+}
+
+// A script a host is running (the calling one included) and the node of a window that is rendered
+// are in use further up the stack or on another thread: they are not killed. True with an error
+// line for such a node.
+bool refuse_running(ksl::SceneNode* node) {
+    if (node->get_type() == ksl::SCENE_NODE_TYPE_SCRIPT &&
+        static_cast<ksl::SceneNodeScript*>(node)->is_running()) {
+        ksl::Utils::tracef_error("kz_node.kill - script %s is running: it is not killed.", node->get_name());
+        return true;
+    }
+    if (node->get_type() == ksl::SCENE_NODE_TYPE_WINDOW &&
+        is_live_window(static_cast<ksl::SceneNodeWindow*>(node)->get_win3d())) {
+        ksl::Utils::tracef_error("kz_node.kill - window %s is being rendered: it is not killed.",
+                                 node->get_name());
+        return true;
+    }
+    return false;
 }
 
 int kill_scene_node(ksl::SceneNode* node, ksl::Window3D* window, ksl::SceneData* scene, ksl::SceneData* view) {
@@ -161,9 +190,11 @@ int ksl_node_kill(int window_id, int id) {
     ksl::SceneData* scene = engine_scene_data();
     ksl::SceneData* view = window ? window->get_scene_data() : nullptr;
     if (!scene || !view) return 0;
+    ksl::SceneNode* node = scene->get_node(id);
+    if (node && refuse_running(node)) return 0;
     ksc::Node* core = scene->get_KSC_node(id);
     forget_particle_parts(core, view);
-    if (ksl::SceneNode* node = scene->get_node(id)) return kill_scene_node(node, window, scene, view);
+    if (node) return kill_scene_node(node, window, scene, view);
     if (core) return kill_core_node(core, window, scene, view);
     return 0;
 }

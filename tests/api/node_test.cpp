@@ -9,6 +9,8 @@
 #include "ksl_scene_data.h"
 #include "ksl_scene_node_camera.h"
 #include "ksl_scene_node_kinds.h"
+#include "ksl_scene_node_script.h"
+#include "ksl_scene_node_window.h"
 
 #include "ksc_object.h"
 
@@ -190,6 +192,85 @@ TEST_F(NodeApiTest, KillingAParentForgetsTheChildrenItTakesAlong) {
     EXPECT_EQ(1, ksl_node_kill(0, parent));
     EXPECT_EQ(nullptr, core_node(loose_id));
     EXPECT_EQ("", text_of("return kz_node.get_name(" + lua_id(loose_id) + ")"));
+}
+
+// Scene scripts of the window that kill nodes while the frame runs them: a script or window that is
+// running is left alive with an error line, a script that is not running goes and runs no more.
+class NodeKillFromScripts : public NodeApiTest {
+protected:
+    void SetUp() override {
+        NodeApiTest::SetUp();
+        if (HasFatalFailure()) return;
+        window_node = core->_scene_graph_create_default_node_window(core->get_scene3d());
+        window_node->set_win3d(window);
+    }
+    ksl::SceneNodeScript* add_script(const char* name, ksl::SCRIPT_RUN_MODE mode, const std::string& lua) {
+        ksl::SceneNodeScript* node = core->_scene_graph_create_default_node_script(core->get_scene3d());
+        node->set_name(name);
+        node->get_script()->set_name(name);
+        node->set_run_mode(mode);
+        node->set_language(ksl::SCRIPT_LANGUAGE_LUA);
+        node->set_source_code(lua.c_str());
+        return node;
+    }
+    // Compiles the scene, runs the INIT scripts and three frames.
+    void play() {
+        ASSERT_EQ(1, core->compile_scene_graph_window(nullptr, window));
+        core->update_window3d_scene_data(window);
+        EXPECT_EQ(1, core->render_loading_data_run_scripts_init(window));
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(1, core->render_frame_v2(window, 0.02f, false));
+    }
+    ksl::SceneNodeWindow* window_node = nullptr;
+};
+
+TEST_F(NodeKillFromScripts, AScriptThatKillsItselfLivesOnAndSaysWhy) {
+    struct Case {
+        const char* name;
+        ksl::SCRIPT_RUN_MODE mode;
+        int runs; // INIT once, FRAME in each of the three frames
+    };
+    const Case cases[] = {{"self_init", ksl::SCRIPT_RUN_MODE_INIT, 1},
+                          {"self_frame", ksl::SCRIPT_RUN_MODE_FRAME, 3}};
+    for (const Case& c : cases)
+        add_script(c.name, c.mode,
+                   std::string("kz_node.kill(kz_node.getid('") + c.name + "'))\nprint('" + c.name +
+                       " lives')");
+    play();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.runs, log.count(std::string(c.name) + " lives"));
+        EXPECT_EQ(c.runs, log.count(std::string("script ") + c.name + " is running"));
+        EXPECT_NE(nullptr, core->get_scene3d()->get_scene_data()->get_script(c.name));
+    }
+}
+
+TEST_F(NodeKillFromScripts, TheWindowBeingRenderedIsNotKilled) {
+    add_script("close", ksl::SCRIPT_RUN_MODE_FRAME,
+               "kz_node.kill(" + std::to_string(window_node->getid()) + ")\nprint('closed')");
+    play();
+    EXPECT_EQ(3, log.count("closed"));
+    EXPECT_EQ(3, log.count(" is being rendered"));
+    EXPECT_EQ(window_node,
+              core->get_scene3d()->get_scene_data()->get_node_by_index(ksl::SCENE_NODE_TYPE_WINDOW, 0));
+}
+
+// A script killed by the one before it in the same pass, and one killed by a later one: each runs
+// no more from the kill on.
+TEST_F(NodeKillFromScripts, AScriptKilledByAnotherRunsNoMore) {
+    add_script("early", ksl::SCRIPT_RUN_MODE_FRAME,
+               "print('early ran'); kz_node.kill(kz_node.getid('late'))");
+    add_script("late", ksl::SCRIPT_RUN_MODE_FRAME, "print('late ran')");
+    add_script("victim", ksl::SCRIPT_RUN_MODE_FRAME, "print('victim ran')");
+    add_script("killer", ksl::SCRIPT_RUN_MODE_FRAME,
+               "print('killer ran'); kz_node.kill(kz_node.getid('victim'))");
+    play();
+    EXPECT_EQ(3, log.count("early ran"));
+    EXPECT_EQ(0, log.count("late ran"));
+    EXPECT_EQ(1, log.count("victim ran"));
+    EXPECT_EQ(3, log.count("killer ran"));
+    EXPECT_EQ(nullptr, core->get_scene3d()->get_scene_data()->get_script("late"));
+    EXPECT_EQ(nullptr, core->get_scene3d()->get_scene_data()->get_script("victim"));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "ksc_image_codec_tinyexr.h"
 #include "kstest_exr.h"
 #include "kstest_log.h"
+#include "kstest_pic.h"
 
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
@@ -694,6 +695,60 @@ TEST(ImageCodec, RadianceScanlinesThatNeverEndAreRefused) {
     EXPECT_FALSE(load(zero_count));
     // A header line starting with a zero byte ends the header for the reader.
     EXPECT_FALSE(load(std::string("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\0\n-Y 8 +X 41\n\x02\x02\x00\x29\x00", 52)));
+}
+
+// stb_image's PIC reader fails on packets it cannot decode and then converts a null picture: such
+// files are refused before it reads them; sound ones decode.
+TEST(ImageCodec, PicPacketsThatDoNotDecodeAreRefused) {
+    ksc::ImageCodecStb stb;
+    auto load = [&](std::string data, PIXEL_FORMAT wanted, Image* img) {
+        return stb.load_image_from_memory(img, reinterpret_cast<unsigned char*>(&data[0]), unsigned(data.size()),
+                                          false, wanted);
+    };
+    const std::string pic = kstest::pic_picture();
+    Image rgba, rgb;
+    ASSERT_TRUE(load(pic, ksc::PIXEL_FORMAT_RGBA_U8, &rgba));
+    ASSERT_EQ(rgba.get_width(), 4u);
+    ASSERT_EQ(rgba.get_height(), 3u);
+    std::vector<uint8_t> expected;
+    for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < 4; ++x) {
+            const int first = 10 * y + (x < 2 ? 1 + 3 * x : 7);
+            expected.insert(expected.end(), {uint8_t(first), uint8_t(first + 1), uint8_t(first + 2), uint8_t(200 + y)});
+        }
+    }
+    EXPECT_EQ(u8(rgba), expected);
+    ASSERT_TRUE(load(pic, ksc::PIXEL_FORMAT_RGB_U8, &rgb));
+    EXPECT_EQ(rgb.get_pixel_format(), ksc::PIXEL_FORMAT_RGB_U8);
+
+    const std::string rgb_raw = kstest::pic_header(4, 1, {{0, 0xE0}});
+    const std::string rgb_pure = kstest::pic_header(4, 2, {{1, 0xE0}});
+    const std::string rgb_mixed = kstest::pic_header(4, 1, {{2, 0xE0}});
+    const struct {
+        const char* name;
+        std::string data;
+    } cases[] = {
+        {"unknown type", kstest::pic_header(4, 1, {{3, 0xE0}}) + std::string(40, '\x01')},
+        {"uncompressed, one byte short", rgb_raw + std::string(11, '\x01')},
+        {"pure runs ending on a count", rgb_pure + std::string("\x04\x01\x02\x03\x04", 5)},
+        {"raw run past the row", rgb_mixed + "\x04" + std::string(15, '\x01')},
+        {"long repeat past the row", rgb_mixed + std::string("\x80\x01\x00\x01\x02\x03", 6)},
+    };
+    for (const auto& c : cases) {
+        Image none;
+        EXPECT_FALSE(load(c.data, ksc::PIXEL_FORMAT_RGB_U8, &none)) << c.name;
+        EXPECT_EQ(none.get_width(), 0u) << c.name;
+    }
+    // Cut anywhere, also inside the header and the packets.
+    for (size_t n = 1; n < pic.size(); ++n) {
+        Image none;
+        EXPECT_FALSE(load(pic.substr(0, n), ksc::PIXEL_FORMAT_R_U8, &none)) << n;
+    }
+    // Uncompressed and with a channel-less packet, whole: read.
+    Image whole;
+    EXPECT_TRUE(load(rgb_raw + std::string(12, '\x01'), ksc::PIXEL_FORMAT_RGB_U8, &whole));
+    EXPECT_TRUE(load(kstest::pic_header(4, 1, {{0, 0x00}, {1, 0xE0}}) + std::string("\x04\x01\x02\x03", 4),
+                     ksc::PIXEL_FORMAT_RGB_U8, &whole));
 }
 
 // PNG decodes through libpng, TGA through stb_image: the same picture must come back the same in

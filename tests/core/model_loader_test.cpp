@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -283,8 +285,13 @@ TEST_F(ModelLoaderTest, GltfWithItsBufferFileBuildsPlacedMeshesAndNamesTextures)
     const std::string bin = kstest::gltf_triangle_bin();
     put("tri.bin", bin);
     put("tri.gltf", kstest::gltf_triangle_json("tri.bin", bin.size()));
+    LogCapture log;
     ksc::Model* model = kernel->load_model_from_file_gltf(params, "tri.gltf", dir.c_str(), nullptr, nullptr);
     ASSERT_TRUE(model != nullptr);
+    // The parser's own warning about the missing image file is passed on.
+    EXPECT_TRUE(
+        log.has("[warn ]\t[glTF] file " + dir +
+                "tri.gltf: File not found : base.png; Failed to load external 'uri' for image[0] name = []"));
     ASSERT_EQ(1u, model->get_num_children());
     ksc::Mesh* mesh = mesh_at(model, 0);
     EXPECT_EQ(3, mesh->get_num_vertices());
@@ -463,4 +470,229 @@ TEST_F(ModelLoaderTest, OutsideLoadersAndUnreadableFilesGiveNullWithALine) {
     // A file that no loader reads: every loader is tried, the model goes.
     put("note.txt", "not a model");
     EXPECT_EQ(nullptr, load("note.txt"));
+}
+
+namespace {
+
+std::string base64(const std::string& bytes) {
+    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        uint32_t v = uint32_t(uint8_t(bytes[i])) << 16;
+        if (i + 1 < bytes.size()) v |= uint32_t(uint8_t(bytes[i + 1])) << 8;
+        if (i + 2 < bytes.size()) v |= uint32_t(uint8_t(bytes[i + 2]));
+        out += digits[v >> 18 & 63];
+        out += digits[v >> 12 & 63];
+        out += i + 1 < bytes.size() ? digits[v >> 6 & 63] : '=';
+        out += i + 2 < bytes.size() ? digits[v & 63] : '=';
+    }
+    return out;
+}
+
+// A one-mesh glTF whose buffer is a data URI: positions (VEC3 floats), indices when given
+// (unsigned shorts) and, for a skinned mesh, joints, weights, a skin of MAT4 inverse bind matrices
+// and unused MAT2 byte and MAT3 short accessors (their columns padded to 4 bytes). `mat3_bytes`
+// is the length of the MAT3 accessor's buffer view.
+struct GltfPrimitive {
+    std::vector<float> positions;
+    std::vector<uint16_t> indices;
+    int mode = 4;
+    bool skinned = false;
+    int mat3_bytes = 24;
+};
+
+std::string gltf_with_data_uri(const GltfPrimitive& p) {
+    kstest::Bytes bin;
+    std::string views, accessors, attributes, extra;
+    auto add = [&](const kstest::Bytes& bytes, const std::string& accessor) {
+        const int index = int(std::count(views.begin(), views.end(), '{'));
+        views += std::string(views.empty() ? "" : ",") +
+                 "{\"buffer\":0,\"byteOffset\":" + std::to_string(bin.size()) +
+                 ",\"byteLength\":" + std::to_string(bytes.size()) + "}";
+        accessors += std::string(accessors.empty() ? "" : ",") + "{\"bufferView\":" + std::to_string(index) +
+                     "," + accessor + "}";
+        bin += bytes;
+        while (bin.size() % 4)
+            bin += '\0';
+        return index;
+    };
+    const size_t n = p.positions.size() / 3;
+    kstest::Bytes positions;
+    for (float f : p.positions)
+        kstest::put_f32(positions, f);
+    attributes = "\"POSITION\":" +
+                 std::to_string(add(positions, "\"componentType\":5126,\"count\":" + std::to_string(n) +
+                                                   ",\"type\":\"VEC3\""));
+    std::string indices;
+    if (!p.indices.empty()) {
+        kstest::Bytes b;
+        for (uint16_t i : p.indices)
+            kstest::put_u16(b, i);
+        indices =
+            ",\"indices\":" +
+            std::to_string(add(b, "\"componentType\":5123,\"count\":" + std::to_string(p.indices.size()) +
+                                      ",\"type\":\"SCALAR\""));
+    }
+    if (p.skinned) {
+        kstest::Bytes joints(4 * n, '\0'), weights, matrices;
+        for (size_t i = 0; i < n; ++i)
+            for (float w : {1.0f, 0.0f, 0.0f, 0.0f})
+                kstest::put_f32(weights, w);
+        for (int m = 0; m < 2; ++m)
+            for (int k = 0; k < 16; ++k)
+                kstest::put_f32(matrices, k % 5 == 0 ? 1.0f : 0.0f);
+        attributes += ",\"JOINTS_0\":" +
+                      std::to_string(add(joints, "\"componentType\":5121,\"count\":" + std::to_string(n) +
+                                                     ",\"type\":\"VEC4\""));
+        attributes += ",\"WEIGHTS_0\":" +
+                      std::to_string(add(weights, "\"componentType\":5126,\"count\":" + std::to_string(n) +
+                                                      ",\"type\":\"VEC4\""));
+        const int inverse = add(matrices, "\"componentType\":5126,\"count\":2,\"type\":\"MAT4\"");
+        add(kstest::Bytes(8, '\1'), "\"componentType\":5121,\"count\":1,\"type\":\"MAT2\"");
+        add(kstest::Bytes(size_t(p.mat3_bytes), '\0'),
+            "\"componentType\":5123,\"count\":1,\"type\":\"MAT3\"");
+        extra = ",\"skins\":[{\"inverseBindMatrices\":" + std::to_string(inverse) + ",\"joints\":[1,2]}]";
+    }
+    return "{\"asset\":{\"version\":\"2.0\"},\"scene\":0,\"scenes\":[{\"nodes\":[0,1]}],"
+           "\"nodes\":[{\"mesh\":0" +
+           std::string(p.skinned ? ",\"skin\":0" : "") + "},{\"children\":[2]},{}]," +
+           "\"meshes\":[{\"primitives\":[{\"attributes\":{" + attributes + "}" + indices +
+           ",\"mode\":" + std::to_string(p.mode) + "}]}],\"accessors\":[" + accessors +
+           "],\"bufferViews\":[" + views + "],\"buffers\":[{\"byteLength\":" + std::to_string(bin.size()) +
+           ",\"uri\":\"data:application/octet-stream;base64," + base64(bin) + "\"}]" + extra + "}";
+}
+
+// Five points in a zigzag: 0 and 2 and 4 below, 1 and 3 above.
+const std::vector<float> kZigzag = {0, 0, 0, 1, 1, 0, 2, 0, 0, 3, 1, 0, 4, 0, 0};
+
+} // namespace
+
+TEST_F(ModelLoaderTest, GltfSkinnedStripAndFanPrimitivesGiveTriangles) {
+    struct Case {
+        const char* what;
+        GltfPrimitive primitive;
+        int faces;
+        std::vector<unsigned int> corners; // of the faces, in order
+    } cases[] = {
+        {"skinned list with matrix accessors",
+         {{0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0}, {0, 1, 2, 2, 1, 3}, 4, true},
+         2,
+         {0, 1, 2, 2, 1, 3}},
+        {"strip without indices", {kZigzag, {}, 5}, 3, {0, 1, 2, 1, 3, 2, 2, 3, 4}},
+        {"strip with indices", {kZigzag, {4, 3, 2, 1}, 5}, 2, {4, 3, 2, 3, 1, 2}},
+        {"fan with indices", {kZigzag, {0, 1, 2, 3, 4}, 6}, 3, {1, 2, 0, 2, 3, 0, 3, 4, 0}},
+        {"fan without indices", {kZigzag, {}, 6}, 3, {1, 2, 0, 2, 3, 0, 3, 4, 0}},
+        {"list of two corners past the last face", {kZigzag, {}, 4}, 1, {0, 1, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        put("prim.gltf", gltf_with_data_uri(c.primitive));
+        LogCapture log;
+        ksc::Model* model =
+            kernel->load_model_from_file_gltf(params, "prim.gltf", dir.c_str(), nullptr, nullptr);
+        ASSERT_TRUE(model != nullptr) << (log.lines().empty() ? "" : log.lines().back());
+        ASSERT_EQ(1u, model->get_num_children());
+        ksc::Mesh* mesh = mesh_at(model, 0);
+        ASSERT_EQ(c.faces, mesh->get_num_faces());
+        std::vector<unsigned int> corners;
+        for (int f = 0; f < c.faces; ++f) {
+            unsigned int a, b, d;
+            mesh->get_face_indexes(unsigned(f), &a, &b, &d);
+            corners.insert(corners.end(), {a, b, d});
+        }
+        EXPECT_EQ(c.corners, corners);
+        EXPECT_EQ(0, log.count_containing("[error]"));
+        model->release(nullptr);
+    }
+}
+
+// A model no loader takes gives one error line naming the file and the reason of the loader its
+// name's ending points to, or each loader's reason when none does.
+TEST_F(ModelLoaderTest, RefusedModelFilesLogWhy) {
+    const float inf = INFINITY;
+    GltfPrimitive nan_positions{{0, 0, 0, NAN, 0, 0, 0, 1, 0}};
+    GltfPrimitive short_mat3{{0, 0, 0, 1, 0, 0, 0, 1, 0}, {}, 4, true, 18};
+    kstest::Bytes glb1;
+    kstest::put_u32(glb1, 0x46546C67);
+    kstest::put_u32(glb1, 1);
+    kstest::put_u32(glb1, 20);
+    kstest::put_u32(glb1, 0);
+    kstest::put_u32(glb1, 0);
+    const std::string material = kstest::chunk(0xAFFF, kstest::chunk(0xA000, std::string(100, 'm') + '\0'));
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* reason; // after "no 3D loader could read file <path>: "
+    } cases[] = {
+        {"v1.gltf", "{\"asset\":{\"version\":\"1.0\"},\"meshes\":{\"m\":{}}}",
+         "[glTF] unable to load file %s - glTF 1.0 is not supported"},
+        {"v1_buffer.gltf",
+         "{\"asset\":{\"version\":\"1.1\"},\"buffers\":[{\"uri\":\"none.bin\",\"byteLength\":4}]}",
+         "[glTF] unable to load file %s - glTF 1.0 is not supported"},
+        {"v1.glb", glb1, "[glTF] unable to load file %s - glTF 1.0 is not supported"},
+        {"nodeless.gltf", "{\"asset\":{\"version\":\"2.0\"}}",
+         "[glTF] unable to load file %s - it has no nodes"},
+        {"meshless.gltf", "{\"asset\":{\"version\":\"2.0\"},\"scenes\":[{\"nodes\":[0]}],\"nodes\":[{}]}",
+         "[glTF] unable to load file %s - no node places a mesh with vertex positions"},
+        {"bad_array.gltf", "{\"asset\":{\"version\":\"2.0\"},\"nodes\":{\"mesh\":0}}",
+         "[glTF] unable to load file %s - its \"nodes\" is not an array"},
+        {"nan.gltf", gltf_with_data_uri(nan_positions),
+         "[glTF] unable to load file %s - a vertex position is not a finite number"},
+        {"short_mat3.gltf", gltf_with_data_uri(short_mat3), "accessor 5 reads past its buffer"},
+        {"empty.3ds", "", "[lib3ds] unable to load file %s - cannot read it"},
+        {"text.3ds", "not a 3DS file",
+         "[lib3ds] unable to load file %s - it does not start with a 3DS main chunk"},
+        {"cut.3ds", kstest::file_3ds_sample().substr(0, 40), "a chunk or array does not fit in the file"},
+        {"unread.3ds", kstest::chunk(0x4D4D, kstest::chunk(0x3D3D, material)),
+         "[lib3ds] unable to load file %s - lib3ds cannot read it"},
+        {"nan.3ds", kstest::file_3ds({}, {{"bad", {{0, 0, 0}, {1, inf, 0}, {1, 1, 0}}, {{0, 1, 2}}, ""}}),
+         "[lib3ds] unable to load file %s - a vertex position is not a finite number"},
+        {"nan.stl", kstest::stl_file({{{0, 0, 1}, {{0, 0, 0}, {1, 0, -inf}, {1, 1, 0}}}}),
+         "[STL] unable to load file %s - a vertex position is not a finite number"},
+        {"nan.obj", "v 0 0 0\nv 1e999 0 0\nv 0 1 0\nf 1 2 3\n",
+         "[ObjLoaderV1] unable to load file %s - a vertex position is not a finite number; [ObjLoaderV2] "
+         "unable to "
+         "load file %s - a vertex position is not a finite number"},
+        {"absent.obj", "", // not written
+         "[ObjLoaderV1] unable to load file %s - cannot open it; [ObjLoaderV2] failed to load / parse %s - "
+         "cannot "
+         "open it"},
+        {"note.txt", "not a model",
+         "[lib3ds] unable to load file %s - its name does not end in .3ds; [ObjLoaderV1] unable to load file "
+         "%s - "
+         "its name does not end in .obj; [ObjLoaderV2] unable to load file %s - its name does not end in "
+         ".obj; [STL] "
+         "unable to load file %s - its name does not end in .stl; [glTF] unable to parse file %s - "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (strncmp(c.name, "absent", 6) != 0) put(c.name, c.bytes);
+        std::string reason = c.reason;
+        for (size_t at = reason.find("%s"); at != std::string::npos; at = reason.find("%s", at))
+            reason.replace(at, 2, dir + c.name);
+        LogCapture log;
+        EXPECT_EQ(nullptr, load(c.name));
+        EXPECT_EQ(1, log.count_containing("[error]")) << (log.lines().empty() ? "" : log.lines().back());
+        EXPECT_EQ(1, log.count("*** no 3D loader could read file " + dir + c.name + ": "))
+            << log.lines().back();
+        EXPECT_EQ(1, log.count(reason)) << log.lines().back();
+        if (!strstr(c.reason, "; [")) EXPECT_EQ(0, log.count("; [")); // only the reason of the name's loader
+    }
+}
+
+TEST_F(ModelLoaderTest, ObjWithoutFacesLoadsEmptyWithAWarning) {
+    put("points.obj", "v 0 0 0\nv 1 0 0\n");
+    for (const char* loader : {"ObjLoaderV1", "ObjLoaderV2"}) {
+        SCOPED_TRACE(loader);
+        kernel->set_current_3d_obj_loader_name(loader);
+        LogCapture log;
+        ksc::Model* model = kernel->load_model_from_file_obj(params, "points.obj", dir.c_str(), nullptr);
+        ASSERT_TRUE(model != nullptr);
+        EXPECT_EQ(0u, model->get_num_children());
+        EXPECT_EQ(1, log.count_containing(std::string("[warn ]\t[") + loader + "] file " + dir +
+                                          "points.obj holds no geometry: the model is empty"))
+            << (log.lines().empty() ? "" : log.lines().back());
+        model->release(nullptr);
+    }
+    kernel->set_current_3d_obj_loader_name("ObjLoaderV1");
 }

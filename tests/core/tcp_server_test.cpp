@@ -121,6 +121,22 @@ private:
     std::atomic<int> result_{-1};
 };
 
+// A client that gives up reading after `limit`, so a server that never answers fails the test
+// instead of hanging it.
+int connect_with_limit(unsigned short port, std::chrono::milliseconds limit) {
+    int fd = periph::connect_loopback(port);
+    if (fd < 0) return fd;
+    struct timeval tv;
+    tv.tv_sec = time_t(limit.count() / 1000);
+    tv.tv_usec = suseconds_t(limit.count() % 1000) * 1000;
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
+    return fd;
+}
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 class TcpServerTest : public ::testing::Test {
 protected:
     kstest::LogCapture logs;
@@ -287,6 +303,95 @@ TEST_F(TcpServerTest, FirstRunFormOnThreadsAndAFreshRunAfterStop) {
     EXPECT_TRUE(server.stop());
 }
 
+// Sends `text` on a new connection and returns the reply: the echo of the second form, the
+// acknowledgement of the first. Empty when the connection is refused or nothing comes within a second.
+std::string exchange(unsigned short port, bool v2, const std::string& text) {
+    int fd = connect_with_limit(port, 1000ms);
+    if (fd < 0) return std::string();
+    std::string reply;
+    if (v2) {
+        reply = echo_once(fd, text);
+    } else {
+        periph::send_all(fd, text);
+        reply = periph::read_to_end(fd);
+    }
+    close(fd);
+    return reply;
+}
+
+// Silent clients, in both forms: the first form waits for first messages beside its accept loop,
+// so they do not keep the next client from being served, and a stop ends either run within a
+// second while more of them than there are slots stay connected.
+TEST_F(TcpServerTest, SilentClientsHoldUpNeitherOthersNorAStop) {
+    server.set_client_proc(&record_v1, &stats);
+    server.set_client_proc_v2(&echo_v2, &stats);
+    server.threaded_client_callback(true);
+    EXPECT_EQ(server.get_idle_timeout(), 30000u); // far longer than this test
+    for (const bool v2 : {false, true}) {
+        SCOPED_TRACE(v2 ? "run_v2" : "run");
+        ServerRun run(server, v2);
+        std::vector<int> silent;
+        auto connect_silent = [&](int count) {
+            for (int i = 0; i < count; ++i) {
+                silent.push_back(periph::connect_loopback(run.port()));
+                ASSERT_GE(silent.back(), 0);
+            }
+        };
+        connect_silent(5);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(exchange(run.port(), v2, "next"), v2 ? "next" : "ack:next");
+        EXPECT_LT(seconds_since(start), 1.0);
+
+        connect_silent(ksc::TcpServer::MAX_CLIENT_THREADS + 2 - 5);
+        const auto stopping = std::chrono::steady_clock::now();
+        run.end();
+        EXPECT_LT(seconds_since(stopping), 1.0);
+        EXPECT_EQ(run.result(), 0);
+        for (int s : silent) {
+            EXPECT_EQ(periph::read_to_end(s), ""); // closed, never served
+            close(s);
+        }
+    }
+    EXPECT_EQ(stats.messages, std::vector<std::string>{"next"});
+}
+
+// More silent clients than the server has room for, in both forms: with a short idle time they
+// are closed soon, so a new client is served within a second; a stop then ends the run within a
+// second. Twenty runs in a row.
+TEST_F(TcpServerTest, SilentClientsAreClosedAfterTheIdleTime) {
+    server.set_client_proc(&record_v1, &stats);
+    server.set_client_proc_v2(&echo_v2, &stats);
+    server.threaded_client_callback(true);
+    server.set_idle_timeout(100);
+    EXPECT_EQ(server.get_idle_timeout(), 100u);
+    for (int round = 0; round < 20; ++round) {
+        const bool v2 = round % 2 == 1;
+        SCOPED_TRACE((v2 ? "run_v2, round " : "run, round ") + std::to_string(round));
+        ServerRun run(server, v2);
+        std::vector<int> silent;
+        for (int i = 0; i < ksc::TcpServer::MAX_CLIENT_THREADS + 2; ++i) {
+            silent.push_back(periph::connect_loopback(run.port()));
+            ASSERT_GE(silent.back(), 0);
+        }
+        // The second form refuses a client while every slot is held: it tries again.
+        const auto start = std::chrono::steady_clock::now();
+        const std::string text = "round " + std::to_string(round);
+        std::string reply;
+        while (reply.empty() && seconds_since(start) < 1.0) {
+            reply = exchange(run.port(), v2, text);
+            if (reply.empty()) std::this_thread::sleep_for(20ms);
+        }
+        EXPECT_EQ(reply, v2 ? text : "ack:" + text);
+        EXPECT_LT(seconds_since(start), 1.0);
+
+        const auto stopping = std::chrono::steady_clock::now();
+        run.end();
+        EXPECT_LT(seconds_since(stopping), 1.0);
+        for (int s : silent)
+            close(s);
+    }
+}
+
 TEST_F(TcpServerTest, StopMessageIsTakenFromLocalPeersOnly) {
     // A local address other than loopback, to connect from.
     std::string other;
@@ -336,6 +441,9 @@ TEST_F(TcpServerTest, StopMessageSettings) {
     server.set_stop_message("short");
     EXPECT_STREQ(server.get_stop_message(), "short");
     EXPECT_TRUE(logs.contains("KSC::TcpServer::set_stop_message() - new stop message: short - length=5."));
+
+    server.set_idle_timeout(0); // no limit
+    EXPECT_EQ(server.get_idle_timeout(), 0u);
 
     EXPECT_STREQ(server.get_bind_address(), "127.0.0.1");
     EXPECT_FALSE(server.set_bind_address("nowhere"));

@@ -66,6 +66,13 @@ private:
     bool succeed_;
 };
 
+void write_bytes(const std::string& path, const std::string& bytes) {
+    FILE* f = fopen(path.c_str(), "wb");
+    ASSERT_TRUE(f != nullptr) << path;
+    fwrite(bytes.data(), 1, bytes.size(), f);
+    fclose(f);
+}
+
 std::vector<unsigned char> pattern_rgba(unsigned w, unsigned h) {
     std::vector<unsigned char> p(size_t(w) * h * 4);
     for (size_t i = 0; i < p.size(); ++i)
@@ -190,6 +197,84 @@ TEST_F(TextureMgrTest, FailedLoadsLeaveNothingRegistered) {
     Texture* t = mgr->create_texture_cube(4, ksc::PIXEL_FORMAT_RGB_U8, false);
     EXPECT_EQ(mgr->load_texture_2d_from_memory(t, junk, sizeof(junk), false, ksc::PIXEL_FORMAT_RGBA_U8), 0);
     EXPECT_EQ(t->get_type(), ksc::TEXTURE_TYPE_2D);
+}
+
+// The codecs stay silent: each load that fails gives one error line here naming the image and why.
+TEST_F(TextureMgrTest, FailedImageLoadsLogTheFileAndWhy) {
+    std::string cut = kstest::read_file(write_png("whole.png", 16, 16, pattern_rgba(16, 16)));
+    cut.resize(cut.size() / 2);
+    write_bytes(dir.file("cut.png"), cut);
+    write_bytes(dir.file("empty.png"), "");
+    write_bytes(dir.file("text.png"), "not an image at all");
+    std::string jpeg = "\xFF\xD8\xFF\xE0";
+    jpeg += std::string(12, '\0');
+    write_bytes(dir.file("cut.jpg"), jpeg);
+    struct Case {
+        const char* name;
+        int (*load)(TextureMgr*, Texture*, const char*);
+        const char* why;
+    } cases[] = {
+        {"cut.png",
+         [](TextureMgr* m, Texture* t, const char* f) {
+             return m->load_texture_2d_from_file(t, f, false, ksc::PIXEL_FORMAT_RGBA_U8);
+         },
+         "its PNG data does not decode"},
+        {"cut.png",
+         [](TextureMgr* m, Texture* t, const char* f) {
+             return m->load_hdr_texture_2d_from_file(t, f, false, ksc::PIXEL_FORMAT_RGBA_F32);
+         },
+         "its PNG data does not decode"},
+        {"cut.png",
+         [](TextureMgr* m, Texture* t, const char* f) {
+             return m->load_cubemap_face_from_file(t, ksc::CUBEMAP_FACE_NEGATIVE_Z, f, false);
+         },
+         "its PNG data does not decode"},
+        {"cut.jpg",
+         [](TextureMgr* m, Texture* t, const char* f) {
+             return m->load_texture_2d_from_file(t, f, false, ksc::PIXEL_FORMAT_RGB_U8);
+         },
+         "its JPEG data does not decode"},
+        {"text.png",
+         [](TextureMgr* m, Texture* t, const char* f) {
+             return m->load_texture_2d_from_file(t, f, false, ksc::PIXEL_FORMAT_RGB_U8);
+         },
+         "no image codec decodes it"},
+        {"empty.png",
+         [](TextureMgr* m, Texture* t, const char* f) {
+             return m->load_texture_2d_from_file(t, f, false, ksc::PIXEL_FORMAT_RGB_U8);
+         },
+         "the file is empty"},
+        {"missing.png",
+         [](TextureMgr* m, Texture* t, const char* f) {
+             return m->load_texture_2d_from_file(t, f, false, ksc::PIXEL_FORMAT_RGB_U8);
+         },
+         "cannot open the file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file(c.name);
+        Texture* t = mgr->create_texture();
+        kstest::LogCapture log;
+        EXPECT_EQ(c.load(mgr, t, path.c_str()), 0);
+        EXPECT_EQ(log.count_containing("[error]"), 1);
+        EXPECT_EQ(log.count("unable to load image " + path + " - " + c.why), 1)
+            << (log.lines().empty() ? "no line" : log.lines().back());
+        mgr->release_resource(nullptr, t, nullptr);
+    }
+
+    // The same cut PNG from memory, and a texture made in one call.
+    std::vector<unsigned char> bytes(cut.begin(), cut.end());
+    kstest::LogCapture log;
+    EXPECT_EQ(mgr->create_texture_2d_from_memory(bytes.data(), unsigned(bytes.size()), false,
+                                                 ksc::PIXEL_FORMAT_RGBA_U8),
+              nullptr);
+    EXPECT_EQ(log.count("unable to load image from memory (" + std::to_string(bytes.size()) +
+                        " bytes) - its PNG data does not decode"),
+              1);
+    EXPECT_EQ(mgr->create_texture_2d_from_file(dir.file("cut.png").c_str(), false, ksc::PIXEL_FORMAT_RGBA_U8),
+              nullptr);
+    EXPECT_EQ(log.count("unable to load image " + dir.file("cut.png")), 1);
+    EXPECT_EQ(log.count_containing("[error]"), 2);
 }
 
 TEST_F(TextureMgrTest, CurrentCodecFirstThenTheFallback) {

@@ -32,6 +32,7 @@ protected:
             const int id = shmget(key, 0, 0);
             if (id != -1) shmctl(id, IPC_RMID, nullptr);
         }
+        for (int id : shmids) shmctl(id, IPC_RMID, nullptr); // private ones, reached by id only
         ksc::utils::shmem_linux_set_key_mode("ksl");
     }
     std::string name(int i) {
@@ -41,6 +42,7 @@ protected:
     }
     std::vector<std::string> names;
     std::vector<int> keys;
+    std::vector<int> shmids;
 };
 
 TEST_F(ShmTest, SegmentIsZeroedSharedWithAnotherProcessAndGoneAfterKill) {
@@ -190,6 +192,67 @@ TEST_F(ShmTest, KeyModes) {
     EXPECT_NE(p, nullptr);
     EXPECT_EQ(ksc::utils::shmem_kill(priv.c_str()), 0);
     ksc::utils::shmem_linux_set_key_mode("atoi");
+}
+
+TEST_F(ShmTest, SegmentSmallerThanAskedIsNotMapped) {
+    const std::string n = name(6);
+    ASSERT_TRUE(ksc::utils::shmem_create(n.c_str(), 16));
+    // Through the record of the creation, detached and then attached.
+    EXPECT_EQ(ksc::utils::shmem_map(n.c_str(), 1 << 20), nullptr);
+    void* p = ksc::utils::shmem_map(n.c_str(), 16);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(ksc::utils::shmem_map(n.c_str(), 17), nullptr);
+    EXPECT_EQ(ksc::utils::shmem_map(n.c_str(), 8), p);
+    EXPECT_TRUE(ksc::utils::shmem_unmap(n.c_str()));
+
+    // Creating the name again asking for more than the segment holds fails and maps nothing.
+    EXPECT_FALSE(ksc::utils::shmem_create(n.c_str(), 1 << 20));
+    EXPECT_EQ(ksc::utils::shmem_map(n.c_str(), 1 << 20), nullptr);
+    EXPECT_FALSE(ksc::utils::shmem_is_available(n.c_str(), 1 << 20));
+}
+
+TEST_F(ShmTest, PrivateSegmentReplacedInItsRecordIsDestroyed) {
+    // Unknown mode: every key is the private one, and each creation makes a new segment.
+    ksc::utils::shmem_linux_set_key_mode("bogus");
+    const std::string priv = "private-again-" + std::to_string(getpid());
+    names.push_back(priv);
+    ASSERT_TRUE(ksc::utils::shmem_create(priv.c_str(), 16));
+    const int first = ksc::utils::_shmem_get(priv.c_str())->shmid;
+    shmids.push_back(first);
+    ASSERT_NE(ksc::utils::shmem_map(priv.c_str(), 16), nullptr); // attached while created again
+    ASSERT_TRUE(ksc::utils::shmem_create(priv.c_str(), 16));
+    const int second = ksc::utils::_shmem_get(priv.c_str())->shmid;
+    shmids.push_back(second);
+    EXPECT_NE(second, first);
+    struct shmid_ds info;
+    EXPECT_NE(shmctl(first, IPC_STAT, &info), 0); // gone
+    ASSERT_EQ(shmctl(second, IPC_STAT, &info), 0);
+    EXPECT_NE(ksc::utils::shmem_map(priv.c_str(), 16), nullptr);
+    EXPECT_EQ(ksc::utils::shmem_kill(priv.c_str()), 0);
+    EXPECT_NE(shmctl(second, IPC_STAT, &info), 0);
+
+    // The empty name has the private key in mode "ksl" as well.
+    ksc::utils::shmem_linux_set_key_mode("ksl");
+    names.push_back("");
+    ASSERT_TRUE(ksc::utils::shmem_create("", 8));
+    const int third = ksc::utils::_shmem_get("")->shmid;
+    shmids.push_back(third);
+    ASSERT_TRUE(ksc::utils::shmem_create("", 8));
+    shmids.push_back(ksc::utils::_shmem_get("")->shmid);
+    EXPECT_NE(shmctl(third, IPC_STAT, &info), 0);
+    EXPECT_EQ(ksc::utils::shmem_kill(""), 0);
+}
+
+TEST_F(ShmTest, KeyOfALongNameWrapsAround) {
+    // Past INT_MAX in a signed sum: enough bytes of the largest table entry.
+    const unsigned char* table = ksc::utils::crx_table_codage;
+    int top = 0;
+    for (int b = 1; b < 256; ++b)
+        if (table[b] > table[top]) top = b;
+    const size_t count = 2147483647u / table[top] + 2;
+    const std::string name(count, static_cast<char>(top));
+    const unsigned int sum = static_cast<unsigned int>(count * table[top]);
+    EXPECT_EQ(ksc::utils::_shmem_gen_key(name.c_str()), static_cast<int>(sum));
 }
 
 TEST_F(ShmTest, RemoveTakesARecordOutWithoutReleasingIt) {

@@ -133,6 +133,34 @@ TEST_F(UtilsSqlite, BindsStepsAndReadsRowsBack) {
     EXPECT_EQ(db::close(id), kOk);
 }
 
+TEST_F(UtilsSqlite, TextInABlobEndsAtTheBlobsEnd) {
+    int id = open_db("fill.db");
+    ASSERT_EQ(db::exec(id, "CREATE TABLE t (name TEXT)"), kOk);
+    ASSERT_EQ(db::prepare(id, "INSERT INTO t VALUES (?1)"), kOk);
+    // Filled to the last byte, no terminator; a text further in ends at the same place.
+    unsigned char* full = db::alloc_blob(id, 8);
+    ASSERT_NE(full, nullptr);
+    memcpy(full, "abcdefgh", 8);
+    const struct {
+        const char* text;
+        const char* stored;
+    } cases[] = {{reinterpret_cast<char*>(full), "abcdefgh"}, {reinterpret_cast<char*>(full) + 5, "fgh"}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(db::bind_text(id, 1, c.text)) << c.stored;
+        EXPECT_EQ(db::step(id), kDone) << c.stored;
+        ASSERT_EQ(db::prepare(id, "INSERT INTO t VALUES (?1)"), kOk);
+    }
+    ASSERT_EQ(db::prepare(id, "SELECT name FROM t ORDER BY rowid"), kOk);
+    for (const auto& c : cases) {
+        ASSERT_EQ(db::step(id), kRow) << c.stored;
+        char got[32];
+        ASSERT_TRUE(db::column_get_text(id, 0, got, sizeof(got)));
+        EXPECT_STREQ(got, c.stored);
+    }
+    EXPECT_EQ(db::step(id), kDone);
+    EXPECT_EQ(db::finalize(id), kOk);
+}
+
 TEST_F(UtilsSqlite, ColumnTextIsCutAndTerminatedAndNullsAreRefused) {
     int id = open_db("b.db");
     ASSERT_EQ(db::prepare(id, "SELECT 'hello', NULL"), kOk);

@@ -186,6 +186,30 @@ TEST_F(UtilsZip, BrokenArchivesAndMissingEntriesFail) {
         EXPECT_EQ(size, 777u) << b.first;
     }
 
+    // Whether an archive lists an entry tells a damaged archive (-1) from a missing entry (0); an
+    // entry whose data is damaged is still listed.
+    const struct {
+        const char* what;
+        const Bytes& archive;
+        const char* entry;
+        int listed;
+    } listings[] = {
+        {"good", good, "main.xml", 1},
+        {"good, any case", good, "MAIN.XML", 1},
+        {"good", good, "absent.xml", 0},
+        {"truncated", broken[0].second, "main.xml", -1},
+        {"no archive", broken[1].second, "main.xml", -1},
+        {"corrupt data", broken[2].second, "main.xml", 1},
+        {"end record only", broken[3].second, "main.xml", -1},
+    };
+    for (const auto& l : listings) {
+        Bytes copy = l.archive;
+        EXPECT_EQ(l.listed, ksc::utils::zip_has_entry_from_memory(
+                                copy.data(), static_cast<unsigned>(copy.size()), l.entry))
+            << l.what << ": " << l.entry;
+    }
+    EXPECT_EQ(-1, ksc::utils::zip_has_entry_from_memory(nullptr, 0, "main.xml"));
+
     // Entries whose headers lie about their size: bigger than the data, smaller than the data, and far
     // beyond what is ever allocated for an entry.
     for (long long claimed : {1000LL, 100LL, 0xFFFFFFF0LL}) {

@@ -17,8 +17,10 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -175,6 +177,85 @@ TEST_P(MultiWindowScripts, CompilingASecondWindowLeavesTheFirstWindowsScriptsRun
 INSTANTIATE_TEST_SUITE_P(SceneDataRefresh, MultiWindowScripts, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? std::string("BeforeCompile") : std::string("AfterCompile");
+                         });
+
+// Windows that share a layer, or have none (as every window of a binary scene), each running on a
+// thread of its own: the first window's compile takes every script, and only the first window runs
+// them, once per frame, in its own state; the other windows run none of them.
+struct SharedLayerCase {
+    const char* name;
+    const char* layer; // the attribute every window and script gets; empty: none
+    int windows;
+};
+
+class SharedLayerScripts : public TwoWindowScene<::testing::TestWithParam<SharedLayerCase>> {};
+
+TEST_P(SharedLayerScripts, OnlyTheFirstWindowRunsTheScriptsEachFrameOnce) {
+    const SharedLayerCase& c = GetParam();
+    std::string xml = "<norrand>";
+    for (int i = 0; i < c.windows; ++i)
+        xml += "<window name=\"w" + std::to_string(i) + "\" " + c.layer + " width=\"64\" height=\"48\"/>";
+    xml +=
+        std::string("<script name=\"start\" ") + c.layer +
+        " run_mode=\"INIT\" language=\"LUA\"><raw_data><![CDATA["
+        "frames = 0\nbase = kz_utils.get_frame_counter()]]></raw_data></script>"
+        "<script name=\"tick\" " +
+        c.layer +
+        " run_mode=\"FRAME\" language=\"LUA\"><raw_data><![CDATA["
+        "frames = frames + 1\n"
+        "print('tick ' .. frames .. ' at ' .. (kz_utils.get_frame_counter() - base))]]></raw_data></script>"
+        "</norrand>";
+    std::vector<std::unique_ptr<WindowThread>> windows;
+    for (int i = 0; i < c.windows; ++i) {
+        windows.push_back(std::make_unique<WindowThread>());
+        ASSERT_TRUE(windows.back()->open());
+    }
+    ASSERT_EQ(1, start_engine());
+    ASSERT_EQ(1, app.core3d_load_xml_scene_graph_from_memory(xml.c_str(), static_cast<unsigned>(xml.size()),
+                                                             640, 480));
+    ASSERT_EQ(c.windows, app.core3d_get_num_window3d());
+
+    // Each window is started while the ones before it render, as the player starts them.
+    bool all_running = true;
+    for (int i = 0; i < c.windows && all_running; ++i) {
+        WindowThread& w = *windows[i];
+        w.start(app, i, false, 20);
+        all_running = wait_until([&] { return w.frames >= 3 || w.finished; }) && !w.finished;
+    }
+    for (auto& w : windows)
+        w->stop = true;
+    for (auto& w : windows)
+        if (w->thread.joinable()) w->thread.join();
+    EXPECT_EQ(1, app.core3d_stop());
+    EXPECT_EQ(1, app.cleanup());
+    for (auto& w : windows)
+        w->close();
+
+    ASSERT_TRUE(all_running);
+    for (auto& w : windows) {
+        EXPECT_EQ(1, w->compiled);
+        EXPECT_EQ(1, w->init);
+        EXPECT_EQ(0, w->failed_frames);
+    }
+    // One run of the FRAME script per frame of the first window, each in the frame it counts.
+    const int frames = windows[0]->frames;
+    int ticks = 0;
+    for (const std::string& line : log.lines()) {
+        int run = 0, frame = 0;
+        if (sscanf(line.c_str(), "tick %d at %d", &run, &frame) != 2) continue;
+        ++ticks;
+        EXPECT_EQ(ticks, run) << line;
+        EXPECT_EQ(run, frame) << line;
+    }
+    EXPECT_EQ(frames, ticks);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layers, SharedLayerScripts,
+                         ::testing::Values(SharedLayerCase{"TwoWindowsWithoutLayers", "", 2},
+                                           SharedLayerCase{"ThreeWindowsWithoutLayers", "", 3},
+                                           SharedLayerCase{"TwoWindowsOnOneLayer", "layer=\"1\"", 2}),
+                         [](const ::testing::TestParamInfo<SharedLayerCase>& info) {
+                             return std::string(info.param.name);
                          });
 
 // The source of a script whose file was missing is loaded again by the compile of its own window

@@ -2,6 +2,7 @@
 // valid files of each kind the target reads, made by the writers the system already has.
 #include "fuzz_model_seeds.h"
 #include "kstest_exr.h"
+#include "kstest_pic.h"
 #include "ksc_image.h"
 #include "ksc_image_codec_stb.h"
 
@@ -101,8 +102,9 @@ bool write_images(const std::string& dir) {
     put16be(psd, 0);
     for (int i = 0; i < 12; ++i)
         psd.push_back(uint8_t(i * 21));
+    const std::string pic = kstest::pic_picture();
     return write_file(dir + "/tiny.gif", gif) && write_file(dir + "/tiny.ppm", ppm) &&
-           write_file(dir + "/tiny.psd", psd);
+           write_file(dir + "/tiny.psd", psd) && write_file(dir + "/tiny.pic", Bytes(pic.begin(), pic.end()));
 }
 
 // An 8 x 8 one-channel PIZ file, and the same cut short inside its only chunk with a bitmap range
@@ -319,7 +321,7 @@ int main(int argc, char** argv) {
     const bool ok = write_images(memory) &&
                     copy_dir_files(memory, file,
                                    {"rgba.png", "grey.png", "rgb.jpg", "grey.jpg", "rgb.bmp", "rgba.tga", "rgb.hdr",
-                                    "tiny.gif", "tiny.ppm", "tiny.psd"}) &&
+                                    "tiny.gif", "tiny.ppm", "tiny.psd", "tiny.pic"}) &&
                     write_exr(exr) && write_file(font + "/tiny.ttf", tiny_font()) &&
                     kesfuzz::write_model_seeds(root);
     if (!ok) {

@@ -151,8 +151,11 @@ TEST(Material, FailedLoadsAreRetriedOnceThenReported) {
         m.async_loading_process_next_texture(nullptr, "/no/such/", ksc::PIXEL_FORMAT_RGBA_U8, false, &left));
     EXPECT_EQ(1u, left); // the failed name stays current
     EXPECT_EQ(1, m.async_loading_get_texture_counter());
-    EXPECT_EQ(3u, log.lines().size());
-    EXPECT_EQ(3, log.count_containing("[error]"));
+    // The material's three lines, and the texture manager's reason for each attempt.
+    EXPECT_EQ(5u, log.lines().size());
+    EXPECT_EQ(5, log.count_containing("[error]"));
+    EXPECT_EQ(1, log.count("unable to load image /no/such/sub/missing.png - cannot open the file"));
+    EXPECT_EQ(1, log.count("unable to load image /no/such/missing.png - cannot open the file"));
     EXPECT_EQ(1, log.count("Material wall: texture 0 (/no/such/sub/missing.png) loading FAILED."));
     EXPECT_EQ(1, log.count("Material wall: let's do a second attempt..."));
     // The second attempt looks for the bare file name in the directory.

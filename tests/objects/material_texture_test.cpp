@@ -131,15 +131,19 @@ TEST_F(MaterialTextures, NamesLoadFromDiskWithASecondAttemptOnTheBareName) {
     EXPECT_EQ(log.count("loaded ok."), 2);
     EXPECT_EQ(material->async_loading_get_num_texture_filenames(), 0u);
 
-    // A name that fails twice, with the stb codec tried for each attempt, logs exactly its three lines.
+    // A name that fails twice, with the stb codec tried for each attempt, logs exactly its three lines
+    // and the texture manager's one line per attempt.
     log.clear();
     material->async_loading_add_texture_filename("sub/missing.png");
     EXPECT_EQ(material->async_loading_process_all_texture_filenames(r, folder.c_str(),
                                                                     ksc::PIXEL_FORMAT_RGBA_U8, false),
               0);
-    ASSERT_EQ(log.lines().size(), 3u);
+    ASSERT_EQ(log.lines().size(), 5u);
     for (const std::string& line : log.lines())
-        EXPECT_EQ(line.rfind("Material ", 0), 0u) << line;
+        EXPECT_TRUE(line.rfind("Material ", 0) == 0 || line.rfind("unable to load image " + folder, 0) == 0)
+            << line;
+    EXPECT_EQ(log.count("unable to load image " + folder + "sub/missing.png - cannot open the file"), 1);
+    EXPECT_EQ(log.count("unable to load image " + folder + "missing.png - cannot open the file"), 1);
     EXPECT_EQ(log.count("loading FAILED, no hope!"), 1);
 
     // One name per call: a failing name stays current.

@@ -241,8 +241,10 @@ TEST_F(Packer, BadInputAndOutputAreRefusedWithAReason) {
 
 TEST_F(Packer, BinaryPackingStoresTheSceneAsMainBinThatTheEngineImports) {
     const std::string folder = make_demo();
-    write_file(folder + "/main.xml", "<norrand><window name=\"bin_window\" width=\"320\"/>"
-                                     "<script name=\"init\" run_mode=\"INIT\" filename=\"init.lua\"/></norrand>");
+    write_file(folder + "/main.xml",
+               "<norrand><window name=\"bin_window\" width=\"320\"/>"
+               "<gpu_program name=\"p\" filename_vs=\"shaders/box.vert\"/>"
+               "<script name=\"init\" run_mode=\"INIT\" filename=\"init.lua\"/></norrand>");
     KSLAPP_PackOptions options;
     options.input = folder;
     options.output = dir.file("bin.kslz");
@@ -268,8 +270,55 @@ TEST_F(Packer, BinaryPackingStoresTheSceneAsMainBinThatTheEngineImports) {
     EXPECT_EQ(1, app.core3d_get_num_window3d());
     EXPECT_STREQ("bin_window", app.core3d_get_window3d_name_by_index(0));
     EXPECT_EQ(320, app.core3d_get_window3d_width_by_index(0));
+    // The stage the XML scene names as a file travels as its text.
+    int program = 0;
+    char text[64] = {0};
+    ASSERT_EQ(1, app.core3d_get_gpu_program_info_by_index(0, &program, nullptr, 0));
+    EXPECT_EQ(14, app.core3d_get_gpu_program_source_code(program, 0, text, sizeof(text)));
+    EXPECT_STREQ("void main() {}", text);
     app.core3d_stop();
     app.cleanup();
+}
+
+// A main.xml the engine's reader refuses, or a file it names that cannot be read for the binary
+// scene, stops the packing with the reason, and no archive is written.
+TEST_F(Packer, WhatThePlayerCouldNotReadIsRefusedAndNothingIsWritten) {
+    const char* const mismatched = "<norrand>\n<window name=\"w\">\n</norrand>\n";
+    const char* const lost_stage = "<norrand><gpu_program name=\"p\" filename_vs=\"shaders/box.vert\" "
+                                   "filename_ps=\"shaders/lost.frag\"/></norrand>";
+    struct Case {
+        const char* main_xml;
+        bool binary;
+        std::vector<std::string> reason; // parts of the message, in order
+    };
+    const Case cases[] = {
+        {mismatched, false, {"main.xml: XML_ERROR_MISMATCHED_ELEMENT", " at line 2"}},
+        {mismatched, true, {"main.xml: XML_ERROR_MISMATCHED_ELEMENT", " at line 2"}},
+        {"", false, {"main.xml: the text is empty"}},
+        {"<scene/>", false, {"main.xml: the root element <scene> is neither <norrand> nor <kestrun>"}},
+        {lost_stage,
+         true,
+         {"GPU program p: the pixel stage file shaders/lost.frag cannot be read: ",
+          "/shaders/lost.frag: No such file or directory"}},
+    };
+    for (const Case& c : cases) {
+        const std::string folder = make_demo();
+        write_file(folder + "/main.xml", c.main_xml);
+        KSLAPP_PackOptions options;
+        options.input = folder;
+        options.output = dir.file("out.kslz");
+        options.binary = c.binary;
+        options.scene_key1 = bytes_of("first scene key");
+        options.scene_key2 = bytes_of("second scene key");
+        std::string error;
+        EXPECT_FALSE(pack_demo(options, error)) << c.main_xml;
+        size_t at = 0;
+        for (const std::string& part : c.reason) {
+            at = error.find(part, at);
+            EXPECT_NE(std::string::npos, at) << part << "\n" << error;
+        }
+        EXPECT_FALSE(kstest::file_exists(options.output)) << c.main_xml;
+    }
 }
 
 // The program itself: its status and messages, as the build uses it.

@@ -30,6 +30,10 @@ TEST(FramePacing, TheTimerIntervalSplitsIntoSecondsAndMicroseconds) {
 TEST_F(PlayerDemo, TheTimerSignalNeverRendersInsideTheHandler) {
     KSLAPP_Window w;
     w.ready = w.render_ready = true;
+    w.main_thread = true;
+    KSLAPP_Demo demo;
+    demo.windows.push_back(&w);
+    g_settings.demo = &demo;
     g_settings.main_window = &w;
     on_alarm_signal(SIGALRM);
     EXPECT_EQ(0, w.frame_count);
@@ -49,6 +53,7 @@ TEST_F(PlayerDemo, TheTimerSignalNeverRendersInsideTheHandler) {
     EXPECT_EQ(0, run_pending_timer_frame());
     EXPECT_EQ(1, w.frame_count);
     g_settings.main_window = nullptr;
+    g_settings.demo = nullptr;
 }
 
 // A scene without render threads and with a frame timer: the main loop renders the timer's frames on

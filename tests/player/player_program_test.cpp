@@ -1,6 +1,8 @@
 // The kestrun program end to end: a copy of it runs in a directory of the test's own (it writes its
 // log and conf.xml next to itself), and its exit status, output and files are checked.
+#include "kestrun_archive.h"
 #include "kstest.h"
+#include "player_archive.h"
 #include "player_process.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -141,7 +144,7 @@ std::string traced_scene(const std::string& title) {
            "<script name=\"init\" run_mode=\"INIT\" filename=\"scripts/init.lua\"/></norrand>";
 }
 
-TEST_F(PlayerProgram, DemoFilesAreTakenOnlyInTheKindsThePlayerLoads) {
+TEST_F(PlayerProgram, DemoFilesAreTakenOnlyInTheKindsThePlayerLoadsAndRefusalsSayWhy) {
     const std::string good = kstest::read_file(
         pack_demo_folder(dir, "good", {{"main.xml", traced_scene("good")}, {"scripts/init.lua", "x = 1"}}));
     std::ofstream(dir.file("scene.xml")) << "<norrand><window name=\"w\"/></norrand>";
@@ -150,13 +153,29 @@ TEST_F(PlayerProgram, DemoFilesAreTakenOnlyInTheKindsThePlayerLoads) {
     std::ofstream(dir.file("cut.kslz"), std::ios::binary) << good.substr(0, good.size() / 2);
     std::ofstream(dir.file("noise.kslz"), std::ios::binary) << "KSLZ" << std::string(12, '\x01');
     mkdir(dir.file("folder").c_str(), 0755);
+    build_archive_key();
+    const std::string bad_xml = "<norrand>\n<window name=\"w\">\n</norrand>\n";
+    kstest::write_archive(dir.file("badxml.kslz"), {{"main.xml", {bad_xml.begin(), bad_xml.end()}}});
 
-    for (const char* file : {"scene.xml", "folder", "eight.kslz", "lower.kslz", "cut.kslz", "noise.kslz"}) {
-        const ProgramRun r = run({std::string("/demofile=\"") + file + "\""});
-        EXPECT_EQ(1, r.status) << file << "\n" << r.err;
-        EXPECT_NE(std::string::npos, r.err.find(dir.path() + "/" + file + ": it is not a kind of file the player loads"))
-            << r.err;
-        EXPECT_NE(std::string::npos, log_text().find("Exit from Kestrun Player.")) << file;
+    const std::string not_loaded = "it is not a kind of file the player loads";
+    const std::string damaged = "the archive is damaged";
+    const struct {
+        const char* file;
+        std::string reason;
+    } cases[] = {
+        {"scene.xml", not_loaded},
+        {"folder", not_loaded},
+        {"eight.kslz", not_loaded},
+        {"lower.kslz", not_loaded},
+        {"cut.kslz", damaged},
+        {"noise.kslz", damaged},
+        {"badxml.kslz", "main.xml: XML_ERROR_MISMATCHED_ELEMENT (XMLElement name=window) at line 2"},
+    };
+    for (const auto& c : cases) {
+        const ProgramRun r = run({std::string("/demofile=\"") + c.file + "\""});
+        EXPECT_EQ(1, r.status) << c.file << "\n" << r.err;
+        EXPECT_NE(std::string::npos, r.err.find(dir.path() + "/" + c.file + ": " + c.reason + ".")) << r.err;
+        EXPECT_NE(std::string::npos, log_text().find("Exit from Kestrun Player.")) << c.file;
     }
 }
 
@@ -278,6 +297,54 @@ TEST_F(PlayerProgram, AHelloBenchmarkRunScoresAndItsEndScreenshotShowsTheBox) {
     const std::vector<int> middle = rgb(width / 2, height / 2);
     EXPECT_GT(std::abs(middle[0] - 31) + std::abs(middle[1] - 36) + std::abs(middle[2] - 46), 60)
         << middle[0] << "," << middle[1] << "," << middle[2];
+}
+
+// The pixels of the one end screenshot in the test's directory, which is then removed.
+std::string take_end_screenshot_pixels(const kstest::TempDir& dir) {
+    glob_t found{};
+    if (glob(dir.file("img_*.bmp").c_str(), 0, nullptr, &found) != 0) return "";
+    const std::string path = found.gl_pathv[0];
+    const bool one = found.gl_pathc == 1;
+    globfree(&found);
+    const std::string bmp = kstest::read_file(path);
+    remove(path.c_str());
+    uint32_t offset = 0;
+    if (!one || bmp.size() < 54) return "";
+    memcpy(&offset, bmp.data() + 10, 4);
+    return offset < bmp.size() ? bmp.substr(offset) : "";
+}
+
+// hello packed as a binary scene plays the picture its XML scene plays: the binary scene carries
+// the shader stages the XML scene names as files. The box is held at one angle so that the two
+// end screenshots can be compared pixel for pixel.
+TEST_F(PlayerProgram, HelloPackedAsABinarySceneEndsOnTheScreenshotOfItsXmlScene) {
+    namespace fs = std::filesystem;
+    const std::string folder = dir.file("hello");
+    fs::copy(KESTRUN_DEMOS_SOURCE_DIR "/hello", folder, fs::copy_options::recursive);
+    std::string frame = kstest::read_file(folder + "/scripts/frame.lua");
+    const std::string clock = "kz_utils.get_elapsed_time()";
+    ASSERT_NE(std::string::npos, frame.find(clock));
+    frame.replace(frame.find(clock), clock.size(), "1.0");
+    std::ofstream(folder + "/scripts/frame.lua") << frame;
+
+    std::string pixels[2];
+    for (int binary = 0; binary < 2; ++binary) {
+        const std::string archive = dir.file(binary ? "hello_bin.kslz" : "hello_xml.kslz");
+        const std::string command = std::string(KESTRUN_PACK_PROGRAM) + (binary ? " --binary " : " ") +
+                                    folder + " " + archive + " >/dev/null";
+        ASSERT_EQ(0, system(command.c_str())) << command;
+        const ProgramRun r = run({"/demofile=\"" + archive + "\"", "/demofile_abs_path=1",
+                                  "/benchmark_max_frames=3", "/screenshot_at_demo_end"});
+        ASSERT_EQ(0, r.status) << r.err;
+        EXPECT_NE(std::string::npos, log_text().find("Scene compilation: SUCCESS."));
+        pixels[binary] = take_end_screenshot_pixels(dir);
+        ASSERT_GT(pixels[binary].size(), 800u * 480u * 3u) << "one end screenshot of the window";
+    }
+    ASSERT_EQ(pixels[0].size(), pixels[1].size());
+    size_t differing = 0;
+    for (size_t i = 0; i < pixels[0].size(); ++i)
+        differing += pixels[0][i] != pixels[1][i];
+    EXPECT_EQ(0u, differing) << "bytes of the binary scene's screenshot that differ from the XML scene's";
 }
 
 } // namespace

@@ -215,6 +215,24 @@ TEST_F(PlayerRun, ADroppedFileUriReachesTheDragAndDropScriptsAsALocalPath) {
     }()) << log;
 }
 
+// Scripts that kill their own nodes, at INIT and in every frame: the kills are refused with an
+// error line and the run ends as usual.
+TEST_F(PlayerRun, ScriptsKillingTheirOwnNodesAreRefusedAndTheRunGoesOn) {
+    write_demo("<script name=\"once\" run_mode=\"INIT\"><raw_data><![CDATA["
+               "kz_node.kill(kz_node.getid('once'))]]></raw_data></script>"
+               "<script name=\"every\" run_mode=\"FRAME\"><raw_data><![CDATA["
+               "kz_node.kill(kz_node.getid('every'))]]></raw_data></script>",
+               "Killer");
+    const ProgramRun r = player.run({demo_option(), "/benchmark_max_frames=5"});
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ(std::string::npos, r.err.find("Sanitizer")) << r.err;
+    const std::string log = log_text();
+    EXPECT_NE(std::string::npos, log.find("kz_node.kill - script once is running: it is not killed.")) << log;
+    EXPECT_NE(std::string::npos, log.find("kz_node.kill - script every is running: it is not killed."))
+        << log;
+    EXPECT_NE(std::string::npos, log.find("Exit from Kestrun Player.")) << log;
+}
+
 // Two benchmark runs: the score file gets its header once and one line per run, with the title
 // quoted as CSV quotes it.
 TEST_F(PlayerRun, BenchmarkRunsEndAfterTheirDurationAndAppendTheirScoreLines) {

@@ -232,6 +232,35 @@ TEST_F(TcpServer, FloodsLeaveTheServerServing) {
     EXPECT_FALSE(log.contains("xxxxxxxx"));
 }
 
+// Connections that never send the token are closed after the token time, so they do not hold
+// the server's slots; one that has shown it may stay silent longer.
+TEST_F(TcpServer, SilentConnectionsDoNotHoldTheSlots) {
+    const unsigned kept = g_settings.tcpip_server_token_timeout_ms;
+    tcp_server_stop(g_settings);
+    g_settings.tcpip_server_token_timeout_ms = 200;
+    start();
+    g_settings.tcpip_server_token_timeout_ms = kept;
+
+    Client trusted(port);
+    EXPECT_EQ("0.46.0|OK", trusted.ask(token_line() + "/get_app_version"));
+    std::vector<std::unique_ptr<Client>> silent;
+    for (int i = 0; i < 130; ++i) {
+        silent.push_back(std::make_unique<Client>(port));
+        EXPECT_TRUE(silent.back()->connected());
+    }
+    // Refused while every slot is held: the client tries again.
+    const auto start_time = std::chrono::steady_clock::now();
+    std::string reply;
+    while (reply.empty() && std::chrono::steady_clock::now() - start_time < std::chrono::seconds(2)) {
+        Client c(port);
+        reply = c.ask(token_line() + "/get_app_name");
+        if (reply.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(g_settings.app_name + "|OK", reply);
+    EXPECT_EQ("OK", silent.front()->receive()); // ended by the server
+    EXPECT_EQ("0.46.0|OK", trusted.ask("/get_app_version"));
+}
+
 TEST_F(TcpServer, GpuProgramsAreListedReadCheckedOnAHiddenWindowAndReplaced) {
     Client c(port);
     EXPECT_EQ("1", c.ask(token_line() + "/gpu_programs_get_num"));

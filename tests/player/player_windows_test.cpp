@@ -1,0 +1,242 @@
+// Demos of several windows played by the real player under the test display: whose scripts each
+// window runs, which window an X event reaches, and windows rendered on the main thread beside
+// windows with render threads of their own.
+#include "kstest.h"
+#include "player_process.h"
+
+#include <gtest/gtest.h>
+
+#include "player_x_client.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using kstest::ProgramRun;
+
+bool wait_until(const std::function<bool()>& done, int timeout_ms = 20000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+int count_of(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+// A Lua script element; `attributes` may give a layer.
+std::string script(const std::string& name, const std::string& mode, const std::string& lua,
+                   const std::string& attributes = "") {
+    return "<script name=\"" + name + "\" run_mode=\"" + mode + "\" " + attributes + "><raw_data><![CDATA[" +
+           lua + "]]></raw_data></script>";
+}
+
+// Each script counts its window's frames: the width of the window that runs it names the window, a
+// run in a frame it did not count is reported, and the count is printed when the window ends.
+std::string counting_scripts(const std::string& name, const std::string& attributes = "") {
+    return script(name + "_init", "INIT",
+                  "frames = 0\nbase = kz_utils.get_frame_counter()\nowner = kz_window.getsize(0)\n"
+                  "print('init ' .. owner)",
+                  attributes) +
+           script(name + "_frame", "FRAME",
+                  "frames = frames + 1\n"
+                  "if kz_utils.get_frame_counter() - base ~= frames and not told then\n"
+                  "  told = true\n  print('miscount in window ' .. owner)\nend",
+                  attributes) +
+           script(name + "_end", "TERMINATE", "print('window ' .. owner .. ' ran ' .. frames .. ' frames')",
+                  attributes);
+}
+
+class PlayerWindows : public ::testing::Test {
+protected:
+    void SetUp() override {
+        display = kstest::open_display();
+        ASSERT_NE(nullptr, display);
+        // A player that ends early destroys the windows this test still talks to.
+        previous_handler = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    }
+    void TearDown() override {
+        if (display) XCloseDisplay(display);
+        XSetErrorHandler(previous_handler);
+    }
+
+    // Packs a demo folder holding the scene with the real packer; the option names the archive.
+    std::string pack(const std::string& name, const std::string& scene, bool binary) {
+        const std::string folder = dir.file(name);
+        mkdir(folder.c_str(), 0755);
+        std::ofstream(folder + "/main.xml", std::ios::binary) << scene;
+        const std::string command = std::string(KESTRUN_PACK_PROGRAM) + (binary ? " --binary " : " ") +
+                                    folder + " " + dir.file(name + ".kslz");
+        EXPECT_EQ(0, system(command.c_str())) << command;
+        return "/demofile=\"" + name + ".kslz\"";
+    }
+
+    std::string log_text() const { return kstest::read_file(dir.file("_kestrun_log.txt")); }
+
+    // A window of the player once its title shows the frame rate.
+    Window wait_for_rendering_window(const std::string& title) {
+        Window w = 0;
+        wait_until([&] {
+            w = kstest::find_top_level_window(display, title + " | Kestrun Player 0.46.0.0 | ");
+            return w && kstest::window_name(display, w).find("FPS (") != std::string::npos;
+        });
+        return w;
+    }
+
+    void send_close_request(Window target) {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = target;
+        e.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+        XSendEvent(display, target, False, NoEventMask, &e);
+        XFlush(display);
+    }
+
+    // A run the sanitizers found nothing in.
+    static void expect_clean(const ProgramRun& r) {
+        EXPECT_EQ(0, r.status) << r.err;
+        EXPECT_EQ(std::string::npos, r.err.find("Sanitizer")) << r.err;
+        EXPECT_EQ(std::string::npos, r.err.find("runtime error")) << r.err;
+    }
+
+    kstest::TempDir dir;
+    kstest::PlayerProcess player{dir};
+    Display* display = nullptr;
+    XErrorHandler previous_handler = nullptr;
+};
+
+// Windows without layers of their own (as every window of a binary scene) or sharing one: the first
+// window takes the scripts and is the only one to run them, once in each of its frames.
+TEST_F(PlayerWindows, WindowsWithoutOwnLayersLeaveTheScriptsToTheFirstWindow) {
+    struct Case {
+        const char* name;
+        int windows;
+        const char* layer;
+        bool binary;
+    };
+    const Case cases[] = {
+        {"no_layers", 2, "", false},
+        {"one_layer", 2, "layer=\"1\"", false},
+        {"binary", 3, "", true},
+    };
+    const int widths[] = {96, 80, 72};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string scene = "<norrand>";
+        for (int i = 0; i < c.windows; ++i)
+            scene += "<window name=\"w" + std::to_string(i) + "\" title=\"" + c.name + std::to_string(i) +
+                     "\" width=\"" + std::to_string(widths[i]) + "\" height=\"64\" " + c.layer + "/>";
+        scene += counting_scripts("count", c.layer) + "</norrand>";
+        const ProgramRun r = player.run({pack(c.name, scene, c.binary), "/benchmark_duration_ms=2000"});
+        expect_clean(r);
+        const std::string log = log_text();
+        EXPECT_EQ(std::string::npos, log.find("miscount")) << log;
+        EXPECT_EQ(1, count_of(log, "init ")) << log;
+        EXPECT_EQ(1, count_of(log, "init 96")) << log;
+        EXPECT_EQ(1, count_of(log, " ran ")) << log;
+        int frames = 0;
+        const size_t at = log.find("window 96 ran ");
+        ASSERT_NE(std::string::npos, at) << log;
+        EXPECT_EQ(1, sscanf(log.c_str() + at, "window 96 ran %d frames", &frames));
+        EXPECT_GT(frames, 1);
+    }
+}
+
+// Two windows on render threads of their own: a resize or a close request of the second window is
+// that window's alone, and each window keeps the last size it was given.
+TEST_F(PlayerWindows, EventsOfTheSecondWindowReachTheSecondWindowOnly) {
+    std::string scene = "<norrand>";
+    const char* const names[] = {"one", "two"};
+    for (int i = 0; i < 2; ++i) {
+        const std::string layer = "layer=\"" + std::to_string(i + 1) + "\"";
+        const std::string name = names[i];
+        scene +=
+            "<window name=\"" + name + "\" title=\"" + name + "\" width=\"96\" height=\"64\" " + layer +
+            "/>" +
+            script(name + "_size", "SIZE",
+                   "local w, h = kz_window.getsize(0)\nprint('size " + name + " ' .. w .. 'x' .. h)", layer) +
+            script(name + "_end", "TERMINATE", "print('end " + name + "')", layer);
+    }
+    scene += "</norrand>";
+    ASSERT_TRUE(player.start({pack("events", scene, false)}));
+    const Window one = wait_for_rendering_window("one");
+    const Window two = wait_for_rendering_window("two");
+    ASSERT_NE(0ul, one) << log_text();
+    ASSERT_NE(0ul, two) << log_text();
+
+    XResizeWindow(display, two, 123, 77);
+    XFlush(display);
+    EXPECT_TRUE(wait_until([&] { return log_text().find("size two 123x77") != std::string::npos; }, 5000))
+        << log_text();
+    // The same size for the first window is a resize of that window.
+    XResizeWindow(display, one, 123, 77);
+    XFlush(display);
+    EXPECT_TRUE(wait_until([&] { return log_text().find("size one 123x77") != std::string::npos; }, 5000))
+        << log_text();
+    EXPECT_EQ(1, count_of(log_text(), "size one 123x77"));
+
+    send_close_request(two);
+    EXPECT_TRUE(wait_until([&] { return log_text().find("end two") != std::string::npos; }, 5000))
+        << log_text();
+    EXPECT_TRUE(wait_until([&] { return kstest::find_top_level_window(display, "two | ") == 0; }, 5000));
+    // The first window goes on rendering: its title shows frame rates again.
+    XChangeProperty(display, one, XA_WM_NAME, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>("waiting"), 7);
+    XFlush(display);
+    EXPECT_NE(0ul, wait_for_rendering_window("one")) << log_text();
+    EXPECT_EQ(std::string::npos, log_text().find("end one"));
+
+    // The last window closing ends the run.
+    send_close_request(one);
+    const ProgramRun r = player.finish();
+    expect_clean(r);
+    EXPECT_NE(std::string::npos, log_text().find("end one"));
+}
+
+// The first window renders on the main thread, the second on a thread of its own: both run their
+// INIT scripts and render until the benchmark ends.
+TEST_F(PlayerWindows, AMainThreadWindowRendersBesideAWindowWithItsOwnThread) {
+    const std::string scene =
+        "<norrand>"
+        "<window name=\"main\" title=\"main\" width=\"96\" height=\"64\" layer=\"1\" "
+        "separate_render_thread=\"0\" "
+        "render_timer_interval=\"20\"/>"
+        "<window name=\"other\" title=\"other\" width=\"80\" height=\"64\" layer=\"2\"/>" +
+        counting_scripts("a", "layer=\"1\"") + counting_scripts("b", "layer=\"2\"") + "</norrand>";
+    const ProgramRun r = player.run({pack("mixed", scene, false), "/benchmark_duration_ms=1500"});
+    expect_clean(r);
+    const std::string log = log_text();
+    EXPECT_EQ(std::string::npos, log.find("miscount")) << log;
+    for (const char* width : {"96", "80"}) {
+        SCOPED_TRACE(width);
+        EXPECT_EQ(1, count_of(log, std::string("init ") + width)) << log;
+        int frames = 0;
+        const std::string ran = std::string("window ") + width + " ran ";
+        const size_t at = log.find(ran);
+        ASSERT_NE(std::string::npos, at) << log;
+        EXPECT_EQ(1, sscanf(log.c_str() + at + ran.size(), "%d frames", &frames));
+        EXPECT_GT(frames, 1);
+    }
+}
+
+} // namespace
