@@ -5,6 +5,7 @@
 #include "kestrun_demo_file.h"
 #include "kestrun_demo_hooks.h"
 #include "kestrun_desktop_tools.h"
+#include "kestrun_main_loop.h"
 #include "kestrun_plugins.h"
 #include "kestrun_settings.h"
 #include "kestrun_startup_files.h"
@@ -257,6 +258,7 @@ int kestrun_main(int argc, char** argv) {
     }
     glutInit(&argc, argv);
     app.set_lua_scripts_share_state(false);
+    install_stop_signal_handlers();
 
     const std::string demo = demo_file_path(s);
     if (!load_demo_file(s, app, demo.empty() ? nullptr : demo.c_str())) {

@@ -9,6 +9,10 @@ class KSLAPP_Demo;
 struct KSLAPP_Window;
 
 void run_main_loop(KSLAPP_Demo* demo);
+// SIGINT and SIGTERM end the run as closing the main window does (its scripts end, conf.xml is
+// written, exit status 0); a second one ends the process at once. Installed once, early in start-up,
+// so a signal that arrives while the demo loads is kept for the main loop.
+void install_stop_signal_handlers();
 // SIGALRM in timer mode: it only notes the tick; the main loop renders the frame.
 void on_alarm_signal(int signal_number);
 // Renders the frame of a noted tick on the calling thread; 1 when a frame ran.
