@@ -2,10 +2,10 @@
 // and a frames-per-second measurement of a frame function.
 #pragma once
 
-#include "ksc_geometry_core.h"
-#include "ksc_kernel.h"
-#include "ksc_renderer_opengl.h"
-#include "ksc_vertex.h"
+#include "geometry/ksc_geometry_core.h"
+#include "kernel/ksc_kernel.h"
+#include "renderer_opengl/ksc_renderer_opengl.h"
+#include "geometry/ksc_vertex.h"
 #include "kstest_x_window.h"
 
 #include <GL/gl.h>

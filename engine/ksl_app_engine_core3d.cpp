@@ -7,8 +7,8 @@
 #include "ksl_scene_node_window.h"
 #include "ksl_window3d.h"
 
-#include "ksc_kernel.h"
-#include "ksc_thread.h"
+#include "kernel/ksc_kernel.h"
+#include "base/ksc_thread.h"
 
 namespace ksl {
 

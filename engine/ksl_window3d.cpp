@@ -6,12 +6,12 @@
 #include "ksl_kmod_script.h"
 #include "ksl_signal_queue.h"
 
-#include "ksc_hud.h"
-#include "ksc_kernel.h"
-#include "ksc_node.h"
-#include "ksc_plugin.h"
-#include "ksc_renderer.h"
-#include "ksc_timer.h"
+#include "scene/ksc_hud.h"
+#include "kernel/ksc_kernel.h"
+#include "base/ksc_node.h"
+#include "base/ksc_plugin.h"
+#include "gpu/ksc_renderer.h"
+#include "base/ksc_timer.h"
 
 #include <atomic>
 #include <cstdio>

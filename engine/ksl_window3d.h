@@ -3,9 +3,9 @@
 // (renderer, GPU record, render window, scene data) is filled by the window's initialisation.
 #pragma once
 
-#include "ksc_keyboard.h"
-#include "ksc_vec.h"
-#include "ksc_thread.h"
+#include "base/ksc_keyboard.h"
+#include "base/ksc_vec.h"
+#include "base/ksc_thread.h"
 
 
 namespace ksc {

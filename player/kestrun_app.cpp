@@ -13,8 +13,8 @@
 
 #include "ksl_app_engine.h"
 
-#include "ksc_kernel.h"
-#include "ksc_utils.h"
+#include "kernel/ksc_kernel.h"
+#include "base/ksc_utils.h"
 
 #include <GL/freeglut.h>
 #include <X11/Xlib.h>

@@ -2,7 +2,7 @@
 // start-up, plug-in flags, benchmark results and the state the player's parts share.
 #pragma once
 
-#include "ksc_thread.h"
+#include "base/ksc_thread.h"
 
 #include <array>
 #include <cstdint>

@@ -3,7 +3,7 @@
 // of rendering.
 #pragma once
 
-#include "ksc_timer.h"
+#include "base/ksc_timer.h"
 
 #include <cstdint>
 #include <pthread.h>

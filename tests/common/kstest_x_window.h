@@ -3,7 +3,7 @@
 // framework, so the benchmark builds with it too.
 #pragma once
 
-#include "ksc_renderer.h"
+#include "gpu/ksc_renderer.h"
 
 #include <GL/glx.h>
 #include <X11/Xlib.h>

@@ -11,7 +11,7 @@
 #include "ksl_scene_node_window.h"
 #include "ksl_window3d.h"
 
-#include "ksc_thread.h"
+#include "base/ksc_thread.h"
 #include "kstest.h"
 #include "kstest_log.h"
 #include "kstest_x_window.h"

@@ -10,8 +10,8 @@
 #include "ksl_scene_node_window.h"
 #include "ksl_window3d.h"
 
-#include "ksc_gpu_program.h"
-#include "ksc_gpu_program_mgr.h"
+#include "gpu/ksc_gpu_program.h"
+#include "gpu/ksc_gpu_program_mgr.h"
 #include "kstest.h"
 
 #include <gtest/gtest.h>
