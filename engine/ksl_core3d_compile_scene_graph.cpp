@@ -401,7 +401,7 @@ int Core3D::compile_window_nodes(Scene3D* scene) {
             compile_window_node(static_cast<SceneNodeWindow*>(data->get_node_by_index(SCENE_NODE_TYPE_WINDOW, i)));
         first = static_cast<SceneNodeWindow*>(data->get_node_by_index(SCENE_NODE_TYPE_WINDOW, 0));
     }
-    if (first && main) first->set_win3d(main);
+    if (first && main) main->bind_scene_node(first);
     return 1;
 }
 

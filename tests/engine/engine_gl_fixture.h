@@ -56,7 +56,7 @@ protected:
     // The scene's window node, bound to the engine window.
     ksl::SceneNodeWindow* add_window_node() {
         ksl::SceneNodeWindow* node = core->_scene_graph_create_default_node_window(scene());
-        node->set_win3d(window);
+        window->bind_scene_node(node);
         return node;
     }
 

@@ -115,7 +115,7 @@ TEST(SceneNodeWindow, StartsWithTheDefaultSettings) {
 
     ksl::Window3D window;
     node.set_layer_id(4);
-    node.set_win3d(&window);
+    window.bind_scene_node(&node);
     EXPECT_STREQ(node.get_name(), window.get_name());
     EXPECT_EQ(4, window.get_layer_id());
     EXPECT_EQ(window.getid(), node.getid());
