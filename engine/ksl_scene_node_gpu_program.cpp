@@ -2,6 +2,7 @@
 
 #include "ksl_utils.h"
 
+#include "base/ksc_utils_digest.h"
 #include "base/ksc_utils_file.h"
 
 #include <string>

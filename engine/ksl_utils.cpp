@@ -4,6 +4,7 @@
 
 #include "base/ksc_log.h"
 #include "kernel/ksc_utils_desktop.h"
+#include "base/ksc_utils_digest.h"
 #include "base/ksc_utils_file.h"
 
 #include <cctype>

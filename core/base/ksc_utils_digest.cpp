@@ -1,6 +1,7 @@
 #include "base/ksc_utils_digest.h"
 
 #include "base/ksc_utils_file.h"
+#include "base/ksc_utils_sha.h"
 
 #include <climits>
 #include <cstdio>
@@ -84,6 +85,142 @@ unsigned int calc_crc32_from_file(char* path, char* hex) {
     utils::file_content_free(data);
     return crc;
 }
+
+namespace {
+
+template <typename Hash>
+bool digest_buffer(unsigned char* data, unsigned int len, unsigned char* digest, char* hex,
+                   unsigned digest_size, Hash hash, void (*to_hex)(const unsigned char*, char*)) {
+    if (!data) return false;
+    unsigned char raw[64];
+    hash(data, len, raw);
+    if (digest) memcpy(digest, raw, digest_size);
+    if (hex) to_hex(raw, hex);
+    return true;
+}
+
+bool digest_file(char* path, unsigned char* digest, char* hex,
+                 bool (*from_buffer)(unsigned char*, unsigned int, unsigned char*, char*)) {
+    unsigned int size = 0;
+    unsigned char* data = utils::file_content_read_capped(path, utils::FILE_CONTENT_MAX_SIZE, &size, false);
+    if (!data) return false;
+    bool done = from_buffer(data, size, digest, hex);
+    utils::file_content_free(data);
+    return done;
+}
+
+} // namespace
+
+namespace utils {
+
+// ---- Checksums and digests ----
+
+int checksum_v1(unsigned char* data, unsigned int len) {
+    if (!data || len == 0) return 0;
+    unsigned int sum = 0;
+    for (unsigned int i = 0; i < len; ++i)
+        sum += data[i];
+    return static_cast<int>(sum);
+}
+
+int checksum_v2(unsigned char* data, unsigned int len) {
+    if (!data || len == 0) return 0;
+    unsigned int sum1 = 0, sum2 = 0;
+    for (unsigned int i = 0; i < len; ++i) {
+        sum1 = (sum1 + data[i]) % 255;
+        sum2 = (sum2 + sum1) % 255;
+    }
+    return static_cast<int>(sum1 + 256 * sum2);
+}
+
+unsigned int crc32_from_str(const char* s, char* hex) {
+    return calc_crc32_from_str(s, hex);
+}
+
+unsigned int crc32_from_buffer(unsigned char* data, unsigned int len, unsigned int start, char* hex) {
+    return calc_crc32_from_buffer(data, len, start, hex);
+}
+
+unsigned int crc32_from_file(char* path, char* hex) {
+    return calc_crc32_from_file(path, hex);
+}
+
+bool md5_from_str(const char* s, unsigned char* digest, char* hex) {
+    if (!s) return false;
+    md5::get_from_memory(reinterpret_cast<unsigned char*>(const_cast<char*>(s)),
+                         static_cast<unsigned int>(strlen(s)), digest, hex);
+    return true;
+}
+
+bool md5_from_buffer(unsigned char* data, unsigned int len, unsigned char* digest, char* hex) {
+    if (!data) return false;
+    md5::get_from_memory(data, len, digest, hex);
+    return true;
+}
+
+bool md5_from_file(char* path, unsigned char* digest, char* hex) {
+    return digest_file(path, digest, hex, md5_from_buffer);
+}
+
+bool sha1_from_buffer(unsigned char* data, unsigned int len, unsigned char* digest, char* hex) {
+    // The one-call form takes an int length: above INT_MAX use the streaming form of the same digest.
+    auto hash = [](unsigned char* d, unsigned int n, unsigned char* out) {
+        if (n <= INT_MAX) {
+            sha1_v2::SHA1(reinterpret_cast<char*>(out), reinterpret_cast<const char*>(d),
+                          static_cast<int>(n));
+            return;
+        }
+        sha1_v2::SHA1_CTX ctx;
+        sha1_v2::SHA1Init(&ctx);
+        sha1_v2::SHA1Update(&ctx, d, n);
+        sha1_v2::SHA1Final(out, &ctx);
+    };
+    return digest_buffer(data, len, digest, hex, 20, hash, sha1_v2::toHexString);
+}
+
+bool sha256_from_buffer(unsigned char* data, unsigned int len, unsigned char* digest, char* hex) {
+    auto hash = [](unsigned char* d, unsigned int n, unsigned char* out) {
+        sha256::SHA256_CTX ctx;
+        sha256::init(&ctx);
+        sha256::update(&ctx, d, n);
+        sha256::final(&ctx, out);
+    };
+    return digest_buffer(data, len, digest, hex, 32, hash, sha256::tohexastr);
+}
+
+bool sha256_v2_from_buffer(unsigned char* data, unsigned int len, unsigned char* digest, char* hex) {
+    return digest_buffer(data, len, digest, hex, 32, sha256_v2::process, sha256::tohexastr);
+}
+
+bool sha256_v3_from_buffer(unsigned char* data, unsigned int len, unsigned char* digest, char* hex) {
+    return digest_buffer(data, len, digest, hex, 32, sha256_v3::process, sha256::tohexastr);
+}
+
+bool sha512_v3_from_buffer(unsigned char* data, unsigned int len, unsigned char* digest, char* hex) {
+    return digest_buffer(data, len, digest, hex, 64, sha512_v3::process, sha512_v3::tohexastr);
+}
+
+bool sha1_from_file(char* path, unsigned char* digest, char* hex) {
+    return digest_file(path, digest, hex, sha1_from_buffer);
+}
+
+bool sha256_from_file(char* path, unsigned char* digest, char* hex) {
+    return digest_file(path, digest, hex, sha256_from_buffer);
+}
+
+bool sha256_v2_from_file(char* path, unsigned char* digest, char* hex) {
+    return digest_file(path, digest, hex, sha256_v2_from_buffer);
+}
+
+bool sha256_v3_from_file(char* path, unsigned char* digest, char* hex) {
+    return digest_file(path, digest, hex, sha256_v3_from_buffer);
+}
+
+bool sha512_v3_from_file(char* path, unsigned char* digest, char* hex) {
+    return digest_file(path, digest, hex, sha512_v3_from_buffer);
+}
+
+} // namespace utils
 
 } // namespace ksc
 

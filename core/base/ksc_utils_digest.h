@@ -1,4 +1,5 @@
-// CRC-32 (the zip/PNG checksum) and MD5 digests over memory, strings and whole files.
+// CRC-32 (the zip/PNG checksum), MD5 and SHA digests and simple checksums over memory, strings and
+// whole files.
 // Text outputs are lower-case hexadecimal: 9 bytes for a CRC-32, 33 for an MD5 digest.
 #pragma once
 
@@ -24,6 +25,39 @@ unsigned int calc_crc32_from_buffer(unsigned char* data, unsigned int length, un
 unsigned int calc_crc32_from_str(const char* text, char* hex);
 // Whole file, start 0xFFFFFFFF; 0 and no text when it cannot be read or is empty.
 unsigned int calc_crc32_from_file(char* path, char* hex);
+
+namespace utils {
+
+// ---- Checksums and digests ----
+
+int checksum_v1(unsigned char* data, unsigned int len); // sum of the bytes; 0 for null or empty
+int checksum_v2(unsigned char* data, unsigned int len); // Fletcher-16; 0 for null or empty
+
+// CRC-32 (start 0xFFFFFFFF for the standard value) with its 8-digit text when `hex` is given.
+unsigned int crc32_from_str(const char* s, char* hex);
+unsigned int crc32_from_buffer(unsigned char* data, unsigned int len, unsigned int start, char* hex);
+unsigned int crc32_from_file(char* path, char* hex); // 0 and no text for a missing or empty file
+
+// MD5 into `digest` (16 bytes) and `hex` (33 bytes), each when given. False, nothing written, for a
+// null input or a missing or empty file.
+bool md5_from_str(const char* s, unsigned char* digest, char* hex);
+bool md5_from_buffer(unsigned char* data, unsigned int len, unsigned char* digest, char* hex);
+bool md5_from_file(char* path, unsigned char* digest, char* hex);
+
+// SHA digests into `digest` (20, 32 or 64 bytes) and `hex` (41, 65 or 129 bytes), each when given.
+// False for null data or a missing or empty file.
+bool sha1_from_buffer(unsigned char* data, unsigned int len, unsigned char* digest, char* hex);
+bool sha256_from_buffer(unsigned char* data, unsigned int len, unsigned char* digest, char* hex);
+bool sha256_v2_from_buffer(unsigned char* data, unsigned int len, unsigned char* digest, char* hex);
+bool sha256_v3_from_buffer(unsigned char* data, unsigned int len, unsigned char* digest, char* hex);
+bool sha512_v3_from_buffer(unsigned char* data, unsigned int len, unsigned char* digest, char* hex);
+bool sha1_from_file(char* path, unsigned char* digest, char* hex);
+bool sha256_from_file(char* path, unsigned char* digest, char* hex);
+bool sha256_v2_from_file(char* path, unsigned char* digest, char* hex);
+bool sha256_v3_from_file(char* path, unsigned char* digest, char* hex);
+bool sha512_v3_from_file(char* path, unsigned char* digest, char* hex);
+
+} // namespace utils
 
 } // namespace ksc
 

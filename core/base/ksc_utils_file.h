@@ -1,4 +1,4 @@
-// Whole files, paths, string clean-up and conversion, checksums and digests of buffers and files.
+// Whole files, paths, string clean-up and conversion.
 // Every text copied into a caller's buffer is NUL-terminated within the size given for it.
 #pragma once
 
@@ -78,35 +78,6 @@ char* widechar_to_utf8(const unsigned short* src, char* dst, unsigned int n);
 // dst, or null for malformed, overlong or surrogate-encoding sequences, code points above U+10FFFF,
 // or text that does not fit.
 unsigned short* utf8_to_widechar(const char* src, unsigned short* dst, unsigned int n);
-
-// ---- Checksums and digests ----
-
-int checksum_v1(unsigned char* data, unsigned int len); // sum of the bytes; 0 for null or empty
-int checksum_v2(unsigned char* data, unsigned int len); // Fletcher-16; 0 for null or empty
-
-// CRC-32 (start 0xFFFFFFFF for the standard value) with its 8-digit text when `hex` is given.
-unsigned int crc32_from_str(const char* s, char* hex);
-unsigned int crc32_from_buffer(unsigned char* data, unsigned int len, unsigned int start, char* hex);
-unsigned int crc32_from_file(char* path, char* hex); // 0 and no text for a missing or empty file
-
-// MD5 into `digest` (16 bytes) and `hex` (33 bytes), each when given. False, nothing written, for a
-// null input or a missing or empty file.
-bool md5_from_str(const char* s, unsigned char* digest, char* hex);
-bool md5_from_buffer(unsigned char* data, unsigned int len, unsigned char* digest, char* hex);
-bool md5_from_file(char* path, unsigned char* digest, char* hex);
-
-// SHA digests into `digest` (20, 32 or 64 bytes) and `hex` (41, 65 or 129 bytes), each when given.
-// False for null data or a missing or empty file.
-bool sha1_from_buffer(unsigned char* data, unsigned int len, unsigned char* digest, char* hex);
-bool sha256_from_buffer(unsigned char* data, unsigned int len, unsigned char* digest, char* hex);
-bool sha256_v2_from_buffer(unsigned char* data, unsigned int len, unsigned char* digest, char* hex);
-bool sha256_v3_from_buffer(unsigned char* data, unsigned int len, unsigned char* digest, char* hex);
-bool sha512_v3_from_buffer(unsigned char* data, unsigned int len, unsigned char* digest, char* hex);
-bool sha1_from_file(char* path, unsigned char* digest, char* hex);
-bool sha256_from_file(char* path, unsigned char* digest, char* hex);
-bool sha256_v2_from_file(char* path, unsigned char* digest, char* hex);
-bool sha256_v3_from_file(char* path, unsigned char* digest, char* hex);
-bool sha512_v3_from_file(char* path, unsigned char* digest, char* hex);
 
 // Running hash: a placeholder interface whose value stays 0.
 void hash_begin();

@@ -267,4 +267,14 @@ void RendererOpenGL::k_log_debug(const char* format, ...) { KSC_K_LOG_BODY(4) }
 #include "gpu/ksc_renderer_ops.inc"
 #pragma GCC diagnostic pop
 
+int _gl_init_func_pointers(Renderer* renderer) {
+    if (!renderer) return 0;
+    if (glDeleteBuffers) return 1;
+    // Only the OpenGL renderer has an entry table; any other renderer would be read out of bounds.
+    RendererOpenGL* gl = dynamic_cast<RendererOpenGL*>(renderer);
+    if (!gl) return 0;
+    gl->get_record()->gl_funcs.publish();
+    return 1;
+}
+
 } // namespace ksc

@@ -1,7 +1,6 @@
 #include "renderer_opengl/internal/ksc_renderer_opengl_func.h"
 
 #include "base/ksc_log.h"
-#include "renderer_opengl/internal/ksc_renderer_opengl_data.h"
 
 #include <GL/glx.h>
 
@@ -120,12 +119,6 @@ void read_context_facts(ContextFacts* facts) {
     }
 }
 
-void publish(const KSC_Renderer_OpenGL_Func& funcs) {
-#define KSC_GL_EXPORTED_COPY(type, name) name = funcs.name;
-    KSC_GL_EXPORTED_ENTRY_POINTS(KSC_GL_EXPORTED_COPY)
-#undef KSC_GL_EXPORTED_COPY
-}
-
 } // namespace
 
 void* _KSC_get_proc_address(const char* name) {
@@ -173,14 +166,10 @@ bool KSC_Renderer_OpenGL_Func::init(bool log) {
     return true;
 }
 
-int _gl_init_func_pointers(Renderer* renderer) {
-    if (!renderer) return 0;
-    if (glDeleteBuffers) return 1;
-    // Only the OpenGL renderer has an entry table; any other renderer would be read out of bounds.
-    RendererOpenGL* gl = dynamic_cast<RendererOpenGL*>(renderer);
-    if (!gl) return 0;
-    publish(gl->get_record()->gl_funcs);
-    return 1;
+void KSC_Renderer_OpenGL_Func::publish() const {
+#define KSC_GL_EXPORTED_COPY(type, name) ksc::name = name;
+    KSC_GL_EXPORTED_ENTRY_POINTS(KSC_GL_EXPORTED_COPY)
+#undef KSC_GL_EXPORTED_COPY
 }
 
 } // namespace ksc

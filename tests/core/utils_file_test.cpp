@@ -1,3 +1,4 @@
+#include "base/ksc_utils_digest.h"
 #include "base/ksc_utils_file.h"
 
 #include "kstest.h"

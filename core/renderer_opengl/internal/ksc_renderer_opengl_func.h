@@ -231,6 +231,8 @@ struct KSC_Renderer_OpenGL_Func {
     // fetch log on or off first. Always true.
     bool init(bool log);
     void clear();
+    // Copies the entries below into their published names.
+    void publish() const;
 };
 
 // Logs every fetch when true.
