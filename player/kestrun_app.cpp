@@ -6,6 +6,7 @@
 #include "kestrun_demo_hooks.h"
 #include "kestrun_desktop_tools.h"
 #include "kestrun_plugins.h"
+#include "kestrun_run_state.h"
 #include "kestrun_settings.h"
 #include "kestrun_startup_files.h"
 #include "kestrun_tcp_server.h"
@@ -25,8 +26,6 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
-
-ksl::AppEngine* g_app = nullptr;
 
 namespace {
 
@@ -191,23 +190,23 @@ struct ShutdownStep {
 
 const ShutdownStep SHUTDOWN_STEPS[] = {
     {"scene-initialisation log closed", [](S&, App& app) { app.log_messages_free(); }},
-    {"dropped files cleared", [](S& s, App&) { s.dropped_files.clear(); }},
+    {"dropped files cleared", [](S&, App&) { g_run.dropped_files.clear(); }},
     {"Python plug-ins unloaded", [](S&, App& app) { app.python_plugins_unload(); }},
     {"online-check thread joined",
-     [](S& s, App&) {
-         if (!s.online_check_thread_running) return;
-         pthread_join(s.online_check_thread, nullptr);
-         s.online_check_thread_running = 0;
+     [](S&, App&) {
+         if (!g_run.online_check_thread_running) return;
+         pthread_join(g_run.online_check_thread, nullptr);
+         g_run.online_check_thread_running = 0;
      }},
     {"demo deleted", [](S& s, App&) { demo_terminate_and_delete(s); }},
     {"archive buffer freed", [](S& s, App&) { free_archive_buffer(s); }},
     {"X display closed",
-     [](S& s, App& app) {
-         if (!s.x_display) return;
+     [](S&, App& app) {
+         if (!g_run.x_display) return;
          app.tracef_debug("Closing  X display...");
-         XCloseDisplay(s.x_display);
+         XCloseDisplay(g_run.x_display);
          app.tracef_debug("X display closed.");
-         s.x_display = nullptr;
+         g_run.x_display = nullptr;
      }},
     {"plug-ins stopped and optional plug-ins unloaded",
      [](S& s, App& app) {

@@ -2,13 +2,6 @@
 // the one engine facade every part of the player uses, and the player's message functions.
 #pragma once
 
-namespace ksl {
-class AppEngine;
-}
-
-// The engine facade: made by kestrun_main, deleted by app_shutdown; null outside that span.
-extern ksl::AppEngine* g_app;
-
 // Exit statuses of the player.
 constexpr int KSLAPP_EXIT_OK = 0;
 constexpr int KSLAPP_EXIT_DEMO_NOT_LOADED = 1;

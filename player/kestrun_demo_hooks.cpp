@@ -4,17 +4,18 @@
 #include "kestrun_benchmark.h"
 #include "kestrun_demo_management.h"
 #include "kestrun_main_loop.h"
+#include "kestrun_run_state.h"
 #include "kestrun_settings.h"
 #include "kestrun_x11.h"
 
 #include "ksl_app_engine.h"
 #include "ksl_api_app.h"
 
-void run_main_loop(KSLAPP_Settings& settings, ksl::AppEngine&) { run_main_loop(settings.demo); }
+void run_main_loop(KSLAPP_Settings&, ksl::AppEngine&) { run_main_loop(g_run.demo); }
 
-void demo_terminate_and_delete(KSLAPP_Settings& settings) {
-    if (settings.demo) demo_delete(settings.demo);
-    settings.demo = nullptr;
+void demo_terminate_and_delete(KSLAPP_Settings&) {
+    if (g_run.demo) demo_delete(g_run.demo);
+    g_run.demo = nullptr;
 }
 
 void message_box_show(const char* text) { show_x11_message_box(text); }

@@ -10,7 +10,7 @@ class AppEngine;
 
 // Runs the demo until it ends.
 void run_main_loop(KSLAPP_Settings& settings, ksl::AppEngine& app);
-// Terminates and deletes the demo object in settings.demo, and clears it.
+// Terminates and deletes the demo object in g_run.demo, and clears it.
 void demo_terminate_and_delete(KSLAPP_Settings& settings);
 // Shows a text in the player's message box and waits until it is closed.
 void message_box_show(const char* text);

@@ -9,7 +9,7 @@ struct KSLAPP_Window;
 KSLAPP_Demo* KSLAPP_Create_Demo();
 int demo_create_and_start();
 
-// The loading roads: each starts a new demo object in g_settings.demo.
+// The loading roads: each starts a new demo object in g_run.demo.
 int demo_load_xml_file(const char* path);
 int demo_load_zip_file(const char* path);
 int demo_load_zip_buffer(const unsigned char* data, unsigned size);

@@ -5,6 +5,7 @@
 #include "kestrun_demo_file.h"
 #include "kestrun_demo_hooks.h"
 #include "kestrun_demo_management.h"
+#include "kestrun_run_state.h"
 #include "kestrun_settings.h"
 #include "kestrun_window.h"
 #include "kestrun_x11.h"
@@ -49,7 +50,6 @@ void drain_tick_pipe() {
 // Waits for the next X event; between events, ticks of the frame timer render their frames. False
 // when a tick frame ended the run.
 bool next_event(Display* display, XEvent* event) {
-    S& s = g_settings;
     while (true) {
         if (XPending(display)) {
             XNextEvent(display, event);
@@ -61,7 +61,7 @@ bool next_event(Display* display, XEvent* event) {
         if (g_tick_pending) {
             drain_tick_pipe();
             run_pending_timer_frame();
-            if (s.quit || (s.main_window && s.main_window->stop)) return false;
+            if (g_run.quit || (g_run.main_window && g_run.main_window->stop)) return false;
         }
     }
 }
@@ -70,7 +70,7 @@ bool next_event(Display* display, XEvent* event) {
 // close request may remove a record while the loop goes over them.
 std::vector<KSLAPP_Window*> main_thread_windows() {
     std::vector<KSLAPP_Window*> found;
-    if (const KSLAPP_Demo* demo = g_settings.demo)
+    if (const KSLAPP_Demo* demo = g_run.demo)
         for (KSLAPP_Window* w : demo->windows)
             if (w->main_thread) found.push_back(w);
     return found;
@@ -94,58 +94,56 @@ unsigned long event_window(const XEvent& event) {
 void load_requested(const std::string& path) {
     S& s = g_settings;
     const std::string copy = path;
-    if (s.demo) demo_delete(s.demo);
-    s.demo = nullptr;
+    if (g_run.demo) demo_delete(g_run.demo);
+    g_run.demo = nullptr;
     if (!load_demo_file(s, *g_app, copy.c_str())) demo_start_with_error_scene();
 }
 
 void handle_dropped_files(KSLAPP_Demo*& demo) {
-    S& s = g_settings;
-    if (s.dropped_files.empty()) return;
-    if (process_dropped_files() == 1) demo = s.demo;
+    if (g_run.dropped_files.empty()) return;
+    if (process_dropped_files() == 1) demo = g_run.demo;
     clear_dropped_files();
 }
 
 void run_threaded_pass(KSLAPP_Demo*& demo) {
     S& s = g_settings;
     XEvent event;
-    XNextEvent(s.x_display, &event);
-    handle_x_event(&event, s.x_display, event_window(event));
+    XNextEvent(g_run.x_display, &event);
+    handle_x_event(&event, g_run.x_display, event_window(event));
     handle_dropped_files(demo);
-    if (s.reload_requested) {
-        s.reload_requested = false;
+    if (g_run.reload_requested) {
+        g_run.reload_requested = false;
         if (!s.reload_demo_file.empty()) {
             load_requested(s.reload_demo_file);
-            demo = s.demo;
+            demo = g_run.demo;
         }
     }
-    if (s.new_scene_requested) {
-        s.new_scene_requested = false;
-        load_requested(s.new_scene_file);
-        demo = s.demo;
+    if (g_run.new_scene_requested) {
+        g_run.new_scene_requested = false;
+        load_requested(g_run.new_scene.file);
+        demo = g_run.demo;
     }
 }
 
 // False when the loop is to end.
 bool run_unthreaded_pass(KSLAPP_Demo*& demo) {
-    S& s = g_settings;
     arm_frame_timer(demo);
     XEvent event;
-    if (!next_event(s.x_display, &event)) {
-        if (s.main_window && s.main_window->stop) s.quit = true;
+    if (!next_event(g_run.x_display, &event)) {
+        if (g_run.main_window && g_run.main_window->stop) g_run.quit = true;
         return false;
     }
-    if (demo) handle_x_event(&event, s.x_display, event_window(event));
-    s.reload_requested = false;
+    if (demo) handle_x_event(&event, g_run.x_display, event_window(event));
+    g_run.reload_requested = false;
     handle_dropped_files(demo);
-    KSLAPP_Window* main = s.main_window;
+    KSLAPP_Window* main = g_run.main_window;
     if (!main) return true;
     const KSLAPP_Window* timed = timed_window(demo);
     if (timed && timed->render_timer_interval <= 0)
         for (KSLAPP_Window* w : main_thread_windows())
             if (!w->stop) Benchmark_Score(w, true);
     if (main->stop) {
-        s.quit = true;
+        g_run.quit = true;
         return false;
     }
     return true;
@@ -182,7 +180,7 @@ void disarm_frame_timer(KSLAPP_Demo* demo) {
 }
 
 void on_alarm_signal(int signal_number) {
-    if (g_settings.quit || signal_number != SIGALRM) return;
+    if (g_run.quit || signal_number != SIGALRM) return;
     const int saved = errno;
     g_tick_pending = 1;
     if (g_tick_pipe[1] >= 0) {
@@ -197,7 +195,7 @@ void on_alarm_signal(int signal_number) {
 int run_pending_timer_frame() {
     if (!g_tick_pending) return 0;
     g_tick_pending = 0;
-    if (g_settings.quit) return 0;
+    if (g_run.quit) return 0;
     int rendered = 0;
     for (KSLAPP_Window* w : main_thread_windows()) {
         if (!w->ready || w->stop) continue;
@@ -209,15 +207,15 @@ int run_pending_timer_frame() {
 
 void run_main_loop(KSLAPP_Demo* demo) {
     S& s = g_settings;
-    if (!s.x_display) return;
-    while (!s.quit) {
+    if (!g_run.x_display) return;
+    while (!g_run.quit) {
         if (s.render_thread_per_window)
             run_threaded_pass(demo);
         else if (!run_unthreaded_pass(demo))
             break;
     }
-    if (s.render_thread_per_window || !s.main_window) return;
-    const KSLAPP_Window* timed = timed_window(s.demo);
+    if (s.render_thread_per_window || !g_run.main_window) return;
+    const KSLAPP_Window* timed = timed_window(g_run.demo);
     if (timed && timed->render_timer_interval > 0) {
         const itimerval zero{};
         setitimer(ITIMER_REAL, &zero, nullptr);
@@ -228,32 +226,21 @@ void run_main_loop(KSLAPP_Demo* demo) {
         RenderThread(w);
 }
 
-KSLAPP_Window* request_quit(KSLAPP_Window* window) {
-    g_settings.quit = true;
-    return window;
-}
-
 // Dropped names go to the engine core, whose DRAG_N_DROP scripts run in the next frame.
 int process_dropped_files() {
-    S& s = g_settings;
-    if (s.dropped_files.empty()) return 0;
-    for (const std::string& name : s.dropped_files)
+    if (g_run.dropped_files.empty()) return 0;
+    for (const std::string& name : g_run.dropped_files)
         g_app->core3d_drop_files_add(name.c_str());
     g_app->core3d_drop_files_notify();
     return 2;
 }
 
-void clear_dropped_files() {
-    g_settings.dropped_files.clear();
-}
-
 int run_event_loop_basic(KSLAPP_Demo* demo) {
-    S& s = g_settings;
-    if (!demo || !s.x_display) return 0;
-    while (!s.quit) {
+    if (!demo || !g_run.x_display) return 0;
+    while (!g_run.quit) {
         XEvent event;
-        XNextEvent(s.x_display, &event);
-        handle_x_event(&event, s.x_display, event_window(event));
+        XNextEvent(g_run.x_display, &event);
+        handle_x_event(&event, g_run.x_display, event_window(event));
         for (KSLAPP_Window* w : demo->windows)
             if (w->closed) w->stop = true;
     }

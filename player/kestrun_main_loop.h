@@ -18,9 +18,7 @@ itimerval frame_timer_value(int interval_ms);
 // Arms the frame timer of the demo's main window once; disarms it again.
 void arm_frame_timer(KSLAPP_Demo* demo);
 void disarm_frame_timer(KSLAPP_Demo* demo);
-KSLAPP_Window* request_quit(KSLAPP_Window* window);
 int process_dropped_files();
-void clear_dropped_files();
 int run_event_loop_basic(KSLAPP_Demo* demo);
 int event_hook_stub();
 int poll_new_scene_request();

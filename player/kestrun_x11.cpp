@@ -3,6 +3,7 @@
 #include "kestrun_app.h"
 #include "kestrun_demo_management.h"
 #include "kestrun_main_loop.h"
+#include "kestrun_run_state.h"
 #include "kestrun_settings.h"
 #include "kestrun_window.h"
 
@@ -98,24 +99,23 @@ void send_xdnd_message(Display* display, Window target, Atom type, long w0, long
 void close_request(unsigned long x_window) {
     const S& s = g_settings;
     KSLAPP_Window* record = find_window_by_xwindow(x_window);
-    if (s.threaded_rendering && record && record != s.main_window)
+    if (s.threaded_rendering && record && record != g_run.main_window)
         close_window_by_xwindow(x_window);
     else
         request_quit(record);
 }
 
 void handle_key(XKeyEvent* e, unsigned long x_window, bool down) {
-    S& s = g_settings;
     char text[256] = {0};
     KeySym sym = 0;
     XLookupString(e, text, sizeof(text) - 1, &sym, nullptr);
     int key = static_cast<int>(sym);
     if (key >= 0x61 && key <= 0x7A) key -= 0x20;
     g_app->keyboard_set_virtual_key_state_current_wind3d(key, down ? 1 : 0);
-    if (sym == 0xFFE3) s.ctrl_down = down;
+    if (sym == 0xFFE3) g_run.ctrl_down = down;
     if (!down) return;
     if (sym == 0xFF1B && g_app->app_is_key_enabled(1)) close_request(x_window);
-    if ((sym == 'R' || sym == 'r') && s.ctrl_down) s.reload_requested = true;
+    if ((sym == 'R' || sym == 'r') && g_run.ctrl_down) g_run.reload_requested = true;
 }
 
 // Each window keeps its own last size: a size one window had says nothing about another.
@@ -128,7 +128,6 @@ void handle_size(unsigned long x_window, int width, int height) {
 }
 
 void handle_new_scene_request() {
-    S& s = g_settings;
     char file[1024] = {0};
     char msaa[64] = {0};
     int width = -1, height = -1, fullscreen = 0;
@@ -136,12 +135,12 @@ void handle_new_scene_request() {
     g_app->load_new_scene_reset_data();
     file[sizeof(file) - 1] = 0;
     msaa[sizeof(msaa) - 1] = 0;
-    s.new_scene_file = file;
-    s.new_scene_width = width;
-    s.new_scene_height = height;
-    s.new_scene_msaa = msaa;
-    s.new_scene_fullscreen = fullscreen != 0;
-    s.new_scene_requested = true;
+    g_run.new_scene.file = file;
+    g_run.new_scene.width = width;
+    g_run.new_scene.height = height;
+    g_run.new_scene.msaa = msaa;
+    g_run.new_scene.fullscreen = fullscreen != 0;
+    g_run.new_scene_requested = true;
 }
 
 // Types offered by a drag: the type list property for more than three, else data words 2 to 4.
@@ -201,7 +200,6 @@ void handle_xdnd(Display* display, const XClientMessageEvent& m, unsigned long x
 }
 
 void handle_drop_data(Display* display, const XSelectionEvent& e, unsigned long x_window) {
-    S& s = g_settings;
     KSLAPP_Window* w = find_window_by_xwindow(x_window);
     if (!w || !g_xdnd.initialised || e.property != g_xdnd.XdndSelection || !w->xdnd_source) return;
     Atom type = 0;
@@ -215,7 +213,7 @@ void handle_drop_data(Display* display, const XSelectionEvent& e, unsigned long 
         std::vector<std::string> names = parse_uri_list(reinterpret_cast<const char*>(data), count);
         accepted = !names.empty();
         clear_dropped_files();
-        s.dropped_files = std::move(names);
+        g_run.dropped_files = std::move(names);
     }
     if (data) XFree(data);
     // Bit 0 of word 1 is what the source reads as "accepted"; a byte count would say no for every even
@@ -260,19 +258,19 @@ int create_x_window(KSLAPP_Window* record, int width, int height, int x, int y, 
                     bool map_now) {
     if (!record) return 0;
     S& s = g_settings;
-    if (!s.x_display) {
-        s.x_display = XOpenDisplay(s.x_display_name.empty() ? nullptr : s.x_display_name.c_str());
-        if (!s.x_display) {
+    if (!g_run.x_display) {
+        g_run.x_display = XOpenDisplay(s.x_display_name.empty() ? nullptr : s.x_display_name.c_str());
+        if (!g_run.x_display) {
             g_app->tracef("%s", "Cannot open display!");
             return 0;
         }
     }
-    Display* display = s.x_display;
+    Display* display = g_run.x_display;
     const int screen = DefaultScreen(display);
     const Window root = RootWindow(display, screen);
     g_app->tracef("Display size: width=%d, height=%d", DisplayWidth(display, screen),
                   DisplayHeight(display, screen));
-    s.wm_delete_window = XInternAtom(display, "WM_DELETE_WINDOW", False);
+    g_run.wm_delete_window = XInternAtom(display, "WM_DELETE_WINDOW", False);
     x = x > 0 ? x : 0;
     y = y > 0 ? y : 0;
     int attribs[] = {GLX_RGBA,
@@ -309,7 +307,7 @@ int create_x_window(KSLAPP_Window* record, int width, int height, int x, int y, 
     const unsigned long version = KSLAPP_XDND_VERSION;
     XChangeProperty(display, window, g_xdnd.XdndAware, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&version), 1);
-    Atom protocols[] = {static_cast<Atom>(s.wm_delete_window)};
+    Atom protocols[] = {static_cast<Atom>(g_run.wm_delete_window)};
     XSetWMProtocols(display, window, protocols, 1);
     XSizeHints hints{};
     hints.flags = PPosition | PSize;
@@ -334,7 +332,7 @@ int create_x_window(KSLAPP_Window* record, int width, int height, int x, int y, 
     }
     if (fullscreen) {
         send_fullscreen_state(window, true);
-        s.fullscreen_active = true;
+        g_run.fullscreen_active = true;
     }
     record->x_window = window;
     return 1;
@@ -364,21 +362,20 @@ KSLAPP_Window* create_window_record(int width, int height, int x, int y, bool fu
 }
 
 int destroy_x_window(KSLAPP_Window* record) {
-    S& s = g_settings;
-    if (!record || !s.x_display || !record->x_window) return 0;
-    if (s.fullscreen_active) {
+    if (!record || !g_run.x_display || !record->x_window) return 0;
+    if (g_run.fullscreen_active) {
         send_fullscreen_state(record->x_window, false);
-        s.fullscreen_active = false;
+        g_run.fullscreen_active = false;
     }
-    XDestroyWindow(s.x_display, record->x_window);
-    XFlush(s.x_display);
+    XDestroyWindow(g_run.x_display, record->x_window);
+    XFlush(g_run.x_display);
     record->x_window = 0;
     return 1;
 }
 
 int free_window_record(KSLAPP_Window* record) {
     if (!record) return 0;
-    if (record == g_settings.main_window) g_settings.main_window = nullptr;
+    if (record == g_run.main_window) g_run.main_window = nullptr;
     destroy_x_window(record);
     record->x_window = 0;
     delete record;
@@ -386,7 +383,7 @@ int free_window_record(KSLAPP_Window* record) {
 }
 
 void send_fullscreen_state(unsigned long window, bool on) {
-    Display* display = g_settings.x_display;
+    Display* display = g_run.x_display;
     if (!display) return;
     XEvent e{};
     e.xclient.type = ClientMessage;
@@ -414,7 +411,6 @@ void* return_handle(void* pointer) {
 
 void handle_x_event(XEvent* event, Display* display, unsigned long x_window) {
     if (!event || !display) return;
-    const S& s = g_settings;
     switch (event->type) {
     case KeyPress:
     case KeyRelease:
@@ -447,8 +443,8 @@ void handle_x_event(XEvent* event, Display* display, unsigned long x_window) {
         const XClientMessageEvent& m = event->xclient;
         if (m.message_type == static_cast<Atom>(KSLAPP_NEW_SCENE_MESSAGE))
             handle_new_scene_request();
-        else if (m.format == 32 && static_cast<unsigned long>(m.data.l[0]) == s.wm_delete_window &&
-                 s.wm_delete_window)
+        else if (m.format == 32 && static_cast<unsigned long>(m.data.l[0]) == g_run.wm_delete_window &&
+                 g_run.wm_delete_window)
             close_request(x_window);
         else
             handle_xdnd(display, m, x_window);

@@ -76,9 +76,9 @@ int statuses(Display* d, Window to) {
 // status, and its leave does not end the drag.
 TEST_F(PlayerDemo, DragMessagesAreTakenOnlyFromTheSourceThatEntered) {
     ASSERT_EQ(1, load("<norrand>" + window("main", "Target") + "</norrand>"));
-    KSLAPP_Window* w = g_settings.main_window;
+    KSLAPP_Window* w = g_run.main_window;
     ASSERT_NE(nullptr, w);
-    Display* player = g_settings.x_display;
+    Display* player = g_run.x_display;
     const Window source = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 4, 4, 0, 0, 0);
     const Window stranger = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 4, 4, 0, 0, 0);
     XSync(display, False);
