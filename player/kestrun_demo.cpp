@@ -1,6 +1,5 @@
 #include "kestrun_demo.h"
 
-#include "kestrun_app.h"
 #include "kestrun_glinfo.h"
 #include "kestrun_run_state.h"
 #include "kestrun_settings.h"
@@ -394,6 +393,7 @@ bool KSLAPP_Demo::build_windows() {
             create_window_record(n.width, n.height, n.x, n.y, n.fullscreen,
                                  n.has_shared_name ? n.shared_window_name.c_str() : nullptr, true);
         if (!w) continue;
+        w->host = this;
         if (!g_run.main_window) g_run.main_window = w;
         fill_record(s, *w, n, i);
         w->main_thread = !n.separate_render_thread;

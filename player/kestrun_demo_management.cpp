@@ -1,8 +1,7 @@
 #include "kestrun_demo_management.h"
 
-#include "kestrun_app.h"
 #include "kestrun_demo.h"
-#include "kestrun_main_loop.h"
+#include "kestrun_frame_timer.h"
 #include "kestrun_run_state.h"
 #include "kestrun_settings.h"
 #include "kestrun_window.h"
@@ -280,6 +279,11 @@ int demo_destroy(KSLAPP_Demo* demo) {
     return found ? 1 : 0;
 }
 
+void demo_terminate_and_delete() {
+    if (g_run.demo) demo_delete(g_run.demo);
+    g_run.demo = nullptr;
+}
+
 int destroy_all_demos() {
     for (KSLAPP_Demo* demo : g_run.demos) {
         demo->terminate();
@@ -309,36 +313,5 @@ int close_window_by_xwindow(unsigned long x_window) {
     demo_remove_window(g_run.demo, w);
     // The last window closing ends the run.
     if (g_run.demo && g_run.demo->windows.empty()) request_quit(nullptr);
-    return 1;
-}
-
-int resize_window_by_xwindow(unsigned long x_window, int width, int height) {
-    KSLAPP_Window* w = find_window_by_xwindow(x_window);
-    if (!w) return 0;
-    g_run.demo->request_window_resize(w, width, height);
-    return 1;
-}
-
-int mouse_button_by_xwindow(unsigned long x_window, int button, bool pressed, int x, int y) {
-    KSLAPP_Window* w = find_window_by_xwindow(x_window);
-    if (!w) return 0;
-    if (pressed)
-        g_run.demo->forward_mouse_down(w, button, x, y, 0);
-    else
-        g_run.demo->forward_mouse_up(w, button, x, y, 0);
-    return 1;
-}
-
-int mouse_move_by_xwindow(unsigned long x_window, int x, int y) {
-    KSLAPP_Window* w = find_window_by_xwindow(x_window);
-    if (!w) return 0;
-    g_run.demo->forward_mouse_move(w, x, y, 0);
-    return 1;
-}
-
-int mouse_wheel_by_xwindow(unsigned long x_window, int x, int y, int delta) {
-    KSLAPP_Window* w = find_window_by_xwindow(x_window);
-    if (!w) return 0;
-    g_run.demo->forward_mouse_wheel(w, x, y, delta, 0);
     return 1;
 }

@@ -1,11 +1,9 @@
 #include "kestrun_window.h"
 
-#include "kestrun_app.h"
-#include "kestrun_demo.h"
+#include "kestrun_messages.h"
 #include "kestrun_run_state.h"
 #include "kestrun_settings.h"
 #include "kestrun_wait_screen.h"
-#include "kestrun_x11.h"
 
 #include "ksl_app_engine.h"
 #include "ksl_api_app.h"
@@ -201,7 +199,7 @@ bool init_render_window(KSLAPP_Window* w) {
     if (!w) return false;
     S& s = g_settings;
     ksl::AppEngine& app = *g_app;
-    KSLAPP_Demo* demo = g_run.demo;
+    KSLAPP_WindowHost* host = w->host;
     app.tracef("%s", "...");
     if (w->render_ready) return true;
     // `stop` is cleared by whoever starts the rendering: a stop asked during the set-up must hold.
@@ -210,9 +208,9 @@ bool init_render_window(KSLAPP_Window* w) {
     app.clear_scripting_traces();
     app.tracef_debug("Render thread - window %s - init render window...", w->get_name());
 
-    if (!demo || !demo->init_window3d(w)) {
+    if (!host || !host->init_window3d(w)) {
         w->init_failed = w->init_done = w->ready = w->render_end = true;
-        if (demo) demo->kill_window3d(w);
+        if (host) host->kill_window3d(w);
         app.tracef_warning("Render thread - window %s - window3d init failed.", w->get_name());
         show_error_message("%s", w->last_error.c_str());
         app.tracef_warning("%s", "Render thread - ExitThread()...");
@@ -326,8 +324,8 @@ bool Benchmark_Score(KSLAPP_Window* w, bool swap) {
     w->last_frame_us = static_cast<int32_t>(now);
     w->elapsed_time += frame_time;
 
-    KSLAPP_Demo* demo = g_run.demo;
-    if (!demo || !demo->render_frame(w, swap, w->errors, frame_time)) {
+    KSLAPP_WindowHost* host = w->host;
+    if (!host || !host->render_frame(w, swap, w->errors, frame_time)) {
         g_app->scripting_trace("runtime error detected.");
         w->errors = true;
         compose_title_base(w);
@@ -349,7 +347,6 @@ bool Benchmark_Score(KSLAPP_Window* w, bool swap) {
 
 int RenderThread(KSLAPP_Window* w) {
     if (!w) return 0;
-    S& s = g_settings;
     ksl::AppEngine& app = *g_app;
     w->render_end = true;
     app.tracef("%s", "Scene statistics:");
@@ -361,7 +358,7 @@ int RenderThread(KSLAPP_Window* w) {
     }
     ksc::utils::thread_sleep(20);
     app.tracef_debug("Window %s - cleaning up window3d...", w->get_name());
-    if (g_run.demo) g_run.demo->kill_window3d(w);
+    if (w->host) w->host->kill_window3d(w);
     w->render_ready = false;
     if (w->exit_requested) {
         app.tracef_debug("RenderThread - Window %s - window->quit = true", w->get_name());

@@ -1,5 +1,5 @@
 // Dropped files: the file names of a "text/uri-list" and the drag messages a window takes.
-#include "kestrun_x11.h"
+#include "kestrun_x_events.h"
 #include "player_demo_fixture.h"
 
 #include <gtest/gtest.h>

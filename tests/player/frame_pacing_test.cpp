@@ -1,5 +1,6 @@
 // How frames are driven and ended: the frame timer of the main loop, the benchmark duration, and the
 // title texts of a window.
+#include "kestrun_frame_timer.h"
 #include "kestrun_main_loop.h"
 #include "player_demo_fixture.h"
 
@@ -33,6 +34,7 @@ TEST_F(PlayerDemo, TheTimerSignalNeverRendersInsideTheHandler) {
     w.main_thread = true;
     KSLAPP_Demo demo;
     demo.windows.push_back(&w);
+    w.host = &demo;
     g_run.demo = &demo;
     g_run.main_window = &w;
     on_alarm_signal(SIGALRM);

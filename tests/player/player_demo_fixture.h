@@ -10,6 +10,7 @@
 #include "kestrun_settings.h"
 #include "kestrun_window.h"
 #include "kestrun_x11.h"
+#include "kestrun_x_events.h"
 
 #include "ksl_app_engine.h"
 #include "ksl_kernel.h"
