@@ -2,6 +2,7 @@
 
 #include "ksc_image.h"
 #include "ksc_image_decoders.h"
+#include "ksc_utils_file.h"
 
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
@@ -318,29 +319,12 @@ bool decode(Plugin* codec, Image* image, const unsigned char* data, unsigned siz
     return ok;
 }
 
-// Reads the whole file plus a terminating zero byte; the length read must match the file's size.
+// The whole file plus a terminating zero byte, counted in `size`: regular files below INT_MAX bytes.
 unsigned char* read_file(const char* file, unsigned* size) {
-    FILE* fp = fopen(file, "rb");
-    if (!fp) return nullptr;
-    long length = -1;
-    if (fseek(fp, 0, SEEK_END) == 0) length = ftell(fp);
-    if (length < 0 || length >= long(INT_MAX) || fseek(fp, 0, SEEK_SET) != 0) {
-        fclose(fp);
-        return nullptr;
-    }
-    unsigned char* buffer = new (std::nothrow) unsigned char[size_t(length) + 1];
-    if (!buffer) {
-        fclose(fp);
-        return nullptr;
-    }
-    const size_t got = fread(buffer, 1, size_t(length), fp);
-    fclose(fp);
-    if (got != size_t(length)) {
-        delete[] buffer;
-        return nullptr;
-    }
-    buffer[length] = 0;
-    *size = unsigned(length) + 1;
+    unsigned length = 0;
+    unsigned char* buffer = utils::file_content_read_capped(file, unsigned(INT_MAX) - 1, &length, true);
+    if (!buffer) return nullptr;
+    *size = length + 1;
     return buffer;
 }
 

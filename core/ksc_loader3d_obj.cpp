@@ -4,6 +4,7 @@
 #include "ksc_material.h"
 #include "ksc_mesh.h"
 #include "ksc_model.h"
+#include "ksc_utils_file.h"
 #include "ksc_vec.h"
 
 #include <cstdio>
@@ -241,7 +242,7 @@ int Loader3D_OBJ::is_extension_supported(const char* extension) {
 }
 
 int Loader3D_OBJ::read_obj_file(OBJ_Model& obj, const char* path) {
-    FILE* f = fopen(path, "r");
+    FILE* f = utils::file_fopen_regular(path, ~0ull);
     if (!f) return 0;
     obj.current_material = obj.add_material(kDefaultMaterial);
     char token[512];
@@ -300,7 +301,7 @@ void Loader3D_OBJ::read_material_file(OBJ_Model& obj, const char* name) {
         tracef_warning("material library %s is outside the model's folder: not read", name);
         return;
     }
-    FILE* f = fopen(model_path(name).c_str(), "r");
+    FILE* f = utils::file_fopen_regular(model_path(name).c_str(), ~0ull);
     if (!f) return;
     char line[256];
     OBJ_Material* current = nullptr;

@@ -3,12 +3,13 @@
 #include "ksc_material.h"
 #include "ksc_mesh.h"
 #include "ksc_model.h"
+#include "ksc_utils_file.h"
 #include "ksc_vec.h"
 
 #include <tiny_obj_loader.h>
 
 #include <exception>
-#include <fstream>
+#include <sstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -17,22 +18,41 @@ namespace ksc {
 
 namespace {
 
+// The whole regular file as a stream; a FIFO, a folder or a device is refused before it is read.
+bool read_regular_file(const char* path, std::istringstream* in) {
+    unsigned size = 0;
+    unsigned char* bytes = utils::file_content_read(path, &size);
+    if (!bytes) return false;
+    in->str(std::string(reinterpret_cast<const char*>(bytes), size));
+    utils::file_content_free(bytes);
+    return true;
+}
+
 // Material libraries named by the file are read from the model's folder only.
 class FolderMaterialReader : public tinyobj::MaterialReader {
 public:
-    FolderMaterialReader(Loader3D_OBJ_V2* loader, const std::string& dir) : _loader(loader), _files(dir) {}
+    FolderMaterialReader(Loader3D_OBJ_V2* loader, const std::string& dir) : _loader(loader), _dir(dir) {}
     bool operator()(const std::string& name, std::vector<tinyobj::material_t>* materials,
                     std::map<std::string, int>* names, std::string* warn, std::string* err) override {
         if (!loader3d::is_name_inside_folder(name.c_str())) {
             _loader->tracef_warning("material library %s is outside the model's folder: not read", name.c_str());
             return false;
         }
-        return _files(name, materials, names, warn, err);
+        std::string path = _dir;
+        if (!path.empty() && path.back() != '/') path += '/';
+        path += name;
+        std::istringstream in;
+        if (!read_regular_file(path.c_str(), &in)) {
+            if (warn) *warn += "Material file [ " + name + " ] not found in a path : " + _dir + "\n";
+            return false;
+        }
+        tinyobj::LoadMtl(names, materials, &in, warn, err);
+        return true;
     }
 
 private:
     Loader3D_OBJ_V2* _loader;
-    tinyobj::MaterialFileReader _files;
+    std::string _dir;
 };
 
 Material* build_material(Loader3D_OBJ_V2* loader, const tinyobj::material_t& m) {
@@ -152,8 +172,8 @@ int Loader3D_OBJ_V2::buid_from_file(Model* model, const char* path) {
     std::vector<tinyobj::material_t> materials;
     std::string warn, err;
     bool ok = false;
-    std::ifstream in(path);
-    const bool opened = bool(in);
+    std::istringstream in;
+    const bool opened = read_regular_file(path, &in);
     if (opened) {
         FolderMaterialReader reader(this, get_model_dir());
         try {

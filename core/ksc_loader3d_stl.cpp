@@ -2,6 +2,7 @@
 
 #include "ksc_mesh.h"
 #include "ksc_model.h"
+#include "ksc_utils_file.h"
 #include "ksc_vec.h"
 
 #include <cstdio>
@@ -111,7 +112,7 @@ int Loader3D_STL::load_from_file(Model* model, const char* file) {
         tracef_error("unable to load file %s - its name does not end in .stl", path.c_str());
         return 0;
     }
-    FILE* f = fopen(path.c_str(), "rb");
+    FILE* f = utils::file_fopen_regular(path.c_str(), ~0ull);
     if (!f) {
         tracef_error("unable to load file: %s", path.c_str());
         return 0;

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <sys/stat.h>
 
 namespace ksc {
 
@@ -249,9 +250,12 @@ static const char* undecoded_reason(const TextureMgr::TextureMgrData* d, const u
 }
 
 static void log_failed_file(const TextureMgr::TextureMgrData* d, const char* filename) {
+    // What is not a regular file was refused, and named, by the file check the codecs read through.
+    struct stat st = {};
+    if (stat(filename, &st) == 0 && !S_ISREG(st.st_mode)) return;
     unsigned char head[16];
     size_t n = 0;
-    FILE* f = fopen(filename, "rb");
+    FILE* f = utils::file_fopen_regular(filename, ~0ull);
     if (f) {
         n = fread(head, 1, sizeof(head), f);
         fclose(f);

@@ -1,68 +1,70 @@
 #include "ksc_utils_file.h"
 
+#include "ksc_log.h"
 #include "ksc_utils_digest.h"
 #include "ksc_utils_sha.h"
 
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <libgen.h>
 #include <new>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace ksc {
 
 namespace {
 
-// Largest file the readers take: its size and the optional terminator must fit an unsigned int.
-const unsigned long kMaxFileSize = 0xFFFFFFFEul;
+// What a non-regular file is, for the refusal message.
+const char* file_kind(mode_t mode) {
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "not a regular file";
+}
 
-// Opens a regular file for binary reading. Directories open with fopen too, but their "size" is
-// meaningless, so they count as files that cannot be opened.
-FILE* open_regular(const char* path) {
-    FILE* f = fopen(path, "rb");
-    if (!f) return nullptr;
-    struct stat st;
-    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
-        fclose(f);
-        return nullptr;
+// The reason into `why` when given; logged as an error when the file exists but is refused.
+void refuse(char* why, unsigned int why_size, bool log, const char* text) {
+    if (why && why_size) snprintf(why, why_size, "%s", text);
+    if (log) LogMgr::get()->tracef_error("File reader - %s", text);
+}
+
+// Reads n bytes from the start of the descriptor; a file that shrank since it was measured leaves
+// the rest of the (zeroed) buffer as it was.
+void read_all(int fd, unsigned char* buf, size_t n) {
+    size_t got = 0;
+    while (got < n) {
+        ssize_t r = read(fd, buf + got, n - got);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        got += static_cast<size_t>(r);
     }
-    return f;
 }
 
-// Seeks to the end for the size and back to the start; false when the size cannot be had.
-bool measure(FILE* f, long* size) {
-    if (fseek(f, 0, SEEK_END) != 0) return false;
-    *size = ftell(f);
-    if (*size < 0) return false;
-    return fseek(f, 0, SEEK_SET) == 0;
-}
-
-unsigned char* read_whole(const char* path, unsigned int* size, bool zero_terminate) {
+unsigned char* read_whole(const char* path, unsigned long long max_size, unsigned int* size,
+                          bool zero_terminate, char* why, unsigned int why_size) {
     if (!path) return nullptr;
-    FILE* f = open_regular(path);
-    if (!f) return nullptr;
-    long end = 0;
-    if (!measure(f, &end) || static_cast<unsigned long>(end) > kMaxFileSize) {
-        fclose(f);
-        return nullptr;
-    }
-    unsigned int n = static_cast<unsigned int>(end);
+    if (max_size > utils::FILE_CONTENT_MAX_SIZE) max_size = utils::FILE_CONTENT_MAX_SIZE;
+    unsigned long long length = 0;
+    int fd = utils::file_open_regular(path, max_size, &length, why, why_size);
+    if (fd < 0) return nullptr;
+    unsigned int n = static_cast<unsigned int>(length);
     if (size) *size = n;
     if (n == 0) {
-        fclose(f);
+        close(fd);
         return nullptr;
     }
     // Zero-filled, so a file that shrank since it was measured leaves zeros, not stale heap bytes.
     unsigned char* buf = new (std::nothrow) unsigned char[size_t(n) + (zero_terminate ? 1 : 0)]();
-    if (buf) {
-        size_t got = fread(buf, 1, n, f);
-        (void)got;
-    }
-    fclose(f);
+    if (buf) read_all(fd, buf, n);
+    close(fd);
     return buf;
 }
 
@@ -101,7 +103,7 @@ bool digest_buffer(unsigned char* data, unsigned int len, unsigned char* digest,
 bool digest_file(char* path, unsigned char* digest, char* hex,
                  bool (*from_buffer)(unsigned char*, unsigned int, unsigned char*, char*)) {
     unsigned int size = 0;
-    unsigned char* data = read_whole(path, &size, false);
+    unsigned char* data = read_whole(path, utils::FILE_CONTENT_MAX_SIZE, &size, false, nullptr, 0);
     if (!data) return false;
     bool done = from_buffer(data, size, digest, hex);
     delete[] data;
@@ -114,29 +116,80 @@ std::atomic<std::uint64_t> _hash_value{0};
 
 namespace utils {
 
+// ---- Files from outside ----
+
+int file_open_regular(const char* path, unsigned long long max_size, unsigned long long* size, char* why,
+                      unsigned int why_size) {
+    if (why && why_size) why[0] = '\0';
+    if (!path) return -1;
+    char text[1200];
+    auto refuse_kind = [&](mode_t mode) {
+        snprintf(text, sizeof(text), "the file %s is %s, not a regular file: refused.", path,
+                 file_kind(mode));
+        refuse(why, why_size, true, text);
+        return -1;
+    };
+    // A device is not even opened: opening some has effects of its own.
+    struct stat st = {};
+    if (stat(path, &st) == 0 && !S_ISREG(st.st_mode)) return refuse_kind(st.st_mode);
+    // Non-blocking, and checked again once open: a FIFO put there meanwhile would otherwise hold the
+    // open until a writer comes.
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        snprintf(text, sizeof(text), "unable to open the file %s.", path);
+        refuse(why, why_size, false, text); // the callers tell missing files their own way
+        return -1;
+    }
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return refuse_kind(st.st_mode);
+    }
+    const unsigned long long length = static_cast<unsigned long long>(st.st_size);
+    if (length > max_size) {
+        snprintf(text, sizeof(text), "the file %s holds %llu bytes, more than the %llu taken: refused.", path,
+                 length, max_size);
+        close(fd);
+        refuse(why, why_size, true, text);
+        return -1;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (size) *size = length;
+    return fd;
+}
+
+FILE* file_fopen_regular(const char* path, unsigned long long max_size, unsigned long long* size) {
+    const int fd = file_open_regular(path, max_size, size);
+    if (fd < 0) return nullptr;
+    FILE* f = fdopen(fd, "rb");
+    if (!f) close(fd);
+    return f;
+}
+
+unsigned char* file_content_read_capped(const char* path, unsigned long long max_size, unsigned int* size,
+                                        bool zero_terminate, char* why, unsigned int why_size) {
+    return read_whole(path, max_size, size, zero_terminate, why, why_size);
+}
+
 // ---- Whole files ----
 
 int file_size(const char* path) {
-    if (!path) return 0;
-    FILE* f = open_regular(path);
-    if (!f) return 0;
-    long end = 0;
-    bool measured = measure(f, &end);
-    fclose(f);
-    if (!measured) return 0;
-    return end > INT_MAX ? INT_MAX : static_cast<int>(end);
+    unsigned long long length = 0;
+    int fd = file_open_regular(path, ~0ull, &length);
+    if (fd < 0) return 0;
+    close(fd);
+    return length > INT_MAX ? INT_MAX : static_cast<int>(length);
 }
 
 unsigned char* file_content_read(const char* path, unsigned int* size) {
-    return read_whole(path, size, false);
+    return read_whole(path, FILE_CONTENT_MAX_SIZE, size, false, nullptr, 0);
 }
 
 unsigned char* read_file_content(const char* path, unsigned int* size) {
-    return read_whole(path, size, false);
+    return read_whole(path, FILE_CONTENT_MAX_SIZE, size, false, nullptr, 0);
 }
 
 unsigned char* file_content_read_v2(const char* path, unsigned int* size, bool zero_terminate) {
-    return read_whole(path, size, zero_terminate);
+    return read_whole(path, FILE_CONTENT_MAX_SIZE, size, zero_terminate, nullptr, 0);
 }
 
 void file_content_free(unsigned char* buf) {
@@ -145,8 +198,23 @@ void file_content_free(unsigned char* buf) {
 
 bool file_content_write(const char* path, unsigned char* data, unsigned int len) {
     if (!path || !data || len == 0) return false;
-    FILE* f = fopen(path, "wb");
-    if (!f) return false;
+    // No message: the writer also runs after the logs have closed (conf.xml at exit); the callers say
+    // what a failed write means.
+    struct stat st = {};
+    if (stat(path, &st) == 0 && !S_ISREG(st.st_mode)) return false;
+    // Non-blocking, and checked again once open: a FIFO put there meanwhile is never waited on.
+    const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return false;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    FILE* f = fdopen(fd, "wb");
+    if (!f) {
+        close(fd);
+        return false;
+    }
     size_t written = fwrite(data, 1, len, f);
     // A full disk often shows only when the buffered bytes are flushed at close.
     bool closed = fclose(f) == 0;

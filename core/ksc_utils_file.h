@@ -3,25 +3,47 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 namespace ksc {
 
 namespace utils {
 
+// ---- Files from outside: every reader of a file it did not write checks it through here ----
+
+// Largest file the whole-file readers take: its size and a terminator fit an unsigned int.
+constexpr unsigned long long FILE_CONTENT_MAX_SIZE = 0xFFFFFFFEull;
+
+// Opens `path` for reading when it names a regular file of at most `max_size` bytes: its descriptor
+// (closed with close), its size through `size` when given. -1 otherwise, with the reason naming the
+// file in `why` (why_size bytes) when given, a sentence in lower case ("unable to open the file
+// ..."); a file that is opened but refused (a FIFO, a folder, a device, one larger than max_size) is
+// also logged as an error. The open never blocks, and nothing
+// is read before the type and size are checked.
+int file_open_regular(const char* path, unsigned long long max_size, unsigned long long* size,
+                      char* why = nullptr, unsigned int why_size = 0);
+// As file_open_regular, as a stream for binary reading (closed with fclose); null when refused.
+FILE* file_fopen_regular(const char* path, unsigned long long max_size, unsigned long long* size = nullptr);
+// The whole regular file, as file_content_read_v2, when it holds at most `max_size` bytes. For an
+// empty file: null with `size` set to 0; for a refused one: null, `size` untouched, `why` as above.
+unsigned char* file_content_read_capped(const char* path, unsigned long long max_size, unsigned int* size,
+                                        bool zero_terminate, char* why = nullptr, unsigned int why_size = 0);
+
 // ---- Whole files: buffers of the readers are released with file_content_free only ----
 
-// Size of a regular file in bytes (INT_MAX for larger ones); 0 for a null path or a file that cannot
-// be opened.
+// Size of a regular file in bytes (INT_MAX for larger ones); 0 for a null path, a file that cannot
+// be opened or one that is not a regular file.
 int file_size(const char* path);
 // The whole file in a new buffer of exactly its size; the size goes through `size` when given, also
-// when it is 0. Null for a null path, a file that cannot be opened or read, or an empty file.
+// when it is 0. Null for a null path, a file that cannot be opened or read, an empty file, or one
+// that file_open_regular refuses with FILE_CONTENT_MAX_SIZE.
 unsigned char* file_content_read(const char* path, unsigned int* size);
 unsigned char* read_file_content(const char* path, unsigned int* size); // the same
 // As file_content_read; with zero_terminate the buffer has one more byte, 0, not counted in `size`.
 unsigned char* file_content_read_v2(const char* path, unsigned int* size, bool zero_terminate);
 void file_content_free(unsigned char* buf); // null is ignored
-// Creates or truncates the file and writes the bytes; false for a null path or data, len 0, or a file
-// that cannot be created.
+// Creates or truncates the file and writes the bytes; false for a null path or data, len 0, a file
+// that cannot be created, or one that is not a regular file (a FIFO is never waited on).
 bool file_content_write(const char* path, unsigned char* data, unsigned int len);
 
 // ---- Paths ----

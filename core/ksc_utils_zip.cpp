@@ -10,6 +10,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <unistd.h>
 #include <vector>
 
 namespace ksc {
@@ -85,6 +86,23 @@ std::vector<ksc_memory_zip_t*>& memory_zip_list() {
     return *list;
 }
 
+// First room given to an entry; it grows with the bytes actually inflated, so a directory that
+// declares a huge size over a few real bytes costs no more than those bytes.
+const zip_uint64_t kFirstRoom = 64 * 1024;
+
+// Grows `buf` (holding `got` bytes, room for `*room` and a terminator) towards `limit`.
+bool grow(unsigned char** buf, zip_uint64_t got, zip_uint64_t* room, zip_uint64_t limit) {
+    const zip_uint64_t next = std::min(limit, *room * 2);
+    unsigned char* bigger = new (std::nothrow) unsigned char[next + 1];
+    if (!bigger) return false;
+    unsigned char* old = *buf;
+    if (got) memcpy(bigger, old, got);
+    delete[] old;
+    *buf = bigger;
+    *room = next;
+    return true;
+}
+
 // Reads the located entry whole. The extra one-byte read must meet the end of the entry: that is
 // where the checksum is verified, and it catches an entry longer than its directory claims.
 unsigned char* read_entry(zip_t* archive, zip_int64_t index, unsigned int* out_size) {
@@ -96,11 +114,13 @@ unsigned char* read_entry(zip_t* archive, zip_int64_t index, unsigned int* out_s
     if (!file) return nullptr;
 
     const zip_uint64_t n = st.size;
-    unsigned char* buf = new (std::nothrow) unsigned char[n + 1];
+    zip_uint64_t room = std::min(n, kFirstRoom);
+    unsigned char* buf = new (std::nothrow) unsigned char[room + 1];
     bool ok = buf != nullptr;
     zip_uint64_t got = 0;
     while (ok && got < n) {
-        zip_int64_t r = zip_fread(file, buf + got, n - got);
+        if (got == room) ok = grow(&buf, got, &room, n);
+        zip_int64_t r = ok ? zip_fread(file, buf + got, room - got) : -1;
         if (r <= 0)
             ok = false;
         else
@@ -218,9 +238,15 @@ void zip_set_decypher_key(unsigned char* key, unsigned int len) {
 
 unsigned char* zip_extract_file(const char* zip_path, const char* entry, unsigned int* size) {
     if (!zip_path || !entry) return nullptr;
+    // Only a regular file: the archive is opened from the descriptor that was checked.
+    int fd = file_open_regular(zip_path, ~0ull, nullptr);
+    if (fd < 0) return nullptr;
     int error = 0;
-    zip_t* archive = zip_open(zip_path, ZIP_RDONLY, &error);
-    if (!archive) return nullptr;
+    zip_t* archive = zip_fdopen(fd, ZIP_RDONLY, &error);
+    if (!archive) {
+        close(fd);
+        return nullptr;
+    }
     unsigned char* buf = extract_from(archive, entry, size);
     zip_discard(archive);
     return buf;

@@ -8,7 +8,9 @@
 #include "ksc_utils_file.h"
 #include "ksc_utils_zip.h"
 
+#include <cerrno>
 #include <libgen.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -204,11 +206,26 @@ template <typename... Args> std::string format_text(const char* format, Args... 
     return std::string(out.data(), static_cast<size_t>(needed));
 }
 
-// The whole file and its size, as the core's reader gives it (zero-terminated); null when it cannot
-// be read.
-unsigned char* read_whole_file(const char* path, unsigned* size) {
+// The whole scene text and its size, zero-terminated; null when it cannot be read, is empty, or is
+// not a regular file within the text cap (refused before a byte is read, and named in the log).
+unsigned char* read_whole_file(const char* path, unsigned* size, char* why = nullptr, unsigned why_size = 0) {
     *size = 0;
-    return ksc::utils::file_content_read_v2(path, size, true);
+    return ksc::utils::file_content_read_capped(path, Utils::MAX_TEXT_FILE_SIZE, size, true, why, why_size);
+}
+
+// The first bytes of a regular scene file into `head`; how many were read, 0 for a file refused.
+size_t read_file_head(const char* path, unsigned char* head, size_t size) {
+    const int fd = ksc::utils::file_open_regular(path, Utils::MAX_BINARY_SCENE_FILE_SIZE, nullptr);
+    if (fd < 0) return 0;
+    size_t got = 0;
+    while (got < size) {
+        const ssize_t r = read(fd, head + got, size - got);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        got += static_cast<size_t>(r);
+    }
+    close(fd);
+    return got;
 }
 
 } // namespace
@@ -217,16 +234,15 @@ unsigned char* read_whole_file(const char* path, unsigned* size) {
 
 int Core3D::load_xml_scene_graph(const char* path, Scene3D* scene, int width, int height) {
     if (!path || !*path) return load_default_xml_scene_graph(scene, width, height);
-    FILE* file = fopen(path, "rb");
-    if (!file) {
-        Utils::tracef_error("XML scene parser - unable to open the file %s. Loading aborted.", path);
+    unsigned size = 0;
+    char why[1200] = {0};
+    unsigned char* bytes = read_whole_file(path, &size, why, sizeof(why));
+    if (!bytes && *why) {
+        Utils::tracef_error("XML scene parser - %s Loading aborted.", why);
         return 0;
     }
-    fclose(file);
     init_script_directory(path);
     _set_scenegraph_filename(path);
-    unsigned size = 0;
-    unsigned char* bytes = read_whole_file(path, &size);
     // An empty file gives no text: the default scene.
     const char* text = bytes && size > 0 ? reinterpret_cast<const char*>(bytes) : nullptr;
     const int result = load_xml_scene_graph_from_memory(text, scene, width, height);
@@ -265,15 +281,13 @@ int Core3D::is_xml_valid(const char* path) {
 
 int Core3D::is_xml_scene_graph(const char* path) {
     if (!path || !*path) return 0;
-    FILE* file = fopen(path, "rb");
-    if (!file) {
-        Utils::tracef_debug("XML scene parser - unable to open the file %s. Checking XML file aborted.",
-                            path);
+    unsigned size = 0;
+    char why[1200] = {0};
+    unsigned char* bytes = read_whole_file(path, &size, why, sizeof(why)); // an empty file gives no text
+    if (!bytes && *why) {
+        Utils::tracef_debug("XML scene parser - %s Checking XML file aborted.", why);
         return 0;
     }
-    fclose(file);
-    unsigned size = 0;
-    unsigned char* bytes = read_whole_file(path, &size); // an empty file gives no text
     const int result =
         is_xml_scene_graph_from_memory(reinterpret_cast<const char*>(bytes), bytes ? size : 0);
     ksc::utils::file_content_free(bytes);
@@ -314,12 +328,9 @@ int Core3D::is_zip_scene_file_from_memory(unsigned char* zip, unsigned zip_size,
 
 int Core3D::is_ciphered_scene_file(const char* path) {
     if (!path) return 0;
-    FILE* file = fopen(path, "rb");
-    if (!file) return 0;
     unsigned char head[9] = {0};
     // More than 8 bytes: the magic and something after it.
-    const size_t got = fread(head, 1, sizeof(head), file);
-    fclose(file);
+    const size_t got = read_file_head(path, head, sizeof(head));
     return got > 8 && memcmp(head, "KSLZ", 4) == 0 ? 1 : 0;
 }
 

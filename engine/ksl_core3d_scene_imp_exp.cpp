@@ -9,14 +9,17 @@
 #include "ksl_scene_node_script.h"
 #include "ksl_scene_node_texture.h"
 #include "ksl_scene_node_window.h"
+#include "ksl_utils.h"
 
 #include "ksc_pixel_format.h"
 #include "ksc_utils_file.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace ksl {
@@ -379,7 +382,8 @@ int Core3D::import_scene_file(const char* path, Scene3D* scene, const unsigned c
                               unsigned key1_len, const unsigned char* key2, unsigned key2_len) {
     if (!path) return 0;
     unsigned size = 0;
-    unsigned char* bytes = ksc::utils::file_content_read(path, &size);
+    unsigned char* bytes =
+        ksc::utils::file_content_read_capped(path, Utils::MAX_BINARY_SCENE_FILE_SIZE, &size, false);
     if (!bytes || size == 0) {
         ksc::utils::file_content_free(bytes);
         return 0;
@@ -540,11 +544,14 @@ int Core3D::check_binary_scene_buffer(const unsigned char* bytes, unsigned size)
 
 int Core3D::check_binary_scene_file(const char* path) {
     if (!path) return 0;
-    FILE* file = fopen(path, "rb");
-    if (!file) return 0;
+    const int fd = ksc::utils::file_open_regular(path, Utils::MAX_BINARY_SCENE_FILE_SIZE, nullptr);
+    if (fd < 0) return 0;
     unsigned char head[16] = {0};
-    const size_t got = fread(head, 1, sizeof(head), file);
-    fclose(file);
+    ssize_t got;
+    do
+        got = read(fd, head, sizeof(head));
+    while (got < 0 && errno == EINTR);
+    close(fd);
     if (got < 9) return 0;
     return check_binary_scene_buffer(head, static_cast<unsigned>(got));
 }

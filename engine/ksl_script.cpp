@@ -1,5 +1,9 @@
 #include "ksl_script.h"
 
+#include "ksl_utils.h"
+
+#include "ksc_utils_file.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -154,21 +158,15 @@ int Script::update(const Script* other) {
 int Script::update_from_file(const char* path) {
     if (!path) path = _data->filename;
     if (!path) return 0;
-    FILE* file = fopen(path, "rb");
-    if (!file) return 0;
-    long size = -1;
-    if (fseek(file, 0, SEEK_END) == 0) size = ftell(file);
-    if (size < 1 || fseek(file, 0, SEEK_SET) != 0) {
-        fclose(file);
-        return 0;
-    }
-    char* text = new char[static_cast<size_t>(size) + 1]();
-    const size_t got = fread(text, 1, static_cast<size_t>(size), file);
-    fclose(file);
+    unsigned size = 0;
+    unsigned char* bytes = ksc::utils::file_content_read_capped(path, Utils::MAX_TEXT_FILE_SIZE, &size, true);
+    if (!bytes) return 0;
+    char* text = new char[size_t(size) + 1];
+    memcpy(text, bytes, size_t(size) + 1);
+    ksc::utils::file_content_free(bytes);
     delete[] _data->source;
     _data->source = text;
-    // A file that shrank while it was read keeps what was there.
-    _data->source_len = static_cast<int>(got);
+    _data->source_len = static_cast<int>(size);
     cleanup_crlf(text);
     return 1;
 }

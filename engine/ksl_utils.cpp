@@ -7,6 +7,7 @@
 #include "ksc_utils_file.h"
 
 #include <cctype>
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -145,16 +146,13 @@ int Utils::to_hex(char c) {
 
 char* Utils::read_file_content(const char* path) {
     if (!path) return nullptr;
-    FILE* file = fopen(path, "rb");
-    if (!file) return nullptr;
-    std::string content;
-    char chunk[4096];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof(chunk), file)) > 0) content.append(chunk, n);
-    fclose(file);
-    char* buffer = new char[content.size() + 1];
-    memcpy(buffer, content.data(), content.size());
-    buffer[content.size()] = 0;
+    unsigned size = UINT_MAX; // the reader sets 0 for an empty file and leaves it for a refused one
+    unsigned char* bytes = ksc::utils::file_content_read_capped(path, MAX_TEXT_FILE_SIZE, &size, true);
+    if (!bytes && size != 0) return nullptr;
+    char* buffer = new char[size_t(size) + 1];
+    if (size) memcpy(buffer, bytes, size);
+    buffer[size] = 0;
+    ksc::utils::file_content_free(bytes);
     return buffer;
 }
 

@@ -43,8 +43,14 @@ public:
 
     static int to_hex(char c);
 
-    // The whole file plus a terminating 0 byte; release with safe_delete_array. Null for a null path or
-    // a file that cannot be opened.
+    // Largest text file read whole: scene texts, shader stages, scripts.
+    static constexpr unsigned long long MAX_TEXT_FILE_SIZE = 64ull << 20;
+    // Largest binary scene file.
+    static constexpr unsigned long long MAX_BINARY_SCENE_FILE_SIZE = 1ull << 30;
+
+    // The whole file plus a terminating 0 byte; release with safe_delete_array. Null for a null path, a
+    // file that cannot be opened, or one the core's reader refuses (not a regular file, or larger than
+    // MAX_TEXT_FILE_SIZE; the refusal names the file in the log).
     static char* read_file_content(const char* path);
     static int get_file_checksum(const char* path);
     static int get_buffer_checksum(const unsigned char* bytes, unsigned length);    // sum of bytes

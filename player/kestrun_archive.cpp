@@ -2,6 +2,7 @@
 
 #include "kestrun_settings.h"
 
+#include "ksc_utils_file.h"
 #include "ksc_utils_zip.h"
 
 #include <zip.h>
@@ -35,24 +36,34 @@ std::vector<unsigned char>& archive_key() {
     return g_archive_key;
 }
 
-// The whole file when it is an archive; its size is checked before anything is allocated.
+// Reads exactly `size` bytes, or fails.
+bool read_exactly(int fd, unsigned char* out, size_t size) {
+    size_t got = 0;
+    while (got < size) {
+        const ssize_t r = read(fd, out + got, size - got);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return false;
+        got += static_cast<size_t>(r);
+    }
+    return true;
+}
+
+// The whole file when it is an archive: a regular file whose type and size are checked before
+// anything is read or allocated.
 bool read_archive_file(const char* path, std::vector<unsigned char>& payload) {
     payload.clear();
     if (!path) return false;
-    FILE* f = fopen(path, "rb");
-    if (!f) return false;
-    bool ok = fseek(f, 0, SEEK_END) == 0;
-    const long size = ok ? ftell(f) : -1;
-    ok = ok && size > static_cast<long>(KSLAPP_ARCHIVE_HEADER_SIZE) &&
-         static_cast<unsigned long long>(size) <= KSLAPP_ARCHIVE_MAX_SIZE && fseek(f, 0, SEEK_SET) == 0;
+    unsigned long long size = 0;
+    const int fd = ksc::utils::file_open_regular(path, KSLAPP_ARCHIVE_MAX_SIZE, &size);
+    if (fd < 0) return false;
     unsigned char header[KSLAPP_ARCHIVE_HEADER_SIZE] = {0};
-    ok = ok && fread(header, 1, sizeof(header), f) == sizeof(header) &&
-         memcmp(header, ARCHIVE_MAGIC, sizeof(ARCHIVE_MAGIC)) == 0;
+    bool ok = size > KSLAPP_ARCHIVE_HEADER_SIZE && read_exactly(fd, header, sizeof(header)) &&
+              memcmp(header, ARCHIVE_MAGIC, sizeof(ARCHIVE_MAGIC)) == 0;
     if (ok) {
         payload.resize(static_cast<size_t>(size) - KSLAPP_ARCHIVE_HEADER_SIZE);
-        ok = fread(payload.data(), 1, payload.size(), f) == payload.size();
+        ok = read_exactly(fd, payload.data(), payload.size());
     }
-    fclose(f);
+    close(fd);
     if (!ok) {
         payload.clear();
         return false;

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -62,6 +63,15 @@ void set_demo_dir_for_text(App& app) {
     }
 }
 
+// Only a regular file goes to the probes: a FIFO, a folder or a device is refused once, by name,
+// before any probe opens it.
+bool is_regular_file(const char* path) {
+    const int fd = ksc::utils::file_open_regular(path, ~0ull, nullptr);
+    if (fd < 0) return false;
+    close(fd);
+    return true;
+}
+
 } // namespace
 
 // ---- Probes ----
@@ -95,7 +105,7 @@ int zip_buffer_has_scene(App& app, unsigned char* data, unsigned length, const c
 // ---- Loading road ----
 
 int load_demo_file(S& s, App& app, const char* path) {
-    if (!path) return 0;
+    if (!path || !is_regular_file(path)) return 0;
     // The running demo may read its files from the archive buffer: the engine lets go of it before
     // the next read replaces it.
     app.core3d_set_main_scene_zip_buffer(nullptr, 0);
@@ -120,6 +130,7 @@ int load_demo_file(S& s, App& app, const char* path) {
 }
 
 int is_loadable_demo_file(S&, App& app, const char* path) {
+    if (!path || !is_regular_file(path)) return 0;
     if (is_scrambled_archive(app, path)) {
         std::vector<unsigned char> probe;
         if (!read_scrambled_archive_copy(path, probe) || probe.empty()) return 0;

@@ -1,14 +1,17 @@
 #include "kestrun_pack.h"
 
+#include "kestrun_archive.h"
+
 #include "ksl_app_engine.h"
+
+#include "ksc_utils_file.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 #include <unistd.h>
 
@@ -19,11 +22,15 @@ namespace {
 const char* const MAIN_XML = "main.xml";
 const char* const MAIN_BIN = "main.bin";
 
+// Regular files only, no larger than an archive may be: a FIFO or a device is refused, not waited on.
 bool read_whole_file(const fs::path& path, std::vector<unsigned char>& data) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+    unsigned size = UINT_MAX; // set to 0 for an empty file, left for a refused one
+    unsigned char* bytes =
+        ksc::utils::file_content_read_capped(path.c_str(), KSLAPP_ARCHIVE_MAX_SIZE, &size, false);
+    if (!bytes && size != 0) return false;
+    data.assign(bytes, bytes + (bytes ? size : 0));
+    ksc::utils::file_content_free(bytes);
+    return true;
 }
 
 bool add_file(const fs::path& path, const std::string& name, std::vector<KSLAPP_ArchiveMember>& members,

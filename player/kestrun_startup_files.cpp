@@ -5,6 +5,7 @@
 #include "ksc_utils_file.h"
 
 #include <cinttypes>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -39,25 +40,24 @@ const FileMessages INIT0_MESSAGES = {
 };
 
 // The whole file as text. An empty file reads as an empty text, so it is reported as a document
-// without root element rather than as a file that cannot be opened.
-bool read_text(const char* path, std::string* out) {
-    unsigned int size = 0;
-    unsigned char* buf = ksc::utils::file_content_read_v2(path, &size, true);
-    if (buf) {
-        out->assign(reinterpret_cast<const char*>(buf), size);
-        ksc::utils::file_content_free(buf);
-        return true;
+// without root element rather than as a file that cannot be opened. A file that is not a regular one
+// of at most KSLAPP_STARTUP_FILE_MAX_SIZE bytes is refused before it is read; `why` tells why.
+bool read_text(const char* path, std::string* out, std::string* why) {
+    unsigned int size = UINT_MAX; // set to 0 for an empty file, left for a refused one
+    char reason[1200] = {0};
+    unsigned char* buf = ksc::utils::file_content_read_capped(path, KSLAPP_STARTUP_FILE_MAX_SIZE, &size, true,
+                                                              reason, sizeof(reason));
+    if (!buf && size != 0) {
+        *why = reason;
+        return false;
     }
-    FILE* f = fopen(path, "rb");
-    if (!f) return false;
-    bool empty = fgetc(f) == EOF && !ferror(f);
-    fclose(f);
-    out->clear();
-    return empty;
+    out->assign(buf ? reinterpret_cast<const char*>(buf) : "", buf ? size : 0);
+    ksc::utils::file_content_free(buf);
+    return true;
 }
 
-std::string open_failure(const char* path) {
-    return std::string("Configuration file - unable to open the file ") + path + ". Loading aborted.";
+std::string open_failure(const std::string& why) {
+    return "Configuration file - " + why + " Loading aborted.";
 }
 
 // Parses the text and finds its first element; on failure hands the reason to `report` and
@@ -96,9 +96,9 @@ void read_flag(const XMLElement* e, const char* name, bool* field) {
 
 int StartupFiles::load_conf(KSLAPP_Settings& settings, const char* path, const StartupErrorLog& log_error) {
     if (!path) return 0;
-    std::string text;
-    if (!read_text(path, &text)) {
-        if (log_error) log_error(open_failure(path).c_str());
+    std::string text, why;
+    if (!read_text(path, &text, &why)) {
+        if (log_error) log_error(open_failure(why).c_str());
         return 0;
     }
     return parse_conf(settings, text.c_str(), log_error);
@@ -145,9 +145,9 @@ int StartupFiles::save_conf(const KSLAPP_Settings& s, const char* path) {
 
 int StartupFiles::load_init0(KSLAPP_Settings& settings, const char* path) {
     if (!path) return 0;
-    std::string text;
-    if (!read_text(path, &text)) {
-        printf("\n%s", open_failure(path).c_str());
+    std::string text, why;
+    if (!read_text(path, &text, &why)) {
+        printf("\n%s", open_failure(why).c_str());
         return 0;
     }
     return parse_init0(settings, text.c_str());

@@ -6,6 +6,10 @@
 
 class KSLAPP_Settings;
 
+// Largest conf.xml or init0.xml read: each holds one element of a few dozen attributes. A larger
+// file, or one that is not a regular file, is refused before it is read.
+constexpr unsigned long long KSLAPP_STARTUP_FILE_MAX_SIZE = 256 * 1024;
+
 // Receives each conf.xml problem as finished text. The start-up hands in the engine's error log;
 // the text is never a format.
 using StartupErrorLog = std::function<void(const char* text)>;

@@ -1,41 +1,92 @@
-// The registration table of kz_app, the Lua module over the application-state calls.
-#include "ksl_api_app_lua.h"
-#include "ksl_lua_modules.h"
+// The kz_app wrappers written by hand: the data functions act only when their first argument is a
+// Lua string (a number does not do), and the dynamic-library file name pushes two calls' results.
+// The module's other wrappers are rows of ksl_api_app_lua.inc.
+#include "ksl_api_app.h"
+#include "ksl_api_modules.h"
 
 namespace ksl {
 
-using A = LuaLibKslApp;
+namespace {
 
-KSL_API_LUA_MODULE_BEGIN(app, KSL_App, LuaLibKslApp)
-    {"get_run_mode", A::get_run_mode},
-    {"get_benchmark_duration", A::get_benchmark_duration},
-    {"get_mem_test_size", A::get_mem_test_size},
-    {"get_benchmark_params", A::get_benchmark_params},
-    {"get_benchmark_preset", A::get_benchmark_preset},
-    {"get_descriptor", A::get_descriptor},
-    {"get_tessellation_levels", A::get_tessellation_levels},
-    {"set_benchmark_score", A::set_benchmark_score},
-    {"get_benchmark_display_score_state", A::get_benchmark_display_score_state},
-    {"stop_demo", A::stop_demo},
-    {"get_data_dynlib_filename", A::get_data_dynlib_filename},
-    {"set_current_artifact_counter", A::set_current_artifact_counter},
-    {"get_artifact_scanner_state", A::get_artifact_scanner_state},
-    {"get_artifact_counters", A::get_artifact_counters},
-    {"get_gpu_monitoring_app_codename", A::get_gpu_monitoring_app_codename},
-    {"set_title_bar", A::set_title_bar},
-    {"get_title_bar", A::get_title_bar},
-    {"get_num_data", A::get_num_data},
-    {"clear_data_list", A::clear_data_list},
-    {"is_data_available", A::is_data_available},
-    {"set_data_float", A::set_data_float},
-    {"set_data_4f", A::set_data_4f},
-    {"set_data_int", A::set_data_int},
-    {"set_data_str", A::set_data_str},
-    {"get_data_float", A::get_data_float},
-    {"get_data_4f", A::get_data_4f},
-    {"get_data_int", A::get_data_int},
-    {"get_data_str128", A::get_data_str128},
-    {"get_data_str256", A::get_data_str256},
-KSL_API_LUA_MODULE_END
+// The name of a data function, or null when the first argument is not a string.
+const char* data_name(lua_State* s) {
+    return api::read_string_only(s, 1);
+}
+
+int push_flag(lua_State* s, bool state) {
+    return api::push_int(s, state ? 1 : 0);
+}
+
+// A zeroed buffer one byte longer than `Bound`, filled under the name and pushed as a string.
+template <int Bound> int get_data_str(lua_State* s) {
+    char text[Bound + 1] = {};
+    if (const char* name = data_name(s)) ksl_app_get_data_str(name, text, Bound + 1);
+    return api::push_string(s, text);
+}
+
+} // namespace
+
+int LuaLibKslApp::get_data_dynlib_filename(lua_State* s) {
+    api::push_string(s, ksl_app_get_data_dynlib_filename());
+    return 1 + push_flag(s, ksl_app_is_data_dynlib_filename_absolute_path());
+}
+
+int LuaLibKslApp::is_data_available(lua_State* s) {
+    const char* name = data_name(s);
+    return api::push_int(s, name ? ksl_app_is_data_available(name) : 0);
+}
+
+int LuaLibKslApp::set_data_float(lua_State* s) {
+    if (const char* name = data_name(s)) ksl_app_set_data_float(name, api::read_float(s, 2));
+    return 0;
+}
+
+int LuaLibKslApp::set_data_4f(lua_State* s) {
+    if (const char* name = data_name(s))
+        ksl_app_set_data_4f(name, api::read_float(s, 2), api::read_float(s, 3), api::read_float(s, 4),
+                            api::read_float(s, 5));
+    return 0;
+}
+
+int LuaLibKslApp::set_data_int(lua_State* s) {
+    if (const char* name = data_name(s)) ksl_app_set_data_int(name, api::read_int(s, 2));
+    return 0;
+}
+
+// Exactly a name and a value, both strings.
+int LuaLibKslApp::set_data_str(lua_State* s) {
+    const char* name = data_name(s);
+    const char* value = api::read_string_only(s, 2);
+    if (name && value && lua_gettop(s) == 2) ksl_app_set_data_str(name, value);
+    return 0;
+}
+
+int LuaLibKslApp::get_data_float(lua_State* s) {
+    float value = 0.0f;
+    if (const char* name = data_name(s)) ksl_app_get_data_float(name, &value);
+    return api::push_float(s, value);
+}
+
+// A single 0.0 when the name is not a string, four numbers otherwise.
+int LuaLibKslApp::get_data_4f(lua_State* s) {
+    const char* name = data_name(s);
+    if (!name) return api::push_float(s, 0.0f);
+    float value[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    ksl_app_get_data_4f(name, value);
+    return api::push_floats(s, value, 4);
+}
+
+int LuaLibKslApp::get_data_int(lua_State* s) {
+    int value = 0;
+    if (const char* name = data_name(s)) ksl_app_get_data_int(name, &value);
+    return api::push_int(s, value);
+}
+
+int LuaLibKslApp::get_data_str128(lua_State* s) {
+    return get_data_str<127>(s);
+}
+int LuaLibKslApp::get_data_str256(lua_State* s) {
+    return get_data_str<255>(s);
+}
 
 } // namespace ksl

@@ -1,70 +1,15 @@
-// The registration table of kz_camera, the Lua module over the camera calls (cameras of window 0).
-#include "ksl_api_camera_lua.h"
-#include "ksl_lua_modules.h"
+// The kz_camera wrapper with an optional argument; the module's other wrappers are rows of
+// ksl_api_camera_lua.inc.
+#include "ksl_api_camera.h"
+#include "ksl_api_modules.h"
 
 namespace ksl {
 
-using C = LuaLibKslCamera;
-
-KSL_API_LUA_MODULE_BEGIN(camera, KSL_Camera, LuaLibKslCamera)
-    {"bind", C::bind},
-    {"bind_v2", C::bind_v2},
-    {"create_ortho", C::create_ortho},
-    {"create_orthographic", C::create_orthographic},
-    {"create_persp", C::create_persp},
-    {"create_persp_v2", C::create_persp_v2},
-    {"create_persp_v3", C::create_persp_v3},
-    {"create_perspective", C::create_perspective},
-    {"create_perspective_vk", C::create_perspective_vk},
-    {"update_perspective_vk", C::update_perspective_vk},
-    {"frustum_check_object_aa_box", C::frustum_check_object_aa_box},
-    {"frustum_check_object_sphere", C::frustum_check_object_sphere},
-    {"frustum_check_point", C::frustum_check_point},
-    {"frustum_check_sphere", C::frustum_check_sphere},
-    {"frustum_update", C::frustum_update},
-    {"get_euler_angles", C::get_euler_angles},
-    {"get_fov", C::get_fov},
-    {"get_position", C::get_position},
-    {"get_view", C::get_view},
-    {"get_view_vector", C::get_view},
-    {"get_up_vector", C::get_up_vector},
-    {"get_view_quaternion", C::get_view_quaternion},
-    {"set_view_matrix", C::set_view_matrix},
-    {"get_view_matrix", C::get_view_matrix},
-    {"set_projection_matrix", C::set_projection_matrix},
-    {"get_projection_matrix", C::get_projection_matrix},
-    {"reset_reflection_matrix", C::reset_reflection_matrix},
-    {"set_fov", C::set_fov},
-    {"set_lookat", C::set_lookat},
-    {"set_orientation_cubemap", C::set_orientation_cubemap},
-    {"set_pitch", C::set_pitch},
-    {"set_position", C::set_position},
-    {"set_reflection_matrix_v1", C::set_reflection_matrix_v1},
-    {"set_reflection_matrix_v2", C::set_reflection_matrix_v2},
-    {"set_reflection_matrix_v3", C::set_reflection_matrix_v3},
-    {"set_roll", C::set_roll},
-    {"set_up_vec", C::set_up_vec},
-    {"set_viewport", C::set_viewport},
-    {"set_yaw", C::set_yaw},
-    {"update_ortho", C::update_ortho},
-    {"update_persp", C::update_persp},
-    {"update_persp_v2", C::update_persp_v2},
-    {"_stop_dump_", C::_stop_dump_},
-    {"load_gl2_matrix", C::load_gl2_matrix},
-    {"load_fixed_mvp_matrices", C::load_gl2_matrix},
-    {"setlookat", C::set_lookat},
-    {"setpos", C::set_position},
-    {"setupvec", C::set_up_vec},
-    {"_load_fixed_mvp_matrices_ptr", C::load_gl2_matrix_ptr},
-    {"_load_gl2_matrix_ptr", C::load_gl2_matrix_ptr},
-    {"_set_viewport_ptr", C::set_viewport_ptr},
-    {"_bind_ptr", C::bind_ptr},
-    {"_spline", C::spline},
-    {"_update_ortho_ptr", C::update_ortho_ptr},
-    {"_update_persp_ptr", C::update_persp_ptr},
-    {"set_view_matrix_4x4", C::set_view_matrix},
-    {"set_projection_matrix_4x4", C::set_projection_matrix},
-    {"set_upvec", C::set_up_vec},
-KSL_API_LUA_MODULE_END
+// The fifth argument is w only when it is a number: anything else aims at the point.
+int LuaLibKslCamera::set_lookat(lua_State* s) {
+    ksl_camera_set_lookat(api::read_int(s, 1), api::read_float(s, 2), api::read_float(s, 3),
+                          api::read_float(s, 4), api::opt_float(s, 5, 1.0f));
+    return 0;
+}
 
 } // namespace ksl

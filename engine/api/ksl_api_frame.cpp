@@ -5,6 +5,7 @@
 #include "ksl_scene3d.h"
 #include "ksl_scene_data.h"
 #include "ksl_scene_node.h"
+#include "ksl_utils.h"
 #include "ksl_window3d.h"
 
 #include "ksc_node.h"
@@ -193,6 +194,25 @@ const char* opt_string(lua_State* state, int index, const char* fallback) {
     return type_of(state, index) == LUA_TSTRING ? lua_tostring(state, index) : fallback;
 }
 
+std::uint64_t read_uint64(lua_State* state, int index) {
+    if (!present(state, index)) return 0u;
+    if (lua_isinteger(state, index)) return static_cast<std::uint64_t>(lua_tointeger(state, index));
+    const double value = read_double(state, index);
+    if (!(value > 0.0)) return 0u;
+    if (value >= 18446744073709551616.0) return UINT64_MAX;
+    return static_cast<std::uint64_t>(value);
+}
+
+const char* read_bytes(lua_State* state, int index, size_t* length) {
+    *length = 0;
+    return type_of(state, index) == LUA_TSTRING ? lua_tolstring(state, index, length) : nullptr;
+}
+
+void read_floats(lua_State* state, int first, float* out, int count) {
+    for (int i = 0; i < count; ++i)
+        out[i] = read_float(state, first + i);
+}
+
 void check_table(lua_State* state, int index) { luaL_checktype(state, index, LUA_TTABLE); }
 
 // ---- Result pushers ----
@@ -228,6 +248,29 @@ int push_string(lua_State* state, const char* text) {
 int push_pointer(lua_State* state, void* pointer) {
     lua_pushlightuserdata(state, pointer);
     return 1;
+}
+
+// ---- Placeholders and warnings ----
+
+void trace_warning(const char* message) { Utils::tracef_warning("%s", message); }
+
+int detail::push_failure_values(lua_State* state, const char* results) {
+    // Placeholders with many values are few, but a C function is only guaranteed LUA_MINSTACK slots.
+    luaL_checkstack(state, static_cast<int>(strlen(results)), nullptr);
+    int count = 0;
+    for (const char* r = results; *r; ++r, ++count) {
+        switch (*r) {
+        case 'i': lua_pushinteger(state, 0); break;
+        case 'm': lua_pushinteger(state, -1); break;
+        case 'x': lua_pushinteger(state, 0xFFFFFFFFu); break;
+        case 'n': lua_pushnumber(state, 0.0); break;
+        case 's': lua_pushstring(state, ""); break;
+        case 'p': lua_pushlightuserdata(state, nullptr); break;
+        case 'b': lua_pushboolean(state, 0); break;
+        default: lua_pushnil(state); break;
+        }
+    }
+    return count;
 }
 
 // ---- Module listing copies ----

@@ -1,7 +1,19 @@
 // What every family of the scripting API shares: reaching the engine (core, window by id, renderer),
 // finding a node by id with the kind test of a lookup, checking raw handles, the creation road, the
-// Lua argument readers and result pushers, wrappers generated from a C function's signature, and the
-// registration and listing of a family's Lua module.
+// Lua argument readers and result pushers, the one wrapper generator, and the registration and
+// listing of a family's Lua module.
+//
+// The binding rule, which every kz_* module follows:
+//   ksl_api_<family>.h, ksl_api_<family>.cpp (or ksl_api_<family>_<part>.cpp): the C calls, plain C
+//     names; a call that acts in a window takes the window id first (the window-id rule, window()).
+//   ksl_api_<family>_lua.inc: the module as rows in registration (= listing) order, one per Lua name
+//     (the row forms are under "A module's rows"): most rows are KSL_API_FN(name, C function, "spec"),
+//     a wrapper made by wrap<> (the spec letters are under "The one wrapper generator"); functions
+//     that have not arrived are KSL_API_LATER placeholders.
+//   ksl_api_<family>_lua.cpp: only for the KSL_API_OWN rows, the few wrappers the generator cannot
+//     make (arguments out of the C order, tables, guards); they read and push with the functions here.
+//   ksl_api_modules.h, ksl_api_modules.cpp: one block per module (its class; its DEFINE and TABLE
+//     passes over the rows), and a KSL_LUA_MODULE_API line in ksl_lua_modules.inc.
 #pragma once
 
 #include "lua_register_func.h"
@@ -9,6 +21,7 @@
 #include <lua.hpp>
 
 #include <cstddef>
+#include <cstdint>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -105,6 +118,13 @@ void* read_pointer(lua_State* state, int index);
 int opt_int(lua_State* state, int index, int fallback);
 float opt_float(lua_State* state, int index, float fallback);
 const char* opt_string(lua_State* state, int index, const char* fallback);
+// Integers keep their bits; other numbers are truncated into 0 .. 2^64 - 1.
+std::uint64_t read_uint64(lua_State* state, int index);
+// The bytes of a string argument with their full length, zero bytes included; null and 0 for
+// anything that is not a string.
+const char* read_bytes(lua_State* state, int index, std::size_t* length);
+// `count` numbers from argument `first` on, read as read_float does.
+void read_floats(lua_State* state, int first, float* out, int count);
 // A Lua error unless the argument is a table.
 void check_table(lua_State* state, int index);
 
@@ -118,109 +138,258 @@ int push_floats(lua_State* state, const float* values, int count);
 int push_string(lua_State* state, const char* text);
 int push_pointer(lua_State* state, void* pointer);
 
-// ---- Wrappers generated from a C function's signature ----
+// ---- The one wrapper generator ----
 //
-// wrap<&fn, N>: each input parameter of `fn` is read from the next Lua argument (int, unsigned,
-// bool as a flag, float, double, const char*, void*); each output parameter is a zeroed local
-// handed to `fn` and pushed afterwards in parameter order (int*, unsigned*, void**, char* as a
-// zeroed name buffer, float* as N floats). The status of `fn` is dropped, so a failed getter
-// pushes its zeros and a failed creator pushes 0. wrap_win0 passes window id 0 as the first
-// parameter instead of reading it.
+// wrap<&fn, spec> reads each input parameter of `fn` from the next Lua argument, hands each output
+// parameter a zeroed local and pushes the outputs after the call in parameter order. `spec` names
+// where each C parameter's value comes from, one letter per parameter, some followed by a count:
+//   *   this and every later parameter by its type (the whole of an empty spec): int and unsigned
+//       as i, bool as f, float and double as n, const char* as s, void* as p, and pointers and
+//       references to non-const values as o
+//   w   window id 0 (reads no argument)      #N  the constant N (#0 on a pointer: null)
+//   i   integer (unsigned parameters take its 32 bits)
+//   u   number held to the unsigned range    t   number as unsigned, fraction dropped
+//   U   number as a 64-bit unsigned          n   number
+//   f   flag: a non-zero integer             e   flag: the integer 1
+//   s   string (numbers convert)             S   string (Lua strings only)
+//   p   pointer (light or full userdata)
+//   vN  N numbers handed over as an array (T* or const T*), each read by the element's type
+//   o   output (T* or T&) pushed after the call; oN pushes N values; on char* a name buffer of
+//       NAME_MAX_CHARS (oN: N) characters pushed as a string
+//   m   output like o, started at all bits set instead of 0
+//   #0  on an array or an output: null is handed over (nothing read or pushed)
+// The call's own result is dropped unless the spec ends in ">k" (pushes 1 when it is true, else
+// 0, after the outputs) or ">r" (pushes the value after the outputs), or starts with "r<" (pushes
+// the value before the outputs). So a failed getter pushes its zeros and a failed creator 0.
+//
+// later<results> is the placeholder of a function whose family arrives later: it pushes its
+// failure values, one letter each: i integer 0, m integer -1, x integer 0xFFFFFFFF, n number 0,
+// s "", p null pointer, b false, z nil.
 
 namespace detail {
 
-template <typename P, int N> struct Slot {
-    static_assert(sizeof(P) == 0, "parameter type without a Lua reader");
+inline constexpr char kByType[] = "";
+
+constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+constexpr bool result_first(const char* spec) { return spec[0] && spec[1] == '<'; }
+
+constexpr char result_letter(const char* spec) {
+    if (result_first(spec)) return spec[0];
+    std::size_t n = 0;
+    while (spec[n])
+        ++n;
+    return n >= 2 && spec[n - 2] == '>' ? spec[n - 1] : '\0';
+}
+
+// Parameter `k`'s letter (and count, -1 when none is written); '.' when it goes by its type.
+struct ParamSpec {
+    char letter;
+    int count;
 };
 
-template <typename T, T (*Read)(lua_State*, int)> struct InputSlot {
-    static constexpr bool kInput = true;
+constexpr ParamSpec param_spec(const char* spec, std::size_t k) {
+    const char* p = result_first(spec) ? spec + 2 : spec;
+    if (!*p || *p == '>') return {'.', -1};
+    for (std::size_t index = 0; *p && *p != '>'; ++index) {
+        const char letter = *p++;
+        if (letter == '*') return {'.', -1};
+        int count = -1;
+        if (is_digit(*p)) count = 0;
+        while (is_digit(*p))
+            count = count * 10 + (*p++ - '0');
+        if (index == k) return {letter, count};
+    }
+    return {'\0', -1}; // past the spec's letters
+}
+
+// Whether the spec names exactly `params` parameters (or ends its letters with *).
+constexpr bool spec_fits(const char* spec, std::size_t params) {
+    const char* p = result_first(spec) ? spec + 2 : spec;
+    if (!*p || *p == '>') return true;
+    std::size_t count = 0;
+    while (*p && *p != '>') {
+        if (*p == '*') return count <= params;
+        ++p;
+        while (is_digit(*p))
+            ++p;
+        ++count;
+    }
+    return count == params;
+}
+
+template <typename T> int push_value(lua_State* state, T value) {
+    if constexpr (std::is_same_v<T, bool>) return push_int(state, value ? 1 : 0);
+    else if constexpr (std::is_same_v<T, const char*> || std::is_same_v<T, char*>) return push_string(state, value);
+    else if constexpr (std::is_pointer_v<T>) return push_pointer(state, const_cast<void*>(static_cast<const void*>(value)));
+    else if constexpr (std::is_same_v<T, float>) return push_float(state, value);
+    else if constexpr (std::is_floating_point_v<T>) {
+        lua_pushnumber(state, static_cast<lua_Number>(value));
+        return 1;
+    } else if constexpr (std::is_unsigned_v<T>) return push_uint(state, static_cast<unsigned>(value));
+    else return push_int(state, static_cast<int>(value));
+}
+
+template <typename T> constexpr char type_letter() {
+    if constexpr (std::is_same_v<T, const char*>) return 's';
+    else if constexpr (std::is_same_v<T, void*>) return 'p';
+    else if constexpr (std::is_same_v<T, bool>) return 'f';
+    else if constexpr (std::is_floating_point_v<T>) return 'n';
+    else return 'i';
+}
+
+template <typename T, char Letter> T read_value(lua_State* state, int at) {
+    constexpr char L = Letter == '.' ? type_letter<T>() : Letter;
+    if constexpr (L == 's' || L == 'S') {
+        static_assert(std::is_same_v<T, const char*>, "s and S read strings");
+        return L == 's' ? read_string(state, at) : read_string_only(state, at);
+    } else if constexpr (L == 'p') {
+        static_assert(std::is_same_v<T, void*>, "p reads pointers");
+        return read_pointer(state, at);
+    } else {
+        static_assert(std::is_arithmetic_v<T>, "parameter type without a Lua reader");
+        if constexpr (L == 'n') {
+            static_assert(std::is_floating_point_v<T>, "n reads numbers");
+            if constexpr (std::is_same_v<T, float>) return read_float(state, at);
+            else return static_cast<T>(read_double(state, at));
+        } else if constexpr (L == 'i') {
+            if constexpr (std::is_unsigned_v<T>) return static_cast<T>(static_cast<std::uint32_t>(read_int(state, at)));
+            else return static_cast<T>(read_int(state, at));
+        } else if constexpr (L == 'u') return static_cast<T>(read_uint_clamped(state, at));
+        else if constexpr (L == 't') return static_cast<T>(read_uint_number(state, at));
+        else if constexpr (L == 'U') return static_cast<T>(read_uint64(state, at));
+        else if constexpr (L == 'f') return static_cast<T>(read_int(state, at) != 0);
+        else if constexpr (L == 'e') return static_cast<T>(read_int(state, at) == 1);
+        else static_assert(L == 'i', "unknown spec letter");
+    }
+}
+
+enum SlotKind { kValue, kArray, kOutput, kReference };
+
+// Pointers to const values are arrays read in; to other values outputs, unless read in with vN.
+template <typename T, char Letter> constexpr SlotKind slot_kind() {
+    if constexpr (std::is_lvalue_reference_v<T>) return kReference;
+    else if constexpr (std::is_same_v<T, const char*> || std::is_same_v<T, void*> || !std::is_pointer_v<T>)
+        return kValue;
+    else if constexpr (std::is_const_v<std::remove_pointer_t<T>> || Letter == 'v') return kArray;
+    else return kOutput;
+}
+
+template <typename T, char Letter, int Count, SlotKind = slot_kind<T, Letter>()> struct Slot;
+
+template <typename T, char Letter, int Count> struct Slot<T, Letter, Count, kValue> {
+    static_assert(Letter != 'o' && Letter != 'm' && Letter != 'v', "a value parameter is read, not pushed");
     T value{};
-    void read(lua_State* state, int index) { value = Read(state, index); }
+    void read(lua_State* state, int& position) {
+        if constexpr (Letter == '#' && std::is_pointer_v<T>) value = nullptr;
+        else if constexpr (Letter == '#') value = static_cast<T>(Count);
+        else if constexpr (Letter != 'w') value = read_value<T, Letter>(state, position++);
+    }
     T arg() const { return value; }
     int push(lua_State*) const { return 0; }
 };
 
-template <int N> struct Slot<int, N> : InputSlot<int, &read_int> {};
-template <int N> struct Slot<unsigned, N> : InputSlot<unsigned, &read_uint> {};
-template <int N> struct Slot<bool, N> : InputSlot<bool, &read_flag> {};
-template <int N> struct Slot<float, N> : InputSlot<float, &read_float> {};
-template <int N> struct Slot<double, N> : InputSlot<double, &read_double> {};
-template <int N> struct Slot<const char*, N> : InputSlot<const char*, &read_string> {};
-template <int N> struct Slot<void*, N> : InputSlot<void*, &read_pointer> {};
-
-struct OutputSlot {
-    static constexpr bool kInput = false;
-    void read(lua_State*, int) {}
+template <typename T, char Letter, int Count> struct Slot<T, Letter, Count, kArray> {
+    using Element = std::remove_const_t<std::remove_pointer_t<T>>;
+    static_assert((Letter == 'v' && Count > 0) || Letter == '#', "an array parameter is read with vN");
+    static constexpr bool kNone = Letter == '#';
+    Element value[kNone ? 1 : Count] = {};
+    void read(lua_State* state, int& position) {
+        if constexpr (!kNone)
+            for (Element& v : value)
+                v = read_value<Element, '.'>(state, position++);
+    }
+    Element* arg() { return kNone ? nullptr : value; }
+    int push(lua_State*) const { return 0; }
 };
 
-template <int N> struct Slot<int*, N> : OutputSlot {
-    int value = 0;
-    int* arg() { return &value; }
-    int push(lua_State* state) const { return push_int(state, value); }
-};
-template <int N> struct Slot<unsigned*, N> : OutputSlot {
-    unsigned value = 0;
-    unsigned* arg() { return &value; }
-    int push(lua_State* state) const { return push_uint(state, value); }
-};
-template <int N> struct Slot<void**, N> : OutputSlot {
-    void* value = nullptr;
-    void** arg() { return &value; }
-    int push(lua_State* state) const { return push_pointer(state, value); }
-};
-template <int N> struct Slot<char*, N> : OutputSlot {
-    char value[NAME_BUFFER_SIZE] = {};
-    char* arg() { return value; }
-    int push(lua_State* state) const { return push_string(state, value); }
-};
-template <int N> struct Slot<float*, N> : OutputSlot {
-    float value[N] = {};
-    float* arg() { return value; }
-    int push(lua_State* state) const { return push_floats(state, value, N); }
-};
-
-template <auto Fn> struct Signature;
-template <typename R, typename... A, R (*Fn)(A...)> struct Signature<Fn> {
-    template <int N> using Slots = std::tuple<Slot<A, N>...>;
-};
-
-template <auto Fn, int N, bool BindWindow, std::size_t... I>
-int call_with_slots(lua_State* state, std::index_sequence<I...>) {
-    typename Signature<Fn>::template Slots<N> slots;
-    int position = 1;
-    auto read_one = [&](auto& slot, std::size_t index) {
-        using SlotType = std::decay_t<decltype(slot)>;
-        if constexpr (SlotType::kInput) {
-            if (BindWindow && index == 0) return; // window id 0, as the zeroed slot holds
-            slot.read(state, position++);
+template <typename T, char Letter, int Count> struct Slot<T, Letter, Count, kOutput> {
+    using Element = std::remove_pointer_t<T>;
+    static_assert(Letter == '.' || Letter == 'o' || Letter == 'm' || Letter == '#',
+                  "an output parameter is pushed with o or m, or left out with #0");
+    static constexpr bool kNone = Letter == '#';
+    static constexpr bool kText = std::is_same_v<Element, char>;
+    static constexpr int kSize = kText ? (Count > 0 ? Count : int(NAME_MAX_CHARS)) + 1 : (Count > 0 ? Count : 1);
+    Element value[kSize] = {};
+    void read(lua_State*, int&) {
+        if constexpr (Letter == 'm')
+            for (Element& v : value)
+                v = static_cast<Element>(-1);
+    }
+    T arg() { return kNone ? nullptr : value; }
+    int push(lua_State* state) const {
+        if constexpr (kNone) return 0;
+        else if constexpr (kText) return push_string(state, value);
+        else {
+            luaL_checkstack(state, kSize, nullptr);
+            int pushed = 0;
+            for (const Element& v : value)
+                pushed += push_value(state, v);
+            return pushed;
         }
-    };
-    (read_one(std::get<I>(slots), I), ...);
-    Fn(std::get<I>(slots).arg()...);
+    }
+};
+
+template <typename T, char Letter, int Count> struct Slot<T, Letter, Count, kReference> {
+    using Element = std::remove_reference_t<T>;
+    static_assert(Letter == '.' || Letter == 'o' || Letter == 'm', "an output parameter is pushed with o or m");
+    Element value{};
+    void read(lua_State*, int&) {
+        if constexpr (Letter == 'm') value = static_cast<Element>(-1);
+    }
+    T arg() { return value; }
+    int push(lua_State* state) const { return push_value(state, value); }
+};
+
+template <const char* Spec, std::size_t K, typename A>
+using SpecSlot = Slot<A, param_spec(Spec, K).letter, param_spec(Spec, K).count>;
+
+template <auto Fn, const char* Spec, typename R, typename... A, std::size_t... K>
+int call_with_spec(lua_State* state, R (*)(A...), std::index_sequence<K...>) {
+    static_assert(spec_fits(Spec, sizeof...(A)), "the spec must name every C parameter");
+    constexpr char kResult = result_letter(Spec);
+    static_assert(kResult == '\0' || kResult == 'k' || kResult == 'r', "the result is pushed with k or r");
+    std::tuple<SpecSlot<Spec, K, A>...> slots;
+    [[maybe_unused]] int position = 1;
+    (std::get<K>(slots).read(state, position), ...);
     int pushed = 0;
-    ((pushed += std::get<I>(slots).push(state)), ...);
+    if constexpr (kResult == '\0') {
+        Fn(std::get<K>(slots).arg()...);
+        ((pushed += std::get<K>(slots).push(state)), ...);
+    } else {
+        const R result = Fn(std::get<K>(slots).arg()...);
+        auto push_result = [&] { pushed += kResult == 'k' ? push_int(state, result ? 1 : 0) : push_value(state, result); };
+        if constexpr (result_first(Spec)) push_result();
+        ((pushed += std::get<K>(slots).push(state)), ...);
+        if constexpr (!result_first(Spec)) push_result();
+    }
     return pushed;
 }
 
+template <typename R, typename... A> constexpr std::size_t arity(R (*)(A...)) { return sizeof...(A); }
+
+int push_failure_values(lua_State* state, const char* results);
+
 } // namespace detail
 
-template <auto Fn, int N = 1> int wrap(lua_State* state) {
-    using Slots = typename detail::Signature<Fn>::template Slots<N>;
-    return detail::call_with_slots<Fn, N, false>(state, std::make_index_sequence<std::tuple_size_v<Slots>>{});
+template <auto Fn, const char* Spec = detail::kByType> int wrap(lua_State* state) {
+    return detail::call_with_spec<Fn, Spec>(state, Fn, std::make_index_sequence<detail::arity(Fn)>());
 }
 
-template <auto Fn, int N = 1> int wrap_win0(lua_State* state) {
-    using Slots = typename detail::Signature<Fn>::template Slots<N>;
-    return detail::call_with_slots<Fn, N, true>(state, std::make_index_sequence<std::tuple_size_v<Slots>>{});
+template <const char* Results> int later(lua_State* state) { return detail::push_failure_values(state, Results); }
+
+// A wrapper that traces `Message` as a warning before it runs.
+void trace_warning(const char* message);
+template <const char* Message, lua_CFunction Fn> int warned(lua_State* state) {
+    trace_warning(Message);
+    return Fn(state);
 }
 
 // ---- A family's Lua module ----
 //
 // The family class derives from LuaLib<itself> for `_lua_funcs`, `_num_lua_funcs`, `_stop_dump_`
-// and `dump_functions`, and writes its registration table between KSL_API_LUA_MODULE_BEGIN and
-// KSL_API_LUA_MODULE_END (in namespace ksl); its line in ksl_lua_modules.inc says
-// KSL_LUA_MODULE_API instead of KSL_LUA_MODULE.
+// and `dump_functions`. KSL_API_ROWS_MODULE_BEGIN / KSL_API_LUA_MODULE_END (in namespace ksl) wrap
+// the TABLE pass over the module's rows; KSL_API_LUA_MODULE_BEGIN takes a table written out.
 
 // Stores the heap copy of a registration table that the listing reads, under one lock for all
 // modules (states of several windows register at once).
@@ -253,7 +422,9 @@ protected:
     LuaLib() = delete;
 };
 
-#define KSL_API_LUA_MODULE_BEGIN(short_name, suffix, Class)                                                  \
+// Defines KmodLua_Register_lib_<suffix> and lua_module_<short_name>::dump_functions, up to the
+// opening of the registration table.
+#define KSL_API_LUA_MODULE_OPEN_(short_name, suffix, Class)                                                  \
     namespace lua_module_##short_name {                                                                      \
     void dump_functions(const char* prefix, const char* name, int format) {                                 \
         Class::dump_functions(prefix, name, format);                                                         \
@@ -261,8 +432,17 @@ protected:
     }                                                                                                        \
     int KmodLua_Register_lib_##suffix(lua_State* state, const char* prefix) {                                \
         using ModuleClass = Class;                                                                           \
-        static const char* const kShortName = #short_name;                                                   \
-        static const luaL_Reg ksl_lib[] = {
+        static const char* const kShortName = #short_name;
+
+#define KSL_API_LUA_MODULE_BEGIN(short_name, suffix, Class)                                                  \
+    KSL_API_LUA_MODULE_OPEN_(short_name, suffix, Class)                                                      \
+    static const luaL_Reg ksl_lib[] = {
+
+// The table of the rows named in namespace api_rows_<short_name> by their DEFINE pass.
+#define KSL_API_ROWS_MODULE_BEGIN(short_name, suffix, Class)                                                 \
+    KSL_API_LUA_MODULE_OPEN_(short_name, suffix, Class)                                                      \
+    using namespace api_rows_##short_name;                                                                   \
+    static const luaL_Reg ksl_lib[] = {
 
 #define KSL_API_LUA_MODULE_END                                                                               \
     {nullptr, nullptr}                                                                                       \
@@ -270,6 +450,59 @@ protected:
     ;                                                                                                        \
     return ModuleClass::register_lib(state, prefix, kShortName, ksl_lib);                                    \
     }
+
+// ---- A module's rows ----
+//
+// ksl_api_<family>_lua.inc lists the module in registration (and listing) order, one row each:
+//   KSL_API_FN(name, C function, "spec")   a wrapper made by wrap<&function, spec>
+//   KSL_API_OWN(name)                       a wrapper written by hand, <Class>::name in
+//                                           ksl_api_<family>_lua.cpp
+//   KSL_API_ALIAS(name, row)                another name for the wrapper of an earlier row
+//   KSL_API_WARN(name, row, "message")      traces the warning, then runs the earlier row's wrapper
+//   KSL_API_LATER(name, "results")          a placeholder: later<results>
+//   KSL_API_STOP()                          the _stop_dump_ entry, where the listing ends
+// A row names an earlier row only (the build fails otherwise); a name listed a second time is an
+// ALIAS of itself.
+// The includer sets KSL_API_PASS to CLASS (the class body: declares the OWN wrappers), DEFINE (in
+// the module's rows namespace, with ModuleClass: names each row's wrapper <name>_fn) or TABLE (in
+// the registration table: one entry per row).
+
+#define KSL_API_PASTE_(a, b) a##b
+#define KSL_API_PASTE(a, b) KSL_API_PASTE_(a, b)
+
+#define KSL_API_FN(name, function, spec) KSL_API_PASTE(KSL_API_FN_, KSL_API_PASS)(name, function, spec)
+#define KSL_API_OWN(name) KSL_API_PASTE(KSL_API_OWN_, KSL_API_PASS)(name)
+#define KSL_API_ALIAS(name, row) KSL_API_PASTE(KSL_API_ALIAS_, KSL_API_PASS)(name, row)
+#define KSL_API_WARN(name, row, message) KSL_API_PASTE(KSL_API_WARN_, KSL_API_PASS)(name, row, message)
+#define KSL_API_LATER(name, results) KSL_API_PASTE(KSL_API_LATER_, KSL_API_PASS)(name, results)
+#define KSL_API_STOP() KSL_API_PASTE(KSL_API_STOP_, KSL_API_PASS)()
+
+#define KSL_API_FN_CLASS(name, function, spec)
+#define KSL_API_OWN_CLASS(name) static int name(lua_State* state);
+#define KSL_API_ALIAS_CLASS(name, row)
+#define KSL_API_WARN_CLASS(name, row, message)
+#define KSL_API_LATER_CLASS(name, results)
+#define KSL_API_STOP_CLASS()
+
+#define KSL_API_FN_DEFINE(name, function, spec)                                                              \
+    constexpr char name##_spec[] = spec;                                                                     \
+    constexpr lua_CFunction name##_fn = &::ksl::api::wrap<&function, name##_spec>;
+#define KSL_API_OWN_DEFINE(name) constexpr lua_CFunction name##_fn = &ModuleClass::name;
+#define KSL_API_ALIAS_DEFINE(name, row)
+#define KSL_API_WARN_DEFINE(name, row, message)                                                              \
+    constexpr char name##_warning[] = message;                                                                  \
+    constexpr lua_CFunction name##_fn = &::ksl::api::warned<name##_warning, row##_fn>;
+#define KSL_API_LATER_DEFINE(name, results)                                                                  \
+    constexpr char name##_results[] = results;                                                                 \
+    constexpr lua_CFunction name##_fn = &::ksl::api::later<name##_results>;
+#define KSL_API_STOP_DEFINE()
+
+#define KSL_API_FN_TABLE(name, function, spec) {#name, name##_fn},
+#define KSL_API_OWN_TABLE(name) {#name, name##_fn},
+#define KSL_API_ALIAS_TABLE(name, row) {#name, row##_fn},
+#define KSL_API_WARN_TABLE(name, row, message) {#name, name##_fn},
+#define KSL_API_LATER_TABLE(name, results) {#name, name##_fn},
+#define KSL_API_STOP_TABLE() {"_stop_dump_", ModuleClass::_stop_dump_},
 
 // ---- Template bodies ----
 

@@ -22,26 +22,3 @@ KSL_API_C int ksl_node_set_render_state(int id, int state, int recursive);
 KSL_API_C int ksl_node_get_render_state(int id, int* state);
 KSL_API_C int ksl_node_set_children_render_state(int id, int state, int recursive);
 KSL_API_C int ksl_node_get_children_render_state(int id, int* state);
-
-namespace ksl {
-
-class LuaLibKslNode : public LuaLib<LuaLibKslNode> {
-public:
-    static int add_child(lua_State* state);
-    static int getid(lua_State* state);
-    static int get_child_by_index(lua_State* state);
-    static int get_name(lua_State* state);
-    static int get_num_children(lua_State* state);
-    static int kill(lua_State* state);
-    static int remove_child(lua_State* state);
-    static int set_name(lua_State* state);
-    static int set_children_render_state(lua_State* state);
-    static int get_children_render_state(lua_State* state);
-    static int getptr(lua_State* state);
-    static int set_render_state(lua_State* state);
-    static int get_render_state(lua_State* state);
-};
-
-int KmodLua_Register_lib_KSL_Node(lua_State* state, const char* prefix);
-
-} // namespace ksl

@@ -112,28 +112,3 @@ KSL_API_C int ksl_object_get_material(int id, unsigned index, int* material_id);
 KSL_API_C int ksl_object_add_material(int id, int material_id);
 KSL_API_C int ksl_object_remove_material(int id, int material_id);
 KSL_API_C int ksl_object_remove_all_materials(int id);
-
-namespace ksl {
-
-class LuaLibKslObject : public LuaLib<LuaLibKslObject> {
-public:
-#define KSL_OBJECT_LUA(name, body) static int name(lua_State* state);
-#include "ksl_api_object_lua.inc"
-#undef KSL_OBJECT_LUA
-    // Wrappers that do more than one generated call.
-    static int set_transform(lua_State* state);
-    static int get_material(lua_State* state);
-    static int set_materials_texture_unit_offset(lua_State* state);
-    static int get_orientation_vector_z(lua_State* state);
-    static int get_absolute_orientation_vector_z(lua_State* state);
-    static int get_bounding_box_size(lua_State* state);
-    static int get_bounding_sphere_center(lua_State* state);
-    static int get_bounding_sphere_radius(lua_State* state);
-    static int get_global_bounding_box_size(lua_State* state);
-    static int get_global_bounding_sphere_center(lua_State* state);
-    static int get_global_bounding_sphere_radius(lua_State* state);
-};
-
-int KmodLua_Register_lib_KSL_Object(lua_State* state, const char* prefix);
-
-} // namespace ksl

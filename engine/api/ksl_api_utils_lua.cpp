@@ -1,43 +1,173 @@
-// kz_utils: the registration table built from ksl_api_utils_table.inc, the Nop marker and the
-// failure answers of the functions whose families arrive later.
-#include "ksl_api_utils_lua.h"
+// The kz_utils wrappers written by hand: traces and other calls into the engine's own classes, what
+// the host states about Lua, the demo directory (nil without an engine core), random numbers, and
+// the getters whose outputs are pushed out of their C order or converted. The module's other
+// wrappers are rows of ksl_api_utils_lua.inc.
+#include "ksl_api_modules.h"
+
+#include "ksl_api_utils_app.h"
+#include "ksl_api_utils_desktop.h"
+#include "ksl_api_utils_time.h"
+#include "ksl_utils.h"
+
+#include "ksc_math.h"
+#include "ksc_utils.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cwchar>
 
 namespace ksl {
 
+using api::push_int;
+using api::push_string;
+
 namespace {
 
-// One failure result per letter: i integer 0, n number 0, s "", p null pointer, z nil.
-int push_failure_results(lua_State* state, const char* results) {
-    int count = 0;
-    for (const char* r = results; *r; ++r, ++count) {
-        switch (*r) {
-        case 'i': api::push_int(state, 0); break;
-        case 'n': lua_pushnumber(state, 0.0); break;
-        case 's': api::push_string(state, ""); break;
-        case 'p': api::push_pointer(state, nullptr); break;
-        default: lua_pushnil(state); break;
-        }
-    }
-    return count;
+constexpr unsigned kNameChars = 1023;
+
+// Milliseconds to sleep: a negative time or no number sleeps 0, not the wrapped 49 days.
+unsigned sleep_milliseconds(double value) {
+    if (!(value > 0.0)) return 0;
+    if (value >= static_cast<double>(UINT_MAX)) return UINT_MAX;
+    return static_cast<unsigned>(value);
 }
 
-#define KSL_UTILS_FUNC(name, wrapper)
-#define KSL_UTILS_LATER(name, results)                                                                       \
-    int later_##name(lua_State* state) { return push_failure_results(state, results); }
-#include "ksl_api_utils_table.inc"
-#undef KSL_UTILS_LATER
-#undef KSL_UTILS_FUNC
+int push_number(lua_State* state, double value) {
+    lua_pushnumber(state, value);
+    return 1;
+}
+
+int push_integer(lua_State* state, lua_Integer value) {
+    lua_pushinteger(state, value);
+    return 1;
+}
 
 } // namespace
 
-KSL_API_LUA_MODULE_BEGIN(utils, KSL_Utils, LuaLibKslUtils)
-#define KSL_UTILS_FUNC(name, wrapper) {#name, &LuaLibKslUtils::wrapper},
-#define KSL_UTILS_LATER(name, results) {#name, &later_##name},
-#include "ksl_api_utils_table.inc"
-#undef KSL_UTILS_LATER
-#undef KSL_UTILS_FUNC
-KSL_API_LUA_MODULE_END
+// ---- Traces, the host, directories ----
 
-int LuaLibKslUtils::Nop(lua_State*) { return 0; }
+int LuaLibKslUtils::trace(lua_State* state) {
+    Utils::trace(api::read_string_only(state, 1));
+    return 0;
+}
+
+int LuaLibKslUtils::trace_v2(lua_State* state) {
+    Utils::trace_v2(api::read_string_only(state, 1));
+    return 0;
+}
+
+int LuaLibKslUtils::trace_p(lua_State* state) {
+    Utils::trace_mt(api::read_string_only(state, 1));
+    return 0;
+}
+
+int LuaLibKslUtils::is_kestrun(lua_State* state) {
+    lua_pushboolean(state, ksl_utils_is_kestrun());
+    return 1;
+}
+
+int LuaLibKslUtils::is_luajit(lua_State* state) {
+    return push_int(state, 0);
+}
+
+int LuaLibKslUtils::get_lua_version(lua_State* state) {
+    push_int(state, LUA_VERSION_NUM / 100);
+    push_int(state, LUA_VERSION_NUM % 100);
+    push_int(state, LUA_VERSION_RELEASE_NUM % 100);
+    return 3;
+}
+
+int LuaLibKslUtils::get_demo_dir(lua_State* state) {
+    char* dir = nullptr;
+    // nil tells a script that no engine core is running.
+    if (KSL_C_Utils_GetScenegraphDirectory(&dir) == 0)
+        lua_pushnil(state);
+    else
+        push_string(state, dir);
+    return 1;
+}
+
+// The marker that is an ordinary entry: nothing happens, nothing is returned.
+int LuaLibKslUtils::nop(lua_State*) {
+    return 0;
+}
+
+// ---- Time, random numbers, dropped files ----
+
+int LuaLibKslUtils::time_to_hour_min_sec(lua_State* state) {
+    int parts[3] = {};
+    char text[16] = {};
+    ksl_utils_time_to_hour_min_sec(api::read_float(state, 1), parts, text);
+    api::push_string(state, text);
+    for (int part : parts)
+        api::push_int(state, part);
+    return 4;
+}
+
+int LuaLibKslUtils::get_frame_counter(lua_State* state) {
+    return push_integer(state, static_cast<lua_Integer>(ksl_utils_get_frame_counter()));
+}
+
+int LuaLibKslUtils::thread_sleep(lua_State* state) {
+    ksc::ThreadSleep(sleep_milliseconds(api::read_double(state, 1)));
+    return 0;
+}
+
+int LuaLibKslUtils::random(lua_State* state) {
+    return push_number(state, ksc::Math::rnd(0.0f, 1.0f));
+}
+
+int LuaLibKslUtils::random32(lua_State* state) {
+    return push_number(state, ksc::Math::rnd32(api::read_float(state, 1), api::read_float(state, 2)));
+}
+
+int LuaLibKslUtils::random16(lua_State* state) {
+    return push_number(state, ksc::Math::rnd16(api::read_float(state, 1), api::read_float(state, 2)));
+}
+
+int LuaLibKslUtils::srandom(lua_State* state) {
+    ksc::Math::srnd(static_cast<unsigned>(api::read_int(state, 1)));
+    return 0;
+}
+
+int LuaLibKslUtils::random_init(lua_State* state) {
+    ksc::Math::random_init(static_cast<unsigned>(api::read_int(state, 1)));
+    return 0;
+}
+
+int LuaLibKslUtils::random_uniform_real(lua_State* state) {
+    return push_number(state,
+                       ksc::Math::random_uniform_real(api::read_float(state, 1), api::read_float(state, 2)));
+}
+
+int LuaLibKslUtils::random_uniform_int(lua_State* state) {
+    // The bounds travel as floats, so they are exact up to 2^24 in magnitude.
+    const int low = static_cast<int>(api::read_float(state, 1));
+    const int high = static_cast<int>(api::read_float(state, 2));
+    return api::push_int(state, ksc::Math::random_uniform_int(low, high));
+}
+
+int LuaLibKslUtils::random_poisson(lua_State* state) {
+    return push_number(state, ksc::Math::random_poisson(api::read_float(state, 1)));
+}
+
+int LuaLibKslUtils::random_normal(lua_State* state) {
+    return push_number(state, ksc::Math::random_normal(api::read_float(state, 1), api::read_float(state, 2)));
+}
+
+int LuaLibKslUtils::math_sqrt(lua_State* state) {
+    return push_number(state, sqrtf(api::read_float(state, 1)));
+}
+
+int LuaLibKslUtils::drop_files_get_file_by_index_w(lua_State* state) {
+    wchar_t wide[kNameChars + 1] = {};
+    char name[kNameChars + 1] = {};
+    if (ksl_utils_drop_files_get_file_by_index_w(api::read_uint_number(state, 1), wide, kNameChars + 1)) {
+        // A name the current encoding cannot express comes back empty rather than cut mid-character.
+        if (wcstombs(name, wide, kNameChars) == static_cast<size_t>(-1)) name[0] = 0;
+    }
+    return api::push_string(state, name);
+}
 
 } // namespace ksl

@@ -4,10 +4,10 @@
 
 #include "api_core_box.h"
 #include "api_harness.h"
-#include "api_listing.h"
+#include "module_listing.h"
 
 #include "ksl_api_camera.h"
-#include "ksl_api_camera_lua.h"
+#include "ksl_api_modules.h"
 
 #include <cmath>
 #include <string>

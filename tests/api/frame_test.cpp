@@ -59,10 +59,12 @@ int probe_create(int* id_out, const char* name) {
 }
 int probe_name(int id, char* name) { return id ? ksl::api::copy_name(name, std::string(200, 'n').c_str()) : 0; }
 
+constexpr char kWindowFirst[] = "w*";
+
 class ProbeLib : public ksl::LuaLib<ProbeLib> {
 public:
     static int getter(lua_State* s) { return ksl::api::wrap<&probe_getter>(s); }
-    static int action(lua_State* s) { return ksl::api::wrap_win0<&probe_action>(s); }
+    static int action(lua_State* s) { return ksl::api::wrap<&probe_action, kWindowFirst>(s); }
     static int create(lua_State* s) { return ksl::api::wrap<&probe_create>(s); }
     static int name(lua_State* s) { return ksl::api::wrap<&probe_name>(s); }
 };
@@ -181,6 +183,50 @@ TEST_F(ApiFrameTest, GetterPushesEveryOutputEvenWhenTheCallFails) {
     EXPECT_EQ((std::vector<double>{3, 6}), numbers_of("return probe_getter(3)"));
     EXPECT_EQ((std::vector<double>{0, 0}), numbers_of("return probe_getter(0)"));
     EXPECT_EQ((std::vector<double>{0, 0}), numbers_of("return probe_getter('x')"));
+}
+
+// A row's spec: window 0 and fixed values read no argument, an array takes several, outputs push
+// one value each or N, `m` starts at all bits set, #0 hands null over, and the status is pushed
+// where the spec says.
+int seen_fixed = -1;
+unsigned seen_clamped = 1;
+int probe_mix(int window_id, int fixed, unsigned clamped, const float* v, float* out, int* marker, float* none) {
+    seen_fixed = fixed;
+    seen_clamped = clamped;
+    out[0] = v[0] + v[1] + v[2];
+    out[1] = static_cast<float>(fixed);
+    return window_id == 0 && none == nullptr && *marker == -1;
+}
+const char* probe_label(int id, int* doubled) {
+    *doubled = id * 2;
+    return id ? "label" : nullptr;
+}
+constexpr char kMix[] = "w#2uv3o2m#0>k";
+constexpr char kLabelFirst[] = "r<io";
+constexpr char kLabelLast[] = "io>r";
+constexpr char kFailures[] = "imxnspbz";
+
+TEST_F(ApiFrameTest, SpecLettersPlaceArgumentsFixedValuesOutputsAndTheStatus) {
+    const lua_CFunction functions[] = {&ksl::api::wrap<&probe_mix, kMix>, &ksl::api::wrap<&probe_label, kLabelFirst>,
+                                       &ksl::api::wrap<&probe_label, kLabelLast>, &ksl::api::later<kFailures>};
+    const char* const names[] = {"probe_mix", "label_first", "label_last", "placeholder"};
+    for (int i = 0; i < 4; ++i) {
+        lua_pushcfunction(state, functions[i]);
+        lua_setglobal(state, names[i]);
+    }
+    EXPECT_EQ((std::vector<double>{6, 2, -1, 1}), numbers_of("return probe_mix(-5, 1, 2, 3)"));
+    EXPECT_EQ(2, seen_fixed);
+    EXPECT_EQ(0u, seen_clamped) << "u holds a negative number to 0";
+    EXPECT_EQ((std::vector<double>{0, 2, -1, 1}), numbers_of("return probe_mix(7.9, 'x')"));
+    EXPECT_EQ(7u, seen_clamped);
+    EXPECT_EQ("label 6", text_of("local s, n = label_first(3) return s .. ' ' .. n"));
+    EXPECT_EQ("6 label", text_of("local n, s = label_last(3) return n .. ' ' .. s"));
+    EXPECT_EQ("[] 0", text_of("local s, n = label_first(0) return '[' .. s .. '] ' .. n")) << "null pushes \"\"";
+    EXPECT_EQ("8 number number number number string userdata boolean nil 0 -1 4294967295",
+              text_of("local t = table.pack(placeholder(1, 2))\n"
+                      "local out = tostring(t.n)\n"
+                      "for i = 1, t.n do out = out .. ' ' .. type(t[i]) end\n"
+                      "return out .. ' ' .. t[1] .. ' ' .. t[2] .. ' ' .. t[3]"));
 }
 
 // The formats themselves are dump_funcs' (tested with the engine's modules); here the module's own

@@ -8,7 +8,7 @@
 #include "../renderer/gl_test_programs.h"
 
 #include "ksl_api_mesh.h"
-#include "ksl_api_mesh_lua.h"
+#include "ksl_api_modules.h"
 #include "ksl_lua_modules.h"
 #include "ksl_scene_data.h"
 #include "ksl_scene_node.h"

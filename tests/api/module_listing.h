@@ -1,5 +1,5 @@
-// The names a registered Lua module lists (format 0: "kz_<module>.<name>"), as the host's listing
-// writes them to the log. Include api_harness.h first.
+// The names a registered Lua module lists under prefix "kz_" (format 0: "kz_<module>.<name>"), as
+// the host's listing writes them to the log, without line ends. Include api_harness.h first.
 #pragma once
 
 #include "ksl_lua_modules.h"
@@ -11,10 +11,12 @@
 
 namespace kstest {
 
-inline std::vector<std::string> module_listing(LogCapture& log, const char* module) {
+// The listing of module `module` in `format`, one line each; `log` is cleared first. Empty when
+// no module has that name.
+inline std::vector<std::string> module_listing(LogCapture& log, const char* module, int format = 0) {
     log.clear();
     const ksl::LuaModule* found = ksl::lua_module_find(module);
-    if (found) found->dump_functions("kz_", module, 0);
+    if (found) found->dump_functions("kz_", module, format);
     std::vector<std::string> names = log.lines();
     for (std::string& name : names)
         while (!name.empty() && name.back() == '\n')

@@ -4,6 +4,7 @@
 
 #include "api_harness.h"
 
+#include "ksl_api_modules.h"
 #include "ksl_api_node.h"
 #include "ksl_scene3d.h"
 #include "ksl_scene_data.h"

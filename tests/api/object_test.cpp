@@ -6,6 +6,7 @@
 #include "api_core_box.h"
 #include "api_harness.h"
 
+#include "ksl_api_modules.h"
 #include "ksl_api_node.h"
 #include "ksl_api_object.h"
 #include "ksl_scene3d.h"

@@ -7,7 +7,7 @@
 
 #include "ksl_api_utils_app.h"
 #include "ksl_api_utils_desktop.h"
-#include "ksl_api_utils_lua.h"
+#include "ksl_api_modules.h"
 #include "ksl_api_utils_time.h"
 #include "ksl_kernel.h"
 #include "ksl_scene3d.h"

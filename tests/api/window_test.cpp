@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "api_harness.h"
-#include "api_listing.h"
+#include "module_listing.h"
 
 #include "ksl_api_window.h"
-#include "ksl_api_window_lua.h"
+#include "ksl_api_modules.h"
 
 #include <X11/keysym.h>
 

@@ -396,7 +396,6 @@ TEST(ImageCodec, DamagedFilesFailWithoutAMessage) {
     Image img;
     EXPECT_FALSE(
         stb.load_image_from_file(&img, dir.file("missing.png").c_str(), false, ksc::PIXEL_FORMAT_RGB_U8));
-    EXPECT_FALSE(stb.load_image_from_file(&img, dir.path().c_str(), false, ksc::PIXEL_FORMAT_RGB_U8));
     EXPECT_FALSE(stb.load_image_from_file(nullptr, png.c_str(), false, ksc::PIXEL_FORMAT_RGB_U8));
     EXPECT_FALSE(stb.load_image_from_file(&img, nullptr, false, ksc::PIXEL_FORMAT_RGB_U8));
     unsigned char byte = 0;
@@ -404,6 +403,9 @@ TEST(ImageCodec, DamagedFilesFailWithoutAMessage) {
     EXPECT_FALSE(stb.load_image_from_memory(&img, nullptr, 10, false, ksc::PIXEL_FORMAT_RGB_U8));
     // The codec writes no messages: its callers report a failed load.
     EXPECT_TRUE(log.messages().empty()) << log.messages().front();
+    // Only a path that is not a regular file is named by the file reader itself.
+    EXPECT_FALSE(stb.load_image_from_file(&img, dir.path().c_str(), false, ksc::PIXEL_FORMAT_RGB_U8));
+    EXPECT_TRUE(log.contains(dir.path() + " is a folder")) << log.messages().size();
 }
 
 TEST(ImageCodec, ExrLoadsAsFloatRgba) {

@@ -7,6 +7,7 @@
 #include "ksc_scene.h"
 
 #include "kstest.h"
+#include "kstest_file_kinds.h"
 #include "kstest_log.h"
 #include "kstest_models.h"
 
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -695,4 +697,43 @@ TEST_F(ModelLoaderTest, ObjWithoutFacesLoadsEmptyWithAWarning) {
         model->release(nullptr);
     }
     kernel->set_current_3d_obj_loader_name("ObjLoaderV1");
+}
+
+// A model file, or an OBJ's material library, that is a FIFO with no writer is refused at once and
+// named, by every built-in loader.
+TEST_F(ModelLoaderTest, FifosAreRefusedAtOnceByEveryLoader) {
+    const std::string obj_with_fifo_library = "mtllib library.mtl\n" + kstest::obj_file();
+    put("with_library.obj", obj_with_fifo_library);
+    ASSERT_EQ(0, mkfifo((dir + "library.mtl").c_str(), 0600));
+    struct Case {
+        const char* loader; // OBJ loader to use, or null
+        const char* file;
+        const char* fifo; // the FIFO the load meets
+    } cases[] = {
+        {nullptr, "m.stl", "m.stl"},
+        {"ObjLoaderV1", "m.obj", "m.obj"},
+        {"ObjLoaderV2", "m.obj", "m.obj"},
+        {"ObjLoaderV1", "with_library.obj", "library.mtl"},
+        {"ObjLoaderV2", "with_library.obj", "library.mtl"},
+        {nullptr, "m.gltf", "m.gltf"},
+        {nullptr, "m.3ds", "m.3ds"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.loader ? c.loader : "") + " " + c.file);
+        const std::string fifo = dir + c.fifo;
+        if (std::string(c.fifo) != "library.mtl") ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+        if (c.loader) kernel->set_current_3d_obj_loader_name(c.loader);
+        LogCapture log;
+        const kstest::TimedCall call = kstest::call_within_a_second(fifo, [&] {
+            ksc::Model* model = load(c.file);
+            if (model) model->release(nullptr);
+            return model != nullptr;
+        });
+        ASSERT_TRUE(call.finished);
+        EXPECT_TRUE(log.contains(fifo + " is a FIFO"));
+        if (std::string(c.fifo) != "library.mtl") {
+            EXPECT_FALSE(call.result);
+            unlink(fifo.c_str());
+        }
+    }
 }

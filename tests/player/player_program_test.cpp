@@ -103,6 +103,26 @@ TEST_F(PlayerProgram, MissingDemoEndsWithAMessageTheOrderedShutdownAndAFailureSt
     EXPECT_NE(std::string::npos, kstest::read_file(dir.file("conf.xml")).find("<norrand_config"));
 }
 
+// Start-up files and a demo file that are FIFOs with no writer: each is refused by name, and the
+// player ends as for a demo it cannot load instead of waiting for a writer.
+TEST_F(PlayerProgram, FifosAsStartupAndDemoFilesAreRefusedAndTheRunEnds) {
+    for (const char* name : {"conf.xml", "init0.xml", "demo.kslz"})
+        ASSERT_EQ(0, mkfifo(dir.file(name).c_str(), 0600)) << name;
+    ASSERT_TRUE(program.start({"/demofile=\"demo.kslz\""}));
+    const ProgramRun r = program.finish(30000);
+    EXPECT_EQ(1, r.status) << r.err;
+    const std::string all = r.out + r.err + log_text();
+    // conf.xml is read before the log opens: its refusal has no log to go to yet.
+    for (const char* name : {"init0.xml", "demo.kslz"})
+        EXPECT_NE(std::string::npos, all.find(dir.file(name) + " is a FIFO, not a regular file"))
+            << name << "\n"
+            << all;
+    // Nor is conf.xml written back into the FIFO at exit: that would wait for a reader too.
+    struct stat st;
+    ASSERT_EQ(0, stat(dir.file("conf.xml").c_str(), &st));
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
 // The Python 2 host is always offered to the engine; the Python 3 host only when not switched off.
 // An online-check time in the future is taken back to now.
 TEST_F(PlayerProgram, StartupRoadForcesPluginFlagsAndMendsTheOnlineCheckTime) {

@@ -1,0 +1,161 @@
+// The registration of every kz_* module made from rows: per module, a DEFINE pass over its rows
+// names each row's wrapper, then a TABLE pass lists them in order.
+#include "ksl_api_modules.h"
+
+#include "ksl_api_app.h"
+#include "ksl_api_camera.h"
+#include "ksl_api_gpu_buffer.h"
+#include "ksl_api_gpu_program.h"
+#include "ksl_api_mesh.h"
+#include "ksl_api_node.h"
+#include "ksl_api_object.h"
+#include "ksl_api_renderer.h"
+#include "ksl_api_utils_app.h"
+#include "ksl_api_utils_desktop.h"
+#include "ksl_api_utils_time.h"
+#include "ksl_api_window.h"
+#include "ksl_lua_modules.h"
+
+namespace ksl {
+
+// ---- kz_node ----
+namespace api_rows_node {
+using ModuleClass = LuaLibKslNode;
+#define KSL_API_PASS DEFINE
+#include "ksl_api_node_lua.inc"
+#undef KSL_API_PASS
+} // namespace api_rows_node
+
+KSL_API_ROWS_MODULE_BEGIN(node, KSL_Node, LuaLibKslNode)
+#define KSL_API_PASS TABLE
+#include "ksl_api_node_lua.inc"
+#undef KSL_API_PASS
+KSL_API_LUA_MODULE_END
+
+// ---- kz_window ----
+namespace api_rows_window {
+using ModuleClass = LuaLibKslWindow;
+#define KSL_API_PASS DEFINE
+#include "ksl_api_window_lua.inc"
+#undef KSL_API_PASS
+} // namespace api_rows_window
+
+KSL_API_ROWS_MODULE_BEGIN(window, KSL_Window, LuaLibKslWindow)
+#define KSL_API_PASS TABLE
+#include "ksl_api_window_lua.inc"
+#undef KSL_API_PASS
+KSL_API_LUA_MODULE_END
+
+// ---- kz_mesh ----
+namespace api_rows_mesh {
+using ModuleClass = LuaLibKslMesh;
+#define KSL_API_PASS DEFINE
+#include "ksl_api_mesh_lua.inc"
+#undef KSL_API_PASS
+} // namespace api_rows_mesh
+
+KSL_API_ROWS_MODULE_BEGIN(mesh, KSL_Mesh, LuaLibKslMesh)
+#define KSL_API_PASS TABLE
+#include "ksl_api_mesh_lua.inc"
+#undef KSL_API_PASS
+KSL_API_LUA_MODULE_END
+
+// ---- kz_object ----
+namespace api_rows_object {
+using ModuleClass = LuaLibKslObject;
+#define KSL_API_PASS DEFINE
+#include "ksl_api_object_lua.inc"
+#undef KSL_API_PASS
+} // namespace api_rows_object
+
+KSL_API_ROWS_MODULE_BEGIN(object, KSL_Object, LuaLibKslObject)
+#define KSL_API_PASS TABLE
+#include "ksl_api_object_lua.inc"
+#undef KSL_API_PASS
+KSL_API_LUA_MODULE_END
+
+// ---- kz_camera ----
+namespace api_rows_camera {
+using ModuleClass = LuaLibKslCamera;
+#define KSL_API_PASS DEFINE
+#include "ksl_api_camera_lua.inc"
+#undef KSL_API_PASS
+} // namespace api_rows_camera
+
+KSL_API_ROWS_MODULE_BEGIN(camera, KSL_Camera, LuaLibKslCamera)
+#define KSL_API_PASS TABLE
+#include "ksl_api_camera_lua.inc"
+#undef KSL_API_PASS
+KSL_API_LUA_MODULE_END
+
+// ---- kz_app ----
+namespace api_rows_app {
+using ModuleClass = LuaLibKslApp;
+#define KSL_API_PASS DEFINE
+#include "ksl_api_app_lua.inc"
+#undef KSL_API_PASS
+} // namespace api_rows_app
+
+KSL_API_ROWS_MODULE_BEGIN(app, KSL_App, LuaLibKslApp)
+#define KSL_API_PASS TABLE
+#include "ksl_api_app_lua.inc"
+#undef KSL_API_PASS
+KSL_API_LUA_MODULE_END
+
+// ---- kz_gpu_buffer ----
+namespace api_rows_gpu_buffer {
+using ModuleClass = LuaLibKslGpuBuffer;
+#define KSL_API_PASS DEFINE
+#include "ksl_api_gpu_buffer_lua.inc"
+#undef KSL_API_PASS
+} // namespace api_rows_gpu_buffer
+
+KSL_API_ROWS_MODULE_BEGIN(gpu_buffer, KSL_GpuBuffer, LuaLibKslGpuBuffer)
+#define KSL_API_PASS TABLE
+#include "ksl_api_gpu_buffer_lua.inc"
+#undef KSL_API_PASS
+KSL_API_LUA_MODULE_END
+
+// ---- kz_renderer ----
+namespace api_rows_renderer {
+using ModuleClass = LuaLibKslRenderer;
+#define KSL_API_PASS DEFINE
+#include "ksl_api_renderer_lua.inc"
+#undef KSL_API_PASS
+} // namespace api_rows_renderer
+
+KSL_API_ROWS_MODULE_BEGIN(renderer, KSL_Renderer, LuaLibKslRenderer)
+#define KSL_API_PASS TABLE
+#include "ksl_api_renderer_lua.inc"
+#undef KSL_API_PASS
+KSL_API_LUA_MODULE_END
+
+// ---- kz_gpu_program ----
+namespace api_rows_gpu_program {
+using ModuleClass = LuaLibKslGpuProgram;
+#define KSL_API_PASS DEFINE
+#include "ksl_api_gpu_program_lua.inc"
+#undef KSL_API_PASS
+} // namespace api_rows_gpu_program
+
+KSL_API_ROWS_MODULE_BEGIN(gpu_program, KSL_GpuProgram, LuaLibKslGpuProgram)
+#define KSL_API_PASS TABLE
+#include "ksl_api_gpu_program_lua.inc"
+#undef KSL_API_PASS
+KSL_API_LUA_MODULE_END
+
+// ---- kz_utils ----
+namespace api_rows_utils {
+using ModuleClass = LuaLibKslUtils;
+#define KSL_API_PASS DEFINE
+#include "ksl_api_utils_lua.inc"
+#undef KSL_API_PASS
+} // namespace api_rows_utils
+
+KSL_API_ROWS_MODULE_BEGIN(utils, KSL_Utils, LuaLibKslUtils)
+#define KSL_API_PASS TABLE
+#include "ksl_api_utils_lua.inc"
+#undef KSL_API_PASS
+KSL_API_LUA_MODULE_END
+
+} // namespace ksl

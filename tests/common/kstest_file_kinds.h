@@ -1,0 +1,118 @@
+// Files that are not what a reader expects: a FIFO with no writer, a folder, /dev/zero, a huge sparse
+// file and a sparse file one byte over a reader's cap; and a call that must answer within a second.
+// A reader that blocks on the FIFO is woken by opening it for writing, so a failing test ends.
+#pragma once
+
+#include "kstest.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <fcntl.h>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace kstest {
+
+struct SpecialFile {
+    std::string label;
+    std::string path;
+    std::string message; // what the refusal says right after the path
+    bool regular;
+};
+
+class SpecialFiles {
+public:
+    explicit SpecialFiles(const TempDir& dir) : _dir(dir) {
+        const std::string fifo = dir.file("no-writer.fifo"), folder = dir.file("folder.xml");
+        EXPECT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        EXPECT_EQ(mkdir(folder.c_str(), 0700), 0);
+        _kinds = {{"a FIFO", fifo, "is a FIFO", false},
+                  {"a folder", folder, "is a folder", false},
+                  {"/dev/zero", "/dev/zero", "is a device", false}};
+        _kinds.push_back(sparse("huge.bin", 1ull << 36));
+    }
+
+    // The kinds every reader refuses; with a cap, also a file one byte over it.
+    std::vector<SpecialFile> for_cap(unsigned long long cap) {
+        std::vector<SpecialFile> out(_kinds.begin(), _kinds.begin() + 3);
+        if (!cap) return out;
+        out.push_back(_kinds[3]);
+        out.push_back(sparse("over-" + std::to_string(cap) + ".bin", cap + 1));
+        return out;
+    }
+
+    const std::string& fifo() const { return _kinds[0].path; }
+
+private:
+    SpecialFile sparse(const std::string& name, unsigned long long size) {
+        const std::string path = _dir.file(name);
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        EXPECT_GE(fd, 0);
+        EXPECT_EQ(ftruncate(fd, static_cast<off_t>(size)), 0);
+        close(fd);
+        return {std::to_string(size) + " sparse bytes", path, "holds " + std::to_string(size) + " bytes",
+                true};
+    }
+
+    const TempDir& _dir;
+    std::vector<SpecialFile> _kinds;
+};
+
+struct TimedCall {
+    bool finished = false;
+    bool result = false;
+};
+
+// Runs `call` on a thread of its own and waits a second. On time-out the FIFO gets a writer that
+// leaves at once, so a reader blocked on it sees the end of the file; a call still running after
+// that is left behind.
+template <typename Call> TimedCall call_within_a_second(const std::string& fifo, Call call) {
+    struct State {
+        std::mutex lock;
+        std::condition_variable done;
+        TimedCall out;
+    };
+    auto state = std::make_shared<State>();
+    std::thread worker([state, call]() mutable {
+        const bool result = call();
+        std::lock_guard<std::mutex> held(state->lock);
+        state->out.finished = true;
+        state->out.result = result;
+        state->done.notify_all();
+    });
+    std::unique_lock<std::mutex> held(state->lock);
+    if (state->done.wait_for(held, std::chrono::seconds(1), [&] { return state->out.finished; })) {
+        TimedCall out = state->out;
+        held.unlock();
+        worker.join();
+        return out;
+    }
+    held.unlock();
+    for (int i = 0; i < 50; ++i) {
+        const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) close(fd);
+        held.lock();
+        const bool finished =
+            state->done.wait_for(held, std::chrono::milliseconds(100), [&] { return state->out.finished; });
+        held.unlock();
+        if (finished) break;
+    }
+    held.lock();
+    const bool finished = state->out.finished;
+    held.unlock();
+    if (finished)
+        worker.join();
+    else
+        worker.detach();
+    return TimedCall{}; // not finished within the second
+}
+
+} // namespace kstest
