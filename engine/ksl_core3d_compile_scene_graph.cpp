@@ -242,6 +242,14 @@ bool file_name_has(const std::string& name, const char* marker) {
     return !name.empty() && name.find(marker) != std::string::npos;
 }
 
+// Such a script is left out of the scene: without this line nothing tells why it never runs.
+void log_script_without_host(SceneNodeScript* node) {
+    static const char* const LANGUAGE_NAMES[] = {"unknown", "Lua", "Python 2.7", "Python 3.7", "Wren"};
+    const int language = node->get_language();
+    Utils::tracef_error("Script %s (%s): no host for its language is loaded, so the script does not run.",
+                        node->get_name(), LANGUAGE_NAMES[language >= 1 && language <= 4 ? language : 0]);
+}
+
 } // namespace
 
 int Core3D::compile_script_nodes(Scene3D* scene, Window3D* window) {
@@ -300,7 +308,10 @@ int Core3D::compile_script_nodes(Scene3D* scene, Window3D* window) {
         load_script_file(node);
         KmodScript* host = window_script_host(target, node->get_language());
         // Scripts of a language without host stay out; Lua always needs its host.
-        if (!host && node->get_language() != SCRIPT_LANGUAGE_LUA) continue;
+        if (!host && node->get_language() != SCRIPT_LANGUAGE_LUA) {
+            log_script_without_host(node);
+            continue;
+        }
         if (!compile_script_node(node, host)) {
             ++failures;
             continue;
@@ -329,6 +340,7 @@ int Core3D::compile_script_nodes_v1(Scene3D* scene, Window3D* window) {
         KmodScript* host = window_script_host(target, node->get_language());
         // Lua scripts are always compiled (a missing host is a failure); the others need their host.
         const bool attempted = host || lang == SCRIPT_LANGUAGE_LUA;
+        if (!attempted) log_script_without_host(node);
         if (attempted && compile_script_node(node, host)) {
             file_in(target, node);
             continue;

@@ -251,6 +251,7 @@ int kestrun_main(int argc, char** argv) {
     }
     glutInit(&argc, argv);
     app.set_lua_scripts_share_state(false);
+    install_stop_signal_handlers();
 
     const std::string demo = demo_file_path(s);
     if (!load_demo_file(s, app, demo.empty() ? nullptr : demo.c_str())) {

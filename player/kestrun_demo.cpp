@@ -14,6 +14,8 @@
 #include "ksc_utils.h"
 
 #include <X11/Xlib.h>
+#include <dlfcn.h>
+#include <link.h>
 
 #include <cstdio>
 #include <cstring>
@@ -243,6 +245,35 @@ void wait_for(const volatile bool& flag) {
         ksc::utils::thread_sleep(20);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+#define KSLAPP_LEAK_CHECK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KSLAPP_LEAK_CHECK 1
+#endif
+#endif
+
+// Sanitizer builds only: Mesa unloads its driver with the last display connection that used it, and
+// the blocks the driver still holds would then end the run as leaks of an unknown module. Kept
+// mapped until the process ends, they stay reachable for the leak check at exit.
+void keep_gl_driver_loaded() {
+#if defined(KSLAPP_LEAK_CHECK)
+    std::vector<std::string> drivers;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* found) {
+            const std::string name = info->dlpi_name ? info->dlpi_name : "";
+            const std::string suffix = "_dri.so";
+            if (name.size() > suffix.size() &&
+                name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+                static_cast<std::vector<std::string>*>(found)->push_back(name);
+            return 0;
+        },
+        &drivers);
+    for (const std::string& driver : drivers)
+        dlopen(driver.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE); // never closed on purpose
+#endif
+}
+
 void log_opengl_information(KSLAPP_Demo& demo, KSLAPP_Window* w) {
     ksl::AppEngine& app = *g_app;
     ksc::Renderer* r = w->renderer;
@@ -256,15 +287,8 @@ void log_opengl_information(KSLAPP_Demo& demo, KSLAPP_Window* w) {
         app.simple_tracef("%s", equals.c_str());
         app.simple_tracef("%s", "OpenGL information:");
         app.simple_tracef("%s", equals.c_str());
-        app.simple_tracef("GL_RENDERER: %s", r->get_renderer_model());
-        app.simple_tracef("GL_VENDOR: %s", r->get_renderer_vendor());
-        app.simple_tracef("GL_VERSION: %s", r->get_api_version());
-        app.simple_tracef("GL_SHADING_LANGUAGE_VERSION: %s", r->get_shading_language_version());
-        int major = 0, minor = 0;
-        r->get_opengl_version(&major, &minor);
-        app.simple_tracef("OpenGL version detected: %d.%d", major, minor);
-        const int count = r->get_num_opengl_extensions(w->render_window);
-        app.simple_tracef("OpenGL extensions: %lu", static_cast<unsigned long>(count > 0 ? count : 0));
+        const int count = write_opengl_summary(r, w->render_window,
+                                               [&app](const char* line) { app.simple_tracef("%s", line); });
         for (int i = 0; i < count; ++i)
             if (const char* ext = r->get_opengl_extension(w->render_window, static_cast<unsigned>(i)))
                 app.simple_tracef("%s", ext);
@@ -274,10 +298,10 @@ void log_opengl_information(KSLAPP_Demo& demo, KSLAPP_Window* w) {
             demo.log_gl_limit(w, r->capability_get_name(static_cast<unsigned>(i)));
         return;
     }
+    app.tracef("%s", "Quick OpenGL information (use /glinfo for more limits):");
+    write_opengl_summary(r, w->render_window, [&app](const char* line) { app.tracef("%s", line); });
     app.tracef("%s", "OpenGL hardware limits:");
-    for (const char* cap :
-         {"GL_MAX_VERTEX_UNIFORM_COMPONENTS", "GL_MAX_FRAGMENT_UNIFORM_COMPONENTS", "GL_MAX_TEXTURE_SIZE",
-          "GL_MAX_VIEWPORT_DIMS", "GL_MAX_TEXTURE_IMAGE_UNITS", "GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS"})
+    for (const char* cap : QUICK_GL_LIMITS)
         demo.log_gl_limit(w, cap);
 }
 
@@ -500,6 +524,7 @@ bool KSLAPP_Demo::init_window3d(KSLAPP_Window* w) {
             app.tracef_debug("Window %s - Unable to set VSYNC, xxx_SwapInterval_xxx NOT available.",
                              w->get_name());
         log_opengl_information(*this, w);
+        keep_gl_driver_loaded();
         const int code = r->get_opengl_error(false, nullptr);
         if (code)
             app.tracef_debug("Demo init 3D window - OpenGL error: 0x%X (%s).", code,

@@ -2,6 +2,8 @@
 
 #include "ksl_app_engine.h"
 
+#include "ksc_renderer.h"
+
 #include <GL/glx.h>
 #include <X11/Xlib.h>
 
@@ -87,4 +89,30 @@ int dump_glx_information(Display* display) {
 
     if (own) XCloseDisplay(own);
     return 1;
+}
+
+int write_opengl_summary(ksc::Renderer* r, ksc::RenderWindow* window,
+                         const std::function<void(const char* line)>& write) {
+    if (!r) return 0;
+    char line[512] = {0};
+    auto text = [](const char* value) { return value ? value : ""; };
+    const struct {
+        const char* label;
+        const char* value;
+    } strings[] = {{"GL_RENDERER", r->get_renderer_model()},
+                   {"GL_VENDOR", r->get_renderer_vendor()},
+                   {"GL_VERSION", r->get_api_version()},
+                   {"GL_SHADING_LANGUAGE_VERSION", r->get_shading_language_version()}};
+    for (const auto& s : strings) {
+        snprintf(line, sizeof(line), "%s: %s", s.label, text(s.value));
+        write(line);
+    }
+    int major = 0, minor = 0;
+    r->get_opengl_version(&major, &minor);
+    snprintf(line, sizeof(line), "OpenGL version detected: %d.%d", major, minor);
+    write(line);
+    const int count = r->get_num_opengl_extensions(window);
+    snprintf(line, sizeof(line), "OpenGL extensions: %lu", static_cast<unsigned long>(count > 0 ? count : 0));
+    write(line);
+    return count > 0 ? count : 0;
 }

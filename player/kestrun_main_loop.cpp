@@ -15,8 +15,10 @@
 
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 #include <vector>
 
@@ -24,17 +26,61 @@ namespace {
 
 using S = KSLAPP_Settings;
 
+void drain_pipe(int fd) {
+    char bytes[64];
+    if (fd < 0) return;
+    while (read(fd, bytes, sizeof(bytes)) > 0) {
+    }
+}
+
+// A stop signal travels as the frame timer's ticks do: the handler only notes it and wakes the loop
+// through a pipe.
+int g_stop_pipe[2] = {-1, -1};
+volatile sig_atomic_t g_stop_signal = 0;
+
+void on_stop_signal(int signal_number) {
+    const int saved = errno;
+    // Whichever of the two comes next ends the process at once.
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigaction(SIGINT, &fallback, nullptr);
+    sigaction(SIGTERM, &fallback, nullptr);
+    g_stop_signal = signal_number;
+    if (g_stop_pipe[1] >= 0) {
+        const char byte = 1;
+        if (write(g_stop_pipe[1], &byte, 1) < 0) {
+            // A full pipe already wakes the loop.
+        }
+    }
+    errno = saved;
+}
+
+// True once a stop signal came: the run then ends as a close of the main window ends it.
+bool take_stop_signal() {
+    if (!g_stop_signal) return false;
+    drain_pipe(g_stop_pipe[0]);
+    if (!g_run.quit)
+        g_app->tracef("%s - signal %d received: the run ends as when its window is closed.",
+                      KSLAPP_PLAYER_NAME, static_cast<int>(g_stop_signal));
+    request_quit(g_run.main_window);
+    return true;
+}
+
 // Waits for the next X event; between events, ticks of the frame timer render their frames. False
-// when a tick frame ended the run.
+// when a tick frame or a stop signal ended the run.
 bool next_event(Display* display, XEvent* event) {
     while (true) {
+        if (take_stop_signal()) return false;
         if (XPending(display)) {
             XNextEvent(display, event);
             return true;
         }
         const int tick_fd = frame_timer_tick_fd();
-        pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {tick_fd, POLLIN, 0}};
-        const int n = poll(fds, tick_fd >= 0 ? 2 : 1, -1);
+        pollfd fds[3] = {
+            {ConnectionNumber(display), POLLIN, 0}, {g_stop_pipe[0], POLLIN, 0}, {tick_fd, POLLIN, 0}};
+        // Another thread's call on the connection may read an event into the queue without waking
+        // this poll: the queue is looked at again now and then.
+        const int n = poll(fds, tick_fd >= 0 ? 3 : 2, 100);
         if (n < 0 && errno != EINTR) return false;
         if (take_timer_tick() && (g_run.quit || (g_run.main_window && g_run.main_window->stop))) return false;
     }
@@ -64,7 +110,7 @@ void handle_dropped_files(KSLAPP_Demo*& demo) {
 void run_threaded_pass(KSLAPP_Demo*& demo) {
     S& s = g_settings;
     XEvent event;
-    XNextEvent(g_run.x_display, &event);
+    if (!next_event(g_run.x_display, &event)) return;
     handle_x_event(&event, g_run.x_display, event_window(event));
     handle_dropped_files(demo);
     if (g_run.reload_requested) {
@@ -106,6 +152,22 @@ bool run_unthreaded_pass(KSLAPP_Demo*& demo) {
 }
 
 } // namespace
+
+void install_stop_signal_handlers() {
+    if (g_stop_pipe[0] >= 0) return;
+    if (pipe2(g_stop_pipe, O_NONBLOCK | O_CLOEXEC) != 0) {
+        g_stop_pipe[0] = g_stop_pipe[1] = -1;
+        return;
+    }
+    struct sigaction action {};
+    action.sa_handler = on_stop_signal;
+    sigemptyset(&action.sa_mask);
+    sigaddset(&action.sa_mask, SIGINT);
+    sigaddset(&action.sa_mask, SIGTERM);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
 
 void run_main_loop(KSLAPP_Demo* demo) {
     S& s = g_settings;

@@ -327,6 +327,16 @@ bool Benchmark_Score(KSLAPP_Window* w, bool swap) {
     KSLAPP_WindowHost* host = w->host;
     if (!host || !host->render_frame(w, swap, w->errors, frame_time)) {
         g_app->scripting_trace("runtime error detected.");
+        // The scripting trace has no file in the player: the user learns here why the window is red.
+        if (!w->errors)
+            g_app->tracef_error(
+                "Window %s - frame %d failed: %s, so the window shows the red error image and runs "
+                "no script from now on (the error is logged above).",
+                w->get_name(), w->frame_count + 1,
+                g_settings.scripting_error_level != 0
+                    ? "a script or the renderer reported an error while every error stops the "
+                      "demo (/scripting_error_level_high)"
+                    : "a script or the renderer reported an error in the first frame");
         w->errors = true;
         compose_title_base(w);
     }
@@ -388,6 +398,8 @@ void save_end_screenshot(KSLAPP_Window* w) {
     ksc::utils::date_to_str_v1(date);
     if (s.benchmark_screenshots_folder.empty()) s.benchmark_screenshots_folder = s.app_dir;
     const std::string file = s.benchmark_screenshots_folder + "img_" + date + ".bmp";
+    // GL reads rows bottom first and the codec takes them top first: flipped, the file's rows are
+    // stored bottom-up as BMP readers expect.
     ksc::TextureMgr::get()->do_screenshot_v3(w->renderer, "stb", file.c_str(), 0, 0, w->render_width,
-                                             w->render_height, false, "bmp", "default");
+                                             w->render_height, true, "bmp", "default");
 }

@@ -4,6 +4,7 @@
 
 #include "kstest.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -12,27 +13,34 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+// The leak check's options of the test processes (tests/common/kstest.cpp).
+extern "C" const char* __lsan_default_options();
+
 namespace kstest {
 
 struct ProgramRun {
     int status = -1; // exit status; -1 when the program did not exit normally
+    int signal = 0;  // the signal that ended it, 0 when it exited
     std::string out;
     std::string err;
 };
 
 class PlayerProcess {
 public:
-    // Copies the program into `dir`.
+    // Copies the program into `dir`, with the start-up settings file the build places beside it.
     explicit PlayerProcess(const TempDir& dir) : dir_(dir) {
         program_ = dir.file("kestrun");
         std::ifstream in(KESTRUN_PLAYER_PROGRAM, std::ios::binary);
         std::ofstream(program_, std::ios::binary) << in.rdbuf();
         chmod(program_.c_str(), 0755);
+        std::ifstream init0(KESTRUN_INIT0_FILE, std::ios::binary);
+        if (init0) std::ofstream(dir.file("init0.xml"), std::ios::binary) << init0.rdbuf();
     }
     ~PlayerProcess() {
         if (pid_ > 0) {
@@ -55,10 +63,14 @@ public:
             if (out < 0 || err < 0) _exit(126);
             dup2(out, 1);
             dup2(err, 2);
-            // No leak check at the program's exit: closing its display unloads Mesa's driver, and
-            // the driver's own allocations can then no longer be told from ours. The player's code
-            // runs under the leak check in the in-process player tests.
-            setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+            // The leak check at the program's exit only where a test asks for it; the player's code
+            // runs under the leak check in the in-process player tests as well.
+            if (leak_check_) {
+                setenv("ASAN_OPTIONS", "intercept_tls_get_addr=0", 1);
+                setenv("LSAN_OPTIONS", __lsan_default_options(), 1);
+            } else {
+                setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+            }
             std::vector<char*> argv;
             argv.push_back(const_cast<char*>("./kestrun"));
             for (const std::string& a : args)
@@ -79,6 +91,7 @@ public:
             const pid_t done = waitpid(pid_, &wstatus, WNOHANG);
             if (done == pid_) {
                 if (WIFEXITED(wstatus)) r.status = WEXITSTATUS(wstatus);
+                if (WIFSIGNALED(wstatus)) r.signal = WTERMSIG(wstatus);
                 pid_ = -1;
                 break;
             }
@@ -95,6 +108,18 @@ public:
         return r;
     }
 
+    // Later runs end with the leak check and its suppressions, as the test processes do. False in a
+    // build without the sanitizers.
+    bool check_leaks_at_exit() {
+        Dl_info runtime{};
+        leak_check_ = dladdr(reinterpret_cast<void*>(&malloc), &runtime) && runtime.dli_fname &&
+                      strstr(runtime.dli_fname, "asan");
+        return leak_check_;
+    }
+
+    // Sends the running program a signal; false when none runs.
+    bool send_signal(int signal_number) { return pid_ > 0 && kill(pid_, signal_number) == 0; }
+
     ProgramRun run(const std::vector<std::string>& args) {
         if (!start(args)) return ProgramRun{};
         return finish();
@@ -103,6 +128,7 @@ public:
 private:
     const TempDir& dir_;
     std::string program_;
+    bool leak_check_ = false;
     pid_t pid_ = -1;
 };
 

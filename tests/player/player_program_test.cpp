@@ -243,6 +243,38 @@ TEST_F(PlayerProgram, TheSampleDemosLoadCompileAndRunTheirInitScripts) {
     }
 }
 
+// A first run as the build leaves the player: no start-up file is reported missing, and without
+// /glinfo the log holds the quick OpenGL information and exactly the seven limits, in their order.
+TEST_F(PlayerProgram, AFreshRunReportsNoStartupFileAndLogsTheQuickOpenGlInformation) {
+    std::ifstream in(KESTRUN_DEMOS_DIR "/hello.kslz", std::ios::binary);
+    ASSERT_TRUE(in.good());
+    std::ofstream(dir.file("hello.kslz"), std::ios::binary) << in.rdbuf();
+    const ProgramRun r = run({"/demofile=\"hello.kslz\"", "/benchmark_max_frames=3"});
+    ASSERT_EQ(0, r.status) << r.err;
+    EXPECT_EQ(std::string::npos, r.out.find("init0")) << r.out;
+    EXPECT_EQ(std::string::npos, r.out.find("unable to open")) << r.out;
+
+    const std::string log = log_text();
+    expect_in_order(log,
+                    {"Quick OpenGL information (use /glinfo for more limits):\n", "\tGL_RENDERER: llvmpipe",
+                     "\tGL_VENDOR: ", "\tGL_VERSION: ", "\tGL_SHADING_LANGUAGE_VERSION: ",
+                     "\tOpenGL version detected: ", "\tOpenGL extensions: ", "\tOpenGL hardware limits:\n"});
+    const size_t extensions = log.find("\tOpenGL extensions: ");
+    ASSERT_NE(std::string::npos, extensions);
+    EXPECT_GT(std::atoi(log.c_str() + extensions + 21), 0);
+    std::vector<std::string> limits;
+    for (size_t at = log.find("\t  GL_"); at != std::string::npos; at = log.find("\t  GL_", at + 1))
+        limits.push_back(log.substr(at + 3, log.find(':', at) - at - 3));
+    const std::vector<std::string> expected = {"GL_MAX_VERTEX_ATTRIBS",
+                                               "GL_MAX_VERTEX_UNIFORM_COMPONENTS",
+                                               "GL_MAX_FRAGMENT_UNIFORM_COMPONENTS",
+                                               "GL_MAX_TEXTURE_SIZE",
+                                               "GL_MAX_VIEWPORT_DIMS",
+                                               "GL_MAX_TEXTURE_IMAGE_UNITS",
+                                               "GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS"};
+    EXPECT_EQ(expected, limits);
+}
+
 // A benchmark run of the sample demo hello: it ends on its own, appends its score line and leaves an
 // end screenshot whose middle shows the box over the clear colour of the corners.
 TEST_F(PlayerProgram, AHelloBenchmarkRunScoresAndItsEndScreenshotShowsTheBox) {

@@ -15,8 +15,12 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
+#include <glob.h>
+#include <signal.h>
 
 #include <chrono>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
@@ -78,6 +82,7 @@ protected:
     std::string demo_path() const { return dir.file("demo.bin"); }
     std::string demo_option() const { return "/demofile=\"demo.bin\""; }
     std::string log_text() const { return kstest::read_file(dir.file("_kestrun_log.txt")); }
+    bool log_has(const std::string& text) const { return log_text().find(text) != std::string::npos; }
 
     // The player's window once its title shows the frame rate.
     Window wait_for_rendering_window(const std::string& title) {
@@ -267,6 +272,103 @@ TEST_F(PlayerRun, BenchmarkRunsEndAfterTheirDurationAndAppendTheirScoreLines) {
         ASSERT_EQ(4, sscanf(tail.c_str(), "%d,%f,%f,%f", &score, &avg, &low, &high)) << line;
         EXPECT_GT(score, 1) << line;
     }
+}
+
+// SIGTERM, as SIGINT, ends the run as closing the window does: the TERMINATE scripts run, conf.xml is
+// written and the status is 0. When the end takes its time, a second signal ends the process at once.
+TEST_F(PlayerRun, StopSignalsEndTheRunAsClosingTheWindowDoes) {
+    write_demo("<script name=\"end\" run_mode=\"TERMINATE\"><raw_data><![CDATA["
+               "kz_utils.trace('TERMINATE after frames: ' .. tostring(frames > 0))\n"
+               "local slow = io.open('slow.txt')\n"
+               "if slow then slow:close() kz_utils.trace('TERMINATE takes its time')\n"
+               "  local t = os.clock() while os.clock() - t < 60 do end end]]></raw_data></script>",
+               "Stop me");
+    ASSERT_TRUE(player.start({demo_option()}));
+    ASSERT_NE(0ul, wait_for_rendering_window("Stop me")) << log_text();
+    ASSERT_TRUE(player.send_signal(SIGTERM));
+    ProgramRun r = player.finish();
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ(0, r.signal);
+    EXPECT_TRUE(log_has("TERMINATE after frames: true")) << log_text();
+    EXPECT_TRUE(log_has("Exit from Kestrun Player.")) << log_text();
+    EXPECT_NE(std::string::npos, kstest::read_file(dir.file("conf.xml")).find("<norrand_config"));
+
+    std::ofstream(dir.file("slow.txt")) << "1";
+    ASSERT_TRUE(player.start({demo_option()}));
+    ASSERT_NE(0ul, wait_for_rendering_window("Stop me")) << log_text();
+    ASSERT_TRUE(player.send_signal(SIGINT));
+    ASSERT_TRUE(wait_until([&] { return log_has("TERMINATE takes its time"); })) << log_text();
+    const auto second = std::chrono::steady_clock::now();
+    ASSERT_TRUE(player.send_signal(SIGTERM)); // the other of the two ends it as well
+    r = player.finish(20000);
+    EXPECT_EQ(SIGTERM, r.signal) << r.status;
+    EXPECT_LT(std::chrono::steady_clock::now() - second, std::chrono::seconds(10));
+}
+
+// A script in a language without a loaded host, and a first frame whose script fails (the window
+// turns red), each leave a line in the log that says why.
+TEST_F(PlayerRun, AScriptWithoutItsHostAndAFailedFirstFrameSayWhy) {
+    write_demo("<script name=\"py\" run_mode=\"INIT\" language=\"PYTHON\"><raw_data><![CDATA[print('hi')]]>"
+               "</raw_data></script><script name=\"boom\" run_mode=\"FRAME\"><raw_data><![CDATA["
+               "error('boom')]]></raw_data></script>",
+               "Red");
+    const ProgramRun r = player.run({demo_option(), "/benchmark_max_frames=3"});
+    EXPECT_EQ(0, r.status) << r.err;
+    const std::string log = log_text();
+    EXPECT_NE(
+        std::string::npos,
+        log.find("Script py (Python 2.7): no host for its language is loaded, so the script does not run.\n"))
+        << log;
+    const size_t failed =
+        log.find("Window main - frame 1 failed: a script or the renderer reported an error in the "
+                 "first frame, so the window shows the red error image");
+    EXPECT_NE(std::string::npos, failed) << log;
+    EXPECT_LT(log.find("boom"), failed) << "the script's own error comes first";
+}
+
+// The end screenshot read by the BMP rules (rows bottom-up when the height is positive): a quad the
+// scene clears in the window's top-left corner is in the picture's top-left corner.
+TEST_F(PlayerRun, TheEndScreenshotKeepsTheTopLeftCornerTopLeft) {
+    write_demo("<script name=\"corner\" run_mode=\"FRAME\"><raw_data><![CDATA["
+               "kz_renderer.set_scissor_state(0)\n"
+               "kz_renderer.clear_color_buffer(0, 0, 1, 1)\n"
+               "kz_renderer.set_scissor_state(1)\n"
+               "kz_renderer.set_scissor(0, 64 - 16, 24, 16)\n" // GL counts rows from the bottom
+               "kz_renderer.clear_color_buffer(1, 0, 0, 1)\n"
+               "kz_renderer.set_scissor_state(0)]]></raw_data></script>",
+               "Corner");
+    const ProgramRun r = player.run({demo_option(), "/benchmark_max_frames=3", "/screenshot_at_demo_end"});
+    ASSERT_EQ(0, r.status) << r.err;
+    glob_t found{};
+    ASSERT_EQ(0, glob(dir.file("img_*.bmp").c_str(), 0, nullptr, &found)) << log_text();
+    const std::string bmp = kstest::read_file(found.gl_pathv[0]);
+    globfree(&found);
+    ASSERT_GT(bmp.size(), 54u);
+    ASSERT_EQ("BM", bmp.substr(0, 2));
+    auto i32 = [&bmp](size_t at) {
+        int32_t v = 0;
+        memcpy(&v, bmp.data() + at, 4);
+        return v;
+    };
+    const int32_t offset = i32(10), width = i32(18), height = i32(22), bits = i32(28) & 0xFFFF;
+    ASSERT_EQ(96, width);
+    ASSERT_EQ(64, std::abs(height));
+    ASSERT_TRUE(bits == 24 || bits == 32) << bits;
+    const size_t row = (static_cast<size_t>(width) * static_cast<size_t>(bits / 8) + 3) / 4 * 4;
+    ASSERT_GE(bmp.size(), static_cast<size_t>(offset) + row * 64);
+    // (x, y) counted from the top-left corner, as a viewer shows the picture.
+    auto rgb = [&](int x, int y) {
+        const int stored_row = height > 0 ? 63 - y : y;
+        const unsigned char* p = reinterpret_cast<const unsigned char*>(bmp.data()) + offset +
+                                 static_cast<size_t>(stored_row) * row + static_cast<size_t>(x * (bits / 8));
+        return std::vector<int>{p[2], p[1], p[0]};
+    };
+    const std::vector<int> red = {255, 0, 0}, blue = {0, 0, 255};
+    EXPECT_EQ(red, rgb(2, 2));
+    EXPECT_EQ(red, rgb(21, 13));
+    EXPECT_EQ(blue, rgb(2, 61)) << "bottom-left";
+    EXPECT_EQ(blue, rgb(93, 2)) << "top-right";
+    EXPECT_EQ(blue, rgb(30, 2));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -178,6 +179,37 @@ TEST(Init0File, EveryAttributeIsRead) {
     EXPECT_FALSE(s.check_opengl_support);
     EXPECT_TRUE(s.disable_quit_button);
     EXPECT_TRUE(s.append_date_to_log_file);
+}
+
+// Every field init0.xml can set, as one text.
+std::string init0_fields(const KSLAPP_Settings& s) {
+    std::ostringstream o;
+    o << s.default_scene << '|' << s.error_scene << '|' << s.demofile << '|' << s.demofile_abs_path << '|'
+      << s.demo_dylib_filename << '|' << s.demo_dylib_name << '|' << s.app_icon_filename << '|'
+      << s.rpi_ts_ev_name << '|' << s.x_display_name << '|' << s.logfile_suffix << '|'
+      << s.log_file_in_temp_dir << '|' << s.python2_home << '|' << s.python3_home << '|' << s.traces_enabled
+      << '|' << s.menu_bar << '|' << s.tcpip_server << '|' << s.tcpip_server_address << '|'
+      << s.tcpip_server_token_file << '|' << s.version_check_url << '|' << s.window_offsets_enabled << '|'
+      << s.window_offset_x << '|' << s.window_offset_y << '|' << s.requested_width << '|'
+      << s.requested_height << '|' << s.fullscreen << '|' << s.fullscreen_set << '|' << s.sw_renderer << '|'
+      << s.amd_discrete_gpu << '|' << s.glinfo << '|' << s.benchmark_duration_ms << '|' << s.benchmark << '|'
+      << s.benchmark_log_score << '|' << s.log_framerate << '|' << s.check_version << '|'
+      << s.check_opengl_support << '|' << s.disable_quit_button << '|' << s.append_date_to_log_file;
+    return o.str();
+}
+
+// The build places this file beside the player: read on every start, it must change nothing, not
+// even the offsets conf.xml gave, and leave the scenes' own fullscreen choice alone.
+TEST(Init0File, TheOneBesideThePlayerKeepsEverySettingAtItsDefault) {
+    const std::string text = kstest::read_file(KESTRUN_INIT0_FILE);
+    ASSERT_FALSE(text.empty()) << KESTRUN_INIT0_FILE;
+    KSLAPP_Settings s, defaults;
+    s.window_offset_x = defaults.window_offset_x = 30; // from conf.xml
+    s.window_offset_y = defaults.window_offset_y = -12;
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(1, StartupFiles::parse_init0(s, text.c_str()));
+    EXPECT_EQ("", testing::internal::GetCapturedStdout());
+    EXPECT_EQ(init0_fields(defaults), init0_fields(s));
 }
 
 TEST(Init0File, LaterAttributesWinAndRulesFilter) {

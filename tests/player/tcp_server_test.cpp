@@ -8,6 +8,7 @@
 #include "demo_engine.h"
 #include "kstest.h"
 #include "kstest_log.h"
+#include "player_process.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -16,6 +17,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <memory>
 #include <vector>
 #include <cstdio>
@@ -334,6 +336,33 @@ TEST(TcpToken, ComparedWhole) {
     EXPECT_FALSE(tcp_token_equals("abcd", 4, token));
     EXPECT_FALSE(tcp_token_equals("", 0, std::string()));
     EXPECT_FALSE(tcp_token_equals(nullptr, 0, token));
+}
+
+// The real player with the server started ends clean under the leak check: a client has read from
+// it, has a hidden GL window open and is still connected when the run ends.
+TEST(TcpServerProgram, ARunWithTheServerStartedEndsCleanUnderTheLeakCheck) {
+    kstest::TempDir dir;
+    kstest::PlayerProcess player{dir};
+    if (!player.check_leaks_at_exit()) GTEST_SKIP() << "a build without the sanitizers has no leak check";
+    std::ifstream demo(KESTRUN_DEMOS_DIR "/hello.kslz", std::ios::binary);
+    ASSERT_TRUE(demo.good());
+    std::ofstream(dir.file("hello.kslz"), std::ios::binary) << demo.rdbuf();
+    std::ofstream(dir.file(KSLAPP_TCP_TOKEN_FILE_NAME)) << TOKEN << "\n";
+    ASSERT_TRUE(
+        player.start({"/demofile=\"hello.kslz\"", "/start_tcpip_server", "/benchmark_duration_ms=4000"}));
+
+    std::unique_ptr<Client> client;
+    for (int i = 0; i < 300 && !(client && client->connected()); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        client = std::make_unique<Client>(KSLAPP_TCP_SERVER_PORT);
+    }
+    ASSERT_TRUE(client && client->connected());
+    EXPECT_EQ("Kestrun Player|OK", client->ask(token_line() + "/get_app_name"));
+    EXPECT_EQ("OK", client->ask("/init"));
+
+    const kstest::ProgramRun r = player.finish();
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ(std::string::npos, r.err.find("LeakSanitizer")) << r.err;
 }
 
 } // namespace
