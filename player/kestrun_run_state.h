@@ -63,9 +63,11 @@ struct KSLAPP_RunState {
     bool reload_requested = false;
     bool new_scene_requested = false;
     KSLAPP_NewSceneRequest new_scene;
-    bool ctrl_down = false;
     // Files dropped on a window; the count is the vector's size.
     std::vector<std::string> dropped_files;
+
+    // Whether the left Ctrl key is held, for Ctrl+R.
+    bool ctrl_down = false;
 };
 
 // The player's one running state; empty until the run starts.
