@@ -2,11 +2,10 @@
 // and a frames-per-second measurement of a frame function.
 #pragma once
 
-#include "ksc_geometry_core.h"
-#include "ksc_kernel.h"
-#include "ksc_renderer_opengl.h"
-#include "ksc_vertex.h"
-#include "kstest_x_window.h"
+#include "geometry/ksc_geometry_core.h"
+#include "kernel/ksc_kernel.h"
+#include "renderer_opengl/ksc_renderer_opengl.h"
+#include "geometry/ksc_vertex.h"
 
 #include <GL/gl.h>
 #include <GL/glx.h>
@@ -21,7 +20,9 @@ namespace bench {
 
 struct GlWindow {
     Display* display = nullptr;
-    kstest::XGlWindow x;
+    Window xwindow = 0;
+    Colormap colormap = 0;
+    unsigned int xid = 0;
     ksc::RendererOpenGL* renderer = nullptr;
     ksc::RenderWindow* window = nullptr;
 
@@ -31,19 +32,22 @@ struct GlWindow {
             fprintf(stderr, "%s: no X display (set DISPLAY or run under tools/with-xvfb)\n", name);
             return false;
         }
-        const int attribs[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_DEPTH_SIZE, 24, GLX_STENCIL_SIZE, 8, None};
-        if (!x.open(display, width, height, attribs)) {
-            fprintf(stderr, "%s: no GLX visual\n", name);
-            return false;
-        }
-        XStoreName(display, x.xwindow(), name);
+        if (!open_x_window(name, width, height)) return false;
 
         ksc::Kernel* kernel = ksc::Kernel::get();
         kernel->start();
         renderer = static_cast<ksc::RendererOpenGL*>(kernel->load_core_opengl_renderer_plugin(true));
         renderer->initialize();
         window = renderer->render_window_create();
-        ksc::RenderWindowData request = x.request(width, height, 3, 3);
+        ksc::RenderWindowData request;
+        request.native_display = display;
+        request.native_window = &xid;
+        request.width = width;
+        request.height = height;
+        request.gl_version_major = 3;
+        request.gl_version_minor = 3;
+        request.depth_bits = 24;
+        snprintf(request.msaa_mode, sizeof(request.msaa_mode), "%s", "Off");
         if (renderer->render_window_initialize(window, &request, nullptr) != 1 || renderer->start() != 1) {
             fprintf(stderr, "%s: no OpenGL 3.3 context on the window\n", name);
             return false;
@@ -60,10 +64,39 @@ struct GlWindow {
         renderer = nullptr;
         kernel->stop();
         if (display) {
-            x.close();
+            if (xwindow) XDestroyWindow(display, xwindow);
+            if (colormap) XFreeColormap(display, colormap);
             XCloseDisplay(display);
         }
         display = nullptr;
+        xwindow = 0;
+        colormap = 0;
+    }
+
+    // A mapped window whose visual the renderer chooses again from the same request.
+    bool open_x_window(const char* name, int width, int height) {
+        int attribs[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_DEPTH_SIZE, 24, GLX_STENCIL_SIZE, 8, None};
+        XVisualInfo* vi = glXChooseVisual(display, DefaultScreen(display), attribs);
+        if (!vi) {
+            fprintf(stderr, "%s: no GLX visual\n", name);
+            return false;
+        }
+        Window root = RootWindow(display, vi->screen);
+        colormap = XCreateColormap(display, root, vi->visual, AllocNone);
+        XSetWindowAttributes swa{};
+        swa.colormap = colormap;
+        swa.event_mask = StructureNotifyMask;
+        xwindow = XCreateWindow(display, root, 0, 0, unsigned(width), unsigned(height), 0, vi->depth,
+                                InputOutput, vi->visual, CWColormap | CWEventMask, &swa);
+        XFree(vi);
+        xid = static_cast<unsigned int>(xwindow);
+        XStoreName(display, xwindow, name);
+        XMapWindow(display, xwindow);
+        XEvent event;
+        do {
+            XNextEvent(display, &event);
+        } while (event.type != MapNotify || event.xmap.window != xwindow);
+        return true;
     }
 };
 

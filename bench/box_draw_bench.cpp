@@ -3,11 +3,11 @@
 // Needs an X display (tools/with-xvfb gives one). Usage: box_draw_bench [seconds per measurement]
 #define GL_GLEXT_PROTOTYPES 1
 
-#include "ksc_camera.h"
-#include "ksc_gpu_program.h"
-#include "ksc_material.h"
-#include "ksc_mesh_box.h"
-#include "ksc_renderer.h"
+#include "objects/ksc_camera.h"
+#include "gpu/ksc_gpu_program.h"
+#include "objects/ksc_material.h"
+#include "meshes/ksc_mesh_box.h"
+#include "gpu/ksc_renderer.h"
 #include "bench_gl_window.h"
 
 #include <GL/gl.h>

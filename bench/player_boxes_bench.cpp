@@ -6,7 +6,7 @@
 #define GL_GLEXT_PROTOTYPES 1
 
 #include "bench_gl_window.h"
-#include "ksc_mesh_plane.h"
+#include "meshes/ksc_mesh_plane.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>

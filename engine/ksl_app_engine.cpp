@@ -6,8 +6,8 @@
 #include "ksl_kernel.h"
 #include "ksl_utils.h"
 
-#include "ksc_kernel.h"
-#include "ksc_log.h"
+#include "kernel/ksc_kernel.h"
+#include "base/ksc_log.h"
 
 #include <cstdarg>
 #include <cstdio>

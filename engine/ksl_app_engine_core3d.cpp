@@ -7,8 +7,8 @@
 #include "ksl_scene_node_window.h"
 #include "ksl_window3d.h"
 
-#include "ksc_kernel.h"
-#include "ksc_thread.h"
+#include "kernel/ksc_kernel.h"
+#include "base/ksc_thread.h"
 
 namespace ksl {
 
@@ -228,7 +228,7 @@ int AppEngine::core3d_connect_window3d_with_scene3d(int id, int index) {
     auto* node = static_cast<SceneNodeWindow*>(
         data->get_node_by_index(SCENE_NODE_TYPE_WINDOW, static_cast<unsigned>(index)));
     if (!node) return 0;
-    node->set_win3d(w);
+    w->bind_scene_node(node);
     return 1;
 }
 

@@ -4,13 +4,13 @@
 #include "ksl_utils.h"
 #include "ksl_window3d.h"
 
-#include "ksc_material.h"
-#include "ksc_texture_mgr.h"
-#include "ksc_gpu_program_mgr.h"
-#include "ksc_renderer.h"
-#include "ksc_utils.h"
-#include "ksc_utils_file.h"
-#include "ksc_utils_zip.h"
+#include "objects/ksc_material.h"
+#include "gpu/ksc_texture_mgr.h"
+#include "gpu/ksc_gpu_program_mgr.h"
+#include "gpu/ksc_renderer.h"
+#include "base/ksc_utils.h"
+#include "base/ksc_utils_file.h"
+#include "base/ksc_utils_zip.h"
 
 #include <cctype>
 #include <cstdio>

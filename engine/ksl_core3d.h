@@ -5,8 +5,8 @@
 
 #include "ksl_script.h"
 
-#include "ksc_joystick_data.h"
-#include "ksc_mesh_data.h"
+#include "base/ksc_joystick_data.h"
+#include "geometry/ksc_mesh_data.h"
 
 #include <string>
 

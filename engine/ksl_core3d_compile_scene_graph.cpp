@@ -13,12 +13,12 @@
 #include "ksl_utils.h"
 #include "ksl_window3d.h"
 
-#include "ksc_gpu_program.h"
-#include "ksc_gpu_program_data.h"
-#include "ksc_gpu_program_mgr.h"
-#include "ksc_renderer.h"
-#include "ksc_texture.h"
-#include "ksc_texture_mgr.h"
+#include "gpu/ksc_gpu_program.h"
+#include "gpu/ksc_gpu_program_data.h"
+#include "gpu/ksc_gpu_program_mgr.h"
+#include "gpu/ksc_renderer.h"
+#include "gpu/ksc_texture.h"
+#include "gpu/ksc_texture_mgr.h"
 
 #include <cstring>
 #include <string>
@@ -401,7 +401,7 @@ int Core3D::compile_window_nodes(Scene3D* scene) {
             compile_window_node(static_cast<SceneNodeWindow*>(data->get_node_by_index(SCENE_NODE_TYPE_WINDOW, i)));
         first = static_cast<SceneNodeWindow*>(data->get_node_by_index(SCENE_NODE_TYPE_WINDOW, 0));
     }
-    if (first && main) first->set_win3d(main);
+    if (first && main) main->bind_scene_node(first);
     return 1;
 }
 

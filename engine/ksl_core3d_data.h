@@ -4,7 +4,7 @@
 #include "ksl_core3d.h"
 #include "ksl_signal_queue.h"
 
-#include "ksc_thread.h"
+#include "base/ksc_thread.h"
 
 #include <pthread.h>
 

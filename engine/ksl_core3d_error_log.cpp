@@ -4,7 +4,7 @@
 
 #include "ksl_utils.h"
 
-#include "ksc_log.h"
+#include "base/ksc_log.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -12,10 +12,10 @@
 #include "ksl_utils.h"
 #include "ksl_window3d.h"
 
-#include "ksc_gpu_program.h"
-#include "ksc_gpu_program_data.h"
-#include "ksc_renderer.h"
-#include "ksc_utils_file.h"
+#include "gpu/ksc_gpu_program.h"
+#include "gpu/ksc_gpu_program_data.h"
+#include "gpu/ksc_renderer.h"
+#include "base/ksc_utils_file.h"
 
 #include <cstring>
 #include <string>

@@ -5,8 +5,8 @@
 #include "ksl_scene_node_script.h"
 #include "ksl_utils.h"
 
-#include "ksc_utils_file.h"
-#include "ksc_utils_zip.h"
+#include "base/ksc_utils_file.h"
+#include "base/ksc_utils_zip.h"
 
 #include <cerrno>
 #include <libgen.h>

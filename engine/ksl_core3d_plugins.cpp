@@ -5,11 +5,11 @@
 #include "ksl_globals.h"
 #include "ksl_kmod_script.h"
 
-#include "ksc_kernel.h"
-#include "ksc_plugin.h"
-#include "ksc_plugin_interfaces.h"
-#include "ksc_plugin_mgr.h"
-#include "ksc_texture_mgr.h"
+#include "kernel/ksc_kernel.h"
+#include "base/ksc_plugin.h"
+#include "gpu/ksc_plugin_interfaces.h"
+#include "base/ksc_plugin_mgr.h"
+#include "gpu/ksc_texture_mgr.h"
 
 #include <cstring>
 

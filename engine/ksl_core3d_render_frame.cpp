@@ -8,8 +8,8 @@
 #include "ksl_scene_node_script.h"
 #include "ksl_window3d.h"
 
-#include "ksc_renderer.h"
-#include "ksc_utils.h"
+#include "gpu/ksc_renderer.h"
+#include "base/ksc_utils.h"
 
 #include <functional>
 

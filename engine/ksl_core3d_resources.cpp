@@ -8,14 +8,14 @@
 #include "ksl_utils.h"
 #include "ksl_window3d.h"
 
-#include "ksc_kernel.h"
-#include "ksc_material.h"
-#include "ksc_mega_geometry.h"
-#include "ksc_model.h"
-#include "ksc_scene.h"
-#include "ksc_texture.h"
-#include "ksc_texture_mgr.h"
-#include "ksc_vertex_buffer.h"
+#include "kernel/ksc_kernel.h"
+#include "objects/ksc_material.h"
+#include "geometry/ksc_mega_geometry.h"
+#include "meshes/ksc_model.h"
+#include "scene/ksc_scene.h"
+#include "gpu/ksc_texture.h"
+#include "gpu/ksc_texture_mgr.h"
+#include "objects/ksc_vertex_buffer.h"
 
 #include <cstdio>
 

@@ -11,8 +11,8 @@
 #include "ksl_scene_node_window.h"
 #include "ksl_utils.h"
 
-#include "ksc_pixel_format.h"
-#include "ksc_utils_file.h"
+#include "gpu/ksc_pixel_format.h"
+#include "base/ksc_utils_file.h"
 
 #include <cerrno>
 #include <cstdint>

@@ -6,8 +6,8 @@
 #include "ksl_utils.h"
 #include "ksl_window3d.h"
 
-#include "ksc_kernel.h"
-#include "ksc_plugin_mgr.h"
+#include "kernel/ksc_kernel.h"
+#include "base/ksc_plugin_mgr.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "ksl_globals.h"
 
-#include "ksc_global_id.h"
+#include "base/ksc_global_id.h"
 
 #include <cstdio>
 #include <cstring>

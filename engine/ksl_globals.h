@@ -1,7 +1,7 @@
 // The engine library's process-wide values: version, directories, traces and the global script arrays.
 #pragma once
 
-#include "ksc_thread.h"
+#include "base/ksc_thread.h"
 
 #include <atomic>
 #include <string>

@@ -5,9 +5,9 @@
 #include "ksl_scene3d.h"
 #include "ksl_window3d.h"
 
-#include "ksc_gpu_buffer_data.h"
-#include "ksc_kernel.h"
-#include "ksc_renderer.h"
+#include "gpu/ksc_gpu_buffer_data.h"
+#include "kernel/ksc_kernel.h"
+#include "gpu/ksc_renderer.h"
 
 #include <cstring>
 #include <mutex>

@@ -7,7 +7,7 @@
 #include "ksl_scene_data.h"
 #include "ksl_window3d.h"
 
-#include "ksc_node.h"
+#include "base/ksc_node.h"
 
 namespace ksl {
 

@@ -4,8 +4,8 @@
 
 #include "ksl_core3d.h"
 
-#include "ksc_kernel.h"
-#include "ksc_plugin.h"
+#include "kernel/ksc_kernel.h"
+#include "base/ksc_plugin.h"
 
 namespace ksl {
 

@@ -7,8 +7,8 @@
 #include "lua_register_func.h"
 
 #include "ks_luagl.h"
-#include "ksc_log.h"
-#include "ksc_thread.h"
+#include "base/ksc_log.h"
+#include "base/ksc_thread.h"
 
 #include <lfs.h>
 #include <lua.hpp>

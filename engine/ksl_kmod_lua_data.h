@@ -3,7 +3,7 @@
 
 #include "ksl_kmod_lua.h"
 
-#include "ksc_thread.h"
+#include "base/ksc_thread.h"
 
 #include <mutex>
 #include <string>

@@ -4,7 +4,7 @@
 
 #include "ksl_script.h"
 
-#include "ksc_plugin.h"
+#include "base/ksc_plugin.h"
 
 namespace ksl {
 

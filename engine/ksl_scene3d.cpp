@@ -3,8 +3,8 @@
 #include "ksl_globals.h"
 #include "ksl_scene_data.h"
 
-#include "ksc_node.h"
-#include "ksc_scene.h"
+#include "base/ksc_node.h"
+#include "scene/ksc_scene.h"
 
 #include <unordered_map>
 

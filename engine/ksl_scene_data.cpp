@@ -8,13 +8,13 @@
 #include "ksl_scene_node_vertex_pool.h"
 #include "ksl_scene_node_window.h"
 
-#include "ksc_gpu_program_mgr.h"
-#include "ksc_material.h"
-#include "ksc_node.h"
-#include "ksc_renderer.h"
-#include "ksc_texture.h"
-#include "ksc_texture_mgr.h"
-#include "ksc_thread.h"
+#include "gpu/ksc_gpu_program_mgr.h"
+#include "objects/ksc_material.h"
+#include "base/ksc_node.h"
+#include "gpu/ksc_renderer.h"
+#include "gpu/ksc_texture.h"
+#include "gpu/ksc_texture_mgr.h"
+#include "base/ksc_thread.h"
 
 #include <cstring>
 #include <unordered_map>

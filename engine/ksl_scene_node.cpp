@@ -2,11 +2,11 @@
 
 #include "ksl_globals.h"
 
-#include "ksc_gpu_program_mgr.h"
-#include "ksc_material.h"
-#include "ksc_node.h"
-#include "ksc_texture.h"
-#include "ksc_texture_mgr.h"
+#include "gpu/ksc_gpu_program_mgr.h"
+#include "objects/ksc_material.h"
+#include "base/ksc_node.h"
+#include "gpu/ksc_texture.h"
+#include "gpu/ksc_texture_mgr.h"
 
 #include <cstdio>
 #include <string>

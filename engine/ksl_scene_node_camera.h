@@ -4,7 +4,7 @@
 
 #include "ksl_scene_node.h"
 
-#include "ksc_vec.h"
+#include "base/ksc_vec.h"
 
 namespace ksl {
 

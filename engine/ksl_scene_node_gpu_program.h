@@ -4,7 +4,7 @@
 
 #include "ksl_scene_node.h"
 
-#include "ksc_gpu_shader_type.h"
+#include "gpu/ksc_gpu_shader_type.h"
 
 namespace ksl {
 

@@ -1,6 +1,5 @@
 #include "ksl_scene_node_window.h"
 
-#include "ksl_window3d.h"
 
 #include <cstdio>
 #include <cstring>
@@ -75,14 +74,6 @@ void SceneNodeWindow::set_renderer_type(const char* text) { set_text(renderer_ty
 
 void SceneNodeWindow::set_bg_color(const float* rgba) {
     if (rgba) bg_color = ksc::vec4(rgba[0], rgba[1], rgba[2], rgba[3]);
-}
-
-void SceneNodeWindow::set_win3d(Window3D* window) {
-    win3d = window;
-    if (!window) return;
-    window->set_name(get_name());
-    window->set_layer_id(get_layer_id());
-    setid(window->getid());
 }
 
 } // namespace ksl

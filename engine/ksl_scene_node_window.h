@@ -4,7 +4,7 @@
 
 #include "ksl_scene_node.h"
 
-#include "ksc_vec.h"
+#include "base/ksc_vec.h"
 
 #include <string>
 
@@ -23,8 +23,8 @@ public:
     // At most 255 characters; null is ignored.
     void set_caption(const char* caption);
     const char* get_caption() const { return caption; }
-    // The window takes the node's name and layer, then the node takes the window's id.
-    void set_win3d(Window3D* window);
+    // The window this node describes (Window3D::bind_scene_node links the two).
+    void set_win3d(Window3D* window) { win3d = window; }
     Window3D* get_win3d() const { return win3d; }
     void set_shared_win3d_name(const char* name); // at most 255 characters
     const char* get_shared_win3d_name() const { return shared_win3d_name; }

@@ -2,7 +2,7 @@
 
 #include "ksl_utils.h"
 
-#include "ksc_utils_file.h"
+#include "base/ksc_utils_file.h"
 
 #include <cstdio>
 #include <cstring>

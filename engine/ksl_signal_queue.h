@@ -1,7 +1,7 @@
 // A first-in first-out queue of non-zero ints that any thread may post to and take from.
 #pragma once
 
-#include "ksc_thread.h"
+#include "base/ksc_thread.h"
 
 #include <deque>
 

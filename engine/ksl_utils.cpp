@@ -2,9 +2,9 @@
 
 #include "ksl_globals.h"
 
-#include "ksc_log.h"
-#include "ksc_utils_desktop.h"
-#include "ksc_utils_file.h"
+#include "base/ksc_log.h"
+#include "kernel/ksc_utils_desktop.h"
+#include "base/ksc_utils_file.h"
 
 #include <cctype>
 #include <climits>

@@ -3,15 +3,16 @@
 #include "ksl_globals.h"
 #include "ksl_scene_data.h"
 #include "ksl_scene_node_script.h"
+#include "ksl_scene_node_window.h"
 #include "ksl_kmod_script.h"
 #include "ksl_signal_queue.h"
 
-#include "ksc_hud.h"
-#include "ksc_kernel.h"
-#include "ksc_node.h"
-#include "ksc_plugin.h"
-#include "ksc_renderer.h"
-#include "ksc_timer.h"
+#include "scene/ksc_hud.h"
+#include "kernel/ksc_kernel.h"
+#include "base/ksc_node.h"
+#include "base/ksc_plugin.h"
+#include "gpu/ksc_renderer.h"
+#include "base/ksc_timer.h"
 
 #include <atomic>
 #include <cstdio>
@@ -101,6 +102,14 @@ void Window3D::set_name(const char* name) {
 const char* Window3D::get_name() const { return _data->name; }
 void Window3D::set_layer_id(int id) { _data->layer_id = id; }
 int Window3D::get_layer_id() const { return _data->layer_id; }
+
+void Window3D::bind_scene_node(SceneNodeWindow* node) {
+    if (!node) return;
+    node->set_win3d(this);
+    set_name(node->get_name());
+    set_layer_id(node->get_layer_id());
+    node->setid(getid());
+}
 void Window3D::set_color_bits(int bits) { _data->color_bits = bits; }
 void Window3D::set_depth_bits(int bits) { _data->depth_bits = bits; }
 int Window3D::get_color_bits() const { return _data->color_bits; }

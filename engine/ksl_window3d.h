@@ -3,9 +3,9 @@
 // (renderer, GPU record, render window, scene data) is filled by the window's initialisation.
 #pragma once
 
-#include "ksc_keyboard.h"
-#include "ksc_vec.h"
-#include "ksc_thread.h"
+#include "base/ksc_keyboard.h"
+#include "base/ksc_vec.h"
+#include "base/ksc_thread.h"
 
 
 namespace ksc {
@@ -22,6 +22,7 @@ namespace ksl {
 class KmodScript;
 class SceneData;
 class SceneNode;
+class SceneNodeWindow;
 
 // Window-creation options the host passes through unchanged; the window keeps no pointer into it.
 struct create_window3d_params {
@@ -48,6 +49,9 @@ public:
     const char* get_name() const;
     void set_layer_id(int id);
     int get_layer_id() const;
+    // Links this window and its scene node: the window takes the node's name and layer, then the
+    // node takes the window's id. Null is ignored.
+    void bind_scene_node(SceneNodeWindow* node);
     void set_color_bits(int bits);
     void set_depth_bits(int bits);
     int get_color_bits() const;

@@ -17,8 +17,8 @@
 #include "ksl_app_engine.h"
 #include "ksl_api_app.h"
 
-#include "ksc_kernel.h"
-#include "ksc_utils.h"
+#include "kernel/ksc_kernel.h"
+#include "base/ksc_utils.h"
 
 #include <GL/freeglut.h>
 #include <X11/Xlib.h>

@@ -2,8 +2,8 @@
 
 #include "kestrun_settings.h"
 
-#include "ksc_utils_file.h"
-#include "ksc_utils_zip.h"
+#include "base/ksc_utils_file.h"
+#include "base/ksc_utils_zip.h"
 
 #include <zip.h>
 

@@ -9,9 +9,9 @@
 #include "ksl_app_engine.h"
 #include "ksl_window3d.h"
 
-#include "ksc_global_id.h"
-#include "ksc_renderer.h"
-#include "ksc_utils.h"
+#include "base/ksc_global_id.h"
+#include "gpu/ksc_renderer.h"
+#include "base/ksc_utils.h"
 
 #include <X11/Xlib.h>
 #include <dlfcn.h>

@@ -6,8 +6,8 @@
 
 #include "ksl_app_engine.h"
 
-#include "ksc_utils_file.h"
-#include "ksc_utils_zip.h"
+#include "base/ksc_utils_file.h"
+#include "base/ksc_utils_zip.h"
 
 #include <cstdio>
 #include <cstring>

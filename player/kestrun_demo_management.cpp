@@ -9,8 +9,8 @@
 
 #include "ksl_app_engine.h"
 
-#include "ksc_utils.h"
-#include "ksc_utils_zip.h"
+#include "base/ksc_utils.h"
+#include "base/ksc_utils_zip.h"
 
 #include <pthread.h>
 

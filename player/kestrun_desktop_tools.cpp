@@ -5,7 +5,7 @@
 
 #include "ksl_app_engine.h"
 
-#include "ksc_utils_desktop.h"
+#include "kernel/ksc_utils_desktop.h"
 
 #include <pthread.h>
 #include <spawn.h>

@@ -2,7 +2,7 @@
 
 #include "ksl_app_engine.h"
 
-#include "ksc_renderer.h"
+#include "gpu/ksc_renderer.h"
 
 #include <GL/glx.h>
 #include <X11/Xlib.h>

@@ -4,7 +4,7 @@
 
 #include "ksl_app_engine.h"
 
-#include "ksc_utils_file.h"
+#include "base/ksc_utils_file.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -4,8 +4,8 @@
 
 #include "ksl_app_engine.h"
 
-#include "ksc_kernel.h"
-#include "ksc_plugin.h"
+#include "kernel/ksc_kernel.h"
+#include "base/ksc_plugin.h"
 
 #include <cstdio>
 #include <cstring>

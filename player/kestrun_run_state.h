@@ -4,7 +4,7 @@
 // what the start-up files and the command line set; this record holds what the run makes.
 #pragma once
 
-#include "ksc_thread.h"
+#include "base/ksc_thread.h"
 
 #include <cstdint>
 #include <pthread.h>

@@ -2,7 +2,7 @@
 #include "kestrun_startup_files.h"
 
 #include "kestrun_settings.h"
-#include "ksc_utils_file.h"
+#include "base/ksc_utils_file.h"
 
 #include <cinttypes>
 #include <climits>

@@ -5,7 +5,7 @@
 
 #include "ksl_app_engine.h"
 
-#include "ksc_tcp_server.h"
+#include "periphery/ksc_tcp_server.h"
 
 #include <X11/Xlib.h>
 #include <sys/socket.h>

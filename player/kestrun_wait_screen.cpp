@@ -2,9 +2,9 @@
 
 #include "ksl_app_engine.h"
 
-#include "ksc_font_data.h"
-#include "ksc_kernel.h"
-#include "ksc_renderer.h"
+#include "gpu/ksc_font_data.h"
+#include "kernel/ksc_kernel.h"
+#include "gpu/ksc_renderer.h"
 
 #include <X11/Xlib.h>
 

@@ -8,9 +8,9 @@
 #include "ksl_app_engine.h"
 #include "ksl_api_app.h"
 
-#include "ksc_renderer.h"
-#include "ksc_texture_mgr.h"
-#include "ksc_utils.h"
+#include "gpu/ksc_renderer.h"
+#include "gpu/ksc_texture_mgr.h"
+#include "base/ksc_utils.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

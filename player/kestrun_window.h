@@ -3,7 +3,7 @@
 // of rendering. The thread reaches the demo only through the host the demo hands to the record.
 #pragma once
 
-#include "ksc_timer.h"
+#include "base/ksc_timer.h"
 
 #include <cstdint>
 #include <pthread.h>

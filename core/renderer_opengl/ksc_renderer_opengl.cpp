@@ -1,8 +1,8 @@
 // The OpenGL renderer object: construction, life cycle, GPUs, texture ids, logs, and the operations
 // it leaves empty.
-#include "ksc_renderer_opengl_data.h"
+#include "renderer_opengl/internal/ksc_renderer_opengl_data.h"
 
-#include "ksc_log.h"
+#include "base/ksc_log.h"
 
 #include <GL/gl.h>
 
@@ -264,7 +264,7 @@ void RendererOpenGL::k_log_debug(const char* format, ...) { KSC_K_LOG_BODY(4) }
 #define KSC_OP(ret, name, params)
 #define KSC_OP_EMPTY(ret, name, params, result) \
     ret RendererOpenGL::name params { return result; }
-#include "ksc_renderer_ops.inc"
+#include "gpu/ksc_renderer_ops.inc"
 #pragma GCC diagnostic pop
 
 } // namespace ksc

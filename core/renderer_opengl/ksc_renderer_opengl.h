@@ -1,7 +1,7 @@
 // The built-in OpenGL renderer (GL 2.x to 4.x through GLX): one instance per engine window.
 #pragma once
 
-#include "ksc_renderer.h"
+#include "gpu/ksc_renderer.h"
 
 #include <cstdarg>
 
@@ -25,7 +25,7 @@ public:
 #define KSC_OP(ret, name, params) ret name params override;
 #define KSC_OP_BASE(ret, name, params)
 #define KSC_OP_BASE_FIXED(ret, name, params, result)
-#include "ksc_renderer_ops.inc"
+#include "gpu/ksc_renderer_ops.inc"
 
     // Operations of this renderer after the interface's, in this order.
     virtual int index_buffer_gcore_bind(GeometryCore* geometry);

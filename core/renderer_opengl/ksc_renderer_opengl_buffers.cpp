@@ -1,11 +1,11 @@
 // GPU buffers in the OpenGL renderer: GL buffer objects behind GpuBufferData records, their
 // transfers, mappings and binding points, uniform buffers sized from a program's block, atomic
 // counters, the forced usages and the shader-storage operations on bare GL names.
-#include "ksc_renderer_opengl_buffers.h"
+#include "renderer_opengl/internal/ksc_renderer_opengl_buffers.h"
 
-#include "ksc_gpu_buffer_data.h"
-#include "ksc_gpu_program_data.h"
-#include "ksc_renderer_opengl_data.h"
+#include "gpu/ksc_gpu_buffer_data.h"
+#include "gpu/ksc_gpu_program_data.h"
+#include "renderer_opengl/internal/ksc_renderer_opengl_data.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>

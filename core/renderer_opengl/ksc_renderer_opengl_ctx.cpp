@@ -1,4 +1,4 @@
-#include "ksc_renderer_opengl_ctx.h"
+#include "renderer_opengl/internal/ksc_renderer_opengl_ctx.h"
 
 namespace ksc {
 

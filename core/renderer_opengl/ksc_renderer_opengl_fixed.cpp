@@ -1,11 +1,11 @@
 // Fixed-function work of the OpenGL renderer: lights and material, the legacy matrices, immediate
 // lines and triangles, bitmap-font text through freeglut, the shadow-mapping passes and the patch
 // size. These talk to GL directly and leave the state cache alone.
-#include "ksc_renderer_opengl_pipeline.h"
+#include "renderer_opengl/internal/ksc_renderer_opengl_pipeline.h"
 
-#include "ksc_font_data.h"
-#include "ksc_gpu_program_data.h"
-#include "ksc_renderer_opengl_data.h"
+#include "gpu/ksc_font_data.h"
+#include "gpu/ksc_gpu_program_data.h"
+#include "renderer_opengl/internal/ksc_renderer_opengl_data.h"
 
 #include <GL/freeglut.h>
 #include <GL/gl.h>

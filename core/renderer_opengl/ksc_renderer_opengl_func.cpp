@@ -1,7 +1,7 @@
-#include "ksc_renderer_opengl_func.h"
+#include "renderer_opengl/internal/ksc_renderer_opengl_func.h"
 
-#include "ksc_log.h"
-#include "ksc_renderer_opengl_data.h"
+#include "base/ksc_log.h"
+#include "renderer_opengl/internal/ksc_renderer_opengl_data.h"
 
 #include <GL/glx.h>
 

@@ -6,12 +6,12 @@
 // Every draw is checked against what the GL buffers really hold: a range past the vertices, the
 // indices or an instance array is refused with an error line instead of letting GL read beyond a
 // buffer.
-#include "ksc_geometry_core.h"
-#include "ksc_mega_geometry.h"
-#include "ksc_renderer_opengl_buffers.h"
-#include "ksc_renderer_opengl_data.h"
-#include "ksc_vertex.h"
-#include "ksc_vertex_attrib_array.h"
+#include "geometry/ksc_geometry_core.h"
+#include "geometry/ksc_mega_geometry.h"
+#include "renderer_opengl/internal/ksc_renderer_opengl_buffers.h"
+#include "renderer_opengl/internal/ksc_renderer_opengl_data.h"
+#include "geometry/ksc_vertex.h"
+#include "geometry/ksc_vertex_attrib_array.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>

@@ -1,9 +1,9 @@
 // GL queries of the OpenGL renderer: errors, strings and version, the capability registry, plain
 // GL reads, GPU memory, query objects and GPU timers, and debug output.
-#include "ksc_renderer_opengl_info.h"
+#include "renderer_opengl/internal/ksc_renderer_opengl_info.h"
 
-#include "ksc_log.h"
-#include "ksc_renderer_opengl_data.h"
+#include "base/ksc_log.h"
+#include "renderer_opengl/internal/ksc_renderer_opengl_data.h"
 
 #include <cstdio>
 #include <cstring>

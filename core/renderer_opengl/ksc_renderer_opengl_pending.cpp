@@ -1,6 +1,6 @@
 // Temporary bodies of the operations whose families are built by later work: each does nothing and
 // answers failure (0, null, false). Remove an entry when its family gets its real bodies.
-#include "ksc_renderer_opengl_data.h"
+#include "renderer_opengl/internal/ksc_renderer_opengl_data.h"
 
 namespace ksc {
 

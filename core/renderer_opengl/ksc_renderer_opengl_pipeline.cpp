@@ -2,10 +2,10 @@
 // bounds, clip control, depth bias, the deferred rasterizer state, capabilities by name, lines,
 // the attribute stack, memory barriers, mesh tasks, conservative rasterization and bindless
 // textures. The reset, the clears and the read-back live in ksc_renderer_opengl_states.cpp.
-#include "ksc_renderer_opengl_pipeline.h"
+#include "renderer_opengl/internal/ksc_renderer_opengl_pipeline.h"
 
-#include "ksc_renderer_opengl_data.h"
-#include "ksc_texture_data.h"
+#include "renderer_opengl/internal/ksc_renderer_opengl_data.h"
+#include "gpu/ksc_texture_data.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>

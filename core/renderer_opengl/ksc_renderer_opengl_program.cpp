@@ -1,9 +1,9 @@
 // GPU programs in the OpenGL renderer: shader objects, the GL program, linking, making a program
 // current and binding vertex-attribute names to locations.
-#include "ksc_renderer_opengl_program.h"
+#include "renderer_opengl/internal/ksc_renderer_opengl_program.h"
 
-#include "ksc_gpu_program_data.h"
-#include "ksc_renderer_opengl_data.h"
+#include "gpu/ksc_gpu_program_data.h"
+#include "renderer_opengl/internal/ksc_renderer_opengl_data.h"
 
 #include <GL/glext.h>
 

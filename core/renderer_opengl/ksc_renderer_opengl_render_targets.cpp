@@ -1,5 +1,5 @@
 // Render targets (framebuffer objects) of the OpenGL renderer and the helpers on bare framebuffers.
-#include "ksc_renderer_opengl_texture_util.h"
+#include "renderer_opengl/internal/ksc_renderer_opengl_texture_util.h"
 
 #include <algorithm>
 #include <cstdio>

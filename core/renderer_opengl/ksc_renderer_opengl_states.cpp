@@ -1,5 +1,5 @@
 // The render-state reset, the clears and the colour read-back of the back buffer.
-#include "ksc_renderer_opengl_data.h"
+#include "renderer_opengl/internal/ksc_renderer_opengl_data.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>

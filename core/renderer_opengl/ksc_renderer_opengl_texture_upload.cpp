@@ -1,5 +1,5 @@
 // Texture upload, re-upload, read-back and bare GL textures of the OpenGL renderer.
-#include "ksc_renderer_opengl_texture_util.h"
+#include "renderer_opengl/internal/ksc_renderer_opengl_texture_util.h"
 
 #include <cstring>
 #include <vector>

@@ -1,7 +1,7 @@
 // Texture units, binding and sampler state of the OpenGL renderer.
-#include "ksc_renderer_opengl_texture_util.h"
+#include "renderer_opengl/internal/ksc_renderer_opengl_texture_util.h"
 
-#include "ksc_pixel_format.h"
+#include "gpu/ksc_pixel_format.h"
 
 namespace ksc {
 

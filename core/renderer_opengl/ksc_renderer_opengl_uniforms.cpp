@@ -1,9 +1,9 @@
 // GPU program uniforms in the OpenGL renderer: cached locations, setters by name and by location,
 // the upload of recorded uniforms, subroutine selections and block queries.
-#include "ksc_renderer_opengl_program.h"
+#include "renderer_opengl/internal/ksc_renderer_opengl_program.h"
 
-#include "ksc_gpu_program_data.h"
-#include "ksc_renderer_opengl_data.h"
+#include "gpu/ksc_gpu_program_data.h"
+#include "renderer_opengl/internal/ksc_renderer_opengl_data.h"
 
 #include <GL/glext.h>
 

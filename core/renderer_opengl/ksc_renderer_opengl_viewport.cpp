@@ -1,6 +1,6 @@
 // Viewport, scissor and the cached projection and view matrices of the OpenGL renderer. The GPU
 // argument is for explicit APIs; GL has one context per renderer.
-#include "ksc_renderer_opengl_data.h"
+#include "renderer_opengl/internal/ksc_renderer_opengl_data.h"
 
 #include <GL/gl.h>
 

@@ -1,5 +1,5 @@
 // Render windows, their GLX contexts, and the GL and GLX extension lists and facts.
-#include "ksc_renderer_opengl_data.h"
+#include "renderer_opengl/internal/ksc_renderer_opengl_data.h"
 
 #include <GL/gl.h>
 #include <GL/glx.h>

@@ -5,8 +5,8 @@
 #include "ksl_scene_node_camera.h"
 #include "ksl_window3d.h"
 
-#include "ksc_camera.h"
-#include "ksc_renderer.h"
+#include "objects/ksc_camera.h"
+#include "gpu/ksc_renderer.h"
 
 #include <algorithm>
 #include <cmath>

@@ -8,7 +8,7 @@
 #include "ksl_utils.h"
 #include "ksl_window3d.h"
 
-#include "ksc_node.h"
+#include "base/ksc_node.h"
 
 #include <cfloat>
 #include <cmath>

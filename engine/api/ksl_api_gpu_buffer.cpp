@@ -9,14 +9,14 @@
 #include "ksl_scene_node_kinds.h"
 #include "ksl_window3d.h"
 
-#include "ksc_camera.h"
-#include "ksc_gpu_buffer.h"
-#include "ksc_gpu_program.h"
-#include "ksc_mat4.h"
-#include "ksc_object.h"
-#include "ksc_renderer.h"
-#include "ksc_texture.h"
-#include "ksc_texture_data.h"
+#include "objects/ksc_camera.h"
+#include "gpu/ksc_gpu_buffer.h"
+#include "gpu/ksc_gpu_program.h"
+#include "base/ksc_mat4.h"
+#include "objects/ksc_object.h"
+#include "gpu/ksc_renderer.h"
+#include "gpu/ksc_texture.h"
+#include "gpu/ksc_texture_data.h"
 
 #include <cstring>
 #include <iterator>

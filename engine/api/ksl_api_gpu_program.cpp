@@ -11,10 +11,10 @@
 #include "ksl_utils.h"
 #include "ksl_window3d.h"
 
-#include "ksc_gpu_program.h"
-#include "ksc_gpu_program_data.h"
-#include "ksc_gpu_program_mgr.h"
-#include "ksc_renderer.h"
+#include "gpu/ksc_gpu_program.h"
+#include "gpu/ksc_gpu_program_data.h"
+#include "gpu/ksc_gpu_program_mgr.h"
+#include "gpu/ksc_renderer.h"
 
 #include <cstdio>
 #include <cstdlib>

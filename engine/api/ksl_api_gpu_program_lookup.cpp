@@ -4,7 +4,7 @@
 
 #include "ksl_window3d.h"
 
-#include "ksc_gpu_program.h"
+#include "gpu/ksc_gpu_program.h"
 
 #include <cstring>
 

@@ -7,18 +7,18 @@
 
 #include "ksl_window3d.h"
 
-#include "ksc_camera.h"
-#include "ksc_core_aux.h"
-#include "ksc_gpu_program.h"
-#include "ksc_gpu_program_data.h"
-#include "ksc_mat4.h"
-#include "ksc_node.h"
-#include "ksc_math.h"
-#include "ksc_object.h"
-#include "ksc_quat.h"
-#include "ksc_renderer.h"
-#include "ksc_texture.h"
-#include "ksc_texture_data.h"
+#include "objects/ksc_camera.h"
+#include "kernel/ksc_core_aux.h"
+#include "gpu/ksc_gpu_program.h"
+#include "gpu/ksc_gpu_program_data.h"
+#include "base/ksc_mat4.h"
+#include "base/ksc_node.h"
+#include "base/ksc_math.h"
+#include "objects/ksc_object.h"
+#include "base/ksc_quat.h"
+#include "gpu/ksc_renderer.h"
+#include "gpu/ksc_texture.h"
+#include "gpu/ksc_texture_data.h"
 
 #include <cstdio>
 #include <cstring>

@@ -9,15 +9,15 @@
 #include "ksl_scene_node_kinds.h"
 #include "ksl_utils.h"
 
-#include "ksc_mesh.h"
-#include "ksc_mesh_box.h"
-#include "ksc_mesh_cylinder.h"
-#include "ksc_mesh_gear.h"
-#include "ksc_mesh_parametric.h"
-#include "ksc_mesh_plane.h"
-#include "ksc_mesh_ribbon.h"
-#include "ksc_mesh_sphere.h"
-#include "ksc_texture.h"
+#include "meshes/ksc_mesh.h"
+#include "meshes/ksc_mesh_box.h"
+#include "meshes/ksc_mesh_cylinder.h"
+#include "meshes/ksc_mesh_gear.h"
+#include "meshes/ksc_mesh_parametric.h"
+#include "meshes/ksc_mesh_plane.h"
+#include "meshes/ksc_mesh_ribbon.h"
+#include "meshes/ksc_mesh_sphere.h"
+#include "gpu/ksc_texture.h"
 
 #include <atomic>
 #include <dlfcn.h>

@@ -3,8 +3,8 @@
 #include "ksl_api_mesh.h"
 #include "ksl_api_frame.h"
 
-#include "ksc_gpu_buffer.h"
-#include "ksc_mesh.h"
+#include "gpu/ksc_gpu_buffer.h"
+#include "meshes/ksc_mesh.h"
 
 using namespace ksl;
 

@@ -7,10 +7,10 @@
 #include "ksl_utils.h"
 #include "ksl_window3d.h"
 
-#include "ksc_mega_geometry.h"
-#include "ksc_mesh.h"
-#include "ksc_renderer.h"
-#include "ksc_vertex_attrib_array.h"
+#include "geometry/ksc_mega_geometry.h"
+#include "meshes/ksc_mesh.h"
+#include "gpu/ksc_renderer.h"
+#include "geometry/ksc_vertex_attrib_array.h"
 
 using namespace ksl;
 

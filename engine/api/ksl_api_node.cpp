@@ -10,9 +10,9 @@
 #include "ksl_utils.h"
 #include "ksl_window3d.h"
 
-#include "ksc_node.h"
-#include "ksc_particle_system.h"
-#include "ksc_renderer.h"
+#include "base/ksc_node.h"
+#include "objects/ksc_particle_system.h"
+#include "gpu/ksc_renderer.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include "ksl_core3d.h"
 #include "ksl_scene_node_kinds.h"
 
-#include "ksc_mat4.h"
-#include "ksc_quat.h"
-#include "ksc_tripod.h"
-#include "ksc_vec.h"
+#include "base/ksc_mat4.h"
+#include "base/ksc_quat.h"
+#include "base/ksc_tripod.h"
+#include "base/ksc_vec.h"
 
 #include <cmath>
 

@@ -6,8 +6,8 @@
 #include "ksl_api_frame.h"
 #include "ksl_window3d.h"
 
-#include "ksc_object.h"
-#include "ksc_renderer.h"
+#include "objects/ksc_object.h"
+#include "gpu/ksc_renderer.h"
 
 namespace ksl {
 namespace api {

@@ -3,10 +3,10 @@
 
 #include "ksl_api_object_lookup.h"
 
-#include "ksc_material.h"
-#include "ksc_quat.h"
-#include "ksc_renderer.h"
-#include "ksc_vec.h"
+#include "objects/ksc_material.h"
+#include "base/ksc_quat.h"
+#include "gpu/ksc_renderer.h"
+#include "base/ksc_vec.h"
 
 #include <cstring>
 

@@ -8,11 +8,11 @@
 #include "ksl_kernel.h"
 #include "ksl_window3d.h"
 
-#include "ksc_camera.h"
-#include "ksc_mat4.h"
-#include "ksc_node.h"
-#include "ksc_object.h"
-#include "ksc_renderer.h"
+#include "objects/ksc_camera.h"
+#include "base/ksc_mat4.h"
+#include "base/ksc_node.h"
+#include "objects/ksc_object.h"
+#include "gpu/ksc_renderer.h"
 
 #include <cstring>
 

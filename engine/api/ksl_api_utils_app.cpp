@@ -5,9 +5,9 @@
 #include "ksl_kernel.h"
 #include "ksl_utils.h"
 
-#include "ksc_log.h"
-#include "ksc_utils.h"
-#include "ksc_utils_file.h"
+#include "base/ksc_log.h"
+#include "base/ksc_utils.h"
+#include "base/ksc_utils_file.h"
 
 #include <cstdio>
 #include <cstring>

@@ -9,8 +9,8 @@
 #include "ksl_api_utils_time.h"
 #include "ksl_utils.h"
 
-#include "ksc_math.h"
-#include "ksc_utils.h"
+#include "base/ksc_math.h"
+#include "base/ksc_utils.h"
 
 #include <climits>
 #include <cmath>

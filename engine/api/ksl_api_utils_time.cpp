@@ -4,7 +4,7 @@
 #include "ksl_core3d.h"
 #include "ksl_window3d.h"
 
-#include "ksc_utils.h"
+#include "base/ksc_utils.h"
 
 #include <cmath>
 #include <cstdio>

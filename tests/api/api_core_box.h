@@ -8,9 +8,9 @@
 #include "ksl_scene_data.h"
 #include "ksl_scene_node_kinds.h"
 
-#include "ksc_gpu_program.h"
-#include "ksc_material.h"
-#include "ksc_mesh_box.h"
+#include "gpu/ksc_gpu_program.h"
+#include "objects/ksc_material.h"
+#include "meshes/ksc_mesh_box.h"
 
 #include "../renderer/gl_test_programs.h"
 

@@ -11,7 +11,7 @@
 #include "ksl_scene_node_kinds.h"
 #include "ksl_scene_node_vertex_pool.h"
 
-#include "ksc_node.h"
+#include "base/ksc_node.h"
 
 #include <cmath>
 #include <cstring>

@@ -15,10 +15,10 @@
 #include "ksl_scene_node_camera.h"
 #include "ksl_scene_node_gpu_program.h"
 
-#include "ksc_camera.h"
-#include "ksc_gpu_program.h"
-#include "ksc_gpu_program_data.h"
-#include "ksc_mat4.h"
+#include "objects/ksc_camera.h"
+#include "gpu/ksc_gpu_program.h"
+#include "gpu/ksc_gpu_program_data.h"
+#include "base/ksc_mat4.h"
 
 #include <cstring>
 #include <fstream>

@@ -15,13 +15,13 @@
 #include "ksl_scene_node_kinds.h"
 #include "ksl_scene_node_texture.h"
 
-#include "ksc_camera.h"
-#include "ksc_gpu_buffer.h"
-#include "ksc_gpu_program.h"
-#include "ksc_material.h"
-#include "ksc_mesh.h"
-#include "ksc_texture.h"
-#include "ksc_utils.h"
+#include "objects/ksc_camera.h"
+#include "gpu/ksc_gpu_buffer.h"
+#include "gpu/ksc_gpu_program.h"
+#include "objects/ksc_material.h"
+#include "meshes/ksc_mesh.h"
+#include "gpu/ksc_texture.h"
+#include "base/ksc_utils.h"
 
 #include <array>
 #include <filesystem>

@@ -13,7 +13,7 @@
 #include "ksl_scene_node_script.h"
 #include "ksl_scene_node_window.h"
 
-#include "ksc_object.h"
+#include "objects/ksc_object.h"
 
 #include <string>
 

@@ -14,10 +14,10 @@
 #include "ksl_scene_node_camera.h"
 #include "ksl_scene_node_kinds.h"
 
-#include "ksc_camera.h"
-#include "ksc_gpu_program.h"
-#include "ksc_material.h"
-#include "ksc_mesh_box.h"
+#include "objects/ksc_camera.h"
+#include "gpu/ksc_gpu_program.h"
+#include "objects/ksc_material.h"
+#include "meshes/ksc_mesh_box.h"
 
 #include <cmath>
 #include <string>

@@ -350,7 +350,7 @@ TEST_F(UtilsModule, TracesTakeTextsOnly) {
 using UtilsWindow = kstest::ApiTest;
 
 TEST_F(UtilsWindow, FrameScriptSeesRisingClockCountersAndTimeStep) {
-    core->_scene_graph_create_default_node_window(core->get_scene3d())->set_win3d(window);
+    window->bind_scene_node(core->_scene_graph_create_default_node_window(core->get_scene3d()));
     ksl::SceneNodeScript* script = core->_scene_graph_create_default_node_script(core->get_scene3d());
     script->set_name("clock");
     script->get_script()->set_name("clock");

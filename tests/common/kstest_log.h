@@ -3,7 +3,7 @@
 #pragma once
 
 #include "kstest.h"
-#include "ksc_log.h"
+#include "base/ksc_log.h"
 
 #include <mutex>
 #include <string>

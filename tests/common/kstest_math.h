@@ -1,9 +1,9 @@
 // gtest assertions for the math value types.
 #pragma once
 
-#include "ksc_mat4.h"
-#include "ksc_quat.h"
-#include "ksc_vec.h"
+#include "base/ksc_mat4.h"
+#include "base/ksc_quat.h"
+#include "base/ksc_vec.h"
 
 #include <gtest/gtest.h>
 

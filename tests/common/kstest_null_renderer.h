@@ -4,7 +4,7 @@
 // the operations they record, without any GL code underneath.
 #pragma once
 
-#include "ksc_renderer.h"
+#include "gpu/ksc_renderer.h"
 
 #include <cstdint>
 
@@ -40,7 +40,7 @@ public:
 #define KSC_OP_BASE(ret, name, params)
 #define KSC_OP_BASE_FIXED(ret, name, params, result)
 #define KSC_OP_BASE_GL(ret, name, params, result)
-#include "ksc_renderer_ops.inc"
+#include "gpu/ksc_renderer_ops.inc"
 };
 
 #pragma GCC diagnostic pop

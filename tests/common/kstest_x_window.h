@@ -1,9 +1,8 @@
-// An X window with a GLX visual, for the tests and the benchmark to give a GL context to: created
-// on a display its owner keeps open, mapped and waited for unless asked otherwise. Needs no test
-// framework, so the benchmark builds with it too.
+// An X window with a GLX visual, for the tests to give a GL context to: created on a display its
+// owner keeps open, mapped and waited for unless asked otherwise.
 #pragma once
 
-#include "ksc_renderer.h"
+#include "gpu/ksc_renderer.h"
 
 #include <GL/glx.h>
 #include <X11/Xlib.h>

@@ -2,7 +2,7 @@
 // the central directory and its end record, nothing else.
 #pragma once
 
-#include "ksc_utils_digest.h"
+#include "base/ksc_utils_digest.h"
 
 #include <string>
 #include <vector>

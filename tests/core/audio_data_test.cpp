@@ -1,6 +1,6 @@
-#include "ksc_audio_data.h"
+#include "periphery/ksc_audio_data.h"
 
-#include "ksc_math.h"
+#include "base/ksc_math.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ksc_bounding_volume.h"
+#include "base/ksc_bounding_volume.h"
 #include "kstest_math.h"
 
 #include <gtest/gtest.h>

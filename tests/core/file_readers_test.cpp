@@ -1,14 +1,14 @@
 // Every core reader of outside files against files that are not what they say: a FIFO with no
 // writer, a folder, /dev/zero, a huge sparse file and a file one byte over the reader's cap. Each
 // must refuse at once and name the file.
-#include "ksc_image.h"
-#include "ksc_image_codec_stb.h"
-#include "ksc_image_codec_tinyexr.h"
-#include "ksc_texture.h"
-#include "ksc_texture_mgr.h"
-#include "ksc_utils_digest.h"
-#include "ksc_utils_file.h"
-#include "ksc_utils_zip.h"
+#include "gpu/ksc_image.h"
+#include "gpu/ksc_image_codec_stb.h"
+#include "gpu/ksc_image_codec_tinyexr.h"
+#include "gpu/ksc_texture.h"
+#include "gpu/ksc_texture_mgr.h"
+#include "base/ksc_utils_digest.h"
+#include "base/ksc_utils_file.h"
+#include "base/ksc_utils_zip.h"
 #include "kstest.h"
 #include "kstest_file_kinds.h"
 #include "kstest_log.h"

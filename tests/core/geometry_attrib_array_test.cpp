@@ -1,4 +1,4 @@
-#include "ksc_vertex_attrib_array.h"
+#include "geometry/ksc_vertex_attrib_array.h"
 
 #include "kstest_math.h"
 

@@ -1,5 +1,5 @@
-#include "ksc_geometry_core.h"
-#include "ksc_vertex_attrib_array.h"
+#include "geometry/ksc_geometry_core.h"
+#include "geometry/ksc_vertex_attrib_array.h"
 
 #include "kstest_math.h"
 #include "kstest_log.h"

@@ -1,4 +1,4 @@
-#include "ksc_mega_geometry.h"
+#include "geometry/ksc_mega_geometry.h"
 
 #include "kstest_math.h"
 #include "kstest_log.h"

@@ -1,4 +1,4 @@
-#include "ksc_vertex.h"
+#include "geometry/ksc_vertex.h"
 
 #include "kstest_math.h"
 

@@ -1,5 +1,5 @@
-#include "ksc_gpu_buffer.h"
-#include "ksc_gpu_buffer_data.h"
+#include "gpu/ksc_gpu_buffer.h"
+#include "gpu/ksc_gpu_buffer_data.h"
 
 #include "kstest_math.h"
 #include "kstest_log.h"

@@ -1,7 +1,7 @@
 // The GPU program manager without a renderer: registry, reference protocol and the load frame.
 // Loads that compile are in tests/renderer/gpu_program_gl_test.cpp.
-#include "ksc_gpu_program.h"
-#include "ksc_gpu_program_mgr.h"
+#include "gpu/ksc_gpu_program.h"
+#include "gpu/ksc_gpu_program_mgr.h"
 #include "kstest.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The GPU program front without a renderer: naming, recording, refusals. What needs a GL context is
 // in tests/renderer/gpu_program_gl_test.cpp.
-#include "ksc_gpu_program.h"
-#include "ksc_log.h"
+#include "gpu/ksc_gpu_program.h"
+#include "base/ksc_log.h"
 #include "kstest.h"
 
 #include <gtest/gtest.h>

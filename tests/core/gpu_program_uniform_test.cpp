@@ -1,4 +1,4 @@
-#include "ksc_gpu_program_data.h"
+#include "gpu/ksc_gpu_program_data.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // takes, the formats the decoders deliver, and damaged files.
 #include <gtest/gtest.h>
 
-#include "ksc_image.h"
-#include "ksc_image_codec_stb.h"
-#include "ksc_image_codec_tinyexr.h"
+#include "gpu/ksc_image.h"
+#include "gpu/ksc_image_codec_stb.h"
+#include "gpu/ksc_image_codec_tinyexr.h"
 #include "kstest_exr.h"
 #include "kstest_log.h"
 #include "kstest_pic.h"

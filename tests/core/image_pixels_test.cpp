@@ -2,7 +2,7 @@
 // single-pixel access.
 #include <gtest/gtest.h>
 
-#include "ksc_image.h"
+#include "gpu/ksc_image.h"
 
 #include <cstdint>
 #include <cstdlib>

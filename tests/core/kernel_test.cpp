@@ -1,11 +1,11 @@
-#include "ksc_kernel.h"
+#include "kernel/ksc_kernel.h"
 
-#include "ksc_plugin_interfaces.h"
-#include "ksc_plugin_mgr.h"
-#include "ksc_scene.h"
-#include "ksc_texture_mgr.h"
-#include "ksc_utils.h"
-#include "ksc_utils_desktop.h"
+#include "gpu/ksc_plugin_interfaces.h"
+#include "base/ksc_plugin_mgr.h"
+#include "scene/ksc_scene.h"
+#include "gpu/ksc_texture_mgr.h"
+#include "base/ksc_utils.h"
+#include "kernel/ksc_utils_desktop.h"
 
 #include "kstest_log.h"
 

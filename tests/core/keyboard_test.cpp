@@ -1,4 +1,4 @@
-#include "ksc_keyboard.h"
+#include "base/ksc_keyboard.h"
 
 #include <gtest/gtest.h>
 

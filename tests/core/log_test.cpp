@@ -1,4 +1,4 @@
-#include "ksc_log.h"
+#include "base/ksc_log.h"
 
 #include "kstest.h"
 

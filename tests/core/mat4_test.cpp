@@ -1,4 +1,4 @@
-#include "ksc_mat4.h"
+#include "base/ksc_mat4.h"
 #include "kstest_math.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "ksc_math.h"
+#include "base/ksc_math.h"
 #include "kstest_math.h"
-#include "ksc_viewport.h"
+#include "base/ksc_viewport.h"
 
 #include <gtest/gtest.h>
 

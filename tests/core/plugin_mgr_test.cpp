@@ -1,6 +1,6 @@
-#include "ksc_plugin_mgr.h"
+#include "base/ksc_plugin_mgr.h"
 
-#include "ksc_utils.h"
+#include "base/ksc_utils.h"
 
 #include "kstest_log.h"
 

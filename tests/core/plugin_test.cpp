@@ -1,5 +1,5 @@
-#include "ksc_plugin.h"
-#include "ksc_plugin_interfaces.h"
+#include "base/ksc_plugin.h"
+#include "gpu/ksc_plugin_interfaces.h"
 
 #include "kstest_log.h"
 

@@ -2,8 +2,8 @@
 // capacity, refused inputs and the decode log.
 #include <gtest/gtest.h>
 
-#include "ksc_qrcode.h"
-#include "ksc_texture_data.h"
+#include "periphery/ksc_qrcode.h"
+#include "gpu/ksc_texture_data.h"
 #include "kstest_log.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
-#include "ksc_mat4.h"
+#include "base/ksc_mat4.h"
 #include "kstest_math.h"
-#include "ksc_quat.h"
+#include "base/ksc_quat.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "ksc_rpi.h"
-#include "ksc_rpi_memory.h"
+#include "periphery/ksc_rpi.h"
+#include "periphery/ksc_rpi_memory.h"
 
 #include "periph_helpers.h"
 

@@ -1,4 +1,4 @@
-#include "ksc_tcp_server.h"
+#include "periphery/ksc_tcp_server.h"
 
 #include "periph_helpers.h"
 

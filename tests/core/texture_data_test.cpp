@@ -1,7 +1,7 @@
 // The texture record: defaults, counting, names, size and format sources, pixmap ownership.
 #include <gtest/gtest.h>
 
-#include "ksc_texture_data.h"
+#include "gpu/ksc_texture_data.h"
 
 #include <string>
 #include <vector>

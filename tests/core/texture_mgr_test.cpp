@@ -2,12 +2,12 @@
 // cube faces and layers, raw pixels, fonts, writing, and the resource protocol.
 #include <gtest/gtest.h>
 
-#include "ksc_image.h"
-#include "ksc_image_codec_stb.h"
-#include "ksc_image_codec_tinyexr.h"
-#include "ksc_plugin_mgr.h"
-#include "ksc_texture.h"
-#include "ksc_texture_mgr.h"
+#include "gpu/ksc_image.h"
+#include "gpu/ksc_image_codec_stb.h"
+#include "gpu/ksc_image_codec_tinyexr.h"
+#include "base/ksc_plugin_mgr.h"
+#include "gpu/ksc_texture.h"
+#include "gpu/ksc_texture_mgr.h"
 #include "kstest.h"
 #include "kstest_log.h"
 

@@ -2,9 +2,9 @@
 // render-target links and the operations that need a renderer.
 #include <gtest/gtest.h>
 
-#include "ksc_renderer.h"
-#include "ksc_renderer_opengl.h"
-#include "ksc_texture.h"
+#include "gpu/ksc_renderer.h"
+#include "renderer_opengl/ksc_renderer_opengl.h"
+#include "gpu/ksc_texture.h"
 #include "kstest_log.h"
 
 #include <string>

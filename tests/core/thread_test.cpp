@@ -1,6 +1,6 @@
-#include "ksc_global_id.h"
-#include "ksc_thread.h"
-#include "ksc_timer.h"
+#include "base/ksc_global_id.h"
+#include "base/ksc_thread.h"
+#include "base/ksc_timer.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "kstest.h"
-#include "ksc_truetype_bake.h"
+#include "gpu/ksc_truetype_bake.h"
 
 #include <algorithm>
 #include <string>

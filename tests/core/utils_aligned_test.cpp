@@ -1,5 +1,5 @@
-#include "ksc_utils.h"
-#include "ksc_vec.h"
+#include "base/ksc_utils.h"
+#include "base/ksc_vec.h"
 
 #include <gtest/gtest.h>
 

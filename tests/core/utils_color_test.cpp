@@ -1,5 +1,5 @@
-#include "ksc_converters.h"
-#include "ksc_utils.h"
+#include "gpu/ksc_converters.h"
+#include "base/ksc_utils.h"
 
 #include <gtest/gtest.h>
 

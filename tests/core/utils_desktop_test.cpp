@@ -1,4 +1,4 @@
-#include "ksc_utils_desktop.h"
+#include "kernel/ksc_utils_desktop.h"
 
 #include "../../libs/filedialog/ks_filedialog.h"
 #include "kstest.h"

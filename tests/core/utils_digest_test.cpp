@@ -1,6 +1,6 @@
-#include "ksc_utils_digest.h"
-#include "ksc_utils_file.h"
-#include "ksc_utils_sha.h"
+#include "base/ksc_utils_digest.h"
+#include "base/ksc_utils_file.h"
+#include "base/ksc_utils_sha.h"
 
 #include "kstest.h"
 

@@ -1,4 +1,4 @@
-#include "ksc_utils_file.h"
+#include "base/ksc_utils_file.h"
 
 #include "kstest.h"
 

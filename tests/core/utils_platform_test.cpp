@@ -1,5 +1,5 @@
-#include "ksc_global_id.h"
-#include "ksc_utils.h"
+#include "base/ksc_global_id.h"
+#include "base/ksc_utils.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "ksc_utils_shm.h"
-#include "ksc_utils_zip.h"
+#include "periphery/ksc_utils_shm.h"
+#include "base/ksc_utils_zip.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ksc_utils_socket.h"
+#include "periphery/ksc_utils_socket.h"
 
 #include "periph_helpers.h"
 

@@ -1,5 +1,5 @@
-#include "ksc_log.h"
-#include "ksc_utils_sqlite.h"
+#include "base/ksc_log.h"
+#include "periphery/ksc_utils_sqlite.h"
 
 #include "kstest.h"
 

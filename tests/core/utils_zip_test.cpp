@@ -1,5 +1,5 @@
-#include "ksc_utils_file.h"
-#include "ksc_utils_zip.h"
+#include "base/ksc_utils_file.h"
+#include "base/ksc_utils_zip.h"
 
 #include "kstest.h"
 #include "kstest_zip.h"

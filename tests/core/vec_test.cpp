@@ -1,4 +1,4 @@
-#include "ksc_vec.h"
+#include "base/ksc_vec.h"
 #include "kstest_math.h"
 
 #include <gtest/gtest.h>

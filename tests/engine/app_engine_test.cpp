@@ -6,9 +6,9 @@
 #include "ksl_app_engine.h"
 #include "ksl_kernel.h"
 
-#include "ksc_gpu_buffer_data.h"
-#include "ksc_joystick_data.h"
-#include "ksc_renderer.h"
+#include "gpu/ksc_gpu_buffer_data.h"
+#include "base/ksc_joystick_data.h"
+#include "gpu/ksc_renderer.h"
 
 #include "kstest.h"
 #include "kstest_log.h"

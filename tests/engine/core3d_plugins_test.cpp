@@ -5,10 +5,10 @@
 #include "ksl_core3d.h"
 #include "ksl_kernel.h"
 
-#include "ksc_kernel.h"
-#include "ksc_plugin.h"
-#include "ksc_plugin_mgr.h"
-#include "ksc_utils.h"
+#include "kernel/ksc_kernel.h"
+#include "base/ksc_plugin.h"
+#include "base/ksc_plugin_mgr.h"
+#include "base/ksc_utils.h"
 
 #include <gtest/gtest.h>
 

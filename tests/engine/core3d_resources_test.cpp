@@ -5,8 +5,8 @@
 #include "engine_fixture.h"
 #include "kstest_models.h"
 
-#include "ksc_kernel.h"
-#include "ksc_model.h"
+#include "kernel/ksc_kernel.h"
+#include "meshes/ksc_model.h"
 
 #include <gtest/gtest.h>
 

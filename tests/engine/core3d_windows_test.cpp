@@ -4,7 +4,7 @@
 
 #include "ksl_scene3d.h"
 
-#include "ksc_utils_file.h"
+#include "base/ksc_utils_file.h"
 
 #include <atomic>
 #include <chrono>

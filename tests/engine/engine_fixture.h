@@ -6,7 +6,7 @@
 #include "ksl_kmod_script.h"
 #include "ksl_window3d.h"
 
-#include "ksc_thread.h"
+#include "base/ksc_thread.h"
 #include "kstest_log.h"
 
 #include <gtest/gtest.h>

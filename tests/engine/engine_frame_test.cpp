@@ -6,7 +6,7 @@
 
 #include "ksl_scene_data.h"
 
-#include "ksc_gpu_program.h"
+#include "gpu/ksc_gpu_program.h"
 
 #include <lua.hpp>
 

@@ -11,7 +11,7 @@
 #include "ksl_scene_node_window.h"
 #include "ksl_window3d.h"
 
-#include "ksc_thread.h"
+#include "base/ksc_thread.h"
 #include "kstest.h"
 #include "kstest_log.h"
 #include "kstest_x_window.h"
@@ -56,7 +56,7 @@ protected:
     // The scene's window node, bound to the engine window.
     ksl::SceneNodeWindow* add_window_node() {
         ksl::SceneNodeWindow* node = core->_scene_graph_create_default_node_window(scene());
-        node->set_win3d(window);
+        window->bind_scene_node(node);
         return node;
     }
 

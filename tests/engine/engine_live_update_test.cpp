@@ -7,8 +7,8 @@
 
 #include "ksl_scene_data.h"
 
-#include "ksc_gpu_program.h"
-#include "ksc_gpu_program_data.h"
+#include "gpu/ksc_gpu_program.h"
+#include "gpu/ksc_gpu_program_data.h"
 
 #include <lua.hpp>
 

@@ -7,9 +7,9 @@
 #include "ksl_scene_node_kinds.h"
 #include "ksl_scene_node_texture.h"
 
-#include "ksc_camera.h"
-#include "ksc_mesh.h"
-#include "ksc_mesh_box.h"
+#include "objects/ksc_camera.h"
+#include "meshes/ksc_mesh.h"
+#include "meshes/ksc_mesh_box.h"
 
 #include <gtest/gtest.h>
 

@@ -7,10 +7,10 @@
 
 #include "ksl_scene_node_texture.h"
 
-#include "ksc_gpu_program.h"
-#include "ksc_image_codec_stb.h"
-#include "ksc_texture.h"
-#include "ksc_texture_mgr.h"
+#include "gpu/ksc_gpu_program.h"
+#include "gpu/ksc_image_codec_stb.h"
+#include "gpu/ksc_texture.h"
+#include "gpu/ksc_texture_mgr.h"
 
 #include "kstest_zip.h"
 

@@ -10,8 +10,8 @@
 #include "ksl_scene_node_window.h"
 #include "ksl_window3d.h"
 
-#include "ksc_gpu_program.h"
-#include "ksc_gpu_program_mgr.h"
+#include "gpu/ksc_gpu_program.h"
+#include "gpu/ksc_gpu_program_mgr.h"
 #include "kstest.h"
 
 #include <gtest/gtest.h>
@@ -115,7 +115,7 @@ TEST(SceneNodeWindow, StartsWithTheDefaultSettings) {
 
     ksl::Window3D window;
     node.set_layer_id(4);
-    node.set_win3d(&window);
+    window.bind_scene_node(&node);
     EXPECT_STREQ(node.get_name(), window.get_name());
     EXPECT_EQ(4, window.get_layer_id());
     EXPECT_EQ(window.getid(), node.getid());

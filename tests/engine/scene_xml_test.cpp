@@ -10,7 +10,7 @@
 #include "ksl_scene_node_texture.h"
 #include "ksl_scene_node_window.h"
 
-#include "ksc_node.h"
+#include "base/ksc_node.h"
 #include "kstest.h"
 
 #include <cstdio>

@@ -1,7 +1,7 @@
 // 3DS files, as models and as scenes with their cameras.
 #include "fuzz_model_target.h"
-#include "ksc_loader3d_lib3ds.h"
-#include "ksc_scene.h"
+#include "loaders/ksc_loader3d_lib3ds.h"
+#include "scene/ksc_scene.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static ksc::Loader3D_Lib3ds loader;

@@ -1,7 +1,7 @@
 // EXR files read by the built-in tinyexr codec.
 #include "fuzz_target.h"
-#include "ksc_image.h"
-#include "ksc_image_codec_tinyexr.h"
+#include "gpu/ksc_image.h"
+#include "gpu/ksc_image_codec_tinyexr.h"
 
 #include <cstddef>
 #include <cstdint>

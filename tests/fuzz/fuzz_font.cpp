@@ -1,7 +1,7 @@
 // Font files baked into glyph atlases by the texture manager.
 #include "fuzz_target.h"
-#include "ksc_texture.h"
-#include "ksc_texture_mgr.h"
+#include "gpu/ksc_texture.h"
+#include "gpu/ksc_texture_mgr.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // glTF JSON and GLB, from a file and from memory.
 #include "fuzz_model_target.h"
-#include "ksc_loader3d_gltf.h"
+#include "loaders/ksc_loader3d_gltf.h"
 
 #include <vector>
 

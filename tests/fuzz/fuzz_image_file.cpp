@@ -1,9 +1,9 @@
 // Image files loaded by the texture manager, decoded by the built-in stb codec.
 #include "fuzz_target.h"
-#include "ksc_image_codec_stb.h"
-#include "ksc_pixel_format.h"
-#include "ksc_texture.h"
-#include "ksc_texture_mgr.h"
+#include "gpu/ksc_image_codec_stb.h"
+#include "gpu/ksc_pixel_format.h"
+#include "gpu/ksc_texture.h"
+#include "gpu/ksc_texture_mgr.h"
 
 #include <cstddef>
 #include <cstdint>

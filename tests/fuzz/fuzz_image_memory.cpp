@@ -1,8 +1,8 @@
 // Encoded images handed to the texture manager from memory, decoded by the built-in stb codec.
-#include "ksc_image_codec_stb.h"
-#include "ksc_pixel_format.h"
-#include "ksc_texture.h"
-#include "ksc_texture_mgr.h"
+#include "gpu/ksc_image_codec_stb.h"
+#include "gpu/ksc_pixel_format.h"
+#include "gpu/ksc_texture.h"
+#include "gpu/ksc_texture_mgr.h"
 
 #include <cstddef>
 #include <cstdint>

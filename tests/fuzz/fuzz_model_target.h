@@ -2,9 +2,9 @@
 // of its own (the loaders test the file name's ending and read beside it), and the load.
 #pragma once
 
-#include "ksc_mesh_data.h"
-#include "ksc_model.h"
-#include "ksc_plugin_interfaces.h"
+#include "geometry/ksc_mesh_data.h"
+#include "meshes/ksc_model.h"
+#include "gpu/ksc_plugin_interfaces.h"
 
 #include <cstddef>
 #include <cstdint>

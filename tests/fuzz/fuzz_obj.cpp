@@ -1,7 +1,7 @@
 // OBJ files through both OBJ loaders: our own reader and the one on tinyobjloader.
 #include "fuzz_model_target.h"
-#include "ksc_loader3d_obj.h"
-#include "ksc_loader3d_obj_v2.h"
+#include "loaders/ksc_loader3d_obj.h"
+#include "loaders/ksc_loader3d_obj_v2.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static ksc::Loader3D_OBJ v1;

@@ -3,8 +3,8 @@
 #include "fuzz_model_seeds.h"
 #include "kstest_exr.h"
 #include "kstest_pic.h"
-#include "ksc_image.h"
-#include "ksc_image_codec_stb.h"
+#include "gpu/ksc_image.h"
+#include "gpu/ksc_image_codec_stb.h"
 
 #include <stb/stb_image_write.h>
 #include <tinyexr.h>

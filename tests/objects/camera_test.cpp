@@ -2,7 +2,7 @@
 
 #include "../renderer/gl_test_window.h"
 #include "kstest_math.h"
-#include "ksc_camera.h"
+#include "objects/ksc_camera.h"
 
 #include <cmath>
 #include <functional>

@@ -2,10 +2,10 @@
 // feeding, and spline evaluation inside and outside its keys.
 #include <gtest/gtest.h>
 
-#include "ksc_geometry_core.h"
-#include "ksc_graph2d.h"
-#include "ksc_mini_spline.h"
-#include "ksc_polyline_shapes.h"
+#include "geometry/ksc_geometry_core.h"
+#include "objects/ksc_graph2d.h"
+#include "objects/ksc_mini_spline.h"
+#include "objects/ksc_polyline_shapes.h"
 
 #include <cmath>
 

@@ -1,9 +1,9 @@
 // LED bars on the CPU side: point placement, plane cells, colours and out-of-range indices.
 #include <gtest/gtest.h>
 
-#include "ksc_mad_led_bar.h"
-#include "ksc_mesh_plane.h"
-#include "ksc_vertex_pool.h"
+#include "scene/ksc_mad_led_bar.h"
+#include "meshes/ksc_mesh_plane.h"
+#include "objects/ksc_vertex_pool.h"
 #include "mesh_recording_renderer.h"
 
 #include <algorithm>

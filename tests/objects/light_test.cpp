@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ksc_light.h"
+#include "objects/ksc_light.h"
 #include "recording_renderer.h"
 
 #include <string>

@@ -2,8 +2,8 @@
 
 #include "kstest.h"
 #include "kstest_math.h"
-#include "ksc_gpu_program.h"
-#include "ksc_material.h"
+#include "gpu/ksc_gpu_program.h"
+#include "objects/ksc_material.h"
 #include "kstest_log.h"
 #include "recording_renderer.h"
 

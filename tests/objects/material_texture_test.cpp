@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "../renderer/gl_test_window.h"
-#include "ksc_image.h"
-#include "ksc_image_codec_stb.h"
-#include "ksc_material.h"
-#include "ksc_texture.h"
-#include "ksc_texture_mgr.h"
-#include "ksc_utils_zip.h"
+#include "gpu/ksc_image.h"
+#include "gpu/ksc_image_codec_stb.h"
+#include "objects/ksc_material.h"
+#include "gpu/ksc_texture.h"
+#include "gpu/ksc_texture_mgr.h"
+#include "base/ksc_utils_zip.h"
 #include "kstest_log.h"
 #include "kstest_zip.h"
 

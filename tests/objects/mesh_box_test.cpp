@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "kstest_math.h"
-#include "ksc_mesh_box.h"
+#include "meshes/ksc_mesh_box.h"
 
 #include <cmath>
 #include <vector>

@@ -3,8 +3,8 @@
 
 #include "kstest.h"
 #include "kstest_math.h"
-#include "ksc_mesh.h"
-#include "ksc_mesh_data.h"
+#include "meshes/ksc_mesh.h"
+#include "geometry/ksc_mesh_data.h"
 #include "kstest_log.h"
 #include "mesh_recording_renderer.h"
 

@@ -6,11 +6,11 @@
 #include "kstest.h"
 #include "kstest_log.h"
 #include "kstest_math.h"
-#include "ksc_mesh_cylinder.h"
-#include "ksc_mesh_gear.h"
-#include "ksc_mesh_parametric.h"
-#include "ksc_mesh_plane.h"
-#include "ksc_mesh_sphere.h"
+#include "meshes/ksc_mesh_cylinder.h"
+#include "meshes/ksc_mesh_gear.h"
+#include "meshes/ksc_mesh_parametric.h"
+#include "meshes/ksc_mesh_plane.h"
+#include "meshes/ksc_mesh_sphere.h"
 
 #include <cmath>
 #include <functional>

@@ -5,12 +5,12 @@
 #include "kstest.h"
 #include "kstest_log.h"
 #include "kstest_math.h"
-#include "ksc_material.h"
-#include "ksc_mesh.h"
-#include "ksc_mesh_data.h"
-#include "ksc_model.h"
-#include "ksc_triangle_order.h"
-#include "ksc_vertex_attrib_array.h"
+#include "objects/ksc_material.h"
+#include "meshes/ksc_mesh.h"
+#include "geometry/ksc_mesh_data.h"
+#include "meshes/ksc_model.h"
+#include "base/ksc_triangle_order.h"
+#include "geometry/ksc_vertex_attrib_array.h"
 
 #include <algorithm>
 #include <array>

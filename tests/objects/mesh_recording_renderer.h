@@ -2,7 +2,7 @@
 // mapping calls that meshes make. Draw calls note the face range of the active material subset.
 #pragma once
 
-#include "ksc_geometry_core.h"
+#include "geometry/ksc_geometry_core.h"
 #include "recording_renderer.h"
 
 #include <cstdio>

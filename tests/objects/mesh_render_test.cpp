@@ -2,10 +2,10 @@
 // material subsets, shared-buffer slabs and vertex-buffer mapping.
 #include <gtest/gtest.h>
 
-#include "ksc_gpu_program.h"
-#include "ksc_material.h"
-#include "ksc_mesh.h"
-#include "ksc_texture.h"
+#include "gpu/ksc_gpu_program.h"
+#include "objects/ksc_material.h"
+#include "meshes/ksc_mesh.h"
+#include "gpu/ksc_texture.h"
 #include "mesh_recording_renderer.h"
 
 #include <string>

@@ -4,8 +4,8 @@
 
 #include "kstest.h"
 #include "kstest_math.h"
-#include "ksc_mesh_ribbon.h"
-#include "ksc_texture.h"
+#include "meshes/ksc_mesh_ribbon.h"
+#include "gpu/ksc_texture.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ksc_node.h"
+#include "base/ksc_node.h"
 #include "track_node.h"
 
 #include <cstring>

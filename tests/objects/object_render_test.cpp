@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "kstest_math.h"
-#include "ksc_object.h"
+#include "objects/ksc_object.h"
 #include "recording_renderer.h"
 
 #include <string>

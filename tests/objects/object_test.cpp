@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "kstest_math.h"
-#include "ksc_gpu_program.h"
-#include "ksc_material.h"
-#include "ksc_object.h"
-#include "ksc_vertex.h"
+#include "gpu/ksc_gpu_program.h"
+#include "objects/ksc_material.h"
+#include "objects/ksc_object.h"
+#include "geometry/ksc_vertex.h"
 #include "kstest_log.h"
 
 #include <string>

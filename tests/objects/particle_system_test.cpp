@@ -2,8 +2,8 @@
 // points handed to the point pool.
 #include <gtest/gtest.h>
 
-#include "ksc_particle_system.h"
-#include "ksc_vertex_pool.h"
+#include "objects/ksc_particle_system.h"
+#include "objects/ksc_vertex_pool.h"
 
 namespace {
 

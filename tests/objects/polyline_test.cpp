@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "kstest_math.h"
-#include "ksc_bounding_volume.h"
-#include "ksc_polyline.h"
-#include "ksc_polyline_shapes.h"
+#include "base/ksc_bounding_volume.h"
+#include "objects/ksc_polyline.h"
+#include "objects/ksc_polyline_shapes.h"
 
 #include <cmath>
 

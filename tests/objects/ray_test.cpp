@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "kstest_math.h"
-#include "ksc_camera.h"
-#include "ksc_geometry_core.h"
-#include "ksc_light.h"
-#include "ksc_math.h"
-#include "ksc_mesh_box.h"
-#include "ksc_ray.h"
-#include "ksc_ray_internal.h"
+#include "objects/ksc_camera.h"
+#include "geometry/ksc_geometry_core.h"
+#include "objects/ksc_light.h"
+#include "base/ksc_math.h"
+#include "meshes/ksc_mesh_box.h"
+#include "scene/ksc_ray.h"
+#include "scene/ksc_ray_internal.h"
 
 #include <cmath>
 #include <memory>

@@ -2,7 +2,7 @@
 // as an OpenGL renderer would, so the object model takes its OpenGL paths.
 #pragma once
 
-#include "ksc_gpu_program_data.h"
+#include "gpu/ksc_gpu_program_data.h"
 #include "kstest_null_renderer.h"
 
 #include <cstdio>

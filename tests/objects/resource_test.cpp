@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "ksc_renderer_opengl.h"
-#include "ksc_resource.h"
+#include "renderer_opengl/ksc_renderer_opengl.h"
+#include "gpu/ksc_resource.h"
 #include "track_node.h"
 
 #include <string>

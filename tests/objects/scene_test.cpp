@@ -1,18 +1,18 @@
 #include <gtest/gtest.h>
 
 #include "kstest_math.h"
-#include "ksc_camera.h"
-#include "ksc_gpu_program.h"
-#include "ksc_gpu_program_mgr.h"
-#include "ksc_material.h"
-#include "ksc_renderer_opengl.h"
-#include "ksc_scene.h"
-#include "ksc_texture.h"
-#include "ksc_texture_mgr.h"
+#include "objects/ksc_camera.h"
+#include "gpu/ksc_gpu_program.h"
+#include "gpu/ksc_gpu_program_mgr.h"
+#include "objects/ksc_material.h"
+#include "renderer_opengl/ksc_renderer_opengl.h"
+#include "scene/ksc_scene.h"
+#include "gpu/ksc_texture.h"
+#include "gpu/ksc_texture_mgr.h"
 #include "kstest_log.h"
 #include "track_node.h"
 
-#include "ksc_model.h"
+#include "meshes/ksc_model.h"
 
 #include <atomic>
 #include <cstdio>

@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "kstest_math.h"
-#include "ksc_material.h"
-#include "ksc_polyline_shapes.h"
-#include "ksc_sphere.h"
+#include "objects/ksc_material.h"
+#include "objects/ksc_polyline_shapes.h"
+#include "objects/ksc_sphere.h"
 #include "mesh_recording_renderer.h"
 
 #include <algorithm>

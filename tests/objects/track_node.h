@@ -1,7 +1,7 @@
 // A node that writes each hook call and its own deletion into a shared journal.
 #pragma once
 
-#include "ksc_node.h"
+#include "base/ksc_node.h"
 
 #include <string>
 #include <vector>

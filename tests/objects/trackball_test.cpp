@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "kstest_math.h"
-#include "ksc_trackball.h"
+#include "base/ksc_trackball.h"
 
 #include <cmath>
 #include <string>

@@ -2,7 +2,7 @@
 // its contract.
 #include <gtest/gtest.h>
 
-#include "ksc_triangle_order.h"
+#include "base/ksc_triangle_order.h"
 
 #include <cstdint>
 #include <vector>

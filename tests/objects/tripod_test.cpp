@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "kstest_math.h"
-#include "ksc_tripod.h"
+#include "base/ksc_tripod.h"
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 // description setters that ignore what they cannot hold.
 #include <gtest/gtest.h>
 
-#include "ksc_vertex_buffer.h"
+#include "objects/ksc_vertex_buffer.h"
 
 TEST(VertexBuffer, WithoutARenderer) {
     ksc::VertexBuffer a, b;

@@ -2,7 +2,7 @@
 // vertices than the pool holds or the caller gave.
 #include <gtest/gtest.h>
 
-#include "ksc_vertex_pool.h"
+#include "objects/ksc_vertex_pool.h"
 
 #include <vector>
 

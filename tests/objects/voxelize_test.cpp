@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "kstest_math.h"
-#include "ksc_mesh.h"
-#include "ksc_mesh_box.h"
-#include "ksc_voxelizer.h"
+#include "meshes/ksc_mesh.h"
+#include "meshes/ksc_mesh_box.h"
+#include "base/ksc_voxelizer.h"
 
 #include <cmath>
 

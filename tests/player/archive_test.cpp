@@ -7,7 +7,7 @@
 
 #include "ksl_app_engine.h"
 
-#include "ksc_utils_zip.h"
+#include "base/ksc_utils_zip.h"
 
 #include "kstest.h"
 #include "kstest_zip.h"

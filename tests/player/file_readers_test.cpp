@@ -9,7 +9,7 @@
 
 #include "ksl_app_engine.h"
 
-#include "ksc_log.h"
+#include "base/ksc_log.h"
 
 #include "kstest.h"
 #include "kstest_file_kinds.h"

@@ -9,7 +9,6 @@
 
 #include <glob.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -107,9 +106,8 @@ TEST_F(PlayerProgram, MissingDemoEndsWithAMessageTheOrderedShutdownAndAFailureSt
 // Start-up files and a demo file that are FIFOs with no writer: each is refused by name, and the
 // player ends as for a demo it cannot load instead of waiting for a writer.
 TEST_F(PlayerProgram, FifosAsStartupAndDemoFilesAreRefusedAndTheRunEnds) {
-    // The run's folder already holds the default init0.xml: the FIFO takes its place.
     for (const char* name : {"conf.xml", "init0.xml", "demo.kslz"}) {
-        unlink(dir.file(name).c_str());
+        unlink(dir.file(name).c_str()); // the default init0.xml laid beside the player's copy
         ASSERT_EQ(0, mkfifo(dir.file(name).c_str(), 0600)) << name;
     }
     ASSERT_TRUE(program.start({"/demofile=\"demo.kslz\""}));

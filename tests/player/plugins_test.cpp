@@ -7,7 +7,7 @@
 #include "ksl_core3d.h"
 #include "ksl_kernel.h"
 
-#include "ksc_kernel.h"
+#include "kernel/ksc_kernel.h"
 #include "kstest_log.h"
 
 #include <gtest/gtest.h>

@@ -5,13 +5,13 @@
 #include "gl_mesh_scene.h"
 #include "gl_test_programs.h"
 #include "gl_test_window.h"
-#include "ksc_camera.h"
-#include "ksc_core_aux.h"
-#include "ksc_gpu_program.h"
-#include "ksc_light.h"
-#include "ksc_material.h"
-#include "ksc_mesh_box.h"
-#include "ksc_vertex.h"
+#include "objects/ksc_camera.h"
+#include "kernel/ksc_core_aux.h"
+#include "gpu/ksc_gpu_program.h"
+#include "objects/ksc_light.h"
+#include "objects/ksc_material.h"
+#include "meshes/ksc_mesh_box.h"
+#include "geometry/ksc_vertex.h"
 
 #include <cstdlib>
 

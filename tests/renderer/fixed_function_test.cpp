@@ -6,9 +6,9 @@
 #include "gl_immediate_draw.h"
 #include "kstest_log.h"
 #include "gl_test_window.h"
-#include "ksc_font_data.h"
-#include "ksc_gpu_program_data.h"
-#include "ksc_renderer_opengl_data.h"
+#include "gpu/ksc_font_data.h"
+#include "gpu/ksc_gpu_program_data.h"
+#include "renderer_opengl/internal/ksc_renderer_opengl_data.h"
 #include "kstest_math.h"
 
 #include <GL/glext.h>

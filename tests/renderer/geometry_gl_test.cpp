@@ -5,14 +5,14 @@
 
 #include "kstest_log.h"
 #include "gl_test_window.h"
-#include "ksc_geometry_core.h"
-#include "ksc_gpu_buffer.h"
-#include "ksc_gpu_program.h"
-#include "ksc_mega_geometry.h"
-#include "ksc_renderer_opengl_buffers.h"
-#include "ksc_renderer_opengl_data.h"
-#include "ksc_vertex.h"
-#include "ksc_vertex_attrib_array.h"
+#include "geometry/ksc_geometry_core.h"
+#include "gpu/ksc_gpu_buffer.h"
+#include "gpu/ksc_gpu_program.h"
+#include "geometry/ksc_mega_geometry.h"
+#include "renderer_opengl/internal/ksc_renderer_opengl_buffers.h"
+#include "renderer_opengl/internal/ksc_renderer_opengl_data.h"
+#include "geometry/ksc_vertex.h"
+#include "geometry/ksc_vertex_attrib_array.h"
 
 #include <GL/glext.h>
 

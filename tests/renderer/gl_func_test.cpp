@@ -4,9 +4,9 @@
 #include "gl_own_context.h"
 #include "kstest_log.h"
 #include "gl_test_window.h"
-#include "ksc_renderer_opengl_ctx.h"
-#include "ksc_renderer_opengl_data.h"
-#include "ksc_renderer_opengl_func.h"
+#include "renderer_opengl/internal/ksc_renderer_opengl_ctx.h"
+#include "renderer_opengl/internal/ksc_renderer_opengl_data.h"
+#include "renderer_opengl/internal/ksc_renderer_opengl_func.h"
 
 #include <cstdlib>
 #include <type_traits>
@@ -416,7 +416,7 @@ public:
     ret name params override {                                                                               \
         return default_answer<ret>();                                                                        \
     }
-#include "ksc_renderer_ops.inc"
+#include "gpu/ksc_renderer_ops.inc"
 };
 } // namespace other_api
 #pragma GCC diagnostic pop

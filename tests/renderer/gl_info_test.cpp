@@ -5,8 +5,8 @@
 #include "gl_own_context.h"
 #include "kstest_log.h"
 #include "gl_test_window.h"
-#include "ksc_renderer_opengl_data.h"
-#include "ksc_renderer_opengl_info.h"
+#include "renderer_opengl/internal/ksc_renderer_opengl_data.h"
+#include "renderer_opengl/internal/ksc_renderer_opengl_info.h"
 
 #include <GL/glext.h>
 

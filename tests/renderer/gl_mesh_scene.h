@@ -5,9 +5,9 @@
 
 #include "gl_test_pixels.h"
 #include "gl_test_window.h"
-#include "ksc_camera.h"
-#include "ksc_gpu_program.h"
-#include "ksc_material.h"
+#include "objects/ksc_camera.h"
+#include "gpu/ksc_gpu_program.h"
+#include "objects/ksc_material.h"
 
 #include <GL/gl.h>
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "gl_test_window.h"
-#include "ksc_renderer.h"
+#include "gpu/ksc_renderer.h"
 
 #include <ostream>
 

@@ -6,7 +6,7 @@
 #include "kstest.h"
 #include "kstest_x_window.h"
 
-#include "ksc_renderer_opengl.h"
+#include "renderer_opengl/ksc_renderer_opengl.h"
 
 #include <GL/gl.h>
 #include <GL/glx.h>

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "gl_immediate_draw.h"
-#include "ksc_renderer_opengl_data.h"
+#include "renderer_opengl/internal/ksc_renderer_opengl_data.h"
 
 #include <vector>
 

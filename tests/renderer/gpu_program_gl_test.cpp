@@ -4,9 +4,9 @@
 
 #include "kstest_log.h"
 #include "gl_test_window.h"
-#include "ksc_gpu_program.h"
-#include "ksc_gpu_program_mgr.h"
-#include "ksc_renderer_opengl_data.h"
+#include "gpu/ksc_gpu_program.h"
+#include "gpu/ksc_gpu_program_mgr.h"
+#include "renderer_opengl/internal/ksc_renderer_opengl_data.h"
 
 #include <GL/glext.h>
 

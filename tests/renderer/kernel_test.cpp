@@ -6,10 +6,10 @@
 #include "kstest.h"
 #include "kstest_x_window.h"
 
-#include "ksc_kernel.h"
-#include "ksc_plugin_mgr.h"
-#include "ksc_renderer_opengl.h"
-#include "ksc_renderer_opengl_data.h"
+#include "kernel/ksc_kernel.h"
+#include "base/ksc_plugin_mgr.h"
+#include "renderer_opengl/ksc_renderer_opengl.h"
+#include "renderer_opengl/internal/ksc_renderer_opengl_data.h"
 
 #include <GL/gl.h>
 #include <GL/glx.h>

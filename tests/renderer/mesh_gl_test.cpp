@@ -6,10 +6,10 @@
 #include "gl_test_programs.h"
 #include "gl_mesh_scene.h"
 #include "gl_test_window.h"
-#include "ksc_camera.h"
-#include "ksc_gpu_program.h"
-#include "ksc_material.h"
-#include "ksc_mesh_box.h"
+#include "objects/ksc_camera.h"
+#include "gpu/ksc_gpu_program.h"
+#include "objects/ksc_material.h"
+#include "meshes/ksc_mesh_box.h"
 
 #include <string>
 

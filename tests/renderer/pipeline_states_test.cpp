@@ -5,9 +5,9 @@
 
 #include "gl_immediate_draw.h"
 #include "gl_test_window.h"
-#include "ksc_renderer_opengl_data.h"
-#include "ksc_renderer_opengl_pipeline.h"
-#include "ksc_texture_data.h"
+#include "renderer_opengl/internal/ksc_renderer_opengl_data.h"
+#include "renderer_opengl/internal/ksc_renderer_opengl_pipeline.h"
+#include "gpu/ksc_texture_data.h"
 
 #include <GL/glext.h>
 

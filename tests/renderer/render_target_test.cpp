@@ -5,10 +5,10 @@
 
 #include "kstest_log.h"
 #include "gl_test_window.h"
-#include "ksc_renderer_opengl_data.h"
-#include "ksc_renderer_opengl_info.h"
-#include "ksc_texture.h"
-#include "ksc_texture_mgr.h"
+#include "renderer_opengl/internal/ksc_renderer_opengl_data.h"
+#include "renderer_opengl/internal/ksc_renderer_opengl_info.h"
+#include "gpu/ksc_texture.h"
+#include "gpu/ksc_texture_mgr.h"
 
 #include <GL/glext.h>
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "kstest_log.h"
-#include "ksc_renderer_opengl_data.h"
+#include "renderer_opengl/internal/ksc_renderer_opengl_data.h"
 
 #include <cstdio>
 #include <cstring>

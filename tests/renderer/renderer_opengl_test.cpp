@@ -4,7 +4,7 @@
 
 #include "kstest_log.h"
 #include "gl_test_window.h"
-#include "ksc_renderer_opengl_data.h"
+#include "renderer_opengl/internal/ksc_renderer_opengl_data.h"
 
 #include <GL/glext.h>
 

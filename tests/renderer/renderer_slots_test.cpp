@@ -3,7 +3,7 @@
 // follows it slot by slot.
 #include <gtest/gtest.h>
 
-#include "ksc_renderer.h"
+#include "gpu/ksc_renderer.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -18,7 +18,7 @@ using namespace ksc;
 // Every operation's signature as the table writes it, in table order.
 const char* const kSignatures[] = {
 #define KSC_OP(ret, name, params) #ret " " #name #params,
-#include "ksc_renderer_ops.inc"
+#include "gpu/ksc_renderer_ops.inc"
 };
 const size_t kCount = sizeof(kSignatures) / sizeof(kSignatures[0]);
 
@@ -40,7 +40,7 @@ long slot_of(F member) {
 std::vector<long> table_slots() {
     return {
 #define KSC_OP(ret, name, params) slot_of(static_cast<ret(Renderer::*) params>(&Renderer::name)),
-#include "ksc_renderer_ops.inc"
+#include "gpu/ksc_renderer_ops.inc"
     };
 }
 

@@ -6,13 +6,13 @@
 #include "gl_test_window.h"
 #include "kstest.h"
 #include "kstest_log.h"
-#include "ksc_camera.h"
-#include "ksc_gpu_program.h"
-#include "ksc_image.h"
-#include "ksc_image_codec_stb.h"
-#include "ksc_mesh_plane.h"
-#include "ksc_skybox.h"
-#include "ksc_texture_mgr.h"
+#include "objects/ksc_camera.h"
+#include "gpu/ksc_gpu_program.h"
+#include "gpu/ksc_image.h"
+#include "gpu/ksc_image_codec_stb.h"
+#include "meshes/ksc_mesh_plane.h"
+#include "scene/ksc_skybox.h"
+#include "gpu/ksc_texture_mgr.h"
 
 #include <string>
 #include <vector>

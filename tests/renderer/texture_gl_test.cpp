@@ -4,14 +4,14 @@
 
 #include "kstest_log.h"
 #include "gl_test_window.h"
-#include "ksc_image.h"
-#include "ksc_image_codec_stb.h"
-#include "ksc_plugin_interfaces.h"
-#include "ksc_renderer_opengl_data.h"
-#include "ksc_renderer_opengl_info.h"
-#include "ksc_renderer_opengl_texture_util.h"
-#include "ksc_texture.h"
-#include "ksc_texture_mgr.h"
+#include "gpu/ksc_image.h"
+#include "gpu/ksc_image_codec_stb.h"
+#include "gpu/ksc_plugin_interfaces.h"
+#include "renderer_opengl/internal/ksc_renderer_opengl_data.h"
+#include "renderer_opengl/internal/ksc_renderer_opengl_info.h"
+#include "renderer_opengl/internal/ksc_renderer_opengl_texture_util.h"
+#include "gpu/ksc_texture.h"
+#include "gpu/ksc_texture_mgr.h"
 
 #include <GL/glext.h>
 

@@ -1,7 +1,7 @@
 // The GL state a renderer last set, cached so that readers need not query GL.
 #pragma once
 
-#include "ksc_mat4.h"
+#include "base/ksc_mat4.h"
 
 #include <cstdint>
 

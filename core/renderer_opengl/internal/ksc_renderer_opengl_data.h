@@ -2,9 +2,9 @@
 // sources (and its tests) include it.
 #pragma once
 
-#include "ksc_renderer_opengl.h"
-#include "ksc_renderer_opengl_ctx.h"
-#include "ksc_renderer_opengl_func.h"
+#include "renderer_opengl/ksc_renderer_opengl.h"
+#include "renderer_opengl/internal/ksc_renderer_opengl_ctx.h"
+#include "renderer_opengl/internal/ksc_renderer_opengl_func.h"
 
 #include <string>
 #include <vector>

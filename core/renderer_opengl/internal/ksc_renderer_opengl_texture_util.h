@@ -1,8 +1,8 @@
 // Helpers shared by the texture, upload and render-target sources of the OpenGL renderer. Internal.
 #pragma once
 
-#include "ksc_renderer_opengl_data.h"
-#include "ksc_texture_data.h"
+#include "renderer_opengl/internal/ksc_renderer_opengl_data.h"
+#include "gpu/ksc_texture_data.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>

@@ -1,0 +1,90 @@
+#include "base/ksc_keyboard.h"
+
+#include <cstring>
+#include <map>
+
+namespace ksc {
+
+struct Keyboard::KeyboardData {
+    unsigned char key_states[65536];
+    std::map<unsigned int, unsigned int> code_map; // key code -> keysym
+};
+
+Keyboard::Keyboard() : _data(new KeyboardData) {
+    memset(_data->key_states, 0, sizeof(_data->key_states));
+}
+
+Keyboard::~Keyboard() {
+    delete _data;
+}
+
+int Keyboard::init() {
+    static const unsigned int fixed[][2] = {
+        {1, 0xFF1B},   {14, 0xFF08},  {15, 0xFF09},  {28, 0xFF0D},  {57, 0x0020},  {69, 0xFF7F},
+        {199, 0xFF50}, {207, 0xFF57}, {201, 0xFF55}, {209, 0xFF56}, {210, 0xFF63}, {211, 0xFFFF},
+        {42, 0xFFE1},  {54, 0xFFE2},  {29, 0xFFE3},  {157, 0xFFE4}, {56, 0xFFE9},  {184, 0xFFEA},
+        {203, 0xFF51}, {205, 0xFF53}, {200, 0xFF52}, {208, 0xFF54}, {87, 0xFFC8},  {88, 0xFFC9},
+    };
+    static const unsigned int keypad[10] = {82, 79, 80, 81, 75, 76, 77, 71, 72, 73};
+    static const unsigned int letters[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                                             49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+    std::map<unsigned int, unsigned int>& m = _data->code_map;
+    for (const auto& e : fixed)
+        m.emplace(e[0], e[1]);
+    for (unsigned int i = 0; i < 10; ++i)
+        m.emplace(59 + i, 0xFFBE + i); // F1-F10
+    for (unsigned int i = 0; i < 10; ++i)
+        m.emplace(keypad[i], 0xFFB0 + i);
+    m.emplace(11, 0x0030); // digit 0 follows 9 on the keyboard
+    for (unsigned int i = 1; i < 10; ++i)
+        m.emplace(1 + i, 0x0030 + i);
+    for (unsigned int i = 0; i < 26; ++i)
+        m.emplace(letters[i], 0x0041 + i);
+    return 1;
+}
+
+// A lookup never adds an entry: a code queried before init would otherwise stay unmapped.
+int Keyboard::convert_kc_to_vk(unsigned int key_code) {
+    auto it = _data->code_map.find(key_code);
+    return it == _data->code_map.end() ? 0 : int(it->second);
+}
+
+int Keyboard::convert_vk_to_kc(unsigned int virtual_key) {
+    // The map is ordered, so the first match is the smallest code.
+    for (const auto& e : _data->code_map) {
+        if (e.second == virtual_key) return int(e.first);
+    }
+    return 0;
+}
+
+int Keyboard::set_virtual_key_state(int virtual_key, char state) {
+    _data->key_states[unsigned(virtual_key) & 0xFFFFu] = static_cast<unsigned char>(state);
+    return 1;
+}
+
+int Keyboard::set_key_state(KeyCode key_code, char state) {
+    return set_virtual_key_state(convert_kc_to_vk(key_code), state);
+}
+
+bool Keyboard::is_virtual_key_down(int virtual_key) {
+    return _data->key_states[unsigned(virtual_key) & 0xFFFFu] == 1;
+}
+
+bool Keyboard::is_key_down(KeyCode key_code) {
+    return is_virtual_key_down(convert_kc_to_vk(key_code));
+}
+
+bool Keyboard::is_key_down_raw(unsigned int virtual_key) {
+    return is_virtual_key_down(int(virtual_key));
+}
+
+int Keyboard::update_key_buffer() {
+    return 1;
+}
+
+int Keyboard::clear_key_buffer() {
+    memset(_data->key_states, 0, sizeof(_data->key_states));
+    return 1;
+}
+
+} // namespace ksc

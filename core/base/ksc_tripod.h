@@ -1,0 +1,69 @@
+// The local frame of an object: position, orientation, scale and the transform composed from them.
+#pragma once
+
+#include "base/ksc_mat4.h"
+#include "base/ksc_quat.h"
+#include "base/ksc_vec.h"
+
+namespace ksc {
+
+// Order of the factors of the local transform; the rightmost factor acts on a vertex first.
+enum TRANSFORM_ORDER : int {
+    TRANSFORM_ORDER_TRS = 0, // T·R·S
+    TRANSFORM_ORDER_RTS = 1, // R·T·S
+    TRANSFORM_ORDER_TSR = 2, // T·S·R
+    TRANSFORM_ORDER_RST = 3, // R·S·T
+};
+
+// The transform is rebuilt lazily: setters mark it stale and the getters rebuild. A transform set from
+// outside stays in force until a setter marks the frame stale again; the rebuild then keeps only its
+// translation and rotation.
+class Tripod {
+public:
+    Tripod();
+    virtual ~Tripod();
+    Tripod(const Tripod&) = delete;
+    Tripod& operator=(const Tripod&) = delete;
+
+    void set_position(float x, float y, float z, float w);
+    void set_position(const vec4& position);
+    const vec4& get_position() const;
+    float* get_position_ptr();
+    vec4* get_position_vec4_ptr();
+
+    void set_orientation(const quat& q);
+    // Mode 0: orientation·q; any other mode: q·orientation. Pending Euler angles are not applied first.
+    void rotate(const quat& q, int mode);
+    const quat& get_orientation();
+    // Each non-null output gets the orientation applied to a unit axis (w as the rotation leaves it).
+    void get_orientation_vectors(vec4* x, vec4* y, vec4* z);
+    // Degrees. Read back as set, never derived from the quaternion.
+    void set_orientation_euler_angles(float x, float y, float z);
+    const vec4& get_orientation_euler_angles() const;
+
+    void set_scale(float x, float y, float z);
+    void set_scale(const vec4& scale);
+    const vec4& get_scale() const;
+    float* get_scale_ptr();
+    vec4* get_scale_vec4_ptr();
+
+    void update_orientation();
+    // Values outside 0 to 3 leave the transform as it was at the next rebuild.
+    void set_transform_order(TRANSFORM_ORDER order);
+    TRANSFORM_ORDER get_transform_order() const;
+    void update_transform();
+    const mat4& get_transform();
+    float* get_transform_ptr();
+    mat4* get_transform_mat4_ptr();
+
+    void set_transform_v2(const mat4& m, const vec4& position, const quat& orientation);
+    void set_transform(const mat4& m);
+    void set_transform(const float* m);       // 16 floats, column-major; null is ignored
+    void set_transform_4x4d(const double* m); // 16 doubles, column-major; null is ignored
+
+private:
+    struct TripodData;
+    TripodData* _data;
+};
+
+} // namespace ksc

@@ -1,0 +1,543 @@
+#include "base/ksc_utils_file.h"
+
+#include "base/ksc_log.h"
+#include "base/ksc_utils_digest.h"
+#include "base/ksc_utils_sha.h"
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <libgen.h>
+#include <new>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace ksc {
+
+namespace {
+
+// What a non-regular file is, for the refusal message.
+const char* file_kind(mode_t mode) {
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "not a regular file";
+}
+
+// The reason into `why` when given; logged as an error when the file exists but is refused.
+void refuse(char* why, unsigned int why_size, bool log, const char* text) {
+    if (why && why_size) snprintf(why, why_size, "%s", text);
+    if (log) LogMgr::get()->tracef_error("File reader - %s", text);
+}
+
+// Reads n bytes from the start of the descriptor; a file that shrank since it was measured leaves
+// the rest of the (zeroed) buffer as it was.
+void read_all(int fd, unsigned char* buf, size_t n) {
+    size_t got = 0;
+    while (got < n) {
+        ssize_t r = read(fd, buf + got, n - got);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        got += static_cast<size_t>(r);
+    }
+}
+
+unsigned char* read_whole(const char* path, unsigned long long max_size, unsigned int* size,
+                          bool zero_terminate, char* why, unsigned int why_size) {
+    if (!path) return nullptr;
+    if (max_size > utils::FILE_CONTENT_MAX_SIZE) max_size = utils::FILE_CONTENT_MAX_SIZE;
+    unsigned long long length = 0;
+    int fd = utils::file_open_regular(path, max_size, &length, why, why_size);
+    if (fd < 0) return nullptr;
+    unsigned int n = static_cast<unsigned int>(length);
+    if (size) *size = n;
+    if (n == 0) {
+        close(fd);
+        return nullptr;
+    }
+    // Zero-filled, so a file that shrank since it was measured leaves zeros, not stale heap bytes.
+    unsigned char* buf = new (std::nothrow) unsigned char[size_t(n) + (zero_terminate ? 1 : 0)]();
+    if (buf) read_all(fd, buf, n);
+    close(fd);
+    return buf;
+}
+
+void copy_bounded(char* dst, unsigned int dst_size, const char* src, size_t count) {
+    if (!dst || dst_size == 0) return;
+    if (count > dst_size - 1) count = dst_size - 1;
+    if (count) memcpy(dst, src, count);
+    dst[count] = '\0';
+}
+
+char* cleanup_char(char* s, char target) {
+    if (!s) return s;
+    for (size_t i = 0; s[i]; ++i) {
+        if (s[i] != target) continue;
+        if (i > 0 && s[i - 1] == '\\') {
+            s[i - 1] = ' ';
+            s[i] = '\\';
+        } else {
+            s[i] = ' ';
+        }
+    }
+    return s;
+}
+
+template <typename Hash>
+bool digest_buffer(unsigned char* data, unsigned int len, unsigned char* digest, char* hex,
+                   unsigned digest_size, Hash hash, void (*to_hex)(const unsigned char*, char*)) {
+    if (!data) return false;
+    unsigned char raw[64];
+    hash(data, len, raw);
+    if (digest) memcpy(digest, raw, digest_size);
+    if (hex) to_hex(raw, hex);
+    return true;
+}
+
+bool digest_file(char* path, unsigned char* digest, char* hex,
+                 bool (*from_buffer)(unsigned char*, unsigned int, unsigned char*, char*)) {
+    unsigned int size = 0;
+    unsigned char* data = read_whole(path, utils::FILE_CONTENT_MAX_SIZE, &size, false, nullptr, 0);
+    if (!data) return false;
+    bool done = from_buffer(data, size, digest, hex);
+    delete[] data;
+    return done;
+}
+
+std::atomic<std::uint64_t> _hash_value{0};
+
+} // namespace
+
+namespace utils {
+
+// ---- Files from outside ----
+
+int file_open_regular(const char* path, unsigned long long max_size, unsigned long long* size, char* why,
+                      unsigned int why_size) {
+    if (why && why_size) why[0] = '\0';
+    if (!path) return -1;
+    char text[1200];
+    auto refuse_kind = [&](mode_t mode) {
+        snprintf(text, sizeof(text), "the file %s is %s, not a regular file: refused.", path,
+                 file_kind(mode));
+        refuse(why, why_size, true, text);
+        return -1;
+    };
+    // A device is not even opened: opening some has effects of its own.
+    struct stat st = {};
+    if (stat(path, &st) == 0 && !S_ISREG(st.st_mode)) return refuse_kind(st.st_mode);
+    // Non-blocking, and checked again once open: a FIFO put there meanwhile would otherwise hold the
+    // open until a writer comes.
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        snprintf(text, sizeof(text), "unable to open the file %s.", path);
+        refuse(why, why_size, false, text); // the callers tell missing files their own way
+        return -1;
+    }
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return refuse_kind(st.st_mode);
+    }
+    const unsigned long long length = static_cast<unsigned long long>(st.st_size);
+    if (length > max_size) {
+        snprintf(text, sizeof(text), "the file %s holds %llu bytes, more than the %llu taken: refused.", path,
+                 length, max_size);
+        close(fd);
+        refuse(why, why_size, true, text);
+        return -1;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (size) *size = length;
+    return fd;
+}
+
+FILE* file_fopen_regular(const char* path, unsigned long long max_size, unsigned long long* size) {
+    const int fd = file_open_regular(path, max_size, size);
+    if (fd < 0) return nullptr;
+    FILE* f = fdopen(fd, "rb");
+    if (!f) close(fd);
+    return f;
+}
+
+unsigned char* file_content_read_capped(const char* path, unsigned long long max_size, unsigned int* size,
+                                        bool zero_terminate, char* why, unsigned int why_size) {
+    return read_whole(path, max_size, size, zero_terminate, why, why_size);
+}
+
+// ---- Whole files ----
+
+int file_size(const char* path) {
+    unsigned long long length = 0;
+    int fd = file_open_regular(path, ~0ull, &length);
+    if (fd < 0) return 0;
+    close(fd);
+    return length > INT_MAX ? INT_MAX : static_cast<int>(length);
+}
+
+unsigned char* file_content_read(const char* path, unsigned int* size) {
+    return read_whole(path, FILE_CONTENT_MAX_SIZE, size, false, nullptr, 0);
+}
+
+unsigned char* read_file_content(const char* path, unsigned int* size) {
+    return read_whole(path, FILE_CONTENT_MAX_SIZE, size, false, nullptr, 0);
+}
+
+unsigned char* file_content_read_v2(const char* path, unsigned int* size, bool zero_terminate) {
+    return read_whole(path, FILE_CONTENT_MAX_SIZE, size, zero_terminate, nullptr, 0);
+}
+
+void file_content_free(unsigned char* buf) {
+    delete[] buf;
+}
+
+bool file_content_write(const char* path, unsigned char* data, unsigned int len) {
+    if (!path || !data || len == 0) return false;
+    // No message: the writer also runs after the logs have closed (conf.xml at exit); the callers say
+    // what a failed write means.
+    struct stat st = {};
+    if (stat(path, &st) == 0 && !S_ISREG(st.st_mode)) return false;
+    // Non-blocking, and checked again once open: a FIFO put there meanwhile is never waited on.
+    const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return false;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    FILE* f = fdopen(fd, "wb");
+    if (!f) {
+        close(fd);
+        return false;
+    }
+    size_t written = fwrite(data, 1, len, f);
+    // A full disk often shows only when the buffered bytes are flushed at close.
+    bool closed = fclose(f) == 0;
+    return written == len && closed;
+}
+
+// ---- Paths ----
+
+const char* extract_file_name(const char* path) {
+    if (!path) return nullptr;
+    size_t len = strlen(path);
+    if (len < 2) return path;
+    for (size_t i = len - 2; i >= 1; --i) {
+        if (path[i] == '/' || path[i] == '\\') return path + i + 1;
+    }
+    return path;
+}
+
+bool extract_dir_from_filename(const char* path, char* out, unsigned int max) {
+    if (!path || !out || !*path) return false;
+    std::vector<char> copy(path, path + strlen(path) + 1); // dirname may write into its argument
+    std::string dir = dirname(copy.data());
+    dir += '/';
+    copy_bounded(out, max, dir.c_str(), dir.size());
+    return true;
+}
+
+// ---- Strings ----
+
+char* cleanup_crlf(char* s) {
+    return cleanup_char(s, '\r');
+}
+
+char* cleanup_lf(char* s) {
+    return cleanup_char(s, '\n');
+}
+
+unsigned short tohex(char c) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (u >= 'a' && u <= 'z') u = static_cast<unsigned char>(u - 'a' + 'A');
+    if (u >= '0' && u <= '9') return static_cast<unsigned short>(u - '0');
+    return static_cast<unsigned short>(u - 55);
+}
+
+int strtohex(char a, char b, char c, char d) {
+    return 4096 * tohex(a) + 256 * tohex(b) + 16 * tohex(c) + tohex(d);
+}
+
+void strtolower(const char* src, char* dst) {
+    if (!src || !dst) return;
+    size_t i = 0;
+    for (; src[i]; ++i) {
+        unsigned char u = static_cast<unsigned char>(src[i]);
+        dst[i] = static_cast<char>(u >= 'A' && u <= 'Z' ? u - 'A' + 'a' : u);
+    }
+    dst[i] = '\0';
+}
+
+bool sanitize_string(const char* src, char* dst, unsigned int max, int flags) {
+    if (!src || !dst) return false;
+    if (max == 0) return true;
+    const unsigned int limit = max - 1; // room for the terminator
+    const unsigned low = (flags == 0 || (flags & 2)) ? 32 : 0;
+    const unsigned high = (flags == 0 || (flags & 4)) ? 127 : 255;
+    unsigned int n = 0;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(src); *p && n < limit; ++p) {
+        unsigned char c = *p;
+        if (flags & 1) {
+            bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                        c == '_' || c == '-';
+            if (keep) dst[n++] = static_cast<char>(c);
+        } else if (flags & 8) {
+            if (c == '%') {
+                // Half of a doubled '%' would turn the next character into a format directive.
+                if (n + 2 > limit) break;
+                dst[n++] = '%';
+                dst[n++] = '%';
+            } else {
+                dst[n++] = static_cast<char>(c);
+            }
+        } else if (c >= low && c < high) {
+            dst[n++] = static_cast<char>(c);
+        }
+    }
+    dst[n] = '\0';
+    return true;
+}
+
+char* widechar_to_utf8(const unsigned short* src, char* dst, unsigned int n) {
+    if (!src || !dst || n == 0) return nullptr;
+    const unsigned int room = n - 1;
+    unsigned int i = 0;
+    while (*src) {
+        std::uint32_t c = *src++;
+        if (c >= 0xD800 && c < 0xDC00) {
+            // A high surrogate needs its low half next; the terminator is not one.
+            std::uint32_t low = *src;
+            if (low < 0xDC00 || low >= 0xE000) return nullptr;
+            ++src;
+            c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+        } else if (c >= 0xDC00 && c < 0xE000) {
+            return nullptr;
+        }
+        unsigned need = c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+        if (need > room - i) return nullptr;
+        switch (need) {
+        case 1:
+            dst[i++] = static_cast<char>(c);
+            break;
+        case 2:
+            dst[i++] = static_cast<char>(0xC0 | (c >> 6));
+            dst[i++] = static_cast<char>(0x80 | (c & 0x3F));
+            break;
+        case 3:
+            dst[i++] = static_cast<char>(0xE0 | (c >> 12));
+            dst[i++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            dst[i++] = static_cast<char>(0x80 | (c & 0x3F));
+            break;
+        default:
+            dst[i++] = static_cast<char>(0xF0 | (c >> 18));
+            dst[i++] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            dst[i++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            dst[i++] = static_cast<char>(0x80 | (c & 0x3F));
+            break;
+        }
+    }
+    dst[i] = '\0';
+    return dst;
+}
+
+unsigned short* utf8_to_widechar(const char* src, unsigned short* dst, unsigned int n) {
+    if (!src || !dst || n == 0) return nullptr;
+    const unsigned int room = n - 1;
+    unsigned int i = 0;
+    const unsigned char* s = reinterpret_cast<const unsigned char*>(src);
+    while (*s) {
+        unsigned char lead = *s++;
+        std::uint32_t c;
+        unsigned extra;
+        std::uint32_t smallest; // below this the sequence is overlong
+        if (lead < 0x80) {
+            c = lead;
+            extra = 0;
+            smallest = 0;
+        } else if ((lead & 0xE0) == 0xC0) {
+            c = lead & 0x1Fu;
+            extra = 1;
+            smallest = 0x80;
+        } else if ((lead & 0xF0) == 0xE0) {
+            c = lead & 0x0Fu;
+            extra = 2;
+            smallest = 0x800;
+        } else if ((lead & 0xF8) == 0xF0) {
+            c = lead & 0x07u;
+            extra = 3;
+            smallest = 0x10000;
+        } else {
+            return nullptr;
+        }
+        for (unsigned k = 0; k < extra; ++k, ++s) {
+            // Also stops at the terminator, which is no continuation byte.
+            if ((*s & 0xC0) != 0x80) return nullptr;
+            c = (c << 6) | (*s & 0x3Fu);
+        }
+        if (c < smallest || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) return nullptr;
+        if (c >= 0x10000) {
+            if (room - i < 2) return nullptr;
+            c -= 0x10000;
+            dst[i++] = static_cast<unsigned short>(0xD800 | (c >> 10));
+            dst[i++] = static_cast<unsigned short>(0xDC00 | (c & 0x3FF));
+        } else {
+            if (room - i < 1) return nullptr;
+            dst[i++] = static_cast<unsigned short>(c);
+        }
+    }
+    dst[i] = 0;
+    return dst;
+}
+
+// ---- Checksums and digests ----
+
+int checksum_v1(unsigned char* data, unsigned int len) {
+    if (!data || len == 0) return 0;
+    unsigned int sum = 0;
+    for (unsigned int i = 0; i < len; ++i)
+        sum += data[i];
+    return static_cast<int>(sum);
+}
+
+int checksum_v2(unsigned char* data, unsigned int len) {
+    if (!data || len == 0) return 0;
+    unsigned int sum1 = 0, sum2 = 0;
+    for (unsigned int i = 0; i < len; ++i) {
+        sum1 = (sum1 + data[i]) % 255;
+        sum2 = (sum2 + sum1) % 255;
+    }
+    return static_cast<int>(sum1 + 256 * sum2);
+}
+
+unsigned int crc32_from_str(const char* s, char* hex) {
+    return calc_crc32_from_str(s, hex);
+}
+
+unsigned int crc32_from_buffer(unsigned char* data, unsigned int len, unsigned int start, char* hex) {
+    return calc_crc32_from_buffer(data, len, start, hex);
+}
+
+unsigned int crc32_from_file(char* path, char* hex) {
+    return calc_crc32_from_file(path, hex);
+}
+
+bool md5_from_str(const char* s, unsigned char* digest, char* hex) {
+    if (!s) return false;
+    md5::get_from_memory(reinterpret_cast<unsigned char*>(const_cast<char*>(s)),
+                         static_cast<unsigned int>(strlen(s)), digest, hex);
+    return true;
+}
+
+bool md5_from_buffer(unsigned char* data, unsigned int len, unsigned char* digest, char* hex) {
+    if (!data) return false;
+    md5::get_from_memory(data, len, digest, hex);
+    return true;
+}
+
+bool md5_from_file(char* path, unsigned char* digest, char* hex) {
+    return digest_file(path, digest, hex, md5_from_buffer);
+}
+
+bool sha1_from_buffer(unsigned char* data, unsigned int len, unsigned char* digest, char* hex) {
+    // The one-call form takes an int length: above INT_MAX use the streaming form of the same digest.
+    auto hash = [](unsigned char* d, unsigned int n, unsigned char* out) {
+        if (n <= INT_MAX) {
+            sha1_v2::SHA1(reinterpret_cast<char*>(out), reinterpret_cast<const char*>(d),
+                          static_cast<int>(n));
+            return;
+        }
+        sha1_v2::SHA1_CTX ctx;
+        sha1_v2::SHA1Init(&ctx);
+        sha1_v2::SHA1Update(&ctx, d, n);
+        sha1_v2::SHA1Final(out, &ctx);
+    };
+    return digest_buffer(data, len, digest, hex, 20, hash, sha1_v2::toHexString);
+}
+
+bool sha256_from_buffer(unsigned char* data, unsigned int len, unsigned char* digest, char* hex) {
+    auto hash = [](unsigned char* d, unsigned int n, unsigned char* out) {
+        sha256::SHA256_CTX ctx;
+        sha256::init(&ctx);
+        sha256::update(&ctx, d, n);
+        sha256::final(&ctx, out);
+    };
+    return digest_buffer(data, len, digest, hex, 32, hash, sha256::tohexastr);
+}
+
+bool sha256_v2_from_buffer(unsigned char* data, unsigned int len, unsigned char* digest, char* hex) {
+    return digest_buffer(data, len, digest, hex, 32, sha256_v2::process, sha256::tohexastr);
+}
+
+bool sha256_v3_from_buffer(unsigned char* data, unsigned int len, unsigned char* digest, char* hex) {
+    return digest_buffer(data, len, digest, hex, 32, sha256_v3::process, sha256::tohexastr);
+}
+
+bool sha512_v3_from_buffer(unsigned char* data, unsigned int len, unsigned char* digest, char* hex) {
+    return digest_buffer(data, len, digest, hex, 64, sha512_v3::process, sha512_v3::tohexastr);
+}
+
+bool sha1_from_file(char* path, unsigned char* digest, char* hex) {
+    return digest_file(path, digest, hex, sha1_from_buffer);
+}
+
+bool sha256_from_file(char* path, unsigned char* digest, char* hex) {
+    return digest_file(path, digest, hex, sha256_from_buffer);
+}
+
+bool sha256_v2_from_file(char* path, unsigned char* digest, char* hex) {
+    return digest_file(path, digest, hex, sha256_v2_from_buffer);
+}
+
+bool sha256_v3_from_file(char* path, unsigned char* digest, char* hex) {
+    return digest_file(path, digest, hex, sha256_v3_from_buffer);
+}
+
+bool sha512_v3_from_file(char* path, unsigned char* digest, char* hex) {
+    return digest_file(path, digest, hex, sha512_v3_from_buffer);
+}
+
+void hash_begin() {
+    _hash_value.store(0);
+}
+
+void hash_process_v1(const unsigned char*, std::uint64_t) {}
+
+void hash_process_v2(const char*) {}
+
+std::uint64_t hash_end() {
+    return _hash_value.load();
+}
+
+} // namespace utils
+
+int ExtractFilenameFromPath(const char* path, char* dir, unsigned int dir_size, char* name,
+                            unsigned int name_size) {
+    if (!path) return 1;
+    const char* sep = nullptr;
+    for (const char* p = path; *p; ++p)
+        if (*p == '/' || *p == '\\') sep = p;
+    if (!sep) return 0;
+    size_t len = strlen(path);
+    if (name) {
+        size_t count = static_cast<size_t>(path + len - (sep + 1));
+        if (count > 0 && path[len - 1] == '"') --count;
+        copy_bounded(name, name_size, sep + 1, count);
+    }
+    if (dir) {
+        const char* start = path;
+        size_t count = static_cast<size_t>(sep - path) + 1;
+        if (*path == '"') {
+            ++start;
+            --count;
+        }
+        copy_bounded(dir, dir_size, start, count);
+    }
+    return 1;
+}
+
+} // namespace ksc

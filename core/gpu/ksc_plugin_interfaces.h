@@ -1,0 +1,222 @@
+// Abstract interfaces of the plug-in kinds. Each adds its operations after Plugin's; their order is
+// the binary interface that separately built plug-ins implement, so never reorder or insert.
+#pragma once
+
+#include "gpu/ksc_pixel_format.h"
+#include "base/ksc_plugin.h"
+
+#include <cstdint>
+
+namespace ksc {
+
+class AudioData;
+class Font;
+class GpuProgram;
+class Image;
+class Model;
+class Renderer;
+class Scene;
+class Texture;
+
+// Image files (type 3). A decoded image's pixel memory belongs to the codec that decoded it and is
+// released through that codec's free_image_resources.
+class ImageCodec : public Plugin {
+public:
+    ImageCodec();
+    ~ImageCodec() override;
+
+    virtual bool load_image_from_file(Image* image, const char* file, bool option, PIXEL_FORMAT wanted) = 0;
+    virtual bool load_image_from_memory(Image* image, unsigned char* data, unsigned size, bool option,
+                                        PIXEL_FORMAT wanted) = 0;
+    virtual bool load_hdr_image_from_file(Image* image, const char* file, bool option, PIXEL_FORMAT wanted) = 0;
+    virtual bool load_hdr_image_from_memory(Image* image, unsigned char* data, unsigned size, bool option,
+                                            PIXEL_FORMAT wanted) = 0;
+    virtual bool save_image_to_file(Image* image, const char* file, const char* file_type, const char* options) = 0;
+    virtual bool free_image_resources(Image* image) = 0;
+};
+
+// 3D-model files (type 5). Loads return nonzero on success. The kernel sets both directories before
+// every load; a loader keeps them until they are set again.
+class Loader3D : public Plugin {
+public:
+    Loader3D();
+    ~Loader3D() override;
+
+    virtual int load_from_file(Model* model, const char* file) = 0;
+    virtual int load_from_file_v2(Model* model, const char* file, const char* options) = 0;
+    // The memory loads answer 0 unless a loader implements them.
+    virtual int load_from_memory_v2(Model* model, void* data, unsigned size, const char* options);
+    virtual int load_from_memory_v3(Model* model, void* data, unsigned size, const char* options,
+                                    unsigned char* data2, unsigned size2, const char* name2);
+    // `what` names the parts to load; the kernel passes "material + mesh + camera".
+    virtual int load_scene_from_file(Scene* scene, const char* file, const char* what) = 0;
+    // 0 for every extension unless a loader implements it.
+    virtual int is_extension_supported(const char* extension);
+
+    // Setters ignore null and store a copy.
+    void set_loader_name(const char* name);
+    const char* get_loader_name() const;
+    void set_loader_description(const char* description);
+    const char* get_loader_description() const;
+    void set_model_dir(const char* dir);
+    const char* get_model_dir() const;
+    void set_resource_dir(const char* dir);
+    const char* get_resource_dir() const;
+
+private:
+    struct Loader3DData;
+    Loader3DData* _loader_data;
+};
+
+class Audio;
+
+// Video and audio playback (type 4). The int first argument of the media operations is the media id
+// that audio_video_open returns; the Texture forms find it through the texture.
+class SimpleVideo : public Plugin {
+public:
+    SimpleVideo();
+    ~SimpleVideo() override;
+
+    virtual int audio_video_open(const char* file, bool loop) = 0;
+    virtual int audio_video_close(int id) = 0;
+    virtual int audio_video_start_processing_thread(int id, bool video, bool audio) = 0;
+    virtual int audio_video_stop_processing_thread(int id) = 0;
+    virtual int video_init_texture_rgb24(int id, Renderer* renderer, Texture* texture) = 0;
+    virtual int video_update_texture_rgb24(int id, Renderer* renderer, Texture* texture) = 0;
+    virtual int video_init_texture_yuv420(int id, Renderer* renderer, Texture** planes) = 0;
+    virtual int video_update_texture_yuv420(int id, Renderer* renderer, Texture** planes, unsigned* units) = 0;
+    virtual int audio_video_process_frame(int id) = 0;
+    virtual int audio_video_process_frame_states(int id, bool video, bool audio) = 0;
+    virtual int video_stream_get_index(int id) = 0;
+    virtual int audio_stream_get_index(int id) = 0;
+    virtual void audio_video_pause(int id, bool pause) = 0;
+    virtual void audio_video_reset_streams(int id) = 0;
+    virtual float audio_video_get_elapsed_time(int id) = 0;
+    virtual void audio_set_volume(int id, float volume) = 0;
+    virtual int audio_video_get_duration(int id) = 0;
+    virtual int video_get_resolution(int id, int* width, int* height) = 0;
+    virtual const char* video_get_codec_name(int id) = 0;
+    virtual const char* audio_get_codec_name(int id) = 0;
+    virtual int video_get_num_frames(int id) = 0;
+    virtual int audio_get_num_frames(int id) = 0;
+    virtual double video_stream_get_framerate(int id) = 0;
+    virtual int video_stream_convert_frame_time_to_frame_number(int id, int time) = 0;
+    virtual int video_stream_seek_frame_time(int id, int time) = 0;
+    virtual int video_stream_seek_frame(int id, int frame) = 0;
+    virtual int audio_stream_seek_frame(int id, int frame) = 0;
+    virtual int audio_video_stream_seek_frame_time(int id, int seconds) = 0;
+    virtual void set_fmod_plugin(Audio* audio) = 0;
+    virtual Audio* get_fmod_plugin() = 0;
+    virtual bool set_option_1i(const char* name, int value) = 0;
+    virtual bool set_option_str(const char* name, const char* value) = 0;
+    virtual int get_num_video_frames_uploaded(int id) = 0;
+    virtual int get_num_video_frames_decoded(int id) = 0;
+    virtual int stream_open(Renderer* renderer, Texture* texture, const char* file, int flags) = 0;
+    virtual int stream_grab_frame(Renderer* renderer, Texture* texture) = 0;
+    virtual int stream_get_duration(Texture* texture) = 0;
+    virtual double stream_get_framerate(Texture* texture) = 0;
+    virtual int stream_convert_frame_time_to_frame_number(Texture* texture, int time) = 0;
+    virtual int stream_seek_frame_time(Texture* texture, int time) = 0;
+    virtual int stream_seek_frame(Texture* texture, int frame) = 0;
+    virtual int stream_close(Texture* texture) = 0;
+};
+
+// Sound (type 2). No implementation ships with the system: the operations are what the engine
+// library passes. A sound id above 0 means success; channels come back from sound_play.
+class Audio : public Plugin {
+public:
+    Audio();
+    ~Audio() override;
+
+    virtual int update() = 0;
+    virtual int sound_create(const char* file, bool flag) = 0;
+    // The plug-in must not keep the bytes.
+    virtual int sound_create_from_buffer(const uint8_t* data, unsigned size, bool flag) = 0;
+    virtual int sound_get_open_state(int sound, unsigned* value) = 0;
+    // The record lives only during the call.
+    virtual int sound_create_v2(AudioData* settings) = 0;
+    virtual int sound_create_stream(const char* file, bool flag) = 0;
+    // Owned by the plug-in; null when the sound has none.
+    virtual AudioData* sound_get_audio_data(int sound) = 0;
+    virtual void sound_kill(int sound) = 0;
+    virtual int sound_kill_all() = 0;
+    virtual int sound_set_loop_state(int sound, bool loop) = 0;
+    virtual int sound_play(int sound, unsigned* channel) = 0;
+    virtual bool sound_is_playing(int sound, unsigned channel) = 0;
+    virtual int sound_get_position_ms(int sound, unsigned* ms, unsigned channel) = 0;
+    virtual int sound_get_duration_ms(int sound, unsigned* ms) = 0;
+    virtual int sound_set_paused(int sound, bool paused, unsigned channel) = 0;
+    virtual int sound_get_paused(int sound, bool* paused, unsigned channel) = 0;
+    virtual int sound_get_volume(int sound, float* volume, unsigned channel) = 0;
+    virtual int sound_set_volume(int sound, float volume, unsigned channel) = 0;
+    virtual int sound_spectrum_read(int sound, unsigned count, const char* text) = 0;
+    virtual int sound_spectrum_get_value(int sound, unsigned index, float* value, unsigned channel) = 0;
+    virtual int sound_spectrum_get_num_values(int sound, unsigned* count, unsigned channel) = 0;
+};
+
+// GPU compute information (type 10). Platform and device are 0-based; text outputs are caller
+// buffers of 128 bytes.
+class OpenCLPlugin : public Plugin {
+public:
+    OpenCLPlugin();
+    ~OpenCLPlugin() override;
+
+    virtual int get_num_platforms(unsigned* count) = 0;
+    virtual int get_platform_info(unsigned platform, char* vendor, char* name, char* version) = 0;
+    virtual int get_num_devices(unsigned platform, unsigned* count) = 0;
+    virtual int get_device_info(unsigned platform, unsigned device, char* text, char* name, char* device_version,
+                                char* driver_version) = 0;
+    // 1 GPU, 2 CPU.
+    virtual int get_device_type(unsigned platform, unsigned device, int* type) = 0;
+    virtual int get_device_compute_units_info(unsigned platform, unsigned device, unsigned* compute_units,
+                                              unsigned* max_clock_frequency, unsigned* value3) = 0;
+    virtual unsigned get_device_num_extensions(unsigned platform, unsigned device) = 0;
+    virtual const char* get_device_extension(unsigned platform, unsigned device, unsigned index) = 0;
+    virtual uint32_t get_device_global_mem_size(unsigned platform, unsigned device) = 0;
+    virtual uint32_t get_device_local_mem_size(unsigned platform, unsigned device) = 0;
+    virtual int get_device_image2d_max_size(unsigned platform, unsigned device, unsigned* width,
+                                            unsigned* height) = 0;
+    virtual int get_device_image3d_max_size(unsigned platform, unsigned device, unsigned* width, unsigned* height,
+                                            unsigned* depth) = 0;
+    virtual unsigned get_device_max_samplers(unsigned platform, unsigned device) = 0;
+};
+
+// TrueType text. Unlike the other interfaces it leaves the life-cycle operations to the
+// implementation. Font texture ids of 1 or more are valid; the float and integer arguments are the
+// script's, passed on unchanged.
+class FreeTypeGLPluginInterface : public Plugin {
+public:
+    FreeTypeGLPluginInterface();
+    ~FreeTypeGLPluginInterface() override;
+
+    int initialize() override = 0;
+    int terminate() override = 0;
+    int start() override = 0;
+    int stop() override = 0;
+
+    virtual int font_killall(Renderer* renderer) = 0;
+    virtual int font_load(Renderer* renderer, const char* file, float size, uint32_t a, uint32_t b, int c,
+                          float d) = 0;
+    virtual int font_kill(Renderer* renderer, int font) = 0;
+    virtual int font_set_size(Renderer* renderer, int font, float size) = 0;
+    virtual int text2d_init(Font* node, int font, const char* text) = 0;
+    virtual int text2d_cleanup(Renderer* renderer, Font* node) = 0;
+    virtual int text2d_add(Font* node, const char* text, float v0, float v1, float v2, float v3, float v4,
+                           float v5) = 0;
+    virtual int text2d_set_color(Font* node, float r, float g, float b, float a) = 0;
+    virtual int text2d_set_position(Font* node, float x, float y) = 0;
+    virtual int text3d_add(Font* node, const char* text, float v0, float v1, float v2, float v3, float v4,
+                           float v5, float v6) = 0;
+    virtual int text3d_set_color(Font* node, float r, float g, float b, float a) = 0;
+    virtual int text3d_set_transform(Font* node, const float* matrix) = 0;
+    virtual int text2d_render(Renderer* renderer, Font* node) = 0;
+    virtual int text2d_clear(Renderer* renderer, Font* node) = 0;
+    virtual int text2d_render_setup(Renderer* renderer, GpuProgram* program) = 0;
+    virtual int text2d_render_draw(Renderer* renderer, Font* node, GpuProgram* program) = 0;
+    virtual int text2d_render_finish(Renderer* renderer) = 0;
+    virtual int demo_start(Renderer* renderer, const char* text) = 0;
+    virtual int demo_stop(Renderer* renderer) = 0;
+    virtual int demo_render(Renderer* renderer) = 0;
+};
+
+} // namespace ksc

@@ -1,0 +1,218 @@
+// Screenshots of the current colour buffer, saved at once or queued for the image-saving thread.
+#include "gpu/ksc_plugin_interfaces.h"
+#include "gpu/ksc_renderer.h"
+#include "gpu/ksc_texture_mgr_data.h"
+#include "base/ksc_utils.h"
+
+#include <cstring>
+#include <new>
+
+namespace ksc {
+
+// ---- immediate screenshots ----
+
+// Makes the reused screenshot image width x height RGBA bytes; its buffer is replaced only when the
+// size changes.
+static bool fit_screenshot_image(Image& image, int width, int height) {
+    if (width <= 0 || height <= 0) return false;
+    if (image.get_width() == static_cast<uint32_t>(width) &&
+        image.get_height() == static_cast<uint32_t>(height) && image.get_u8_ptr())
+        return true;
+    return image.create(static_cast<uint32_t>(width), static_cast<uint32_t>(height), 1, PIXEL_FORMAT_RGBA_U8,
+                        false, true) != 0;
+}
+
+// Every registered codec of that name saves until one succeeds.
+static int save_with_codec_name(TextureMgr::TextureMgrData* d, const char* codec_name, const char* filename,
+                                const char* image_type, const char* options) {
+    for (ImageCodec* codec : d->codecs) {
+        if (strncmp(codec->get_name(), codec_name, 127) != 0) continue;
+        if (codec->save_image_to_file(&d->screenshot_image, filename, image_type, options)) return 1;
+    }
+    return 0;
+}
+
+static int save_current_then_fallback(TextureMgr::TextureMgrData* d, const char* filename,
+                                      const char* image_type, const char* options) {
+    if (save_with_codec_name(d, d->current_codec_name.c_str(), filename, image_type, options)) return 1;
+    return save_with_codec_name(d, d->fallback_codec_name.c_str(), filename, image_type, options);
+}
+
+// Reads the rectangle into the screenshot image; false when it has no size or no buffer could be made.
+static bool read_rectangle(TextureMgr::TextureMgrData* d, Renderer* renderer, int x, int y, int width,
+                           int height, bool flip) {
+    if (!fit_screenshot_image(d->screenshot_image, width, height)) return false;
+    renderer->get_color_buffer_v2(d->screenshot_image.get_u8_ptr(), x, y, width, height);
+    if (flip) d->screenshot_image.flip_vertical();
+    return true;
+}
+
+int TextureMgr::do_screenshot(Renderer* renderer, const char* filename, bool flip, const char* image_type,
+                              const char* options) {
+    if (!renderer || !filename) return 0;
+    TextureMgrData* d = _mgr_data;
+    int bytes = 0;
+    int width = 0;
+    int height = 0;
+    renderer->get_color_buffer_size(&bytes, &width, &height);
+    if (!fit_screenshot_image(d->screenshot_image, width, height)) return 0;
+    renderer->get_color_buffer(d->screenshot_image.get_u8_ptr());
+    if (flip) d->screenshot_image.flip_vertical();
+    return save_current_then_fallback(d, filename, image_type, options);
+}
+
+int TextureMgr::do_screenshot_v2(Renderer* renderer, const char* filename, int x, int y, int width,
+                                 int height, bool flip, const char* image_type, const char* options) {
+    if (!renderer || !filename) return 0;
+    if (!read_rectangle(_mgr_data, renderer, x, y, width, height, flip)) return 0;
+    if (!filename[0]) return 0;
+    return save_current_then_fallback(_mgr_data, filename, image_type, options);
+}
+
+int TextureMgr::do_screenshot_v3(Renderer* renderer, const char* codec_name, const char* filename, int x,
+                                 int y, int width, int height, bool flip, const char* image_type,
+                                 const char* options) {
+    if (!renderer || !codec_name || !filename || !filename[0]) return 0;
+    const bool flip_it = flip && strcmp(codec_name, "stb") == 0;
+    if (!read_rectangle(_mgr_data, renderer, x, y, width, height, flip_it)) return 0;
+    return save_with_codec_name(_mgr_data, codec_name, filename, image_type, options);
+}
+
+// ---- the image-saving thread ----
+
+static void* save_image_thread_proc(void* arg) {
+    _save_image_thread_params* params = static_cast<_save_image_thread_params*>(arg);
+    if (!params) return nullptr;
+    while (!params->stop.load()) {
+        while (!params->stop.load()) {
+            params->lock.acquire();
+            if (params->queue.empty()) {
+                params->lock.release();
+                break;
+            }
+            _save_image_data* item = params->queue.front();
+            params->queue.pop_front();
+            ImageCodec* codec = params->codec;
+            const std::string image_type = params->image_type;
+            const std::string options = params->options;
+            params->lock.release();
+
+            if (!item->image || !codec) {
+                delete item;
+                continue;
+            }
+            item->busy = true;
+            if (item->flip) item->image->flip_vertical();
+            // The lock is not held while encoding.
+            const bool saved = codec->save_image_to_file(item->image, item->filename.c_str(),
+                                                         image_type.c_str(), options.c_str());
+            delete item;
+            // Only files actually written count as saved.
+            if (saved) {
+                params->lock.acquire();
+                params->num_saved++;
+                params->lock.release();
+            }
+        }
+        utils::thread_sleep(2);
+    }
+    return nullptr;
+}
+
+int TextureMgr::do_screenshot_v4(Renderer* renderer, const char* codec_name, const char* filename, int x,
+                                 int y, int width, int height, bool flip, const char* image_type,
+                                 const char* options) {
+    if (!renderer || !filename || !codec_name) return 0;
+    TextureMgrData* d = _mgr_data;
+    ImageCodec* codec = _texture_mgr_find_codec(d, codec_name);
+    if (!codec) return 0;
+    if (width <= 0 || height <= 0) return 0;
+
+    Image* image = new Image;
+    if (!image->create(static_cast<uint32_t>(width), static_cast<uint32_t>(height), 1, PIXEL_FORMAT_RGBA_U8,
+                       false, true)) {
+        delete image;
+        return 0;
+    }
+    renderer->get_color_buffer_v2(image->get_u8_ptr(), x, y, width, height);
+
+    if (!d->save_thread) d->save_thread = new _save_image_thread;
+    if (!d->save_params) d->save_params = new _save_image_thread_params;
+    _save_image_thread_params* params = d->save_params;
+
+    _save_image_data* item = new _save_image_data;
+    item->filename = filename;
+    item->flip = flip;
+    item->image = image;
+
+    params->lock.acquire();
+    if (image_type) params->image_type = image_type;
+    if (options) params->options = options;
+    params->codec = codec;
+    params->queue.push_back(item);
+    params->lock.release();
+
+    if (!d->save_thread->started) {
+        if (pthread_create(&d->save_thread->handle, nullptr, save_image_thread_proc, params) != 0) return 0;
+        d->save_thread->started = true;
+    }
+    return 1;
+}
+
+int TextureMgr::screenshot_get_num_image_saved() {
+    TextureMgrData* d = _mgr_data;
+    if (d->save_params) {
+        d->save_params->lock.acquire();
+        d->num_images_saved = static_cast<unsigned int>(d->save_params->num_saved);
+        d->save_params->lock.release();
+    }
+    return static_cast<int>(d->num_images_saved);
+}
+
+void TextureMgr::screenshot_reset_num_image_saved_counter() {
+    TextureMgrData* d = _mgr_data;
+    if (d->save_params) {
+        d->save_params->lock.acquire();
+        d->save_params->num_saved = 0;
+        d->save_params->lock.release();
+    }
+    d->num_images_saved = 0;
+}
+
+int TextureMgr::screenshot_get_image_queue_size() {
+    TextureMgrData* d = _mgr_data;
+    if (d->save_params) {
+        d->save_params->lock.acquire();
+        d->image_queue_size = static_cast<int>(d->save_params->queue.size());
+        d->save_params->lock.release();
+    }
+    return d->image_queue_size;
+}
+
+int TextureMgr::screenshot_stop_image_saving_thread() {
+    stop_save_image_thread();
+    return 1;
+}
+
+int TextureMgr::stop_save_image_thread() {
+    TextureMgrData* d = _mgr_data;
+    if (d->save_params) d->save_params->stop.store(true);
+    if (d->save_thread) {
+        if (d->save_thread->started) pthread_join(d->save_thread->handle, nullptr);
+        delete d->save_thread;
+        d->save_thread = nullptr;
+    }
+    if (d->save_params) {
+        _save_image_thread_params* params = d->save_params;
+        params->lock.acquire();
+        d->num_images_saved = static_cast<unsigned int>(params->num_saved);
+        d->image_queue_size = static_cast<int>(params->queue.size());
+        params->lock.release();
+        // The items still queued are discarded with their images.
+        delete params;
+        d->save_params = nullptr;
+    }
+    return 1;
+}
+
+} // namespace ksc

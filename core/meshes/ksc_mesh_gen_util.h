@@ -1,0 +1,66 @@
+// Steps every procedural generator shares: the build protocol around its builder, the common
+// start of a builder, and vertex and quad-edge writes into the store.
+#pragma once
+
+#include "geometry/ksc_geometry_core.h"
+#include "meshes/ksc_mesh.h"
+
+#include <cstdint>
+
+namespace ksc {
+namespace mesh_gen {
+
+// Runs `builder` when the build state is set (clearing it first); a failed builder fails the build.
+template <typename Builder> int build_with(Mesh* mesh, Builder builder) {
+    if (mesh->get_build_state()) {
+        mesh->update_build_state(false);
+        if (!builder()) return 0;
+    }
+    return mesh->Mesh::_build();
+}
+
+// Drops the old geometry and allocates `num_vertices` vertices and `num_faces` triangles in the
+// index width the store chooses; false when either allocation fails.
+inline bool begin(Mesh* mesh, unsigned int num_vertices, unsigned int num_faces) {
+    mesh->free_mesh_data();
+    mesh->set_vertex_alloc_params_num_vertices(num_vertices);
+    if (!mesh->alloc_vertex_data()) return false;
+    return mesh->alloc_face_data(num_faces, false) == 1;
+}
+
+// One vertex: position and normal as three components, colour and texture coordinate as four.
+inline void put_vertex(GeometryCore* s, uint32_t i, const vec3& position, const vec3& normal, const vec4& uv,
+                       const vec4& color) {
+    s->set_position(i, position);
+    s->set_normal(i, normal);
+    s->set_uv0(i, uv);
+    s->set_color(i, color);
+}
+
+// Appends quad edges at `*cursor` in a list made by alloc_quad_edge_data; nothing past its end.
+inline void put_quad_edges(GeometryCore* s, uint32_t* cursor, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+    int32_t* edges = s->get_quad_edge_data_ptr();
+    const uint32_t pairs[8] = {a, b, b, c, c, d, d, a};
+    for (uint32_t e : pairs) {
+        if (!edges || *cursor >= s->get_quad_edge_data_size()) return;
+        edges[(*cursor)++] = static_cast<int32_t>(e);
+    }
+}
+
+// The cells of a grid of `rows` x `cols` cells whose rows hold cols + 1 points, in row order:
+// f(a, b, c, d) with a the cell's first corner, b = a + 1, c = a + cols + 1 (next row), d = c + 1.
+template <typename F> void for_each_cell(uint32_t rows, uint32_t cols, F f) {
+    for (uint32_t j = 0; j < rows; ++j)
+        for (uint32_t i = 0; i < cols; ++i) {
+            const uint32_t a = j * (cols + 1) + i;
+            f(a, a + 1, a + cols + 1, a + cols + 2);
+        }
+}
+
+const vec4 kWhite(1.0f, 1.0f, 1.0f, 1.0f);
+const float kPi = 3.1415927f;
+const float kTwoPi = 6.2831855f;
+const float kDegToRad = 0.017453292f;
+
+} // namespace mesh_gen
+} // namespace ksc

@@ -1,0 +1,24 @@
+// The private state of ksc::Mesh, shared by the source files that implement the mesh's families of
+// operations (store, drawing, instancing, vertex processing, user geometry, transfers).
+#pragma once
+
+#include "meshes/ksc_mesh.h"
+#include "geometry/ksc_vertex.h"
+
+#include <vector>
+
+namespace ksc {
+
+// The lists a script fills before the next build turns them into the mesh's geometry.
+struct Mesh::MeshBuildUserGeometryData {
+    std::vector<Vertex> vertices;
+    std::vector<FaceU32> faces32;
+    std::vector<FaceU16> faces16;
+};
+
+struct Mesh::MeshRecord {
+    MeshData* mesh_data = nullptr;
+    MeshBuildUserGeometryData* user_geometry = nullptr;
+};
+
+} // namespace ksc

@@ -1,0 +1,167 @@
+// The drawing side of ksc::Object: the render hook, its overlays and the automatic uniforms.
+#include "objects/ksc_object.h"
+
+#include "gpu/ksc_gpu_program_data.h"
+#include "objects/ksc_object_data.h"
+#include "gpu/ksc_renderer.h"
+
+namespace ksc {
+
+int Object::_render(Renderer* renderer) {
+    if (_data->display_grid) display_grid(renderer, nullptr);
+    if (_data->display_tripod) display_tripod(renderer, nullptr);
+    return Node::_render(renderer);
+}
+
+void Object::bind_gpu_program_uniforms(Renderer* renderer, GpuProgramData* program,
+                                       bool load_fixed_matrices) {
+    if (!renderer || renderer->get_api_type() != KSC_API3D_OPENGL) return;
+    _update_automatic_uniforms(renderer, program, load_fixed_matrices);
+    renderer->gpu_program_bind_uniforms(program);
+}
+
+namespace {
+
+// Whether the program may have a uniform of this built-in name. Once the program's locations are
+// resolved, a record left at location -1 names nothing in it: its value (a matrix product, or the
+// viewport read back from the GPU) is not worked out again on every draw.
+bool wants(const GpuProgramData* program, const char* name) {
+    if (!name) return false;
+    if (!program->_are_uniforms_optimized()) return true;
+    const GpuProgramUniform* u = program->find_uniform(name);
+    return !u || u->location != -1;
+}
+
+} // namespace
+
+void Object::_update_automatic_uniforms(Renderer* renderer, GpuProgramData* program,
+                                        bool load_fixed_matrices) {
+    if (!renderer) return;
+    const mat4 m = get_absolute_transform();
+    mat4 p = renderer->get_projection_matrix();
+    mat4 v = renderer->get_view_matrix();
+    mat4 mv = v * m;
+    if (load_fixed_matrices || !program) renderer->gl2_matrix_load(p.m, mv.m, nullptr, nullptr);
+    if (!program) return;
+
+    const char* name = program->get_model_view_projection_matrix_uniform_name();
+    if (wants(program, name)) {
+        const mat4 mvp = p * mv;
+        program->set_uniform_4x4f(name, mvp.m);
+    }
+    name = program->get_model_matrix_uniform_name();
+    if (wants(program, name)) program->set_uniform_4x4f(name, m.m);
+    name = program->get_model_view_matrix_uniform_name();
+    if (wants(program, name)) program->set_uniform_4x4f(name, mv.m);
+
+    if (!_data->send_camera_matrices) return;
+    name = program->get_view_matrix_uniform_name();
+    if (wants(program, name)) program->set_uniform_4x4f(name, v.m);
+    name = program->get_projection_matrix_uniform_name();
+    if (wants(program, name)) program->set_uniform_4x4f(name, p.m);
+    name = program->get_view_projection_matrix_uniform_name();
+    if (wants(program, name)) {
+        const mat4 vp = p * v;
+        program->set_uniform_4x4f(name, vp.m);
+    }
+    name = program->get_viewport_uniform_name();
+    if (wants(program, name)) {
+        const int* vp = renderer->get_viewport_ptr(nullptr);
+        if (vp)
+            program->set_uniform_4f(name, static_cast<float>(vp[0]), static_cast<float>(vp[1]),
+                                    static_cast<float>(vp[2]), static_cast<float>(vp[3]));
+    }
+}
+
+void Object::_update_automatic_uniforms_gpu_buffer(Renderer* renderer, GpuProgramData*) {
+    if (!renderer) return;
+    const mat4 m = get_absolute_transform();
+    const mat4 p = renderer->get_projection_matrix();
+    const mat4 v = renderer->get_view_matrix();
+    mat4* out = _data->model_view_params.matrices;
+    out[0] = p * v * m;
+    out[1] = v * m;
+    out[2] = out[1];
+    if (_data->send_camera_matrices) {
+        out[3] = v;
+        out[4] = p;
+        out[5] = p * v;
+    }
+}
+
+// The overlays are drawn by the fixed-function pipeline; whatever program was active is active again
+// afterwards.
+template <typename Draw> static void draw_overlay(Object* object, Renderer* renderer, Draw draw) {
+    GpuProgramData* active = renderer->gpu_program_get_active_program();
+    renderer->gpu_program_deactivate(nullptr);
+    object->bind_gpu_program_uniforms(renderer, nullptr, true);
+    draw();
+    if (active) renderer->gpu_program_activate(active);
+}
+
+void Object::display_tripod(Renderer* renderer, Node* node) {
+    if (!renderer) return;
+    draw_overlay(this, renderer, [&] { render_tripod(renderer, _data->tripod_size); });
+    if (!node) return;
+    for (unsigned int i = 0; i < node->get_num_children(); ++i) {
+        Node* c = node->get_child(i);
+        if (c && c->is_type_of(NODE_TYPE_OBJECT)) static_cast<Object*>(c)->display_tripod(renderer, c);
+    }
+}
+
+void Object::display_grid(Renderer* renderer, Node* node) {
+    if (!renderer) return;
+    ObjectData& d = *_data;
+    draw_overlay(this, renderer, [&] {
+        render_grid(renderer, d.grid_size_x, d.grid_size_z, d.grid_divisions_x, d.grid_divisions_z,
+                    d.grid_lines, d.grid_outline);
+    });
+    if (!node) return;
+    for (unsigned int i = 0; i < node->get_num_children(); ++i) {
+        Node* c = node->get_child(i);
+        if (c && c->is_type_of(NODE_TYPE_OBJECT)) static_cast<Object*>(c)->display_grid(renderer, c);
+    }
+}
+
+void Object::render_tripod(Renderer* renderer, const vec4& size) {
+    if (!renderer) return;
+    const vec4 origin(0.0f, 0.0f, 0.0f, 1.0f);
+    const vec4 red(1.0f, 0.0f, 0.0f, 1.0f), green(0.0f, 1.0f, 0.0f, 1.0f), blue(0.0f, 0.0f, 1.0f, 1.0f);
+    renderer->set_line_width(2.0f);
+    renderer->render_line(origin, red, vec4(size.x, 0.0f, 0.0f, 1.0f), red);
+    renderer->render_line(origin, green, vec4(0.0f, size.y, 0.0f, 1.0f), green);
+    renderer->render_line(origin, blue, vec4(0.0f, 0.0f, size.z, 1.0f), blue);
+    renderer->set_line_width(1.0f);
+}
+
+void Object::render_grid(Renderer* renderer, float size_x, float size_z, int divisions_x, int divisions_z,
+                         bool lines, bool outline) {
+    if (!renderer) return;
+    const float hx = size_x / 2.0f, hz = size_z / 2.0f;
+    if (lines) {
+        const vec4 grey(0.7f, 0.7f, 0.7f, 1.0f);
+        renderer->set_line_width(1.0f);
+        const float step_x = size_x / static_cast<float>(divisions_x);
+        float x = -hx;
+        for (int i = 0; i <= divisions_x; ++i, x += step_x)
+            renderer->render_line(vec4(x, 0.0f, -hz, 1.0f), grey, vec4(x, 0.0f, hz, 1.0f), grey);
+        const float step_z = size_z / static_cast<float>(divisions_z);
+        float z = -hz;
+        for (int j = 0; j <= divisions_z; ++j, z += step_z)
+            renderer->render_line(vec4(-hx, 0.0f, z, 1.0f), grey, vec4(hx, 0.0f, z, 1.0f), grey);
+        renderer->set_line_width(1.0f);
+    }
+    if (outline) {
+        const vec4 yellow(1.0f, 1.0f, 0.0f, 1.0f);
+        renderer->set_line_width(2.0f);
+        renderer->render_line(vec4(-hx, 0.0f, -hz, 1.0f), yellow, vec4(-hx, 0.0f, hz, 1.0f), yellow);
+        renderer->render_line(vec4(hx, 0.0f, -hz, 1.0f), yellow, vec4(hx, 0.0f, hz, 1.0f), yellow);
+        renderer->render_line(vec4(-hx, 0.0f, -hz, 1.0f), yellow, vec4(hx, 0.0f, -hz, 1.0f), yellow);
+        renderer->render_line(vec4(-hx, 0.0f, hz, 1.0f), yellow, vec4(hx, 0.0f, hz, 1.0f), yellow);
+        renderer->render_line(vec4(-hx, 0.0f, 0.0f, 1.0f), yellow, vec4(hx, 0.0f, 0.0f, 1.0f), yellow);
+        renderer->render_line(vec4(0.0f, 0.0f, -hz, 1.0f), yellow, vec4(0.0f, 0.0f, hz, 1.0f), yellow);
+        renderer->set_line_width(1.0f);
+    }
+}
+
+} // namespace ksc

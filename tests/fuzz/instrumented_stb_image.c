@@ -1,5 +1,0 @@
-/* The fuzz build compiles the image decoder's own source into the core library, in place of the
- * packaged shared library, so that coverage guides the fuzzer inside it and the sanitizers see its
- * memory accesses. Same header, same version as the library the other builds link. */
-#define STB_IMAGE_IMPLEMENTATION
-#include <stb/stb_image.h>
