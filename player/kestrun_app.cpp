@@ -1,17 +1,21 @@
 #include "kestrun_app.h"
 
 #include "kestrun_archive.h"
+#include "kestrun_benchmark.h"
 #include "kestrun_command_line.h"
 #include "kestrun_demo_file.h"
-#include "kestrun_demo_hooks.h"
+#include "kestrun_demo_management.h"
 #include "kestrun_desktop_tools.h"
 #include "kestrun_main_loop.h"
+#include "kestrun_messages.h"
 #include "kestrun_plugins.h"
+#include "kestrun_run_state.h"
 #include "kestrun_settings.h"
 #include "kestrun_startup_files.h"
 #include "kestrun_tcp_server.h"
 
 #include "ksl_app_engine.h"
+#include "ksl_api_app.h"
 
 #include "kernel/ksc_kernel.h"
 #include "base/ksc_utils.h"
@@ -20,14 +24,11 @@
 #include <X11/Xlib.h>
 
 #include <cinttypes>
-#include <cstdarg>
 #include <cstdio>
 #include <ctime>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
-
-ksl::AppEngine* g_app = nullptr;
 
 namespace {
 
@@ -35,15 +36,6 @@ using S = KSLAPP_Settings;
 using App = ksl::AppEngine;
 
 constexpr unsigned MESSAGE_SIZE = 4096;
-
-#define KSLAPP_FORMAT_MESSAGE(buffer, format)                                                      \
-    char buffer[MESSAGE_SIZE] = {0};                                                               \
-    if (format) {                                                                                  \
-        va_list args_;                                                                             \
-        va_start(args_, format);                                                                   \
-        vsnprintf(buffer, sizeof(buffer), format, args_);                                          \
-        va_end(args_);                                                                             \
-    }
 
 // ---- Start-up steps ----
 
@@ -183,6 +175,13 @@ void report_demo_not_loaded(App& app, const std::string& path) {
     fprintf(stderr, "%s\n", text);
 }
 
+// The finished benchmark's score box and score file line.
+void benchmark_report_result(const S& s) {
+    if (s.benchmark_duration_ms <= 0 || !ksl_app_is_benchmark_completed()) return;
+    if (s.benchmark_display_score_box) show_info_message("%s", benchmark_score_box_text(s).c_str());
+    if (s.benchmark_log_score) write_benchmark_score_file(s);
+}
+
 // ---- Shutdown steps, in order; each is logged once done ----
 
 struct ShutdownStep {
@@ -192,23 +191,23 @@ struct ShutdownStep {
 
 const ShutdownStep SHUTDOWN_STEPS[] = {
     {"scene-initialisation log closed", [](S&, App& app) { app.log_messages_free(); }},
-    {"dropped files cleared", [](S& s, App&) { s.dropped_files.clear(); }},
+    {"dropped files cleared", [](S&, App&) { g_run.dropped_files.clear(); }},
     {"Python plug-ins unloaded", [](S&, App& app) { app.python_plugins_unload(); }},
     {"online-check thread joined",
-     [](S& s, App&) {
-         if (!s.online_check_thread_running) return;
-         pthread_join(s.online_check_thread, nullptr);
-         s.online_check_thread_running = 0;
+     [](S&, App&) {
+         if (!g_run.online_check_thread_running) return;
+         pthread_join(g_run.online_check_thread, nullptr);
+         g_run.online_check_thread_running = 0;
      }},
-    {"demo deleted", [](S& s, App&) { demo_terminate_and_delete(s); }},
+    {"demo deleted", [](S&, App&) { demo_terminate_and_delete(); }},
     {"archive buffer freed", [](S& s, App&) { free_archive_buffer(s); }},
     {"X display closed",
-     [](S& s, App& app) {
-         if (!s.x_display) return;
+     [](S&, App& app) {
+         if (!g_run.x_display) return;
          app.tracef_debug("Closing  X display...");
-         XCloseDisplay(s.x_display);
+         XCloseDisplay(g_run.x_display);
          app.tracef_debug("X display closed.");
-         s.x_display = nullptr;
+         g_run.x_display = nullptr;
      }},
     {"plug-ins stopped and optional plug-ins unloaded",
      [](S& s, App& app) {
@@ -217,12 +216,6 @@ const ShutdownStep SHUTDOWN_STEPS[] = {
      }},
     {"engine cleaned up", [](S&, App& app) { app.cleanup(); }},
 };
-
-void show_and_print(const char* prefix, const char* text) {
-    if (!text) return;
-    message_box_show(text);
-    printf("\n%s%s", prefix, text);
-}
 
 } // namespace
 
@@ -268,11 +261,11 @@ int kestrun_main(int argc, char** argv) {
     }
     // Its commands change the demo's code: only on the user's request.
     if (s.tcpip_server) tcp_server_start(s);
-    run_main_loop(s, app);
+    run_main_loop(g_run.demo);
     // Its connections edit this demo: they end before it does.
     tcp_server_stop(s);
-    demo_terminate_and_delete(s);
-    if (s.benchmark_duration_ms > 0) benchmark_report_result(s, app);
+    demo_terminate_and_delete();
+    if (s.benchmark_duration_ms > 0) benchmark_report_result(s);
     app_shutdown();
     return KSLAPP_EXIT_OK;
 }
@@ -296,20 +289,3 @@ void app_shutdown() {
     StartupFiles::save_conf(s, s.conf_path.c_str());
     printf("\n");
 }
-
-void show_info_message(const char* format, ...) {
-    KSLAPP_FORMAT_MESSAGE(text, format);
-    if (g_app) g_app->tracef("%s", text);
-    message_box_show(text);
-}
-
-void show_error_message(const char* format, ...) {
-    KSLAPP_FORMAT_MESSAGE(text, format);
-    if (g_app) g_app->tracef_error("%s", text);
-    message_box_show(text);
-    printf("\nERROR: %s", text);
-}
-
-void show_text(const char* text) { show_and_print("", text); }
-void show_error_text(const char* text) { show_and_print("ERROR: ", text); }
-void show_warning_text(const char* text) { show_and_print("WARNING: ", text); }

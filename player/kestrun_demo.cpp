@@ -1,7 +1,7 @@
 #include "kestrun_demo.h"
 
-#include "kestrun_app.h"
 #include "kestrun_glinfo.h"
+#include "kestrun_run_state.h"
 #include "kestrun_settings.h"
 #include "kestrun_window.h"
 #include "kestrun_x11.h"
@@ -182,15 +182,15 @@ void apply_overrides(S& s, WindowNode& n, int index) {
     if (s.requested_height > 0) n.height = s.requested_height;
     if (!s.antialiasing.empty()) n.msaa = s.antialiasing;
     if (s.fullscreen_set) n.fullscreen = s.fullscreen;
-    if (s.new_scene_width > 0 || s.new_scene_height > 0) {
-        if (s.new_scene_width > 0) n.width = s.new_scene_width;
-        if (s.new_scene_height > 0) n.height = s.new_scene_height;
-        if (!s.new_scene_msaa.empty()) n.msaa = s.new_scene_msaa;
-        n.fullscreen = s.new_scene_fullscreen;
+    if (g_run.new_scene.width > 0 || g_run.new_scene.height > 0) {
+        if (g_run.new_scene.width > 0) n.width = g_run.new_scene.width;
+        if (g_run.new_scene.height > 0) n.height = g_run.new_scene.height;
+        if (!g_run.new_scene.msaa.empty()) n.msaa = g_run.new_scene.msaa;
+        n.fullscreen = g_run.new_scene.fullscreen;
     }
-    s.new_scene_width = s.new_scene_height = -1;
-    s.new_scene_msaa.clear();
-    s.new_scene_fullscreen = false;
+    g_run.new_scene.width = g_run.new_scene.height = -1;
+    g_run.new_scene.msaa.clear();
+    g_run.new_scene.fullscreen = false;
     if (s.benchmark) n.resizable = false;
 }
 
@@ -417,14 +417,15 @@ bool KSLAPP_Demo::build_windows() {
             create_window_record(n.width, n.height, n.x, n.y, n.fullscreen,
                                  n.has_shared_name ? n.shared_window_name.c_str() : nullptr, true);
         if (!w) continue;
-        if (!s.main_window) s.main_window = w;
+        w->host = this;
+        if (!g_run.main_window) g_run.main_window = w;
         fill_record(s, *w, n, i);
         w->main_thread = !n.separate_render_thread;
 
         snprintf(w->title_bar_text, sizeof(w->title_bar_text), "%s %d.%d.%d.%d | %s | %s", s.app_name.c_str(),
                  KSLAPP_VERSION_MAJOR, KSLAPP_VERSION_MINOR, KSLAPP_VERSION_PATCH, KSLAPP_VERSION_BUILD,
                  w->get_title(), s.sw_platform.c_str());
-        write_window_title_property(s.x_display, w->x_window, w->title_bar_text);
+        write_window_title_property(g_run.x_display, w->x_window, w->title_bar_text);
         windows.push_back(w);
         set_frame_driving_mode(s, windows);
 

@@ -3,11 +3,11 @@
 // hands each frame to the engine. All engine calls go through the player's facade.
 #pragma once
 
+#include "kestrun_window.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
-
-struct KSLAPP_Window;
 
 namespace ksc {
 class Renderer;
@@ -26,7 +26,8 @@ constexpr unsigned KSLAPP_SCENE_KEY_2_LENGTH = 115;
 const char* kslapp_null_scene_text();
 const char* kslapp_error_scene_text();
 
-class KSLAPP_Demo {
+// The host of the window records it builds: their render threads call back into it.
+class KSLAPP_Demo : public KSLAPP_WindowHost {
 public:
     KSLAPP_Demo();
     virtual ~KSLAPP_Demo();
@@ -37,8 +38,8 @@ public:
     virtual bool terminate();
     virtual bool start();
     virtual bool stop();
-    virtual bool init_window3d(KSLAPP_Window* window);
-    virtual bool kill_window3d(KSLAPP_Window* window);
+    bool init_window3d(KSLAPP_Window* window) override;
+    bool kill_window3d(KSLAPP_Window* window) override;
     virtual bool load_reserved(void* unused);
     virtual bool import_binary_scene_file(const char* path);
     virtual bool import_binary_scene_buffer(unsigned char* data, unsigned size);
@@ -48,7 +49,7 @@ public:
     virtual bool build_windows();
     virtual bool start_render_thread(KSLAPP_Window* window);
     virtual bool compile_scene_window(KSLAPP_Window* window);
-    virtual bool render_frame(KSLAPP_Window* window, bool swap, bool errors, float frame_time);
+    bool render_frame(KSLAPP_Window* window, bool swap, bool errors, float frame_time) override;
 
     const char* get_name() const { return name.c_str(); }
     bool get_state_flag() const { return state_flag; }

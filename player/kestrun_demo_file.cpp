@@ -1,7 +1,6 @@
 #include "kestrun_demo_file.h"
 
 #include "kestrun_archive.h"
-#include "kestrun_demo_hooks.h"
 #include "kestrun_demo_management.h"
 #include "kestrun_settings.h"
 
@@ -34,7 +33,7 @@ struct ZipMember {
 
 // Every loader removes the demo that runs, has the next one created, and counts it.
 template <typename Create> int replace_demo(S& s, Create create) {
-    demo_terminate_and_delete(s);
+    demo_terminate_and_delete();
     const int result = create();
     ++s.demo_load_count;
     return result;
@@ -167,9 +166,9 @@ std::string demo_file_failure_reason(App& app, const char* path) {
     return "the archive holds neither main.xml nor main.bin";
 }
 
-int load_error_scene(S& s, App& app) {
+int load_error_scene(S&, App& app) {
     app.tracef("Loading error scene...");
-    demo_terminate_and_delete(s);
+    demo_terminate_and_delete();
     return demo_start_with_error_scene();
 }
 

@@ -1,8 +1,8 @@
 #include "kestrun_demo_management.h"
 
-#include "kestrun_app.h"
 #include "kestrun_demo.h"
-#include "kestrun_main_loop.h"
+#include "kestrun_frame_timer.h"
+#include "kestrun_run_state.h"
 #include "kestrun_settings.h"
 #include "kestrun_window.h"
 #include "kestrun_x11.h"
@@ -54,7 +54,6 @@ template <typename Load> int create_load_and_build(Load load) {
 } // namespace
 
 KSLAPP_Demo* KSLAPP_Create_Demo() {
-    S& s = g_settings;
     g_app->tracef_debug("%s", "KSLAPP_Create_Demo - START...");
     KSLAPP_Demo* demo = new KSLAPP_Demo;
     if (!demo->initialize()) {
@@ -62,21 +61,20 @@ KSLAPP_Demo* KSLAPP_Create_Demo() {
         delete demo;
         return nullptr;
     }
-    s.demos_lock.acquire();
-    s.demos.push_back(demo);
-    s.demos_lock.release();
+    g_run.demos_lock.acquire();
+    g_run.demos.push_back(demo);
+    g_run.demos_lock.release();
     g_app->tracef_debug("%s", "KSLAPP_Create_Demo - END OK.");
     return demo;
 }
 
 int demo_create_and_start() {
-    S& s = g_settings;
-    s.demo = KSLAPP_Create_Demo();
-    if (!s.demo || !s.demo->initialize()) {
+    g_run.demo = KSLAPP_Create_Demo();
+    if (!g_run.demo || !g_run.demo->initialize()) {
         g_app->tracef_error("%s", "Unable to initialize the demo.");
         return 0;
     }
-    if (!s.demo->start()) {
+    if (!g_run.demo->start()) {
         g_app->tracef_error("%s", "Unable to start the demo.");
         return 0;
     }
@@ -92,9 +90,9 @@ void reopen_trace_file_for_demo() {
 
 int demo_open_xml_file(const char* path) {
     S& s = g_settings;
-    if (!s.demo) return 0;
+    if (!g_run.demo) return 0;
     s.reload_demo_file.clear();
-    if (!s.demo->load_xml_scene_file(is_empty(path) ? nullptr : path)) {
+    if (!g_run.demo->load_xml_scene_file(is_empty(path) ? nullptr : path)) {
         g_app->tracef_error("%s", "Unable to load the XML demo file.");
         return 0;
     }
@@ -104,9 +102,8 @@ int demo_open_xml_file(const char* path) {
 }
 
 int demo_open_xml_text(const char* text, unsigned length) {
-    S& s = g_settings;
-    if (!s.demo) return 0;
-    if (!s.demo->load_xml_scene_from_memory(text, length)) {
+    if (!g_run.demo) return 0;
+    if (!g_run.demo->load_xml_scene_from_memory(text, length)) {
         g_app->tracef_error("%s", "Unable to load the XML demo from memory.");
         return 0;
     }
@@ -115,9 +112,9 @@ int demo_open_xml_text(const char* text, unsigned length) {
 
 int demo_open_binary_file(const char* path) {
     S& s = g_settings;
-    if (!s.demo || is_empty(path)) return 0;
+    if (!g_run.demo || is_empty(path)) return 0;
     s.reload_demo_file.clear();
-    if (!s.demo->import_binary_scene_file(path)) {
+    if (!g_run.demo->import_binary_scene_file(path)) {
         g_app->tracef_error("Unable to import the binary scene file (%s).", path);
         return 0;
     }
@@ -128,9 +125,9 @@ int demo_open_binary_file(const char* path) {
 
 int demo_open_binary_buffer(unsigned char* data, unsigned size) {
     S& s = g_settings;
-    if (!s.demo || !data || size == 0) return 0;
+    if (!g_run.demo || !data || size == 0) return 0;
     s.reload_demo_file.clear();
-    if (!s.demo->import_binary_scene_buffer(data, size)) {
+    if (!g_run.demo->import_binary_scene_buffer(data, size)) {
         g_app->tracef_error("%s", "Unable to import the binary scene buffer.");
         return 0;
     }
@@ -138,17 +135,15 @@ int demo_open_binary_buffer(unsigned char* data, unsigned size) {
 }
 
 int demo_show_error_scene(int flag, int major, int minor, int patch, int build) {
-    KSLAPP_Demo* demo = g_settings.demo;
+    KSLAPP_Demo* demo = g_run.demo;
     return demo && demo->load_error_scene(flag, major, minor, patch, build) ? 1 : 0;
 }
 
 int demo_build_windows() {
-    S& s = g_settings;
-    return s.demo && s.demo->build_windows() ? 1 : 0;
+    return g_run.demo && g_run.demo->build_windows() ? 1 : 0;
 }
 
 int demo_load_xml_file(const char* path) {
-    S& s = g_settings;
     if (demo_load_zip_file(path)) return 1;
     reopen_trace_file_for_demo();
     log_equals(53);
@@ -165,8 +160,8 @@ int demo_load_xml_file(const char* path) {
         demo_show_error_scene(0, 0, 0, 0, 0);
     const int built = demo_build_windows();
     if (!built) {
-        if (s.demo) demo_delete(s.demo);
-        s.demo = nullptr;
+        if (g_run.demo) demo_delete(g_run.demo);
+        g_run.demo = nullptr;
     }
     return built;
 }
@@ -271,35 +266,38 @@ int demo_delete(KSLAPP_Demo* demo) {
 
 int demo_destroy(KSLAPP_Demo* demo) {
     if (!demo) return 0;
-    S& s = g_settings;
-    s.demos_lock.acquire();
-    auto it = std::find(s.demos.begin(), s.demos.end(), demo);
-    const bool found = it != s.demos.end();
+    g_run.demos_lock.acquire();
+    auto it = std::find(g_run.demos.begin(), g_run.demos.end(), demo);
+    const bool found = it != g_run.demos.end();
     if (found) {
         demo->terminate();
         delete demo;
-        s.demos.erase(it);
+        g_run.demos.erase(it);
     }
-    s.demos_lock.release();
-    if (found && s.demo == demo) s.demo = nullptr;
+    g_run.demos_lock.release();
+    if (found && g_run.demo == demo) g_run.demo = nullptr;
     return found ? 1 : 0;
 }
 
+void demo_terminate_and_delete() {
+    if (g_run.demo) demo_delete(g_run.demo);
+    g_run.demo = nullptr;
+}
+
 int destroy_all_demos() {
-    S& s = g_settings;
-    for (KSLAPP_Demo* demo : s.demos) {
+    for (KSLAPP_Demo* demo : g_run.demos) {
         demo->terminate();
         delete demo;
     }
-    s.demos_lock.acquire();
-    s.demos.clear();
-    s.demos_lock.release();
-    s.demo = nullptr;
+    g_run.demos_lock.acquire();
+    g_run.demos.clear();
+    g_run.demos_lock.release();
+    g_run.demo = nullptr;
     return 1;
 }
 
 KSLAPP_Window* find_window_by_xwindow(unsigned long x_window) {
-    KSLAPP_Demo* demo = g_settings.demo;
+    KSLAPP_Demo* demo = g_run.demo;
     if (!demo) return nullptr;
     for (KSLAPP_Window* w : demo->windows)
         if (w->x_window == x_window) return w;
@@ -307,45 +305,13 @@ KSLAPP_Window* find_window_by_xwindow(unsigned long x_window) {
 }
 
 int close_window_by_xwindow(unsigned long x_window) {
-    S& s = g_settings;
     KSLAPP_Window* w = find_window_by_xwindow(x_window);
     if (!w) return 0;
-    demo_stop_window_thread(s.demo, w);
+    demo_stop_window_thread(g_run.demo, w);
     // A window of the main loop ends its rendering here, on the thread that holds its context.
     if (w->main_thread && w->render_ready) RenderThread(w);
-    demo_remove_window(s.demo, w);
+    demo_remove_window(g_run.demo, w);
     // The last window closing ends the run.
-    if (s.demo && s.demo->windows.empty()) request_quit(nullptr);
-    return 1;
-}
-
-int resize_window_by_xwindow(unsigned long x_window, int width, int height) {
-    KSLAPP_Window* w = find_window_by_xwindow(x_window);
-    if (!w) return 0;
-    g_settings.demo->request_window_resize(w, width, height);
-    return 1;
-}
-
-int mouse_button_by_xwindow(unsigned long x_window, int button, bool pressed, int x, int y) {
-    KSLAPP_Window* w = find_window_by_xwindow(x_window);
-    if (!w) return 0;
-    if (pressed)
-        g_settings.demo->forward_mouse_down(w, button, x, y, 0);
-    else
-        g_settings.demo->forward_mouse_up(w, button, x, y, 0);
-    return 1;
-}
-
-int mouse_move_by_xwindow(unsigned long x_window, int x, int y) {
-    KSLAPP_Window* w = find_window_by_xwindow(x_window);
-    if (!w) return 0;
-    g_settings.demo->forward_mouse_move(w, x, y, 0);
-    return 1;
-}
-
-int mouse_wheel_by_xwindow(unsigned long x_window, int x, int y, int delta) {
-    KSLAPP_Window* w = find_window_by_xwindow(x_window);
-    if (!w) return 0;
-    g_settings.demo->forward_mouse_wheel(w, x, y, delta, 0);
+    if (g_run.demo && g_run.demo->windows.empty()) request_quit(nullptr);
     return 1;
 }

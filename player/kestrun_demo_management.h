@@ -1,5 +1,6 @@
 // The player's current demo: creating and starting it, loading a scene into it by one of the loading
-// roads, building its windows, stopping and deleting it, and reaching its window records by X window.
+// roads, building its windows, stopping and deleting it, and finding and closing its window records
+// by X window.
 // All of it runs on the main thread.
 #pragma once
 
@@ -9,7 +10,7 @@ struct KSLAPP_Window;
 KSLAPP_Demo* KSLAPP_Create_Demo();
 int demo_create_and_start();
 
-// The loading roads: each starts a new demo object in g_settings.demo.
+// The loading roads: each starts a new demo object in g_run.demo.
 int demo_load_xml_file(const char* path);
 int demo_load_zip_file(const char* path);
 int demo_load_zip_buffer(const unsigned char* data, unsigned size);
@@ -32,11 +33,9 @@ int demo_remove_window(KSLAPP_Demo* demo, KSLAPP_Window* window);
 int demo_stop(KSLAPP_Demo* demo);
 int demo_delete(KSLAPP_Demo* demo);
 int demo_destroy(KSLAPP_Demo* demo);
+// Terminates and deletes the current demo (g_run.demo), and clears it.
+void demo_terminate_and_delete();
 int destroy_all_demos();
 
 KSLAPP_Window* find_window_by_xwindow(unsigned long x_window);
 int close_window_by_xwindow(unsigned long x_window);
-int resize_window_by_xwindow(unsigned long x_window, int width, int height);
-int mouse_button_by_xwindow(unsigned long x_window, int button, bool pressed, int x, int y);
-int mouse_move_by_xwindow(unsigned long x_window, int x, int y);
-int mouse_wheel_by_xwindow(unsigned long x_window, int x, int y, int delta);

@@ -1,5 +1,6 @@
 #include "kestrun_desktop_tools.h"
 
+#include "kestrun_run_state.h"
 #include "kestrun_settings.h"
 
 #include "ksl_app_engine.h"
@@ -160,9 +161,10 @@ void* version_check_thread_main(void*) {
 }
 
 int version_check_start(KSLAPP_Settings& s) {
-    if (!s.check_version || s.version_check_url.empty() || s.online_check_thread_running) return 0;
-    if (pthread_create(&s.online_check_thread, nullptr, version_check_thread_main, nullptr) != 0) return 0;
-    s.online_check_thread_running = 1;
+    if (!s.check_version || s.version_check_url.empty() || g_run.online_check_thread_running) return 0;
+    if (pthread_create(&g_run.online_check_thread, nullptr, version_check_thread_main, nullptr) != 0)
+        return 0;
+    g_run.online_check_thread_running = 1;
     return 1;
 }
 

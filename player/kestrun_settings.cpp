@@ -7,8 +7,7 @@ KSLAPP_Settings::KSLAPP_Settings() {
     snprintf(build_date, sizeof(build_date), "%s@%s", KSLAPP_BUILD_DAY, KSLAPP_BUILD_TIME);
 }
 
-// Strings, lists and the lock release themselves; demo objects, windows, the display and the
-// server belong to the parts of the player that create them.
+// Strings and lists release themselves.
 KSLAPP_Settings::~KSLAPP_Settings() = default;
 
 // A namespace-scope object: built during static initialisation, destroyed at process exit.

@@ -1,23 +1,12 @@
 // The player's single settings record: every start-up setting with its default, the paths built at
-// start-up, plug-in flags, benchmark results and the state the player's parts share.
+// start-up, plug-in flags and benchmark results. What only the run makes (the demo, the X display,
+// threads, requests) is in the running state, kestrun_run_state.h.
 #pragma once
-
-#include "base/ksc_thread.h"
 
 #include <array>
 #include <cstdint>
-#include <pthread.h>
 #include <string>
 #include <vector>
-
-typedef struct _XDisplay Display;
-
-namespace ksc {
-class TcpServer;
-}
-
-class KSLAPP_Demo;
-struct KSLAPP_Window;
 
 // Id slots of the optional plug-ins that can be loaded eagerly at start-up.
 constexpr int KSLAPP_EAGER_PLUGIN_COUNT = 15;
@@ -41,7 +30,7 @@ struct KSLAPP_OnlineVersion {
 };
 
 // Fields keep the order and defaults of the player's settings table. The record owns its strings,
-// lists and the archive payload; demo, windows, display and server are owned elsewhere.
+// lists and the archive payload.
 class KSLAPP_Settings {
 public:
     KSLAPP_Settings();
@@ -49,8 +38,6 @@ public:
     KSLAPP_Settings(const KSLAPP_Settings&) = delete;
     KSLAPP_Settings& operator=(const KSLAPP_Settings&) = delete;
 
-    KSLAPP_Demo* demo = nullptr;
-    KSLAPP_Window* main_window = nullptr;
     std::string x_display_name;
     std::string app_name = KSLAPP_PLAYER_NAME;
     char build_date[128] = {};
@@ -60,16 +47,12 @@ public:
     // Deciphered payload of the last scrambled archive; its size is the vector's.
     std::vector<unsigned char> archive_buffer;
     std::string app_icon_filename;
-    Display* x_display = nullptr;
-    unsigned long wm_delete_window = 0;
     bool joystick_enabled = true;
     bool dpi_awareness = true;
     bool allow_screen_saver = false;
     bool disable_quit_button = false;
     bool append_date_to_log_file = false;
     bool log_file_in_temp_dir = false;
-    std::vector<KSLAPP_Demo*> demos; // guarded by demos_lock
-    ksc::ThreadLock demos_lock;
     int32_t sw_renderer = -1;
     bool log_temperature = false;
     bool benchmark_log_score = false;
@@ -139,13 +122,10 @@ public:
     bool menu_bar = true;
     std::string default_scene;
     std::string error_scene;
-    // Files dropped on a window; the count is the vector's size.
-    std::vector<std::string> dropped_files;
     std::vector<std::string> drop_list;
     std::string renderer_options;
     int32_t traces_header_type = 2;
     bool benchmark_display_score_box = false;
-    bool quit = false;
     int32_t window_width = 640;
     int32_t window_height = 480;
     int32_t window_offset_x = -1;
@@ -153,7 +133,6 @@ public:
     bool window_offsets_enabled = false;
     bool fullscreen = false;
     bool fullscreen_set = false;
-    bool fullscreen_active = false;
     int32_t last_window_width = 0;
     int32_t last_window_height = 0;
     float benchmark_avg_fps = 0.0f;
@@ -175,9 +154,6 @@ public:
     int32_t gl_forward_compatible = -1;
     int32_t gl_color_bits = -1;
     int32_t gl_depth_bits = -1;
-    bool ctrl_down = false;
-    bool reload_requested = false;
-    bool new_scene_requested = false;
     int32_t boxes_transparency[3] = {255, 255, 255};
     std::string console_text;
     std::vector<std::string> console_lines;
@@ -185,7 +161,6 @@ public:
     std::vector<std::string> console_lines2;
     int32_t scripting_error_level = 0;
     bool tcpip_server = false;
-    ksc::TcpServer* tcp_server = nullptr;
     // The command server's address (loopback unless set) and the file holding its shared token;
     // an empty token file name means "tcp_server_token.txt" in the application directory.
     std::string tcpip_server_address = "127.0.0.1";
@@ -194,7 +169,6 @@ public:
     unsigned tcpip_server_token_timeout_ms = 5000;
     // Where the online version check asks; empty: no check.
     std::string version_check_url;
-    pthread_t online_check_thread{};
     bool rpi_keyboard_exclusive_ctrl = true;
     bool rpi_mouse_exclusive_ctrl = true;
     std::string rpi_ts_ev_name = "event3";
@@ -202,15 +176,9 @@ public:
     bool check_version = true;
     int64_t lts = 0;
     KSLAPP_OnlineVersion online_version;
-    int32_t online_check_thread_running = 0;
     bool gui = true;
     int32_t requested_width = -1;
     int32_t requested_height = -1;
-    std::string new_scene_file;
-    int32_t new_scene_width = -1;
-    int32_t new_scene_height = -1;
-    std::string new_scene_msaa;
-    bool new_scene_fullscreen = false;
 };
 
 // The player's one record, built with every default before main runs and destroyed at exit.

@@ -1,5 +1,6 @@
 #include "kestrun_tcp_server.h"
 
+#include "kestrun_run_state.h"
 #include "kestrun_settings.h"
 
 #include "ksl_app_engine.h"
@@ -303,10 +304,10 @@ int tcp_server_start(KSLAPP_Settings& s, unsigned short port) {
     g_state->settings = &s;
     g_state->token = token;
     g_state->port = port;
-    s.tcp_server = server;
+    g_run.tcp_server = server;
     if (pthread_create(&g_state->thread, nullptr, tcp_server_thread_main, g_state) != 0) {
         app().tracef_error("Tcp server - not started: no thread.");
-        s.tcp_server = nullptr;
+        g_run.tcp_server = nullptr;
         delete server;
         delete g_state;
         g_state = nullptr;
@@ -318,7 +319,7 @@ int tcp_server_start(KSLAPP_Settings& s, unsigned short port) {
 
 void* tcp_server_thread_main(void* argument) {
     TcpServerState* state = static_cast<TcpServerState*>(argument);
-    ksc::TcpServer* server = state->settings->tcp_server;
+    ksc::TcpServer* server = g_run.tcp_server;
     app().tracef_debug("Tcp server - starting server thread...");
     server->set_client_proc_v2(tcp_client_callback, state);
     server->threaded_client_callback(true);
@@ -330,17 +331,19 @@ void* tcp_server_thread_main(void* argument) {
     return nullptr;
 }
 
-void tcp_server_stop(KSLAPP_Settings& s) {
+void tcp_server_stop(KSLAPP_Settings&) {
     if (!g_state) return;
-    if (s.tcp_server) s.tcp_server->send_stop_message();
+    if (g_run.tcp_server) g_run.tcp_server->send_stop_message();
     if (g_state->thread_started) pthread_join(g_state->thread, nullptr);
-    delete s.tcp_server;
-    s.tcp_server = nullptr;
+    delete g_run.tcp_server;
+    g_run.tcp_server = nullptr;
     delete g_state;
     g_state = nullptr;
 }
 
-bool tcp_server_is_listening(const KSLAPP_Settings& s) { return s.tcp_server && s.tcp_server->is_running(); }
+bool tcp_server_is_listening(const KSLAPP_Settings&) {
+    return g_run.tcp_server && g_run.tcp_server->is_running();
+}
 
 int tcp_server_get_num_gl_windows() { return g_state ? g_state->gl_windows.load() : 0; }
 

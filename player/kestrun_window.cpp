@@ -1,10 +1,9 @@
 #include "kestrun_window.h"
 
-#include "kestrun_app.h"
-#include "kestrun_demo.h"
+#include "kestrun_messages.h"
+#include "kestrun_run_state.h"
 #include "kestrun_settings.h"
 #include "kestrun_wait_screen.h"
-#include "kestrun_x11.h"
 
 #include "ksl_app_engine.h"
 #include "ksl_api_app.h"
@@ -111,7 +110,7 @@ void update_statistics(KSLAPP_Window* w, uint32_t now, float frame_time) {
 
 // Sent on the shared connection to the record's own window.
 void send_client_message(KSLAPP_Window* w, long message_type) {
-    Display* display = g_settings.x_display;
+    Display* display = g_run.x_display;
     if (!display || !w->x_window) return;
     XEvent event{};
     event.xclient.type = ClientMessage;
@@ -123,7 +122,7 @@ void send_client_message(KSLAPP_Window* w, long message_type) {
 }
 
 void send_wake_up(KSLAPP_Window* w) {
-    send_client_message(w, static_cast<long>(g_settings.wm_delete_window));
+    send_client_message(w, static_cast<long>(g_run.wm_delete_window));
 }
 
 // The wait screen draws into the window while its scene compiles and its INIT scripts run.
@@ -200,18 +199,18 @@ bool init_render_window(KSLAPP_Window* w) {
     if (!w) return false;
     S& s = g_settings;
     ksl::AppEngine& app = *g_app;
-    KSLAPP_Demo* demo = s.demo;
+    KSLAPP_WindowHost* host = w->host;
     app.tracef("%s", "...");
     if (w->render_ready) return true;
     // `stop` is cleared by whoever starts the rendering: a stop asked during the set-up must hold.
     w->ready = w->init_done = w->render_end = w->init_failed = false;
-    s.quit = false;
+    g_run.quit = false;
     app.clear_scripting_traces();
     app.tracef_debug("Render thread - window %s - init render window...", w->get_name());
 
-    if (!demo || !demo->init_window3d(w)) {
+    if (!host || !host->init_window3d(w)) {
         w->init_failed = w->init_done = w->ready = w->render_end = true;
-        if (demo) demo->kill_window3d(w);
+        if (host) host->kill_window3d(w);
         app.tracef_warning("Render thread - window %s - window3d init failed.", w->get_name());
         show_error_message("%s", w->last_error.c_str());
         app.tracef_warning("%s", "Render thread - ExitThread()...");
@@ -289,7 +288,7 @@ bool init_render_window(KSLAPP_Window* w) {
     s.benchmark_duration_s = static_cast<int>(static_cast<float>(s.benchmark_duration_ms) * 0.001f);
 
     w->render_ready = true;
-    s.quit = false;
+    g_run.quit = false;
     set_first_title(w);
     return true;
 }
@@ -303,7 +302,7 @@ void* render_thread_main(void* arg) {
         return nullptr;
     }
     bool new_scene_sent = false;
-    while (!w->stop && !g_settings.quit) {
+    while (!w->stop && !g_run.quit) {
         Benchmark_Score(w, true);
         if (!new_scene_sent && g_app->load_new_scene_get_filename_len() != 0) {
             new_scene_sent = true;
@@ -325,8 +324,8 @@ bool Benchmark_Score(KSLAPP_Window* w, bool swap) {
     w->last_frame_us = static_cast<int32_t>(now);
     w->elapsed_time += frame_time;
 
-    KSLAPP_Demo* demo = g_settings.demo;
-    if (!demo || !demo->render_frame(w, swap, w->errors, frame_time)) {
+    KSLAPP_WindowHost* host = w->host;
+    if (!host || !host->render_frame(w, swap, w->errors, frame_time)) {
         g_app->scripting_trace("runtime error detected.");
         // The scripting trace has no file in the player: the user learns here why the window is red.
         if (!w->errors)
@@ -358,7 +357,6 @@ bool Benchmark_Score(KSLAPP_Window* w, bool swap) {
 
 int RenderThread(KSLAPP_Window* w) {
     if (!w) return 0;
-    S& s = g_settings;
     ksl::AppEngine& app = *g_app;
     w->render_end = true;
     app.tracef("%s", "Scene statistics:");
@@ -370,13 +368,13 @@ int RenderThread(KSLAPP_Window* w) {
     }
     ksc::utils::thread_sleep(20);
     app.tracef_debug("Window %s - cleaning up window3d...", w->get_name());
-    if (s.demo) s.demo->kill_window3d(w);
+    if (w->host) w->host->kill_window3d(w);
     w->render_ready = false;
     if (w->exit_requested) {
         app.tracef_debug("RenderThread - Window %s - window->quit = true", w->get_name());
         w->closed = true;
-        if (w == s.main_window) s.quit = true;
-        if (!w->main_thread && s.x_display) send_wake_up(w);
+        if (w == g_run.main_window) g_run.quit = true;
+        if (!w->main_thread && g_run.x_display) send_wake_up(w);
     }
     app.tracef_debug("Window %s - exit from render thread", w->get_name());
     return 0;
@@ -386,8 +384,8 @@ void exit_render_thread(KSLAPP_Window* w, bool quit) {
     S& s = g_settings;
     if (w ? w->main_thread : !s.render_thread_per_window) return;
     if (quit) {
-        s.quit = true;
-        if (s.x_display && w) send_wake_up(w);
+        g_run.quit = true;
+        if (g_run.x_display && w) send_wake_up(w);
     }
     pthread_exit(nullptr);
 }

@@ -1,6 +1,6 @@
 // The player's record of one demo window, and what runs on the thread that renders it: the render
 // set-up, the render thread body, the frame step with its statistics and benchmark end, and the end
-// of rendering.
+// of rendering. The thread reaches the demo only through the host the demo hands to the record.
 #pragma once
 
 #include "base/ksc_timer.h"
@@ -16,6 +16,23 @@ class Renderer;
 class RenderWindow;
 class RendererGpu;
 } // namespace ksc
+
+struct KSLAPP_Window;
+
+// What the rendering of a window asks of the demo that owns it: the demo sets itself as the host of
+// each record it builds, so the render thread never looks for the current demo.
+class KSLAPP_WindowHost {
+public:
+    virtual bool init_window3d(KSLAPP_Window* window) = 0;
+    virtual bool kill_window3d(KSLAPP_Window* window) = 0;
+    virtual bool render_frame(KSLAPP_Window* window, bool swap, bool errors, float frame_time) = 0;
+
+protected:
+    ~KSLAPP_WindowHost() = default;
+};
+
+// Private client message a render thread sends to its own window when a script asks for a new scene.
+constexpr long KSLAPP_NEW_SCENE_MESSAGE = 2047;
 
 // Fields keep the order and defaults of the player's window table. Flags shared with the main thread
 // are single bytes written by one thread and polled by the other.
@@ -118,6 +135,8 @@ struct KSLAPP_Window {
     // The last size the X events gave for the window; a resize is forwarded only when it differs.
     int32_t last_event_width = 0;
     int32_t last_event_height = 0;
+    // The demo that owns the record; null for a record no demo built.
+    KSLAPP_WindowHost* host = nullptr;
 };
 
 // First words of the title of a window whose scene or frames failed.

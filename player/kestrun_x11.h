@@ -1,19 +1,12 @@
 // The player's window-system layer on X11: the X windows of the demo's window records on one shared
-// display connection, the events turned into calls on the player and the engine (keys, mouse,
-// resizes, close requests, clipboard, dropped files, the render threads' new-scene request), and the
-// plain message box.
+// display connection, and the drag-and-drop atoms of that connection. What the windows' events do is
+// in kestrun_x_events.h.
 #pragma once
 
-#include <string>
-#include <vector>
-
-typedef union _XEvent XEvent;
 typedef struct _XDisplay Display;
 
 struct KSLAPP_Window;
 
-// Private client message a render thread sends to its own window when a script asks for a new scene.
-constexpr long KSLAPP_NEW_SCENE_MESSAGE = 2047;
 // The drag-and-drop protocol version the player announces and takes.
 constexpr int KSLAPP_XDND_VERSION = 5;
 
@@ -31,11 +24,15 @@ void send_fullscreen_state(unsigned long window, bool on);
 int get_window_position(unsigned long window, int* x_out, int* y_out);
 void* return_handle(void* pointer);
 
-void handle_x_event(XEvent* event, Display* display, unsigned long x_window);
-
-// Local file names of a "text/uri-list": comment lines skipped, "file://" and the host part taken
-// off, "%XY" escapes decoded. A malformed escape stays as it is written.
-std::vector<std::string> parse_uri_list(const char* text, size_t length);
-
-// Shows a text until the user closes the box; 0 for a null text or without a display.
-int show_x11_message_box(const char* text);
+// The drag-and-drop atoms of one display connection, interned on the first window creation.
+struct KSLAPP_XdndAtoms {
+    bool initialised = false;
+    Display* display = nullptr;
+    unsigned long root = 0;
+    unsigned long XdndAware = 0, XdndSelection = 0, XdndEnter = 0, XdndLeave = 0, XdndPosition = 0,
+                  XdndDrop = 0, XdndFinished = 0, XdndStatus = 0, XdndActionCopy = 0, XdndActionMove = 0,
+                  XdndActionLink = 0, XdndActionAsk = 0, XdndActionPrivate = 0, XdndTypeList = 0,
+                  XdndActionList = 0, XdndActionDescription = 0;
+    int version = KSLAPP_XDND_VERSION;
+};
+const KSLAPP_XdndAtoms& xdnd_atoms();

@@ -38,7 +38,7 @@ protected:
     // A stop asked before a render thread has set its window up is lost (the set-up clears it), and
     // deleting the demo would wait for ever: every window of the demo first reaches its first frame.
     void wait_for_first_frames() {
-        KSLAPP_Demo* demo = g_settings.demo;
+        KSLAPP_Demo* demo = g_run.demo;
         if (!demo) return;
         for (KSLAPP_Window* w : demo->windows) {
             EXPECT_TRUE(wait_until([w] { return w->frame_count > 0 || w->render_end; })) << w->get_title();
@@ -63,7 +63,7 @@ protected:
         return kstest::write_archive(dir.file(name), members);
     }
     std::string main_title() {
-        KSLAPP_Demo* demo = g_settings.demo;
+        KSLAPP_Demo* demo = g_run.demo;
         return demo && !demo->windows.empty() ? demo->windows[0]->get_title() : "<no demo>";
     }
 };
@@ -102,17 +102,17 @@ TEST_F(DemoFileLoad, ABinaryArchiveFromThePackerIsPlayed) {
 
 TEST_F(DemoFileLoad, AFailedProbeLeavesTheRunningDemoAndAFailedZipRecordsItsPath) {
     ASSERT_EQ(1, load(scene(window("w", "running"))));
-    KSLAPP_Demo* running = g_settings.demo;
+    KSLAPP_Demo* running = g_run.demo;
 
     Bytes noise = bytes_of("no binary scene magic here");
     EXPECT_EQ(0, load_binary_scene_buffer(g_settings, *g_app, noise.data(), unsigned(noise.size())));
-    EXPECT_EQ(running, g_settings.demo);
+    EXPECT_EQ(running, g_run.demo);
 
     const std::string zip = dir.file("broken.zip");
     const Bytes bytes = kstest::build_stored_zip({{"main.bin", noise}});
     std::ofstream(zip, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     EXPECT_EQ(0, load_zip_binary_scene(g_settings, *g_app, zip.c_str()));
-    EXPECT_EQ(running, g_settings.demo);
+    EXPECT_EQ(running, g_run.demo);
     EXPECT_EQ(zip, g_settings.demofile);
     EXPECT_EQ("running", main_title());
     EXPECT_EQ(0, g_settings.demo_load_count);
@@ -122,7 +122,7 @@ TEST_F(DemoFileLoad, TheErrorSceneReplacesTheDemoWithoutCountingAsALoad) {
     ASSERT_EQ(1, load(scene(window("w", "running"))));
     wait_for_first_frames();
     EXPECT_EQ(1, load_error_scene(g_settings, *g_app));
-    EXPECT_NE(nullptr, g_settings.demo);
+    EXPECT_NE(nullptr, g_run.demo);
     EXPECT_EQ("ERROR detected", main_title());
     EXPECT_EQ(0, g_settings.demo_load_count);
     EXPECT_TRUE(log.contains("Loading error scene..."));

@@ -2,6 +2,7 @@
 // the required-version check of XML scenes. Real engine probes, real archives written by the packer.
 #include "kestrun_archive.h"
 #include "kestrun_demo_file.h"
+#include "kestrun_run_state.h"
 #include "kestrun_settings.h"
 
 #include "ksl_app_engine.h"
@@ -91,7 +92,7 @@ TEST_F(DemoFile, RecognisedKindsAndTheLoadRoadsRefusal) {
         EXPECT_EQ(0, load_demo_file(settings, app, dir.file(name).c_str())) << name;
     EXPECT_EQ(0, load_demo_file(settings, app, nullptr));
     EXPECT_EQ(0, settings.demo_load_count);
-    EXPECT_EQ(nullptr, settings.demo);
+    EXPECT_EQ(nullptr, g_run.demo);
 }
 
 TEST_F(DemoFile, ProbingAnArchiveLeavesTheBufferOfTheRunningDemo) {

@@ -21,11 +21,11 @@ const std::string kBrokenShader =
 
 TEST_F(PlayerDemo, ADemoRendersOnItsRenderThreadAndItsTitleLaterShowsTheFrameRate) {
     ASSERT_EQ(1, load(scene(window("main", "Blue hour"))));
-    KSLAPP_Demo* demo = g_settings.demo;
+    KSLAPP_Demo* demo = g_run.demo;
     ASSERT_NE(nullptr, demo);
     ASSERT_EQ(1u, demo->windows.size());
     KSLAPP_Window* w = demo->windows[0];
-    EXPECT_EQ(w, g_settings.main_window);
+    EXPECT_EQ(w, g_run.main_window);
     EXPECT_TRUE(w->render_thread_started);
     EXPECT_FALSE(pthread_equal(w->render_thread, pthread_self()));
     EXPECT_NE(0ul, w->x_window);
@@ -42,9 +42,9 @@ TEST_F(PlayerDemo, ADemoRendersOnItsRenderThreadAndItsTitleLaterShowsTheFrameRat
     EXPECT_FALSE(w->errors);
 
     EXPECT_EQ(1, demo_delete(demo));
-    EXPECT_EQ(nullptr, g_settings.demo);
+    EXPECT_EQ(nullptr, g_run.demo);
     EXPECT_TRUE(log.contains("Scene statistics:"));
-    EXPECT_TRUE(g_settings.demos.empty());
+    EXPECT_TRUE(g_run.demos.empty());
 }
 
 TEST_F(PlayerDemo, DeletingADemoRightAfterItsWindowsAreBuiltDoesNotWaitForEver) {
@@ -53,7 +53,7 @@ TEST_F(PlayerDemo, DeletingADemoRightAfterItsWindowsAreBuiltDoesNotWaitForEver) 
                                   "local t = os.clock() while os.clock() - t < 0.3 do end]]></raw_data></script>";
     for (int i = 0; i < 3; ++i) {
         ASSERT_EQ(1, load(scene(window("main", "Quick"), slow_init)));
-        auto deleted = std::async(std::launch::async, [] { return demo_delete(g_settings.demo); });
+        auto deleted = std::async(std::launch::async, [] { return demo_delete(g_run.demo); });
         if (deleted.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
             ADD_FAILURE() << "deleting the demo waits for ever (round " << i << ")";
             std::_Exit(1);
@@ -64,7 +64,7 @@ TEST_F(PlayerDemo, DeletingADemoRightAfterItsWindowsAreBuiltDoesNotWaitForEver) 
 
 TEST_F(PlayerDemo, ABrokenShaderShowsTheRedErrorImageAndTheErrorTitle) {
     ASSERT_EQ(1, load(scene(window("main", "Broken"), kBrokenShader)));
-    KSLAPP_Window* w = g_settings.main_window;
+    KSLAPP_Window* w = g_run.main_window;
     ASSERT_NE(nullptr, w);
     ASSERT_TRUE(wait_until([&] { return w->frame_count >= 3; }));
     EXPECT_TRUE(w->errors);
@@ -89,12 +89,12 @@ TEST_F(PlayerDemo, DeletingAThreeWindowDemoStopsAndJoinsTheRenderThreadsLastFirs
     // when the next window compiles (the engine's master-state reset), which the engine does not lock.
     ASSERT_EQ(1, load("<norrand>" + window("w1", "one") + window("w2", "two") + window("w3", "three") +
                       "</norrand>"));
-    KSLAPP_Demo* demo = g_settings.demo;
+    KSLAPP_Demo* demo = g_run.demo;
     ASSERT_NE(nullptr, demo);
     ASSERT_EQ(3u, demo->windows.size());
     for (KSLAPP_Window* w : demo->windows)
         ASSERT_TRUE(wait_until([w] { return w->frame_count > 0; }));
-    EXPECT_EQ(demo->windows[0], g_settings.main_window);
+    EXPECT_EQ(demo->windows[0], g_run.main_window);
 
     EXPECT_EQ(1, demo_delete(demo));
     const std::vector<std::string> lines = log.lines();
@@ -110,7 +110,7 @@ TEST_F(PlayerDemo, DeletingAThreeWindowDemoStopsAndJoinsTheRenderThreadsLastFirs
 // A record of a scene built without render threads never had a thread to wait for.
 TEST_F(PlayerDemo, StoppingAWindowWhoseRenderThreadNeverStartedReturnsAtOnce) {
     ASSERT_EQ(1, demo_create_and_start());
-    KSLAPP_Demo* demo = g_settings.demo;
+    KSLAPP_Demo* demo = g_run.demo;
     KSLAPP_Window* w = new_window_record();
     demo->windows.push_back(w);
     auto done = std::async(std::launch::async, [&] { return demo_stop_window_thread(demo, w); });
@@ -130,7 +130,7 @@ TEST_F(PlayerDemo, StoppingAWindowWhoseRenderThreadNeverStartedReturnsAtOnce) {
 TEST_F(PlayerDemo, TheWaitScreenRunsDuringTheSetUpAndGlinfoLogsTheContext) {
     g_settings.glinfo = true;
     ASSERT_EQ(1, load(scene(window("main", "Waiting", true, "display_progress_bar=\"1\""))));
-    KSLAPP_Window* w = g_settings.main_window;
+    KSLAPP_Window* w = g_run.main_window;
     ASSERT_NE(nullptr, w);
     EXPECT_TRUE(w->display_wait_screen);
     ASSERT_TRUE(wait_until([w] { return w->frame_count >= 3; }));
@@ -156,7 +156,7 @@ TEST_F(PlayerDemo, TheBuiltInScenesClearTheirWindowsGreyAndRed) {
     };
     for (const Case& c : cases) {
         ASSERT_EQ(1, c.road()) << c.what;
-        KSLAPP_Window* w = g_settings.main_window;
+        KSLAPP_Window* w = g_run.main_window;
         ASSERT_NE(nullptr, w) << c.what;
         EXPECT_EQ(400, w->width);
         EXPECT_STREQ(c.title, w->get_title());
@@ -173,7 +173,7 @@ TEST_F(PlayerDemo, TheBuiltInScenesClearTheirWindowsGreyAndRed) {
             return true;
         };
         EXPECT_TRUE(wait_until(near, 5000)) << c.what << " " << std::hex << pixel;
-        EXPECT_EQ(1, demo_delete(g_settings.demo));
+        EXPECT_EQ(1, demo_delete(g_run.demo));
     }
 }
 
@@ -186,7 +186,7 @@ TEST_F(PlayerDemo, TheBuiltInScenesAreTheGreyNullSceneAndTheRedErrorScene) {
     EXPECT_NE(std::string::npos, error_scene.find("clear_color_depth_buffers(1.0, 0.1, 0.1, 1.0, 1.0)"));
 
     ASSERT_EQ(1, demo_create_and_start());
-    KSLAPP_Demo* demo = g_settings.demo;
+    KSLAPP_Demo* demo = g_run.demo;
     ASSERT_TRUE(demo->load_xml_scene_file(nullptr));
     EXPECT_STREQ("##null_scene", g_app->core3d_get_window3d_title_by_index(0));
     EXPECT_EQ(400, g_app->core3d_get_window3d_width_by_index(0));
@@ -197,7 +197,7 @@ TEST_F(PlayerDemo, TheBuiltInScenesAreTheGreyNullSceneAndTheRedErrorScene) {
     EXPECT_EQ(1, demo_delete(demo));
 
     ASSERT_EQ(1, demo_create_and_start());
-    ASSERT_TRUE(g_settings.demo->load_error_scene(1, 0, 47, 0, 0));
+    ASSERT_TRUE(g_run.demo->load_error_scene(1, 0, 47, 0, 0));
     EXPECT_STREQ("ERROR detected", g_app->core3d_get_window3d_title_by_index(0));
 }
 

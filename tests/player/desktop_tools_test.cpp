@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "kestrun_desktop_tools.h"
+#include "kestrun_run_state.h"
 #include "kestrun_settings.h"
 
 #include "kstest.h"
@@ -92,7 +93,7 @@ TEST(VersionCheck, NothingIsAskedWithoutAnAddress) {
     g_settings.check_version = true;
     EXPECT_EQ(-1, check_online_version());
     EXPECT_EQ(0, version_check_start(g_settings));
-    EXPECT_EQ(0, g_settings.online_check_thread_running);
+    EXPECT_EQ(0, g_run.online_check_thread_running);
 }
 
 TEST(VersionCheck, TheThreadOnlyLogsWhatItLearnt) {
@@ -101,8 +102,8 @@ TEST(VersionCheck, TheThreadOnlyLogsWhatItLearnt) {
     g_settings.version_check_url = server.url();
     g_settings.check_version = true;
     ASSERT_EQ(1, version_check_start(g_settings));
-    pthread_join(g_settings.online_check_thread, nullptr);
-    g_settings.online_check_thread_running = 0;
+    pthread_join(g_run.online_check_thread, nullptr);
+    g_run.online_check_thread_running = 0;
     EXPECT_EQ(1, g_settings.online_version.status);
     EXPECT_TRUE(log.contains("[CHECKVERSION] A new version is available online: 0.47.1.2"));
     g_settings.version_check_url.clear();

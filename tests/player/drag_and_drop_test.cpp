@@ -1,5 +1,5 @@
 // Dropped files: the file names of a "text/uri-list" and the drag messages a window takes.
-#include "kestrun_x11.h"
+#include "kestrun_x_events.h"
 #include "player_demo_fixture.h"
 
 #include <gtest/gtest.h>
@@ -76,9 +76,9 @@ int statuses(Display* d, Window to) {
 // status, and its leave does not end the drag.
 TEST_F(PlayerDemo, DragMessagesAreTakenOnlyFromTheSourceThatEntered) {
     ASSERT_EQ(1, load("<norrand>" + window("main", "Target") + "</norrand>"));
-    KSLAPP_Window* w = g_settings.main_window;
+    KSLAPP_Window* w = g_run.main_window;
     ASSERT_NE(nullptr, w);
-    Display* player = g_settings.x_display;
+    Display* player = g_run.x_display;
     const Window source = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 4, 4, 0, 0, 0);
     const Window stranger = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 4, 4, 0, 0, 0);
     XSync(display, False);

@@ -1,5 +1,6 @@
 // How frames are driven and ended: the frame timer of the main loop, the benchmark duration, and the
 // title texts of a window.
+#include "kestrun_frame_timer.h"
 #include "kestrun_main_loop.h"
 #include "player_demo_fixture.h"
 
@@ -33,8 +34,9 @@ TEST_F(PlayerDemo, TheTimerSignalNeverRendersInsideTheHandler) {
     w.main_thread = true;
     KSLAPP_Demo demo;
     demo.windows.push_back(&w);
-    g_settings.demo = &demo;
-    g_settings.main_window = &w;
+    w.host = &demo;
+    g_run.demo = &demo;
+    g_run.main_window = &w;
     on_alarm_signal(SIGALRM);
     EXPECT_EQ(0, w.frame_count);
     EXPECT_EQ(1, run_pending_timer_frame());
@@ -44,16 +46,16 @@ TEST_F(PlayerDemo, TheTimerSignalNeverRendersInsideTheHandler) {
     // Nothing for another signal, while quitting, or before the window is ready.
     on_alarm_signal(SIGUSR1);
     EXPECT_EQ(0, run_pending_timer_frame());
-    g_settings.quit = true;
+    g_run.quit = true;
     on_alarm_signal(SIGALRM);
     EXPECT_EQ(0, run_pending_timer_frame());
-    g_settings.quit = false;
+    g_run.quit = false;
     w.ready = false;
     on_alarm_signal(SIGALRM);
     EXPECT_EQ(0, run_pending_timer_frame());
     EXPECT_EQ(1, w.frame_count);
-    g_settings.main_window = nullptr;
-    g_settings.demo = nullptr;
+    g_run.main_window = nullptr;
+    g_run.demo = nullptr;
 }
 
 // A scene without render threads and with a frame timer: the main loop renders the timer's frames on
@@ -61,16 +63,16 @@ TEST_F(PlayerDemo, TheTimerSignalNeverRendersInsideTheHandler) {
 TEST_F(PlayerDemo, InTimerModeTheMainLoopRendersTheTicksUntilTheDurationEnds) {
     g_settings.benchmark_duration_ms = 300;
     ASSERT_EQ(1, load(scene(window("main", "Timed", false, "render_timer_interval=\"20\""))));
-    KSLAPP_Demo* demo = g_settings.demo;
+    KSLAPP_Demo* demo = g_run.demo;
     ASSERT_NE(nullptr, demo);
     EXPECT_FALSE(g_settings.render_thread_per_window);
-    KSLAPP_Window* w = g_settings.main_window;
+    KSLAPP_Window* w = g_run.main_window;
     ASSERT_NE(nullptr, w);
     EXPECT_FALSE(w->render_thread_started);
     EXPECT_TRUE(w->render_ready);
 
     run_main_loop(demo);
-    EXPECT_TRUE(g_settings.quit);
+    EXPECT_TRUE(g_run.quit);
     EXPECT_TRUE(demo->timer_armed);
     EXPECT_GE(w->elapsed_time, 0.3f);
     // About 15 ticks of 20 ms; the frames came from the timer, not from a free-running loop.
@@ -78,7 +80,7 @@ TEST_F(PlayerDemo, InTimerModeTheMainLoopRendersTheTicksUntilTheDurationEnds) {
     EXPECT_LE(w->frame_count, 40);
     EXPECT_TRUE(w->closed);
     EXPECT_EQ(1, demo_delete(demo));
-    g_settings.quit = false;
+    g_run.quit = false;
 }
 
 // The run ends when the elapsed time reaches the duration in milliseconds, not in whole seconds.
@@ -86,17 +88,17 @@ TEST_F(PlayerDemo, ABenchmarkEndsWhenTheElapsedTimeReachesItsDurationInMilliseco
     for (int duration : {500, 1500}) {
         g_settings.benchmark_duration_ms = duration;
         ASSERT_EQ(1, load(scene(window("main", "Timed run"))));
-        KSLAPP_Window* w = g_settings.main_window;
+        KSLAPP_Window* w = g_run.main_window;
         ASSERT_NE(nullptr, w);
-        ASSERT_TRUE(wait_until([] { return g_settings.quit; })) << duration;
+        ASSERT_TRUE(wait_until([] { return g_run.quit; })) << duration;
         EXPECT_GE(w->elapsed_time * 1000.0f, static_cast<float>(duration)) << duration;
         EXPECT_LT(w->elapsed_time * 1000.0f, static_cast<float>(duration + 400)) << duration;
         EXPECT_GT(w->frame_count, 1) << duration;
         EXPECT_EQ(w->frame_count, g_settings.benchmark_score) << duration;
         EXPECT_TRUE(w->exit_requested);
-        EXPECT_TRUE(g_settings.quit);
-        EXPECT_EQ(1, demo_delete(g_settings.demo));
-        g_settings.quit = false;
+        EXPECT_TRUE(g_run.quit);
+        EXPECT_EQ(1, demo_delete(g_run.demo));
+        g_run.quit = false;
     }
 }
 
@@ -128,13 +130,13 @@ TEST_F(PlayerDemo, AFrameLimitEndsTheRunAndTheEndScreenshotIsSavedWithTheBuiltIn
     g_settings.benchmark_max_frames = 10;
     g_settings.screenshot_at_demo_end = true;
     ASSERT_EQ(1, load(scene(window("main", "Counted"))));
-    ASSERT_TRUE(wait_until([] { return g_settings.quit; }));
-    KSLAPP_Window* w = g_settings.main_window;
+    ASSERT_TRUE(wait_until([] { return g_run.quit; }));
+    KSLAPP_Window* w = g_run.main_window;
     ASSERT_NE(nullptr, w);
     EXPECT_EQ(10, w->frame_count);
     EXPECT_EQ(10, g_settings.benchmark_score);
     EXPECT_TRUE(log.contains("[Benchmark_Score] - test: Counted - Score: 10 points, "));
-    EXPECT_EQ(1, demo_delete(g_settings.demo));
+    EXPECT_EQ(1, demo_delete(g_run.demo));
 
     // img_<date>.<time>.bmp in the application directory.
     std::string shot;
@@ -156,19 +158,19 @@ TEST_F(PlayerDemo, AScriptsStopRequestEndsTheWindowAndKeepsTheScoreItSet) {
     for (const Case& c : {Case{0, false}, Case{42, true}}) {
         log.clear();
         ASSERT_EQ(1, load(scene(window("main", "Stoppable"))));
-        KSLAPP_Window* w = g_settings.main_window;
+        KSLAPP_Window* w = g_run.main_window;
         ASSERT_TRUE(wait_until([w] { return w->frame_count > 2; }));
         g_settings.benchmark_avg_fps = 12.0f;
         if (c.score) ksl_app_set_benchmark_score(c.score, 60, 50, 70);
         ksl_app_set_stop_demo_state(true);
-        ASSERT_TRUE(wait_until([] { return g_settings.quit; }));
+        ASSERT_TRUE(wait_until([] { return g_run.quit; }));
         EXPECT_TRUE(w->exit_requested);
         EXPECT_EQ(c.score_line,
                   log.contains("[Benchmark_Score] - test: Stoppable - Score: 42 points, 60FPS"));
         EXPECT_EQ(c.score ? 60.0f : 12.0f, g_settings.benchmark_avg_fps);
         EXPECT_EQ(c.score_line, ksl_app_is_benchmark_completed());
-        EXPECT_EQ(1, demo_delete(g_settings.demo));
-        g_settings.quit = false;
+        EXPECT_EQ(1, demo_delete(g_run.demo));
+        g_run.quit = false;
         ksl_app_set_benchmark_score(0, 0, 0, 0);
         ksl_app_set_benchmark_completed_state(false);
     }
@@ -177,7 +179,7 @@ TEST_F(PlayerDemo, AScriptsStopRequestEndsTheWindowAndKeepsTheScoreItSet) {
 // A close request for a further window closes that window only; for the main window it ends the run.
 TEST_F(PlayerDemo, ACloseRequestForASecondWindowClosesOnlyThatWindow) {
     ASSERT_EQ(1, load("<norrand>" + window("w1", "one") + window("w2", "two") + "</norrand>"));
-    KSLAPP_Demo* demo = g_settings.demo;
+    KSLAPP_Demo* demo = g_run.demo;
     ASSERT_EQ(2u, demo->windows.size());
     KSLAPP_Window* main = demo->windows[0];
     const unsigned long second = demo->windows[1]->x_window;
@@ -186,17 +188,17 @@ TEST_F(PlayerDemo, ACloseRequestForASecondWindowClosesOnlyThatWindow) {
     close.xclient.type = ClientMessage;
     close.xclient.format = 32;
     close.xclient.window = second;
-    close.xclient.data.l[0] = static_cast<long>(g_settings.wm_delete_window);
-    handle_x_event(&close, g_settings.x_display, second);
+    close.xclient.data.l[0] = static_cast<long>(g_run.wm_delete_window);
+    handle_x_event(&close, g_run.x_display, second);
     ASSERT_EQ(1u, demo->windows.size());
     EXPECT_EQ(main, demo->windows[0]);
-    EXPECT_FALSE(g_settings.quit);
+    EXPECT_FALSE(g_run.quit);
     const int frames = main->frame_count;
     EXPECT_TRUE(wait_until([&] { return main->frame_count > frames; }));
 
     close.xclient.window = main->x_window;
-    handle_x_event(&close, g_settings.x_display, main->x_window);
-    EXPECT_TRUE(g_settings.quit);
+    handle_x_event(&close, g_run.x_display, main->x_window);
+    EXPECT_TRUE(g_run.quit);
     EXPECT_EQ(1u, demo->windows.size());
 }
 

@@ -1,5 +1,5 @@
 // The player's plain X11 message box: it stays until a key is pressed in it.
-#include "kestrun_x11.h"
+#include "kestrun_messages.h"
 
 #include "kstest.h"
 

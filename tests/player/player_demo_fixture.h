@@ -6,9 +6,11 @@
 #include "kestrun_app.h"
 #include "kestrun_demo.h"
 #include "kestrun_demo_management.h"
+#include "kestrun_run_state.h"
 #include "kestrun_settings.h"
 #include "kestrun_window.h"
 #include "kestrun_x11.h"
+#include "kestrun_x_events.h"
 
 #include "ksl_app_engine.h"
 #include "ksl_kernel.h"
@@ -47,11 +49,10 @@ protected:
     }
 
     void TearDown() override {
-        KSLAPP_Settings& s = g_settings;
-        if (s.demo) demo_delete(s.demo);
+        if (g_run.demo) demo_delete(g_run.demo);
         destroy_all_demos();
-        if (s.x_display) XCloseDisplay(s.x_display);
-        s.x_display = nullptr;
+        if (g_run.x_display) XCloseDisplay(g_run.x_display);
+        g_run.x_display = nullptr;
         if (g_app) {
             g_app->cleanup();
             delete g_app;
@@ -63,12 +64,12 @@ protected:
     // The fields the demo parts read, back to their defaults.
     void reset_settings() {
         KSLAPP_Settings& s = g_settings;
-        s.demo = nullptr;
-        s.main_window = nullptr;
+        g_run.demo = nullptr;
+        g_run.main_window = nullptr;
         s.render_thread_per_window = true;
         s.free_running_frames = true;
         s.threaded_rendering = true;
-        s.quit = false;
+        g_run.quit = false;
         s.app_dir = dir.path() + "/";
         s.sw_platform = "Test platform";
         s.benchmark_duration_ms = 0;
@@ -78,8 +79,8 @@ protected:
         s.benchmark_screenshots_folder.clear();
         s.traces_enabled = false;
         s.requested_width = s.requested_height = -1;
-        s.new_scene_width = s.new_scene_height = -1;
-        s.dropped_files.clear();
+        g_run.new_scene.width = g_run.new_scene.height = -1;
+        g_run.dropped_files.clear();
         s.last_window_width = s.last_window_height = 0;
     }
 
