@@ -84,6 +84,12 @@ int Core3D::get_engine_version_required_build() const { return _data->version_re
 void Core3D::set_state_quit_demo_at_first_error(bool state) { _data->quit_at_first_error = state; }
 bool Core3D::get_state_quit_demo_at_first_error() const { return _data->quit_at_first_error; }
 void Core3D::abort_scene_compile_at_first_error(bool state) { _data->quit_at_first_error = state; }
+void Core3D::set_script_gpu_buffer_max_size(uint64_t bytes) {
+    _data->script_gpu_buffer_max_size = bytes;
+}
+uint64_t Core3D::get_script_gpu_buffer_max_size() const {
+    return _data->script_gpu_buffer_max_size;
+}
 
 void Core3D::set_xml_scene_root_name(const char* name) {
     if (name) _data->xml_root_name = name;

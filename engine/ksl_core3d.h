@@ -140,6 +140,9 @@ public:
     // Kept as given, plus a lower-case copy of at most 127 characters.
     void set_app_name(const char* name);
     const char* get_app_name(bool lower_case) const;
+    // The largest GPU buffer a script may create, in bytes (default GPU_BUFFER_SCRIPT_MAX_SIZE).
+    void set_script_gpu_buffer_max_size(uint64_t bytes);
+    uint64_t get_script_gpu_buffer_max_size() const;
     void set_check_opengl_errors_state(int window_id, bool state);
     bool get_check_opengl_errors_state() const;
     int getid() const;

@@ -4,6 +4,7 @@
 #include "ksl_core3d.h"
 #include "ksl_signal_queue.h"
 
+#include "base/ksc_limits.h"
 #include "base/ksc_thread.h"
 
 #include <pthread.h>
@@ -120,6 +121,8 @@ struct Core3DData {
     int version_required[4] = {-1, -1, -1, -1};
     int key_enabled[256];
     bool check_opengl_errors = false;
+    // Read by every window's script thread.
+    std::atomic<uint64_t> script_gpu_buffer_max_size{ksc::GPU_BUFFER_SCRIPT_MAX_SIZE};
     std::atomic<bool> render_black_screen{false};
     float uptime = 0.0f;
     // The wheel delta scripts read during the current frame.

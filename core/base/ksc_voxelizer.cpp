@@ -1,9 +1,13 @@
 #include "base/ksc_voxelizer.h"
 
+#include "base/ksc_limits.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <unordered_map>
+#include <vector>
 
 namespace ksc {
 
@@ -104,8 +108,41 @@ bool separated(float p_a, float p_b, float rad) {
     return mn > rad || mx < -rad;
 }
 
+// A centre's place in the index of inserted centres, per coordinate: below 2 in size, steps of
+// kEpsilon (a centre equal to another within kEpsilon lies in the same or a neighbouring step); from
+// 2 on, floats are more than kEpsilon apart, so equal ones are the same float and its bits serve.
+int64_t index_part(float v) {
+    if (std::fabs(v) < 2.0f) return static_cast<int64_t>(std::floor(double(v) / kEpsilon));
+    uint32_t bits;
+    memcpy(&bits, &v, sizeof(bits));
+    return (int64_t(1) << 40) + int64_t(bits);
+}
+
+bool index_part_is_step(float v) {
+    return std::fabs(v) < 2.0f;
+}
+
+struct IndexKey {
+    int64_t x, y, z;
+    bool operator==(const IndexKey& o) const { return x == o.x && y == o.y && z == o.z; }
+};
+
+struct IndexKeyHash {
+    size_t operator()(const IndexKey& k) const {
+        uint64_t h = uint64_t(k.x) * 0x9E3779B97F4A7C15ull;
+        h ^= uint64_t(k.y) + 0x632BE59BD9B4E019ull + (h << 6) + (h >> 2);
+        h ^= uint64_t(k.z) + 0x85157AF5ull + (h << 6) + (h >> 2);
+        return size_t(h);
+    }
+};
+
 struct Table {
     vx_hash_table t{nullptr, 0};
+    // The last node of each bucket's chain, and every inserted centre by its index key: the
+    // buckets keep the output order the hash gives, the index finds an equal centre at once (the
+    // hash sends all negative and all large coordinates to few buckets, whose chains grow long).
+    std::vector<vx_hash_node*> tails;
+    std::unordered_map<IndexKey, std::vector<const vx_vertex*>, IndexKeyHash> index;
     ~Table() {
         if (!t.buckets) return;
         for (uint32_t i = 0; i < t.size; ++i) {
@@ -119,29 +156,47 @@ struct Table {
         }
         free(t.buckets);
     }
+
+    bool holds_equal(const vx_vertex& c) const {
+        const float v[3] = {c.x, c.y, c.z};
+        int64_t lo[3], hi[3];
+        for (int k = 0; k < 3; ++k) {
+            const int64_t p = index_part(v[k]);
+            const int64_t reach = index_part_is_step(v[k]) ? 1 : 0;
+            lo[k] = p - reach, hi[k] = p + reach;
+        }
+        for (int64_t x = lo[0]; x <= hi[0]; ++x)
+            for (int64_t y = lo[1]; y <= hi[1]; ++y)
+                for (int64_t z = lo[2]; z <= hi[2]; ++z) {
+                    auto it = index.find(IndexKey{x, y, z});
+                    if (it == index.end()) continue;
+                    for (const vx_vertex* other : it->second)
+                        if (vx__vertex_equals(*other, c)) return true;
+                }
+        return false;
+    }
 };
 
-// Appends `record` to its bucket unless an equal centre is there; false (nothing stored) then, or
-// when memory runs out.
-bool vx__hash_table_insert(vx_hash_table* table, uint32_t bucket, vx_vertex* record, bool* oom) {
-    vx_hash_node* node = table->buckets[bucket];
-    vx_hash_node* last = nullptr;
-    for (; node; node = node->next) {
-        if (vx__vertex_equals(*node->data, *record)) return false;
-        last = node;
-    }
+// Appends `record` to its bucket unless an equal centre is in the table; false (nothing stored)
+// then, or when memory runs out.
+bool vx__hash_table_insert(Table* table, uint32_t bucket, vx_vertex* record, bool* oom) {
+    if (table->holds_equal(*record)) return false;
     vx_hash_node* added = static_cast<vx_hash_node*>(malloc(sizeof(vx_hash_node)));
     if (!added) {
         *oom = true;
         return false;
     }
+    vx_hash_node* last = table->tails[bucket];
     added->next = nullptr;
     added->prev = last;
     added->data = record;
     if (last)
         last->next = added;
     else
-        table->buckets[bucket] = added;
+        table->t.buckets[bucket] = added;
+    table->tails[bucket] = added;
+    table->index[IndexKey{index_part(record->x), index_part(record->y), index_part(record->z)}].push_back(
+        record);
     return true;
 }
 
@@ -240,6 +295,53 @@ void vx_mesh_free(vx_mesh* mesh) {
     free(mesh);
 }
 
+namespace {
+
+// Steps of a grid loop from `lower` to `upper` in steps of `size`, one more for rounding; 0 when
+// the loop would not run.
+double grid_steps(float lower, float upper, float size) {
+    const double n = (double(upper) - double(lower)) / double(size);
+    return n > 0.0 ? std::ceil(n) + 1.0 : 0.0;
+}
+
+struct CellRange {
+    float lx, ux, ly, uy, lz, uz;
+    double nx, ny, nz;
+};
+
+CellRange cell_range(const vx_triangle& tri, float vsx, float vsy, float vsz) {
+    const vx_aabb box = vx__triangle_aabb(tri);
+    CellRange r;
+    r.lx = vx__map_to_voxel(box.min.x, vsx, true), r.ux = vx__map_to_voxel(box.max.x, vsx, false);
+    r.ly = vx__map_to_voxel(box.min.y, vsy, true), r.uy = vx__map_to_voxel(box.max.y, vsy, false);
+    r.lz = vx__map_to_voxel(box.min.z, vsz, true), r.uz = vx__map_to_voxel(box.max.z, vsz, false);
+    r.nx = grid_steps(r.lx, r.ux, vsx), r.ny = grid_steps(r.ly, r.uy, vsy),
+    r.nz = grid_steps(r.lz, r.uz, vsz);
+    return r;
+}
+
+vx_triangle triangle_at(const vx_mesh* m, uint32_t i) {
+    return {m->vertices[m->indices[i]], m->vertices[m->indices[i + 1]], m->vertices[m->indices[i + 2]]};
+}
+
+} // namespace
+
+double vx_voxelize_cell_count(const vx_mesh* m, float vsx, float vsy, float vsz) {
+    if (!m || !m->indices || !m->vertices || !(vsx > 0.0f) || !(vsy > 0.0f) || !(vsz > 0.0f)) return 0.0;
+    double cells = 0.0;
+    for (uint32_t i = 0; i + 2 < m->num_indices; i += 3) {
+        if (m->indices[i] >= m->num_vertices || m->indices[i + 1] >= m->num_vertices ||
+            m->indices[i + 2] >= m->num_vertices)
+            return 0.0;
+        const vx_triangle tri = triangle_at(m, i);
+        if (double(vx__triangle_area(tri)) < kEpsilon) continue;
+        const CellRange r = cell_range(tri, vsx, vsy, vsz);
+        // Every step of each loop counts: an outer loop also runs where an inner one has nothing.
+        cells += r.nx * (1.0 + r.ny * (1.0 + r.nz));
+    }
+    return cells;
+}
+
 vx_mesh* vx_voxelize(const vx_mesh* m, float vsx, float vsy, float vsz, float precision) {
     if (!m || !(vsx > 0.0f) || !(vsy > 0.0f) || !(vsz > 0.0f)) return nullptr;
     if (m->num_indices && (!m->indices || !m->vertices)) return nullptr;
@@ -251,20 +353,22 @@ vx_mesh* vx_voxelize(const vx_mesh* m, float vsx, float vsy, float vsz, float pr
     table.t.buckets = static_cast<vx_hash_node**>(calloc(kVoxelTableBuckets, sizeof(vx_hash_node*)));
     if (!table.t.buckets) return nullptr;
     table.t.size = kVoxelTableBuckets;
+    table.tails.assign(kVoxelTableBuckets, nullptr);
     uint32_t nvoxels = 0;
     bool oom = false;
 
     for (uint32_t i = 0; i + 2 < m->num_indices && !oom; i += 3) {
-        const vx_triangle tri{m->vertices[m->indices[i]], m->vertices[m->indices[i + 1]],
-                              m->vertices[m->indices[i + 2]]};
+        const vx_triangle tri = triangle_at(m, i);
         if (double(vx__triangle_area(tri)) < kEpsilon) continue;
-        const vx_aabb box = vx__triangle_aabb(tri);
-        const float lx = vx__map_to_voxel(box.min.x, vsx, true), ux = vx__map_to_voxel(box.max.x, vsx, false);
-        const float ly = vx__map_to_voxel(box.min.y, vsy, true), uy = vx__map_to_voxel(box.max.y, vsy, false);
-        const float lz = vx__map_to_voxel(box.min.z, vsz, true), uz = vx__map_to_voxel(box.max.z, vsz, false);
-        for (float x = lx; x < ux && !oom; x += vsx) {
-            for (float y = ly; y < uy && !oom; y += vsy) {
-                for (float z = lz; z < uz && !oom; z += vsz) {
+        const CellRange r = cell_range(tri, vsx, vsy, vsz);
+        if (!std::isfinite(r.nx * (1.0 + r.ny * (1.0 + r.nz)))) return nullptr;
+        // The step counts stop a loop whose cell size no longer moves the coordinate.
+        double ix = 0.0, iy = 0.0, iz = 0.0;
+        for (float x = r.lx; x < r.ux && ix < r.nx && !oom; x += vsx, ix += 1.0) {
+            iy = 0.0;
+            for (float y = r.ly; y < r.uy && iy < r.ny && !oom; y += vsy, iy += 1.0) {
+                iz = 0.0;
+                for (float z = r.lz; z < r.uz && iz < r.nz && !oom; z += vsz, iz += 1.0) {
                     const vx_vertex cmin{x - hvs.x, y - hvs.y, z - hvs.z, 0.0f, 0.0f};
                     const vx_vertex cmax{x + hvs.x, y + hvs.y, z + hvs.z, 0.0f, 0.0f};
                     const vx_vertex center{(cmin.x + cmax.x) / 2.0f, (cmin.y + cmax.y) / 2.0f,
@@ -282,10 +386,15 @@ vx_mesh* vx_voxelize(const vx_mesh* m, float vsx, float vsy, float vsz, float pr
                     record->u = (tri.p1.u + tri.p2.u + tri.p3.u) / 3.0f;
                     record->v = (tri.p1.v + tri.p2.v + tri.p3.v) / 3.0f;
                     const uint32_t bucket = vx__vertex_hash(center, kVoxelTableBuckets);
-                    if (vx__hash_table_insert(&table.t, bucket, record, &oom))
+                    if (vx__hash_table_insert(&table, bucket, record, &oom))
                         ++nvoxels;
                     else
                         free(record);
+                    // Cubes of eight vertices each: more than a mesh may hold stops the scan.
+                    if (nvoxels > VOXEL_MAX_VOXELS) {
+                        count_allowed("voxelize", "voxels", nvoxels, VOXEL_MAX_VOXELS);
+                        return nullptr;
+                    }
                 }
             }
         }

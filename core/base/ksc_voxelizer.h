@@ -52,6 +52,12 @@ void vx_mesh_free(vx_mesh* mesh);
 // vertices, or when memory runs out. The caller frees the result with vx_mesh_free.
 vx_mesh* vx_voxelize(const vx_mesh* mesh, float voxel_size_x, float voxel_size_y, float voxel_size_z,
                      float precision);
+// The grid steps vx_voxelize would take for these cell sizes (cells tested, and the steps of the
+// outer loops; at most, and infinite when a triangle's box is), so that a caller can refuse a grid
+// too fine before the work starts. The loops take no more steps than this, even where a cell size is
+// too small to move a coordinate.
+double vx_voxelize_cell_count(const vx_mesh* mesh, float voxel_size_x, float voxel_size_y,
+                              float voxel_size_z);
 
 // Bucket of a voxel centre among n buckets.
 uint32_t vx__vertex_hash(const vx_vertex& pos, uint32_t n);

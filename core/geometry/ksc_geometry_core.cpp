@@ -1,6 +1,7 @@
 #include "geometry/ksc_geometry_core.h"
 
 #include "base/ksc_global_id.h"
+#include "base/ksc_limits.h"
 #include "base/ksc_log.h"
 #include "geometry/ksc_vertex_attrib_array.h"
 
@@ -182,6 +183,7 @@ int GeometryCore::alloc_vertex_data() {
         LogMgr::get()->trace_error("Geometry core data allocation failed - num_vertices is 0");
         return 0;
     }
+    if (!count_allowed("Geometry core vertex allocation", "vertices", n, MESH_MAX_VERTICES)) return 0;
     // A second allocation would lose the first one's arrays.
     free_vertex_data();
 
@@ -239,6 +241,7 @@ int GeometryCore::free_vertex_data() {
 
 int GeometryCore::alloc_face_data(uint32_t n, bool force_u32) {
     GeometryCoreData& g = *_g;
+    if (!count_allowed("Geometry core face allocation", "faces", n, MESH_MAX_FACES)) return 0;
     free_face_data();
     g.num_faces = n;
     if (n == 0) return 1;
@@ -273,6 +276,7 @@ int GeometryCore::alloc_face_data_v2(uint32_t n, MESH_FACE_TRIANGLE_TYPE type) {
 
 int GeometryCore::alloc_face_data_v3(uint32_t n, PRIMITIVE_TYPE prim) {
     GeometryCoreData& g = *_g;
+    if (!count_allowed("Geometry core index allocation", "indices", n, MESH_MAX_FACES)) return 0;
     free_face_data();
     g.num_faces = n;
     if (n == 0) return 1;

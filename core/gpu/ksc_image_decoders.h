@@ -3,21 +3,15 @@
 // conversions of the stb decoder, so that a codec's results do not depend on which library decoded.
 #pragma once
 
+#include "base/ksc_limits.h"
+
 #include <cstddef>
 #include <cstdint>
 
 namespace ksc {
 
-// No side above this and no more pixels than this: a header that declares more is refused before
-// anything is allocated for the picture. The fuzz build lowers the pixel count (KSC_IMAGE_MAX_PIXELS),
-// so that no picture that is merely large takes its sanitized decoders past a second.
-#ifndef KSC_IMAGE_MAX_PIXELS
-#define KSC_IMAGE_MAX_PIXELS (uint64_t(1) << 28)
-#endif
-const uint32_t IMAGE_MAX_SIDE = 16384;
-const uint64_t IMAGE_MAX_PIXELS = KSC_IMAGE_MAX_PIXELS;
-
-// Sizes are taken in 64 bits, so that a header's values are checked before any product is formed.
+// Within IMAGE_MAX_SIDE and IMAGE_MAX_PIXELS (ksc_limits.h). Sizes are taken in 64 bits, so that a
+// header's values are checked before any product is formed.
 bool image_size_allowed(int64_t width, int64_t height);
 
 enum IMAGE_DECODE_RESULT {

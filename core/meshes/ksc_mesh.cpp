@@ -1,5 +1,6 @@
 #include "meshes/ksc_mesh.h"
 
+#include "base/ksc_limits.h"
 #include "base/ksc_log.h"
 #include "meshes/ksc_mesh_record.h"
 #include "gpu/ksc_renderer.h"
@@ -116,6 +117,9 @@ int Mesh::alloc_vertex_data() {
             getid());
         return 0;
     }
+    char who[96];
+    snprintf(who, sizeof(who), "Mesh %d - vertex allocation", getid());
+    if (!count_allowed(who, "vertices", n, MESH_MAX_VERTICES)) return 0;
     if (d->alloc_vertex_data() != 1) {
         LogMgr::get()->tracef_error(
             "Mesh %s::%id - vertices memory allocation failed (bad alloc - %lu vertices required).",
@@ -128,6 +132,9 @@ int Mesh::alloc_vertex_data() {
 int Mesh::alloc_face_data(unsigned int num_faces, bool force_u32) {
     MeshData* d = _mesh->mesh_data;
     if (!d) return 0;
+    char who[96];
+    snprintf(who, sizeof(who), "Mesh %d - face allocation", getid());
+    if (!count_allowed(who, "faces", num_faces, MESH_MAX_FACES)) return 0;
     const int r = d->alloc_face_data(num_faces, force_u32);
     if (r != 1) LogMgr::get()->tracef_error("Mesh %s - faces memory allocation failed.", get_name());
     return r;
@@ -136,6 +143,9 @@ int Mesh::alloc_face_data(unsigned int num_faces, bool force_u32) {
 int Mesh::alloc_face_data_v2(unsigned int count, MESH_FACE_TRIANGLE_TYPE type) {
     MeshData* d = _mesh->mesh_data;
     if (!d) return 0;
+    char who[96];
+    snprintf(who, sizeof(who), "Mesh %d - index allocation", getid());
+    if (!count_allowed(who, "indices", count, MESH_MAX_FACES)) return 0;
     const int r = d->alloc_face_data_v2(count, type);
     if (r != 1) LogMgr::get()->tracef_error("Mesh %s - faces memory allocation failed.", get_name());
     return r;

@@ -2,6 +2,8 @@
 
 #include "meshes/ksc_mesh_gen_util.h"
 
+#include <algorithm>
+
 namespace ksc {
 
 namespace {
@@ -37,10 +39,18 @@ FaceGrid face_grid(int face, int nx, int ny, int nz) {
 }
 
 // Vertices of face f; a count of 0 or less gives none.
-unsigned int face_vertex_count(int face, int nx, int ny, int nz) {
+uint64_t face_vertex_count(int face, int nx, int ny, int nz) {
     const FaceGrid g = face_grid(face, nx, ny, nz);
     if (g.count_p <= 0 || g.count_q <= 0) return 0;
-    return 6u * static_cast<unsigned int>(g.count_p) * static_cast<unsigned int>(g.count_q);
+    return 6 * uint64_t(g.count_p) * uint64_t(g.count_q);
+}
+
+// Triangles of the whole box (subdivisions of 1 or more) in 64 bits, held at UINT64_MAX: the
+// product of two subdivisions alone passes 32 bits, and four times three of them 64 bits.
+uint64_t box_triangle_count(int nx, int ny, int nz) {
+    const uint64_t x = uint64_t(nx), y = uint64_t(ny), z = uint64_t(nz);
+    const uint64_t sum = y * z + x * z + x * y; // each product below 2^62
+    return sum > UINT64_MAX / 12 ? UINT64_MAX / 3 : 4 * sum;
 }
 
 struct BoxCorner {
@@ -73,15 +83,19 @@ BoxCorner box_corner(int face, int a, int b, float w, float h, float d, int nx, 
 const vec3 kFaceNormals[6] = {vec3(1.0f, 0.0f, 0.0f),  vec3(-1.0f, 0.0f, 0.0f), vec3(0.0f, 1.0f, 0.0f),
                               vec3(0.0f, -1.0f, 0.0f), vec3(0.0f, 0.0f, 1.0f),  vec3(0.0f, 0.0f, -1.0f)};
 
-// Visits every vertex of the six faces in list order: f(vertex index, face, corner a, corner b).
-template <typename F> void for_each_box_vertex(int nx, int ny, int nz, F f) {
+// Visits the vertices of the six faces in list order, the first `held` of them (the store's count:
+// subdivisions set but not built, or refused, must not walk past it): f(vertex index, face, corner a,
+// corner b).
+template <typename F> void for_each_box_vertex(int nx, int ny, int nz, uint32_t held, F f) {
     uint32_t v = 0;
     for (int face = 0; face < 6; ++face) {
         const FaceGrid g = face_grid(face, nx, ny, nz);
         for (int q = 0; q < g.count_q; ++q)
             for (int p = 0; p < g.count_p; ++p)
-                for (int k = 0; k < 6; ++k)
+                for (int k = 0; k < 6; ++k) {
+                    if (v >= held) return;
                     f(v++, face, p + kPatterns[g.pattern][k][0], q + kPatterns[g.pattern][k][1]);
+                }
     }
 }
 
@@ -135,14 +149,15 @@ int MeshBox::update_vertices_uv_tiling(int* face_flags, vec2* tiling) {
     GeometryCore* store = get_mesh_data();
     if (!store) return 1;
     const MeshBoxData& b = *_box;
+    const uint32_t held = store->get_num_vertices();
     uint32_t v = 0;
     for (int face = 0; face < 6; ++face) {
-        const uint32_t n = face_vertex_count(face, b.x_subdivisions, b.y_subdivisions, b.z_subdivisions);
+        const uint64_t n = face_vertex_count(face, b.x_subdivisions, b.y_subdivisions, b.z_subdivisions);
         if (!face_flags[face]) {
-            v += n;
+            v = static_cast<uint32_t>(std::min<uint64_t>(v + n, held));
             continue;
         }
-        for (uint32_t k = 0; k < n; ++k, ++v) {
+        for (uint64_t k = 0; k < n && v < held; ++k, ++v) {
             vec4 uv = store->get_uv0(v);
             uv.x *= tiling[face].x;
             uv.y *= tiling[face].y;
@@ -161,19 +176,14 @@ bool MeshBox::_build_box() {
     if (b.x_subdivisions < 1) b.x_subdivisions = 1;
     if (b.y_subdivisions < 1) b.y_subdivisions = 1;
     if (b.z_subdivisions < 1) b.z_subdivisions = 1;
-    const unsigned int nx = static_cast<unsigned int>(b.x_subdivisions);
-    const unsigned int ny = static_cast<unsigned int>(b.y_subdivisions);
-    const unsigned int nz = static_cast<unsigned int>(b.z_subdivisions);
-    const unsigned int num_triangles = 4u * (ny * nz + nx * nz + nx * ny);
-    const unsigned int num_vertices = 3u * num_triangles;
-
-    if (!mesh_gen::begin(this, num_vertices, num_triangles)) return false;
+    const uint64_t num_triangles = box_triangle_count(b.x_subdivisions, b.y_subdivisions, b.z_subdivisions);
+    if (!mesh_gen::begin(this, "box", 3 * num_triangles, num_triangles)) return false;
 
     _build_vertices_list();
     set_vertices_color(1.0f, 1.0f, 1.0f, 1.0f, nullptr);
 
     GeometryCore* store = get_mesh_data();
-    for (uint32_t t = 0; t < num_triangles; ++t)
+    for (uint32_t t = 0; t < static_cast<uint32_t>(num_triangles); ++t)
         store->set_face_indices(t, 3 * t, 3 * t + 1, 3 * t + 2);
     return true;
 }
@@ -183,7 +193,8 @@ void MeshBox::_build_vertices_list() {
     if (!store) return;
     const MeshBoxData& b = *_box;
     for_each_box_vertex(
-        b.x_subdivisions, b.y_subdivisions, b.z_subdivisions, [&](uint32_t v, int face, int a, int c) {
+        b.x_subdivisions, b.y_subdivisions, b.z_subdivisions, store->get_num_vertices(),
+        [&](uint32_t v, int face, int a, int c) {
             const BoxCorner corner = box_corner(face, a, c, b.width, b.height, b.depth, b.x_subdivisions,
                                                 b.y_subdivisions, b.z_subdivisions);
             store->set_position(v, corner.position);
@@ -197,7 +208,8 @@ void MeshBox::_update_vertices_position() {
     if (!store) return;
     const MeshBoxData& b = *_box;
     for_each_box_vertex(
-        b.x_subdivisions, b.y_subdivisions, b.z_subdivisions, [&](uint32_t v, int face, int a, int c) {
+        b.x_subdivisions, b.y_subdivisions, b.z_subdivisions, store->get_num_vertices(),
+        [&](uint32_t v, int face, int a, int c) {
             const BoxCorner corner = box_corner(face, a, c, b.width, b.height, b.depth, b.x_subdivisions,
                                                 b.y_subdivisions, b.z_subdivisions);
             store->set_position(v, corner.position);
@@ -270,7 +282,7 @@ int MeshBox8v::build(Node*) {
 }
 
 bool MeshBox8v::_build_box() {
-    if (!mesh_gen::begin(this, 8, 12)) return false;
+    if (!mesh_gen::begin(this, "box_8v", 8, 12)) return false;
     _update_vertices();
     GeometryCore* store = get_mesh_data();
     // The list is kept already turned outwards (first and third index of each triangle swapped).

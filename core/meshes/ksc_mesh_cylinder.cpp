@@ -47,8 +47,8 @@ bool MeshCylinder::_build_cylinder(int axis, float radius, float height, int sta
     if (radius < 0.0f) radius = 1.0f;
     if (height < 0.0f) height = 0.0f;
     if (axis < 0 || axis > 2) axis = 2;
-    const uint32_t num_faces = 2 * st * sl;
-    if (!begin(this, (st + 1) * (sl + 1), num_faces)) return false;
+    const uint64_t num_faces = 2 * uint64_t(st) * sl;
+    if (!begin(this, "cylinder", (uint64_t(st) + 1) * (uint64_t(sl) + 1), num_faces)) return false;
     GeometryCore* s = get_mesh_data();
     for (uint32_t j = 0; j <= st; ++j)
         for (uint32_t i = 0; i <= sl; ++i) {
@@ -70,7 +70,7 @@ bool MeshCylinder::_build_cylinder(int axis, float radius, float height, int sta
                           static_cast<float>(j) * (1.0f / static_cast<float>(st)), 1.0f, 1.0f);
             put_vertex(s, j * (sl + 1) + i, p, n, uv, kWhite);
         }
-    s->alloc_quad_edge_data(num_faces * 4);
+    s->alloc_quad_edge_data(static_cast<uint32_t>(num_faces) * 4);
     uint32_t f = 0, e = 0;
     for_each_cell(st, sl, [&](uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
         s->set_face_indices(f++, c, b, a);
@@ -112,7 +112,7 @@ int MeshDisc::build(Node*) {
 
 bool MeshDisc::_build_disc(float radius, float thickness, int slices) {
     const uint32_t sl = static_cast<uint32_t>(std::max(slices, 4));
-    if (!begin(this, 6 * sl, 2 * sl)) return false;
+    if (!begin(this, "disc", 6 * uint64_t(sl), 2 * uint64_t(sl))) return false;
     GeometryCore* s = get_mesh_data();
     const float step = 360.0f / static_cast<float>(sl);
     const float inner = radius - thickness;
@@ -169,7 +169,8 @@ int MeshEllipse::build(Node*) {
 bool MeshEllipse::_build_ellipse(float radius_x, float radius_z, int segments, int rings, float sweep_angle) {
     const uint32_t sg = static_cast<uint32_t>(std::max(segments, 3));
     const uint32_t rg = static_cast<uint32_t>(std::max(rings, 1));
-    if (!begin(this, rg * (sg + 1) + 1, sg * (2 * rg - 1))) return false;
+    if (!begin(this, "ellipse", uint64_t(rg) * (uint64_t(sg) + 1) + 1, uint64_t(sg) * (2 * uint64_t(rg) - 1)))
+        return false;
     GeometryCore* s = get_mesh_data();
     const vec3 up(0.0f, 1.0f, 0.0f);
     put_vertex(s, 0, vec3(0.0f, 0.0f, 0.0f), up, vec4(0.5f, 0.5f, 1.0f, 1.0f), kWhite);

@@ -4,6 +4,7 @@
 #include "geometry/ksc_vertex.h"
 
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 namespace ksc {
@@ -72,6 +73,11 @@ bool MeshGear::_generate() {
     const float h = g.width * 0.5f;
     const int teeth = g.teeth;
     const float da = teeth > 0 ? (kTwoPi / static_cast<float>(teeth)) / 4.0f : 0.0f;
+    // Each tooth makes 40 vertices and 22 triangles: too many teeth are refused before the lists grow.
+    const uint64_t num_teeth = teeth > 0 ? uint64_t(teeth) : 0;
+    char who[64];
+    snprintf(who, sizeof(who), "gear generator (mesh %d)", getid());
+    if (!mesh_counts_allowed(who, 40 * num_teeth, 22 * num_teeth)) return false;
 
     // A quad given in quad-strip order becomes two triangles.
     auto quad = [this](int q0, int q1, int q2, int q3) {
@@ -124,7 +130,7 @@ bool MeshGear::_generate() {
 
     const uint32_t nv = static_cast<uint32_t>(g.vertices.size());
     const uint32_t nf = static_cast<uint32_t>(g.indices.size() / 3);
-    const bool ok = begin(this, nv, nf);
+    const bool ok = begin(this, "gear", nv, nf);
     if (ok) {
         GeometryCore* s = get_mesh_data();
         for (uint32_t j = 0; j < nv; ++j) {

@@ -3,9 +3,11 @@
 #pragma once
 
 #include "geometry/ksc_geometry_core.h"
+#include "base/ksc_limits.h"
 #include "meshes/ksc_mesh.h"
 
 #include <cstdint>
+#include <cstdio>
 
 namespace ksc {
 namespace mesh_gen {
@@ -20,12 +22,16 @@ template <typename Builder> int build_with(Mesh* mesh, Builder builder) {
 }
 
 // Drops the old geometry and allocates `num_vertices` vertices and `num_faces` triangles in the
-// index width the store chooses; false when either allocation fails.
-inline bool begin(Mesh* mesh, unsigned int num_vertices, unsigned int num_faces) {
+// index width the store chooses; false when either allocation fails. Counts above the mesh limits
+// (ksc_limits.h) are refused with an error line naming the generator, before anything is dropped.
+inline bool begin(Mesh* mesh, const char* generator, uint64_t num_vertices, uint64_t num_faces) {
+    char who[128];
+    snprintf(who, sizeof(who), "%s generator (mesh %d)", generator, mesh->getid());
+    if (!mesh_counts_allowed(who, num_vertices, num_faces)) return false;
     mesh->free_mesh_data();
-    mesh->set_vertex_alloc_params_num_vertices(num_vertices);
+    mesh->set_vertex_alloc_params_num_vertices(static_cast<unsigned int>(num_vertices));
     if (!mesh->alloc_vertex_data()) return false;
-    return mesh->alloc_face_data(num_faces, false) == 1;
+    return mesh->alloc_face_data(static_cast<unsigned int>(num_faces), false) == 1;
 }
 
 // One vertex: position and normal as three components, colour and texture coordinate as four.

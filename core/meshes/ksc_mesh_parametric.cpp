@@ -1,11 +1,13 @@
 #include "meshes/ksc_mesh_parametric.h"
 
 #include "ks_shapes.h"
+#include "base/ksc_limits.h"
 #include "meshes/ksc_mesh_gen_util.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -123,6 +125,27 @@ namespace {
 
 enum class Finish { Nothing, UnweldAndNormals, CubeThenUnweld };
 
+// The library's own limits, checked here so that a refusal says why: points of a parametric grid,
+// subdivision steps, and the L-system's nesting and tube sides.
+bool shape_params_allowed(const char* name, const MeshParShape::MeshParShapeData& d, int id) {
+    char who[96];
+    snprintf(who, sizeof(who), "%s generator (mesh %d)", name, id);
+    const std::string shape = name;
+    if (shape == "trefoil_knot" || shape == "klein_bottle" || shape == "sphere") {
+        const uint64_t points =
+            uint64_t(std::max(d.slices, 0) + int64_t(1)) * uint64_t(std::max(d.stacks, 0) + int64_t(1));
+        return count_allowed(who, "vertices", points, KS_SHAPES_MAX_POINTS);
+    }
+    if (shape == "subdivided_sphere" || shape == "rock")
+        return count_allowed(who, "subdivision steps", uint64_t(std::max(d.subdivisions, 0)),
+                             KS_SHAPES_MAX_SUBDIVISIONS);
+    if (shape == "lsystem")
+        return count_allowed(who, "nested calls", uint64_t(std::max(d.max_depth, 0)),
+                             KS_SHAPES_LSYSTEM_MAX_DEPTH) &&
+               count_allowed(who, "tube sides", uint64_t(std::max(d.slices, 0)), KS_SHAPES_MAX_POINTS);
+    return true;
+}
+
 struct ShapeRow {
     const char* name;
     Finish finish;
@@ -156,6 +179,7 @@ bool MeshParShape::build_shape() {
             break;
         }
     if (!row) return false;
+    if (!shape_params_allowed(row->name, *_shape, getid())) return false;
     ks_shapes_mesh* shape = row->make(*_shape);
     if (!shape) return false;
     if (row->finish == Finish::CubeThenUnweld) ks_shapes_translate(shape, -0.5f, -0.5f, -0.5f);
@@ -164,7 +188,7 @@ bool MeshParShape::build_shape() {
         ks_shapes_compute_normals(shape);
     }
 
-    const bool ok = begin(this, static_cast<unsigned int>(shape->npoints), static_cast<unsigned int>(shape->ntriangles));
+    const bool ok = begin(this, row->name, uint64_t(shape->npoints), uint64_t(shape->ntriangles));
     if (ok) {
         GeometryCore* s = get_mesh_data();
         for (int i = 0; i < shape->npoints; ++i) {
@@ -267,8 +291,7 @@ int MeshPlatonicSolid::build(Node*) {
 
 bool MeshPlatonicSolid::_build_solid(int num_faces, float size) {
     const SolidTable& t = solid_table(num_faces);
-    if (!begin(this, static_cast<unsigned int>(t.vertices.size()), static_cast<unsigned int>(t.triangles.size())))
-        return false;
+    if (!begin(this, "platonic solid", t.vertices.size(), t.triangles.size())) return false;
     GeometryCore* s = get_mesh_data();
     for (uint32_t i = 0; i < t.vertices.size(); ++i)
         put_vertex(s, i, t.vertices[i] * size, vec3(0.0f, 0.0f, 0.0f), vec4(0.0f, 0.0f, 1.0f, 1.0f), kWhite);
@@ -323,10 +346,15 @@ bool MeshPQTorus::_build_pqtorus() {
     // The loops divide by both counts.
     const uint32_t P = static_cast<uint32_t>(std::max(d.slices, 1));
     const uint32_t Q = static_cast<uint32_t>(std::max(d.stacks, 1));
+    const uint64_t num_vertices = (uint64_t(Q) + 1) * (uint64_t(P) + 1) + 1;
+    const uint64_t num_indices = 2 * uint64_t(Q) * (uint64_t(P) + 1);
+    char who[64];
+    snprintf(who, sizeof(who), "PQ torus generator (mesh %d)", getid());
+    if (!mesh_counts_allowed(who, num_vertices, num_indices)) return false;
     free_mesh_data();
-    set_vertex_alloc_params_num_vertices((Q + 1) * (P + 1) + 1);
+    set_vertex_alloc_params_num_vertices(static_cast<uint32_t>(num_vertices));
     if (!alloc_vertex_data()) return false;
-    if (alloc_face_data_v2(2 * Q * (P + 1), MESH_FACE_TRIANGLE_STRIP) != 1) return false;
+    if (alloc_face_data_v2(static_cast<uint32_t>(num_indices), MESH_FACE_TRIANGLE_STRIP) != 1) return false;
     GeometryCore* s = get_mesh_data();
     uint32_t* strip = s->get_index_list_ptr();
     if (!strip) return false;

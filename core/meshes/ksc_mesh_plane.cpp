@@ -21,14 +21,18 @@ struct MeshPlane::MeshPlaneData {
 
 namespace {
 
-// Visits the plane's grid points in vertex order: f(index, position, normal, column, row).
-template <typename F> void for_each_plane_vertex(float width, float height, int w, int h, const vec4& rotation, F f) {
+// Visits the plane's grid points in vertex order, the first `held` of them (segments set but not
+// built, or refused, must not walk past the store): f(index, position, normal, column, row).
+template <typename F>
+void for_each_plane_vertex(float width, float height, int w, int h, const vec4& rotation, uint32_t held,
+                           F f) {
     quat q;
     q.from_euler(rotation.x, rotation.y, rotation.z);
     const vec3 normal = q * vec3(0.0f, 1.0f, 0.0f);
     uint32_t v = 0;
     for (int k = 0; k <= h; ++k)
         for (int j = 0; j <= w; ++j) {
+            if (v >= held) return;
             const vec3 p(static_cast<float>(j) * (width / static_cast<float>(w)) - width / 2.0f, 0.0f,
                          static_cast<float>(k) * (height / static_cast<float>(h)) - height / 2.0f);
             f(v++, q * p, normal, j, k);
@@ -87,7 +91,7 @@ int MeshPlane::_update_vertices_position() {
     if (!s) return 1;
     const MeshPlaneData& d = *_plane;
     for_each_plane_vertex(d.width, d.height, std::max(d.wsegs, 1), std::max(d.hsegs, 1), d.rotation,
-                          [s](uint32_t v, const vec3& p, const vec3& n, int, int) {
+                          s->get_num_vertices(), [s](uint32_t v, const vec3& p, const vec3& n, int, int) {
                               s->set_position(v, p);
                               s->set_normal(v, n);
                           });
@@ -101,16 +105,16 @@ int MeshPlane::build(Node*) {
 bool MeshPlane::_build_plane(float width, float height, int wsegs, int hsegs) {
     const int w = std::max(wsegs, 1), h = std::max(hsegs, 1);
     const uint32_t uw = static_cast<uint32_t>(w), uh = static_cast<uint32_t>(h);
-    const uint32_t num_faces = 2u * uw * uh;
-    if (!begin(this, (uw + 1) * (uh + 1), num_faces)) return false;
+    const uint64_t num_faces = 2 * uint64_t(uw) * uh;
+    if (!begin(this, "plane", (uint64_t(uw) + 1) * (uint64_t(uh) + 1), num_faces)) return false;
     GeometryCore* s = get_mesh_data();
-    for_each_plane_vertex(width, height, w, h, _plane->rotation,
+    for_each_plane_vertex(width, height, w, h, _plane->rotation, s->get_num_vertices(),
                           [s, w, h](uint32_t v, const vec3& p, const vec3& n, int j, int k) {
                               const vec4 uv(static_cast<float>(j) * (1.0f / static_cast<float>(w)),
                                             static_cast<float>(h - k) * (1.0f / static_cast<float>(h)), 1.0f, 1.0f);
                               put_vertex(s, v, p, n, uv, kWhite);
                           });
-    s->alloc_quad_edge_data(num_faces / 2 * 8);
+    s->alloc_quad_edge_data(static_cast<uint32_t>(num_faces) / 2 * 8);
     uint32_t f = 0, e = 0;
     for_each_cell(uh, uw, [&](uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
         s->set_face_indices(f++, a, c, b);
@@ -168,7 +172,7 @@ int MeshQuad::build(Node*) {
 }
 
 bool MeshQuad::_build_quad(float width, float height) {
-    if (!begin(this, 4, 2)) return false;
+    if (!begin(this, "quad", 4, 2)) return false;
     GeometryCore* s = get_mesh_data();
     write_quad_corners(s, width, height);
     for (uint32_t i = 0; i < 4; ++i) {
@@ -199,7 +203,7 @@ int MeshQuadHud::build(Node*) {
 }
 
 bool MeshQuadHud::_build_quad_hud() {
-    if (!begin(this, 4, 2)) return false;
+    if (!begin(this, "HUD quad", 4, 2)) return false;
     GeometryCore* s = get_mesh_data();
     for (uint32_t i = 0; i < 4; ++i)
         put_vertex(s, i, vec3(kQuadUv[i].x, kQuadUv[i].y, 0.0f), vec3(0.0f, 0.0f, 1.0f), kQuadUv[i], kWhite);

@@ -86,7 +86,7 @@ vec4 offset(const vec4& p, const vec4& dir, float amount) {
 // Starts a band: 2n vertices, 2n - 2 triangles, drawn as a strip.
 bool begin_band(Mesh* mesh, size_t n) {
     if (n < 2) return false;
-    if (!begin(mesh, static_cast<unsigned int>(2 * n), static_cast<unsigned int>(2 * n - 2))) return false;
+    if (!begin(mesh, "ribbon", 2 * uint64_t(n), 2 * uint64_t(n) - 2)) return false;
     mesh->get_mesh_data()->set_primitive_type(PRIMITIVE_TRIANGLE_STRIP);
     return true;
 }
@@ -254,8 +254,8 @@ int MeshTerrain::build(Node*) {
 bool MeshTerrain::_build_terrain(int resolution, float height_scale, float half_size, float min_height) {
     const uint32_t N = static_cast<uint32_t>(std::max(resolution, 1));
     const float step = 2.0f * half_size / static_cast<float>(N);
-    const uint32_t num_faces = 2 * N * N;
-    if (!begin(this, (N + 1) * (N + 1), num_faces)) return false;
+    const uint64_t num_faces = 2 * uint64_t(N) * N;
+    if (!begin(this, "terrain", (uint64_t(N) + 1) * (uint64_t(N) + 1), num_faces)) return false;
     GeometryCore* s = get_mesh_data();
     const float fn = static_cast<float>(N);
     for (uint32_t i = 0; i <= N; ++i)
@@ -267,7 +267,7 @@ bool MeshTerrain::_build_terrain(int resolution, float height_scale, float half_
             s->set_uv0(v, vec4(static_cast<float>(j) / fn, static_cast<float>(i) / fn, 1.0f, 1.0f));
             s->set_color(v, kWhite);
         }
-    s->alloc_quad_edge_data(num_faces / 2 * 8);
+    s->alloc_quad_edge_data(static_cast<uint32_t>(num_faces) / 2 * 8);
     uint32_t f = 0, e = 0;
     for_each_cell(N, N, [&](uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
         s->set_face_indices(f++, a, d, b);

@@ -53,8 +53,8 @@ int MeshSphere::_build() {
 bool MeshSphere::_build_sphere(float radius, int slices, int stacks) {
     const uint32_t S = static_cast<uint32_t>(std::max(stacks, 2));
     const uint32_t L = static_cast<uint32_t>(std::max(slices, 3));
-    const uint32_t num_faces = 2 * S * L;
-    if (!begin(this, (S + 1) * (L + 1), num_faces)) return false;
+    const uint64_t num_faces = 2 * uint64_t(S) * L;
+    if (!begin(this, "sphere", (uint64_t(S) + 1) * (uint64_t(L) + 1), num_faces)) return false;
     GeometryCore* s = get_mesh_data();
     for (uint32_t t = 0; t <= S; ++t)
         for (uint32_t l = 0; l <= L; ++l) {
@@ -65,7 +65,7 @@ bool MeshSphere::_build_sphere(float radius, int slices, int stacks) {
                           static_cast<float>(t) * (1.0f / static_cast<float>(S)), 1.0f, 1.0f);
             put_vertex(s, t * (L + 1) + l, n * radius, n, uv, kWhite);
         }
-    s->alloc_quad_edge_data(num_faces / 2 * 8);
+    s->alloc_quad_edge_data(static_cast<uint32_t>(num_faces) / 2 * 8);
     uint32_t f = 0, e = 0;
     for_each_cell(S, L, [&](uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
         s->set_face_indices(f++, a, b, c);
@@ -185,7 +185,7 @@ bool MeshIcoSphere::_build_icosphere_v2(float radius, int level) {
     source.shrink_to_fit();
 
     const uint32_t nv = static_cast<uint32_t>(output.size()), nf = static_cast<uint32_t>(faces.size());
-    if (!begin(this, nv, nf)) return false;
+    if (!begin(this, "icosphere", nv, nf)) return false;
     GeometryCore* s = get_mesh_data();
     for (uint32_t j = 0; j < nv; ++j) {
         vec4 d = output[j].position;
@@ -266,8 +266,8 @@ int MeshTorus::_build() {
 bool MeshTorus::_build_torus(float radius, float tube_radius, int slices) {
     // Below one slice the ring angles would divide by zero.
     const uint32_t n = static_cast<uint32_t>(std::max(slices, 1));
-    const uint32_t num_faces = 2 * n * n;
-    if (!begin(this, (n + 1) * (n + 1), num_faces)) return false;
+    const uint64_t num_faces = 2 * uint64_t(n) * n;
+    if (!begin(this, "torus", (uint64_t(n) + 1) * (uint64_t(n) + 1), num_faces)) return false;
     GeometryCore* s = get_mesh_data();
     const vec4 o(radius - tube_radius, 0.0f, 0.0f, 0.0f);
     const float fn = static_cast<float>(n);
@@ -291,7 +291,7 @@ bool MeshTorus::_build_torus(float radius, float tube_radius, int slices) {
             put_vertex(s, k + j * (n + 1), vec3(g.x, g.y, g.z), vec3(normal.x, normal.y, normal.z),
                        vec4(static_cast<float>(j) / fn, s->get_uv0(k).y, 1.0f, 1.0f), kWhite);
         }
-    s->alloc_quad_edge_data(num_faces / 2 * 8);
+    s->alloc_quad_edge_data(static_cast<uint32_t>(num_faces) / 2 * 8);
     uint32_t f = 0, e = 0;
     for_each_cell(n, n, [&](uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
         s->set_face_indices(f++, a, c, b);
@@ -331,7 +331,7 @@ int MeshTriangle::build(Node*) {
 }
 
 bool MeshTriangle::_build_triangle(const vec4& p0, const vec4& p1, const vec4& p2) {
-    if (!begin(this, 3, 1)) return false;
+    if (!begin(this, "triangle", 3, 1)) return false;
     GeometryCore* s = get_mesh_data();
     const vec4* points[3] = {&p0, &p1, &p2};
     const vec4 colors[3] = {vec4(1, 0, 0, 1), vec4(0, 1, 0, 1), vec4(0, 0, 1, 1)};

@@ -30,10 +30,12 @@ private:
     MeshSphereData* _sphere;
 };
 
-// Levels above MAX_RECURSION_LEVEL build at that level: each level multiplies memory by 4.
+// Levels above MAX_RECURSION_LEVEL build at that level: every triangle has three vertices of its
+// own, so each level multiplies vertices, memory and build time by 4 (level 6: 245,760 vertices; level
+// 7 held a script for half a second to seconds and kept 75 MB per mesh).
 class MeshIcoSphere : public Mesh {
 public:
-    static const int MAX_RECURSION_LEVEL = 7;
+    static const int MAX_RECURSION_LEVEL = 6;
 
     MeshIcoSphere();
     explicit MeshIcoSphere(VERTEX_FORMAT format);

@@ -1,9 +1,13 @@
 // ksc::Mesh::voxelize: the mesh's triangles handed to the voxelizer and its cubes written back.
 #include "meshes/ksc_mesh.h"
 
+#include "base/ksc_limits.h"
 #include "meshes/ksc_mesh_gen_util.h"
 #include "base/ksc_voxelizer.h"
 
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <memory>
 
 namespace ksc {
@@ -43,11 +47,17 @@ bool Mesh::voxelize(float sx, float sy, float sz, float precision) {
 
     VxMeshPtr in = to_vx_mesh(this, g);
     if (!in) return false;
+    // A fine grid over a large mesh would test cells for minutes: refused before the work starts.
+    const double cells = vx_voxelize_cell_count(in.get(), sx, sy, sz);
+    char who[96];
+    snprintf(who, sizeof(who), "Mesh %d - voxelize", getid());
+    const uint64_t counted = std::isfinite(cells) && cells < 1.8e19 ? uint64_t(cells) : UINT64_MAX;
+    if (!count_allowed(who, "grid cells", counted, VOXEL_MAX_CELLS)) return false;
     VxMeshPtr out(vx_voxelize(in.get(), sx, sy, sz, precision));
     in.reset();
     if (!out) return false;
 
-    if (!mesh_gen::begin(this, out->num_vertices, out->num_indices / 3)) return false;
+    if (!mesh_gen::begin(this, "voxelize", out->num_vertices, out->num_indices / 3)) return false;
     g = get_mesh_data();
 
     for (uint32_t i = 0; i < out->num_vertices; ++i) {

@@ -12,6 +12,8 @@
 #include "objects/ksc_camera.h"
 #include "gpu/ksc_gpu_buffer.h"
 #include "gpu/ksc_gpu_program.h"
+#include "base/ksc_limits.h"
+#include "base/ksc_log.h"
 #include "base/ksc_mat4.h"
 #include "objects/ksc_object.h"
 #include "gpu/ksc_renderer.h"
@@ -143,7 +145,12 @@ bool matrix_of_kind(ksl::Window3D* window, int node, const char* kind, ksc::mat4
 
 int ksl_gpu_buffer_create(int win, int* out_id, const char* type, const char* usage, unsigned int size,
                           const char* keywords) {
-    if (!out_id || !type || size == 0) return 0;
+    if (!out_id || !type) return 0;
+    ksl::Core3D* core = ksl::api::core();
+    if (size == 0) ksc::LogMgr::get()->trace_error("gpu_buffer create: a buffer of 0 bytes - nothing made");
+    if (size == 0 || !core ||
+        !ksc::count_allowed("gpu_buffer create", "bytes", size, core->get_script_gpu_buffer_max_size()))
+        return 0;
     ksl::Window3D* window = nullptr;
     ksl::SceneNode* node = create_buffer_node(win, keywords, &window);
     if (!node) return 0;

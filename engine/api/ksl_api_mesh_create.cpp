@@ -9,6 +9,7 @@
 #include "ksl_scene_node_kinds.h"
 #include "ksl_utils.h"
 
+#include "base/ksc_limits.h"
 #include "meshes/ksc_mesh.h"
 #include "meshes/ksc_mesh_box.h"
 #include "meshes/ksc_mesh_cylinder.h"
@@ -20,6 +21,7 @@
 #include "gpu/ksc_texture.h"
 
 #include <atomic>
+#include <cstdio>
 #include <dlfcn.h>
 #include <filesystem>
 #include <string>
@@ -167,6 +169,10 @@ int ksl_mesh_alloc_mesh_data(int mesh_id, uint32_t num_vertices, uint32_t num_fa
     Core3D* core = api::core();
     auto* mesh = static_cast<ksc::Mesh*>(api::find_mesh(0, mesh_id));
     if (!core || !mesh) return 0;
+    // Both counts before either allocation, so that a refused call leaves nothing behind.
+    char who[64];
+    snprintf(who, sizeof(who), "mesh (id=%d) alloc_mesh_data", mesh_id);
+    if (!ksc::mesh_counts_allowed(who, num_vertices, num_faces)) return 0;
     ksc::MeshDataVertexAttribsAllocParams params = core->get_mesh_vertex_alloc_params();
     params.set_num_vertices(num_vertices);
     mesh->set_vertex_alloc_params(params);

@@ -9,6 +9,7 @@
 #include "ksl_window3d.h"
 
 #include "objects/ksc_camera.h"
+#include "base/ksc_limits.h"
 #include "base/ksc_mat4.h"
 #include "base/ksc_node.h"
 #include "objects/ksc_object.h"
@@ -61,6 +62,14 @@ void load_fixed_matrices(ksc::Renderer* rnd, ksc::Camera* camera, bool projectio
         model_view_matrix = model_view.ptr();
     }
     rnd->gl2_matrix_load(projection_matrix, model_view_matrix, nullptr, nullptr);
+}
+
+// A raw draw of the bound arrays runs `count` vertices for each instance (fewer than 1 instance
+// count as 1); the engine does not know the buffers a script bound, so it holds the total to
+// DRAW_MAX_VERTICES, with an error line naming the call.
+bool draw_allowed(const char* call, unsigned int count, int instances = 1) {
+    const uint64_t runs = instances > 1 ? uint64_t(instances) : 1;
+    return ksc::count_allowed(call, "vertices", uint64_t(count) * runs, ksc::DRAW_MAX_VERTICES);
 }
 
 } // namespace

@@ -11,7 +11,7 @@
 namespace {
 
 const float kPi = 3.14159265f;
-const int kMaxPoints = 65535;
+const int kMaxPoints = KS_SHAPES_MAX_POINTS;
 
 struct V3 {
     float x, y, z;
@@ -170,7 +170,7 @@ float noise(V3 p, int seed) {
 // A (slices + 1) x (stacks + 1) grid of points f(u, v) with u, v in [0, 1], two triangles per cell.
 template <typename F> ks_shapes_mesh* parametric(int slices, int stacks, F f) {
     if (slices < 3 || stacks < 3) return nullptr;
-    if (static_cast<long>(slices + 1) * (stacks + 1) > kMaxPoints) return nullptr;
+    if ((int64_t(slices) + 1) * (int64_t(stacks) + 1) > kMaxPoints) return nullptr;
     std::vector<V3> points;
     std::vector<int> tris;
     for (int j = 0; j <= stacks; ++j)
@@ -266,7 +266,7 @@ ks_shapes_mesh* ks_shapes_create_icosahedron() {
 }
 
 ks_shapes_mesh* ks_shapes_create_subdivided_sphere(int subdivisions) {
-    if (subdivisions < 0 || subdivisions > 6) return nullptr;
+    if (subdivisions < 0 || subdivisions > KS_SHAPES_MAX_SUBDIVISIONS) return nullptr;
     std::vector<V3> points;
     std::vector<int> tris;
     subdivided_icosahedron(subdivisions, points, tris);
@@ -276,14 +276,15 @@ ks_shapes_mesh* ks_shapes_create_subdivided_sphere(int subdivisions) {
 }
 
 ks_shapes_mesh* ks_shapes_create_rock(int seed, int subdivisions) {
-    if (subdivisions < 0 || subdivisions > 6) return nullptr;
+    if (subdivisions < 0 || subdivisions > KS_SHAPES_MAX_SUBDIVISIONS) return nullptr;
     std::vector<V3> points;
     std::vector<int> tris;
     subdivided_icosahedron(subdivisions, points, tris);
     for (V3& p : points) {
         float bump = 0.0f, amplitude = 0.25f, frequency = 1.5f;
         for (int octave = 0; octave < 4; ++octave, amplitude *= 0.5f, frequency *= 2.0f)
-            bump += amplitude * noise(mul(p, frequency), seed + octave);
+            bump += amplitude * noise(mul(p, frequency),
+                                      static_cast<int>(static_cast<uint32_t>(seed) + uint32_t(octave)));
         p = mul(p, 1.0f + bump);
     }
     ks_shapes_mesh* m = from_lists(points, tris);

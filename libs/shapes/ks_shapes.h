@@ -34,6 +34,12 @@ ks_shapes_mesh* ks_shapes_create_klein_bottle(int slices, int stacks);
 // `max_depth` nested calls; the growth stops when the point budget is spent.
 ks_shapes_mesh* ks_shapes_create_lsystem(const char* program, int slices, int max_depth);
 
+// What the create functions take at most: points of one mesh (16-bit indices), subdivision steps of
+// the sphere and the rock, and nested L-system calls (each nesting is a frame of the caller's stack).
+const int KS_SHAPES_MAX_POINTS = 65535;
+const int KS_SHAPES_MAX_SUBDIVISIONS = 6;
+const int KS_SHAPES_LSYSTEM_MAX_DEPTH = 1000;
+
 void ks_shapes_translate(ks_shapes_mesh* mesh, float x, float y, float z);
 // Gives every triangle points of its own (3 per triangle, in triangle order); with create_indices the
 // triangles then index them in order. Texture coordinates and normals are dropped.

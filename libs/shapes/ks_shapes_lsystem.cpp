@@ -22,7 +22,7 @@
 
 namespace {
 
-const int kMaxPoints = 65535;
+const int kMaxPoints = KS_SHAPES_MAX_POINTS;
 // Words a program may run in all; calls that branch without drawing would otherwise multiply
 // without end.
 const long kMaxSteps = 2000000;
@@ -100,7 +100,7 @@ struct Grower {
 
     // A ring of `slices` points around the frame's origin in its XY plane; -1 when the budget is spent.
     int ring(const Mat& frame) {
-        if (npoints() + slices > kMaxPoints) {
+        if (slices > kMaxPoints - npoints()) {
             full = true;
             return -1;
         }
@@ -124,11 +124,12 @@ struct Grower {
     }
 
     const Rule* pick(const std::string& name) {
-        int total = 0;
+        // Weights come from the program's text: their sum is taken in 64 bits.
+        int64_t total = 0;
         for (const Rule& r : rules)
             if (r.name == name) total += r.weight;
         if (total <= 0) return nullptr;
-        int roll = static_cast<int>(next_random() % static_cast<uint32_t>(total));
+        int64_t roll = static_cast<int64_t>(next_random() % static_cast<uint64_t>(total));
         for (const Rule& r : rules) {
             if (r.name != name) continue;
             if (roll < r.weight) return &r;
@@ -219,7 +220,7 @@ std::vector<Rule> parse(const char* program) {
 } // namespace
 
 ks_shapes_mesh* ks_shapes_create_lsystem(const char* program, int slices, int max_depth) {
-    if (!program || slices < 3 || max_depth < 0) return nullptr;
+    if (!program || slices < 3 || max_depth < 0 || max_depth > KS_SHAPES_LSYSTEM_MAX_DEPTH) return nullptr;
     Grower g;
     g.rules = parse(program);
     g.slices = slices;

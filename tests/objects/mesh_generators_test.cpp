@@ -6,6 +6,7 @@
 #include "kstest.h"
 #include "kstest_log.h"
 #include "kstest_math.h"
+#include "meshes/ksc_mesh_box.h"
 #include "meshes/ksc_mesh_cylinder.h"
 #include "meshes/ksc_mesh_gear.h"
 #include "meshes/ksc_mesh_parametric.h"
@@ -346,4 +347,26 @@ TEST(MeshGenerators, LsystemProgramsAreCopiedAndBounded) {
     tree.update_build_state(true);
     ASSERT_EQ(1, tree.build());
     EXPECT_EQ(8, tree.get_num_vertices());
+}
+
+// A build refused for its counts leaves the store as it was, and the updates that walk the stored
+// layout stop at the vertices the store holds instead of looping over 2^32 cells.
+TEST(MeshGenerators, RefusedCountsBuildNothingAndUpdatesStayInTheStore) {
+    kstest::LogCapture log;
+    ksc::MeshBox box;
+    box.set_build_params(1, 1, 1, 65536, 65536, 1);
+    EXPECT_EQ(0, box.build());
+    EXPECT_TRUE(log.contains("box generator"));
+    EXPECT_EQ(0, box.get_num_vertices(nullptr));
+    EXPECT_EQ(1, box.update_size(2, 2, 2));
+    int flags[6] = {1, 1, 1, 1, 1, 1};
+    ksc::vec2 tiling[6];
+    EXPECT_EQ(1, box.update_vertices_uv_tiling(flags, tiling));
+
+    ksc::MeshPlane plane;
+    plane.set_build_params(2, 2, 65536, 65536);
+    EXPECT_EQ(0, plane.build());
+    EXPECT_TRUE(log.contains("plane generator (mesh"));
+    EXPECT_EQ(1, plane.update_size(3, 3));
+    EXPECT_EQ(0, plane.get_num_vertices(nullptr));
 }

@@ -157,3 +157,35 @@ TEST(Voxelize, MapToVoxel) {
     EXPECT_FLOAT_EQ(0.0f, ksc::vx__map_to_voxel(0.5f, 1.0f, true));
     EXPECT_FLOAT_EQ(2.0f, ksc::vx__map_to_voxel(0.5f, 1.0f, false));
 }
+
+// Every cell of a square in the negative octant hashes to bucket 0 (negative products count as 0):
+// equal centres are found through the table's index, not by walking that one chain, and each cell
+// still makes one cube, in the order the cells were claimed.
+TEST(Voxelize, OneLongBucketStaysLinear) {
+    ksc::Mesh m;
+    fill(m, {{-20, -20, -20.1f}, {-10, -20, -20.1f}, {-20, -10, -20.1f}, {-10, -10, -20.1f}},
+         {0, 1, 2, 2, 1, 3});
+    ASSERT_TRUE(m.voxelize(0.05f, 0.05f, 0.5f, 0.0f));
+    ksc::GeometryCore* g = m.get_mesh_data();
+    // 201 x 201 cells in one layer (the square's sides lie on cell boundaries).
+    EXPECT_EQ(8u * 201 * 201, g->get_num_vertices());
+    EXPECT_TRUE(kstest::Vec3Near(g->get_position_4f(0), -20.025f, -19.975f, -19.75f, 1e-3f));
+}
+
+// Cells too small to move a coordinate, or too many, are refused before the scan.
+TEST(Voxelize, GridsPastTheCellLimitAreRefused) {
+    ksc::Mesh m;
+    fill(m, {{1000, 0, 0}, {1001, 0, 0}, {1000, 1, 0}}, {0, 1, 2});
+    ksc::vx_mesh* in = ksc::vx_mesh_alloc(3, 3);
+    ASSERT_NE(nullptr, in);
+    in->vertices[0] = {1000, 0, 0, 0, 0};
+    in->vertices[1] = {1001, 0, 0, 0, 0};
+    in->vertices[2] = {1000, 1, 0, 0, 0};
+    in->indices[0] = 0, in->indices[1] = 1, in->indices[2] = 2;
+    EXPECT_GT(ksc::vx_voxelize_cell_count(in, 1e-6f, 1e-6f, 1e-6f), 1e12);
+    EXPECT_LT(ksc::vx_voxelize_cell_count(in, 0.5f, 0.5f, 0.5f), 100.0);
+    ksc::vx_mesh_free(in);
+    EXPECT_FALSE(m.voxelize(1e-6f, 1e-6f, 1e-6f, 0.0f));
+    EXPECT_EQ(3u, m.get_mesh_data()->get_num_vertices()) << "the mesh is left as it was";
+    EXPECT_TRUE(m.voxelize(0.5f, 0.5f, 0.5f, 0.0f));
+}

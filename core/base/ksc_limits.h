@@ -1,0 +1,43 @@
+// Size limits on what scripts and outside files ask the core to make: pictures, mesh geometry,
+// voxel grids and raw draws. Each limit is stated here once; the checks that apply it log one error
+// line naming what asked and the count, and make nothing.
+#pragma once
+
+#include <cstdint>
+
+namespace ksc {
+
+// No picture side above this and no more pixels than this: a header that declares more is refused
+// before anything is allocated for the picture. The fuzz build lowers the pixel count
+// (KSC_IMAGE_MAX_PIXELS), so that no picture that is merely large takes its sanitized decoders past a
+// second.
+#ifndef KSC_IMAGE_MAX_PIXELS
+#define KSC_IMAGE_MAX_PIXELS (uint64_t(1) << 28)
+#endif
+const uint32_t IMAGE_MAX_SIDE = 16384;
+const uint64_t IMAGE_MAX_PIXELS = KSC_IMAGE_MAX_PIXELS;
+
+// Vertices and faces (triangles, or indices of a strip) of one mesh: 4 GiB of interleaved vertices.
+const uint64_t MESH_MAX_VERTICES = uint64_t(1) << 26;
+const uint64_t MESH_MAX_FACES = uint64_t(1) << 26;
+
+// Grid cells a voxelization tests against the triangles (each test is a triangle/box overlap), and
+// the cubes it may make (eight vertices each).
+const uint64_t VOXEL_MAX_CELLS = uint64_t(1) << 22;
+const uint64_t VOXEL_MAX_VOXELS = MESH_MAX_VERTICES / 8;
+
+// Vertices one raw draw of the bound arrays may run (count times instances) where the engine does not
+// know the bound buffers.
+const uint64_t DRAW_MAX_VERTICES = MESH_MAX_VERTICES;
+
+// Default of the largest GPU buffer a script may create (a setting of the engine).
+const uint64_t GPU_BUFFER_SCRIPT_MAX_SIZE = uint64_t(1) << 30;
+
+// True when `count` is at most `limit`; else one error line "<who>: <count> <what> asked, above the
+// limit of <limit>" and false. Counts are taken in 64 bits so that nothing has wrapped before the check.
+bool count_allowed(const char* who, const char* what, uint64_t count, uint64_t limit);
+
+// Both counts of a mesh within MESH_MAX_VERTICES and MESH_MAX_FACES, through count_allowed.
+bool mesh_counts_allowed(const char* who, uint64_t num_vertices, uint64_t num_faces);
+
+} // namespace ksc
