@@ -384,6 +384,7 @@ int RendererOpenGL::vertex_buffer_gcore_bind(GeometryCore* g) {
         if (g->use_gl2_built_in_vertex_attribs_get_state()) glEnable(GL_POINT_SPRITE);
         glEnable(GL_PROGRAM_POINT_SIZE);
     }
+    _rec->bound_geometry_id = g->getid();
     return 1;
 }
 
@@ -395,6 +396,7 @@ int RendererOpenGL::vertex_buffer_gcore_unbind(GeometryCore* g) {
         if (g->use_gl2_built_in_vertex_attribs_get_state()) glDisable(GL_POINT_SPRITE);
         glDisable(GL_PROGRAM_POINT_SIZE);
     }
+    if (_rec->bound_geometry_id == g->getid()) _rec->bound_geometry_id = 0;
     if (r.vao_supported) {
         gl.glBindVertexArray(0);
         g->get_vb_source()->bound = false;
@@ -497,6 +499,10 @@ void RendererOpenGL::vertex_buffer_gcore_draw(GeometryCore* g) {
     const Record& r = *_rec;
     const KSC_Renderer_OpenGL_Func& gl = r.gl_funcs;
     if (!g) return;
+    if (r.bound_geometry_id != g->getid()) {
+        k_log_error("geometry %u - draw refused: it is not bound for drawing.", g->getid());
+        return;
+    }
     const GLenum mode = draw_mode(g);
     const uint32_t faces = g->get_num_faces();
 

@@ -135,6 +135,63 @@ protected:
         return out;
     }
 
+    // Every function of module kz_<module> (but those in `skip`: calls that end the run, block on
+    // purpose or open desktop windows) called with each hostile argument list: nothing, nil, wrong
+    // types, huge, negative, wrapping and non-finite numbers, and ids of other kinds (a camera, a
+    // mesh, a GPU program, the window). Answers what went wrong, one line each: a call that raised a
+    // Lua error (but those in `raising`, whose argument checks raise by design) or that took seconds
+    // of the clock or of the processor. A crash ends the test on its own.
+    std::string hostile_sweep(const std::string& module, const std::vector<std::string>& skip = {},
+                              const std::vector<std::string>& raising = {}) {
+        auto lua_set = [](const std::vector<std::string>& names) {
+            std::string set;
+            for (const std::string& name : names)
+                set += "[\"" + name + "\"] = true, ";
+            return "{" + set + "}";
+        };
+        const std::string snippet = "local mod = kz_" + module + "\nlocal skip = " + lua_set(skip) +
+                                    "\nlocal raising = " + lua_set(raising) + "\n" + R"lua(
+local ids = {}
+local function add_id(f, ...) local ok, id = pcall(f, ...) if ok and type(id) == "number" and id ~= 0 then ids[#ids + 1] = id end end
+add_id(kz_camera.create_persp, 60, 1, 1, 100)
+add_id(kz_mesh.create_box, 1, 1, 1, 1, 1, 1)
+add_id(kz_gpu_program.create_empty, "hostile_sweep_program")
+ids[#ids + 1] = 0
+local lists = {
+  {n = 0}, {n = 1, nil}, {n = 1, "x"}, {n = 1, {}}, {n = 1, true}, {n = 1, print}, {n = 1, 1.5},
+  {n = 1, -1}, {n = 1, 2^31}, {n = 1, -2^31}, {n = 1, 2^32 + 5}, {n = 1, 2^53}, {n = 1, 1e308},
+  {n = 1, -1e308}, {n = 1, 0/0}, {n = 1, math.huge},
+  {n = 8, 0, -1, -1, -1, -1, -1, -1, -1}, {n = 8, 0, 2^31, 2^31, 2^31, 2^31, 2^31, 2^31, 2^31},
+  {n = 8, 0, 2^32 + 5, 2^32 + 5, 2^32 + 5, 2^32 + 5, 2^32 + 5, 2^32 + 5, 2^32 + 5},
+  {n = 6, 0, 0/0, 0/0, 0/0, 0/0, 0/0}, {n = 6, 0, "x", "y", {}, true, nil}, {n = 4, nil, nil, nil, 7},
+}
+for _, id in ipairs(ids) do
+  lists[#lists + 1] = {n = 1, id}
+  lists[#lists + 1] = {n = 2, 0, id}
+  lists[#lists + 1] = {n = 4, 0, id, id, id}
+  lists[#lists + 1] = {n = 4, id, 2^31, -1, 0/0}
+end
+local names = {}
+for name, f in pairs(mod) do if type(f) == "function" and not skip[name] then names[#names + 1] = name end end
+table.sort(names)
+local problems = {}
+for _, name in ipairs(names) do
+  for i, a in ipairs(lists) do
+    local start, cpu = os.time(), os.clock()
+    local ok, err = pcall(mod[name], table.unpack(a, 1, a.n))
+    if not ok and not raising[name] then problems[#problems + 1] = name .. " with list " .. i .. ": " .. tostring(err) end
+    if os.difftime(os.time(), start) > 2 or os.clock() - cpu > 2 then
+      problems[#problems + 1] = name .. " with list " .. i .. " took seconds"
+    end
+  end
+end
+return table.concat(problems, "\n"), #names
+)lua";
+        if (!run(snippet)) return "the sweep did not run: " + error;
+        if (results.size() < 2 || results[1].integer == 0) return "kz_" + module + " has no functions";
+        return results[0].text;
+    }
+
     // The back buffer of the current window's context, bottom-left origin.
     std::array<unsigned char, 4> pixel(int px, int py) {
         std::array<unsigned char, 4> rgba{};

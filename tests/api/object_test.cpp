@@ -263,6 +263,27 @@ TEST_F(ObjectApiTest, CoreBoxDrawnThroughTheModuleShowsItsColour) {
     EXPECT_EQ(1, ksl_object_render_ptr(renderer, ksl::api::find_object(0, std::stoi(id))));
     EXPECT_EQ((std::array<unsigned char, 4>{0, 255, 0, 255}), center_pixel());
     EXPECT_EQ(0, ksl_object_render(987654, std::stoi(id))) << "no such window";
+
+    // The draw step alone reads the arrays bound for drawing: before the prepare step binds the box's,
+    // or after the finish step unbinds them, it is refused instead of drawing from whatever is bound.
+    for (const char* steps : {"kz_object.render_geometry_draw(%s)",
+                              "kz_object.render_geometry_prepare(%s); kz_object.render_geometry_finish(%s);"
+                              " kz_object.render_geometry_draw(%s)"}) {
+        std::string snippet = steps;
+        for (size_t at; (at = snippet.find("%s")) != std::string::npos;)
+            snippet.replace(at, 2, id);
+        clear();
+        log.clear();
+        ASSERT_TRUE(run(snippet)) << error;
+        EXPECT_EQ((std::array<unsigned char, 4>{51, 51, 51, 255}), center_pixel()) << snippet;
+        EXPECT_TRUE(log.contains("draw refused: it is not bound for drawing")) << snippet;
+    }
+    clear();
+    ASSERT_TRUE(run("kz_object.render_geometry_prepare(" + id + "); kz_object.render_geometry_draw(" + id +
+                    "); kz_object.render_geometry_finish(" + id + ")"))
+        << error;
+    // The steps draw the geometry only: no program of the object's is bound, but the box is there.
+    EXPECT_NE((std::array<unsigned char, 4>{51, 51, 51, 255}), center_pixel());
     program->release(renderer);
 }
 

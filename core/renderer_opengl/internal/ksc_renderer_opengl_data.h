@@ -117,6 +117,9 @@ struct RendererOpenGL::Record {
     bool subroutines_supported = false;
     int rgtc_supported = -1;
     bool vao_supported = false;
+    // The geometry whose vertex layout and index buffer are bound for drawing (0 for none): a draw of
+    // any other would read the arrays bound for something else, or client memory.
+    unsigned int bound_geometry_id = 0;
     int max_vertex_attribs = 0;
     char* log_buf = nullptr;
     int log_buf_size = 0;
