@@ -7,8 +7,8 @@
 //   ksl_api_<family>.h, ksl_api_<family>.cpp (or ksl_api_<family>_<part>.cpp): the C calls, plain C
 //     names; a call that acts in a window takes the window id first (the window-id rule, window()).
 //   ksl_api_<family>_lua.inc: the module as rows in registration (= listing) order, one per Lua name
-//     (the row forms are under "A module's rows"): most rows are KSL_API_FN(name, C function, "spec"),
-//     a wrapper made by wrap<> (the spec letters are under "The one wrapper generator"); functions
+//     (the row forms are under "A module's rows"): most rows are KSL_API_FN(name, C function, "shape"),
+//     a wrapper made by wrap<> (the shape letters are under "The one wrapper generator"); functions
 //     that have not arrived are KSL_API_LATER placeholders.
 //   ksl_api_<family>_lua.cpp: only for the KSL_API_OWN rows, the few wrappers the generator cannot
 //     make (arguments out of the C order, tables, guards); they read and push with the functions here.
@@ -140,10 +140,10 @@ int push_pointer(lua_State* state, void* pointer);
 
 // ---- The one wrapper generator ----
 //
-// wrap<&fn, spec> reads each input parameter of `fn` from the next Lua argument, hands each output
-// parameter a zeroed local and pushes the outputs after the call in parameter order. `spec` names
+// wrap<&fn, shape> reads each input parameter of `fn` from the next Lua argument, hands each output
+// parameter a zeroed local and pushes the outputs after the call in parameter order. `shape` names
 // where each C parameter's value comes from, one letter per parameter, some followed by a count:
-//   *   this and every later parameter by its type (the whole of an empty spec): int and unsigned
+//   *   this and every later parameter by its type (the whole of an empty shape): int and unsigned
 //       as i, bool as f, float and double as n, const char* as s, void* as p, and pointers and
 //       references to non-const values as o
 //   w   window id 0 (reads no argument)      #N  the constant N (#0 on a pointer: null)
@@ -158,7 +158,7 @@ int push_pointer(lua_State* state, void* pointer);
 //       NAME_MAX_CHARS (oN: N) characters pushed as a string
 //   m   output like o, started at all bits set instead of 0
 //   #0  on an array or an output: null is handed over (nothing read or pushed)
-// The call's own result is dropped unless the spec ends in ">k" (pushes 1 when it is true, else
+// The call's own result is dropped unless the shape ends in ">k" (pushes 1 when it is true, else
 // 0, after the outputs) or ">r" (pushes the value after the outputs), or starts with "r<" (pushes
 // the value before the outputs). So a failed getter pushes its zeros and a failed creator 0.
 //
@@ -172,24 +172,24 @@ inline constexpr char kByType[] = "";
 
 constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-constexpr bool result_first(const char* spec) { return spec[0] && spec[1] == '<'; }
+constexpr bool result_first(const char* shape) { return shape[0] && shape[1] == '<'; }
 
-constexpr char result_letter(const char* spec) {
-    if (result_first(spec)) return spec[0];
+constexpr char result_letter(const char* shape) {
+    if (result_first(shape)) return shape[0];
     std::size_t n = 0;
-    while (spec[n])
+    while (shape[n])
         ++n;
-    return n >= 2 && spec[n - 2] == '>' ? spec[n - 1] : '\0';
+    return n >= 2 && shape[n - 2] == '>' ? shape[n - 1] : '\0';
 }
 
 // Parameter `k`'s letter (and count, -1 when none is written); '.' when it goes by its type.
-struct ParamSpec {
+struct ParamShape {
     char letter;
     int count;
 };
 
-constexpr ParamSpec param_spec(const char* spec, std::size_t k) {
-    const char* p = result_first(spec) ? spec + 2 : spec;
+constexpr ParamShape param_shape(const char* shape, std::size_t k) {
+    const char* p = result_first(shape) ? shape + 2 : shape;
     if (!*p || *p == '>') return {'.', -1};
     for (std::size_t index = 0; *p && *p != '>'; ++index) {
         const char letter = *p++;
@@ -200,12 +200,12 @@ constexpr ParamSpec param_spec(const char* spec, std::size_t k) {
             count = count * 10 + (*p++ - '0');
         if (index == k) return {letter, count};
     }
-    return {'\0', -1}; // past the spec's letters
+    return {'\0', -1}; // past the shape's letters
 }
 
-// Whether the spec names exactly `params` parameters (or ends its letters with *).
-constexpr bool spec_fits(const char* spec, std::size_t params) {
-    const char* p = result_first(spec) ? spec + 2 : spec;
+// Whether the shape names exactly `params` parameters (or ends its letters with *).
+constexpr bool shape_fits(const char* shape, std::size_t params) {
+    const char* p = result_first(shape) ? shape + 2 : shape;
     if (!*p || *p == '>') return true;
     std::size_t count = 0;
     while (*p && *p != '>') {
@@ -260,7 +260,7 @@ template <typename T, char Letter> T read_value(lua_State* state, int at) {
         else if constexpr (L == 'U') return static_cast<T>(read_uint64(state, at));
         else if constexpr (L == 'f') return static_cast<T>(read_int(state, at) != 0);
         else if constexpr (L == 'e') return static_cast<T>(read_int(state, at) == 1);
-        else static_assert(L == 'i', "unknown spec letter");
+        else static_assert(L == 'i', "unknown shape letter");
     }
 }
 
@@ -341,15 +341,15 @@ template <typename T, char Letter, int Count> struct Slot<T, Letter, Count, kRef
     int push(lua_State* state) const { return push_value(state, value); }
 };
 
-template <const char* Spec, std::size_t K, typename A>
-using SpecSlot = Slot<A, param_spec(Spec, K).letter, param_spec(Spec, K).count>;
+template <const char* Shape, std::size_t K, typename A>
+using ShapeSlot = Slot<A, param_shape(Shape, K).letter, param_shape(Shape, K).count>;
 
-template <auto Fn, const char* Spec, typename R, typename... A, std::size_t... K>
-int call_with_spec(lua_State* state, R (*)(A...), std::index_sequence<K...>) {
-    static_assert(spec_fits(Spec, sizeof...(A)), "the spec must name every C parameter");
-    constexpr char kResult = result_letter(Spec);
+template <auto Fn, const char* Shape, typename R, typename... A, std::size_t... K>
+int call_with_shape(lua_State* state, R (*)(A...), std::index_sequence<K...>) {
+    static_assert(shape_fits(Shape, sizeof...(A)), "the shape must name every C parameter");
+    constexpr char kResult = result_letter(Shape);
     static_assert(kResult == '\0' || kResult == 'k' || kResult == 'r', "the result is pushed with k or r");
-    std::tuple<SpecSlot<Spec, K, A>...> slots;
+    std::tuple<ShapeSlot<Shape, K, A>...> slots;
     [[maybe_unused]] int position = 1;
     (std::get<K>(slots).read(state, position), ...);
     int pushed = 0;
@@ -359,9 +359,9 @@ int call_with_spec(lua_State* state, R (*)(A...), std::index_sequence<K...>) {
     } else {
         const R result = Fn(std::get<K>(slots).arg()...);
         auto push_result = [&] { pushed += kResult == 'k' ? push_int(state, result ? 1 : 0) : push_value(state, result); };
-        if constexpr (result_first(Spec)) push_result();
+        if constexpr (result_first(Shape)) push_result();
         ((pushed += std::get<K>(slots).push(state)), ...);
-        if constexpr (!result_first(Spec)) push_result();
+        if constexpr (!result_first(Shape)) push_result();
     }
     return pushed;
 }
@@ -372,8 +372,8 @@ int push_failure_values(lua_State* state, const char* results);
 
 } // namespace detail
 
-template <auto Fn, const char* Spec = detail::kByType> int wrap(lua_State* state) {
-    return detail::call_with_spec<Fn, Spec>(state, Fn, std::make_index_sequence<detail::arity(Fn)>());
+template <auto Fn, const char* Shape = detail::kByType> int wrap(lua_State* state) {
+    return detail::call_with_shape<Fn, Shape>(state, Fn, std::make_index_sequence<detail::arity(Fn)>());
 }
 
 template <const char* Results> int later(lua_State* state) { return detail::push_failure_values(state, Results); }
@@ -454,7 +454,7 @@ protected:
 // ---- A module's rows ----
 //
 // ksl_api_<family>_lua.inc lists the module in registration (and listing) order, one row each:
-//   KSL_API_FN(name, C function, "spec")   a wrapper made by wrap<&function, spec>
+//   KSL_API_FN(name, C function, "shape")   a wrapper made by wrap<&function, shape>
 //   KSL_API_OWN(name)                       a wrapper written by hand, <Class>::name in
 //                                           ksl_api_<family>_lua.cpp
 //   KSL_API_ALIAS(name, row)                another name for the wrapper of an earlier row
@@ -470,23 +470,23 @@ protected:
 #define KSL_API_PASTE_(a, b) a##b
 #define KSL_API_PASTE(a, b) KSL_API_PASTE_(a, b)
 
-#define KSL_API_FN(name, function, spec) KSL_API_PASTE(KSL_API_FN_, KSL_API_PASS)(name, function, spec)
+#define KSL_API_FN(name, function, shape) KSL_API_PASTE(KSL_API_FN_, KSL_API_PASS)(name, function, shape)
 #define KSL_API_OWN(name) KSL_API_PASTE(KSL_API_OWN_, KSL_API_PASS)(name)
 #define KSL_API_ALIAS(name, row) KSL_API_PASTE(KSL_API_ALIAS_, KSL_API_PASS)(name, row)
 #define KSL_API_WARN(name, row, message) KSL_API_PASTE(KSL_API_WARN_, KSL_API_PASS)(name, row, message)
 #define KSL_API_LATER(name, results) KSL_API_PASTE(KSL_API_LATER_, KSL_API_PASS)(name, results)
 #define KSL_API_STOP() KSL_API_PASTE(KSL_API_STOP_, KSL_API_PASS)()
 
-#define KSL_API_FN_CLASS(name, function, spec)
+#define KSL_API_FN_CLASS(name, function, shape)
 #define KSL_API_OWN_CLASS(name) static int name(lua_State* state);
 #define KSL_API_ALIAS_CLASS(name, row)
 #define KSL_API_WARN_CLASS(name, row, message)
 #define KSL_API_LATER_CLASS(name, results)
 #define KSL_API_STOP_CLASS()
 
-#define KSL_API_FN_DEFINE(name, function, spec)                                                              \
-    constexpr char name##_spec[] = spec;                                                                     \
-    constexpr lua_CFunction name##_fn = &::ksl::api::wrap<&function, name##_spec>;
+#define KSL_API_FN_DEFINE(name, function, shape)                                                              \
+    constexpr char name##_shape[] = shape;                                                                     \
+    constexpr lua_CFunction name##_fn = &::ksl::api::wrap<&function, name##_shape>;
 #define KSL_API_OWN_DEFINE(name) constexpr lua_CFunction name##_fn = &ModuleClass::name;
 #define KSL_API_ALIAS_DEFINE(name, row)
 #define KSL_API_WARN_DEFINE(name, row, message)                                                              \
@@ -497,7 +497,7 @@ protected:
     constexpr lua_CFunction name##_fn = &::ksl::api::later<name##_results>;
 #define KSL_API_STOP_DEFINE()
 
-#define KSL_API_FN_TABLE(name, function, spec) {#name, name##_fn},
+#define KSL_API_FN_TABLE(name, function, shape) {#name, name##_fn},
 #define KSL_API_OWN_TABLE(name) {#name, name##_fn},
 #define KSL_API_ALIAS_TABLE(name, row) {#name, row##_fn},
 #define KSL_API_WARN_TABLE(name, row, message) {#name, name##_fn},

@@ -185,9 +185,9 @@ TEST_F(ApiFrameTest, GetterPushesEveryOutputEvenWhenTheCallFails) {
     EXPECT_EQ((std::vector<double>{0, 0}), numbers_of("return probe_getter('x')"));
 }
 
-// A row's spec: window 0 and fixed values read no argument, an array takes several, outputs push
+// A row's shape: window 0 and fixed values read no argument, an array takes several, outputs push
 // one value each or N, `m` starts at all bits set, #0 hands null over, and the status is pushed
-// where the spec says.
+// where the shape says.
 int seen_fixed = -1;
 unsigned seen_clamped = 1;
 int probe_mix(int window_id, int fixed, unsigned clamped, const float* v, float* out, int* marker, float* none) {
@@ -206,7 +206,7 @@ constexpr char kLabelFirst[] = "r<io";
 constexpr char kLabelLast[] = "io>r";
 constexpr char kFailures[] = "imxnspbz";
 
-TEST_F(ApiFrameTest, SpecLettersPlaceArgumentsFixedValuesOutputsAndTheStatus) {
+TEST_F(ApiFrameTest, ShapeLettersPlaceArgumentsFixedValuesOutputsAndTheStatus) {
     const lua_CFunction functions[] = {&ksl::api::wrap<&probe_mix, kMix>, &ksl::api::wrap<&probe_label, kLabelFirst>,
                                        &ksl::api::wrap<&probe_label, kLabelLast>, &ksl::api::later<kFailures>};
     const char* const names[] = {"probe_mix", "label_first", "label_last", "placeholder"};
