@@ -81,6 +81,7 @@ GpuProgramData::GpuProgramData() {
     num_uniform_slots = 0;
     memset(subroutine_indices, 0, sizeof(subroutine_indices));
     location_cache = nullptr;
+    memset(builtin_uniforms, 0, sizeof(builtin_uniforms));
     init_uniforms();
     init_data();
 }
@@ -152,6 +153,7 @@ void GpuProgramData::free_data() {
         free(*n);
         *n = nullptr;
     }
+    memset(builtin_uniforms, 0, sizeof(builtin_uniforms));
 }
 
 void GpuProgramData::set_gpu_program_name(const char* n) {
@@ -274,21 +276,47 @@ int GpuProgramData::init_default_vertex_attribs(bool with_builtin_names) {
 
 // ---- Built-in uniform names ----
 
-void GpuProgramData::set_model_matrix_uniform_name(const char* n) { replace_text(&model_matrix_uniform_name, n); }
-void GpuProgramData::set_view_matrix_uniform_name(const char* n) { replace_text(&view_matrix_uniform_name, n); }
+void GpuProgramData::set_model_matrix_uniform_name(const char* n) {
+    replace_text(&model_matrix_uniform_name, n);
+    builtin_uniforms[BUILTIN_MODEL] = nullptr;
+}
+void GpuProgramData::set_view_matrix_uniform_name(const char* n) {
+    replace_text(&view_matrix_uniform_name, n);
+    builtin_uniforms[BUILTIN_VIEW] = nullptr;
+}
 void GpuProgramData::set_projection_matrix_uniform_name(const char* n) {
     replace_text(&projection_matrix_uniform_name, n);
+    builtin_uniforms[BUILTIN_PROJECTION] = nullptr;
 }
 void GpuProgramData::set_model_view_matrix_uniform_name(const char* n) {
     replace_text(&model_view_matrix_uniform_name, n);
+    builtin_uniforms[BUILTIN_MODEL_VIEW] = nullptr;
 }
 void GpuProgramData::set_model_view_projection_matrix_uniform_name(const char* n) {
     replace_text(&model_view_projection_matrix_uniform_name, n);
+    builtin_uniforms[BUILTIN_MODEL_VIEW_PROJECTION] = nullptr;
 }
 void GpuProgramData::set_view_projection_matrix_uniform_name(const char* n) {
     replace_text(&view_projection_matrix_uniform_name, n);
+    builtin_uniforms[BUILTIN_VIEW_PROJECTION] = nullptr;
 }
-void GpuProgramData::set_viewport_uniform_name(const char* n) { replace_text(&viewport_uniform_name, n); }
+void GpuProgramData::set_viewport_uniform_name(const char* n) {
+    replace_text(&viewport_uniform_name, n);
+    builtin_uniforms[BUILTIN_VIEWPORT] = nullptr;
+}
+
+const char* GpuProgramData::get_builtin_uniform_name(int which) const {
+    switch (which) {
+    case BUILTIN_MODEL_VIEW_PROJECTION: return model_view_projection_matrix_uniform_name;
+    case BUILTIN_MODEL: return model_matrix_uniform_name;
+    case BUILTIN_MODEL_VIEW: return model_view_matrix_uniform_name;
+    case BUILTIN_VIEW: return view_matrix_uniform_name;
+    case BUILTIN_PROJECTION: return projection_matrix_uniform_name;
+    case BUILTIN_VIEW_PROJECTION: return view_projection_matrix_uniform_name;
+    case BUILTIN_VIEWPORT: return viewport_uniform_name;
+    default: return nullptr;
+    }
+}
 
 // ---- Shader modules ----
 

@@ -152,6 +152,26 @@ public:
     const char* get_view_projection_matrix_uniform_name() const { return view_projection_matrix_uniform_name; }
     const char* get_viewport_uniform_name() const { return viewport_uniform_name; }
 
+    // ---- The built-in uniforms that every object draw records, by index ----
+    enum BUILTIN_UNIFORM {
+        BUILTIN_MODEL_VIEW_PROJECTION,
+        BUILTIN_MODEL,
+        BUILTIN_MODEL_VIEW,
+        BUILTIN_VIEW,
+        BUILTIN_PROJECTION,
+        BUILTIN_VIEW_PROJECTION,
+        BUILTIN_VIEWPORT,
+        NUM_BUILTIN_UNIFORMS
+    };
+    const char* get_builtin_uniform_name(int which) const;
+    // Whether a draw should work the value out: the name is set and, once the locations are
+    // resolved, its record has one in the program (or there is no record yet).
+    bool wants_builtin_uniform(int which);
+    // Records the value under the built-in name as set_uniform_4x4f / set_uniform_4f do; the record
+    // is looked up by name once and kept until the name changes or the records go.
+    int set_builtin_uniform_4x4f(int which, const float* m);
+    int set_builtin_uniform_4f(int which, float v0, float v1, float v2, float v3);
+
     // ---- Shader modules ----
     int add_vulkan_module(int stage, uint64_t module, const char* entry_point);
     bool is_vulkan_module_valid(uint32_t index) const;
@@ -217,6 +237,10 @@ public:
     // ---- Name caches filled by the renderer; a lookup miss is -1 ----
     int _update_uniform_location_cache(const char* n, int location);
     int _get_uniform_location_from_cache(const char* n) const;
+    // True when the cache knows the name, -1 (no such uniform in the linked program) included. The
+    // last names asked for are compared by address first: a script passes the same string each
+    // frame, so a repeated name costs no map search.
+    bool _find_uniform_location_in_cache(const char* n, int* location) const;
     int _update_uniform_subroutine_location_cache(const char* n, int location);
     int _get_uniform_subroutine_location_from_cache(const char* n) const;
     int _update_subroutine_index_cache(const char* n, uint32_t index);
@@ -266,6 +290,8 @@ public:
     int subroutine_uniform_counts[NUM_SUBROUTINE_STAGES];
     uint32_t* subroutine_indices[NUM_SUBROUTINE_STAGES];
     UniformLocationCache* location_cache;
+    // The records of the built-in names, found on first use; null until then.
+    GpuProgramUniform* builtin_uniforms[NUM_BUILTIN_UNIFORMS];
     int gpu_program_id;
 };
 

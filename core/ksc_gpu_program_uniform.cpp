@@ -12,6 +12,17 @@
 namespace ksc {
 
 struct GpuProgramData::UniformLocationCache {
+    // The last names looked up, by the caller's address and a copy to confirm it (the address may
+    // hold another text by now); location -1 is a name the program does not have.
+    struct Recent {
+        const char* address = nullptr;
+        char name[64] = {};
+        int location = -1;
+    };
+    static const int NUM_RECENT = 4;
+    Recent recent[NUM_RECENT];
+    int next_recent = 0;
+
     std::map<std::string, int> uniform_locations;
     std::map<std::string, int> subroutine_uniform_locations;
     std::map<std::string, uint32_t> subroutine_indices;
@@ -82,6 +93,7 @@ GpuProgramUniform::~GpuProgramUniform() {
 // ---- Slot list ----
 
 void GpuProgramData::init_uniforms() {
+    memset(builtin_uniforms, 0, sizeof(builtin_uniforms));
     location_cache = new (std::nothrow) UniformLocationCache;
     uniform_slots = static_cast<GpuProgramUniform**>(calloc(4, sizeof(GpuProgramUniform*)));
     num_uniform_slots = uniform_slots ? 4 : 0;
@@ -103,6 +115,7 @@ void GpuProgramData::kill_uniforms() {
     }
     delete location_cache;
     location_cache = nullptr;
+    memset(builtin_uniforms, 0, sizeof(builtin_uniforms));
 }
 
 GpuProgramUniform* GpuProgramData::get_new_uniform() {
@@ -366,6 +379,42 @@ int GpuProgramData::set_uniform_4x4f(const char* n, const float* m) {
     return 1;
 }
 
+// ---- Built-in uniforms ----
+
+namespace {
+
+GpuProgramUniform* builtin_record(GpuProgramData* d, int which) {
+    if (which < 0 || which >= GpuProgramData::NUM_BUILTIN_UNIFORMS) return nullptr;
+    GpuProgramUniform*& cached = d->builtin_uniforms[which];
+    if (!cached) cached = d->find_uniform(d->get_builtin_uniform_name(which));
+    return cached;
+}
+
+} // namespace
+
+bool GpuProgramData::wants_builtin_uniform(int which) {
+    if (!get_builtin_uniform_name(which)) return false;
+    if (!uniforms_optimized) return true;
+    const GpuProgramUniform* u = builtin_record(this, which);
+    return !u || u->location != -1;
+}
+
+int GpuProgramData::set_builtin_uniform_4x4f(int which, const float* m) {
+    if (!m) return 0;
+    GpuProgramUniform* u = builtin_record(this, which);
+    if (!u) return set_uniform_4x4f(get_builtin_uniform_name(which), m);
+    store_matrix4f(u, m);
+    return 1;
+}
+
+int GpuProgramData::set_builtin_uniform_4f(int which, float v0, float v1, float v2, float v3) {
+    GpuProgramUniform* u = builtin_record(this, which);
+    if (!u) return set_uniform_4f(get_builtin_uniform_name(which), v0, v1, v2, v3);
+    const float v[4] = {v0, v1, v2, v3};
+    store_floats(u, v, 4);
+    return 1;
+}
+
 int GpuProgramData::set_uniform_3x3d(const char* n, const double* m) {
     if (!m) return 0;
     GpuProgramUniform* u = record_for(this, n, GPU_SHADER_UNIFORM_MAT3D);
@@ -533,8 +582,48 @@ int GpuProgramData::gpu_buffer_set_uniform_4x4f(uint32_t key, const float* m) {
 
 // ---- Name caches ----
 
+namespace {
+
+using Recent = GpuProgramData::UniformLocationCache::Recent;
+
+Recent* recent_entry(GpuProgramData::UniformLocationCache* c, const char* n) {
+    for (Recent& r : c->recent)
+        if (r.address == n && strcmp(r.name, n) == 0) return &r;
+    return nullptr;
+}
+
+// Names longer than the copy holds are left to the map.
+void remember_recent(GpuProgramData::UniformLocationCache* c, const char* n, int location) {
+    if (strlen(n) >= sizeof(Recent::name)) return;
+    Recent* r = recent_entry(c, n);
+    if (!r) {
+        r = &c->recent[c->next_recent];
+        c->next_recent = (c->next_recent + 1) % GpuProgramData::UniformLocationCache::NUM_RECENT;
+        r->address = n;
+        snprintf(r->name, sizeof(r->name), "%s", n);
+    }
+    r->location = location;
+}
+
+} // namespace
+
 int GpuProgramData::_update_uniform_location_cache(const char* n, int location) {
-    return location_cache ? cache_update(&location_cache->uniform_locations, n, location) : 0;
+    if (!location_cache || !n) return 0;
+    // A name already known under other addresses gets the new location there too.
+    for (Recent& r : location_cache->recent)
+        if (r.address && strcmp(r.name, n) == 0) r.location = location;
+    return cache_update(&location_cache->uniform_locations, n, location);
+}
+
+bool GpuProgramData::_find_uniform_location_in_cache(const char* n, int* location) const {
+    if (!location_cache || !n || !location) return false;
+    if (const Recent* r = recent_entry(location_cache, n)) {
+        *location = r->location;
+        return true;
+    }
+    if (!cache_find(&location_cache->uniform_locations, n, location)) return false;
+    remember_recent(location_cache, n, *location);
+    return true;
 }
 
 int GpuProgramData::_get_uniform_location_from_cache(const char* n) const {
@@ -564,7 +653,11 @@ uint32_t GpuProgramData::_get_subroutine_index_from_cache(const char* n) const {
 }
 
 void GpuProgramData::_clear_uniform_location_cache() {
-    if (location_cache) location_cache->uniform_locations.clear();
+    if (location_cache) {
+        location_cache->uniform_locations.clear();
+        for (Recent& r : location_cache->recent)
+            r = Recent();
+    }
     uniforms_optimized = false;
 }
 

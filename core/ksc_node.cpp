@@ -3,6 +3,7 @@
 #include "ksc_global_id.h"
 #include "ksc_log.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -16,6 +17,8 @@ struct Node::NodeData {
     int ref_count = 0;
     Thread thread;
     std::vector<NODE_TYPE> types{NODE_TYPE_NODE};
+    // The tags below 64 as bits, so that the kind test of every lookup reads one word.
+    uint64_t type_bits = uint64_t(1) << NODE_TYPE_NODE;
     Node* parent = nullptr;
     std::vector<Node*> children;
     int layer = 0;
@@ -162,8 +165,15 @@ const char* Node::get_name() const {
     return _data->name.c_str();
 }
 
+namespace {
+
+bool has_type_bit(NODE_TYPE type) { return type >= 0 && type < 64; }
+
+} // namespace
+
 void Node::set_type(NODE_TYPE type) {
     _data->types.push_back(type);
+    if (has_type_bit(type)) _data->type_bits |= uint64_t(1) << type;
 }
 
 NODE_TYPE Node::get_type() const {
@@ -171,6 +181,7 @@ NODE_TYPE Node::get_type() const {
 }
 
 bool Node::is_type_of(NODE_TYPE type) const {
+    if (has_type_bit(type)) return (_data->type_bits >> type) & 1u;
     for (NODE_TYPE t : _data->types)
         if (t == type) return true;
     return false;
