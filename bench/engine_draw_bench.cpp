@@ -61,11 +61,14 @@ template <typename F> F real_symbol(const char* name) {
 #define BENCH_GL_VOID(name, params, args)                                                                    \
     namespace {                                                                                              \
     void(APIENTRY * real_##name) params = nullptr;                                                           \
+    long calls_##name = 0;                                                                                   \
     void APIENTRY null_##name params {                                                                       \
-        if (!g_null_gl)                                                                                      \
+        if (!g_null_gl) {                                                                                    \
             real_##name args;                                                                                \
-        else if (strncmp(#name, "glDraw", 6) == 0)                                                           \
-            ++g_null_draws;                                                                                  \
+            return;                                                                                          \
+        }                                                                                                    \
+        ++calls_##name;                                                                                      \
+        if (strncmp(#name, "glDraw", 6) == 0) ++g_null_draws;                                                \
     }                                                                                                        \
     }
 
@@ -155,6 +158,17 @@ std::string scene_text(const std::string& dir, bool lua_only) {
     return xml;
 }
 
+// The GL calls that reached the stand-ins, per draw (those made at least once every 100 draws).
+void print_gl_calls(double draws) {
+    fprintf(stderr, "engine_draw_bench: GL calls per draw:");
+#define BENCH_GL_PRINT(name, params, args)                                                                   \
+    if (calls_##name * 100.0 >= draws) fprintf(stderr, " %s %.2f", #name, double(calls_##name) / draws);
+    BENCH_GL_FETCHED(BENCH_GL_PRINT)
+    BENCH_GL_LINKED(BENCH_GL_PRINT)
+#undef BENCH_GL_PRINT
+    fprintf(stderr, "\n");
+}
+
 // Microseconds per mesh and frame of one run; below 0 when the run failed.
 double run_once(const std::string& dir, int meshes, int frames, bool lua_only) {
     const std::string xml = scene_text(dir, lua_only);
@@ -203,6 +217,7 @@ double run_once(const std::string& dir, int meshes, int frames, bool lua_only) {
             result = seconds * 1e6 / (double(frames) * meshes);
             fprintf(stderr, "engine_draw_bench: %d meshes, %d frames, %.1f draws per frame\n", meshes, frames,
                     double(g_null_draws) / frames);
+            print_gl_calls(double(frames) * meshes);
         } else {
             fprintf(stderr, "engine_draw_bench: the demo did not start (%d meshes)\n", meshes);
         }

@@ -82,6 +82,8 @@ GpuProgramData::GpuProgramData() {
     memset(subroutine_indices, 0, sizeof(subroutine_indices));
     location_cache = nullptr;
     memset(builtin_uniforms, 0, sizeof(builtin_uniforms));
+    builtin_checked_bits = 0;
+    builtin_wanted_bits = 0;
     init_uniforms();
     init_data();
 }
@@ -154,6 +156,7 @@ void GpuProgramData::free_data() {
         *n = nullptr;
     }
     memset(builtin_uniforms, 0, sizeof(builtin_uniforms));
+    builtin_checked_bits = 0;
 }
 
 void GpuProgramData::set_gpu_program_name(const char* n) {
@@ -278,31 +281,31 @@ int GpuProgramData::init_default_vertex_attribs(bool with_builtin_names) {
 
 void GpuProgramData::set_model_matrix_uniform_name(const char* n) {
     replace_text(&model_matrix_uniform_name, n);
-    builtin_uniforms[BUILTIN_MODEL] = nullptr;
+    forget_builtin_uniform(BUILTIN_MODEL);
 }
 void GpuProgramData::set_view_matrix_uniform_name(const char* n) {
     replace_text(&view_matrix_uniform_name, n);
-    builtin_uniforms[BUILTIN_VIEW] = nullptr;
+    forget_builtin_uniform(BUILTIN_VIEW);
 }
 void GpuProgramData::set_projection_matrix_uniform_name(const char* n) {
     replace_text(&projection_matrix_uniform_name, n);
-    builtin_uniforms[BUILTIN_PROJECTION] = nullptr;
+    forget_builtin_uniform(BUILTIN_PROJECTION);
 }
 void GpuProgramData::set_model_view_matrix_uniform_name(const char* n) {
     replace_text(&model_view_matrix_uniform_name, n);
-    builtin_uniforms[BUILTIN_MODEL_VIEW] = nullptr;
+    forget_builtin_uniform(BUILTIN_MODEL_VIEW);
 }
 void GpuProgramData::set_model_view_projection_matrix_uniform_name(const char* n) {
     replace_text(&model_view_projection_matrix_uniform_name, n);
-    builtin_uniforms[BUILTIN_MODEL_VIEW_PROJECTION] = nullptr;
+    forget_builtin_uniform(BUILTIN_MODEL_VIEW_PROJECTION);
 }
 void GpuProgramData::set_view_projection_matrix_uniform_name(const char* n) {
     replace_text(&view_projection_matrix_uniform_name, n);
-    builtin_uniforms[BUILTIN_VIEW_PROJECTION] = nullptr;
+    forget_builtin_uniform(BUILTIN_VIEW_PROJECTION);
 }
 void GpuProgramData::set_viewport_uniform_name(const char* n) {
     replace_text(&viewport_uniform_name, n);
-    builtin_uniforms[BUILTIN_VIEWPORT] = nullptr;
+    forget_builtin_uniform(BUILTIN_VIEWPORT);
 }
 
 const char* GpuProgramData::get_builtin_uniform_name(int which) const {

@@ -171,6 +171,8 @@ public:
     // is looked up by name once and kept until the name changes or the records go.
     int set_builtin_uniform_4x4f(int which, const float* m);
     int set_builtin_uniform_4f(int which, float v0, float v1, float v2, float v3);
+    // Drops what is kept about one built-in (its name or its records changed).
+    void forget_builtin_uniform(int which);
 
     // ---- Shader modules ----
     int add_vulkan_module(int stage, uint64_t module, const char* entry_point);
@@ -230,7 +232,10 @@ public:
     void kill_uniforms();
 
     void _uniforms_optimization_dirty() { uniforms_optimized = false; }
-    void _uniforms_optimization_ok() { uniforms_optimized = true; }
+    void _uniforms_optimization_ok() {
+        uniforms_optimized = true;
+        builtin_checked_bits = 0;
+    }
     bool _are_uniforms_optimized() const { return uniforms_optimized; }
     int _check_uniforms_optimization();
 
@@ -285,13 +290,17 @@ public:
     char* viewport_uniform_name;
     GpuProgramVertexAttrib vertex_attribs[NUM_VERTEX_ATTRIBS];
     bool uniforms_optimized;
+    // The built-in names' records, found on first use (null until then), and per built-in whether
+    // its answer to wants_builtin_uniform is known since the locations were last resolved, and
+    // that answer: a draw then reads this line only.
+    uint8_t builtin_checked_bits;
+    uint8_t builtin_wanted_bits;
+    GpuProgramUniform* builtin_uniforms[NUM_BUILTIN_UNIFORMS];
     GpuProgramUniform** uniform_slots;
     uint32_t num_uniform_slots;
     int subroutine_uniform_counts[NUM_SUBROUTINE_STAGES];
     uint32_t* subroutine_indices[NUM_SUBROUTINE_STAGES];
     UniformLocationCache* location_cache;
-    // The records of the built-in names, found on first use; null until then.
-    GpuProgramUniform* builtin_uniforms[NUM_BUILTIN_UNIFORMS];
     int gpu_program_id;
 };
 

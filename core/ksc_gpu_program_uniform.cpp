@@ -94,6 +94,7 @@ GpuProgramUniform::~GpuProgramUniform() {
 
 void GpuProgramData::init_uniforms() {
     memset(builtin_uniforms, 0, sizeof(builtin_uniforms));
+    builtin_checked_bits = 0;
     location_cache = new (std::nothrow) UniformLocationCache;
     uniform_slots = static_cast<GpuProgramUniform**>(calloc(4, sizeof(GpuProgramUniform*)));
     num_uniform_slots = uniform_slots ? 4 : 0;
@@ -116,6 +117,7 @@ void GpuProgramData::kill_uniforms() {
     delete location_cache;
     location_cache = nullptr;
     memset(builtin_uniforms, 0, sizeof(builtin_uniforms));
+    builtin_checked_bits = 0;
 }
 
 GpuProgramUniform* GpuProgramData::get_new_uniform() {
@@ -165,6 +167,7 @@ int GpuProgramData::_check_uniforms_optimization() {
         }
     }
     uniforms_optimized = true;
+    builtin_checked_bits = 0;
     return 1;
 }
 
@@ -392,24 +395,42 @@ GpuProgramUniform* builtin_record(GpuProgramData* d, int which) {
 
 } // namespace
 
+void GpuProgramData::forget_builtin_uniform(int which) {
+    if (which < 0 || which >= NUM_BUILTIN_UNIFORMS) return;
+    builtin_uniforms[which] = nullptr;
+    builtin_checked_bits = static_cast<uint8_t>(builtin_checked_bits & ~(1u << which));
+}
+
 bool GpuProgramData::wants_builtin_uniform(int which) {
-    if (!get_builtin_uniform_name(which)) return false;
-    if (!uniforms_optimized) return true;
-    const GpuProgramUniform* u = builtin_record(this, which);
-    return !u || u->location != -1;
+    if (which < 0 || which >= NUM_BUILTIN_UNIFORMS) return false;
+    if (!uniforms_optimized) return get_builtin_uniform_name(which) != nullptr;
+    const unsigned bit = 1u << which;
+    if (!(builtin_checked_bits & bit)) {
+        const GpuProgramUniform* u = get_builtin_uniform_name(which) ? builtin_record(this, which) : nullptr;
+        const bool wanted = get_builtin_uniform_name(which) && (!u || u->location != -1);
+        builtin_wanted_bits = static_cast<uint8_t>(wanted ? builtin_wanted_bits | bit : builtin_wanted_bits & ~bit);
+        builtin_checked_bits = static_cast<uint8_t>(builtin_checked_bits | bit);
+    }
+    return (builtin_wanted_bits & bit) != 0;
 }
 
 int GpuProgramData::set_builtin_uniform_4x4f(int which, const float* m) {
     if (!m) return 0;
     GpuProgramUniform* u = builtin_record(this, which);
-    if (!u) return set_uniform_4x4f(get_builtin_uniform_name(which), m);
+    if (!u) {
+        forget_builtin_uniform(which); // a new record: the answer is asked again
+        return set_uniform_4x4f(get_builtin_uniform_name(which), m);
+    }
     store_matrix4f(u, m);
     return 1;
 }
 
 int GpuProgramData::set_builtin_uniform_4f(int which, float v0, float v1, float v2, float v3) {
     GpuProgramUniform* u = builtin_record(this, which);
-    if (!u) return set_uniform_4f(get_builtin_uniform_name(which), v0, v1, v2, v3);
+    if (!u) {
+        forget_builtin_uniform(which);
+        return set_uniform_4f(get_builtin_uniform_name(which), v0, v1, v2, v3);
+    }
     const float v[4] = {v0, v1, v2, v3};
     store_floats(u, v, 4);
     return 1;

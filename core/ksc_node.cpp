@@ -13,19 +13,20 @@
 namespace ksc {
 
 struct Node::NodeData {
+    // What every draw and lookup reads comes first. The tags below 64 as bits, so that the kind
+    // test of every lookup reads one word.
+    uint64_t type_bits = uint64_t(1) << NODE_TYPE_NODE;
+    bool render_state = true;
+    bool children_render_state = true;
+    Node* parent = nullptr;
+    std::vector<Node*> children;
+    std::vector<NODE_TYPE> types{NODE_TYPE_NODE};
     std::string name;
     int ref_count = 0;
     Thread thread;
-    std::vector<NODE_TYPE> types{NODE_TYPE_NODE};
-    // The tags below 64 as bits, so that the kind test of every lookup reads one word.
-    uint64_t type_bits = uint64_t(1) << NODE_TYPE_NODE;
-    Node* parent = nullptr;
-    std::vector<Node*> children;
     int layer = 0;
     int renderer_id = 0;
     void* user_data = nullptr;
-    bool render_state = true;
-    bool children_render_state = true;
 };
 
 Node::Node() : _id(GenId()), _data(new NodeData) {
