@@ -13,6 +13,13 @@
 namespace ksc {
 
 struct Node::NodeData {
+    // What every draw and lookup reads comes first. The tags below 64 as bits, so that the kind
+    // test of every lookup reads one word.
+    uint64_t type_bits = uint64_t(1) << NODE_TYPE_NODE;
+    bool render_state = true;
+    bool children_render_state = true;
+    Node* parent = nullptr;
+    std::vector<Node*> children;
     std::vector<NODE_TYPE> types{NODE_TYPE_NODE};
     std::string name;
     int ref_count = 0;
@@ -38,41 +45,41 @@ int Node::init(Renderer* renderer, Node* node) {
     _init(renderer);
     Node* visited = node ? node : this;
     // Index loop: a hook may add children while we walk.
-    for (size_t i = 0; i < visited->_children.size(); ++i)
-        visited->_children[i]->init(renderer, nullptr);
+    for (size_t i = 0; i < visited->_data->children.size(); ++i)
+        visited->_data->children[i]->init(renderer, nullptr);
     return 1;
 }
 
 int Node::update(float dt, Node* node) {
     _update(dt);
     Node* visited = node ? node : this;
-    for (size_t i = 0; i < visited->_children.size(); ++i)
-        visited->_children[i]->update(dt, nullptr);
+    for (size_t i = 0; i < visited->_data->children.size(); ++i)
+        visited->_data->children[i]->update(dt, nullptr);
     return 1;
 }
 
 int Node::build(Node* node) {
     _build();
     Node* visited = node ? node : this;
-    for (size_t i = 0; i < visited->_children.size(); ++i)
-        visited->_children[i]->build(nullptr);
+    for (size_t i = 0; i < visited->_data->children.size(); ++i)
+        visited->_data->children[i]->build(nullptr);
     return 1;
 }
 
 int Node::render(Renderer* renderer, Node* node) {
-    if (_render_state) _render(renderer);
-    if (_children_render_state) {
+    if (_data->render_state) _render(renderer);
+    if (_data->children_render_state) {
         Node* visited = node ? node : this;
-        for (size_t i = 0; i < visited->_children.size(); ++i)
-            visited->_children[i]->render(renderer, nullptr);
+        for (size_t i = 0; i < visited->_data->children.size(); ++i)
+            visited->_data->children[i]->render(renderer, nullptr);
     }
     return 1;
 }
 
 int Node::cleanup(Renderer* renderer, Node* node) {
     Node* visited = node ? node : this;
-    for (size_t i = 0; i < visited->_children.size(); ++i)
-        visited->_children[i]->cleanup(renderer, nullptr);
+    for (size_t i = 0; i < visited->_data->children.size(); ++i)
+        visited->_data->children[i]->cleanup(renderer, nullptr);
     return _cleanup(renderer);
 }
 
@@ -87,7 +94,7 @@ int Node::kill(Renderer* renderer, Node* node) {
     Node* visited = node ? node : this;
     // Take the list first: the children are deleted as we go.
     std::vector<Node*> children;
-    children.swap(visited->_children);
+    children.swap(visited->_data->children);
     for (Node* child : children)
         if (t_killed->count(child) == 0) child->kill(renderer, nullptr);
     t_killed->insert(this);
@@ -99,13 +106,13 @@ int Node::kill(Renderer* renderer, Node* node) {
 int Node::release(Renderer* renderer, Node* node) {
     Node* visited = node ? node : this;
     std::vector<Node*> children;
-    children.swap(visited->_children);
+    children.swap(visited->_data->children);
     for (Node* child : children) {
-        Node* link = child->_parent;
+        Node* link = child->_data->parent;
         if (child->release(renderer, nullptr) > 0 && link == visited) {
             // The survivor is no longer listed here, and the parent may be deleted below: a link
             // left in place would dangle.
-            child->_parent = nullptr;
+            child->_data->parent = nullptr;
         }
     }
     return _release(renderer);
@@ -137,7 +144,7 @@ int Node::_render(Renderer*) {
 
 int Node::_kill(Renderer*) {
     _data->ref_count = 0;
-    _parent = nullptr;
+    _data->parent = nullptr;
     delete this;
     return 1;
 }
@@ -167,7 +174,7 @@ bool has_type_bit(NODE_TYPE type) { return type >= 0 && type < 64; }
 
 void Node::set_type(NODE_TYPE type) {
     _data->types.push_back(type);
-    if (has_type_bit(type)) _type_bits |= uint64_t(1) << type;
+    if (has_type_bit(type)) _data->type_bits |= uint64_t(1) << type;
 }
 
 NODE_TYPE Node::get_type() const {
@@ -175,7 +182,7 @@ NODE_TYPE Node::get_type() const {
 }
 
 bool Node::is_type_of(NODE_TYPE type) const {
-    if (has_type_bit(type)) return (_type_bits >> type) & 1u;
+    if (has_type_bit(type)) return (_data->type_bits >> type) & 1u;
     for (NODE_TYPE t : _data->types)
         if (t == type) return true;
     return false;
@@ -223,18 +230,18 @@ void Node::add_child(Node* child) {
         return;
     }
     child->add_ref();
-    _children.push_back(child);
-    child->_parent = this;
+    _data->children.push_back(child);
+    child->_data->parent = this;
 }
 
 int Node::remove_child(Node* child) {
     if (!child) return -1;
-    std::vector<Node*>& children = _children;
+    std::vector<Node*>& children = _data->children;
     for (size_t i = 0; i < children.size(); ++i) {
         if (children[i] == child) {
             children.erase(children.begin() + i);
             child->remove_ref();
-            child->_parent = nullptr;
+            child->_data->parent = nullptr;
             return child->get_ref();
         }
     }
@@ -246,29 +253,29 @@ int Node::remove_child(Node* child) {
 }
 
 void Node::set_parent(Node* parent) {
-    _parent = parent;
+    _data->parent = parent;
 }
 Node* Node::get_parent() const {
-    return _parent;
+    return _data->parent;
 }
 void Node::clear_children_list() {
-    _children.clear();
+    _data->children.clear();
 }
 
 unsigned int Node::get_num_children() const {
-    return static_cast<unsigned int>(_children.size());
+    return static_cast<unsigned int>(_data->children.size());
 }
 
 Node* Node::get_child(unsigned int index) const {
-    return index < _children.size() ? _children[index] : nullptr;
+    return index < _data->children.size() ? _data->children[index] : nullptr;
 }
 
 Node* Node::find_child(const char* name, Node* node) {
     if (!name) return nullptr;
-    for (Node* c : _children)
+    for (Node* c : _data->children)
         if (c->_data->name == name) return c;
     if (!node) return nullptr;
-    for (Node* c : node->_children) {
+    for (Node* c : node->_data->children) {
         Node* found = c->find_child(name, c);
         if (found) return found;
     }
@@ -276,10 +283,10 @@ Node* Node::find_child(const char* name, Node* node) {
 }
 
 Node* Node::find_child(int id, Node* node) {
-    for (Node* c : _children)
+    for (Node* c : _data->children)
         if (c->_id == id) return c;
     if (!node) return nullptr;
-    for (Node* c : node->_children) {
+    for (Node* c : node->_data->children) {
         Node* found = c->find_child(id, c);
         if (found) return found;
     }
@@ -307,26 +314,26 @@ void* Node::get_user_data_ptr() const {
     return _data->user_data;
 }
 bool Node::get_render_state() const {
-    return _render_state;
+    return _data->render_state;
 }
 bool Node::get_children_render_state() const {
-    return _children_render_state;
+    return _data->children_render_state;
 }
 
 void Node::set_render_state(bool state, Node* node) {
-    _render_state = state;
+    _data->render_state = state;
     if (!node) return;
-    for (size_t i = 0; i < node->_children.size(); ++i) {
-        Node* c = node->_children[i];
+    for (size_t i = 0; i < node->_data->children.size(); ++i) {
+        Node* c = node->_data->children[i];
         c->set_render_state(state, c);
     }
 }
 
 void Node::set_children_render_state(bool state, Node* node) {
-    _children_render_state = state;
+    _data->children_render_state = state;
     if (!node) return;
-    for (size_t i = 0; i < node->_children.size(); ++i) {
-        Node* c = node->_children[i];
+    for (size_t i = 0; i < node->_data->children.size(); ++i) {
+        Node* c = node->_data->children[i];
         c->set_children_render_state(state, c);
     }
 }

@@ -3,9 +3,6 @@
 
 #include "ksc_thread.h"
 
-#include <cstdint>
-#include <vector>
-
 namespace ksc {
 
 class Renderer;
@@ -137,14 +134,6 @@ private:
     struct NodeData;
     int _id;
     NodeData* _data;
-    // What every draw and lookup reads sits in the node itself, beside the pointers a draw reads
-    // anyway: the tags below 64 as bits (the kind test of a lookup reads one word), the render
-    // flags, the parent and the children.
-    uint64_t _type_bits = uint64_t(1) << NODE_TYPE_NODE;
-    bool _render_state = true;
-    bool _children_render_state = true;
-    Node* _parent = nullptr;
-    std::vector<Node*> _children;
 };
 
 } // namespace ksc
