@@ -158,11 +158,19 @@ std::string scene_text(const std::string& dir, bool lua_only) {
     return xml;
 }
 
-// The GL calls that reached the stand-ins, per draw (those made at least once every 100 draws).
-void print_gl_calls(double draws) {
+// The GL calls that reached the stand-ins: per draw those made at least once every 100 draws, per
+// frame the others.
+void print_gl_calls(double draws, double frames) {
     fprintf(stderr, "engine_draw_bench: GL calls per draw:");
 #define BENCH_GL_PRINT(name, params, args)                                                                   \
     if (calls_##name * 100.0 >= draws) fprintf(stderr, " %s %.2f", #name, double(calls_##name) / draws);
+    BENCH_GL_FETCHED(BENCH_GL_PRINT)
+    BENCH_GL_LINKED(BENCH_GL_PRINT)
+#undef BENCH_GL_PRINT
+    fprintf(stderr, "; per frame:");
+#define BENCH_GL_PRINT(name, params, args)                                                                   \
+    if (calls_##name > 0 && calls_##name * 100.0 < draws)                                                    \
+        fprintf(stderr, " %s %.2f", #name, double(calls_##name) / frames);
     BENCH_GL_FETCHED(BENCH_GL_PRINT)
     BENCH_GL_LINKED(BENCH_GL_PRINT)
 #undef BENCH_GL_PRINT
@@ -217,7 +225,7 @@ double run_once(const std::string& dir, int meshes, int frames, bool lua_only) {
             result = seconds * 1e6 / (double(frames) * meshes);
             fprintf(stderr, "engine_draw_bench: %d meshes, %d frames, %.1f draws per frame\n", meshes, frames,
                     double(g_null_draws) / frames);
-            print_gl_calls(double(frames) * meshes);
+            print_gl_calls(double(frames) * meshes, frames);
         } else {
             fprintf(stderr, "engine_draw_bench: the demo did not start (%d meshes)\n", meshes);
         }
