@@ -243,8 +243,9 @@ int main(int argc, char** argv) {
         w.close();
         return 1;
     }
-    printf("player_boxes_bench: %dx%d window, %s, %.2g s per measurement, %d round(s), 32 triangles per mesh\n",
-           kWidth, kHeight, reinterpret_cast<const char*>(glGetString(GL_RENDERER)), seconds, rounds);
+    printf(
+        "player_boxes_bench: %dx%d window, %s, %.2g s per measurement, %d round(s), 32 triangles per mesh\n",
+        kWidth, kHeight, reinterpret_cast<const char*>(glGetString(GL_RENDERER)), seconds, rounds);
     printf("%8s %14s %14s %10s\n", "meshes", "player fps", "plain GL fps", "ratio");
     // The two sides take turns, so that a change of the machine's load falls on both; with several
     // rounds the medians are shown.
@@ -258,7 +259,8 @@ int main(int argc, char** argv) {
                 return 1;
             }
             double t = 0.0;
-            const double plain_fps = bench::measure(w, [&plain, n, &t] { plain.draw(n, t += 0.016); }, seconds);
+            const double plain_fps = bench::measure(
+                w, [&plain, n, &t] { plain.draw(n, t += 0.016); }, seconds);
             player_rates.push_back(player_fps_now);
             plain_rates.push_back(plain_fps);
             ratios.push_back(plain_fps > 0.0 ? player_fps_now / plain_fps : 0.0);
@@ -266,7 +268,8 @@ int main(int argc, char** argv) {
         printf("%8d %14.1f %14.1f %10.3f\n", n, median(player_rates), median(plain_rates), median(ratios));
         fflush(stdout);
     }
-    printf("ratio = player fps / plain GL fps (goal: at least 0.9 at 100 meshes, 0.85 at 1,000, 0.8 at 10,000)\n");
+    printf("ratio = player fps / plain GL fps (goal: at least 0.9 at 100 meshes, 0.85 at 1,000, 0.8 at "
+           "10,000)\n");
     plain.destroy();
     w.close();
     return 0;

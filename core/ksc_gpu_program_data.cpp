@@ -310,14 +310,22 @@ void GpuProgramData::set_viewport_uniform_name(const char* n) {
 
 const char* GpuProgramData::get_builtin_uniform_name(int which) const {
     switch (which) {
-    case BUILTIN_MODEL_VIEW_PROJECTION: return model_view_projection_matrix_uniform_name;
-    case BUILTIN_MODEL: return model_matrix_uniform_name;
-    case BUILTIN_MODEL_VIEW: return model_view_matrix_uniform_name;
-    case BUILTIN_VIEW: return view_matrix_uniform_name;
-    case BUILTIN_PROJECTION: return projection_matrix_uniform_name;
-    case BUILTIN_VIEW_PROJECTION: return view_projection_matrix_uniform_name;
-    case BUILTIN_VIEWPORT: return viewport_uniform_name;
-    default: return nullptr;
+    case BUILTIN_MODEL_VIEW_PROJECTION:
+        return model_view_projection_matrix_uniform_name;
+    case BUILTIN_MODEL:
+        return model_matrix_uniform_name;
+    case BUILTIN_MODEL_VIEW:
+        return model_view_matrix_uniform_name;
+    case BUILTIN_VIEW:
+        return view_matrix_uniform_name;
+    case BUILTIN_PROJECTION:
+        return projection_matrix_uniform_name;
+    case BUILTIN_VIEW_PROJECTION:
+        return view_projection_matrix_uniform_name;
+    case BUILTIN_VIEWPORT:
+        return viewport_uniform_name;
+    default:
+        return nullptr;
     }
 }
 

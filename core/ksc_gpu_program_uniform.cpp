@@ -408,7 +408,8 @@ bool GpuProgramData::wants_builtin_uniform(int which) {
     if (!(builtin_checked_bits & bit)) {
         const GpuProgramUniform* u = get_builtin_uniform_name(which) ? builtin_record(this, which) : nullptr;
         const bool wanted = get_builtin_uniform_name(which) && (!u || u->location != -1);
-        builtin_wanted_bits = static_cast<uint8_t>(wanted ? builtin_wanted_bits | bit : builtin_wanted_bits & ~bit);
+        builtin_wanted_bits =
+            static_cast<uint8_t>(wanted ? builtin_wanted_bits | bit : builtin_wanted_bits & ~bit);
         builtin_checked_bits = static_cast<uint8_t>(builtin_checked_bits | bit);
     }
     return (builtin_wanted_bits & bit) != 0;

@@ -168,7 +168,9 @@ const char* Node::get_name() const {
 
 namespace {
 
-bool has_type_bit(NODE_TYPE type) { return type >= 0 && type < 64; }
+bool has_type_bit(NODE_TYPE type) {
+    return type >= 0 && type < 64;
+}
 
 } // namespace
 

@@ -36,12 +36,14 @@ void Object::_update_automatic_uniforms(Renderer* renderer, GpuProgramData* prog
         const mat4 mvp = p * mv;
         program->set_builtin_uniform_4x4f(P::BUILTIN_MODEL_VIEW_PROJECTION, mvp.m);
     }
-    if (program->wants_builtin_uniform(P::BUILTIN_MODEL)) program->set_builtin_uniform_4x4f(P::BUILTIN_MODEL, m.m);
+    if (program->wants_builtin_uniform(P::BUILTIN_MODEL))
+        program->set_builtin_uniform_4x4f(P::BUILTIN_MODEL, m.m);
     if (program->wants_builtin_uniform(P::BUILTIN_MODEL_VIEW))
         program->set_builtin_uniform_4x4f(P::BUILTIN_MODEL_VIEW, mv.m);
 
     if (!_data->send_camera_matrices) return;
-    if (program->wants_builtin_uniform(P::BUILTIN_VIEW)) program->set_builtin_uniform_4x4f(P::BUILTIN_VIEW, v.m);
+    if (program->wants_builtin_uniform(P::BUILTIN_VIEW))
+        program->set_builtin_uniform_4x4f(P::BUILTIN_VIEW, v.m);
     if (program->wants_builtin_uniform(P::BUILTIN_PROJECTION))
         program->set_builtin_uniform_4x4f(P::BUILTIN_PROJECTION, p.m);
     if (program->wants_builtin_uniform(P::BUILTIN_VIEW_PROJECTION)) {
@@ -51,8 +53,9 @@ void Object::_update_automatic_uniforms(Renderer* renderer, GpuProgramData* prog
     if (program->wants_builtin_uniform(P::BUILTIN_VIEWPORT)) {
         const int* vp = renderer->get_viewport_ptr(nullptr);
         if (vp)
-            program->set_builtin_uniform_4f(P::BUILTIN_VIEWPORT, static_cast<float>(vp[0]), static_cast<float>(vp[1]),
-                                            static_cast<float>(vp[2]), static_cast<float>(vp[3]));
+            program->set_builtin_uniform_4f(P::BUILTIN_VIEWPORT, static_cast<float>(vp[0]),
+                                            static_cast<float>(vp[1]), static_cast<float>(vp[2]),
+                                            static_cast<float>(vp[3]));
     }
 }
 

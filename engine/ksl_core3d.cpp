@@ -41,7 +41,9 @@ struct LastWindowLookup {
 
 thread_local LastWindowLookup t_last_window;
 
-void windows_changed() { g_windows_generation.fetch_add(1, std::memory_order_acq_rel); }
+void windows_changed() {
+    g_windows_generation.fetch_add(1, std::memory_order_acq_rel);
+}
 
 } // namespace
 
@@ -359,7 +361,8 @@ Window3D* Core3D::_find_win3d_locked(int id) {
 Window3D* Core3D::get_win3d(int id) {
     LastWindowLookup& last = t_last_window;
     const unsigned generation = g_windows_generation.load(std::memory_order_acquire);
-    if (last.window && last.core == this && last.id == id && last.generation == generation) return last.window;
+    if (last.window && last.core == this && last.id == id && last.generation == generation)
+        return last.window;
     _data->windows_lock.acquire();
     Window3D* w = _find_win3d_locked(id);
     // Id 0 among several windows depends on the windows' threads: always looked up.

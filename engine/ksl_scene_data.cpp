@@ -107,7 +107,8 @@ public:
         }
         if ((_count + 1) * 2 > _slots.size()) grow();
         size_t i = home(id);
-        while (_slots[i].node && _slots[i].id != id) i = next(i);
+        while (_slots[i].node && _slots[i].id != id)
+            i = next(i);
         if (!_slots[i].node) ++_count;
         _slots[i] = Slot{id, node};
     }
@@ -116,7 +117,8 @@ public:
     void erase(int id) {
         if (_slots.empty()) return;
         size_t i = home(id);
-        while (_slots[i].node && _slots[i].id != id) i = next(i);
+        while (_slots[i].node && _slots[i].id != id)
+            i = next(i);
         if (!_slots[i].node) return;
         --_count;
         for (size_t j = next(i);; j = next(j)) {

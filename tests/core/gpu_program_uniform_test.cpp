@@ -425,8 +425,10 @@ TEST(GpuProgramUniforms, BuiltInRecordsFollowTheirNames) {
     GpuProgramData d;
     const float a[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 2, 3, 4, 1};
     float b[16];
-    for (int i = 0; i < 16; ++i) b[i] = a[i] * 2.0f;
-    EXPECT_STREQ(d.get_builtin_uniform_name(P::BUILTIN_MODEL_VIEW_PROJECTION), "ksl3d_ModelViewProjectionMatrix");
+    for (int i = 0; i < 16; ++i)
+        b[i] = a[i] * 2.0f;
+    EXPECT_STREQ(d.get_builtin_uniform_name(P::BUILTIN_MODEL_VIEW_PROJECTION),
+                 "ksl3d_ModelViewProjectionMatrix");
     EXPECT_STREQ(d.get_builtin_uniform_name(P::BUILTIN_VIEWPORT), "ksl3d_Viewport");
     EXPECT_EQ(d.get_builtin_uniform_name(P::NUM_BUILTIN_UNIFORMS), nullptr);
 

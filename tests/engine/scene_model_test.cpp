@@ -248,12 +248,16 @@ TEST(SceneData, CoreNodeLookupsSurviveCollidingIdsRemovalsAndGrowth) {
     ksl::SceneData data;
     std::vector<ksc::Node*> filed(colliding);
     filed.insert(filed.end(), low.begin(), low.end());
-    for (ksc::Node* n : filed) ASSERT_EQ(1, data.add_KSC_node(n));
-    for (ksc::Node* n : filed) EXPECT_EQ(n, data.get_KSC_node(n->getid())) << n->getid();
+    for (ksc::Node* n : filed)
+        ASSERT_EQ(1, data.add_KSC_node(n));
+    for (ksc::Node* n : filed)
+        EXPECT_EQ(n, data.get_KSC_node(n->getid())) << n->getid();
 
     std::vector<ksc::Node*> kept, removed;
-    for (size_t i = 0; i < filed.size(); ++i) (i % 3 == 1 ? removed : kept).push_back(filed[i]);
-    for (ksc::Node* n : removed) ASSERT_EQ(1, data.remove_KSC_node(n));
+    for (size_t i = 0; i < filed.size(); ++i)
+        (i % 3 == 1 ? removed : kept).push_back(filed[i]);
+    for (ksc::Node* n : removed)
+        ASSERT_EQ(1, data.remove_KSC_node(n));
     auto check = [&](ksl::SceneData& d, const char* what) {
         for (ksc::Node* n : kept) {
             EXPECT_EQ(n, d.get_KSC_node(n->getid())) << what << " " << n->getid();

@@ -120,7 +120,8 @@ TEST(ObjectRender, AutomaticUniformsFollowTheProgramAndItsNames) {
     o.set_position(3, 0, 0);
     o.bind_gpu_program_uniforms(&r, &first, false);
     EXPECT_TRUE(MatNear(o.get_absolute_transform(), recorded_matrix(first, "my_model")));
-    EXPECT_TRUE(MatNear(at_first, recorded_matrix(first, "ksl3d_ModelMatrix"))) << "the old name is left alone";
+    EXPECT_TRUE(MatNear(at_first, recorded_matrix(first, "ksl3d_ModelMatrix")))
+        << "the old name is left alone";
 }
 
 TEST(ObjectRender, AutomaticUniformCases) {
