@@ -6,6 +6,7 @@
 #include "kernel/ksc_kernel.h"
 #include "renderer_opengl/ksc_renderer_opengl.h"
 #include "geometry/ksc_vertex.h"
+#include "bench_x_window.h"
 
 #include <GL/gl.h>
 #include <GL/glx.h>
@@ -20,9 +21,7 @@ namespace bench {
 
 struct GlWindow {
     Display* display = nullptr;
-    Window xwindow = 0;
-    Colormap colormap = 0;
-    unsigned int xid = 0;
+    XWindow x;
     ksc::RendererOpenGL* renderer = nullptr;
     ksc::RenderWindow* window = nullptr;
 
@@ -32,7 +31,8 @@ struct GlWindow {
             fprintf(stderr, "%s: no X display (set DISPLAY or run under tools/with-xvfb)\n", name);
             return false;
         }
-        if (!open_x_window(name, width, height)) return false;
+        int attribs[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_DEPTH_SIZE, 24, GLX_STENCIL_SIZE, 8, None};
+        if (!x.open(display, name, width, height, attribs)) return false;
 
         ksc::Kernel* kernel = ksc::Kernel::get();
         kernel->start();
@@ -41,7 +41,7 @@ struct GlWindow {
         window = renderer->render_window_create();
         ksc::RenderWindowData request;
         request.native_display = display;
-        request.native_window = &xid;
+        request.native_window = &x.xid;
         request.width = width;
         request.height = height;
         request.gl_version_major = 3;
@@ -64,39 +64,10 @@ struct GlWindow {
         renderer = nullptr;
         kernel->stop();
         if (display) {
-            if (xwindow) XDestroyWindow(display, xwindow);
-            if (colormap) XFreeColormap(display, colormap);
+            x.close();
             XCloseDisplay(display);
         }
         display = nullptr;
-        xwindow = 0;
-        colormap = 0;
-    }
-
-    // A mapped window whose visual the renderer chooses again from the same request.
-    bool open_x_window(const char* name, int width, int height) {
-        int attribs[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_DEPTH_SIZE, 24, GLX_STENCIL_SIZE, 8, None};
-        XVisualInfo* vi = glXChooseVisual(display, DefaultScreen(display), attribs);
-        if (!vi) {
-            fprintf(stderr, "%s: no GLX visual\n", name);
-            return false;
-        }
-        Window root = RootWindow(display, vi->screen);
-        colormap = XCreateColormap(display, root, vi->visual, AllocNone);
-        XSetWindowAttributes swa{};
-        swa.colormap = colormap;
-        swa.event_mask = StructureNotifyMask;
-        xwindow = XCreateWindow(display, root, 0, 0, unsigned(width), unsigned(height), 0, vi->depth,
-                                InputOutput, vi->visual, CWColormap | CWEventMask, &swa);
-        XFree(vi);
-        xid = static_cast<unsigned int>(xwindow);
-        XStoreName(display, xwindow, name);
-        XMapWindow(display, xwindow);
-        XEvent event;
-        do {
-            XNextEvent(display, &event);
-        } while (event.type != MapNotify || event.xmap.window != xwindow);
-        return true;
     }
 };
 

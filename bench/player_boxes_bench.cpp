@@ -2,7 +2,7 @@
 // and one draw each per frame, driven by a Lua FRAME script) played by the real player, against the
 // same scene drawn with plain GL calls, for N = 100, 1,000 and 10,000. Needs an X display
 // (tools/with-xvfb gives one).
-// Usage: player_boxes_bench <kestrun> <boxes.kslz> [seconds per measurement]
+// Usage: player_boxes_bench <kestrun> <boxes.kslz> [seconds per measurement] [rounds]
 #define GL_GLEXT_PROTOTYPES 1
 
 #include "bench_gl_window.h"
@@ -14,6 +14,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -187,22 +188,39 @@ struct PlainGlScene {
     }
 };
 
+// The middle value (the mean of the two middle ones for an even count).
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n == 0 ? 0.0 : (n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     mallopt(M_TRIM_THRESHOLD, kTrimThreshold);
     double seconds = 5.0;
-    if (argc < 3 || argc > 4) {
-        fprintf(stderr, "usage: %s <kestrun> <boxes.kslz> [seconds per measurement]\n", argv[0]);
+    int rounds = 1;
+    if (argc < 3 || argc > 5) {
+        fprintf(stderr, "usage: %s <kestrun> <boxes.kslz> [seconds per measurement] [rounds]\n", argv[0]);
         return 2;
     }
-    if (argc == 4) {
+    if (argc >= 4) {
         char* end = nullptr;
         seconds = strtod(argv[3], &end);
         if (!end || *end != '\0' || !(seconds > 0.0) || seconds > 600.0) {
             fprintf(stderr, "%s: seconds per measurement above 0 and at most 600\n", argv[0]);
             return 2;
         }
+    }
+    if (argc == 5) {
+        char* end = nullptr;
+        const long value = strtol(argv[4], &end, 10);
+        if (!end || *end != '\0' || value < 1 || value > 99) {
+            fprintf(stderr, "%s: rounds from 1 to 99\n", argv[0]);
+            return 2;
+        }
+        rounds = int(value);
     }
     const std::string player = argv[1];
     char* resolved = realpath(argv[2], nullptr);
@@ -218,12 +236,6 @@ int main(int argc, char** argv) {
     }
 
     const int counts[] = {100, 1000, 10000};
-    double player_rates[3] = {};
-    for (int i = 0; i < 3; ++i) {
-        player_rates[i] = player_fps(player, archive, counts[i], seconds);
-        if (player_rates[i] < 0.0) return 1;
-    }
-
     bench::GlWindow w;
     PlainGlScene plain;
     if (!w.open("player_boxes_bench", kWidth, kHeight) || !plain.create(counts[2])) {
@@ -231,18 +243,33 @@ int main(int argc, char** argv) {
         w.close();
         return 1;
     }
-    printf("player_boxes_bench: %dx%d window, %s, %.2g s per measurement, 32 triangles per mesh\n", kWidth,
-           kHeight, reinterpret_cast<const char*>(glGetString(GL_RENDERER)), seconds);
+    printf(
+        "player_boxes_bench: %dx%d window, %s, %.2g s per measurement, %d round(s), 32 triangles per mesh\n",
+        kWidth, kHeight, reinterpret_cast<const char*>(glGetString(GL_RENDERER)), seconds, rounds);
     printf("%8s %14s %14s %10s\n", "meshes", "player fps", "plain GL fps", "ratio");
-    for (int i = 0; i < 3; ++i) {
-        const int n = counts[i];
-        double t = 0.0;
-        const double plain_fps = bench::measure(w, [&plain, n, &t] { plain.draw(n, t += 0.016); }, seconds);
-        printf("%8d %14.1f %14.1f %10.3f\n", n, player_rates[i], plain_fps,
-               plain_fps > 0.0 ? player_rates[i] / plain_fps : 0.0);
+    // The two sides take turns, so that a change of the machine's load falls on both; with several
+    // rounds the medians are shown.
+    for (const int n : counts) {
+        std::vector<double> player_rates, plain_rates, ratios;
+        for (int r = 0; r < rounds; ++r) {
+            const double player_fps_now = player_fps(player, archive, n, seconds);
+            if (player_fps_now < 0.0) {
+                plain.destroy();
+                w.close();
+                return 1;
+            }
+            double t = 0.0;
+            const double plain_fps = bench::measure(
+                w, [&plain, n, &t] { plain.draw(n, t += 0.016); }, seconds);
+            player_rates.push_back(player_fps_now);
+            plain_rates.push_back(plain_fps);
+            ratios.push_back(plain_fps > 0.0 ? player_fps_now / plain_fps : 0.0);
+        }
+        printf("%8d %14.1f %14.1f %10.3f\n", n, median(player_rates), median(plain_rates), median(ratios));
         fflush(stdout);
     }
-    printf("ratio = player fps / plain GL fps (goal: at least 0.8 at 100 meshes, 0.85 at 1,000)\n");
+    printf("ratio = player fps / plain GL fps (goal: at least 0.9 at 100 meshes, 0.85 at 1,000, 0.8 at "
+           "10,000)\n");
     plain.destroy();
     w.close();
     return 0;

@@ -12,6 +12,7 @@
 #include "base/ksc_utils_file.h"
 #include "base/ksc_utils_zip.h"
 
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -25,11 +26,33 @@ Core3DData::Core3DData() : windows(new Window3D*[Core3D::MAX_WINDOWS]()) {
 
 Core3DData::~Core3DData() { delete[] windows; }
 
+namespace {
+
+// Scripts look their window up once per call, thousands of times a frame: each thread keeps its
+// last answer while no window array (of any engine core) changed and no main window was set.
+std::atomic<unsigned> g_windows_generation{0};
+
+struct LastWindowLookup {
+    const Core3D* core = nullptr;
+    unsigned generation = 0;
+    int id = 0;
+    Window3D* window = nullptr;
+};
+
+thread_local LastWindowLookup t_last_window;
+
+void windows_changed() {
+    g_windows_generation.fetch_add(1, std::memory_order_acq_rel);
+}
+
+} // namespace
+
 Core3D::Core3D() : _data(new Core3DData) { _data->id = Utils::gen_id(); }
 
 Core3D::~Core3D() {
     stop();
     delete _data;
+    windows_changed();
 }
 
 int Core3D::start() {
@@ -165,6 +188,7 @@ int Core3D::add_win3d(Window3D* window) {
     }
     d->windows[slot] = window;
     d->count = slot + 1;
+    windows_changed();
     d->windows_lock.release();
     return 1;
 }
@@ -182,6 +206,7 @@ int Core3D::remove_win3d(Window3D* window) {
     // Compacted in place: readers never see a freed array.
     for (unsigned i = slot; i + 1 < d->count; ++i) d->windows[i] = d->windows[i + 1];
     d->windows[--d->count] = nullptr;
+    windows_changed();
     d->windows_lock.release();
     return 1;
 }
@@ -196,6 +221,7 @@ int Core3D::_optimize_window3d_array() {
         if (w) d->windows[kept++] = w;
     }
     d->count = kept;
+    windows_changed();
     d->windows_lock.release();
     return 1;
 }
@@ -284,7 +310,10 @@ int Core3D::update_window3d_scene_data(Window3D* window) {
 int Core3D::_file_new_window3d(Window3D* window, bool may_be_main) {
     if (!window) return 0;
     int result = add_win3d(window);
-    if (result && may_be_main && !_data->main_window) _data->main_window = window;
+    if (result && may_be_main && !_data->main_window) {
+        _data->main_window = window;
+        windows_changed();
+    }
     return result;
 }
 
@@ -336,9 +365,17 @@ Window3D* Core3D::_find_win3d_locked(int id) {
 }
 
 Window3D* Core3D::get_win3d(int id) {
+    LastWindowLookup& last = t_last_window;
+    const unsigned generation = g_windows_generation.load(std::memory_order_acquire);
+    if (last.window && last.core == this && last.id == id && last.generation == generation)
+        return last.window;
     _data->windows_lock.acquire();
     Window3D* w = _find_win3d_locked(id);
+    // Id 0 among several windows depends on the windows' threads: always looked up.
+    const bool kept = w && (id != 0 || _data->count == 1);
+    const unsigned now = g_windows_generation.load(std::memory_order_acquire);
     _data->windows_lock.release();
+    if (kept) last = LastWindowLookup{this, now, id, w};
     return w;
 }
 
@@ -385,6 +422,7 @@ int Core3D::kill_window3d(Window3D* window) {
     cleanup_window3d(window);
     remove_win3d(window);
     if (_data->main_window == window) _data->main_window = nullptr;
+    windows_changed();
     if (_data->server_window == window) _data->server_window = nullptr;
     delete window;
     return 1;
@@ -404,6 +442,7 @@ int Core3D::kill_all_window3d() {
     }
     _data->main_window = nullptr;
     _data->server_window = nullptr;
+    windows_changed();
     return 1;
 }
 

@@ -85,6 +85,87 @@ const SCENE_NODE_TYPE kCleanupOrder[] = {
 
 bool same_name(const char* a, const char* b) { return strncmp(a, b, 127) == 0; }
 
+// Core nodes by id, for the lookups that every scripted draw makes: open addressing with linear
+// probing in one array, placed by the id's low bits, so that a lookup reads one slot (nodes made one
+// after another even share cache lines). Ids are positive; an empty slot holds no node.
+class NodeIdTable {
+public:
+    ksc::Node* find(int id) const {
+        if (_slots.empty()) return nullptr;
+        for (size_t i = home(id);; i = next(i)) {
+            const Slot& slot = _slots[i];
+            if (!slot.node) return nullptr;
+            if (slot.id == id) return slot.node;
+        }
+    }
+
+    // Files `node` under `id`, in place of what was there; a null node removes the id.
+    void set(int id, ksc::Node* node) {
+        if (!node) {
+            erase(id);
+            return;
+        }
+        if ((_count + 1) * 2 > _slots.size()) grow();
+        size_t i = home(id);
+        while (_slots[i].node && _slots[i].id != id)
+            i = next(i);
+        if (!_slots[i].node) ++_count;
+        _slots[i] = Slot{id, node};
+    }
+
+    // Backward-shift deletion: later slots of the probe run move up, so no run is ever broken.
+    void erase(int id) {
+        if (_slots.empty()) return;
+        size_t i = home(id);
+        while (_slots[i].node && _slots[i].id != id)
+            i = next(i);
+        if (!_slots[i].node) return;
+        --_count;
+        for (size_t j = next(i);; j = next(j)) {
+            if (!_slots[j].node) break;
+            const size_t h = home(_slots[j].id);
+            // The entry at j may fill the hole at i unless its home lies cyclically in (i, j].
+            const bool stays = i <= j ? (i < h && h <= j) : (i < h || h <= j);
+            if (stays) continue;
+            _slots[i] = _slots[j];
+            i = j;
+        }
+        _slots[i] = Slot{};
+    }
+
+    void clear() {
+        _slots.clear();
+        _count = 0;
+    }
+
+    template <class Visit> bool any_of(Visit visit) const {
+        for (const Slot& slot : _slots)
+            if (slot.node && visit(slot.node)) return true;
+        return false;
+    }
+
+private:
+    struct Slot {
+        int id = 0;
+        ksc::Node* node = nullptr;
+    };
+
+    size_t home(int id) const { return static_cast<size_t>(static_cast<unsigned>(id)) & (_slots.size() - 1); }
+    size_t next(size_t i) const { return (i + 1) & (_slots.size() - 1); }
+
+    void grow() {
+        std::vector<Slot> old;
+        old.swap(_slots);
+        _slots.assign(old.empty() ? 64 : old.size() * 2, Slot{});
+        _count = 0;
+        for (const Slot& slot : old)
+            if (slot.node) set(slot.id, slot.node);
+    }
+
+    std::vector<Slot> _slots; // a power of two long, at most half full
+    size_t _count = 0;
+};
+
 } // namespace
 
 struct SceneData::SceneDataLists {
@@ -95,7 +176,7 @@ struct SceneData::SceneDataLists {
     NodeList run_modes[NUM_RUN_MODE_LISTS];
     int run_mode_counts[NUM_RUN_MODE_LISTS] = {};
     std::unordered_map<int, SceneNode*> ids{10};
-    std::unordered_map<int, ksc::Node*> core_nodes{10};
+    NodeIdTable core_nodes;
 
     NodeList& list(int kind) { return kinds[kind - 1]; }
 
@@ -148,7 +229,7 @@ int SceneData::add_node(SceneNode* node) {
     if (!node) return 0;
     SceneDataLists* d = _data;
     d->lock.acquire();
-    if (ksc::Node* core = node->get_KSC_node()) d->core_nodes[core->getid()] = core;
+    if (ksc::Node* core = node->get_KSC_node()) d->core_nodes.set(core->getid(), core);
     d->ids[node->getid()] = node;
     if (has_list(node->get_type())) d->list(node->get_type()).push_back(node);
     ++d->version;
@@ -159,7 +240,7 @@ int SceneData::add_node(SceneNode* node) {
 int SceneData::add_KSC_node(ksc::Node* node) {
     if (!node) return 0;
     _data->lock.acquire();
-    _data->core_nodes[node->getid()] = node;
+    _data->core_nodes.set(node->getid(), node);
     _data->lock.release();
     inc_data_version();
     return 1;
@@ -213,15 +294,14 @@ int SceneData::kill_node(SceneNode* node, ksc::Renderer* renderer, int window_id
 
 ksc::Node* SceneData::get_KSC_node(int id) {
     _data->lock.acquire();
-    auto hit = _data->core_nodes.find(id);
-    ksc::Node* core = hit != _data->core_nodes.end() ? hit->second : nullptr;
+    ksc::Node* core = _data->core_nodes.find(id);
     _data->lock.release();
     if (core) return core;
     SceneNode* node = get_node(id);
     core = node ? node->get_KSC_node() : nullptr;
     if (core) {
         _data->lock.acquire();
-        _data->core_nodes[id] = core;
+        _data->core_nodes.set(id, core);
         _data->lock.release();
     }
     return core;
@@ -232,8 +312,7 @@ bool SceneData::has_KSC_node(const ksc::Node* node) {
     SceneDataLists* d = _data;
     d->lock.acquire();
     bool found = false;
-    for (const auto& entry : d->core_nodes)
-        if ((found = entry.second == node)) break;
+    found = d->core_nodes.any_of([node](const ksc::Node* filed) { return filed == node; });
     if (!found)
         for (const auto& entry : d->ids)
             if ((found = entry.second->get_KSC_node() == node)) break;

@@ -22,6 +22,7 @@
 
 #include <GL/freeglut.h>
 #include <X11/Xlib.h>
+#include <malloc.h>
 
 #include <cinttypes>
 #include <cstdio>
@@ -36,6 +37,11 @@ using S = KSLAPP_Settings;
 using App = ksl::AppEngine;
 
 constexpr unsigned MESSAGE_SIZE = 4096;
+
+// Memory a frame frees stays with the process for the next frame: with glibc's default threshold
+// the top of the heap goes back to the system at the end of every frame (software GL frees its
+// frame memory there) and is faulted in again on the next one.
+constexpr int HEAP_TRIM_THRESHOLD = 256 << 20;
 
 // ---- Start-up steps ----
 
@@ -220,6 +226,7 @@ const ShutdownStep SHUTDOWN_STEPS[] = {
 } // namespace
 
 int kestrun_main(int argc, char** argv) {
+    mallopt(M_TRIM_THRESHOLD, HEAP_TRIM_THRESHOLD);
     S& s = g_settings;
     const std::string cmdline = join_command_line(argc, argv);
     if (print_usage(cmdline.c_str())) return KSLAPP_EXIT_OK;

@@ -3,6 +3,7 @@
 #include "base/ksc_global_id.h"
 #include "base/ksc_log.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -12,17 +13,20 @@
 namespace ksc {
 
 struct Node::NodeData {
+    // What every draw and lookup reads comes first. The tags below 64 as bits, so that the kind
+    // test of every lookup reads one word.
+    uint64_t type_bits = uint64_t(1) << NODE_TYPE_NODE;
+    bool render_state = true;
+    bool children_render_state = true;
+    Node* parent = nullptr;
+    std::vector<Node*> children;
+    std::vector<NODE_TYPE> types{NODE_TYPE_NODE};
     std::string name;
     int ref_count = 0;
     Thread thread;
-    std::vector<NODE_TYPE> types{NODE_TYPE_NODE};
-    Node* parent = nullptr;
-    std::vector<Node*> children;
     int layer = 0;
     int renderer_id = 0;
     void* user_data = nullptr;
-    bool render_state = true;
-    bool children_render_state = true;
 };
 
 Node::Node() : _id(GenId()), _data(new NodeData) {
@@ -162,8 +166,17 @@ const char* Node::get_name() const {
     return _data->name.c_str();
 }
 
+namespace {
+
+bool has_type_bit(NODE_TYPE type) {
+    return type >= 0 && type < 64;
+}
+
+} // namespace
+
 void Node::set_type(NODE_TYPE type) {
     _data->types.push_back(type);
+    if (has_type_bit(type)) _data->type_bits |= uint64_t(1) << type;
 }
 
 NODE_TYPE Node::get_type() const {
@@ -171,6 +184,7 @@ NODE_TYPE Node::get_type() const {
 }
 
 bool Node::is_type_of(NODE_TYPE type) const {
+    if (has_type_bit(type)) return (_data->type_bits >> type) & 1u;
     for (NODE_TYPE t : _data->types)
         if (t == type) return true;
     return false;

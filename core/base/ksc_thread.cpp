@@ -33,11 +33,14 @@ ThreadLock::~ThreadLock() {
 
 void ThreadLock::acquire() {
     ThreadLockData* d = _data;
-    std::call_once(d->create_once, [d] {
-        pthread_mutexattr_init(&d->attributes);
-        pthread_mutex_init(&d->mutex, &d->attributes);
-        d->created.store(true, std::memory_order_release);
-    });
+    // call_once costs a thread-local lookup on every call: only the first acquires go through it.
+    if (!d->created.load(std::memory_order_acquire)) {
+        std::call_once(d->create_once, [d] {
+            pthread_mutexattr_init(&d->attributes);
+            pthread_mutex_init(&d->mutex, &d->attributes);
+            d->created.store(true, std::memory_order_release);
+        });
+    }
     pthread_mutex_lock(&d->mutex);
 }
 

@@ -2,14 +2,13 @@
 
 namespace ksc {
 
-struct Tripod::TripodData {
+struct alignas(64) Tripod::TripodData {
+    mat4 transform; // first, on a cache line of its own
     quat orientation;
     quat rot_x, rot_y, rot_z;
     vec4 euler_angles;
     vec4 position;
     vec4 scale{1.0f, 1.0f, 1.0f, 1.0f};
-    mat4 transform;
-    bool transform_dirty = true;
     bool euler_dirty = true;
     mat4 translation_matrix, scale_matrix, rotation_matrix;
     TRANSFORM_ORDER transform_order = TRANSFORM_ORDER_TRS;
@@ -23,12 +22,12 @@ Tripod::~Tripod() {
 
 void Tripod::set_position(float x, float y, float z, float w) {
     _data->position.set(x, y, z, w);
-    _data->transform_dirty = true;
+    _transform_dirty = true;
 }
 
 void Tripod::set_position(const vec4& position) {
     _data->position = position;
-    _data->transform_dirty = true;
+    _transform_dirty = true;
 }
 
 const vec4& Tripod::get_position() const {
@@ -44,7 +43,7 @@ vec4* Tripod::get_position_vec4_ptr() {
 void Tripod::set_orientation(const quat& q) {
     _data->orientation = q;
     _data->euler_dirty = false;
-    _data->transform_dirty = true;
+    _transform_dirty = true;
 }
 
 void Tripod::rotate(const quat& q, int mode) {
@@ -68,7 +67,7 @@ void Tripod::get_orientation_vectors(vec4* x, vec4* y, vec4* z) {
 void Tripod::set_orientation_euler_angles(float x, float y, float z) {
     _data->euler_angles.set(x, y, z, 1.0f);
     _data->euler_dirty = true;
-    _data->transform_dirty = true;
+    _transform_dirty = true;
 }
 
 const vec4& Tripod::get_orientation_euler_angles() const {
@@ -77,12 +76,12 @@ const vec4& Tripod::get_orientation_euler_angles() const {
 
 void Tripod::set_scale(float x, float y, float z) {
     _data->scale.set(x, y, z, 1.0f);
-    _data->transform_dirty = true;
+    _transform_dirty = true;
 }
 
 void Tripod::set_scale(const vec4& scale) {
     _data->scale = scale;
-    _data->transform_dirty = true;
+    _transform_dirty = true;
 }
 
 const vec4& Tripod::get_scale() const {
@@ -107,7 +106,7 @@ void Tripod::update_orientation() {
 
 void Tripod::set_transform_order(TRANSFORM_ORDER order) {
     _data->transform_order = order;
-    _data->transform_dirty = true;
+    _transform_dirty = true;
 }
 
 TRANSFORM_ORDER Tripod::get_transform_order() const {
@@ -116,7 +115,7 @@ TRANSFORM_ORDER Tripod::get_transform_order() const {
 
 void Tripod::update_transform() {
     TripodData& d = *_data;
-    if (!d.transform_dirty) return;
+    if (!_transform_dirty) return;
     d.translation_matrix.init_translate(d.position);
     update_orientation();
     d.rotation_matrix.from_quat(d.orientation);
@@ -140,7 +139,7 @@ void Tripod::update_transform() {
     default:
         break;
     }
-    d.transform_dirty = false;
+    _transform_dirty = false;
 }
 
 const mat4& Tripod::get_transform() {
@@ -167,7 +166,7 @@ void Tripod::set_transform_v2(const mat4& m, const vec4& position, const quat& o
     set_orientation(q);
     set_position(pos);
     set_scale(1.0f, 1.0f, 1.0f);
-    _data->transform_dirty = false;
+    _transform_dirty = false;
 }
 
 void Tripod::set_transform(const mat4& m) {

@@ -64,6 +64,8 @@ public:
 private:
     struct TripodData;
     TripodData* _data;
+    // Beside the pointer, in the owner's record: a draw of an unchanged frame reads the transform only.
+    bool _transform_dirty = true;
 };
 
 } // namespace ksc

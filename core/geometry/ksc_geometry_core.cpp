@@ -52,31 +52,53 @@ void GeometryCoreAllocParams::reset() {
 }
 
 struct GeometryCore::GeometryCoreData {
-    GeometryCoreAllocParams alloc_params;
+    // What every draw reads comes first, so that a draw touches few cache lines of the store.
     uint32_t num_vertices = 0;
-    bool has_std_vertex_attribs = true;
+    uint32_t num_faces = 0;
+    Vertex* vertices = nullptr;
+    uint32_t* index_list = nullptr;
+    uint32_t index_type_bits = 32;
+    uint32_t num_vertex_attrib_arrays = 0;
+    GpuBufferData* vb_source = nullptr;
+    uint32_t vertex_array_object = 0;
+    uint32_t ibo = 0;
+    uint32_t ibo_size = 0;
+    uint32_t ibo_max_index = 0xFFFFFFFFu;
+    PRIMITIVE_TYPE primitive_type = PRIMITIVE_TRIANGLES;
+    int32_t draw_start = 0;
+    int32_t draw_count = 0;
+    uint32_t instance_count = 0;
+    uint32_t instances_to_render = 0;
+    int32_t num_subsets = 0;
+    MaterialSubset* active_subset = nullptr;
+    MaterialSubset* material_subsets = nullptr;
+    bool vb_uploaded = false;
+    bool ib_uploaded = false;
+    bool faces_list_update_needed = false;
+    bool update_interleaved_vertex_array = true;
     bool separate_vertex_arrays = true;
+    bool point_sprite_state = true;
+    bool tessellation = false;
+    bool use_gl2_built_in_vertex_attribs = false;
+    bool use_generic_vertex_attribs = true;
+
+    GeometryCoreAllocParams alloc_params;
+    bool has_std_vertex_attribs = true;
     int32_t vertex_alignment = 0;
     bool force_interleaved_vertex = false;
     bool force_face_type_u32 = false;
     VERTEX_FORMAT vertex_format = VERTEX_FORMAT_DEFAULT;
     uint32_t id = 0;
 
-    Vertex* vertices = nullptr;
     unsigned char* aligned_vertex_block = nullptr;
     VertexAttribData interleaved_attribs[4];
-    bool update_interleaved_vertex_array = true;
 
     VertexAttribArray* vertex_attrib_arrays[MAX_VERTEX_ATTRIB_ARRAYS] = {};
-    uint32_t num_vertex_attrib_arrays = 0;
 
     vec4* vertex_particles = nullptr;
 
-    uint32_t num_faces = 0;
     FaceU16* faces_u16 = nullptr;
     FaceU32* faces_u32 = nullptr;
-    uint32_t* index_list = nullptr;
-    uint32_t index_type_bits = 32;
     vec4* face_normals = nullptr;
     int32_t* face_materials = nullptr;
 
@@ -85,39 +107,18 @@ struct GeometryCore::GeometryCoreData {
     bool render_wireframe_quad = false;
 
     GpuBufferData vb;
-    GpuBufferData* vb_source = nullptr;
-    bool vb_uploaded = false;
     GPU_BUFFER_TYPE vertex_buffer_type = GPU_BUFFER_VERTEX;
     BUFFER_OBJECT_USAGE vertex_buffer_usage = BUFFER_OBJECT_USAGE_STATIC_DRAW;
-    uint32_t vertex_array_object = 0;
     uint32_t gl_vertex_buffer_name = 0;
     void* mapped_vertex_buffer = nullptr;
 
-    uint32_t ibo = 0;
-    uint32_t ibo_size = 0;
-    uint32_t ibo_max_index = 0xFFFFFFFFu;
     BUFFER_OBJECT_USAGE index_buffer_usage = BUFFER_OBJECT_USAGE_STATIC_DRAW;
-    bool ib_uploaded = false;
-    bool faces_list_update_needed = false;
-
-    PRIMITIVE_TYPE primitive_type = PRIMITIVE_TRIANGLES;
-    int32_t draw_start = 0;
-    int32_t draw_count = 0;
-    bool point_sprite_state = true;
-    bool tessellation = false;
-    bool use_gl2_built_in_vertex_attribs = false;
-    bool use_generic_vertex_attribs = true;
 
     int32_t ref_count = 0;
     Thread thread;
     int32_t owner_node_id = 0;
     int32_t renderer_id = 0;
 
-    MaterialSubset* material_subsets = nullptr;
-    int32_t num_subsets = 0;
-    MaterialSubset* active_subset = nullptr;
-    uint32_t instance_count = 0;
-    uint32_t instances_to_render = 0;
     int32_t first_instance_attrib = -1;
     Meshlet* meshlets = nullptr;
     uint32_t num_meshlets = 0;

@@ -81,6 +81,9 @@ GpuProgramData::GpuProgramData() {
     num_uniform_slots = 0;
     memset(subroutine_indices, 0, sizeof(subroutine_indices));
     location_cache = nullptr;
+    memset(builtin_uniforms, 0, sizeof(builtin_uniforms));
+    builtin_checked_bits = 0;
+    builtin_wanted_bits = 0;
     init_uniforms();
     init_data();
 }
@@ -152,6 +155,8 @@ void GpuProgramData::free_data() {
         free(*n);
         *n = nullptr;
     }
+    memset(builtin_uniforms, 0, sizeof(builtin_uniforms));
+    builtin_checked_bits = 0;
 }
 
 void GpuProgramData::set_gpu_program_name(const char* n) {
@@ -274,21 +279,55 @@ int GpuProgramData::init_default_vertex_attribs(bool with_builtin_names) {
 
 // ---- Built-in uniform names ----
 
-void GpuProgramData::set_model_matrix_uniform_name(const char* n) { replace_text(&model_matrix_uniform_name, n); }
-void GpuProgramData::set_view_matrix_uniform_name(const char* n) { replace_text(&view_matrix_uniform_name, n); }
+void GpuProgramData::set_model_matrix_uniform_name(const char* n) {
+    replace_text(&model_matrix_uniform_name, n);
+    forget_builtin_uniform(BUILTIN_MODEL);
+}
+void GpuProgramData::set_view_matrix_uniform_name(const char* n) {
+    replace_text(&view_matrix_uniform_name, n);
+    forget_builtin_uniform(BUILTIN_VIEW);
+}
 void GpuProgramData::set_projection_matrix_uniform_name(const char* n) {
     replace_text(&projection_matrix_uniform_name, n);
+    forget_builtin_uniform(BUILTIN_PROJECTION);
 }
 void GpuProgramData::set_model_view_matrix_uniform_name(const char* n) {
     replace_text(&model_view_matrix_uniform_name, n);
+    forget_builtin_uniform(BUILTIN_MODEL_VIEW);
 }
 void GpuProgramData::set_model_view_projection_matrix_uniform_name(const char* n) {
     replace_text(&model_view_projection_matrix_uniform_name, n);
+    forget_builtin_uniform(BUILTIN_MODEL_VIEW_PROJECTION);
 }
 void GpuProgramData::set_view_projection_matrix_uniform_name(const char* n) {
     replace_text(&view_projection_matrix_uniform_name, n);
+    forget_builtin_uniform(BUILTIN_VIEW_PROJECTION);
 }
-void GpuProgramData::set_viewport_uniform_name(const char* n) { replace_text(&viewport_uniform_name, n); }
+void GpuProgramData::set_viewport_uniform_name(const char* n) {
+    replace_text(&viewport_uniform_name, n);
+    forget_builtin_uniform(BUILTIN_VIEWPORT);
+}
+
+const char* GpuProgramData::get_builtin_uniform_name(int which) const {
+    switch (which) {
+    case BUILTIN_MODEL_VIEW_PROJECTION:
+        return model_view_projection_matrix_uniform_name;
+    case BUILTIN_MODEL:
+        return model_matrix_uniform_name;
+    case BUILTIN_MODEL_VIEW:
+        return model_view_matrix_uniform_name;
+    case BUILTIN_VIEW:
+        return view_matrix_uniform_name;
+    case BUILTIN_PROJECTION:
+        return projection_matrix_uniform_name;
+    case BUILTIN_VIEW_PROJECTION:
+        return view_projection_matrix_uniform_name;
+    case BUILTIN_VIEWPORT:
+        return viewport_uniform_name;
+    default:
+        return nullptr;
+    }
+}
 
 // ---- Shader modules ----
 

@@ -152,6 +152,28 @@ public:
     const char* get_view_projection_matrix_uniform_name() const { return view_projection_matrix_uniform_name; }
     const char* get_viewport_uniform_name() const { return viewport_uniform_name; }
 
+    // ---- The built-in uniforms that every object draw records, by index ----
+    enum BUILTIN_UNIFORM {
+        BUILTIN_MODEL_VIEW_PROJECTION,
+        BUILTIN_MODEL,
+        BUILTIN_MODEL_VIEW,
+        BUILTIN_VIEW,
+        BUILTIN_PROJECTION,
+        BUILTIN_VIEW_PROJECTION,
+        BUILTIN_VIEWPORT,
+        NUM_BUILTIN_UNIFORMS
+    };
+    const char* get_builtin_uniform_name(int which) const;
+    // Whether a draw should work the value out: the name is set and, once the locations are
+    // resolved, its record has one in the program (or there is no record yet).
+    bool wants_builtin_uniform(int which);
+    // Records the value under the built-in name as set_uniform_4x4f / set_uniform_4f do; the record
+    // is looked up by name once and kept until the name changes or the records go.
+    int set_builtin_uniform_4x4f(int which, const float* m);
+    int set_builtin_uniform_4f(int which, float v0, float v1, float v2, float v3);
+    // Drops what is kept about one built-in (its name or its records changed).
+    void forget_builtin_uniform(int which);
+
     // ---- Shader modules ----
     int add_vulkan_module(int stage, uint64_t module, const char* entry_point);
     bool is_vulkan_module_valid(uint32_t index) const;
@@ -210,13 +232,20 @@ public:
     void kill_uniforms();
 
     void _uniforms_optimization_dirty() { uniforms_optimized = false; }
-    void _uniforms_optimization_ok() { uniforms_optimized = true; }
+    void _uniforms_optimization_ok() {
+        uniforms_optimized = true;
+        builtin_checked_bits = 0;
+    }
     bool _are_uniforms_optimized() const { return uniforms_optimized; }
     int _check_uniforms_optimization();
 
     // ---- Name caches filled by the renderer; a lookup miss is -1 ----
     int _update_uniform_location_cache(const char* n, int location);
     int _get_uniform_location_from_cache(const char* n) const;
+    // True when the cache knows the name, -1 (no such uniform in the linked program) included. The
+    // last names asked for are compared by address first: a script passes the same string each
+    // frame, so a repeated name costs no map search.
+    bool _find_uniform_location_in_cache(const char* n, int* location) const;
     int _update_uniform_subroutine_location_cache(const char* n, int location);
     int _get_uniform_subroutine_location_from_cache(const char* n) const;
     int _update_subroutine_index_cache(const char* n, uint32_t index);
@@ -261,6 +290,12 @@ public:
     char* viewport_uniform_name;
     GpuProgramVertexAttrib vertex_attribs[NUM_VERTEX_ATTRIBS];
     bool uniforms_optimized;
+    // The built-in names' records, found on first use (null until then), and per built-in whether
+    // its answer to wants_builtin_uniform is known since the locations were last resolved, and
+    // that answer: a draw then reads this line only.
+    uint8_t builtin_checked_bits;
+    uint8_t builtin_wanted_bits;
+    GpuProgramUniform* builtin_uniforms[NUM_BUILTIN_UNIFORMS];
     GpuProgramUniform** uniform_slots;
     uint32_t num_uniform_slots;
     int subroutine_uniform_counts[NUM_SUBROUTINE_STAGES];

@@ -12,6 +12,17 @@
 namespace ksc {
 
 struct GpuProgramData::UniformLocationCache {
+    // The last names looked up, by the caller's address and a copy to confirm it (the address may
+    // hold another text by now); location -1 is a name the program does not have.
+    struct Recent {
+        const char* address = nullptr;
+        char name[64] = {};
+        int location = -1;
+    };
+    static const int NUM_RECENT = 4;
+    Recent recent[NUM_RECENT];
+    int next_recent = 0;
+
     std::map<std::string, int> uniform_locations;
     std::map<std::string, int> subroutine_uniform_locations;
     std::map<std::string, uint32_t> subroutine_indices;
@@ -82,6 +93,8 @@ GpuProgramUniform::~GpuProgramUniform() {
 // ---- Slot list ----
 
 void GpuProgramData::init_uniforms() {
+    memset(builtin_uniforms, 0, sizeof(builtin_uniforms));
+    builtin_checked_bits = 0;
     location_cache = new (std::nothrow) UniformLocationCache;
     uniform_slots = static_cast<GpuProgramUniform**>(calloc(4, sizeof(GpuProgramUniform*)));
     num_uniform_slots = uniform_slots ? 4 : 0;
@@ -103,6 +116,8 @@ void GpuProgramData::kill_uniforms() {
     }
     delete location_cache;
     location_cache = nullptr;
+    memset(builtin_uniforms, 0, sizeof(builtin_uniforms));
+    builtin_checked_bits = 0;
 }
 
 GpuProgramUniform* GpuProgramData::get_new_uniform() {
@@ -152,6 +167,7 @@ int GpuProgramData::_check_uniforms_optimization() {
         }
     }
     uniforms_optimized = true;
+    builtin_checked_bits = 0;
     return 1;
 }
 
@@ -366,6 +382,61 @@ int GpuProgramData::set_uniform_4x4f(const char* n, const float* m) {
     return 1;
 }
 
+// ---- Built-in uniforms ----
+
+namespace {
+
+GpuProgramUniform* builtin_record(GpuProgramData* d, int which) {
+    if (which < 0 || which >= GpuProgramData::NUM_BUILTIN_UNIFORMS) return nullptr;
+    GpuProgramUniform*& cached = d->builtin_uniforms[which];
+    if (!cached) cached = d->find_uniform(d->get_builtin_uniform_name(which));
+    return cached;
+}
+
+} // namespace
+
+void GpuProgramData::forget_builtin_uniform(int which) {
+    if (which < 0 || which >= NUM_BUILTIN_UNIFORMS) return;
+    builtin_uniforms[which] = nullptr;
+    builtin_checked_bits = static_cast<uint8_t>(builtin_checked_bits & ~(1u << which));
+}
+
+bool GpuProgramData::wants_builtin_uniform(int which) {
+    if (which < 0 || which >= NUM_BUILTIN_UNIFORMS) return false;
+    if (!uniforms_optimized) return get_builtin_uniform_name(which) != nullptr;
+    const unsigned bit = 1u << which;
+    if (!(builtin_checked_bits & bit)) {
+        const GpuProgramUniform* u = get_builtin_uniform_name(which) ? builtin_record(this, which) : nullptr;
+        const bool wanted = get_builtin_uniform_name(which) && (!u || u->location != -1);
+        builtin_wanted_bits =
+            static_cast<uint8_t>(wanted ? builtin_wanted_bits | bit : builtin_wanted_bits & ~bit);
+        builtin_checked_bits = static_cast<uint8_t>(builtin_checked_bits | bit);
+    }
+    return (builtin_wanted_bits & bit) != 0;
+}
+
+int GpuProgramData::set_builtin_uniform_4x4f(int which, const float* m) {
+    if (!m) return 0;
+    GpuProgramUniform* u = builtin_record(this, which);
+    if (!u) {
+        forget_builtin_uniform(which); // a new record: the answer is asked again
+        return set_uniform_4x4f(get_builtin_uniform_name(which), m);
+    }
+    store_matrix4f(u, m);
+    return 1;
+}
+
+int GpuProgramData::set_builtin_uniform_4f(int which, float v0, float v1, float v2, float v3) {
+    GpuProgramUniform* u = builtin_record(this, which);
+    if (!u) {
+        forget_builtin_uniform(which);
+        return set_uniform_4f(get_builtin_uniform_name(which), v0, v1, v2, v3);
+    }
+    const float v[4] = {v0, v1, v2, v3};
+    store_floats(u, v, 4);
+    return 1;
+}
+
 int GpuProgramData::set_uniform_3x3d(const char* n, const double* m) {
     if (!m) return 0;
     GpuProgramUniform* u = record_for(this, n, GPU_SHADER_UNIFORM_MAT3D);
@@ -533,8 +604,48 @@ int GpuProgramData::gpu_buffer_set_uniform_4x4f(uint32_t key, const float* m) {
 
 // ---- Name caches ----
 
+namespace {
+
+using Recent = GpuProgramData::UniformLocationCache::Recent;
+
+Recent* recent_entry(GpuProgramData::UniformLocationCache* c, const char* n) {
+    for (Recent& r : c->recent)
+        if (r.address == n && strcmp(r.name, n) == 0) return &r;
+    return nullptr;
+}
+
+// Names longer than the copy holds are left to the map.
+void remember_recent(GpuProgramData::UniformLocationCache* c, const char* n, int location) {
+    if (strlen(n) >= sizeof(Recent::name)) return;
+    Recent* r = recent_entry(c, n);
+    if (!r) {
+        r = &c->recent[c->next_recent];
+        c->next_recent = (c->next_recent + 1) % GpuProgramData::UniformLocationCache::NUM_RECENT;
+        r->address = n;
+        snprintf(r->name, sizeof(r->name), "%s", n);
+    }
+    r->location = location;
+}
+
+} // namespace
+
 int GpuProgramData::_update_uniform_location_cache(const char* n, int location) {
-    return location_cache ? cache_update(&location_cache->uniform_locations, n, location) : 0;
+    if (!location_cache || !n) return 0;
+    // A name already known under other addresses gets the new location there too.
+    for (Recent& r : location_cache->recent)
+        if (r.address && strcmp(r.name, n) == 0) r.location = location;
+    return cache_update(&location_cache->uniform_locations, n, location);
+}
+
+bool GpuProgramData::_find_uniform_location_in_cache(const char* n, int* location) const {
+    if (!location_cache || !n || !location) return false;
+    if (const Recent* r = recent_entry(location_cache, n)) {
+        *location = r->location;
+        return true;
+    }
+    if (!cache_find(&location_cache->uniform_locations, n, location)) return false;
+    remember_recent(location_cache, n, *location);
+    return true;
 }
 
 int GpuProgramData::_get_uniform_location_from_cache(const char* n) const {
@@ -564,7 +675,11 @@ uint32_t GpuProgramData::_get_subroutine_index_from_cache(const char* n) const {
 }
 
 void GpuProgramData::_clear_uniform_location_cache() {
-    if (location_cache) location_cache->uniform_locations.clear();
+    if (location_cache) {
+        location_cache->uniform_locations.clear();
+        for (Recent& r : location_cache->recent)
+            r = Recent();
+    }
     uniforms_optimized = false;
 }
 

@@ -20,23 +20,10 @@ void Object::bind_gpu_program_uniforms(Renderer* renderer, GpuProgramData* progr
     renderer->gpu_program_bind_uniforms(program);
 }
 
-namespace {
-
-// Whether the program may have a uniform of this built-in name. Once the program's locations are
-// resolved, a record left at location -1 names nothing in it: its value (a matrix product, or the
-// viewport read back from the GPU) is not worked out again on every draw.
-bool wants(const GpuProgramData* program, const char* name) {
-    if (!name) return false;
-    if (!program->_are_uniforms_optimized()) return true;
-    const GpuProgramUniform* u = program->find_uniform(name);
-    return !u || u->location != -1;
-}
-
-} // namespace
-
 void Object::_update_automatic_uniforms(Renderer* renderer, GpuProgramData* program,
                                         bool load_fixed_matrices) {
     if (!renderer) return;
+    using P = GpuProgramData;
     const mat4 m = get_absolute_transform();
     mat4 p = renderer->get_projection_matrix();
     mat4 v = renderer->get_view_matrix();
@@ -44,32 +31,31 @@ void Object::_update_automatic_uniforms(Renderer* renderer, GpuProgramData* prog
     if (load_fixed_matrices || !program) renderer->gl2_matrix_load(p.m, mv.m, nullptr, nullptr);
     if (!program) return;
 
-    const char* name = program->get_model_view_projection_matrix_uniform_name();
-    if (wants(program, name)) {
+    // Each value is worked out only for a built-in name that the program may have.
+    if (program->wants_builtin_uniform(P::BUILTIN_MODEL_VIEW_PROJECTION)) {
         const mat4 mvp = p * mv;
-        program->set_uniform_4x4f(name, mvp.m);
+        program->set_builtin_uniform_4x4f(P::BUILTIN_MODEL_VIEW_PROJECTION, mvp.m);
     }
-    name = program->get_model_matrix_uniform_name();
-    if (wants(program, name)) program->set_uniform_4x4f(name, m.m);
-    name = program->get_model_view_matrix_uniform_name();
-    if (wants(program, name)) program->set_uniform_4x4f(name, mv.m);
+    if (program->wants_builtin_uniform(P::BUILTIN_MODEL))
+        program->set_builtin_uniform_4x4f(P::BUILTIN_MODEL, m.m);
+    if (program->wants_builtin_uniform(P::BUILTIN_MODEL_VIEW))
+        program->set_builtin_uniform_4x4f(P::BUILTIN_MODEL_VIEW, mv.m);
 
     if (!_data->send_camera_matrices) return;
-    name = program->get_view_matrix_uniform_name();
-    if (wants(program, name)) program->set_uniform_4x4f(name, v.m);
-    name = program->get_projection_matrix_uniform_name();
-    if (wants(program, name)) program->set_uniform_4x4f(name, p.m);
-    name = program->get_view_projection_matrix_uniform_name();
-    if (wants(program, name)) {
+    if (program->wants_builtin_uniform(P::BUILTIN_VIEW))
+        program->set_builtin_uniform_4x4f(P::BUILTIN_VIEW, v.m);
+    if (program->wants_builtin_uniform(P::BUILTIN_PROJECTION))
+        program->set_builtin_uniform_4x4f(P::BUILTIN_PROJECTION, p.m);
+    if (program->wants_builtin_uniform(P::BUILTIN_VIEW_PROJECTION)) {
         const mat4 vp = p * v;
-        program->set_uniform_4x4f(name, vp.m);
+        program->set_builtin_uniform_4x4f(P::BUILTIN_VIEW_PROJECTION, vp.m);
     }
-    name = program->get_viewport_uniform_name();
-    if (wants(program, name)) {
+    if (program->wants_builtin_uniform(P::BUILTIN_VIEWPORT)) {
         const int* vp = renderer->get_viewport_ptr(nullptr);
         if (vp)
-            program->set_uniform_4f(name, static_cast<float>(vp[0]), static_cast<float>(vp[1]),
-                                    static_cast<float>(vp[2]), static_cast<float>(vp[3]));
+            program->set_builtin_uniform_4f(P::BUILTIN_VIEWPORT, static_cast<float>(vp[0]),
+                                            static_cast<float>(vp[1]), static_cast<float>(vp[2]),
+                                            static_cast<float>(vp[3]));
     }
 }
 

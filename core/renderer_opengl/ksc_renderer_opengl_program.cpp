@@ -301,6 +301,8 @@ int RendererOpenGL::gpu_program_link(GpuProgramData* program) {
     GLint status = 0;
     gl.glGetProgramiv(program->gpu_program_object, GL_LINK_STATUS, &status);
     program->linked = status != 0;
+    // Locations asked for before this link (the cache keeps misses too) are asked for again.
+    program->_clear_uniform_location_cache();
 
     const char* log = program_info_log(*_rec, program->gpu_program_object);
     if (log && *log) {

@@ -124,11 +124,10 @@ bool uniforms_available(const KSC_Renderer_OpenGL_Func& gl) {
 
 int RendererOpenGL::gpu_program_get_uniform_location(GpuProgramData* program, const char* name) {
     if (!program || !name || !program->gpu_program_object || !_rec->gl_funcs.glGetUniformLocation) return -1;
-    int location = program->_get_uniform_location_from_cache(name);
-    if (location == -1) {
-        location = _rec->gl_funcs.glGetUniformLocation(program->gpu_program_object, name);
-        program->_update_uniform_location_cache(name, location);
-    }
+    int location = -1;
+    if (program->_find_uniform_location_in_cache(name, &location)) return location;
+    location = _rec->gl_funcs.glGetUniformLocation(program->gpu_program_object, name);
+    program->_update_uniform_location_cache(name, location);
     return location;
 }
 

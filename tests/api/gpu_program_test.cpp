@@ -141,6 +141,37 @@ TEST_F(GpuProgramApiTest, UpdateFromMemoryAppliesAtTheNextFrame) {
     EXPECT_EQ(kRed, center_pixel());
 }
 
+// Uniforms set by name from a script reach the program's locations as they are after a relink:
+// a name the first program lacked and one whose location moved both act on the new program.
+TEST_F(GpuProgramApiTest, UniformsByNameFollowTheLocationsOfARelink) {
+    ASSERT_TRUE(run("TINTED = [[#version 130\nuniform vec4 a_tint;\nuniform vec4 color;\n"
+                    "void main() { gl_FragColor = color * a_tint; }]]\n"
+                    "function draw_with(p, r, g, b)\n"
+                    "  kz_renderer.clear_color_depth_buffers(0, 0, 0, 1, 1)\n"
+                    "  kz_gpu_program.bind(p)\n"
+                    "  kz_gpu_program.gpu_uniform4f(p, 'a_tint', 1, 1, 1, 1)\n"
+                    "  kz_gpu_program.gpu_uniform4f(p, 'color', r, g, b, 1)\n"
+                    "  kz_renderer.draw_triangles(3, 0)\n"
+                    "end"))
+        << error;
+    const long long id = integer_of("P = kz_gpu_program.create(VS, UNIFORM)\n"
+                                    "draw_with(P, 1, 0, 0)\ndraw_with(P, 1, 0, 0)\nreturn P");
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(kRed, center_pixel());
+    ksc::Renderer* r = window->get_renderer();
+    ksc::GpuProgramData* data = program(id)->get_data_ptr();
+    EXPECT_EQ(-1, r->gpu_program_get_uniform_location(data, "a_tint"));
+
+    EXPECT_EQ(1, integer_of("return kz_gpu_program.update_shader_from_memory(P, TINTED, 'pixel')"));
+    EXPECT_EQ(1, core->render_frame_live_coding_update(window));
+    ASSERT_TRUE(run("draw_with(P, 0, 0, 1)")) << error;
+    EXPECT_EQ(kBlue, center_pixel());
+    EXPECT_NE(-1, r->gpu_program_get_uniform_location(data, "a_tint"));
+    EXPECT_NE(-1, r->gpu_program_get_uniform_location(data, "color"));
+    ASSERT_TRUE(run("draw_with(P, 0, 1, 0)")) << error;
+    EXPECT_EQ(kGreen, center_pixel());
+}
+
 // From a file the stage reloads only while its live-update flag is on; the file name is kept anyway.
 TEST_F(GpuProgramApiTest, UpdateFromFileNeedsTheLiveUpdateFlag) {
     kstest::TempDir dir;

@@ -377,3 +377,88 @@ TEST(GpuProgramUniforms, NameCaches) {
     EXPECT_EQ(d._get_subroutine_index_from_cache("g0"), 0xFFFFFFFFu);
     EXPECT_EQ(d._get_uniform_location_from_cache(long_name.c_str()), -1);
 }
+
+// Repeated lookups by the same address skip the map, but only while the text there is the name
+// that was cached: a buffer reused for another name, a new location and a clear are all seen.
+TEST(GpuProgramUniforms, LocationLookupsByAddressFollowTheTextAndTheCache) {
+    GpuProgramData d;
+    int location = 0;
+    EXPECT_FALSE(d._find_uniform_location_in_cache("color", &location));
+    EXPECT_FALSE(d._find_uniform_location_in_cache(nullptr, &location));
+    ASSERT_EQ(d._update_uniform_location_cache("color", 3), 1);
+    ASSERT_EQ(d._update_uniform_location_cache("tint", 5), 1);
+    ASSERT_EQ(d._update_uniform_location_cache("gone", -1), 1);
+
+    char name[16] = "color";
+    for (int round = 0; round < 2; ++round) { // the map, then the recent entry
+        ASSERT_TRUE(d._find_uniform_location_in_cache(name, &location)) << round;
+        EXPECT_EQ(location, 3) << round;
+    }
+    snprintf(name, sizeof(name), "tint");
+    ASSERT_TRUE(d._find_uniform_location_in_cache(name, &location));
+    EXPECT_EQ(location, 5);
+    snprintf(name, sizeof(name), "other");
+    EXPECT_FALSE(d._find_uniform_location_in_cache(name, &location));
+
+    // A name the program lacks is known as -1; the old getter still answers -1 for it.
+    location = 0;
+    ASSERT_TRUE(d._find_uniform_location_in_cache("gone", &location));
+    EXPECT_EQ(location, -1);
+    EXPECT_EQ(d._get_uniform_location_from_cache("gone"), -1);
+
+    // A new location reaches every address the name was looked up by.
+    snprintf(name, sizeof(name), "color");
+    ASSERT_TRUE(d._find_uniform_location_in_cache(name, &location));
+    ASSERT_EQ(d._update_uniform_location_cache("color", 8), 1);
+    ASSERT_TRUE(d._find_uniform_location_in_cache(name, &location));
+    EXPECT_EQ(location, 8);
+
+    d._clear_uniform_location_cache();
+    EXPECT_FALSE(d._find_uniform_location_in_cache(name, &location));
+    EXPECT_FALSE(d._find_uniform_location_in_cache("gone", &location));
+}
+
+// The built-in names' records are found once and kept; renaming a built-in moves the value to the
+// record of the new name, and a located record that the program lacks stops the work.
+TEST(GpuProgramUniforms, BuiltInRecordsFollowTheirNames) {
+    using P = GpuProgramData;
+    GpuProgramData d;
+    const float a[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 2, 3, 4, 1};
+    float b[16];
+    for (int i = 0; i < 16; ++i)
+        b[i] = a[i] * 2.0f;
+    EXPECT_STREQ(d.get_builtin_uniform_name(P::BUILTIN_MODEL_VIEW_PROJECTION),
+                 "ksl3d_ModelViewProjectionMatrix");
+    EXPECT_STREQ(d.get_builtin_uniform_name(P::BUILTIN_VIEWPORT), "ksl3d_Viewport");
+    EXPECT_EQ(d.get_builtin_uniform_name(P::NUM_BUILTIN_UNIFORMS), nullptr);
+
+    ASSERT_TRUE(d.wants_builtin_uniform(P::BUILTIN_MODEL_VIEW_PROJECTION));
+    ASSERT_EQ(d.set_builtin_uniform_4x4f(P::BUILTIN_MODEL_VIEW_PROJECTION, a), 1);
+    GpuProgramUniform* mvp = d.find_uniform("ksl3d_ModelViewProjectionMatrix");
+    ASSERT_NE(mvp, nullptr);
+    EXPECT_EQ(mvp->kind, ksc::GPU_SHADER_UNIFORM_MAT4F);
+    EXPECT_EQ(mvp->matrix4f.m[12], 2.0f);
+    ASSERT_EQ(d.set_builtin_uniform_4f(P::BUILTIN_VIEWPORT, 0, 0, 64, 32), 1);
+    GpuProgramUniform* viewport = d.find_uniform("ksl3d_Viewport");
+    ASSERT_NE(viewport, nullptr);
+    EXPECT_EQ(viewport->float_values.z, 64.0f);
+
+    d.set_model_view_projection_matrix_uniform_name("my_mvp");
+    ASSERT_EQ(d.set_builtin_uniform_4x4f(P::BUILTIN_MODEL_VIEW_PROJECTION, b), 1);
+    GpuProgramUniform* renamed = d.find_uniform("my_mvp");
+    ASSERT_NE(renamed, nullptr);
+    EXPECT_EQ(renamed->matrix4f.m[12], 4.0f);
+    EXPECT_EQ(mvp->matrix4f.m[12], 2.0f) << "the old name's record keeps its value";
+
+    // Once locations are resolved, a record at -1 is not worked out; no name, nothing at all.
+    renamed->location = -1;
+    viewport->location = 2;
+    d._uniforms_optimization_ok();
+    EXPECT_FALSE(d.wants_builtin_uniform(P::BUILTIN_MODEL_VIEW_PROJECTION));
+    EXPECT_TRUE(d.wants_builtin_uniform(P::BUILTIN_VIEWPORT));
+    EXPECT_TRUE(d.wants_builtin_uniform(P::BUILTIN_MODEL)) << "no record yet";
+    d.set_model_matrix_uniform_name(nullptr);
+    EXPECT_FALSE(d.wants_builtin_uniform(P::BUILTIN_MODEL));
+    d._uniforms_optimization_dirty();
+    EXPECT_TRUE(d.wants_builtin_uniform(P::BUILTIN_MODEL_VIEW_PROJECTION));
+}

@@ -106,6 +106,34 @@ TEST_F(EngineWindows, IdZeroIsTheOnlyWindowOrTheCallingThreadsWindow) {
     EXPECT_EQ(nullptr, core->get_window3d(-5));
 }
 
+// Lookups repeat thousands of times a frame; every change of the array, of the main window or of
+// the engine core asked gives the current answer at once.
+TEST_F(EngineWindows, RepeatedLookupsFollowEveryChange) {
+    ksl::Window3D* only = add_window();
+    const int id = only->getid();
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(only, core->get_window3d(0)) << round;
+        EXPECT_EQ(only, core->get_window3d(id)) << round;
+    }
+    ksl::Core3D other;
+    EXPECT_EQ(nullptr, other.get_window3d(id)) << "another core, same thread";
+    EXPECT_EQ(nullptr, other.get_window3d(0));
+
+    ASSERT_EQ(1, core->remove_win3d(only));
+    EXPECT_EQ(nullptr, core->get_window3d(0));
+    EXPECT_EQ(nullptr, core->get_window3d(id));
+    ASSERT_EQ(1, core->add_win3d(only));
+    EXPECT_EQ(only, core->get_window3d(0));
+    EXPECT_EQ(only, core->get_window3d(id));
+
+    ksl::Window3D* second = add_window(ksc::Thread());
+    EXPECT_EQ(only, core->get_window3d(0)) << "the first registered window of this thread";
+    ASSERT_EQ(1, core->kill_window3d(id));
+    EXPECT_EQ(nullptr, core->get_window3d(id));
+    EXPECT_EQ(nullptr, core->get_window3d(0)) << "the main window is gone: no other takes its place";
+    EXPECT_EQ(second, core->get_window3d(second->getid()));
+}
+
 TEST_F(EngineWindows, LookupsByHandleAndKind) {
     int handle_a = 0, handle_b = 0;
     ksl::Window3D* a = add_window(ksc::Thread(), &handle_a);

@@ -16,9 +16,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <memory>
 #include <string>
 
 namespace {
@@ -229,6 +231,57 @@ TEST(SceneData, AViewSharesNodesAndDeletesNone) {
     EXPECT_EQ(1, scene.cleanup(nullptr, 0));
     EXPECT_EQ(0, scene.get_data_version());
     EXPECT_EQ(0u, scene.get_num_nodes(ksl::SCENE_NODE_TYPE_TEXTURE));
+}
+
+// The core-node table places ids by their low bits: ids that share them (a run that wraps past the
+// table's end among them) must all be found, also after removals from the middle of the run, in a
+// copy and after the table grew.
+TEST(SceneData, CoreNodeLookupsSurviveCollidingIdsRemovalsAndGrowth) {
+    std::vector<std::unique_ptr<ksc::Node>> made;
+    std::vector<ksc::Node*> colliding, low;
+    while (colliding.size() < 20 || low.size() < 6) {
+        made.push_back(std::make_unique<ksc::Node>());
+        ksc::Node* n = made.back().get();
+        if (n->getid() % 64 == 62 && colliding.size() < 20) colliding.push_back(n);
+        if (n->getid() % 64 < 3 && low.size() < 6) low.push_back(n);
+    }
+    ksl::SceneData data;
+    std::vector<ksc::Node*> filed(colliding);
+    filed.insert(filed.end(), low.begin(), low.end());
+    for (ksc::Node* n : filed)
+        ASSERT_EQ(1, data.add_KSC_node(n));
+    for (ksc::Node* n : filed)
+        EXPECT_EQ(n, data.get_KSC_node(n->getid())) << n->getid();
+
+    std::vector<ksc::Node*> kept, removed;
+    for (size_t i = 0; i < filed.size(); ++i)
+        (i % 3 == 1 ? removed : kept).push_back(filed[i]);
+    for (ksc::Node* n : removed)
+        ASSERT_EQ(1, data.remove_KSC_node(n));
+    auto check = [&](ksl::SceneData& d, const char* what) {
+        for (ksc::Node* n : kept) {
+            EXPECT_EQ(n, d.get_KSC_node(n->getid())) << what << " " << n->getid();
+            EXPECT_TRUE(d.has_KSC_node(n)) << what;
+        }
+        for (ksc::Node* n : removed) {
+            EXPECT_EQ(nullptr, d.get_KSC_node(n->getid())) << what << " " << n->getid();
+            EXPECT_FALSE(d.has_KSC_node(n)) << what;
+        }
+    };
+    check(data, "after removals");
+    {
+        ksl::SceneData view;
+        view.set_view_mode(true);
+        ASSERT_EQ(1, data.copy_all_lists(&view));
+        check(view, "copy");
+    }
+    // Many more: the table grows and keeps what it held.
+    for (size_t i = 0; i < 200 && i < made.size(); ++i)
+        if (std::find(filed.begin(), filed.end(), made[i].get()) == filed.end()) {
+            data.add_KSC_node(made[i].get());
+            kept.push_back(made[i].get());
+        }
+    check(data, "after growth");
 }
 
 TEST(SceneData, LooksNodesUpInTheListsOfTheirKind) {

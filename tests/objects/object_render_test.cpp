@@ -100,6 +100,30 @@ TEST(ObjectRender, AutomaticUniformsFollowWhatTheProgramHas) {
     EXPECT_TRUE(MatNear(o.get_absolute_transform(), recorded_matrix(program, "ksl3d_ModelMatrix")));
 }
 
+// Each program keeps its own built-in records: an object drawn with one program and then another
+// fills each program's own, and a built-in name changed after draws takes the next draw's value.
+TEST(ObjectRender, AutomaticUniformsFollowTheProgramAndItsNames) {
+    RecordingRenderer r;
+    set_camera(r);
+    ksc::GpuProgramData first, second;
+    ksc::Object o;
+    o.set_position(1, 0, 0);
+    o.bind_gpu_program_uniforms(&r, &first, false);
+    const ksc::mat4 at_first = recorded_matrix(first, "ksl3d_ModelMatrix");
+    o.set_position(2, 0, 0);
+    o.bind_gpu_program_uniforms(&r, &second, false);
+    EXPECT_TRUE(MatNear(at_first, recorded_matrix(first, "ksl3d_ModelMatrix"))) << "untouched by the other";
+    EXPECT_TRUE(MatNear(o.get_absolute_transform(), recorded_matrix(second, "ksl3d_ModelMatrix")));
+    EXPECT_EQ(1.0f, at_first.m[12]);
+
+    first.set_model_matrix_uniform_name("my_model");
+    o.set_position(3, 0, 0);
+    o.bind_gpu_program_uniforms(&r, &first, false);
+    EXPECT_TRUE(MatNear(o.get_absolute_transform(), recorded_matrix(first, "my_model")));
+    EXPECT_TRUE(MatNear(at_first, recorded_matrix(first, "ksl3d_ModelMatrix")))
+        << "the old name is left alone";
+}
+
 TEST(ObjectRender, AutomaticUniformCases) {
     struct Case {
         const char* what;
