@@ -4,6 +4,7 @@
 #pragma once
 
 #include "kstest.h"
+#include "kstest_log.h"
 
 #include <gtest/gtest.h>
 
@@ -113,6 +114,28 @@ template <typename Call> TimedCall call_within_a_second(const std::string& fifo,
     else
         worker.detach();
     return TimedCall{}; // not finished within the second
+}
+
+// A reader of outside files under test: true when it took the file.
+struct FileReader {
+    const char* name;
+    unsigned long long cap; // largest file taken whole; 0: any size (only its content is checked)
+    std::function<bool(const char*)> read;
+};
+
+// Every reader given every special file within its cap: each answers within a second, takes
+// nothing and names the file with what the refusal says about it.
+inline void expect_every_reader_refuses(const std::vector<FileReader>& readers, const TempDir& dir) {
+    SpecialFiles files(dir);
+    for (const FileReader& reader : readers) {
+        for (const SpecialFile& file : files.for_cap(reader.cap)) {
+            LogCapture log;
+            const TimedCall call = call_within_a_second(files.fifo(), [&] { return reader.read(file.path.c_str()); });
+            ASSERT_TRUE(call.finished) << reader.name << " hangs on " << file.label;
+            EXPECT_FALSE(call.result) << reader.name << " took " << file.label;
+            EXPECT_TRUE(log.contains(file.path + " " + file.message)) << reader.name << " on " << file.label;
+        }
+    }
 }
 
 } // namespace kstest

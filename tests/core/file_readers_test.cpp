@@ -33,11 +33,7 @@ namespace {
 using ksc::TextureMgr;
 using Read = std::function<bool(const char* path)>;
 
-struct Reader {
-    const char* name;
-    unsigned long long cap; // largest file taken whole; 0: the reader takes files of any size
-    Read read;              // true when the file was taken
-};
+using Reader = kstest::FileReader;
 
 class FileReaders : public ::testing::Test {
 protected:
@@ -136,17 +132,7 @@ protected:
 };
 
 TEST_F(FileReaders, EveryReaderRefusesFilesThatAreNotWhatTheySayAtOnceAndNamesThem) {
-    kstest::SpecialFiles files(dir);
-    for (const Reader& reader : readers()) {
-        for (const kstest::SpecialFile& file : files.for_cap(reader.cap)) {
-            kstest::LogCapture log;
-            const kstest::TimedCall call =
-                kstest::call_within_a_second(files.fifo(), [&] { return reader.read(file.path.c_str()); });
-            ASSERT_TRUE(call.finished) << reader.name << " hangs on " << file.label;
-            EXPECT_FALSE(call.result) << reader.name << " took " << file.label;
-            EXPECT_TRUE(log.contains(file.path + " " + file.message)) << reader.name << " on " << file.label;
-        }
-    }
+    kstest::expect_every_reader_refuses(readers(), dir);
 }
 
 // The whole-file writer never waits for a FIFO's reader, nor writes into a folder or a device.

@@ -18,11 +18,7 @@ namespace {
 
 using ksl::Utils;
 
-struct Reader {
-    const char* name;
-    unsigned long long cap; // largest file taken; 0: any size (only its content is checked)
-    std::function<bool(const char*)> read;
-};
+using Reader = kstest::FileReader;
 
 class EngineFileReaders : public kstest::EngineCoreTest {
 protected:
@@ -73,17 +69,7 @@ protected:
 
 TEST_F(EngineFileReaders, EveryReaderRefusesFilesThatAreNotWhatTheySayAtOnceAndNamesThem) {
     kstest::TempDir dir;
-    kstest::SpecialFiles files(dir);
-    for (const Reader& reader : readers()) {
-        for (const kstest::SpecialFile& file : files.for_cap(reader.cap)) {
-            log.clear();
-            const kstest::TimedCall call =
-                kstest::call_within_a_second(files.fifo(), [&] { return reader.read(file.path.c_str()); });
-            ASSERT_TRUE(call.finished) << reader.name << " hangs on " << file.label;
-            EXPECT_FALSE(call.result) << reader.name << " took " << file.label;
-            EXPECT_TRUE(log.contains(file.path + " " + file.message)) << reader.name << " on " << file.label;
-        }
-    }
+    kstest::expect_every_reader_refuses(readers(), dir);
 }
 
 TEST_F(EngineFileReaders, AnEmptyTextFileIsAnEmptyText) {

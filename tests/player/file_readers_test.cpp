@@ -23,11 +23,7 @@
 
 namespace {
 
-struct Reader {
-    const char* name;
-    unsigned long long cap; // largest file taken
-    std::function<bool(const char*)> read;
-};
+using Reader = kstest::FileReader;
 
 class PlayerFileReaders : public ::testing::Test {
 protected:
@@ -91,17 +87,7 @@ protected:
 };
 
 TEST_F(PlayerFileReaders, EveryReaderRefusesFilesThatAreNotWhatTheySayAtOnceAndNamesThem) {
-    kstest::SpecialFiles files(dir);
-    for (const Reader& reader : readers()) {
-        for (const kstest::SpecialFile& file : files.for_cap(reader.cap)) {
-            kstest::LogCapture log;
-            const kstest::TimedCall call =
-                kstest::call_within_a_second(files.fifo(), [&] { return reader.read(file.path.c_str()); });
-            ASSERT_TRUE(call.finished) << reader.name << " hangs on " << file.label;
-            EXPECT_FALSE(call.result) << reader.name << " took " << file.label;
-            EXPECT_TRUE(log.contains(file.path + " " + file.message)) << reader.name << " on " << file.label;
-        }
-    }
+    kstest::expect_every_reader_refuses(readers(), dir);
 }
 
 // The start-up files say which file they refused in their own words.
