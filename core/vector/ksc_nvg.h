@@ -1,0 +1,83 @@
+// The process-wide vector-drawing contexts: a registry with one current context, and one-call
+// paths, paints, shapes and transforms that draw on it over the 3D view.
+#pragma once
+
+#include <vector>
+
+namespace kvg {
+struct Context;
+}
+
+namespace ksc {
+
+class Renderer;
+
+// A vector-drawing context of the registry.
+struct cNVG {
+    int id;
+    kvg::Context* vg;
+    cNVG();
+};
+
+extern std::vector<cNVG*> g_nvg_list;
+extern cNVG* NVG;
+extern kvg::Context* vgctx;
+extern bool g_nvg_initialized;
+
+void NVG_kill_all_contexts();
+kvg::Context* NVG_get_context_nvg(unsigned index);
+kvg::Context* NVG_get_context(int id);
+
+namespace nvg {
+
+int init(Renderer* renderer, bool antialias);
+int create_context(Renderer* renderer, bool antialias);
+void terminate(Renderer* renderer);
+unsigned get_num_contexts();
+int get_context_id(unsigned index);
+
+void begin_frame(int width, int height, float pixel_ratio);
+void end_frame();
+
+void begin_path();
+void close_path();
+void path_winding(int winding);
+void move_to(float x, float y);
+void line_to(float x, float y);
+void bezier_to(float c1x, float c1y, float c2x, float c2y, float x, float y);
+void circle(float radius, float x, float y);
+void ellipse(float rx, float ry, float x, float y);
+void rounded_rect(float x, float y, float w, float h, float r);
+void rect(float x, float y, float w, float h);
+void stroke(float r, float g, float b, float a, float width);
+void fill_color(float r, float g, float b, float a);
+void fill_paint_linear_gradient(float sx, float sy, float ex, float ey, const float* c0, const float* c1);
+void fill_paint_box_gradient(float x, float y, float w, float h, float radius, float feather, const float* c0,
+                             const float* c1);
+void fill_paint_radial_gradient(float cx, float cy, float r0, float r1, const float* c0, const float* c1);
+
+// Compound shapes: the size comes before the position. Gradient end colours are on the 0..255 scale.
+void rounded_rect_draw_fill_color(float w, float h, float radius, float x, float y, float r, float g, float b,
+                                  float a);
+void rounded_rect_draw_fill_gradient(float w, float h, float radius, float x, float y, const float* c0,
+                                     const float* c1);
+void rounded_rect_draw_stroke(float w, float h, float radius, float x, float y, float r, float g, float b,
+                              float a, float width);
+void circle_draw_fill_color(float radius, float x, float y, float r, float g, float b, float a);
+void circle_draw_fill_gradient(float radius, float x, float y, const float* c0, const float* c1);
+void circle_draw_stroke(float radius, float x, float y, float r, float g, float b, float a, float width);
+void ellipse_draw_fill_color(float rx, float ry, float x, float y, float r, float g, float b, float a);
+void ellipse_draw_fill_gradient(float rx, float ry, float x, float y, const float* c0, const float* c1);
+void ellipse_draw_stroke(float rx, float ry, float x, float y, float r, float g, float b, float a,
+                         float width);
+
+void reset();
+void save();
+void restore();
+void reset_transform();
+void translate(float x, float y);
+void rotate(float angle);
+void scale(float x, float y);
+
+} // namespace nvg
+} // namespace ksc
