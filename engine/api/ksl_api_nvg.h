@@ -1,0 +1,57 @@
+// Vector-drawing calls of the scripting API: each forwards to the core's vector-drawing operation of
+// the same name, which draws on the process-wide current context (none: nothing is drawn). Every call
+// returns 1 unless said otherwise. Their symbols keep the library's usual C++ linkage.
+#pragma once
+
+#include "ksl_api_frame.h"
+
+#define KSL_API_CXX __attribute__((visibility("default")))
+
+// The core's init on the caller's window's renderer: 0 without an engine core or a caller's window.
+KSL_API_CXX int ksl_nanovg_init(bool antialias);
+// 0 without an engine core or a caller's window (nothing is terminated then).
+KSL_API_CXX int ksl_nanovg_terminate();
+
+KSL_API_CXX int ksl_nanovg_begin_frame(int width, int height, float pixel_ratio);
+KSL_API_CXX int ksl_nanovg_end_frame();
+
+KSL_API_CXX int ksl_nanovg_rounded_rect_draw_fill_color(float w, float h, float radius, float x, float y,
+                                                        float r, float g, float b, float a);
+// The end colour is on the 0..255 scale.
+KSL_API_CXX int ksl_nanovg_rounded_rect_draw_fill_gradient(float w, float h, float radius, float x, float y,
+                                                           const float* c0, const float* c1);
+KSL_API_CXX int ksl_nanovg_rounded_rect_draw_stroke(float w, float h, float radius, float x, float y, float r,
+                                                    float g, float b, float a, float width);
+KSL_API_CXX int ksl_nanovg_circle_draw_stroke(float radius, float x, float y, float r, float g, float b,
+                                              float a, float width);
+KSL_API_CXX int ksl_nanovg_circle_draw_fill_color(float radius, float x, float y, float r, float g, float b,
+                                                  float a);
+KSL_API_CXX int ksl_nanovg_circle_draw_fill_gradient(float radius, float x, float y, const float* c0,
+                                                     const float* c1);
+
+KSL_API_CXX int ksl_nanovg_begin_path();
+KSL_API_CXX int ksl_nanovg_close_path();
+KSL_API_CXX int ksl_nanovg_path_winding(int winding);
+KSL_API_CXX int ksl_nanovg_move_to(float x, float y);
+KSL_API_CXX int ksl_nanovg_line_to(float x, float y);
+KSL_API_CXX int ksl_nanovg_bezier_to(float c1x, float c1y, float c2x, float c2y, float x, float y);
+KSL_API_CXX int ksl_nanovg_stroke(float r, float g, float b, float a, float width);
+KSL_API_CXX int ksl_nanovg_fill_color(float r, float g, float b, float a);
+KSL_API_CXX int ksl_nanovg_fill_paint_linear_gradient(float sx, float sy, float ex, float ey, const float* c0,
+                                                      const float* c1);
+KSL_API_CXX int ksl_nanovg_fill_paint_box_gradient(float x, float y, float w, float h, float radius,
+                                                   float feather, const float* c0, const float* c1);
+KSL_API_CXX int ksl_nanovg_fill_paint_radial_gradient(float cx, float cy, float r0, float r1, const float* c0,
+                                                      const float* c1);
+KSL_API_CXX int ksl_nanovg_circle(float radius, float x, float y);
+KSL_API_CXX int ksl_nanovg_ellipse(float rx, float ry, float x, float y);
+KSL_API_CXX int ksl_nanovg_rounded_rect(float x, float y, float w, float h, float radius);
+KSL_API_CXX int ksl_nanovg_rect(float x, float y, float w, float h);
+
+KSL_API_CXX int ksl_nanovg_reset();
+KSL_API_CXX int ksl_nanovg_save();
+KSL_API_CXX int ksl_nanovg_restore();
+KSL_API_CXX int ksl_nanovg_reset_transform();
+KSL_API_CXX int ksl_nanovg_translate(float x, float y);
+KSL_API_CXX int ksl_nanovg_rotate(float angle);
+KSL_API_CXX int ksl_nanovg_scale(float x, float y);
