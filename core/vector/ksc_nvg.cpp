@@ -56,6 +56,7 @@ kvg::GlFuncs gl_funcs() {
     f.EnableVertexAttribArray = glEnableVertexAttribArray;
     f.DisableVertexAttribArray = glDisableVertexAttribArray;
     f.StencilOpSeparate = glStencilOpSeparate;
+    f.ActiveTexture = reinterpret_cast<PFNGLACTIVETEXTUREPROC>(_KSC_get_proc_address("glActiveTexture"));
     return f;
 }
 
@@ -325,6 +326,70 @@ void ellipse_draw_stroke(float rx, float ry, float x, float y, float r, float g,
     kvg::stroke_width(vg, width);
     kvg::stroke_color(vg, kvg::rgbaf(r, g, b, a));
     kvg::stroke(vg);
+}
+
+bool load_font(const char* name, const char* path) {
+    kvg::Context* vg = current();
+    return vg && kvg::create_font(vg, name, path) != -1;
+}
+
+void font_params(float size, const char* name, float blur) {
+    (void)blur; // glyphs are drawn sharp
+    kvg::Context* vg = current();
+    if (!vg) return;
+    kvg::font_size(vg, size);
+    kvg::font_face(vg, name);
+}
+
+void text_params(int align, float letter_spacing, float line_height) {
+    kvg::Context* vg = current();
+    if (!vg) return;
+    kvg::text_align(vg, align);
+    kvg::text_letter_spacing(vg, letter_spacing);
+    kvg::text_line_height(vg, line_height);
+}
+
+void text(float x, float y, const char* text) {
+    if (kvg::Context* vg = current()) kvg::text(vg, x, y, text);
+}
+
+void text_bounds(float x, float y, float* bounds, const char* text) {
+    kvg::Context* vg = current();
+    if (!vg || !bounds || !text) return;
+    kvg::text_bounds(vg, x, y, text, bounds);
+}
+
+void text_prepare(float size, const char* name, int align) {
+    kvg::Context* vg = current();
+    if (!vg) return;
+    kvg::font_size(vg, size);
+    kvg::font_face(vg, name);
+    kvg::text_align(vg, align == 0 ? 1 : align);
+}
+
+void text_render(float r, float g, float b, float a, float x, float y, const char* text) {
+    kvg::Context* vg = current();
+    if (!vg) return;
+    kvg::fill_color(vg, kvg::rgbaf(r, g, b, a));
+    kvg::text(vg, x, y, text);
+}
+
+void text_draw(float size, const char* name, int align, float r, float g, float b, float a, float x, float y,
+               const char* text) {
+    text_prepare(size, name, align);
+    text_render(r, g, b, a, x, y, text);
+}
+
+void text_color_background(float x, float y, float r, float g, float b, float a, float radius,
+                           const char* text) {
+    kvg::Context* vg = current();
+    if (!vg) return;
+    float bounds[4] = {0, 0, 0, 0};
+    kvg::text_bounds(vg, x, y, text, bounds);
+    kvg::begin_path(vg);
+    kvg::rounded_rect(vg, bounds[0], bounds[1], bounds[2] - bounds[0], bounds[3] - bounds[1], radius);
+    kvg::fill_color(vg, kvg::rgbaf(r, g, b, a));
+    kvg::fill(vg);
 }
 
 void reset() {

@@ -71,6 +71,23 @@ void ellipse_draw_fill_gradient(float rx, float ry, float x, float y, const floa
 void ellipse_draw_stroke(float rx, float ry, float x, float y, float r, float g, float b, float a,
                          float width);
 
+// Text. Alignment values: horizontal 1 left, 2 centre, 4 right; vertical 8 top, 16 middle, 32 bottom,
+// 64 baseline. load_font: true when the font was read (false with no current context).
+bool load_font(const char* name, const char* path);
+void font_params(float size, const char* name, float blur);
+void text_params(int align, float letter_spacing, float line_height);
+void text(float x, float y, const char* text);
+// Nothing when the text or the bounds are null; else min x, min y, max x, max y.
+void text_bounds(float x, float y, float* bounds, const char* text);
+// An alignment of 0 is left on the baseline.
+void text_prepare(float size, const char* name, int align);
+void text_render(float r, float g, float b, float a, float x, float y, const char* text);
+void text_draw(float size, const char* name, int align, float r, float g, float b, float a, float x, float y,
+               const char* text);
+// A rounded rectangle behind the text's bounds, in the fill colour (r, g, b, a) given.
+void text_color_background(float x, float y, float r, float g, float b, float a, float radius,
+                           const char* text);
+
 void reset();
 void save();
 void restore();

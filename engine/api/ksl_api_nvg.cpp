@@ -149,6 +149,46 @@ int ksl_nanovg_rect(float x, float y, float w, float h) {
     return 1;
 }
 
+int ksl_nanovg_load_font(const char* name, const char* path) {
+    return ksc::nvg::load_font(name, path) ? 1 : 0;
+}
+
+int ksl_nanovg_font_params(float size, const char* name, float blur) {
+    ksc::nvg::font_params(size, name, blur);
+    return 1;
+}
+
+int ksl_nanovg_text_params(int align, float letter_spacing, float line_height) {
+    ksc::nvg::text_params(align, letter_spacing, line_height);
+    return 1;
+}
+
+int ksl_nanovg_text(float x, float y, const char* text) {
+    ksc::nvg::text(x, y, text);
+    return 1;
+}
+
+int ksl_nanovg_text_bounds(float x, float y, float* bounds, const char* text) {
+    ksc::nvg::text_bounds(x, y, bounds, text);
+    return 1;
+}
+
+int ksl_nanovg_text_prepare(float size, const char* name, int align) {
+    ksc::nvg::text_prepare(size, name, align);
+    return 1;
+}
+
+int ksl_nanovg_text_render(float r, float g, float b, float a, float x, float y, const char* text) {
+    ksc::nvg::text_render(r, g, b, a, x, y, text);
+    return 1;
+}
+
+int ksl_nanovg_text_draw(float size, const char* name, int align, float r, float g, float b, float a, float x,
+                         float y, const char* text) {
+    ksc::nvg::text_draw(size, name, align, r, g, b, a, x, y, text);
+    return 1;
+}
+
 int ksl_nanovg_reset() {
     ksc::nvg::reset();
     return 1;

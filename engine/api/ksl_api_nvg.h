@@ -48,6 +48,18 @@ KSL_API_CXX int ksl_nanovg_ellipse(float rx, float ry, float x, float y);
 KSL_API_CXX int ksl_nanovg_rounded_rect(float x, float y, float w, float h, float radius);
 KSL_API_CXX int ksl_nanovg_rect(float x, float y, float w, float h);
 
+// 1 when the font was read, else 0 (also with no current context).
+KSL_API_CXX int ksl_nanovg_load_font(const char* name, const char* path);
+KSL_API_CXX int ksl_nanovg_font_params(float size, const char* name, float blur);
+KSL_API_CXX int ksl_nanovg_text_params(int align, float letter_spacing, float line_height);
+KSL_API_CXX int ksl_nanovg_text(float x, float y, const char* text);
+KSL_API_CXX int ksl_nanovg_text_bounds(float x, float y, float* bounds, const char* text);
+KSL_API_CXX int ksl_nanovg_text_prepare(float size, const char* name, int align);
+KSL_API_CXX int ksl_nanovg_text_render(float r, float g, float b, float a, float x, float y,
+                                       const char* text);
+KSL_API_CXX int ksl_nanovg_text_draw(float size, const char* name, int align, float r, float g, float b,
+                                     float a, float x, float y, const char* text);
+
 KSL_API_CXX int ksl_nanovg_reset();
 KSL_API_CXX int ksl_nanovg_save();
 KSL_API_CXX int ksl_nanovg_restore();

@@ -13,12 +13,29 @@ const float kTolerance = 0.25f;
 // A point this close to the previous one in the same sub-path adds nothing.
 const float kSamePoint = 0.01f;
 
+} // namespace
+
+void push_vertex(Context* ctx, float x, float y, float u, float v) {
+    ctx->verts.push_back(x);
+    ctx->verts.push_back(y);
+    ctx->verts.push_back(u);
+    ctx->verts.push_back(v);
+}
+
+size_t vertex_count(const Context* ctx) {
+    return ctx->verts.size() / 4;
+}
+
+namespace {
+
 State default_state() {
     State s;
     s.fill = solid_paint(rgbaf(1, 1, 1, 1));
     s.stroke = solid_paint(rgbaf(0, 0, 0, 1));
     return s;
 }
+
+} // namespace
 
 State& state(Context* ctx) {
     return ctx->states.back();
@@ -27,6 +44,8 @@ State& state(Context* ctx) {
 Pt apply(const float* m, float x, float y) {
     return Pt{m[0] * x + m[2] * y + m[4], m[1] * x + m[3] * y + m[5]};
 }
+
+namespace {
 
 void multiply(float* cur, const float* t) {
     const float r[6] = {cur[0] * t[0] + cur[2] * t[1],          cur[1] * t[0] + cur[3] * t[1],
@@ -100,8 +119,7 @@ bool convex(const std::vector<Pt>& p) {
 }
 
 void push(Context* ctx, Pt p) {
-    ctx->verts.push_back(p.x);
-    ctx->verts.push_back(p.y);
+    push_vertex(ctx, p.x, p.y, 0, 0);
 }
 
 void push_tri(Context* ctx, Pt a, Pt b, Pt c) {
@@ -211,6 +229,8 @@ void stroke_path(Context* ctx, const SubPath& path, float hw, const State& s) {
     }
 }
 
+} // namespace
+
 float transform_scale(const float* m) {
     return std::sqrt(std::fabs(m[0] * m[3] - m[1] * m[2]));
 }
@@ -220,8 +240,6 @@ Paint painted(Paint p, float alpha) {
     p.outer.a *= alpha;
     return p;
 }
-
-} // namespace
 
 Paint solid_paint(Color c) {
     Paint p = {};
@@ -271,7 +289,9 @@ Context* create(const GlFuncs& gl, int flags) {
     ctx->gl = gl;
     ctx->flags = flags;
     ctx->states.push_back(default_state());
-    if (!backend_create(ctx)) {
+    if (!backend_create(ctx) || !fonts_create(ctx)) {
+        backend_destroy(ctx);
+        fonts_destroy(ctx);
         delete ctx;
         return nullptr;
     }
@@ -281,6 +301,7 @@ Context* create(const GlFuncs& gl, int flags) {
 void destroy(Context* ctx) {
     if (!ctx) return;
     backend_destroy(ctx);
+    fonts_destroy(ctx);
     delete ctx;
 }
 
@@ -555,7 +576,7 @@ void fill(Context* ctx) {
                 std::swap(p[a], p[b]);
         }
         all_convex = all_convex && convex(p);
-        const size_t first = ctx->verts.size() / 2;
+        const size_t first = vertex_count(ctx);
         for (const Pt& q : p) {
             push(ctx, q);
             minx = std::fmin(minx, q.x), miny = std::fmin(miny, q.y);
@@ -566,7 +587,7 @@ void fill(Context* ctx) {
     }
     if (shapes == 0) return;
     call.direct = shapes == 1 && all_convex;
-    call.cover = Range{ctx->verts.size() / 2, 4};
+    call.cover = Range{vertex_count(ctx), 4};
     push(ctx, Pt{minx, miny});
     push(ctx, Pt{maxx, miny});
     push(ctx, Pt{minx, maxy});
@@ -585,10 +606,10 @@ void stroke(Context* ctx) {
         call.scissor_xform[i] = s.scissor_xform[i];
     call.scissor_ext[0] = s.scissor_ext[0];
     call.scissor_ext[1] = s.scissor_ext[1];
-    const size_t first = ctx->verts.size() / 2;
+    const size_t first = vertex_count(ctx);
     for (const SubPath& path : ctx->paths)
         stroke_path(ctx, path, width * 0.5f, s);
-    call.tris = Range{first, ctx->verts.size() / 2 - first};
+    call.tris = Range{first, vertex_count(ctx) - first};
     if (call.tris.count == 0) return;
     ctx->calls.push_back(call);
 }

@@ -1,7 +1,8 @@
 // A small 2D vector-drawing library on OpenGL 2: paths of lines and curves, filled (convex paths
 // directly, any other shape stencil-then-cover with the non-zero rule) or stroked with caps and
 // joins, painted with solid colours or linear, box and radial gradients, under a 2x3 transform and
-// a scissor rectangle. Calls are recorded between begin_frame and end_frame and drawn at end_frame.
+// a scissor rectangle, and text in TrueType fonts. Calls are recorded between begin_frame and end_frame and
+// drawn at end_frame.
 #pragma once
 
 #include <GL/gl.h>
@@ -34,6 +35,7 @@ struct GlFuncs {
     PFNGLENABLEVERTEXATTRIBARRAYPROC EnableVertexAttribArray = nullptr;
     PFNGLDISABLEVERTEXATTRIBARRAYPROC DisableVertexAttribArray = nullptr;
     PFNGLSTENCILOPSEPARATEPROC StencilOpSeparate = nullptr;
+    PFNGLACTIVETEXTUREPROC ActiveTexture = nullptr;
 };
 
 // Creation flags.
@@ -109,6 +111,21 @@ void rect(Context* ctx, float x, float y, float w, float h);
 void rounded_rect(Context* ctx, float x, float y, float w, float h, float r);
 void ellipse(Context* ctx, float cx, float cy, float rx, float ry);
 void circle(Context* ctx, float cx, float cy, float r);
+
+// Text. Alignment: horizontal 1 left, 2 centre, 4 right; vertical 8 top, 16 middle, 32 bottom, 64
+// baseline. A font is read from a TrueType file; its id is -1 when it cannot be read.
+int create_font(Context* ctx, const char* name, const char* path);
+int find_font(Context* ctx, const char* name);
+void font_size(Context* ctx, float size);
+void font_face(Context* ctx, const char* name);
+void text_align(Context* ctx, int align);
+void text_letter_spacing(Context* ctx, float spacing);
+void text_line_height(Context* ctx, float height);
+// Draws one line of UTF-8 text in the fill colour; the x where it ends.
+float text(Context* ctx, float x, float y, const char* text);
+// The advance of the text, and its box (min x, min y, max x, max y) when bounds is not null; 0 and
+// nothing written without a usable font.
+float text_bounds(Context* ctx, float x, float y, const char* text, float* bounds);
 
 void fill(Context* ctx);
 void stroke(Context* ctx);

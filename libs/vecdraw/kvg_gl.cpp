@@ -2,23 +2,31 @@
 // strokes counted in the stencil buffer.
 #include "kvg_internal.h"
 
+#include <vector>
+
 namespace kvg {
 namespace {
 
 const char* const kVertexShader =
     "uniform vec4 view;\n"
     "attribute vec2 pos;\n"
+    "attribute vec2 uv;\n"
     "varying vec2 fpos;\n"
+    "varying vec2 fuv;\n"
     "void main() {\n"
     "  fpos = pos;\n"
+    "  fuv = uv;\n"
     "  gl_Position = vec4(2.0 * pos.x / view.x - 1.0, 1.0 - 2.0 * pos.y / view.y, 0.0, 1.0);\n"
     "}\n";
 
 // frag[0..1]: frame to paint rows; [2..3]: frame to scissor rows; [4]: scissor half size, paint kind;
-// [5..6]: paint parameters; [7..8]: inner and outer colour, premultiplied.
+// [5..6]: paint parameters; [7..8]: inner and outer colour, premultiplied. Kind 3 is text: the inner
+// colour times the atlas coverage.
 const char* const kFragmentShader =
     "uniform vec4 frag[9];\n"
+    "uniform sampler2D atlas;\n"
     "varying vec2 fpos;\n"
+    "varying vec2 fuv;\n"
     "float box_distance(vec2 p, vec2 half_size, float r) {\n"
     "  vec2 q = abs(p) - (half_size - vec2(r));\n"
     "  return min(max(q.x, q.y), 0.0) + length(max(q, 0.0)) - r;\n"
@@ -29,6 +37,10 @@ const char* const kFragmentShader =
     "  float clip = frag[4].x < 0.0 ? 1.0 : clamp(0.5 - sp.x, 0.0, 1.0) * clamp(0.5 - sp.y, 0.0, 1.0);\n"
     "  vec2 p = vec2(dot(frag[0].xyz, h), dot(frag[1].xyz, h));\n"
     "  float t;\n"
+    "  if (frag[4].z > 2.5) {\n"
+    "    gl_FragColor = frag[7] * texture2D(atlas, fuv).a * clip;\n"
+    "    return;\n"
+    "  }\n"
     "  if (frag[4].z < 0.5) {\n"
     "    vec2 d = frag[5].zw - frag[5].xy;\n"
     "    t = clamp(dot(p - frag[5].xy, d) / max(dot(d, d), 1e-6), 0.0, 1.0);\n"
@@ -172,6 +184,7 @@ bool backend_create(Context* ctx) {
     gl.AttachShader(program, vs);
     gl.AttachShader(program, fs);
     gl.BindAttribLocation(program, 0, "pos");
+    gl.BindAttribLocation(program, 1, "uv");
     gl.LinkProgram(program);
     gl.DeleteShader(vs);
     gl.DeleteShader(fs);
@@ -185,10 +198,41 @@ bool backend_create(Context* ctx) {
     ctx->loc_view = gl.GetUniformLocation(program, "view");
     ctx->loc_frag = gl.GetUniformLocation(program, "frag");
     gl.GenBuffers(1, &ctx->buffer);
+    // The glyph atlas: 8-bit coverage in the alpha channel, cleared to nothing.
+    std::vector<unsigned char> blank(static_cast<size_t>(ATLAS_SIZE) * ATLAS_SIZE, 0);
+    GLint previous = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+    glGenTextures(1, &ctx->atlas);
+    glBindTexture(GL_TEXTURE_2D, ctx->atlas);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA, ATLAS_SIZE, ATLAS_SIZE, 0, GL_ALPHA, GL_UNSIGNED_BYTE,
+                 blank.data());
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
     return true;
 }
 
+void backend_upload_glyph(Context* ctx, int x, int y, int w, int h, const unsigned char* pixels, int pitch) {
+    if (!ctx->atlas || pitch < w) return;
+    GLint previous = 0, row_length = 0, alignment = 4;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+    glGetIntegerv(GL_UNPACK_ROW_LENGTH, &row_length);
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+    glBindTexture(GL_TEXTURE_2D, ctx->atlas);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, pitch);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, w, h, GL_ALPHA, GL_UNSIGNED_BYTE, pixels);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, row_length);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+}
+
 void backend_destroy(Context* ctx) {
+    if (ctx->atlas) glDeleteTextures(1, &ctx->atlas);
+    ctx->atlas = 0;
     if (ctx->buffer) ctx->gl.DeleteBuffers(1, &ctx->buffer);
     if (ctx->program) ctx->gl.DeleteProgram(ctx->program);
     ctx->buffer = 0;
@@ -217,7 +261,15 @@ void backend_flush(Context* ctx) {
     gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(ctx->verts.size() * sizeof(float)),
                   ctx->verts.data(), GL_STREAM_DRAW);
     gl.EnableVertexAttribArray(0);
-    gl.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), nullptr);
+    gl.EnableVertexAttribArray(1);
+    gl.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), nullptr);
+    gl.VertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float),
+                           reinterpret_cast<const void*>(2 * sizeof(float)));
+    GLint previous_texture = 0, previous_unit = GL_TEXTURE0;
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &previous_unit);
+    gl.ActiveTexture(GL_TEXTURE0);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous_texture);
+    glBindTexture(GL_TEXTURE_2D, ctx->atlas);
     for (const Call& call : ctx->calls) {
         set_uniforms(ctx, call);
         if (call.kind == Call::FILL)

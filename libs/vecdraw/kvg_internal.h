@@ -18,6 +18,16 @@ struct SubPath {
     int winding = SOLID;
 };
 
+enum {
+    TEXT_LEFT = 1,
+    TEXT_CENTER = 2,
+    TEXT_RIGHT = 4,
+    TEXT_TOP = 8,
+    TEXT_MIDDLE = 16,
+    TEXT_BOTTOM = 32,
+    TEXT_BASELINE = 64
+};
+
 struct State {
     Paint fill, stroke;
     float stroke_width = 1;
@@ -28,14 +38,21 @@ struct State {
     float xform[6] = {1, 0, 0, 1, 0, 0};
     float scissor_xform[6] = {1, 0, 0, 1, 0, 0};
     float scissor_ext[2] = {-1, -1}; // negative: no scissor
+    int font = -1;
+    float font_size = 16;
+    float letter_spacing = 0;
+    float line_height = 1;
+    int align = TEXT_LEFT | TEXT_BASELINE;
 };
+
+struct Fonts;
 
 struct Range {
     size_t first, count;
 };
 
 struct Call {
-    enum Kind { FILL, STROKE } kind = FILL;
+    enum Kind { FILL, STROKE, TEXT } kind = FILL;
     Paint paint;
     float scissor_xform[6];
     float scissor_ext[2];
@@ -56,10 +73,25 @@ struct Context {
     GLuint program = 0;
     GLuint buffer = 0;
     GLint loc_view = -1, loc_frag = -1;
+    GLuint atlas = 0;
+    Fonts* fonts = nullptr;
 };
 
+// Vertices are x, y, u, v: frame coordinates and, for text, the glyph atlas position.
+const int ATLAS_SIZE = 1024;
+void push_vertex(Context* ctx, float x, float y, float u, float v);
+size_t vertex_count(const Context* ctx);
+State& state(Context* ctx);
+Pt apply(const float* m, float x, float y);
+float transform_scale(const float* m);
+Paint painted(Paint p, float alpha);
 Paint solid_paint(Color c);
 void invert(const float* m, float* out);
+
+bool fonts_create(Context* ctx);
+void fonts_destroy(Context* ctx);
+// Writes a w x h block of 8-bit coverage into the atlas at (x, y).
+void backend_upload_glyph(Context* ctx, int x, int y, int w, int h, const unsigned char* pixels, int pitch);
 
 bool backend_create(Context* ctx);
 void backend_destroy(Context* ctx);

@@ -63,6 +63,22 @@ TEST_F(NvgApiTest, InitTwiceKeepsOneContextAndDraws) {
     ksl_nanovg_end_frame();
     EXPECT_EQ(255, top_left_pixel(24, 25)[1]);
     EXPECT_EQ(0, top_left_pixel(18, 25)[1]);
+    // Text: a font read from its file, measured and drawn.
+    ASSERT_TRUE(run("kz_nvg.load_font('sans', '/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf')")) << error;
+    const std::vector<double> box =
+        numbers_of("kz_nvg.font_params(10, 'sans', 0); kz_nvg.text_params(9, 0, 1); "
+                   "return kz_nvg.text_bounds(2, 20, 'Hi')");
+    ASSERT_EQ(4u, box.size());
+    EXPECT_DOUBLE_EQ(2, box[0]);
+    EXPECT_DOUBLE_EQ(20, box[1]);
+    EXPECT_GT(box[2], 8);
+    EXPECT_GT(box[3], 30);
+    clear();
+    ASSERT_TRUE(run("kz_nvg.begin_frame(32, 32, 1); kz_nvg.text_draw(16, 'sans', 9, 1, 1, 1, 1, 2, 4, 'H'); "
+                    "kz_nvg.end_frame()"))
+        << error;
+    EXPECT_GT(top_left_pixel(4, 12)[0], 200); // the stem of the H
+    EXPECT_EQ(0, top_left_pixel(20, 12)[0]);
     ASSERT_TRUE(run("kz_nvg.terminate()")) << error;
     EXPECT_FALSE(ksc::g_nvg_initialized);
 }

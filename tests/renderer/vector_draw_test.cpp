@@ -10,6 +10,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <thread>
 #include <vector>
@@ -317,6 +318,83 @@ TEST_F(VectorDraw, AnotherThreadIsRefusedWithALine) {
     end();
     expect(10, 10, kBlack, "drawn from another thread");
     EXPECT_EQ(1, log.count("another window's thread"));
+}
+
+} // namespace
+
+namespace {
+
+const char* const kSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+// Lit pixels of the frame read back: their count and the box around them.
+struct Ink {
+    int count = 0, minx = W, miny = H, maxx = -1, maxy = -1;
+};
+
+class VectorText : public VectorDraw {
+protected:
+    Ink ink() const {
+        Ink k;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                if (at(x, y).r > 64) {
+                    ++k.count;
+                    k.minx = std::min(k.minx, x), k.miny = std::min(k.miny, y);
+                    k.maxx = std::max(k.maxx, x), k.maxy = std::max(k.maxy, y);
+                }
+        return k;
+    }
+};
+
+TEST_F(VectorText, DejaVuTextHasItsMetricBoundsAndInksInsideThem) {
+    ASSERT_TRUE(ksc::nvg::load_font("sans", kSans));
+    EXPECT_FALSE(ksc::nvg::load_font("missing", "/nonexistent/font.ttf"));
+    begin();
+    ksc::nvg::font_params(20, "sans", 0);
+    ksc::nvg::text_params(1 | 64, 0, 1);
+    float b[4] = {0, 0, 0, 0};
+    ksc::nvg::text_bounds(10, 50, b, "Hello");
+    // DejaVu Sans: advances H 1540, e 1260, l 569, o 1253 of 2048 units; ascender 1901, descender -483.
+    EXPECT_FLOAT_EQ(10, b[0]);
+    EXPECT_NEAR(10 + (1540 + 1260 + 569 + 569 + 1253) * 20.0 / 2048, b[2], 0.05);
+    EXPECT_NEAR(50 - 1901 * 20.0 / 2048, b[1], 1.0);
+    EXPECT_NEAR(50 + 483 * 20.0 / 2048, b[3], 1.0);
+    ksc::nvg::text_render(1, 1, 1, 1, 10, 50, "Hello");
+    end();
+    const Ink k = ink();
+    EXPECT_GT(k.count, 60);
+    EXPECT_GE(k.minx, 10);
+    EXPECT_LE(k.maxx, static_cast<int>(b[2]) + 1);
+    EXPECT_GE(k.miny, static_cast<int>(b[1]) - 1);
+    EXPECT_LE(k.maxy, 50); // no descenders in "Hello"
+    EXPECT_GE(k.maxy, 47); // the letters stand on the baseline
+}
+
+TEST_F(VectorText, AlignmentPlacesTheBox) {
+    ASSERT_TRUE(ksc::nvg::load_font("sans", kSans));
+    begin();
+    float left[4], centre[4], right_top[4], zero[4];
+    ksc::nvg::text_prepare(20, "sans", 1 | 64);
+    ksc::nvg::text_bounds(60, 50, left, "Hello");
+    ksc::nvg::text_prepare(20, "sans", 2 | 16);
+    ksc::nvg::text_bounds(60, 50, centre, "Hello");
+    ksc::nvg::text_prepare(20, "sans", 4 | 8);
+    ksc::nvg::text_bounds(60, 50, right_top, "Hello");
+    ksc::nvg::text_prepare(20, "sans", 0);
+    ksc::nvg::text_bounds(60, 50, zero, "Hello");
+    end();
+    const float width = left[2] - left[0];
+    EXPECT_NEAR(60 - width / 2, centre[0], 1e-3);
+    EXPECT_NEAR(50, (centre[1] + centre[3]) / 2, 1e-3);
+    EXPECT_NEAR(60, right_top[2], 1e-3);
+    EXPECT_NEAR(50, right_top[1], 1e-3);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FLOAT_EQ(left[i], zero[i]) << "alignment 0 is left on the baseline";
+    // A null text or box measures nothing.
+    float untouched[4] = {7, 7, 7, 7};
+    ksc::nvg::text_bounds(0, 0, untouched, nullptr);
+    ksc::nvg::text_bounds(0, 0, nullptr, "x");
+    EXPECT_FLOAT_EQ(7, untouched[0]);
 }
 
 } // namespace
