@@ -24,12 +24,20 @@ namespace {
 std::thread::id g_owner;
 std::atomic<bool> g_foreign_logged(false);
 
-kvg::Context* current() {
+} // namespace
+
+kvg::Context* NVG_current() {
     if (!vgctx) return nullptr;
     if (std::this_thread::get_id() == g_owner) return vgctx;
     if (!g_foreign_logged.exchange(true))
         LogMgr::get()->trace_error("NanoVG - the context belongs to another window's thread; call refused");
     return nullptr;
+}
+
+namespace {
+
+kvg::Context* current() {
+    return NVG_current();
 }
 
 kvg::GlFuncs gl_funcs() {

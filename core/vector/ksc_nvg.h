@@ -25,6 +25,9 @@ extern kvg::Context* vgctx;
 extern bool g_nvg_initialized;
 
 void NVG_kill_all_contexts();
+// The current context when the calling thread may draw on it; null with none, and null with one line
+// in the log (once per context) on any thread but the one that made it.
+kvg::Context* NVG_current();
 kvg::Context* NVG_get_context_nvg(unsigned index);
 kvg::Context* NVG_get_context(int id);
 
@@ -95,6 +98,19 @@ void reset_transform();
 void translate(float x, float y);
 void rotate(float angle);
 void scale(float x, float y);
+
+// The demonstration scene and widgets on the current context.
+// False with no current context; else the whole demo scene in a frame of its own.
+bool render_demo(int width, int height, int mouse_x, int mouse_y, float t);
+void check_box_draw(float x, float y, float w, float h, bool checked, const char* label,
+                    const float* label_color, const float* check_color);
+void slider_draw(float pos, float x, float y, float w, float h, const float* knob_color);
+void label_draw(const char* text, float x, float y, float w, float h, const float* color);
+void button_draw(int icon, const char* label, float x, float y, float w, float h, const float* color);
+void window_draw(const char* title, float x, float y, float w, float h, const float* bg,
+                 const float* title_color);
+void demo_graph_draw(float x, float y, float w, float h, float t);
+void demo_eyes_draw(float x, float y, float w, float h, float mx, float my, float t);
 
 } // namespace nvg
 } // namespace ksc

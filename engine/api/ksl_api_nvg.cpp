@@ -189,6 +189,48 @@ int ksl_nanovg_text_draw(float size, const char* name, int align, float r, float
     return 1;
 }
 
+int ksl_nanovg_render_demo(int width, int height, int mouse_x, int mouse_y, float t) {
+    return ksc::nvg::render_demo(width, height, mouse_x, mouse_y, t) ? 1 : 0;
+}
+
+int ksl_nanovg_check_box_draw(float x, float y, float w, float h, bool checked, const char* label,
+                              const float* label_color, const float* check_color) {
+    ksc::nvg::check_box_draw(x, y, w, h, checked, label, label_color, check_color);
+    return 1;
+}
+
+int ksl_nanovg_slider_draw(float pos, float x, float y, float w, float h, const float* knob_color) {
+    ksc::nvg::slider_draw(pos, x, y, w, h, knob_color);
+    return 1;
+}
+
+int ksl_nanovg_label_draw(const char* text, float x, float y, float w, float h, const float* color) {
+    ksc::nvg::label_draw(text, x, y, w, h, color);
+    return 1;
+}
+
+int ksl_nanovg_button_draw(int icon, const char* label, float x, float y, float w, float h,
+                           const float* color) {
+    ksc::nvg::button_draw(icon, label, x, y, w, h, color);
+    return 1;
+}
+
+int ksl_nanovg_window_draw(const char* title, float x, float y, float w, float h, const float* bg,
+                           const float* title_color) {
+    ksc::nvg::window_draw(title, x, y, w, h, bg, title_color);
+    return 1;
+}
+
+int ksl_nanovg_demo_graph_draw(float x, float y, float w, float h, float t) {
+    ksc::nvg::demo_graph_draw(x, y, w, h, t);
+    return 1;
+}
+
+int ksl_nanovg_demo_eyes_draw(float x, float y, float w, float h, float mx, float my, float t) {
+    ksc::nvg::demo_eyes_draw(x, y, w, h, mx, my, t);
+    return 1;
+}
+
 int ksl_nanovg_reset() {
     ksc::nvg::reset();
     return 1;

@@ -60,6 +60,21 @@ KSL_API_CXX int ksl_nanovg_text_render(float r, float g, float b, float a, float
 KSL_API_CXX int ksl_nanovg_text_draw(float size, const char* name, int align, float r, float g, float b,
                                      float a, float x, float y, const char* text);
 
+// The demonstration scene: 1 drawn, 0 with no current context.
+KSL_API_CXX int ksl_nanovg_render_demo(int width, int height, int mouse_x, int mouse_y, float t);
+KSL_API_CXX int ksl_nanovg_check_box_draw(float x, float y, float w, float h, bool checked, const char* label,
+                                          const float* label_color, const float* check_color);
+KSL_API_CXX int ksl_nanovg_slider_draw(float pos, float x, float y, float w, float h,
+                                       const float* knob_color);
+KSL_API_CXX int ksl_nanovg_label_draw(const char* text, float x, float y, float w, float h,
+                                      const float* color);
+KSL_API_CXX int ksl_nanovg_button_draw(int icon, const char* label, float x, float y, float w, float h,
+                                       const float* color);
+KSL_API_CXX int ksl_nanovg_window_draw(const char* title, float x, float y, float w, float h, const float* bg,
+                                       const float* title_color);
+KSL_API_CXX int ksl_nanovg_demo_graph_draw(float x, float y, float w, float h, float t);
+KSL_API_CXX int ksl_nanovg_demo_eyes_draw(float x, float y, float w, float h, float mx, float my, float t);
+
 KSL_API_CXX int ksl_nanovg_reset();
 KSL_API_CXX int ksl_nanovg_save();
 KSL_API_CXX int ksl_nanovg_restore();

@@ -127,6 +127,32 @@ float text(Context* ctx, float x, float y, const char* text);
 // nothing written without a usable font.
 float text_bounds(Context* ctx, float x, float y, const char* text, float* bounds);
 
+// The same for the text from `text` up to `end` (null: its terminating zero).
+float text_range(Context* ctx, float x, float y, const char* text, const char* end);
+float text_bounds_range(Context* ctx, float x, float y, const char* text, const char* end, float* bounds);
+// Ascender, descender (negative below the baseline) and line height of the current font and size.
+bool text_metrics(Context* ctx, float* ascender, float* descender, float* line_height);
+
+struct GlyphPosition {
+    const char* str; // where the glyph's code point starts in the text
+    float x, minx, maxx;
+};
+// Up to `max` glyph positions of one line drawn at (x, y); their count.
+int text_glyph_positions(Context* ctx, float x, float y, const char* text, const char* end,
+                         GlyphPosition* out, int max);
+
+struct TextRow {
+    const char* start;
+    const char* end;
+    const char* next; // where the following row starts
+    float width, minx, maxx;
+};
+// Up to `max` rows of at most `width`, broken at spaces and newlines; their count.
+int text_break_lines(Context* ctx, const char* text, const char* end, float width, TextRow* rows, int max);
+// Text in rows of at most `width`, one line height apart, from (x, y) down.
+void text_box(Context* ctx, float x, float y, float width, const char* text);
+void text_box_bounds(Context* ctx, float x, float y, float width, const char* text, float* bounds);
+
 void fill(Context* ctx);
 void stroke(Context* ctx);
 

@@ -116,14 +116,15 @@ float advance_of(FT_Face face, FT_UInt index, float unit) {
 }
 
 // Measures the text on one line and places its start for the state's alignment.
-bool layout(Context* ctx, float x, float y, const char* text, Layout* out) {
+bool layout(Context* ctx, float x, float y, const char* text, const char* end, Layout* out) {
     Font* font = current_font(ctx);
     const int px = pixel_size(ctx);
     if (!font || !px || !text || !set_size(font->face, px)) return false;
     const State& s = state(ctx);
     const float unit = s.font_size / static_cast<float>(px); // user units per raster pixel
     float advance = 0;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p;) {
+    const unsigned char* stop = reinterpret_cast<const unsigned char*>(end ? end : text + std::strlen(text));
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); p < stop && *p;) {
         const FT_UInt index = FT_Get_Char_Index(font->face, next_code_point(p));
         advance += advance_of(font->face, index, unit) + s.letter_spacing;
     }
@@ -198,8 +199,12 @@ void text_line_height(Context* ctx, float height) {
 }
 
 float text_bounds(Context* ctx, float x, float y, const char* text, float* bounds) {
+    return text_bounds_range(ctx, x, y, text, nullptr, bounds);
+}
+
+float text_bounds_range(Context* ctx, float x, float y, const char* text, const char* end, float* bounds) {
     Layout l;
-    if (!layout(ctx, x, y, text, &l)) return 0;
+    if (!layout(ctx, x, y, text, end, &l)) return 0;
     if (bounds) {
         bounds[0] = l.x;
         bounds[1] = l.y - l.ascender;
@@ -210,8 +215,13 @@ float text_bounds(Context* ctx, float x, float y, const char* text, float* bound
 }
 
 float text(Context* ctx, float x, float y, const char* text) {
+    return text_range(ctx, x, y, text, nullptr);
+}
+
+float text_range(Context* ctx, float x, float y, const char* text, const char* end) {
     Layout l;
-    if (!layout(ctx, x, y, text, &l)) return x;
+    if (!layout(ctx, x, y, text, end, &l)) return x;
+    const unsigned char* stop = reinterpret_cast<const unsigned char*>(end ? end : text + std::strlen(text));
     Font* font = current_font(ctx);
     const int px = pixel_size(ctx);
     const State& s = state(ctx);
@@ -228,7 +238,7 @@ float text(Context* ctx, float x, float y, const char* text) {
     const size_t first = vertex_count(ctx);
     const float inv = 1.0f / static_cast<float>(ATLAS_SIZE);
     float pen = l.x;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p;) {
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); p < stop && *p;) {
         const FT_UInt index = FT_Get_Char_Index(font->face, next_code_point(p));
         const float advance = advance_of(font->face, index, unit) + s.letter_spacing;
         const Glyph& g = glyph_of(ctx, id, font->face, index, px);
@@ -252,6 +262,126 @@ float text(Context* ctx, float x, float y, const char* text) {
     call.tris = Range{first, vertex_count(ctx) - first};
     if (call.tris.count) ctx->calls.push_back(call);
     return l.x + l.advance;
+}
+
+bool text_metrics(Context* ctx, float* ascender, float* descender, float* line_height) {
+    Layout l;
+    if (!layout(ctx, 0, 0, "", nullptr, &l)) return false;
+    if (ascender) *ascender = l.ascender;
+    if (descender) *descender = l.descender;
+    if (line_height) *line_height = (l.ascender - l.descender) * state(ctx).line_height;
+    return true;
+}
+
+int text_glyph_positions(Context* ctx, float x, float y, const char* text, const char* end,
+                         GlyphPosition* out, int max) {
+    Layout l;
+    if (!out || max <= 0 || !layout(ctx, x, y, text, end, &l)) return 0;
+    Font* font = current_font(ctx);
+    const State& s = state(ctx);
+    const float unit = s.font_size / static_cast<float>(pixel_size(ctx));
+    const unsigned char* stop = reinterpret_cast<const unsigned char*>(end ? end : text + std::strlen(text));
+    float pen = l.x;
+    int n = 0;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); p < stop && *p && n < max;) {
+        const char* at = reinterpret_cast<const char*>(p);
+        const FT_UInt index = FT_Get_Char_Index(font->face, next_code_point(p));
+        const float advance = advance_of(font->face, index, unit);
+        out[n++] = GlyphPosition{at, pen, pen, pen + advance};
+        pen += advance + s.letter_spacing;
+    }
+    return n;
+}
+
+int text_break_lines(Context* ctx, const char* text, const char* end, float width, TextRow* rows, int max) {
+    if (!text || !rows || max <= 0) return 0;
+    const char* stop = end ? end : text + std::strlen(text);
+    int n = 0;
+    const char* p = text;
+    while (p < stop && n < max) {
+        // One row: up to a newline, broken at the last space that keeps it within the width.
+        const char* line_end = p;
+        while (line_end < stop && *line_end != '\n')
+            ++line_end;
+        const char* row_end = line_end;
+        if (text_bounds_range(ctx, 0, 0, p, line_end, nullptr) > width) {
+            const char* last_fit = nullptr;
+            for (const char* q = p; q < line_end; ++q)
+                if (*q == ' ' && q > p && text_bounds_range(ctx, 0, 0, p, q, nullptr) <= width) last_fit = q;
+            if (last_fit) row_end = last_fit;
+        }
+        const char* next = row_end;
+        while (next < stop && *next == ' ')
+            ++next;
+        if (next < stop && *next == '\n' && row_end == line_end) ++next;
+        const float w = text_bounds_range(ctx, 0, 0, p, row_end, nullptr);
+        rows[n++] = TextRow{p, row_end, next, w, 0, w};
+        if (next == p) break;
+        p = next;
+    }
+    return n;
+}
+
+void text_box(Context* ctx, float x, float y, float width, const char* text) {
+    float lh = 0;
+    if (!text || !text_metrics(ctx, nullptr, nullptr, &lh)) return;
+    State& s = state(ctx);
+    const int align = s.align;
+    s.align = (align & ~(TEXT_CENTER | TEXT_RIGHT)) | TEXT_LEFT;
+    TextRow rows[4];
+    const char* p = text;
+    int n;
+    while ((n = text_break_lines(ctx, p, nullptr, width, rows, 4)) > 0) {
+        for (int i = 0; i < n; ++i) {
+            float rx = x;
+            if (align & TEXT_CENTER)
+                rx = x + (width - rows[i].width) * 0.5f;
+            else if (align & TEXT_RIGHT)
+                rx = x + width - rows[i].width;
+            text_range(ctx, rx, y, rows[i].start, rows[i].end);
+            y += lh;
+        }
+        p = rows[n - 1].next;
+    }
+    s.align = align;
+}
+
+void text_box_bounds(Context* ctx, float x, float y, float width, const char* text, float* bounds) {
+    float asc = 0, desc = 0, lh = 0;
+    if (!bounds) return;
+    bounds[0] = bounds[1] = bounds[2] = bounds[3] = 0;
+    if (!text || !text_metrics(ctx, &asc, &desc, &lh)) return;
+    const int align = state(ctx).align;
+    float baseline = y;
+    if (align & TEXT_TOP)
+        baseline = y + asc;
+    else if (align & TEXT_MIDDLE)
+        baseline = y + (asc + desc) * 0.5f;
+    else if (align & TEXT_BOTTOM)
+        baseline = y + desc;
+    const float top = baseline - asc;
+    float minx = x + width, maxx = x;
+    int lines = 0;
+    TextRow rows[4];
+    const char* p = text;
+    int n;
+    while ((n = text_break_lines(ctx, p, nullptr, width, rows, 4)) > 0) {
+        for (int i = 0; i < n; ++i) {
+            float rx = x;
+            if (align & TEXT_CENTER)
+                rx = x + (width - rows[i].width) * 0.5f;
+            else if (align & TEXT_RIGHT)
+                rx = x + width - rows[i].width;
+            minx = rx < minx ? rx : minx;
+            maxx = rx + rows[i].width > maxx ? rx + rows[i].width : maxx;
+            ++lines;
+        }
+        p = rows[n - 1].next;
+    }
+    bounds[0] = lines ? minx : x;
+    bounds[1] = top;
+    bounds[2] = lines ? maxx : x;
+    bounds[3] = top + lh * static_cast<float>(lines);
 }
 
 } // namespace kvg

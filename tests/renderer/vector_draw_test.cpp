@@ -398,3 +398,66 @@ TEST_F(VectorText, AlignmentPlacesTheBox) {
 }
 
 } // namespace
+
+namespace {
+
+class VectorDemo : public ::testing::Test {
+protected:
+    static const int DW = 1000;
+    static const int DH = 600;
+    void SetUp() override {
+        window_.reset(new kstest::GLTestWindow(kstest::gl_window(2, 1, DW, DH)));
+        ASSERT_TRUE(window_->ok());
+    }
+    void TearDown() override {
+        ksc::nvg::terminate(nullptr);
+        window_.reset();
+    }
+    Px at(int x, int y) const {
+        unsigned char p[4] = {};
+        glReadPixels(x, DH - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+        return Px{p[0], p[1], p[2]};
+    }
+    std::unique_ptr<kstest::GLTestWindow> window_;
+};
+
+TEST_F(VectorDemo, SceneLaysOutItsDrawings) {
+    EXPECT_FALSE(ksc::nvg::render_demo(DW, DH, 0, 0, 0));
+    ASSERT_EQ(1, ksc::nvg::init(window_->renderer(), true));
+    ASSERT_TRUE(ksc::nvg::load_font("sans", kSans));
+    ASSERT_TRUE(ksc::nvg::load_font("sans-bold", "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"));
+    ASSERT_TRUE(ksc::nvg::load_font("icons", kSans));
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    ASSERT_TRUE(ksc::nvg::render_demo(DW, DH, 0, 0, 0));
+
+    struct Spot {
+        int x, y;
+        int r, g, b, tolerance;
+        const char* what;
+    };
+    const Spot spots[] = {
+        {500, 20, 0, 0, 0, 0, "nothing above the scene"},
+        // The window body, RGBA(28, 30, 34, 192) over black.
+        {300, 190, 21, 23, 26, 3, "widget window body"},
+        // The colour wheel's ring straight below its centre: hue a quarter round, lightness 0.55.
+        {825, 535, 140, 255, 26, 12, "colour wheel ring"},
+        // The right half of the left eye's white, away from its pupil.
+        {805, 100, 196, 196, 196, 24, "left eye white"},
+        // The caps' backdrop: two white rectangles of alpha 32 over black, between the strokes.
+        {25, 335, 61, 61, 61, 4, "caps backdrop"},
+    };
+    for (const Spot& s : spots) {
+        const Px p = at(s.x, s.y);
+        EXPECT_NEAR(s.r, p.r, s.tolerance) << s.what;
+        EXPECT_NEAR(s.g, p.g, s.tolerance) << s.what;
+        EXPECT_NEAR(s.b, p.b, s.tolerance) << s.what;
+    }
+    // The labels and buttons put text in the window: lit pixels on the "Sign in" button's row.
+    int lit = 0;
+    for (int x = 200; x < 336; ++x)
+        if (at(x, 292).r > 150) ++lit;
+    EXPECT_GT(lit, 5);
+}
+
+} // namespace
