@@ -118,8 +118,37 @@ bool convex(const std::vector<Pt>& p) {
     return true;
 }
 
+Pt direction(Pt a, Pt b);
+
+// A vertex of a shape: full coverage.
 void push(Context* ctx, Pt p) {
-    push_vertex(ctx, p.x, p.y, 0, 0);
+    push_vertex(ctx, p.x, p.y, 0, 1);
+}
+
+// A one-pixel band outside the polygon's edges, from full coverage at the edge to none, so that
+// edges blend into what is behind them. The polygon runs so that (dy, -dx) of each edge points out.
+void push_fringe(Context* ctx, const std::vector<Pt>& p) {
+    const size_t n = p.size();
+    std::vector<Pt> out(n);
+    for (size_t i = 0; i < n; ++i) {
+        const Pt d0 = direction(p[(i + n - 1) % n], p[i]), d1 = direction(p[i], p[(i + 1) % n]);
+        const Pt n0{d0.y, -d0.x}, n1{d1.y, -d1.x};
+        Pt m{n0.x + n1.x, n0.y + n1.y};
+        const float len = std::sqrt(m.x * m.x + m.y * m.y);
+        m = len > 1e-6f ? Pt{m.x / len, m.y / len} : n1;
+        const float cos_half = m.x * n1.x + m.y * n1.y;
+        const float reach = cos_half > 0.5f ? 1.0f / cos_half : 2.0f;
+        out[i] = Pt{p[i].x + m.x * reach, p[i].y + m.y * reach};
+    }
+    for (size_t i = 0; i < n; ++i) {
+        const size_t j = (i + 1) % n;
+        push_vertex(ctx, p[i].x, p[i].y, 0, 1);
+        push_vertex(ctx, p[j].x, p[j].y, 0, 1);
+        push_vertex(ctx, out[i].x, out[i].y, 0, 0);
+        push_vertex(ctx, p[j].x, p[j].y, 0, 1);
+        push_vertex(ctx, out[j].x, out[j].y, 0, 0);
+        push_vertex(ctx, out[i].x, out[i].y, 0, 0);
+    }
 }
 
 void push_tri(Context* ctx, Pt a, Pt b, Pt c) {
@@ -566,6 +595,7 @@ void fill(Context* ctx) {
     float minx = 1e30f, miny = 1e30f, maxx = -1e30f, maxy = -1e30f;
     int shapes = 0;
     bool all_convex = true;
+    std::vector<std::vector<Pt>> outlines;
     for (const SubPath& path : ctx->paths) {
         std::vector<Pt> p = path.pts;
         if (p.size() < 3) continue;
@@ -583,9 +613,14 @@ void fill(Context* ctx) {
             maxx = std::fmax(maxx, q.x), maxy = std::fmax(maxy, q.y);
         }
         call.fans.push_back(Range{first, p.size()});
+        if (ctx->flags & ANTIALIAS) outlines.push_back(p);
         ++shapes;
     }
     if (shapes == 0) return;
+    const size_t fringe_first = vertex_count(ctx);
+    for (const std::vector<Pt>& p : outlines)
+        push_fringe(ctx, p);
+    call.fringe = Range{fringe_first, vertex_count(ctx) - fringe_first};
     call.direct = shapes == 1 && all_convex;
     call.cover = Range{vertex_count(ctx), 4};
     push(ctx, Pt{minx, miny});

@@ -21,7 +21,8 @@ const char* const kVertexShader =
 
 // frag[0..1]: frame to paint rows; [2..3]: frame to scissor rows; [4]: scissor half size, paint kind;
 // [5..6]: paint parameters; [7..8]: inner and outer colour, premultiplied. Kind 3 is text: the inner
-// colour times the atlas coverage.
+// colour times the atlas coverage; for the other kinds the second texture coordinate is the edge
+// coverage.
 const char* const kFragmentShader =
     "uniform vec4 frag[9];\n"
     "uniform sampler2D atlas;\n"
@@ -52,7 +53,7 @@ const char* const kFragmentShader =
     "    float r = min(frag[6].x, min(abs(half_size.x), abs(half_size.y)));\n"
     "    t = clamp((box_distance(p - frag[5].xy - half_size, abs(half_size), r) + f * 0.5) / f, 0.0, 1.0);\n"
     "  }\n"
-    "  gl_FragColor = mix(frag[7], frag[8], t) * clip;\n"
+    "  gl_FragColor = mix(frag[7], frag[8], t) * (clip * fuv.y);\n"
     "}\n";
 
 GLuint compile(const GlFuncs& gl, GLenum type, const char* source) {
@@ -126,9 +127,12 @@ void set_uniforms(Context* ctx, const Call& call) {
 }
 
 void draw_fill(Context* ctx, const Call& call) {
+    const GLint fringe_first = static_cast<GLint>(call.fringe.first);
+    const GLsizei fringe_count = static_cast<GLsizei>(call.fringe.count);
     if (call.direct) {
         glDrawArrays(GL_TRIANGLE_FAN, static_cast<GLint>(call.fans[0].first),
                      static_cast<GLsizei>(call.fans[0].count));
+        if (fringe_count) glDrawArrays(GL_TRIANGLES, fringe_first, fringe_count);
         return;
     }
     // Count windings in the stencil, then cover every pixel whose count is not zero and clear it.
@@ -141,6 +145,12 @@ void draw_fill(Context* ctx, const Call& call) {
     for (const Range& r : call.fans)
         glDrawArrays(GL_TRIANGLE_FAN, static_cast<GLint>(r.first), static_cast<GLsizei>(r.count));
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    if (fringe_count) {
+        // Edges blend only outside the filled area.
+        glStencilFunc(GL_EQUAL, 0, 0xff);
+        glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+        glDrawArrays(GL_TRIANGLES, fringe_first, fringe_count);
+    }
     glStencilFunc(GL_NOTEQUAL, 0, 0xff);
     glStencilOp(GL_ZERO, GL_ZERO, GL_ZERO);
     glDrawArrays(GL_TRIANGLE_STRIP, static_cast<GLint>(call.cover.first), 4);

@@ -59,6 +59,7 @@ struct Call {
     bool direct = false;     // a fill of one convex shape, drawn without the stencil
     std::vector<Range> fans; // fill: one fan per shape
     Range cover = {0, 0};    // fill: the bounding quad as a strip
+    Range fringe = {0, 0};   // fill: anti-aliased edge triangles (none without ANTIALIAS)
     Range tris = {0, 0};     // stroke: triangles
 };
 

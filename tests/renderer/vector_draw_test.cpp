@@ -162,6 +162,37 @@ TEST_F(VectorDraw, ConcaveShapesAndHolesFollowTheNonZeroRule) {
     expect(100, 60, kBlack, "below the frame");
 }
 
+// With anti-aliasing, a one-pixel band outside each edge fades from the fill to the background; the
+// pixel whose centre lies half way across the band is half covered.
+TEST_F(VectorDraw, AntialiasedEdgesBlendHalfAPixelOut) {
+    for (bool antialias : {false, true}) {
+        ksc::nvg::terminate(nullptr);
+        ASSERT_EQ(1, ksc::nvg::init(window_->renderer(), antialias));
+        begin();
+        ksc::nvg::begin_path();
+        ksc::nvg::rect(10, 10, 20, 20);
+        ksc::nvg::fill_color(1, 0, 0, 1);
+        // A concave shape goes through the stencil: its band is drawn outside the shape only.
+        ksc::nvg::begin_path();
+        ksc::nvg::move_to(40, 10);
+        const float l[][2] = {{70, 10}, {70, 20}, {50, 20}, {50, 40}, {40, 40}};
+        for (const auto& p : l)
+            ksc::nvg::line_to(p[0], p[1]);
+        ksc::nvg::close_path();
+        ksc::nvg::fill_color(1, 0, 0, 1);
+        end();
+        const int half = antialias ? 128 : 0;
+        expect(29, 20, kRed, "inside the right edge");
+        expect(30, 20, Px{half, 0, 0}, "across the right edge", 4);
+        expect(31, 20, kBlack, "past the band");
+        expect(20, 9, Px{half, 0, 0}, "across the top edge", 4);
+        expect(45, 30, kRed, "inside the concave shape");
+        expect(50, 30, Px{half, 0, 0}, "across the concave shape's inner edge", 4);
+        expect(55, 20, Px{half, 0, 0}, "across the concave shape's inner step", 4);
+        expect(55, 30, kBlack, "inside the concave shape's notch");
+    }
+}
+
 TEST_F(VectorDraw, FillingTwiceFillsTheSamePathAgain) {
     begin();
     ksc::nvg::begin_path();
