@@ -236,18 +236,53 @@ void push_segment(Context* ctx, Pt a, Pt b, float hw) {
     push_tri(ctx, a1, b1, b0);
 }
 
-void stroke_path(Context* ctx, const SubPath& path, float hw, const State& s) {
+// The points a stroke runs through: closing repeats dropped; closed is cleared for two points.
+std::vector<Pt> stroke_points(const SubPath& path, bool* closed_out) {
     std::vector<Pt> p = path.pts;
     bool closed = path.closed;
     if (closed && p.size() > 2 && std::fabs(p.front().x - p.back().x) < kSamePoint &&
         std::fabs(p.front().y - p.back().y) < kSamePoint)
         p.pop_back();
-    if (p.size() < 2) return;
     if (p.size() == 2) closed = false;
+    *closed_out = closed;
+    return p;
+}
+
+// The fading bands along both sides of each segment of an anti-aliased stroke: full coverage at
+// `inner` from the line, none one pixel further out.
+void push_stroke_fringe(Context* ctx, const SubPath& path, float inner) {
+    bool closed = false;
+    const std::vector<Pt> p = stroke_points(path, &closed);
+    if (p.size() < 2) return;
     const size_t n = p.size();
     const size_t segs = closed ? n : n - 1;
-    for (size_t i = 0; i < segs; ++i)
-        push_segment(ctx, p[i], p[(i + 1) % n], hw);
+    for (size_t i = 0; i < segs; ++i) {
+        const Pt a = p[i], b = p[(i + 1) % n];
+        const Pt d = direction(a, b);
+        for (float side : {1.0f, -1.0f}) {
+            const Pt nrm{-d.y * side, d.x * side};
+            const Pt a0 = along(a, nrm, inner), b0 = along(b, nrm, inner);
+            const Pt a1 = along(a, nrm, inner + 1), b1 = along(b, nrm, inner + 1);
+            push_vertex(ctx, a0.x, a0.y, 0, 1);
+            push_vertex(ctx, b0.x, b0.y, 0, 1);
+            push_vertex(ctx, a1.x, a1.y, 0, 0);
+            push_vertex(ctx, b0.x, b0.y, 0, 1);
+            push_vertex(ctx, b1.x, b1.y, 0, 0);
+            push_vertex(ctx, a1.x, a1.y, 0, 0);
+        }
+    }
+}
+
+// Segments at half width `core`, joins and caps at `hw`.
+void stroke_path(Context* ctx, const SubPath& path, float core, float hw, const State& s) {
+    bool closed = false;
+    const std::vector<Pt> p = stroke_points(path, &closed);
+    if (p.size() < 2) return;
+    const size_t n = p.size();
+    const size_t segs = closed ? n : n - 1;
+    if (core > 0)
+        for (size_t i = 0; i < segs; ++i)
+            push_segment(ctx, p[i], p[(i + 1) % n], core);
     for (size_t i = closed ? 0 : 1; i < (closed ? n : n - 1); ++i) {
         const Pt& prev = p[(i + n - 1) % n];
         push_join(ctx, p[i], direction(prev, p[i]), direction(p[i], p[(i + 1) % n]), hw, s);
@@ -632,18 +667,32 @@ void fill(Context* ctx) {
 
 void stroke(Context* ctx) {
     const State& s = state(ctx);
-    const float width = s.stroke_width * transform_scale(s.xform);
+    float width = s.stroke_width * transform_scale(s.xform);
     if (!(width > 0) || !std::isfinite(width)) return;
+    const bool antialias = (ctx->flags & ANTIALIAS) != 0;
+    float alpha = s.alpha;
+    // A line thinner than a pixel is drawn a pixel wide and as much fainter.
+    if (antialias && width < 1) {
+        alpha *= width;
+        width = 1;
+    }
     Call call;
     call.kind = Call::STROKE;
-    call.paint = painted(s.stroke, s.alpha);
+    call.paint = painted(s.stroke, alpha);
     for (int i = 0; i < 6; ++i)
         call.scissor_xform[i] = s.scissor_xform[i];
     call.scissor_ext[0] = s.scissor_ext[0];
     call.scissor_ext[1] = s.scissor_ext[1];
     const size_t first = vertex_count(ctx);
+    const float hw = width * 0.5f;
+    // Anti-aliased: the segments' solid part stops half a pixel short, a fading band covers the rest.
+    // Solid parts go first: where they meet a band, the stencil keeps the solid pixel.
+    const float core = antialias ? hw - 0.5f : hw;
     for (const SubPath& path : ctx->paths)
-        stroke_path(ctx, path, width * 0.5f, s);
+        stroke_path(ctx, path, core, hw, s);
+    if (antialias)
+        for (const SubPath& path : ctx->paths)
+            push_stroke_fringe(ctx, path, core);
     call.tris = Range{first, vertex_count(ctx) - first};
     if (call.tris.count == 0) return;
     ctx->calls.push_back(call);

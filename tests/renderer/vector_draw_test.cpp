@@ -193,6 +193,38 @@ TEST_F(VectorDraw, AntialiasedEdgesBlendHalfAPixelOut) {
     }
 }
 
+// An anti-aliased stroke fades over its last pixel on each side; a line thinner than a pixel is a
+// pixel wide and as much fainter.
+TEST_F(VectorDraw, AntialiasedStrokesFadeAtTheirSides) {
+    for (bool antialias : {false, true}) {
+        ksc::nvg::terminate(nullptr);
+        ASSERT_EQ(1, ksc::nvg::init(window_->renderer(), antialias));
+        begin();
+        // Width 4 about y = 40.5: the sides run through the centres of rows 38 and 42.
+        ksc::nvg::begin_path();
+        ksc::nvg::move_to(10, 40.5f);
+        ksc::nvg::line_to(100, 40.5f);
+        ksc::nvg::stroke(1, 1, 1, 1, 4);
+        ksc::nvg::begin_path();
+        ksc::nvg::move_to(10, 70.5f);
+        ksc::nvg::line_to(100, 70.5f);
+        ksc::nvg::stroke(1, 1, 1, 1, 0.5f);
+        end();
+        expect(50, 40, kWhite, "middle");
+        expect(50, 41, kWhite, "inside the side");
+        expect(50, 39, kWhite, "inside the other side");
+        expect(50, 43, kBlack, "past the side");
+        expect(50, 37, kBlack, "past the other side");
+        if (antialias) {
+            expect(50, 42, Px{128, 128, 128}, "across the side", 4);
+            expect(50, 38, Px{128, 128, 128}, "across the other side", 4);
+        }
+        // Half a pixel wide: aliased, the row whose centre it covers; anti-aliased, a pixel at half strength.
+        expect(50, 70, antialias ? Px{128, 128, 128} : kWhite, "thin line", 4);
+        expect(50, 71, kBlack, "below the thin line", 4);
+    }
+}
+
 TEST_F(VectorDraw, FillingTwiceFillsTheSamePathAgain) {
     begin();
     ksc::nvg::begin_path();
