@@ -377,6 +377,7 @@ void begin_frame(Context* ctx, float width, float height, float pixel_ratio) {
     ctx->verts.clear();
     ctx->calls.clear();
     ctx->paths.clear();
+    fonts_frame_start(ctx);
 }
 
 void end_frame(Context* ctx) {

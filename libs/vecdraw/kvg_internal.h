@@ -91,6 +91,9 @@ void invert(const float* m, float* out);
 
 bool fonts_create(Context* ctx);
 void fonts_destroy(Context* ctx);
+// Between frames: an atlas three quarters full starts again empty, so that text of changing sizes
+// keeps finding room; no glyph of the coming frame refers to the old places.
+void fonts_frame_start(Context* ctx);
 // Writes a w x h block of 8-bit coverage into the atlas at (x, y).
 void backend_upload_glyph(Context* ctx, int x, int y, int w, int h, const unsigned char* pixels, int pitch);
 

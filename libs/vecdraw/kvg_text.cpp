@@ -149,6 +149,13 @@ bool layout(Context* ctx, float x, float y, const char* text, const char* end, L
 
 } // namespace
 
+void fonts_frame_start(Context* ctx) {
+    Fonts* f = ctx->fonts;
+    if (!f || f->shelf_y + f->shelf_h <= ATLAS_SIZE * 3 / 4) return;
+    f->glyphs.clear();
+    f->shelf_x = f->shelf_y = f->shelf_h = 0;
+}
+
 bool fonts_create(Context* ctx) {
     ctx->fonts = new (std::nothrow) Fonts;
     return ctx->fonts && FT_Init_FreeType(&ctx->fonts->library) == 0;

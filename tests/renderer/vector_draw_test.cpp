@@ -433,6 +433,21 @@ TEST_F(VectorText, DejaVuTextHasItsMetricBoundsAndInksInsideThem) {
     EXPECT_GE(k.maxy, 47); // the letters stand on the baseline
 }
 
+// Text whose size changes every frame fills the glyph atlas; it starts again between frames, so text
+// keeps showing.
+TEST_F(VectorText, TextOfEverChangingSizesKeepsShowing) {
+    ASSERT_TRUE(ksc::nvg::load_font("sans", kSans));
+    for (int size = 60; size < 250; size += 2) {
+        begin();
+        ksc::nvg::text_draw(static_cast<float>(size), "sans", 1 | 64, 1, 1, 1, 1, 0, 90, "Hello, world");
+        end();
+    }
+    begin();
+    ksc::nvg::text_draw(30, "sans", 1 | 64, 1, 1, 1, 1, 10, 60, "Hello");
+    end();
+    EXPECT_GT(ink().count, 100);
+}
+
 TEST_F(VectorText, AlignmentPlacesTheBox) {
     ASSERT_TRUE(ksc::nvg::load_font("sans", kSans));
     begin();
