@@ -30,7 +30,8 @@ kvg::Context* NVG_current() {
     if (!vgctx) return nullptr;
     if (std::this_thread::get_id() == g_owner) return vgctx;
     if (!g_foreign_logged.exchange(true))
-        LogMgr::get()->trace_error("NanoVG - the context belongs to another window's thread; call refused");
+        LogMgr::get()->trace_error(
+            "Vector drawing: the context belongs to another window's thread; call refused");
     return nullptr;
 }
 
