@@ -8,6 +8,7 @@
 #include "ksl_api_gpu_program.h"
 #include "ksl_api_mesh.h"
 #include "ksl_api_node.h"
+#include "ksl_api_nvg.h"
 #include "ksl_api_object.h"
 #include "ksl_api_renderer.h"
 #include "ksl_api_utils_app.h"
@@ -155,6 +156,20 @@ using ModuleClass = LuaLibKslUtils;
 KSL_API_ROWS_MODULE_BEGIN(utils, KSL_Utils, LuaLibKslUtils)
 #define KSL_API_PASS TABLE
 #include "ksl_api_utils_lua.inc"
+#undef KSL_API_PASS
+KSL_API_LUA_MODULE_END
+
+// ---- kz_nvg ----
+namespace api_rows_nvg {
+using ModuleClass = LuaLibKslNanoVG;
+#define KSL_API_PASS DEFINE
+#include "ksl_api_nvg_lua.inc"
+#undef KSL_API_PASS
+} // namespace api_rows_nvg
+
+KSL_API_ROWS_MODULE_BEGIN(nvg, KSL_NanoVG, LuaLibKslNanoVG)
+#define KSL_API_PASS TABLE
+#include "ksl_api_nvg_lua.inc"
 #undef KSL_API_PASS
 KSL_API_LUA_MODULE_END
 

@@ -59,6 +59,10 @@ public:
 #include "ksl_api_utils_lua.inc"
 };
 
+class LuaLibKslNanoVG : public LuaLib<LuaLibKslNanoVG> {
+public:
+#include "ksl_api_nvg_lua.inc"
+};
 #undef KSL_API_PASS
 
 } // namespace ksl

@@ -1,0 +1,433 @@
+#include "vector/ksc_nvg.h"
+
+#include "base/ksc_log.h"
+#include "base/ksc_utils.h"
+#include "renderer_opengl/internal/ksc_renderer_opengl_func.h"
+
+#include "kvg.h"
+
+#include <atomic>
+#include <new>
+#include <thread>
+
+namespace ksc {
+
+std::vector<cNVG*> g_nvg_list;
+cNVG* NVG = nullptr;
+kvg::Context* vgctx = nullptr;
+bool g_nvg_initialized = false;
+
+namespace {
+
+// The current context belongs to the GL context of the thread that made it: calls from any other
+// thread are refused, with one line per context.
+std::thread::id g_owner;
+std::atomic<bool> g_foreign_logged(false);
+
+} // namespace
+
+kvg::Context* NVG_current() {
+    if (!vgctx) return nullptr;
+    if (std::this_thread::get_id() == g_owner) return vgctx;
+    if (!g_foreign_logged.exchange(true))
+        LogMgr::get()->trace_error(
+            "Vector drawing: the context belongs to another window's thread; call refused");
+    return nullptr;
+}
+
+namespace {
+
+kvg::Context* current() {
+    return NVG_current();
+}
+
+kvg::GlFuncs gl_funcs() {
+    kvg::GlFuncs f;
+    f.CreateShader = glCreateShader;
+    f.ShaderSource = glShaderSource;
+    f.CompileShader = glCompileShader;
+    f.GetShaderiv = glGetShaderiv;
+    f.DeleteShader = glDeleteShader;
+    f.CreateProgram = glCreateProgram;
+    f.AttachShader = glAttachShader;
+    f.BindAttribLocation = glBindAttribLocation;
+    f.LinkProgram = glLinkProgram;
+    f.GetProgramiv = glGetProgramiv;
+    f.DeleteProgram = glDeleteProgram;
+    f.UseProgram = glUseProgram;
+    f.GetUniformLocation = glGetUniformLocation;
+    f.Uniform4fv = glUniform4fv;
+    f.GenBuffers = glGenBuffers;
+    f.DeleteBuffers = glDeleteBuffers;
+    f.BindBuffer = glBindBuffer;
+    f.BufferData = glBufferData;
+    f.VertexAttribPointer = glVertexAttribPointer;
+    f.EnableVertexAttribArray = glEnableVertexAttribArray;
+    f.DisableVertexAttribArray = glDisableVertexAttribArray;
+    f.StencilOpSeparate = glStencilOpSeparate;
+    f.ActiveTexture = reinterpret_cast<PFNGLACTIVETEXTUREPROC>(_KSC_get_proc_address("glActiveTexture"));
+    return f;
+}
+
+cNVG* make_context(bool antialias) {
+    cNVG* rec = new (std::nothrow) cNVG;
+    if (!rec) return nullptr;
+    rec->vg = kvg::create(gl_funcs(), antialias ? 3 : 2);
+    if (!rec->vg) {
+        delete rec;
+        return nullptr;
+    }
+    return rec;
+}
+
+kvg::Color colorf(const float* c) {
+    return kvg::rgbaf(c[0], c[1], c[2], c[3]);
+}
+
+// An end colour given on the 0..255 scale: truncated, negatives giving 0, low 8 bits kept.
+unsigned char byte_of(float v) {
+    if (!(v > 0)) return 0;
+    if (v >= 4294967296.0f) return 0;
+    return static_cast<unsigned char>(static_cast<unsigned>(v) & 0xffu);
+}
+
+kvg::Color color255(const float* c) {
+    return kvg::rgba(byte_of(c[0]), byte_of(c[1]), byte_of(c[2]), byte_of(c[3]));
+}
+
+void fill_linear(kvg::Context* vg, float sx, float sy, float ex, float ey, kvg::Color c0, kvg::Color c1) {
+    kvg::fill_paint(vg, kvg::linear_gradient(vg, sx, sy, ex, ey, c0, c1));
+    kvg::fill(vg);
+}
+
+} // namespace
+
+cNVG::cNVG() : id(utils::gen_id()), vg(nullptr) {}
+
+void NVG_kill_all_contexts() {
+    for (cNVG* rec : g_nvg_list) {
+        if (rec->vg) kvg::destroy(rec->vg);
+        delete rec;
+    }
+    g_nvg_list.clear();
+    NVG = nullptr;
+    vgctx = nullptr;
+}
+
+kvg::Context* NVG_get_context_nvg(unsigned index) {
+    return index < g_nvg_list.size() ? g_nvg_list[index]->vg : nullptr;
+}
+
+kvg::Context* NVG_get_context(int id) {
+    for (cNVG* rec : g_nvg_list)
+        if (rec->id == id) return rec->vg;
+    return nullptr;
+}
+
+namespace nvg {
+
+int init(Renderer* renderer, bool antialias) {
+    if (g_nvg_initialized) return 1;
+    _gl_init_func_pointers(renderer);
+    cNVG* rec = make_context(antialias);
+    if (!rec) {
+        LogMgr::get()->trace_error("NanoVG - unable to initialize!");
+        return 0;
+    }
+    NVG = rec;
+    vgctx = rec->vg;
+    g_owner = std::this_thread::get_id();
+    g_foreign_logged = false;
+    g_nvg_list.push_back(rec);
+    g_nvg_initialized = true;
+    return 1;
+}
+
+int create_context(Renderer* renderer, bool antialias) {
+    (void)renderer;
+    if (!g_nvg_initialized) return 0;
+    cNVG* rec = make_context(antialias);
+    if (!rec) {
+        LogMgr::get()->trace_error("NanoVG - unable to create a new context!");
+        return 0;
+    }
+    g_nvg_list.push_back(rec);
+    return rec->id;
+}
+
+void terminate(Renderer* renderer) {
+    (void)renderer;
+    NVG_kill_all_contexts();
+    g_nvg_initialized = false;
+}
+
+unsigned get_num_contexts() {
+    return static_cast<unsigned>(g_nvg_list.size());
+}
+
+int get_context_id(unsigned index) {
+    return index < g_nvg_list.size() ? g_nvg_list[index]->id : 0;
+}
+
+void begin_frame(int width, int height, float pixel_ratio) {
+    if (kvg::Context* vg = current())
+        kvg::begin_frame(vg, static_cast<float>(width), static_cast<float>(height), pixel_ratio);
+}
+
+void end_frame() {
+    if (kvg::Context* vg = current()) kvg::end_frame(vg);
+}
+
+void begin_path() {
+    if (kvg::Context* vg = current()) kvg::begin_path(vg);
+}
+
+void close_path() {
+    if (kvg::Context* vg = current()) kvg::close_path(vg);
+}
+
+void path_winding(int winding) {
+    if (kvg::Context* vg = current()) kvg::path_winding(vg, winding);
+}
+
+void move_to(float x, float y) {
+    if (kvg::Context* vg = current()) kvg::move_to(vg, x, y);
+}
+
+void line_to(float x, float y) {
+    if (kvg::Context* vg = current()) kvg::line_to(vg, x, y);
+}
+
+void bezier_to(float c1x, float c1y, float c2x, float c2y, float x, float y) {
+    if (kvg::Context* vg = current()) kvg::bezier_to(vg, c1x, c1y, c2x, c2y, x, y);
+}
+
+void circle(float radius, float x, float y) {
+    if (kvg::Context* vg = current()) kvg::circle(vg, x, y, radius);
+}
+
+void ellipse(float rx, float ry, float x, float y) {
+    if (kvg::Context* vg = current()) kvg::ellipse(vg, x, y, rx, ry);
+}
+
+void rounded_rect(float x, float y, float w, float h, float r) {
+    if (kvg::Context* vg = current()) kvg::rounded_rect(vg, x, y, w, h, r);
+}
+
+void rect(float x, float y, float w, float h) {
+    if (kvg::Context* vg = current()) kvg::rect(vg, x, y, w, h);
+}
+
+void stroke(float r, float g, float b, float a, float width) {
+    kvg::Context* vg = current();
+    if (!vg) return;
+    kvg::stroke_color(vg, kvg::rgbaf(r, g, b, a));
+    kvg::stroke_width(vg, width);
+    kvg::stroke(vg);
+}
+
+void fill_color(float r, float g, float b, float a) {
+    kvg::Context* vg = current();
+    if (!vg) return;
+    kvg::fill_color(vg, kvg::rgbaf(r, g, b, a));
+    kvg::fill(vg);
+}
+
+void fill_paint_linear_gradient(float sx, float sy, float ex, float ey, const float* c0, const float* c1) {
+    if (kvg::Context* vg = current()) fill_linear(vg, sx, sy, ex, ey, colorf(c0), colorf(c1));
+}
+
+void fill_paint_box_gradient(float x, float y, float w, float h, float radius, float feather, const float* c0,
+                             const float* c1) {
+    kvg::Context* vg = current();
+    if (!vg) return;
+    kvg::fill_paint(vg, kvg::box_gradient(vg, x, y, w, h, radius, feather, colorf(c0), colorf(c1)));
+    kvg::fill(vg);
+}
+
+void fill_paint_radial_gradient(float cx, float cy, float r0, float r1, const float* c0, const float* c1) {
+    kvg::Context* vg = current();
+    if (!vg) return;
+    kvg::fill_paint(vg, kvg::radial_gradient(vg, cx, cy, r0, r1, colorf(c0), colorf(c1)));
+    kvg::fill(vg);
+}
+
+void rounded_rect_draw_fill_color(float w, float h, float radius, float x, float y, float r, float g, float b,
+                                  float a) {
+    kvg::Context* vg = current();
+    if (!vg) return;
+    kvg::begin_path(vg);
+    kvg::rounded_rect(vg, x, y, w, h, radius);
+    kvg::fill_color(vg, kvg::rgbaf(r, g, b, a));
+    kvg::fill(vg);
+}
+
+void rounded_rect_draw_fill_gradient(float w, float h, float radius, float x, float y, const float* c0,
+                                     const float* c1) {
+    kvg::Context* vg = current();
+    if (!vg) return;
+    kvg::begin_path(vg);
+    kvg::rounded_rect(vg, x, y, w, h, radius);
+    fill_linear(vg, x, y, x, y + h, colorf(c0), color255(c1));
+}
+
+void rounded_rect_draw_stroke(float w, float h, float radius, float x, float y, float r, float g, float b,
+                              float a, float width) {
+    kvg::Context* vg = current();
+    if (!vg) return;
+    kvg::begin_path(vg);
+    kvg::stroke_width(vg, width);
+    kvg::rounded_rect(vg, x, y, w, h, radius);
+    kvg::stroke_color(vg, kvg::rgbaf(r, g, b, a));
+    kvg::stroke(vg);
+}
+
+void circle_draw_fill_color(float radius, float x, float y, float r, float g, float b, float a) {
+    kvg::Context* vg = current();
+    if (!vg) return;
+    kvg::begin_path(vg);
+    kvg::circle(vg, x, y, radius);
+    kvg::fill_color(vg, kvg::rgbaf(r, g, b, a));
+    kvg::fill(vg);
+}
+
+void circle_draw_fill_gradient(float radius, float x, float y, const float* c0, const float* c1) {
+    kvg::Context* vg = current();
+    if (!vg) return;
+    kvg::begin_path(vg);
+    kvg::circle(vg, x, y, radius);
+    fill_linear(vg, x, y, x, y + 2 * radius, colorf(c0), color255(c1));
+}
+
+void circle_draw_stroke(float radius, float x, float y, float r, float g, float b, float a, float width) {
+    kvg::Context* vg = current();
+    if (!vg) return;
+    kvg::begin_path(vg);
+    kvg::circle(vg, x, y, radius);
+    kvg::stroke_width(vg, width);
+    kvg::stroke_color(vg, kvg::rgbaf(r, g, b, a));
+    kvg::stroke(vg);
+}
+
+void ellipse_draw_fill_color(float rx, float ry, float x, float y, float r, float g, float b, float a) {
+    kvg::Context* vg = current();
+    if (!vg) return;
+    kvg::begin_path(vg);
+    kvg::ellipse(vg, x, y, rx, ry);
+    kvg::fill_color(vg, kvg::rgbaf(r, g, b, a));
+    kvg::fill(vg);
+}
+
+void ellipse_draw_fill_gradient(float rx, float ry, float x, float y, const float* c0, const float* c1) {
+    kvg::Context* vg = current();
+    if (!vg) return;
+    kvg::begin_path(vg);
+    kvg::ellipse(vg, x, y, rx, ry);
+    fill_linear(vg, x, y, x + 2 * rx, y + 2 * ry, colorf(c0), color255(c1));
+}
+
+void ellipse_draw_stroke(float rx, float ry, float x, float y, float r, float g, float b, float a,
+                         float width) {
+    kvg::Context* vg = current();
+    if (!vg) return;
+    kvg::begin_path(vg);
+    kvg::ellipse(vg, x, y, rx, ry);
+    kvg::stroke_width(vg, width);
+    kvg::stroke_color(vg, kvg::rgbaf(r, g, b, a));
+    kvg::stroke(vg);
+}
+
+bool load_font(const char* name, const char* path) {
+    kvg::Context* vg = current();
+    return vg && kvg::create_font(vg, name, path) != -1;
+}
+
+void font_params(float size, const char* name, float blur) {
+    (void)blur; // glyphs are drawn sharp
+    kvg::Context* vg = current();
+    if (!vg) return;
+    kvg::font_size(vg, size);
+    kvg::font_face(vg, name);
+}
+
+void text_params(int align, float letter_spacing, float line_height) {
+    kvg::Context* vg = current();
+    if (!vg) return;
+    kvg::text_align(vg, align);
+    kvg::text_letter_spacing(vg, letter_spacing);
+    kvg::text_line_height(vg, line_height);
+}
+
+void text(float x, float y, const char* text) {
+    if (kvg::Context* vg = current()) kvg::text(vg, x, y, text);
+}
+
+void text_bounds(float x, float y, float* bounds, const char* text) {
+    kvg::Context* vg = current();
+    if (!vg || !bounds || !text) return;
+    kvg::text_bounds(vg, x, y, text, bounds);
+}
+
+void text_prepare(float size, const char* name, int align) {
+    kvg::Context* vg = current();
+    if (!vg) return;
+    kvg::font_size(vg, size);
+    kvg::font_face(vg, name);
+    kvg::text_align(vg, align == 0 ? 1 : align);
+}
+
+void text_render(float r, float g, float b, float a, float x, float y, const char* text) {
+    kvg::Context* vg = current();
+    if (!vg) return;
+    kvg::fill_color(vg, kvg::rgbaf(r, g, b, a));
+    kvg::text(vg, x, y, text);
+}
+
+void text_draw(float size, const char* name, int align, float r, float g, float b, float a, float x, float y,
+               const char* text) {
+    text_prepare(size, name, align);
+    text_render(r, g, b, a, x, y, text);
+}
+
+void text_color_background(float x, float y, float r, float g, float b, float a, float radius,
+                           const char* text) {
+    kvg::Context* vg = current();
+    if (!vg) return;
+    float bounds[4] = {0, 0, 0, 0};
+    kvg::text_bounds(vg, x, y, text, bounds);
+    kvg::begin_path(vg);
+    kvg::rounded_rect(vg, bounds[0], bounds[1], bounds[2] - bounds[0], bounds[3] - bounds[1], radius);
+    kvg::fill_color(vg, kvg::rgbaf(r, g, b, a));
+    kvg::fill(vg);
+}
+
+void reset() {
+    if (kvg::Context* vg = current()) kvg::reset(vg);
+}
+
+void save() {
+    if (kvg::Context* vg = current()) kvg::save(vg);
+}
+
+void restore() {
+    if (kvg::Context* vg = current()) kvg::restore(vg);
+}
+
+void reset_transform() {
+    if (kvg::Context* vg = current()) kvg::reset_transform(vg);
+}
+
+void translate(float x, float y) {
+    if (kvg::Context* vg = current()) kvg::translate(vg, x, y);
+}
+
+void rotate(float angle) {
+    if (kvg::Context* vg = current()) kvg::rotate(vg, angle);
+}
+
+void scale(float x, float y) {
+    if (kvg::Context* vg = current()) kvg::scale(vg, x, y);
+}
+
+} // namespace nvg
+} // namespace ksc

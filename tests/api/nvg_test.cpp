@@ -1,0 +1,104 @@
+// kz_nvg and the vector-drawing calls against a real window: the one context of the process, calls
+// before init and from other threads, and shapes read back from the window.
+#include <gtest/gtest.h>
+
+#include "api_harness.h"
+#include "module_listing.h"
+
+#include "ksl_api_nvg.h"
+#include "vector/ksc_nvg.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class NvgApiTest : public kstest::ApiTest {
+protected:
+    void TearDown() override {
+        ksc::nvg::terminate(nullptr);
+        kstest::ApiTest::TearDown();
+    }
+    void clear() {
+        glClearColor(0, 0, 0, 1);
+        glClearStencil(0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    }
+    // Pixel (px, py) counted from the top-left.
+    std::array<unsigned char, 4> top_left_pixel(int px, int py) { return pixel(px, kHeight - 1 - py); }
+};
+
+TEST_F(NvgApiTest, ListsItsFortyOneNames) {
+    kstest::LogCapture log;
+    const std::vector<std::string> names = kstest::module_listing(log, "nvg");
+    ASSERT_EQ(41u, names.size());
+    EXPECT_EQ("kz_nvg.init", names.front());
+    EXPECT_EQ("kz_nvg.scale", names.back());
+}
+
+TEST_F(NvgApiTest, BeforeInitNothingIsDrawnAndBoundsAreZero) {
+    clear();
+    ASSERT_TRUE(run("kz_nvg.begin_frame(32, 32, 1); kz_nvg.begin_path(); kz_nvg.rect(0, 0, 32, 32); "
+                    "kz_nvg.fill_color(1, 0, 0, 1); kz_nvg.end_frame()"))
+        << error;
+    EXPECT_EQ(0, top_left_pixel(16, 16)[0]);
+    EXPECT_EQ(1, ksl_nanovg_rect(0, 0, 1, 1));
+    EXPECT_EQ((std::vector<double>{0, 0, 0, 0}), numbers_of("return kz_nvg.text_bounds(0, 0, 'text')"));
+}
+
+TEST_F(NvgApiTest, InitTwiceKeepsOneContextAndDraws) {
+    ASSERT_TRUE(run("kz_nvg.init(1); kz_nvg.init(0)")) << error;
+    EXPECT_TRUE(ksc::g_nvg_initialized);
+    EXPECT_EQ(1u, ksc::nvg::get_num_contexts());
+    clear();
+    ASSERT_TRUE(run("kz_nvg.begin_frame(32, 32, 1); kz_nvg.begin_path(); kz_nvg.rect(4, 4, 8, 8); "
+                    "kz_nvg.fill_color(1, 0, 0, 1); kz_nvg.end_frame()"))
+        << error;
+    EXPECT_EQ(255, top_left_pixel(8, 8)[0]);
+    EXPECT_EQ(0, top_left_pixel(20, 8)[0]);
+    // The shape calls of the C layer: size before position.
+    clear();
+    ksl_nanovg_begin_frame(32, 32, 1);
+    ksl_nanovg_rounded_rect_draw_fill_color(10, 4, 1, 20, 24, 0, 1, 0, 1);
+    ksl_nanovg_end_frame();
+    EXPECT_EQ(255, top_left_pixel(24, 25)[1]);
+    EXPECT_EQ(0, top_left_pixel(18, 25)[1]);
+    // Text: a font read from its file, measured and drawn.
+    ASSERT_TRUE(run("kz_nvg.load_font('sans', '/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf')")) << error;
+    const std::vector<double> box =
+        numbers_of("kz_nvg.font_params(10, 'sans', 0); kz_nvg.text_params(9, 0, 1); "
+                   "return kz_nvg.text_bounds(2, 20, 'Hi')");
+    ASSERT_EQ(4u, box.size());
+    EXPECT_DOUBLE_EQ(2, box[0]);
+    EXPECT_DOUBLE_EQ(20, box[1]);
+    EXPECT_GT(box[2], 8);
+    EXPECT_GT(box[3], 30);
+    clear();
+    ASSERT_TRUE(run("kz_nvg.begin_frame(32, 32, 1); kz_nvg.text_draw(16, 'sans', 9, 1, 1, 1, 1, 2, 4, 'H'); "
+                    "kz_nvg.end_frame()"))
+        << error;
+    EXPECT_GT(top_left_pixel(4, 12)[0], 200); // the stem of the H
+    EXPECT_EQ(0, top_left_pixel(20, 12)[0]);
+    ASSERT_TRUE(run("kz_nvg.terminate()")) << error;
+    EXPECT_FALSE(ksc::g_nvg_initialized);
+}
+
+TEST_F(NvgApiTest, ThreadsThatOwnNoWindowAreRefused) {
+    ASSERT_NE(nullptr, open_second_window());
+    // With two windows, a thread that owns neither finds no window: init makes nothing.
+    EXPECT_TRUE(run_on_other_thread("kz_nvg.init(0)")) << error;
+    EXPECT_FALSE(ksc::g_nvg_initialized);
+    ASSERT_TRUE(run("kz_nvg.init(0)")) << error;
+    // Drawing from another thread reaches the same context and is refused with a line.
+    kstest::LogCapture log;
+    clear();
+    ASSERT_TRUE(run("kz_nvg.begin_frame(32, 32, 1)")) << error;
+    EXPECT_TRUE(
+        run_on_other_thread("kz_nvg.begin_path(); kz_nvg.rect(0, 0, 32, 32); kz_nvg.fill_color(1, 0, 0, 1)"))
+        << error;
+    ASSERT_TRUE(run("kz_nvg.end_frame()")) << error;
+    EXPECT_EQ(0, top_left_pixel(16, 16)[0]);
+    EXPECT_EQ(1, log.count("another window's thread"));
+}
+
+} // namespace
