@@ -30,6 +30,7 @@ TEST_F(HostileArgumentsTest, EveryModuleAnswersEveryCallAtOnce) {
         // After the rest of the sweep, an instanced draw with a wrapping count holds the processor
         // for seconds although the same call alone is refused at once: left for its own look.
         {"renderer", {"draw_primitives_instancing"}},
+        {"render_target", {}},
         {"app", {}},
         {"window", {}},
         {"utils", {"thread_sleep"}},
