@@ -59,6 +59,11 @@ public:
 #include "ksl_api_render_target_lua.inc"
 };
 
+class LuaLibKslTexture : public LuaLib<LuaLibKslTexture> {
+public:
+#include "ksl_api_texture_lua.inc"
+};
+
 class LuaLibKslUtils : public LuaLib<LuaLibKslUtils> {
 public:
 #include "ksl_api_utils_lua.inc"

@@ -5,9 +5,13 @@
 #include "ksl_core3d.h"
 #include "ksl_window3d.h"
 
+#include "base/ksc_limits.h"
 #include "base/ksc_vec.h"
 #include "gpu/ksc_converters.h"
 #include "gpu/ksc_renderer.h"
+
+#include <algorithm>
+#include <cstdint>
 
 namespace {
 
@@ -39,6 +43,24 @@ bool with_target(bool found, int rt_id, Target* out) {
     return true;
 }
 
+// Within the render-target pixel limit (a line when above): every plane (colour target, face or
+// layer) and sample counted. Sides of 0 or less are the renderer's to refuse.
+bool size_allowed(int width, int height, uint64_t planes, int samples = 0) {
+    if (width <= 0 || height <= 0) return true;
+    const uint64_t area = uint64_t(width) * uint64_t(height);
+    const uint64_t per_pixel = std::max<uint64_t>(planes, 1) * (samples > 1 ? uint64_t(samples) : 1);
+    // Checked in two steps so that the product cannot wrap.
+    const uint64_t count = area > ksc::RENDER_TARGET_MAX_PIXELS || per_pixel > ksc::RENDER_TARGET_MAX_PIXELS
+                               ? UINT64_MAX
+                               : area * per_pixel;
+    return ksc::count_allowed("render target", "pixels", count, ksc::RENDER_TARGET_MAX_PIXELS);
+}
+
+// The renderer makes at most 8 colour targets.
+uint64_t colour_planes(unsigned int num_color_targets) {
+    return std::min(num_color_targets, 8u);
+}
+
 int made(ksc::GpuRenderTarget* target, int* rt_id) {
     if (!target) return 0;
     if (rt_id) *rt_id = target->getid();
@@ -53,7 +75,8 @@ int ksl_gpu_render_target_create(int window_id, int* rt_id, int width, int heigh
                                  unsigned int num_color_targets, bool linear_filtering, bool clamp_addressing,
                                  int samples, bool create_depth_texture, bool gen_mipmaps) {
     Target t;
-    if (!by_id(window_id, &t)) return 0;
+    if (!by_id(window_id, &t) || !size_allowed(width, height, colour_planes(num_color_targets), samples))
+        return 0;
     return made(t.renderer->gpu_render_target_create_2d(t.window->get_renderer_gpu(), width, height,
                                                         ksc::ConvertInt2Pf(pixel_format), num_color_targets,
                                                         !create_depth_texture, linear_filtering,
@@ -65,7 +88,8 @@ int ksl_gpu_render_target_create_rb_depth_color(int window_id, int* rt_id, int w
                                                 int pixel_format, int samples,
                                                 unsigned int num_color_targets) {
     Target t;
-    if (!by_id(window_id, &t)) return 0;
+    if (!by_id(window_id, &t) || !size_allowed(width, height, colour_planes(num_color_targets), samples))
+        return 0;
     return made(t.renderer->gpu_render_target_create_rb(t.window->get_renderer_gpu(), width, height,
                                                         ksc::ConvertInt2Pf(pixel_format), true,
                                                         num_color_targets, true, samples),
@@ -75,7 +99,7 @@ int ksl_gpu_render_target_create_rb_depth_color(int window_id, int* rt_id, int w
 int ksl_gpu_render_target_create_rect(int window_id, int* rt_id, int width, int height, int pixel_format,
                                       bool linear_filtering, int samples) {
     Target t;
-    if (!by_id(window_id, &t)) return 0;
+    if (!by_id(window_id, &t) || !size_allowed(width, height, 1, samples)) return 0;
     return made(t.renderer->gpu_render_target_create_rect(t.window->get_renderer_gpu(), width, height,
                                                           ksc::ConvertInt2Pf(pixel_format), 1, true,
                                                           linear_filtering, true, samples),
@@ -87,7 +111,7 @@ int ksl_gpu_render_target_create_2d_array(int window_id, int* rt_id, unsigned in
                                           int pixel_format, int depth_mode, bool linear_filtering,
                                           bool clamp_addressing) {
     Target t;
-    if (!by_id(window_id, &t)) return 0;
+    if (!by_id(window_id, &t) || !size_allowed(width, height, num_layers)) return 0;
     return made(t.renderer->gpu_render_target_create_2d_array(
                     t.window->get_renderer_gpu(), num_layers, layers_as_color_attachments, width, height,
                     ksc::ConvertInt2Pf(pixel_format), depth_mode, linear_filtering, clamp_addressing),
@@ -97,7 +121,7 @@ int ksl_gpu_render_target_create_2d_array(int window_id, int* rt_id, unsigned in
 int ksl_gpu_render_target_create_cube(int window_id, int* rt_id, int size, int pixel_format, int create_color,
                                       int depth_mode, bool linear_filtering, bool clamp_addressing) {
     Target t;
-    if (!by_id(window_id, &t)) return 0;
+    if (!by_id(window_id, &t) || !size_allowed(size, size, 6)) return 0;
     return made(t.renderer->gpu_render_target_create_cube(t.window->get_renderer_gpu(), size,
                                                           ksc::ConvertInt2Pf(pixel_format), create_color != 0,
                                                           depth_mode, linear_filtering, clamp_addressing),
@@ -107,7 +131,7 @@ int ksl_gpu_render_target_create_cube(int window_id, int* rt_id, int size, int p
 int ksl_gpu_render_target_create_depth_only(int window_id, int* rt_id, int width, int height,
                                             bool linear_filtering) {
     Target t;
-    if (!by_id(window_id, &t)) return 0;
+    if (!by_id(window_id, &t) || !size_allowed(width, height, 1)) return 0;
     return made(t.renderer->gpu_render_target_create_depth_2d(t.window->get_renderer_gpu(), width, height,
                                                               linear_filtering, true),
                 rt_id);
@@ -116,7 +140,7 @@ int ksl_gpu_render_target_create_depth_only(int window_id, int* rt_id, int width
 int ksl_gpu_render_target_create_depth_only_rect(int window_id, int* rt_id, int width, int height,
                                                  bool linear_filtering) {
     Target t;
-    if (!by_id(window_id, &t)) return 0;
+    if (!by_id(window_id, &t) || !size_allowed(width, height, 1)) return 0;
     return made(t.renderer->gpu_render_target_create_depth_rect(t.window->get_renderer_gpu(), width, height,
                                                                 linear_filtering, true),
                 rt_id);
@@ -133,7 +157,9 @@ int ksl_gpu_render_target_init_2d(int window_id, int rt_id, int width, int heigh
                                   bool linear_filtering, bool clamp_addressing, int samples,
                                   bool gen_mipmaps) {
     Target t;
-    if (!with_target(by_id(window_id, &t), rt_id, &t) || !t.target) return 0;
+    if (!with_target(by_id(window_id, &t), rt_id, &t) || !t.target ||
+        !size_allowed(width, height, colour_planes(num_color_targets), samples))
+        return 0;
     return t.renderer->gpu_render_target_initialize_2d(
                t.window->get_renderer_gpu(), t.target, width, height,
                static_cast<ksc::PIXEL_FORMAT>(pixel_format), num_color_targets, depth_as_renderbuffer,
@@ -262,6 +288,9 @@ int ksl_gpu_render_target_use_with_syphon(int, int rt_id) {
 int ksl_gpu_render_target_resize(int, int rt_id, int width, int height) {
     Target t;
     if (!with_target(this_thread(&t), rt_id, &t)) return 0;
+    if (t.target &&
+        !size_allowed(width, height, colour_planes(t.target->num_color_targets), t.target->samples))
+        return 0;
     if (t.target) t.renderer->gpu_render_target_resize(t.target, width, height);
     return 1;
 }

@@ -31,6 +31,7 @@ TEST_F(HostileArgumentsTest, EveryModuleAnswersEveryCallAtOnce) {
         // for seconds although the same call alone is refused at once: left for its own look.
         {"renderer", {"draw_primitives_instancing"}},
         {"render_target", {}},
+        {"texture", {}},
         {"app", {}},
         {"window", {}},
         {"utils", {"thread_sleep"}},

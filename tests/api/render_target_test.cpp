@@ -164,6 +164,26 @@ TEST_F(RenderTargetApiTest, CreatorsReadTheirArgumentsAsTheModuleSays) {
     EXPECT_EQ(4, target(allocated)->width);
 }
 
+// A script's sizes are held to the render-target pixel limit before anything is allocated (a large
+// cube map took seconds to clear).
+TEST_F(RenderTargetApiTest, SizesAboveThePixelLimitAreRefusedWithALine) {
+    log.clear();
+    ASSERT_TRUE(run("return kz_render_target.create_cubemap(5000, 3, 1, 0, 0, 1),"
+                    " kz_render_target.create_v2(8192, 8192, 2), kz_render_target.create_array2d(2^31, 0, 64, 64, 3),"
+                    " kz_render_target.create_ex(4096, 4096, 3, 0, 8)"))
+        << error;
+    ASSERT_EQ(4u, results.size());
+    for (const kstest::LuaValue& v : results)
+        EXPECT_EQ(0, v.integer);
+    EXPECT_TRUE(log.contains("render target: "));
+    int id = 0;
+    ASSERT_EQ(1, ksl_gpu_render_target_create(0, &id, 8, 8, 3, 1, false, true, 0, false, false));
+    EXPECT_EQ(0, ksl_gpu_render_target_resize(0, id, 16384, 16384));
+    EXPECT_EQ(8, target(id)->width);
+    EXPECT_EQ(1, ksl_gpu_render_target_resize(0, id, 16, 4));
+    EXPECT_EQ(16, target(id)->width);
+}
+
 TEST_F(RenderTargetApiTest, PerTargetSettingsNeedATarget) {
     int id = 0;
     ASSERT_EQ(1, ksl_gpu_render_target_create(0, &id, 8, 8, 3, 1, false, true, 0, false, false));

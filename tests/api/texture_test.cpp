@@ -1,0 +1,282 @@
+// kz_texture creation on a real window: images read from the demo (its directory, its archive, zip
+// files, database blobs, script strings and user libraries) decode, upload and read back their
+// texels; failures leave no node and log their line; sizes from scripts are checked.
+#include <gtest/gtest.h>
+
+#include "api_harness.h"
+#include "module_listing.h"
+
+#include "ksl_api_mesh.h"
+#include "ksl_api_texture.h"
+#include "ksl_scene_data.h"
+
+#include "kstest_zip.h"
+
+#include "base/ksc_utils.h"
+#include "gpu/ksc_image.h"
+#include "gpu/ksc_image_codec_stb.h"
+#include "gpu/ksc_texture.h"
+#include "gpu/ksc_texture_data.h"
+#include "gpu/ksc_texture_mgr.h"
+#include "periphery/ksc_utils_sqlite.h"
+
+#include <GL/gl.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using kstest::Bytes;
+
+class TextureApiTest : public kstest::ApiTest {
+protected:
+    void SetUp() override {
+        ApiTest::SetUp();
+        demo = root.file("demo");
+        std::filesystem::create_directories(demo);
+        core->_set_scenegraph_directory((demo + "/").c_str());
+        // The player's kernel registers the built-in codec; this bench does it itself.
+        ksc::TextureMgr::get()->register_image_codec_plugin(&codec);
+    }
+    void TearDown() override {
+        core->set_main_scene_zip_buffer(nullptr, 0);
+        ksc::TextureMgr::get()->unregister_image_codec_plugin(&codec);
+        ksl_mesh_set_user_libraries_state(1);
+        ApiTest::TearDown();
+    }
+
+    // A 2 x 2 PNG of one colour.
+    Bytes png_of(unsigned char r, unsigned char g, unsigned char b) {
+        ksc::Image image;
+        image.create(2, 2, 1, ksc::PIXEL_FORMAT_RGBA_U8, false, true);
+        image.fill_color_rgba_u8(r, g, b, 255);
+        const std::string path = root.file("tmp.png");
+        ksc::ImageCodecStb stb;
+        EXPECT_TRUE(stb.save_image_to_file(&image, path.c_str(), "png", nullptr));
+        const std::string s = kstest::read_file(path);
+        return Bytes(s.begin(), s.end());
+    }
+    void write(const std::string& path, const Bytes& bytes) {
+        FILE* f = fopen(path.c_str(), "wb");
+        ASSERT_NE(nullptr, f);
+        fwrite(bytes.data(), 1, bytes.size(), f);
+        fclose(f);
+    }
+    ksc::Texture* texture(long long id) {
+        return static_cast<ksc::Texture*>(window->fetch_KSC_texture(static_cast<int>(id)));
+    }
+    unsigned num_textures() { return window->get_scene_data()->get_num_nodes(ksl::SCENE_NODE_TYPE_TEXTURE); }
+    // Texel (0, 0) of the CPU image (unless the loader frees it) and of the GPU copy.
+    void expect_texel(long long id, float r, float g, float b, const std::array<unsigned char, 4>& gpu) {
+        ksc::Texture* t = texture(id);
+        ASSERT_NE(nullptr, t);
+        float out[4] = {-1, -1, -1, -1};
+        if (t->get_pixmap_u8_ptr()) {
+            ASSERT_EQ(1, t->get_texel_2d_v2(0, 0, out));
+            EXPECT_NEAR(r, out[0], 0.001f);
+            EXPECT_NEAR(g, out[1], 0.001f);
+            EXPECT_NEAR(b, out[2], 0.001f);
+            EXPECT_NEAR(1.0f, out[3], 0.001f);
+        }
+        const GLuint name = t->get_data_ptr()->opengl_texture_id;
+        ASSERT_NE(0u, name);
+        std::vector<unsigned char> texels(t->get_width() * t->get_height() * 4);
+        glBindTexture(GL_TEXTURE_2D, name);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+        glBindTexture(GL_TEXTURE_2D, 0);
+        EXPECT_EQ(gpu, (std::array<unsigned char, 4>{texels[0], texels[1], texels[2], texels[3]}));
+    }
+
+    ksc::ImageCodecStb codec;
+    kstest::TempDir root;
+    std::string demo;
+};
+
+TEST_F(TextureApiTest, RelativeNamesLoadFromTheDemoDirectoryAndItsArchive) {
+    write(demo + "/orange.png", png_of(255, 128, 0));
+    const long long id = integer_of("return kz_texture.create_from_file('orange.png', 3)");
+    ASSERT_NE(0, id);
+    expect_texel(id, 1.0f, 0.502f, 0.0f, {255, 128, 0, 255});
+    EXPECT_STREQ("orange.png", texture(id)->get_name());
+    EXPECT_EQ(demo + "/orange.png", texture(id)->get_filename());
+
+    // A name only the demo's archive holds.
+    Bytes zip = kstest::build_stored_zip({{"green.png", png_of(0, 255, 0)}});
+    core->set_main_scene_zip_buffer(zip.data(), static_cast<unsigned>(zip.size()));
+    const long long from_archive = integer_of("return kz_texture.create_from_file('green.png', 3)");
+    ASSERT_NE(0, from_archive);
+    expect_texel(from_archive, 0.0f, 1.0f, 0.0f, {0, 255, 0, 255});
+    // The zip loaders free the CPU image after the upload.
+    const long long named =
+        integer_of("return kz_texture.create_from_zip_file('::zip::', 'green.png', 1, 3)");
+    ASSERT_NE(0, named);
+    EXPECT_EQ(nullptr, texture(named)->get_pixmap_u8_ptr());
+    expect_texel(named, 0.0f, 1.0f, 0.0f, {0, 255, 0, 255});
+    // A zip on disk without the member: the demo's archive is searched next.
+    const std::string other = root.file("other.zip");
+    write(other, kstest::build_stored_zip({{"blue.png", png_of(0, 0, 255)}}));
+    ASSERT_TRUE(run("return kz_texture.create_from_zip_file('" + other +
+                    "', 'blue.png', 1, 3),"
+                    " kz_texture.create_from_zip_file('" +
+                    other +
+                    "', 'green.png', 1, 3),"
+                    " kz_texture.create_from_zip_file_v2('" +
+                    other + "', 'blue.png', 1, 3, 0, 0, nil, '')"))
+        << error;
+    ASSERT_EQ(3u, results.size());
+    expect_texel(results[0].integer, 0.0f, 0.0f, 1.0f, {0, 0, 255, 255});
+    expect_texel(results[1].integer, 0.0f, 1.0f, 0.0f, {0, 255, 0, 255});
+    expect_texel(results[2].integer, 0.0f, 0.0f, 1.0f, {0, 0, 255, 255});
+}
+
+TEST_F(TextureApiTest, ADecodeFailureLeavesNoNodeAndLogsTheFile) {
+    write(demo + "/bad.png", Bytes{'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'});
+    const unsigned before = num_textures();
+    log.clear();
+    EXPECT_EQ(0, integer_of("return kz_texture.create_from_file('bad.png', 3)"));
+    EXPECT_EQ(before, num_textures());
+    EXPECT_TRUE(log.contains("***Texture loading failed (" + demo + "/bad.png)"));
+    EXPECT_EQ(0, integer_of("return kz_texture.create_from_file('missing.png', 3)"));
+    EXPECT_EQ(0, integer_of("return kz_texture.create_from_zip_file('::zip::', 'missing.png', 1, 3)"));
+    EXPECT_EQ(before, num_textures());
+    int id = 77;
+    EXPECT_EQ(0, ksl_texture_create_from_file_v3(0, &id, (demo + "/bad.png").c_str(), true, 3, 0, false,
+                                                 false, nullptr, false));
+    EXPECT_EQ(77, id);
+    EXPECT_TRUE(log.contains("***Texture loading failed (" + demo + "/bad.png)"));
+}
+
+TEST_F(TextureApiTest, BlobsAndScriptStringsDecode) {
+    const Bytes png = png_of(255, 0, 0);
+    int db = 0;
+    ASSERT_EQ(0, ksc::sqlite3db::open_v1(":memory:", &db));
+    ASSERT_EQ(0, ksc::sqlite3db::exec(db, "CREATE TABLE t (img BLOB)"));
+    ASSERT_EQ(0, ksc::sqlite3db::prepare(db, "INSERT INTO t VALUES (?)"));
+    Bytes copy = png;
+    ASSERT_TRUE(ksc::sqlite3db::bind_blob(db, 1, copy.data(), static_cast<unsigned>(copy.size())));
+    ksc::sqlite3db::step(db);
+    ASSERT_EQ(0, ksc::sqlite3db::prepare(db, "SELECT img FROM t"));
+    ksc::sqlite3db::step(db);
+    const long long from_blob =
+        integer_of("return kz_texture.create_from_sqlite3_blob(" + std::to_string(db) + ", 0, 1, 3)");
+    ksc::sqlite3db::close(db);
+    ASSERT_NE(0, from_blob);
+    expect_texel(from_blob, 1.0f, 0.0f, 0.0f, {255, 0, 0, 255});
+
+    // An image in a Lua string; a byte count past the string is refused with a line.
+    lua_pushlstring(state, reinterpret_cast<const char*>(png.data()), png.size());
+    lua_setglobal(state, "png");
+    ASSERT_TRUE(run(
+        "return kz_texture.create_from_buffer(png, #png, 1, 3), kz_texture.create_from_memory(png, #png, 3)"))
+        << error;
+    expect_texel(results[0].integer, 1.0f, 0.0f, 0.0f, {255, 0, 0, 255});
+    expect_texel(results[1].integer, 1.0f, 0.0f, 0.0f, {255, 0, 0, 255});
+    const unsigned before = num_textures();
+    log.clear();
+    ASSERT_TRUE(run("return kz_texture.create_from_buffer(png, #png + 1, 1, 3),"
+                    " kz_texture.create_from_memory(png, 1e9, 3), kz_texture.create_from_memory(5, 10, 3)"))
+        << error;
+    EXPECT_EQ(0, results[0].integer);
+    EXPECT_EQ(0, results[1].integer);
+    EXPECT_EQ(0, results[2].integer);
+    EXPECT_EQ(before, num_textures());
+    EXPECT_TRUE(log.contains("bytes asked of a buffer of"));
+    EXPECT_TRUE(log.contains("***Texture loading from memory failed"));
+}
+
+TEST_F(TextureApiTest, UserLibrariesLoadOnlyFromInsideTheDemoDirectory) {
+    namespace fs = std::filesystem;
+    const std::string fixture = ksc::utils::get_app_directory() + std::string("usertexture_fixture.so");
+    fs::copy_file(fixture, demo + "/usertex.so");
+    fs::copy_file(fixture, root.file("outside.so"));
+    log.clear();
+    const long long id = integer_of("return kz_texture.create_from_dynlib('usertex.so', 0, 'blue', 3)");
+    ASSERT_NE(0, id);
+    expect_texel(id, 0.0f, 0.0f, 1.0f, {0, 0, 255, 255});
+    EXPECT_TRUE(log.contains(fs::canonical(demo + "/usertex.so").string()));
+    EXPECT_NE(0, integer_of("return kz_texture.create_from_dynlib_v2('usertex.so', 'blue', 3, 1)"));
+
+    const unsigned before = num_textures();
+    for (const std::string& call :
+         std::vector<std::string>{"create_from_dynlib('../outside.so', 0, 'blue', 3)",
+                                  "create_from_dynlib('" + root.file("outside.so") + "', 1, 'blue', 3)",
+                                  "create_from_dynlib_v2('" + root.file("outside.so") + "', 'blue', 3, 1)",
+                                  "create_from_dynlib('usertex.so', 0, 'red', 3)",
+                                  "create_from_dynlib('usertex.so', 0, nil, 3)"}) {
+        SCOPED_TRACE(call);
+        EXPECT_EQ(0, integer_of("return kz_texture." + call));
+    }
+    ksl_mesh_set_user_libraries_state(0);
+    EXPECT_EQ(0, integer_of("return kz_texture.create_from_dynlib('usertex.so', 0, 'blue', 3)"));
+    EXPECT_TRUE(log.contains("user libraries are disabled"));
+    EXPECT_EQ(before, num_textures());
+}
+
+TEST_F(TextureApiTest, EmptyTexturesAndLayersCheckTheirSizes) {
+    ASSERT_TRUE(run("return kz_texture.create(4, 2, 3), kz_texture.create_1d(8, 3), "
+                    "kz_texture.create_2d_array(2, 2, 2, 3)"))
+        << error;
+    ASSERT_EQ(3u, results.size());
+    ksc::Texture* plain = texture(results[0].integer);
+    ASSERT_NE(nullptr, plain);
+    EXPECT_EQ(4u, plain->get_width());
+    EXPECT_EQ(2u, plain->get_height());
+    EXPECT_NE(0u, plain->get_data_ptr()->opengl_texture_id);
+    EXPECT_NE(nullptr, texture(results[1].integer));
+    const long long array = results[2].integer;
+    ASSERT_NE(nullptr, texture(array));
+    EXPECT_EQ(0u, texture(array)->get_data_ptr()->opengl_texture_id);
+
+    write(demo + "/layer.png", png_of(0, 255, 0));
+    const std::string layer = demo + "/layer.png";
+    log.clear();
+    ASSERT_TRUE(run("local a = " + std::to_string(array) + "\n" +
+                    "return kz_texture.load_texture_2d_array_layer_from_file(a, 1, '" + layer +
+                    "'),"
+                    " kz_texture.load_texture_2d_array_layer_from_file(a, 2, '" +
+                    layer +
+                    "'),"
+                    " kz_texture.upload_texture_2d_array(a, 0, nil, 0)"))
+        << error;
+    EXPECT_EQ(1, results[0].integer);
+    EXPECT_EQ(0, results[1].integer);
+    EXPECT_TRUE(log.contains("***Texture 2D array loading failed (" + layer + ") for layer 2"));
+    EXPECT_EQ(1, results[2].integer);
+    EXPECT_NE(0u, texture(array)->get_data_ptr()->opengl_texture_id);
+
+    const unsigned before = num_textures();
+    for (const char* call :
+         {"create(2^31, 2, 3)", "create(0, 2, 3)", "create(20000, 20000, 3)", "create_1d(-1, 3)",
+          "create_2d_array(16384, 16384, 16, 3)", "create_2d_array(2, 2, 0, 3)"}) {
+        SCOPED_TRACE(call);
+        EXPECT_EQ(0, integer_of(std::string("return kz_texture.") + call));
+    }
+    EXPECT_EQ(before, num_textures());
+}
+
+TEST_F(TextureApiTest, GpuMemoryAndSettings) {
+    const long long id = integer_of("return kz_texture.create(4, 4, 3)");
+    ASSERT_NE(0, id);
+    const std::string t = std::to_string(id);
+    EXPECT_EQ(1, integer_of("return kz_texture.gpu_memory_unload(" + t + ")"));
+    EXPECT_FALSE(texture(id)->is_loaded_in_gpu_memory());
+    EXPECT_EQ(1, integer_of("return kz_texture.gpu_memory_upload(" + t + ", 0, 0, 1)"));
+    EXPECT_TRUE(texture(id)->is_loaded_in_gpu_memory());
+    EXPECT_EQ(0, integer_of("return kz_texture.gpu_memory_upload(999999)"));
+    EXPECT_EQ(1, ksl_texture_set_compression_format(0, static_cast<int>(id), "RGB_S3TC_DXT1"));
+    EXPECT_STREQ("RGB_S3TC_DXT1", texture(id)->get_compression_format());
+    EXPECT_TRUE(texture(id)->get_gpu_compression_state());
+}
+
+TEST_F(TextureApiTest, ListingStopsAtTheStopEntry) {
+    const std::vector<std::string> lines = kstest::module_listing(log, "texture");
+    ASSERT_EQ(71u, lines.size());
+    EXPECT_EQ("kz_texture.bind", lines.front());
+    EXPECT_EQ("kz_texture.create_from_file", lines[11]);
+    EXPECT_EQ("kz_texture.write_to_file_v5", lines.back());
+    EXPECT_EQ(LUA_TFUNCTION, (run("return kz_texture.create"), results.empty() ? 0 : results[0].type));
+}
+
+} // namespace
