@@ -95,3 +95,76 @@ KSL_API_C int ksl_texture_set_current_image_codec_name(int window_id, const char
 // Takes effect at the next upload; a non-empty name turns GPU compression on.
 KSL_API_C int ksl_texture_set_compression_format(int window_id, int texture_id,
                                                  const char* compression_format);
+
+// ---- Texels of the CPU image: four floats; 8-bit formats store the values unscaled (0 to 255)
+// and read them back divided by 255. The getters give the read's result. ----
+KSL_API_C int ksl_texture_set_texel_1d(int window_id, int texture_id, unsigned int x, float* value);
+KSL_API_C int ksl_texture_get_texel_1d(int window_id, int texture_id, unsigned int x, float* value);
+KSL_API_C int ksl_texture_set_texel_2d(int window_id, int texture_id, unsigned int x, unsigned int y,
+                                       float* value);
+KSL_API_C int ksl_texture_set_texel_2d_v2(int window_id, int texture_id, unsigned int index, float* value);
+KSL_API_C int ksl_texture_get_texel_2d(int window_id, int texture_id, unsigned int x, unsigned int y,
+                                       float* value);
+KSL_API_C int ksl_texture_get_texel_2d_v2(int window_id, int texture_id, unsigned int index, float* value);
+KSL_API_C int ksl_texture_set_texel_2d_array_v1(int window_id, int texture_id, unsigned int x, unsigned int y,
+                                                unsigned int layer, float* value);
+KSL_API_C int ksl_texture_set_texel_2d_array_v2(int window_id, int texture_id, unsigned int index,
+                                                unsigned int layer, float* value);
+KSL_API_C int ksl_texture_get_texel_2d_array_v1(int window_id, int texture_id, unsigned int x, unsigned int y,
+                                                unsigned int layer, float* value);
+KSL_API_C int ksl_texture_get_texel_2d_array_v2(int window_id, int texture_id, unsigned int index,
+                                                unsigned int layer, float* value);
+
+// ---- CPU-image edits (window 0 for the flips) ----
+KSL_API_C int ksl_texture_flip_vertical(int texture_id);
+KSL_API_C int ksl_texture_flip_horizontal(int texture_id);
+// Null colours: background white, noise transparent black.
+KSL_API_C int ksl_texture_fill_with_noise(int window_id, int texture_id, unsigned int count,
+                                          float* background, float* color, unsigned int seed);
+KSL_API_C int ksl_texture_inject_opacity_map(int window_id, int texture_id, int opacity_texture_id);
+KSL_API_C int ksl_texture_update_alpha_channel_smooth(int window_id, int texture_id, float threshold);
+KSL_API_C int ksl_texture_update_alpha_channel_binary(int window_id, int texture_id, float* color,
+                                                      float tolerance);
+
+// ---- CPU image and GPU memory ----
+KSL_API_C int ksl_texture_gpu_mem_to_cpu_mem(int window_id, int texture_id);
+KSL_API_C int ksl_texture_renderer_update(int window_id, int texture_id);
+// The rectangle (row offset, column offset, width, height) must lie inside the texture and its
+// pixels inside the CPU image; 0 otherwise.
+KSL_API_C int ksl_texture_renderer_update2d(int window_id, int texture_id, int row_offset, int column_offset,
+                                            int width, int height);
+KSL_API_C int ksl_texture_update_gpu_memory_from_file(int window_id, int texture_id, const char* filename,
+                                                      int absolute_path);
+// `size` must hold the texture's width x height pixels in its format; 0 (with a line) when it does
+// not, so nothing is read past the caller's bytes.
+KSL_API_C int ksl_texture_update_gpu_memory_from_buffer(int window_id, int texture_id, void* pixels,
+                                                        unsigned int size);
+// The rectangle of the source's GPU image; it must lie inside the source.
+KSL_API_C int ksl_texture_create_from_sub_texture(int window_id, int source_id, int* id, int x, int y,
+                                                  int width, int height);
+KSL_API_C int ksl_texture_copy_sub_texture(int window_id, int source_id, int destination_id, int x, int y,
+                                           int width, int height);
+KSL_API_C int ksl_texture_share_texture_data(int window_id, int texture_id, int source_id);
+// Flipping mirrors the texture's own CPU image, which stays so; the live GPU copy is not changed.
+KSL_API_C int ksl_texture_write_to_file(int window_id, int texture_id, const char* filename, bool read_back,
+                                        bool flip, const char* image_format, const char* options);
+
+// ---- Binding ----
+// An id that names no texture unbinds the unit.
+KSL_API_C int KSL_C_Texture_Activate(int window_id, int texture_id, int unit);
+KSL_API_C int KSL_C_Texture_Deactivate(int window_id, int texture_id, int unit);
+KSL_API_C int KSL_C_Texture_ResetTextureUnit(int window_id, unsigned int unit);
+// Access "GL_WRITE_ONLY", "GL_READ_ONLY", else read-write.
+KSL_API_C int ksl_texture_image_bind(int window_id, int texture_id, unsigned int unit, const char* access);
+KSL_API_C int ksl_texture_image_unbind(int window_id, int texture_id, unsigned int unit, const char* access);
+KSL_API_C int ksl_texture_bindless_make_resident(int window_id, int texture_id, int resident);
+KSL_API_C int ksl_texture_d3d12_bind_root(int window_id);
+
+// ---- Samplers and queries ----
+KSL_API_C int ksl_texture_set_sampler_params(int window_id, int texture_id, int filtering_mode,
+                                             int addressing_mode, float anisotropy);
+// Window 0; each output may be null.
+KSL_API_C int ksl_texture_get_size(int texture_id, int* width, int* height, int* depth);
+KSL_API_C int ksl_texture_get_num_mipmaps(int texture_id, int* count);
+KSL_API_C int ksl_texture_get_gpu_memory_size(int window_id, int texture_id, unsigned int* size,
+                                              unsigned int* compressed_size);

@@ -66,3 +66,49 @@ int LuaLibKslTexture::create_from_zip_file_v2(lua_State* state) {
 }
 
 } // namespace ksl
+
+namespace ksl {
+
+// 1 texture, 2 noise texels, 3 seed, 4-7 background colour, 8-11 noise colour.
+int LuaLibKslTexture::fill_with_noise(lua_State* state) {
+    float background[4];
+    float color[4];
+    api::read_floats(state, 4, background, 4);
+    api::read_floats(state, 8, color, 4);
+    ksl_texture_fill_with_noise(0, api::read_int(state, 1), api::read_uint_clamped(state, 2), background,
+                                color, api::read_uint_clamped(state, 3));
+    return 0;
+}
+
+// 1 texture, 2-4 key colour (its alpha is 0), 5 tolerance.
+int LuaLibKslTexture::update_alpha_channel_binary(lua_State* state) {
+    float color[4] = {};
+    api::read_floats(state, 2, color, 3);
+    ksl_texture_update_alpha_channel_binary(0, api::read_int(state, 1), color, api::read_float(state, 5));
+    return 0;
+}
+
+// 1 texture, 2 pixels (string), 3 size in bytes: the size must be within the string, and the call
+// checks it against the texture.
+int LuaLibKslTexture::update_gpu_memory_from_buffer(lua_State* state) {
+    const unsigned int size = api::read_uint_clamped(state, 3);
+    std::size_t length = 0;
+    const char* bytes = api::read_bytes(state, 2, &length);
+    if (bytes && size > length) {
+        Utils::tracef_error("*** texture.update_gpu_memory_from_buffer: %u bytes asked of a buffer of %zu",
+                            size, length);
+        return 0;
+    }
+    ksl_texture_update_gpu_memory_from_buffer(0, api::read_int(state, 1), const_cast<char*>(bytes), size);
+    return 0;
+}
+
+// 1 texture, 2 file name, 3 flip, 4 image type, 5 options, 6 read back.
+int LuaLibKslTexture::write_to_file_v5(lua_State* state) {
+    ksl_texture_write_to_file(0, api::read_int(state, 1), api::read_string(state, 2),
+                              api::read_flag(state, 6), api::read_flag(state, 3), api::read_string(state, 4),
+                              api::read_string(state, 5));
+    return 0;
+}
+
+} // namespace ksl

@@ -270,6 +270,122 @@ TEST_F(TextureApiTest, GpuMemoryAndSettings) {
     EXPECT_TRUE(texture(id)->get_gpu_compression_state());
 }
 
+TEST_F(TextureApiTest, TexelsWrittenAreReadBackAndReachTheGpuOnBind) {
+    ASSERT_TRUE(run("t = kz_texture.create(4, 2, 3)\n"
+                    "kz_texture.set_texel_2d(t, 1, 1, 255, 128, 0, 255)\n"
+                    "kz_texture.set_texel_2d(t, 4, 0, 0, 0, 255, 255)\n"
+                    "local r, g, b, a = kz_texture.get_texel_2d(t, 1, 1)\n"
+                    "local w, h, d = kz_texture.get_size(t)\n"
+                    "local _, _, b2 = kz_texture.get_texel_2d_v2(t, 4)\n"
+                    "kz_texture.bind(t, 0)\n"
+                    "return t, r, g, b, a, w, h, d, b2, kz_texture.get_num_mipmaps(t)"))
+        << error;
+    ASSERT_EQ(10u, results.size());
+    EXPECT_DOUBLE_EQ(1.0, results[1].number);
+    EXPECT_NEAR(0.502, results[2].number, 0.001);
+    EXPECT_DOUBLE_EQ(0.0, results[3].number);
+    EXPECT_DOUBLE_EQ(1.0, results[4].number);
+    EXPECT_EQ(4, results[5].integer);
+    EXPECT_EQ(2, results[6].integer);
+    EXPECT_EQ(1, results[7].integer);
+    // (width, 0) is the first texel of the second row.
+    EXPECT_DOUBLE_EQ(1.0, results[8].number);
+    EXPECT_EQ(3, results[9].integer);
+    ksc::Texture* t = texture(results[0].integer);
+    std::vector<unsigned char> texels(4 * 2 * 4);
+    glBindTexture(GL_TEXTURE_2D, t->get_data_ptr()->opengl_texture_id);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    EXPECT_EQ(255, texels[(4 + 1) * 4 + 0]);
+    EXPECT_EQ(128, texels[(4 + 1) * 4 + 1]);
+    EXPECT_EQ(255, texels[4 * 4 + 2]);
+    // An id that names no texture unbinds the unit.
+    ASSERT_TRUE(run("kz_texture.bind(999999, 0)")) << error;
+    GLint bound = -1;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ(0, bound);
+}
+
+// Rectangles, byte counts and positions from a script are held to the texture.
+TEST_F(TextureApiTest, SizesFromScriptsAreCheckedAgainstTheTexture) {
+    const long long id = integer_of("return kz_texture.create(4, 4, 3)");
+    ASSERT_NE(0, id);
+    const std::string t = std::to_string(id);
+    log.clear();
+    // 4 x 4 RGBA needs 64 bytes.
+    ASSERT_TRUE(run("kz_texture.update_gpu_memory_from_buffer(" + t +
+                    ", string.rep('\\255', 63), 63)\n"
+                    "kz_texture.update_gpu_memory_from_buffer(" +
+                    t +
+                    ", string.rep('\\255', 8), 64)\n"
+                    "kz_texture.renderer_update2d(" +
+                    t +
+                    ", 2, 2, 3, 3)\n"
+                    "kz_texture.renderer_update2d(" +
+                    t +
+                    ", -1, 0, 2, 2)\n"
+                    "kz_texture.copy_sub_texture(" +
+                    t + ", " + t +
+                    ", 3, 3, 2, 2)\n"
+                    "return kz_texture.create_from_sub_texture(" +
+                    t + ", 0, 0, 5, 1)"))
+        << error;
+    EXPECT_EQ(1, log.count("64 needed"));
+    EXPECT_EQ(1, log.count("bytes asked of a buffer of 8"));
+    EXPECT_EQ(2, log.count("update rectangle"));
+    int sub = 0;
+    EXPECT_EQ(0, ksl_texture_create_from_sub_texture(0, static_cast<int>(id), &sub, 2, 2, 3, 1));
+    EXPECT_EQ(0, ksl_texture_copy_sub_texture(0, static_cast<int>(id), static_cast<int>(id), 0, 0, 4, 5));
+    int x = 0;
+    EXPECT_EQ(0, ksl_texture_update_gpu_memory_from_buffer(0, static_cast<int>(id), &x, sizeof(x)));
+
+    // The whole of it is taken.
+    ASSERT_TRUE(
+        run("kz_texture.update_gpu_memory_from_buffer(" + t + ", string.rep('\\0\\255\\0\\255', 16), 64)"))
+        << error;
+    std::vector<unsigned char> texels(4 * 4 * 4);
+    glBindTexture(GL_TEXTURE_2D, texture(id)->get_data_ptr()->opengl_texture_id);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    EXPECT_EQ(std::vector<unsigned char>({0, 255, 0, 255}),
+              std::vector<unsigned char>(texels.end() - 4, texels.end()));
+    EXPECT_EQ(1, ksl_texture_copy_sub_texture(0, static_cast<int>(id), static_cast<int>(id), 1, 1, 2, 2));
+    EXPECT_EQ(2u, texture(id)->get_width());
+}
+
+TEST_F(TextureApiTest, WrittenFilesRoundTripAndAFlippedWriteLeavesTheTexture) {
+    // 16 x 16: rows 0 to 7 red, 8 to 15 blue (large enough blocks for the default JPEG type).
+    ASSERT_TRUE(run("t = kz_texture.create(16, 16, 3)\n"
+                    "for y = 0, 15 do for x = 0, 15 do\n"
+                    "  if y < 8 then kz_texture.set_texel_2d(t, x, y, 255, 0, 0, 255)\n"
+                    "  else kz_texture.set_texel_2d(t, x, y, 0, 0, 255, 255) end\n"
+                    "end end\n"
+                    "kz_texture.renderer_update(t)\n"
+                    "return t"))
+        << error;
+    const std::string t = std::to_string(results[0].integer);
+    const std::string calls[] = {
+        "write_to_file(" + t + ", '" + demo + "/v1.img')",
+        "write_to_file_v2(" + t + ", '" + demo + "/v2.img')",
+        "write_to_file_v3(" + t + ", '" + demo + "/v3.img', 0)",
+        "write_to_file_v4(" + t + ", '" + demo + "/v4.img', 1, 'png', '')",
+        "write_to_file_v5(" + t + ", '" + demo + "/v5.img', 0, 'png', '', 1)",
+    };
+    // Flipped writes put the first row last; the texture's own first row stays red.
+    const bool flipped[] = {true, true, false, true, false};
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(calls[i]);
+        ASSERT_TRUE(run("kz_texture." + calls[i])) << error;
+        const std::string name = "v" + std::to_string(i + 1) + ".img";
+        const long long back = integer_of("return kz_texture.create_from_file('" + name + "', 3)");
+        ASSERT_NE(0, back);
+        float first[4] = {};
+        ASSERT_EQ(1, texture(back)->get_texel_2d_v2(8, 2, first));
+        EXPECT_NEAR(flipped[i] ? 0.0f : 1.0f, first[0], 0.1f);
+        EXPECT_NEAR(flipped[i] ? 1.0f : 0.0f, first[2], 0.1f);
+        EXPECT_EQ(std::vector<double>({1, 0, 0, 1}),
+                  numbers_of("return kz_texture.get_texel_2d(" + t + ", 0, 0)"));
+    }
+}
+
 TEST_F(TextureApiTest, ListingStopsAtTheStopEntry) {
     const std::vector<std::string> lines = kstest::module_listing(log, "texture");
     ASSERT_EQ(71u, lines.size());
