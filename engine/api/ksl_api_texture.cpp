@@ -12,6 +12,7 @@
 
 #include "base/ksc_limits.h"
 #include "base/ksc_utils_zip.h"
+#include "gpu/ksc_plugin_interfaces.h"
 #include "gpu/ksc_renderer.h"
 #include "gpu/ksc_texture.h"
 #include "gpu/ksc_texture_data.h"
@@ -20,6 +21,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -505,4 +507,311 @@ int ksl_texture_set_compression_format(int window_id, int texture_id, const char
     ksc::Texture* texture = find_texture(window_id, texture_id, nullptr);
     if (!texture) return 0;
     return texture->set_compression_format(compression_format);
+}
+
+// ---- Cube maps ----
+
+namespace {
+
+bool cube_size_allowed(uint64_t size) {
+    return picture_size_allowed("texture cube", size, size, 6);
+}
+
+// Converts the faces, uploads and closes the creation of a cube.
+int finish_cube(Making& m, int* id, int pixel_format, bool gen_mipmaps) {
+    m.texture->gen_mipmaps(gen_mipmaps);
+    m.texture->update_pixel_format(format_of(pixel_format));
+    upload(m);
+    m.node->set_compiled(true);
+    return ksl::api::created(m.node, id);
+}
+
+// The first missing face, or -1.
+int missing_face(const char** names) {
+    for (int face = 0; face < 6; ++face)
+        if (!names[face]) return face;
+    return -1;
+}
+
+// Six encoded faces held for a cube.
+struct Faces {
+    std::string data[6];
+    unsigned char* bytes[6] = {};
+    unsigned int sizes[6] = {};
+    void set(int face, const unsigned char* from, unsigned int size) {
+        data[face].assign(reinterpret_cast<const char*>(from), size);
+        bytes[face] = reinterpret_cast<unsigned char*>(&data[face][0]);
+        sizes[face] = size;
+    }
+};
+
+int decode_cube(int window_id, int* id, const Faces& faces, bool absolute_path, int pixel_format,
+                bool gen_mipmaps, const char* failure, const char* failure_name) {
+    Making m;
+    if (!begin(window_id, &m)) return 0;
+    m.node->set_absolute_path_state(absolute_path);
+    if (!ksc::TextureMgr::get()->load_texture_cube_from_memory(m.texture, faces.bytes, faces.sizes, false)) {
+        if (failure_name)
+            ksl::Utils::tracef_error(failure, failure_name);
+        else
+            ksl::Utils::tracef_error("%s", failure);
+        return fail(m);
+    }
+    ksc::TextureMgr::get()->add_texture(m.texture);
+    return finish_cube(m, id, pixel_format, gen_mipmaps);
+}
+
+} // namespace
+
+int ksl_texture_create_cubemap(int window_id, int* id, unsigned int size, int pixel_format,
+                               bool gen_mipmaps) {
+    if (!cube_size_allowed(size)) return 0;
+    Making m;
+    if (!begin(window_id, &m)) return 0;
+    if (!m.texture->create_cubemap(size, format_of(pixel_format), false)) {
+        ksl::Utils::tracef_error("***Texture cubemap creation / loading failed");
+        return fail(m);
+    }
+    ksc::TextureMgr::get()->add_texture(m.texture);
+    m.texture->gen_mipmaps(gen_mipmaps);
+    upload(m);
+    m.node->set_compiled(true);
+    return ksl::api::created(m.node, id);
+}
+
+int ksl_texture_cube_create_from_file(int window_id, int* id, const char** filenames, int pixel_format,
+                                      bool absolute_path, bool gen_mipmaps) {
+    if (!filenames) return 0;
+    const int missing = missing_face(filenames);
+    if (missing >= 0) {
+        ksl::Utils::tracef_error("***Cubemap loading failed - face %d is missing", missing);
+        return 0;
+    }
+    if (!core() || !ksl::api::window(window_id)) return 0;
+    // Faces follow the file rule of 2D textures: the demo's archive, then the disk.
+    Faces faces;
+    bool read = true;
+    for (int face = 0; face < 6 && read; ++face) {
+        ksl::Core3D_DemoFile file;
+        read = core()->read_demo_file(nullptr, filenames[face], demo_path(filenames[face], absolute_path),
+                                      file) &&
+               !file.data.empty() && file.data.size() <= UINT32_MAX;
+        if (read)
+            faces.set(face, reinterpret_cast<const unsigned char*>(file.data.data()),
+                      static_cast<unsigned int>(file.data.size()));
+    }
+    if (!read) {
+        // The node is made so that the failure takes the creation road like a decode failure.
+        Making m;
+        if (!begin(window_id, &m)) return 0;
+        ksl::Utils::tracef_error("***Cube texture loading failed");
+        return fail(m);
+    }
+    return decode_cube(window_id, id, faces, absolute_path, pixel_format, gen_mipmaps,
+                       "***Cube texture loading failed", nullptr);
+}
+
+int ksl_texture_cube_create_from_zip_file(int window_id, int* id, const char* zip_filename,
+                                          const char** filenames, int pixel_format, bool gen_mipmaps) {
+    if (!filenames) return 0;
+    const int missing = missing_face(filenames);
+    if (missing >= 0) {
+        ksl::Utils::tracef_error("***Cubemap loading failed - face %d is missing", missing);
+        return 0;
+    }
+    ksl::Core3D* engine = core();
+    if (!engine) return 0;
+    Faces faces;
+    for (int face = 0; face < 6; ++face) {
+        unsigned size = 0;
+        unsigned char* bytes =
+            engine->get_buffer_from_main_scene_zip_data(zip_filename, filenames[face], &size);
+        if (!bytes) return 0;
+        if (size > 0) faces.set(face, bytes, size);
+        engine->free_zip_buffer(bytes);
+        if (size == 0) return 0;
+    }
+    return decode_cube(window_id, id, faces, false, pixel_format, gen_mipmaps,
+                       "***Cubemap loading from zip failed.", nullptr);
+}
+
+int ksl_texture_cube_create_from_dynlib(int window_id, const char* lib_filename, bool, const char** names,
+                                        int* id, int pixel_format) {
+    if (!lib_filename || !names || missing_face(names) >= 0) return 0;
+    if (!core() || !ksl::api::window(window_id)) return 0;
+    if (!ksl_mesh_get_user_libraries_state()) {
+        ksl::Utils::tracef_error("*** texture: user libraries are disabled - %s not loaded", lib_filename);
+        return 0;
+    }
+    const std::string path = ksl::api::resolve_user_library_path(lib_filename, false);
+    if (path.empty()) {
+        ksl::Utils::tracef_error("*** texture: user library %s not found in the demo directory",
+                                 lib_filename);
+        return 0;
+    }
+    Library lib;
+    lib.handle = dlopen(path.c_str(), RTLD_LAZY);
+    if (!lib.handle) return 0;
+    ksl::Utils::tracef("texture: user library opened: %s", path.c_str());
+    auto size_fn = reinterpret_cast<SizeFn>(dlsym(lib.handle, "data_get_buffer_size"));
+    auto buffer_fn = reinterpret_cast<BufferFn>(dlsym(lib.handle, "data_get_buffer"));
+    if (!size_fn || !buffer_fn) return 0;
+    Faces faces;
+    for (int face = 0; face < 6; ++face) {
+        const unsigned int size = size_fn(names[face]);
+        const unsigned char* bytes = size ? buffer_fn(names[face]) : nullptr;
+        if (!bytes) return 0;
+        faces.set(face, bytes, size);
+    }
+    Making m;
+    if (!begin(window_id, &m)) return 0;
+    if (!ksc::TextureMgr::get()->load_texture_cube_from_memory(m.texture, faces.bytes, faces.sizes, false)) {
+        ksl::Utils::tracef_error("Unable to load cube texture (posx name: %s) from dynlib.", names[0]);
+        return fail(m);
+    }
+    ksc::TextureMgr::get()->add_texture(m.texture);
+    m.texture->update_pixel_format(format_of(pixel_format));
+    upload(m);
+    m.node->set_compiled(true);
+    return ksl::api::created(m.node, id);
+}
+
+// ---- Render-target textures ----
+
+namespace {
+
+// The window's renderer and the target; false (with the unit reset) when the target is missing.
+bool rt_for_unit(int window_id, int rt_id, int unit, ksc::Renderer** renderer,
+                 ksc::GpuRenderTarget** target) {
+    *renderer = ksl::api::renderer(window_id);
+    if (!*renderer) return false;
+    *target = (*renderer)->gpu_render_target_get(rt_id);
+    if (!*target) (*renderer)->reset_texture_unit(static_cast<unsigned int>(unit));
+    return *target != nullptr;
+}
+
+} // namespace
+
+int ksl_texture_create_2d_from_rt(int window_id, int* id, int rt_id, unsigned int color_index) {
+    ksc::Renderer* renderer = ksl::api::renderer(window_id);
+    ksc::GpuRenderTarget* target = renderer ? renderer->gpu_render_target_get(rt_id) : nullptr;
+    if (!target) return 0;
+    Making m;
+    if (!begin(window_id, &m)) return 0;
+    m.texture->init_color_texture_from_render_target_v2(renderer, target, color_index);
+    return ksl::api::created(m.node, id);
+}
+
+int KSL_C_Texture_Activate_RT_Color(int window_id, int rt_id, unsigned int color_index, int unit) {
+    ksc::Renderer* renderer = nullptr;
+    ksc::GpuRenderTarget* target = nullptr;
+    if (!rt_for_unit(window_id, rt_id, unit, &renderer, &target)) return 0;
+    renderer->gpu_render_target_bind_color_tex(target, static_cast<int>(std::min(color_index, 8u)),
+                                               static_cast<unsigned int>(unit));
+    return 1;
+}
+
+int KSL_C_Texture_Activate_Rect_RT_Color(int window_id, int rt_id, int unit) {
+    ksc::Renderer* renderer = nullptr;
+    ksc::GpuRenderTarget* target = nullptr;
+    if (!rt_for_unit(window_id, rt_id, unit, &renderer, &target)) return 0;
+    renderer->texture_activate_rect_rt(target->gl_get_color_texture(0), static_cast<unsigned int>(unit));
+    return 1;
+}
+
+int KSL_C_Texture_Activate_RT_Depth(int window_id, int rt_id, int unit) {
+    ksc::Renderer* renderer = nullptr;
+    ksc::GpuRenderTarget* target = nullptr;
+    if (!rt_for_unit(window_id, rt_id, unit, &renderer, &target)) return 0;
+    renderer->gpu_render_target_bind_depth_tex(target, static_cast<unsigned int>(unit));
+    return 1;
+}
+
+int ksl_texture_bind_rt_color_cubemap(int window_id, int rt_id, int unit) {
+    ksc::Renderer* renderer = nullptr;
+    ksc::GpuRenderTarget* target = nullptr;
+    if (!rt_for_unit(window_id, rt_id, unit, &renderer, &target)) return 0;
+    renderer->gpu_render_target_bind_color_cubemap(target, static_cast<unsigned int>(unit));
+    return 1;
+}
+
+int ksl_texture_bind_rt_depth_cubemap(int window_id, int rt_id, int unit) {
+    ksc::Renderer* renderer = nullptr;
+    ksc::GpuRenderTarget* target = nullptr;
+    if (!rt_for_unit(window_id, rt_id, unit, &renderer, &target)) return 0;
+    renderer->gpu_render_target_bind_depth_cubemap(target, static_cast<unsigned int>(unit));
+    return 1;
+}
+
+// ---- Generated textures ----
+
+namespace {
+
+ksc::TerrainGenerator* terrain_plugin() {
+    ksl::Core3D* engine = core();
+    return engine ? dynamic_cast<ksc::TerrainGenerator*>(engine->get_plugin_heman()) : nullptr;
+}
+
+int finish_generated(Making& m, int* id) {
+    m.texture->gen_mipmaps(false);
+    upload(m);
+    m.node->set_compiled(true);
+    return ksl::api::created(m.node, id);
+}
+
+using MapFn = int (ksc::TerrainGenerator::*)(ksc::Texture*, ksc::Texture*, ksc::Texture*, int, int, int, int,
+                                             int*, unsigned char*);
+
+int generate_map(MapFn generate, int window_id, int* ids[3], int values[3], int count, int* positions,
+                 unsigned char* colors) {
+    ksc::TerrainGenerator* plugin = terrain_plugin();
+    if (!plugin || !ksl::api::window(window_id)) return 0;
+    Making m[3];
+    for (int i = 0; i < 3; ++i)
+        if (!begin(window_id, &m[i])) {
+            for (int k = 0; k < i; ++k)
+                fail(m[k]);
+            return 0;
+        }
+    if (!(plugin->*generate)(m[0].texture, m[1].texture, m[2].texture, values[0], values[1], values[2], count,
+                             positions, colors)) {
+        ksl::Utils::tracef_error("***Texture creation / loading failed");
+        for (Making& made : m)
+            fail(made);
+        return 0;
+    }
+    for (int i = 0; i < 3; ++i)
+        finish_generated(m[i], ids[i]);
+    return 1;
+}
+
+} // namespace
+
+int ksl_texture_heman_generate_color_gradient(int window_id, int* id, int value, int count, int* positions,
+                                              unsigned char* colors) {
+    ksc::TerrainGenerator* plugin = terrain_plugin();
+    if (!plugin) return 0;
+    Making m;
+    if (!begin(window_id, &m)) return 0;
+    if (!plugin->generate_color_gradient(m.texture, value, count, positions, colors)) {
+        ksl::Utils::tracef_error("***Texture creation / loading failed");
+        return fail(m);
+    }
+    return finish_generated(m, id);
+}
+
+int ksl_texture_heman_generate_island_map(int window_id, int* id1, int* id2, int* id3, int value1, int value2,
+                                          int value3, int count, int* positions, unsigned char* colors) {
+    int* ids[3] = {id1, id2, id3};
+    int values[3] = {value1, value2, value3};
+    return generate_map(&ksc::TerrainGenerator::generate_island_map, window_id, ids, values, count, positions,
+                        colors);
+}
+
+int ksl_texture_heman_generate_planet_map(int window_id, int* id1, int* id2, int* id3, int value1, int value2,
+                                          int value3, int count, int* positions, unsigned char* colors) {
+    int* ids[3] = {id1, id2, id3};
+    int values[3] = {value1, value2, value3};
+    return generate_map(&ksc::TerrainGenerator::generate_planet_map, window_id, ids, values, count, positions,
+                        colors);
 }

@@ -168,3 +168,38 @@ KSL_API_C int ksl_texture_get_size(int texture_id, int* width, int* height, int*
 KSL_API_C int ksl_texture_get_num_mipmaps(int texture_id, int* count);
 KSL_API_C int ksl_texture_get_gpu_memory_size(int window_id, int texture_id, unsigned int* size,
                                               unsigned int* compressed_size);
+
+// ---- Cube maps: faces in the order +X, -X, +Y, -Y, +Z, -Z ----
+// Six empty faces with GPU storage only.
+KSL_API_C int ksl_texture_create_cubemap(int window_id, int* id, unsigned int size, int pixel_format,
+                                         bool gen_mipmaps);
+// Face names by the file rule above.
+KSL_API_C int ksl_texture_cube_create_from_file(int window_id, int* id, const char** filenames,
+                                                int pixel_format, bool absolute_path, bool gen_mipmaps);
+KSL_API_C int ksl_texture_cube_create_from_zip_file(int window_id, int* id, const char* zip_filename,
+                                                    const char** filenames, int pixel_format,
+                                                    bool gen_mipmaps);
+// A user library inside the demo directory, as for 2D textures.
+KSL_API_C int ksl_texture_cube_create_from_dynlib(int window_id, const char* lib_filename, bool absolute_path,
+                                                  const char** names, int* id, int pixel_format);
+
+// ---- Render-target textures ----
+// A 2D texture showing a colour attachment of the target (no copy); killing the texture leaves
+// the target whole.
+KSL_API_C int ksl_texture_create_2d_from_rt(int window_id, int* id, int rt_id, unsigned int color_index);
+// Found target: its texture bound on the unit, 1; none: the unit reset, 0.
+KSL_API_C int KSL_C_Texture_Activate_RT_Color(int window_id, int rt_id, unsigned int color_index, int unit);
+KSL_API_C int KSL_C_Texture_Activate_Rect_RT_Color(int window_id, int rt_id, int unit);
+KSL_API_C int KSL_C_Texture_Activate_RT_Depth(int window_id, int rt_id, int unit);
+KSL_API_C int ksl_texture_bind_rt_color_cubemap(int window_id, int rt_id, int unit);
+KSL_API_C int ksl_texture_bind_rt_depth_cubemap(int window_id, int rt_id, int unit);
+
+// ---- Generated textures: 0 at once without the terrain plug-in ----
+KSL_API_C int ksl_texture_heman_generate_color_gradient(int window_id, int* id, int value, int count,
+                                                        int* positions, unsigned char* colors);
+KSL_API_C int ksl_texture_heman_generate_island_map(int window_id, int* id1, int* id2, int* id3, int value1,
+                                                    int value2, int value3, int count, int* positions,
+                                                    unsigned char* colors);
+KSL_API_C int ksl_texture_heman_generate_planet_map(int window_id, int* id1, int* id2, int* id3, int value1,
+                                                    int value2, int value3, int count, int* positions,
+                                                    unsigned char* colors);

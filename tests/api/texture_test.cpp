@@ -7,6 +7,7 @@
 #include "module_listing.h"
 
 #include "ksl_api_mesh.h"
+#include "ksl_api_render_target.h"
 #include "ksl_api_texture.h"
 #include "ksl_scene_data.h"
 
@@ -15,6 +16,7 @@
 #include "base/ksc_utils.h"
 #include "gpu/ksc_image.h"
 #include "gpu/ksc_image_codec_stb.h"
+#include "gpu/ksc_renderer.h"
 #include "gpu/ksc_texture.h"
 #include "gpu/ksc_texture_data.h"
 #include "gpu/ksc_texture_mgr.h"
@@ -384,6 +386,105 @@ TEST_F(TextureApiTest, WrittenFilesRoundTripAndAFlippedWriteLeavesTheTexture) {
         EXPECT_EQ(std::vector<double>({1, 0, 0, 1}),
                   numbers_of("return kz_texture.get_texel_2d(" + t + ", 0, 0)"));
     }
+}
+
+TEST_F(TextureApiTest, RenderTargetTexturesShowTheFrameWithoutAnUpload) {
+    ASSERT_TRUE(
+        run("rt = kz_render_target.create(256, 128)\n"
+            "kz_render_target.bind(rt)\n"
+            "kz_render_target.clear_color_buffer(rt, 0, 0, 1, 0, 1)\n"
+            "kz_render_target.unbind(rt)\n"
+            "return rt, kz_texture.create_2d_from_rt(rt, 0), kz_texture.create_2d_from_rt(999999, 0)"))
+        << error;
+    const long long rt = results[0].integer;
+    const long long id = results[1].integer;
+    ASSERT_NE(0, id);
+    EXPECT_EQ(0, results[2].integer);
+    ksc::GpuRenderTarget* target = window->get_renderer()->gpu_render_target_get(static_cast<int>(rt));
+    const GLuint colour = target->gl_get_color_texture(0);
+    EXPECT_EQ(colour, texture(id)->get_data_ptr()->opengl_texture_id);
+    EXPECT_EQ(256u, texture(id)->get_width());
+    auto centre = [&](GLuint name) {
+        std::vector<unsigned char> texels(256 * 128 * 4);
+        glBindTexture(GL_TEXTURE_2D, name);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+        const size_t at = (64 * 256 + 128) * 4;
+        return std::array<unsigned char, 4>{texels[at], texels[at + 1], texels[at + 2], texels[at + 3]};
+    };
+    EXPECT_EQ((std::array<unsigned char, 4>{0, 255, 0, 255}),
+              centre(texture(id)->get_data_ptr()->opengl_texture_id));
+    // A new frame shows at once; binding the target's colour puts that texture on the unit.
+    const std::string r = std::to_string(rt);
+    ASSERT_TRUE(run("kz_render_target.bind(" + r + ")\nkz_render_target.clear_color_buffer(" + r +
+                    ", 0, 1, 0, 0, 1)\nkz_render_target.unbind(" + r + ")\nkz_texture.rt_color_bind(" + r +
+                    ", 0)"))
+        << error;
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ(static_cast<GLint>(colour), bound);
+    EXPECT_EQ((std::array<unsigned char, 4>{255, 0, 0, 255}),
+              centre(texture(id)->get_data_ptr()->opengl_texture_id));
+    // An unknown target resets the unit.
+    EXPECT_EQ(0, KSL_C_Texture_Activate_RT_Color(0, 999999, 0, 0));
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ(0, bound);
+    // Killing the texture leaves the target's texture alive.
+    ASSERT_TRUE(run("kz_node.kill(" + std::to_string(id) + ")")) << error;
+    EXPECT_EQ(nullptr, texture(id));
+    EXPECT_EQ(GL_TRUE, glIsTexture(colour));
+    EXPECT_EQ((std::array<unsigned char, 4>{255, 0, 0, 255}), centre(colour));
+}
+
+TEST_F(TextureApiTest, CubeMapFacesComeFromSixFiles) {
+    const unsigned char colours[6][3] = {{255, 0, 0},   {0, 255, 0},   {0, 0, 255},
+                                         {255, 255, 0}, {0, 255, 255}, {255, 0, 255}};
+    std::string names;
+    for (int face = 0; face < 6; ++face) {
+        const std::string name = "face" + std::to_string(face) + ".png";
+        write(demo + "/" + name, png_of(colours[face][0], colours[face][1], colours[face][2]));
+        names += "'" + name + "', ";
+    }
+    const long long id = integer_of("return kz_texture.create_cube_from_file(" + names + "3, 0, 0)");
+    ASSERT_NE(0, id);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, texture(id)->get_data_ptr()->opengl_texture_id);
+    for (int face = 0; face < 6; ++face) {
+        SCOPED_TRACE(face);
+        unsigned char texels[2 * 2 * 4] = {};
+        glGetTexImage(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+        EXPECT_EQ(colours[face][0], texels[0]);
+        EXPECT_EQ(colours[face][1], texels[1]);
+        EXPECT_EQ(colours[face][2], texels[2]);
+    }
+    glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+    const unsigned before = num_textures();
+    log.clear();
+    EXPECT_EQ(0,
+              integer_of("return kz_texture.create_cube_from_file('face0.png', 'face1.png', 'face2.png', nil,"
+                         " 'face4.png', 'face5.png', 3)"));
+    EXPECT_TRUE(log.contains("***Cubemap loading failed - face 3 is missing"));
+    EXPECT_EQ(0, integer_of("return kz_texture.create_cube_from_file('face0.png', 'face1.png', 'face2.png',"
+                            " 'absent.png', 'face4.png', 'face5.png', 3)"));
+    EXPECT_EQ(before, num_textures());
+    EXPECT_NE(0, integer_of("return kz_texture.create_cubemap(16, 3)"));
+    EXPECT_EQ(0, integer_of("return kz_texture.create_cubemap(2^20, 3)"));
+}
+
+// The terrain plug-in is not part of the system: every generator answers its failure values.
+TEST_F(TextureApiTest, TerrainGeneratorsAnswerTheirFailureValues) {
+    const unsigned before = num_textures();
+    ASSERT_TRUE(
+        run("local g = kz_texture.heman_generate_color_gradient(1, 2, {0, 255}, {{x = 255}, {y = 300}})\n"
+            "local a, b, c = kz_texture.heman_generate_island_map(1, 2, 3, 1, {0}, {{x = 1}})\n"
+            "local d, e, f = kz_texture.heman_generate_planet_map(1, 2, 3, 0)\n"
+            "return g, a, b, c, d, e, f, kz_texture.heman_generate_color_gradient(1, 0)"))
+        << error;
+    ASSERT_EQ(8u, results.size());
+    for (const kstest::LuaValue& v : results)
+        EXPECT_EQ(0, v.integer);
+    // With control points the tables are required.
+    EXPECT_FALSE(run("kz_texture.heman_generate_color_gradient(1, 2, 5, {})"));
+    EXPECT_FALSE(run("kz_texture.heman_generate_island_map(1, 2, 3, 1, {1}, nil)"));
+    EXPECT_EQ(before, num_textures());
 }
 
 TEST_F(TextureApiTest, ListingStopsAtTheStopEntry) {
