@@ -231,6 +231,7 @@ TEST_F(PlayerProgram, TheSampleDemosLoadCompileAndRunTheirInitScripts) {
     const Case cases[] = {
         {"hello.kslz", nullptr, "Kestrun - hello", "hello: INIT - a lit box turning"},
         {"boxes.kslz", "/boxes_count=7", "Kestrun - boxes", "boxes: INIT - 7 meshes of 32 triangles"},
+        {"rtt.kslz", nullptr, "Kestrun - rtt", "rtt: INIT - a box rendered to a texture, then post-processed"},
     };
     for (const Case& c : cases) {
         std::ifstream in(std::string(KESTRUN_DEMOS_DIR "/") + c.archive, std::ios::binary);
