@@ -79,6 +79,7 @@ struct Window3D::Window3DInternalData {
     KmodScript* python37 = nullptr;
 
     SignalQueue signals;
+    int syphon_render_target = 0;
 };
 
 Window3D::Window3D() : _data(new Window3DInternalData) {
@@ -525,6 +526,8 @@ unsigned Window3D::syphon_get_texture_name() { return 0; }
 int Window3D::syphon_get_texture_width() { return 0; }
 int Window3D::syphon_get_texture_height() { return 0; }
 int Window3D::syphon_blit_render_target_color_buffer() { return 0; }
+void Window3D::syphon_set_render_target(int rt_id) { _data->syphon_render_target = rt_id; }
+int Window3D::syphon_get_render_target() const { return _data->syphon_render_target; }
 
 // ---- Per-frame script state ----
 

@@ -162,6 +162,10 @@ public:
     int syphon_get_texture_width();
     int syphon_get_texture_height();
     int syphon_blit_render_target_color_buffer();
+    // The render target chosen for sharing, by id (0: none); kept as an id so a killed target is
+    // never reached through it.
+    void syphon_set_render_target(int rt_id);
+    int syphon_get_render_target() const;
 
     // ---- Per-frame script state read by the frame driver ----
     void set_init_pending(bool state);

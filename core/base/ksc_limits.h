@@ -30,6 +30,10 @@ const uint64_t VOXEL_MAX_VOXELS = MESH_MAX_VERTICES / 8;
 // know the bound buffers.
 const uint64_t DRAW_MAX_VERTICES = MESH_MAX_VERTICES;
 
+// Pixels of all the attachments of one render target a script asks for (every colour target, face,
+// layer and sample counted): 8192 x 8192 of one colour target.
+const uint64_t RENDER_TARGET_MAX_PIXELS = uint64_t(1) << 26;
+
 // Default of the largest GPU buffer a script may create (a setting of the engine).
 const uint64_t GPU_BUFFER_SCRIPT_MAX_SIZE = uint64_t(1) << 30;
 

@@ -37,6 +37,19 @@ public:
 
 // 3D-model files (type 5). Loads return nonzero on success. The kernel sets both directories before
 // every load; a loader keeps them until they are set again.
+// The terrain generator plug-in ("heman"): it fills the CPU images of the textures it is given
+// from a colour gradient of `count` control points (positions, and RGB byte triples); non-zero for
+// success.
+class TerrainGenerator : public Plugin {
+public:
+    virtual int generate_color_gradient(Texture* texture, int value, int count, int* positions,
+                                        unsigned char* colors) = 0;
+    virtual int generate_island_map(Texture* a, Texture* b, Texture* c, int value1, int value2, int value3,
+                                    int count, int* positions, unsigned char* colors) = 0;
+    virtual int generate_planet_map(Texture* a, Texture* b, Texture* c, int value1, int value2, int value3,
+                                    int count, int* positions, unsigned char* colors) = 0;
+};
+
 class Loader3D : public Plugin {
 public:
     Loader3D();

@@ -36,6 +36,31 @@ unsigned int GpuRenderTarget::gl_get_color_texture(unsigned int index) const {
     return index < 8 ? gl.color_textures[index] : 0;
 }
 
+// Words 0 to 7 hold the colour-handle indices, word 9 the depth-handle index, words 10 and 11 the
+// texture update options; word 8 keeps its 1.
+int GpuRenderTarget::d3d12_set_color_handle_index(unsigned int index, unsigned int value) {
+    if (index > 7) return 0;
+    d3d12.words[index] = static_cast<int>(value);
+    return 1;
+}
+
+unsigned int GpuRenderTarget::d3d12_get_color_handle_index(unsigned int index) const {
+    return index > 7 ? 0 : static_cast<unsigned int>(d3d12.words[index]);
+}
+
+void GpuRenderTarget::d3d12_set_depth_handle_index(unsigned int value) { d3d12.words[9] = static_cast<int>(value); }
+
+unsigned int GpuRenderTarget::d3d12_get_depth_handle_index() const {
+    return static_cast<unsigned int>(d3d12.words[9]);
+}
+
+void GpuRenderTarget::d3d12_set_texture_update_options(unsigned int a, unsigned int b) {
+    d3d12.words[10] = static_cast<int>(a);
+    d3d12.words[11] = static_cast<int>(b);
+}
+
+void GpuRenderTarget::d3d12_set_optimized_clear_color(const vec4& color) { d3d12.clear_color = color; }
+
 void GpuRenderTarget::name_texture(TextureData* record, unsigned int gl_texture) const {
     record->set_opengl_texture_id(gl_texture);
     record->type = TEXTURE_TYPE_2D;

@@ -69,6 +69,15 @@ public:
     // The record only names the texture: the target keeps owning it.
     void name_texture(TextureData* record, unsigned int gl_texture) const;
 
+    // Settings an explicit-API renderer reads; stored in the Direct3D 12 record.
+    // 0 and nothing stored for an index above 7.
+    int d3d12_set_color_handle_index(unsigned int index, unsigned int value);
+    unsigned int d3d12_get_color_handle_index(unsigned int index) const;
+    void d3d12_set_depth_handle_index(unsigned int value);
+    unsigned int d3d12_get_depth_handle_index() const;
+    void d3d12_set_texture_update_options(unsigned int a, unsigned int b);
+    void d3d12_set_optimized_clear_color(const vec4& color);
+
     char name[128];
     int id;
     unsigned int num_color_targets;

@@ -536,6 +536,11 @@ int ksl_mesh_create_from_dynlib(int window, const char* name, int absolute, cons
     return create_from_library(window, name, absolute != 0, param, id);
 }
 
+std::string ksl::api::resolve_user_library_path(const char* name, bool absolute_allowed) {
+    Core3D* core = api::core();
+    return core && name ? resolve_library_path(core, name, absolute_allowed) : std::string();
+}
+
 void ksl_mesh_set_user_libraries_state(int allowed) {
     g_user_libraries_allowed.store(allowed != 0);
 }

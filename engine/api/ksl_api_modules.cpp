@@ -4,6 +4,8 @@
 
 #include "ksl_api_app.h"
 #include "ksl_api_camera.h"
+#include "ksl_api_render_target.h"
+#include "ksl_api_texture.h"
 #include "ksl_api_gpu_buffer.h"
 #include "ksl_api_gpu_program.h"
 #include "ksl_api_mesh.h"
@@ -114,6 +116,34 @@ using ModuleClass = LuaLibKslGpuBuffer;
 KSL_API_ROWS_MODULE_BEGIN(gpu_buffer, KSL_GpuBuffer, LuaLibKslGpuBuffer)
 #define KSL_API_PASS TABLE
 #include "ksl_api_gpu_buffer_lua.inc"
+#undef KSL_API_PASS
+KSL_API_LUA_MODULE_END
+
+// ---- kz_texture ----
+namespace api_rows_texture {
+using ModuleClass = LuaLibKslTexture;
+#define KSL_API_PASS DEFINE
+#include "ksl_api_texture_lua.inc"
+#undef KSL_API_PASS
+} // namespace api_rows_texture
+
+KSL_API_ROWS_MODULE_BEGIN(texture, KSL_Texture, LuaLibKslTexture)
+#define KSL_API_PASS TABLE
+#include "ksl_api_texture_lua.inc"
+#undef KSL_API_PASS
+KSL_API_LUA_MODULE_END
+
+// ---- kz_render_target ----
+namespace api_rows_render_target {
+using ModuleClass = LuaLibKslRenderTarget;
+#define KSL_API_PASS DEFINE
+#include "ksl_api_render_target_lua.inc"
+#undef KSL_API_PASS
+} // namespace api_rows_render_target
+
+KSL_API_ROWS_MODULE_BEGIN(render_target, KSL_RenderTarget, LuaLibKslRenderTarget)
+#define KSL_API_PASS TABLE
+#include "ksl_api_render_target_lua.inc"
 #undef KSL_API_PASS
 KSL_API_LUA_MODULE_END
 

@@ -54,6 +54,16 @@ public:
 #include "ksl_api_gpu_program_lua.inc"
 };
 
+class LuaLibKslRenderTarget : public LuaLib<LuaLibKslRenderTarget> {
+public:
+#include "ksl_api_render_target_lua.inc"
+};
+
+class LuaLibKslTexture : public LuaLib<LuaLibKslTexture> {
+public:
+#include "ksl_api_texture_lua.inc"
+};
+
 class LuaLibKslUtils : public LuaLib<LuaLibKslUtils> {
 public:
 #include "ksl_api_utils_lua.inc"

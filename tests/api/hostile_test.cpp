@@ -30,6 +30,8 @@ TEST_F(HostileArgumentsTest, EveryModuleAnswersEveryCallAtOnce) {
         // After the rest of the sweep, an instanced draw with a wrapping count holds the processor
         // for seconds although the same call alone is refused at once: left for its own look.
         {"renderer", {"draw_primitives_instancing"}},
+        {"render_target", {}},
+        {"texture", {}, {"heman_generate_color_gradient", "heman_generate_island_map", "heman_generate_planet_map"}},
         {"app", {}},
         {"window", {}},
         {"utils", {"thread_sleep"}},

@@ -232,6 +232,7 @@ TEST_F(PlayerProgram, TheSampleDemosLoadCompileAndRunTheirInitScripts) {
         {"hello.kslz", nullptr, "Kestrun - hello", "hello: INIT - a lit box turning"},
         {"boxes.kslz", "/boxes_count=7", "Kestrun - boxes", "boxes: INIT - 7 meshes of 32 triangles"},
         {"vector.kslz", nullptr, "Kestrun - vector", "vector: INIT - a lit box under a vector overlay"},
+        {"rtt.kslz", nullptr, "Kestrun - rtt", "rtt: INIT - a box rendered to a texture, then post-processed"},
     };
     for (const Case& c : cases) {
         std::ifstream in(std::string(KESTRUN_DEMOS_DIR "/") + c.archive, std::ios::binary);

@@ -1,0 +1,499 @@
+// kz_texture creation on a real window: images read from the demo (its directory, its archive, zip
+// files, database blobs, script strings and user libraries) decode, upload and read back their
+// texels; failures leave no node and log their line; sizes from scripts are checked.
+#include <gtest/gtest.h>
+
+#include "api_harness.h"
+#include "module_listing.h"
+
+#include "ksl_api_mesh.h"
+#include "ksl_api_render_target.h"
+#include "ksl_api_texture.h"
+#include "ksl_scene_data.h"
+
+#include "kstest_zip.h"
+
+#include "base/ksc_utils.h"
+#include "gpu/ksc_image.h"
+#include "gpu/ksc_image_codec_stb.h"
+#include "gpu/ksc_renderer.h"
+#include "gpu/ksc_texture.h"
+#include "gpu/ksc_texture_data.h"
+#include "gpu/ksc_texture_mgr.h"
+#include "periphery/ksc_utils_sqlite.h"
+
+#include <GL/gl.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using kstest::Bytes;
+
+class TextureApiTest : public kstest::ApiTest {
+protected:
+    void SetUp() override {
+        ApiTest::SetUp();
+        demo = root.file("demo");
+        std::filesystem::create_directories(demo);
+        core->_set_scenegraph_directory((demo + "/").c_str());
+        // The player's kernel registers the built-in codec; this bench does it itself.
+        ksc::TextureMgr::get()->register_image_codec_plugin(&codec);
+    }
+    void TearDown() override {
+        core->set_main_scene_zip_buffer(nullptr, 0);
+        ksc::TextureMgr::get()->unregister_image_codec_plugin(&codec);
+        ksl_mesh_set_user_libraries_state(1);
+        ApiTest::TearDown();
+    }
+
+    // A 2 x 2 PNG of one colour.
+    Bytes png_of(unsigned char r, unsigned char g, unsigned char b) {
+        ksc::Image image;
+        image.create(2, 2, 1, ksc::PIXEL_FORMAT_RGBA_U8, false, true);
+        image.fill_color_rgba_u8(r, g, b, 255);
+        const std::string path = root.file("tmp.png");
+        ksc::ImageCodecStb stb;
+        EXPECT_TRUE(stb.save_image_to_file(&image, path.c_str(), "png", nullptr));
+        const std::string s = kstest::read_file(path);
+        return Bytes(s.begin(), s.end());
+    }
+    void write(const std::string& path, const Bytes& bytes) {
+        FILE* f = fopen(path.c_str(), "wb");
+        ASSERT_NE(nullptr, f);
+        fwrite(bytes.data(), 1, bytes.size(), f);
+        fclose(f);
+    }
+    ksc::Texture* texture(long long id) {
+        return static_cast<ksc::Texture*>(window->fetch_KSC_texture(static_cast<int>(id)));
+    }
+    unsigned num_textures() { return window->get_scene_data()->get_num_nodes(ksl::SCENE_NODE_TYPE_TEXTURE); }
+    // Texel (0, 0) of the CPU image (unless the loader frees it) and of the GPU copy.
+    void expect_texel(long long id, float r, float g, float b, const std::array<unsigned char, 4>& gpu) {
+        ksc::Texture* t = texture(id);
+        ASSERT_NE(nullptr, t);
+        float out[4] = {-1, -1, -1, -1};
+        if (t->get_pixmap_u8_ptr()) {
+            ASSERT_EQ(1, t->get_texel_2d_v2(0, 0, out));
+            EXPECT_NEAR(r, out[0], 0.001f);
+            EXPECT_NEAR(g, out[1], 0.001f);
+            EXPECT_NEAR(b, out[2], 0.001f);
+            EXPECT_NEAR(1.0f, out[3], 0.001f);
+        }
+        const GLuint name = t->get_data_ptr()->opengl_texture_id;
+        ASSERT_NE(0u, name);
+        std::vector<unsigned char> texels(t->get_width() * t->get_height() * 4);
+        glBindTexture(GL_TEXTURE_2D, name);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+        glBindTexture(GL_TEXTURE_2D, 0);
+        EXPECT_EQ(gpu, (std::array<unsigned char, 4>{texels[0], texels[1], texels[2], texels[3]}));
+    }
+
+    ksc::ImageCodecStb codec;
+    kstest::TempDir root;
+    std::string demo;
+};
+
+TEST_F(TextureApiTest, RelativeNamesLoadFromTheDemoDirectoryAndItsArchive) {
+    write(demo + "/orange.png", png_of(255, 128, 0));
+    const long long id = integer_of("return kz_texture.create_from_file('orange.png', 3)");
+    ASSERT_NE(0, id);
+    expect_texel(id, 1.0f, 0.502f, 0.0f, {255, 128, 0, 255});
+    EXPECT_STREQ("orange.png", texture(id)->get_name());
+    EXPECT_EQ(demo + "/orange.png", texture(id)->get_filename());
+
+    // A name only the demo's archive holds.
+    Bytes zip = kstest::build_stored_zip({{"green.png", png_of(0, 255, 0)}});
+    core->set_main_scene_zip_buffer(zip.data(), static_cast<unsigned>(zip.size()));
+    const long long from_archive = integer_of("return kz_texture.create_from_file('green.png', 3)");
+    ASSERT_NE(0, from_archive);
+    expect_texel(from_archive, 0.0f, 1.0f, 0.0f, {0, 255, 0, 255});
+    // The zip loaders free the CPU image after the upload.
+    const long long named =
+        integer_of("return kz_texture.create_from_zip_file('::zip::', 'green.png', 1, 3)");
+    ASSERT_NE(0, named);
+    EXPECT_EQ(nullptr, texture(named)->get_pixmap_u8_ptr());
+    expect_texel(named, 0.0f, 1.0f, 0.0f, {0, 255, 0, 255});
+    // A zip on disk without the member: the demo's archive is searched next.
+    const std::string other = root.file("other.zip");
+    write(other, kstest::build_stored_zip({{"blue.png", png_of(0, 0, 255)}}));
+    ASSERT_TRUE(run("return kz_texture.create_from_zip_file('" + other +
+                    "', 'blue.png', 1, 3),"
+                    " kz_texture.create_from_zip_file('" +
+                    other +
+                    "', 'green.png', 1, 3),"
+                    " kz_texture.create_from_zip_file_v2('" +
+                    other + "', 'blue.png', 1, 3, 0, 0, nil, '')"))
+        << error;
+    ASSERT_EQ(3u, results.size());
+    expect_texel(results[0].integer, 0.0f, 0.0f, 1.0f, {0, 0, 255, 255});
+    expect_texel(results[1].integer, 0.0f, 1.0f, 0.0f, {0, 255, 0, 255});
+    expect_texel(results[2].integer, 0.0f, 0.0f, 1.0f, {0, 0, 255, 255});
+}
+
+TEST_F(TextureApiTest, ADecodeFailureLeavesNoNodeAndLogsTheFile) {
+    write(demo + "/bad.png", Bytes{'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'});
+    const unsigned before = num_textures();
+    log.clear();
+    EXPECT_EQ(0, integer_of("return kz_texture.create_from_file('bad.png', 3)"));
+    EXPECT_EQ(before, num_textures());
+    EXPECT_TRUE(log.contains("***Texture loading failed (" + demo + "/bad.png)"));
+    EXPECT_EQ(0, integer_of("return kz_texture.create_from_file('missing.png', 3)"));
+    EXPECT_EQ(0, integer_of("return kz_texture.create_from_zip_file('::zip::', 'missing.png', 1, 3)"));
+    EXPECT_EQ(before, num_textures());
+    int id = 77;
+    EXPECT_EQ(0, ksl_texture_create_from_file_v3(0, &id, (demo + "/bad.png").c_str(), true, 3, 0, false,
+                                                 false, nullptr, false));
+    EXPECT_EQ(77, id);
+    EXPECT_TRUE(log.contains("***Texture loading failed (" + demo + "/bad.png)"));
+}
+
+TEST_F(TextureApiTest, BlobsAndScriptStringsDecode) {
+    const Bytes png = png_of(255, 0, 0);
+    int db = 0;
+    ASSERT_EQ(0, ksc::sqlite3db::open_v1(":memory:", &db));
+    ASSERT_EQ(0, ksc::sqlite3db::exec(db, "CREATE TABLE t (img BLOB)"));
+    ASSERT_EQ(0, ksc::sqlite3db::prepare(db, "INSERT INTO t VALUES (?)"));
+    Bytes copy = png;
+    ASSERT_TRUE(ksc::sqlite3db::bind_blob(db, 1, copy.data(), static_cast<unsigned>(copy.size())));
+    ksc::sqlite3db::step(db);
+    ASSERT_EQ(0, ksc::sqlite3db::prepare(db, "SELECT img FROM t"));
+    ksc::sqlite3db::step(db);
+    const long long from_blob =
+        integer_of("return kz_texture.create_from_sqlite3_blob(" + std::to_string(db) + ", 0, 1, 3)");
+    ksc::sqlite3db::close(db);
+    ASSERT_NE(0, from_blob);
+    expect_texel(from_blob, 1.0f, 0.0f, 0.0f, {255, 0, 0, 255});
+
+    // An image in a Lua string; a byte count past the string is refused with a line.
+    lua_pushlstring(state, reinterpret_cast<const char*>(png.data()), png.size());
+    lua_setglobal(state, "png");
+    ASSERT_TRUE(run(
+        "return kz_texture.create_from_buffer(png, #png, 1, 3), kz_texture.create_from_memory(png, #png, 3)"))
+        << error;
+    expect_texel(results[0].integer, 1.0f, 0.0f, 0.0f, {255, 0, 0, 255});
+    expect_texel(results[1].integer, 1.0f, 0.0f, 0.0f, {255, 0, 0, 255});
+    const unsigned before = num_textures();
+    log.clear();
+    ASSERT_TRUE(run("return kz_texture.create_from_buffer(png, #png + 1, 1, 3),"
+                    " kz_texture.create_from_memory(png, 1e9, 3), kz_texture.create_from_memory(5, 10, 3)"))
+        << error;
+    EXPECT_EQ(0, results[0].integer);
+    EXPECT_EQ(0, results[1].integer);
+    EXPECT_EQ(0, results[2].integer);
+    EXPECT_EQ(before, num_textures());
+    EXPECT_TRUE(log.contains("bytes asked of a buffer of"));
+    EXPECT_TRUE(log.contains("***Texture loading from memory failed"));
+}
+
+TEST_F(TextureApiTest, UserLibrariesLoadOnlyFromInsideTheDemoDirectory) {
+    namespace fs = std::filesystem;
+    const std::string fixture = ksc::utils::get_app_directory() + std::string("usertexture_fixture.so");
+    fs::copy_file(fixture, demo + "/usertex.so");
+    fs::copy_file(fixture, root.file("outside.so"));
+    log.clear();
+    const long long id = integer_of("return kz_texture.create_from_dynlib('usertex.so', 0, 'blue', 3)");
+    ASSERT_NE(0, id);
+    expect_texel(id, 0.0f, 0.0f, 1.0f, {0, 0, 255, 255});
+    EXPECT_TRUE(log.contains(fs::canonical(demo + "/usertex.so").string()));
+    EXPECT_NE(0, integer_of("return kz_texture.create_from_dynlib_v2('usertex.so', 'blue', 3, 1)"));
+
+    const unsigned before = num_textures();
+    for (const std::string& call :
+         std::vector<std::string>{"create_from_dynlib('../outside.so', 0, 'blue', 3)",
+                                  "create_from_dynlib('" + root.file("outside.so") + "', 1, 'blue', 3)",
+                                  "create_from_dynlib_v2('" + root.file("outside.so") + "', 'blue', 3, 1)",
+                                  "create_from_dynlib('usertex.so', 0, 'red', 3)",
+                                  "create_from_dynlib('usertex.so', 0, nil, 3)"}) {
+        SCOPED_TRACE(call);
+        EXPECT_EQ(0, integer_of("return kz_texture." + call));
+    }
+    ksl_mesh_set_user_libraries_state(0);
+    EXPECT_EQ(0, integer_of("return kz_texture.create_from_dynlib('usertex.so', 0, 'blue', 3)"));
+    EXPECT_TRUE(log.contains("user libraries are disabled"));
+    EXPECT_EQ(before, num_textures());
+}
+
+TEST_F(TextureApiTest, EmptyTexturesAndLayersCheckTheirSizes) {
+    ASSERT_TRUE(run("return kz_texture.create(4, 2, 3), kz_texture.create_1d(8, 3), "
+                    "kz_texture.create_2d_array(2, 2, 2, 3)"))
+        << error;
+    ASSERT_EQ(3u, results.size());
+    ksc::Texture* plain = texture(results[0].integer);
+    ASSERT_NE(nullptr, plain);
+    EXPECT_EQ(4u, plain->get_width());
+    EXPECT_EQ(2u, plain->get_height());
+    EXPECT_NE(0u, plain->get_data_ptr()->opengl_texture_id);
+    EXPECT_NE(nullptr, texture(results[1].integer));
+    const long long array = results[2].integer;
+    ASSERT_NE(nullptr, texture(array));
+    EXPECT_EQ(0u, texture(array)->get_data_ptr()->opengl_texture_id);
+
+    write(demo + "/layer.png", png_of(0, 255, 0));
+    const std::string layer = demo + "/layer.png";
+    log.clear();
+    ASSERT_TRUE(run("local a = " + std::to_string(array) + "\n" +
+                    "return kz_texture.load_texture_2d_array_layer_from_file(a, 1, '" + layer +
+                    "'),"
+                    " kz_texture.load_texture_2d_array_layer_from_file(a, 2, '" +
+                    layer +
+                    "'),"
+                    " kz_texture.upload_texture_2d_array(a, 0, nil, 0)"))
+        << error;
+    EXPECT_EQ(1, results[0].integer);
+    EXPECT_EQ(0, results[1].integer);
+    EXPECT_TRUE(log.contains("***Texture 2D array loading failed (" + layer + ") for layer 2"));
+    EXPECT_EQ(1, results[2].integer);
+    EXPECT_NE(0u, texture(array)->get_data_ptr()->opengl_texture_id);
+
+    const unsigned before = num_textures();
+    for (const char* call :
+         {"create(2^31, 2, 3)", "create(0, 2, 3)", "create(20000, 20000, 3)", "create_1d(-1, 3)",
+          "create_2d_array(16384, 16384, 16, 3)", "create_2d_array(2, 2, 0, 3)"}) {
+        SCOPED_TRACE(call);
+        EXPECT_EQ(0, integer_of(std::string("return kz_texture.") + call));
+    }
+    EXPECT_EQ(before, num_textures());
+}
+
+TEST_F(TextureApiTest, GpuMemoryAndSettings) {
+    const long long id = integer_of("return kz_texture.create(4, 4, 3)");
+    ASSERT_NE(0, id);
+    const std::string t = std::to_string(id);
+    EXPECT_EQ(1, integer_of("return kz_texture.gpu_memory_unload(" + t + ")"));
+    EXPECT_FALSE(texture(id)->is_loaded_in_gpu_memory());
+    EXPECT_EQ(1, integer_of("return kz_texture.gpu_memory_upload(" + t + ", 0, 0, 1)"));
+    EXPECT_TRUE(texture(id)->is_loaded_in_gpu_memory());
+    EXPECT_EQ(0, integer_of("return kz_texture.gpu_memory_upload(999999)"));
+    EXPECT_EQ(1, ksl_texture_set_compression_format(0, static_cast<int>(id), "RGB_S3TC_DXT1"));
+    EXPECT_STREQ("RGB_S3TC_DXT1", texture(id)->get_compression_format());
+    EXPECT_TRUE(texture(id)->get_gpu_compression_state());
+}
+
+TEST_F(TextureApiTest, TexelsWrittenAreReadBackAndReachTheGpuOnBind) {
+    ASSERT_TRUE(run("t = kz_texture.create(4, 2, 3)\n"
+                    "kz_texture.set_texel_2d(t, 1, 1, 255, 128, 0, 255)\n"
+                    "kz_texture.set_texel_2d(t, 4, 0, 0, 0, 255, 255)\n"
+                    "local r, g, b, a = kz_texture.get_texel_2d(t, 1, 1)\n"
+                    "local w, h, d = kz_texture.get_size(t)\n"
+                    "local _, _, b2 = kz_texture.get_texel_2d_v2(t, 4)\n"
+                    "kz_texture.bind(t, 0)\n"
+                    "return t, r, g, b, a, w, h, d, b2, kz_texture.get_num_mipmaps(t)"))
+        << error;
+    ASSERT_EQ(10u, results.size());
+    EXPECT_DOUBLE_EQ(1.0, results[1].number);
+    EXPECT_NEAR(0.502, results[2].number, 0.001);
+    EXPECT_DOUBLE_EQ(0.0, results[3].number);
+    EXPECT_DOUBLE_EQ(1.0, results[4].number);
+    EXPECT_EQ(4, results[5].integer);
+    EXPECT_EQ(2, results[6].integer);
+    EXPECT_EQ(1, results[7].integer);
+    // (width, 0) is the first texel of the second row.
+    EXPECT_DOUBLE_EQ(1.0, results[8].number);
+    EXPECT_EQ(3, results[9].integer);
+    ksc::Texture* t = texture(results[0].integer);
+    std::vector<unsigned char> texels(4 * 2 * 4);
+    glBindTexture(GL_TEXTURE_2D, t->get_data_ptr()->opengl_texture_id);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    EXPECT_EQ(255, texels[(4 + 1) * 4 + 0]);
+    EXPECT_EQ(128, texels[(4 + 1) * 4 + 1]);
+    EXPECT_EQ(255, texels[4 * 4 + 2]);
+    // An id that names no texture unbinds the unit.
+    ASSERT_TRUE(run("kz_texture.bind(999999, 0)")) << error;
+    GLint bound = -1;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ(0, bound);
+}
+
+// Rectangles, byte counts and positions from a script are held to the texture.
+TEST_F(TextureApiTest, SizesFromScriptsAreCheckedAgainstTheTexture) {
+    const long long id = integer_of("return kz_texture.create(4, 4, 3)");
+    ASSERT_NE(0, id);
+    const std::string t = std::to_string(id);
+    log.clear();
+    // 4 x 4 RGBA needs 64 bytes.
+    ASSERT_TRUE(run("kz_texture.update_gpu_memory_from_buffer(" + t +
+                    ", string.rep('\\255', 63), 63)\n"
+                    "kz_texture.update_gpu_memory_from_buffer(" +
+                    t +
+                    ", string.rep('\\255', 8), 64)\n"
+                    "kz_texture.renderer_update2d(" +
+                    t +
+                    ", 2, 2, 3, 3)\n"
+                    "kz_texture.renderer_update2d(" +
+                    t +
+                    ", -1, 0, 2, 2)\n"
+                    "kz_texture.copy_sub_texture(" +
+                    t + ", " + t +
+                    ", 3, 3, 2, 2)\n"
+                    "return kz_texture.create_from_sub_texture(" +
+                    t + ", 0, 0, 5, 1)"))
+        << error;
+    EXPECT_EQ(1, log.count("64 needed"));
+    EXPECT_EQ(1, log.count("bytes asked of a buffer of 8"));
+    EXPECT_EQ(2, log.count("update rectangle"));
+    int sub = 0;
+    EXPECT_EQ(0, ksl_texture_create_from_sub_texture(0, static_cast<int>(id), &sub, 2, 2, 3, 1));
+    EXPECT_EQ(0, ksl_texture_copy_sub_texture(0, static_cast<int>(id), static_cast<int>(id), 0, 0, 4, 5));
+    int x = 0;
+    EXPECT_EQ(0, ksl_texture_update_gpu_memory_from_buffer(0, static_cast<int>(id), &x, sizeof(x)));
+
+    // The whole of it is taken.
+    ASSERT_TRUE(
+        run("kz_texture.update_gpu_memory_from_buffer(" + t + ", string.rep('\\0\\255\\0\\255', 16), 64)"))
+        << error;
+    std::vector<unsigned char> texels(4 * 4 * 4);
+    glBindTexture(GL_TEXTURE_2D, texture(id)->get_data_ptr()->opengl_texture_id);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    EXPECT_EQ(std::vector<unsigned char>({0, 255, 0, 255}),
+              std::vector<unsigned char>(texels.end() - 4, texels.end()));
+    EXPECT_EQ(1, ksl_texture_copy_sub_texture(0, static_cast<int>(id), static_cast<int>(id), 1, 1, 2, 2));
+    EXPECT_EQ(2u, texture(id)->get_width());
+}
+
+TEST_F(TextureApiTest, WrittenFilesRoundTripAndAFlippedWriteLeavesTheTexture) {
+    // 16 x 16: rows 0 to 7 red, 8 to 15 blue (large enough blocks for the default JPEG type).
+    ASSERT_TRUE(run("t = kz_texture.create(16, 16, 3)\n"
+                    "for y = 0, 15 do for x = 0, 15 do\n"
+                    "  if y < 8 then kz_texture.set_texel_2d(t, x, y, 255, 0, 0, 255)\n"
+                    "  else kz_texture.set_texel_2d(t, x, y, 0, 0, 255, 255) end\n"
+                    "end end\n"
+                    "kz_texture.renderer_update(t)\n"
+                    "return t"))
+        << error;
+    const std::string t = std::to_string(results[0].integer);
+    const std::string calls[] = {
+        "write_to_file(" + t + ", '" + demo + "/v1.img')",
+        "write_to_file_v2(" + t + ", '" + demo + "/v2.img')",
+        "write_to_file_v3(" + t + ", '" + demo + "/v3.img', 0)",
+        "write_to_file_v4(" + t + ", '" + demo + "/v4.img', 1, 'png', '')",
+        "write_to_file_v5(" + t + ", '" + demo + "/v5.img', 0, 'png', '', 1)",
+    };
+    // Flipped writes put the first row last; the texture's own first row stays red.
+    const bool flipped[] = {true, true, false, true, false};
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(calls[i]);
+        ASSERT_TRUE(run("kz_texture." + calls[i])) << error;
+        const std::string name = "v" + std::to_string(i + 1) + ".img";
+        const long long back = integer_of("return kz_texture.create_from_file('" + name + "', 3)");
+        ASSERT_NE(0, back);
+        float first[4] = {};
+        ASSERT_EQ(1, texture(back)->get_texel_2d_v2(8, 2, first));
+        EXPECT_NEAR(flipped[i] ? 0.0f : 1.0f, first[0], 0.1f);
+        EXPECT_NEAR(flipped[i] ? 1.0f : 0.0f, first[2], 0.1f);
+        EXPECT_EQ(std::vector<double>({1, 0, 0, 1}),
+                  numbers_of("return kz_texture.get_texel_2d(" + t + ", 0, 0)"));
+    }
+}
+
+TEST_F(TextureApiTest, RenderTargetTexturesShowTheFrameWithoutAnUpload) {
+    ASSERT_TRUE(
+        run("rt = kz_render_target.create(256, 128)\n"
+            "kz_render_target.bind(rt)\n"
+            "kz_render_target.clear_color_buffer(rt, 0, 0, 1, 0, 1)\n"
+            "kz_render_target.unbind(rt)\n"
+            "return rt, kz_texture.create_2d_from_rt(rt, 0), kz_texture.create_2d_from_rt(999999, 0)"))
+        << error;
+    const long long rt = results[0].integer;
+    const long long id = results[1].integer;
+    ASSERT_NE(0, id);
+    EXPECT_EQ(0, results[2].integer);
+    ksc::GpuRenderTarget* target = window->get_renderer()->gpu_render_target_get(static_cast<int>(rt));
+    const GLuint colour = target->gl_get_color_texture(0);
+    EXPECT_EQ(colour, texture(id)->get_data_ptr()->opengl_texture_id);
+    EXPECT_EQ(256u, texture(id)->get_width());
+    auto centre = [&](GLuint name) {
+        std::vector<unsigned char> texels(256 * 128 * 4);
+        glBindTexture(GL_TEXTURE_2D, name);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+        const size_t at = (64 * 256 + 128) * 4;
+        return std::array<unsigned char, 4>{texels[at], texels[at + 1], texels[at + 2], texels[at + 3]};
+    };
+    EXPECT_EQ((std::array<unsigned char, 4>{0, 255, 0, 255}),
+              centre(texture(id)->get_data_ptr()->opengl_texture_id));
+    // A new frame shows at once; binding the target's colour puts that texture on the unit.
+    const std::string r = std::to_string(rt);
+    ASSERT_TRUE(run("kz_render_target.bind(" + r + ")\nkz_render_target.clear_color_buffer(" + r +
+                    ", 0, 1, 0, 0, 1)\nkz_render_target.unbind(" + r + ")\nkz_texture.rt_color_bind(" + r +
+                    ", 0)"))
+        << error;
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ(static_cast<GLint>(colour), bound);
+    EXPECT_EQ((std::array<unsigned char, 4>{255, 0, 0, 255}),
+              centre(texture(id)->get_data_ptr()->opengl_texture_id));
+    // An unknown target resets the unit.
+    EXPECT_EQ(0, KSL_C_Texture_Activate_RT_Color(0, 999999, 0, 0));
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ(0, bound);
+    // Killing the texture leaves the target's texture alive.
+    ASSERT_TRUE(run("kz_node.kill(" + std::to_string(id) + ")")) << error;
+    EXPECT_EQ(nullptr, texture(id));
+    EXPECT_EQ(GL_TRUE, glIsTexture(colour));
+    EXPECT_EQ((std::array<unsigned char, 4>{255, 0, 0, 255}), centre(colour));
+}
+
+TEST_F(TextureApiTest, CubeMapFacesComeFromSixFiles) {
+    const unsigned char colours[6][3] = {{255, 0, 0},   {0, 255, 0},   {0, 0, 255},
+                                         {255, 255, 0}, {0, 255, 255}, {255, 0, 255}};
+    std::string names;
+    for (int face = 0; face < 6; ++face) {
+        const std::string name = "face" + std::to_string(face) + ".png";
+        write(demo + "/" + name, png_of(colours[face][0], colours[face][1], colours[face][2]));
+        names += "'" + name + "', ";
+    }
+    const long long id = integer_of("return kz_texture.create_cube_from_file(" + names + "3, 0, 0)");
+    ASSERT_NE(0, id);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, texture(id)->get_data_ptr()->opengl_texture_id);
+    for (int face = 0; face < 6; ++face) {
+        SCOPED_TRACE(face);
+        unsigned char texels[2 * 2 * 4] = {};
+        glGetTexImage(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+        EXPECT_EQ(colours[face][0], texels[0]);
+        EXPECT_EQ(colours[face][1], texels[1]);
+        EXPECT_EQ(colours[face][2], texels[2]);
+    }
+    glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+    const unsigned before = num_textures();
+    log.clear();
+    EXPECT_EQ(0,
+              integer_of("return kz_texture.create_cube_from_file('face0.png', 'face1.png', 'face2.png', nil,"
+                         " 'face4.png', 'face5.png', 3)"));
+    EXPECT_TRUE(log.contains("***Cubemap loading failed - face 3 is missing"));
+    EXPECT_EQ(0, integer_of("return kz_texture.create_cube_from_file('face0.png', 'face1.png', 'face2.png',"
+                            " 'absent.png', 'face4.png', 'face5.png', 3)"));
+    EXPECT_EQ(before, num_textures());
+    EXPECT_NE(0, integer_of("return kz_texture.create_cubemap(16, 3)"));
+    EXPECT_EQ(0, integer_of("return kz_texture.create_cubemap(2^20, 3)"));
+}
+
+// The terrain plug-in is not part of the system: every generator answers its failure values.
+TEST_F(TextureApiTest, TerrainGeneratorsAnswerTheirFailureValues) {
+    const unsigned before = num_textures();
+    ASSERT_TRUE(
+        run("local g = kz_texture.heman_generate_color_gradient(1, 2, {0, 255}, {{x = 255}, {y = 300}})\n"
+            "local a, b, c = kz_texture.heman_generate_island_map(1, 2, 3, 1, {0}, {{x = 1}})\n"
+            "local d, e, f = kz_texture.heman_generate_planet_map(1, 2, 3, 0)\n"
+            "return g, a, b, c, d, e, f, kz_texture.heman_generate_color_gradient(1, 0)"))
+        << error;
+    ASSERT_EQ(8u, results.size());
+    for (const kstest::LuaValue& v : results)
+        EXPECT_EQ(0, v.integer);
+    // With control points the tables are required.
+    EXPECT_FALSE(run("kz_texture.heman_generate_color_gradient(1, 2, 5, {})"));
+    EXPECT_FALSE(run("kz_texture.heman_generate_island_map(1, 2, 3, 1, {1}, nil)"));
+    EXPECT_EQ(before, num_textures());
+}
+
+TEST_F(TextureApiTest, ListingStopsAtTheStopEntry) {
+    const std::vector<std::string> lines = kstest::module_listing(log, "texture");
+    ASSERT_EQ(71u, lines.size());
+    EXPECT_EQ("kz_texture.bind", lines.front());
+    EXPECT_EQ("kz_texture.create_from_file", lines[11]);
+    EXPECT_EQ("kz_texture.write_to_file_v5", lines.back());
+    EXPECT_EQ(LUA_TFUNCTION, (run("return kz_texture.create"), results.empty() ? 0 : results[0].type));
+}
+
+} // namespace
