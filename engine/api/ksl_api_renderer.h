@@ -39,3 +39,91 @@ int ksl_renderer_update_fixed_mvp_matrices(int window_id, int camera_id, bool pr
                                            int object_id);
 int ksl_renderer_update_fixed_mvp_matrices_ptr(void* renderer, void* camera, bool projection, bool view,
                                                void* object);
+
+// ---- Renderer information, GPU measurements and shadow passes ----
+// Each answers 0 without a window or renderer and for a null output it needs; names are copied with
+// at most 127 characters into a buffer of 128.
+
+// 1 OpenGL, 2 Direct3D 12, 3 Vulkan; another API type writes nothing. 1.
+int ksl_renderer_get_type(int window_id, int* kind);
+int ksl_renderer_get_api_name(int window_id, char* name);
+int ksl_renderer_set_current_renderer_gpu(int window_id, unsigned int gpu_index);
+int ksl_renderer_get_current_renderer_gpu(int window_id, unsigned int* gpu_index);
+// There are no virtual screens here: the outputs read 0 and every call answers 0.
+int ksl_renderer_get_virtual_screen(int window_id, int* screen);
+int ksl_renderer_get_num_virtual_screens(int window_id, int* count);
+int ksl_renderer_set_virtual_screen(int window_id, int screen);
+int ksl_renderer_update_virtual_screen_ctx(int window_id);
+
+int ksl_renderer_get_api_version(int window_id, char* out);
+// 1 also when the GL gives no string (the buffer is left as it was).
+int ksl_renderer_get_renderer_model(int window_id, char* out);
+int ksl_renderer_get_renderer_vendor(int window_id, char* out);
+int ksl_renderer_get_shading_language_version(int window_id, char* out);
+int ksl_renderer_is_opengl_es(int window_id);
+int ksl_renderer_get_api_version_major(int window_id, int* out);
+int ksl_renderer_get_api_version_minor(int window_id, int* out);
+int ksl_renderer_get_num_opengl_extensions(int window_id, unsigned int* count);
+int ksl_renderer_get_opengl_extension(int window_id, unsigned int index, char* out);
+int ksl_renderer_check_opengl_extension(int window_id, const char* name, int* present);
+int ksl_renderer_glx_get_server_num_extensions(int window_id);
+int ksl_renderer_glx_get_client_num_extensions(int window_id);
+int ksl_renderer_glx_get_server_extension(int window_id, unsigned int index, char* out);
+int ksl_renderer_glx_get_client_extension(int window_id, unsigned int index, char* out);
+// The cached value of an integer kind; 0 for any other kind.
+int ksl_renderer_glx_get_renderer_info_int(int window_id, int kind);
+int ksl_renderer_glx_get_renderer_info_str(int window_id, int kind, char* out);
+// One read of the GL error code, without the renderer's log line.
+int ksl_renderer_get_opengl_error(int window_id, int* error);
+// At most size - 1 characters and the terminating 0.
+int ksl_renderer_get_opengl_error_code_str(int window_id, int code, char* out, unsigned int size);
+
+int ksl_renderer_get_num_capabilities(int window_id, unsigned int* count);
+int ksl_renderer_get_capability_name(int window_id, unsigned int index, char* out);
+int ksl_renderer_check_capability(int window_id, const char* name);
+int ksl_renderer_get_capability_4i(int window_id, const char* name, int* x, int* y, int* z, int* w);
+int ksl_renderer_get_max_subroutines(int window_id, int* out);
+int ksl_renderer_get_max_vertex_attribs(int window_id, int* out);
+int ksl_renderer_gl_get_integerv_1i(int window_id, int pname, int* out);
+int ksl_renderer_gl_get_integerv_4i(int window_id, int pname, int* x, int* y, int* z, int* w);
+int ksl_renderer_gl_get_integeri_1i(int window_id, int pname, int index, int* out);
+
+// Kilobytes as the driver reports them; the NV total, current and usage counters write -1 below 1.
+int ksl_renderer_get_gpu_memory_dedicated_vidmem_kb_nv(int window_id, int* out);
+int ksl_renderer_get_gpu_memory_total_available_kb_nv(int window_id, int* out);
+int ksl_renderer_get_gpu_memory_current_available_kb_nv(int window_id, int* out);
+int ksl_renderer_get_gpu_memory_usage_kb_nv(int window_id, int* out);
+int ksl_renderer_get_gpu_total_physical_memory_kb_amd(int window_id, int* out);
+int ksl_renderer_get_gpu_free_texture_memory_kb_amd(int window_id, int* out);
+int ksl_renderer_get_gpu_free_vbo_memory_kb_amd(int window_id, int* out);
+int ksl_renderer_get_gpu_free_renderbuffer_memory_kb_amd(int window_id, int* out);
+int ksl_renderer_get_gpu_memory_usage_kb_amd(int window_id, int* out);
+int ksl_renderer_get_num_gpus_amd(int window_id, unsigned int* out);
+int ksl_renderer_get_gpu_memory_total_available_kb_amd(int window_id, unsigned int gpu, unsigned int* out);
+
+int ksl_renderer_query_create(int window_id, unsigned int* query);
+int ksl_renderer_query_kill(int window_id, unsigned int query);
+int ksl_renderer_query_start(int window_id, unsigned int query, const char* target_name);
+int ksl_renderer_query_stop(int window_id, unsigned int query, const char* target_name);
+int ksl_renderer_query_is_available(int window_id, unsigned int query, bool* available);
+int ksl_renderer_query_get(int window_id, unsigned int query, int* result);
+int ksl_renderer_gpu_timer_start(int window_id, unsigned int* timer);
+int ksl_renderer_gpu_timer_stop(int window_id, unsigned int timer);
+// Waits for the result and deletes the timer's query.
+int ksl_renderer_gpu_timer_read(int window_id, unsigned int timer, unsigned int* nanoseconds);
+
+int ksl_renderer_conservative_rasterization_get_properties_nv(int window_id, int* x_bits, int* y_bits,
+                                                              int* max_bias_bits);
+int ksl_renderer_conservative_rasterization_set_sub_pixel_precision_bias_nv(int window_id, int x_bits,
+                                                                            int y_bits);
+int ksl_renderer_shader_thread_group_get_properties_nv(int window_id, int* warp_size, int* warps_per_sm,
+                                                       int* sm_count);
+
+int ksl_renderer_shadow_mapping_prepare_light_pass(int window_id, int rt_id, unsigned int texture_unit,
+                                                   int light_camera_id, int gpu_program_id);
+// 1 also without a window.
+int ksl_renderer_shadow_mapping_finish_light_pass(int window_id, int rt_id, unsigned int texture_unit);
+int ksl_renderer_shadow_mapping_enable_zpass_states(int window_id);
+int ksl_renderer_shadow_mapping_disable_zpass_states(int window_id);
+int ksl_renderer_shadow_mapping_enable_zpass_states_v2(int window_id, int cull);
+int ksl_renderer_shadow_mapping_disable_zpass_states_v2(int window_id, int cull);
