@@ -13,6 +13,7 @@
 #include "ksl_api_utils_app.h"
 #include "ksl_api_utils_desktop.h"
 #include "ksl_api_utils_time.h"
+#include "ksl_api_vk.h"
 #include "ksl_api_window.h"
 #include "ksl_lua_modules.h"
 
@@ -155,6 +156,20 @@ using ModuleClass = LuaLibKslUtils;
 KSL_API_ROWS_MODULE_BEGIN(utils, KSL_Utils, LuaLibKslUtils)
 #define KSL_API_PASS TABLE
 #include "ksl_api_utils_lua.inc"
+#undef KSL_API_PASS
+KSL_API_LUA_MODULE_END
+
+// ---- kz_vk ----
+namespace api_rows_vk {
+using ModuleClass = LuaLibKslVk;
+#define KSL_API_PASS DEFINE
+#include "ksl_api_vk_lua.inc"
+#undef KSL_API_PASS
+} // namespace api_rows_vk
+
+KSL_API_ROWS_MODULE_BEGIN(vk, ksl_vk, LuaLibKslVk)
+#define KSL_API_PASS TABLE
+#include "ksl_api_vk_lua.inc"
 #undef KSL_API_PASS
 KSL_API_LUA_MODULE_END
 

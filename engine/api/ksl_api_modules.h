@@ -59,6 +59,11 @@ public:
 #include "ksl_api_utils_lua.inc"
 };
 
+class LuaLibKslVk : public LuaLib<LuaLibKslVk> {
+public:
+#include "ksl_api_vk_lua.inc"
+};
+
 #undef KSL_API_PASS
 
 } // namespace ksl

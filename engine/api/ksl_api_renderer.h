@@ -127,3 +127,32 @@ int ksl_renderer_shadow_mapping_enable_zpass_states(int window_id);
 int ksl_renderer_shadow_mapping_disable_zpass_states(int window_id);
 int ksl_renderer_shadow_mapping_enable_zpass_states_v2(int window_id, int cull);
 int ksl_renderer_shadow_mapping_disable_zpass_states_v2(int window_id, int cull);
+
+// Explicit-API property questions to the window renderer's GPU of that index; 0 when the GPU does not
+// exist or the name is null. The OpenGL renderer answers 0 to every one.
+int ksl_renderer_vk_get_feature_state(int window_id, unsigned int gpu_index, const char* feature);
+unsigned int ksl_renderer_vk_gpu_get_limit_ui32(int window_id, unsigned int gpu_index, const char* limit);
+float ksl_renderer_vk_gpu_get_limit_f32(int window_id, unsigned int gpu_index, const char* limit);
+int ksl_renderer_vk_gpu_get_limit_4ui32(int window_id, unsigned int gpu_index, const char* limit,
+                                        unsigned int* values);
+int ksl_renderer_vk_gpu_get_limit_4f32(int window_id, unsigned int gpu_index, const char* limit,
+                                       float* values);
+// The renderer answers one value: it goes to x; y and z read 0.
+int ksl_renderer_vk_mesh_shader_get_property_value_nv(int window_id, unsigned int gpu_index,
+                                                      const char* property, unsigned int* x, unsigned int* y,
+                                                      unsigned int* z);
+int ksl_renderer_vk_raytracing_get_property_value_nv(int window_id, unsigned int gpu_index,
+                                                     const char* property, unsigned int* value);
+int ksl_renderer_vk_raytracing_pipeline_get_property_value_u32(int window_id, unsigned int gpu_index,
+                                                               const char* property, unsigned int* value);
+int ksl_renderer_vk_raytracing_acceleration_structure_get_property_value_u32(int window_id,
+                                                                             unsigned int gpu_index,
+                                                                             const char* property,
+                                                                             unsigned int* value);
+int ksl_renderer_vk_raytracing_acceleration_structure_get_property_value_u64(int window_id,
+                                                                             unsigned int gpu_index,
+                                                                             const char* property,
+                                                                             unsigned long long* value);
+int ksl_renderer_vk_shader_core_properties_amd_get_value(int window_id, unsigned int gpu_index,
+                                                         const char* property, unsigned int* value);
+int ksl_renderer_vk_gpu_is_extension_supported(int window_id, unsigned int gpu_index, const char* extension);

@@ -478,3 +478,127 @@ int ksl_renderer_shadow_mapping_disable_zpass_states_v2(int window_id, int cull)
     return with_renderer(
         window_id, [&](ksc::Renderer* rnd) { return rnd->shadow_mapping_disable_zpass_states_v2(cull), 1; });
 }
+
+namespace {
+
+// Runs `op` with the window's renderer and its GPU of that index; 0 without either or for a null name.
+template <typename R, typename Op>
+R with_renderer_gpu(int window_id, unsigned int gpu_index, const char* name, Op op) {
+    ksc::Renderer* rnd = name ? renderer(window_id) : nullptr;
+    ksc::RendererGpu* gpu = rnd ? rnd->renderer_gpu_get_by_index(gpu_index) : nullptr;
+    if (!gpu) return R(0);
+    return op(rnd, gpu);
+}
+
+// A property answered as one value, written when the output is given; 1 when the answer is not 0.
+template <typename T, typename Get>
+int gpu_property(int window_id, unsigned int gpu_index, const char* property, T* value, Get get) {
+    return with_renderer_gpu<int>(window_id, gpu_index, property,
+                                  [&](ksc::Renderer* rnd, ksc::RendererGpu* gpu) {
+                                      const T answer = static_cast<T>(get(rnd, gpu));
+                                      if (value) *value = answer;
+                                      return answer != 0 ? 1 : 0;
+                                  });
+}
+
+} // namespace
+
+int ksl_renderer_vk_get_feature_state(int window_id, unsigned int gpu_index, const char* feature) {
+    return with_renderer_gpu<int>(window_id, gpu_index, feature,
+                                  [&](ksc::Renderer* rnd, ksc::RendererGpu* gpu) {
+                                      return rnd->vk_renderer_gpu_get_feature_state(gpu, feature);
+                                  });
+}
+
+unsigned int ksl_renderer_vk_gpu_get_limit_ui32(int window_id, unsigned int gpu_index, const char* limit) {
+    return with_renderer_gpu<unsigned int>(window_id, gpu_index, limit,
+                                           [&](ksc::Renderer* rnd, ksc::RendererGpu* gpu) {
+                                               return rnd->vk_renderer_gpu_get_limit_ui32(gpu, limit);
+                                           });
+}
+
+float ksl_renderer_vk_gpu_get_limit_f32(int window_id, unsigned int gpu_index, const char* limit) {
+    return with_renderer_gpu<float>(window_id, gpu_index, limit,
+                                    [&](ksc::Renderer* rnd, ksc::RendererGpu* gpu) {
+                                        return rnd->vk_renderer_gpu_get_limit_f32(gpu, limit);
+                                    });
+}
+
+int ksl_renderer_vk_gpu_get_limit_4ui32(int window_id, unsigned int gpu_index, const char* limit,
+                                        unsigned int* values) {
+    if (!values) return 0;
+    return with_renderer_gpu<int>(window_id, gpu_index, limit,
+                                  [&](ksc::Renderer* rnd, ksc::RendererGpu* gpu) {
+                                      return rnd->vk_renderer_gpu_get_limit_4ui32(gpu, limit, values);
+                                  });
+}
+
+int ksl_renderer_vk_gpu_get_limit_4f32(int window_id, unsigned int gpu_index, const char* limit,
+                                       float* values) {
+    if (!values) return 0;
+    return with_renderer_gpu<int>(window_id, gpu_index, limit,
+                                  [&](ksc::Renderer* rnd, ksc::RendererGpu* gpu) {
+                                      return rnd->vk_renderer_gpu_get_limit_4f32(gpu, limit, values);
+                                  });
+}
+
+int ksl_renderer_vk_mesh_shader_get_property_value_nv(int window_id, unsigned int gpu_index,
+                                                      const char* property, unsigned int* x, unsigned int* y,
+                                                      unsigned int* z) {
+    if (y) *y = 0;
+    if (z) *z = 0;
+    return gpu_property(window_id, gpu_index, property, x, [&](ksc::Renderer* rnd, ksc::RendererGpu* gpu) {
+        return rnd->vk_renderer_gpu_get_mesh_shader_properties_nv(gpu, property);
+    });
+}
+
+int ksl_renderer_vk_raytracing_get_property_value_nv(int window_id, unsigned int gpu_index,
+                                                     const char* property, unsigned int* value) {
+    return gpu_property(window_id, gpu_index, property, value,
+                        [&](ksc::Renderer* rnd, ksc::RendererGpu* gpu) {
+                            return rnd->vk_raytracing_get_property_value_nv(gpu, property);
+                        });
+}
+
+int ksl_renderer_vk_raytracing_pipeline_get_property_value_u32(int window_id, unsigned int gpu_index,
+                                                               const char* property, unsigned int* value) {
+    return gpu_property(window_id, gpu_index, property, value,
+                        [&](ksc::Renderer* rnd, ksc::RendererGpu* gpu) {
+                            return rnd->vk_raytracing_pipeline_get_property_value_khr_u32(gpu, property);
+                        });
+}
+
+int ksl_renderer_vk_raytracing_acceleration_structure_get_property_value_u32(int window_id,
+                                                                             unsigned int gpu_index,
+                                                                             const char* property,
+                                                                             unsigned int* value) {
+    return gpu_property(
+        window_id, gpu_index, property, value, [&](ksc::Renderer* rnd, ksc::RendererGpu* gpu) {
+            return rnd->vk_raytracing_acceleration_structure_get_property_value_khr_u32(gpu, property);
+        });
+}
+
+int ksl_renderer_vk_raytracing_acceleration_structure_get_property_value_u64(int window_id,
+                                                                             unsigned int gpu_index,
+                                                                             const char* property,
+                                                                             unsigned long long* value) {
+    return gpu_property(
+        window_id, gpu_index, property, value, [&](ksc::Renderer* rnd, ksc::RendererGpu* gpu) {
+            return rnd->vk_raytracing_acceleration_structure_get_property_value_khr_u64(gpu, property);
+        });
+}
+
+int ksl_renderer_vk_shader_core_properties_amd_get_value(int window_id, unsigned int gpu_index,
+                                                         const char* property, unsigned int* value) {
+    return gpu_property(window_id, gpu_index, property, value,
+                        [&](ksc::Renderer* rnd, ksc::RendererGpu* gpu) {
+                            return rnd->vk_shader_core_properties_amd_get_value(gpu, property);
+                        });
+}
+
+int ksl_renderer_vk_gpu_is_extension_supported(int window_id, unsigned int gpu_index, const char* extension) {
+    return with_renderer_gpu<int>(window_id, gpu_index, extension,
+                                  [&](ksc::Renderer* rnd, ksc::RendererGpu* gpu) {
+                                      return rnd->vk_gpu_is_extension_supported(gpu, extension) ? 1 : 0;
+                                  });
+}

@@ -1,0 +1,183 @@
+// kz_vk and the Vulkan queries: without the Vulkan renderer plug-in every query answers its failure
+// value and the load is not tried again; with the fixture plug-in standing in for it, names, versions,
+// limits and extension tests come through; the window-renderer calls act on the GL window.
+#include <gtest/gtest.h>
+
+#include "api_harness.h"
+#include "module_listing.h"
+
+#include "kstest.h"
+
+#include "ksl_api_vk.h"
+
+#include "base/ksc_plugin_mgr.h"
+#include "base/ksc_utils.h"
+#include "kernel/ksc_core_aux.h"
+#include "kernel/ksc_kernel.h"
+
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class VkApiTest : public kstest::ApiTest {
+protected:
+    void SetUp() override {
+        kstest::ApiTest::SetUp();
+        dir_ = tmp_.path() + "/";
+        ksc::aux::vk_cleanup();
+        ksc::Kernel::get()->plugin_search_path_clear();
+        ksc::Kernel::get()->plugin_search_path_add_dir(dir_.c_str());
+    }
+    void TearDown() override {
+        ksc::aux::vk_cleanup();
+        ksc::Kernel::get()->plugin_search_path_clear();
+        kstest::ApiTest::TearDown();
+    }
+    // The Vulkan plug-in's file name in the search path, linked to the fixture.
+    void provide_fixture() {
+        const std::string target =
+            std::string(ksc::utils::get_app_directory()) + "plugin_ksc_vkfixture_x32.so";
+        ASSERT_TRUE(kstest::file_exists(target)) << target;
+        ASSERT_EQ(0, symlink(target.c_str(), (dir_ + "plugin_ksc_vulkan2_x32.so").c_str()));
+    }
+
+    kstest::TempDir tmp_;
+    std::string dir_;
+};
+
+// Without the plug-in: each query's failure value, for both modules that reach the Vulkan queries.
+TEST_F(VkApiTest, WithoutTheVulkanPluginEveryQueryAnswersItsFailureValue) {
+    struct Case {
+        const char* call;
+        const char* expected; // the results, written as Lua would print them, joined by blanks
+    };
+    const Case cases[] = {
+        {"kz_vk.get_num_gpus()", "0"},
+        {"kz_vk.gpu_get_name(0)", ""},
+        {"kz_vk.gpu_is_extension_supported(0, 'VK_KHR_swapchain')", "false"},
+        {"kz_vk.gpu_is_extension_supported_v2(0, 'VK_KHR_swapchain')", "false"},
+        {"kz_vk.instance_get_num_layers()", "0"},
+        {"kz_vk.instance_get_extension_name(0)", ""},
+        {"kz_vk.gpu_get_device_id(0)", "0 0"},
+        {"kz_vk.gpu_get_api_version(0)", "0 0 0"},
+        {"kz_vk.gpu_get_nvidia_driver_version(0)", "0 0 0 0"},
+        {"kz_vk.gpu_get_heap_size(0, 0)", "0"},
+        {"kz_vk.get_physical_device_limit_type(0, 4)", ""},
+        {"kz_vk.get_physical_device_limit_f32(0, 0)", "0.0 0.0 0.0"},
+        {"kz_vk.get_physical_device_limit_u64(0, 0)", "0 0 0"},
+        {"kz_vk.driver_properties_khr_get_value_1i(0, 'driverID')", "0"},
+        {"kz_vk.driver_properties_khr_get_value_str(0, 'driverName')", ""},
+        // The window renderer is OpenGL: its explicit-API answers are 0.
+        {"kz_vk.gpu_get_limit_ui32(0, 'maxImageDimension2D')", "0"},
+        {"kz_vk.gpu_get_limit_f32(0, 'maxSamplerAnisotropy')", "0.0"},
+        {"kz_vk.gpu_get_limit_4f32(0, 'pointSizeRange')", "0.0 0.0 0.0 0.0"},
+        {"kz_vk.mesh_shader_get_property_value_nv(0, 'maxTaskWorkGroupSize')", "0 0 0"},
+        {"kz_vk.raytracing_acceleration_structure_get_property_value_u64(0, 'maxGeometryCount')", "0"},
+        {"kz_renderer.vk_get_num_gpus()", "0"},
+        {"kz_renderer.vk_gpu_get_name(0)", ""},
+        {"kz_renderer.vk_gpu_is_extension_supported(0, 'VK_KHR_swapchain')", "false"},
+        {"kz_renderer.vk_get_physical_device_limit_f32(0, 0)", "0.0 0.0 0.0"},
+        {"kz_renderer.vk_gpu_get_limit_4f32(0, 'pointSizeRange')", "0.0 0.0 0.0 0.0"},
+        {"kz_renderer.vk_gpu_get_limit_f32(0, 'maxSamplerAnisotropy')", "0.0"},
+        {"kz_renderer.vk_get_feature_state(0, 'geometryShader')", "0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        EXPECT_EQ(c.expected,
+                  text_of(std::string("local t = table.pack(") + c.call +
+                          ") for i = 1, t.n do t[i] = tostring(t[i]) end return table.concat(t, ' ')"));
+    }
+    unsigned int count = 77;
+    EXPECT_EQ(0, ksl_vk_get_num_gpus(0, &count));
+    EXPECT_EQ(77u, count);
+    EXPECT_EQ(0, ksl_vk_init(nullptr));
+    EXPECT_EQ(1, ksl_vk_cleanup());
+    EXPECT_EQ(1, ksl_vk_cleanup());
+}
+
+// A failed load is remembered: a plug-in that appears later is not picked up by the queries, only
+// by an explicit start.
+TEST_F(VkApiTest, AFailedLoadIsNotTriedAgainByTheQueries) {
+    const unsigned int plugins = ksc::PluginMgr::get()->get_num_plugins();
+    unsigned int count = 0;
+    EXPECT_EQ(0, ksl_vk_get_num_gpus(0, &count));
+    provide_fixture();
+    EXPECT_EQ(0, ksl_vk_get_num_gpus(0, &count));
+    EXPECT_EQ(plugins, ksc::PluginMgr::get()->get_num_plugins());
+    EXPECT_EQ(1, ksl_vk_init("late"));
+    EXPECT_EQ(1, ksl_vk_get_num_gpus(0, &count));
+    EXPECT_EQ(2u, count);
+}
+
+TEST_F(VkApiTest, TheFixtureAnswersComeThroughWhole) {
+    provide_fixture();
+    EXPECT_EQ(2, integer_of("return kz_vk.get_num_gpus()"));
+    EXPECT_EQ(2, integer_of("return kz_renderer.vk_get_num_gpus()"));
+    const std::string name63 = "gpu0-" + std::string(58, 'a');
+    EXPECT_EQ(name63, text_of("return kz_vk.gpu_get_name(0)"));
+    EXPECT_EQ(name63, text_of("return kz_renderer.vk_gpu_get_name(0)"));
+    // 80 characters are cut to 63.
+    EXPECT_EQ("gpu1-" + std::string(58, 'b'), text_of("return kz_vk.gpu_get_name(1)"));
+    EXPECT_EQ("", text_of("return kz_vk.gpu_get_name(2)"));
+    char name[64];
+    memset(name, 'x', sizeof(name));
+    EXPECT_EQ(1, ksl_vk_gpu_get_name(0, 1, name));
+    EXPECT_EQ(63u, strlen(name));
+
+    EXPECT_EQ("true false",
+              text_of("return tostring(kz_vk.gpu_is_extension_supported(1, 'VK_KHR_swapchain')) .. "
+                      "' ' .. tostring(kz_vk.gpu_is_extension_supported(1, 'VK_KHR_other'))"));
+    ASSERT_TRUE(run("return kz_vk.gpu_get_api_version(0)")) << error;
+    ASSERT_EQ(3u, results.size());
+    EXPECT_EQ(1, results[0].integer);
+    EXPECT_EQ(3, results[1].integer);
+    EXPECT_EQ(250, results[2].integer);
+
+    struct LimitType {
+        int index;
+        const char* text;
+    };
+    for (const LimitType& t : {LimitType{0, "1u32"}, LimitType{4, "3u32"}, LimitType{6, "2f32"},
+                               LimitType{7, ""}, LimitType{9, ""}}) {
+        SCOPED_TRACE(t.index);
+        EXPECT_EQ(t.text,
+                  text_of("return kz_vk.get_physical_device_limit_type(0, " + std::to_string(t.index) + ")"));
+    }
+    // Numbers come back as Lua floats, 64-bit values with all their bits.
+    EXPECT_EQ("float 0.5 1.5 2.5", text_of("local x, y, z = kz_vk.get_physical_device_limit_f32(0, 0) "
+                                           "return math.type(x) .. ' ' .. x .. ' ' .. y .. ' ' .. z"));
+    EXPECT_EQ("1099511627776 -1 7",
+              text_of("local x, y, z = kz_renderer.vk_get_physical_device_limit_u64(0, 0) "
+                      "return x .. ' ' .. y .. ' ' .. z"));
+}
+
+// The window-renderer calls of the module act on the GL window.
+TEST_F(VkApiTest, ViewportScissorAndClearActOnTheWindow) {
+    ASSERT_TRUE(run("kz_vk.set_viewport_scissor(0, 0, 32, 32)\n"
+                    "kz_vk.clear_color_depth_buffers(0, 0, 1, 1, 1)"))
+        << error;
+    EXPECT_EQ((std::array<unsigned char, 4>{0, 0, 255, 255}), center_pixel());
+    ASSERT_TRUE(run("kz_renderer.set_scissor_state(1)\n"
+                    "kz_vk.set_viewport_scissor(0, 0, 8, 8)\n"
+                    "kz_vk.clear_color_depth_buffers(1, 0, 0, 1, 1)\n"
+                    "kz_renderer.set_scissor_state(0)"))
+        << error;
+    EXPECT_EQ((std::array<unsigned char, 4>{255, 0, 0, 255}), pixel(2, 2));
+    EXPECT_EQ((std::array<unsigned char, 4>{0, 0, 255, 255}), center_pixel());
+    EXPECT_EQ(1, integer_of("return kz_vk.get_type()"));
+    EXPECT_EQ("OpenGL", text_of("return kz_vk.get_api_name()"));
+}
+
+TEST_F(VkApiTest, ListingHoldsEveryNameInOrder) {
+    const std::vector<std::string> names = kstest::module_listing(log, "vk");
+    ASSERT_EQ(153u, names.size());
+    EXPECT_EQ("kz_vk.set_current_gpu", names.front());
+    EXPECT_EQ("kz_vk.descriptorset_add_geometry", names[18]);
+    EXPECT_EQ("kz_vk.instance_get_num_layers", names[82]);
+    EXPECT_EQ("kz_vk.storage_image_copy_to_texture", names.back());
+}
+
+} // namespace
