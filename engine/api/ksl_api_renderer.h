@@ -156,3 +156,73 @@ int ksl_renderer_vk_raytracing_acceleration_structure_get_property_value_u64(int
 int ksl_renderer_vk_shader_core_properties_amd_get_value(int window_id, unsigned int gpu_index,
                                                          const char* property, unsigned int* value);
 int ksl_renderer_vk_gpu_is_extension_supported(int window_id, unsigned int gpu_index, const char* extension);
+
+// ---- Explicit-API descriptor sets, push constants, swap chain and frame command buffers ----
+// Pass-throughs to the window's renderer (its GPU record where the operation takes one); engine
+// nodes are found by id in the window. The OpenGL renderer leaves them empty: a set is -1, resource
+// indices 0 or -1, counts 0.
+int ksl_renderer_descriptorset_create(int window_id, int* ds);
+// 0 for the handle 0.
+int ksl_renderer_descriptorset_kill(int window_id, int ds);
+int ksl_renderer_descriptorset_add_resource_gpu_buffer(int window_id, int ds, int gpu_buffer_id,
+                                                       unsigned int binding, int flags,
+                                                       unsigned int* resource_index);
+int ksl_renderer_descriptorset_update_resource_gpu_buffer(int window_id, int ds, unsigned int resource_index,
+                                                          int gpu_buffer_id, unsigned int binding, int flags);
+int ksl_renderer_descriptorset_push_geometry_core(int window_id, int ds, int mesh_id);
+int ksl_renderer_descriptorset_add_all_geometry_cores_vertices(int window_id, int ds, unsigned int binding,
+                                                               int flags, unsigned int* resource_index);
+int ksl_renderer_descriptorset_add_all_geometry_cores_indices(int window_id, int ds, unsigned int binding,
+                                                              int flags, unsigned int* resource_index);
+int ksl_renderer_descriptorset_add_resource_vertex_buffer(int window_id, int ds, int mesh_id,
+                                                          unsigned int binding, int flags,
+                                                          unsigned int* resource_index);
+int ksl_renderer_descriptorset_add_resource_index_buffer(int window_id, int ds, int mesh_id,
+                                                         unsigned int binding, int flags,
+                                                         unsigned int* resource_index);
+int ksl_renderer_descriptorset_add_resource_texture(int window_id, int ds, int texture_id, int sampler_id,
+                                                    unsigned int binding, int flags,
+                                                    unsigned int* resource_index);
+int ksl_renderer_descriptorset_update_resource_texture(int window_id, int ds, unsigned int resource_index,
+                                                       int texture_id, int sampler_id, unsigned int binding,
+                                                       int flags);
+int ksl_renderer_descriptorset_add_resource_rt_color(int window_id, int ds, int rt_id,
+                                                     unsigned int color_index, int sampler_id,
+                                                     unsigned int binding, int flags,
+                                                     unsigned int* resource_index);
+int ksl_renderer_descriptorset_update_resource_rt_color(int window_id, int ds, unsigned int resource_index,
+                                                        int rt_id, unsigned int color_index, int sampler_id,
+                                                        unsigned int binding, int flags);
+int ksl_renderer_descriptorset_build(int window_id, int ds);
+int ksl_renderer_descriptorset_update(int window_id, int ds);
+int ksl_renderer_descriptorset_bind(int window_id, int ds);
+// The renderer takes the range's size (b) and stages.
+int ksl_renderer_descriptorset_add_push_constant_range(int window_id, int ds, unsigned int a, unsigned int b,
+                                                       int flags);
+// The renderer's push takes the data and its size; offset and flags are not part of its operation.
+int ksl_renderer_descriptorset_push_constant_1f(int window_id, int ds, float value, unsigned int offset,
+                                                int flags);
+int ksl_renderer_descriptorset_push_constant_4f(int window_id, int ds, const float* values,
+                                                unsigned int offset, int flags);
+int ksl_renderer_descriptorset_push_constant_4x4f(int window_id, int ds, const float* values,
+                                                  unsigned int offset, int flags);
+int ksl_renderer_descriptorset_push_constant_1i(int window_id, int ds, int value, unsigned int offset,
+                                                int flags);
+int ksl_renderer_descriptorset_push_constant_4i(int window_id, int ds, const int* values, unsigned int offset,
+                                                int flags);
+int ksl_renderer_descriptorset_push_constant_object_matrix(int window_id, int ds, int object_id,
+                                                           unsigned int offset, int flags);
+int ksl_renderer_descriptorset_push_constant_camera_view_matrix(int window_id, int ds, int camera_id,
+                                                                unsigned int offset, int flags);
+int ksl_renderer_descriptorset_push_constant_camera_projection_matrix(int window_id, int ds, int camera_id,
+                                                                      unsigned int offset, int flags);
+
+int ksl_renderer_swapchain_get_buffer_count(int window_id, unsigned int* count);
+int ksl_renderer_swapchain_get_current_buffer_index(int window_id, unsigned int* index);
+int ksl_renderer_swapchain_get_reset_counter(int window_id, int* counter);
+int ksl_renderer_swapchain_has_changed(int window_id);
+int ksl_renderer_vk_frame_get_active_command_buffer_index(int window_id, int* index);
+int ksl_renderer_vk_frame_set_active_command_buffer_index(int window_id, int index);
+int ksl_renderer_vk_frame_command_buffer_begin(int window_id, bool a, bool b);
+int ksl_renderer_vk_frame_command_buffer_end(int window_id, bool a, bool b);
+int ksl_renderer_wait_for_gpu_completion(int window_id);

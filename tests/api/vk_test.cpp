@@ -8,6 +8,7 @@
 
 #include "kstest.h"
 
+#include "ksl_api_renderer.h"
 #include "ksl_api_vk.h"
 
 #include "base/ksc_plugin_mgr.h"
@@ -169,6 +170,69 @@ TEST_F(VkApiTest, ViewportScissorAndClearActOnTheWindow) {
     EXPECT_EQ((std::array<unsigned char, 4>{0, 0, 255, 255}), center_pixel());
     EXPECT_EQ(1, integer_of("return kz_vk.get_type()"));
     EXPECT_EQ("OpenGL", text_of("return kz_vk.get_api_name()"));
+}
+
+// The explicit-API objects on the OpenGL renderer: what each call answers when the renderer leaves
+// the operation empty, through both modules. Engine nodes that a call needs are looked up first.
+TEST_F(VkApiTest, ExplicitApiCallsGiveTheOpenGlAnswers) {
+    ASSERT_TRUE(run("B = kz_gpu_buffer.create('SHADER_STORAGE', 'GL_DYNAMIC_COPY', 64, '')\n"
+                    "M = kz_mesh.create_box(1, 1, 1, 1, 1, 1)\n"
+                    "C = kz_camera.create_persp(60, 1, 1, 100)"))
+        << error;
+    struct Case {
+        const char* call;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"kz_vk.descriptorset_create()", "-1"},
+        {"kz_renderer.vk_descriptorset_create()", "-1"},
+        {"kz_vk.descriptorset_kill(-1)", ""},
+        {"kz_vk.descriptorset_add_resource_gpu_buffer(-1, B, 0, 1)", "0"},
+        {"kz_renderer.vk_descriptorset_add_resource_gpu_buffer(-1, B, 0, 1)", "0"},
+        // Without the buffer nothing is asked and the index stays unset.
+        {"kz_vk.descriptorset_add_resource_gpu_buffer(-1, 999, 0, 1)", "4294967295"},
+        {"kz_vk.descriptorset_add_resource_texture(-1, 999, 0, 0, 1)", "4294967295"},
+        {"kz_vk.descriptorset_add_resource_rt_color(-1, 0, 0, 0, 0, 1)", "1"},
+        {"kz_vk.descriptorset_add_all_geometry_cores_vertices(-1, 0, 1)", "4294967295"},
+        {"kz_vk.descriptorset_build_geometries_indices_arrays(-1, 0, 1)", "4294967295"},
+        {"kz_vk.descriptorset_add_resource_vertex_buffer(-1, M, 0, 1)", "4294967295"},
+        {"kz_vk.descriptorset_add_resource_index_buffer(-1, 999, 0, 1)", "4294967295"},
+        {"kz_vk.descriptorset_push_constant_4x4f(-1, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1)",
+         ""},
+        {"kz_vk.descriptorset_push_constant_camera_view_matrix(-1, C, 0, 1)", ""},
+        {"kz_vk.frame_get_active_command_buffer_index()", "0"},
+        {"kz_vk.frame_command_buffer_begin()", ""},
+        {"kz_vk.swapchain_get_image_count()", "0"},
+        {"kz_vk.swapchain_get_current_image_index()", "0"},
+        {"kz_vk.swapchain_get_reset_counter()", "0"},
+        {"kz_vk.swapchain_has_changed()", "0"},
+        {"kz_vk.wait_for_gpu()", "1"},
+        {"kz_renderer.vk_swapchain_has_changed()", "0"},
+        {"kz_renderer.wait_for_gpu()", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        EXPECT_EQ(c.expected,
+                  text_of(std::string("local t = table.pack(") + c.call +
+                          ") for i = 1, t.n do t[i] = tostring(t[i]) end return table.concat(t, ' ')"));
+    }
+    // The C answers: 1 once the renderer was asked, 0 without the node or for the handle 0.
+    int ds = 5;
+    EXPECT_EQ(1, ksl_renderer_descriptorset_create(0, &ds));
+    EXPECT_EQ(-1, ds);
+    EXPECT_EQ(0, ksl_renderer_descriptorset_create(0, nullptr));
+    EXPECT_EQ(0, ksl_renderer_descriptorset_kill(0, 0));
+    EXPECT_EQ(1, ksl_renderer_descriptorset_kill(0, -1));
+    EXPECT_EQ(0, ksl_renderer_descriptorset_push_geometry_core(0, -1, 999));
+    EXPECT_EQ(0, ksl_renderer_descriptorset_push_constant_object_matrix(0, -1, 999, 0, 0));
+    EXPECT_EQ(0, ksl_renderer_descriptorset_push_constant_4f(0, -1, nullptr, 0, 0));
+    unsigned int count = 9;
+    EXPECT_EQ(1, ksl_renderer_swapchain_get_buffer_count(0, &count));
+    EXPECT_EQ(0u, count);
+    EXPECT_EQ(0, ksl_renderer_swapchain_get_buffer_count(0, nullptr));
+    EXPECT_EQ(1, ksl_renderer_vk_frame_command_buffer_end(0, true, false));
+    EXPECT_EQ(1, ksl_renderer_descriptorset_build(0, -1));
+    EXPECT_EQ(1, ksl_renderer_descriptorset_bind(0, -1));
 }
 
 TEST_F(VkApiTest, ListingHoldsEveryNameInOrder) {
