@@ -226,3 +226,53 @@ int ksl_renderer_vk_frame_set_active_command_buffer_index(int window_id, int ind
 int ksl_renderer_vk_frame_command_buffer_begin(int window_id, bool a, bool b);
 int ksl_renderer_vk_frame_command_buffer_end(int window_id, bool a, bool b);
 int ksl_renderer_wait_for_gpu_completion(int window_id);
+
+// ---- Explicit-API command lists, render passes, pipeline states, samplers and vendor calls ----
+// Lists, states and samplers are found by id (null when none); the OpenGL renderer answers 1 to the
+// list, state and sampler calls and 0 to the vendor and command-buffer ones.
+int ksl_renderer_command_list_kill(int window_id, int list_id);
+int ksl_renderer_command_list_set_current(int window_id, int list_id);
+int ksl_renderer_command_list_open(int window_id, int list_id);
+int ksl_renderer_command_list_close(int window_id, int list_id);
+int ksl_renderer_command_list_reset(int window_id, int list_id);
+int ksl_renderer_command_list_execute(int window_id, int list_id);
+int ksl_renderer_command_list_execute_secondary_cmd(int window_id, int list_id, int secondary_list_id);
+int ksl_renderer_command_list_execute_all_secondary_cmds(int window_id, int list_id);
+int ksl_renderer_command_list_render_pass_begin(int window_id, int list_id, int flag);
+int ksl_renderer_command_list_render_pass_end(int window_id, int list_id);
+int ksl_renderer_command_list_pipeline_barrier(int window_id, int list_id);
+int ksl_renderer_command_list_frame_begin(int window_id, int list_id);
+int ksl_renderer_command_list_frame_end(int window_id, int list_id);
+int ksl_renderer_command_list_bundle_begin(int window_id, int list_id);
+int ksl_renderer_command_list_bundle_end(int window_id, int list_id);
+int ksl_renderer_command_list_set_swapchain_buffer_index(int window_id, int list_id,
+                                                         unsigned int buffer_index);
+int ksl_renderer_set_next_frame_command_buffer(int window_id, int list_id);
+// "begin", "end" or "submit" on the window's GPU; another word or null calls nothing and gives 0.
+int ksl_renderer_vk_command_buffer_op(int window_id, int list_id, const char* op);
+
+int ksl_renderer_pipeline_state_kill(int window_id, int ps_id);
+int ksl_renderer_pipeline_state_build(int window_id, int ps_id, int a);
+// b names a render target.
+int ksl_renderer_pipeline_state_build_v3(int window_id, int ps_id, int a, int b);
+int ksl_renderer_pipeline_state_bind(int window_id, int ps_id);
+
+int ksl_renderer_texture_sampler_kill(int window_id, int sampler_id);
+int ksl_renderer_texture_sampler_bind(int window_id, int sampler_id);
+int ksl_renderer_texture_sampler_d3d12_bind_root(int window_id);
+
+int ksl_renderer_d3d12_bind_framebuffer(int window_id, int list_id);
+int ksl_renderer_d3d12_set_graphics_root_constant_u32(int window_id, unsigned int a, unsigned int b);
+int ksl_renderer_d3d12_font_reset_all_text_counters(int window_id);
+int ksl_renderer_d3d12_font_reset_text_counter(int window_id, int font_id);
+// The colour is the third to sixth float.
+int ksl_renderer_d3d12_add_text(int window_id, int font_id, float x, float y, float red, float green,
+                                float blue, float alpha, const char* text);
+
+int ksl_renderer_evga_osd_init(int window_id, int list_id, const char* name, float value);
+int ksl_renderer_evga_osd_terminate(int window_id);
+int ksl_renderer_evga_osd_text_reset(int window_id);
+int ksl_renderer_evga_osd_text2d(int window_id, int a, int b, float red, float green, float blue, float alpha,
+                                 const char* text);
+int ksl_renderer_evga_osd_draw_font(int window_id, int list_id, int a, int b);
+int ksl_renderer_evga_osd_draw_traingle(int window_id, int list_id);

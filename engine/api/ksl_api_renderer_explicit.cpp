@@ -16,6 +16,8 @@
 #include "objects/ksc_camera.h"
 #include "objects/ksc_object.h"
 
+#include <cstring>
+
 namespace {
 
 // Runs `op` with the window's renderer and the window's GPU record; 0 without a renderer.
@@ -309,4 +311,266 @@ int ksl_renderer_vk_frame_command_buffer_end(int window_id, bool a, bool b) {
 int ksl_renderer_wait_for_gpu_completion(int window_id) {
     return with_window(window_id,
                        [&](ksc::Renderer* rnd, ksc::RendererGpu* gpu) { return rnd->wait_for_gpu(gpu); });
+}
+
+namespace {
+
+// Runs `op` with the renderer and the command list of that id (null when none).
+template <typename Op> int with_list(int window_id, int list_id, Op op) {
+    return with_window(window_id, [&](ksc::Renderer* rnd, ksc::RendererGpu* gpu) {
+        return op(rnd, rnd->command_list_get(list_id), gpu);
+    });
+}
+
+} // namespace
+
+int ksl_renderer_command_list_kill(int window_id, int list_id) {
+    return with_list(window_id, list_id,
+                     [](ksc::Renderer* rnd, ksc::RendererCommandList* list, ksc::RendererGpu*) {
+                         return rnd->command_list_kill(list);
+                     });
+}
+
+int ksl_renderer_command_list_set_current(int window_id, int list_id) {
+    return with_list(window_id, list_id,
+                     [](ksc::Renderer* rnd, ksc::RendererCommandList* list, ksc::RendererGpu*) {
+                         rnd->command_list_set_current(list);
+                         return 1;
+                     });
+}
+
+int ksl_renderer_command_list_open(int window_id, int list_id) {
+    return with_list(window_id, list_id,
+                     [](ksc::Renderer* rnd, ksc::RendererCommandList* list, ksc::RendererGpu*) {
+                         return rnd->command_list_open(list);
+                     });
+}
+
+int ksl_renderer_command_list_close(int window_id, int list_id) {
+    return with_list(window_id, list_id,
+                     [](ksc::Renderer* rnd, ksc::RendererCommandList* list, ksc::RendererGpu*) {
+                         return rnd->command_list_close(list);
+                     });
+}
+
+int ksl_renderer_command_list_reset(int window_id, int list_id) {
+    return with_list(window_id, list_id,
+                     [](ksc::Renderer* rnd, ksc::RendererCommandList* list, ksc::RendererGpu*) {
+                         return rnd->command_list_reset(list);
+                     });
+}
+
+int ksl_renderer_command_list_execute(int window_id, int list_id) {
+    return with_list(window_id, list_id,
+                     [](ksc::Renderer* rnd, ksc::RendererCommandList* list, ksc::RendererGpu*) {
+                         return rnd->command_list_execute(list);
+                     });
+}
+
+int ksl_renderer_command_list_execute_secondary_cmd(int window_id, int list_id, int secondary_list_id) {
+    return with_list(
+        window_id, list_id, [&](ksc::Renderer* rnd, ksc::RendererCommandList* list, ksc::RendererGpu*) {
+            return rnd->command_list_execute_secondary_cmd(list, rnd->command_list_get(secondary_list_id));
+        });
+}
+
+int ksl_renderer_command_list_execute_all_secondary_cmds(int window_id, int list_id) {
+    return with_list(window_id, list_id,
+                     [](ksc::Renderer* rnd, ksc::RendererCommandList* list, ksc::RendererGpu*) {
+                         return rnd->command_list_execute_all_secondary_cmds(list);
+                     });
+}
+
+int ksl_renderer_command_list_render_pass_begin(int window_id, int list_id, int flag) {
+    return with_list(window_id, list_id,
+                     [&](ksc::Renderer* rnd, ksc::RendererCommandList* list, ksc::RendererGpu*) {
+                         return rnd->render_pass_begin(list, flag != 0);
+                     });
+}
+
+int ksl_renderer_command_list_render_pass_end(int window_id, int list_id) {
+    return with_list(window_id, list_id,
+                     [](ksc::Renderer* rnd, ksc::RendererCommandList* list, ksc::RendererGpu*) {
+                         return rnd->render_pass_end(list);
+                     });
+}
+
+int ksl_renderer_command_list_pipeline_barrier(int window_id, int list_id) {
+    return with_list(window_id, list_id,
+                     [](ksc::Renderer* rnd, ksc::RendererCommandList* list, ksc::RendererGpu*) {
+                         return rnd->command_list_pipeline_barrier(list, 0);
+                     });
+}
+
+int ksl_renderer_command_list_frame_begin(int window_id, int list_id) {
+    return with_list(window_id, list_id,
+                     [](ksc::Renderer* rnd, ksc::RendererCommandList* list, ksc::RendererGpu*) {
+                         return rnd->command_list_frame_begin(list);
+                     });
+}
+
+int ksl_renderer_command_list_frame_end(int window_id, int list_id) {
+    return with_list(window_id, list_id,
+                     [](ksc::Renderer* rnd, ksc::RendererCommandList* list, ksc::RendererGpu*) {
+                         return rnd->command_list_frame_end(list);
+                     });
+}
+
+int ksl_renderer_command_list_bundle_begin(int window_id, int list_id) {
+    return with_list(window_id, list_id,
+                     [](ksc::Renderer* rnd, ksc::RendererCommandList* list, ksc::RendererGpu*) {
+                         rnd->command_list_bundle_begin(list);
+                         return 1;
+                     });
+}
+
+int ksl_renderer_command_list_bundle_end(int window_id, int list_id) {
+    return with_list(window_id, list_id,
+                     [](ksc::Renderer* rnd, ksc::RendererCommandList* list, ksc::RendererGpu*) {
+                         rnd->command_list_bundle_end(list);
+                         return 1;
+                     });
+}
+
+int ksl_renderer_command_list_set_swapchain_buffer_index(int window_id, int list_id,
+                                                         unsigned int buffer_index) {
+    return with_list(window_id, list_id,
+                     [&](ksc::Renderer* rnd, ksc::RendererCommandList* list, ksc::RendererGpu*) {
+                         rnd->command_list_set_swapchain_buffer_index(list, buffer_index);
+                         return 1;
+                     });
+}
+
+int ksl_renderer_set_next_frame_command_buffer(int window_id, int list_id) {
+    return with_list(window_id, list_id,
+                     [](ksc::Renderer* rnd, ksc::RendererCommandList* list, ksc::RendererGpu* gpu) {
+                         rnd->set_next_frame_command_buffer(gpu, list);
+                         return 1;
+                     });
+}
+
+int ksl_renderer_vk_command_buffer_op(int window_id, int, const char* op) {
+    if (!op) return 0;
+    return with_window(window_id, [&](ksc::Renderer* rnd, ksc::RendererGpu* gpu) {
+        if (strcmp(op, "begin") == 0) return rnd->vk_command_buffer_begin(gpu);
+        if (strcmp(op, "end") == 0) return rnd->vk_command_buffer_end(gpu);
+        if (strcmp(op, "submit") == 0) return rnd->vk_command_buffer_submit(gpu);
+        return 0;
+    });
+}
+
+int ksl_renderer_pipeline_state_kill(int window_id, int ps_id) {
+    return with_window(window_id, [&](ksc::Renderer* rnd, ksc::RendererGpu*) {
+        return rnd->pipeline_state_kill(rnd->pipeline_state_get(ps_id));
+    });
+}
+
+int ksl_renderer_pipeline_state_build(int window_id, int ps_id, int a) {
+    return with_window(window_id, [&](ksc::Renderer* rnd, ksc::RendererGpu*) {
+        return rnd->pipeline_state_init_v2(rnd->pipeline_state_get(ps_id), nullptr, a);
+    });
+}
+
+int ksl_renderer_pipeline_state_build_v3(int window_id, int ps_id, int a, int b) {
+    return with_window(window_id, [&](ksc::Renderer* rnd, ksc::RendererGpu*) {
+        return rnd->pipeline_state_init_v3(rnd->pipeline_state_get(ps_id), nullptr, a,
+                                           rnd->gpu_render_target_get(b));
+    });
+}
+
+int ksl_renderer_pipeline_state_bind(int window_id, int ps_id) {
+    return with_window(window_id, [&](ksc::Renderer* rnd, ksc::RendererGpu*) {
+        return rnd->pipeline_state_bind(rnd->pipeline_state_get(ps_id), nullptr);
+    });
+}
+
+int ksl_renderer_texture_sampler_kill(int window_id, int sampler_id) {
+    return with_window(window_id, [&](ksc::Renderer* rnd, ksc::RendererGpu*) {
+        return rnd->sampler_kill(rnd->sampler_get(sampler_id));
+    });
+}
+
+int ksl_renderer_texture_sampler_bind(int window_id, int sampler_id) {
+    return with_window(window_id, [&](ksc::Renderer* rnd, ksc::RendererGpu*) {
+        return rnd->sampler_bind(rnd->sampler_get(sampler_id), 0);
+    });
+}
+
+int ksl_renderer_texture_sampler_d3d12_bind_root(int window_id) {
+    return with_window(window_id, [](ksc::Renderer* rnd, ksc::RendererGpu*) {
+        return rnd->d3d12_sampler_bind_root(nullptr, nullptr, 0);
+    });
+}
+
+int ksl_renderer_d3d12_bind_framebuffer(int window_id, int) {
+    return with_window(window_id, [&](ksc::Renderer* rnd, ksc::RendererGpu* gpu) {
+        return rnd->d3d12_bind_framebuffer(gpu, rnd->get_current_render_window());
+    });
+}
+
+int ksl_renderer_d3d12_set_graphics_root_constant_u32(int window_id, unsigned int a, unsigned int b) {
+    return with_window(window_id, [&](ksc::Renderer* rnd, ksc::RendererGpu*) {
+        rnd->d3d12_set_graphics_root_constant(nullptr, a, b, 0);
+        return 1;
+    });
+}
+
+int ksl_renderer_d3d12_font_reset_all_text_counters(int window_id) {
+    return with_window(window_id, [](ksc::Renderer* rnd, ksc::RendererGpu*) {
+        rnd->d3d12_font_reset_all_text_counters();
+        return 1;
+    });
+}
+
+int ksl_renderer_d3d12_font_reset_text_counter(int window_id, int font_id) {
+    return with_window(window_id, [&](ksc::Renderer* rnd, ksc::RendererGpu*) {
+        rnd->d3d12_font_reset_text_counter(font_id);
+        return 1;
+    });
+}
+
+int ksl_renderer_d3d12_add_text(int window_id, int font_id, float x, float y, float red, float green,
+                                float blue, float alpha, const char* text) {
+    return with_window(window_id, [&](ksc::Renderer* rnd, ksc::RendererGpu*) {
+        rnd->d3d12_add_text(font_id, x, y, ksc::vec4(red, green, blue, alpha), text);
+        return 1;
+    });
+}
+
+int ksl_renderer_evga_osd_init(int window_id, int, const char*, float) {
+    return with_window(window_id,
+                       [](ksc::Renderer* rnd, ksc::RendererGpu* gpu) { return rnd->evga_osd_init(gpu); });
+}
+
+int ksl_renderer_evga_osd_terminate(int window_id) {
+    return with_window(window_id, [](ksc::Renderer* rnd, ksc::RendererGpu*) {
+        rnd->evga_osd_terminate();
+        return 1;
+    });
+}
+
+int ksl_renderer_evga_osd_text_reset(int window_id) {
+    return with_window(window_id, [](ksc::Renderer* rnd, ksc::RendererGpu*) {
+        rnd->evga_osd_text_reset();
+        return 1;
+    });
+}
+
+int ksl_renderer_evga_osd_text2d(int window_id, int a, int b, float red, float green, float blue, float alpha,
+                                 const char* text) {
+    return with_window(window_id, [&](ksc::Renderer* rnd, ksc::RendererGpu*) {
+        rnd->evga_osd_text_2d(a, b, ksc::vec4(red, green, blue, alpha), text);
+        return 1;
+    });
+}
+
+int ksl_renderer_evga_osd_draw_font(int window_id, int, int, int) {
+    return with_window(
+        window_id, [](ksc::Renderer* rnd, ksc::RendererGpu* gpu) { return rnd->evga_osd_draw_font(gpu); });
+}
+
+int ksl_renderer_evga_osd_draw_traingle(int window_id, int) {
+    return with_window(window_id, [](ksc::Renderer* rnd, ksc::RendererGpu* gpu) {
+        return rnd->evga_osd_draw_triangle(gpu);
+    });
 }

@@ -209,6 +209,20 @@ TEST_F(VkApiTest, ExplicitApiCallsGiveTheOpenGlAnswers) {
         {"kz_vk.wait_for_gpu()", "1"},
         {"kz_renderer.vk_swapchain_has_changed()", "0"},
         {"kz_renderer.wait_for_gpu()", ""},
+        // Lists, pipeline states and samplers: none exists, the calls still reach the renderer.
+        {"kz_vk.pipeline_build(1, 0)", "1"},
+        {"kz_vk.pipeline_build_v2(1, 0, 0)", "1"},
+        {"kz_renderer.pipeline_state_build(1)", "1"},
+        {"kz_renderer.vk_pipeline_state_build_v3(1, 2, 3)", "1"},
+        {"kz_vk.pipeline_bind(1)", ""},
+        {"kz_vk.sampler_bind(1)", ""},
+        {"kz_vk.command_buffer_begin(1.7)", ""},
+        {"kz_vk.render_pass_begin(1, 1)", ""},
+        {"kz_vk.command_buffer_op(1, 'begin')", "0"},
+        {"kz_vk.command_buffer_op(1, 'Begin')", "0"},
+        {"kz_renderer.osd_init(0, 'font', 12)", "0"},
+        {"kz_renderer.osd_text2d(1, 2, 1, 1, 1, 1, 'text')", ""},
+        {"kz_renderer.d3d12_font_add_text(0, 1, 2, 1, 1, 1, 1, 5)", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.call);
@@ -233,6 +247,70 @@ TEST_F(VkApiTest, ExplicitApiCallsGiveTheOpenGlAnswers) {
     EXPECT_EQ(1, ksl_renderer_vk_frame_command_buffer_end(0, true, false));
     EXPECT_EQ(1, ksl_renderer_descriptorset_build(0, -1));
     EXPECT_EQ(1, ksl_renderer_descriptorset_bind(0, -1));
+    struct CCase {
+        const char* what;
+        int result;
+        int expected;
+    };
+    const CCase c_cases[] = {
+        {"command_list_kill", ksl_renderer_command_list_kill(0, 1), 1},
+        {"command_list_set_current", ksl_renderer_command_list_set_current(0, 1), 1},
+        {"command_list_open", ksl_renderer_command_list_open(0, 1), 1},
+        {"command_list_close", ksl_renderer_command_list_close(0, 1), 1},
+        {"command_list_reset", ksl_renderer_command_list_reset(0, 1), 1},
+        {"command_list_execute", ksl_renderer_command_list_execute(0, 1), 1},
+        {"command_list_execute_secondary_cmd", ksl_renderer_command_list_execute_secondary_cmd(0, 1, 2), 1},
+        {"command_list_execute_all_secondary_cmds",
+         ksl_renderer_command_list_execute_all_secondary_cmds(0, 1), 1},
+        {"command_list_render_pass_begin", ksl_renderer_command_list_render_pass_begin(0, 1, 1), 1},
+        {"command_list_render_pass_end", ksl_renderer_command_list_render_pass_end(0, 1), 1},
+        {"command_list_pipeline_barrier", ksl_renderer_command_list_pipeline_barrier(0, 1), 1},
+        {"command_list_frame_begin", ksl_renderer_command_list_frame_begin(0, 1), 1},
+        {"command_list_frame_end", ksl_renderer_command_list_frame_end(0, 1), 1},
+        {"command_list_bundle_begin", ksl_renderer_command_list_bundle_begin(0, 1), 1},
+        {"command_list_bundle_end", ksl_renderer_command_list_bundle_end(0, 1), 1},
+        {"command_list_set_swapchain_buffer_index",
+         ksl_renderer_command_list_set_swapchain_buffer_index(0, 1, 2), 1},
+        {"set_next_frame_command_buffer", ksl_renderer_set_next_frame_command_buffer(0, 1), 1},
+        {"vk_command_buffer_op begin", ksl_renderer_vk_command_buffer_op(0, 1, "begin"), 0},
+        {"vk_command_buffer_op null", ksl_renderer_vk_command_buffer_op(0, 1, nullptr), 0},
+        {"pipeline_state_kill", ksl_renderer_pipeline_state_kill(0, 1), 1},
+        {"pipeline_state_build", ksl_renderer_pipeline_state_build(0, 1, 0), 1},
+        {"pipeline_state_build_v3", ksl_renderer_pipeline_state_build_v3(0, 1, 0, 0), 1},
+        {"pipeline_state_bind", ksl_renderer_pipeline_state_bind(0, 1), 1},
+        {"texture_sampler_kill", ksl_renderer_texture_sampler_kill(0, 1), 1},
+        {"texture_sampler_bind", ksl_renderer_texture_sampler_bind(0, 1), 1},
+        {"texture_sampler_d3d12_bind_root", ksl_renderer_texture_sampler_d3d12_bind_root(0), 1},
+        {"d3d12_bind_framebuffer", ksl_renderer_d3d12_bind_framebuffer(0, 1), 1},
+        {"d3d12_set_graphics_root_constant_u32", ksl_renderer_d3d12_set_graphics_root_constant_u32(0, 1, 2),
+         1},
+        {"d3d12_font_reset_all_text_counters", ksl_renderer_d3d12_font_reset_all_text_counters(0), 1},
+        {"d3d12_font_reset_text_counter", ksl_renderer_d3d12_font_reset_text_counter(0, 1), 1},
+        {"d3d12_add_text", ksl_renderer_d3d12_add_text(0, 1, 0, 0, 1, 1, 1, 1, "text"), 1},
+        {"evga_osd_init", ksl_renderer_evga_osd_init(0, 1, "font", 1.0f), 0},
+        {"evga_osd_terminate", ksl_renderer_evga_osd_terminate(0), 1},
+        {"evga_osd_text_reset", ksl_renderer_evga_osd_text_reset(0), 1},
+        {"evga_osd_text2d", ksl_renderer_evga_osd_text2d(0, 1, 2, 1, 1, 1, 1, "text"), 1},
+        {"evga_osd_draw_font", ksl_renderer_evga_osd_draw_font(0, 1, 2, 3), 0},
+        {"evga_osd_draw_traingle", ksl_renderer_evga_osd_draw_traingle(0, 1), 0},
+        {"swapchain_has_changed", ksl_renderer_swapchain_has_changed(0), 0},
+        {"wait_for_gpu_completion", ksl_renderer_wait_for_gpu_completion(0), 1},
+    };
+    for (const CCase& c : c_cases)
+        EXPECT_EQ(c.expected, c.result) << c.what;
+    // No window: nothing is asked.
+    EXPECT_EQ(0, ksl_renderer_command_list_open(77, 1));
+    EXPECT_EQ(0, ksl_renderer_descriptorset_build(77, -1));
+}
+
+TEST_F(VkApiTest, ThePipelineBarrierRowOnlyWarns) {
+    log.clear();
+    ASSERT_TRUE(run("kz_renderer.vk_command_list_pipeline_barrier(1)")) << error;
+    bool warned = false;
+    for (const std::string& line : log.lines())
+        warned = warned ||
+                 line.find("kz_renderer.command_list_pipeline_barrier() is DEPRECATED.") != std::string::npos;
+    EXPECT_TRUE(warned);
 }
 
 TEST_F(VkApiTest, ListingHoldsEveryNameInOrder) {
