@@ -1,7 +1,7 @@
 // The kz_renderer wrappers written by hand: blending takes only a Lua string, the draws of
 // primitives take their count before the first vertex, the Vulkan extension tests push a Lua
-// boolean, the pipeline barrier only warns and the old test-triangle name does nothing. The module's other
-// wrappers are rows of ksl_api_renderer_lua.inc.
+// boolean, the pipeline barrier only warns and the old test-triangle name does nothing. The
+// module's other wrappers are rows of ksl_api_renderer_lua.inc.
 #include "ksl_api_modules.h"
 #include "ksl_api_renderer.h"
 #include "ksl_api_vk.h"
