@@ -276,3 +276,17 @@ int ksl_renderer_evga_osd_text2d(int window_id, int a, int b, float red, float g
                                  const char* text);
 int ksl_renderer_evga_osd_draw_font(int window_id, int list_id, int a, int b);
 int ksl_renderer_evga_osd_draw_traingle(int window_id, int list_id);
+
+// ---- Storage images and render-target copies ----
+// Storage images are ints of the renderer, made on its current GPU; the OpenGL renderer makes none
+// (the id written is 0) and copies nothing (0).
+int ksl_renderer_vk_create_storage_image(int window_id, int* image_id, unsigned int width,
+                                         unsigned int height, int pixel_format);
+int ksl_renderer_vk_kill_storage_image(int window_id, int image_id);
+// 0 without the texture.
+int ksl_renderer_vk_texture_copy_from_storage_image(int window_id, int image_id, int texture_id);
+// The renderer copies into the target as a whole: the colour index is not part of its operation.
+int ksl_renderer_vk_gpu_render_target_copy_from_storage_image(int window_id, int image_id, int rt_id,
+                                                              unsigned int color_index);
+int ksl_renderer_render_target_copy_color(int window_id, int src_rt_id, int dst_rt_id, unsigned int index);
+int ksl_renderer_render_target_update_color_layout(int window_id, int rt_id, unsigned int a, int b);

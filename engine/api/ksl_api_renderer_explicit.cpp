@@ -9,6 +9,7 @@
 #include "ksl_window3d.h"
 
 #include "base/ksc_mat4.h"
+#include "gpu/ksc_converters.h"
 #include "gpu/ksc_gpu_buffer.h"
 #include "gpu/ksc_renderer.h"
 #include "gpu/ksc_texture.h"
@@ -572,5 +573,51 @@ int ksl_renderer_evga_osd_draw_font(int window_id, int, int, int) {
 int ksl_renderer_evga_osd_draw_traingle(int window_id, int) {
     return with_window(window_id, [](ksc::Renderer* rnd, ksc::RendererGpu* gpu) {
         return rnd->evga_osd_draw_triangle(gpu);
+    });
+}
+
+int ksl_renderer_vk_create_storage_image(int window_id, int* image_id, unsigned int width,
+                                         unsigned int height, int pixel_format) {
+    return with_window(window_id, [&](ksc::Renderer* rnd, ksc::RendererGpu*) {
+        const int image = rnd->vk_create_storage_image(rnd->renderer_gpu_get_current(), width, height,
+                                                       ksc::ConvertInt2Pf(pixel_format));
+        if (image_id) *image_id = image;
+        return 1;
+    });
+}
+
+int ksl_renderer_vk_kill_storage_image(int window_id, int image_id) {
+    return with_window(window_id, [&](ksc::Renderer* rnd, ksc::RendererGpu*) {
+        rnd->vk_kill_storage_image(rnd->renderer_gpu_get_current(), image_id);
+        return 1;
+    });
+}
+
+int ksl_renderer_vk_texture_copy_from_storage_image(int window_id, int image_id, int texture_id) {
+    ksc::TextureData* data = texture_data(window_id, texture_id);
+    if (!data) return 0;
+    return with_window(window_id, [&](ksc::Renderer* rnd, ksc::RendererGpu*) {
+        return rnd->texture_2d_copy_from_storage_image(nullptr, data, image_id);
+    });
+}
+
+int ksl_renderer_vk_gpu_render_target_copy_from_storage_image(int window_id, int image_id, int rt_id,
+                                                              unsigned int) {
+    return with_window(window_id, [&](ksc::Renderer* rnd, ksc::RendererGpu* gpu) {
+        return rnd->gpu_render_target_copy_from_storage_image(gpu, rnd->gpu_render_target_get(rt_id),
+                                                              image_id);
+    });
+}
+
+int ksl_renderer_render_target_copy_color(int window_id, int src_rt_id, int dst_rt_id, unsigned int) {
+    return with_window(window_id, [&](ksc::Renderer* rnd, ksc::RendererGpu* gpu) {
+        return rnd->gpu_render_target_copy_color(gpu, rnd->gpu_render_target_get(src_rt_id),
+                                                 rnd->gpu_render_target_get(dst_rt_id));
+    });
+}
+
+int ksl_renderer_render_target_update_color_layout(int window_id, int rt_id, unsigned int, int b) {
+    return with_window(window_id, [&](ksc::Renderer* rnd, ksc::RendererGpu* gpu) {
+        return rnd->gpu_render_target_update_color_layout(gpu, rnd->gpu_render_target_get(rt_id), b);
     });
 }

@@ -223,6 +223,10 @@ TEST_F(VkApiTest, ExplicitApiCallsGiveTheOpenGlAnswers) {
         {"kz_renderer.osd_init(0, 'font', 12)", "0"},
         {"kz_renderer.osd_text2d(1, 2, 1, 1, 1, 1, 'text')", ""},
         {"kz_renderer.d3d12_font_add_text(0, 1, 2, 1, 1, 1, 1, 5)", ""},
+        {"kz_vk.storage_image_create(16, 16, 1)", "0"},
+        {"kz_vk.storage_image_kill(1)", ""},
+        {"kz_vk.storage_image_copy_to_texture(1, 999)", ""},
+        {"kz_vk.render_target_copy_color(1, 2, 0)", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.call);
@@ -295,9 +299,19 @@ TEST_F(VkApiTest, ExplicitApiCallsGiveTheOpenGlAnswers) {
         {"evga_osd_draw_traingle", ksl_renderer_evga_osd_draw_traingle(0, 1), 0},
         {"swapchain_has_changed", ksl_renderer_swapchain_has_changed(0), 0},
         {"wait_for_gpu_completion", ksl_renderer_wait_for_gpu_completion(0), 1},
+        {"vk_kill_storage_image", ksl_renderer_vk_kill_storage_image(0, 1), 1},
+        {"vk_texture_copy_from_storage_image no texture",
+         ksl_renderer_vk_texture_copy_from_storage_image(0, 1, 999), 0},
+        {"vk_gpu_render_target_copy_from_storage_image",
+         ksl_renderer_vk_gpu_render_target_copy_from_storage_image(0, 1, 1, 0), 0},
+        {"render_target_copy_color", ksl_renderer_render_target_copy_color(0, 1, 2, 0), 0},
+        {"render_target_update_color_layout", ksl_renderer_render_target_update_color_layout(0, 1, 0, 2), 0},
     };
     for (const CCase& c : c_cases)
         EXPECT_EQ(c.expected, c.result) << c.what;
+    int image = 7;
+    EXPECT_EQ(1, ksl_renderer_vk_create_storage_image(0, &image, 16, 16, 1));
+    EXPECT_EQ(0, image);
     // No window: nothing is asked.
     EXPECT_EQ(0, ksl_renderer_command_list_open(77, 1));
     EXPECT_EQ(0, ksl_renderer_descriptorset_build(77, -1));
