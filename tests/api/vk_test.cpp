@@ -8,6 +8,7 @@
 
 #include "kstest.h"
 
+#include "ksl_api_gpu_buffer.h"
 #include "ksl_api_renderer.h"
 #include "ksl_api_vk.h"
 
@@ -15,7 +16,11 @@
 #include "base/ksc_utils.h"
 #include "kernel/ksc_core_aux.h"
 #include "kernel/ksc_kernel.h"
+#include "ksl_core3d.h"
+#include "ksl_window3d.h"
 
+#include <GL/glx.h>
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <string>
@@ -325,6 +330,52 @@ TEST_F(VkApiTest, ThePipelineBarrierRowOnlyWarns) {
         warned = warned ||
                  line.find("kz_renderer.command_list_pipeline_barrier() is DEPRECATED.") != std::string::npos;
     EXPECT_TRUE(warned);
+}
+
+typedef void (*VkSetup)(std::vector<std::string>*, int, int);
+
+// A window drawn by the fixture renderer, which records what the explicit-API calls hand it.
+TEST_F(VkApiTest, ARecordingRendererGetsTheExactArguments) {
+    const std::string fixture = std::string(ksc::utils::get_app_directory()) + "plugin_ksc_vkfixture_x32.so";
+    void* handle = dlopen(fixture.c_str(), RTLD_NOW);
+    ASSERT_NE(nullptr, handle) << dlerror();
+    auto setup = reinterpret_cast<VkSetup>(dlsym(handle, "vkfixture_setup"));
+    ASSERT_NE(nullptr, setup);
+    std::vector<std::string> calls;
+    setup(&calls, ksc::KSC_API3D_VULKAN, 1);
+    ksc::Kernel::get()->plugin_search_path_add_dir(ksc::utils::get_app_directory());
+
+    int attribs[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_DEPTH_SIZE, 16, GLX_STENCIL_SIZE, 8, None};
+    ASSERT_TRUE(x2.open(display, kWidth, kHeight, attribs));
+    ksl::Window3D* recorded = core->create_window3d_v2("plugin_ksc_vkfixture_x32.so", ksc::Thread(), display,
+                                                       x2.xid(), false, kWidth, kHeight, 32, 24, "Off",
+                                                       nullptr, 2, 1, false, false, false, false, 0, nullptr);
+    ASSERT_NE(nullptr, recorded);
+    const int id = recorded->getid();
+    int buffer = 0;
+    ASSERT_EQ(1, ksl_gpu_buffer_create(id, &buffer, "SHADER_STORAGE", "GL_DYNAMIC_COPY", 64, ""));
+
+    calls.clear();
+    unsigned int resource = 0;
+    EXPECT_EQ(1, ksl_renderer_descriptorset_add_resource_gpu_buffer(id, 5, buffer, 7, 9, &resource));
+    EXPECT_EQ(3u, resource);
+    const float values[4] = {1, 2, 3, 4};
+    EXPECT_EQ(1, ksl_renderer_descriptorset_push_constant_4f(id, 5, values, 16, 1));
+    EXPECT_EQ(1, ksl_renderer_descriptorset_push_constant_1f(id, 6, 8.0f, 0, 1));
+    EXPECT_EQ(1, ksl_renderer_descriptorset_add_push_constant_range(id, 5, 0, 64, 2));
+    EXPECT_EQ(1, ksl_renderer_vk_command_buffer_op(id, 1, "submit"));
+    EXPECT_EQ(0, ksl_renderer_vk_command_buffer_op(id, 1, "Submit"));
+    EXPECT_EQ(1, ksl_renderer_command_list_render_pass_begin(id, 99, 2));
+    EXPECT_EQ(1, ksl_renderer_vk_frame_command_buffer_begin(id, true, false));
+    EXPECT_EQ((std::vector<std::string>{
+                  "descriptorset_add_resource_gpu_buffer 5 buffer 7 9",
+                  "descriptorset_push_constants 5 null 1 2 3 4", "descriptorset_push_constants 6 null 8",
+                  "descriptorset_add_push_constant_range 5 64 2", "vk_command_buffer_submit 0",
+                  "render_pass_begin null clear", "vk_frame_command_buffer_begin 10"}),
+              calls);
+    setup(nullptr, ksc::KSC_API3D_VULKAN, 1);
+    window->apply_ctx(true);
+    dlclose(handle);
 }
 
 TEST_F(VkApiTest, ListingHoldsEveryNameInOrder) {
