@@ -369,7 +369,8 @@ TEST_F(VkApiTest, ARecordingRendererGetsTheExactArguments) {
     EXPECT_EQ(1, ksl_renderer_vk_frame_command_buffer_begin(id, true, false));
     EXPECT_EQ((std::vector<std::string>{
                   "descriptorset_add_resource_gpu_buffer 5 buffer 7 9",
-                  "descriptorset_push_constants 5 null 1 2 3 4", "descriptorset_push_constants 6 null 8",
+                  "descriptorset_push_constants 5 null 1065353216 1073741824 1077936128 1082130432",
+                  "descriptorset_push_constants 6 null 1090519040",
                   "descriptorset_add_push_constant_range 5 64 2", "vk_command_buffer_submit 0",
                   "render_pass_begin null clear", "vk_frame_command_buffer_begin 10"}),
               calls);
