@@ -362,18 +362,21 @@ TEST_F(VkApiTest, ARecordingRendererGetsTheExactArguments) {
     const float values[4] = {1, 2, 3, 4};
     EXPECT_EQ(1, ksl_renderer_descriptorset_push_constant_4f(id, 5, values, 16, 1));
     EXPECT_EQ(1, ksl_renderer_descriptorset_push_constant_1f(id, 6, 8.0f, 0, 1));
+    const int words[4] = {1, -2, 3, 4};
+    EXPECT_EQ(1, ksl_renderer_descriptorset_push_constant_4i(id, 7, words, 0, 1));
     EXPECT_EQ(1, ksl_renderer_descriptorset_add_push_constant_range(id, 5, 0, 64, 2));
     EXPECT_EQ(1, ksl_renderer_vk_command_buffer_op(id, 1, "submit"));
     EXPECT_EQ(0, ksl_renderer_vk_command_buffer_op(id, 1, "Submit"));
     EXPECT_EQ(1, ksl_renderer_command_list_render_pass_begin(id, 99, 2));
     EXPECT_EQ(1, ksl_renderer_vk_frame_command_buffer_begin(id, true, false));
-    EXPECT_EQ((std::vector<std::string>{
-                  "descriptorset_add_resource_gpu_buffer 5 buffer 7 9",
-                  "descriptorset_push_constants 5 null 1065353216 1073741824 1077936128 1082130432",
-                  "descriptorset_push_constants 6 null 1090519040",
-                  "descriptorset_add_push_constant_range 5 64 2", "vk_command_buffer_submit 0",
-                  "render_pass_begin null clear", "vk_frame_command_buffer_begin 10"}),
-              calls);
+    EXPECT_EQ(
+        (std::vector<std::string>{
+            "descriptorset_add_resource_gpu_buffer 5 buffer 7 9",
+            "descriptorset_push_constants 5 null 1065353216 1073741824 1077936128 1082130432",
+            "descriptorset_push_constants 6 null 1090519040", "descriptorset_push_constants 7 null 1 -2 3 4",
+            "descriptorset_add_push_constant_range 5 64 2", "vk_command_buffer_submit 0",
+            "render_pass_begin null clear", "vk_frame_command_buffer_begin 10"}),
+        calls);
     setup(nullptr, ksc::KSC_API3D_VULKAN, 1);
     window->apply_ctx(true);
     dlclose(handle);
