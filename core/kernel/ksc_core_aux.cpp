@@ -12,6 +12,9 @@ namespace {
 
 // Scripts reach the Vulkan renderer from the engine's scripting thread only.
 Plugin* g_vk_plugin = nullptr;
+// A load that failed is not tried again by the queries (each would search the disk once more);
+// an explicit start or a clean-up lets the next try happen.
+bool g_vk_failed = false;
 
 const char kVkPluginFile[] = "plugin_ksc_vulkan2"
                              "_x32"
@@ -56,6 +59,7 @@ int shadow_mapping_compute_texture_matrix(const mat4& light_projection, const ma
 
 bool vk_init(const char* renderer_options) {
     if (g_vk_plugin) return true;
+    g_vk_failed = true;
     Kernel* kernel = Kernel::get();
     Plugin* plugin = kernel->load_plugin(kVkPluginFile, true, true);
     if (!plugin) return false;
@@ -73,19 +77,22 @@ bool vk_init(const char* renderer_options) {
             for (int i = 0; i < count; ++i)
                 renderer->renderer_gpu_initialize(
                     renderer->renderer_gpu_get_by_index(static_cast<unsigned int>(i)), nullptr);
+            g_vk_failed = false;
             return true;
         }
     }
     vk_cleanup();
+    g_vk_failed = true;
     return false;
 }
 
 Plugin* vk_get_renderer() {
-    vk_init(nullptr);
+    if (!g_vk_failed) vk_init(nullptr);
     return g_vk_plugin;
 }
 
 int vk_cleanup() {
+    g_vk_failed = false;
     if (!g_vk_plugin) return 1;
     Renderer* renderer = static_cast<Renderer*>(g_vk_plugin);
     const int count = renderer->renderer_gpu_get_num();

@@ -46,7 +46,9 @@ int shadow_mapping_compute_texture_matrix(const mat4& light_projection, const ma
 // renderer loaded and initialised (every GPU it reports initialised too). A plug-in of another kind
 // is unloaded again.
 bool vk_init(const char* renderer_options);
-Plugin* vk_get_renderer(); // vk_init, then the plug-in or null
+// vk_init, then the plug-in or null; after a failed vk_init it tries no load until the next vk_init
+// or vk_cleanup.
+Plugin* vk_get_renderer();
 // Cleans the GPUs up, terminates and unloads the plug-in. Always 1.
 int vk_cleanup();
 

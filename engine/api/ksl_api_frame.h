@@ -226,6 +226,9 @@ template <typename T> int push_value(lua_State* state, T value) {
     else if constexpr (std::is_floating_point_v<T>) {
         lua_pushnumber(state, static_cast<lua_Number>(value));
         return 1;
+    } else if constexpr (sizeof(T) == 8) {
+        lua_pushinteger(state, static_cast<lua_Integer>(value)); // the same 64 bits
+        return 1;
     } else if constexpr (std::is_unsigned_v<T>) return push_uint(state, static_cast<unsigned>(value));
     else return push_int(state, static_cast<int>(value));
 }

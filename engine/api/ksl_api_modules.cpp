@@ -16,6 +16,7 @@
 #include "ksl_api_utils_app.h"
 #include "ksl_api_utils_desktop.h"
 #include "ksl_api_utils_time.h"
+#include "ksl_api_vk.h"
 #include "ksl_api_window.h"
 #include "ksl_lua_modules.h"
 
@@ -200,6 +201,20 @@ using ModuleClass = LuaLibKslNanoVG;
 KSL_API_ROWS_MODULE_BEGIN(nvg, KSL_NanoVG, LuaLibKslNanoVG)
 #define KSL_API_PASS TABLE
 #include "ksl_api_nvg_lua.inc"
+#undef KSL_API_PASS
+KSL_API_LUA_MODULE_END
+
+// ---- kz_vk ----
+namespace api_rows_vk {
+using ModuleClass = LuaLibKslVk;
+#define KSL_API_PASS DEFINE
+#include "ksl_api_vk_lua.inc"
+#undef KSL_API_PASS
+} // namespace api_rows_vk
+
+KSL_API_ROWS_MODULE_BEGIN(vk, ksl_vk, LuaLibKslVk)
+#define KSL_API_PASS TABLE
+#include "ksl_api_vk_lua.inc"
 #undef KSL_API_PASS
 KSL_API_LUA_MODULE_END
 

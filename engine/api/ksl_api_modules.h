@@ -73,6 +73,12 @@ class LuaLibKslNanoVG : public LuaLib<LuaLibKslNanoVG> {
 public:
 #include "ksl_api_nvg_lua.inc"
 };
+
+class LuaLibKslVk : public LuaLib<LuaLibKslVk> {
+public:
+#include "ksl_api_vk_lua.inc"
+};
+
 #undef KSL_API_PASS
 
 } // namespace ksl

@@ -39,3 +39,254 @@ int ksl_renderer_update_fixed_mvp_matrices(int window_id, int camera_id, bool pr
                                            int object_id);
 int ksl_renderer_update_fixed_mvp_matrices_ptr(void* renderer, void* camera, bool projection, bool view,
                                                void* object);
+
+// ---- Renderer information, GPU measurements and shadow passes ----
+// Each answers 0 without a window or renderer and for a null output it needs; names are copied with
+// at most 127 characters into a buffer of 128.
+
+// 1 OpenGL, 2 Direct3D 12, 3 Vulkan; another API type writes nothing. 1.
+int ksl_renderer_get_type(int window_id, int* kind);
+int ksl_renderer_get_api_name(int window_id, char* name);
+int ksl_renderer_set_current_renderer_gpu(int window_id, unsigned int gpu_index);
+int ksl_renderer_get_current_renderer_gpu(int window_id, unsigned int* gpu_index);
+// There are no virtual screens here: the outputs read 0 and every call answers 0.
+int ksl_renderer_get_virtual_screen(int window_id, int* screen);
+int ksl_renderer_get_num_virtual_screens(int window_id, int* count);
+int ksl_renderer_set_virtual_screen(int window_id, int screen);
+int ksl_renderer_update_virtual_screen_ctx(int window_id);
+
+int ksl_renderer_get_api_version(int window_id, char* out);
+// 1 also when the GL gives no string (the buffer is left as it was).
+int ksl_renderer_get_renderer_model(int window_id, char* out);
+int ksl_renderer_get_renderer_vendor(int window_id, char* out);
+int ksl_renderer_get_shading_language_version(int window_id, char* out);
+int ksl_renderer_is_opengl_es(int window_id);
+int ksl_renderer_get_api_version_major(int window_id, int* out);
+int ksl_renderer_get_api_version_minor(int window_id, int* out);
+int ksl_renderer_get_num_opengl_extensions(int window_id, unsigned int* count);
+int ksl_renderer_get_opengl_extension(int window_id, unsigned int index, char* out);
+int ksl_renderer_check_opengl_extension(int window_id, const char* name, int* present);
+int ksl_renderer_glx_get_server_num_extensions(int window_id);
+int ksl_renderer_glx_get_client_num_extensions(int window_id);
+int ksl_renderer_glx_get_server_extension(int window_id, unsigned int index, char* out);
+int ksl_renderer_glx_get_client_extension(int window_id, unsigned int index, char* out);
+// The cached value of an integer kind; 0 for any other kind.
+int ksl_renderer_glx_get_renderer_info_int(int window_id, int kind);
+int ksl_renderer_glx_get_renderer_info_str(int window_id, int kind, char* out);
+// One read of the GL error code, without the renderer's log line.
+int ksl_renderer_get_opengl_error(int window_id, int* error);
+// At most size - 1 characters and the terminating 0.
+int ksl_renderer_get_opengl_error_code_str(int window_id, int code, char* out, unsigned int size);
+
+int ksl_renderer_get_num_capabilities(int window_id, unsigned int* count);
+int ksl_renderer_get_capability_name(int window_id, unsigned int index, char* out);
+int ksl_renderer_check_capability(int window_id, const char* name);
+int ksl_renderer_get_capability_4i(int window_id, const char* name, int* x, int* y, int* z, int* w);
+int ksl_renderer_get_max_subroutines(int window_id, int* out);
+int ksl_renderer_get_max_vertex_attribs(int window_id, int* out);
+int ksl_renderer_gl_get_integerv_1i(int window_id, int pname, int* out);
+int ksl_renderer_gl_get_integerv_4i(int window_id, int pname, int* x, int* y, int* z, int* w);
+int ksl_renderer_gl_get_integeri_1i(int window_id, int pname, int index, int* out);
+
+// Kilobytes as the driver reports them; the NV total, current and usage counters write -1 below 1.
+int ksl_renderer_get_gpu_memory_dedicated_vidmem_kb_nv(int window_id, int* out);
+int ksl_renderer_get_gpu_memory_total_available_kb_nv(int window_id, int* out);
+int ksl_renderer_get_gpu_memory_current_available_kb_nv(int window_id, int* out);
+int ksl_renderer_get_gpu_memory_usage_kb_nv(int window_id, int* out);
+int ksl_renderer_get_gpu_total_physical_memory_kb_amd(int window_id, int* out);
+int ksl_renderer_get_gpu_free_texture_memory_kb_amd(int window_id, int* out);
+int ksl_renderer_get_gpu_free_vbo_memory_kb_amd(int window_id, int* out);
+int ksl_renderer_get_gpu_free_renderbuffer_memory_kb_amd(int window_id, int* out);
+int ksl_renderer_get_gpu_memory_usage_kb_amd(int window_id, int* out);
+int ksl_renderer_get_num_gpus_amd(int window_id, unsigned int* out);
+int ksl_renderer_get_gpu_memory_total_available_kb_amd(int window_id, unsigned int gpu, unsigned int* out);
+
+int ksl_renderer_query_create(int window_id, unsigned int* query);
+int ksl_renderer_query_kill(int window_id, unsigned int query);
+int ksl_renderer_query_start(int window_id, unsigned int query, const char* target_name);
+int ksl_renderer_query_stop(int window_id, unsigned int query, const char* target_name);
+int ksl_renderer_query_is_available(int window_id, unsigned int query, bool* available);
+int ksl_renderer_query_get(int window_id, unsigned int query, int* result);
+int ksl_renderer_gpu_timer_start(int window_id, unsigned int* timer);
+int ksl_renderer_gpu_timer_stop(int window_id, unsigned int timer);
+// Waits for the result and deletes the timer's query.
+int ksl_renderer_gpu_timer_read(int window_id, unsigned int timer, unsigned int* nanoseconds);
+
+int ksl_renderer_conservative_rasterization_get_properties_nv(int window_id, int* x_bits, int* y_bits,
+                                                              int* max_bias_bits);
+int ksl_renderer_conservative_rasterization_set_sub_pixel_precision_bias_nv(int window_id, int x_bits,
+                                                                            int y_bits);
+int ksl_renderer_shader_thread_group_get_properties_nv(int window_id, int* warp_size, int* warps_per_sm,
+                                                       int* sm_count);
+
+int ksl_renderer_shadow_mapping_prepare_light_pass(int window_id, int rt_id, unsigned int texture_unit,
+                                                   int light_camera_id, int gpu_program_id);
+// 1 also without a window.
+int ksl_renderer_shadow_mapping_finish_light_pass(int window_id, int rt_id, unsigned int texture_unit);
+int ksl_renderer_shadow_mapping_enable_zpass_states(int window_id);
+int ksl_renderer_shadow_mapping_disable_zpass_states(int window_id);
+int ksl_renderer_shadow_mapping_enable_zpass_states_v2(int window_id, int cull);
+int ksl_renderer_shadow_mapping_disable_zpass_states_v2(int window_id, int cull);
+
+// Explicit-API property questions to the window renderer's GPU of that index; 0 when the GPU does not
+// exist or the name is null. The OpenGL renderer answers 0 to every one.
+int ksl_renderer_vk_get_feature_state(int window_id, unsigned int gpu_index, const char* feature);
+unsigned int ksl_renderer_vk_gpu_get_limit_ui32(int window_id, unsigned int gpu_index, const char* limit);
+float ksl_renderer_vk_gpu_get_limit_f32(int window_id, unsigned int gpu_index, const char* limit);
+int ksl_renderer_vk_gpu_get_limit_4ui32(int window_id, unsigned int gpu_index, const char* limit,
+                                        unsigned int* values);
+int ksl_renderer_vk_gpu_get_limit_4f32(int window_id, unsigned int gpu_index, const char* limit,
+                                       float* values);
+// The renderer answers one value: it goes to x; y and z read 0.
+int ksl_renderer_vk_mesh_shader_get_property_value_nv(int window_id, unsigned int gpu_index,
+                                                      const char* property, unsigned int* x, unsigned int* y,
+                                                      unsigned int* z);
+int ksl_renderer_vk_raytracing_get_property_value_nv(int window_id, unsigned int gpu_index,
+                                                     const char* property, unsigned int* value);
+int ksl_renderer_vk_raytracing_pipeline_get_property_value_u32(int window_id, unsigned int gpu_index,
+                                                               const char* property, unsigned int* value);
+int ksl_renderer_vk_raytracing_acceleration_structure_get_property_value_u32(int window_id,
+                                                                             unsigned int gpu_index,
+                                                                             const char* property,
+                                                                             unsigned int* value);
+int ksl_renderer_vk_raytracing_acceleration_structure_get_property_value_u64(int window_id,
+                                                                             unsigned int gpu_index,
+                                                                             const char* property,
+                                                                             unsigned long long* value);
+int ksl_renderer_vk_shader_core_properties_amd_get_value(int window_id, unsigned int gpu_index,
+                                                         const char* property, unsigned int* value);
+int ksl_renderer_vk_gpu_is_extension_supported(int window_id, unsigned int gpu_index, const char* extension);
+
+// ---- Explicit-API descriptor sets, push constants, swap chain and frame command buffers ----
+// Pass-throughs to the window's renderer (its GPU record where the operation takes one); engine
+// nodes are found by id in the window. The OpenGL renderer leaves them empty: a set is -1, resource
+// indices 0 or -1, counts 0.
+int ksl_renderer_descriptorset_create(int window_id, int* ds);
+// 0 for the handle 0.
+int ksl_renderer_descriptorset_kill(int window_id, int ds);
+int ksl_renderer_descriptorset_add_resource_gpu_buffer(int window_id, int ds, int gpu_buffer_id,
+                                                       unsigned int binding, int flags,
+                                                       unsigned int* resource_index);
+int ksl_renderer_descriptorset_update_resource_gpu_buffer(int window_id, int ds, unsigned int resource_index,
+                                                          int gpu_buffer_id, unsigned int binding, int flags);
+int ksl_renderer_descriptorset_push_geometry_core(int window_id, int ds, int mesh_id);
+int ksl_renderer_descriptorset_add_all_geometry_cores_vertices(int window_id, int ds, unsigned int binding,
+                                                               int flags, unsigned int* resource_index);
+int ksl_renderer_descriptorset_add_all_geometry_cores_indices(int window_id, int ds, unsigned int binding,
+                                                              int flags, unsigned int* resource_index);
+int ksl_renderer_descriptorset_add_resource_vertex_buffer(int window_id, int ds, int mesh_id,
+                                                          unsigned int binding, int flags,
+                                                          unsigned int* resource_index);
+int ksl_renderer_descriptorset_add_resource_index_buffer(int window_id, int ds, int mesh_id,
+                                                         unsigned int binding, int flags,
+                                                         unsigned int* resource_index);
+int ksl_renderer_descriptorset_add_resource_texture(int window_id, int ds, int texture_id, int sampler_id,
+                                                    unsigned int binding, int flags,
+                                                    unsigned int* resource_index);
+int ksl_renderer_descriptorset_update_resource_texture(int window_id, int ds, unsigned int resource_index,
+                                                       int texture_id, int sampler_id, unsigned int binding,
+                                                       int flags);
+int ksl_renderer_descriptorset_add_resource_rt_color(int window_id, int ds, int rt_id,
+                                                     unsigned int color_index, int sampler_id,
+                                                     unsigned int binding, int flags,
+                                                     unsigned int* resource_index);
+int ksl_renderer_descriptorset_update_resource_rt_color(int window_id, int ds, unsigned int resource_index,
+                                                        int rt_id, unsigned int color_index, int sampler_id,
+                                                        unsigned int binding, int flags);
+int ksl_renderer_descriptorset_build(int window_id, int ds);
+int ksl_renderer_descriptorset_update(int window_id, int ds);
+int ksl_renderer_descriptorset_bind(int window_id, int ds);
+// The renderer takes the range's size (b) and stages.
+int ksl_renderer_descriptorset_add_push_constant_range(int window_id, int ds, unsigned int a, unsigned int b,
+                                                       int flags);
+// The renderer's push takes the data and its size; offset and flags are not part of its operation.
+int ksl_renderer_descriptorset_push_constant_1f(int window_id, int ds, float value, unsigned int offset,
+                                                int flags);
+int ksl_renderer_descriptorset_push_constant_4f(int window_id, int ds, const float* values,
+                                                unsigned int offset, int flags);
+int ksl_renderer_descriptorset_push_constant_4x4f(int window_id, int ds, const float* values,
+                                                  unsigned int offset, int flags);
+int ksl_renderer_descriptorset_push_constant_1i(int window_id, int ds, int value, unsigned int offset,
+                                                int flags);
+int ksl_renderer_descriptorset_push_constant_4i(int window_id, int ds, const int* values, unsigned int offset,
+                                                int flags);
+int ksl_renderer_descriptorset_push_constant_object_matrix(int window_id, int ds, int object_id,
+                                                           unsigned int offset, int flags);
+int ksl_renderer_descriptorset_push_constant_camera_view_matrix(int window_id, int ds, int camera_id,
+                                                                unsigned int offset, int flags);
+int ksl_renderer_descriptorset_push_constant_camera_projection_matrix(int window_id, int ds, int camera_id,
+                                                                      unsigned int offset, int flags);
+
+int ksl_renderer_swapchain_get_buffer_count(int window_id, unsigned int* count);
+int ksl_renderer_swapchain_get_current_buffer_index(int window_id, unsigned int* index);
+int ksl_renderer_swapchain_get_reset_counter(int window_id, int* counter);
+int ksl_renderer_swapchain_has_changed(int window_id);
+int ksl_renderer_vk_frame_get_active_command_buffer_index(int window_id, int* index);
+int ksl_renderer_vk_frame_set_active_command_buffer_index(int window_id, int index);
+int ksl_renderer_vk_frame_command_buffer_begin(int window_id, bool a, bool b);
+int ksl_renderer_vk_frame_command_buffer_end(int window_id, bool a, bool b);
+int ksl_renderer_wait_for_gpu_completion(int window_id);
+
+// ---- Explicit-API command lists, render passes, pipeline states, samplers and vendor calls ----
+// Lists, states and samplers are found by id (null when none); the OpenGL renderer answers 1 to the
+// list, state and sampler calls and 0 to the vendor and command-buffer ones.
+int ksl_renderer_command_list_kill(int window_id, int list_id);
+int ksl_renderer_command_list_set_current(int window_id, int list_id);
+int ksl_renderer_command_list_open(int window_id, int list_id);
+int ksl_renderer_command_list_close(int window_id, int list_id);
+int ksl_renderer_command_list_reset(int window_id, int list_id);
+int ksl_renderer_command_list_execute(int window_id, int list_id);
+int ksl_renderer_command_list_execute_secondary_cmd(int window_id, int list_id, int secondary_list_id);
+int ksl_renderer_command_list_execute_all_secondary_cmds(int window_id, int list_id);
+int ksl_renderer_command_list_render_pass_begin(int window_id, int list_id, int flag);
+int ksl_renderer_command_list_render_pass_end(int window_id, int list_id);
+int ksl_renderer_command_list_pipeline_barrier(int window_id, int list_id);
+int ksl_renderer_command_list_frame_begin(int window_id, int list_id);
+int ksl_renderer_command_list_frame_end(int window_id, int list_id);
+int ksl_renderer_command_list_bundle_begin(int window_id, int list_id);
+int ksl_renderer_command_list_bundle_end(int window_id, int list_id);
+int ksl_renderer_command_list_set_swapchain_buffer_index(int window_id, int list_id,
+                                                         unsigned int buffer_index);
+int ksl_renderer_set_next_frame_command_buffer(int window_id, int list_id);
+// "begin", "end" or "submit" on the window's GPU; another word or null calls nothing and gives 0.
+int ksl_renderer_vk_command_buffer_op(int window_id, int list_id, const char* op);
+
+int ksl_renderer_pipeline_state_kill(int window_id, int ps_id);
+int ksl_renderer_pipeline_state_build(int window_id, int ps_id, int a);
+// b names a render target.
+int ksl_renderer_pipeline_state_build_v3(int window_id, int ps_id, int a, int b);
+int ksl_renderer_pipeline_state_bind(int window_id, int ps_id);
+
+int ksl_renderer_texture_sampler_kill(int window_id, int sampler_id);
+int ksl_renderer_texture_sampler_bind(int window_id, int sampler_id);
+int ksl_renderer_texture_sampler_d3d12_bind_root(int window_id);
+
+int ksl_renderer_d3d12_bind_framebuffer(int window_id, int list_id);
+int ksl_renderer_d3d12_set_graphics_root_constant_u32(int window_id, unsigned int a, unsigned int b);
+int ksl_renderer_d3d12_font_reset_all_text_counters(int window_id);
+int ksl_renderer_d3d12_font_reset_text_counter(int window_id, int font_id);
+// The colour is the third to sixth float.
+int ksl_renderer_d3d12_add_text(int window_id, int font_id, float x, float y, float red, float green,
+                                float blue, float alpha, const char* text);
+
+int ksl_renderer_evga_osd_init(int window_id, int list_id, const char* name, float value);
+int ksl_renderer_evga_osd_terminate(int window_id);
+int ksl_renderer_evga_osd_text_reset(int window_id);
+int ksl_renderer_evga_osd_text2d(int window_id, int a, int b, float red, float green, float blue, float alpha,
+                                 const char* text);
+int ksl_renderer_evga_osd_draw_font(int window_id, int list_id, int a, int b);
+int ksl_renderer_evga_osd_draw_traingle(int window_id, int list_id);
+
+// ---- Storage images and render-target copies ----
+// Storage images are ints of the renderer, made on its current GPU; the OpenGL renderer makes none
+// (the id written is 0) and copies nothing (0).
+int ksl_renderer_vk_create_storage_image(int window_id, int* image_id, unsigned int width,
+                                         unsigned int height, int pixel_format);
+int ksl_renderer_vk_kill_storage_image(int window_id, int image_id);
+// 0 without the texture.
+int ksl_renderer_vk_texture_copy_from_storage_image(int window_id, int image_id, int texture_id);
+// The renderer copies into the target as a whole: the colour index is not part of its operation.
+int ksl_renderer_vk_gpu_render_target_copy_from_storage_image(int window_id, int image_id, int rt_id,
+                                                              unsigned int color_index);
+int ksl_renderer_render_target_copy_color(int window_id, int src_rt_id, int dst_rt_id, unsigned int index);
+int ksl_renderer_render_target_update_color_layout(int window_id, int rt_id, unsigned int a, int b);

@@ -1,12 +1,16 @@
-// The kz_renderer wrappers written by hand: blending takes only a Lua string, and the draws of
-// primitives take their count before the first vertex. The module's other wrappers are rows of
-// ksl_api_renderer_lua.inc.
+// The kz_renderer wrappers written by hand: blending takes only a Lua string, the draws of
+// primitives take their count before the first vertex, the Vulkan extension tests push a Lua
+// boolean, the pipeline barrier only warns and the old test-triangle name does nothing. The
+// module's other wrappers are rows of ksl_api_renderer_lua.inc.
 #include "ksl_api_modules.h"
 #include "ksl_api_renderer.h"
+#include "ksl_api_vk.h"
+#include "ksl_utils.h"
 
 namespace ksl {
 
 using api::read_int;
+using api::read_string;
 
 // Only a Lua string names a mode here; a number does not.
 int LuaLibKslRenderer::blending(lua_State* L) {
@@ -24,6 +28,29 @@ int LuaLibKslRenderer::draw_primitives_instancing(lua_State* L) {
     ksl_renderer_draw_primitives_instancing(0, read_int(L, 1), read_int(L, 3), read_int(L, 2),
                                             read_int(L, 4));
     return 0;
+}
+
+// Kept for old scripts: the test triangle is gl1_draw_rgb_triangle_v1.
+int LuaLibKslRenderer::gl_render_test_triangle(lua_State*) {
+    return 0;
+}
+
+// The barrier is the renderer's own business now: the call only says so.
+int LuaLibKslRenderer::vk_command_list_pipeline_barrier(lua_State*) {
+    Utils::tracef_warning("%s", "kz_renderer.command_list_pipeline_barrier() is DEPRECATED.");
+    return 0;
+}
+
+int LuaLibKslRenderer::vk_gpu_is_extension_supported(lua_State* L) {
+    lua_pushboolean(L, ksl_vk_gpu_is_extension_supported(0, static_cast<unsigned>(read_int(L, 1)),
+                                                         read_string(L, 2)) != 0);
+    return 1;
+}
+
+int LuaLibKslRenderer::vk_gpu_is_extension_supported_v2(lua_State* L) {
+    lua_pushboolean(L, ksl_renderer_vk_gpu_is_extension_supported(0, static_cast<unsigned>(read_int(L, 1)),
+                                                                  read_string(L, 2)) != 0);
+    return 1;
 }
 
 } // namespace ksl

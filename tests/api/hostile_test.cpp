@@ -36,6 +36,7 @@ TEST_F(HostileArgumentsTest, EveryModuleAnswersEveryCallAtOnce) {
         {"window", {}},
         {"utils", {"thread_sleep"}},
         {"nvg", {}},
+        {"vk", {}},
     };
     for (const Module& m : modules) {
         SCOPED_TRACE(m.name);

@@ -1,6 +1,8 @@
 // kz_renderer on a real window: clears and scissored clears read back, the named blending modes set
-// their factors, the progress bar fills its rectangle, the rasterizer shortcuts apply, and the
-// listing stops where the module says.
+// their factors, the progress bar fills its rectangle, the rasterizer shortcuts apply, what the
+// renderer says about itself matches the GL asked directly, GPU timers measure, and the listing
+// stops where the module says.
+#define GL_GLEXT_PROTOTYPES 1
 #include <gtest/gtest.h>
 
 #include "api_harness.h"
@@ -11,6 +13,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -170,8 +173,178 @@ TEST_F(RendererApiTest, PointerFormsRefuseAnythingButALiveRenderer) {
 
 TEST_F(RendererApiTest, GetVsyncPushesMinusOneWhenTheRendererHasNone) {
     EXPECT_EQ(-1, integer_of("return kz_renderer.get_vsync()"));
-    EXPECT_EQ("", text_of("return kz_renderer.get_api_name()"));
     EXPECT_EQ(0, integer_of("return select('#', kz_renderer.query_kill(1))"));
+}
+
+const char* gl_text(GLenum name) {
+    return reinterpret_cast<const char*>(glGetString(name));
+}
+
+// What the renderer says about itself against what the GL says when asked directly.
+TEST_F(RendererApiTest, InformationAnswersWhatTheContextIs) {
+    EXPECT_EQ(1, integer_of("return kz_renderer.get_type()"));
+    EXPECT_EQ("OpenGL", text_of("return kz_renderer.get_api_name()"));
+    EXPECT_EQ(gl_text(GL_RENDERER), text_of("return kz_renderer.get_renderer_model()"));
+    EXPECT_EQ(gl_text(GL_VENDOR), text_of("return kz_renderer.get_renderer_vendor()"));
+    EXPECT_EQ(gl_text(GL_VERSION), text_of("return kz_renderer.get_api_version()"));
+    EXPECT_EQ(gl_text(GL_SHADING_LANGUAGE_VERSION),
+              text_of("return kz_renderer.get_shading_language_version()"));
+    EXPECT_EQ(gl_int(GL_MAJOR_VERSION), integer_of("return kz_renderer.get_api_version_major()"));
+    EXPECT_EQ(gl_int(GL_MINOR_VERSION), integer_of("return kz_renderer.get_api_version_minor()"));
+    EXPECT_EQ(0, integer_of("return kz_renderer.is_opengl_es()"));
+
+    const long long count = integer_of("return kz_renderer.get_num_opengl_extensions()");
+    ASSERT_EQ(gl_int(GL_NUM_EXTENSIONS), count);
+    const std::string first = text_of("return kz_renderer.get_opengl_extension(0)");
+    EXPECT_EQ(reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, 0)), first);
+    EXPECT_EQ("", text_of("return kz_renderer.get_opengl_extension(" + std::to_string(count) + ")"));
+    EXPECT_EQ(1, integer_of("return kz_renderer.check_opengl_extension('" + first + "')"));
+    EXPECT_EQ(0, integer_of("return kz_renderer.check_opengl_extension('" + first + "_not')"));
+    // Only a Lua string names an extension.
+    EXPECT_EQ(0, integer_of("return kz_renderer.check_opengl_extension()"));
+    EXPECT_EQ(0, integer_of("return kz_renderer.check_opengl_extension(12)"));
+    EXPECT_GT(integer_of("return kz_renderer.glx_get_client_num_extensions()"), 0);
+    EXPECT_NE("", text_of("return kz_renderer.glx_get_client_extension(0)"));
+
+    for (const char* name : {"GL_MAX_VERTEX_ATTRIBS", "GL_MAX_SUBROUTINES"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(1, integer_of(std::string("return kz_renderer.check_capability('") + name + "')"));
+    }
+    EXPECT_EQ(gl_int(GL_MAX_VERTEX_ATTRIBS), integer_of("return kz_renderer.get_max_vertex_attribs()"));
+    EXPECT_EQ(gl_int(GL_MAX_SUBROUTINES), integer_of("return kz_renderer.get_max_subroutines()"));
+    EXPECT_EQ(gl_int(GL_MAX_VERTEX_ATTRIBS),
+              integer_of("return kz_renderer.get_capability_4i('GL_MAX_VERTEX_ATTRIBS')"));
+    EXPECT_EQ(0, integer_of("return kz_renderer.check_capability('GL_NOT_A_LIMIT')"));
+    const long long capabilities = integer_of("return kz_renderer.get_num_capabilities()");
+    EXPECT_GT(capabilities, 1);
+    EXPECT_NE("", text_of("return kz_renderer.get_capability_name(0)"));
+    EXPECT_EQ("", text_of("return kz_renderer.get_capability_name(" + std::to_string(capabilities) + ")"));
+}
+
+TEST_F(RendererApiTest, RawIntegerQueriesAnswerAsTheGlAndStayInsideTheirOutputs) {
+    GLint viewport[4] = {};
+    ASSERT_TRUE(run("kz_renderer.set_viewport(1, 2, 20, 30)")) << error;
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    ASSERT_TRUE(run("return kz_renderer.gl_get_integerv_4i(" + std::to_string(GL_VIEWPORT) + ")")) << error;
+    ASSERT_EQ(4u, results.size());
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(viewport[i], results[i].integer);
+    EXPECT_EQ(gl_int(GL_MAX_TEXTURE_SIZE), integer_of("return kz_renderer.gl_get_integerv_1i(" +
+                                                      std::to_string(GL_MAX_TEXTURE_SIZE) + ")"));
+    // A query that answers with many values fills only the first.
+    int formats = gl_int(GL_NUM_COMPRESSED_TEXTURE_FORMATS);
+    int first_format = 0;
+    EXPECT_EQ(1, ksl_renderer_gl_get_integerv_1i(0, GL_COMPRESSED_TEXTURE_FORMATS, &first_format));
+    if (formats > 0) EXPECT_NE(0, first_format);
+    GLint uniform_binding = -1;
+    glGetIntegeri_v(GL_UNIFORM_BUFFER_BINDING, 0, &uniform_binding);
+    EXPECT_EQ(uniform_binding, integer_of("return kz_renderer.gl_get_integeri_1i(" +
+                                          std::to_string(GL_UNIFORM_BUFFER_BINDING) + ", 0)"));
+}
+
+TEST_F(RendererApiTest, ErrorsAndTheirNames) {
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    glEnable(0xFFFF);
+    EXPECT_EQ(GL_INVALID_ENUM, integer_of("return kz_renderer.get_opengl_error()"));
+    EXPECT_EQ(GL_NO_ERROR, integer_of("return kz_renderer.get_opengl_error()"));
+    struct Case {
+        int code;
+        const char* name;
+    };
+    const Case cases[] = {
+        {0, "GL_NO_ERROR"},        {1280, "GL_INVALID_ENUM"},     {1285, "GL_OUT_OF_MEMORY"},
+        {1287, "GL_CONTEXT_LOST"}, {32817, "GL_TABLE_TOO_LARGE"}, {1288, "GL_UNKNOWN_ERROR"},
+        {-1, "GL_UNKNOWN_ERROR"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(c.name,
+                  text_of("return kz_renderer.opengl_error_code_to_str(" + std::to_string(c.code) + ")"));
+    }
+    char small[6] = "xxxxx";
+    EXPECT_EQ(1, ksl_renderer_get_opengl_error_code_str(0, 1280, small, 4));
+    EXPECT_STREQ("GL_", small);
+    EXPECT_EQ(0, ksl_renderer_get_opengl_error_code_str(0, 1280, small, 0));
+}
+
+// llvmpipe is software, and it has neither vendor's memory extension.
+TEST_F(RendererApiTest, GlxFactsAndMemoryCountersOfASoftwareRenderer) {
+    ASSERT_NE(nullptr, strstr(gl_text(GL_RENDERER), "llvmpipe"));
+    EXPECT_EQ(0, integer_of("return kz_renderer.glx_get_renderer_info_int(14)"));
+    EXPECT_EQ(1, integer_of("return kz_renderer.glx_get_renderer_info_int(5)"));
+    EXPECT_EQ(0, integer_of("return kz_renderer.glx_get_renderer_info_int(9)"));
+    EXPECT_NE("", text_of("return kz_renderer.glx_get_renderer_info_str(3)"));
+    EXPECT_EQ("", text_of("return kz_renderer.glx_get_renderer_info_str(5)"));
+    EXPECT_EQ(0, integer_of("return kz_renderer.get_gpu_memory_dedicated_vidmem_kb_nv()"));
+    for (const char* counter : {"get_gpu_memory_total_available_kb_nv",
+                                "get_gpu_memory_current_available_kb_nv", "get_gpu_memory_usage_kb_nv"}) {
+        SCOPED_TRACE(counter);
+        EXPECT_EQ(-1, integer_of(std::string("return kz_renderer.") + counter + "()"));
+    }
+    EXPECT_EQ(0, integer_of("return kz_renderer.get_gpu_free_texture_memory_kb_amd()"));
+    EXPECT_EQ(0, integer_of("return kz_renderer.get_num_gpus_amd()"));
+    EXPECT_EQ(0, integer_of("return kz_renderer.get_virtual_screen()"));
+    EXPECT_EQ(0, integer_of("return kz_renderer.get_num_virtual_screens()"));
+    int screen = 5;
+    EXPECT_EQ(0, ksl_renderer_get_virtual_screen(0, &screen));
+    EXPECT_EQ(0, screen);
+}
+
+TEST_F(RendererApiTest, GpuTimerAndQueryMeasureADraw) {
+    ASSERT_TRUE(run("local t = kz_renderer.gpu_timer_start()\n"
+                    "kz_renderer.clear_color_depth_buffers(0, 0, 0, 1, 1)\n"
+                    "for i = 1, 20 do kz_renderer.gl1_draw_rgb_triangle_v1() end\n"
+                    "kz_renderer.gpu_timer_stop(t)\n"
+                    "return t, kz_renderer.gpu_timer_read(t)"))
+        << error;
+    ASSERT_EQ(2u, results.size());
+    ASSERT_NE(0, results[0].integer);
+    EXPECT_GT(results[1].integer, 0);
+    // The read deleted the timer's query.
+    EXPECT_EQ(GL_FALSE, glIsQuery(static_cast<GLuint>(results[0].integer)));
+
+    ASSERT_TRUE(run("local q = kz_renderer.query_create()\n"
+                    "kz_renderer.query_start(q, 'GL_TIME_ELAPSED')\n"
+                    "kz_renderer.gl1_draw_rgb_triangle_v1()\n"
+                    "kz_renderer.query_stop(q, 'GL_TIME_ELAPSED')\n"
+                    "local value = kz_renderer.query_get(q)\n"
+                    "local available = kz_renderer.query_is_available(q)\n"
+                    "kz_renderer.query_kill(q)\n"
+                    "return q, value, available"))
+        << error;
+    ASSERT_EQ(3u, results.size());
+    EXPECT_NE(0, results[0].integer);
+    EXPECT_GT(results[1].integer, 0);
+    EXPECT_EQ(1, results[2].integer);
+    EXPECT_EQ(GL_FALSE, glIsQuery(static_cast<GLuint>(results[0].integer)));
+    // No kind text starts nothing.
+    EXPECT_EQ(0, ksl_renderer_query_start(0, 1, nullptr));
+    EXPECT_EQ(GL_NO_ERROR, glGetError());
+}
+
+TEST_F(RendererApiTest, GpuSelectionAndShadowPassStates) {
+    EXPECT_EQ(0, integer_of("return kz_renderer.get_current_gpu()"));
+    EXPECT_EQ(1, ksl_renderer_set_current_renderer_gpu(0, 0));
+    EXPECT_EQ(0, ksl_renderer_set_current_renderer_gpu(0, 99));
+    ASSERT_TRUE(run("kz_renderer.shadow_mapping_enable_zpass_states_v2(2)")) << error;
+    EXPECT_EQ(1, gl_int(GL_DEPTH_TEST));
+    EXPECT_EQ(1, gl_int(GL_CULL_FACE));
+    EXPECT_EQ(GL_FRONT, gl_int(GL_CULL_FACE_MODE));
+    GLboolean mask[4] = {};
+    glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+    EXPECT_EQ(GL_FALSE, mask[0]);
+    ASSERT_TRUE(run("kz_renderer.shadow_mapping_disable_zpass_states()")) << error;
+    glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+    EXPECT_EQ(GL_TRUE, mask[0]);
+    EXPECT_EQ(0, gl_int(GL_CULL_FACE));
+    // Without a target the light pass still sets its depth states.
+    ASSERT_TRUE(run("kz_renderer.shadow_mapping_prepare_light_pass(0, 0, 0, 0)")) << error;
+    EXPECT_EQ(GL_EQUAL, gl_int(GL_DEPTH_FUNC));
+    EXPECT_EQ(0, gl_int(GL_DEPTH_WRITEMASK));
+    ASSERT_TRUE(run("kz_renderer.shadow_mapping_finish_light_pass(0, 0)")) << error;
+    EXPECT_EQ(GL_LESS, gl_int(GL_DEPTH_FUNC));
+    EXPECT_EQ(1, gl_int(GL_DEPTH_WRITEMASK));
+    EXPECT_EQ(1, ksl_renderer_shadow_mapping_finish_light_pass(77, 0, 0));
 }
 
 TEST_F(RendererApiTest, ListingEndsBeforeStopDumpAndLaterNamesStillWork) {

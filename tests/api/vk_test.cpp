@@ -1,0 +1,394 @@
+// kz_vk and the Vulkan queries: without the Vulkan renderer plug-in every query answers its failure
+// value and the load is not tried again; with the fixture plug-in standing in for it, names, versions,
+// limits and extension tests come through; the window-renderer calls act on the GL window.
+#include <gtest/gtest.h>
+
+#include "api_harness.h"
+#include "module_listing.h"
+
+#include "kstest.h"
+
+#include "ksl_api_gpu_buffer.h"
+#include "ksl_api_renderer.h"
+#include "ksl_api_vk.h"
+
+#include "base/ksc_plugin_mgr.h"
+#include "base/ksc_utils.h"
+#include "kernel/ksc_core_aux.h"
+#include "kernel/ksc_kernel.h"
+#include "ksl_core3d.h"
+#include "ksl_window3d.h"
+
+#include <GL/glx.h>
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class VkApiTest : public kstest::ApiTest {
+protected:
+    void SetUp() override {
+        kstest::ApiTest::SetUp();
+        dir_ = tmp_.path() + "/";
+        ksc::aux::vk_cleanup();
+        ksc::Kernel::get()->plugin_search_path_clear();
+        ksc::Kernel::get()->plugin_search_path_add_dir(dir_.c_str());
+    }
+    void TearDown() override {
+        ksc::aux::vk_cleanup();
+        ksc::Kernel::get()->plugin_search_path_clear();
+        kstest::ApiTest::TearDown();
+    }
+    // The Vulkan plug-in's file name in the search path, linked to the fixture.
+    void provide_fixture() {
+        const std::string target =
+            std::string(ksc::utils::get_app_directory()) + "plugin_ksc_vkfixture_x32.so";
+        ASSERT_TRUE(kstest::file_exists(target)) << target;
+        ASSERT_EQ(0, symlink(target.c_str(), (dir_ + "plugin_ksc_vulkan2_x32.so").c_str()));
+    }
+
+    kstest::TempDir tmp_;
+    std::string dir_;
+};
+
+// Without the plug-in: each query's failure value, for both modules that reach the Vulkan queries.
+TEST_F(VkApiTest, WithoutTheVulkanPluginEveryQueryAnswersItsFailureValue) {
+    struct Case {
+        const char* call;
+        const char* expected; // the results, written as Lua would print them, joined by blanks
+    };
+    const Case cases[] = {
+        {"kz_vk.get_num_gpus()", "0"},
+        {"kz_vk.gpu_get_name(0)", ""},
+        {"kz_vk.gpu_is_extension_supported(0, 'VK_KHR_swapchain')", "false"},
+        {"kz_vk.gpu_is_extension_supported_v2(0, 'VK_KHR_swapchain')", "false"},
+        {"kz_vk.instance_get_num_layers()", "0"},
+        {"kz_vk.instance_get_extension_name(0)", ""},
+        {"kz_vk.gpu_get_device_id(0)", "0 0"},
+        {"kz_vk.gpu_get_api_version(0)", "0 0 0"},
+        {"kz_vk.gpu_get_nvidia_driver_version(0)", "0 0 0 0"},
+        {"kz_vk.gpu_get_heap_size(0, 0)", "0"},
+        {"kz_vk.get_physical_device_limit_type(0, 4)", ""},
+        {"kz_vk.get_physical_device_limit_f32(0, 0)", "0.0 0.0 0.0"},
+        {"kz_vk.get_physical_device_limit_u64(0, 0)", "0 0 0"},
+        {"kz_vk.driver_properties_khr_get_value_1i(0, 'driverID')", "0"},
+        {"kz_vk.driver_properties_khr_get_value_str(0, 'driverName')", ""},
+        // The window renderer is OpenGL: its explicit-API answers are 0.
+        {"kz_vk.gpu_get_limit_ui32(0, 'maxImageDimension2D')", "0"},
+        {"kz_vk.gpu_get_limit_f32(0, 'maxSamplerAnisotropy')", "0.0"},
+        {"kz_vk.gpu_get_limit_4f32(0, 'pointSizeRange')", "0.0 0.0 0.0 0.0"},
+        {"kz_vk.mesh_shader_get_property_value_nv(0, 'maxTaskWorkGroupSize')", "0 0 0"},
+        {"kz_vk.raytracing_acceleration_structure_get_property_value_u64(0, 'maxGeometryCount')", "0"},
+        {"kz_renderer.vk_get_num_gpus()", "0"},
+        {"kz_renderer.vk_gpu_get_name(0)", ""},
+        {"kz_renderer.vk_gpu_is_extension_supported(0, 'VK_KHR_swapchain')", "false"},
+        {"kz_renderer.vk_get_physical_device_limit_f32(0, 0)", "0.0 0.0 0.0"},
+        {"kz_renderer.vk_gpu_get_limit_4f32(0, 'pointSizeRange')", "0.0 0.0 0.0 0.0"},
+        {"kz_renderer.vk_gpu_get_limit_f32(0, 'maxSamplerAnisotropy')", "0.0"},
+        {"kz_renderer.vk_get_feature_state(0, 'geometryShader')", "0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        EXPECT_EQ(c.expected,
+                  text_of(std::string("local t = table.pack(") + c.call +
+                          ") for i = 1, t.n do t[i] = tostring(t[i]) end return table.concat(t, ' ')"));
+    }
+    unsigned int count = 77;
+    EXPECT_EQ(0, ksl_vk_get_num_gpus(0, &count));
+    EXPECT_EQ(77u, count);
+    EXPECT_EQ(0, ksl_vk_init(nullptr));
+    EXPECT_EQ(1, ksl_vk_cleanup());
+    EXPECT_EQ(1, ksl_vk_cleanup());
+}
+
+// A failed load is remembered: a plug-in that appears later is not picked up by the queries, only
+// by an explicit start.
+TEST_F(VkApiTest, AFailedLoadIsNotTriedAgainByTheQueries) {
+    const unsigned int plugins = ksc::PluginMgr::get()->get_num_plugins();
+    unsigned int count = 0;
+    EXPECT_EQ(0, ksl_vk_get_num_gpus(0, &count));
+    provide_fixture();
+    EXPECT_EQ(0, ksl_vk_get_num_gpus(0, &count));
+    EXPECT_EQ(plugins, ksc::PluginMgr::get()->get_num_plugins());
+    EXPECT_EQ(1, ksl_vk_init("late"));
+    EXPECT_EQ(1, ksl_vk_get_num_gpus(0, &count));
+    EXPECT_EQ(2u, count);
+}
+
+TEST_F(VkApiTest, TheFixtureAnswersComeThroughWhole) {
+    provide_fixture();
+    EXPECT_EQ(2, integer_of("return kz_vk.get_num_gpus()"));
+    EXPECT_EQ(2, integer_of("return kz_renderer.vk_get_num_gpus()"));
+    const std::string name63 = "gpu0-" + std::string(58, 'a');
+    EXPECT_EQ(name63, text_of("return kz_vk.gpu_get_name(0)"));
+    EXPECT_EQ(name63, text_of("return kz_renderer.vk_gpu_get_name(0)"));
+    // 80 characters are cut to 63.
+    EXPECT_EQ("gpu1-" + std::string(58, 'b'), text_of("return kz_vk.gpu_get_name(1)"));
+    EXPECT_EQ("", text_of("return kz_vk.gpu_get_name(2)"));
+    char name[64];
+    memset(name, 'x', sizeof(name));
+    EXPECT_EQ(1, ksl_vk_gpu_get_name(0, 1, name));
+    EXPECT_EQ(63u, strlen(name));
+
+    EXPECT_EQ("true false",
+              text_of("return tostring(kz_vk.gpu_is_extension_supported(1, 'VK_KHR_swapchain')) .. "
+                      "' ' .. tostring(kz_vk.gpu_is_extension_supported(1, 'VK_KHR_other'))"));
+    ASSERT_TRUE(run("return kz_vk.gpu_get_api_version(0)")) << error;
+    ASSERT_EQ(3u, results.size());
+    EXPECT_EQ(1, results[0].integer);
+    EXPECT_EQ(3, results[1].integer);
+    EXPECT_EQ(250, results[2].integer);
+
+    struct LimitType {
+        int index;
+        const char* text;
+    };
+    for (const LimitType& t : {LimitType{0, "1u32"}, LimitType{4, "3u32"}, LimitType{6, "2f32"},
+                               LimitType{7, ""}, LimitType{9, ""}}) {
+        SCOPED_TRACE(t.index);
+        EXPECT_EQ(t.text,
+                  text_of("return kz_vk.get_physical_device_limit_type(0, " + std::to_string(t.index) + ")"));
+    }
+    // Numbers come back as Lua floats, 64-bit values with all their bits.
+    EXPECT_EQ("float 0.5 1.5 2.5", text_of("local x, y, z = kz_vk.get_physical_device_limit_f32(0, 0) "
+                                           "return math.type(x) .. ' ' .. x .. ' ' .. y .. ' ' .. z"));
+    EXPECT_EQ("1099511627776 -1 7",
+              text_of("local x, y, z = kz_renderer.vk_get_physical_device_limit_u64(0, 0) "
+                      "return x .. ' ' .. y .. ' ' .. z"));
+}
+
+// The window-renderer calls of the module act on the GL window.
+TEST_F(VkApiTest, ViewportScissorAndClearActOnTheWindow) {
+    ASSERT_TRUE(run("kz_vk.set_viewport_scissor(0, 0, 32, 32)\n"
+                    "kz_vk.clear_color_depth_buffers(0, 0, 1, 1, 1)"))
+        << error;
+    EXPECT_EQ((std::array<unsigned char, 4>{0, 0, 255, 255}), center_pixel());
+    ASSERT_TRUE(run("kz_renderer.set_scissor_state(1)\n"
+                    "kz_vk.set_viewport_scissor(0, 0, 8, 8)\n"
+                    "kz_vk.clear_color_depth_buffers(1, 0, 0, 1, 1)\n"
+                    "kz_renderer.set_scissor_state(0)"))
+        << error;
+    EXPECT_EQ((std::array<unsigned char, 4>{255, 0, 0, 255}), pixel(2, 2));
+    EXPECT_EQ((std::array<unsigned char, 4>{0, 0, 255, 255}), center_pixel());
+    EXPECT_EQ(1, integer_of("return kz_vk.get_type()"));
+    EXPECT_EQ("OpenGL", text_of("return kz_vk.get_api_name()"));
+}
+
+// The explicit-API objects on the OpenGL renderer: what each call answers when the renderer leaves
+// the operation empty, through both modules. Engine nodes that a call needs are looked up first.
+TEST_F(VkApiTest, ExplicitApiCallsGiveTheOpenGlAnswers) {
+    ASSERT_TRUE(run("B = kz_gpu_buffer.create('SHADER_STORAGE', 'GL_DYNAMIC_COPY', 64, '')\n"
+                    "M = kz_mesh.create_box(1, 1, 1, 1, 1, 1)\n"
+                    "C = kz_camera.create_persp(60, 1, 1, 100)"))
+        << error;
+    struct Case {
+        const char* call;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"kz_vk.descriptorset_create()", "-1"},
+        {"kz_renderer.vk_descriptorset_create()", "-1"},
+        {"kz_vk.descriptorset_kill(-1)", ""},
+        {"kz_vk.descriptorset_add_resource_gpu_buffer(-1, B, 0, 1)", "0"},
+        {"kz_renderer.vk_descriptorset_add_resource_gpu_buffer(-1, B, 0, 1)", "0"},
+        // Without the buffer nothing is asked and the index stays unset.
+        {"kz_vk.descriptorset_add_resource_gpu_buffer(-1, 999, 0, 1)", "4294967295"},
+        {"kz_vk.descriptorset_add_resource_texture(-1, 999, 0, 0, 1)", "4294967295"},
+        {"kz_vk.descriptorset_add_resource_rt_color(-1, 0, 0, 0, 0, 1)", "1"},
+        {"kz_vk.descriptorset_add_all_geometry_cores_vertices(-1, 0, 1)", "4294967295"},
+        {"kz_vk.descriptorset_build_geometries_indices_arrays(-1, 0, 1)", "4294967295"},
+        {"kz_vk.descriptorset_add_resource_vertex_buffer(-1, M, 0, 1)", "4294967295"},
+        {"kz_vk.descriptorset_add_resource_index_buffer(-1, 999, 0, 1)", "4294967295"},
+        {"kz_vk.descriptorset_push_constant_4x4f(-1, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1)",
+         ""},
+        {"kz_vk.descriptorset_push_constant_camera_view_matrix(-1, C, 0, 1)", ""},
+        {"kz_vk.frame_get_active_command_buffer_index()", "0"},
+        {"kz_vk.frame_command_buffer_begin()", ""},
+        {"kz_vk.swapchain_get_image_count()", "0"},
+        {"kz_vk.swapchain_get_current_image_index()", "0"},
+        {"kz_vk.swapchain_get_reset_counter()", "0"},
+        {"kz_vk.swapchain_has_changed()", "0"},
+        {"kz_vk.wait_for_gpu()", "1"},
+        {"kz_renderer.vk_swapchain_has_changed()", "0"},
+        {"kz_renderer.wait_for_gpu()", ""},
+        // Lists, pipeline states and samplers: none exists, the calls still reach the renderer.
+        {"kz_vk.pipeline_build(1, 0)", "1"},
+        {"kz_vk.pipeline_build_v2(1, 0, 0)", "1"},
+        {"kz_renderer.pipeline_state_build(1)", "1"},
+        {"kz_renderer.vk_pipeline_state_build_v3(1, 2, 3)", "1"},
+        {"kz_vk.pipeline_bind(1)", ""},
+        {"kz_vk.sampler_bind(1)", ""},
+        {"kz_vk.command_buffer_begin(1.7)", ""},
+        {"kz_vk.render_pass_begin(1, 1)", ""},
+        {"kz_vk.command_buffer_op(1, 'begin')", "0"},
+        {"kz_vk.command_buffer_op(1, 'Begin')", "0"},
+        {"kz_renderer.osd_init(0, 'font', 12)", "0"},
+        {"kz_renderer.osd_text2d(1, 2, 1, 1, 1, 1, 'text')", ""},
+        {"kz_renderer.d3d12_font_add_text(0, 1, 2, 1, 1, 1, 1, 5)", ""},
+        {"kz_vk.storage_image_create(16, 16, 1)", "0"},
+        {"kz_vk.storage_image_kill(1)", ""},
+        {"kz_vk.storage_image_copy_to_texture(1, 999)", ""},
+        {"kz_vk.render_target_copy_color(1, 2, 0)", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        EXPECT_EQ(c.expected,
+                  text_of(std::string("local t = table.pack(") + c.call +
+                          ") for i = 1, t.n do t[i] = tostring(t[i]) end return table.concat(t, ' ')"));
+    }
+    // The C answers: 1 once the renderer was asked, 0 without the node or for the handle 0.
+    int ds = 5;
+    EXPECT_EQ(1, ksl_renderer_descriptorset_create(0, &ds));
+    EXPECT_EQ(-1, ds);
+    EXPECT_EQ(0, ksl_renderer_descriptorset_create(0, nullptr));
+    EXPECT_EQ(0, ksl_renderer_descriptorset_kill(0, 0));
+    EXPECT_EQ(1, ksl_renderer_descriptorset_kill(0, -1));
+    EXPECT_EQ(0, ksl_renderer_descriptorset_push_geometry_core(0, -1, 999));
+    EXPECT_EQ(0, ksl_renderer_descriptorset_push_constant_object_matrix(0, -1, 999, 0, 0));
+    EXPECT_EQ(0, ksl_renderer_descriptorset_push_constant_4f(0, -1, nullptr, 0, 0));
+    unsigned int count = 9;
+    EXPECT_EQ(1, ksl_renderer_swapchain_get_buffer_count(0, &count));
+    EXPECT_EQ(0u, count);
+    EXPECT_EQ(0, ksl_renderer_swapchain_get_buffer_count(0, nullptr));
+    EXPECT_EQ(1, ksl_renderer_vk_frame_command_buffer_end(0, true, false));
+    EXPECT_EQ(1, ksl_renderer_descriptorset_build(0, -1));
+    EXPECT_EQ(1, ksl_renderer_descriptorset_bind(0, -1));
+    struct CCase {
+        const char* what;
+        int result;
+        int expected;
+    };
+    const CCase c_cases[] = {
+        {"command_list_kill", ksl_renderer_command_list_kill(0, 1), 1},
+        {"command_list_set_current", ksl_renderer_command_list_set_current(0, 1), 1},
+        {"command_list_open", ksl_renderer_command_list_open(0, 1), 1},
+        {"command_list_close", ksl_renderer_command_list_close(0, 1), 1},
+        {"command_list_reset", ksl_renderer_command_list_reset(0, 1), 1},
+        {"command_list_execute", ksl_renderer_command_list_execute(0, 1), 1},
+        {"command_list_execute_secondary_cmd", ksl_renderer_command_list_execute_secondary_cmd(0, 1, 2), 1},
+        {"command_list_execute_all_secondary_cmds",
+         ksl_renderer_command_list_execute_all_secondary_cmds(0, 1), 1},
+        {"command_list_render_pass_begin", ksl_renderer_command_list_render_pass_begin(0, 1, 1), 1},
+        {"command_list_render_pass_end", ksl_renderer_command_list_render_pass_end(0, 1), 1},
+        {"command_list_pipeline_barrier", ksl_renderer_command_list_pipeline_barrier(0, 1), 1},
+        {"command_list_frame_begin", ksl_renderer_command_list_frame_begin(0, 1), 1},
+        {"command_list_frame_end", ksl_renderer_command_list_frame_end(0, 1), 1},
+        {"command_list_bundle_begin", ksl_renderer_command_list_bundle_begin(0, 1), 1},
+        {"command_list_bundle_end", ksl_renderer_command_list_bundle_end(0, 1), 1},
+        {"command_list_set_swapchain_buffer_index",
+         ksl_renderer_command_list_set_swapchain_buffer_index(0, 1, 2), 1},
+        {"set_next_frame_command_buffer", ksl_renderer_set_next_frame_command_buffer(0, 1), 1},
+        {"vk_command_buffer_op begin", ksl_renderer_vk_command_buffer_op(0, 1, "begin"), 0},
+        {"vk_command_buffer_op null", ksl_renderer_vk_command_buffer_op(0, 1, nullptr), 0},
+        {"pipeline_state_kill", ksl_renderer_pipeline_state_kill(0, 1), 1},
+        {"pipeline_state_build", ksl_renderer_pipeline_state_build(0, 1, 0), 1},
+        {"pipeline_state_build_v3", ksl_renderer_pipeline_state_build_v3(0, 1, 0, 0), 1},
+        {"pipeline_state_bind", ksl_renderer_pipeline_state_bind(0, 1), 1},
+        {"texture_sampler_kill", ksl_renderer_texture_sampler_kill(0, 1), 1},
+        {"texture_sampler_bind", ksl_renderer_texture_sampler_bind(0, 1), 1},
+        {"texture_sampler_d3d12_bind_root", ksl_renderer_texture_sampler_d3d12_bind_root(0), 1},
+        {"d3d12_bind_framebuffer", ksl_renderer_d3d12_bind_framebuffer(0, 1), 1},
+        {"d3d12_set_graphics_root_constant_u32", ksl_renderer_d3d12_set_graphics_root_constant_u32(0, 1, 2),
+         1},
+        {"d3d12_font_reset_all_text_counters", ksl_renderer_d3d12_font_reset_all_text_counters(0), 1},
+        {"d3d12_font_reset_text_counter", ksl_renderer_d3d12_font_reset_text_counter(0, 1), 1},
+        {"d3d12_add_text", ksl_renderer_d3d12_add_text(0, 1, 0, 0, 1, 1, 1, 1, "text"), 1},
+        {"evga_osd_init", ksl_renderer_evga_osd_init(0, 1, "font", 1.0f), 0},
+        {"evga_osd_terminate", ksl_renderer_evga_osd_terminate(0), 1},
+        {"evga_osd_text_reset", ksl_renderer_evga_osd_text_reset(0), 1},
+        {"evga_osd_text2d", ksl_renderer_evga_osd_text2d(0, 1, 2, 1, 1, 1, 1, "text"), 1},
+        {"evga_osd_draw_font", ksl_renderer_evga_osd_draw_font(0, 1, 2, 3), 0},
+        {"evga_osd_draw_traingle", ksl_renderer_evga_osd_draw_traingle(0, 1), 0},
+        {"swapchain_has_changed", ksl_renderer_swapchain_has_changed(0), 0},
+        {"wait_for_gpu_completion", ksl_renderer_wait_for_gpu_completion(0), 1},
+        {"vk_kill_storage_image", ksl_renderer_vk_kill_storage_image(0, 1), 1},
+        {"vk_texture_copy_from_storage_image no texture",
+         ksl_renderer_vk_texture_copy_from_storage_image(0, 1, 999), 0},
+        {"vk_gpu_render_target_copy_from_storage_image",
+         ksl_renderer_vk_gpu_render_target_copy_from_storage_image(0, 1, 1, 0), 0},
+        {"render_target_copy_color", ksl_renderer_render_target_copy_color(0, 1, 2, 0), 0},
+        {"render_target_update_color_layout", ksl_renderer_render_target_update_color_layout(0, 1, 0, 2), 0},
+    };
+    for (const CCase& c : c_cases)
+        EXPECT_EQ(c.expected, c.result) << c.what;
+    int image = 7;
+    EXPECT_EQ(1, ksl_renderer_vk_create_storage_image(0, &image, 16, 16, 1));
+    EXPECT_EQ(0, image);
+    // No window: nothing is asked.
+    EXPECT_EQ(0, ksl_renderer_command_list_open(77, 1));
+    EXPECT_EQ(0, ksl_renderer_descriptorset_build(77, -1));
+}
+
+TEST_F(VkApiTest, ThePipelineBarrierRowOnlyWarns) {
+    log.clear();
+    ASSERT_TRUE(run("kz_renderer.vk_command_list_pipeline_barrier(1)")) << error;
+    bool warned = false;
+    for (const std::string& line : log.lines())
+        warned = warned ||
+                 line.find("kz_renderer.command_list_pipeline_barrier() is DEPRECATED.") != std::string::npos;
+    EXPECT_TRUE(warned);
+}
+
+typedef void (*VkSetup)(std::vector<std::string>*, int, int);
+
+// A window drawn by the fixture renderer, which records what the explicit-API calls hand it.
+TEST_F(VkApiTest, ARecordingRendererGetsTheExactArguments) {
+    const std::string fixture = std::string(ksc::utils::get_app_directory()) + "plugin_ksc_vkfixture_x32.so";
+    void* handle = dlopen(fixture.c_str(), RTLD_NOW);
+    ASSERT_NE(nullptr, handle) << dlerror();
+    auto setup = reinterpret_cast<VkSetup>(dlsym(handle, "vkfixture_setup"));
+    ASSERT_NE(nullptr, setup);
+    std::vector<std::string> calls;
+    setup(&calls, ksc::KSC_API3D_VULKAN, 1);
+    ksc::Kernel::get()->plugin_search_path_add_dir(ksc::utils::get_app_directory());
+
+    int attribs[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_DEPTH_SIZE, 16, GLX_STENCIL_SIZE, 8, None};
+    ASSERT_TRUE(x2.open(display, kWidth, kHeight, attribs));
+    ksl::Window3D* recorded = core->create_window3d_v2("plugin_ksc_vkfixture_x32.so", ksc::Thread(), display,
+                                                       x2.xid(), false, kWidth, kHeight, 32, 24, "Off",
+                                                       nullptr, 2, 1, false, false, false, false, 0, nullptr);
+    ASSERT_NE(nullptr, recorded);
+    const int id = recorded->getid();
+    int buffer = 0;
+    ASSERT_EQ(1, ksl_gpu_buffer_create(id, &buffer, "SHADER_STORAGE", "GL_DYNAMIC_COPY", 64, ""));
+
+    calls.clear();
+    unsigned int resource = 0;
+    EXPECT_EQ(1, ksl_renderer_descriptorset_add_resource_gpu_buffer(id, 5, buffer, 7, 9, &resource));
+    EXPECT_EQ(3u, resource);
+    const float values[4] = {1, 2, 3, 4};
+    EXPECT_EQ(1, ksl_renderer_descriptorset_push_constant_4f(id, 5, values, 16, 1));
+    EXPECT_EQ(1, ksl_renderer_descriptorset_push_constant_1f(id, 6, 8.0f, 0, 1));
+    const int words[4] = {1, -2, 3, 4};
+    EXPECT_EQ(1, ksl_renderer_descriptorset_push_constant_4i(id, 7, words, 0, 1));
+    EXPECT_EQ(1, ksl_renderer_descriptorset_add_push_constant_range(id, 5, 0, 64, 2));
+    EXPECT_EQ(1, ksl_renderer_vk_command_buffer_op(id, 1, "submit"));
+    EXPECT_EQ(0, ksl_renderer_vk_command_buffer_op(id, 1, "Submit"));
+    EXPECT_EQ(1, ksl_renderer_command_list_render_pass_begin(id, 99, 2));
+    EXPECT_EQ(1, ksl_renderer_vk_frame_command_buffer_begin(id, true, false));
+    EXPECT_EQ(
+        (std::vector<std::string>{
+            "descriptorset_add_resource_gpu_buffer 5 buffer 7 9",
+            "descriptorset_push_constants 5 null 1065353216 1073741824 1077936128 1082130432",
+            "descriptorset_push_constants 6 null 1090519040", "descriptorset_push_constants 7 null 1 -2 3 4",
+            "descriptorset_add_push_constant_range 5 64 2", "vk_command_buffer_submit 0",
+            "render_pass_begin null clear", "vk_frame_command_buffer_begin 10"}),
+        calls);
+    setup(nullptr, ksc::KSC_API3D_VULKAN, 1);
+    window->apply_ctx(true);
+    dlclose(handle);
+}
+
+TEST_F(VkApiTest, ListingHoldsEveryNameInOrder) {
+    const std::vector<std::string> names = kstest::module_listing(log, "vk");
+    ASSERT_EQ(153u, names.size());
+    EXPECT_EQ("kz_vk.set_current_gpu", names.front());
+    EXPECT_EQ("kz_vk.descriptorset_add_geometry", names[18]);
+    EXPECT_EQ("kz_vk.instance_get_num_layers", names[82]);
+    EXPECT_EQ("kz_vk.storage_image_copy_to_texture", names.back());
+}
+
+} // namespace
