@@ -6,6 +6,8 @@
 #include "ksl_api_camera.h"
 #include "ksl_api_gpu_buffer.h"
 #include "ksl_api_gpu_program.h"
+#include "ksl_api_light.h"
+#include "ksl_api_material.h"
 #include "ksl_api_mesh.h"
 #include "ksl_api_node.h"
 #include "ksl_api_object.h"
@@ -155,6 +157,34 @@ using ModuleClass = LuaLibKslUtils;
 KSL_API_ROWS_MODULE_BEGIN(utils, KSL_Utils, LuaLibKslUtils)
 #define KSL_API_PASS TABLE
 #include "ksl_api_utils_lua.inc"
+#undef KSL_API_PASS
+KSL_API_LUA_MODULE_END
+
+// ---- kz_light ----
+namespace api_rows_light {
+using ModuleClass = LuaLibKslLight;
+#define KSL_API_PASS DEFINE
+#include "ksl_api_light_lua.inc"
+#undef KSL_API_PASS
+} // namespace api_rows_light
+
+KSL_API_ROWS_MODULE_BEGIN(light, KSL_Light, LuaLibKslLight)
+#define KSL_API_PASS TABLE
+#include "ksl_api_light_lua.inc"
+#undef KSL_API_PASS
+KSL_API_LUA_MODULE_END
+
+// ---- kz_material ----
+namespace api_rows_material {
+using ModuleClass = LuaLibKslMaterial;
+#define KSL_API_PASS DEFINE
+#include "ksl_api_material_lua.inc"
+#undef KSL_API_PASS
+} // namespace api_rows_material
+
+KSL_API_ROWS_MODULE_BEGIN(material, KSL_Material, LuaLibKslMaterial)
+#define KSL_API_PASS TABLE
+#include "ksl_api_material_lua.inc"
 #undef KSL_API_PASS
 KSL_API_LUA_MODULE_END
 

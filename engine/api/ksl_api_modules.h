@@ -54,6 +54,16 @@ public:
 #include "ksl_api_gpu_program_lua.inc"
 };
 
+class LuaLibKslLight : public LuaLib<LuaLibKslLight> {
+public:
+#include "ksl_api_light_lua.inc"
+};
+
+class LuaLibKslMaterial : public LuaLib<LuaLibKslMaterial> {
+public:
+#include "ksl_api_material_lua.inc"
+};
+
 class LuaLibKslUtils : public LuaLib<LuaLibKslUtils> {
 public:
 #include "ksl_api_utils_lua.inc"

@@ -31,6 +31,8 @@ TEST_F(HostileArgumentsTest, EveryModuleAnswersEveryCallAtOnce) {
         // for seconds although the same call alone is refused at once: left for its own look.
         {"renderer", {"draw_primitives_instancing"}},
         {"app", {}},
+        {"light", {}},
+        {"material", {}},
         {"window", {}},
         {"utils", {"thread_sleep"}},
     };
