@@ -10,6 +10,7 @@
 #include "ksl_api_material.h"
 #include "ksl_api_mesh.h"
 #include "ksl_api_node.h"
+#include "ksl_api_polyline.h"
 #include "ksl_api_object.h"
 #include "ksl_api_renderer.h"
 #include "ksl_api_utils_app.h"
@@ -185,6 +186,20 @@ using ModuleClass = LuaLibKslMaterial;
 KSL_API_ROWS_MODULE_BEGIN(material, KSL_Material, LuaLibKslMaterial)
 #define KSL_API_PASS TABLE
 #include "ksl_api_material_lua.inc"
+#undef KSL_API_PASS
+KSL_API_LUA_MODULE_END
+
+// ---- kz_polyline ----
+namespace api_rows_polyline {
+using ModuleClass = LuaLibKslPolyline;
+#define KSL_API_PASS DEFINE
+#include "ksl_api_polyline_lua.inc"
+#undef KSL_API_PASS
+} // namespace api_rows_polyline
+
+KSL_API_ROWS_MODULE_BEGIN(polyline, KSL_Polyline, LuaLibKslPolyline)
+#define KSL_API_PASS TABLE
+#include "ksl_api_polyline_lua.inc"
 #undef KSL_API_PASS
 KSL_API_LUA_MODULE_END
 

@@ -64,6 +64,11 @@ public:
 #include "ksl_api_material_lua.inc"
 };
 
+class LuaLibKslPolyline : public LuaLib<LuaLibKslPolyline> {
+public:
+#include "ksl_api_polyline_lua.inc"
+};
+
 class LuaLibKslUtils : public LuaLib<LuaLibKslUtils> {
 public:
 #include "ksl_api_utils_lua.inc"

@@ -33,6 +33,7 @@ TEST_F(HostileArgumentsTest, EveryModuleAnswersEveryCallAtOnce) {
         {"app", {}},
         {"light", {}},
         {"material", {}},
+        {"polyline", {}, {"set_vertices_position", "set_vertices_color"}},
         {"window", {}},
         {"utils", {"thread_sleep"}},
     };
