@@ -10,6 +10,7 @@
 #include "ksl_api_material.h"
 #include "ksl_api_mesh.h"
 #include "ksl_api_node.h"
+#include "ksl_api_vertex_pool.h"
 #include "ksl_api_polyline.h"
 #include "ksl_api_object.h"
 #include "ksl_api_renderer.h"
@@ -200,6 +201,20 @@ using ModuleClass = LuaLibKslPolyline;
 KSL_API_ROWS_MODULE_BEGIN(polyline, KSL_Polyline, LuaLibKslPolyline)
 #define KSL_API_PASS TABLE
 #include "ksl_api_polyline_lua.inc"
+#undef KSL_API_PASS
+KSL_API_LUA_MODULE_END
+
+// ---- kz_vertex_pool ----
+namespace api_rows_vertex_pool {
+using ModuleClass = LuaLibKslVertexPool;
+#define KSL_API_PASS DEFINE
+#include "ksl_api_vertex_pool_lua.inc"
+#undef KSL_API_PASS
+} // namespace api_rows_vertex_pool
+
+KSL_API_ROWS_MODULE_BEGIN(vertex_pool, KSL_VertexPool, LuaLibKslVertexPool)
+#define KSL_API_PASS TABLE
+#include "ksl_api_vertex_pool_lua.inc"
 #undef KSL_API_PASS
 KSL_API_LUA_MODULE_END
 

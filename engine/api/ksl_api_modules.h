@@ -69,6 +69,11 @@ public:
 #include "ksl_api_polyline_lua.inc"
 };
 
+class LuaLibKslVertexPool : public LuaLib<LuaLibKslVertexPool> {
+public:
+#include "ksl_api_vertex_pool_lua.inc"
+};
+
 class LuaLibKslUtils : public LuaLib<LuaLibKslUtils> {
 public:
 #include "ksl_api_utils_lua.inc"

@@ -34,6 +34,10 @@ TEST_F(HostileArgumentsTest, EveryModuleAnswersEveryCallAtOnce) {
         {"light", {}},
         {"material", {}},
         {"polyline", {}, {"set_vertices_position", "set_vertices_color"}},
+        {"vertex_pool",
+         {},
+         {"update_vertices_color", "update_vertices_position", "nbody_set_positions", "nbody_set_velocities",
+          "nbody_set_masses", "nbody_set_vel_damping"}},
         {"window", {}},
         {"utils", {"thread_sleep"}},
     };
