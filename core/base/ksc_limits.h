@@ -30,6 +30,8 @@ const uint64_t VOXEL_MAX_VOXELS = MESH_MAX_VERTICES / 8;
 // know the bound buffers.
 const uint64_t DRAW_MAX_VERTICES = MESH_MAX_VERTICES;
 
+// Attribute slots of one raw vertex buffer: far above what a GPU can enable at once.
+const uint64_t VERTEX_BUFFER_MAX_ATTRIBS = 256;
 // Default of the largest GPU buffer a script may create (a setting of the engine).
 const uint64_t GPU_BUFFER_SCRIPT_MAX_SIZE = uint64_t(1) << 30;
 

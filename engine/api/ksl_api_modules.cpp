@@ -17,6 +17,7 @@
 #include "ksl_api_utils_app.h"
 #include "ksl_api_utils_desktop.h"
 #include "ksl_api_utils_time.h"
+#include "ksl_api_vertex_buffer.h"
 #include "ksl_api_window.h"
 #include "ksl_lua_modules.h"
 
@@ -215,6 +216,20 @@ using ModuleClass = LuaLibKslVertexPool;
 KSL_API_ROWS_MODULE_BEGIN(vertex_pool, KSL_VertexPool, LuaLibKslVertexPool)
 #define KSL_API_PASS TABLE
 #include "ksl_api_vertex_pool_lua.inc"
+#undef KSL_API_PASS
+KSL_API_LUA_MODULE_END
+
+// ---- kz_vb ----
+namespace api_rows_vb {
+using ModuleClass = LuaLibKslVertexBuffer;
+#define KSL_API_PASS DEFINE
+#include "ksl_api_vertex_buffer_lua.inc"
+#undef KSL_API_PASS
+} // namespace api_rows_vb
+
+KSL_API_ROWS_MODULE_BEGIN(vb, ksl_vertex_buffer, LuaLibKslVertexBuffer)
+#define KSL_API_PASS TABLE
+#include "ksl_api_vertex_buffer_lua.inc"
 #undef KSL_API_PASS
 KSL_API_LUA_MODULE_END
 

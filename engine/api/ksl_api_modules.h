@@ -74,6 +74,11 @@ public:
 #include "ksl_api_vertex_pool_lua.inc"
 };
 
+class LuaLibKslVertexBuffer : public LuaLib<LuaLibKslVertexBuffer> {
+public:
+#include "ksl_api_vertex_buffer_lua.inc"
+};
+
 class LuaLibKslUtils : public LuaLib<LuaLibKslUtils> {
 public:
 #include "ksl_api_utils_lua.inc"

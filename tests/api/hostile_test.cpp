@@ -34,6 +34,7 @@ TEST_F(HostileArgumentsTest, EveryModuleAnswersEveryCallAtOnce) {
         {"light", {}},
         {"material", {}},
         {"polyline", {}, {"set_vertices_position", "set_vertices_color"}},
+        {"vb", {}},
         {"vertex_pool",
          {},
          {"update_vertices_color", "update_vertices_position", "nbody_set_positions", "nbody_set_velocities",
