@@ -14,6 +14,7 @@
 #include "ksl_api_polyline.h"
 #include "ksl_api_object.h"
 #include "ksl_api_renderer.h"
+#include "ksl_api_skybox.h"
 #include "ksl_api_utils_app.h"
 #include "ksl_api_utils_desktop.h"
 #include "ksl_api_utils_time.h"
@@ -230,6 +231,20 @@ using ModuleClass = LuaLibKslVertexBuffer;
 KSL_API_ROWS_MODULE_BEGIN(vb, ksl_vertex_buffer, LuaLibKslVertexBuffer)
 #define KSL_API_PASS TABLE
 #include "ksl_api_vertex_buffer_lua.inc"
+#undef KSL_API_PASS
+KSL_API_LUA_MODULE_END
+
+// ---- kz_skybox ----
+namespace api_rows_skybox {
+using ModuleClass = LuaLibKslSkybox;
+#define KSL_API_PASS DEFINE
+#include "ksl_api_skybox_lua.inc"
+#undef KSL_API_PASS
+} // namespace api_rows_skybox
+
+KSL_API_ROWS_MODULE_BEGIN(skybox, KSL_Skybox, LuaLibKslSkybox)
+#define KSL_API_PASS TABLE
+#include "ksl_api_skybox_lua.inc"
 #undef KSL_API_PASS
 KSL_API_LUA_MODULE_END
 

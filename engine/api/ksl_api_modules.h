@@ -79,6 +79,11 @@ public:
 #include "ksl_api_vertex_buffer_lua.inc"
 };
 
+class LuaLibKslSkybox : public LuaLib<LuaLibKslSkybox> {
+public:
+#include "ksl_api_skybox_lua.inc"
+};
+
 class LuaLibKslUtils : public LuaLib<LuaLibKslUtils> {
 public:
 #include "ksl_api_utils_lua.inc"

@@ -35,6 +35,7 @@ TEST_F(HostileArgumentsTest, EveryModuleAnswersEveryCallAtOnce) {
         {"material", {}},
         {"polyline", {}, {"set_vertices_position", "set_vertices_color"}},
         {"vb", {}},
+        {"skybox", {}},
         {"vertex_pool",
          {},
          {"update_vertices_color", "update_vertices_position", "nbody_set_positions", "nbody_set_velocities",
