@@ -11,6 +11,7 @@
 #include "ksl_api_mesh.h"
 #include "ksl_api_node.h"
 #include "ksl_api_vertex_pool.h"
+#include "ksl_api_particle_system.h"
 #include "ksl_api_polyline.h"
 #include "ksl_api_object.h"
 #include "ksl_api_renderer.h"
@@ -245,6 +246,20 @@ using ModuleClass = LuaLibKslSkybox;
 KSL_API_ROWS_MODULE_BEGIN(skybox, KSL_Skybox, LuaLibKslSkybox)
 #define KSL_API_PASS TABLE
 #include "ksl_api_skybox_lua.inc"
+#undef KSL_API_PASS
+KSL_API_LUA_MODULE_END
+
+// ---- kz_ps ----
+namespace api_rows_ps {
+using ModuleClass = LuaLibKslParticleSystem;
+#define KSL_API_PASS DEFINE
+#include "ksl_api_particle_system_lua.inc"
+#undef KSL_API_PASS
+} // namespace api_rows_ps
+
+KSL_API_ROWS_MODULE_BEGIN(ps, KSL_ParticleSystem, LuaLibKslParticleSystem)
+#define KSL_API_PASS TABLE
+#include "ksl_api_particle_system_lua.inc"
 #undef KSL_API_PASS
 KSL_API_LUA_MODULE_END
 

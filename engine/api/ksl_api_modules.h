@@ -84,6 +84,11 @@ public:
 #include "ksl_api_skybox_lua.inc"
 };
 
+class LuaLibKslParticleSystem : public LuaLib<LuaLibKslParticleSystem> {
+public:
+#include "ksl_api_particle_system_lua.inc"
+};
+
 class LuaLibKslUtils : public LuaLib<LuaLibKslUtils> {
 public:
 #include "ksl_api_utils_lua.inc"

@@ -36,6 +36,7 @@ TEST_F(HostileArgumentsTest, EveryModuleAnswersEveryCallAtOnce) {
         {"polyline", {}, {"set_vertices_position", "set_vertices_color"}},
         {"vb", {}},
         {"skybox", {}},
+        {"ps", {}},
         {"vertex_pool",
          {},
          {"update_vertices_color", "update_vertices_position", "nbody_set_positions", "nbody_set_velocities",
