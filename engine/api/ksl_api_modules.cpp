@@ -18,6 +18,7 @@
 #include "ksl_api_skybox.h"
 #include "ksl_api_utils_app.h"
 #include "ksl_api_utils_desktop.h"
+#include "ksl_api_utils_scene.h"
 #include "ksl_api_utils_time.h"
 #include "ksl_api_vertex_buffer.h"
 #include "ksl_api_window.h"

@@ -1,0 +1,23 @@
+// Picking rays and splines of kz_utils. Each call returns 1, or 0 with nothing written when the
+// window, the camera, the object or the spline is missing.
+#pragma once
+
+#include "ksl_api_frame.h"
+
+// The ray through pixel (x, y) of the camera's viewport (top-left origin, y down); `orthographic` 1
+// for an orthographic camera. Origin and direction go through the non-null pointers.
+KSL_API_C int ksl_utils_raycast_get_ray(int window_id, int x, int y, int camera_id, float* origin,
+                                        float* direction, int orthographic);
+// The nearest hit in front of the origin on the mesh object: 1 and the triangle, t and the point
+// through the non-null pointers; 0 for a miss or an id that names no mesh.
+KSL_API_C int ksl_utils_raycast_object(int window_id, float* origin, float* direction, int object_id,
+                                       unsigned* triangle, float* t, float* point, bool sphere_test);
+KSL_API_C int ksl_utils_create_spline(int window_id, int* id);
+// `index` gets the keyframe's index (the count before the call).
+KSL_API_C int ksl_utils_spline_add_keyframe(int window_id, int id, float time, float x, float y, float z,
+                                            unsigned* index);
+// An index not below the count changes nothing (still 1).
+KSL_API_C int ksl_utils_spline_set_keyframe(int window_id, int id, unsigned index, float time, float x,
+                                            float y, float z);
+// Times outside the keyframes' are held to the first and last.
+KSL_API_C int ksl_utils_spline_get_value(int window_id, int id, float time, float* point);
