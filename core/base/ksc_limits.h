@@ -32,6 +32,8 @@ const uint64_t DRAW_MAX_VERTICES = MESH_MAX_VERTICES;
 
 // Attribute slots of one raw vertex buffer: far above what a GPU can enable at once.
 const uint64_t VERTEX_BUFFER_MAX_ATTRIBS = 256;
+// Subdivisions along each side of a guide grid: every line is one draw of each frame.
+const uint64_t GRID_MAX_SUBDIVISIONS = 4096;
 // Default of the largest GPU buffer a script may create (a setting of the engine).
 const uint64_t GPU_BUFFER_SCRIPT_MAX_SIZE = uint64_t(1) << 30;
 

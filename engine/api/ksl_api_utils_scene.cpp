@@ -6,10 +6,16 @@
 #include "ksl_scene_node_kinds.h"
 #include "ksl_window3d.h"
 
+#include "ksl_utils.h"
+
+#include "base/ksc_limits.h"
 #include "objects/ksc_camera.h"
+#include "objects/ksc_grid.h"
 #include "objects/ksc_mini_spline.h"
 #include "objects/ksc_object.h"
 #include "scene/ksc_ray.h"
+
+#include <cstdint>
 
 namespace {
 
@@ -88,5 +94,59 @@ KSL_API_C int ksl_utils_spline_get_value(int window_id, int id, float time, floa
     ksc::MiniSpline* spline = find_spline(window_id, id);
     if (!spline || !point) return 0;
     spline->get_value(time, point);
+    return 1;
+}
+
+// ---- The reference grid ----
+
+namespace {
+ksc::Grid* find_grid(int window_id, int id) {
+    return static_cast<ksc::Grid*>(ksl::api::find_grid(window_id, id));
+}
+} // namespace
+
+KSL_API_C int ksl_utils_grid_create(int window_id, int* id) {
+    ksl::SceneNode* node = ksl::api::create_node(
+        window_id, true, [](ksl::Core3D* c) { return c->_scene_graph_create_default_node_grid(nullptr); });
+    return node ? ksl::api::created(node, id) : 0;
+}
+
+KSL_API_C int ksl_utils_grid_set_geometry_params(int window_id, int id, float size_x, float size_z,
+                                                 int subdiv_x, int subdiv_z) {
+    ksc::Grid* grid = find_grid(window_id, id);
+    if (!grid) return 0;
+    for (int subdiv : {subdiv_x, subdiv_z}) {
+        if (subdiv < 1) {
+            ksl::Utils::tracef_error("grid set_geometry_params: %d subdivisions asked, at least 1 needed",
+                                     subdiv);
+            return 0;
+        }
+        if (!ksc::count_allowed("grid set_geometry_params", "subdivisions", uint64_t(subdiv),
+                                ksc::GRID_MAX_SUBDIVISIONS))
+            return 0;
+    }
+    grid->set_size(size_x, size_z);
+    grid->set_num_subdiv(subdiv_x, subdiv_z);
+    return 1;
+}
+
+#define KSL_GRID_COLOR(name)                                                                                 \
+    KSL_API_C int ksl_utils_grid_set_##name(int window_id, int id, float r, float g, float b, float a) {     \
+        ksc::Grid* grid = find_grid(window_id, id);                                                          \
+        if (!grid) return 0;                                                                                 \
+        grid->set_##name(r, g, b, a);                                                                        \
+        return 1;                                                                                            \
+    }
+KSL_GRID_COLOR(lines_color)
+KSL_GRID_COLOR(main_lines_color)
+KSL_GRID_COLOR(main_x_axis_color)
+KSL_GRID_COLOR(main_z_axis_color)
+#undef KSL_GRID_COLOR
+
+KSL_API_C int ksl_utils_grid_set_display_lines_options(int window_id, int id, bool main_lines,
+                                                       bool inner_lines) {
+    ksc::Grid* grid = find_grid(window_id, id);
+    if (!grid) return 0;
+    grid->set_display_lines_options(main_lines, inner_lines);
     return 1;
 }

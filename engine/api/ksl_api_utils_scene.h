@@ -1,5 +1,5 @@
-// Picking rays and splines of kz_utils. Each call returns 1, or 0 with nothing written when the
-// window, the camera, the object or the spline is missing.
+// Picking rays, splines and the reference grid of kz_utils. Each call returns 1, or 0 with nothing written
+// when the window, the camera, the object or the spline is missing.
 #pragma once
 
 #include "ksl_api_frame.h"
@@ -21,3 +21,15 @@ KSL_API_C int ksl_utils_spline_set_keyframe(int window_id, int id, unsigned inde
                                             float y, float z);
 // Times outside the keyframes' are held to the first and last.
 KSL_API_C int ksl_utils_spline_get_value(int window_id, int id, float time, float* point);
+
+// ---- The reference grid: lines in the XZ plane ----
+KSL_API_C int ksl_utils_grid_create(int window_id, int* id);
+// Subdivisions of 1 up to GRID_MAX_SUBDIVISIONS a side; others are refused with a line.
+KSL_API_C int ksl_utils_grid_set_geometry_params(int window_id, int id, float size_x, float size_z,
+                                                 int subdiv_x, int subdiv_z);
+KSL_API_C int ksl_utils_grid_set_lines_color(int window_id, int id, float r, float g, float b, float a);
+KSL_API_C int ksl_utils_grid_set_main_lines_color(int window_id, int id, float r, float g, float b, float a);
+KSL_API_C int ksl_utils_grid_set_main_x_axis_color(int window_id, int id, float r, float g, float b, float a);
+KSL_API_C int ksl_utils_grid_set_main_z_axis_color(int window_id, int id, float r, float g, float b, float a);
+KSL_API_C int ksl_utils_grid_set_display_lines_options(int window_id, int id, bool main_lines,
+                                                       bool inner_lines);

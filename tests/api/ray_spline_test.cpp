@@ -1,6 +1,7 @@
 // kz_utils ray casts and splines on a real window: the hit on a cube with its triangle, t and point,
-// misses (and ids of other kinds) answering -1 alone, rays built through a camera's pixels, and
-// splines through their keyframes with times outside them held to the ends.
+// misses (and ids of other kinds) answering -1 alone, rays built through a camera's pixels,
+// splines through their keyframes with times outside them held to the ends, and the reference grid
+// drawn at its pixels.
 #include <gtest/gtest.h>
 
 #include "api_harness.h"
@@ -82,6 +83,59 @@ TEST_F(RaySplineApiTest, SplinesPassThroughTheirKeyframesAndHoldTheEnds) {
     EXPECT_EQ((std::vector<double>{4, 4, 4}), numbers_of("return kz_utils.spline_get_value(S, 2)"));
     EXPECT_EQ((std::vector<double>{0, 0, 0}), numbers_of("return kz_utils.spline_get_value(-7, 0.5)"));
     EXPECT_EQ(0, ksl_utils_spline_add_keyframe(0, 0, 0, 0, 0, 0, nullptr));
+}
+
+} // namespace
+
+namespace {
+
+using Rgba = std::array<unsigned char, 4>;
+
+class GridApiTest : public kstest::ApiTest {
+protected:
+    // Whether a pixel of row y in columns x0 to x1 (or of column x in rows y0 to y1) has the colour.
+    bool row_has(int y, int x0, int x1, const Rgba& c) {
+        for (int x = x0; x <= x1; ++x)
+            if (pixel(x, y) == c) return true;
+        return false;
+    }
+    bool column_has(int x, int y0, int y1, const Rgba& c) {
+        for (int y = y0; y <= y1; ++y)
+            if (pixel(x, y) == c) return true;
+        return false;
+    }
+};
+
+// Seen from 6 above with a 90-degree view, one unit is 16/6 pixels: the axes cross the centre, the
+// inner lines at 2 lie 5.3 pixels from it and the border at 4 10.7 pixels.
+TEST_F(GridApiTest, GridDrawsItsLinesAtTheirPixels) {
+    ASSERT_TRUE(
+        run("G = kz_utils.grid_create()\nkz_utils.grid_set_geometry_params(G, 8, 8, 4, 4)\n"
+            "kz_utils.grid_set_lines_color(G, 0, 1, 0, 1)\n"
+            "C = kz_camera.create_persp(90, 1, 0.1, 100)\nkz_camera.set_viewport(C, 0, 0, 32, 32)\n"
+            "kz_camera.set_position(C, 0, 6, 0)\nkz_camera.set_up_vec(C, 0, 0, -1, 0)\n"
+            "kz_camera.set_lookat(C, 0, 0, 0, 1)\n"
+            "kz_renderer.clear_color_depth_buffers(0, 0, 0, 1, 1)\nkz_camera.bind(C)\nkz_object.render(G)"))
+        << error;
+    const Rgba red = {255, 0, 0, 255}, blue = {0, 0, 255, 255}, green = {0, 255, 0, 255},
+               yellow = {255, 255, 0, 255}, black = {0, 0, 0, 255};
+    // Row 8 lies between the horizontal lines: the vertical ones cross it.
+    EXPECT_TRUE(row_has(8, 15, 16, blue)) << "the Z axis";
+    EXPECT_TRUE(row_has(8, 9, 11, green)) << "the inner line at x = -2";
+    EXPECT_TRUE(row_has(8, 21, 22, green)) << "the inner line at x = 2";
+    EXPECT_TRUE(row_has(8, 4, 6, yellow)) << "the border at x = -4";
+    EXPECT_TRUE(row_has(8, 26, 27, yellow)) << "the border at x = 4";
+    EXPECT_EQ(black, pixel(13, 8)) << "between lines";
+    EXPECT_TRUE(column_has(8, 15, 16, red)) << "the X axis";
+    // Out of range subdivisions are refused with a line; the grid keeps its own.
+    for (const char* subdiv : {"0, 4", "4, -1", "4, 100000"}) {
+        log.clear();
+        EXPECT_EQ(0, ksl_utils_grid_set_geometry_params(0, static_cast<int>(integer_of("return G")), 8, 8,
+                                                        std::stoi(subdiv),
+                                                        std::stoi(std::string(subdiv).substr(3))))
+            << subdiv;
+        EXPECT_FALSE(log.lines().empty()) << subdiv;
+    }
 }
 
 } // namespace
