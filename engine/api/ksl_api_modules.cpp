@@ -9,6 +9,7 @@
 #include "ksl_api_light.h"
 #include "ksl_api_material.h"
 #include "ksl_api_mesh.h"
+#include "ksl_api_model.h"
 #include "ksl_api_node.h"
 #include "ksl_api_vertex_pool.h"
 #include "ksl_api_particle_system.h"
@@ -261,6 +262,20 @@ using ModuleClass = LuaLibKslParticleSystem;
 KSL_API_ROWS_MODULE_BEGIN(ps, KSL_ParticleSystem, LuaLibKslParticleSystem)
 #define KSL_API_PASS TABLE
 #include "ksl_api_particle_system_lua.inc"
+#undef KSL_API_PASS
+KSL_API_LUA_MODULE_END
+
+// ---- kz_model ----
+namespace api_rows_model {
+using ModuleClass = LuaLibKslModel;
+#define KSL_API_PASS DEFINE
+#include "ksl_api_model_lua.inc"
+#undef KSL_API_PASS
+} // namespace api_rows_model
+
+KSL_API_ROWS_MODULE_BEGIN(model, KSL_Model, LuaLibKslModel)
+#define KSL_API_PASS TABLE
+#include "ksl_api_model_lua.inc"
 #undef KSL_API_PASS
 KSL_API_LUA_MODULE_END
 

@@ -89,6 +89,11 @@ public:
 #include "ksl_api_particle_system_lua.inc"
 };
 
+class LuaLibKslModel : public LuaLib<LuaLibKslModel> {
+public:
+#include "ksl_api_model_lua.inc"
+};
+
 class LuaLibKslUtils : public LuaLib<LuaLibKslUtils> {
 public:
 #include "ksl_api_utils_lua.inc"

@@ -37,6 +37,7 @@ TEST_F(HostileArgumentsTest, EveryModuleAnswersEveryCallAtOnce) {
         {"vb", {}},
         {"skybox", {}},
         {"ps", {}},
+        {"model", {}},
         {"vertex_pool",
          {},
          {"update_vertices_color", "update_vertices_position", "nbody_set_positions", "nbody_set_velocities",
