@@ -14,7 +14,8 @@ public:
     // Frees the n-body arrays.
     ~SceneNodeVertexPool() override;
 
-    // Positions, velocities and forces start at (0, 0, 0, 1); masses and damping are not set.
+    // Positions, velocities and forces start at (0, 0, 0, 1), masses and damping at 0; no arrays when
+    // one cannot be allocated.
     void nbody_alloc(unsigned count);
     void nbody_free();
 

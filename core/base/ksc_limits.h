@@ -34,6 +34,10 @@ const uint64_t DRAW_MAX_VERTICES = MESH_MAX_VERTICES;
 // layer and sample counted): 8192 x 8192 of one colour target.
 const uint64_t RENDER_TARGET_MAX_PIXELS = uint64_t(1) << 26;
 
+// Attribute slots of one raw vertex buffer: far above what a GPU can enable at once.
+const uint64_t VERTEX_BUFFER_MAX_ATTRIBS = 256;
+// Subdivisions along each side of a guide grid: every line is one draw of each frame.
+const uint64_t GRID_MAX_SUBDIVISIONS = 4096;
 // Default of the largest GPU buffer a script may create (a setting of the engine).
 const uint64_t GPU_BUFFER_SCRIPT_MAX_SIZE = uint64_t(1) << 30;
 

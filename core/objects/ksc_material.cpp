@@ -287,12 +287,35 @@ int Material::async_loading_get_texture_counter() const {
     return _material_data->texture_filenames_left;
 }
 
+namespace {
+
+// Relative, with no ".." component (either separator).
+bool texture_name_stays_inside(const std::string& name) {
+    if (name.empty() || name[0] == '/' || name[0] == '\\' || (name.size() > 1 && name[1] == ':')) return false;
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t end = name.find_first_of("/\\", start);
+        if (end == std::string::npos) end = name.size();
+        if (name.compare(start, end - start, "..") == 0) return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+} // namespace
+
 bool Material::async_loading_process_texture_filename(Renderer* renderer, unsigned int index,
                                                       const char* directory, PIXEL_FORMAT format, bool flag) {
     if (index >= _material_data->texture_filenames.size()) return false;
     // A copy: loading may not touch the list, but the name must outlive any change to it.
     const std::string name = _material_data->texture_filenames[index];
     LogMgr* log = LogMgr::get();
+    // The name comes from a model file: it stays inside the directory it is read from.
+    if (directory && !texture_name_stays_inside(name)) {
+        log->tracef_error("Material %s: texture name %s leaves the model's folder: refused.", get_name(),
+                          name.c_str());
+        return false;
+    }
     std::string path = directory ? std::string(directory) + name : name;
     Texture* t = load_texture(renderer, path.c_str(), format, flag);
     if (!t) {

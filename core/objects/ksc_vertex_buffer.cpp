@@ -93,23 +93,23 @@ void VertexBuffer::unmap(Renderer* renderer) {
     if (_data->gpu_buffer) _data->gpu_buffer->unmap(renderer);
 }
 
-void VertexBuffer::set_value_1f(Renderer* r, unsigned int offset, float x) {
-    if (_data->gpu_buffer) _data->gpu_buffer->set_value_1f(r, offset, x);
+int VertexBuffer::set_value_1f(Renderer* r, unsigned int offset, float x) {
+    return _data->gpu_buffer ? _data->gpu_buffer->set_value_1f(r, offset, x) : 0;
 }
-void VertexBuffer::set_value_2f(Renderer* r, unsigned int offset, float x, float y) {
-    if (_data->gpu_buffer) _data->gpu_buffer->set_value_2f(r, offset, x, y);
+int VertexBuffer::set_value_2f(Renderer* r, unsigned int offset, float x, float y) {
+    return _data->gpu_buffer ? _data->gpu_buffer->set_value_2f(r, offset, x, y) : 0;
 }
-void VertexBuffer::set_value_3f(Renderer* r, unsigned int offset, float x, float y, float z) {
-    if (_data->gpu_buffer) _data->gpu_buffer->set_value_3f(r, offset, x, y, z);
+int VertexBuffer::set_value_3f(Renderer* r, unsigned int offset, float x, float y, float z) {
+    return _data->gpu_buffer ? _data->gpu_buffer->set_value_3f(r, offset, x, y, z) : 0;
 }
-void VertexBuffer::set_value_4f(Renderer* r, unsigned int offset, float x, float y, float z, float w) {
-    if (_data->gpu_buffer) _data->gpu_buffer->set_value_4f(r, offset, x, y, z, w);
+int VertexBuffer::set_value_4f(Renderer* r, unsigned int offset, float x, float y, float z, float w) {
+    return _data->gpu_buffer ? _data->gpu_buffer->set_value_4f(r, offset, x, y, z, w) : 0;
 }
-void VertexBuffer::set_value_4x4f(Renderer* r, unsigned int offset, float* m) {
-    if (_data->gpu_buffer) _data->gpu_buffer->set_value_4x4f(r, offset, m);
+int VertexBuffer::set_value_4x4f(Renderer* r, unsigned int offset, float* m) {
+    return _data->gpu_buffer ? _data->gpu_buffer->set_value_4x4f(r, offset, m) : 0;
 }
-void VertexBuffer::set_value_1ui(Renderer* r, unsigned int offset, unsigned int x) {
-    if (_data->gpu_buffer) _data->gpu_buffer->set_value_1ui(r, offset, x);
+int VertexBuffer::set_value_1ui(Renderer* r, unsigned int offset, unsigned int x) {
+    return _data->gpu_buffer ? _data->gpu_buffer->set_value_1ui(r, offset, x) : 0;
 }
 
 void VertexBuffer::bind(Renderer* renderer) {

@@ -34,13 +34,14 @@ public:
 
     void* map(Renderer* renderer, const char* access);
     void unmap(Renderer* renderer);
-    // Writes into the mapped memory; nothing without a buffer or when it is not mapped.
-    void set_value_1f(Renderer* renderer, unsigned int offset, float x);
-    void set_value_2f(Renderer* renderer, unsigned int offset, float x, float y);
-    void set_value_3f(Renderer* renderer, unsigned int offset, float x, float y, float z);
-    void set_value_4f(Renderer* renderer, unsigned int offset, float x, float y, float z, float w);
-    void set_value_4x4f(Renderer* renderer, unsigned int offset, float* m);
-    void set_value_1ui(Renderer* renderer, unsigned int offset, unsigned int x);
+    // Writes into the mapped memory: 1 when written; 0 and nothing written without a buffer, when it is
+    // not mapped, or (with an error line) past the mapped bytes.
+    int set_value_1f(Renderer* renderer, unsigned int offset, float x);
+    int set_value_2f(Renderer* renderer, unsigned int offset, float x, float y);
+    int set_value_3f(Renderer* renderer, unsigned int offset, float x, float y, float z);
+    int set_value_4f(Renderer* renderer, unsigned int offset, float x, float y, float z, float w);
+    int set_value_4x4f(Renderer* renderer, unsigned int offset, float* m);
+    int set_value_1ui(Renderer* renderer, unsigned int offset, unsigned int x);
 
     // Nothing for a buffer that was never allocated.
     void bind(Renderer* renderer);

@@ -8,15 +8,24 @@
 #include "ksl_api_texture.h"
 #include "ksl_api_gpu_buffer.h"
 #include "ksl_api_gpu_program.h"
+#include "ksl_api_light.h"
+#include "ksl_api_material.h"
 #include "ksl_api_mesh.h"
+#include "ksl_api_model.h"
 #include "ksl_api_node.h"
 #include "ksl_api_nvg.h"
+#include "ksl_api_vertex_pool.h"
+#include "ksl_api_particle_system.h"
+#include "ksl_api_polyline.h"
 #include "ksl_api_object.h"
 #include "ksl_api_renderer.h"
+#include "ksl_api_skybox.h"
 #include "ksl_api_utils_app.h"
 #include "ksl_api_utils_desktop.h"
+#include "ksl_api_utils_scene.h"
 #include "ksl_api_utils_time.h"
 #include "ksl_api_vk.h"
+#include "ksl_api_vertex_buffer.h"
 #include "ksl_api_window.h"
 #include "ksl_lua_modules.h"
 
@@ -215,6 +224,118 @@ using ModuleClass = LuaLibKslVk;
 KSL_API_ROWS_MODULE_BEGIN(vk, ksl_vk, LuaLibKslVk)
 #define KSL_API_PASS TABLE
 #include "ksl_api_vk_lua.inc"
+#undef KSL_API_PASS
+KSL_API_LUA_MODULE_END
+
+// ---- kz_light ----
+namespace api_rows_light {
+using ModuleClass = LuaLibKslLight;
+#define KSL_API_PASS DEFINE
+#include "ksl_api_light_lua.inc"
+#undef KSL_API_PASS
+} // namespace api_rows_light
+
+KSL_API_ROWS_MODULE_BEGIN(light, KSL_Light, LuaLibKslLight)
+#define KSL_API_PASS TABLE
+#include "ksl_api_light_lua.inc"
+#undef KSL_API_PASS
+KSL_API_LUA_MODULE_END
+
+// ---- kz_material ----
+namespace api_rows_material {
+using ModuleClass = LuaLibKslMaterial;
+#define KSL_API_PASS DEFINE
+#include "ksl_api_material_lua.inc"
+#undef KSL_API_PASS
+} // namespace api_rows_material
+
+KSL_API_ROWS_MODULE_BEGIN(material, KSL_Material, LuaLibKslMaterial)
+#define KSL_API_PASS TABLE
+#include "ksl_api_material_lua.inc"
+#undef KSL_API_PASS
+KSL_API_LUA_MODULE_END
+
+// ---- kz_polyline ----
+namespace api_rows_polyline {
+using ModuleClass = LuaLibKslPolyline;
+#define KSL_API_PASS DEFINE
+#include "ksl_api_polyline_lua.inc"
+#undef KSL_API_PASS
+} // namespace api_rows_polyline
+
+KSL_API_ROWS_MODULE_BEGIN(polyline, KSL_Polyline, LuaLibKslPolyline)
+#define KSL_API_PASS TABLE
+#include "ksl_api_polyline_lua.inc"
+#undef KSL_API_PASS
+KSL_API_LUA_MODULE_END
+
+// ---- kz_vertex_pool ----
+namespace api_rows_vertex_pool {
+using ModuleClass = LuaLibKslVertexPool;
+#define KSL_API_PASS DEFINE
+#include "ksl_api_vertex_pool_lua.inc"
+#undef KSL_API_PASS
+} // namespace api_rows_vertex_pool
+
+KSL_API_ROWS_MODULE_BEGIN(vertex_pool, KSL_VertexPool, LuaLibKslVertexPool)
+#define KSL_API_PASS TABLE
+#include "ksl_api_vertex_pool_lua.inc"
+#undef KSL_API_PASS
+KSL_API_LUA_MODULE_END
+
+// ---- kz_vb ----
+namespace api_rows_vb {
+using ModuleClass = LuaLibKslVertexBuffer;
+#define KSL_API_PASS DEFINE
+#include "ksl_api_vertex_buffer_lua.inc"
+#undef KSL_API_PASS
+} // namespace api_rows_vb
+
+KSL_API_ROWS_MODULE_BEGIN(vb, ksl_vertex_buffer, LuaLibKslVertexBuffer)
+#define KSL_API_PASS TABLE
+#include "ksl_api_vertex_buffer_lua.inc"
+#undef KSL_API_PASS
+KSL_API_LUA_MODULE_END
+
+// ---- kz_skybox ----
+namespace api_rows_skybox {
+using ModuleClass = LuaLibKslSkybox;
+#define KSL_API_PASS DEFINE
+#include "ksl_api_skybox_lua.inc"
+#undef KSL_API_PASS
+} // namespace api_rows_skybox
+
+KSL_API_ROWS_MODULE_BEGIN(skybox, KSL_Skybox, LuaLibKslSkybox)
+#define KSL_API_PASS TABLE
+#include "ksl_api_skybox_lua.inc"
+#undef KSL_API_PASS
+KSL_API_LUA_MODULE_END
+
+// ---- kz_ps ----
+namespace api_rows_ps {
+using ModuleClass = LuaLibKslParticleSystem;
+#define KSL_API_PASS DEFINE
+#include "ksl_api_particle_system_lua.inc"
+#undef KSL_API_PASS
+} // namespace api_rows_ps
+
+KSL_API_ROWS_MODULE_BEGIN(ps, KSL_ParticleSystem, LuaLibKslParticleSystem)
+#define KSL_API_PASS TABLE
+#include "ksl_api_particle_system_lua.inc"
+#undef KSL_API_PASS
+KSL_API_LUA_MODULE_END
+
+// ---- kz_model ----
+namespace api_rows_model {
+using ModuleClass = LuaLibKslModel;
+#define KSL_API_PASS DEFINE
+#include "ksl_api_model_lua.inc"
+#undef KSL_API_PASS
+} // namespace api_rows_model
+
+KSL_API_ROWS_MODULE_BEGIN(model, KSL_Model, LuaLibKslModel)
+#define KSL_API_PASS TABLE
+#include "ksl_api_model_lua.inc"
 #undef KSL_API_PASS
 KSL_API_LUA_MODULE_END
 

@@ -64,6 +64,46 @@ public:
 #include "ksl_api_texture_lua.inc"
 };
 
+class LuaLibKslLight : public LuaLib<LuaLibKslLight> {
+public:
+#include "ksl_api_light_lua.inc"
+};
+
+class LuaLibKslMaterial : public LuaLib<LuaLibKslMaterial> {
+public:
+#include "ksl_api_material_lua.inc"
+};
+
+class LuaLibKslPolyline : public LuaLib<LuaLibKslPolyline> {
+public:
+#include "ksl_api_polyline_lua.inc"
+};
+
+class LuaLibKslVertexPool : public LuaLib<LuaLibKslVertexPool> {
+public:
+#include "ksl_api_vertex_pool_lua.inc"
+};
+
+class LuaLibKslVertexBuffer : public LuaLib<LuaLibKslVertexBuffer> {
+public:
+#include "ksl_api_vertex_buffer_lua.inc"
+};
+
+class LuaLibKslSkybox : public LuaLib<LuaLibKslSkybox> {
+public:
+#include "ksl_api_skybox_lua.inc"
+};
+
+class LuaLibKslParticleSystem : public LuaLib<LuaLibKslParticleSystem> {
+public:
+#include "ksl_api_particle_system_lua.inc"
+};
+
+class LuaLibKslModel : public LuaLib<LuaLibKslModel> {
+public:
+#include "ksl_api_model_lua.inc"
+};
+
 class LuaLibKslUtils : public LuaLib<LuaLibKslUtils> {
 public:
 #include "ksl_api_utils_lua.inc"

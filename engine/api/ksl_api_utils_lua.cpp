@@ -6,6 +6,7 @@
 
 #include "ksl_api_utils_app.h"
 #include "ksl_api_utils_desktop.h"
+#include "ksl_api_utils_scene.h"
 #include "ksl_api_utils_time.h"
 #include "ksl_utils.h"
 
@@ -169,5 +170,28 @@ int LuaLibKslUtils::drop_files_get_file_by_index_w(lua_State* state) {
     }
     return api::push_string(state, name);
 }
+
+// ---- Ray casts: object id, origin, direction (and the sphere test); a hit pushes the triangle, t and
+// the point, a miss the single integer -1 (0 would read as triangle 0) ----
+
+namespace {
+using namespace api;
+
+int cast_ray(lua_State* state, bool sphere_test) {
+    float origin[3], direction[3], point[3] = {};
+    read_floats(state, 2, origin, 3);
+    read_floats(state, 5, direction, 3);
+    unsigned triangle = 0;
+    float t = 0.0f;
+    if (!ksl_utils_raycast_object(0, origin, direction, read_int(state, 1), &triangle, &t, point, sphere_test))
+        return push_int(state, -1);
+    push_uint(state, triangle);
+    push_float(state, t);
+    return 2 + push_floats(state, point, 3);
+}
+} // namespace
+
+int LuaLibKslUtils::raycast_cast_ray(lua_State* state) { return cast_ray(state, true); }
+int LuaLibKslUtils::raycast_cast_ray_v2(lua_State* state) { return cast_ray(state, api::read_int(state, 8) != 0); }
 
 } // namespace ksl

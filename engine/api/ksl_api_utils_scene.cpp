@@ -1,0 +1,152 @@
+// Picking rays and splines of kz_utils: thin calls over the core ray caster and the core spline of a
+// spline node.
+#include "ksl_api_utils_scene.h"
+
+#include "ksl_core3d.h"
+#include "ksl_scene_node_kinds.h"
+#include "ksl_window3d.h"
+
+#include "ksl_utils.h"
+
+#include "base/ksc_limits.h"
+#include "objects/ksc_camera.h"
+#include "objects/ksc_grid.h"
+#include "objects/ksc_mini_spline.h"
+#include "objects/ksc_object.h"
+#include "scene/ksc_ray.h"
+
+#include <cstdint>
+
+namespace {
+
+ksc::MiniSpline* find_spline(int window_id, int id) {
+    return static_cast<ksc::MiniSpline*>(ksl::api::find_spline(window_id, id));
+}
+
+void put3(const ksc::vec4& v, float* out) {
+    if (!out) return;
+    out[0] = v.x;
+    out[1] = v.y;
+    out[2] = v.z;
+}
+
+} // namespace
+
+KSL_API_C int ksl_utils_raycast_get_ray(int window_id, int x, int y, int camera_id, float* origin,
+                                        float* direction, int orthographic) {
+    auto* camera = static_cast<ksc::Camera*>(ksl::api::find_camera(window_id, camera_id));
+    if (!camera) return 0;
+    ksc::RayCaster caster;
+    ksc::Ray ray;
+    const bool ok =
+        orthographic == 1 ? caster.get_ray_ortho_cam(camera, x, y, ray) : caster.get_ray(camera, x, y, ray);
+    if (!ok) return 0;
+    put3(ray.origin, origin);
+    put3(ray.direction, direction);
+    return 1;
+}
+
+KSL_API_C int ksl_utils_raycast_object(int window_id, float* origin, float* direction, int object_id,
+                                       unsigned* triangle, float* t, float* point, bool sphere_test) {
+    auto* object = static_cast<ksc::Object*>(ksl::api::find_object(window_id, object_id));
+    if (!object || !origin || !direction) return 0;
+    ksc::RayCaster caster;
+    ksc::Ray ray;
+    ray.origin = ksc::vec4(origin[0], origin[1], origin[2], 1.0f);
+    ray.direction = ksc::vec4(direction[0], direction[1], direction[2], 0.0f);
+    ksc::RayObjectIntersection hit;
+    if (!caster.cast_ray_object_v2(ray, object, hit, sphere_test) || !hit.hit) return 0;
+    if (triangle) *triangle = hit.face_index;
+    if (t) *t = hit.distance;
+    if (point) {
+        point[0] = origin[0] + hit.distance * direction[0];
+        point[1] = origin[1] + hit.distance * direction[1];
+        point[2] = origin[2] + hit.distance * direction[2];
+    }
+    return 1;
+}
+
+KSL_API_C int ksl_utils_create_spline(int window_id, int* id) {
+    ksl::SceneNode* node = ksl::api::create_node(
+        window_id, false, [](ksl::Core3D* c) { return c->_scene_graph_create_default_node_spline(nullptr); });
+    return node ? ksl::api::created(node, id) : 0;
+}
+
+KSL_API_C int ksl_utils_spline_add_keyframe(int window_id, int id, float time, float x, float y, float z,
+                                            unsigned* index) {
+    ksc::MiniSpline* spline = find_spline(window_id, id);
+    if (!spline) return 0;
+    const int before = spline->get_num_keyframes();
+    spline->add_keyframe(time, x, y, z);
+    if (index) *index = static_cast<unsigned>(before);
+    return 1;
+}
+
+KSL_API_C int ksl_utils_spline_set_keyframe(int window_id, int id, unsigned index, float time, float x,
+                                            float y, float z) {
+    ksc::MiniSpline* spline = find_spline(window_id, id);
+    if (!spline) return 0;
+    spline->set_keyframe(index, time, x, y, z);
+    return 1;
+}
+
+KSL_API_C int ksl_utils_spline_get_value(int window_id, int id, float time, float* point) {
+    ksc::MiniSpline* spline = find_spline(window_id, id);
+    if (!spline || !point) return 0;
+    spline->get_value(time, point);
+    return 1;
+}
+
+// ---- The reference grid ----
+
+namespace {
+ksc::Grid* find_grid(int window_id, int id) {
+    return static_cast<ksc::Grid*>(ksl::api::find_grid(window_id, id));
+}
+} // namespace
+
+KSL_API_C int ksl_utils_grid_create(int window_id, int* id) {
+    ksl::SceneNode* node = ksl::api::create_node(
+        window_id, true, [](ksl::Core3D* c) { return c->_scene_graph_create_default_node_grid(nullptr); });
+    return node ? ksl::api::created(node, id) : 0;
+}
+
+KSL_API_C int ksl_utils_grid_set_geometry_params(int window_id, int id, float size_x, float size_z,
+                                                 int subdiv_x, int subdiv_z) {
+    ksc::Grid* grid = find_grid(window_id, id);
+    if (!grid) return 0;
+    for (int subdiv : {subdiv_x, subdiv_z}) {
+        if (subdiv < 1) {
+            ksl::Utils::tracef_error("grid set_geometry_params: %d subdivisions asked, at least 1 needed",
+                                     subdiv);
+            return 0;
+        }
+        if (!ksc::count_allowed("grid set_geometry_params", "subdivisions", uint64_t(subdiv),
+                                ksc::GRID_MAX_SUBDIVISIONS))
+            return 0;
+    }
+    grid->set_size(size_x, size_z);
+    grid->set_num_subdiv(subdiv_x, subdiv_z);
+    return 1;
+}
+
+#define KSL_GRID_COLOR(name)                                                                                 \
+    KSL_API_C int ksl_utils_grid_set_##name(int window_id, int id, float r, float g, float b, float a) {     \
+        ksc::Grid* grid = find_grid(window_id, id);                                                          \
+        if (!grid) return 0;                                                                                 \
+        grid->set_##name(r, g, b, a);                                                                        \
+        return 1;                                                                                            \
+    }
+KSL_GRID_COLOR(lines_color)
+KSL_GRID_COLOR(main_lines_color)
+KSL_GRID_COLOR(main_x_axis_color)
+KSL_GRID_COLOR(main_z_axis_color)
+#undef KSL_GRID_COLOR
+
+KSL_API_C int ksl_utils_grid_set_display_lines_options(int window_id, int id, bool main_lines,
+                                                       bool inner_lines) {
+    ksc::Grid* grid = find_grid(window_id, id);
+    if (!grid) return 0;
+    grid->set_display_lines_options(main_lines, inner_lines);
+    return 1;
+}

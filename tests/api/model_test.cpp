@@ -1,0 +1,125 @@
+// kz_model on a real window: models by loader kind from disk (OBJ, STL, 3DS, glTF), their pending textures
+// loaded one by one, ids of other kinds refused, texture names that would leave the model's folder refused
+// with a line, and the listing up to its end marker.
+#include <gtest/gtest.h>
+
+#include "api_harness.h"
+#include "module_listing.h"
+
+#include "ksl_api_model.h"
+#include "ksl_scene_node.h"
+
+#include "gpu/ksc_image.h"
+#include "gpu/ksc_image_codec_stb.h"
+#include "kernel/ksc_kernel.h"
+#include "objects/ksc_material.h"
+
+#include "kstest_models.h"
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+class ModelApiTest : public kstest::ApiTest {
+protected:
+    // The core kernel brings the model loaders and the image codecs.
+    void SetUp() override {
+        ApiTest::SetUp();
+        ASSERT_EQ(1, ksc::Kernel::get()->start());
+        write("square.stl", kstest::stl_file(kstest::stl_square()));
+        write("two.obj", kstest::obj_file());
+        write("two.mtl", kstest::mtl_file());
+        write("sample.3ds", kstest::file_3ds_sample());
+        const kstest::Bytes bin = kstest::gltf_triangle_bin();
+        write("tri.gltf", kstest::gltf_triangle_json("tri.bin", bin.size()));
+        write("tri.bin", bin);
+        ksc::Image red;
+        ASSERT_EQ(1, red.create(2, 2, 1, ksc::PIXEL_FORMAT_RGBA_U8, true, true));
+        ksc::ImageCodecStb png;
+        ASSERT_TRUE(png.save_image_to_file(&red, dir.file("red.png").c_str(), "png", ""));
+        ASSERT_TRUE(run("D = '" + dir.path() + "/'")) << error;
+    }
+    void TearDown() override {
+        ApiTest::TearDown();
+        ksc::Kernel::get()->stop();
+    }
+    void write(const std::string& name, const kstest::Bytes& bytes) {
+        std::ofstream(dir.file(name), std::ios::binary) << bytes;
+    }
+    int node_type(long long id) {
+        ksl::SceneNode* node = window->fetch_scene_node_from_cache(static_cast<int>(id));
+        return node ? node->get_type() : -1;
+    }
+    kstest::TempDir dir;
+};
+
+TEST_F(ModelApiTest, ListingStopsAtItsMarker) {
+    const std::vector<std::string> names = kstest::module_listing(log, "model");
+    ASSERT_EQ(16u, names.size());
+    EXPECT_EQ("kz_model.create_from_file", names.front());
+    EXPECT_EQ("kz_model.load_texture_next", names.back());
+    EXPECT_EQ(1, integer_of("return kz_model.set_current_3d_obj_loader and 1 or 0"));
+}
+
+TEST_F(ModelApiTest, EachKindLoadsFromDiskAndGltfFromAnArchive) {
+    const char* const loads[] = {
+        "kz_model.create_from_file_loader_obj('two.obj', D, '')",
+        "kz_model.create_from_file_loader_stl('square.stl', D, '')",
+        "kz_model.create_from_file_loader_3ds('sample.3ds', D, '')",
+        "kz_model.create_from_file_loader_gltf('tri.gltf', D, '', '')",
+        "kz_model.create_from_file('square.stl', D, '')",
+    };
+    for (const char* load : loads) {
+        const long long id = integer_of(std::string("return ") + load);
+        EXPECT_GT(id, 0) << load;
+        EXPECT_EQ(ksl::SCENE_NODE_TYPE_MODEL, node_type(id)) << load;
+    }
+    EXPECT_EQ(0, integer_of("return kz_model.create_from_file_loader_stl('none.stl', D, '')"));
+    EXPECT_EQ(0,
+              integer_of(
+                  "return kz_model.create_from_zip_file_loader_stl"
+                  " and 1 or kz_model.create_from_zip_file_loader_gltf(D .. 'models.zip', 'x', '', '', '')"));
+    EXPECT_EQ(1, integer_of("return kz_model.is_extension_supported('ObjLoaderV1', '.OBJ')"));
+}
+
+TEST_F(ModelApiTest, TexturesLoadOneByOneAndNonModelsAreRefused) {
+    ASSERT_GT(integer_of("M = kz_model.create_from_file_loader_obj('two.obj', D, '')\nreturn M"), 0);
+    EXPECT_EQ(1, integer_of("return kz_model.load_textures_reset_counters(M)"));
+    EXPECT_EQ(0, integer_of("return kz_model.load_texture_next(M, D)"));
+    EXPECT_TRUE(log.contains("red.png) loaded ok"));
+    EXPECT_EQ(0, integer_of("return kz_model.load_texture_next(M, D)"));
+    // A camera, a mesh and nothing are no models.
+    for (const char* other :
+         {"kz_camera.create_persp(60, 1, 1, 10)", "kz_mesh.create_box(1, 1, 1, 1, 1, 1)", "-3"}) {
+        const long long id = integer_of(std::string("return ") + other);
+        EXPECT_EQ(0, ksl_model_load_textures_reset_counters(0, static_cast<int>(id), nullptr)) << other;
+        EXPECT_EQ(0, ksl_model_load_textures(0, static_cast<int>(id), nullptr, false, nullptr)) << other;
+        EXPECT_EQ(0, ksl_model_init_subsets(0, static_cast<int>(id))) << other;
+    }
+}
+
+TEST_F(ModelApiTest, TextureNamesThatLeaveTheFolderAreRefused) {
+    write("up.mtl", "newmtl red\nKd 1 0 0\nmap_Kd ../red.png\n");
+    std::string obj = kstest::obj_file();
+    obj.replace(obj.find("two.mtl"), 7, "up.mtl");
+    write("up.obj", obj);
+    ASSERT_GT(integer_of("M = kz_model.create_from_file_loader_obj('up.obj', D, '')\nreturn M"), 0);
+    EXPECT_EQ(0, integer_of("return kz_model.load_textures(M, D .. 'sub/')"));
+    EXPECT_TRUE(log.contains("../red.png")) << "the loader names the path it did not take";
+    // Names that reach the materials from any loader are held to the folder too.
+    ksc::Material material;
+    for (const char* name : {"../red.png", "/etc/red.png", "sub/../../red.png"}) {
+        log.clear();
+        ASSERT_TRUE(material.async_loading_add_texture_filename(name));
+        EXPECT_EQ(0, material.async_loading_process_all_texture_filenames(window->get_renderer(),
+                                                                          (dir.path() + "/sub/").c_str(),
+                                                                          ksc::PIXEL_FORMAT_RGBA_U8, false))
+            << name;
+        EXPECT_TRUE(log.contains(std::string("texture name ") + name + " leaves the model's folder: refused"))
+            << name;
+    }
+}
+
+} // namespace

@@ -1,0 +1,141 @@
+// kz_utils ray casts and splines on a real window: the hit on a cube with its triangle, t and point,
+// misses (and ids of other kinds) answering -1 alone, rays built through a camera's pixels,
+// splines through their keyframes with times outside them held to the ends, and the reference grid
+// drawn at its pixels.
+#include <gtest/gtest.h>
+
+#include "api_harness.h"
+
+#include "ksl_api_utils_scene.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class RaySplineApiTest : public kstest::ApiTest {};
+
+TEST_F(RaySplineApiTest, RayAtACubeAnswersTriangleTAndPoint) {
+    ASSERT_TRUE(run("B = kz_mesh.create_box(1, 1, 1, 1, 1, 1)")) << error;
+    const std::vector<double> hit = numbers_of("return kz_utils.raycast_cast_ray(B, 0.1, 0.2, 5, 0, 0, -1)");
+    ASSERT_EQ(5u, hit.size());
+    EXPECT_GE(hit[0], 0);
+    EXPECT_LT(hit[0], 12);
+    EXPECT_NEAR(4.5, hit[1], 1e-5);
+    EXPECT_NEAR(0.1, hit[2], 1e-5);
+    EXPECT_NEAR(0.2, hit[3], 1e-5);
+    EXPECT_NEAR(0.5, hit[4], 1e-5);
+    // From inside only the far side counts.
+    const std::vector<double> inside =
+        numbers_of("return kz_utils.raycast_cast_ray_v2(B, 0, 0, 0, 0, 0, -1, 0)");
+    ASSERT_EQ(5u, inside.size());
+    EXPECT_NEAR(-0.5, inside[4], 1e-5);
+    // Misses, with and without the sphere test, and ids that name no mesh: -1 alone.
+    const char* misses[] = {
+        "kz_utils.raycast_cast_ray(B, 0, 0, 5, 0, 0, 1)",
+        "kz_utils.raycast_cast_ray_v2(B, 0, 0, 5, 0, 0, 1, 0)",
+        "kz_utils.raycast_cast_ray_v2(B, 3, 0, 5, 0, 0, -1, 1)",
+        "kz_utils.raycast_cast_ray(kz_camera.create_persp(60, 1, 1, 10), 0, 0, 5, 0, 0, -1)",
+        "kz_utils.raycast_cast_ray(kz_light.create(0), 0, 0, 5, 0, 0, -1)",
+        "kz_utils.raycast_cast_ray(0/0, 0/0, 0, 5, 0, 0, -1)",
+    };
+    for (const char* miss : misses) {
+        ASSERT_TRUE(run(std::string("return ") + miss)) << error;
+        ASSERT_EQ(1u, results.size()) << miss;
+        EXPECT_EQ(-1, results[0].integer) << miss;
+    }
+}
+
+TEST_F(RaySplineApiTest, CameraRayThroughTheCentreLooksAhead) {
+    const std::vector<double> ray = numbers_of("local c = kz_camera.create_persp(60, 1, 1, 100)\n"
+                                               "kz_camera.set_viewport(c, 0, 0, 32, 32)\n"
+                                               "kz_camera.set_position(c, 0, 0, 10)\n"
+                                               "kz_camera.set_lookat(c, 0, 0, 0, 1)\n"
+                                               "return kz_utils.raycast_get_ray(16, 16, c)");
+    ASSERT_EQ(6u, ray.size());
+    EXPECT_NEAR(0, ray[3], 0.05);
+    EXPECT_NEAR(0, ray[4], 0.05);
+    EXPECT_LT(ray[5], -0.9);
+    EXPECT_EQ((std::vector<double>{0, 0, 0, 0, 0, 0}),
+              numbers_of("return kz_utils.raycast_get_ray(16, 16, kz_mesh.create_box(1, 1, 1, 1, 1, 1))"));
+}
+
+TEST_F(RaySplineApiTest, SplinesPassThroughTheirKeyframesAndHoldTheEnds) {
+    EXPECT_EQ((std::vector<double>{0, 1, 2}),
+              numbers_of("S = kz_utils.spline_create()\n"
+                         "local a = kz_utils.spline_add_keyframe(S, 0, 0, 0, 0)\n"
+                         "local b = kz_utils.spline_add_keyframe(S, 0.5, 1, 2, 3)\n"
+                         "local c = kz_utils.spline_add_keyframe(S, 1, 4, 4, 4)\n"
+                         "return a, b, c"));
+    EXPECT_EQ((std::vector<double>{1, 2, 3}), numbers_of("return kz_utils.spline_get_value(S, 0.5)"));
+    struct Case {
+        const char* time;
+        std::vector<double> point;
+    } cases[] = {
+        {"-3", {0, 0, 0}}, {"7", {4, 4, 4}}, {"1", {4, 4, 4}}, {"0/0", {0, 0, 0}}, {"-1e300", {0, 0, 0}}};
+    for (const Case& c : cases)
+        EXPECT_EQ(c.point, numbers_of(std::string("return kz_utils.spline_get_value(S, ") + c.time + ")"))
+            << c.time;
+    ASSERT_TRUE(run(
+        "kz_utils.spline_set_keyframe(S, 3, 2, 9, 9, 9)\nkz_utils.spline_set_keyframe(S, 1, 0.5, 5, 5, 5)"))
+        << error;
+    EXPECT_EQ((std::vector<double>{5, 5, 5}), numbers_of("return kz_utils.spline_get_value(S, 0.5)"));
+    EXPECT_EQ((std::vector<double>{4, 4, 4}), numbers_of("return kz_utils.spline_get_value(S, 2)"));
+    EXPECT_EQ((std::vector<double>{0, 0, 0}), numbers_of("return kz_utils.spline_get_value(-7, 0.5)"));
+    EXPECT_EQ(0, ksl_utils_spline_add_keyframe(0, 0, 0, 0, 0, 0, nullptr));
+}
+
+} // namespace
+
+namespace {
+
+using Rgba = std::array<unsigned char, 4>;
+
+class GridApiTest : public kstest::ApiTest {
+protected:
+    // Whether a pixel of row y in columns x0 to x1 (or of column x in rows y0 to y1) has the colour.
+    bool row_has(int y, int x0, int x1, const Rgba& c) {
+        for (int x = x0; x <= x1; ++x)
+            if (pixel(x, y) == c) return true;
+        return false;
+    }
+    bool column_has(int x, int y0, int y1, const Rgba& c) {
+        for (int y = y0; y <= y1; ++y)
+            if (pixel(x, y) == c) return true;
+        return false;
+    }
+};
+
+// Seen from 6 above with a 90-degree view, one unit is 16/6 pixels: the axes cross the centre, the
+// inner lines at 2 lie 5.3 pixels from it and the border at 4 10.7 pixels.
+TEST_F(GridApiTest, GridDrawsItsLinesAtTheirPixels) {
+    ASSERT_TRUE(
+        run("G = kz_utils.grid_create()\nkz_utils.grid_set_geometry_params(G, 8, 8, 4, 4)\n"
+            "kz_utils.grid_set_lines_color(G, 0, 1, 0, 1)\n"
+            "C = kz_camera.create_persp(90, 1, 0.1, 100)\nkz_camera.set_viewport(C, 0, 0, 32, 32)\n"
+            "kz_camera.set_position(C, 0, 6, 0)\nkz_camera.set_up_vec(C, 0, 0, -1, 0)\n"
+            "kz_camera.set_lookat(C, 0, 0, 0, 1)\n"
+            "kz_renderer.clear_color_depth_buffers(0, 0, 0, 1, 1)\nkz_camera.bind(C)\nkz_object.render(G)"))
+        << error;
+    const Rgba red = {255, 0, 0, 255}, blue = {0, 0, 255, 255}, green = {0, 255, 0, 255},
+               yellow = {255, 255, 0, 255}, black = {0, 0, 0, 255};
+    // Row 8 lies between the horizontal lines: the vertical ones cross it.
+    EXPECT_TRUE(row_has(8, 15, 16, blue)) << "the Z axis";
+    EXPECT_TRUE(row_has(8, 9, 11, green)) << "the inner line at x = -2";
+    EXPECT_TRUE(row_has(8, 21, 22, green)) << "the inner line at x = 2";
+    EXPECT_TRUE(row_has(8, 4, 6, yellow)) << "the border at x = -4";
+    EXPECT_TRUE(row_has(8, 26, 27, yellow)) << "the border at x = 4";
+    EXPECT_EQ(black, pixel(13, 8)) << "between lines";
+    EXPECT_TRUE(column_has(8, 15, 16, red)) << "the X axis";
+    // Out of range subdivisions are refused with a line; the grid keeps its own.
+    for (const char* subdiv : {"0, 4", "4, -1", "4, 100000"}) {
+        log.clear();
+        EXPECT_EQ(0, ksl_utils_grid_set_geometry_params(0, static_cast<int>(integer_of("return G")), 8, 8,
+                                                        std::stoi(subdiv),
+                                                        std::stoi(std::string(subdiv).substr(3))))
+            << subdiv;
+        EXPECT_FALSE(log.lines().empty()) << subdiv;
+    }
+}
+
+} // namespace
