@@ -1,0 +1,33 @@
+// The process-wide state that the UI's source files share. Internal to the UI layer and its tests.
+#pragma once
+
+#include "base/ksc_thread.h"
+#include "ui/ksc_imgui.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct ImGuiContext;
+
+namespace ksc {
+
+constexpr int IMGUI_KEY_COUNT = 512;
+
+extern bool g_imgui_initialized;
+extern ImGuiContext* g_imgui_context;
+extern std::string g_imgui_init_filename;
+extern int g_imgui_frame_counter;
+extern int g_imgui_window_counter;
+extern int g_imgui_draw_list_type;
+extern std::vector<imgui_font_s*> g_imgui_fonts;
+extern std::vector<uint32_t> g_imgui_input_queue_characters;
+extern ThreadLock g_imgui_input_queue_characters_lock;
+extern bool g_imgui_KeysDown[IMGUI_KEY_COUNT];
+extern int g_imgui_KeysDown_counter;
+extern ThreadLock g_imgui_KeysDown_lock;
+
+// True inside an open UI frame of an initialised context: where widgets and windows may be drawn.
+bool _imgui_in_frame();
+
+} // namespace ksc
