@@ -111,6 +111,46 @@ ImFont* build_font(ImFontAtlas* atlas, imgui_font_s* f) {
     return font;
 }
 
+// Closes what a caller left open in the frame: per window from the top, its tables, tab bars, tree
+// levels, groups, ids, fonts, colours, style values and disabled items, then the window itself. This is the
+// UI library's own end-of-frame recovery, with the fonts too, which the library's window end checks and its
+// recovery leaves alone.
+void recover_frame() {
+    ImGuiContext& g = *GImGui;
+    while (g.CurrentWindowStack.Size > 0) {
+        while (g.CurrentTable && (g.CurrentTable->OuterWindow == g.CurrentWindow ||
+                                  g.CurrentTable->InnerWindow == g.CurrentWindow))
+            ImGui::EndTable();
+        ImGuiWindow* window = g.CurrentWindow;
+        if (!window) break;
+        const ImGuiStackSizes& sizes = g.CurrentWindowStack.back().StackSizesOnBegin;
+        while (g.CurrentTabBar != nullptr)
+            ImGui::EndTabBar();
+        while (window->DC.TreeDepth > 0)
+            ImGui::TreePop();
+        while (g.GroupStack.Size > sizes.SizeOfGroupStack)
+            ImGui::EndGroup();
+        while (window->IDStack.Size > 1)
+            ImGui::PopID();
+        while (g.FontStack.Size > sizes.SizeOfFontStack)
+            ImGui::PopFont();
+        while (g.ColorStack.Size > sizes.SizeOfColorStack)
+            ImGui::PopStyleColor();
+        while (g.StyleVarStack.Size > sizes.SizeOfStyleVarStack)
+            ImGui::PopStyleVar();
+        while (g.FocusScopeStack.Size > sizes.SizeOfFocusScopeStack)
+            ImGui::PopFocusScope();
+        while (g.DisabledStackSize > sizes.SizeOfDisabledStack)
+            ImGui::EndDisabled();
+        while (g.ItemFlagsStack.Size > sizes.SizeOfItemFlagsStack)
+            ImGui::PopItemFlag();
+        if (g.CurrentWindowStack.Size == 1) break; // the frame's own window, ended by the library
+        ImGui::End();
+    }
+    // Anything the library checks beyond these.
+    ImGui::ErrorCheckEndFrameRecover(nullptr);
+}
+
 } // namespace
 
 namespace imgui {
@@ -303,7 +343,7 @@ void frame_end() {
     if (!g_imgui_initialized || g_imgui_frame_counter <= 0) return;
     if (--g_imgui_frame_counter > 0) return;
     // Windows, fonts, trees and the like a caller left open are closed here, not asserted on.
-    ImGui::ErrorCheckEndFrameRecover(nullptr);
+    recover_frame();
     ImGui::Render();
 }
 
