@@ -28,6 +28,52 @@ bool g_imgui_KeysDown[IMGUI_KEY_COUNT] = {};
 int g_imgui_KeysDown_counter = 0;
 ThreadLock g_imgui_KeysDown_lock;
 
+// The UI library's own end-of-frame recovery for one window, with the fonts too, which the library's
+// window end checks and its recovery leaves alone.
+void _imgui_close_window_contents() {
+    ImGuiContext& g = *GImGui;
+    if (g.CurrentWindowStack.Size == 0 || !g.CurrentWindow) return;
+    ImGuiWindow* window = g.CurrentWindow;
+    while (g.CurrentTable && (g.CurrentTable->OuterWindow == window || g.CurrentTable->InnerWindow == window))
+        ImGui::EndTable();
+    const ImGuiStackSizes& sizes = g.CurrentWindowStack.back().StackSizesOnBegin;
+    while (g.CurrentTabBar != nullptr)
+        ImGui::EndTabBar();
+    while (window->DC.TreeDepth > 0)
+        ImGui::TreePop();
+    while (g.GroupStack.Size > sizes.SizeOfGroupStack)
+        ImGui::EndGroup();
+    while (window->IDStack.Size > 1)
+        ImGui::PopID();
+    while (g.FontStack.Size > sizes.SizeOfFontStack)
+        ImGui::PopFont();
+    while (g.ColorStack.Size > sizes.SizeOfColorStack)
+        ImGui::PopStyleColor();
+    while (g.StyleVarStack.Size > sizes.SizeOfStyleVarStack)
+        ImGui::PopStyleVar();
+    while (g.FocusScopeStack.Size > sizes.SizeOfFocusScopeStack)
+        ImGui::PopFocusScope();
+    while (g.DisabledStackSize > sizes.SizeOfDisabledStack)
+        ImGui::EndDisabled();
+    while (g.ItemFlagsStack.Size > sizes.SizeOfItemFlagsStack)
+        ImGui::PopItemFlag();
+    if (window->DC.CurrentColumns) ImGui::EndColumns();
+}
+
+void _imgui_end_window() {
+    ImGuiContext& g = *GImGui;
+    if (g.CurrentWindowStack.Size <= 1) return;
+    const ImGuiWindowFlags flags = g.CurrentWindow->Flags;
+    if ((flags & ImGuiWindowFlags_ChildMenu) && g.BeginPopupStack.Size > 0)
+        ImGui::EndMenu();
+    else if ((flags & ImGuiWindowFlags_Popup) && g.BeginPopupStack.Size > 0)
+        ImGui::EndPopup();
+    else if ((flags & ImGuiWindowFlags_ChildWindow) && !(flags & ImGuiWindowFlags_Popup))
+        ImGui::EndChild();
+    else
+        ImGui::End();
+}
+
 bool _imgui_in_frame() {
     return g_imgui_initialized && g_imgui_frame_counter > 0;
 }
@@ -111,42 +157,14 @@ ImFont* build_font(ImFontAtlas* atlas, imgui_font_s* f) {
     return font;
 }
 
-// Closes what a caller left open in the frame: per window from the top, its tables, tab bars, tree
-// levels, groups, ids, fonts, colours, style values and disabled items, then the window itself. This is the
-// UI library's own end-of-frame recovery, with the fonts too, which the library's window end checks and its
-// recovery leaves alone.
+// Closes everything inside the frame, window by window from the top.
 void recover_frame() {
     ImGuiContext& g = *GImGui;
-    while (g.CurrentWindowStack.Size > 0) {
-        while (g.CurrentTable && (g.CurrentTable->OuterWindow == g.CurrentWindow ||
-                                  g.CurrentTable->InnerWindow == g.CurrentWindow))
-            ImGui::EndTable();
-        ImGuiWindow* window = g.CurrentWindow;
-        if (!window) break;
-        const ImGuiStackSizes& sizes = g.CurrentWindowStack.back().StackSizesOnBegin;
-        while (g.CurrentTabBar != nullptr)
-            ImGui::EndTabBar();
-        while (window->DC.TreeDepth > 0)
-            ImGui::TreePop();
-        while (g.GroupStack.Size > sizes.SizeOfGroupStack)
-            ImGui::EndGroup();
-        while (window->IDStack.Size > 1)
-            ImGui::PopID();
-        while (g.FontStack.Size > sizes.SizeOfFontStack)
-            ImGui::PopFont();
-        while (g.ColorStack.Size > sizes.SizeOfColorStack)
-            ImGui::PopStyleColor();
-        while (g.StyleVarStack.Size > sizes.SizeOfStyleVarStack)
-            ImGui::PopStyleVar();
-        while (g.FocusScopeStack.Size > sizes.SizeOfFocusScopeStack)
-            ImGui::PopFocusScope();
-        while (g.DisabledStackSize > sizes.SizeOfDisabledStack)
-            ImGui::EndDisabled();
-        while (g.ItemFlagsStack.Size > sizes.SizeOfItemFlagsStack)
-            ImGui::PopItemFlag();
-        if (g.CurrentWindowStack.Size == 1) break; // the frame's own window, ended by the library
-        ImGui::End();
+    while (g.CurrentWindowStack.Size > 1) {
+        _imgui_close_window_contents();
+        _imgui_end_window();
     }
+    _imgui_close_window_contents();
     // Anything the library checks beyond these.
     ImGui::ErrorCheckEndFrameRecover(nullptr);
 }

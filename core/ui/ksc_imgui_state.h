@@ -29,5 +29,12 @@ extern ThreadLock g_imgui_KeysDown_lock;
 
 // True inside an open UI frame of an initialised context: where widgets and windows may be drawn.
 bool _imgui_in_frame();
+// Closes what a caller left open inside the current window (tables, tab bars, tree levels, groups,
+// ids, fonts, colours, style values, disabled items, columns), so that the window can end.
+void _imgui_close_window_contents();
+// Ends the current window (not the frame's own) the way it was begun: a window, child, popup or menu.
+void _imgui_end_window();
+// Applies the named look of the system's own (not the library's); false for an unknown name.
+bool _imgui_style_preset(const char* name);
 
 } // namespace ksc

@@ -3,8 +3,7 @@
 // process.
 #include <gtest/gtest.h>
 
-#include "kstest_null_renderer.h"
-#include "ui/ksc_imgui_state.h"
+#include "ui_test_fixture.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -15,35 +14,13 @@ namespace {
 
 const char* const kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
-struct RecordingRenderer : kstest::null_renderer::NullRenderer {
-    int initialize_calls = 0, terminate_calls = 0, font_texture_calls = 0, draw_calls = 0;
-    ImDrawData* last_draw = nullptr;
-    int imgui_initialize(ksc::RenderWindow*) override { return ++initialize_calls, 1; }
-    int imgui_terminate() override { return ++terminate_calls, 1; }
-    void imgui_build_fonts_texture() override { ++font_texture_calls; }
-    void imgui_render_draw_lists(void* d) override {
-        ++draw_calls;
-        last_draw = static_cast<ImDrawData*>(d);
-    }
-};
+using RecordingRenderer = kstest::RecordingUiRenderer;
+using UiCore = kstest::UiTest;
 
-class UiCore : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_EQ(ksc::imgui::init(&r, nullptr), 1);
-        ImGui::GetIO().IniFilename = nullptr; // no settings file from tests
-    }
-    void TearDown() override {
-        while (ksc::imgui::frame_level() > 0)
-            ksc::imgui::frame_end();
-        ksc::imgui::terminate(&r);
-    }
-    void frame(float dt = 0.0f) {
-        ksc::imgui::frame_begin(320, 240, 10, 10, false, false, 0.0f, dt);
-        ksc::imgui::frame_end();
-    }
-    RecordingRenderer r;
-};
+void frame(float dt = 0.0f) {
+    ksc::imgui::frame_begin(320, 240, 10, 10, false, false, 0.0f, dt);
+    ksc::imgui::frame_end();
+}
 
 TEST_F(UiCore, InitIsOnceAndTerminateForgetsEveryHandle) {
     EXPECT_TRUE(ksc::imgui::is_initialized());
@@ -85,8 +62,9 @@ TEST_F(UiCore, NestedFramesOpenOneUiFrame) {
     ksc::imgui::frame_render(&r);
     EXPECT_EQ(r.draw_calls, 2);
     ASSERT_NE(r.last_draw, nullptr);
-    EXPECT_TRUE(r.last_draw->Valid);
-    EXPECT_FLOAT_EQ(r.last_draw->DisplaySize.x, 320.0f);
+    const ImDrawData* d = static_cast<const ImDrawData*>(r.last_draw);
+    EXPECT_TRUE(d->Valid);
+    EXPECT_FLOAT_EQ(d->DisplaySize.x, 320.0f);
 }
 
 TEST_F(UiCore, InputQueuesReachTheNextFrame) {
