@@ -37,10 +37,14 @@ void _imgui_close_window_contents() {
     while (g.CurrentTable && (g.CurrentTable->OuterWindow == window || g.CurrentTable->InnerWindow == window))
         ImGui::EndTable();
     const ImGuiStackSizes& sizes = g.CurrentWindowStack.back().StackSizesOnBegin;
-    while (g.CurrentTabBar != nullptr)
+    // Tab bars of this window: their ids are on its id stack (the current bar may be an outer window's).
+    while (g.CurrentTabBar != nullptr && window->IDStack.Size > 1 &&
+           window->IDStack.contains(g.CurrentTabBar->ID))
         ImGui::EndTabBar();
     while (window->DC.TreeDepth > 0)
         ImGui::TreePop();
+    // The menu bar pushed an id and a group of its own.
+    if (window->DC.MenuBarAppending) ImGui::EndMenuBar();
     while (g.GroupStack.Size > sizes.SizeOfGroupStack)
         ImGui::EndGroup();
     while (window->IDStack.Size > 1)
@@ -223,6 +227,7 @@ void terminate(Renderer* renderer) {
         free_font_record(f);
     g_imgui_fonts.clear();
     ImGui::GetIO().Fonts->Clear();
+    _imgui_free_widget_registries();
     if (renderer) renderer->imgui_terminate();
     ImGui::DestroyContext(g_imgui_context);
     g_imgui_context = nullptr;

@@ -3,6 +3,7 @@
 
 #include "base/ksc_thread.h"
 #include "ui/ksc_imgui.h"
+#include "ui/ksc_imgui_widgets.h"
 
 #include <cstdint>
 #include <string>
@@ -26,6 +27,11 @@ extern ThreadLock g_imgui_input_queue_characters_lock;
 extern bool g_imgui_KeysDown[IMGUI_KEY_COUNT];
 extern int g_imgui_KeysDown_counter;
 extern ThreadLock g_imgui_KeysDown_lock;
+extern std::vector<imgui_plotline_s*> g_imgui_plotline_vector;
+extern std::vector<imgui_combo_box_s*> g_imgui_combobox_vector;
+
+// Frees every plot-line and combo-box record and empties both registries.
+void _imgui_free_widget_registries();
 
 // True inside an open UI frame of an initialised context: where widgets and windows may be drawn.
 bool _imgui_in_frame();
