@@ -62,6 +62,7 @@ void _imgui_close_window_contents() {
     while (g.ItemFlagsStack.Size > sizes.SizeOfItemFlagsStack)
         ImGui::PopItemFlag();
     if (window->DC.CurrentColumns) ImGui::EndColumns();
+    _imgui_pop_window_clips(window);
 }
 
 void _imgui_end_window() {
@@ -357,6 +358,7 @@ void frame_begin(int width, int height, int mouse_x, int mouse_y, bool mouse_lef
         // A font atlas left unbuilt (fonts cleared and never rebuilt) would stop the frame.
         if (!io.Fonts->IsBuilt()) io.Fonts->Build();
         ImGui::NewFrame();
+        _imgui_frame_clip_reset();
         g_imgui_window_counter = 0;
     }
     ++g_imgui_frame_counter;

@@ -10,6 +10,7 @@
 #include <vector>
 
 struct ImGuiContext;
+struct ImGuiWindow;
 
 namespace ksc {
 
@@ -40,6 +41,9 @@ bool _imgui_in_frame();
 void _imgui_close_window_contents();
 // Ends the current window (not the frame's own) the way it was begun: a window, child, popup or menu.
 void _imgui_end_window();
+// Forgets the clip rectangles callers pushed (a new frame), and pops what a window left pushed.
+void _imgui_frame_clip_reset();
+void _imgui_pop_window_clips(ImGuiWindow* window);
 // Applies the named look of the system's own (not the library's); false for an unknown name.
 bool _imgui_style_preset(const char* name);
 
