@@ -79,6 +79,13 @@ void _imgui_end_window() {
         ImGui::End();
 }
 
+bool _imgui_label_ok(const char* label) {
+    if (!label || !_imgui_in_frame()) return false;
+    ImGuiWindow* w = GImGui->CurrentWindow;
+    const ImGuiID id = w->GetIDNoKeepAlive(label);
+    return id != 0 && id != w->ID;
+}
+
 bool _imgui_in_frame() {
     return g_imgui_initialized && g_imgui_frame_counter > 0;
 }

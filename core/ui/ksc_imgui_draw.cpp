@@ -252,7 +252,7 @@ void drawlist_pop_clip_rect() {
 
 int invisible_button(const char* label, float width, float height, int flags) {
     // The library takes no button without an area.
-    if (!_imgui_in_frame() || !label || width == 0.0f || height == 0.0f || !std::isfinite(width) ||
+    if (!_imgui_label_ok(label) || width == 0.0f || height == 0.0f || !std::isfinite(width) ||
         !std::isfinite(height))
         return 0;
     return ImGui::InvisibleButton(label, ImVec2(width, height), flags & ImGuiButtonFlags_MouseButtonMask_)

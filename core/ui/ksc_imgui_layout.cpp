@@ -232,7 +232,7 @@ void end() {
 }
 
 int begin_child(const char* id, float width, float height, bool border, int flags) {
-    if (!in_frame() || !id) return 0;
+    if (!_imgui_label_ok(id)) return 0;
     return ImGui::BeginChild(id, ImVec2(width, height), border, window_flags(flags, true)) ? 1 : 0;
 }
 
@@ -484,7 +484,7 @@ int column_flags(int flags) {
 } // namespace
 
 int begin_table(const char* id, int column_count, int flags, const float* outer_size, float inner_width) {
-    if (!in_frame() || !id || column_count < 1 || column_count > IMGUI_TABLE_MAX_COLUMNS) return 0;
+    if (!_imgui_label_ok(id) || column_count < 1 || column_count > IMGUI_TABLE_MAX_COLUMNS) return 0;
     ImVec2 outer(0, 0);
     if (outer_size && finite(outer_size[0]) && finite(outer_size[1]))
         outer = ImVec2(outer_size[0], outer_size[1]);

@@ -36,6 +36,9 @@ void _imgui_free_widget_registries();
 
 // True inside an open UI frame of an initialised context: where widgets and windows may be drawn.
 bool _imgui_in_frame();
+// Inside a frame, a label or identifier the UI library can tell apart from its window (not null, not
+// empty or hashing to the window itself or to 0).
+bool _imgui_label_ok(const char* label);
 // Closes what a caller left open inside the current window (tables, tab bars, tree levels, groups,
 // ids, fonts, colours, style values, disabled items, columns), so that the window can end.
 void _imgui_close_window_contents();

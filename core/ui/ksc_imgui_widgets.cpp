@@ -119,7 +119,7 @@ bool mouse_button_ok(int b) {
 
 int slider_nf(const char* label, int n, float* out, const float* in, float minimum, float maximum,
               float power, const char* format) {
-    if (!in_frame() || !label || !out || !in) return 0;
+    if (!_imgui_label_ok(label) || !out || !in) return 0;
     for (int i = 0; i < n; ++i)
         out[i] = in[i];
     if (!float_range(minimum, maximum)) return 0;
@@ -131,7 +131,7 @@ int slider_nf(const char* label, int n, float* out, const float* in, float minim
 }
 
 int input_nf(const char* label, int n, float* values, int flags, const char* format) {
-    if (!in_frame() || !label || !values) return 0;
+    if (!_imgui_label_ok(label) || !values) return 0;
     return ImGui::InputScalarN(label, ImGuiDataType_Float, values, n, nullptr, nullptr,
                                float_format(format, "%.3f"), input_flags(flags))
                ? 1
@@ -241,29 +241,29 @@ void clipboard_set_text(const char* t) {
 // ---- Buttons and toggles ----
 
 int button(const char* label, float width, float height) {
-    if (!in_frame() || !label) return 0;
+    if (!_imgui_label_ok(label)) return 0;
     return ImGui::Button(label, ImVec2(width, height)) ? 1 : 0;
 }
 
 int button_arrow(const char* id, int direction) {
-    if (!in_frame() || !id || direction < ImGuiDir_Left || direction > ImGuiDir_Down) return 0;
+    if (!_imgui_label_ok(id) || direction < ImGuiDir_Left || direction > ImGuiDir_Down) return 0;
     return ImGui::ArrowButton(id, direction) ? 1 : 0;
 }
 
 int checkbox(const char* label, bool state) {
-    if (!in_frame() || !label) return 0;
+    if (!_imgui_label_ok(label)) return 0;
     bool v = state;
     ImGui::Checkbox(label, &v);
     return v ? 1 : 0;
 }
 
 int radio_button(const char* label, bool active) {
-    if (!in_frame() || !label) return 0;
+    if (!_imgui_label_ok(label)) return 0;
     return ImGui::RadioButton(label, active) ? 1 : 0;
 }
 
 int selectable(const char* label, bool selected, int flags, const float* size) {
-    if (!in_frame() || !label) return 0;
+    if (!_imgui_label_ok(label)) return 0;
     if (flags == -1) flags = 0;
     flags &= (ImGuiSelectableFlags_AllowItemOverlap << 1) - 1;
     const ImVec2 sz = size ? ImVec2(size[0], size[1]) : ImVec2(0, 0);
@@ -278,7 +278,7 @@ void progress_bar(float fraction, int width, int height, const char* overlay) {
 // ---- Sliders and inputs ----
 
 int slider_1i(const char* label, int value, int minimum, int maximum, int flags) {
-    if (!in_frame() || !label) return 0;
+    if (!_imgui_label_ok(label)) return 0;
     int_range(minimum, maximum);
     int v = value;
     ImGui::SliderInt(label, &v, minimum, maximum, "%.0f", slider_flags(flags));
@@ -287,7 +287,7 @@ int slider_1i(const char* label, int value, int minimum, int maximum, int flags)
 
 float slider_1f(const char* label, float value, float minimum, float maximum, float power,
                 const char* format) {
-    if (!in_frame() || !label) return 0.0f;
+    if (!_imgui_label_ok(label)) return 0.0f;
     float v = value;
     if (!float_range(minimum, maximum)) return v;
     ImGui::SliderFloat(label, &v, minimum, maximum, float_format(format, "%.3f"),
@@ -312,7 +312,7 @@ int slider_4f(const char* label, float* out, const float* in, float minimum, flo
 
 float vslider_1f(const char* label, float width, float height, float value, float minimum, float maximum,
                  int flags) {
-    if (!in_frame() || !label) return 0.0f;
+    if (!_imgui_label_ok(label)) return 0.0f;
     float v = value;
     if (!float_range(minimum, maximum)) return v;
     ImGui::VSliderFloat(label, ImVec2(width, height), &v, minimum, maximum, "%.3f", slider_flags(flags));
@@ -320,7 +320,7 @@ float vslider_1f(const char* label, float width, float height, float value, floa
 }
 
 int vslider_1i(const char* label, float width, float height, int value, int minimum, int maximum, int flags) {
-    if (!in_frame() || !label) return 0;
+    if (!_imgui_label_ok(label)) return 0;
     int_range(minimum, maximum);
     int v = value;
     ImGui::VSliderInt(label, ImVec2(width, height), &v, minimum, maximum, "%.0f", slider_flags(flags));
@@ -330,7 +330,8 @@ int vslider_1i(const char* label, float width, float height, int value, int mini
 int input_text(const char* label, unsigned int buffer_size, char* buffer, int flags, int* changed) {
     if (!label) return 0;
     int c = 0;
-    if (in_frame() && buffer && buffer_size > 0 && buffer_size <= static_cast<unsigned int>(INT_MAX))
+    if (_imgui_label_ok(label) && buffer && buffer_size > 0 &&
+        buffer_size <= static_cast<unsigned int>(INT_MAX))
         c = ImGui::InputText(label, buffer, buffer_size, input_flags(flags)) ? 1 : 0;
     if (changed) *changed = c;
     return 1;
@@ -344,7 +345,8 @@ int input_text_multiline(const char* label, char* buffer, unsigned int buffer_si
                          int flags, int* changed) {
     if (!label) return 0;
     int c = 0;
-    if (in_frame() && buffer && buffer_size > 0 && buffer_size <= static_cast<unsigned int>(INT_MAX))
+    if (_imgui_label_ok(label) && buffer && buffer_size > 0 &&
+        buffer_size <= static_cast<unsigned int>(INT_MAX))
         c = ImGui::InputTextMultiline(label, buffer, buffer_size, ImVec2(width, height), input_flags(flags))
                 ? 1
                 : 0;
@@ -369,14 +371,14 @@ int input_4f(const char* label, float* values, int flags, const char* format) {
 }
 
 int color_edit_4f(const char* label, float* out, const float* in, int flags) {
-    if (!in_frame() || !label || !out || !in) return 0;
+    if (!_imgui_label_ok(label) || !out || !in) return 0;
     for (int i = 0; i < 4; ++i)
         out[i] = in[i];
     return ImGui::ColorEdit4(label, out, color_flags(flags)) ? 1 : 0;
 }
 
 int color_picker_4f(const char* label, float* out, const float* in, int flags) {
-    if (!in_frame() || !label || !out || !in) return 0;
+    if (!_imgui_label_ok(label) || !out || !in) return 0;
     for (int i = 0; i < 4; ++i)
         out[i] = in[i];
     return ImGui::ColorPicker4(label, out, color_flags(flags), nullptr) ? 1 : 0;
@@ -385,12 +387,12 @@ int color_picker_4f(const char* label, float* out, const float* in, int flags) {
 // ---- Trees, headers and tabs ----
 
 int tree_node(const char* label) {
-    if (!in_frame() || !label) return 0;
+    if (!_imgui_label_ok(label)) return 0;
     return ImGui::TreeNodeEx(label, 0) ? 1 : 0;
 }
 
 int tree_node_leaf(const char* label, int flags) {
-    if (!in_frame() || !label) return 0;
+    if (!_imgui_label_ok(label)) return 0;
     if (flags == 0) flags = ImGuiTreeNodeFlags_Leaf | ImGuiTreeNodeFlags_NoTreePushOnOpen;
     return ImGui::TreeNodeEx(label, flags & ((ImGuiTreeNodeFlags_SpanFullWidth << 1) - 1)) ? 1 : 0;
 }
@@ -401,7 +403,7 @@ void tree_pop() {
 }
 
 int collapsing_header(const char* label, int flags) {
-    if (!in_frame() || !label) return 0;
+    if (!_imgui_label_ok(label)) return 0;
     if (flags == -1) flags = 0;
     // A header pushes no tree level unless asked, and is never left open on the tree stack here.
     flags = (flags & ((ImGuiTreeNodeFlags_SpanFullWidth << 1) - 1)) | ImGuiTreeNodeFlags_NoTreePushOnOpen;
@@ -413,7 +415,7 @@ int tab_bar_begin(const char* id) {
 }
 
 int tab_bar_begin_v2(const char* id, int flags) {
-    if (!in_frame() || !id) return 0;
+    if (!_imgui_label_ok(id)) return 0;
     flags &= (ImGuiTabBarFlags_FittingPolicyScroll << 1) - 1;
     if ((flags & ImGuiTabBarFlags_FittingPolicyMask_) == ImGuiTabBarFlags_FittingPolicyMask_)
         flags &= ~ImGuiTabBarFlags_FittingPolicyMask_;
@@ -430,7 +432,7 @@ void tab_bar_end() {
 }
 
 int tab_item_begin(const char* label, const bool* open, int flags) {
-    if (!in_frame() || !label) return 0;
+    if (!_imgui_label_ok(label)) return 0;
     ImGuiContext& g = *GImGui;
     if (!g.CurrentTabBar || g.CurrentTabBar->ID != g.CurrentWindow->IDStack.back()) return 0;
     if (flags < 1) flags = 0;
@@ -451,7 +453,7 @@ void tab_item_end() {
 }
 
 void tab_item_set_closed(const char* label) {
-    if (!in_frame() || !label || !GImGui->CurrentTabBar) return;
+    if (!_imgui_label_ok(label) || !GImGui->CurrentTabBar) return;
     ImGui::SetTabItemClosed(label);
 }
 
@@ -466,7 +468,8 @@ bool is_main_menu_bar(const ImGuiWindow* w) {
 } // namespace
 
 int menu_begin_main_bar() {
-    if (!in_frame()) return 0;
+    // Inside the bar itself a second one would begin its menu bar again.
+    if (!in_frame() || is_main_menu_bar(GImGui->CurrentWindow)) return 0;
     return ImGui::BeginMainMenuBar() ? 1 : 0;
 }
 
@@ -474,12 +477,13 @@ void menu_end_main_bar() {
     if (!in_frame()) return;
     ImGuiWindow* w = GImGui->CurrentWindow;
     if (!is_main_menu_bar(w) || !w->DC.MenuBarAppending) return;
+    // Closing the contents ends the bar's menu bar too; the bar's window is left to end.
     _imgui_close_window_contents();
-    ImGui::EndMainMenuBar();
+    ImGui::End();
 }
 
 int menu_begin_bar() {
-    if (!in_frame()) return 0;
+    if (!in_frame() || GImGui->CurrentWindow->DC.MenuBarAppending) return 0;
     return ImGui::BeginMenuBar() ? 1 : 0;
 }
 
@@ -491,7 +495,7 @@ void menu_end_bar() {
 }
 
 int menu_begin(const char* label, bool enabled) {
-    if (!in_frame() || !label) return 0;
+    if (!_imgui_label_ok(label)) return 0;
     return ImGui::BeginMenu(label, enabled) ? 1 : 0;
 }
 
@@ -506,21 +510,21 @@ void menu_end() {
 }
 
 int menu_item(const char* label, const char* shortcut, bool selected, bool enabled) {
-    if (!in_frame() || !label) return 0;
+    if (!_imgui_label_ok(label)) return 0;
     return ImGui::MenuItem(label, shortcut, selected, enabled) ? 1 : 0;
 }
 
 void popup_open(const char* id) {
-    if (in_frame() && id) ImGui::OpenPopup(id, 0);
+    if (_imgui_label_ok(id)) ImGui::OpenPopup(id, 0);
 }
 
 int popup_begin(const char* id) {
-    if (!in_frame() || !id) return 0;
+    if (!_imgui_label_ok(id)) return 0;
     return ImGui::BeginPopup(id, 0) ? 1 : 0;
 }
 
 int popup_begin_context(const char* id) {
-    if (!in_frame() || !id) return 0;
+    if (!_imgui_label_ok(id)) return 0;
     return ImGui::BeginPopupContextItem(id, ImGuiPopupFlags_MouseButtonRight) ? 1 : 0;
 }
 
@@ -600,7 +604,7 @@ float plotline_get_value1f(int index, unsigned int value_index) {
 void plotline_draw_v2(int index, int type, const char* overlay, int count, int values_offset, float scale_min,
                       float scale_max, float width, float height) {
     imgui_plotline_s* p = plotline_at(index);
-    if (!in_frame() || !p) return;
+    if (!p || !_imgui_label_ok(p->label.c_str())) return;
     const int size = p->size > static_cast<uint32_t>(INT_MAX) ? INT_MAX : static_cast<int>(p->size);
     int n = count == -1 || count > size ? size : count;
     if (n < 1) return;
@@ -643,7 +647,7 @@ int combo_box_draw(unsigned int index, int initial_selection, int popup_height_i
     if (!c) return -1;
     refresh_combo_copies(c);
     if (c->selection == -1) c->selection = initial_selection;
-    if (in_frame())
+    if (_imgui_label_ok(c->label.c_str()))
         ImGui::Combo(c->label.c_str(), &c->selection, c->item_copies, c->copy_count, popup_height_in_items);
     return c->selection;
 }
@@ -664,7 +668,7 @@ int list_box_draw(unsigned int index, int initial_selection) {
 
 int list_box_begin(unsigned int index, float width, float height) {
     imgui_combo_box_s* c = combo_at(index);
-    if (!in_frame() || !c) return 0;
+    if (!c || !_imgui_label_ok(c->label.c_str())) return 0;
     return ImGui::BeginListBox(c->label.c_str(), ImVec2(width, height)) ? 1 : 0;
 }
 

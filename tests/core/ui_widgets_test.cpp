@@ -187,4 +187,34 @@ TEST_F(UiWidgets, MisuseNeverEndsTheProcess) {
     }
 }
 
+// Labels the UI library cannot tell from their window (empty, or hashing to it) and menu bars begun
+// twice or ended through their window's contents.
+TEST_F(UiWidgets, EmptyLabelsAndMenuBarsAreRefused) {
+    begin_frame();
+    ksc::imgui::begin_v2("w", ImGuiWindowFlags_MenuBar, nullptr);
+    float out[4];
+    const float in[4] = {};
+    char buf[8] = "";
+    int changed = -1;
+    EXPECT_EQ(ksc::imgui::button("", 10, 10), 0);
+    EXPECT_EQ(ksc::imgui::checkbox("", true), 0);
+    EXPECT_EQ(ksc::imgui::tree_node(""), 0);
+    EXPECT_EQ(ksc::imgui::slider_2f("", out, in, 0, 1, 1, nullptr), 0);
+    EXPECT_EQ(ksc::imgui::input_text("", sizeof buf, buf, 0, &changed), 1);
+    EXPECT_EQ(changed, 0);
+    EXPECT_EQ(ksc::imgui::begin_child("", 10, 10, false, 0), 0);
+    EXPECT_EQ(ksc::imgui::begin_table("", 2, 0, nullptr, 0), 0);
+    EXPECT_EQ(ksc::imgui::menu_begin_bar(), 1);
+    EXPECT_EQ(ksc::imgui::menu_begin_bar(), 0) << "a second menu bar while the first is open";
+    ksc::imgui::menu_end_bar();
+    ksc::imgui::end();
+    if (ksc::imgui::menu_begin_main_bar()) {
+        EXPECT_EQ(ksc::imgui::menu_begin_main_bar(), 0);
+        ksc::imgui::group_begin();
+        ksc::imgui::menu_end_main_bar();
+    }
+    end_frame();
+    EXPECT_EQ(r.draw_calls, 1);
+}
+
 } // namespace
