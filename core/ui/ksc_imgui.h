@@ -68,6 +68,8 @@ int frame_level();
 void show_metrics_window();
 void show_stack_tool_window();
 void frame_show_test_window();
+// A built-in demonstration of two windows; dt moves its animated plots on.
+void frame_demo(float dt);
 
 } // namespace imgui
 } // namespace ksc

@@ -151,4 +151,20 @@ TEST_F(UiCore, UnbalancedFrameIsRecovered) {
     EXPECT_EQ(GImGui->FontStack.Size, 0);
 }
 
+TEST_F(UiCore, DemonstrationAndDiagnosticWindowsDraw) {
+    ksc::imgui::frame_demo(0.1f); // outside a frame: nothing
+    for (int i = 0; i < 3; ++i) {
+        ksc::imgui::frame_begin(640, 480, 100, 100, false, false, 0.0f, 0.0f);
+        ksc::imgui::frame_demo(0.1f);
+        ksc::imgui::frame_show_test_window();
+        ksc::imgui::show_stack_tool_window();
+        ksc::imgui::frame_end();
+        ksc::imgui::frame_render(&r);
+    }
+    EXPECT_NE(ImGui::FindWindowByName("Kestrun Window 1"), nullptr);
+    EXPECT_NE(ImGui::FindWindowByName("Kestrun Window 2"), nullptr);
+    EXPECT_FLOAT_EQ(ImGui::GetStyle().Colors[ImGuiCol_PlotLines].y, 1.0f);
+    EXPECT_EQ(r.draw_calls, 3);
+}
+
 } // namespace
