@@ -35,6 +35,13 @@ bool pop_push(const void* target, bool draw_list) {
 // Most segments a curve or circle is drawn with: beyond this the outline is already smooth.
 constexpr int kMaxSegments = IM_DRAWLIST_CIRCLE_AUTO_SEGMENT_MAX;
 
+// Radii and roundings beyond a screen's worth: the library indexes its segment tables by radius.
+constexpr float kMaxRadius = 1.0e6f;
+
+bool radius_ok(float r) {
+    return std::isfinite(r) && r <= kMaxRadius;
+}
+
 int segments_of(int segments) {
     return segments < 0 ? 0 : (segments > kMaxSegments ? kMaxSegments : segments);
 }
@@ -52,10 +59,33 @@ ImVec2 pt(const float* p) {
     return ImVec2(p[0], p[1]);
 }
 
+struct Mark {
+    const ImGuiWindow* window;
+    ImguiMarkKind kind;
+    int height;
+};
+std::vector<Mark> g_marks;
+
 } // namespace
 
 void _imgui_frame_clip_reset() {
     g_clip_pushes.clear();
+    g_marks.clear();
+}
+
+void _imgui_mark(ImguiMarkKind kind, int height) {
+    if (_imgui_in_frame()) g_marks.push_back({GImGui->CurrentWindow, kind, height});
+}
+
+int _imgui_marked_height(ImguiMarkKind kind) {
+    if (!_imgui_in_frame()) return 0;
+    const ImGuiWindow* w = GImGui->CurrentWindow;
+    // Only while the container is open.
+    if (kind == IMGUI_MARK_GROUP && !w->DC.MenuBarAppending) return 0;
+    if (kind == IMGUI_MARK_ITEM_WIDTH && !w->DC.CurrentColumns) return 0;
+    for (size_t i = g_marks.size(); i-- > 0;)
+        if (g_marks[i].window == w && g_marks[i].kind == kind) return g_marks[i].height;
+    return 0;
 }
 
 void _imgui_pop_window_clips(ImGuiWindow* window) {
@@ -93,7 +123,7 @@ void add_bezier_curve_to_drawlist(const float* p1, const float* p2, const float*
 void add_circle_to_drawlist(const float* center, float radius, const float* color, float thickness,
                             int segments, bool filled) {
     ImDrawList* d = _get_draw_list();
-    if (!d || !center || !std::isfinite(radius)) return;
+    if (!d || !center || !radius_ok(radius)) return;
     if (filled)
         d->AddCircleFilled(pt(center), radius, color_of(color), segments_of(segments));
     else
@@ -114,6 +144,8 @@ void add_rect_to_drawlist(const float* minimum, const float* maximum, const floa
                           float thickness, bool filled) {
     ImDrawList* d = _get_draw_list();
     if (!d || !minimum || !maximum) return;
+    if (!std::isfinite(rounding) || rounding < 0.0f) rounding = 0.0f;
+    if (rounding > kMaxRadius) rounding = kMaxRadius;
     if (filled)
         d->AddRectFilled(pt(minimum), pt(maximum), color_of(color), rounding, ImDrawFlags_RoundCornersAll);
     else

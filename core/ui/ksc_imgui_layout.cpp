@@ -338,7 +338,10 @@ void group_begin() {
 void group_end() {
     if (!in_frame()) return;
     ImGuiContext& g = *GImGui;
-    if (g.GroupStack.Size <= stack_sizes_on_begin().SizeOfGroupStack) return; // none begun in this window
+    // None begun in this window, or only the open menu bar's own.
+    if (g.GroupStack.Size <= stack_sizes_on_begin().SizeOfGroupStack ||
+        g.GroupStack.Size <= _imgui_marked_height(IMGUI_MARK_GROUP))
+        return;
     ImGui::EndGroup();
 }
 
@@ -348,6 +351,8 @@ constexpr int kMaxColumns = 64;
 void columns(int count, bool border) {
     if (!in_frame() || count < 1 || count > kMaxColumns) return;
     ImGui::Columns(count, nullptr, border);
+    if (GImGui->CurrentWindow->DC.CurrentColumns)
+        _imgui_mark(IMGUI_MARK_ITEM_WIDTH, GImGui->CurrentWindow->DC.ItemWidthStack.Size);
 }
 
 void column_next() {
@@ -389,7 +394,9 @@ void push_item_width(float width) {
 }
 
 void pop_item_width() {
-    if (!in_frame() || GImGui->CurrentWindow->DC.ItemWidthStack.Size <= 0) return;
+    if (!in_frame()) return;
+    const int height = GImGui->CurrentWindow->DC.ItemWidthStack.Size;
+    if (height <= 0 || height <= _imgui_marked_height(IMGUI_MARK_ITEM_WIDTH)) return; // the columns' own
     ImGui::PopItemWidth();
 }
 

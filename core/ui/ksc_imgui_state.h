@@ -47,6 +47,11 @@ void _imgui_end_window();
 // Forgets the clip rectangles callers pushed (a new frame), and pops what a window left pushed.
 void _imgui_frame_clip_reset();
 void _imgui_pop_window_clips(ImGuiWindow* window);
+// Stack heights a container of the UI library left when it began in a window (a menu bar's group, the
+// columns' item width), below which a caller's pop would take the container's own entry.
+enum ImguiMarkKind { IMGUI_MARK_GROUP, IMGUI_MARK_ITEM_WIDTH };
+void _imgui_mark(ImguiMarkKind kind, int height);
+int _imgui_marked_height(ImguiMarkKind kind); // for the current window, 0 when none
 // Applies the named look of the system's own (not the library's); false for an unknown name.
 bool _imgui_style_preset(const char* name);
 

@@ -437,6 +437,8 @@ int tab_item_begin(const char* label, const bool* open, int flags) {
     if (!g.CurrentTabBar || g.CurrentTabBar->ID != g.CurrentWindow->IDStack.back()) return 0;
     if (flags < 1) flags = 0;
     flags &= (ImGuiTabItemFlags_Trailing << 1) - 1;
+    const int both_ends = ImGuiTabItemFlags_Leading | ImGuiTabItemFlags_Trailing;
+    if ((flags & both_ends) == both_ends) flags &= ~both_ends;
     bool shown = open ? *open : true;
     return ImGui::BeginTabItem(label, open ? &shown : nullptr, flags) ? 1 : 0;
 }
@@ -468,9 +470,13 @@ bool is_main_menu_bar(const ImGuiWindow* w) {
 } // namespace
 
 int menu_begin_main_bar() {
-    // Inside the bar itself a second one would begin its menu bar again.
-    if (!in_frame() || is_main_menu_bar(GImGui->CurrentWindow)) return 0;
-    return ImGui::BeginMainMenuBar() ? 1 : 0;
+    if (!in_frame()) return 0;
+    // Inside the bar itself (or anything begun in it) a second one would begin its menu bar again.
+    for (const ImGuiWindowStackData& w : GImGui->CurrentWindowStack)
+        if (is_main_menu_bar(w.Window)) return 0;
+    if (!ImGui::BeginMainMenuBar()) return 0;
+    _imgui_mark(IMGUI_MARK_GROUP, GImGui->GroupStack.Size);
+    return 1;
 }
 
 void menu_end_main_bar() {
@@ -484,7 +490,9 @@ void menu_end_main_bar() {
 
 int menu_begin_bar() {
     if (!in_frame() || GImGui->CurrentWindow->DC.MenuBarAppending) return 0;
-    return ImGui::BeginMenuBar() ? 1 : 0;
+    if (!ImGui::BeginMenuBar()) return 0;
+    _imgui_mark(IMGUI_MARK_GROUP, GImGui->GroupStack.Size);
+    return 1;
 }
 
 void menu_end_bar() {

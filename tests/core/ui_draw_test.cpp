@@ -89,6 +89,11 @@ TEST_F(UiDraw, ClipRectsAndDisabledBlocksOutOfOrderNeverEndTheProcess) {
         const float c[2] = {100, 100};
         ksc::imgui::add_circle_to_drawlist(c, 50, nullptr, 1, INT_MAX, false);
         ksc::imgui::add_circle_to_drawlist(c, NAN, nullptr, 1, 0, true);
+        // Radii and roundings far beyond the screen (the library indexes its segment table by them).
+        ksc::imgui::add_circle_to_drawlist(c, 3.0e9f, nullptr, 1, 0, false);
+        const float far_min[2] = {-1.0e30f, -1.0e30f}, far_max[2] = {1.0e30f, 1.0e30f};
+        ksc::imgui::add_rect_to_drawlist(far_min, far_max, nullptr, 1.0e30f, 1, false);
+        ksc::imgui::add_rect_to_drawlist(far_min, far_max, nullptr, INFINITY, 1, true);
         ksc::imgui::add_bezier_curve_to_drawlist(c, c, c, c, nullptr, 1, INT_MAX);
         ksc::imgui::add_text_to_drawlist(13, c, "%s%n", nullptr, 0);
         // A push in the frame's window, popped in another: refused there.

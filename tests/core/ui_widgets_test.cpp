@@ -210,9 +210,27 @@ TEST_F(UiWidgets, EmptyLabelsAndMenuBarsAreRefused) {
     ksc::imgui::end();
     if (ksc::imgui::menu_begin_main_bar()) {
         EXPECT_EQ(ksc::imgui::menu_begin_main_bar(), 0);
+        ksc::imgui::group_end(); // the bar's own group: refused
+        ksc::imgui::popup_open("p");
+        if (ksc::imgui::popup_begin("p")) {
+            EXPECT_EQ(ksc::imgui::menu_begin_main_bar(), 0) << "the bar is open below this popup";
+            ksc::imgui::popup_end();
+        }
         ksc::imgui::group_begin();
         ksc::imgui::menu_end_main_bar();
     }
+    ksc::imgui::begin_v2("cols", 0, nullptr);
+    ksc::imgui::columns(3, true);
+    ksc::imgui::pop_item_width(); // the columns' own item width: refused
+    ksc::imgui::columns(1, true);
+    if (ksc::imgui::tab_bar_begin("tb")) {
+        // Both ends at once is no place for a tab.
+        if (ksc::imgui::tab_item_begin("both", nullptr,
+                                       ImGuiTabItemFlags_Leading | ImGuiTabItemFlags_Trailing))
+            ksc::imgui::tab_item_end();
+        ksc::imgui::tab_bar_end();
+    }
+    ksc::imgui::end();
     end_frame();
     EXPECT_EQ(r.draw_calls, 1);
 }
