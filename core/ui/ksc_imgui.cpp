@@ -1,0 +1,406 @@
+// The UI context, its font registry, the locked input queues and the frame protocol.
+#include "ui/ksc_imgui_state.h"
+
+#include "base/ksc_utils.h"
+#include "base/ksc_utils_file.h"
+#include "gpu/ksc_renderer.h"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <cstring>
+
+namespace ksc {
+
+bool g_imgui_initialized = false;
+ImGuiContext* g_imgui_context = nullptr;
+std::string g_imgui_init_filename;
+int g_imgui_frame_counter = 0;
+int g_imgui_window_counter = 0;
+int g_imgui_draw_list_type = 0;
+std::vector<imgui_font_s*> g_imgui_fonts;
+std::vector<uint32_t> g_imgui_input_queue_characters;
+ThreadLock g_imgui_input_queue_characters_lock;
+bool g_imgui_KeysDown[IMGUI_KEY_COUNT] = {};
+int g_imgui_KeysDown_counter = 0;
+ThreadLock g_imgui_KeysDown_lock;
+
+// The UI library's own end-of-frame recovery for one window, with the fonts too, which the library's
+// window end checks and its recovery leaves alone.
+void _imgui_close_window_contents() {
+    ImGuiContext& g = *GImGui;
+    if (g.CurrentWindowStack.Size == 0 || !g.CurrentWindow) return;
+    ImGuiWindow* window = g.CurrentWindow;
+    while (g.CurrentTable && (g.CurrentTable->OuterWindow == window || g.CurrentTable->InnerWindow == window))
+        ImGui::EndTable();
+    const ImGuiStackSizes& sizes = g.CurrentWindowStack.back().StackSizesOnBegin;
+    // Tab bars of this window: their ids are on its id stack (the current bar may be an outer window's).
+    while (g.CurrentTabBar != nullptr && window->IDStack.Size > 1 &&
+           window->IDStack.contains(g.CurrentTabBar->ID))
+        ImGui::EndTabBar();
+    while (window->DC.TreeDepth > 0)
+        ImGui::TreePop();
+    // The menu bar pushed an id and a group of its own.
+    if (window->DC.MenuBarAppending) ImGui::EndMenuBar();
+    while (g.GroupStack.Size > sizes.SizeOfGroupStack)
+        ImGui::EndGroup();
+    while (window->IDStack.Size > 1)
+        ImGui::PopID();
+    while (g.FontStack.Size > sizes.SizeOfFontStack)
+        ImGui::PopFont();
+    while (g.ColorStack.Size > sizes.SizeOfColorStack)
+        ImGui::PopStyleColor();
+    while (g.StyleVarStack.Size > sizes.SizeOfStyleVarStack)
+        ImGui::PopStyleVar();
+    while (g.FocusScopeStack.Size > sizes.SizeOfFocusScopeStack)
+        ImGui::PopFocusScope();
+    while (g.DisabledStackSize > sizes.SizeOfDisabledStack)
+        ImGui::EndDisabled();
+    while (g.ItemFlagsStack.Size > sizes.SizeOfItemFlagsStack)
+        ImGui::PopItemFlag();
+    if (window->DC.CurrentColumns) ImGui::EndColumns();
+    _imgui_pop_window_clips(window);
+}
+
+void _imgui_end_window() {
+    ImGuiContext& g = *GImGui;
+    if (g.CurrentWindowStack.Size <= 1) return;
+    const ImGuiWindowFlags flags = g.CurrentWindow->Flags;
+    if ((flags & ImGuiWindowFlags_ChildMenu) && g.BeginPopupStack.Size > 0)
+        ImGui::EndMenu();
+    else if ((flags & ImGuiWindowFlags_Popup) && g.BeginPopupStack.Size > 0)
+        ImGui::EndPopup();
+    else if ((flags & ImGuiWindowFlags_ChildWindow) && !(flags & ImGuiWindowFlags_Popup))
+        ImGui::EndChild();
+    else
+        ImGui::End();
+}
+
+bool _imgui_label_ok(const char* label) {
+    if (!label || !_imgui_in_frame()) return false;
+    ImGuiWindow* w = GImGui->CurrentWindow;
+    const ImGuiID id = w->GetIDNoKeepAlive(label);
+    return id != 0 && id != w->ID;
+}
+
+bool _imgui_in_frame() {
+    return g_imgui_initialized && g_imgui_frame_counter > 0;
+}
+
+imgui_font_s* _imgui_add_font(ImFont* font) {
+    imgui_font_s* f = new imgui_font_s;
+    f->id = utils::gen_id();
+    f->font = font;
+    g_imgui_fonts.push_back(f);
+    return f;
+}
+
+imgui_font_s* _get_imgui_font(int id) {
+    for (imgui_font_s* f : g_imgui_fonts)
+        if (f->id == id) return f;
+    return nullptr;
+}
+
+ImFont* _imgui_get_font(int id) {
+    imgui_font_s* f = _get_imgui_font(id);
+    return f ? f->font : nullptr;
+}
+
+namespace {
+
+struct KeyMapEntry {
+    ImGuiKey key;
+    int index;
+};
+
+// Named keys by system key code; the letters of the editing shortcuts by their upper-case codes.
+const KeyMapEntry kKeyMap[] = {
+    {ImGuiKey_Tab, 15},       {ImGuiKey_LeftArrow, 203}, {ImGuiKey_RightArrow, 205},
+    {ImGuiKey_UpArrow, 200},  {ImGuiKey_DownArrow, 208}, {ImGuiKey_PageUp, 201},
+    {ImGuiKey_PageDown, 209}, {ImGuiKey_Home, 199},      {ImGuiKey_End, 207},
+    {ImGuiKey_Insert, 210},   {ImGuiKey_Delete, 211},    {ImGuiKey_Backspace, 14},
+    {ImGuiKey_Space, 57},     {ImGuiKey_Enter, 28},      {ImGuiKey_Escape, 1},
+    {ImGuiKey_A, 65},         {ImGuiKey_C, 67},          {ImGuiKey_V, 86},
+    {ImGuiKey_X, 88},         {ImGuiKey_Y, 89},          {ImGuiKey_Z, 90},
+};
+
+// The UI library's rasteriser trusts its font data; FreeType checks every table against the bytes
+// first, so only a font that FreeType reads goes to the atlas.
+bool font_data_readable(const unsigned char* data, size_t size) {
+    if (!data || size < 12) return false;
+    FT_Library lib = nullptr;
+    if (FT_Init_FreeType(&lib)) return false;
+    FT_Face face = nullptr;
+    bool ok = FT_New_Memory_Face(lib, data, static_cast<FT_Long>(size), 0, &face) == 0;
+    if (ok) FT_Done_Face(face);
+    FT_Done_FreeType(lib);
+    return ok;
+}
+
+void free_font_record(imgui_font_s* f) {
+    delete[] f->data;
+    delete f;
+}
+
+// Builds the atlas font of one file or memory record; null when its data cannot be used.
+ImFont* build_font(ImFontAtlas* atlas, imgui_font_s* f) {
+    if (!(f->size > 0.0f)) return nullptr; // the atlas refuses a font without a pixel size
+    ImFontConfig cfg;
+    cfg.GlyphOffset = ImVec2(f->glyph_offset_x, f->glyph_offset_y);
+    if (f->data && f->data_size) {
+        if (!font_data_readable(f->data, f->data_size)) return nullptr;
+        cfg.FontDataOwnedByAtlas = false; // the record keeps its copy for later rebuilds
+        return atlas->AddFontFromMemoryTTF(f->data, static_cast<int>(f->data_size), f->size, &cfg);
+    }
+    unsigned int size = 0;
+    unsigned char* bytes = utils::file_content_read(f->path.c_str(), &size);
+    if (!bytes) return nullptr;
+    ImFont* font = nullptr;
+    if (size <= static_cast<unsigned int>(INT32_MAX) && font_data_readable(bytes, size)) {
+        // The atlas owns (and frees) what it gets with ownership: hand it a copy from its allocator.
+        void* copy = ImGui::MemAlloc(size);
+        memcpy(copy, bytes, size);
+        font = atlas->AddFontFromMemoryTTF(copy, static_cast<int>(size), f->size, &cfg);
+    }
+    utils::file_content_free(bytes);
+    return font;
+}
+
+// Closes everything inside the frame, window by window from the top.
+void recover_frame() {
+    ImGuiContext& g = *GImGui;
+    while (g.CurrentWindowStack.Size > 1) {
+        _imgui_close_window_contents();
+        _imgui_end_window();
+    }
+    _imgui_close_window_contents();
+    // Anything the library checks beyond these.
+    ImGui::ErrorCheckEndFrameRecover(nullptr);
+}
+
+} // namespace
+
+namespace imgui {
+
+bool is_initialized() {
+    return g_imgui_initialized;
+}
+
+const char* get_version() {
+    return ImGui::GetVersion();
+}
+
+int frame_level() {
+    return g_imgui_frame_counter;
+}
+
+int init(Renderer* renderer, RenderWindow* window) {
+    if (g_imgui_initialized) return 1;
+    if (!renderer) return 0;
+    g_imgui_context = ImGui::CreateContext();
+    ImGui::SetCurrentContext(g_imgui_context);
+    ImGuiIO& io = ImGui::GetIO();
+    io.BackendPlatformName = "Tarvix Core";
+    g_imgui_init_filename = std::string(utils::get_app_directory()) + "imgui.ini";
+    io.IniFilename = g_imgui_init_filename.c_str();
+
+    // Fonts registered before the first init would come ahead of the built-in font, which must be
+    // record 0: the default font goes to the front.
+    ImFont* def = io.Fonts->AddFontDefault();
+    imgui_font_s* rec = _imgui_add_font(def);
+    if (g_imgui_fonts.size() > 1) {
+        g_imgui_fonts.pop_back();
+        g_imgui_fonts.insert(g_imgui_fonts.begin(), rec);
+    }
+
+    ImGui::GetStyle() = ImGuiStyle();
+    for (const KeyMapEntry& k : kKeyMap)
+        io.KeyMap[k.key] = k.index;
+    io.KeyRepeatDelay = 0.25f;
+    io.KeyRepeatRate = 0.05f;
+    g_imgui_draw_list_type = 0;
+
+    renderer->imgui_initialize(window);
+    g_imgui_initialized = true;
+    return 1;
+}
+
+void terminate(Renderer* renderer) {
+    if (!g_imgui_initialized) return;
+    ImGui::SetCurrentContext(g_imgui_context);
+    for (imgui_font_s* f : g_imgui_fonts)
+        free_font_record(f);
+    g_imgui_fonts.clear();
+    ImGui::GetIO().Fonts->Clear();
+    _imgui_free_widget_registries();
+    if (renderer) renderer->imgui_terminate();
+    ImGui::DestroyContext(g_imgui_context);
+    g_imgui_context = nullptr;
+    g_imgui_initialized = false;
+}
+
+int add_font_from_file(const char* path, float size) {
+    if (!path || !path[0]) return 0;
+    if (size < 0.0f) size = 12.0f;
+    imgui_font_s* f = _imgui_add_font(nullptr);
+    f->path = path;
+    f->size = size;
+    return f->id;
+}
+
+int add_font_from_memory(const unsigned char* data, unsigned int data_size, float size) {
+    if (!data || data_size == 0) return 0;
+    if (size < 0.0f) size = 12.0f;
+    imgui_font_s* f = _imgui_add_font(nullptr);
+    f->data = new unsigned char[data_size];
+    memcpy(f->data, data, data_size);
+    f->data_size = data_size;
+    f->size = size;
+    return f->id;
+}
+
+bool set_font_glyph_offset(int id, float x, float y) {
+    imgui_font_s* f = _get_imgui_font(id);
+    if (!f) return false;
+    f->glyph_offset_x = x;
+    f->glyph_offset_y = y;
+    return true;
+}
+
+void rebuild_all_fonts(Renderer* renderer) {
+    // The atlas is locked while a frame is open.
+    if (!g_imgui_initialized || g_imgui_frame_counter > 0 || g_imgui_fonts.empty()) return;
+    ImGuiIO& io = ImGui::GetIO();
+    ImFontAtlas* atlas = io.Fonts;
+    // The fonts the style and the stack point at are about to go.
+    io.FontDefault = nullptr;
+    atlas->Clear();
+    for (size_t i = 0; i < g_imgui_fonts.size(); ++i) {
+        imgui_font_s* f = g_imgui_fonts[i];
+        f->font = i == 0 ? atlas->AddFontDefault() : build_font(atlas, f);
+    }
+    atlas->Build();
+    if (renderer) renderer->imgui_build_fonts_texture();
+}
+
+int push_font(int id) {
+    ImFont* font = _imgui_get_font(id);
+    if (!g_imgui_initialized || !font) return 0;
+    // Outside a frame the stack is not read and the next frame would find it unbalanced.
+    if (g_imgui_frame_counter == 0) return 0;
+    ImGui::PushFont(font);
+    return 1;
+}
+
+void pop_font() {
+    if (!_imgui_in_frame()) return;
+    if (GImGui->FontStack.Size <= 0) return; // nothing pushed
+    ImGui::PopFont();
+}
+
+int set_default_font(int id) {
+    ImFont* font = _imgui_get_font(id);
+    if (!g_imgui_initialized || !font) return 0;
+    ImGui::GetIO().FontDefault = font;
+    return 1;
+}
+
+void reset_default_font() {
+    if (!g_imgui_initialized || g_imgui_fonts.empty()) return;
+    ImGui::GetIO().FontDefault = g_imgui_fonts[0]->font;
+}
+
+void add_input_char(unsigned int c) {
+    if (!g_imgui_initialized || c == 0 || c >= 0x10000) return;
+    g_imgui_input_queue_characters_lock.acquire();
+    g_imgui_input_queue_characters.push_back(c);
+    g_imgui_input_queue_characters_lock.release();
+}
+
+void set_key(KeyCode code, int state) {
+    g_imgui_KeysDown_lock.acquire();
+    // Codes beyond the array have no key; they still count as a write.
+    if (code < static_cast<KeyCode>(IMGUI_KEY_COUNT)) {
+        if (state == 1)
+            g_imgui_KeysDown[code] = true;
+        else if (state == 0)
+            g_imgui_KeysDown[code] = false;
+    }
+    ++g_imgui_KeysDown_counter;
+    g_imgui_KeysDown_lock.release();
+}
+
+void frame_begin(int width, int height, int mouse_x, int mouse_y, bool mouse_left, bool mouse_right,
+                 float wheel, float dt) {
+    if (!g_imgui_initialized) return;
+    if (g_imgui_frame_counter == 0) {
+        ImGuiIO& io = ImGui::GetIO();
+        // The library refuses a negative display size; a zero one draws nothing.
+        io.DisplaySize =
+            ImVec2(static_cast<float>(width > 0 ? width : 0), static_cast<float>(height > 0 ? height : 0));
+        io.DisplayFramebufferScale = ImVec2(1.0f, 1.0f);
+        io.DeltaTime = dt > 0.0f && dt == dt ? dt : 1.0f / 60.0f;
+        io.MousePos = ImVec2(static_cast<float>(mouse_x), static_cast<float>(mouse_y));
+        io.MouseDown[0] = mouse_left;
+        io.MouseDown[1] = mouse_right;
+        if (wheel == wheel) io.MouseWheel += wheel;
+
+        g_imgui_input_queue_characters_lock.acquire();
+        for (uint32_t c : g_imgui_input_queue_characters)
+            io.AddInputCharacterUTF16(static_cast<ImWchar16>(c & 0xFFFFu));
+        g_imgui_input_queue_characters.clear();
+        g_imgui_input_queue_characters_lock.release();
+
+        g_imgui_KeysDown_lock.acquire();
+        if (g_imgui_KeysDown_counter > 0) {
+            g_imgui_KeysDown_counter = 0;
+            for (int i = 0; i < IMGUI_KEY_COUNT; ++i)
+                io.KeysDown[i] = g_imgui_KeysDown[i];
+        }
+        g_imgui_KeysDown_lock.release();
+
+        // A font atlas left unbuilt (fonts cleared and never rebuilt) would stop the frame.
+        if (!io.Fonts->IsBuilt()) io.Fonts->Build();
+        ImGui::NewFrame();
+        _imgui_frame_clip_reset();
+        g_imgui_window_counter = 0;
+    }
+    ++g_imgui_frame_counter;
+}
+
+void frame_end() {
+    if (!g_imgui_initialized || g_imgui_frame_counter <= 0) return;
+    if (--g_imgui_frame_counter > 0) return;
+    // Windows, fonts, trees and the like a caller left open are closed here, not asserted on.
+    recover_frame();
+    ImGui::Render();
+}
+
+void frame_render(Renderer* renderer) {
+    if (!g_imgui_initialized || g_imgui_frame_counter != 0 || !renderer) return;
+    ImDrawData* d = ImGui::GetDrawData();
+    if (!d || !d->Valid) return;
+    renderer->imgui_render_draw_lists(d);
+}
+
+void show_metrics_window() {
+    if (!_imgui_in_frame()) return;
+    ImGui::ShowMetricsWindow(nullptr);
+}
+
+void show_stack_tool_window() {
+    if (!_imgui_in_frame()) return;
+    ImGui::ShowStackToolWindow(nullptr);
+}
+
+void frame_show_test_window() {
+    if (!_imgui_in_frame()) return;
+    ImGui::ShowMetricsWindow(nullptr);
+    ImGui::ShowDemoWindow(nullptr);
+}
+
+} // namespace imgui
+} // namespace ksc

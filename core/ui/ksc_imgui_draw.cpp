@@ -1,0 +1,310 @@
+// Draw lists and the measures and clip rectangles of the UI. Clip rectangles pushed by callers are
+// counted per window and per draw list, so that a pop never takes a rectangle the UI library pushed
+// itself, and what a window leaves pushed is popped before it ends.
+#include "ui/ksc_imgui_draw.h"
+
+#include "ui/ksc_imgui_state.h"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <cmath>
+#include <utility>
+#include <vector>
+
+namespace ksc {
+
+namespace {
+
+// A caller's push: the window (UI clip rectangle) or the draw list it went to.
+struct ClipPush {
+    const void* target;
+    bool draw_list;
+};
+std::vector<ClipPush> g_clip_pushes;
+
+bool pop_push(const void* target, bool draw_list) {
+    for (size_t i = g_clip_pushes.size(); i-- > 0;)
+        if (g_clip_pushes[i].target == target && g_clip_pushes[i].draw_list == draw_list) {
+            g_clip_pushes.erase(g_clip_pushes.begin() + static_cast<long>(i));
+            return true;
+        }
+    return false;
+}
+
+// Most segments a curve or circle is drawn with: beyond this the outline is already smooth.
+constexpr int kMaxSegments = IM_DRAWLIST_CIRCLE_AUTO_SEGMENT_MAX;
+
+// Radii and roundings beyond a screen's worth: the library indexes its segment tables by radius.
+constexpr float kMaxRadius = 1.0e6f;
+
+bool radius_ok(float r) {
+    return std::isfinite(r) && r <= kMaxRadius;
+}
+
+int segments_of(int segments) {
+    return segments < 0 ? 0 : (segments > kMaxSegments ? kMaxSegments : segments);
+}
+
+// 0-255 components packed as the library's colour; out of range components are held to the range.
+ImU32 color_of(const float* c) {
+    if (!c) return IM_COL32(255, 255, 255, 255);
+    unsigned int v[4];
+    for (int i = 0; i < 4; ++i)
+        v[i] = c[i] >= 255.0f ? 255u : (c[i] > 0.0f ? static_cast<unsigned int>(c[i]) : 0u);
+    return v[3] << 24 | v[2] << 16 | v[1] << 8 | v[0];
+}
+
+ImVec2 pt(const float* p) {
+    return ImVec2(p[0], p[1]);
+}
+
+struct Mark {
+    const ImGuiWindow* window;
+    ImguiMarkKind kind;
+    int height;
+};
+std::vector<Mark> g_marks;
+
+} // namespace
+
+void _imgui_frame_clip_reset() {
+    g_clip_pushes.clear();
+    g_marks.clear();
+}
+
+void _imgui_mark(ImguiMarkKind kind, int height) {
+    if (_imgui_in_frame()) g_marks.push_back({GImGui->CurrentWindow, kind, height});
+}
+
+int _imgui_marked_height(ImguiMarkKind kind) {
+    if (!_imgui_in_frame()) return 0;
+    const ImGuiWindow* w = GImGui->CurrentWindow;
+    // Only while the container is open.
+    if (kind == IMGUI_MARK_GROUP && !w->DC.MenuBarAppending) return 0;
+    if (kind == IMGUI_MARK_ITEM_WIDTH && !w->DC.CurrentColumns) return 0;
+    for (size_t i = g_marks.size(); i-- > 0;)
+        if (g_marks[i].window == w && g_marks[i].kind == kind) return g_marks[i].height;
+    return 0;
+}
+
+void _imgui_pop_window_clips(ImGuiWindow* window) {
+    while (pop_push(window, false))
+        ImGui::PopClipRect();
+    while (pop_push(window->DrawList, true))
+        window->DrawList->PopClipRect();
+}
+
+ImDrawList* _get_draw_list() {
+    if (!_imgui_in_frame()) return nullptr;
+    if (g_imgui_draw_list_type == 1) return ImGui::GetBackgroundDrawList();
+    if (g_imgui_draw_list_type == 2) return ImGui::GetForegroundDrawList();
+    return ImGui::GetWindowDrawList();
+}
+
+namespace imgui {
+
+void select_draw_list(int type) {
+    if (type >= 0 && type <= 2) g_imgui_draw_list_type = type;
+}
+
+void add_line_to_drawlist(float x1, float y1, float x2, float y2, const float* color, float thickness) {
+    ImDrawList* d = _get_draw_list();
+    if (d) d->AddLine(ImVec2(x1, y1), ImVec2(x2, y2), color_of(color), thickness);
+}
+
+void add_bezier_curve_to_drawlist(const float* p1, const float* p2, const float* p3, const float* p4,
+                                  const float* color, float thickness, int segments) {
+    ImDrawList* d = _get_draw_list();
+    if (!d || !p1 || !p2 || !p3 || !p4) return;
+    d->AddBezierCubic(pt(p1), pt(p2), pt(p3), pt(p4), color_of(color), thickness, segments_of(segments));
+}
+
+void add_circle_to_drawlist(const float* center, float radius, const float* color, float thickness,
+                            int segments, bool filled) {
+    ImDrawList* d = _get_draw_list();
+    if (!d || !center || !radius_ok(radius)) return;
+    if (filled)
+        d->AddCircleFilled(pt(center), radius, color_of(color), segments_of(segments));
+    else
+        d->AddCircle(pt(center), radius, color_of(color), segments_of(segments), thickness);
+}
+
+void add_quad_to_drawlist(const float* p1, const float* p2, const float* p3, const float* p4,
+                          const float* color, float thickness, bool filled) {
+    ImDrawList* d = _get_draw_list();
+    if (!d || !p1 || !p2 || !p3 || !p4) return;
+    if (filled)
+        d->AddQuadFilled(pt(p1), pt(p2), pt(p3), pt(p4), color_of(color));
+    else
+        d->AddQuad(pt(p1), pt(p2), pt(p3), pt(p4), color_of(color), thickness);
+}
+
+void add_rect_to_drawlist(const float* minimum, const float* maximum, const float* color, float rounding,
+                          float thickness, bool filled) {
+    ImDrawList* d = _get_draw_list();
+    if (!d || !minimum || !maximum) return;
+    if (!std::isfinite(rounding) || rounding < 0.0f) rounding = 0.0f;
+    if (rounding > kMaxRadius) rounding = kMaxRadius;
+    if (filled)
+        d->AddRectFilled(pt(minimum), pt(maximum), color_of(color), rounding, ImDrawFlags_RoundCornersAll);
+    else
+        d->AddRect(pt(minimum), pt(maximum), color_of(color), rounding, ImDrawFlags_RoundCornersAll,
+                   thickness);
+}
+
+void add_rect_filled_multicolor_to_drawlist(const float* minimum, const float* maximum,
+                                            const float* upper_left, const float* upper_right,
+                                            const float* lower_right, const float* lower_left) {
+    ImDrawList* d = _get_draw_list();
+    if (!d || !minimum || !maximum || !upper_left || !upper_right || !lower_right || !lower_left) return;
+    d->AddRectFilledMultiColor(pt(minimum), pt(maximum), color_of(upper_left), color_of(upper_right),
+                               color_of(lower_right), color_of(lower_left));
+}
+
+void add_triangle_to_drawlist(const float* p1, const float* p2, const float* p3, const float* color,
+                              float thickness, bool filled) {
+    ImDrawList* d = _get_draw_list();
+    if (!d || !p1 || !p2 || !p3) return;
+    if (filled)
+        d->AddTriangleFilled(pt(p1), pt(p2), pt(p3), color_of(color));
+    else
+        d->AddTriangle(pt(p1), pt(p2), pt(p3), color_of(color), thickness);
+}
+
+void add_text_to_drawlist(float font_size, const float* position, const char* text, const float* color,
+                          float wrap_width) {
+    ImDrawList* d = _get_draw_list();
+    if (!d || !position || !text || !std::isfinite(font_size)) return;
+    d->AddText(ImGui::GetFont(), font_size, pt(position), color_of(color), text, nullptr, wrap_width);
+}
+
+void list_clipping_begin(int count, int* first, int* last) {
+    if (!first || !last) return;
+    *first = 0;
+    *last = count > 0 ? count : 0;
+    if (!_imgui_in_frame() || count <= 0) return;
+    const float row = ImGui::GetTextLineHeightWithSpacing();
+    ImGui::CalcListClipping(count, row, first, last);
+    ImGui::SetCursorPosY(ImGui::GetCursorPosY() + static_cast<float>(*first) * row);
+}
+
+void list_clipping_end(int count, int /*first*/, int last) {
+    if (!_imgui_in_frame() || last < 0 || count <= last) return;
+    // The rows after the drawn ones still count, so that the scroll range covers the whole list.
+    const float row = ImGui::GetTextLineHeightWithSpacing();
+    ImGui::SetCursorPosY(ImGui::GetCursorPosY() + static_cast<float>(count - last) * row);
+}
+
+void add_dummy(float width, float height) {
+    if (_imgui_in_frame()) ImGui::Dummy(ImVec2(width, height));
+}
+
+void get_item_rect(float* out) {
+    if (!_imgui_in_frame() || !out) return;
+    const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
+    out[0] = a.x;
+    out[1] = a.y;
+    out[2] = b.x;
+    out[3] = b.y;
+}
+
+float get_font_size() {
+    return _imgui_in_frame() ? ImGui::GetFontSize() : 0.0f;
+}
+
+float get_text_line_height() {
+    return _imgui_in_frame() ? ImGui::GetTextLineHeight() : 0.0f;
+}
+
+float get_text_line_height_with_spacing() {
+    return _imgui_in_frame() ? ImGui::GetTextLineHeightWithSpacing() : 0.0f;
+}
+
+void calc_text_size(const char* text, const char* end, bool hide_after_double_hash, float wrap_width,
+                    float* width, float* height) {
+    if (!_imgui_in_frame() || !text || (end && end < text)) return;
+    const ImVec2 s = ImGui::CalcTextSize(text, end, hide_after_double_hash, wrap_width);
+    if (width) *width = s.x;
+    if (height) *height = s.y;
+}
+
+void set_cur_font_display_offset(float, float) {}
+
+void get_cur_font_display_offset(float*, float*) {}
+
+void begin_disabled(bool disabled) {
+    if (_imgui_in_frame()) ImGui::BeginDisabled(disabled);
+}
+
+void end_disabled() {
+    if (!_imgui_in_frame()) return;
+    ImGuiContext& g = *GImGui;
+    if (g.DisabledStackSize <= g.CurrentWindowStack.back().StackSizesOnBegin.SizeOfDisabledStack) return;
+    ImGui::EndDisabled();
+}
+
+void get_item_rect_min(float* x, float* y) {
+    if (!_imgui_in_frame() || !x || !y) return;
+    const ImVec2 p = ImGui::GetItemRectMin();
+    *x = p.x;
+    *y = p.y;
+}
+
+void get_item_rect_max(float* x, float* y) {
+    if (!_imgui_in_frame() || !x || !y) return;
+    const ImVec2 p = ImGui::GetItemRectMax();
+    *x = p.x;
+    *y = p.y;
+}
+
+void push_clip_rect(float x1, float y1, float x2, float y2) {
+    if (!_imgui_in_frame()) return;
+    ImGui::PushClipRect(ImVec2(x1, y1), ImVec2(x2, y2), false);
+    g_clip_pushes.push_back({GImGui->CurrentWindow, false});
+}
+
+void pop_clip_rect() {
+    if (!_imgui_in_frame() || !pop_push(GImGui->CurrentWindow, false)) return;
+    ImGui::PopClipRect();
+}
+
+void drawlist_push_clip_rect(float x1, float y1, float x2, float y2) {
+    ImDrawList* d = _get_draw_list();
+    if (!d) return;
+    d->PushClipRect(ImVec2(x1, y1), ImVec2(x2, y2), false);
+    g_clip_pushes.push_back({d, true});
+}
+
+void drawlist_pop_clip_rect() {
+    ImDrawList* d = _get_draw_list();
+    if (!d || !pop_push(d, true)) return;
+    d->PopClipRect();
+}
+
+int invisible_button(const char* label, float width, float height, int flags) {
+    // The library takes no button without an area.
+    if (!_imgui_label_ok(label) || width == 0.0f || height == 0.0f || !std::isfinite(width) ||
+        !std::isfinite(height))
+        return 0;
+    return ImGui::InvisibleButton(label, ImVec2(width, height), flags & ImGuiButtonFlags_MouseButtonMask_)
+               ? 1
+               : 0;
+}
+
+void get_mouse_pos(float* x, float* y) {
+    if (!g_imgui_initialized || !x || !y) return;
+    const ImVec2 p = ImGui::GetMousePos();
+    *x = p.x;
+    *y = p.y;
+}
+
+void get_mouse_pos_on_opening_current_popup(float* x, float* y) {
+    if (!_imgui_in_frame() || !x || !y) return;
+    const ImVec2 p = ImGui::GetMousePosOnOpeningCurrentPopup();
+    *x = p.x;
+    *y = p.y;
+}
+
+} // namespace imgui
+} // namespace ksc

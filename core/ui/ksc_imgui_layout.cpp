@@ -1,0 +1,726 @@
+// Windows, layout, tables and style. Each call checks what the UI library would assert on (pairing,
+// index ranges, flag sets, conditions) and refuses it instead.
+#include "ui/ksc_imgui_layout.h"
+
+#include "ui/ksc_imgui_state.h"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace ksc {
+namespace imgui {
+
+namespace {
+
+bool ctx() {
+    return g_imgui_initialized && ImGui::GetCurrentContext();
+}
+
+bool in_frame() {
+    return _imgui_in_frame();
+}
+
+bool finite(float v) {
+    return std::isfinite(v);
+}
+
+// The library takes no condition but one of its four bits (or none); anything else means always.
+int condition_of(int condition) {
+    switch (condition) {
+    case ImGuiCond_Always:
+    case ImGuiCond_Once:
+    case ImGuiCond_FirstUseEver:
+    case ImGuiCond_Appearing:
+        return condition;
+    default:
+        return ImGuiCond_Always;
+    }
+}
+
+// Window flags a caller may give: the public ones below the library's internal kinds (child, tooltip,
+// popup, modal, child menu), which its own calls set.
+int window_flags(int flags, bool child) {
+    const int public_mask =
+        child ? (ImGuiWindowFlags_NavFlattened << 1) - 1 : ImGuiWindowFlags_NavFlattened - 1;
+    return flags & public_mask;
+}
+
+const ImGuiStackSizes& stack_sizes_on_begin() {
+    return GImGui->CurrentWindowStack.back().StackSizesOnBegin;
+}
+
+// The table being built in the current window, or null.
+ImGuiTable* current_table() {
+    if (!in_frame()) return nullptr;
+    ImGuiContext& g = *GImGui;
+    ImGuiTable* t = g.CurrentTable;
+    if (!t || g.CurrentWindow != t->InnerWindow) return nullptr;
+    return t;
+}
+
+ImGuiOldColumns* current_columns() {
+    if (!in_frame()) return nullptr;
+    return GImGui->CurrentWindow->DC.CurrentColumns;
+}
+
+// Style variables by index: 1 or 2 floats.
+int style_var_components(int variable) {
+    switch (variable) {
+    case ImGuiStyleVar_WindowPadding:
+    case ImGuiStyleVar_WindowMinSize:
+    case ImGuiStyleVar_WindowTitleAlign:
+    case ImGuiStyleVar_FramePadding:
+    case ImGuiStyleVar_ItemSpacing:
+    case ImGuiStyleVar_ItemInnerSpacing:
+    case ImGuiStyleVar_CellPadding:
+    case ImGuiStyleVar_ButtonTextAlign:
+    case ImGuiStyleVar_SelectableTextAlign:
+        return 2;
+    default:
+        return variable >= 0 && variable < ImGuiStyleVar_COUNT ? 1 : 0;
+    }
+}
+
+// The style's colour slot of each colour kind 1 to 53; others name the text colour.
+const int kColorSlots[54] = {
+    ImGuiCol_Text,
+    ImGuiCol_WindowBg,              // 1
+    ImGuiCol_TitleBg,               // 2
+    ImGuiCol_PlotLines,             // 3
+    ImGuiCol_FrameBg,               // 4
+    ImGuiCol_TitleBgActive,         // 5
+    ImGuiCol_TitleBgCollapsed,      // 6
+    ImGuiCol_PlotHistogram,         // 7
+    ImGuiCol_PopupBg,               // 8
+    ImGuiCol_Button,                // 9
+    ImGuiCol_Separator,             // 10
+    ImGuiCol_ResizeGrip,            // 11
+    ImGuiCol_PlotLinesHovered,      // 12
+    ImGuiCol_PlotHistogramHovered,  // 13
+    ImGuiCol_ButtonHovered,         // 14
+    ImGuiCol_SeparatorHovered,      // 15
+    ImGuiCol_ResizeGripHovered,     // 16
+    ImGuiCol_Header,                // 17
+    ImGuiCol_HeaderHovered,         // 18
+    ImGuiCol_SliderGrab,            // 19
+    ImGuiCol_CheckMark,             // 20
+    ImGuiCol_ScrollbarBg,           // 21
+    ImGuiCol_ScrollbarGrab,         // 22
+    ImGuiCol_ScrollbarGrabHovered,  // 23
+    ImGuiCol_Text,                  // 24
+    ImGuiCol_PopupBg,               // 25
+    ImGuiCol_TextDisabled,          // 26
+    ImGuiCol_ChildBg,               // 27
+    ImGuiCol_Border,                // 28
+    ImGuiCol_BorderShadow,          // 29
+    ImGuiCol_FrameBgHovered,        // 30
+    ImGuiCol_FrameBgActive,         // 31
+    ImGuiCol_MenuBarBg,             // 32
+    ImGuiCol_ScrollbarGrabActive,   // 33
+    ImGuiCol_SliderGrabActive,      // 34
+    ImGuiCol_ButtonActive,          // 35
+    ImGuiCol_HeaderActive,          // 36
+    ImGuiCol_SeparatorActive,       // 37
+    ImGuiCol_ResizeGripActive,      // 38
+    ImGuiCol_Button,                // 39
+    ImGuiCol_ButtonHovered,         // 40
+    ImGuiCol_ButtonActive,          // 41
+    ImGuiCol_PlotLinesHovered,      // 42
+    ImGuiCol_TextSelectedBg,        // 43
+    ImGuiCol_ModalWindowDimBg,      // 44
+    ImGuiCol_DragDropTarget,        // 45
+    ImGuiCol_NavHighlight,          // 46
+    ImGuiCol_NavWindowingHighlight, // 47
+    ImGuiCol_ModalWindowDimBg,      // 48
+    ImGuiCol_Tab,                   // 49
+    ImGuiCol_TabHovered,            // 50
+    ImGuiCol_TabActive,             // 51
+    ImGuiCol_TabUnfocused,          // 52
+    ImGuiCol_TabUnfocusedActive,    // 53
+};
+
+} // namespace
+
+// ---- Windows ----
+
+void set_next_window_pos(int x, int y, int condition) {
+    if (!in_frame()) return;
+    ImGui::SetNextWindowPos(ImVec2(static_cast<float>(x), static_cast<float>(y)), condition_of(condition),
+                            ImVec2(0, 0));
+}
+
+void set_next_window_size(int width, int height, int condition) {
+    if (!in_frame()) return;
+    ImGui::SetNextWindowSize(ImVec2(static_cast<float>(width), static_cast<float>(height)),
+                             condition_of(condition));
+}
+
+void set_next_window_size_constraints(float min_width, float min_height, float max_width, float max_height) {
+    if (!in_frame()) return;
+    ImGui::SetNextWindowSizeConstraints(ImVec2(min_width, min_height), ImVec2(max_width, max_height));
+}
+
+void set_next_window_collapsed(bool collapsed, int condition) {
+    if (!in_frame()) return;
+    ImGui::SetNextWindowCollapsed(collapsed, condition_of(condition));
+}
+
+void set_next_window_focus() {
+    if (in_frame()) ImGui::SetNextWindowFocus();
+}
+
+void set_next_window_bg_alpha(float alpha) {
+    if (in_frame()) ImGui::SetNextWindowBgAlpha(alpha);
+}
+
+void set_next_window_content_size(float width, float height) {
+    if (in_frame()) ImGui::SetNextWindowContentSize(ImVec2(width, height));
+}
+
+void set_window_pos(const char* title, float x, float y, int condition) {
+    if (!in_frame() || !title) return;
+    ImGui::SetWindowPos(title, ImVec2(x, y), condition_of(condition));
+}
+
+void set_window_size(const char* title, float width, float height, int condition) {
+    if (!in_frame() || !title) return;
+    ImGui::SetWindowSize(title, ImVec2(width, height), condition_of(condition));
+}
+
+void set_window_collapsed(const char* title, bool collapsed, int condition) {
+    if (!in_frame() || !title) return;
+    ImGui::SetWindowCollapsed(title, collapsed, condition_of(condition));
+}
+
+void set_window_focus(const char* title) {
+    if (!in_frame() || !title) return;
+    ImGui::SetWindowFocus(title);
+}
+
+int begin(const char* title, int x, int y, int width, int height, int flags, int pos_condition,
+          int size_condition, bool* open) {
+    set_next_window_pos(x, y, pos_condition);
+    set_next_window_size(width, height, size_condition);
+    return begin_v2(title, flags, open);
+}
+
+int begin_v2(const char* title, int flags, bool* open) {
+    if (!in_frame()) return 0;
+    ++g_imgui_window_counter;
+    char name[256] = {};
+    if (title && title[0])
+        snprintf(name, sizeof name, "%s", title);
+    else
+        snprintf(name, sizeof name, "window(%d)", g_imgui_window_counter);
+    bool shown_open = open ? *open : true;
+    const bool visible = ImGui::Begin(name, open ? &shown_open : nullptr, window_flags(flags, false));
+    if (open) *open = shown_open;
+    return visible ? 1 : 0;
+}
+
+void end() {
+    if (!in_frame()) return;
+    ImGuiContext& g = *GImGui;
+    // The frame's own window is never ended by a caller; a child ends through end_child.
+    if (g.CurrentWindowStack.Size <= 1 || (g.CurrentWindow->Flags & ImGuiWindowFlags_ChildWindow)) return;
+    _imgui_close_window_contents();
+    ImGui::End();
+}
+
+int begin_child(const char* id, float width, float height, bool border, int flags) {
+    if (!_imgui_label_ok(id)) return 0;
+    return ImGui::BeginChild(id, ImVec2(width, height), border, window_flags(flags, true)) ? 1 : 0;
+}
+
+void end_child() {
+    if (!in_frame()) return;
+    ImGuiContext& g = *GImGui;
+    ImGuiWindow* w = g.CurrentWindow;
+    // Popups and menus are child-like windows of their own; only a child region ends here.
+    if (g.CurrentWindowStack.Size <= 1 || !(w->Flags & ImGuiWindowFlags_ChildWindow) ||
+        (w->Flags & (ImGuiWindowFlags_Popup | ImGuiWindowFlags_ChildMenu)))
+        return;
+    _imgui_close_window_contents();
+    ImGui::EndChild();
+}
+
+void get_window_pos_size(float* x, float* y, float* width, float* height) {
+    if (!in_frame()) return;
+    const ImVec2 p = ImGui::GetWindowPos();
+    const ImVec2 s = ImGui::GetWindowSize();
+    if (x) *x = p.x;
+    if (y) *y = p.y;
+    if (width) *width = s.x;
+    if (height) *height = s.y;
+}
+
+float get_window_width() {
+    return in_frame() ? ImGui::GetWindowWidth() : 0.0f;
+}
+
+float get_window_height() {
+    return in_frame() ? ImGui::GetWindowHeight() : 0.0f;
+}
+
+int is_window_hovered() {
+    return in_frame() && ImGui::IsWindowHovered() ? 1 : 0;
+}
+
+int is_any_window_hovered() {
+    return in_frame() && ImGui::IsWindowHovered(ImGuiHoveredFlags_AnyWindow) ? 1 : 0;
+}
+
+// ---- Layout ----
+
+void same_line(float offset_from_start_x, float spacing) {
+    if (in_frame()) ImGui::SameLine(offset_from_start_x, spacing);
+}
+
+void separator() {
+    if (in_frame()) ImGui::Separator();
+}
+
+void spacing() {
+    if (in_frame()) ImGui::Spacing();
+}
+
+void bullet() {
+    if (in_frame()) ImGui::Bullet();
+}
+
+void add_widget(int code) {
+    if (!in_frame()) return;
+    switch (code) {
+    case 1:
+        ImGui::Separator();
+        break;
+    case 2:
+        ImGui::SameLine();
+        break;
+    case 3:
+        ImGui::Bullet();
+        break;
+    case 4:
+        ImGui::Spacing();
+        break;
+    case 5:
+        ImGui::NewLine();
+        break;
+    default:
+        break;
+    }
+}
+
+void indent(float width) {
+    if (in_frame()) ImGui::Indent(width);
+}
+
+void unindent(float width) {
+    if (in_frame()) ImGui::Unindent(width);
+}
+
+float set_indent_spacing(float spacing) {
+    if (!ctx()) return 0.0f;
+    ImGuiStyle& s = ImGui::GetStyle();
+    const float previous = s.IndentSpacing;
+    s.IndentSpacing = spacing;
+    return previous;
+}
+
+void group_begin() {
+    if (in_frame()) ImGui::BeginGroup();
+}
+
+void group_end() {
+    if (!in_frame()) return;
+    ImGuiContext& g = *GImGui;
+    // None begun in this window, or only the open menu bar's own.
+    if (g.GroupStack.Size <= stack_sizes_on_begin().SizeOfGroupStack ||
+        g.GroupStack.Size <= _imgui_marked_height(IMGUI_MARK_GROUP))
+        return;
+    ImGui::EndGroup();
+}
+
+// Columns are laid out by per-column arrays: the count is held to what a window can show.
+constexpr int kMaxColumns = 64;
+
+void columns(int count, bool border) {
+    if (!in_frame() || count < 1 || count > kMaxColumns) return;
+    ImGui::Columns(count, nullptr, border);
+    if (GImGui->CurrentWindow->DC.CurrentColumns)
+        _imgui_mark(IMGUI_MARK_ITEM_WIDTH, GImGui->CurrentWindow->DC.ItemWidthStack.Size);
+}
+
+void column_next() {
+    if (in_frame()) ImGui::NextColumn();
+}
+
+float column_get_width(int index) {
+    if (!in_frame()) return 0.0f;
+    ImGuiOldColumns* c = current_columns();
+    if (c && index >= c->Count) return 0.0f;
+    return ImGui::GetColumnWidth(index);
+}
+
+void column_set_width(int index, float width) {
+    ImGuiOldColumns* c = current_columns();
+    if (!c || index >= c->Count || !finite(width)) return;
+    ImGui::SetColumnWidth(index, width);
+}
+
+float column_get_offset(int index) {
+    if (!in_frame()) return 0.0f;
+    ImGuiOldColumns* c = current_columns();
+    if (c && index > c->Count) return 0.0f;
+    return ImGui::GetColumnOffset(index);
+}
+
+void column_set_offset(int index, float offset) {
+    ImGuiOldColumns* c = current_columns();
+    if (!c || index > c->Count || !finite(offset)) return;
+    ImGui::SetColumnOffset(index, offset);
+}
+
+void set_next_item_width(float width) {
+    if (in_frame()) ImGui::SetNextItemWidth(width);
+}
+
+void push_item_width(float width) {
+    if (in_frame()) ImGui::PushItemWidth(width);
+}
+
+void pop_item_width() {
+    if (!in_frame()) return;
+    const int height = GImGui->CurrentWindow->DC.ItemWidthStack.Size;
+    if (height <= 0 || height <= _imgui_marked_height(IMGUI_MARK_ITEM_WIDTH)) return; // the columns' own
+    ImGui::PopItemWidth();
+}
+
+float get_content_region_available_width() {
+    return in_frame() ? ImGui::GetContentRegionAvail().x : 0.0f;
+}
+
+void get_cursor_pos(float* x, float* y) {
+    if (!in_frame() || !x || !y) return;
+    const ImVec2 p = ImGui::GetCursorPos();
+    *x = p.x;
+    *y = p.y;
+}
+
+void get_cursor_start_pos(float* x, float* y) {
+    if (!in_frame() || !x || !y) return;
+    const ImVec2 p = ImGui::GetCursorStartPos();
+    *x = p.x;
+    *y = p.y;
+}
+
+void get_cursor_screen_pos(float* x, float* y) {
+    if (!in_frame() || !x || !y) return;
+    const ImVec2 p = ImGui::GetCursorScreenPos();
+    *x = p.x;
+    *y = p.y;
+}
+
+void get_scroll(float* x, float* y) {
+    if (!in_frame()) return;
+    if (x) *x = ImGui::GetScrollX();
+    if (y) *y = ImGui::GetScrollY();
+}
+
+void get_scroll_max(float* x, float* y) {
+    if (!in_frame()) return;
+    if (x) *x = ImGui::GetScrollMaxX();
+    if (y) *y = ImGui::GetScrollMaxY();
+}
+
+void set_scroll(float x, float y) {
+    if (!in_frame()) return;
+    if (x >= 0.0f && finite(x)) ImGui::SetScrollX(x);
+    if (y >= 0.0f && finite(y)) ImGui::SetScrollY(y);
+}
+
+void set_scroll_here_y(float ratio) {
+    if (!in_frame() || !(ratio >= 0.0f && ratio <= 1.0f)) return;
+    ImGui::SetScrollHereY(ratio);
+}
+
+void set_scroll_from_pos_y(float local_y, float ratio) {
+    if (!in_frame() || !(ratio >= 0.0f && ratio <= 1.0f) || !finite(local_y)) return;
+    ImGui::SetScrollFromPosY(local_y, ratio);
+}
+
+void set_item_default_focus() {
+    if (in_frame()) ImGui::SetItemDefaultFocus();
+}
+
+void set_keyboard_focus_here(int offset) {
+    if (!in_frame() || offset < -1) return;
+    ImGui::SetKeyboardFocusHere(offset);
+}
+
+// ---- Tables ----
+
+namespace {
+
+// Public table flags with a sizing policy that is one of the four the library knows.
+int table_flags(int flags) {
+    if (flags < 1) return 0;
+    flags &= (ImGuiTableFlags_SortTristate << 1) - 1;
+    const int sizing = flags & ImGuiTableFlags_SizingMask_;
+    if (sizing != ImGuiTableFlags_SizingFixedFit && sizing != ImGuiTableFlags_SizingFixedSame &&
+        sizing != ImGuiTableFlags_SizingStretchProp && sizing != ImGuiTableFlags_SizingStretchSame)
+        flags &= ~ImGuiTableFlags_SizingMask_;
+    return flags;
+}
+
+// Column flags without the library's status bits, with at most one width and one indent choice.
+int column_flags(int flags) {
+    if (flags < 1) return 0;
+    flags &= ~(ImGuiTableColumnFlags_StatusMask_ | ImGuiTableColumnFlags_NoDirectResize_);
+    if ((flags & ImGuiTableColumnFlags_WidthMask_) == ImGuiTableColumnFlags_WidthMask_)
+        flags &= ~ImGuiTableColumnFlags_WidthMask_;
+    if ((flags & ImGuiTableColumnFlags_IndentMask_) == ImGuiTableColumnFlags_IndentMask_)
+        flags &= ~ImGuiTableColumnFlags_IndentMask_;
+    return flags;
+}
+
+} // namespace
+
+int begin_table(const char* id, int column_count, int flags, const float* outer_size, float inner_width) {
+    if (!_imgui_label_ok(id) || column_count < 1 || column_count > IMGUI_TABLE_MAX_COLUMNS) return 0;
+    ImVec2 outer(0, 0);
+    if (outer_size && finite(outer_size[0]) && finite(outer_size[1]))
+        outer = ImVec2(outer_size[0], outer_size[1]);
+    flags = table_flags(flags);
+    // Stopping the outer height at the given size needs a height to stop at.
+    if (!(outer.y > 0.0f)) flags &= ~ImGuiTableFlags_NoHostExtendY;
+    if (!finite(inner_width) || ((flags & ImGuiTableFlags_ScrollX) && inner_width < 0.0f)) inner_width = 0.0f;
+    return ImGui::BeginTable(id, column_count, flags, outer, inner_width) ? 1 : 0;
+}
+
+void end_table() {
+    if (!current_table()) return;
+    ImGui::EndTable();
+}
+
+void table_next_row(int flags, float min_height) {
+    if (!current_table()) return;
+    ImGui::TableNextRow(flags < 1 ? 0 : (flags & ImGuiTableRowFlags_Headers), min_height);
+}
+
+int table_next_column() {
+    if (!current_table()) return 0;
+    return ImGui::TableNextColumn() ? 1 : 0;
+}
+
+int table_set_column_index(int index) {
+    ImGuiTable* t = current_table();
+    if (!t || index < 0 || index >= t->ColumnsCount) return 0;
+    return ImGui::TableSetColumnIndex(index) ? 1 : 0;
+}
+
+void table_setup_column(const char* label, int flags, float init_width_or_weight, unsigned int user_id) {
+    ImGuiTable* t = current_table();
+    // Columns are declared before the first row, each once.
+    if (!t || t->IsLayoutLocked || t->DeclColumnsCount >= t->ColumnsCount) return;
+    ImGui::TableSetupColumn(label, column_flags(flags),
+                            finite(init_width_or_weight) ? init_width_or_weight : 0.0f, user_id);
+}
+
+void table_setup_scroll_freeze(int columns, int rows) {
+    if (!current_table() || columns < 0 || columns >= IMGUI_TABLE_MAX_COLUMNS || rows < 0 || rows >= 128)
+        return;
+    ImGui::TableSetupScrollFreeze(columns, rows);
+}
+
+void table_headers_row() {
+    if (current_table()) ImGui::TableHeadersRow();
+}
+
+void table_header(const char* label) {
+    ImGuiTable* t = current_table();
+    if (!t || t->CurrentColumn < 0) return;
+    ImGui::TableHeader(label ? label : "");
+}
+
+ImGuiTableSortSpecs* table_get_sort_specs() {
+    return current_table() ? ImGui::TableGetSortSpecs() : nullptr;
+}
+
+int table_get_column_count() {
+    return current_table() ? ImGui::TableGetColumnCount() : 0;
+}
+
+int table_get_column_index() {
+    return current_table() ? ImGui::TableGetColumnIndex() : 0;
+}
+
+int table_get_row_index() {
+    return current_table() ? ImGui::TableGetRowIndex() : 0;
+}
+
+const char* table_get_column_name(int index) {
+    ImGuiTable* t = current_table();
+    if (!t) return "";
+    if (index < 0) index = t->CurrentColumn;
+    if (index < 0 || index >= t->ColumnsCount) return "";
+    const char* name = ImGui::TableGetColumnName(index);
+    return name ? name : "";
+}
+
+int table_get_column_flags(int index) {
+    ImGuiTable* t = current_table();
+    if (!t) return 0;
+    if (index < 0) index = t->CurrentColumn;
+    if (index < 0 || index > t->ColumnsCount) return 0;
+    return ImGui::TableGetColumnFlags(index);
+}
+
+void table_set_bg_color(int target, const float* color, int column) {
+    ImGuiTable* t = current_table();
+    if (!t || !color || target < ImGuiTableBgTarget_RowBg0 || target > ImGuiTableBgTarget_CellBg) return;
+    // A cell colour needs a cell of a row begun.
+    if (target == ImGuiTableBgTarget_CellBg) {
+        const int c = column == -1 ? t->CurrentColumn : column;
+        if (c < 0 || c >= t->ColumnsCount || t->CurrentRow < 0) return;
+    }
+    unsigned int px[4];
+    for (int i = 0; i < 4; ++i) {
+        const float v = color[i];
+        // Components are 0 to 255; beyond that they are held to the range before packing.
+        px[i] = v >= 255.0f ? 255u : (v > 0.0f ? static_cast<unsigned int>(v) : 0u);
+    }
+    const ImU32 packed = px[3] << 24 | px[2] << 16 | px[1] << 8 | px[0];
+    ImGui::TableSetBgColor(target, packed, column);
+}
+
+void table_set_column_enabled(int index, bool enabled) {
+    ImGuiTable* t = current_table();
+    if (!t) return;
+    if (index < 0) index = t->CurrentColumn;
+    if (index < 0 || index >= t->ColumnsCount) return;
+    ImGui::TableSetColumnEnabled(index, enabled);
+}
+
+// ---- Style ----
+
+void push_style_var_1f(int variable, float value) {
+    if (!in_frame() || style_var_components(variable) != 1) return;
+    ImGui::PushStyleVar(variable, value);
+}
+
+void push_style_var_2f(int variable, float x, float y) {
+    if (!in_frame() || style_var_components(variable) != 2) return;
+    ImGui::PushStyleVar(variable, ImVec2(x, y));
+}
+
+void pop_style_var(int count) {
+    if (!in_frame() || count < 1) return;
+    // Only what this window pushed.
+    const int pushed = GImGui->StyleVarStack.Size - stack_sizes_on_begin().SizeOfStyleVarStack;
+    if (count > pushed) count = pushed;
+    if (count > 0) ImGui::PopStyleVar(count);
+}
+
+void set_frame_border_size(float size) {
+    if (ctx()) ImGui::GetStyle().FrameBorderSize = size;
+}
+
+void set_window_border_size(float size) {
+    if (ctx()) ImGui::GetStyle().WindowBorderSize = size;
+}
+
+int set_rounding(const char* kind, float value) {
+    if (!ctx() || !kind || !kind[0]) return 0;
+    ImGuiStyle& s = ImGui::GetStyle();
+    float* target = nullptr;
+    if (!strcmp(kind, "window"))
+        target = &s.WindowRounding;
+    else if (!strcmp(kind, "child"))
+        target = &s.ChildRounding;
+    else if (!strcmp(kind, "popup"))
+        target = &s.PopupRounding;
+    else if (!strcmp(kind, "frame"))
+        target = &s.FrameRounding;
+    else if (!strcmp(kind, "scrollbar"))
+        target = &s.ScrollbarRounding;
+    else if (!strcmp(kind, "grab"))
+        target = &s.GrabRounding;
+    else if (!strcmp(kind, "tab"))
+        target = &s.TabRounding;
+    if (!target) return 0;
+    *target = value;
+    return 1;
+}
+
+int set_frame_rounding(float value) {
+    return set_rounding("frame", value);
+}
+
+int set_window_rounding(float value) {
+    return set_rounding("window", value);
+}
+
+void set_item_spacing(float x, float y) {
+    if (ctx()) ImGui::GetStyle().ItemSpacing = ImVec2(x, y);
+}
+
+void get_item_spacing(float* x, float* y) {
+    if (!ctx() || !x || !y) return;
+    *x = ImGui::GetStyle().ItemSpacing.x;
+    *y = ImGui::GetStyle().ItemSpacing.y;
+}
+
+void set_style_colors(const char* preset) {
+    if (!ctx() || !preset) return;
+    if (!strcmp(preset, "classic"))
+        ImGui::StyleColorsClassic();
+    else if (!strcmp(preset, "dark"))
+        ImGui::StyleColorsDark();
+    else if (!strcmp(preset, "light"))
+        ImGui::StyleColorsLight();
+    else
+        _imgui_style_preset(preset);
+}
+
+int get_color_index(int kind) {
+    return kind >= 1 && kind <= 53 ? kColorSlots[kind] : ImGuiCol_Text;
+}
+
+void set_color(int kind, float r, float g, float b, float a) {
+    if (ctx()) ImGui::GetStyle().Colors[get_color_index(kind)] = ImVec4(r, g, b, a);
+}
+
+void set_color(int kind, const vec4& color) {
+    set_color(kind, color.x, color.y, color.z, color.w);
+}
+
+void get_color(int kind, float* out) {
+    if (!ctx() || !out) return;
+    const ImVec4& c = ImGui::GetStyle().Colors[get_color_index(kind)];
+    out[0] = c.x;
+    out[1] = c.y;
+    out[2] = c.z;
+    out[3] = c.w;
+}
+
+void push_style_color(int kind, const vec4& color) {
+    if (in_frame()) ImGui::PushStyleColor(get_color_index(kind), ImVec4(color.x, color.y, color.z, color.w));
+}
+
+void push_style_color(int kind, const float* color) {
+    if (!in_frame() || !color) return;
+    ImGui::PushStyleColor(get_color_index(kind), ImVec4(color[0], color[1], color[2], color[3]));
+}
+
+void pop_style_color() {
+    if (!in_frame() || GImGui->ColorStack.Size <= stack_sizes_on_begin().SizeOfColorStack) return;
+    ImGui::PopStyleColor();
+}
+
+} // namespace imgui
+} // namespace ksc

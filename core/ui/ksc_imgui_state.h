@@ -1,0 +1,58 @@
+// The process-wide state that the UI's source files share. Internal to the UI layer and its tests.
+#pragma once
+
+#include "base/ksc_thread.h"
+#include "ui/ksc_imgui.h"
+#include "ui/ksc_imgui_widgets.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct ImGuiContext;
+struct ImGuiWindow;
+
+namespace ksc {
+
+constexpr int IMGUI_KEY_COUNT = 512;
+
+extern bool g_imgui_initialized;
+extern ImGuiContext* g_imgui_context;
+extern std::string g_imgui_init_filename;
+extern int g_imgui_frame_counter;
+extern int g_imgui_window_counter;
+extern int g_imgui_draw_list_type;
+extern std::vector<imgui_font_s*> g_imgui_fonts;
+extern std::vector<uint32_t> g_imgui_input_queue_characters;
+extern ThreadLock g_imgui_input_queue_characters_lock;
+extern bool g_imgui_KeysDown[IMGUI_KEY_COUNT];
+extern int g_imgui_KeysDown_counter;
+extern ThreadLock g_imgui_KeysDown_lock;
+extern std::vector<imgui_plotline_s*> g_imgui_plotline_vector;
+extern std::vector<imgui_combo_box_s*> g_imgui_combobox_vector;
+
+// Frees every plot-line and combo-box record and empties both registries.
+void _imgui_free_widget_registries();
+
+// True inside an open UI frame of an initialised context: where widgets and windows may be drawn.
+bool _imgui_in_frame();
+// Inside a frame, a label or identifier the UI library can tell apart from its window (not null, not
+// empty or hashing to the window itself or to 0).
+bool _imgui_label_ok(const char* label);
+// Closes what a caller left open inside the current window (tables, tab bars, tree levels, groups,
+// ids, fonts, colours, style values, disabled items, columns), so that the window can end.
+void _imgui_close_window_contents();
+// Ends the current window (not the frame's own) the way it was begun: a window, child, popup or menu.
+void _imgui_end_window();
+// Forgets the clip rectangles callers pushed (a new frame), and pops what a window left pushed.
+void _imgui_frame_clip_reset();
+void _imgui_pop_window_clips(ImGuiWindow* window);
+// Stack heights a container of the UI library left when it began in a window (a menu bar's group, the
+// columns' item width), below which a caller's pop would take the container's own entry.
+enum ImguiMarkKind { IMGUI_MARK_GROUP, IMGUI_MARK_ITEM_WIDTH };
+void _imgui_mark(ImguiMarkKind kind, int height);
+int _imgui_marked_height(ImguiMarkKind kind); // for the current window, 0 when none
+// Applies the named look of the system's own (not the library's); false for an unknown name.
+bool _imgui_style_preset(const char* name);
+
+} // namespace ksc

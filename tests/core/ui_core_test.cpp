@@ -1,0 +1,170 @@
+// The core's UI layer on a renderer that only records its UI calls: the context's life, the font
+// registry, the input queues and the frame protocol, and callers' mistakes that must not end the
+// process.
+#include <gtest/gtest.h>
+
+#include "ui_test_fixture.h"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <vector>
+
+namespace {
+
+const char* const kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+using RecordingRenderer = kstest::RecordingUiRenderer;
+using UiCore = kstest::UiTest;
+
+void frame(float dt = 0.0f) {
+    ksc::imgui::frame_begin(320, 240, 10, 10, false, false, 0.0f, dt);
+    ksc::imgui::frame_end();
+}
+
+TEST_F(UiCore, InitIsOnceAndTerminateForgetsEveryHandle) {
+    EXPECT_TRUE(ksc::imgui::is_initialized());
+    EXPECT_EQ(r.initialize_calls, 1);
+    EXPECT_STREQ(ksc::imgui::get_version(), IMGUI_VERSION);
+    RecordingRenderer other;
+    EXPECT_EQ(ksc::imgui::init(&other, nullptr), 1);
+    EXPECT_EQ(other.initialize_calls, 0) << "the UI stays with its first renderer";
+
+    const int default_id = ksc::g_imgui_fonts.at(0)->id;
+    const int file_id = ksc::imgui::add_font_from_file(kFontFile, 14.0f);
+    ksc::imgui::terminate(nullptr);
+    EXPECT_EQ(r.terminate_calls, 0) << "no renderer given, none asked";
+    EXPECT_FALSE(ksc::imgui::is_initialized());
+    EXPECT_EQ(ksc::imgui::push_font(default_id), 0);
+    ASSERT_EQ(ksc::imgui::init(&r, nullptr), 1);
+    ImGui::GetIO().IniFilename = nullptr;
+    EXPECT_NE(ksc::g_imgui_fonts.at(0)->id, default_id);
+    EXPECT_EQ(ksc::_get_imgui_font(file_id), nullptr);
+    EXPECT_FALSE(ksc::imgui::set_font_glyph_offset(file_id, 1, 1));
+}
+
+TEST_F(UiCore, NestedFramesOpenOneUiFrame) {
+    ksc::imgui::frame_end(); // none open: nothing
+    EXPECT_EQ(ksc::imgui::frame_level(), 0);
+    const int frames = ImGui::GetFrameCount();
+    ksc::imgui::frame_begin(320, 240, 0, 0, false, false, 0.0f, -1.0f);
+    EXPECT_FLOAT_EQ(ImGui::GetIO().DeltaTime, 1.0f / 60.0f);
+    ksc::g_imgui_window_counter = 5;
+    ksc::imgui::frame_begin(320, 240, 0, 0, false, false, 0.0f, 0.5f);
+    EXPECT_EQ(ksc::imgui::frame_level(), 2);
+    EXPECT_EQ(ImGui::GetFrameCount(), frames + 1);
+    EXPECT_EQ(ksc::g_imgui_window_counter, 5) << "the nested begin only counts";
+    ksc::imgui::frame_end();
+    ksc::imgui::frame_render(&r);
+    EXPECT_EQ(r.draw_calls, 0) << "drawn while a frame is open";
+    ksc::imgui::frame_end();
+    ksc::imgui::frame_render(&r);
+    ksc::imgui::frame_render(&r);
+    EXPECT_EQ(r.draw_calls, 2);
+    ASSERT_NE(r.last_draw, nullptr);
+    const ImDrawData* d = static_cast<const ImDrawData*>(r.last_draw);
+    EXPECT_TRUE(d->Valid);
+    EXPECT_FLOAT_EQ(d->DisplaySize.x, 320.0f);
+}
+
+TEST_F(UiCore, InputQueuesReachTheNextFrame) {
+    for (unsigned int c : {0u, 0x10000u, 0x41u, 0xE9u, 0xFFFFu})
+        ksc::imgui::add_input_char(c);
+    ksc::imgui::frame_begin(320, 240, 0, 0, false, false, 0.0f, 0.0f);
+    std::vector<unsigned int> got;
+    for (ImWchar c : ImGui::GetIO().InputQueueCharacters)
+        got.push_back(c);
+    EXPECT_EQ(got, (std::vector<unsigned int>{0x41u, 0xE9u, 0xFFFFu}));
+    EXPECT_TRUE(ksc::g_imgui_input_queue_characters.empty());
+    ksc::imgui::frame_end();
+
+    // Key states: a state other than 0 or 1 changes nothing but still makes the next frame copy.
+    ksc::imgui::set_key(15, 1);
+    ksc::imgui::set_key(600, 1); // no such key
+    frame();
+    EXPECT_TRUE(ImGui::GetIO().KeysDown[15]);
+    ImGui::GetIO().KeysDown[15] = false;
+    ksc::imgui::set_key(15, 7);
+    frame();
+    EXPECT_TRUE(ImGui::GetIO().KeysDown[15]) << "the key states were not copied again";
+    // Pressed and released between two frames: never seen down.
+    ksc::imgui::set_key(57, 1);
+    ksc::imgui::set_key(57, 0);
+    frame();
+    EXPECT_FALSE(ImGui::GetIO().KeysDown[57]);
+    EXPECT_EQ(ImGui::GetIO().KeyMap[ImGuiKey_A], 65);
+    EXPECT_EQ(ImGui::GetIO().KeyMap[ImGuiKey_Tab], 15);
+    ksc::imgui::set_key(15, 0);
+}
+
+TEST_F(UiCore, FontsAreBuiltAtTheRebuild) {
+    const int id = ksc::imgui::add_font_from_file(kFontFile, -5.0f);
+    ASSERT_NE(id, 0);
+    EXPECT_FLOAT_EQ(ksc::_get_imgui_font(id)->size, 12.0f);
+    EXPECT_EQ(ksc::imgui::add_font_from_file("", 12.0f), 0);
+    EXPECT_EQ(ksc::imgui::add_font_from_memory(nullptr, 10, 12.0f), 0);
+    // Bytes that are no font, a file that is missing, and a size of 0 stay registered, unbuilt.
+    const unsigned char junk[64] = {0, 1, 0, 0, 0, 9, 0x7f};
+    const int junk_id = ksc::imgui::add_font_from_memory(junk, sizeof junk, 13.0f);
+    const int missing_id = ksc::imgui::add_font_from_file("/nonexistent/font.ttf", 13.0f);
+    const int zero_id = ksc::imgui::add_font_from_file(kFontFile, 0.0f);
+
+    ksc::imgui::frame_begin(320, 240, 0, 0, false, false, 0.0f, 0.0f);
+    EXPECT_EQ(ksc::imgui::push_font(id), 0) << "not built yet";
+    ksc::imgui::rebuild_all_fonts(&r); // refused inside a frame
+    EXPECT_EQ(r.font_texture_calls, 0);
+    ksc::imgui::frame_end();
+
+    ksc::imgui::rebuild_all_fonts(&r);
+    ksc::imgui::rebuild_all_fonts(&r);
+    EXPECT_EQ(r.font_texture_calls, 2);
+    EXPECT_NE(ksc::_imgui_get_font(id), nullptr);
+    for (int unbuilt : {junk_id, missing_id, zero_id}) {
+        EXPECT_NE(ksc::_get_imgui_font(unbuilt), nullptr);
+        EXPECT_EQ(ksc::_imgui_get_font(unbuilt), nullptr);
+        EXPECT_EQ(ksc::imgui::set_default_font(unbuilt), 0);
+    }
+    ksc::imgui::frame_begin(320, 240, 0, 0, false, false, 0.0f, 0.0f);
+    EXPECT_EQ(ksc::imgui::push_font(id), 1);
+    EXPECT_FLOAT_EQ(ImGui::GetFontSize(), 12.0f);
+    ksc::imgui::pop_font();
+    ksc::imgui::pop_font(); // one more than pushed: refused
+    ksc::imgui::frame_end();
+    EXPECT_EQ(ksc::imgui::set_default_font(id), 1);
+    ksc::imgui::reset_default_font();
+    EXPECT_EQ(ImGui::GetIO().FontDefault, ksc::g_imgui_fonts[0]->font);
+}
+
+// What a script leaves open is closed at the end of the frame instead of stopping the process.
+TEST_F(UiCore, UnbalancedFrameIsRecovered) {
+    const int id = ksc::imgui::add_font_from_file(kFontFile, 16.0f);
+    ksc::imgui::rebuild_all_fonts(&r);
+    ksc::imgui::frame_begin(320, 240, 0, 0, false, false, 0.0f, 0.0f);
+    ImGui::Begin("left open");
+    ImGui::TreeNode("tree");
+    ksc::imgui::push_font(id);
+    ImGui::PushStyleVar(ImGuiStyleVar_Alpha, 0.5f);
+    ksc::imgui::frame_end();
+    ksc::imgui::frame_render(&r);
+    EXPECT_EQ(r.draw_calls, 1);
+    frame();
+    EXPECT_EQ(GImGui->FontStack.Size, 0);
+}
+
+TEST_F(UiCore, DemonstrationAndDiagnosticWindowsDraw) {
+    ksc::imgui::frame_demo(0.1f); // outside a frame: nothing
+    for (int i = 0; i < 3; ++i) {
+        ksc::imgui::frame_begin(640, 480, 100, 100, false, false, 0.0f, 0.0f);
+        ksc::imgui::frame_demo(0.1f);
+        ksc::imgui::frame_show_test_window();
+        ksc::imgui::show_stack_tool_window();
+        ksc::imgui::frame_end();
+        ksc::imgui::frame_render(&r);
+    }
+    EXPECT_NE(ImGui::FindWindowByName("Kestrun Window 1"), nullptr);
+    EXPECT_NE(ImGui::FindWindowByName("Kestrun Window 2"), nullptr);
+    EXPECT_FLOAT_EQ(ImGui::GetStyle().Colors[ImGuiCol_PlotLines].y, 1.0f);
+    EXPECT_EQ(r.draw_calls, 3);
+}
+
+} // namespace
