@@ -1,5 +1,7 @@
 #include "text/ksc_font.h"
 
+#include "text/ksc_font_record.h"
+
 #include "base/ksc_log.h"
 #include "geometry/ksc_geometry_core.h"
 #include "geometry/ksc_vertex.h"
@@ -26,19 +28,6 @@ bm_string::bm_string() {
     }
 }
 
-struct Font::FontPriv {
-    FontData* font_data = new FontData;
-    BmData* batch = nullptr;
-    BMCharset* charset = nullptr;
-    Texture* charset_texture = nullptr;
-    Mesh* bm_mesh = nullptr;
-    uint32_t mesh_capacity = 0;
-    float scale = 1.0f;
-    void* ftgl_data = nullptr;
-    bool map_update = false;
-    bool dynamic = true;
-};
-
 Font::Font() : _font(new FontPriv) {
     set_type(NODE_TYPE_FONT);
     BmData* b = new BmData;
@@ -49,6 +38,10 @@ Font::Font() : _font(new FontPriv) {
 
 Font::~Font() {
     delete _font->bm_mesh;
+    delete _font->ttf_mesh;
+    delete[] _font->baked;
+    delete[] _font->advances;
+    delete[] _font->bitmap;
     delete[] _font->batch->strings;
     delete _font->batch;
     delete _font->charset;
@@ -66,9 +59,18 @@ int Font::_cleanup(Renderer* renderer) {
             f.bm_mesh->release(renderer);
             f.bm_mesh = nullptr;
         }
+        stbttf_release_font_texture(renderer);
+        stbttf_free_vb(renderer);
+        if (f.ttf_mesh) {
+            f.ttf_mesh->release(renderer);
+            f.ttf_mesh = nullptr;
+        }
     }
     delete f.charset;
     f.charset = nullptr;
+    delete[] f.baked;
+    f.baked = nullptr;
+    f.num_baked = 0;
     return Object::_cleanup(renderer);
 }
 

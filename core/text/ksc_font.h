@@ -144,6 +144,39 @@ public:
                                   float b, float a, const char* format, ...)
         __attribute__((format(printf, 10, 11)));
 
+    // ---- TrueType glyphs (codes below MAX_CODES) ----
+    static const unsigned int MAX_CODES = 65536;
+    // Bakes characters 32 to 287. The renderer is not used.
+    int stbttf_load_font_texture(Renderer* renderer, const char* path, float pixel_height, int width,
+                                 int height);
+    int stbttf_load_font_texture_v2(Renderer* renderer, const char* path, float pixel_height, int width,
+                                    int height, int first_char, int num_chars);
+    int stbttf_load_font_texture_from_memory(Renderer* renderer, const unsigned char* buffer,
+                                             unsigned int size, float pixel_height, int width, int height);
+    // A range reaching past the last code is cut at it; a range starting past it, or an empty bitmap
+    // or range, is refused.
+    int stbttf_load_font_texture_from_memory_v2(Renderer* renderer, const unsigned char* buffer,
+                                                unsigned int size, float pixel_height, int width, int height,
+                                                int first_char, int num_chars);
+    int stbttf_build_font_texture(Renderer* renderer, unsigned int texture_unit);
+    int stbttf_add_layer_to_texture_2d_array(Renderer* renderer, Texture* array_texture, unsigned int layer);
+    int stbttf_release_font_texture(Renderer* renderer);
+    Texture* stbttf_get_font_texture() const;
+    const unsigned char* stbttf_get_bitmap() const; // null once it became a texture
+    int stbttf_get_glyph_advance(unsigned int code) const;
+    unsigned int stbttf_get_first_char() const;
+    unsigned int stbttf_get_num_chars() const;
+    unsigned int stbttf_get_string_width_v1(const char* text) const;
+    unsigned int stbttf_get_string_width_w1(const wchar_t* wtext) const;
+    unsigned int stbttf_get_string_width_v2(unsigned int i);
+    int stbttf_alloc_vb(Renderer* renderer, unsigned int num_chars);
+    int stbttf_free_vb(Renderer* renderer);
+    int stbtt_update_vb(Renderer* renderer, bool map);
+    int stbtt_render_vb(Renderer* renderer);
+    int stbtt_update_glyph_sizes();
+    Mesh* stbttf_get_mesh() const;
+    unsigned int stbttf_get_mesh_capacity() const;
+
     // ---- Data kept for a text plug-in ----
     void* get_ftgl_data() const;
     void set_ftgl_data(void* data);
