@@ -4,6 +4,7 @@
 
 #include "ksl_api_app.h"
 #include "ksl_api_camera.h"
+#include "ksl_api_font.h"
 #include "ksl_api_gpu_buffer.h"
 #include "ksl_api_gpu_program.h"
 #include "ksl_api_mesh.h"
@@ -85,6 +86,20 @@ using ModuleClass = LuaLibKslCamera;
 KSL_API_ROWS_MODULE_BEGIN(camera, KSL_Camera, LuaLibKslCamera)
 #define KSL_API_PASS TABLE
 #include "ksl_api_camera_lua.inc"
+#undef KSL_API_PASS
+KSL_API_LUA_MODULE_END
+
+// ---- kz_font ----
+namespace api_rows_font {
+using ModuleClass = LuaLibKslFont;
+#define KSL_API_PASS DEFINE
+#include "ksl_api_font_lua.inc"
+#undef KSL_API_PASS
+} // namespace api_rows_font
+
+KSL_API_ROWS_MODULE_BEGIN(font, ksl_font, LuaLibKslFont)
+#define KSL_API_PASS TABLE
+#include "ksl_api_font_lua.inc"
 #undef KSL_API_PASS
 KSL_API_LUA_MODULE_END
 

@@ -33,6 +33,7 @@ TEST_F(HostileArgumentsTest, EveryModuleAnswersEveryCallAtOnce) {
         {"app", {}},
         {"window", {}},
         {"utils", {"thread_sleep"}},
+        {"font", {}},
     };
     for (const Module& m : modules) {
         SCOPED_TRACE(m.name);
