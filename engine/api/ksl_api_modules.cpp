@@ -13,6 +13,7 @@
 #include "ksl_api_renderer.h"
 #include "ksl_api_utils_app.h"
 #include "ksl_api_utils_desktop.h"
+#include "ksl_api_utils_clipboard.h"
 #include "ksl_api_utils_screenshot.h"
 #include "ksl_api_utils_time.h"
 #include "ksl_api_window.h"
