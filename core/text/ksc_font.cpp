@@ -506,7 +506,11 @@ int Font::bm_render_vb(Renderer* renderer) {
     FontPriv& f = *_font;
     if (f.batch->num_strings == 0 || !renderer || !f.bm_mesh) return 0;
     f.bm_mesh->set_transform(get_transform());
-    return f.bm_mesh->render(renderer, nullptr);
+    // As for TrueType text: the charset image is bound on unit 0 for the draw.
+    if (f.charset_texture) f.charset_texture->bind(renderer, 0);
+    const int result = f.bm_mesh->render(renderer, nullptr);
+    if (f.charset_texture) f.charset_texture->unbind(renderer, 0);
+    return result;
 }
 
 Mesh* Font::bm_get_mesh() const {

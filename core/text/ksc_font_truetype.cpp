@@ -360,7 +360,12 @@ int Font::stbtt_render_vb(Renderer* renderer) {
     FontPriv& f = *_font;
     if (f.batch->num_strings == 0 || !renderer || !f.ttf_mesh) return 0;
     f.ttf_mesh->set_transform(get_transform());
-    return f.ttf_mesh->render(renderer, nullptr);
+    // The text mesh has no material: the glyphs are bound on unit 0 for the draw (scripts have no
+    // other way to reach the font's texture).
+    if (f.glyph_texture) f.glyph_texture->bind(renderer, 0);
+    const int result = f.ttf_mesh->render(renderer, nullptr);
+    if (f.glyph_texture) f.glyph_texture->unbind(renderer, 0);
+    return result;
 }
 
 Mesh* Font::stbttf_get_mesh() const {

@@ -231,6 +231,7 @@ TEST_F(PlayerProgram, TheSampleDemosLoadCompileAndRunTheirInitScripts) {
     const Case cases[] = {
         {"hello.kslz", nullptr, "Kestrun - hello", "hello: INIT - a lit box turning"},
         {"boxes.kslz", "/boxes_count=7", "Kestrun - boxes", "boxes: INIT - 7 meshes of 32 triangles"},
+        {"text.kslz", nullptr, "Kestrun - text", "text: INIT - two fonts in 2D and 3D"},
     };
     for (const Case& c : cases) {
         std::ifstream in(std::string(KESTRUN_DEMOS_DIR "/") + c.archive, std::ios::binary);

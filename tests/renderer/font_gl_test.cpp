@@ -85,9 +85,7 @@ TEST(FontGl, GlyphsAppearWhereTheStringWasQueued) {
         ASSERT_EQ(1, font->bm_draw_text_2d(x, 40, 1, 0, 0, 1, "HH"));
         ASSERT_EQ(1, font->stbtt_update_vb(r, false));
         font->stbttf_get_mesh()->set_gpu_program(program);
-        font->stbttf_get_font_texture()->bind(r, 0);
-        font->stbtt_render_vb(r);
-        font->stbttf_get_font_texture()->unbind(r, 0);
+        font->stbtt_render_vb(r); // binds the glyph texture itself
         EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), glGetError());
         // "HH" at 24 px: two stems of about 3 x 17 pixels each, standing on the baseline at y = 40.
         EXPECT_GT(red_pixels(r, x, 20, 40, 21), 80) << x;
