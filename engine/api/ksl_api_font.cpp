@@ -6,11 +6,13 @@
 #include "ksl_scene_node_texture.h"
 #include "ksl_window3d.h"
 
+#include "gpu/ksc_renderer.h"
 #include "gpu/ksc_texture.h"
 #include "periphery/ksc_utils_sqlite.h"
 #include "text/ksc_font.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 // The built-in fonts' bytes, assembled into the library at build time (engine/CMakeLists.txt).
@@ -57,6 +59,24 @@ template <typename Bake> int load_font(int window_id, int* id, Bake bake) {
     // A font that did not bake is no font: nothing half-made stays in the window.
     if (!font || !bake(font, target->get_renderer())) return api::undo_create(node);
     return api::created(node, id);
+}
+
+// Writes the id of a font's texture, giving it a texture node of the window the first time so that
+// texture calls take the id.
+int texture_id_of(int window_id, ksc::Texture* t, int* texture_id) {
+    Window3D* target = api::window(window_id);
+    Core3D* engine = api::core();
+    if (!texture_id || !t || !target || !engine) return 0;
+    if (!Kernel::get()->fetch_win3d_KSC_node_from_cache(target->getid(), t->getid())) {
+        SceneNodeTexture* node = engine->_scene_graph_create_default_node_texture(nullptr);
+        if (!node) return 0;
+        node->set_KSC_node(target->get_renderer(), t);
+        node->set_owner_win3d_id(target->getid());
+        api::file_in_window(target, node);
+        engine->update_window3d_scene_data(target);
+    }
+    *texture_id = t->getid();
+    return 1;
 }
 
 const unsigned kFirst = 32, kCount = 256;
@@ -142,21 +162,7 @@ int ksl_utils_stbtt_font_update_texture_2d_array_layer(int window_id, int font, 
 
 int ksl_utils_stbtt_font_get_texture(int window_id, int font, int* texture_id) {
     ksc::Font* f = font_of(window_id, font);
-    Window3D* target = api::window(window_id);
-    Core3D* engine = api::core();
-    if (!texture_id || !f || !target || !engine) return 0;
-    ksc::Texture* t = f->stbttf_get_font_texture();
-    if (!t) return 0;
-    if (!Kernel::get()->fetch_win3d_KSC_node_from_cache(target->getid(), t->getid())) {
-        SceneNodeTexture* node = engine->_scene_graph_create_default_node_texture(nullptr);
-        if (!node) return 0;
-        node->set_KSC_node(target->get_renderer(), t);
-        node->set_owner_win3d_id(target->getid());
-        api::file_in_window(target, node);
-        engine->update_window3d_scene_data(target);
-    }
-    *texture_id = t->getid();
-    return 1;
+    return f ? texture_id_of(window_id, f->stbttf_get_font_texture(), texture_id) : 0;
 }
 
 // ---- Strings, widths and drawing ----
@@ -305,5 +311,108 @@ int ksl_utils_bm_font_set_string_char_color(int window_id, int font, unsigned s,
     ksc::Font* f = font_of(window_id, font);
     if (!f) return 0;
     f->bm_set_string_char_color(s, c, r, g, b, a);
+    return 1;
+}
+
+// ---- The simple bitmap font ----
+
+namespace {
+
+// Draws with GPU programs off, then gives the active program back.
+template <typename Draw> int without_programs(ksc::Renderer* r, Draw draw) {
+    ksc::GpuProgramData* active = r->gpu_program_get_active_program();
+    r->gpu_program_deactivate(nullptr);
+    const int result = draw();
+    if (active) r->gpu_program_activate(active);
+    return result;
+}
+
+// The charset file or its image: after the demo directory unless absolute, parts joined as they are.
+std::string bm_path(const char* directory, const char* file, bool absolute) {
+    std::string path;
+    if (!absolute) {
+        const char* dir = api::core() ? api::core()->get_scenegraph_directory() : nullptr;
+        path = dir ? dir : "";
+    }
+    return path + directory + file;
+}
+
+} // namespace
+
+int KSL_C_Utils_BitmapFontCreate(int window_id, int* id, const char*, int) {
+    Window3D* target = nullptr;
+    SceneNodeFont* node = api::create_node(
+        window_id, true,
+        [](Core3D* engine) { return engine->_scene_graph_create_default_node_font(nullptr); }, &target);
+    if (!node) return 0;
+    auto* font = static_cast<ksc::Font*>(node->get_KSC_node());
+    if (font) font->set_viewport_info(0, 0, target->get_width(), target->get_height());
+    return api::created(node, id);
+}
+
+int KSL_C_Utils_BitmapFontSetViewportInfo(int window_id, int font, int x, int y, int width, int height) {
+    ksc::Font* f = font_of(window_id, font);
+    return f ? f->set_viewport_info(x, y, width, height) : 0;
+}
+
+int KSL_C_Utils_BitmapFontRender(int window_id, int font, int x, int y, float r, float g, float b, float a,
+                                 const char* text, unsigned length) {
+    ksc::Font* f = font_of(window_id, font);
+    Window3D* target = api::window(window_id);
+    ksc::Renderer* rnd = api::renderer(window_id);
+    if (!f || !target || !rnd || !text) return 0;
+    return without_programs(rnd, [&] {
+        return f->bitmap_font_linux_render(rnd, target->get_render_window(), x, y, r, g, b, a, text, length);
+    });
+}
+
+int ksl_utils_bitmap_font_render_3d(int window_id, int font, float x, float y, float z, float r, float g,
+                                    float b, float a, const char* text, unsigned length) {
+    ksc::Font* f = font_of(window_id, font);
+    ksc::Renderer* rnd = api::renderer(window_id);
+    if (!f || !rnd || !text) return 0;
+    return without_programs(rnd, [&] {
+        f->bind_gpu_program_uniforms(rnd, nullptr, true);
+        return rnd->font_bitmap_linux_render_3d(f->get_font_data(), x, y, z, r, g, b, a, text, length);
+    });
+}
+
+// ---- BMFont fonts ----
+
+int ksl_utils_bm_font_create(int window_id, int* id, const char* file, const char* directory, bool absolute) {
+    if (!file || !directory) return 0;
+    Window3D* target = nullptr;
+    SceneNodeFont* node = api::create_node(
+        window_id, true,
+        [](Core3D* engine) { return engine->_scene_graph_create_default_node_font(nullptr); }, &target);
+    if (!node) return 0;
+    auto* font = static_cast<ksc::Font*>(node->get_KSC_node());
+    if (!font || !font->bm_load_charset(bm_path(directory, file, absolute).c_str()))
+        return api::undo_create(node);
+    const char* image = font->bm_get_charset_image_filename();
+    if (!image || !*image) return api::undo_create(node);
+    // A charset image that does not load leaves the font without texture, not without node.
+    font->bm_load_charset_texture(target->get_renderer(), bm_path(directory, image, absolute).c_str());
+    return api::created(node, id);
+}
+
+int ksl_utils_bm_font_create_from_dynlib(int, const char*, bool, const char*, int*) {
+    return 0;
+}
+
+int ksl_utils_bm_font_get_charset_texture(int window_id, int font, int* texture_id) {
+    ksc::Font* f = font_of(window_id, font);
+    return f ? texture_id_of(window_id, f->bm_get_charset_texture(), texture_id) : 0;
+}
+
+int ksl_utils_bm_font_update(int window_id, int font, int mode) {
+    ksc::Font* f = font_of(window_id, font);
+    return f ? f->bm_update_vb(api::renderer(window_id), mode == 1) : 0;
+}
+
+int ksl_utils_bm_font_render(int window_id, int font) {
+    ksc::Font* f = font_of(window_id, font);
+    if (!f) return 0;
+    f->bm_render_vb(api::renderer(window_id));
     return 1;
 }

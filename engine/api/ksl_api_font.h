@@ -75,3 +75,26 @@ KSL_API_C int ksl_utils_bm_font_set_string_char_scale(int window_id, int font, u
                                                       float x, float y, float z, float w);
 KSL_API_C int ksl_utils_bm_font_set_string_char_color(int window_id, int font, unsigned s, unsigned c,
                                                       float r, float g, float b, float a);
+
+// ---- The simple bitmap font: the renderer's built-in characters, drawn at once ----
+// The name and size are not used. The viewport becomes the window's.
+KSL_API_C int KSL_C_Utils_BitmapFontCreate(int window_id, int* id, const char* name, int size);
+KSL_API_C int KSL_C_Utils_BitmapFontSetViewportInfo(int window_id, int font, int x, int y, int width,
+                                                    int height);
+// Drawn with GPU programs switched off; the active program is restored afterwards.
+KSL_API_C int KSL_C_Utils_BitmapFontRender(int window_id, int font, int x, int y, float r, float g, float b,
+                                           float a, const char* text, unsigned length);
+KSL_API_C int ksl_utils_bitmap_font_render_3d(int window_id, int font, float x, float y, float z, float r,
+                                              float g, float b, float a, const char* text, unsigned length);
+
+// ---- BMFont fonts: a charset file and its image ----
+// The charset at directory + file (after the demo directory unless absolute); 0, and no node left,
+// when it cannot be read or names no image.
+KSL_API_C int ksl_utils_bm_font_create(int window_id, int* id, const char* file, const char* directory,
+                                       bool absolute);
+// No data library is opened on this platform: always 0.
+KSL_API_C int ksl_utils_bm_font_create_from_dynlib(int window_id, const char* library, bool absolute,
+                                                   const char* font_name, int* id);
+KSL_API_C int ksl_utils_bm_font_get_charset_texture(int window_id, int font, int* texture_id);
+KSL_API_C int ksl_utils_bm_font_update(int window_id, int font, int mode);
+KSL_API_C int ksl_utils_bm_font_render(int window_id, int font);

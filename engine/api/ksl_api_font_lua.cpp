@@ -1,10 +1,11 @@
-// The kz_font wrappers whose text argument may be any Lua value, and the buffer creator; the module's
-// other wrappers are rows of ksl_api_font_lua.inc.
+// The kz_font wrappers whose text argument may be any Lua value, and the buffer creator (the module's
+// other wrappers are rows of ksl_api_font_lua.inc); the kz_utils bitmap-font drawers likewise.
 #include "ksl_api_font.h"
 #include "ksl_api_modules.h"
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace ksl {
 
@@ -86,6 +87,47 @@ int LuaLibKslFont::text_3d(lua_State* s) {
                                    api::read_float(s, 4), api::read_float(s, 5), api::read_float(s, 6),
                                    api::read_float(s, 7), api::read_float(s, 8),
                                    text_arg(s, 9, buffer, true));
+    return 0;
+}
+
+// ---- The kz_utils bitmap-font drawers: any Lua value becomes the text ----
+
+namespace {
+
+const char* bitmap_text(lua_State* s, int index, char (&buffer)[32]) {
+    switch (lua_type(s, index)) {
+    case LUA_TSTRING:
+        return lua_tostring(s, index);
+    case LUA_TNUMBER:
+        snprintf(buffer, sizeof buffer, "%f", double(api::read_float(s, index)));
+        return buffer;
+    case LUA_TNIL:
+        return "nil";
+    case LUA_TBOOLEAN:
+        return "0";
+    default:
+        return "[_NOT_ALLOWED_]";
+    }
+}
+
+} // namespace
+
+int LuaLibKslUtils::font_render(lua_State* s) {
+    char buffer[32];
+    const char* text = bitmap_text(s, 8, buffer);
+    KSL_C_Utils_BitmapFontRender(0, api::read_int(s, 1), api::read_int(s, 2), api::read_int(s, 3),
+                                 api::read_float(s, 4), api::read_float(s, 5), api::read_float(s, 6),
+                                 api::read_float(s, 7), text, unsigned(strlen(text)));
+    return 0;
+}
+
+int LuaLibKslUtils::font_render3d(lua_State* s) {
+    char buffer[32];
+    const char* text = bitmap_text(s, 9, buffer);
+    ksl_utils_bitmap_font_render_3d(0, api::read_int(s, 1), api::read_float(s, 2), api::read_float(s, 3),
+                                    api::read_float(s, 4), api::read_float(s, 5), api::read_float(s, 6),
+                                    api::read_float(s, 7), api::read_float(s, 8), text,
+                                    unsigned(strlen(text)));
     return 0;
 }
 
