@@ -31,6 +31,7 @@ class Scene3D;
 class SceneNodeGpuProgram;
 class SceneNodeCamera;
 class SceneNodeGpuBuffer;
+class SceneNodeFont;
 class SceneNodeGrid;
 class SceneNodeLedBar;
 class SceneNodeLight;
@@ -632,6 +633,7 @@ public:
     SceneNodeLight* _scene_graph_create_default_node_light(Scene3D* scene);
     SceneNodeLedBar* _scene_graph_create_default_node_led_bar(Scene3D* scene);
     SceneNodeGrid* _scene_graph_create_default_node_grid(Scene3D* scene);
+    SceneNodeFont* _scene_graph_create_default_node_font(Scene3D* scene);
 
     // ---- Binary scene files ("K35T"); everything after the magic is XORed with two keys ----
     int export_scene_file(const char* path, Scene3D* scene, const unsigned char* key1,

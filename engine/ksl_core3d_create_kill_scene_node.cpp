@@ -30,6 +30,7 @@
 #include "gpu/ksc_texture.h"
 #include "gpu/ksc_texture_mgr.h"
 #include "objects/ksc_vertex_pool.h"
+#include "text/ksc_font.h"
 
 namespace ksl {
 
@@ -135,6 +136,10 @@ SceneNodeLedBar* Core3D::_scene_graph_create_default_node_led_bar(Scene3D* scene
 
 SceneNodeGrid* Core3D::_scene_graph_create_default_node_grid(Scene3D* scene) {
     return file_new<SceneNodeGrid, ksc::Grid>(scene ? scene : get_scene3d());
+}
+
+SceneNodeFont* Core3D::_scene_graph_create_default_node_font(Scene3D* scene) {
+    return file_new<SceneNodeFont, ksc::Font>(scene ? scene : get_scene3d());
 }
 
 } // namespace ksl

@@ -14,6 +14,7 @@
 #include "kestrun_startup_files.h"
 #include "kestrun_tcp_server.h"
 
+#include "ksl_api_utils_clipboard.h"
 #include "ksl_app_engine.h"
 #include "ksl_api_app.h"
 
@@ -211,6 +212,7 @@ const ShutdownStep SHUTDOWN_STEPS[] = {
      [](S&, App& app) {
          if (!g_run.x_display) return;
          app.tracef_debug("Closing  X display...");
+         ksl_utils_x11_set_global_display(nullptr);
          XCloseDisplay(g_run.x_display);
          app.tracef_debug("X display closed.");
          g_run.x_display = nullptr;

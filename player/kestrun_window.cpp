@@ -398,8 +398,7 @@ void save_end_screenshot(KSLAPP_Window* w) {
     ksc::utils::date_to_str_v1(date);
     if (s.benchmark_screenshots_folder.empty()) s.benchmark_screenshots_folder = s.app_dir;
     const std::string file = s.benchmark_screenshots_folder + "img_" + date + ".bmp";
-    // GL reads rows bottom first and the codec takes them top first: flipped, the file's rows are
-    // stored bottom-up as BMP readers expect.
+    // The built-in codec writes the picture upright.
     ksc::TextureMgr::get()->do_screenshot_v3(w->renderer, "stb", file.c_str(), 0, 0, w->render_width,
-                                             w->render_height, true, "bmp", "default");
+                                             w->render_height, false, "bmp", "default");
 }

@@ -4,6 +4,7 @@
 #include "kestrun_settings.h"
 #include "kestrun_window.h"
 
+#include "ksl_api_utils_clipboard.h"
 #include "ksl_app_engine.h"
 
 #include <GL/glx.h>
@@ -51,6 +52,8 @@ int create_x_window(KSLAPP_Window* record, int width, int height, int x, int y, 
             g_app->tracef("%s", "Cannot open display!");
             return 0;
         }
+        // The scripts' clipboard is owned and served on this connection.
+        ksl_utils_x11_set_global_display(g_run.x_display);
     }
     Display* display = g_run.x_display;
     const int screen = DefaultScreen(display);

@@ -9,6 +9,7 @@
 #include "kestrun_window.h"
 #include "kestrun_x11.h"
 
+#include "ksl_api_utils_clipboard.h"
 #include "ksl_app_engine.h"
 
 #include <X11/Xatom.h>
@@ -16,6 +17,7 @@
 #include <X11/Xutil.h>
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -193,7 +195,8 @@ void handle_drop_data(Display* display, const XSelectionEvent& e, unsigned long 
     w->xdnd_source = 0;
 }
 
-// The player never owns a clipboard text here: requests are answered with no data.
+// The scripts' clipboard text, which the player's window owns: requests for a text target get a
+// copy taken under the clipboard's lock, others are refused.
 void handle_selection_request(Display* display, const XSelectionRequestEvent& r) {
     const Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
     if (r.selection != clipboard) return;
@@ -205,6 +208,18 @@ void handle_selection_request(Display* display, const XSelectionRequestEvent& r)
     reply.xselection.target = r.target;
     reply.xselection.property = None;
     reply.xselection.time = r.time;
+    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    const bool text_target = r.target == utf8 || r.target == XA_STRING || r.target == XInternAtom(display, "TEXT", False);
+    if (text_target && r.property != None) {
+        const std::string text = ksl::api::clipboard_data_copy();
+        const long room = (XExtendedMaxRequestSize(display) ? XExtendedMaxRequestSize(display)
+                                                            : XMaxRequestSize(display)) * 4 - 256;
+        if (long(text.size()) <= room) {
+            XChangeProperty(display, r.requestor, r.property, r.target == utf8 ? utf8 : XA_STRING, 8,
+                            PropModeReplace, reinterpret_cast<const unsigned char*>(text.data()), int(text.size()));
+            reply.xselection.property = r.property;
+        }
+    }
     XSendEvent(display, r.requestor, True, NoEventMask, &reply);
 }
 
@@ -284,6 +299,10 @@ void handle_x_event(XEvent* event, Display* display, unsigned long x_window) {
     }
     case SelectionRequest:
         handle_selection_request(display, event->xselectionrequest);
+        break;
+    case SelectionClear:
+        // Another client took the clipboard: the scripts' text is forgotten.
+        ksl_utils_clipboard_set_data("");
         break;
     case SelectionNotify:
         handle_drop_data(display, event->xselection, x_window);

@@ -118,7 +118,8 @@ public:
     int release_texture(Renderer* renderer, Texture* texture, Thread* thread);
     int release_all_textures(Renderer* renderer, Thread* thread);
 
-    // ---- screenshots of the current colour buffer (rows bottom first, RGBA bytes) ----
+    // ---- screenshots of the current colour buffer (RGBA bytes); through the built-in codec "stb" the
+    // file is upright unless a flip is asked for ----
     // Saved at once on the calling thread, through the current codec and then the fallback.
     int do_screenshot(Renderer* renderer, const char* filename, bool flip, const char* image_type,
                       const char* options);

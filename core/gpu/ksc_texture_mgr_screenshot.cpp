@@ -38,6 +38,12 @@ static int save_current_then_fallback(TextureMgr::TextureMgrData* d, const char*
     return save_with_codec_name(d, d->fallback_codec_name.c_str(), filename, image_type, options);
 }
 
+// The colour buffer comes bottom row first; the built-in codec writes rows as it gets them and image
+// files start at the top, so its images are turned over once more than the caller asks.
+static bool flip_for_codec(const char* codec_name, bool flip) {
+    return strcmp(codec_name, "stb") == 0 ? !flip : flip;
+}
+
 // Reads the rectangle into the screenshot image; false when it has no size or no buffer could be made.
 static bool read_rectangle(TextureMgr::TextureMgrData* d, Renderer* renderer, int x, int y, int width,
                            int height, bool flip) {
@@ -57,14 +63,15 @@ int TextureMgr::do_screenshot(Renderer* renderer, const char* filename, bool fli
     renderer->get_color_buffer_size(&bytes, &width, &height);
     if (!fit_screenshot_image(d->screenshot_image, width, height)) return 0;
     renderer->get_color_buffer(d->screenshot_image.get_u8_ptr());
-    if (flip) d->screenshot_image.flip_vertical();
+    if (flip_for_codec(d->current_codec_name.c_str(), flip)) d->screenshot_image.flip_vertical();
     return save_current_then_fallback(d, filename, image_type, options);
 }
 
 int TextureMgr::do_screenshot_v2(Renderer* renderer, const char* filename, int x, int y, int width,
                                  int height, bool flip, const char* image_type, const char* options) {
     if (!renderer || !filename) return 0;
-    if (!read_rectangle(_mgr_data, renderer, x, y, width, height, flip)) return 0;
+    const bool flip_it = flip_for_codec(_mgr_data->current_codec_name.c_str(), flip);
+    if (!read_rectangle(_mgr_data, renderer, x, y, width, height, flip_it)) return 0;
     if (!filename[0]) return 0;
     return save_current_then_fallback(_mgr_data, filename, image_type, options);
 }
@@ -73,7 +80,8 @@ int TextureMgr::do_screenshot_v3(Renderer* renderer, const char* codec_name, con
                                  int y, int width, int height, bool flip, const char* image_type,
                                  const char* options) {
     if (!renderer || !codec_name || !filename || !filename[0]) return 0;
-    const bool flip_it = flip && strcmp(codec_name, "stb") == 0;
+    // Only the built-in codec takes the caller's flip.
+    const bool flip_it = strcmp(codec_name, "stb") == 0 && flip_for_codec(codec_name, flip);
     if (!read_rectangle(_mgr_data, renderer, x, y, width, height, flip_it)) return 0;
     return save_with_codec_name(_mgr_data, codec_name, filename, image_type, options);
 }
@@ -142,7 +150,7 @@ int TextureMgr::do_screenshot_v4(Renderer* renderer, const char* codec_name, con
 
     _save_image_data* item = new _save_image_data;
     item->filename = filename;
-    item->flip = flip;
+    item->flip = flip_for_codec(codec_name, flip);
     item->image = image;
 
     params->lock.acquire();

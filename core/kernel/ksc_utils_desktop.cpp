@@ -388,6 +388,11 @@ const char* clipboard_get_data() {
     return g_clipboard_data.c_str();
 }
 
+std::string clipboard_get_data_copy() {
+    std::lock_guard<std::mutex> guard(g_clipboard_data_lock);
+    return g_clipboard_data;
+}
+
 // ---- Desktop clipboard ----
 
 bool clipboard_set_text(const char* text, unsigned int len) {

@@ -2,6 +2,8 @@
 // desktop size and downloads through the transfer library loaded at run time.
 #pragma once
 
+#include <string>
+
 // Xlib's own types, declared the way Xlib declares them, so this header does not pull in Xlib.
 typedef struct _XDisplay Display;
 typedef unsigned long XID;
@@ -26,6 +28,8 @@ bool nfd_pick_folder(const char* default_path, char* out);
 
 void clipboard_set_data(const char* text); // null or empty makes it empty
 const char* clipboard_get_data();
+// A copy taken under the clipboard's lock, safe while another thread replaces the text.
+std::string clipboard_get_data_copy();
 
 // ---- Desktop clipboard (the CLIPBOARD selection) ----
 

@@ -6,6 +6,7 @@
 #include "ksl_api_camera.h"
 #include "ksl_api_render_target.h"
 #include "ksl_api_texture.h"
+#include "ksl_api_font.h"
 #include "ksl_api_gpu_buffer.h"
 #include "ksl_api_gpu_program.h"
 #include "ksl_api_light.h"
@@ -23,6 +24,8 @@
 #include "ksl_api_utils_app.h"
 #include "ksl_api_utils_desktop.h"
 #include "ksl_api_utils_scene.h"
+#include "ksl_api_utils_clipboard.h"
+#include "ksl_api_utils_screenshot.h"
 #include "ksl_api_utils_time.h"
 #include "ksl_api_vk.h"
 #include "ksl_api_vertex_buffer.h"
@@ -98,6 +101,20 @@ using ModuleClass = LuaLibKslCamera;
 KSL_API_ROWS_MODULE_BEGIN(camera, KSL_Camera, LuaLibKslCamera)
 #define KSL_API_PASS TABLE
 #include "ksl_api_camera_lua.inc"
+#undef KSL_API_PASS
+KSL_API_LUA_MODULE_END
+
+// ---- kz_font ----
+namespace api_rows_font {
+using ModuleClass = LuaLibKslFont;
+#define KSL_API_PASS DEFINE
+#include "ksl_api_font_lua.inc"
+#undef KSL_API_PASS
+} // namespace api_rows_font
+
+KSL_API_ROWS_MODULE_BEGIN(font, ksl_font, LuaLibKslFont)
+#define KSL_API_PASS TABLE
+#include "ksl_api_font_lua.inc"
 #undef KSL_API_PASS
 KSL_API_LUA_MODULE_END
 

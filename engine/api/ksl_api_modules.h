@@ -34,6 +34,11 @@ public:
 #include "ksl_api_camera_lua.inc"
 };
 
+class LuaLibKslFont : public LuaLib<LuaLibKslFont> {
+public:
+#include "ksl_api_font_lua.inc"
+};
+
 class LuaLibKslApp : public LuaLib<LuaLibKslApp> {
 public:
 #include "ksl_api_app_lua.inc"

@@ -48,6 +48,7 @@ TEST_F(HostileArgumentsTest, EveryModuleAnswersEveryCallAtOnce) {
         {"utils", {"thread_sleep"}},
         {"nvg", {}},
         {"vk", {}},
+        {"font", {}},
     };
     for (const Module& m : modules) {
         SCOPED_TRACE(m.name);

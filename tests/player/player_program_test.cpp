@@ -233,6 +233,7 @@ TEST_F(PlayerProgram, TheSampleDemosLoadCompileAndRunTheirInitScripts) {
         {"boxes.kslz", "/boxes_count=7", "Kestrun - boxes", "boxes: INIT - 7 meshes of 32 triangles"},
         {"vector.kslz", nullptr, "Kestrun - vector", "vector: INIT - a lit box under a vector overlay"},
         {"rtt.kslz", nullptr, "Kestrun - rtt", "rtt: INIT - a box rendered to a texture, then post-processed"},
+        {"text.kslz", nullptr, "Kestrun - text", "text: INIT - two fonts in 2D and 3D"},
     };
     for (const Case& c : cases) {
         std::ifstream in(std::string(KESTRUN_DEMOS_DIR "/") + c.archive, std::ios::binary);

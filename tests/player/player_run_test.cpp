@@ -7,6 +7,7 @@
 
 #include "ksl_app_engine.h"
 #include "ksl_kernel.h"
+#include "kernel/ksc_utils_desktop.h"
 
 #include <gtest/gtest.h>
 
@@ -372,3 +373,24 @@ TEST_F(PlayerRun, TheEndScreenshotKeepsTheTopLeftCornerTopLeft) {
 }
 
 } // namespace
+
+// A script's clipboard text is served by the player's window to another client, which reads it as
+// any desktop program would.
+TEST_F(PlayerRun, ClipboardTextOfAScriptIsServedToOtherClients) {
+    write_demo("<script name=\"copy\" run_mode=\"INIT\"><raw_data><![CDATA["
+               "kz_utils.clipboard_set_text('from the demo')]]></raw_data></script>",
+               "Clipboard");
+    ASSERT_TRUE(player.start({demo_option()}));
+    ASSERT_NE(0ul, wait_for_rendering_window("Clipboard")) << log_text();
+    std::string pasted;
+    EXPECT_TRUE(wait_until([&] {
+        unsigned length = 0;
+        char* text = ksc::utils::clipboard_get_text_v2(&length, nullptr, nullptr);
+        pasted = text ? std::string(text, length) : "";
+        ksc::utils::clipboard_free_ptr(reinterpret_cast<unsigned char*>(text));
+        return pasted == "from the demo";
+    })) << pasted;
+    ASSERT_TRUE(player.send_signal(SIGTERM));
+    const ProgramRun r = player.finish();
+    EXPECT_EQ(0, r.status) << r.err;
+}

@@ -804,7 +804,7 @@ TEST_F(Screenshots, ImmediateScreenshots) {
     r->clear_color_buffer(1.0f, 0.0f, 0.0f, 1.0f);
     glDisable(GL_SCISSOR_TEST);
 
-    // Rows are saved bottom first; a flip puts the top row first.
+    // Through the built-in codec the file starts with the top row; a flip turns it over.
     const std::string plain = dir.file("plain.png");
     const std::string flipped = dir.file("flipped.png");
     ASSERT_EQ(mgr->do_screenshot(r, plain.c_str(), false, "png", nullptr), 1);
@@ -813,12 +813,12 @@ TEST_F(Screenshots, ImmediateScreenshots) {
     Bytes px = load_png(plain, &width, &height);
     ASSERT_EQ(width, 64u);
     ASSERT_EQ(height, 48u);
-    EXPECT_EQ(px[0], 255);
-    EXPECT_EQ(px[2], 0);
-    px = load_png(flipped, &width, &height);
-    ASSERT_EQ(height, 48u);
     EXPECT_EQ(px[0], 0);
     EXPECT_EQ(px[2], 255);
+    px = load_png(flipped, &width, &height);
+    ASSERT_EQ(height, 48u);
+    EXPECT_EQ(px[0], 255);
+    EXPECT_EQ(px[2], 0);
 
     // The threaded form flips on the saving thread.
     const std::string threaded = dir.file("threaded.png");
@@ -827,7 +827,7 @@ TEST_F(Screenshots, ImmediateScreenshots) {
     mgr->stop_save_image_thread();
     px = load_png(threaded, &width, &height);
     ASSERT_EQ(height, 48u);
-    EXPECT_EQ(px[2], 255);
+    EXPECT_EQ(px[0], 255);
 
     EXPECT_EQ(mgr->do_screenshot_v2(r, "", 0, 0, 8, 8, false, "png", nullptr), 0);
     EXPECT_EQ(mgr->do_screenshot(nullptr, plain.c_str(), false, "png", nullptr), 0);

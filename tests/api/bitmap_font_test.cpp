@@ -1,0 +1,119 @@
+// The bitmap-font calls of kz_utils against a real window: the renderer's built-in characters drawn
+// and read back, and BMFont charsets loaded with their image.
+#include <gtest/gtest.h>
+
+#include "api_harness.h"
+
+#include "ksl_api_font.h"
+#include "ksl_scene_data.h"
+
+#include "gpu/ksc_image.h"
+#include "gpu/ksc_image_codec_stb.h"
+#include "gpu/ksc_texture_mgr.h"
+#include "meshes/ksc_mesh.h"
+#include "text/ksc_font.h"
+
+#include <fstream>
+#include <string>
+
+namespace {
+
+class BitmapFontApiTest : public kstest::ApiTest {
+protected:
+    void SetUp() override {
+        kstest::ApiTest::SetUp();
+        ksc::TextureMgr::get()->register_image_codec_plugin(&codec);
+    }
+    void TearDown() override {
+        ksc::TextureMgr::get()->unregister_image_codec_plugin(&codec);
+        kstest::ApiTest::TearDown();
+    }
+    unsigned font_nodes() { return core->_get_scene_data(nullptr)->get_num_nodes(ksl::SCENE_NODE_TYPE_FONT); }
+    // A charset naming `page` (none when empty) and, beside it, a 4 x 4 image.
+    void write_charset(const std::string& name, const std::string& page) {
+        std::ofstream(dir.file(name))
+            << "<font><common scaleW=\"4\" scaleH=\"4\"/>"
+            << (page.empty() ? "" : "<pages><page id=\"0\" file=\"" + page + "\"/></pages>")
+            << "<chars><char id=\"65\" width=\"4\" height=\"4\" xadvance=\"5\"/></chars>"
+               "</font>";
+        ksc::Image image;
+        image.create(4, 4, 1, ksc::PIXEL_FORMAT_RGBA_U8, false, true);
+        image.fill_color_rgba_u8(255, 255, 255, 255);
+        codec.save_image_to_file(&image, dir.file("page.png").c_str(), "png", nullptr);
+    }
+    ksc::ImageCodecStb codec;
+    kstest::TempDir dir;
+};
+
+TEST_F(BitmapFontApiTest, BuiltInCharactersAreDrawnAtTheirPosition) {
+    const int id = int(integer_of("return kz_utils.font_create('Arial', 14)"));
+    ASSERT_GT(id, 0);
+    auto* font = static_cast<ksc::Font*>(ksl::api::find_font(0, id));
+    ASSERT_NE(nullptr, font);
+    EXPECT_EQ(kWidth, font->get_font_data()->viewport_width);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ASSERT_TRUE(run("kz_utils.font_render(" + std::to_string(id) + ", 2, 20, 1, 1, 1, 1, 'MM')"));
+    unsigned char px[kWidth * kHeight * 4] = {};
+    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    int lit = 0;
+    for (size_t i = 0; i < sizeof px; i += 4)
+        lit += px[i] > 128;
+    EXPECT_GT(lit, 10);
+    // Any value is a text; a missing font draws nothing.
+    ASSERT_TRUE(run("kz_utils.font_render(" + std::to_string(id) +
+                    ", 2, 20, 1, 1, 1, 1, nil)\n"
+                    "kz_utils.font_render3d(" +
+                    std::to_string(id) +
+                    ", 0, 0, 0, 1, 1, 1, 1, {})\n"
+                    "kz_utils.font_set_viewport_info(" +
+                    std::to_string(id) + ", 0, 0, 16, 16)"));
+    EXPECT_EQ(16, font->get_font_data()->viewport_width);
+    EXPECT_EQ(0, KSL_C_Utils_BitmapFontRender(0, 999999, 0, 0, 1, 1, 1, 1, "x", 1));
+}
+
+TEST_F(BitmapFontApiTest, CharsetsLoadWithTheirImageOrLeaveNothing) {
+    write_charset("good.fnt", "page.png");
+    write_charset("nopage.fnt", "");
+    const std::string d = dir.path() + "/";
+    const int id = int(integer_of("return kz_utils.font_bm_create('good.fnt', '" + d + "', 1)"));
+    ASSERT_GT(id, 0);
+    auto* font = static_cast<ksc::Font*>(ksl::api::find_font(0, id));
+    ASSERT_NE(nullptr, font);
+    EXPECT_NE(nullptr, font->bm_get_charset_texture());
+    const long long t = integer_of("return kz_utils.font_bm_get_charset_texture(" + std::to_string(id) + ")");
+    EXPECT_GT(t, 0);
+    EXPECT_EQ(t, integer_of("return kz_utils.font_bm_get_charset_texture(" + std::to_string(id) + ")"));
+
+    const unsigned before = font_nodes();
+    EXPECT_EQ(0, integer_of("return kz_utils.font_bm_create('nopage.fnt', '" + d + "', 1)"));
+    EXPECT_EQ(0, integer_of("return kz_utils.font_bm_create('missing.fnt', '" + d + "', 1)"));
+    EXPECT_EQ(0, integer_of("return kz_utils.font_bm_create(nil, '" + d + "', 1)"));
+    EXPECT_EQ(0, integer_of("return kz_utils.font_bm_create_from_dynlib('lib.so', 1, 'font')"));
+    EXPECT_EQ(before, font_nodes());
+
+    const std::string f = std::to_string(id);
+    ASSERT_TRUE(run("kz_utils.font_bm_draw_reset(" + f +
+                    ")\n"
+                    "kz_utils.font_bm_set_scale(" +
+                    f +
+                    ", 2)\n"
+                    "kz_utils.font_bm_draw_text_2d(" +
+                    f +
+                    ", 3, 4, 1, 1, 1, 1, 'AA')\n"
+                    "kz_utils.font_bm_draw_text_3d(" +
+                    f +
+                    ", 0, 0, 0, 1, 1, 1, 1, 'A')\n"
+                    "kz_utils.font_bm_update(" +
+                    f +
+                    ", 0)\n"
+                    "kz_utils.font_bm_render(" +
+                    f + ")"));
+    EXPECT_EQ(2u, font->bm_get_num_strings());
+    EXPECT_EQ(3u, font->bm_get_num_chars());
+    EXPECT_EQ(2.0f, font->bm_get_scale());
+    ASSERT_NE(nullptr, font->bm_get_mesh());
+    EXPECT_EQ(18, font->bm_get_mesh()->get_mesh_data()->get_draw_count());
+}
+
+} // namespace

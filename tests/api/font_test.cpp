@@ -1,0 +1,154 @@
+// kz_font and the font calls against a real window: loading from every source, the built-in keys,
+// the string batch as the module fills it, and the glyph texture built once.
+#include <gtest/gtest.h>
+
+#include "api_harness.h"
+#include "module_listing.h"
+
+#include "ksl_api_font.h"
+#include "ksl_api_modules.h"
+#include "ksl_core3d.h"
+#include "ksl_scene_data.h"
+
+#include "text/ksc_font.h"
+
+#include <string>
+
+namespace {
+
+const char* const kFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+class FontApiTest : public kstest::ApiTest {
+protected:
+    unsigned font_nodes() { return core->_get_scene_data(nullptr)->get_num_nodes(ksl::SCENE_NODE_TYPE_FONT); }
+    ksc::Font* font(int id) { return static_cast<ksc::Font*>(ksl::api::find_font(0, id)); }
+    int create_dejavu() {
+        return int(integer_of(std::string("return kz_font.create('") + kFontPath + "', 24, 512, 512)"));
+    }
+};
+
+TEST_F(FontApiTest, EveryBuiltInKeyBakesAndBuildsItsTextureOnce) {
+    const char* keys[] = {"roboto_bold", "roboto_medium", "roboto_medium_italic", "technott",
+                          "hacked",      "top_secret",    "timeless_bold",        "vcr_osd_mono1"};
+    for (const char* key : keys) {
+        SCOPED_TRACE(key);
+        const int id = int(integer_of(std::string("return kz_font.create_v2('") + key + "', 24, 512, 512)"));
+        ASSERT_GT(id, 0);
+        ksc::Font* f = font(id);
+        ASSERT_NE(nullptr, f);
+        EXPECT_EQ(32u, f->stbttf_get_first_char());
+        EXPECT_EQ(256u, f->stbttf_get_num_chars());
+        EXPECT_GT(f->stbttf_get_glyph_advance('A'), 0);
+        EXPECT_EQ(1, ksl_utils_stbtt_font_build_texture(0, id, 0));
+        EXPECT_EQ(0, ksl_utils_stbtt_font_build_texture(0, id, 0)); // the bitmap is gone
+    }
+    // Keys are exact, and a key that bakes nothing leaves nothing behind.
+    const unsigned before = font_nodes();
+    const char* wrong[] = {"Hacked", "hacked ", "", "vcr_osd_mono"};
+    for (const char* key : wrong) {
+        EXPECT_EQ(0, integer_of(std::string("return kz_font.create_v2('") + key + "', 24, 512, 512)")) << key;
+        EXPECT_EQ(before, font_nodes()) << key;
+    }
+    EXPECT_EQ(0, integer_of("return kz_font.create_v2(nil, 24, 512, 512)"));
+}
+
+TEST_F(FontApiTest, LoadsFromAFileAndRefusesBadSources) {
+    const int id = create_dejavu();
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(256u, font(id)->stbttf_get_num_chars());
+    const unsigned before = font_nodes();
+    EXPECT_EQ(0, integer_of("return kz_font.create('/nonexistent/font.ttf', 24, 512, 512)"));
+    EXPECT_EQ(0, integer_of("return kz_font.create_from_zip('::zip::', '', 24, 512, 512, 32, 96)"));
+    EXPECT_EQ(0, integer_of("return kz_font.create_from_buffer(nil, 100, 24, 512, 512, 32, 96)"));
+    EXPECT_EQ(0, integer_of("return kz_font.create_from_sqlite3_blob(12345, 0, 24, 512, 512, 32, 96)"));
+    EXPECT_EQ(before, font_nodes());
+
+    // The file form keeps its own range; a range past the last code is cut there.
+    const int narrow =
+        int(integer_of(std::string("return kz_font.create_v3('") + kFontPath + "', 16, 256, 256, 32, 96)"));
+    ASSERT_GT(narrow, 0);
+    EXPECT_EQ(96u, font(narrow)->stbttf_get_num_chars());
+    const int top =
+        int(integer_of(std::string("return kz_font.create_v3('") + kFontPath + "', 16, 64, 64, 65530, 100)"));
+    ASSERT_GT(top, 0);
+    EXPECT_EQ(6u, font(top)->stbttf_get_num_chars());
+}
+
+TEST_F(FontApiTest, GlyphTextureGetsOneTextureNode) {
+    const int id = create_dejavu();
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(0, integer_of("return kz_font.get_texture(" + std::to_string(id) + ")"));
+    ASSERT_TRUE(run("kz_font.build_texture(" + std::to_string(id) + ")"));
+    const unsigned textures = core->_get_scene_data(nullptr)->get_num_nodes(ksl::SCENE_NODE_TYPE_TEXTURE);
+    const long long t = integer_of("return kz_font.get_texture(" + std::to_string(id) + ")");
+    EXPECT_GT(t, 0);
+    EXPECT_EQ(t, integer_of("return kz_font.get_texture(" + std::to_string(id) + ")"));
+    EXPECT_EQ(textures + 1, core->_get_scene_data(nullptr)->get_num_nodes(ksl::SCENE_NODE_TYPE_TEXTURE));
+    EXPECT_NE(nullptr, ksl::api::find_texture(0, int(t)));
+}
+
+TEST_F(FontApiTest, QueueingTakesAnyValueAsText) {
+    const int id = create_dejavu();
+    ASSERT_GT(id, 0);
+    const std::string f = std::to_string(id);
+    ASSERT_TRUE(run("kz_font.clear(" + f +
+                    ")\n"
+                    "kz_font.text_2d(" +
+                    f +
+                    ", 10.9, 20.2, 1, 1, 1, 1, nil)\n"
+                    "kz_font.text_3d(" +
+                    f +
+                    ", 1, 2, 3, 1, 1, 1, 1, nil)\n"
+                    "kz_font.text_2d(" +
+                    f +
+                    ", 0, 0, 1, 1, 1, 1, true)\n"
+                    "kz_font.wtext_2d(" +
+                    f +
+                    ", 0, 0, 1, 1, 1, 1, {})\n"
+                    "kz_font.text_2d_v2(" +
+                    f +
+                    ", 1, 1, 1, 1, 2.5)\n"
+                    "kz_font.text_2d(" +
+                    f + ", 1e30, -1e30, 1, 1, 1, 1, 'far')\n"));
+    ksc::Font* font_object = font(id);
+    ASSERT_EQ(6u, font_object->bm_get_num_strings());
+    EXPECT_EQ(6, integer_of("return kz_font.get_num_strings(" + f + ")"));
+    const ksc::bm_string* s = font_object->bm_get_string(0);
+    EXPECT_EQ("nil", s->text);
+    EXPECT_EQ(10.0f, s->x);
+    EXPECT_EQ(-20.0f, s->y);
+    EXPECT_EQ("[nil]", font_object->bm_get_string(1)->text);
+    EXPECT_EQ(3.0f, font_object->bm_get_string(1)->z);
+    EXPECT_EQ("0", font_object->bm_get_string(2)->text);
+    EXPECT_EQ("[_NOT_ALLOWED_]", font_object->bm_get_string(3)->text);
+    EXPECT_EQ("2.500000", font_object->bm_get_string(4)->text);
+    EXPECT_FALSE(font_object->bm_get_string(4)->new_run);
+    EXPECT_EQ(3, integer_of("return kz_font.get_string_num_chars(" + f + ", 0)"));
+
+    const long long ab =
+        font_object->stbttf_get_glyph_advance('A') + font_object->stbttf_get_glyph_advance('B');
+    EXPECT_EQ(ab, integer_of("return kz_font.get_text_width(" + f + ", 'AB')"));
+    EXPECT_EQ(0, integer_of("return kz_font.get_text_width(" + f + ", 12)"));
+    EXPECT_EQ(0, integer_of("return kz_font.get_text_width_w(" + f + ", 12)"));
+    ASSERT_TRUE(run("kz_font.set_string_char_color_factor(" + f +
+                    ", 0, 1, 0.5, 1, 1, 1)\n"
+                    "kz_font.update(" +
+                    f +
+                    ", 0)\n"
+                    "kz_font.render(" +
+                    f + ")\n"));
+    EXPECT_EQ(0.5f, font_object->bm_get_string(0)->char_color[1].x);
+    EXPECT_NE(nullptr, font_object->stbttf_get_mesh());
+}
+
+TEST_F(FontApiTest, ModuleListsItsNamesUpToStopDump) {
+    EXPECT_EQ(28u, ksl::LuaLibKslFont::_num_lua_funcs);
+    const std::vector<std::string> lines = kstest::module_listing(log, "font");
+    ASSERT_EQ(25u, lines.size());
+    EXPECT_EQ("kz_font.build_texture", lines.front());
+    EXPECT_EQ("kz_font.set_string_char_color_factor", lines.back());
+    EXPECT_EQ("function", text_of("return type(kz_font.map_gpu_memory_for_update)"));
+    EXPECT_EQ("nil", text_of("return type(kz_font.set_string_char_scale)"));
+}
+
+} // namespace

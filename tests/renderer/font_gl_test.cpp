@@ -1,0 +1,100 @@
+// TrueType text drawn on a real Mesa context: glyph pixels appear where the string was queued.
+#include <gtest/gtest.h>
+
+#include "gl_mesh_scene.h"
+#include "gl_test_pixels.h"
+#include "gl_test_window.h"
+#include "kstest.h"
+#include "gpu/ksc_gpu_program.h"
+#include "gpu/ksc_texture.h"
+#include "gpu/ksc_texture_mgr.h"
+#include "meshes/ksc_mesh.h"
+#include "objects/ksc_camera.h"
+#include "text/ksc_font.h"
+
+#include <GL/gl.h>
+
+#include <vector>
+
+namespace {
+
+const int kWidth = 160, kHeight = 64;
+const char* const kFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+// Vertex colour where the glyph bitmap covers the pixel, black elsewhere.
+constexpr char kGlyphProgram[] =
+    "[Vertex_Shader]\n"
+    "#version 130\n"
+    "in vec4 ksl3d_Position;\n"
+    "in vec4 ksl3d_TexCoord0;\n"
+    "in vec4 ksl3d_Color;\n"
+    "uniform mat4 ksl3d_ModelViewProjectionMatrix;\n"
+    "out vec4 colour;\n"
+    "out vec2 uv;\n"
+    "void main() {\n"
+    "    colour = ksl3d_Color;\n"
+    "    uv = ksl3d_TexCoord0.xy;\n"
+    "    gl_Position = ksl3d_ModelViewProjectionMatrix * ksl3d_Position;\n"
+    "}\n"
+    "[Pixel_Shader]\n"
+    "#version 130\n"
+    "uniform sampler2D glyphs;\n"
+    "in vec4 colour;\n"
+    "in vec2 uv;\n"
+    "void main() { gl_FragColor = vec4(colour.rgb * texture(glyphs, uv).r, 1.0); }\n";
+
+// Pixels of the rectangle whose red is above half, y counted from the top row.
+int red_pixels(ksc::Renderer* r, int x, int y_top, int w, int h) {
+    std::vector<unsigned char> px(size_t(w) * h * 4);
+    EXPECT_EQ(1, r->get_color_buffer_v2(px.data(), x, kHeight - y_top - h, w, h));
+    int n = 0;
+    for (size_t i = 0; i < px.size(); i += 4)
+        n += px[i] > 128 && px[i + 1] < 64;
+    return n;
+}
+
+} // namespace
+
+TEST(FontGl, GlyphsAppearWhereTheStringWasQueued) {
+    ASSERT_TRUE(kstest::file_exists(kFontPath)) << "fonts-dejavu-core provides the test font";
+    kstest::GLTestWindow w(kstest::gl45_options(kWidth, kHeight));
+    ASSERT_TRUE(w.ok());
+    ksc::Renderer* r = w.renderer();
+    ksc::GpuProgram* program = static_cast<ksc::GpuProgram*>((new ksc::GpuProgram)->add_ref());
+    ASSERT_EQ(1, program->load_from_memory(r, kGlyphProgram, sizeof(kGlyphProgram) - 1));
+
+    ksc::Font* font = new ksc::Font;
+    ASSERT_EQ(1, font->stbttf_load_font_texture_v2(r, kFontPath, 24.0f, 256, 256, 32, 96));
+    ASSERT_EQ(1, font->stbttf_build_font_texture(r, 0));
+    ASSERT_NE(nullptr, font->stbttf_get_font_texture());
+    EXPECT_EQ(0, font->stbttf_build_font_texture(r, 0)); // the bitmap became the texture
+
+    // Window pixels: x to the right, 2D y down from the top.
+    ksc::Camera camera;
+    camera.set_viewport(0, 0, kWidth, kHeight);
+    camera.set_position(ksc::vec4(0, 0, 0, 1));
+    camera.build_projection_ortho(0, float(kWidth), -float(kHeight), 0, -1, 1, true);
+
+    const int xs[] = {10, 90};
+    for (int x : xs) {
+        camera.bind(r, true, false, true, true, false);
+        glDisable(GL_DEPTH_TEST);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        font->bm_draw_reset();
+        ASSERT_EQ(1, font->bm_draw_text_2d(x, 40, 1, 0, 0, 1, "HH"));
+        ASSERT_EQ(1, font->stbtt_update_vb(r, false));
+        font->stbttf_get_mesh()->set_gpu_program(program);
+        font->stbtt_render_vb(r); // binds the glyph texture itself
+        EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), glGetError());
+        // "HH" at 24 px: two stems of about 3 x 17 pixels each, standing on the baseline at y = 40.
+        EXPECT_GT(red_pixels(r, x, 20, 40, 21), 80) << x;
+        EXPECT_EQ(0, red_pixels(r, x, 42, 40, 20)) << x; // nothing below the baseline
+        const int other = x == 10 ? 90 : 10;
+        EXPECT_EQ(0, red_pixels(r, other, 0, 40, kHeight)) << x;
+    }
+    font->release(r);
+    program->release(r);
+    ksc::TextureMgr::get()->stop(r);
+    EXPECT_EQ(0u, ksc::TextureMgr::get()->get_num_resources());
+}
