@@ -91,7 +91,7 @@ struct Core3D_ScriptCommand {
     SCRIPT_LANGUAGE language;
 };
 
-// A buffer handed to scripts; the kind says how its data is freed: 1 an engine array, 2 a file read
+// A buffer handed to scripts; the kind says how its data is freed: 1 calloc memory, 2 a file read
 // by the core's file reader, 3 an entry extracted from a zip archive.
 struct ksl_Memory_Buffer {
     unsigned char* data = nullptr;
@@ -486,6 +486,11 @@ public:
     ksl_Memory_Buffer* memory_buffer_new();
     void memory_buffer_del(unsigned char* data);
     void memory_buffer_kill(ksl_Memory_Buffer* buffer);
+    // Files a filled record under the buffer lock; false, nothing filed, for null data.
+    bool memory_buffer_add(unsigned char* data, unsigned size, int kind);
+    // Whether `address` lies inside a recorded buffer (or at its end); `room` receives the bytes
+    // from there to the buffer's end.
+    bool memory_buffer_room(const void* address, unsigned long long* room);
 
     // ---- Locks made by scripts; a lock's id is its index ----
     int thread_lock_create(unsigned* index);

@@ -13,6 +13,8 @@
 #include "ksl_api_utils_app.h"
 #include "ksl_api_utils_desktop.h"
 #include "ksl_api_utils_time.h"
+#include "ksl_api_utils_buffer.h"
+#include "ksl_api_utils_digest.h"
 #include "ksl_api_window.h"
 #include "ksl_lua_modules.h"
 
