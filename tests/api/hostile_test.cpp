@@ -33,6 +33,7 @@ TEST_F(HostileArgumentsTest, EveryModuleAnswersEveryCallAtOnce) {
         {"app", {}},
         {"window", {}},
         {"utils", {"thread_sleep"}},
+        {"sqlite3", {}},
     };
     for (const Module& m : modules) {
         SCOPED_TRACE(m.name);
