@@ -5,8 +5,10 @@
 
 #include "ksl_api_utils_buffer.h"
 #include "ksl_api_utils_digest.h"
+#include "ksl_api_utils_files.h"
 
 #include <climits>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -238,6 +240,40 @@ int LuaLibKslUtils::buffer_sha512(lua_State* state) {
 int LuaLibKslUtils::hash_end(lua_State* state) {
     lua_pushinteger(state, static_cast<lua_Integer>(ksl_utils_hash_end()));
     return 1;
+}
+
+} // namespace ksl
+
+namespace ksl {
+
+// ---- Whole files and memory zips ----
+
+// The first argument is not used.
+int LuaLibKslUtils::file_read(lua_State* state) {
+    unsigned size = 0;
+    unsigned char* data = ksl_utils_file_read(api::read_string_only(state, 2), &size);
+    if (data)
+        lua_pushstring(state, reinterpret_cast<const char*>(data));
+    else
+        lua_pushnil(state);
+    ksl_utils_file_free_buffer(data);
+    return 1 + api::push_uint(state, size);
+}
+
+int LuaLibKslUtils::file_write(lua_State* state) {
+    const char* text = api::read_string_only(state, 2);
+    const size_t length = text ? strlen(text) : 0;
+    return push_int(state, ksl_utils_file_write(api::read_string_only(state, 1),
+                                                reinterpret_cast<unsigned char*>(const_cast<char*>(text)),
+                                                length > UINT_MAX ? 0 : static_cast<unsigned>(length)));
+}
+
+int LuaLibKslUtils::memory_zip_open(lua_State* state) {
+    const char* key = api::read_string_only(state, 2);
+    const size_t length = key ? strlen(key) : 0;
+    return push_int(state, ksl_utils_memory_zip_open(api::read_string_only(state, 1),
+                                                     reinterpret_cast<unsigned char*>(const_cast<char*>(key)),
+                                                     length > UINT_MAX ? 0 : static_cast<unsigned>(length)));
 }
 
 } // namespace ksl

@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <sys/shm.h>
 #include <unistd.h>
 #include <string>
 #include <vector>
@@ -259,6 +260,93 @@ return kz_utils.buffer_read_u32(big, 64 * 1024 * 1024 - 4))lua"));
     EXPECT_EQ(nullptr, ksl_utils_buffer_create(0));
     EXPECT_EQ(0, ksl_utils_buffer_kill(nullptr));
     EXPECT_EQ(1, ksl_utils_buffer_kill(reinterpret_cast<unsigned char*>(this))); // no record: left alone
+}
+
+// ---- Whole files, memory zips, shared memory ----
+
+TEST_F(UtilsDataTest, WholeFilesAndMemoryZips) {
+    const std::string zero = dir.file("zero.bin");
+    write_file(zero, std::string("ab\0cd", 5));
+    const std::string zip = write_zip(dir.file("mem.zip"), "in.txt", "abc");
+    const std::string made = dir.file("made.txt");
+    const std::string never = dir.file("never.txt");
+    EXPECT_EQ(Texts({"ab", "5", "nil", "0", "1", "0", "1", "1", "3", "0", "5",
+                     "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad", "1", "0"}),
+              texts_of("local zero, zip, made, never = '" + zero + "', '" + zip + "', '" + made + "', '" +
+                       never + "'\n" + R"lua(
+local out = {}
+local t, n = kz_utils.file_read(nil, zero)
+out[#out + 1] = t out[#out + 1] = n
+local missing, mn = kz_utils.file_read(nil, never)
+out[#out + 1] = tostring(missing) out[#out + 1] = mn
+out[#out + 1] = kz_utils.file_write(made, 'xy\0z')
+out[#out + 1] = kz_utils.file_write(never, '')
+out[#out + 1] = kz_utils.memory_zip_open(zip)
+out[#out + 1] = kz_utils.memory_zip_open(zip, 'some key') -- open already: the first stays
+out[#out + 1] = kz_utils.file_size(zip, 'in.txt')
+out[#out + 1] = kz_utils.file_size(zip, 'zero.bin')
+out[#out + 1] = kz_utils.file_size('', zero)
+out[#out + 1] = kz_utils.file_sha256(zip, 'in.txt')
+out[#out + 1] = kz_utils.memory_zip_close(zip)
+out[#out + 1] = kz_utils.memory_zip_close(zip)
+return table.unpack(out))lua"));
+    EXPECT_EQ("xy", kstest::read_file(made));
+    EXPECT_FALSE(kstest::file_exists(never));
+}
+
+TEST_F(UtilsDataTest, SharedMemorySegmentsAreTheOwnersOnly) {
+    // "atoi" keys from the process id keep this test's segment apart from any other.
+    const std::string name = std::to_string(1200000000 + getpid() % 100000000);
+    // A null address is a light userdata like any other: compared with the null of buffer_create(0).
+    const std::string prelude = "local NULL = kz_utils.buffer_create(0)\nlocal name = '" + name +
+                                "'\nkz_utils.shmem_linux_set_key_gen_mode('atoi')\n";
+    EXPECT_EQ(Texts({"0", "1", "1", "0", "1", "4294967295", "1", "1", "4294967295", "1", "1", "0", "0", "0"}),
+              texts_of(prelude + R"lua(
+local out = {}
+out[#out + 1] = kz_utils.shmem_is_available(name, 64)
+out[#out + 1] = kz_utils.shmem_create(name, 64)
+out[#out + 1] = kz_utils.shmem_is_available(name, 64)
+out[#out + 1] = kz_utils.shmem_is_available(name, 65)
+local p = kz_utils.shmem_map(name, 64)
+out[#out + 1] = p ~= NULL and 1 or 0
+kz_utils.buffer_write_u32(p, 60, 4294967295)
+kz_utils.buffer_write_u32(p, 61, 7) -- past the segment: refused
+out[#out + 1] = kz_utils.buffer_read_u32(p, 60)
+out[#out + 1] = kz_utils.shmem_map(name, 64) == p and 1 or 0
+kz_utils.shmem_unmap(name)
+local again = kz_utils.shmem_map(name, 64)
+out[#out + 1] = again ~= NULL and 1 or 0
+out[#out + 1] = kz_utils.buffer_read_u32(again, 60)
+out[#out + 1] = kz_utils.shmem_kill(name)
+out[#out + 1] = kz_utils.buffer_read_u32(again, 60) == 0 and 1 or 0 -- no longer reachable
+out[#out + 1] = kz_utils.shmem_kill(name)
+out[#out + 1] = kz_utils.shmem_map(name, 64) == NULL and 0 or 1
+out[#out + 1] = kz_utils.shmem_is_available(name, 64)
+kz_utils.shmem_unmap(name)
+return table.unpack(out))lua"));
+
+    // Created with the owner's permissions only.
+    ASSERT_TRUE(run(prelude + "return kz_utils.shmem_create(name, 16)")) << error;
+    const int shmid = shmget(std::stoi(name), 0, 0);
+    ASSERT_NE(-1, shmid);
+    struct shmid_ds info;
+    ASSERT_EQ(0, shmctl(shmid, IPC_STAT, &info));
+    EXPECT_EQ(0600u, info.shm_perm.mode & 0777u);
+    EXPECT_TRUE(run(prelude + "return kz_utils.shmem_kill(name)")) << error;
+    EXPECT_EQ(-1, shmget(std::stoi(name), 0, 0));
+
+    // Key 0 would be a private segment: refused in every mode that gives it.
+    EXPECT_EQ(Texts({"0", "0", "0", "0", "0"}), texts_of(R"lua(
+local NULL = kz_utils.buffer_create(0)
+kz_utils.shmem_linux_set_key_gen_mode('atoi')
+local a = kz_utils.shmem_create('not a number', 16)
+local b = kz_utils.shmem_map('0', 16) == NULL and 0 or 1
+kz_utils.shmem_linux_set_key_gen_mode('other')
+local c = kz_utils.shmem_map('x', 16) == NULL and 0 or 1
+local d = kz_utils.shmem_create('x', 16)
+local e = kz_utils.shmem_is_available('x', 16)
+kz_utils.shmem_linux_set_key_gen_mode('ksl')
+return a, b, c, d, e)lua"));
 }
 
 } // namespace
