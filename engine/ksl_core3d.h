@@ -508,6 +508,20 @@ public:
     // name_out holds 128 bytes.
     int get_message(char* name_out, float* value_out);
 
+    // ---- Network messages: texts of the host's network clients, first in, first out ----
+    // At most this many are held: a push onto a full queue drops the oldest (and counts it).
+    static constexpr unsigned NETWORK_MESSAGES_MAX = 1024;
+    // A longer text is queued cut to this many bytes.
+    static constexpr unsigned NETWORK_MESSAGE_MAX_BYTES = 64 * 1024;
+    int network_message_push(const char* text); // 0 for null
+    // Copies min(size, length) bytes of message `index` (0 the oldest), zero-fills the rest of the
+    // `size` bytes, stores that count through a non-null `length` and removes the whole message.
+    // 0 when the index is not below the count.
+    int network_message_take(unsigned index, char* buffer, unsigned size, unsigned* length);
+    unsigned network_message_count();
+    void network_message_clear();
+    unsigned long long network_messages_dropped();
+
     // ---- Immediate script commands: run in a window's script hosts at its next frame ----
     int script_send_im_command(const char* text, SCRIPT_LANGUAGE language);
     int render_frame_execute_im_scripts(Window3D* window);

@@ -6,6 +6,7 @@
 #include "ksl_api_utils_buffer.h"
 #include "ksl_api_utils_digest.h"
 #include "ksl_api_utils_files.h"
+#include "ksl_api_utils_queues.h"
 
 #include <climits>
 #include <cstring>
@@ -274,6 +275,20 @@ int LuaLibKslUtils::memory_zip_open(lua_State* state) {
     return push_int(state, ksl_utils_memory_zip_open(api::read_string_only(state, 1),
                                                      reinterpret_cast<unsigned char*>(const_cast<char*>(key)),
                                                      length > UINT_MAX ? 0 : static_cast<unsigned>(length)));
+}
+
+} // namespace ksl
+
+namespace ksl {
+
+// A buffer of 256 zeroed bytes read with a size of 255: the text always ends inside it.
+int LuaLibKslUtils::network_message_pop(lua_State* state) {
+    char text[256] = {};
+    unsigned length = 0;
+    ksl_utils_network_messages_pop(text, 255, &length);
+    api::push_uint(state, length);
+    lua_pushlstring(state, text, length);
+    return 2;
 }
 
 } // namespace ksl
