@@ -402,6 +402,7 @@ public:
     // The caller holds the lock for the three below.
     Core3D_ScriptSharedVariable* shared_variable_add(const char* name);
     Core3D_ScriptSharedVariable* shared_variable_get(const char* name);
+    Core3D_ScriptSharedVariable* shared_variable_get_by_id(int id);
     int shared_variable_kill(const char* name);
     int shared_variable_killall();
 

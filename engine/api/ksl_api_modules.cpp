@@ -18,6 +18,7 @@
 #include "ksl_api_utils_digest.h"
 #include "ksl_api_utils_files.h"
 #include "ksl_api_utils_queues.h"
+#include "ksl_api_utils_shared.h"
 #include "ksl_api_window.h"
 #include "ksl_lua_modules.h"
 

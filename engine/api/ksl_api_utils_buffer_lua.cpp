@@ -7,6 +7,7 @@
 #include "ksl_api_utils_digest.h"
 #include "ksl_api_utils_files.h"
 #include "ksl_api_utils_queues.h"
+#include "ksl_api_utils_shared.h"
 
 #include <climits>
 #include <cstring>
@@ -289,6 +290,41 @@ int LuaLibKslUtils::network_message_pop(lua_State* state) {
     api::push_uint(state, length);
     lua_pushlstring(state, text, length);
     return 2;
+}
+
+} // namespace ksl
+
+namespace ksl {
+
+// ---- Shared-variable texts: copied under the lock, nil when no variable has the name or id ----
+
+namespace {
+
+int push_shared_text(lua_State* state, bool by_id, bool element) {
+    std::string text;
+    const char* name = by_id ? nullptr : api::read_string_only(state, 1);
+    const int id = by_id ? api::read_int(state, 1) : 0;
+    const long long index = element ? static_cast<long long>(api::read_uint_number(state, 2)) : -1;
+    if (api::shared_variable_copy_text(name, id, by_id, index, text))
+        lua_pushlstring(state, text.data(), text.size());
+    else
+        lua_pushnil(state);
+    return 1;
+}
+
+} // namespace
+
+int LuaLibKslUtils::shared_variable_get_value_str(lua_State* state) {
+    return push_shared_text(state, false, false);
+}
+int LuaLibKslUtils::shared_variable_get_value_str_v2(lua_State* state) {
+    return push_shared_text(state, true, false);
+}
+int LuaLibKslUtils::shared_variable_get_array_value_str(lua_State* state) {
+    return push_shared_text(state, false, true);
+}
+int LuaLibKslUtils::shared_variable_get_array_value_str_v2(lua_State* state) {
+    return push_shared_text(state, true, true);
 }
 
 } // namespace ksl
