@@ -558,7 +558,8 @@ void Core3D::memory_buffer_kill(ksl_Memory_Buffer* buffer) {
     if (!buffer) return;
     if (buffer->data) {
         switch (buffer->kind) {
-        case 1: free(buffer->data); break;
+        case 1: delete[] buffer->data; break;
+        case 4: free(buffer->data); break;
         case 2: ksc::utils::file_content_free(buffer->data); break;
         case 3: ksc::utils::zip_free(buffer->data); break;
         default: break; // not ours to free

@@ -91,8 +91,9 @@ struct Core3D_ScriptCommand {
     SCRIPT_LANGUAGE language;
 };
 
-// A buffer handed to scripts; the kind says how its data is freed: 1 calloc memory, 2 a file read
-// by the core's file reader, 3 an entry extracted from a zip archive.
+// A buffer handed to scripts; the kind says how its data is freed: 1 an engine array, 2 a file read
+// by the core's file reader, 3 an entry extracted from a zip archive, 4 zeroed memory of calloc
+// (large sizes cost nothing until used), 0 memory that is not ours to free (a shared-memory mapping).
 struct ksl_Memory_Buffer {
     unsigned char* data = nullptr;
     unsigned size = 0;

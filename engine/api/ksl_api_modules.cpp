@@ -19,6 +19,7 @@
 #include "ksl_api_utils_files.h"
 #include "ksl_api_utils_queues.h"
 #include "ksl_api_utils_shared.h"
+#include "ksl_api_utils_scripts.h"
 #include "ksl_api_window.h"
 #include "ksl_lua_modules.h"
 

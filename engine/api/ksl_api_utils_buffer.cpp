@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int kKindArray = 1;
+constexpr int kKindZeroed = 4;
 constexpr int kKindFile = 2;
 constexpr int kKindZip = 3;
 
@@ -19,7 +19,7 @@ constexpr int kKindZip = 3;
 unsigned char* record(unsigned char* data, unsigned size, int kind) {
     ksl::Core3D* core = ksl::api::core();
     if (core && core->memory_buffer_add(data, size, kind)) return data;
-    if (kind == kKindArray)
+    if (kind == kKindZeroed)
         free(data);
     else if (kind == kKindFile)
         ksc::utils::file_content_free(data);
@@ -52,7 +52,7 @@ unsigned char* ksl_utils_buffer_create(unsigned size) {
     if (size == 0 || !ksl::api::core()) return nullptr;
     // calloc hands large sizes out as untouched zero pages.
     unsigned char* data = static_cast<unsigned char*>(calloc(size, 1));
-    return data ? record(data, size, kKindArray) : nullptr;
+    return data ? record(data, size, kKindZeroed) : nullptr;
 }
 
 unsigned char* ksl_utils_file_buffer_create(const char* path, unsigned* size) {

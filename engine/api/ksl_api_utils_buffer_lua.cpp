@@ -8,6 +8,7 @@
 #include "ksl_api_utils_files.h"
 #include "ksl_api_utils_queues.h"
 #include "ksl_api_utils_shared.h"
+#include "ksl_api_utils_scripts.h"
 
 #include <climits>
 #include <cstring>
@@ -325,6 +326,17 @@ int LuaLibKslUtils::shared_variable_get_array_value_str(lua_State* state) {
 }
 int LuaLibKslUtils::shared_variable_get_array_value_str_v2(lua_State* state) {
     return push_shared_text(state, true, true);
+}
+
+} // namespace ksl
+
+namespace ksl {
+
+// Only the bytes of a recorded buffer run.
+int LuaLibKslUtils::execute_from_buffer(lua_State* state) {
+    unsigned size = 0;
+    unsigned char* data = sized_buffer(state, &size);
+    return push_int(state, data ? ksl_utils_execute_from_buffer(0, data, size, 1) : 0);
 }
 
 } // namespace ksl
