@@ -20,6 +20,7 @@
 #include "ksl_api_utils_queues.h"
 #include "ksl_api_utils_shared.h"
 #include "ksl_api_utils_scripts.h"
+#include "ksl_api_utils_global_array.h"
 #include "ksl_api_window.h"
 #include "ksl_lua_modules.h"
 

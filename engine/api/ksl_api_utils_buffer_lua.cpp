@@ -9,6 +9,7 @@
 #include "ksl_api_utils_queues.h"
 #include "ksl_api_utils_shared.h"
 #include "ksl_api_utils_scripts.h"
+#include "ksl_api_utils_global_array.h"
 
 #include <climits>
 #include <cstring>
@@ -337,6 +338,16 @@ int LuaLibKslUtils::execute_from_buffer(lua_State* state) {
     unsigned size = 0;
     unsigned char* data = sized_buffer(state, &size);
     return push_int(state, data ? ksl_utils_execute_from_buffer(0, data, size, 1) : 0);
+}
+
+} // namespace ksl
+
+namespace ksl {
+
+int LuaLibKslUtils::global_array_char_get(lua_State* state) {
+    char text[4096] = {};
+    api::global_array_char_get_bounded(api::read_uint_number(state, 1), text, sizeof(text));
+    return push_string(state, text);
 }
 
 } // namespace ksl
