@@ -13,6 +13,8 @@
 #include "base/ksc_utils_zip.h"
 
 #include <atomic>
+#include <cstdint>
+#include <cstdlib>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -563,11 +565,40 @@ void Core3D::memory_buffer_del(unsigned char* data) {
     memory_buffer_kill(found);
 }
 
+bool Core3D::memory_buffer_add(unsigned char* data, unsigned size, int kind) {
+    if (!data) return false;
+    ksl_Memory_Buffer* buffer = new ksl_Memory_Buffer;
+    buffer->data = data;
+    buffer->size = size;
+    buffer->kind = kind;
+    _data->memory_buffers_lock.acquire();
+    _data->memory_buffers.push_back(buffer);
+    _data->memory_buffers_lock.release();
+    return true;
+}
+
+bool Core3D::memory_buffer_room(const void* address, unsigned long long* room) {
+    if (!address) return false;
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(address);
+    bool inside = false;
+    _data->memory_buffers_lock.acquire();
+    for (const ksl_Memory_Buffer* buffer : _data->memory_buffers) {
+        const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(buffer->data);
+        if (!buffer->data || at < start || at - start > buffer->size) continue;
+        if (room) *room = buffer->size - (at - start);
+        inside = true;
+        break;
+    }
+    _data->memory_buffers_lock.release();
+    return inside;
+}
+
 void Core3D::memory_buffer_kill(ksl_Memory_Buffer* buffer) {
     if (!buffer) return;
     if (buffer->data) {
         switch (buffer->kind) {
         case 1: delete[] buffer->data; break;
+        case 4: free(buffer->data); break;
         case 2: ksc::utils::file_content_free(buffer->data); break;
         case 3: ksc::utils::zip_free(buffer->data); break;
         default: break; // not ours to free

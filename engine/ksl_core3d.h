@@ -93,7 +93,8 @@ struct Core3D_ScriptCommand {
 };
 
 // A buffer handed to scripts; the kind says how its data is freed: 1 an engine array, 2 a file read
-// by the core's file reader, 3 an entry extracted from a zip archive.
+// by the core's file reader, 3 an entry extracted from a zip archive, 4 zeroed memory of calloc
+// (large sizes cost nothing until used), 0 memory that is not ours to free (a shared-memory mapping).
 struct ksl_Memory_Buffer {
     unsigned char* data = nullptr;
     unsigned size = 0;
@@ -403,6 +404,7 @@ public:
     // The caller holds the lock for the three below.
     Core3D_ScriptSharedVariable* shared_variable_add(const char* name);
     Core3D_ScriptSharedVariable* shared_variable_get(const char* name);
+    Core3D_ScriptSharedVariable* shared_variable_get_by_id(int id);
     int shared_variable_kill(const char* name);
     int shared_variable_killall();
 
@@ -487,6 +489,11 @@ public:
     ksl_Memory_Buffer* memory_buffer_new();
     void memory_buffer_del(unsigned char* data);
     void memory_buffer_kill(ksl_Memory_Buffer* buffer);
+    // Files a filled record under the buffer lock; false, nothing filed, for null data.
+    bool memory_buffer_add(unsigned char* data, unsigned size, int kind);
+    // Whether `address` lies inside a recorded buffer (or at its end); `room` receives the bytes
+    // from there to the buffer's end.
+    bool memory_buffer_room(const void* address, unsigned long long* room);
 
     // ---- Locks made by scripts; a lock's id is its index ----
     int thread_lock_create(unsigned* index);
@@ -503,6 +510,20 @@ public:
     int _post_message(Core3D_Message* message);
     // name_out holds 128 bytes.
     int get_message(char* name_out, float* value_out);
+
+    // ---- Network messages: texts of the host's network clients, first in, first out ----
+    // At most this many are held: a push onto a full queue drops the oldest (and counts it).
+    static constexpr unsigned NETWORK_MESSAGES_MAX = 1024;
+    // A longer text is queued cut to this many bytes.
+    static constexpr unsigned NETWORK_MESSAGE_MAX_BYTES = 64 * 1024;
+    int network_message_push(const char* text); // 0 for null
+    // Copies min(size, length) bytes of message `index` (0 the oldest), zero-fills the rest of the
+    // `size` bytes, stores that count through a non-null `length` and removes the whole message.
+    // 0 when the index is not below the count.
+    int network_message_take(unsigned index, char* buffer, unsigned size, unsigned* length);
+    unsigned network_message_count();
+    void network_message_clear();
+    unsigned long long network_messages_dropped();
 
     // ---- Immediate script commands: run in a window's script hosts at its next frame ----
     int script_send_im_command(const char* text, SCRIPT_LANGUAGE language);

@@ -89,6 +89,10 @@ struct Core3DData {
     std::deque<Core3D_Message*> messages;
     ksc::ThreadLock im_commands_lock;
     std::deque<Core3D_ScriptCommand*> im_commands;
+    // Texts from the host's network clients; bounded, so a client cannot grow it without end.
+    ksc::ThreadLock network_messages_lock;
+    std::deque<std::string> network_messages;
+    unsigned long long network_messages_dropped = 0;
 
     ksc::ThreadLock memory_buffers_lock;
     std::vector<ksl_Memory_Buffer*> memory_buffers;

@@ -112,6 +112,12 @@ Core3D_ScriptSharedVariable* Core3D::shared_variable_get(const char* name) {
     return nullptr;
 }
 
+Core3D_ScriptSharedVariable* Core3D::shared_variable_get_by_id(int id) {
+    for (Core3D_ScriptSharedVariable* v : _data->shared_variables)
+        if (v->getid() == id) return v;
+    return nullptr;
+}
+
 int Core3D::shared_variable_kill(const char* name) {
     if (!name) return 0;
     auto& list = _data->shared_variables;

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace ksl {
 
@@ -56,6 +57,63 @@ int Core3D::get_message(char* name_out, float* value_out) {
     if (value_out) *value_out = message->value;
     delete message;
     return 1;
+}
+
+// ---- Network messages ----
+
+int Core3D::network_message_push(const char* text) {
+    if (!text) return 0;
+    // Copied before the lock is taken: a long text does not hold up the consumers.
+    std::string message(text, strnlen(text, NETWORK_MESSAGE_MAX_BYTES));
+    Core3DData* d = _data;
+    d->network_messages_lock.acquire();
+    if (d->network_messages.size() >= NETWORK_MESSAGES_MAX) {
+        d->network_messages.pop_front();
+        ++d->network_messages_dropped;
+    }
+    d->network_messages.push_back(std::move(message));
+    d->network_messages_lock.release();
+    return 1;
+}
+
+int Core3D::network_message_take(unsigned index, char* buffer, unsigned size, unsigned* length) {
+    Core3DData* d = _data;
+    d->network_messages_lock.acquire();
+    if (index >= d->network_messages.size()) {
+        d->network_messages_lock.release();
+        if (length) *length = 0;
+        return 0;
+    }
+    const std::string& message = d->network_messages[index];
+    const size_t copied = message.size() < size ? message.size() : size;
+    if (buffer) {
+        memcpy(buffer, message.data(), copied);
+        memset(buffer + copied, 0, size - copied);
+    }
+    if (length) *length = static_cast<unsigned>(copied);
+    d->network_messages.erase(d->network_messages.begin() + static_cast<long>(index));
+    d->network_messages_lock.release();
+    return 1;
+}
+
+unsigned Core3D::network_message_count() {
+    _data->network_messages_lock.acquire();
+    const unsigned count = static_cast<unsigned>(_data->network_messages.size());
+    _data->network_messages_lock.release();
+    return count;
+}
+
+void Core3D::network_message_clear() {
+    _data->network_messages_lock.acquire();
+    _data->network_messages.clear();
+    _data->network_messages_lock.release();
+}
+
+unsigned long long Core3D::network_messages_dropped() {
+    _data->network_messages_lock.acquire();
+    const unsigned long long dropped = _data->network_messages_dropped;
+    _data->network_messages_lock.release();
+    return dropped;
 }
 
 // ---- Immediate script commands ----

@@ -40,6 +40,10 @@ Core3D_ScriptSharedVariable::~Core3D_ScriptSharedVariable() {
 int Core3D_ScriptSharedVariable::getid() const { return _d->id; }
 const char* Core3D_ScriptSharedVariable::get_name() const { return _d->name.c_str(); }
 
+void Core3D_ScriptSharedVariable::set_name(const char* name) {
+    if (name) _d->name = name;
+}
+
 int Core3D_ScriptSharedVariable::init(const char* name, const char* type, unsigned count) {
     if (count == 0 || !type || !*type || !name) return 0;
     _d->array_size = count;

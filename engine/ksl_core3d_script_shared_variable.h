@@ -17,6 +17,7 @@ public:
 
     int getid() const;
     const char* get_name() const;
+    void set_name(const char* name); // null leaves the name as it is
     // Type words "integer", "float", "real", "string", "pointer", compared exactly.
     int init(const char* name, const char* type, unsigned count);
     int cleanup();

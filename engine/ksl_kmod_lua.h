@@ -76,6 +76,7 @@ private:
     void _close_all_states();
     // Takes the error on top of the state's stack as the last error and logs it when `report`.
     // False when it has no text; `copy` (optional) receives the text.
+    int _execute_text(lua_State* state, const char* text, size_t length);
     bool _read_error(lua_State* state, bool lock, bool runtime, bool report, const char* chunk_name,
                      std::string* copy);
 

@@ -28,15 +28,6 @@ int run(lua_State* state, int status) {
     return status;
 }
 
-// 1 when the text loaded and ran; the error, if any, is dropped with the stack.
-int load_and_run(lua_State* state, const char* text, size_t length, const char* chunk_name) {
-    if (!state) return 0;
-    const int base = lua_gettop(state);
-    const int status = run(state, load(state, text, length, chunk_name));
-    lua_settop(state, base);
-    return status == LUA_OK ? 1 : 0;
-}
-
 } // namespace
 
 int Kmod_Lua::compile_chunk(void* state, const char* name, const char* chunk_name, const char* source,
@@ -154,7 +145,7 @@ int Kmod_Lua::check_script_validity(const char* source, const char* chunk_name, 
 int Kmod_Lua::execute_string(const char* text, bool lock) {
     if (!text) return 0;
     OptionalLock guard(_data->lock, lock);
-    return load_and_run(_data->main_state, text, strlen(text), DIRECT_CHUNK_NAME);
+    return _execute_text(_data->main_state, text, strlen(text));
 }
 
 int Kmod_Lua::execute_string_v2(void* state, const char* text, unsigned length, bool lock) {
@@ -162,7 +153,18 @@ int Kmod_Lua::execute_string_v2(void* state, const char* text, unsigned length, 
     if (length == 0) length = static_cast<unsigned>(strlen(text));
     if (length == 0) return 0;
     OptionalLock guard(_data->lock, lock);
-    return load_and_run(static_cast<lua_State*>(state), text, length, DIRECT_CHUNK_NAME);
+    return _execute_text(static_cast<lua_State*>(state), text, length);
+}
+
+// A failure is not logged; it becomes the host's last error, which scripts read back.
+int Kmod_Lua::_execute_text(lua_State* state, const char* text, size_t length) {
+    if (!state) return 0;
+    const int base = lua_gettop(state);
+    const int loaded = load(state, text, length, DIRECT_CHUNK_NAME);
+    const int status = run(state, loaded);
+    if (status != LUA_OK) _read_error(state, false, loaded == LUA_OK, false, DIRECT_CHUNK_NAME, nullptr);
+    lua_settop(state, base);
+    return status == LUA_OK ? 1 : 0;
 }
 
 int Kmod_Lua::call_script_func(void* state, const char* function, bool check_only) {

@@ -3,6 +3,7 @@
 #include "kestrun_run_state.h"
 #include "kestrun_settings.h"
 
+#include "ksl_api_utils_queues.h"
 #include "ksl_app_engine.h"
 
 #include "periphery/ksc_tcp_server.h"
@@ -157,10 +158,9 @@ struct Command {
 const Command COMMANDS[] = {
     {"/MSG=",
      [](Connection& c) {
-         // Scripts have no queue of network messages in this engine: the message is only noted.
+         // Queued for the scripts, which pop it with kz_utils.network_message_pop.
          const char* at = strstr(c.text, "/MSG=");
-         if (strlen(at) > 5)
-             app().tracef("TCP server (echo mode) received a message of %zu bytes.", strlen(at + 5));
+         ksl_utils_network_messages_push(at + 5);
      },
      true, false},
     {"/init_gl2", [](Connection& c) { open_gl_window(c, 2, 1, "/init_gl2"); }, false, false},

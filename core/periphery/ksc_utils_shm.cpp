@@ -3,6 +3,7 @@
 #include "base/ksc_global_id.h"
 #include "base/ksc_utils_zip.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -134,7 +135,15 @@ int _shmem_gen_key(const char* name) {
 bool shmem_create(const char* name, unsigned int size) {
     if (!name) return false;
     std::lock_guard<std::mutex> guard(state().lock);
-    int shmid = shmget(key_of(name), size, IPC_CREAT | kSegmentMode);
+    // A segment made now is zero already: only one that existed is filled, so a large new segment
+    // costs no memory until it is used.
+    const int key = key_of(name);
+    bool fresh = true;
+    int shmid = shmget(key, size, IPC_CREAT | IPC_EXCL | kSegmentMode);
+    if (shmid == -1 && errno == EEXIST) {
+        fresh = false;
+        shmid = shmget(key, size, IPC_CREAT | kSegmentMode);
+    }
     if (shmid == -1) return false;
 
     ksc_shmem_t* r = find_by_name(name);
@@ -156,10 +165,18 @@ bool shmem_create(const char* name, unsigned int size) {
     r->size = size;
     r->created = true;
 
-    void* p = map_locked(name, size);
-    if (p) memset(p, 0, size);
-    unmap_locked(name);
+    if (!fresh) {
+        void* p = map_locked(name, size);
+        if (p) memset(p, 0, size);
+        unmap_locked(name);
+    }
     return true;
+}
+
+int shmem_key(const char* name) {
+    if (!name) return 0;
+    std::lock_guard<std::mutex> guard(state().lock);
+    return key_of(name);
 }
 
 bool shmem_is_available(const char* name, unsigned int size) {

@@ -25,6 +25,8 @@ bool shmem_linux_set_key_mode(const char* mode);
 // with zeros, leaving it detached. A name already registered keeps its one record; a private
 // segment (key 0) the record held before is destroyed, as nothing else could reach it.
 bool shmem_create(const char* name, unsigned int size);
+// The name's key under the current mode; 0 for a null name.
+int shmem_key(const char* name);
 // True when a segment of the name's key with at least `size` bytes exists and can be attached.
 // Registers nothing.
 bool shmem_is_available(const char* name, unsigned int size);

@@ -29,6 +29,14 @@
 #include "ksl_api_utils_time.h"
 #include "ksl_api_vk.h"
 #include "ksl_api_vertex_buffer.h"
+#include "ksl_api_sqlite3.h"
+#include "ksl_api_utils_buffer.h"
+#include "ksl_api_utils_digest.h"
+#include "ksl_api_utils_files.h"
+#include "ksl_api_utils_queues.h"
+#include "ksl_api_utils_shared.h"
+#include "ksl_api_utils_scripts.h"
+#include "ksl_api_utils_global_array.h"
 #include "ksl_api_window.h"
 #include "ksl_lua_modules.h"
 
@@ -129,6 +137,20 @@ using ModuleClass = LuaLibKslApp;
 KSL_API_ROWS_MODULE_BEGIN(app, KSL_App, LuaLibKslApp)
 #define KSL_API_PASS TABLE
 #include "ksl_api_app_lua.inc"
+#undef KSL_API_PASS
+KSL_API_LUA_MODULE_END
+
+// ---- kz_sqlite3 ----
+namespace api_rows_sqlite3 {
+using ModuleClass = LuaLibKslSQLite3;
+#define KSL_API_PASS DEFINE
+#include "ksl_api_sqlite3_lua.inc"
+#undef KSL_API_PASS
+} // namespace api_rows_sqlite3
+
+KSL_API_ROWS_MODULE_BEGIN(sqlite3, ksl_sqlite3, LuaLibKslSQLite3)
+#define KSL_API_PASS TABLE
+#include "ksl_api_sqlite3_lua.inc"
 #undef KSL_API_PASS
 KSL_API_LUA_MODULE_END
 

@@ -44,6 +44,11 @@ public:
 #include "ksl_api_app_lua.inc"
 };
 
+class LuaLibKslSQLite3 : public LuaLib<LuaLibKslSQLite3> {
+public:
+#include "ksl_api_sqlite3_lua.inc"
+};
+
 class LuaLibKslGpuBuffer : public LuaLib<LuaLibKslGpuBuffer> {
 public:
 #include "ksl_api_gpu_buffer_lua.inc"

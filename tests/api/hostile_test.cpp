@@ -49,11 +49,15 @@ TEST_F(HostileArgumentsTest, EveryModuleAnswersEveryCallAtOnce) {
         {"nvg", {}},
         {"vk", {}},
         {"font", {}},
+        {"sqlite3", {}},
     };
+    // Key 0 is refused: the sweep's shared-memory calls make no segment that outlives the test.
+    ASSERT_TRUE(run("kz_utils.shmem_linux_set_key_gen_mode('off')")) << error;
     for (const Module& m : modules) {
         SCOPED_TRACE(m.name);
         EXPECT_EQ("", hostile_sweep(m.name, m.skip, m.raising));
     }
+    ASSERT_TRUE(run("kz_utils.shmem_linux_set_key_gen_mode('ksl')")) << error;
 }
 
 } // namespace

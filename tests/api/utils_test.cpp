@@ -141,7 +141,7 @@ TEST_F(UtilsModule, MarkersAndFamiliesStillToComeAnswerWithoutErrors) {
         {"kz_utils.shared_variable_get_value_str('x')", {"nil"}},
         {"kz_utils.check_for_new_version()", {"0", "0", "0", "0", "0"}},
         {"kz_utils.buffer_read_4f(nil, 0)", {"0.0", "0.0", "0.0", "0.0"}},
-        {"kz_utils.md5('abc')", {""}},
+        {"kz_utils.cpu_get_name()", {""}},
         {"kz_utils.do_screenshot()", {}},
     };
     for (const Case& c : cases) {

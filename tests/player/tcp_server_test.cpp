@@ -169,6 +169,27 @@ TEST_F(TcpServer, ClientWithTheTokenReadsTheDemoAndReplacesAScriptThatTheNextFra
     EXPECT_FALSE(log.contains("/script_update"));
 }
 
+TEST_F(TcpServer, MessagesOfClientsWithTheTokenReachTheScripts) {
+    const int id = script_id();
+    {
+        Client c(port);
+        EXPECT_EQ("1", c.ask(token_line() + "/script_update=" + std::to_string(id) +
+                             "&local n, t = kz_utils.network_message_pop() print('popped ' .. n .. ':' .. t)X"));
+        c.send_all("/MSG=hello scripts");
+        EXPECT_EQ("0.46.0|OK", c.ask("/get_app_version")); // served after the message, so it is queued
+    }
+    {
+        Client c(port);
+        EXPECT_EQ("ERROR", c.ask("/MSG=intruder"));
+    }
+    log.clear();
+    ASSERT_EQ(1, demo.frame());
+    EXPECT_TRUE(log.contains("popped 13:hello scripts")) << ::testing::PrintToString(log.lines());
+    ASSERT_EQ(1, demo.frame());
+    EXPECT_TRUE(log.contains("popped 0:"));
+    EXPECT_FALSE(log.contains("intruder"));
+}
+
 TEST_F(TcpServer, ClientsWithoutTheTokenAreTurnedAwayAndTheDemoStaysAsItWas) {
     const int id = script_id();
     const std::string update = "/script_update=" + std::to_string(id) + "&print('intruder')X";

@@ -1,0 +1,35 @@
+// Whole files, memory zips and named shared-memory segments of the scripting API. 1 (true) on
+// success, 0 (false or null) on failure; nothing is logged.
+#pragma once
+
+extern "C" {
+
+// The whole file and one 0 byte after it (not counted in `size`); null for a null name or a file
+// that cannot be read or is empty. Released with ksl_utils_file_free_buffer.
+unsigned char* ksl_utils_file_read(const char* filename, unsigned* size);
+void ksl_utils_file_free_buffer(unsigned char* buffer);
+// Creates or replaces the file; 0 for a null name or data or size 0.
+int ksl_utils_file_write(const char* filename, unsigned char* data, unsigned size);
+// With a zip name, the entry's extracted size in that zip file; else the file's size on disk.
+// 0 for a null or empty file name or when not found.
+unsigned ksl_utils_get_file_size(const char* zip_name, const char* filename);
+
+// 1 when a memory zip of the name is open already or has been opened (deciphered with the key when
+// both key and length are given); 0 when the file cannot be read or is empty.
+int ksl_utils_memory_zip_open(const char* filename, unsigned char* key, unsigned key_length);
+int ksl_utils_memory_zip_close(const char* filename); // 0 when none of the name is open
+int ksl_utils_memory_zip_close_all();
+
+// Segments are made readable and writable by their owner only. A name whose key is 0 (a mode
+// other than "ksl" and "atoi", or "atoi" of a text that is not a number) is refused: that key
+// would make a private segment no other process reaches.
+void ksl_utils_shmem_linux_set_key_gen_mode(const char* mode);
+bool ksl_utils_shmem_create(const char* name, unsigned size);
+// True when a registered segment was removed; later maps of the name answer null.
+bool ksl_utils_shmem_kill(const char* name);
+bool ksl_utils_shmem_is_available(const char* name, unsigned size);
+// The segment's address here, attached on first use; the byte-buffer calls accept it while mapped.
+void* ksl_utils_shmem_map(const char* name, unsigned size);
+int ksl_utils_shmem_unmap(const char* name);
+
+} // extern "C"
