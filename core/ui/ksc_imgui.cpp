@@ -1,5 +1,5 @@
 // The UI context, its font registry, the locked input queues and the frame protocol.
-#include "ui/ksc_imgui_state.h"
+#include "ui/ksc_imgui_data.h"
 
 #include "base/ksc_utils.h"
 #include "base/ksc_utils_file.h"

@@ -1,5 +1,5 @@
 // The built-in demonstration: two windows of texts, buttons, sliders, lists, plots and a tree.
-#include "ui/ksc_imgui_state.h"
+#include "ui/ksc_imgui_data.h"
 
 #include <imgui.h>
 

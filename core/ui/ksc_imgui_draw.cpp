@@ -3,7 +3,7 @@
 // itself, and what a window leaves pushed is popped before it ends.
 #include "ui/ksc_imgui_draw.h"
 
-#include "ui/ksc_imgui_state.h"
+#include "ui/ksc_imgui_data.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>

@@ -1,7 +1,7 @@
 // Eight small animated pictures made of draw-list primitives.
 #include "ui/ksc_imgui_fx.h"
 
-#include "ui/ksc_imgui_state.h"
+#include "ui/ksc_imgui_data.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>

@@ -2,7 +2,7 @@
 // index ranges, flag sets, conditions) and refuses it instead.
 #include "ui/ksc_imgui_layout.h"
 
-#include "ui/ksc_imgui_state.h"
+#include "ui/ksc_imgui_data.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>

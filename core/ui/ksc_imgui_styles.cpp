@@ -1,7 +1,7 @@
 // Eight named looks for the UI, beside the library's own "classic", "dark" and "light". A look writes
 // only the style values and colours it lists; everything else keeps what it had.
 #include "ui/ksc_imgui_layout.h"
-#include "ui/ksc_imgui_state.h"
+#include "ui/ksc_imgui_data.h"
 
 #include <imgui.h>
 

@@ -4,7 +4,7 @@
 
 #include "gpu/ksc_texture_data.h"
 #include "kernel/ksc_utils_desktop.h"
-#include "ui/ksc_imgui_state.h"
+#include "ui/ksc_imgui_data.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>

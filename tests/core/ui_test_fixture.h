@@ -3,7 +3,7 @@
 #pragma once
 
 #include "kstest_null_renderer.h"
-#include "ui/ksc_imgui_state.h"
+#include "ui/ksc_imgui_data.h"
 
 #include <imgui.h>
 

@@ -3,7 +3,6 @@
 
 #include "base/ksc_thread.h"
 #include "ui/ksc_imgui.h"
-#include "ui/ksc_imgui_widgets.h"
 
 #include <cstdint>
 #include <string>
@@ -13,6 +12,9 @@ struct ImGuiContext;
 struct ImGuiWindow;
 
 namespace ksc {
+
+struct imgui_plotline_s;
+struct imgui_combo_box_s;
 
 constexpr int IMGUI_KEY_COUNT = 512;
 
