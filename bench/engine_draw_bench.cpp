@@ -200,8 +200,8 @@ double run_once(const std::string& dir, int meshes, int frames, bool lua_only) {
         app.set_scripting_module_lib_prefix("kz_");
         app.set_command_line(command_line.c_str());
         int id = 0;
-        const bool ready = x.open(display, "engine_draw_bench", kWidth, kHeight, attribs) && app.init() == 1 &&
-                           app.core3d_start() == 1 && app.set_demo_dir(dir.c_str()) == 1 &&
+        const bool ready = x.open(display, "engine_draw_bench", kWidth, kHeight, attribs) &&
+                           app.init() == 1 && app.core3d_start() == 1 && app.set_demo_dir(dir.c_str()) == 1 &&
                            app.core3d_load_xml_scene_graph_from_memory(xml.c_str(), unsigned(xml.size()),
                                                                        kWidth, kHeight) == 1 &&
                            (id = app.core3d_create_window3d(display, &x.xid, false, -1, kWidth, kHeight, 32,

@@ -32,10 +32,11 @@ const int kWidth = 800, kHeight = 480;
 const float kTileSize = 0.8f;
 const int kTileSegments = 4;
 
-const char kVertexShader[] = "#version 130\n"
-                             "in vec4 ksl3d_Position;\n"
-                             "uniform mat4 ksl3d_ModelViewProjectionMatrix;\n"
-                             "void main() { gl_Position = ksl3d_ModelViewProjectionMatrix * ksl3d_Position; }\n";
+const char kVertexShader[] =
+    "#version 130\n"
+    "in vec4 ksl3d_Position;\n"
+    "uniform mat4 ksl3d_ModelViewProjectionMatrix;\n"
+    "void main() { gl_Position = ksl3d_ModelViewProjectionMatrix * ksl3d_Position; }\n";
 const char kPixelShader[] = "#version 130\n"
                             "uniform vec4 tile_color;\n"
                             "void main() { gl_FragColor = tile_color; }\n";
@@ -54,8 +55,10 @@ std::vector<std::string> player_environment() {
     std::vector<std::string> env;
     std::string tunables = kTrimTunable;
     for (char** e = environ; *e; ++e) {
-        if (strncmp(*e, "GLIBC_TUNABLES=", 15) == 0) tunables = std::string(*e + 15) + ":" + kTrimTunable;
-        else env.push_back(*e);
+        if (strncmp(*e, "GLIBC_TUNABLES=", 15) == 0)
+            tunables = std::string(*e + 15) + ":" + kTrimTunable;
+        else
+            env.push_back(*e);
     }
     env.push_back("GLIBC_TUNABLES=" + tunables);
     return env;
@@ -68,9 +71,12 @@ std::vector<std::string> csv_fields(const std::string& line) {
     for (size_t i = 0; i < line.size(); ++i) {
         const char c = line[i];
         if (quoted) {
-            if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') fields.back() += line[++i];
-            else if (c == '"') quoted = false;
-            else fields.back() += c;
+            if (c == '"' && i + 1 < line.size() && line[i + 1] == '"')
+                fields.back() += line[++i];
+            else if (c == '"')
+                quoted = false;
+            else
+                fields.back() += c;
         } else if (c == '"') {
             quoted = true;
         } else if (c == ',') {
@@ -168,8 +174,8 @@ struct PlainGlScene {
         float mvp[16] = {2.0f / grid, 0, 0, 0, 0, 2.0f / grid, 0, 0, 0, 0, -1.0f, 0, 0, 0, 0, 1.0f};
         for (int i = 0; i < n; ++i) {
             const double phase = t * 2.0 + (i + 1) * 0.1;
-            glUniform4f(color_location, float(0.5 + 0.5 * std::sin(phase)), 0.6f, float(0.5 + 0.5 * std::cos(phase)),
-                        1.0f);
+            glUniform4f(color_location, float(0.5 + 0.5 * std::sin(phase)), 0.6f,
+                        float(0.5 + 0.5 * std::cos(phase)), 1.0f);
             mvp[12] = 2.0f * (float(i % grid) + 0.5f) / grid - 1.0f;
             mvp[13] = 2.0f * (float(i / grid) + 0.5f) / grid - 1.0f;
             glUniformMatrix4fv(mvp_location, 1, GL_FALSE, mvp);
@@ -231,7 +237,8 @@ int main(int argc, char** argv) {
     const std::string archive = resolved;
     free(resolved);
     if (player.find('/') == std::string::npos) {
-        fprintf(stderr, "%s: give the player with its directory (its score file is written there)\n", argv[0]);
+        fprintf(stderr, "%s: give the player with its directory (its score file is written there)\n",
+                argv[0]);
         return 2;
     }
 

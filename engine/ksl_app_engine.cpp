@@ -19,19 +19,23 @@ using namespace app_engine;
 
 namespace {
 
-ksc::LogMgr* logmgr() { return ksc::LogMgr::get(); }
-ksc::Log* default_log() { return logmgr()->get_default_log(); }
+ksc::LogMgr* logmgr() {
+    return ksc::LogMgr::get();
+}
+ksc::Log* default_log() {
+    return logmgr()->get_default_log();
+}
 
 // Copies handed out as text pointers: valid on the calling thread until its next call.
 thread_local std::string t_scripting_traces_copy;
 
 // The facade's formatted traces: a zeroed buffer of fixed size, longer output cut.
-#define KSL_APP_FORMAT(buffer, format)                                                             \
-    if (!format) return;                                                                           \
-    char buffer[AppEngine::TRACE_FORMAT_BUFFER_SIZE] = {0};                                        \
-    va_list args_;                                                                                 \
-    va_start(args_, format);                                                                       \
-    vsnprintf(buffer, sizeof(buffer), format, args_);                                              \
+#define KSL_APP_FORMAT(buffer, format)                                                                       \
+    if (!format) return;                                                                                     \
+    char buffer[AppEngine::TRACE_FORMAT_BUFFER_SIZE] = {0};                                                  \
+    va_list args_;                                                                                           \
+    va_start(args_, format);                                                                                 \
+    vsnprintf(buffer, sizeof(buffer), format, args_);                                                        \
     va_end(args_)
 
 const char kCopyrightInfo[] =
@@ -136,15 +140,21 @@ void AppEngine::trace_install_callback(TraceCallback callback, void* user_data) 
     Utils::trace_install_callback(callback, user_data);
 }
 
-void AppEngine::trace_uninstall_callback() { Utils::trace_uninstall_callback(); }
-const char* AppEngine::get_traces() { return Utils::get_traces(); }
+void AppEngine::trace_uninstall_callback() {
+    Utils::trace_uninstall_callback();
+}
+const char* AppEngine::get_traces() {
+    return Utils::get_traces();
+}
 
 int AppEngine::clear_traces() {
     Utils::clear_traces();
     return 1;
 }
 
-int AppEngine::cleanup_traces() { return clear_traces(); }
+int AppEngine::cleanup_traces() {
+    return clear_traces();
+}
 
 // ---- Scripting traces ----
 
@@ -180,8 +190,12 @@ void AppEngine::scripting_tracef(const char* format, ...) {
     scripting_trace(buffer);
 }
 
-int AppEngine::add_scripting_trace(const char* text, bool crlf) { return G.add_scripting_trace(text, crlf); }
-int AppEngine::clear_scripting_traces() { return G.clear_scripting_traces(); }
+int AppEngine::add_scripting_trace(const char* text, bool crlf) {
+    return G.add_scripting_trace(text, crlf);
+}
+int AppEngine::clear_scripting_traces() {
+    return G.clear_scripting_traces();
+}
 
 const char* AppEngine::get_scripting_traces() {
     t_scripting_traces_copy = G.get_scripting_traces();
@@ -194,26 +208,66 @@ void AppEngine::setVersion(int major, int minor, int patch, int build) {
     kernel()->set_app_version(major, minor, patch, build);
 }
 
-int AppEngine::getVersionMajor() { return G.get_ksl_version(0); }
-int AppEngine::getVersionMinor() { return G.get_ksl_version(1); }
-int AppEngine::getVersionPatch() { return G.get_ksl_version(2); }
-int AppEngine::getVersionBuild() { return G.get_ksl_version(3); }
-void AppEngine::setBuildDate(const char* text) { kernel()->set_app_buld_date(text); }
-const char* AppEngine::getBuildDate() { return kernel()->get_app_buld_date(); }
-void AppEngine::app_is_kestrun(bool flag) { G.main_player = flag; }
-void AppEngine::set_hw_platform(const char* text) { kernel()->set_hw_platform(text); }
-const char* AppEngine::get_hw_platform() { return kernel()->get_hw_platform(); }
-void AppEngine::set_platform_name(const char* text) { kernel()->set_platform_name(text); }
-const char* AppEngine::get_platform_name() { return kernel()->get_platform_name(); }
-void AppEngine::set_command_line(const char* text) { kernel()->set_command_line(text); }
-void AppEngine::set_app_directory(const char* path) { kernel()->set_app_directory(path); }
-const char* AppEngine::get_app_directory() { return kernel()->get_app_directory(); }
-void AppEngine::set_scripting_libs_directory(const char* path) { kernel()->set_scripting_libs_directory(path); }
-const char* AppEngine::get_scripting_libs_directory() { return kernel()->get_scripting_libs_directory(); }
-void AppEngine::set_xml_root_node_name(const char* text) { kernel()->set_xml_root_node_name(text); }
-const char* AppEngine::get_xml_root_node_name() { return kernel()->get_xml_root_node_name(); }
-void AppEngine::set_app_name(const char* text) { kernel()->set_app_name(text); }
-const char* AppEngine::get_app_name() { return kernel()->get_app_name(); }
+int AppEngine::getVersionMajor() {
+    return G.get_ksl_version(0);
+}
+int AppEngine::getVersionMinor() {
+    return G.get_ksl_version(1);
+}
+int AppEngine::getVersionPatch() {
+    return G.get_ksl_version(2);
+}
+int AppEngine::getVersionBuild() {
+    return G.get_ksl_version(3);
+}
+void AppEngine::setBuildDate(const char* text) {
+    kernel()->set_app_buld_date(text);
+}
+const char* AppEngine::getBuildDate() {
+    return kernel()->get_app_buld_date();
+}
+void AppEngine::app_is_kestrun(bool flag) {
+    G.main_player = flag;
+}
+void AppEngine::set_hw_platform(const char* text) {
+    kernel()->set_hw_platform(text);
+}
+const char* AppEngine::get_hw_platform() {
+    return kernel()->get_hw_platform();
+}
+void AppEngine::set_platform_name(const char* text) {
+    kernel()->set_platform_name(text);
+}
+const char* AppEngine::get_platform_name() {
+    return kernel()->get_platform_name();
+}
+void AppEngine::set_command_line(const char* text) {
+    kernel()->set_command_line(text);
+}
+void AppEngine::set_app_directory(const char* path) {
+    kernel()->set_app_directory(path);
+}
+const char* AppEngine::get_app_directory() {
+    return kernel()->get_app_directory();
+}
+void AppEngine::set_scripting_libs_directory(const char* path) {
+    kernel()->set_scripting_libs_directory(path);
+}
+const char* AppEngine::get_scripting_libs_directory() {
+    return kernel()->get_scripting_libs_directory();
+}
+void AppEngine::set_xml_root_node_name(const char* text) {
+    kernel()->set_xml_root_node_name(text);
+}
+const char* AppEngine::get_xml_root_node_name() {
+    return kernel()->get_xml_root_node_name();
+}
+void AppEngine::set_app_name(const char* text) {
+    kernel()->set_app_name(text);
+}
+const char* AppEngine::get_app_name() {
+    return kernel()->get_app_name();
+}
 
 int AppEngine::set_scripting_module_lib_prefix(const char* text) {
     kernel()->set_kmod_scripting_module_lib_prefix(text);
@@ -224,6 +278,8 @@ int AppEngine::set_demo_dir(const char* path) {
     return on_core([&](Core3D* c) { return c->_set_scenegraph_directory(path), 1; });
 }
 
-const char* AppEngine::get_copyright_info() { return kCopyrightInfo; }
+const char* AppEngine::get_copyright_info() {
+    return kCopyrightInfo;
+}
 
 } // namespace ksl

@@ -15,7 +15,7 @@ class Renderer;
 class RendererGpu;
 class RenderWindow;
 struct joystick_data;
-}
+} // namespace ksc
 
 namespace ksl {
 
@@ -143,22 +143,19 @@ public:
 
     // ---- Engine windows: created windows are rendered by the calling thread; the id, 0 when
     // nothing was made. `window` points at the host's native window id. ----
-    int core3d_create_window3d_v3(const char* renderer_file, void* display, void* window,
-                                  bool worker, int shared_id, int width, int height,
-                                  int color_bits, int depth_bits, const char* msaa, int gl_major,
-                                  int gl_minor, bool core_profile, bool debug_profile,
-                                  bool forward_compatible, bool software_renderer, bool vsync,
-                                  unsigned gpu_index, create_window3d_params* params);
-    int core3d_create_window3d_v2(const char* renderer_file, void* display, void* window,
-                                  bool worker, int shared_id, int width, int height,
-                                  int color_bits, int depth_bits, const char* msaa, int gl_major,
-                                  int gl_minor, bool core_profile, bool debug_profile,
-                                  bool software_renderer, bool unused_flag, unsigned unused_value,
-                                  create_window3d_params* unused_params);
-    int core3d_create_window3d(void* display, void* window, bool worker, int shared_id, int width,
-                               int height, int color_bits, int depth_bits, const char* msaa,
-                               int gl_major, int gl_minor, bool core_profile, bool debug_profile,
-                               bool software_renderer);
+    int core3d_create_window3d_v3(const char* renderer_file, void* display, void* window, bool worker,
+                                  int shared_id, int width, int height, int color_bits, int depth_bits,
+                                  const char* msaa, int gl_major, int gl_minor, bool core_profile,
+                                  bool debug_profile, bool forward_compatible, bool software_renderer,
+                                  bool vsync, unsigned gpu_index, create_window3d_params* params);
+    int core3d_create_window3d_v2(const char* renderer_file, void* display, void* window, bool worker,
+                                  int shared_id, int width, int height, int color_bits, int depth_bits,
+                                  const char* msaa, int gl_major, int gl_minor, bool core_profile,
+                                  bool debug_profile, bool software_renderer, bool unused_flag,
+                                  unsigned unused_value, create_window3d_params* unused_params);
+    int core3d_create_window3d(void* display, void* window, bool worker, int shared_id, int width, int height,
+                               int color_bits, int depth_bits, const char* msaa, int gl_major, int gl_minor,
+                               bool core_profile, bool debug_profile, bool software_renderer);
     int core3d_create_window3d_osx(void* handle);
     int core3d_create_worker_window3d(int id);
     int core3d_kill_window3d(int id);
@@ -209,18 +206,15 @@ public:
 
     // ---- Scenes: loading, saving and probes ----
     int core3d_load_xml_scene_graph(const char* path, int width, int height);
-    int core3d_load_xml_scene_graph_from_memory(const char* text, unsigned length, int width,
-                                                int height);
+    int core3d_load_xml_scene_graph_from_memory(const char* text, unsigned length, int width, int height);
     int core3d_load_error_xml_scene_graph();
-    int core3d_import_binary_scene_file(const char* path, const unsigned char* key1,
-                                        unsigned key1_length, const unsigned char* key2,
-                                        unsigned key2_length);
-    int core3d_import_binary_scene_buffer(unsigned char* data, unsigned size,
-                                          const unsigned char* key1, unsigned key1_length,
-                                          const unsigned char* key2, unsigned key2_length);
-    int core3d_export_binary_scene_file(const char* path, const unsigned char* key1,
-                                        unsigned key1_length, const unsigned char* key2,
-                                        unsigned key2_length);
+    int core3d_import_binary_scene_file(const char* path, const unsigned char* key1, unsigned key1_length,
+                                        const unsigned char* key2, unsigned key2_length);
+    int core3d_import_binary_scene_buffer(unsigned char* data, unsigned size, const unsigned char* key1,
+                                          unsigned key1_length, const unsigned char* key2,
+                                          unsigned key2_length);
+    int core3d_export_binary_scene_file(const char* path, const unsigned char* key1, unsigned key1_length,
+                                        const unsigned char* key2, unsigned key2_length);
     // Reads into the current scene's nodes the files they name, as the compile would (see
     // Core3D::read_scene_node_files), so that an exported binary scene holds them. 0 with the
     // reason in `error` (cut to `error_size`) at the first file that cannot be read.
@@ -249,8 +243,8 @@ public:
     int core3d_is_scene_file_from_memory(const unsigned char* data, unsigned size, bool xml);
     int core3d_is_ciphered_scene_file(const char* path);
     int core3d_is_zip_scene_file(const char* path, const char* member, bool xml);
-    int core3d_is_zip_scene_file_from_memory(unsigned char* data, unsigned size,
-                                             const char* member, bool xml);
+    int core3d_is_zip_scene_file_from_memory(unsigned char* data, unsigned size, const char* member,
+                                             bool xml);
     void core3d_set_main_scene_zip_filename(const char* path);
     const char* core3d_get_main_scene_zip_filename();
     void core3d_set_main_scene_zip_buffer(unsigned char* data, unsigned size);
@@ -311,8 +305,7 @@ public:
     // 1 when the source compiles in the engine core's host of that language.
     int core3d_is_script_valid(SCRIPT_LANGUAGE language, const char* source);
     // Queued for the render thread; applied at the live-coding step of the next frame.
-    int core3d_update_script(int id, const char* source, SCRIPT_LANGUAGE language,
-                             SCRIPT_RUN_MODE mode);
+    int core3d_update_script(int id, const char* source, SCRIPT_LANGUAGE language, SCRIPT_RUN_MODE mode);
     int core3d_get_num_gpu_programs();
     int core3d_get_gpu_program_info_by_index(int index, int* id, char* name, unsigned name_size);
     int core3d_get_gpu_program_source_code(int id, int stage, char* buf, unsigned size);

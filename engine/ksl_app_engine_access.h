@@ -8,8 +8,12 @@
 namespace ksl {
 namespace app_engine {
 
-inline Kernel* kernel() { return Kernel::get(); }
-inline Core3D* core() { return Kernel::get()->get_core3d(); }
+inline Kernel* kernel() {
+    return Kernel::get();
+}
+inline Core3D* core() {
+    return Kernel::get()->get_core3d();
+}
 
 // The engine window of that id; null without an engine core or such a window.
 inline Window3D* window(int id) {
@@ -23,7 +27,9 @@ template <typename T, typename Op> T on_core(T otherwise, Op op) {
     return c ? op(c) : otherwise;
 }
 
-template <typename Op> int on_core(Op op) { return on_core(0, op); }
+template <typename Op> int on_core(Op op) {
+    return on_core(0, op);
+}
 
 // `op`(core, window of that id), or `otherwise` when either is missing.
 template <typename T, typename Op> T on_window(int id, T otherwise, Op op) {
@@ -31,7 +37,9 @@ template <typename T, typename Op> T on_window(int id, T otherwise, Op op) {
     return w ? op(core(), w) : otherwise;
 }
 
-template <typename Op> int on_window(int id, Op op) { return on_window(id, 0, op); }
+template <typename Op> int on_window(int id, Op op) {
+    return on_window(id, 0, op);
+}
 
 } // namespace app_engine
 } // namespace ksl

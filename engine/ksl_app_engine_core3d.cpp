@@ -16,20 +16,28 @@ using namespace app_engine;
 
 namespace {
 
-int id_of(Window3D* w) { return w ? w->getid() : 0; }
+int id_of(Window3D* w) {
+    return w ? w->getid() : 0;
+}
 
 } // namespace
 
 // ---- Engine core and settings ----
 
-int AppEngine::core3d_start() { return kernel()->start_core3d(); }
-int AppEngine::core3d_stop() { return kernel()->stop_core3d(); }
+int AppEngine::core3d_start() {
+    return kernel()->start_core3d();
+}
+int AppEngine::core3d_stop() {
+    return kernel()->stop_core3d();
+}
 
 void AppEngine::core3d_set_renderer_options(const char* text) {
     if (Core3D* c = core()) c->set_renderer_options(text);
 }
 
-void AppEngine::set_lua_scripts_share_state(bool on) { kernel()->set_lua_scripts_share_state(on); }
+void AppEngine::set_lua_scripts_share_state(bool on) {
+    kernel()->set_lua_scripts_share_state(on);
+}
 
 void AppEngine::set_state_quit_demo_at_first_error(bool on) {
     if (Core3D* c = core()) c->set_state_quit_demo_at_first_error(on);
@@ -64,22 +72,54 @@ int AppEngine::set_forced_buffer_object_usage(unsigned vbo_usage, unsigned ibo_u
 
 // ---- Plug-ins ----
 
-int AppEngine::load_plugins_image_codec() { return kernel()->load_plugins_image_codec(); }
-int AppEngine::unload_plugins_image_codec() { return kernel()->unload_plugins_image_codec(); }
-int AppEngine::load_plugins_3d_loader() { return kernel()->load_plugins_3d_loader(); }
-int AppEngine::unload_plugins_3d_loader() { return kernel()->unload_plugins_3d_loader(); }
-int AppEngine::load_core_image_plugins() { return ksc::Kernel::get()->init_texture_mgr_core_image_plugins(); }
-int AppEngine::plugins_unload_all() { return kernel()->unload_all_plugins(); }
-int AppEngine::unload_all_plugins() { return kernel()->unload_all_plugins(); }
-int AppEngine::load_plugin(const char* file) { return kernel()->load_plugin(file); }
-int AppEngine::unload_plugin(int id) { return kernel()->unload_plugin(id); }
-int AppEngine::add_dir_to_plugin_search_path(const char* dir) { return kernel()->add_dir_to_plugin_search_path(dir); }
-int AppEngine::initialize_all_plugins() { return kernel()->initialize_all_plugins(); }
-int AppEngine::terminate_all_plugins() { return kernel()->terminate_all_plugins(); }
-int AppEngine::start_all_plugins() { return kernel()->start_all_plugins(); }
-int AppEngine::stop_all_plugins() { return kernel()->stop_all_plugins(); }
-void AppEngine::set_load_plugin_use_seach_path_state(bool on) { kernel()->set_load_plugin_use_seach_path_state(on); }
-bool AppEngine::get_load_plugin_use_seach_path_state() { return kernel()->get_load_plugin_use_seach_path_state(); }
+int AppEngine::load_plugins_image_codec() {
+    return kernel()->load_plugins_image_codec();
+}
+int AppEngine::unload_plugins_image_codec() {
+    return kernel()->unload_plugins_image_codec();
+}
+int AppEngine::load_plugins_3d_loader() {
+    return kernel()->load_plugins_3d_loader();
+}
+int AppEngine::unload_plugins_3d_loader() {
+    return kernel()->unload_plugins_3d_loader();
+}
+int AppEngine::load_core_image_plugins() {
+    return ksc::Kernel::get()->init_texture_mgr_core_image_plugins();
+}
+int AppEngine::plugins_unload_all() {
+    return kernel()->unload_all_plugins();
+}
+int AppEngine::unload_all_plugins() {
+    return kernel()->unload_all_plugins();
+}
+int AppEngine::load_plugin(const char* file) {
+    return kernel()->load_plugin(file);
+}
+int AppEngine::unload_plugin(int id) {
+    return kernel()->unload_plugin(id);
+}
+int AppEngine::add_dir_to_plugin_search_path(const char* dir) {
+    return kernel()->add_dir_to_plugin_search_path(dir);
+}
+int AppEngine::initialize_all_plugins() {
+    return kernel()->initialize_all_plugins();
+}
+int AppEngine::terminate_all_plugins() {
+    return kernel()->terminate_all_plugins();
+}
+int AppEngine::start_all_plugins() {
+    return kernel()->start_all_plugins();
+}
+int AppEngine::stop_all_plugins() {
+    return kernel()->stop_all_plugins();
+}
+void AppEngine::set_load_plugin_use_seach_path_state(bool on) {
+    kernel()->set_load_plugin_use_seach_path_state(on);
+}
+bool AppEngine::get_load_plugin_use_seach_path_state() {
+    return kernel()->get_load_plugin_use_seach_path_state();
+}
 
 int AppEngine::register_plugin_filename(const char* name, const char* file) {
     return on_core(0, [&](Core3D* c) { return c->register_plugin_filename(name, file); });
@@ -166,42 +206,37 @@ int AppEngine::python_plugins_unload() {
 
 // ---- Engine windows ----
 
-int AppEngine::core3d_create_window3d_v3(const char* renderer_file, void* display, void* native,
-                                         bool worker, int shared_id, int width, int height,
-                                         int color_bits, int depth_bits, const char* msaa,
-                                         int gl_major, int gl_minor, bool core_profile,
-                                         bool debug_profile, bool forward_compatible,
-                                         bool software_renderer, bool vsync, unsigned gpu_index,
-                                         create_window3d_params* params) {
+int AppEngine::core3d_create_window3d_v3(const char* renderer_file, void* display, void* native, bool worker,
+                                         int shared_id, int width, int height, int color_bits, int depth_bits,
+                                         const char* msaa, int gl_major, int gl_minor, bool core_profile,
+                                         bool debug_profile, bool forward_compatible, bool software_renderer,
+                                         bool vsync, unsigned gpu_index, create_window3d_params* params) {
     if (!core()) return 0;
     Window3D* shared = shared_id >= 0 ? kernel()->core3d_get_window3d(shared_id) : nullptr;
     ksc::Thread thread; // the calling thread renders the window
     return id_of(kernel()->core3d_create_window3d_v3(
-        renderer_file, thread, display, native, worker, width, height, color_bits, depth_bits, msaa,
-        shared, gl_major, gl_minor, core_profile, debug_profile, forward_compatible,
-        software_renderer, vsync, gpu_index, params));
+        renderer_file, thread, display, native, worker, width, height, color_bits, depth_bits, msaa, shared,
+        gl_major, gl_minor, core_profile, debug_profile, forward_compatible, software_renderer, vsync,
+        gpu_index, params));
 }
 
-int AppEngine::core3d_create_window3d_v2(const char* renderer_file, void* display, void* native,
-                                         bool worker, int shared_id, int width, int height,
-                                         int color_bits, int depth_bits, const char* msaa,
-                                         int gl_major, int gl_minor, bool core_profile,
-                                         bool debug_profile, bool software_renderer, bool,
-                                         unsigned, create_window3d_params*) {
-    return core3d_create_window3d_v3(renderer_file, display, native, worker, shared_id, width,
-                                     height, color_bits, depth_bits, msaa, gl_major, gl_minor,
-                                     core_profile, debug_profile, false, software_renderer, false,
-                                     0, nullptr);
-}
-
-int AppEngine::core3d_create_window3d(void* display, void* native, bool worker, int shared_id,
-                                      int width, int height, int color_bits, int depth_bits,
-                                      const char* msaa, int gl_major, int gl_minor,
-                                      bool core_profile, bool debug_profile,
-                                      bool software_renderer) {
-    return core3d_create_window3d_v2(nullptr, display, native, worker, shared_id, width, height,
+int AppEngine::core3d_create_window3d_v2(const char* renderer_file, void* display, void* native, bool worker,
+                                         int shared_id, int width, int height, int color_bits, int depth_bits,
+                                         const char* msaa, int gl_major, int gl_minor, bool core_profile,
+                                         bool debug_profile, bool software_renderer, bool, unsigned,
+                                         create_window3d_params*) {
+    return core3d_create_window3d_v3(renderer_file, display, native, worker, shared_id, width, height,
                                      color_bits, depth_bits, msaa, gl_major, gl_minor, core_profile,
-                                     debug_profile, software_renderer, false, 0, nullptr);
+                                     debug_profile, false, software_renderer, false, 0, nullptr);
+}
+
+int AppEngine::core3d_create_window3d(void* display, void* native, bool worker, int shared_id, int width,
+                                      int height, int color_bits, int depth_bits, const char* msaa,
+                                      int gl_major, int gl_minor, bool core_profile, bool debug_profile,
+                                      bool software_renderer) {
+    return core3d_create_window3d_v2(nullptr, display, native, worker, shared_id, width, height, color_bits,
+                                     depth_bits, msaa, gl_major, gl_minor, core_profile, debug_profile,
+                                     software_renderer, false, 0, nullptr);
 }
 
 int AppEngine::core3d_create_window3d_osx(void* handle) {
@@ -244,18 +279,32 @@ int AppEngine::core3d_get_window3d_from_handle(void* display, void* native) {
     return id_of(kernel()->core3d_get_window3d_from_handle(display, native));
 }
 
-int AppEngine::core3d_apply_window3d_ctx(int id, bool on) { return kernel()->core3d_apply_window3d_ctx(id, on); }
-int AppEngine::core3d_display_window3d_framebuffer(int id) { return kernel()->core3d_display_window3d_framebuffer(id); }
+int AppEngine::core3d_apply_window3d_ctx(int id, bool on) {
+    return kernel()->core3d_apply_window3d_ctx(id, on);
+}
+int AppEngine::core3d_display_window3d_framebuffer(int id) {
+    return kernel()->core3d_display_window3d_framebuffer(id);
+}
 
 int AppEngine::core3d_drop_window3d_render_contex(int id, bool drop) {
     return on_window(id, [&](Core3D* c, Window3D* w) { return c->drop_win3d_ctx(w, drop); });
 }
 
-ksc::Renderer* AppEngine::core3d_get_renderer(int id) { return kernel()->core3d_get_renderer(id); }
-ksc::RenderWindow* AppEngine::core3d_get_render_window(int id) { return kernel()->core3d_get_render_window(id); }
-ksc::RendererGpu* AppEngine::core3d_get_renderer_gpu(int id) { return kernel()->core3d_get_renderer_gpu(id); }
-int AppEngine::core3d_init_scene3d(int id) { return kernel()->core3d_init_scene3d(id); }
-int AppEngine::core3d_cleanup_scene3d(int id) { return kernel()->core3d_cleanup_scene3d(id); }
+ksc::Renderer* AppEngine::core3d_get_renderer(int id) {
+    return kernel()->core3d_get_renderer(id);
+}
+ksc::RenderWindow* AppEngine::core3d_get_render_window(int id) {
+    return kernel()->core3d_get_render_window(id);
+}
+ksc::RendererGpu* AppEngine::core3d_get_renderer_gpu(int id) {
+    return kernel()->core3d_get_renderer_gpu(id);
+}
+int AppEngine::core3d_init_scene3d(int id) {
+    return kernel()->core3d_init_scene3d(id);
+}
+int AppEngine::core3d_cleanup_scene3d(int id) {
+    return kernel()->core3d_cleanup_scene3d(id);
+}
 
 int AppEngine::core3d_update_window3d_scene_data(int id) {
     return on_window(id, [](Core3D* c, Window3D* w) { return c->update_window3d_scene_data(w); });
@@ -327,19 +376,19 @@ int AppEngine::core3d_syphon_blit_render_target_color_buffer(int id) {
 // ---- Frames ----
 
 int AppEngine::core3d_render_frame_v3(int id, float dt, bool swap, bool begin_end, bool openvr) {
-    return on_window(id, [&](Core3D* c, Window3D* w) {
-        return c->render_frame_v3(w, dt, swap, begin_end, openvr);
-    });
+    return on_window(
+        id, [&](Core3D* c, Window3D* w) { return c->render_frame_v3(w, dt, swap, begin_end, openvr); });
 }
 
 int AppEngine::core3d_render_frame_v2(int id, float dt, bool swap) {
     return core3d_render_frame_v3(id, dt, swap, true, true);
 }
 
-int AppEngine::core3d_render_frame(int id, float dt) { return kernel()->core3d_render_frame(id, dt) ? 1 : 0; }
+int AppEngine::core3d_render_frame(int id, float dt) {
+    return kernel()->core3d_render_frame(id, dt) ? 1 : 0;
+}
 
-int AppEngine::core3d_render_frame_begin_v2(int id, float dt, bool apply_ctx, bool begin_end,
-                                            bool openvr) {
+int AppEngine::core3d_render_frame_begin_v2(int id, float dt, bool apply_ctx, bool begin_end, bool openvr) {
     return on_window(id, [&](Core3D* c, Window3D* w) {
         return c->render_frame_begin_v2(w, dt, apply_ctx, begin_end, openvr);
     });
@@ -350,9 +399,8 @@ int AppEngine::core3d_render_frame_begin(int id, float dt, bool apply_ctx) {
 }
 
 int AppEngine::core3d_render_frame_end_v3(int id, float dt, bool begin_end, bool swap, bool openvr) {
-    return on_window(id, [&](Core3D* c, Window3D* w) {
-        return c->render_frame_end_v3(w, dt, begin_end, swap, openvr);
-    });
+    return on_window(
+        id, [&](Core3D* c, Window3D* w) { return c->render_frame_end_v3(w, dt, begin_end, swap, openvr); });
 }
 
 int AppEngine::core3d_render_frame_end(int id, float dt) {

@@ -59,7 +59,9 @@ int AppEngine::core3d_load_xml_scene_graph_from_memory(const char* text, unsigne
     return kernel()->core3d_load_xml_scene_graph_from_memory(text, length, width, height);
 }
 
-int AppEngine::core3d_load_error_xml_scene_graph() { return kernel()->core3d_load_error_xml_scene_graph(); }
+int AppEngine::core3d_load_error_xml_scene_graph() {
+    return kernel()->core3d_load_error_xml_scene_graph();
+}
 
 int AppEngine::core3d_import_binary_scene_file(const char* path, const unsigned char* key1,
                                                unsigned key1_length, const unsigned char* key2,
@@ -70,8 +72,7 @@ int AppEngine::core3d_import_binary_scene_file(const char* path, const unsigned 
 int AppEngine::core3d_import_binary_scene_buffer(unsigned char* data, unsigned size,
                                                  const unsigned char* key1, unsigned key1_length,
                                                  const unsigned char* key2, unsigned key2_length) {
-    return kernel()->core3d_import_binary_scene_buffer(data, size, key1, key1_length, key2,
-                                                       key2_length);
+    return kernel()->core3d_import_binary_scene_buffer(data, size, key1, key1_length, key2, key2_length);
 }
 
 int AppEngine::core3d_export_binary_scene_file(const char* path, const unsigned char* key1,
@@ -176,8 +177,8 @@ int AppEngine::core3d_is_zip_scene_file(const char* path, const char* member, bo
     return on_core([&](Core3D* c) { return c->is_zip_scene_file(path, member, xml); });
 }
 
-int AppEngine::core3d_is_zip_scene_file_from_memory(unsigned char* data, unsigned size,
-                                                    const char* member, bool xml) {
+int AppEngine::core3d_is_zip_scene_file_from_memory(unsigned char* data, unsigned size, const char* member,
+                                                    bool xml) {
     return on_core([&](Core3D* c) { return c->is_zip_scene_file_from_memory(data, size, member, xml); });
 }
 
@@ -206,8 +207,7 @@ void AppEngine::load_new_scene_reset_data() {
     if (Core3D* c = core()) c->load_new_scene_set_data(nullptr, -1, -1, false, "Off");
 }
 
-void AppEngine::load_new_scene_get_data(char* file, int* width, int* height, int* fullscreen,
-                                        char* msaa) {
+void AppEngine::load_new_scene_get_data(char* file, int* width, int* height, int* fullscreen, char* msaa) {
     if (Core3D* c = core()) c->load_new_scene_get_data(file, width, height, fullscreen, msaa);
 }
 
@@ -217,13 +217,15 @@ int AppEngine::load_new_scene_get_filename_len() {
 
 // ---- Window settings by index ----
 
-int AppEngine::core3d_get_num_window3d() { return static_cast<int>(num_window_nodes()); }
+int AppEngine::core3d_get_num_window3d() {
+    return static_cast<int>(num_window_nodes());
+}
 
-#define KSL_WINDOW_SETTING(type, operation, otherwise, value)                                      \
-    type AppEngine::operation(int index) {                                                         \
-        SceneNodeWindow* node = window_node(index);                                                \
-        if (!node) return otherwise;                                                               \
-        return value;                                                                              \
+#define KSL_WINDOW_SETTING(type, operation, otherwise, value)                                                \
+    type AppEngine::operation(int index) {                                                                   \
+        SceneNodeWindow* node = window_node(index);                                                          \
+        if (!node) return otherwise;                                                                         \
+        return value;                                                                                        \
     }
 #include "ksl_app_engine_window_settings.inc"
 #undef KSL_WINDOW_SETTING
@@ -276,7 +278,8 @@ int AppEngine::core3d_get_num_joysticks() {
 }
 
 const ksc::joystick_data* AppEngine::core3d_get_joystick_data(int joystick) {
-    return on_core<const ksc::joystick_data*>(nullptr, [&](Core3D* c) { return c->get_joystick_data(joystick); });
+    return on_core<const ksc::joystick_data*>(nullptr,
+                                              [&](Core3D* c) { return c->get_joystick_data(joystick); });
 }
 
 int AppEngine::core3d_event_joystick_button_state(int id, int joystick, int button, int state) {
@@ -351,23 +354,29 @@ int AppEngine::core3d_check_script_command(const char* text, SCRIPT_LANGUAGE lan
     if (!w) return 0;
     KmodScript* host = nullptr;
     switch (language) {
-    case SCRIPT_LANGUAGE_LUA: host = w->get_lua_module(); break;
-    case SCRIPT_LANGUAGE_PYTHON_2: host = w->get_python27_module(); break;
-    case SCRIPT_LANGUAGE_PYTHON_3: host = w->get_python37_module(); break;
-    default: return 0; // no other language has a host to ask
+    case SCRIPT_LANGUAGE_LUA:
+        host = w->get_lua_module();
+        break;
+    case SCRIPT_LANGUAGE_PYTHON_2:
+        host = w->get_python27_module();
+        break;
+    case SCRIPT_LANGUAGE_PYTHON_3:
+        host = w->get_python37_module();
+        break;
+    default:
+        return 0; // no other language has a host to ask
     }
     return host ? host->check_script_validity(text, nullptr, false) : 0;
 }
 
 int AppEngine::core3d_is_gpu_program_shader_valid(int id, int stage, const char* source, char* log,
                                                   unsigned log_size) {
-    return on_core([&](Core3D* c) {
-        return c->is_gpu_program_shader_valid(id, stage, source, log, log_size) ? 1 : 0;
-    });
+    return on_core(
+        [&](Core3D* c) { return c->is_gpu_program_shader_valid(id, stage, source, log, log_size) ? 1 : 0; });
 }
 
-int AppEngine::core3d_update_gpu_program_shader(int id, const char* name, int stage,
-                                                const char* source, unsigned length) {
+int AppEngine::core3d_update_gpu_program_shader(int id, const char* name, int stage, const char* source,
+                                                unsigned length) {
     return on_core([&](Core3D* c) { return c->update_gpu_program_shader(id, name, stage, source, length); });
 }
 
@@ -383,7 +392,8 @@ int AppEngine::core3d_get_num_scripts() {
 int AppEngine::core3d_get_script_info_by_index(int index, int* id, SCRIPT_LANGUAGE* language, char* name,
                                                unsigned name_size) {
     SceneData* data = scene_data();
-    SceneNodeScript* node = data && index >= 0 ? data->get_script_by_index(static_cast<unsigned>(index)) : nullptr;
+    SceneNodeScript* node =
+        data && index >= 0 ? data->get_script_by_index(static_cast<unsigned>(index)) : nullptr;
     if (!node) return 0;
     if (id) *id = node->getid();
     if (language) *language = node->get_language();
@@ -402,7 +412,8 @@ int AppEngine::core3d_is_script_valid(SCRIPT_LANGUAGE language, const char* sour
     return on_core([&](Core3D* c) { return c->is_script_valid(language, source, nullptr) ? 1 : 0; });
 }
 
-int AppEngine::core3d_update_script(int id, const char* source, SCRIPT_LANGUAGE language, SCRIPT_RUN_MODE mode) {
+int AppEngine::core3d_update_script(int id, const char* source, SCRIPT_LANGUAGE language,
+                                    SCRIPT_RUN_MODE mode) {
     return on_core([&](Core3D* c) { return c->update_script(id, source, language, mode); });
 }
 

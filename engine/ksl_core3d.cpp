@@ -22,11 +22,14 @@
 namespace ksl {
 
 Core3DData::Core3DData() : windows(new Window3D*[Core3D::MAX_WINDOWS]()) {
-    for (int& k : key_enabled) k = 1;
+    for (int& k : key_enabled)
+        k = 1;
     mesh_alloc_params.alloc_params.force_face_u32 = true; // until start resets the defaults
 }
 
-Core3DData::~Core3DData() { delete[] windows; }
+Core3DData::~Core3DData() {
+    delete[] windows;
+}
 
 namespace {
 
@@ -49,7 +52,9 @@ void windows_changed() {
 
 } // namespace
 
-Core3D::Core3D() : _data(new Core3DData) { _data->id = Utils::gen_id(); }
+Core3D::Core3D() : _data(new Core3DData) {
+    _data->id = Utils::gen_id();
+}
 
 Core3D::~Core3D() {
     stop();
@@ -85,13 +90,16 @@ int Core3D::stop() {
     drop_files_cleanup();
     _free_signals_and_messages();
     cleanup_gpu_program_messages_list();
-    for (ksl_Memory_Buffer* buffer : _data->memory_buffers) memory_buffer_kill(buffer);
+    for (ksl_Memory_Buffer* buffer : _data->memory_buffers)
+        memory_buffer_kill(buffer);
     _data->memory_buffers.clear();
     _data->started = false;
     return 1;
 }
 
-bool Core3D::is_started() const { return _data->started; }
+bool Core3D::is_started() const {
+    return _data->started;
+}
 
 // ---- Settings ----
 
@@ -102,13 +110,27 @@ void Core3D::set_engine_version_required(int major, int minor, int patch, int bu
     _data->version_required[3] = build;
 }
 
-int Core3D::get_engine_version_required_major() const { return _data->version_required[0]; }
-int Core3D::get_engine_version_required_minor() const { return _data->version_required[1]; }
-int Core3D::get_engine_version_required_patch() const { return _data->version_required[2]; }
-int Core3D::get_engine_version_required_build() const { return _data->version_required[3]; }
-void Core3D::set_state_quit_demo_at_first_error(bool state) { _data->quit_at_first_error = state; }
-bool Core3D::get_state_quit_demo_at_first_error() const { return _data->quit_at_first_error; }
-void Core3D::abort_scene_compile_at_first_error(bool state) { _data->quit_at_first_error = state; }
+int Core3D::get_engine_version_required_major() const {
+    return _data->version_required[0];
+}
+int Core3D::get_engine_version_required_minor() const {
+    return _data->version_required[1];
+}
+int Core3D::get_engine_version_required_patch() const {
+    return _data->version_required[2];
+}
+int Core3D::get_engine_version_required_build() const {
+    return _data->version_required[3];
+}
+void Core3D::set_state_quit_demo_at_first_error(bool state) {
+    _data->quit_at_first_error = state;
+}
+bool Core3D::get_state_quit_demo_at_first_error() const {
+    return _data->quit_at_first_error;
+}
+void Core3D::abort_scene_compile_at_first_error(bool state) {
+    _data->quit_at_first_error = state;
+}
 void Core3D::set_script_gpu_buffer_max_size(uint64_t bytes) {
     _data->script_gpu_buffer_max_size = bytes;
 }
@@ -120,13 +142,17 @@ void Core3D::set_xml_scene_root_name(const char* name) {
     if (name) _data->xml_root_name = name;
 }
 
-const char* Core3D::_get_xml_scene_root_name() const { return _data->xml_root_name.c_str(); }
+const char* Core3D::_get_xml_scene_root_name() const {
+    return _data->xml_root_name.c_str();
+}
 
 void Core3D::_set_scenegraph_filename(const char* name) {
     if (name) _data->scenegraph_filename = name;
 }
 
-const char* Core3D::_get_scenegraph_filename() const { return _data->scenegraph_filename.c_str(); }
+const char* Core3D::_get_scenegraph_filename() const {
+    return _data->scenegraph_filename.c_str();
+}
 
 int Core3D::_set_scenegraph_directory(const char* dir) {
     if (!dir) return 0;
@@ -134,8 +160,12 @@ int Core3D::_set_scenegraph_directory(const char* dir) {
     return 1;
 }
 
-const char* Core3D::get_scenegraph_directory() const { return _data->scenegraph_directory.c_str(); }
-const char* Core3D::get_demo_dir() const { return _data->scenegraph_directory.c_str(); }
+const char* Core3D::get_scenegraph_directory() const {
+    return _data->scenegraph_directory.c_str();
+}
+const char* Core3D::get_demo_dir() const {
+    return _data->scenegraph_directory.c_str();
+}
 
 void Core3D::set_app_name(const char* name) {
     if (!name) return;
@@ -151,24 +181,38 @@ const char* Core3D::get_app_name(bool lower_case) const {
     return lower_case ? _data->app_name_lower.c_str() : _data->app_name.c_str();
 }
 
-void Core3D::set_check_opengl_errors_state(int, bool state) { _data->check_opengl_errors = state; }
-bool Core3D::get_check_opengl_errors_state() const { return _data->check_opengl_errors; }
-int Core3D::getid() const { return _data->id; }
+void Core3D::set_check_opengl_errors_state(int, bool state) {
+    _data->check_opengl_errors = state;
+}
+bool Core3D::get_check_opengl_errors_state() const {
+    return _data->check_opengl_errors;
+}
+int Core3D::getid() const {
+    return _data->id;
+}
 
 void Core3D::set_scripting_lib_prefix(const char* prefix) {
     if (!prefix) return;
     snprintf(_data->scripting_lib_prefix, sizeof(_data->scripting_lib_prefix), "%s", prefix);
 }
 
-const char* Core3D::get_scripting_lib_prefix() const { return _data->scripting_lib_prefix; }
-void Core3D::set_lua_scripts_share_state(bool state) { _data->lua_share_state = state; }
-bool Core3D::get_lua_scripts_share_state() const { return _data->lua_share_state; }
+const char* Core3D::get_scripting_lib_prefix() const {
+    return _data->scripting_lib_prefix;
+}
+void Core3D::set_lua_scripts_share_state(bool state) {
+    _data->lua_share_state = state;
+}
+bool Core3D::get_lua_scripts_share_state() const {
+    return _data->lua_share_state;
+}
 
 void Core3D::set_renderer_options(const char* options) {
     if (options) _data->renderer_options = options;
 }
 
-const char* Core3D::get_renderer_options() const { return _data->renderer_options.c_str(); }
+const char* Core3D::get_renderer_options() const {
+    return _data->renderer_options.c_str();
+}
 
 // ---- Window array ----
 // Windows are registered and removed by the player's threads and by script threads for their
@@ -200,13 +244,15 @@ int Core3D::remove_win3d(Window3D* window) {
     Core3DData* d = _data;
     d->windows_lock.acquire();
     unsigned slot = 0;
-    while (slot < d->count && d->windows[slot] != window) ++slot;
+    while (slot < d->count && d->windows[slot] != window)
+        ++slot;
     if (slot == d->count) {
         d->windows_lock.release();
         return 0;
     }
     // Compacted in place: readers never see a freed array.
-    for (unsigned i = slot; i + 1 < d->count; ++i) d->windows[i] = d->windows[i + 1];
+    for (unsigned i = slot; i + 1 < d->count; ++i)
+        d->windows[i] = d->windows[i + 1];
     d->windows[--d->count] = nullptr;
     windows_changed();
     d->windows_lock.release();
@@ -230,20 +276,19 @@ int Core3D::_optimize_window3d_array() {
 
 // ---- Window creation ----
 
-Window3D* Core3D::create_window3d_v3(const char* renderer_name, const ksc::Thread& thread,
-                                     void* display, void* window, bool worker, int width,
-                                     int height, int color_bits, int depth_bits, const char* msaa,
-                                     Window3D* shared, int gl_major, int gl_minor,
-                                     bool core_profile, bool debug_profile,
+Window3D* Core3D::create_window3d_v3(const char* renderer_name, const ksc::Thread& thread, void* display,
+                                     void* window, bool worker, int width, int height, int color_bits,
+                                     int depth_bits, const char* msaa, Window3D* shared, int gl_major,
+                                     int gl_minor, bool core_profile, bool debug_profile,
                                      bool forward_compatible, bool software_renderer, bool vsync,
                                      unsigned gpu_index, create_window3d_params* params) {
     Window3D* w = new Window3D;
     w->set_worker_state(worker);
     w->set_color_bits(color_bits);
     w->set_depth_bits(depth_bits);
-    if (!w->init_v3(renderer_name, thread, display, window, width, height, msaa, shared, gl_major,
-                    gl_minor, core_profile, debug_profile, forward_compatible, software_renderer,
-                    vsync, gpu_index, params)) {
+    if (!w->init_v3(renderer_name, thread, display, window, width, height, msaa, shared, gl_major, gl_minor,
+                    core_profile, debug_profile, forward_compatible, software_renderer, vsync, gpu_index,
+                    params)) {
         w->cleanup();
         delete w;
         return nullptr;
@@ -253,27 +298,24 @@ Window3D* Core3D::create_window3d_v3(const char* renderer_name, const ksc::Threa
     return w;
 }
 
-Window3D* Core3D::create_window3d_v2(const char* renderer_name, const ksc::Thread& thread,
-                                     void* display, void* window, bool worker, int width,
-                                     int height, int color_bits, int depth_bits, const char* msaa,
-                                     Window3D* shared, int gl_major, int gl_minor,
-                                     bool core_profile, bool debug_profile, bool software_renderer,
-                                     bool vsync, unsigned gpu_index,
+Window3D* Core3D::create_window3d_v2(const char* renderer_name, const ksc::Thread& thread, void* display,
+                                     void* window, bool worker, int width, int height, int color_bits,
+                                     int depth_bits, const char* msaa, Window3D* shared, int gl_major,
+                                     int gl_minor, bool core_profile, bool debug_profile,
+                                     bool software_renderer, bool vsync, unsigned gpu_index,
                                      create_window3d_params* params) {
-    return create_window3d_v3(renderer_name, thread, display, window, worker, width, height,
-                              color_bits, depth_bits, msaa, shared, gl_major, gl_minor,
-                              core_profile, debug_profile, false, software_renderer, vsync,
-                              gpu_index, params);
+    return create_window3d_v3(renderer_name, thread, display, window, worker, width, height, color_bits,
+                              depth_bits, msaa, shared, gl_major, gl_minor, core_profile, debug_profile,
+                              false, software_renderer, vsync, gpu_index, params);
 }
 
-Window3D* Core3D::create_window3d(const ksc::Thread& thread, void* display, void* window,
-                                  bool worker, int width, int height, int color_bits,
-                                  int depth_bits, const char* msaa, Window3D* shared,
-                                  int gl_major, int gl_minor, bool core_profile,
+Window3D* Core3D::create_window3d(const ksc::Thread& thread, void* display, void* window, bool worker,
+                                  int width, int height, int color_bits, int depth_bits, const char* msaa,
+                                  Window3D* shared, int gl_major, int gl_minor, bool core_profile,
                                   bool debug_profile, bool forward_compatible) {
-    return create_window3d_v2(nullptr, thread, display, window, worker, width, height, color_bits,
-                              depth_bits, msaa, shared, gl_major, gl_minor, core_profile,
-                              debug_profile, forward_compatible, false, 0, nullptr);
+    return create_window3d_v2(nullptr, thread, display, window, worker, width, height, color_bits, depth_bits,
+                              msaa, shared, gl_major, gl_minor, core_profile, debug_profile,
+                              forward_compatible, false, 0, nullptr);
 }
 
 Window3D* Core3D::create_window3d_osx(const ksc::Thread& thread, void* view) {
@@ -292,9 +334,8 @@ Window3D* Core3D::create_worker_window3d(Window3D* parent, const ksc::Thread& th
     Window3D* w = new Window3D;
     w->set_worker_state(true);
     ksc::Renderer* r = parent->get_renderer();
-    if (!w->init(thread, parent->get_native_display(), parent->get_native_window(), 4, 4, "Off",
-                 parent, r->get_api_version_major(), r->get_api_version_minor(), false, false,
-                 false)) {
+    if (!w->init(thread, parent->get_native_display(), parent->get_native_window(), 4, 4, "Off", parent,
+                 r->get_api_version_major(), r->get_api_version_minor(), false, false, false)) {
         w->cleanup();
         delete w;
         return nullptr;
@@ -381,7 +422,9 @@ Window3D* Core3D::get_win3d(int id) {
     return w;
 }
 
-Window3D* Core3D::get_window3d(int id) { return get_win3d(id); }
+Window3D* Core3D::get_window3d(int id) {
+    return get_win3d(id);
+}
 
 Window3D* Core3D::get_win3d_from_handle(void*, void* window) {
     return first_window(_data, [window](Window3D* w) { return w->get_native_window() == window; });
@@ -391,22 +434,29 @@ Window3D* Core3D::get_window3d_from_handle(void* display, void* window) {
     return get_win3d_from_handle(display, window);
 }
 
-Window3D* Core3D::get_win3d_from_cur_thread() { return first_window(_data, RenderedByCaller()); }
+Window3D* Core3D::get_win3d_from_cur_thread() {
+    return first_window(_data, RenderedByCaller());
+}
 
-Window3D* Core3D::get_window3d_in_current_thread() { return get_win3d_from_cur_thread(); }
+Window3D* Core3D::get_window3d_in_current_thread() {
+    return get_win3d_from_cur_thread();
+}
 
 Window3D* Core3D::get_first_win3d(bool worker) {
     return first_window(_data, [worker](Window3D* w) { return w->is_worker() == worker; });
 }
 
-Window3D* Core3D::get_first_window3d(bool worker) { return get_first_win3d(worker); }
+Window3D* Core3D::get_first_window3d(bool worker) {
+    return get_first_win3d(worker);
+}
 
-Window3D* Core3D::get_main_window3d() { return _data->main_window; }
+Window3D* Core3D::get_main_window3d() {
+    return _data->main_window;
+}
 
 int Core3D::cleanup_window3d(Window3D* window) {
     if (!window) return 0;
-    if (ksc::Renderer* renderer = window->get_renderer())
-        renderer->wait_for_gpu(window->get_renderer_gpu());
+    if (ksc::Renderer* renderer = window->get_renderer()) renderer->wait_for_gpu(window->get_renderer_gpu());
     run_scripts_terminate(window);
     window->cleanup_scripts();
     cleanup_window3d_scripting_plugins(window);
@@ -492,7 +542,9 @@ int Core3D::set_server_window3d(int id) {
     return 1;
 }
 
-Window3D* Core3D::get_server_window3d() { return _data->server_window; }
+Window3D* Core3D::get_server_window3d() {
+    return _data->server_window;
+}
 
 int Core3D::cleanup_server_scene_graph() {
     if (!_data->scene) return 0;
@@ -516,7 +568,9 @@ int Core3D::kill_scene3d() {
     return 1;
 }
 
-Scene3D* Core3D::get_scene3d() { return _data->scene; }
+Scene3D* Core3D::get_scene3d() {
+    return _data->scene;
+}
 
 int Core3D::init_scene3d(Window3D* window) {
     if (!_data->scene || !window) return 0;
@@ -531,14 +585,30 @@ int Core3D::cleanup_scene3d(Window3D* window) {
 
 // ---- Script hosts ----
 
-void Core3D::set_lua_module(KmodScript* host) { _data->lua = host; }
-void Core3D::set_wren_module(KmodScript* host) { _data->wren = host; }
-void Core3D::set_python27_module(KmodScript* host) { _data->python27 = host; }
-void Core3D::set_python37_module(KmodScript* host) { _data->python37 = host; }
-KmodScript* Core3D::get_lua_module() const { return _data->lua; }
-KmodScript* Core3D::get_wren_module() const { return _data->wren; }
-KmodScript* Core3D::get_python27_module() const { return _data->python27; }
-KmodScript* Core3D::get_python37_module() const { return _data->python37; }
+void Core3D::set_lua_module(KmodScript* host) {
+    _data->lua = host;
+}
+void Core3D::set_wren_module(KmodScript* host) {
+    _data->wren = host;
+}
+void Core3D::set_python27_module(KmodScript* host) {
+    _data->python27 = host;
+}
+void Core3D::set_python37_module(KmodScript* host) {
+    _data->python37 = host;
+}
+KmodScript* Core3D::get_lua_module() const {
+    return _data->lua;
+}
+KmodScript* Core3D::get_wren_module() const {
+    return _data->wren;
+}
+KmodScript* Core3D::get_python27_module() const {
+    return _data->python27;
+}
+KmodScript* Core3D::get_python37_module() const {
+    return _data->python37;
+}
 
 // ---- Memory buffers ----
 
@@ -597,11 +667,20 @@ void Core3D::memory_buffer_kill(ksl_Memory_Buffer* buffer) {
     if (!buffer) return;
     if (buffer->data) {
         switch (buffer->kind) {
-        case 1: delete[] buffer->data; break;
-        case 4: free(buffer->data); break;
-        case 2: ksc::utils::file_content_free(buffer->data); break;
-        case 3: ksc::utils::zip_free(buffer->data); break;
-        default: break; // not ours to free
+        case 1:
+            delete[] buffer->data;
+            break;
+        case 4:
+            free(buffer->data);
+            break;
+        case 2:
+            ksc::utils::file_content_free(buffer->data);
+            break;
+        case 3:
+            ksc::utils::zip_free(buffer->data);
+            break;
+        default:
+            break; // not ours to free
         }
         buffer->data = nullptr;
     }

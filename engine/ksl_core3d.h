@@ -18,7 +18,7 @@ class VertexBuffer;
 class Plugin;
 class Renderer;
 class Thread;
-}
+} // namespace ksc
 
 namespace tinyxml2 {
 class XMLElement;
@@ -160,22 +160,21 @@ public:
     // ---- Window array: every access takes the window-array lock ----
     // ---- Window creation: the GL context is current on the calling thread afterwards ----
     // Null when the window's initialisation fails (the window is destroyed).
-    Window3D* create_window3d_v3(const char* renderer_name, const ksc::Thread& thread,
-                                 void* display, void* window, bool worker, int width, int height,
-                                 int color_bits, int depth_bits, const char* msaa, Window3D* shared,
-                                 int gl_major, int gl_minor, bool core_profile, bool debug_profile,
-                                 bool forward_compatible, bool software_renderer, bool vsync,
-                                 unsigned gpu_index, create_window3d_params* params);
-    Window3D* create_window3d_v2(const char* renderer_name, const ksc::Thread& thread,
-                                 void* display, void* window, bool worker, int width, int height,
-                                 int color_bits, int depth_bits, const char* msaa, Window3D* shared,
-                                 int gl_major, int gl_minor, bool core_profile, bool debug_profile,
+    Window3D* create_window3d_v3(const char* renderer_name, const ksc::Thread& thread, void* display,
+                                 void* window, bool worker, int width, int height, int color_bits,
+                                 int depth_bits, const char* msaa, Window3D* shared, int gl_major,
+                                 int gl_minor, bool core_profile, bool debug_profile, bool forward_compatible,
                                  bool software_renderer, bool vsync, unsigned gpu_index,
                                  create_window3d_params* params);
-    Window3D* create_window3d(const ksc::Thread& thread, void* display, void* window, bool worker,
-                              int width, int height, int color_bits, int depth_bits,
-                              const char* msaa, Window3D* shared, int gl_major, int gl_minor,
-                              bool core_profile, bool debug_profile, bool forward_compatible);
+    Window3D* create_window3d_v2(const char* renderer_name, const ksc::Thread& thread, void* display,
+                                 void* window, bool worker, int width, int height, int color_bits,
+                                 int depth_bits, const char* msaa, Window3D* shared, int gl_major,
+                                 int gl_minor, bool core_profile, bool debug_profile, bool software_renderer,
+                                 bool vsync, unsigned gpu_index, create_window3d_params* params);
+    Window3D* create_window3d(const ksc::Thread& thread, void* display, void* window, bool worker, int width,
+                              int height, int color_bits, int depth_bits, const char* msaa, Window3D* shared,
+                              int gl_major, int gl_minor, bool core_profile, bool debug_profile,
+                              bool forward_compatible);
     Window3D* create_window3d_osx(const ksc::Thread& thread, void* view);
     // A 4 x 4 window sharing the parent's context; never the main window.
     Window3D* create_worker_window3d(Window3D* parent, const ksc::Thread& thread);
@@ -251,8 +250,7 @@ public:
     // A reduced frame: scripts and live updates only, every step's result ignored.
     int render_frame_test(Window3D* window, float dt);
     int render_frame_begin(Window3D* window, float dt, bool make_current);
-    int render_frame_begin_v2(Window3D* window, float dt, bool make_current, bool begin_end,
-                              bool vr_hooks);
+    int render_frame_begin_v2(Window3D* window, float dt, bool make_current, bool begin_end, bool vr_hooks);
     int render_frame_end(Window3D* window, float dt);
     int render_frame_end_v2(Window3D* window, float dt, bool swap);
     int render_frame_end_v3(Window3D* window, float dt, bool begin_end, bool swap, bool vr_hooks);
@@ -292,8 +290,7 @@ public:
                                      unsigned log_size);
     int update_gpu_program_shader(int node_id, const char* name, int stage, const char* source,
                                   unsigned length);
-    int update_gpu_program_shader_from_memory(SceneNodeGpuProgram* node, int stage,
-                                              const char* source);
+    int update_gpu_program_shader_from_memory(SceneNodeGpuProgram* node, int stage, const char* source);
     int update_gpu_program_shader_from_file(SceneNodeGpuProgram* node, int stage);
     int update_gpu_program_from_file(SceneNodeGpuProgram* node, int stage, float now, bool force);
     int update_all_gpu_programs_from_file(float now);
@@ -302,8 +299,7 @@ public:
     bool is_script_valid(SCRIPT_LANGUAGE language, const char* source, const char* chunk_name);
     bool script_check_file_compilation(SCRIPT_LANGUAGE language, const char* file_name,
                                        const char* chunk_name);
-    int update_script(int script_id, const char* source, SCRIPT_LANGUAGE language,
-                      SCRIPT_RUN_MODE mode);
+    int update_script(int script_id, const char* source, SCRIPT_LANGUAGE language, SCRIPT_RUN_MODE mode);
     int render_scene_update_scripts(Scene3D* scene);
     int cleanup_script_messages_list();
     int load_script_file_live_coding(SceneNodeScript* node, const char* path);
@@ -323,20 +319,18 @@ public:
     ksc::Node* load_model3d_gltf_v2(const char* zip_file, const char* entry, const char* model_dir,
                                     const char* resource_dir, const char* options);
     // glTF or GLB bytes; the second block (with its name) holds the buffer data.
-    ksc::Node* load_model3d_gltf_v3(void* data, unsigned size, const char* model_dir, const char* resource_dir,
-                                    const char* options, unsigned char* data2, unsigned size2,
-                                    const char* options2);
+    ksc::Node* load_model3d_gltf_v3(void* data, unsigned size, const char* model_dir,
+                                    const char* resource_dir, const char* options, unsigned char* data2,
+                                    unsigned size2, const char* options2);
     ksc::Node* load_model3d_assimp(const char* file, const char* model_dir, const char* resource_dir);
-    ksc::Node* load_model3d_assimp_v2(const char* file, const char* model_dir,
-                                      const char* resource_dir, const char* options);
+    ksc::Node* load_model3d_assimp_v2(const char* file, const char* model_dir, const char* resource_dir,
+                                      const char* options);
     ksc::Node* load_model3d_assimp_v3(const char* zip_file, const char* entry, const char* model_dir,
                                       const char* resource_dir, const char* options);
     ksc::Node* load_model3d_assimp_v4(void* data, unsigned size, const char* model_dir,
                                       const char* resource_dir, const char* options);
-    int load_scene_3ds(ksc::Scene* scene, const char* file, const char* model_dir,
-                       const char* resource_dir);
-    int load_scene_fbx(ksc::Scene* scene, const char* file, const char* model_dir,
-                       const char* resource_dir);
+    int load_scene_3ds(ksc::Scene* scene, const char* file, const char* model_dir, const char* resource_dir);
+    int load_scene_fbx(ksc::Scene* scene, const char* file, const char* model_dir, const char* resource_dir);
 
     void reset_mesh_vertex_alloc_params();
     ksc::MeshDataVertexAttribsAllocParams get_mesh_vertex_alloc_params() const;
@@ -361,11 +355,10 @@ public:
     void vertex_buffer_cleanup_all();
 
     // The request to load another demo, polled by the player.
-    void load_new_scene_set_data(const char* file, int width, int height, int fullscreen,
-                                 const char* msaa);
+    void load_new_scene_set_data(const char* file, int width, int height, int fullscreen, const char* msaa);
     // file_out holds 1024 bytes, msaa_out 64; null outputs are skipped.
-    void load_new_scene_get_data(char* file_out, int* width_out, int* height_out,
-                                 int* fullscreen_out, char* msaa_out);
+    void load_new_scene_get_data(char* file_out, int* width_out, int* height_out, int* fullscreen_out,
+                                 char* msaa_out);
     int load_new_scene_get_filename_len();
 
     SceneNode* get_node(int id);
@@ -561,15 +554,14 @@ public:
     void set_render_black_screen_state(bool state);
     bool get_render_black_screen_state() const;
 
-
     // ---- XML scene files: nodes are added to the scene given; 1 when the scene was read ----
     // An empty path, a null text or an empty file reads the built-in default scene instead, made
     // for width x height.
     int load_xml_scene_graph(const char* path, Scene3D* scene, int width, int height);
     int load_xml_scene_graph_from_memory(const char* text, Scene3D* scene, int width, int height);
     // Exactly `length` bytes, or up to the terminating zero when `length` is 0.
-    int load_xml_scene_graph_from_memory_v2(const char* text, unsigned length, Scene3D* scene,
-                                            int width, int height);
+    int load_xml_scene_graph_from_memory_v2(const char* text, unsigned length, Scene3D* scene, int width,
+                                            int height);
     int load_default_xml_scene_graph(Scene3D* scene, int width, int height);
     int load_default_error_xml_scene_graph(Scene3D* scene);
     int _parse_xml_root_node_attributes(tinyxml2::XMLElement* root);
@@ -577,11 +569,10 @@ public:
     int _parse_xml_node_window_attributes(tinyxml2::XMLElement* element, SceneNodeWindow* node);
     int _parse_xml_node_gpu_program(tinyxml2::XMLElement* element, Scene3D* scene);
     int _parse_xml_node_gpu_program_check_platform(tinyxml2::XMLElement* element);
-    int _parse_xml_node_gpu_program_attributes(tinyxml2::XMLElement* element,
-                                               SceneNodeGpuProgram* node);
+    int _parse_xml_node_gpu_program_attributes(tinyxml2::XMLElement* element, SceneNodeGpuProgram* node);
     // Source index 0 is the whole program, 1 to 8 the stages vs, ps, gs, tcs, tes, cs, ms, ts.
-    int _parse_xml_node_gpu_program_raw_data(tinyxml2::XMLElement* element,
-                                             SceneNodeGpuProgram* node, int index);
+    int _parse_xml_node_gpu_program_raw_data(tinyxml2::XMLElement* element, SceneNodeGpuProgram* node,
+                                             int index);
     int _parse_xml_node_texture(tinyxml2::XMLElement* element, Scene3D* scene);
     int _parse_xml_node_texture_attributes(tinyxml2::XMLElement* element, SceneNodeTexture* node);
     int _parse_xml_node_texture_raw_data(tinyxml2::XMLElement* element, SceneNodeTexture* node);
@@ -607,8 +598,7 @@ public:
     int is_xml_valid_from_memory(const char* text, unsigned length);
     int is_ciphered_scene_file(const char* path);
     int is_zip_scene_file(const char* zip_path, const char* entry, bool xml);
-    int is_zip_scene_file_from_memory(unsigned char* zip, unsigned size, const char* entry,
-                                      bool xml);
+    int is_zip_scene_file_from_memory(unsigned char* zip, unsigned size, const char* entry, bool xml);
 
     // ---- The archive the current demo came from; the memory is the caller's ----
     void set_main_scene_zip_filename(const char* path);
@@ -657,8 +647,8 @@ public:
     SceneNodeFont* _scene_graph_create_default_node_font(Scene3D* scene);
 
     // ---- Binary scene files ("K35T"); everything after the magic is XORed with two keys ----
-    int export_scene_file(const char* path, Scene3D* scene, const unsigned char* key1,
-                          unsigned key1_len, const unsigned char* key2, unsigned key2_len);
+    int export_scene_file(const char* path, Scene3D* scene, const unsigned char* key1, unsigned key1_len,
+                          const unsigned char* key2, unsigned key2_len);
     // A binary scene carries texts and image bytes but no file names: this reads into the nodes
     // the files they name (GPU-program stages and whole-program files, texture images, scripts),
     // through read_demo_file, as the compile of the XML scene would. 0 at the first file that
@@ -666,24 +656,22 @@ public:
     int read_scene_node_files(Scene3D* scene, std::string& error);
     // 1 when every node was read and the nodes end exactly at the end of the data; the nodes read
     // before a failure stay in the scene.
-    int import_scene_file(const char* path, Scene3D* scene, const unsigned char* key1,
-                          unsigned key1_len, const unsigned char* key2, unsigned key2_len);
+    int import_scene_file(const char* path, Scene3D* scene, const unsigned char* key1, unsigned key1_len,
+                          const unsigned char* key2, unsigned key2_len);
     // The bytes are unscrambled in place and left so.
-    int import_scene_buffer(unsigned char* bytes, unsigned size, Scene3D* scene,
-                            const unsigned char* key1, unsigned key1_len,
-                            const unsigned char* key2, unsigned key2_len);
+    int import_scene_buffer(unsigned char* bytes, unsigned size, Scene3D* scene, const unsigned char* key1,
+                            unsigned key1_len, const unsigned char* key2, unsigned key2_len);
     int check_binary_scene_file(const char* path);
     int check_binary_scene_buffer(const unsigned char* bytes, unsigned size);
-    int _crypt_scene_buffer(unsigned char* bytes, unsigned size, unsigned first,
-                            const unsigned char* key, unsigned key_len);
+    int _crypt_scene_buffer(unsigned char* bytes, unsigned size, unsigned first, const unsigned char* key,
+                            unsigned key_len);
     unsigned _get_file_header_size() const;
     unsigned _get_scene_buffer_size(Scene3D* scene);
     unsigned _get_total_size_window_nodes(Scene3D* scene);
     unsigned _get_total_size_script_nodes(Scene3D* scene);
     unsigned _get_total_size_gpu_program_nodes(Scene3D* scene);
     unsigned _get_total_size_texture_nodes(Scene3D* scene);
-    int _read_all_nodes_from_scene_buffer(Scene3D* scene, const unsigned char* bytes,
-                                          unsigned size);
+    int _read_all_nodes_from_scene_buffer(Scene3D* scene, const unsigned char* bytes, unsigned size);
 
     // ---- Scene-initialisation messages and their log ----
     // Formats of 64000 characters or more record nothing; texts are cut at 65535 characters.

@@ -28,8 +28,7 @@ namespace ksl {
 namespace {
 
 const char* const kStageErrorNames[SceneNodeGpuProgram::NUM_STAGES] = {
-    "Vertex", "Pixel", "Geometry", "Tessellation control", "Tessellation eval",
-    "Compute", "Mesh", "Task"};
+    "Vertex", "Pixel", "Geometry", "Tessellation control", "Tessellation eval", "Compute", "Mesh", "Task"};
 
 Window3D* first_window_of(SceneData* data) {
     SceneNode* node = data ? data->get_node_by_index(SCENE_NODE_TYPE_WINDOW, 0) : nullptr;
@@ -128,8 +127,8 @@ int Core3D::gpu_program_node_load_shader(SceneNodeGpuProgram* node, int stage) {
     if (!node || stage < 0 || stage >= SceneNodeGpuProgram::NUM_STAGES) return 0;
     const char* name = node->get_shader_filename(stage);
     if (!name || !*name) return 1; // a source given in the scene itself stays
-    const std::string path = demo_path(get_scenegraph_directory(), name,
-                                       node->get_shader_filename_abspath_state(stage), "");
+    const std::string path =
+        demo_path(get_scenegraph_directory(), name, node->get_shader_filename_abspath_state(stage), "");
     Core3D_DemoFile file;
     if (!read_demo_file(node->get_zip_filename(), name, path, file)) {
         log_message_gpu_program("GPU program %s - %s shader error - unable to open %s (%s)", node->get_name(),
@@ -209,8 +208,8 @@ int Core3D::compile_texture_node(SceneNodeTexture* node, Window3D* window) {
                                                   static_cast<ksc::PIXEL_FORMAT>(node->get_pixel_format()));
         if (!loaded) why = "the image bytes of the scene cannot be decoded";
     } else {
-        const std::string path = demo_path(get_scenegraph_directory(), node->get_filename(),
-                                           node->get_absolute_path_state(), "/");
+        const std::string path =
+            demo_path(get_scenegraph_directory(), node->get_filename(), node->get_absolute_path_state(), "/");
         Core3D_DemoFile file;
         if (!read_demo_file(nullptr, node->get_filename(), path, file)) {
             why = path + ": " + file.error;
@@ -387,7 +386,9 @@ int Core3D::compile_script_node(SceneNodeScript* node, KmodScript* host) {
     return 0;
 }
 
-int Core3D::compile_window_node(SceneNodeWindow* node) { return node ? 1 : 0; }
+int Core3D::compile_window_node(SceneNodeWindow* node) {
+    return node ? 1 : 0;
+}
 
 int Core3D::compile_window_nodes(Scene3D* scene) {
     SceneData* data = _get_scene_data(scene);
@@ -398,7 +399,8 @@ int Core3D::compile_window_nodes(Scene3D* scene) {
         first = _scene_graph_create_default_node_window(scene ? scene : _data->scene);
     } else {
         for (unsigned i = 0; i < data->get_num_nodes(SCENE_NODE_TYPE_WINDOW); ++i)
-            compile_window_node(static_cast<SceneNodeWindow*>(data->get_node_by_index(SCENE_NODE_TYPE_WINDOW, i)));
+            compile_window_node(
+                static_cast<SceneNodeWindow*>(data->get_node_by_index(SCENE_NODE_TYPE_WINDOW, i)));
         first = static_cast<SceneNodeWindow*>(data->get_node_by_index(SCENE_NODE_TYPE_WINDOW, 0));
     }
     if (first && main) main->bind_scene_node(first);

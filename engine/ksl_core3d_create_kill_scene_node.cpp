@@ -69,8 +69,7 @@ SceneNodeScript* Core3D::_scene_graph_create_default_node_script(Scene3D* scene)
 SceneNodeGpuProgram* Core3D::_scene_graph_create_default_node_gpu_program(Scene3D* scene) {
     if (!scene) scene = get_scene3d();
     if (!scene) return nullptr;
-    return file_node(scene, new SceneNodeGpuProgram,
-                     ksc::GpuProgramMgr::get()->create_gpu_program(nullptr));
+    return file_node(scene, new SceneNodeGpuProgram, ksc::GpuProgramMgr::get()->create_gpu_program(nullptr));
 }
 
 SceneNodeTexture* Core3D::_scene_graph_create_default_node_texture(Scene3D* scene) {

@@ -18,8 +18,10 @@ const size_t kWideNameChars = 1023;
 template <typename Char> void copy_terminated(Char* out, unsigned length, const Char* name, size_t n) {
     if (length == 0) return;
     const size_t kept = n < length - 1 ? n : length - 1;
-    for (size_t i = 0; i < kept; ++i) out[i] = name[i];
-    for (size_t i = kept; i < length; ++i) out[i] = 0;
+    for (size_t i = 0; i < kept; ++i)
+        out[i] = name[i];
+    for (size_t i = kept; i < length; ++i)
+        out[i] = 0;
 }
 
 } // namespace
@@ -95,8 +97,12 @@ int Core3D::drop_files_cleanup() {
 
 // ---- Shared script variables ----
 
-void Core3D::shared_variable_lock() { _data->shared_variables_lock.acquire(); }
-void Core3D::shared_variable_unlock() { _data->shared_variables_lock.release(); }
+void Core3D::shared_variable_lock() {
+    _data->shared_variables_lock.acquire();
+}
+void Core3D::shared_variable_unlock() {
+    _data->shared_variables_lock.release();
+}
 
 Core3D_ScriptSharedVariable* Core3D::shared_variable_add(const char* name) {
     if (!name) return nullptr;
@@ -132,7 +138,8 @@ int Core3D::shared_variable_kill(const char* name) {
 
 int Core3D::shared_variable_killall() {
     _data->shared_variables_lock.acquire();
-    for (Core3D_ScriptSharedVariable* v : _data->shared_variables) delete v;
+    for (Core3D_ScriptSharedVariable* v : _data->shared_variables)
+        delete v;
     _data->shared_variables.clear();
     _data->shared_variables_lock.release();
     return 1;

@@ -147,7 +147,8 @@ void Core3D::log_messages_write_to_file() {
         log->trace(kInfo, kRule);
         log->trace(kInfo, section.title);
         log->trace(kInfo, kRule);
-        for (const std::string& message : section.list) log->trace(kInfo, message.c_str());
+        for (const std::string& message : section.list)
+            log->trace(kInfo, message.c_str());
     }
 }
 

@@ -35,14 +35,22 @@ void Core3D::joystick_set_initialized_state(int joystick, int state) {
     if (ksc::joystick_data* js = slot(_data, joystick)) js->status = state;
 }
 
-void Core3D::joystick_set_num_devices(int count) { _data->num_joysticks = count; }
-int Core3D::joystick_get_num_devices() const { return _data->num_joysticks; }
+void Core3D::joystick_set_num_devices(int count) {
+    _data->num_joysticks = count;
+}
+int Core3D::joystick_get_num_devices() const {
+    return _data->num_joysticks;
+}
 
 const ksc::joystick_data* Core3D::get_joystick_data(int joystick) const {
     return &_data->joysticks[joystick == 1 ? 1 : 0];
 }
 
-int Core3D::joystick_initialize() { return 0; }
-int Core3D::joystick_terminate() { return 1; }
+int Core3D::joystick_initialize() {
+    return 0;
+}
+int Core3D::joystick_terminate() {
+    return 1;
+}
 
 } // namespace ksl

@@ -25,7 +25,9 @@ namespace ksl {
 
 namespace {
 
-bool valid_stage(int stage) { return stage >= 0 && stage < SceneNodeGpuProgram::NUM_STAGES; }
+bool valid_stage(int stage) {
+    return stage >= 0 && stage < SceneNodeGpuProgram::NUM_STAGES;
+}
 
 const unsigned kShaderLogSize = 4096;
 
@@ -63,8 +65,7 @@ int Core3D::update_gpu_program_shader(int node_id, const char* name, int stage, 
     return 1;
 }
 
-int Core3D::update_gpu_program_shader_from_memory(SceneNodeGpuProgram* node, int stage,
-                                                  const char* source) {
+int Core3D::update_gpu_program_shader_from_memory(SceneNodeGpuProgram* node, int stage, const char* source) {
     if (!node || !source || !*source || !valid_stage(stage)) return 0;
     std::vector<char> log(kShaderLogSize, 0);
     const unsigned length = static_cast<unsigned>(strlen(source));
@@ -118,7 +119,8 @@ int Core3D::update_all_gpu_programs_from_file(float now) {
     for (unsigned i = 0; i < count; ++i) {
         SceneNodeGpuProgram* node = data->get_gpu_program_by_index(i);
         if (!node || !node->get_program_frame_update_from_file_state()) continue;
-        for (int s = 0; s < SceneNodeGpuProgram::NUM_STAGES; ++s) update_gpu_program_from_file(node, s, now, false);
+        for (int s = 0; s < SceneNodeGpuProgram::NUM_STAGES; ++s)
+            update_gpu_program_from_file(node, s, now, false);
     }
     return 1;
 }
@@ -141,8 +143,9 @@ int Core3D::render_scene_update_gpu_programs(Window3D* window, Scene3D*) {
             if (m->name[0]) found->set_name(m->name);
             for (int s = 0; s < SceneNodeGpuProgram::NUM_STAGES; ++s)
                 if (m->source[s])
-                    r->gpu_program_update_shader(program->get_data_ptr(), static_cast<ksc::GPU_SHADER_TYPE>(s),
-                                                 m->source[s], m->length[s]);
+                    r->gpu_program_update_shader(program->get_data_ptr(),
+                                                 static_cast<ksc::GPU_SHADER_TYPE>(s), m->source[s],
+                                                 m->length[s]);
         }
         delete m;
     }
@@ -153,7 +156,8 @@ int Core3D::render_scene_update_gpu_programs(Window3D* window, Scene3D*) {
 
 int Core3D::cleanup_gpu_program_messages_list() {
     _data->gpu_program_updates_lock.acquire();
-    for (Core3D_Message_GpuProgram* m : _data->gpu_program_updates) delete m;
+    for (Core3D_Message_GpuProgram* m : _data->gpu_program_updates)
+        delete m;
     _data->gpu_program_updates.clear();
     _data->gpu_program_updates_lock.release();
     return 1;
@@ -165,10 +169,14 @@ namespace {
 
 KmodScript* core_host(Core3DData* d, SCRIPT_LANGUAGE language) {
     switch (language) {
-    case SCRIPT_LANGUAGE_LUA: return d->lua;
-    case SCRIPT_LANGUAGE_PYTHON_2: return d->python27;
-    case SCRIPT_LANGUAGE_PYTHON_3: return d->python37;
-    default: return nullptr;
+    case SCRIPT_LANGUAGE_LUA:
+        return d->lua;
+    case SCRIPT_LANGUAGE_PYTHON_2:
+        return d->python27;
+    case SCRIPT_LANGUAGE_PYTHON_3:
+        return d->python37;
+    default:
+        return nullptr;
     }
 }
 
@@ -191,8 +199,7 @@ bool Core3D::script_check_file_compilation(SCRIPT_LANGUAGE language, const char*
     return ok;
 }
 
-int Core3D::update_script(int script_id, const char* source, SCRIPT_LANGUAGE language,
-                          SCRIPT_RUN_MODE mode) {
+int Core3D::update_script(int script_id, const char* source, SCRIPT_LANGUAGE language, SCRIPT_RUN_MODE mode) {
     if (!source) return 0;
     Core3DData* d = _data;
     d->script_updates_lock.acquire();
@@ -249,7 +256,8 @@ int Core3D::render_scene_update_scripts(Scene3D* scene) {
 
 int Core3D::cleanup_script_messages_list() {
     _data->script_updates_lock.acquire();
-    for (SceneNodeScript* entry : _data->script_updates) delete entry;
+    for (SceneNodeScript* entry : _data->script_updates)
+        delete entry;
     _data->script_updates.clear();
     _data->script_updates_lock.release();
     return 1;

@@ -254,11 +254,10 @@ int Core3D::load_default_xml_scene_graph(Scene3D* scene, int width, int height) 
     const char* app_name = get_app_name(false);
     std::string text;
     if (strncmp(get_app_name(true), "kestrun", 7) == 0)
-        text = format_text(kDefaultSceneB, width, height, kDefaultFont, app_name,
-                           get_scripting_lib_prefix(), kDefaultSceneGpuProgram);
+        text = format_text(kDefaultSceneB, width, height, kDefaultFont, app_name, get_scripting_lib_prefix(),
+                           kDefaultSceneGpuProgram);
     else
-        text = format_text(kDefaultSceneA, width, height, kDefaultSceneGpuProgram, kDefaultFont,
-                           app_name);
+        text = format_text(kDefaultSceneA, width, height, kDefaultSceneGpuProgram, kDefaultFont, app_name);
     return load_xml_scene_graph_from_memory(text.c_str(), scene, width, height);
 }
 
@@ -288,8 +287,7 @@ int Core3D::is_xml_scene_graph(const char* path) {
         Utils::tracef_debug("XML scene parser - %s Checking XML file aborted.", why);
         return 0;
     }
-    const int result =
-        is_xml_scene_graph_from_memory(reinterpret_cast<const char*>(bytes), bytes ? size : 0);
+    const int result = is_xml_scene_graph_from_memory(reinterpret_cast<const char*>(bytes), bytes ? size : 0);
     ksc::utils::file_content_free(bytes);
     if (result != 1)
         Utils::tracef_debug("XML scene parser - %s is not a valid Kestrun file. Loading failed.", path);
@@ -398,7 +396,9 @@ unsigned char* Core3D::get_buffer_from_main_scene_zip_data(const char* zip_name,
     return bytes;
 }
 
-void Core3D::free_zip_buffer(unsigned char* bytes) { ksc::utils::zip_free(bytes); }
+void Core3D::free_zip_buffer(unsigned char* bytes) {
+    ksc::utils::zip_free(bytes);
+}
 
 namespace {
 

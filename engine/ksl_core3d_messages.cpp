@@ -18,14 +18,19 @@ void Core3D::_free_signals_and_messages() {
     Core3DData* d = _data;
     d->signals.clear();
     d->messages_lock.acquire();
-    for (Core3D_Message* m : d->messages) delete m;
+    for (Core3D_Message* m : d->messages)
+        delete m;
     d->messages.clear();
     d->messages_lock.release();
 }
 
-int Core3D::post_signal(int signal) { return _data->signals.post(signal); }
+int Core3D::post_signal(int signal) {
+    return _data->signals.post(signal);
+}
 
-int Core3D::get_signal() { return _data->signals.take(); }
+int Core3D::get_signal() {
+    return _data->signals.take();
+}
 
 int Core3D::post_message(const char* name, float value) {
     Core3D_Message* message = new Core3D_Message;
@@ -162,7 +167,8 @@ int Core3D::render_frame_execute_im_scripts(Window3D* window) {
 
 int Core3D::cleanup_script_im_commands() {
     _data->im_commands_lock.acquire();
-    for (Core3D_ScriptCommand* command : _data->im_commands) free_command(command);
+    for (Core3D_ScriptCommand* command : _data->im_commands)
+        free_command(command);
     _data->im_commands.clear();
     _data->im_commands_lock.release();
     return 1;
@@ -186,8 +192,8 @@ int Core3D::event_mouse_up(int window_id, INPUT_MOUSE_BUTTON button, int x, int 
     return _mouse_button_event(window_id, button, x, y, flags, false);
 }
 
-int Core3D::_mouse_button_event(int window_id, INPUT_MOUSE_BUTTON button, int x, int y,
-                                unsigned flags, bool down) {
+int Core3D::_mouse_button_event(int window_id, INPUT_MOUSE_BUTTON button, int x, int y, unsigned flags,
+                                bool down) {
     Window3D* window = get_win3d(window_id);
     if (!window) return 0;
     // Only the left and right buttons have a state; the others still move the pointer.
@@ -246,7 +252,11 @@ int Core3D::get_num_active_scripts(SCRIPT_RUN_MODE mode) {
     return count;
 }
 
-void Core3D::set_render_black_screen_state(bool state) { _data->render_black_screen = state; }
-bool Core3D::get_render_black_screen_state() const { return _data->render_black_screen; }
+void Core3D::set_render_black_screen_state(bool state) {
+    _data->render_black_screen = state;
+}
+bool Core3D::get_render_black_screen_state() const {
+    return _data->render_black_screen;
+}
 
 } // namespace ksl

@@ -18,9 +18,9 @@
 
 namespace ksl {
 
+using tinyxml2::XML_SUCCESS;
 using tinyxml2::XMLDocument;
 using tinyxml2::XMLElement;
-using tinyxml2::XML_SUCCESS;
 
 namespace {
 
@@ -31,8 +31,7 @@ struct SceneDocument : XMLDocument {
 
 // A length of 0 parses up to the terminating zero.
 bool parse(XMLDocument& doc, const char* text, unsigned length) {
-    return doc.Parse(text, length ? static_cast<size_t>(length) : static_cast<size_t>(-1)) ==
-           XML_SUCCESS;
+    return doc.Parse(text, length ? static_cast<size_t>(length) : static_cast<size_t>(-1)) == XML_SUCCESS;
 }
 
 // Attribute readers: an absent or malformed value leaves the setting as it is.
@@ -172,13 +171,12 @@ template <size_t N> int lookup(const NamedCode (&table)[N], const char* text, in
 
 // ---- Reading a scene text ----
 
-int Core3D::load_xml_scene_graph_from_memory(const char* text, Scene3D* scene, int width,
-                                             int height) {
+int Core3D::load_xml_scene_graph_from_memory(const char* text, Scene3D* scene, int width, int height) {
     return load_xml_scene_graph_from_memory_v2(text, 0, scene, width, height);
 }
 
-int Core3D::load_xml_scene_graph_from_memory_v2(const char* text, unsigned length, Scene3D* scene,
-                                                int width, int height) {
+int Core3D::load_xml_scene_graph_from_memory_v2(const char* text, unsigned length, Scene3D* scene, int width,
+                                                int height) {
     if (!text) return load_default_xml_scene_graph(scene, width, height);
     if (!scene) return 0;
     SceneDocument doc;
@@ -224,8 +222,7 @@ int Core3D::load_xml_scene_graph_from_memory_v2(const char* text, unsigned lengt
         }
     }
     SceneData* data = scene->get_scene_data();
-    if (data->get_num_nodes(SCENE_NODE_TYPE_WINDOW) == 0)
-        _scene_graph_create_default_node_window(scene);
+    if (data->get_num_nodes(SCENE_NODE_TYPE_WINDOW) == 0) _scene_graph_create_default_node_window(scene);
     data->optimize_script_lists();
     return 1;
 }
@@ -233,9 +230,10 @@ int Core3D::load_xml_scene_graph_from_memory_v2(const char* text, unsigned lengt
 int Core3D::_parse_xml_root_node_attributes(XMLElement* root) {
     if (!root) return 0;
     int v[4] = {-1, -1, -1, -1};
-    const char* names[4] = {"required_version_major", "required_version_minor",
-                            "required_version_patch", "required_version_build"};
-    for (int i = 0; i < 4; ++i) read_int(root, names[i], v[i]);
+    const char* names[4] = {"required_version_major", "required_version_minor", "required_version_patch",
+                            "required_version_build"};
+    for (int i = 0; i < 4; ++i)
+        read_int(root, names[i], v[i]);
     set_engine_version_required(v[0], v[1], v[2], v[3]);
     return 1;
 }
@@ -252,8 +250,10 @@ int Core3D::_parse_xml_node_window_attributes(XMLElement* e, SceneNodeWindow* no
     if (!e || !node) return 0;
     read_name_layer_window(e, node);
     if (const char* title = e->Attribute("title")) node->set_caption(title);
-    for (const WindowInt& a : kWindowInts) read_int(e, a.name, node->*a.field);
-    for (const WindowFlag& a : kWindowFlags) read_flag(e, a.name, node->*a.field);
+    for (const WindowInt& a : kWindowInts)
+        read_int(e, a.name, node->*a.field);
+    for (const WindowFlag& a : kWindowFlags)
+        read_flag(e, a.name, node->*a.field);
     for (const WindowString& a : kWindowStrings)
         if (const char* text = e->Attribute(a.name)) node->*a.field = text;
     if (const char* msaa = e->Attribute("msaa")) node->set_msaa(msaa);
@@ -284,8 +284,7 @@ int Core3D::_parse_xml_node_gpu_program(XMLElement* element, Scene3D* scene) {
     if (!_parse_xml_node_gpu_program_check_platform(element)) return 0;
     SceneNodeGpuProgram* node = _scene_graph_create_default_node_gpu_program(scene);
     _parse_xml_node_gpu_program_attributes(element, node);
-    for (XMLElement* child = element->FirstChildElement(); child;
-         child = child->NextSiblingElement()) {
+    for (XMLElement* child = element->FirstChildElement(); child; child = child->NextSiblingElement()) {
         if (strcmp(child->Name(), "raw_data") == 0) {
             _parse_xml_node_gpu_program_raw_data(child, node, 0);
             continue;
@@ -329,8 +328,7 @@ int Core3D::_parse_xml_node_gpu_program_attributes(XMLElement* e, SceneNodeGpuPr
     return 1;
 }
 
-int Core3D::_parse_xml_node_gpu_program_raw_data(XMLElement* e, SceneNodeGpuProgram* node,
-                                                 int index) {
+int Core3D::_parse_xml_node_gpu_program_raw_data(XMLElement* e, SceneNodeGpuProgram* node, int index) {
     if (!e || !node || index < 0 || index > SceneNodeGpuProgram::NUM_STAGES) return 0;
     const char* text = raw_text(e);
     const unsigned length = static_cast<unsigned>(strlen(text));
@@ -433,10 +431,10 @@ int Core3D::_parse_xml_node_script_attributes(XMLElement* e, SceneNodeScript* no
         node->set_window3d_name(window);
         script->set_window3d_name(window);
     }
-    node->set_run_mode(static_cast<SCRIPT_RUN_MODE>(
-        lookup(kRunModes, e->Attribute("run_mode"), node->get_run_mode())));
-    node->set_language(static_cast<SCRIPT_LANGUAGE>(
-        lookup(kLanguages, e->Attribute("language"), node->get_language())));
+    node->set_run_mode(
+        static_cast<SCRIPT_RUN_MODE>(lookup(kRunModes, e->Attribute("run_mode"), node->get_run_mode())));
+    node->set_language(
+        static_cast<SCRIPT_LANGUAGE>(lookup(kLanguages, e->Attribute("language"), node->get_language())));
     node->set_filename(e->Attribute("filename"));
     node->set_zip_filename(e->Attribute("zip_filename"));
     bool absolute = script->get_absolute_path_state();
@@ -553,9 +551,7 @@ int Core3D::check_xml_scene_from_memory(const char* text, unsigned length, std::
 
 int Core3D::is_kestrun_xml_from_memory(const char* text, unsigned length) {
     if (!text) return 0;
-    return is_xml_valid_from_memory(text, length) && is_xml_scene_graph_from_memory(text, length)
-               ? 1
-               : 0;
+    return is_xml_valid_from_memory(text, length) && is_xml_scene_graph_from_memory(text, length) ? 1 : 0;
 }
 
 } // namespace ksl

@@ -26,10 +26,16 @@ float Core3D::update_uptime(float dt) {
     return dt;
 }
 
-float Core3D::get_uptime() const { return _data->uptime; }
-int Core3D::get_mouse_wheel_delta() const { return _data->frame_wheel_delta; }
+float Core3D::get_uptime() const {
+    return _data->uptime;
+}
+int Core3D::get_mouse_wheel_delta() const {
+    return _data->frame_wheel_delta;
+}
 
-int Core3D::render_frame(Window3D* window, float dt) { return render_frame_v2(window, dt, true); }
+int Core3D::render_frame(Window3D* window, float dt) {
+    return render_frame_v2(window, dt, true);
+}
 
 int Core3D::render_frame_v2(Window3D* window, float dt, bool swap) {
     return render_frame_v3(window, dt, swap, true, true);
@@ -102,8 +108,7 @@ int Core3D::render_frame_begin(Window3D* window, float dt, bool make_current) {
     return render_frame_begin_v2(window, dt, make_current, true, true);
 }
 
-int Core3D::render_frame_begin_v2(Window3D* window, float dt, bool make_current, bool begin_end,
-                                  bool) {
+int Core3D::render_frame_begin_v2(Window3D* window, float dt, bool make_current, bool begin_end, bool) {
     if (!window) return 0;
     ksc::Renderer* r = window->get_renderer();
     if (r && r->get_api_type() == kApiOpenGL) {
@@ -117,7 +122,9 @@ int Core3D::render_frame_begin_v2(Window3D* window, float dt, bool make_current,
     return 1;
 }
 
-int Core3D::render_frame_end(Window3D* window, float dt) { return render_frame_end_v2(window, dt, true); }
+int Core3D::render_frame_end(Window3D* window, float dt) {
+    return render_frame_end_v2(window, dt, true);
+}
 
 int Core3D::render_frame_end_v2(Window3D* window, float dt, bool swap) {
     return render_frame_end_v3(window, dt, true, swap, true);

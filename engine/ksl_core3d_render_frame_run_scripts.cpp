@@ -11,11 +11,16 @@ namespace ksl {
 
 KmodScript* window_script_host(Window3D* window, SCRIPT_LANGUAGE language) {
     switch (language) {
-    case SCRIPT_LANGUAGE_LUA: return window->get_lua_module();
-    case SCRIPT_LANGUAGE_PYTHON_2: return window->get_python27_module();
-    case SCRIPT_LANGUAGE_PYTHON_3: return window->get_python37_module();
-    case SCRIPT_LANGUAGE_WREN: return window->get_wren_module();
-    default: return nullptr;
+    case SCRIPT_LANGUAGE_LUA:
+        return window->get_lua_module();
+    case SCRIPT_LANGUAGE_PYTHON_2:
+        return window->get_python27_module();
+    case SCRIPT_LANGUAGE_PYTHON_3:
+        return window->get_python37_module();
+    case SCRIPT_LANGUAGE_WREN:
+        return window->get_wren_module();
+    default:
+        return nullptr;
     }
 }
 
@@ -33,7 +38,8 @@ struct WindowHosts {
     KmodScript* by_language[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
 
     explicit WindowHosts(Window3D* w) {
-        for (int lang = 1; lang <= 4; ++lang) by_language[lang] = window_script_host(w, SCRIPT_LANGUAGE(lang));
+        for (int lang = 1; lang <= 4; ++lang)
+            by_language[lang] = window_script_host(w, SCRIPT_LANGUAGE(lang));
     }
     KmodScript* of(SCRIPT_LANGUAGE language) const {
         return language >= 1 && language <= 4 ? by_language[language] : nullptr;

@@ -70,8 +70,8 @@ ksc::Node* Core3D::load_model3d_gltf_v3(void* data, unsigned size, const char* m
                                         const char* resource_dir, const char* options, unsigned char* data2,
                                         unsigned size2, const char* options2) {
     const ksc::MeshDataVertexAttribsAllocParams params = _data->mesh_alloc_params;
-    return ksc::Kernel::get()->load_model_from_memory_gltf_v1(params, data, size, model_dir, resource_dir, options,
-                                                              data2, size2, options2);
+    return ksc::Kernel::get()->load_model_from_memory_gltf_v1(params, data, size, model_dir, resource_dir,
+                                                              options, data2, size2, options2);
 }
 ksc::Node* Core3D::load_model3d_assimp(const char* file, const char* model_dir, const char* resource_dir) {
     if (!file) return nullptr;
@@ -88,8 +88,8 @@ ksc::Node* Core3D::load_model3d_assimp_v3(const char* zip_file, const char* entr
                                           const char* resource_dir, const char* options) {
     if (!entry) return nullptr;
     const ksc::MeshDataVertexAttribsAllocParams params = _data->mesh_alloc_params;
-    return ksc::Kernel::get()->load_model_from_file_assimp_v3(params, zip_file, entry, model_dir, resource_dir,
-                                                              options);
+    return ksc::Kernel::get()->load_model_from_file_assimp_v3(params, zip_file, entry, model_dir,
+                                                              resource_dir, options);
 }
 
 ksc::Node* Core3D::load_model3d_assimp_v4(void* data, unsigned size, const char* model_dir,
@@ -115,7 +115,9 @@ int Core3D::load_scene_fbx(ksc::Scene* scene, const char* file, const char* mode
 
 // ---- Mesh vertex-allocation parameters ----
 
-void Core3D::reset_mesh_vertex_alloc_params() { _data->mesh_alloc_params.reset(); }
+void Core3D::reset_mesh_vertex_alloc_params() {
+    _data->mesh_alloc_params.reset();
+}
 
 ksc::MeshDataVertexAttribsAllocParams Core3D::get_mesh_vertex_alloc_params() const {
     return _data->mesh_alloc_params;
@@ -124,7 +126,9 @@ ksc::MeshDataVertexAttribsAllocParams Core3D::get_mesh_vertex_alloc_params() con
 void Core3D::set_mesh_vertex_alloc_params_alignment(int alignment) {
     _data->mesh_alloc_params.alloc_params.alignment = alignment;
 }
-void Core3D::set_mesh_vertex_alloc_params_num_vertices(unsigned n) { _data->mesh_alloc_params.set_num_vertices(n); }
+void Core3D::set_mesh_vertex_alloc_params_num_vertices(unsigned n) {
+    _data->mesh_alloc_params.set_num_vertices(n);
+}
 void Core3D::set_mesh_vertex_alloc_params_num_user_attribs(unsigned n) {
     _data->mesh_alloc_params.set_num_user_attribs(n);
 }
@@ -181,11 +185,14 @@ int Core3D::mega_geometry_kill(int id) {
 
 void Core3D::mega_geometry_killall() {
     Window3D* window = get_window3d(0);
-    for (ksc::MegaGeometry* g : _data->mega_geometries) free_mega_geometry(g, window);
+    for (ksc::MegaGeometry* g : _data->mega_geometries)
+        free_mega_geometry(g, window);
     _data->mega_geometries.clear();
 }
 
-void Core3D::vertex_buffer_add(ksc::VertexBuffer* buffer) { _data->vertex_buffers.push_back(buffer); }
+void Core3D::vertex_buffer_add(ksc::VertexBuffer* buffer) {
+    _data->vertex_buffers.push_back(buffer);
+}
 
 void Core3D::vertex_buffer_remove(ksc::VertexBuffer* buffer) {
     auto& list = _data->vertex_buffers;
@@ -224,8 +231,8 @@ void Core3D::load_new_scene_set_data(const char* file, int width, int height, in
     _data->next_scene_msaa = msaa ? msaa : "";
 }
 
-void Core3D::load_new_scene_get_data(char* file_out, int* width_out, int* height_out,
-                                     int* fullscreen_out, char* msaa_out) {
+void Core3D::load_new_scene_get_data(char* file_out, int* width_out, int* height_out, int* fullscreen_out,
+                                     char* msaa_out) {
     if (file_out) snprintf(file_out, 1024, "%s", _data->next_scene_file.c_str());
     if (width_out) *width_out = _data->next_scene_width;
     if (height_out) *height_out = _data->next_scene_height;
@@ -233,7 +240,9 @@ void Core3D::load_new_scene_get_data(char* file_out, int* width_out, int* height
     if (msaa_out) snprintf(msaa_out, 64, "%s", _data->next_scene_msaa.c_str());
 }
 
-int Core3D::load_new_scene_get_filename_len() { return static_cast<int>(_data->next_scene_file.size()); }
+int Core3D::load_new_scene_get_filename_len() {
+    return static_cast<int>(_data->next_scene_file.size());
+}
 
 // ---- Nodes and caches of the current scene ----
 

@@ -128,7 +128,8 @@ struct GpuProgramTexts {
     uint64_t written() const {
         if (program > 0) return program;
         uint64_t sum = 0;
-        for (uint32_t n : stages) sum += n;
+        for (uint32_t n : stages)
+            sum += n;
         return sum;
     }
 };
@@ -149,7 +150,9 @@ template <typename Kind> Kind* node_at(SceneData* data, SCENE_NODE_TYPE kind, un
 
 // ---- Sizes ----
 
-unsigned Core3D::_get_file_header_size() const { return kHeaderSize; }
+unsigned Core3D::_get_file_header_size() const {
+    return kHeaderSize;
+}
 
 unsigned Core3D::_get_total_size_window_nodes(Scene3D* scene) {
     if (!scene) return 0;
@@ -162,9 +165,8 @@ unsigned Core3D::_get_total_size_script_nodes(Scene3D* scene) {
     SceneData* data = scene->get_scene_data();
     unsigned total = 0;
     for (unsigned i = 0; i < data->get_num_nodes(SCENE_NODE_TYPE_SCRIPT); ++i) {
-        const int len = node_at<SceneNodeScript>(data, SCENE_NODE_TYPE_SCRIPT, i)
-                            ->get_script()
-                            ->get_source_code_len();
+        const int len =
+            node_at<SceneNodeScript>(data, SCENE_NODE_TYPE_SCRIPT, i)->get_script()->get_source_code_len();
         if (len > 0) total += static_cast<unsigned>(len) + kNodeHeaderSize + kScriptHead;
     }
     return total;
@@ -187,8 +189,7 @@ unsigned Core3D::_get_total_size_texture_nodes(Scene3D* scene) {
     SceneData* data = scene->get_scene_data();
     unsigned total = 0;
     for (unsigned i = 0; i < data->get_num_nodes(SCENE_NODE_TYPE_TEXTURE); ++i) {
-        const unsigned n =
-            node_at<SceneNodeTexture>(data, SCENE_NODE_TYPE_TEXTURE, i)->get_raw_data_size();
+        const unsigned n = node_at<SceneNodeTexture>(data, SCENE_NODE_TYPE_TEXTURE, i)->get_raw_data_size();
         if (n > 0) total += n + kNodeHeaderSize + kTextureHead;
     }
     return total;
@@ -201,18 +202,19 @@ unsigned Core3D::_get_scene_buffer_size(Scene3D* scene) {
 
 // ---- Scramble ----
 
-int Core3D::_crypt_scene_buffer(unsigned char* bytes, unsigned size, unsigned first,
-                                const unsigned char* key, unsigned key_len) {
+int Core3D::_crypt_scene_buffer(unsigned char* bytes, unsigned size, unsigned first, const unsigned char* key,
+                                unsigned key_len) {
     if (!bytes || size == 0 || !key || key_len == 0) return 0;
     // A bit mask, not a remainder: part of the format.
-    for (unsigned p = first; p < size; ++p) bytes[p] ^= key[p & (key_len - 1)];
+    for (unsigned p = first; p < size; ++p)
+        bytes[p] ^= key[p & (key_len - 1)];
     return 1;
 }
 
 // ---- Writing ----
 
-int Core3D::export_scene_file(const char* path, Scene3D* scene, const unsigned char* key1,
-                              unsigned key1_len, const unsigned char* key2, unsigned key2_len) {
+int Core3D::export_scene_file(const char* path, Scene3D* scene, const unsigned char* key1, unsigned key1_len,
+                              const unsigned char* key2, unsigned key2_len) {
     if (!path || !scene) return 0;
     SceneData* data = scene->get_scene_data();
     std::vector<unsigned char> out;
@@ -267,13 +269,13 @@ int Core3D::export_scene_file(const char* path, Scene3D* scene, const unsigned c
     }
 
     for (unsigned i = 0; i < data->get_num_nodes(SCENE_NODE_TYPE_GPU_PROGRAM); ++i) {
-        const SceneNodeGpuProgram* node =
-            node_at<SceneNodeGpuProgram>(data, SCENE_NODE_TYPE_GPU_PROGRAM, i);
+        const SceneNodeGpuProgram* node = node_at<SceneNodeGpuProgram>(data, SCENE_NODE_TYPE_GPU_PROGRAM, i);
         const GpuProgramTexts t = gpu_program_texts(node);
         put_node_header(out, node, static_cast<uint32_t>(t.written()) + kGpuProgramHead,
                         SCENE_NODE_TYPE_GPU_PROGRAM);
         put_u32(out, t.program);
-        for (uint32_t n : t.stages) put_u32(out, n);
+        for (uint32_t n : t.stages)
+            put_u32(out, n);
         if (t.program > 0) {
             put_bytes(out, node->get_program_source_code(), t.program);
         } else {
@@ -378,8 +380,8 @@ int Core3D::read_scene_node_files(Scene3D* scene, std::string& error) {
 
 // ---- Reading ----
 
-int Core3D::import_scene_file(const char* path, Scene3D* scene, const unsigned char* key1,
-                              unsigned key1_len, const unsigned char* key2, unsigned key2_len) {
+int Core3D::import_scene_file(const char* path, Scene3D* scene, const unsigned char* key1, unsigned key1_len,
+                              const unsigned char* key2, unsigned key2_len) {
     if (!path) return 0;
     unsigned size = 0;
     unsigned char* bytes =
@@ -396,8 +398,8 @@ int Core3D::import_scene_file(const char* path, Scene3D* scene, const unsigned c
 }
 
 int Core3D::import_scene_buffer(unsigned char* bytes, unsigned size, Scene3D* scene,
-                                const unsigned char* key1, unsigned key1_len,
-                                const unsigned char* key2, unsigned key2_len) {
+                                const unsigned char* key1, unsigned key1_len, const unsigned char* key2,
+                                unsigned key2_len) {
     if (!bytes || size == 0 || !scene) return 0;
     _crypt_scene_buffer(bytes, size, 4, key2, key2_len);
     _crypt_scene_buffer(bytes, size, 4, key1, key1_len);
@@ -409,8 +411,8 @@ namespace {
 
 // One payload: `avail` bytes from `p` are all the data left. Each reader returns the bytes its
 // payload takes, or -1 when the payload runs past the data (nothing created then).
-using PayloadReader = int64_t (*)(Core3D* core, Scene3D* scene, const unsigned char* p,
-                                  uint64_t avail, const std::string& name);
+using PayloadReader = int64_t (*)(Core3D* core, Scene3D* scene, const unsigned char* p, uint64_t avail,
+                                  const std::string& name);
 
 int64_t read_window(Core3D* core, Scene3D* scene, const unsigned char* p, uint64_t avail,
                     const std::string& name) {
@@ -468,7 +470,8 @@ int64_t read_gpu_program(Core3D* core, Scene3D* scene, const unsigned char* p, u
     if (avail < kGpuProgramHead) return -1;
     GpuProgramTexts t;
     t.program = get_u32(p);
-    for (int s = 0; s < kWrittenStages; ++s) t.stages[s] = get_u32(p + 4 + 4 * s);
+    for (int s = 0; s < kWrittenStages; ++s)
+        t.stages[s] = get_u32(p + 4 + 4 * s);
     // 64-bit sums: six lengths near 4 GiB must not wrap into a small size.
     if (t.written() > avail - kGpuProgramHead) return -1;
     SceneNodeGpuProgram* node = core->_scene_graph_create_default_node_gpu_program(scene);
@@ -504,18 +507,22 @@ int64_t read_texture(Core3D* core, Scene3D* scene, const unsigned char* p, uint6
 
 PayloadReader reader_for(uint8_t type) {
     switch (type) {
-    case SCENE_NODE_TYPE_WINDOW: return read_window;
-    case SCENE_NODE_TYPE_SCRIPT: return read_script;
-    case SCENE_NODE_TYPE_GPU_PROGRAM: return read_gpu_program;
-    case SCENE_NODE_TYPE_TEXTURE: return read_texture;
-    default: return nullptr;
+    case SCENE_NODE_TYPE_WINDOW:
+        return read_window;
+    case SCENE_NODE_TYPE_SCRIPT:
+        return read_script;
+    case SCENE_NODE_TYPE_GPU_PROGRAM:
+        return read_gpu_program;
+    case SCENE_NODE_TYPE_TEXTURE:
+        return read_texture;
+    default:
+        return nullptr;
     }
 }
 
 } // namespace
 
-int Core3D::_read_all_nodes_from_scene_buffer(Scene3D* scene, const unsigned char* bytes,
-                                              unsigned size) {
+int Core3D::_read_all_nodes_from_scene_buffer(Scene3D* scene, const unsigned char* bytes, unsigned size) {
     if (!scene || !bytes) return 0;
     // 64-bit offsets: no length read from the file can wrap them back into the buffer.
     uint64_t offset = kHeaderSize;

@@ -37,8 +37,12 @@ Core3D_ScriptSharedVariable::~Core3D_ScriptSharedVariable() {
     delete _d;
 }
 
-int Core3D_ScriptSharedVariable::getid() const { return _d->id; }
-const char* Core3D_ScriptSharedVariable::get_name() const { return _d->name.c_str(); }
+int Core3D_ScriptSharedVariable::getid() const {
+    return _d->id;
+}
+const char* Core3D_ScriptSharedVariable::get_name() const {
+    return _d->name.c_str();
+}
 
 void Core3D_ScriptSharedVariable::set_name(const char* name) {
     if (name) _d->name = name;
@@ -78,10 +82,18 @@ int Core3D_ScriptSharedVariable::cleanup() {
     return 1;
 }
 
-bool Core3D_ScriptSharedVariable::is_float() const { return _d->is_float; }
-bool Core3D_ScriptSharedVariable::is_int() const { return _d->is_int; }
-bool Core3D_ScriptSharedVariable::is_string() const { return _d->is_string; }
-bool Core3D_ScriptSharedVariable::is_pointer() const { return _d->is_pointer; }
+bool Core3D_ScriptSharedVariable::is_float() const {
+    return _d->is_float;
+}
+bool Core3D_ScriptSharedVariable::is_int() const {
+    return _d->is_int;
+}
+bool Core3D_ScriptSharedVariable::is_string() const {
+    return _d->is_string;
+}
+bool Core3D_ScriptSharedVariable::is_pointer() const {
+    return _d->is_pointer;
+}
 
 void Core3D_ScriptSharedVariable::setValue4f(float x, float y, float z, float w) {
     const float v[4] = {x, y, z, w};
@@ -89,7 +101,9 @@ void Core3D_ScriptSharedVariable::setValue4f(float x, float y, float z, float w)
     _d->set_type(true, false, false, false);
 }
 
-const float* Core3D_ScriptSharedVariable::getValue4f() const { return _d->float4; }
+const float* Core3D_ScriptSharedVariable::getValue4f() const {
+    return _d->float4;
+}
 
 void Core3D_ScriptSharedVariable::setValue4i(int x, int y, int z, int w) {
     const int v[4] = {x, y, z, w};
@@ -97,7 +111,9 @@ void Core3D_ScriptSharedVariable::setValue4i(int x, int y, int z, int w) {
     _d->set_type(false, true, false, false);
 }
 
-const int* Core3D_ScriptSharedVariable::getValue4i() const { return _d->int4; }
+const int* Core3D_ScriptSharedVariable::getValue4i() const {
+    return _d->int4;
+}
 
 void Core3D_ScriptSharedVariable::setValueStr(const char* text) {
     if (!text) return;
@@ -105,14 +121,18 @@ void Core3D_ScriptSharedVariable::setValueStr(const char* text) {
     _d->set_type(false, false, true, false);
 }
 
-const char* Core3D_ScriptSharedVariable::getValueStr() const { return _d->string_value.c_str(); }
+const char* Core3D_ScriptSharedVariable::getValueStr() const {
+    return _d->string_value.c_str();
+}
 
 void Core3D_ScriptSharedVariable::setValuePtr(void* ptr) {
     _d->ptr_value = ptr;
     _d->set_type(false, false, false, true);
 }
 
-void* Core3D_ScriptSharedVariable::getValuePtr() const { return _d->ptr_value; }
+void* Core3D_ScriptSharedVariable::getValuePtr() const {
+    return _d->ptr_value;
+}
 
 void Core3D_ScriptSharedVariable::setValueBuffer(void* ptr, unsigned size) {
     _d->ptr_value = ptr;
@@ -120,9 +140,15 @@ void Core3D_ScriptSharedVariable::setValueBuffer(void* ptr, unsigned size) {
     _d->set_type(false, false, false, true);
 }
 
-void* Core3D_ScriptSharedVariable::getValueBuffer() const { return _d->ptr_value; }
-unsigned Core3D_ScriptSharedVariable::getValueBufferSize() const { return _d->buffer_size; }
-unsigned Core3D_ScriptSharedVariable::get_array_size() const { return _d->array_size; }
+void* Core3D_ScriptSharedVariable::getValueBuffer() const {
+    return _d->ptr_value;
+}
+unsigned Core3D_ScriptSharedVariable::getValueBufferSize() const {
+    return _d->buffer_size;
+}
+unsigned Core3D_ScriptSharedVariable::get_array_size() const {
+    return _d->array_size;
+}
 
 namespace {
 

@@ -15,7 +15,6 @@ namespace ksl {
 
 namespace {
 
-
 // Runs a private copy of the node's script, so that two runs of one script at once never share a
 // Lua state, a compiled flag or an error count, and the scene's record is left as it was.
 void run_private_copy(SceneNodeScript* node, Window3D* hosts_window) {

@@ -39,11 +39,17 @@ void KslGlobals::set_ksl_build_date(const char* date) {
     snprintf(build_date, sizeof(build_date), "%s", date);
 }
 
-const char* KslGlobals::get_ksl_build_date() const { return build_date; }
+const char* KslGlobals::get_ksl_build_date() const {
+    return build_date;
+}
 
-int KslGlobals::gen_id() { return ksc::GenId(); }
+int KslGlobals::gen_id() {
+    return ksc::GenId();
+}
 
-const char* KslGlobals::get_app_directory() const { return app_directory.c_str(); }
+const char* KslGlobals::get_app_directory() const {
+    return app_directory.c_str();
+}
 
 void KslGlobals::init_app_directory(const char* dir) {
     if (dir) app_directory = dir;
@@ -76,8 +82,8 @@ int KslGlobals::add_scripting_trace(const char* text, bool crlf) {
     struct tm local;
     localtime_r(&now, &local);
     char line[4096] = {0};
-    snprintf(line, sizeof(line), "%02d:%02d:%02d - %s%s", local.tm_hour, local.tm_min, local.tm_sec,
-             text, crlf ? "\r\n" : "");
+    snprintf(line, sizeof(line), "%02d:%02d:%02d - %s%s", local.tm_hour, local.tm_min, local.tm_sec, text,
+             crlf ? "\r\n" : "");
     _scripting_traces_lock.acquire();
     _scripting_traces += line;
     _scripting_traces_lock.release();
@@ -116,7 +122,8 @@ void KslGlobals::alloc_script_array_char(unsigned count, unsigned length) {
     if (count == 0 || length == 0) return;
     kill_script_array_char();
     char_array = new char*[count];
-    for (unsigned i = 0; i < count; ++i) char_array[i] = new char[length + 1]();
+    for (unsigned i = 0; i < count; ++i)
+        char_array[i] = new char[length + 1]();
     char_count = count;
     char_length = length;
 }
@@ -135,7 +142,8 @@ void KslGlobals::kill_script_array_float() {
 
 void KslGlobals::kill_script_array_char() {
     if (char_array) {
-        for (unsigned i = 0; i < char_count; ++i) delete[] char_array[i];
+        for (unsigned i = 0; i < char_count; ++i)
+            delete[] char_array[i];
         delete[] char_array;
     }
     char_array = nullptr;

@@ -9,7 +9,7 @@
 namespace ksc {
 class Log;
 class Plugin;
-}
+} // namespace ksc
 
 namespace ksl {
 

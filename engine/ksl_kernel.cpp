@@ -98,26 +98,36 @@ int Kernel::cleanup() {
     return 1;
 }
 
-Core3D* Kernel::get_core3d() { return _core3d; }
+Core3D* Kernel::get_core3d() {
+    return _core3d;
+}
 
 // ---- Identity ----
 
 void Kernel::set_kmod_scripting_module_lib_prefix(const char* prefix) {
     if (prefix) _data->module_prefix = prefix;
 }
-const char* Kernel::get_scripting_library_prefix() const { return _data->module_prefix.c_str(); }
+const char* Kernel::get_scripting_library_prefix() const {
+    return _data->module_prefix.c_str();
+}
 void Kernel::set_xml_root_node_name(const char* name) {
     if (name) _data->xml_root_name = name;
 }
-const char* Kernel::get_xml_root_node_name() const { return _data->xml_root_name.c_str(); }
+const char* Kernel::get_xml_root_node_name() const {
+    return _data->xml_root_name.c_str();
+}
 void Kernel::set_app_name(const char* name) {
     if (name) _data->app_name = name;
 }
-const char* Kernel::get_app_name() const { return _data->app_name.c_str(); }
+const char* Kernel::get_app_name() const {
+    return _data->app_name.c_str();
+}
 void Kernel::set_platform_name(const char* name) {
     if (name) _data->platform_name = name;
 }
-const char* Kernel::get_platform_name() const { return _data->platform_name.c_str(); }
+const char* Kernel::get_platform_name() const {
+    return _data->platform_name.c_str();
+}
 
 void Kernel::set_app_version(int major, int minor, int patch, int build) {
     G.set_ksl_version(major, minor, patch, build);
@@ -130,12 +140,18 @@ void Kernel::get_app_version(int* major, int* minor, int* patch, int* build) con
     if (build) *build = G.get_ksl_version(3);
 }
 
-void Kernel::set_app_buld_date(const char* date) { G.set_ksl_build_date(date); }
-const char* Kernel::get_app_buld_date() const { return G.get_ksl_build_date(); }
+void Kernel::set_app_buld_date(const char* date) {
+    G.set_ksl_build_date(date);
+}
+const char* Kernel::get_app_buld_date() const {
+    return G.get_ksl_build_date();
+}
 void Kernel::set_command_line(const char* text) {
     if (text) G.command_line = text;
 }
-const char* Kernel::get_command_line() const { return G.command_line.c_str(); }
+const char* Kernel::get_command_line() const {
+    return G.command_line.c_str();
+}
 
 int Kernel::set_app_directory(const char* dir) {
     if (!dir) return 0;
@@ -143,7 +159,9 @@ int Kernel::set_app_directory(const char* dir) {
     return 1;
 }
 
-const char* Kernel::get_app_directory() const { return G.app_directory.c_str(); }
+const char* Kernel::get_app_directory() const {
+    return G.app_directory.c_str();
+}
 
 int Kernel::set_scripting_libs_directory(const char* dir) {
     if (!dir) return 0;
@@ -151,13 +169,21 @@ int Kernel::set_scripting_libs_directory(const char* dir) {
     return 1;
 }
 
-const char* Kernel::get_scripting_libs_directory() const { return G.scripting_libs_directory.c_str(); }
+const char* Kernel::get_scripting_libs_directory() const {
+    return G.scripting_libs_directory.c_str();
+}
 void Kernel::set_hw_platform(const char* name) {
     if (name) G.hw_platform = name;
 }
-const char* Kernel::get_hw_platform() const { return G.hw_platform.c_str(); }
-bool Kernel::is_kestrun() const { return G.main_player; }
-void Kernel::set_lua_scripts_share_state(bool state) { _lua_share_state = state; }
+const char* Kernel::get_hw_platform() const {
+    return G.hw_platform.c_str();
+}
+bool Kernel::is_kestrun() const {
+    return G.main_player;
+}
+void Kernel::set_lua_scripts_share_state(bool state) {
+    _lua_share_state = state;
+}
 
 // ---- Buffer usage ----
 
@@ -167,13 +193,24 @@ int Kernel::force_buffer_object_usage(int vbo_usage, int ibo_usage) {
     return 1;
 }
 
-int Kernel::get_forced_vbo_usage() const { return _data->forced_vbo_usage; }
-int Kernel::get_forced_ibo_usage() const { return _data->forced_ibo_usage; }
+int Kernel::get_forced_vbo_usage() const {
+    return _data->forced_vbo_usage;
+}
+int Kernel::get_forced_ibo_usage() const {
+    return _data->forced_ibo_usage;
+}
 
 int Kernel::convert_buffer_object_usage(unsigned usage) {
     switch (usage) {
-    case 1: case 2: case 4: case 5: case 7: case 8: return static_cast<int>(usage);
-    default: return 0;
+    case 1:
+    case 2:
+    case 4:
+    case 5:
+    case 7:
+    case 8:
+        return static_cast<int>(usage);
+    default:
+        return 0;
     }
 }
 
@@ -274,27 +311,25 @@ namespace {
 // Windows made after the host forced the usages get them; older ones keep theirs.
 Window3D* with_forced_usages(Window3D* window, int vbo_usage, int ibo_usage) {
     if (window && window->get_renderer())
-        window->get_renderer()->force_buffer_object_usage(
-            static_cast<ksc::BUFFER_OBJECT_USAGE>(vbo_usage),
-            static_cast<ksc::BUFFER_OBJECT_USAGE>(ibo_usage));
+        window->get_renderer()->force_buffer_object_usage(static_cast<ksc::BUFFER_OBJECT_USAGE>(vbo_usage),
+                                                          static_cast<ksc::BUFFER_OBJECT_USAGE>(ibo_usage));
     return window;
 }
 
 } // namespace
 
 Window3D* Kernel::core3d_create_window3d_v3(const char* renderer_name, const ksc::Thread& thread,
-                                            void* display, void* window, bool worker, int width,
-                                            int height, int color_bits, int depth_bits,
-                                            const char* msaa, Window3D* shared, int gl_major,
-                                            int gl_minor, bool core_profile, bool debug_profile,
-                                            bool forward_compatible, bool software_renderer,
-                                            bool vsync, unsigned gpu_index,
+                                            void* display, void* window, bool worker, int width, int height,
+                                            int color_bits, int depth_bits, const char* msaa,
+                                            Window3D* shared, int gl_major, int gl_minor, bool core_profile,
+                                            bool debug_profile, bool forward_compatible,
+                                            bool software_renderer, bool vsync, unsigned gpu_index,
                                             create_window3d_params* params) {
     if (!_core3d) return nullptr;
-    Window3D* made = _core3d->create_window3d_v3(
-        renderer_name, thread, display, window, worker, width, height, color_bits, depth_bits, msaa,
-        shared, gl_major, gl_minor, core_profile, debug_profile, forward_compatible,
-        software_renderer, vsync, gpu_index, params);
+    Window3D* made =
+        _core3d->create_window3d_v3(renderer_name, thread, display, window, worker, width, height, color_bits,
+                                    depth_bits, msaa, shared, gl_major, gl_minor, core_profile, debug_profile,
+                                    forward_compatible, software_renderer, vsync, gpu_index, params);
     return with_forced_usages(made, _data->forced_vbo_usage, _data->forced_ibo_usage);
 }
 
@@ -306,8 +341,8 @@ Window3D* Kernel::core3d_create_worker_window3d(int window_id, const ksc::Thread
     if (!_core3d) return nullptr;
     Window3D* parent = _core3d->get_window3d(window_id);
     if (!parent) return nullptr;
-    return with_forced_usages(_core3d->create_worker_window3d(parent, thread),
-                              _data->forced_vbo_usage, _data->forced_ibo_usage);
+    return with_forced_usages(_core3d->create_worker_window3d(parent, thread), _data->forced_vbo_usage,
+                              _data->forced_ibo_usage);
 }
 
 int Kernel::core3d_apply_window3d_ctx(int window_id, bool make_current) {
@@ -326,24 +361,21 @@ bool Kernel::core3d_render_frame(Window3D* window, float dt) {
     return _core3d && window ? _core3d->render_frame(window, dt) != 0 : false;
 }
 
-int Kernel::core3d_import_binary_scene_file(const char* path, const unsigned char* key1,
-                                            unsigned key1_len, const unsigned char* key2,
-                                            unsigned key2_len) {
+int Kernel::core3d_import_binary_scene_file(const char* path, const unsigned char* key1, unsigned key1_len,
+                                            const unsigned char* key2, unsigned key2_len) {
     if (!_core3d || !_core3d->get_scene3d()) return 0;
     return _core3d->import_scene_file(path, _core3d->get_scene3d(), key1, key1_len, key2, key2_len);
 }
 
-int Kernel::core3d_import_binary_scene_buffer(unsigned char* bytes, unsigned size,
-                                              const unsigned char* key1, unsigned key1_len,
-                                              const unsigned char* key2, unsigned key2_len) {
+int Kernel::core3d_import_binary_scene_buffer(unsigned char* bytes, unsigned size, const unsigned char* key1,
+                                              unsigned key1_len, const unsigned char* key2,
+                                              unsigned key2_len) {
     if (!_core3d || !_core3d->get_scene3d()) return 0;
-    return _core3d->import_scene_buffer(bytes, size, _core3d->get_scene3d(), key1, key1_len, key2,
-                                        key2_len);
+    return _core3d->import_scene_buffer(bytes, size, _core3d->get_scene3d(), key1, key1_len, key2, key2_len);
 }
 
-int Kernel::core3d_export_binary_scene_file(const char* path, const unsigned char* key1,
-                                            unsigned key1_len, const unsigned char* key2,
-                                            unsigned key2_len) {
+int Kernel::core3d_export_binary_scene_file(const char* path, const unsigned char* key1, unsigned key1_len,
+                                            const unsigned char* key2, unsigned key2_len) {
     if (!_core3d || !_core3d->get_scene3d()) return 0;
     return _core3d->export_scene_file(path, _core3d->get_scene3d(), key1, key1_len, key2, key2_len);
 }
@@ -361,8 +393,7 @@ int Kernel::core3d_load_error_xml_scene_graph() {
 int Kernel::core3d_load_xml_scene_graph_from_memory(const char* text, unsigned length, int width,
                                                     int height) {
     if (!_core3d || !_core3d->get_scene3d()) return 0;
-    return _core3d->load_xml_scene_graph_from_memory_v2(text, length, _core3d->get_scene3d(), width,
-                                                         height);
+    return _core3d->load_xml_scene_graph_from_memory_v2(text, length, _core3d->get_scene3d(), width, height);
 }
 
 bool Kernel::core3d_kill_window3d(Window3D* window) {
@@ -370,7 +401,9 @@ bool Kernel::core3d_kill_window3d(Window3D* window) {
     return _core3d->kill_window3d(window->getid()) != 0;
 }
 
-Window3D* Kernel::core3d_get_window3d(int id) { return _core3d ? _core3d->get_window3d(id) : nullptr; }
+Window3D* Kernel::core3d_get_window3d(int id) {
+    return _core3d ? _core3d->get_window3d(id) : nullptr;
+}
 
 Window3D* Kernel::core3d_get_window3d_from_handle(void* display, void* window) {
     return _core3d ? _core3d->get_window3d_from_handle(display, window) : nullptr;

@@ -12,7 +12,7 @@ class Renderer;
 class RendererGpu;
 class RenderWindow;
 class Thread;
-}
+} // namespace ksc
 
 namespace ksl {
 
@@ -82,11 +82,10 @@ public:
 
     // ---- Forwarding to the engine core: null, 0 or false without one ----
     // New windows' renderers get the forced buffer usages.
-    Window3D* core3d_create_window3d_v3(const char* renderer_name, const ksc::Thread& thread,
-                                        void* display, void* window, bool worker, int width,
-                                        int height, int color_bits, int depth_bits, const char* msaa,
-                                        Window3D* shared, int gl_major, int gl_minor,
-                                        bool core_profile, bool debug_profile,
+    Window3D* core3d_create_window3d_v3(const char* renderer_name, const ksc::Thread& thread, void* display,
+                                        void* window, bool worker, int width, int height, int color_bits,
+                                        int depth_bits, const char* msaa, Window3D* shared, int gl_major,
+                                        int gl_minor, bool core_profile, bool debug_profile,
                                         bool forward_compatible, bool software_renderer, bool vsync,
                                         unsigned gpu_index, create_window3d_params* params);
     Window3D* core3d_create_window3d_osx(const ksc::Thread& thread, void* view);
@@ -96,19 +95,15 @@ public:
     bool core3d_render_frame(int window_id, float dt);
     bool core3d_render_frame(Window3D* window, float dt);
     // The current scene receives what is read; 0 without one.
-    int core3d_import_binary_scene_file(const char* path, const unsigned char* key1,
-                                        unsigned key1_len, const unsigned char* key2,
-                                        unsigned key2_len);
-    int core3d_import_binary_scene_buffer(unsigned char* bytes, unsigned size,
-                                          const unsigned char* key1, unsigned key1_len,
-                                          const unsigned char* key2, unsigned key2_len);
-    int core3d_export_binary_scene_file(const char* path, const unsigned char* key1,
-                                        unsigned key1_len, const unsigned char* key2,
-                                        unsigned key2_len);
+    int core3d_import_binary_scene_file(const char* path, const unsigned char* key1, unsigned key1_len,
+                                        const unsigned char* key2, unsigned key2_len);
+    int core3d_import_binary_scene_buffer(unsigned char* bytes, unsigned size, const unsigned char* key1,
+                                          unsigned key1_len, const unsigned char* key2, unsigned key2_len);
+    int core3d_export_binary_scene_file(const char* path, const unsigned char* key1, unsigned key1_len,
+                                        const unsigned char* key2, unsigned key2_len);
     int core3d_load_xml_scene_graph(const char* path, int width, int height);
     int core3d_load_error_xml_scene_graph();
-    int core3d_load_xml_scene_graph_from_memory(const char* text, unsigned length, int width,
-                                                int height);
+    int core3d_load_xml_scene_graph_from_memory(const char* text, unsigned length, int width, int height);
     bool core3d_kill_window3d(Window3D* window);
     Window3D* core3d_get_window3d(int id);
     Window3D* core3d_get_window3d_from_handle(void* display, void* window);
@@ -138,7 +133,9 @@ public:
 #undef KSL_PLUGIN_SLOT
     // The cached pointer of each slot, read without a lock.
 #define KSL_PLUGIN_SLOT(name, type, getter, loader)                                                          \
-    ksc::Plugin* get_plugin_##loader() const { return _plugins[PLUGIN_SLOT_##name]; }
+    ksc::Plugin* get_plugin_##loader() const {                                                               \
+        return _plugins[PLUGIN_SLOT_##name];                                                                 \
+    }
 #include "ksl_plugin_slots.inc"
 #undef KSL_PLUGIN_SLOT
     // ---- Nodes of the engine core's current scene: null without a core or a current scene ----

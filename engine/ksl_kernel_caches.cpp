@@ -110,9 +110,9 @@ SceneNodeFont* Kernel::get_node_font(int id) {
     return in_current_scene([id](SceneData* d) { return d->get_font(id); });
 }
 
-#define KSL_KERNEL_FETCH(name, type, derived, per_window)                                          \
-    ksc::Node* Kernel::fetch_KSC_##name(int id) {                                                  \
-        return node_if_type(fetch_KSC_node_from_cache(id), ksc::type, derived);                    \
+#define KSL_KERNEL_FETCH(name, type, derived, per_window)                                                    \
+    ksc::Node* Kernel::fetch_KSC_##name(int id) {                                                            \
+        return node_if_type(fetch_KSC_node_from_cache(id), ksc::type, derived);                              \
     }
 #include "ksl_kernel_node_caches.inc"
 #undef KSL_KERNEL_FETCH

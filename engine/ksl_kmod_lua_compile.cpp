@@ -107,9 +107,9 @@ int Kmod_Lua::execute_script(Script* script, bool) {
         if (reread && script->get_filename()) {
             std::string message;
             const int length = script->get_source_code_len();
-            const int result = run_source(state, script->get_name(), script->get_filename(),
-                                          script->get_source_code(), length > 0 ? unsigned(length) : 0u,
-                                          &error_count, &message);
+            const int result =
+                run_source(state, script->get_name(), script->get_filename(), script->get_source_code(),
+                           length > 0 ? unsigned(length) : 0u, &error_count, &message);
             script->set_error_count(error_count);
             if (result == 1)
                 script->set_error_msg(nullptr);

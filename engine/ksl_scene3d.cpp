@@ -25,9 +25,15 @@ Scene3D::~Scene3D() {
     delete _data;
 }
 
-int Scene3D::getid() const { return _data->id; }
-SceneData* Scene3D::get_scene_data() const { return _data->scene_data; }
-ksc::Scene* Scene3D::get_KSC_scene() const { return _data->core_scene; }
+int Scene3D::getid() const {
+    return _data->id;
+}
+SceneData* Scene3D::get_scene_data() const {
+    return _data->scene_data;
+}
+ksc::Scene* Scene3D::get_KSC_scene() const {
+    return _data->core_scene;
+}
 
 int Scene3D::init(ksc::Renderer* renderer) {
     if (!_data->core_scene) _data->core_scene = ksc::SceneMgr::get()->create_scene();
@@ -44,10 +50,18 @@ int Scene3D::cleanup(ksc::Renderer* renderer) {
     return 1;
 }
 
-void Scene3D::set_elapsed_time(float t) { _data->elapsed_time = t; }
-float Scene3D::get_elapsed_time() const { return _data->elapsed_time; }
-void Scene3D::update_elapsed_time(float dt) { _data->elapsed_time += dt; }
-int Scene3D::render(ksc::Renderer*, float) { return 1; }
+void Scene3D::set_elapsed_time(float t) {
+    _data->elapsed_time = t;
+}
+float Scene3D::get_elapsed_time() const {
+    return _data->elapsed_time;
+}
+void Scene3D::update_elapsed_time(float dt) {
+    _data->elapsed_time += dt;
+}
+int Scene3D::render(ksc::Renderer*, float) {
+    return 1;
+}
 
 ksc::Node* Scene3D::get_KSC_node(int id) {
     auto hit = _data->cache.find(id);

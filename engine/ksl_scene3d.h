@@ -6,7 +6,7 @@ namespace ksc {
 class Node;
 class Renderer;
 class Scene;
-}
+} // namespace ksc
 
 namespace ksl {
 

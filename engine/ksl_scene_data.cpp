@@ -27,13 +27,14 @@ namespace {
 using NodeList = std::vector<SceneNode*>;
 
 // Kind lists are indexed by kind code - 1.
-bool has_list(int kind) { return kind >= 1 && kind <= SceneData::NUM_KIND_LISTS; }
+bool has_list(int kind) {
+    return kind >= 1 && kind <= SceneData::NUM_KIND_LISTS;
+}
 
 // Run-mode lists in member order.
 const SCRIPT_RUN_MODE kRunModes[SceneData::NUM_RUN_MODE_LISTS] = {
-    SCRIPT_RUN_MODE_INIT,      SCRIPT_RUN_MODE_FRAME,       SCRIPT_RUN_MODE_FRAME2,
-    SCRIPT_RUN_MODE_SIZE,      SCRIPT_RUN_MODE_ZOMBIE,      SCRIPT_RUN_MODE_DRAG_N_DROP,
-    SCRIPT_RUN_MODE_TERMINATE, SCRIPT_RUN_MODE_TIMER,
+    SCRIPT_RUN_MODE_INIT,   SCRIPT_RUN_MODE_FRAME,       SCRIPT_RUN_MODE_FRAME2,    SCRIPT_RUN_MODE_SIZE,
+    SCRIPT_RUN_MODE_ZOMBIE, SCRIPT_RUN_MODE_DRAG_N_DROP, SCRIPT_RUN_MODE_TERMINATE, SCRIPT_RUN_MODE_TIMER,
 };
 
 int run_mode_slot(int mode) {
@@ -44,46 +45,87 @@ int run_mode_slot(int mode) {
 
 // The orders in which the lookups search the kind lists.
 const SCENE_NODE_TYPE kIdSearch[] = {
-    SCENE_NODE_TYPE_MESH,        SCENE_NODE_TYPE_POLYLINE,         SCENE_NODE_TYPE_MODEL,
-    SCENE_NODE_TYPE_OBJECT,      SCENE_NODE_TYPE_CAMERA,           SCENE_NODE_TYPE_GPU_PROGRAM,
-    SCENE_NODE_TYPE_TEXTURE,     SCENE_NODE_TYPE_MATERIAL,         SCENE_NODE_TYPE_FONT,
-    SCENE_NODE_TYPE_SPLINE,      SCENE_NODE_TYPE_VERTEX_POOL,      SCENE_NODE_TYPE_SCRIPT,
-    SCENE_NODE_TYPE_WINDOW,      SCENE_NODE_TYPE_SKYBOX,           SCENE_NODE_TYPE_ARTIFACT_SCANNER,
-    SCENE_NODE_TYPE_PARTICLE_SYSTEM, SCENE_NODE_TYPE_LIGHT,        SCENE_NODE_TYPE_LED_BAR,
-    SCENE_NODE_TYPE_GRID,        SCENE_NODE_TYPE_GPU_BUFFER,
+    SCENE_NODE_TYPE_MESH,
+    SCENE_NODE_TYPE_POLYLINE,
+    SCENE_NODE_TYPE_MODEL,
+    SCENE_NODE_TYPE_OBJECT,
+    SCENE_NODE_TYPE_CAMERA,
+    SCENE_NODE_TYPE_GPU_PROGRAM,
+    SCENE_NODE_TYPE_TEXTURE,
+    SCENE_NODE_TYPE_MATERIAL,
+    SCENE_NODE_TYPE_FONT,
+    SCENE_NODE_TYPE_SPLINE,
+    SCENE_NODE_TYPE_VERTEX_POOL,
+    SCENE_NODE_TYPE_SCRIPT,
+    SCENE_NODE_TYPE_WINDOW,
+    SCENE_NODE_TYPE_SKYBOX,
+    SCENE_NODE_TYPE_ARTIFACT_SCANNER,
+    SCENE_NODE_TYPE_PARTICLE_SYSTEM,
+    SCENE_NODE_TYPE_LIGHT,
+    SCENE_NODE_TYPE_LED_BAR,
+    SCENE_NODE_TYPE_GRID,
+    SCENE_NODE_TYPE_GPU_BUFFER,
 };
 
 const SCENE_NODE_TYPE kCoreNodeSearch[] = {
-    SCENE_NODE_TYPE_MESH,        SCENE_NODE_TYPE_POLYLINE,    SCENE_NODE_TYPE_MODEL,
-    SCENE_NODE_TYPE_OBJECT,      SCENE_NODE_TYPE_CAMERA,      SCENE_NODE_TYPE_GPU_PROGRAM,
-    SCENE_NODE_TYPE_TEXTURE,     SCENE_NODE_TYPE_MATERIAL,    SCENE_NODE_TYPE_FONT,
-    SCENE_NODE_TYPE_VERTEX_POOL, SCENE_NODE_TYPE_GPU_BUFFER,  SCENE_NODE_TYPE_GRID,
-    SCENE_NODE_TYPE_SPLINE,      SCENE_NODE_TYPE_SKYBOX,      SCENE_NODE_TYPE_LIGHT,
-    SCENE_NODE_TYPE_LED_BAR,     SCENE_NODE_TYPE_PARTICLE_SYSTEM, SCENE_NODE_TYPE_SCRIPT,
+    SCENE_NODE_TYPE_MESH,        SCENE_NODE_TYPE_POLYLINE,         SCENE_NODE_TYPE_MODEL,
+    SCENE_NODE_TYPE_OBJECT,      SCENE_NODE_TYPE_CAMERA,           SCENE_NODE_TYPE_GPU_PROGRAM,
+    SCENE_NODE_TYPE_TEXTURE,     SCENE_NODE_TYPE_MATERIAL,         SCENE_NODE_TYPE_FONT,
+    SCENE_NODE_TYPE_VERTEX_POOL, SCENE_NODE_TYPE_GPU_BUFFER,       SCENE_NODE_TYPE_GRID,
+    SCENE_NODE_TYPE_SPLINE,      SCENE_NODE_TYPE_SKYBOX,           SCENE_NODE_TYPE_LIGHT,
+    SCENE_NODE_TYPE_LED_BAR,     SCENE_NODE_TYPE_PARTICLE_SYSTEM,  SCENE_NODE_TYPE_SCRIPT,
     SCENE_NODE_TYPE_WINDOW,      SCENE_NODE_TYPE_ARTIFACT_SCANNER,
 };
 
 const SCENE_NODE_TYPE kKillOrder[] = {
-    SCENE_NODE_TYPE_CAMERA,      SCENE_NODE_TYPE_OBJECT,      SCENE_NODE_TYPE_MESH,
-    SCENE_NODE_TYPE_MODEL,       SCENE_NODE_TYPE_FONT,        SCENE_NODE_TYPE_VERTEX_POOL,
-    SCENE_NODE_TYPE_PARTICLE_SYSTEM, SCENE_NODE_TYPE_POLYLINE, SCENE_NODE_TYPE_SPLINE,
-    SCENE_NODE_TYPE_SKYBOX,      SCENE_NODE_TYPE_LIGHT,       SCENE_NODE_TYPE_LED_BAR,
-    SCENE_NODE_TYPE_GRID,        SCENE_NODE_TYPE_GPU_PROGRAM, SCENE_NODE_TYPE_TEXTURE,
-    SCENE_NODE_TYPE_MATERIAL,    SCENE_NODE_TYPE_GPU_BUFFER,  SCENE_NODE_TYPE_ARTIFACT_SCANNER,
-    SCENE_NODE_TYPE_SCRIPT,      SCENE_NODE_TYPE_WINDOW,
+    SCENE_NODE_TYPE_CAMERA,
+    SCENE_NODE_TYPE_OBJECT,
+    SCENE_NODE_TYPE_MESH,
+    SCENE_NODE_TYPE_MODEL,
+    SCENE_NODE_TYPE_FONT,
+    SCENE_NODE_TYPE_VERTEX_POOL,
+    SCENE_NODE_TYPE_PARTICLE_SYSTEM,
+    SCENE_NODE_TYPE_POLYLINE,
+    SCENE_NODE_TYPE_SPLINE,
+    SCENE_NODE_TYPE_SKYBOX,
+    SCENE_NODE_TYPE_LIGHT,
+    SCENE_NODE_TYPE_LED_BAR,
+    SCENE_NODE_TYPE_GRID,
+    SCENE_NODE_TYPE_GPU_PROGRAM,
+    SCENE_NODE_TYPE_TEXTURE,
+    SCENE_NODE_TYPE_MATERIAL,
+    SCENE_NODE_TYPE_GPU_BUFFER,
+    SCENE_NODE_TYPE_ARTIFACT_SCANNER,
+    SCENE_NODE_TYPE_SCRIPT,
+    SCENE_NODE_TYPE_WINDOW,
 };
 
 const SCENE_NODE_TYPE kCleanupOrder[] = {
-    SCENE_NODE_TYPE_WINDOW,      SCENE_NODE_TYPE_CAMERA,      SCENE_NODE_TYPE_GPU_PROGRAM,
-    SCENE_NODE_TYPE_MATERIAL,    SCENE_NODE_TYPE_OBJECT,      SCENE_NODE_TYPE_MESH,
-    SCENE_NODE_TYPE_MODEL,       SCENE_NODE_TYPE_TEXTURE,     SCENE_NODE_TYPE_SCRIPT,
-    SCENE_NODE_TYPE_FONT,        SCENE_NODE_TYPE_VERTEX_POOL, SCENE_NODE_TYPE_POLYLINE,
-    SCENE_NODE_TYPE_SPLINE,      SCENE_NODE_TYPE_SKYBOX,      SCENE_NODE_TYPE_ARTIFACT_SCANNER,
-    SCENE_NODE_TYPE_PARTICLE_SYSTEM, SCENE_NODE_TYPE_LIGHT,   SCENE_NODE_TYPE_LED_BAR,
-    SCENE_NODE_TYPE_GRID,        SCENE_NODE_TYPE_GPU_BUFFER,
+    SCENE_NODE_TYPE_WINDOW,
+    SCENE_NODE_TYPE_CAMERA,
+    SCENE_NODE_TYPE_GPU_PROGRAM,
+    SCENE_NODE_TYPE_MATERIAL,
+    SCENE_NODE_TYPE_OBJECT,
+    SCENE_NODE_TYPE_MESH,
+    SCENE_NODE_TYPE_MODEL,
+    SCENE_NODE_TYPE_TEXTURE,
+    SCENE_NODE_TYPE_SCRIPT,
+    SCENE_NODE_TYPE_FONT,
+    SCENE_NODE_TYPE_VERTEX_POOL,
+    SCENE_NODE_TYPE_POLYLINE,
+    SCENE_NODE_TYPE_SPLINE,
+    SCENE_NODE_TYPE_SKYBOX,
+    SCENE_NODE_TYPE_ARTIFACT_SCANNER,
+    SCENE_NODE_TYPE_PARTICLE_SYSTEM,
+    SCENE_NODE_TYPE_LIGHT,
+    SCENE_NODE_TYPE_LED_BAR,
+    SCENE_NODE_TYPE_GRID,
+    SCENE_NODE_TYPE_GPU_BUFFER,
 };
 
-bool same_name(const char* a, const char* b) { return strncmp(a, b, 127) == 0; }
+bool same_name(const char* a, const char* b) {
+    return strncmp(a, b, 127) == 0;
+}
 
 // Core nodes by id, for the lookups that every scripted draw makes: open addressing with linear
 // probing in one array, placed by the id's low bits, so that a lookup reads one slot (nodes made one
@@ -218,12 +260,24 @@ SceneData::~SceneData() {
     delete _data;
 }
 
-int SceneData::init(ksc::Renderer*) { return 1; }
-void SceneData::set_view_mode(bool view) { _data->view = view; }
-bool SceneData::get_view_mode() const { return _data->view; }
-int SceneData::get_data_version() const { return _data->version; }
-void SceneData::set_data_version(int version) { _data->version = version; }
-void SceneData::inc_data_version() { ++_data->version; }
+int SceneData::init(ksc::Renderer*) {
+    return 1;
+}
+void SceneData::set_view_mode(bool view) {
+    _data->view = view;
+}
+bool SceneData::get_view_mode() const {
+    return _data->view;
+}
+int SceneData::get_data_version() const {
+    return _data->version;
+}
+void SceneData::set_data_version(int version) {
+    _data->version = version;
+}
+void SceneData::inc_data_version() {
+    ++_data->version;
+}
 
 int SceneData::add_node(SceneNode* node) {
     if (!node) return 0;
@@ -394,14 +448,14 @@ template <typename Kind, typename Find> Kind* find_kind(SceneData::SceneDataList
     return static_cast<Kind*>(node);
 }
 
-const SCENE_NODE_TYPE kObjectLists[] = {SCENE_NODE_TYPE_OBJECT, SCENE_NODE_TYPE_MESH,
-                                        SCENE_NODE_TYPE_MODEL, SCENE_NODE_TYPE_CAMERA};
+const SCENE_NODE_TYPE kObjectLists[] = {SCENE_NODE_TYPE_OBJECT, SCENE_NODE_TYPE_MESH, SCENE_NODE_TYPE_MODEL,
+                                        SCENE_NODE_TYPE_CAMERA};
 
 } // namespace
 
-#define KSL_GET_BY_ID(Class, method, kind)                                                        \
-    Class* SceneData::method(int id) {                                                           \
-        return find_kind<Class>(_data, [&] { return _data->by_id(kind, id); });                  \
+#define KSL_GET_BY_ID(Class, method, kind)                                                                   \
+    Class* SceneData::method(int id) {                                                                       \
+        return find_kind<Class>(_data, [&] { return _data->by_id(kind, id); });                              \
     }
 
 KSL_GET_BY_ID(SceneNodeWindow, get_window, SCENE_NODE_TYPE_WINDOW)
@@ -424,10 +478,10 @@ KSL_GET_BY_ID(SceneNodeLedBar, get_led_bar, SCENE_NODE_TYPE_LED_BAR)
 KSL_GET_BY_ID(SceneNodeGrid, get_grid, SCENE_NODE_TYPE_GRID)
 KSL_GET_BY_ID(SceneNodeGpuBuffer, get_gpu_buffer, SCENE_NODE_TYPE_GPU_BUFFER)
 
-#define KSL_GET_BY_NAME(Class, method, kind)                                                      \
-    Class* SceneData::method(const char* name) {                                                 \
-        if (!name) return nullptr;                                                               \
-        return find_kind<Class>(_data, [&] { return _data->by_name(kind, name); });              \
+#define KSL_GET_BY_NAME(Class, method, kind)                                                                 \
+    Class* SceneData::method(const char* name) {                                                             \
+        if (!name) return nullptr;                                                                           \
+        return find_kind<Class>(_data, [&] { return _data->by_name(kind, name); });                          \
     }
 
 KSL_GET_BY_NAME(SceneNodeGpuProgram, get_gpu_program, SCENE_NODE_TYPE_GPU_PROGRAM)
@@ -463,11 +517,12 @@ SceneNodeGpuProgram* SceneData::get_gpu_program_by_index(unsigned index) {
 }
 
 SceneNodeScript* SceneData::get_script_by_index(unsigned index) {
-    return find_kind<SceneNodeScript>(
-        _data, [&] { return _data->by_index(SCENE_NODE_TYPE_SCRIPT, index); });
+    return find_kind<SceneNodeScript>(_data, [&] { return _data->by_index(SCENE_NODE_TYPE_SCRIPT, index); });
 }
 
-unsigned SceneData::get_num_script_nodes() { return get_num_nodes(SCENE_NODE_TYPE_SCRIPT); }
+unsigned SceneData::get_num_script_nodes() {
+    return get_num_nodes(SCENE_NODE_TYPE_SCRIPT);
+}
 
 int SceneData::reset_num_script_counters() {
     for (int i = 0; i < NUM_RUN_MODE_LISTS; ++i) {
@@ -506,7 +561,8 @@ int SceneData::copy_all_lists(SceneData* target) {
     d->lock.acquire();
     t->ids = d->ids;
     t->core_nodes = d->core_nodes;
-    for (int i = 0; i < NUM_KIND_LISTS; ++i) t->kinds[i] = d->kinds[i];
+    for (int i = 0; i < NUM_KIND_LISTS; ++i)
+        t->kinds[i] = d->kinds[i];
     t->version = d->version;
     d->lock.release();
     return 1;
@@ -528,18 +584,18 @@ void release_managed(SceneNode* node, ksc::Renderer* renderer) {
     int left = 0;
     switch (node->get_type()) {
     case SCENE_NODE_TYPE_GPU_PROGRAM:
-        left = ksc::GpuProgramMgr::get()->release_resource(
-            renderer, static_cast<ksc::Resource*>(core), nullptr);
+        left =
+            ksc::GpuProgramMgr::get()->release_resource(renderer, static_cast<ksc::Resource*>(core), nullptr);
         break;
     case SCENE_NODE_TYPE_TEXTURE:
-        left = ksc::TextureMgr::get()->release_texture(renderer, static_cast<ksc::Texture*>(core),
-                                                       nullptr);
+        left = ksc::TextureMgr::get()->release_texture(renderer, static_cast<ksc::Texture*>(core), nullptr);
         break;
     case SCENE_NODE_TYPE_MATERIAL:
-        left = ksc::MaterialMgr::get()->release_resource(
-            renderer, static_cast<ksc::Resource*>(core), nullptr);
+        left =
+            ksc::MaterialMgr::get()->release_resource(renderer, static_cast<ksc::Resource*>(core), nullptr);
         break;
-    default: break;
+    default:
+        break;
     }
     if (left >= 1) node->set_KSC_node(renderer, nullptr);
 }
@@ -592,7 +648,8 @@ int SceneData::cleanup(ksc::Renderer* renderer, int window_id) {
 int SceneData::_clear_all_lists() {
     _data->ids.clear();
     _data->core_nodes.clear();
-    for (NodeList& l : _data->kinds) l.clear();
+    for (NodeList& l : _data->kinds)
+        l.clear();
     return 1;
 }
 

@@ -9,7 +9,7 @@
 namespace ksc {
 class Node;
 class Renderer;
-}
+} // namespace ksc
 
 namespace ksl {
 

@@ -39,29 +39,51 @@ SceneNode::~SceneNode() {
     delete _data;
 }
 
-int SceneNode::init() { return 1; }
+int SceneNode::init() {
+    return 1;
+}
 
 int SceneNode::cleanup() {
     _data->core_node = nullptr;
     return 1;
 }
 
-void SceneNode::set_active_state(bool state) { _data->active = state; }
-int SceneNode::getid() const { return _data->id; }
-void SceneNode::setid(int id) { _data->id = id; }
-int SceneNode::get_type() const { return _data->type; }
+void SceneNode::set_active_state(bool state) {
+    _data->active = state;
+}
+int SceneNode::getid() const {
+    return _data->id;
+}
+void SceneNode::setid(int id) {
+    _data->id = id;
+}
+int SceneNode::get_type() const {
+    return _data->type;
+}
 
 void SceneNode::set_layer_id(int id) {
     _data->layer_id = id;
     if (_data->core_node) _data->core_node->set_layer(id);
 }
 
-int SceneNode::get_layer_id() const { return _data->layer_id; }
-void SceneNode::set_owner_win3d_id(int id) { _data->owner_win3d_id = id; }
-int SceneNode::get_owner_win3d_id() const { return _data->owner_win3d_id; }
-bool SceneNode::get_active_state() const { return _data->active; }
-void SceneNode::set_compiled(bool state) { _data->compiled = state; }
-bool SceneNode::is_compiled() const { return _data->compiled; }
+int SceneNode::get_layer_id() const {
+    return _data->layer_id;
+}
+void SceneNode::set_owner_win3d_id(int id) {
+    _data->owner_win3d_id = id;
+}
+int SceneNode::get_owner_win3d_id() const {
+    return _data->owner_win3d_id;
+}
+bool SceneNode::get_active_state() const {
+    return _data->active;
+}
+void SceneNode::set_compiled(bool state) {
+    _data->compiled = state;
+}
+bool SceneNode::is_compiled() const {
+    return _data->compiled;
+}
 
 void SceneNode::set_name(const char* name) {
     if (!name) return;
@@ -69,19 +91,25 @@ void SceneNode::set_name(const char* name) {
     if (_data->core_node) _data->core_node->set_name(name);
 }
 
-const char* SceneNode::get_name() const { return _data->name.c_str(); }
+const char* SceneNode::get_name() const {
+    return _data->name.c_str();
+}
 
 void SceneNode::set_xml_name(const char* name) {
     if (name) _data->xml_name = name;
 }
 
-const char* SceneNode::get_xml_name() const { return _data->xml_name.c_str(); }
+const char* SceneNode::get_xml_name() const {
+    return _data->xml_name.c_str();
+}
 
 void SceneNode::set_window3d_name(const char* name) {
     if (name) _data->window3d_name = name;
 }
 
-const char* SceneNode::get_window3d_name() const { return _data->window3d_name.c_str(); }
+const char* SceneNode::get_window3d_name() const {
+    return _data->window3d_name.c_str();
+}
 
 void SceneNode::make_default_name(const char* prefix) {
     char name[160];
@@ -92,7 +120,9 @@ void SceneNode::make_default_name(const char* prefix) {
     set_name(name);
 }
 
-ksc::Node* SceneNode::get_KSC_node() const { return _data->core_node; }
+ksc::Node* SceneNode::get_KSC_node() const {
+    return _data->core_node;
+}
 
 void SceneNode::set_KSC_node(ksc::Renderer* renderer, ksc::Node* node) {
     if (ksc::Node* old = _data->core_node) {
@@ -122,11 +152,9 @@ int release_core_node(ksc::Renderer* renderer, ksc::Node* node) {
     if (texture)
         ksc::TextureMgr::get()->release_texture(renderer, static_cast<ksc::Texture*>(node), nullptr);
     else if (program)
-        ksc::GpuProgramMgr::get()->release_resource(renderer, static_cast<ksc::Resource*>(node),
-                                                    nullptr);
+        ksc::GpuProgramMgr::get()->release_resource(renderer, static_cast<ksc::Resource*>(node), nullptr);
     else if (material)
-        ksc::MaterialMgr::get()->release_resource(renderer, static_cast<ksc::Resource*>(node),
-                                                  nullptr);
+        ksc::MaterialMgr::get()->release_resource(renderer, static_cast<ksc::Resource*>(node), nullptr);
     return left;
 }
 

@@ -5,7 +5,7 @@
 namespace ksc {
 class Node;
 class Renderer;
-}
+} // namespace ksc
 
 namespace ksl {
 

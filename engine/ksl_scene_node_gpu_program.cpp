@@ -22,7 +22,9 @@ struct Stage {
     bool update_needed = true;
 };
 
-bool valid_stage(int stage) { return stage >= 0 && stage < SceneNodeGpuProgram::NUM_STAGES; }
+bool valid_stage(int stage) {
+    return stage >= 0 && stage < SceneNodeGpuProgram::NUM_STAGES;
+}
 
 } // namespace
 
@@ -51,7 +53,9 @@ int SceneNodeGpuProgram::init() {
     return SceneNode::init();
 }
 
-int SceneNodeGpuProgram::cleanup() { return SceneNode::cleanup(); }
+int SceneNodeGpuProgram::cleanup() {
+    return SceneNode::cleanup();
+}
 
 void SceneNodeGpuProgram::set_program_source_code(const char* text, unsigned length) {
     if (text) _gp->program_source.assign(text, length);
@@ -85,7 +89,9 @@ void SceneNodeGpuProgram::set_zip_filename(const char* name) {
     if (name) _gp->zip_filename = name;
 }
 
-const char* SceneNodeGpuProgram::get_zip_filename() const { return _gp->zip_filename.c_str(); }
+const char* SceneNodeGpuProgram::get_zip_filename() const {
+    return _gp->zip_filename.c_str();
+}
 
 void SceneNodeGpuProgram::set_last_shader_error(const char* text) {
     _gp->last_shader_error = text ? text : "";
@@ -129,19 +135,13 @@ int SceneNodeGpuProgram::get_source_code_len(int stage) const {
 }
 
 const char* SceneNodeGpuProgram::get_shader_type_string(int stage) {
-    static const char* const names[NUM_STAGES] = {"vertex",
-                                                  "pixel",
-                                                  "geometry",
-                                                  "tessellation control",
-                                                  "tessellation evaluation",
-                                                  "compute",
-                                                  "mesh",
-                                                  "task"};
+    static const char* const names[NUM_STAGES] = {
+        "vertex",  "pixel", "geometry", "tessellation control", "tessellation evaluation",
+        "compute", "mesh",  "task"};
     return valid_stage(stage) ? names[stage] : nullptr;
 }
 
-unsigned SceneNodeGpuProgram::update_source_code_checksum(const char* text, unsigned length,
-                                                          int stage) {
+unsigned SceneNodeGpuProgram::update_source_code_checksum(const char* text, unsigned length, int stage) {
     if (!text || length == 0) return 0;
     const unsigned sum = static_cast<unsigned>(
         Utils::get_buffer_checksum(reinterpret_cast<const unsigned char*>(text), length));
@@ -149,8 +149,7 @@ unsigned SceneNodeGpuProgram::update_source_code_checksum(const char* text, unsi
     return sum;
 }
 
-unsigned SceneNodeGpuProgram::check_source_code_checksum(const char* text, unsigned length,
-                                                         int stage) {
+unsigned SceneNodeGpuProgram::check_source_code_checksum(const char* text, unsigned length, int stage) {
     if (!text || length == 0) return 0;
     const unsigned c = static_cast<unsigned>(
         Utils::get_buffer_checksum_v2(reinterpret_cast<const unsigned char*>(text), length));

@@ -6,10 +6,10 @@
 
 namespace ksl {
 
-#define KSL_THIN_SCENE_NODE(Class, code)                                                          \
-    class Class : public SceneNode {                                                             \
-    public:                                                                                      \
-        Class() : SceneNode(code) {}                                                             \
+#define KSL_THIN_SCENE_NODE(Class, code)                                                                     \
+    class Class : public SceneNode {                                                                         \
+    public:                                                                                                  \
+        Class() : SceneNode(code) {}                                                                         \
     };
 
 KSL_THIN_SCENE_NODE(SceneNodeObject, SCENE_NODE_TYPE_OBJECT)

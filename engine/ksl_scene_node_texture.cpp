@@ -13,8 +13,7 @@ struct SceneNodeTexture::TextureNodeData {
     int pixel_format = 1;
 };
 
-SceneNodeTexture::SceneNodeTexture()
-    : SceneNode(SCENE_NODE_TYPE_TEXTURE), _tex(new TextureNodeData) {
+SceneNodeTexture::SceneNodeTexture() : SceneNode(SCENE_NODE_TYPE_TEXTURE), _tex(new TextureNodeData) {
     SceneNodeTexture::init();
 }
 
@@ -39,11 +38,21 @@ void SceneNodeTexture::set_filename(const char* name) {
     if (name) _tex->filename = name;
 }
 
-const char* SceneNodeTexture::get_filename() const { return _tex->filename.c_str(); }
-void SceneNodeTexture::set_absolute_path_state(bool state) { _tex->absolute = state; }
-bool SceneNodeTexture::get_absolute_path_state() const { return _tex->absolute; }
-void SceneNodeTexture::set_pixel_format(int format) { _tex->pixel_format = format; }
-int SceneNodeTexture::get_pixel_format() const { return _tex->pixel_format; }
+const char* SceneNodeTexture::get_filename() const {
+    return _tex->filename.c_str();
+}
+void SceneNodeTexture::set_absolute_path_state(bool state) {
+    _tex->absolute = state;
+}
+bool SceneNodeTexture::get_absolute_path_state() const {
+    return _tex->absolute;
+}
+void SceneNodeTexture::set_pixel_format(int format) {
+    _tex->pixel_format = format;
+}
+int SceneNodeTexture::get_pixel_format() const {
+    return _tex->pixel_format;
+}
 
 void SceneNodeTexture::set_raw_data(const unsigned char* bytes, unsigned count) {
     if (!bytes || count == 0) {
@@ -67,7 +76,11 @@ void SceneNodeTexture::free_raw_data() {
     _tex->raw_size = 0;
 }
 
-const unsigned char* SceneNodeTexture::get_raw_data() const { return _tex->raw; }
-unsigned SceneNodeTexture::get_raw_data_size() const { return _tex->raw_size; }
+const unsigned char* SceneNodeTexture::get_raw_data() const {
+    return _tex->raw;
+}
+unsigned SceneNodeTexture::get_raw_data_size() const {
+    return _tex->raw_size;
+}
 
 } // namespace ksl

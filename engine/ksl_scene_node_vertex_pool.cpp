@@ -6,7 +6,9 @@ namespace ksl {
 
 SceneNodeVertexPool::SceneNodeVertexPool() : SceneNode(SCENE_NODE_TYPE_VERTEX_POOL) {}
 
-SceneNodeVertexPool::~SceneNodeVertexPool() { nbody_free(); }
+SceneNodeVertexPool::~SceneNodeVertexPool() {
+    nbody_free();
+}
 
 void SceneNodeVertexPool::nbody_alloc(unsigned count) {
     nbody_free();

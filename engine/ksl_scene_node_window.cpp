@@ -1,6 +1,5 @@
 #include "ksl_scene_node_window.h"
 
-
 #include <cstdio>
 #include <cstring>
 
@@ -16,7 +15,9 @@ template <size_t N> void set_text(char (&field)[N], const char* text) {
 
 } // namespace
 
-SceneNodeWindow::SceneNodeWindow() : SceneNode(SCENE_NODE_TYPE_WINDOW) { SceneNodeWindow::init(); }
+SceneNodeWindow::SceneNodeWindow() : SceneNode(SCENE_NODE_TYPE_WINDOW) {
+    SceneNodeWindow::init();
+}
 
 SceneNodeWindow::~SceneNodeWindow() = default;
 
@@ -67,10 +68,18 @@ int SceneNodeWindow::init() {
     return SceneNode::init();
 }
 
-void SceneNodeWindow::set_caption(const char* text) { set_text(caption, text); }
-void SceneNodeWindow::set_shared_win3d_name(const char* name) { set_text(shared_win3d_name, name); }
-void SceneNodeWindow::set_msaa(const char* text) { set_text(msaa, text); }
-void SceneNodeWindow::set_renderer_type(const char* text) { set_text(renderer_type, text); }
+void SceneNodeWindow::set_caption(const char* text) {
+    set_text(caption, text);
+}
+void SceneNodeWindow::set_shared_win3d_name(const char* name) {
+    set_text(shared_win3d_name, name);
+}
+void SceneNodeWindow::set_msaa(const char* text) {
+    set_text(msaa, text);
+}
+void SceneNodeWindow::set_renderer_type(const char* text) {
+    set_text(renderer_type, text);
+}
 
 void SceneNodeWindow::set_bg_color(const float* rgba) {
     if (rgba) bg_color = ksc::vec4(rgba[0], rgba[1], rgba[2], rgba[3]);

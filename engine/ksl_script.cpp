@@ -56,14 +56,18 @@ void free_text(char*& field) {
 
 } // namespace
 
-Script::Script() : _data(new ScriptData) { init(); }
+Script::Script() : _data(new ScriptData) {
+    init();
+}
 
 Script::~Script() {
     cleanup();
     delete _data;
 }
 
-int Script::init() { return 1; }
+int Script::init() {
+    return 1;
+}
 
 int Script::cleanup() {
     free_text(_data->source);
@@ -75,12 +79,24 @@ int Script::cleanup() {
     return 1;
 }
 
-void Script::set_name(const char* name) { replace_text(_data->name, name); }
-const char* Script::get_name() const { return _data->name; }
-void Script::set_filename(const char* name) { replace_text(_data->filename, name); }
-const char* Script::get_filename() const { return _data->filename; }
-void Script::set_zip_filename(const char* name) { replace_text(_data->zip_filename, name); }
-const char* Script::get_zip_filename() const { return _data->zip_filename; }
+void Script::set_name(const char* name) {
+    replace_text(_data->name, name);
+}
+const char* Script::get_name() const {
+    return _data->name;
+}
+void Script::set_filename(const char* name) {
+    replace_text(_data->filename, name);
+}
+const char* Script::get_filename() const {
+    return _data->filename;
+}
+void Script::set_zip_filename(const char* name) {
+    replace_text(_data->zip_filename, name);
+}
+const char* Script::get_zip_filename() const {
+    return _data->zip_filename;
+}
 
 void Script::set_source_code(const char* text) {
     if (!text || !*text) return;
@@ -91,8 +107,12 @@ void Script::set_source_code(const char* text) {
     _data->source_len = static_cast<int>(length);
 }
 
-const char* Script::get_source_code() const { return _data->source; }
-int Script::get_source_code_len() const { return _data->source_len; }
+const char* Script::get_source_code() const {
+    return _data->source;
+}
+int Script::get_source_code_len() const {
+    return _data->source_len;
+}
 
 void Script::set_window3d_name(const char* name) {
     if (!name) return;
@@ -100,36 +120,84 @@ void Script::set_window3d_name(const char* name) {
     snprintf(_data->window3d_name, sizeof(_data->window3d_name), "%s", name);
 }
 
-const char* Script::get_window3d_name() const { return _data->window3d_name; }
-void Script::set_run_mode(SCRIPT_RUN_MODE mode) { _data->run_mode = mode; }
-SCRIPT_RUN_MODE Script::get_run_mode() const { return _data->run_mode; }
-void Script::set_language(SCRIPT_LANGUAGE language) { _data->language = language; }
-SCRIPT_LANGUAGE Script::get_language() const { return _data->language; }
-void Script::set_errors_state(bool state) { _data->errors = state; }
-bool Script::get_errors_state() const { return _data->errors; }
+const char* Script::get_window3d_name() const {
+    return _data->window3d_name;
+}
+void Script::set_run_mode(SCRIPT_RUN_MODE mode) {
+    _data->run_mode = mode;
+}
+SCRIPT_RUN_MODE Script::get_run_mode() const {
+    return _data->run_mode;
+}
+void Script::set_language(SCRIPT_LANGUAGE language) {
+    _data->language = language;
+}
+SCRIPT_LANGUAGE Script::get_language() const {
+    return _data->language;
+}
+void Script::set_errors_state(bool state) {
+    _data->errors = state;
+}
+bool Script::get_errors_state() const {
+    return _data->errors;
+}
 
 void Script::set_error_msg(const char* text) {
     free_text(_data->error_msg);
     replace_text(_data->error_msg, text);
 }
 
-const char* Script::get_error_msg() const { return _data->error_msg; }
-void Script::set_error_count(int count) { _data->error_count = count; }
-int Script::get_error_count() const { return _data->error_count; }
-void Script::set_compiled(bool state) { _data->compiled = state; }
-bool Script::is_compiled() const { return _data->compiled; }
-void Script::set_absolute_path_state(bool state) { _data->absolute_path = state; }
-bool Script::get_absolute_path_state() const { return _data->absolute_path; }
-void Script::set_own_state(bool state) { _data->own_state = state; }
-bool Script::get_own_state() const { return _data->own_state; }
-void Script::set_lua_state(void* state) { _data->lua_state = state; }
-void* Script::get_lua_state() const { return _data->lua_state; }
-void Script::set_override_state(void* state) { _data->override_state = state; }
-void* Script::get_override_state() const { return _data->override_state; }
-void Script::set_update_from_file_state(bool state) { _data->update_from_file = state; }
-bool Script::get_update_from_file_state() const { return _data->update_from_file; }
-void Script::set_update_delay(float seconds) { _data->update_delay = seconds; }
-float Script::get_update_delay() const { return _data->update_delay; }
+const char* Script::get_error_msg() const {
+    return _data->error_msg;
+}
+void Script::set_error_count(int count) {
+    _data->error_count = count;
+}
+int Script::get_error_count() const {
+    return _data->error_count;
+}
+void Script::set_compiled(bool state) {
+    _data->compiled = state;
+}
+bool Script::is_compiled() const {
+    return _data->compiled;
+}
+void Script::set_absolute_path_state(bool state) {
+    _data->absolute_path = state;
+}
+bool Script::get_absolute_path_state() const {
+    return _data->absolute_path;
+}
+void Script::set_own_state(bool state) {
+    _data->own_state = state;
+}
+bool Script::get_own_state() const {
+    return _data->own_state;
+}
+void Script::set_lua_state(void* state) {
+    _data->lua_state = state;
+}
+void* Script::get_lua_state() const {
+    return _data->lua_state;
+}
+void Script::set_override_state(void* state) {
+    _data->override_state = state;
+}
+void* Script::get_override_state() const {
+    return _data->override_state;
+}
+void Script::set_update_from_file_state(bool state) {
+    _data->update_from_file = state;
+}
+bool Script::get_update_from_file_state() const {
+    return _data->update_from_file;
+}
+void Script::set_update_delay(float seconds) {
+    _data->update_delay = seconds;
+}
+float Script::get_update_delay() const {
+    return _data->update_delay;
+}
 
 void Script::update_time(float t) {
     _data->current_time = t;
@@ -140,7 +208,9 @@ void Script::update_time(float t) {
     }
 }
 
-bool Script::get_frame_update_state() const { return _data->frame_update; }
+bool Script::get_frame_update_state() const {
+    return _data->frame_update;
+}
 
 int Script::update(const Script* other) {
     if (!other || !other->_data->source || other->_data->source_len <= 0) return 0;

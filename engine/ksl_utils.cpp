@@ -22,21 +22,22 @@ namespace {
 // The shared trace buffer step: refuses a null format or one of TRACE_BUFFER_SIZE characters or
 // more, else formats into a zeroed buffer, cutting what does not fit.
 std::unique_ptr<char[]> format_trace(const char* format, va_list args) {
-    if (!format || strnlen(format, Utils::TRACE_BUFFER_SIZE) >= Utils::TRACE_BUFFER_SIZE)
-        return nullptr;
+    if (!format || strnlen(format, Utils::TRACE_BUFFER_SIZE) >= Utils::TRACE_BUFFER_SIZE) return nullptr;
     std::unique_ptr<char[]> buffer(new char[Utils::TRACE_BUFFER_SIZE]());
     vsnprintf(buffer.get(), Utils::TRACE_BUFFER_SIZE, format, args);
     return buffer;
 }
 
-#define KSL_FORMAT_TRACE(buffer, format)                                                           \
-    va_list args_;                                                                                 \
-    va_start(args_, format);                                                                       \
-    std::unique_ptr<char[]> buffer = format_trace(format, args_);                                  \
-    va_end(args_);                                                                                 \
+#define KSL_FORMAT_TRACE(buffer, format)                                                                     \
+    va_list args_;                                                                                           \
+    va_start(args_, format);                                                                                 \
+    std::unique_ptr<char[]> buffer = format_trace(format, args_);                                            \
+    va_end(args_);                                                                                           \
     if (!buffer) return
 
-ksc::LogMgr* logmgr() { return ksc::LogMgr::get(); }
+ksc::LogMgr* logmgr() {
+    return ksc::LogMgr::get();
+}
 
 void scripting_log_trace(const char* text) {
     if (G.scripting_log) G.scripting_log->tracef(3, "%s", text);
@@ -51,7 +52,9 @@ void _traces_callback(const char* text, void*) {
     if (G.trace_collection) G.add_trace(text, false);
 }
 
-int Utils::gen_id() { return G.gen_id(); }
+int Utils::gen_id() {
+    return G.gen_id();
+}
 
 void Utils::tracef(const char* format, ...) {
     KSL_FORMAT_TRACE(buffer, format);
@@ -137,7 +140,9 @@ const char* Utils::get_traces() {
     return t_traces_copy.c_str();
 }
 
-void Utils::clear_traces() { G.clear_traces(); }
+void Utils::clear_traces() {
+    G.clear_traces();
+}
 
 int Utils::to_hex(char c) {
     int upper = toupper(static_cast<unsigned char>(c));
@@ -174,9 +179,13 @@ int Utils::get_buffer_checksum_v2(const unsigned char* bytes, unsigned length) {
     return ksc::utils::checksum_v2(const_cast<unsigned char*>(bytes), length);
 }
 
-int Utils::sys_exec(const char*, const char*, const char*) { return 0; }
+int Utils::sys_exec(const char*, const char*, const char*) {
+    return 0;
+}
 
-int Utils::shellexe(const char*, const char*, const char*, int, int) { return 0; }
+int Utils::shellexe(const char*, const char*, const char*, int, int) {
+    return 0;
+}
 
 int Utils::open_url(const char* url) {
     if (!url || url[0] == '-') return 0;

@@ -92,7 +92,9 @@ Window3D::~Window3D() {
     delete _data;
 }
 
-int Window3D::getid() const { return _data->id; }
+int Window3D::getid() const {
+    return _data->id;
+}
 
 void Window3D::set_name(const char* name) {
     if (!name) return;
@@ -100,9 +102,15 @@ void Window3D::set_name(const char* name) {
     snprintf(_data->name, sizeof(_data->name), "%s", name);
 }
 
-const char* Window3D::get_name() const { return _data->name; }
-void Window3D::set_layer_id(int id) { _data->layer_id = id; }
-int Window3D::get_layer_id() const { return _data->layer_id; }
+const char* Window3D::get_name() const {
+    return _data->name;
+}
+void Window3D::set_layer_id(int id) {
+    _data->layer_id = id;
+}
+int Window3D::get_layer_id() const {
+    return _data->layer_id;
+}
 
 void Window3D::bind_scene_node(SceneNodeWindow* node) {
     if (!node) return;
@@ -111,12 +119,24 @@ void Window3D::bind_scene_node(SceneNodeWindow* node) {
     set_layer_id(node->get_layer_id());
     node->setid(getid());
 }
-void Window3D::set_color_bits(int bits) { _data->color_bits = bits; }
-void Window3D::set_depth_bits(int bits) { _data->depth_bits = bits; }
-int Window3D::get_color_bits() const { return _data->color_bits; }
-int Window3D::get_depth_bits() const { return _data->depth_bits; }
-void Window3D::set_worker_state(bool worker) { _data->worker = worker; }
-bool Window3D::is_worker() const { return _data->worker; }
+void Window3D::set_color_bits(int bits) {
+    _data->color_bits = bits;
+}
+void Window3D::set_depth_bits(int bits) {
+    _data->depth_bits = bits;
+}
+int Window3D::get_color_bits() const {
+    return _data->color_bits;
+}
+int Window3D::get_depth_bits() const {
+    return _data->depth_bits;
+}
+void Window3D::set_worker_state(bool worker) {
+    _data->worker = worker;
+}
+bool Window3D::is_worker() const {
+    return _data->worker;
+}
 
 void Window3D::set_native_handles(const ksc::Thread& thread, void* display, void* window) {
     _data->thread.set(thread);
@@ -124,29 +144,40 @@ void Window3D::set_native_handles(const ksc::Thread& thread, void* display, void
     _data->native_window = window;
 }
 
-const ksc::Thread& Window3D::get_thread() const { return _data->thread; }
-void* Window3D::get_native_display() const { return _data->native_display; }
-void* Window3D::get_native_window() const { return _data->native_window; }
-ksc::Renderer* Window3D::get_renderer() const { return _data->renderer; }
-ksc::RendererGpu* Window3D::get_renderer_gpu() const { return _data->renderer_gpu; }
-ksc::RenderWindow* Window3D::get_render_window() const { return _data->render_window; }
+const ksc::Thread& Window3D::get_thread() const {
+    return _data->thread;
+}
+void* Window3D::get_native_display() const {
+    return _data->native_display;
+}
+void* Window3D::get_native_window() const {
+    return _data->native_window;
+}
+ksc::Renderer* Window3D::get_renderer() const {
+    return _data->renderer;
+}
+ksc::RendererGpu* Window3D::get_renderer_gpu() const {
+    return _data->renderer_gpu;
+}
+ksc::RenderWindow* Window3D::get_render_window() const {
+    return _data->render_window;
+}
 
 // ---- Initialisation ----
 
 int Window3D::init(const ksc::Thread& thread, void* display, void* window, int width, int height,
-                   const char* msaa, Window3D* shared, int gl_major, int gl_minor,
-                   bool core_profile, bool debug_profile, bool software_renderer) {
-    return init_v2(nullptr, thread, display, window, width, height, msaa, shared, gl_major,
-                   gl_minor, core_profile, debug_profile, software_renderer, false, 0, nullptr);
+                   const char* msaa, Window3D* shared, int gl_major, int gl_minor, bool core_profile,
+                   bool debug_profile, bool software_renderer) {
+    return init_v2(nullptr, thread, display, window, width, height, msaa, shared, gl_major, gl_minor,
+                   core_profile, debug_profile, software_renderer, false, 0, nullptr);
 }
 
-int Window3D::init_v2(const char* renderer_name, const ksc::Thread& thread, void* display,
-                      void* window, int width, int height, const char* msaa, Window3D* shared,
-                      int gl_major, int gl_minor, bool core_profile, bool debug_profile,
-                      bool software_renderer, bool, unsigned, create_window3d_params*) {
-    return init_v3(renderer_name, thread, display, window, width, height, msaa, shared, gl_major,
-                   gl_minor, core_profile, debug_profile, false, software_renderer, false, 0,
-                   nullptr);
+int Window3D::init_v2(const char* renderer_name, const ksc::Thread& thread, void* display, void* window,
+                      int width, int height, const char* msaa, Window3D* shared, int gl_major, int gl_minor,
+                      bool core_profile, bool debug_profile, bool software_renderer, bool, unsigned,
+                      create_window3d_params*) {
+    return init_v3(renderer_name, thread, display, window, width, height, msaa, shared, gl_major, gl_minor,
+                   core_profile, debug_profile, false, software_renderer, false, 0, nullptr);
 }
 
 namespace {
@@ -156,10 +187,12 @@ template <typename Enable> void for_each_word(const char* list, Enable enable) {
     if (!list) return;
     const char* p = list;
     while (*p) {
-        while (*p == ' ') ++p;
+        while (*p == ' ')
+            ++p;
         if (!*p) break;
         const char* start = p;
-        while (*p && *p != ' ') ++p;
+        while (*p && *p != ' ')
+            ++p;
         char word[128];
         size_t len = static_cast<size_t>(p - start);
         if (len > sizeof(word) - 1) len = sizeof(word) - 1;
@@ -183,11 +216,10 @@ void apply_window_params(ksc::Renderer* r, const create_window3d_params& params)
 
 } // namespace
 
-int Window3D::init_v3(const char* renderer_name, const ksc::Thread& thread, void* display,
-                      void* window, int width, int height, const char* msaa, Window3D* shared,
-                      int gl_major, int gl_minor, bool core_profile, bool debug_profile,
-                      bool forward_compatible, bool software_renderer, bool vsync,
-                      unsigned gpu_index, create_window3d_params* params) {
+int Window3D::init_v3(const char* renderer_name, const ksc::Thread& thread, void* display, void* window,
+                      int width, int height, const char* msaa, Window3D* shared, int gl_major, int gl_minor,
+                      bool core_profile, bool debug_profile, bool forward_compatible, bool software_renderer,
+                      bool vsync, unsigned gpu_index, create_window3d_params* params) {
     Window3DInternalData* d = _data;
     if (!d->renderer && !init_renderer(renderer_name, true)) return 0;
     ksc::Renderer* r = d->renderer;
@@ -243,7 +275,9 @@ int Window3D::init_v3(const char* renderer_name, const ksc::Thread& thread, void
     return 1;
 }
 
-int Window3D::init_osx(const ksc::Thread&, void*) { return 0; }
+int Window3D::init_osx(const ksc::Thread&, void*) {
+    return 0;
+}
 
 int Window3D::init_renderer(const char* name, bool new_instance) {
     ksc::Kernel* kernel = ksc::Kernel::get();
@@ -315,10 +349,17 @@ int Window3D::cleanup_scripts() {
         if (!node || node->get_owner_win3d_id() != _data->id) continue;
         KmodScript* host = nullptr;
         switch (node->get_language()) {
-        case SCRIPT_LANGUAGE_LUA: host = _data->lua; break;
-        case SCRIPT_LANGUAGE_PYTHON_2: host = _data->python27; break;
-        case SCRIPT_LANGUAGE_PYTHON_3: host = _data->python37; break;
-        default: break; // Wren scripts are left to their host
+        case SCRIPT_LANGUAGE_LUA:
+            host = _data->lua;
+            break;
+        case SCRIPT_LANGUAGE_PYTHON_2:
+            host = _data->python27;
+            break;
+        case SCRIPT_LANGUAGE_PYTHON_3:
+            host = _data->python37;
+            break;
+        default:
+            break; // Wren scripts are left to their host
         }
         if (host) host->cleanup_script(node->get_script());
     }
@@ -337,15 +378,31 @@ int Window3D::update_size(int width, int height) {
     return 1;
 }
 
-int Window3D::get_width() const { return _data->render_window ? _data->render_window->get_width() : 0; }
-int Window3D::get_height() const { return _data->render_window ? _data->render_window->get_height() : 0; }
-int Window3D::set_position(int, int) { return 0; }
-int Window3D::get_position(int*, int*) { return 0; }
-int Window3D::get_screen_size(int*, int*) { return 0; }
-bool Window3D::get_core_profile_state() const { return _data->core_profile; }
+int Window3D::get_width() const {
+    return _data->render_window ? _data->render_window->get_width() : 0;
+}
+int Window3D::get_height() const {
+    return _data->render_window ? _data->render_window->get_height() : 0;
+}
+int Window3D::set_position(int, int) {
+    return 0;
+}
+int Window3D::get_position(int*, int*) {
+    return 0;
+}
+int Window3D::get_screen_size(int*, int*) {
+    return 0;
+}
+bool Window3D::get_core_profile_state() const {
+    return _data->core_profile;
+}
 
-void Window3D::set_bgcolor(float r, float g, float b, float a) { _data->bgcolor = ksc::vec4(r, g, b, a); }
-ksc::vec4 Window3D::get_bgcolor() const { return _data->bgcolor; }
+void Window3D::set_bgcolor(float r, float g, float b, float a) {
+    _data->bgcolor = ksc::vec4(r, g, b, a);
+}
+ksc::vec4 Window3D::get_bgcolor() const {
+    return _data->bgcolor;
+}
 
 // ---- Context and frame ----
 
@@ -363,7 +420,9 @@ int Window3D::apply_ctx(bool make_current) {
     return result;
 }
 
-int Window3D::update_ctx() { return 0; }
+int Window3D::update_ctx() {
+    return 0;
+}
 
 int Window3D::render_frame_begin() {
     if (!_data->renderer) return 0;
@@ -398,14 +457,30 @@ void Window3D::update_elapsed_time(float dt) {
     }
 }
 
-float Window3D::get_elapsed_time() const { return _data->elapsed; }
-float Window3D::get_dt() const { return _data->dt; }
-unsigned long long Window3D::get_frames_counter() const { return _data->frames; }
-int Window3D::get_fps_cur() const { return _data->fps_cur; }
-int Window3D::get_fps_avg() const { return _data->fps_avg; }
-void Window3D::timer_reset() { _data->timer.reset(); }
-unsigned Window3D::timer_get_microseconds() { return _data->timer.getMicroseconds(); }
-float Window3D::timer_get_milliseconds() { return static_cast<float>(_data->timer.getMicroseconds()) * 0.001f; }
+float Window3D::get_elapsed_time() const {
+    return _data->elapsed;
+}
+float Window3D::get_dt() const {
+    return _data->dt;
+}
+unsigned long long Window3D::get_frames_counter() const {
+    return _data->frames;
+}
+int Window3D::get_fps_cur() const {
+    return _data->fps_cur;
+}
+int Window3D::get_fps_avg() const {
+    return _data->fps_avg;
+}
+void Window3D::timer_reset() {
+    _data->timer.reset();
+}
+unsigned Window3D::timer_get_microseconds() {
+    return _data->timer.getMicroseconds();
+}
+float Window3D::timer_get_milliseconds() {
+    return static_cast<float>(_data->timer.getMicroseconds()) * 0.001f;
+}
 
 float Window3D::timer_get_milliseconds_cpu() {
     return static_cast<float>(_data->timer.getMicrosecondsCPU()) * 0.001f;
@@ -413,7 +488,9 @@ float Window3D::timer_get_milliseconds_cpu() {
 
 // ---- Scene view and node caches ----
 
-SceneData* Window3D::get_scene_data() const { return _data->scene_data; }
+SceneData* Window3D::get_scene_data() const {
+    return _data->scene_data;
+}
 
 int Window3D::update_scene_data(SceneData* source) {
     SceneData* view = _data->scene_data;
@@ -457,9 +534,9 @@ SceneNode* Window3D::fetch_scene_node_from_cache(const char* name) {
     return _data->scene_data && name ? _data->scene_data->get_node(name) : nullptr;
 }
 
-#define KSL_WINDOW3D_FETCH(name, type, derived)                                                    \
-    ksc::Node* Window3D::fetch_KSC_##name(int id) {                                                \
-        return node_if_type(fetch_KSC_node_from_cache(id), ksc::type, derived);                    \
+#define KSL_WINDOW3D_FETCH(name, type, derived)                                                              \
+    ksc::Node* Window3D::fetch_KSC_##name(int id) {                                                          \
+        return node_if_type(fetch_KSC_node_from_cache(id), ksc::type, derived);                              \
     }
 #include "ksl_window3d_fetch.inc"
 #undef KSL_WINDOW3D_FETCH
@@ -479,7 +556,8 @@ template <typename Visualizer> Visualizer* made_visualizer(Visualizer*& field, k
 } // namespace
 
 void Window3D::render_tripod_camera(ksc::Camera* camera, int x, int y, int width, int height) {
-    made_visualizer(_data->tripod_camera, _data->renderer)->render(_data->renderer, camera, x, y, width, height);
+    made_visualizer(_data->tripod_camera, _data->renderer)
+        ->render(_data->renderer, camera, x, y, width, height);
 }
 
 void Window3D::tripod_camera_set_scale(float scale) {
@@ -496,8 +574,12 @@ void Window3D::tripod_object_set_scale(float scale) {
 
 // ---- Keyboard ----
 
-int Window3D::keyboard_update_key_buffer() { return _data->keyboard.update_key_buffer(); }
-int Window3D::keyboard_clear_key_buffer() { return _data->keyboard.clear_key_buffer(); }
+int Window3D::keyboard_update_key_buffer() {
+    return _data->keyboard.update_key_buffer();
+}
+int Window3D::keyboard_clear_key_buffer() {
+    return _data->keyboard.clear_key_buffer();
+}
 
 int Window3D::keyboard_set_virtual_key_state(int virtual_key, char state) {
     return _data->keyboard.set_virtual_key_state(virtual_key, state);
@@ -519,85 +601,191 @@ bool Window3D::keyboard_is_key_down_raw(int virtual_key) {
     return _data->keyboard.is_key_down_raw(static_cast<unsigned>(virtual_key));
 }
 
-int Window3D::keyboard_convert_vk_to_kc(unsigned virtual_key) { return _data->keyboard.convert_vk_to_kc(virtual_key); }
-int Window3D::keyboard_convert_kc_to_vk(unsigned key_code) { return _data->keyboard.convert_kc_to_vk(key_code); }
+int Window3D::keyboard_convert_vk_to_kc(unsigned virtual_key) {
+    return _data->keyboard.convert_vk_to_kc(virtual_key);
+}
+int Window3D::keyboard_convert_kc_to_vk(unsigned key_code) {
+    return _data->keyboard.convert_kc_to_vk(key_code);
+}
 
-unsigned Window3D::syphon_get_texture_name() { return 0; }
-int Window3D::syphon_get_texture_width() { return 0; }
-int Window3D::syphon_get_texture_height() { return 0; }
-int Window3D::syphon_blit_render_target_color_buffer() { return 0; }
-void Window3D::syphon_set_render_target(int rt_id) { _data->syphon_render_target = rt_id; }
-int Window3D::syphon_get_render_target() const { return _data->syphon_render_target; }
+unsigned Window3D::syphon_get_texture_name() {
+    return 0;
+}
+int Window3D::syphon_get_texture_width() {
+    return 0;
+}
+int Window3D::syphon_get_texture_height() {
+    return 0;
+}
+int Window3D::syphon_blit_render_target_color_buffer() {
+    return 0;
+}
+void Window3D::syphon_set_render_target(int rt_id) {
+    _data->syphon_render_target = rt_id;
+}
+int Window3D::syphon_get_render_target() const {
+    return _data->syphon_render_target;
+}
 
 // ---- Per-frame script state ----
 
-void Window3D::set_init_pending(bool state) { _data->init_pending = state; }
-bool Window3D::get_init_pending() const { return _data->init_pending; }
-bool Window3D::get_frame_scripts_enabled() const { return _data->frame_scripts; }
-bool Window3D::get_frame2_scripts_enabled() const { return _data->frame2_scripts; }
-void Window3D::set_timer_due(bool state) { _data->timer_due = state; }
-bool Window3D::get_timer_due() const { return _data->timer_due; }
-void Window3D::set_master_lua_state(void* state) { _data->master_lua_state = state; }
-void* Window3D::get_master_lua_state() const { return _data->master_lua_state; }
+void Window3D::set_init_pending(bool state) {
+    _data->init_pending = state;
+}
+bool Window3D::get_init_pending() const {
+    return _data->init_pending;
+}
+bool Window3D::get_frame_scripts_enabled() const {
+    return _data->frame_scripts;
+}
+bool Window3D::get_frame2_scripts_enabled() const {
+    return _data->frame2_scripts;
+}
+void Window3D::set_timer_due(bool state) {
+    _data->timer_due = state;
+}
+bool Window3D::get_timer_due() const {
+    return _data->timer_due;
+}
+void Window3D::set_master_lua_state(void* state) {
+    _data->master_lua_state = state;
+}
+void* Window3D::get_master_lua_state() const {
+    return _data->master_lua_state;
+}
 
-void Window3D::set_focus(bool state) { _data->focus = state; }
-bool Window3D::get_focus() const { return _data->focus; }
-void Window3D::set_mouse_control(bool state) { _data->mouse_control = state; }
-bool Window3D::get_mouse_control() const { return _data->mouse_control; }
-void Window3D::set_mouse_cursor_mode(int mode) { _data->mouse_cursor_mode = mode; }
-int Window3D::get_mouse_cursor_mode() const { return _data->mouse_cursor_mode; }
+void Window3D::set_focus(bool state) {
+    _data->focus = state;
+}
+bool Window3D::get_focus() const {
+    return _data->focus;
+}
+void Window3D::set_mouse_control(bool state) {
+    _data->mouse_control = state;
+}
+bool Window3D::get_mouse_control() const {
+    return _data->mouse_control;
+}
+void Window3D::set_mouse_cursor_mode(int mode) {
+    _data->mouse_cursor_mode = mode;
+}
+int Window3D::get_mouse_cursor_mode() const {
+    return _data->mouse_cursor_mode;
+}
 
 void Window3D::set_progress_bar(float percent, const char* caption) {
     _data->progress_percent = percent;
     if (caption) snprintf(_data->progress_caption, sizeof(_data->progress_caption), "%s", caption);
 }
 
-float Window3D::get_progress_bar_percent() const { return _data->progress_percent; }
-const char* Window3D::get_progress_bar_caption() const { return _data->progress_caption; }
+float Window3D::get_progress_bar_percent() const {
+    return _data->progress_percent;
+}
+const char* Window3D::get_progress_bar_caption() const {
+    return _data->progress_caption;
+}
 
-void Window3D::set_drop_ctx_request(bool state) { _data->drop_ctx_request = state; }
-bool Window3D::get_drop_ctx_request() const { return _data->drop_ctx_request; }
-void Window3D::set_drop_ctx_ack(bool state) { _data->drop_ctx_ack = state; }
-bool Window3D::get_drop_ctx_ack() const { return _data->drop_ctx_ack; }
+void Window3D::set_drop_ctx_request(bool state) {
+    _data->drop_ctx_request = state;
+}
+bool Window3D::get_drop_ctx_request() const {
+    return _data->drop_ctx_request;
+}
+void Window3D::set_drop_ctx_ack(bool state) {
+    _data->drop_ctx_ack = state;
+}
+bool Window3D::get_drop_ctx_ack() const {
+    return _data->drop_ctx_ack;
+}
 
-void Window3D::set_mouse_left_button(bool down) { _data->left_button = down; }
-void Window3D::set_mouse_right_button(bool down) { _data->right_button = down; }
-bool Window3D::get_mouse_left_button() const { return _data->left_button; }
-bool Window3D::get_mouse_right_button() const { return _data->right_button; }
+void Window3D::set_mouse_left_button(bool down) {
+    _data->left_button = down;
+}
+void Window3D::set_mouse_right_button(bool down) {
+    _data->right_button = down;
+}
+bool Window3D::get_mouse_left_button() const {
+    return _data->left_button;
+}
+bool Window3D::get_mouse_right_button() const {
+    return _data->right_button;
+}
 
 void Window3D::set_mouse_position(int x, int y) {
     _data->mouse_x = x;
     _data->mouse_y = y;
 }
 
-int Window3D::get_mouse_x() const { return _data->mouse_x; }
-int Window3D::get_mouse_y() const { return _data->mouse_y; }
+int Window3D::get_mouse_x() const {
+    return _data->mouse_x;
+}
+int Window3D::get_mouse_y() const {
+    return _data->mouse_y;
+}
 
 void Window3D::set_mouse_delta(int dx, int dy) {
     _data->mouse_dx = dx;
     _data->mouse_dy = dy;
 }
 
-int Window3D::get_mouse_dx() const { return _data->mouse_dx; }
-int Window3D::get_mouse_dy() const { return _data->mouse_dy; }
-void Window3D::set_mouse_wheel_delta(int delta) { _data->wheel_delta = delta; }
-int Window3D::get_mouse_wheel_delta() const { return _data->wheel_delta; }
-void Window3D::set_mouse_flags(unsigned int flags) { _data->mouse_flags = flags; }
-unsigned int Window3D::get_mouse_flags() const { return _data->mouse_flags; }
-void Window3D::set_resized_state(bool state) { _data->resized = state; }
-bool Window3D::get_resized_state() const { return _data->resized; }
+int Window3D::get_mouse_dx() const {
+    return _data->mouse_dx;
+}
+int Window3D::get_mouse_dy() const {
+    return _data->mouse_dy;
+}
+void Window3D::set_mouse_wheel_delta(int delta) {
+    _data->wheel_delta = delta;
+}
+int Window3D::get_mouse_wheel_delta() const {
+    return _data->wheel_delta;
+}
+void Window3D::set_mouse_flags(unsigned int flags) {
+    _data->mouse_flags = flags;
+}
+unsigned int Window3D::get_mouse_flags() const {
+    return _data->mouse_flags;
+}
+void Window3D::set_resized_state(bool state) {
+    _data->resized = state;
+}
+bool Window3D::get_resized_state() const {
+    return _data->resized;
+}
 
-void Window3D::set_lua_module(KmodScript* host) { _data->lua = host; }
-void Window3D::set_wren_module(KmodScript* host) { _data->wren = host; }
-void Window3D::set_python27_module(KmodScript* host) { _data->python27 = host; }
-void Window3D::set_python37_module(KmodScript* host) { _data->python37 = host; }
-KmodScript* Window3D::get_lua_module() const { return _data->lua; }
-KmodScript* Window3D::get_wren_module() const { return _data->wren; }
-KmodScript* Window3D::get_python27_module() const { return _data->python27; }
-KmodScript* Window3D::get_python37_module() const { return _data->python37; }
+void Window3D::set_lua_module(KmodScript* host) {
+    _data->lua = host;
+}
+void Window3D::set_wren_module(KmodScript* host) {
+    _data->wren = host;
+}
+void Window3D::set_python27_module(KmodScript* host) {
+    _data->python27 = host;
+}
+void Window3D::set_python37_module(KmodScript* host) {
+    _data->python37 = host;
+}
+KmodScript* Window3D::get_lua_module() const {
+    return _data->lua;
+}
+KmodScript* Window3D::get_wren_module() const {
+    return _data->wren;
+}
+KmodScript* Window3D::get_python27_module() const {
+    return _data->python27;
+}
+KmodScript* Window3D::get_python37_module() const {
+    return _data->python37;
+}
 
-int Window3D::post_signal(int value) { return _data->signals.post(value); }
-int Window3D::peek_signal() { return _data->signals.peek(); }
-int Window3D::get_signal() { return _data->signals.take(); }
+int Window3D::post_signal(int value) {
+    return _data->signals.post(value);
+}
+int Window3D::peek_signal() {
+    return _data->signals.peek();
+}
+int Window3D::get_signal() {
+    return _data->signals.take();
+}
 
 } // namespace ksl

@@ -7,7 +7,6 @@
 #include "base/ksc_vec.h"
 #include "base/ksc_thread.h"
 
-
 namespace ksc {
 class Camera;
 class Node;
@@ -15,7 +14,7 @@ class Object;
 class Renderer;
 class RendererGpu;
 class RenderWindow;
-}
+} // namespace ksc
 
 namespace ksl {
 
@@ -26,7 +25,7 @@ class SceneNodeWindow;
 
 // Window-creation options the host passes through unchanged; the window keeps no pointer into it.
 struct create_window3d_params {
-    char* vk_instance_layers = nullptr;     // names separated by blanks
+    char* vk_instance_layers = nullptr; // names separated by blanks
     char* vk_instance_extensions = nullptr;
     char* vk_device_layers = nullptr;
     char* vk_device_extensions = nullptr;
@@ -73,18 +72,17 @@ public:
 
     // ---- Initialisation: loads the renderer, makes the render window (GL context) on the native
     // window, picks a GPU and leaves the context current on the calling thread. 1 or 0. ----
-    int init(const ksc::Thread& thread, void* display, void* window, int width, int height,
-             const char* msaa, Window3D* shared, int gl_major, int gl_minor, bool core_profile,
-             bool debug_profile, bool software_renderer);
-    int init_v2(const char* renderer_name, const ksc::Thread& thread, void* display, void* window,
-                int width, int height, const char* msaa, Window3D* shared, int gl_major,
-                int gl_minor, bool core_profile, bool debug_profile, bool software_renderer,
-                bool unused_flag, unsigned gpu_index, create_window3d_params* params);
-    int init_v3(const char* renderer_name, const ksc::Thread& thread, void* display, void* window,
-                int width, int height, const char* msaa, Window3D* shared, int gl_major,
-                int gl_minor, bool core_profile, bool debug_profile, bool forward_compatible,
-                bool software_renderer, bool vsync, unsigned gpu_index,
+    int init(const ksc::Thread& thread, void* display, void* window, int width, int height, const char* msaa,
+             Window3D* shared, int gl_major, int gl_minor, bool core_profile, bool debug_profile,
+             bool software_renderer);
+    int init_v2(const char* renderer_name, const ksc::Thread& thread, void* display, void* window, int width,
+                int height, const char* msaa, Window3D* shared, int gl_major, int gl_minor, bool core_profile,
+                bool debug_profile, bool software_renderer, bool unused_flag, unsigned gpu_index,
                 create_window3d_params* params);
+    int init_v3(const char* renderer_name, const ksc::Thread& thread, void* display, void* window, int width,
+                int height, const char* msaa, Window3D* shared, int gl_major, int gl_minor, bool core_profile,
+                bool debug_profile, bool forward_compatible, bool software_renderer, bool vsync,
+                unsigned gpu_index, create_window3d_params* params);
     int init_osx(const ksc::Thread& thread, void* view); // not supported: 0
     // Empty or null name: a new instance of the built-in OpenGL renderer. 1 when there is one.
     int init_renderer(const char* name, bool new_instance);

@@ -60,7 +60,8 @@ void read_settings(S& s, App& app, const char* cmdline) {
     if (const char* dir = ksc::utils::get_app_directory()) s.app_dir = dir;
     s.conf_path = s.app_dir + "conf.xml";
     s.init0_path = s.app_dir + "init0.xml";
-    StartupFiles::load_conf(s, s.conf_path.c_str(), [&app](const char* text) { app.tracef_error("%s", text); });
+    StartupFiles::load_conf(s, s.conf_path.c_str(),
+                            [&app](const char* text) { app.tracef_error("%s", text); });
     StartupFiles::load_init0(s, s.init0_path.c_str());
     parse_command_line(s, cmdline);
 }

@@ -99,7 +99,8 @@ bool take_source_bytes(zip_source_t* source, std::vector<unsigned char>& out, st
 
 bool add_members(zip_t* archive, const std::vector<KSLAPP_ArchiveMember>& members, std::string& error) {
     for (const KSLAPP_ArchiveMember& m : members) {
-        zip_source_t* data = zip_source_buffer(archive, m.data.empty() ? nullptr : m.data.data(), m.data.size(), 0);
+        zip_source_t* data =
+            zip_source_buffer(archive, m.data.empty() ? nullptr : m.data.data(), m.data.size(), 0);
         if (!data || zip_file_add(archive, m.name.c_str(), data, ZIP_FL_ENC_UTF_8) < 0) {
             if (data) zip_source_free(data);
             error = "cannot add " + m.name + " to the zip archive: " + zip_error_text(zip_get_error(archive));
@@ -111,7 +112,9 @@ bool add_members(zip_t* archive, const std::vector<KSLAPP_ArchiveMember>& member
 
 } // namespace
 
-void build_archive_key() { fill_built_in_key(g_archive_key); }
+void build_archive_key() {
+    fill_built_in_key(g_archive_key);
+}
 
 void set_archive_key(const unsigned char* key, unsigned length) {
     if (key && length)
@@ -180,8 +183,9 @@ bool write_scrambled_archive(const char* path, const std::vector<unsigned char>&
     bytes.resize(KSLAPP_ARCHIVE_HEADER_SIZE, 0);
     bytes.insert(bytes.end(), zip.begin(), zip.end());
     std::vector<unsigned char>& key = archive_key();
-    ksc::utils::cypher_buffer_xor_rot(bytes.data() + KSLAPP_ARCHIVE_HEADER_SIZE, static_cast<unsigned>(zip.size()),
-                                      key.data(), static_cast<unsigned>(key.size()));
+    ksc::utils::cypher_buffer_xor_rot(bytes.data() + KSLAPP_ARCHIVE_HEADER_SIZE,
+                                      static_cast<unsigned>(zip.size()), key.data(),
+                                      static_cast<unsigned>(key.size()));
 
     const std::string temp = std::string(path) + ".part";
     FILE* f = fopen(temp.c_str(), "wb");

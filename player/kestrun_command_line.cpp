@@ -42,8 +42,8 @@ constexpr size_t WORD_MAX = 127;
 struct Option {
     const char* search;
     Form form;
-    int temporary;  // numbers: value used when the parse fails, or NO_TEMPORARY
-    size_t limit;   // quoted values: most characters taken
+    int temporary; // numbers: value used when the parse fails, or NO_TEMPORARY
+    size_t limit;  // quoted values: most characters taken
     void (*apply)(S&, const OptionValue&);
 };
 
@@ -84,7 +84,8 @@ const char* after_equals(const char* at, const char* search) {
 // the target's range do not parse.
 bool read_number(const char* p, long long min, long long max, long long* out) {
     if (!p) return false;
-    while (isspace(static_cast<unsigned char>(*p))) ++p;
+    while (isspace(static_cast<unsigned char>(*p)))
+        ++p;
     if (max > INT32_MAX && *p == '-') return false;
     char* end = nullptr;
     errno = 0;
@@ -97,9 +98,11 @@ bool read_number(const char* p, long long min, long long max, long long* out) {
 // The run of non-blank characters after blanks, as "%s" reads it.
 bool read_word(const char* p, std::string* out) {
     if (!p) return false;
-    while (isspace(static_cast<unsigned char>(*p))) ++p;
+    while (isspace(static_cast<unsigned char>(*p)))
+        ++p;
     size_t n = 0;
-    while (p[n] && !isspace(static_cast<unsigned char>(p[n]))) ++n;
+    while (p[n] && !isspace(static_cast<unsigned char>(p[n])))
+        ++n;
     if (n == 0 || n > WORD_MAX) return false;
     out->assign(p, n);
     return true;
@@ -156,10 +159,14 @@ void run_table(S& s, const char* cmdline, const Option* table, size_t count) {
 
 const char* msaa_label(long long samples) {
     switch (samples) {
-    case 2: return "2X MSAA";
-    case 4: return "4X MSAA";
-    case 8: return "8X MSAA";
-    default: return "Off";
+    case 2:
+        return "2X MSAA";
+    case 4:
+        return "4X MSAA";
+    case 8:
+        return "8X MSAA";
+    default:
+        return "Off";
     }
 }
 
@@ -169,7 +176,7 @@ struct BufferUsage {
 };
 
 constexpr BufferUsage BUFFER_USAGES[] = {
-    {"GL_STATIC_DRAW", 1}, {"GL_STATIC_READ", 2}, {"GL_DYNAMIC_DRAW", 4},
+    {"GL_STATIC_DRAW", 1},  {"GL_STATIC_READ", 2}, {"GL_DYNAMIC_DRAW", 4},
     {"GL_DYNAMIC_READ", 5}, {"GL_STREAM_DRAW", 7}, {"GL_STREAM_READ", 8},
 };
 
@@ -181,10 +188,14 @@ void set_buffer_usage(uint32_t* usage, const OptionValue& v) {
     }
 }
 
-bool in_range(long long v, long long lo, long long hi) { return v >= lo && v <= hi; }
+bool in_range(long long v, long long lo, long long hi) {
+    return v >= lo && v <= hi;
+}
 
 // 0 or 1 as given, -1 (not given) otherwise.
-int32_t zero_one_or_unset(long long v) { return in_range(v, 0, 1) ? static_cast<int32_t>(v) : -1; }
+int32_t zero_one_or_unset(long long v) {
+    return in_range(v, 0, 1) ? static_cast<int32_t>(v) : -1;
+}
 
 // Words and quoted values that were refused or empty leave the field alone; quoted values are
 // taken also when empty, as the text between the quotes.
@@ -195,9 +206,10 @@ void take_text(std::string* field, const OptionValue& v) {
 // ---- The two passes ----
 
 const Option EARLY_OPTIONS[] = {
-    number("/tl", 0, [](S& s, const OptionValue& v) {
-        if (in_range(v.number, 1, 4)) s.trace_level = static_cast<int32_t>(v.number);
-    }),
+    number("/tl", 0,
+           [](S& s, const OptionValue& v) {
+               if (in_range(v.number, 1, 4)) s.trace_level = static_cast<int32_t>(v.number);
+           }),
     flag("/notraces", [](S& s, const OptionValue&) { s.traces_enabled = false; }),
     flag("/console_output", [](S& s, const OptionValue&) { s.console_output = true; }),
     flag("/no_console_output", [](S& s, const OptionValue&) { s.console_output = false; }),
@@ -206,55 +218,65 @@ const Option EARLY_OPTIONS[] = {
 
 const Option OPTIONS[] = {
     flag("/nogui", [](S& s, const OptionValue&) { s.gui = false; }),
-    number("/traces_header_type", [](S& s, const OptionValue& v) {
-        if (v.parsed) s.traces_header_type = static_cast<int32_t>(v.number);
-    }),
-    number("/clear_tracefile_at_demo_loading", 0, [](S& s, const OptionValue& v) {
-        s.clear_tracefile_at_demo_loading = v.number != 0;
-    }),
-    flag("/windows_log_file_in_user_temp_folder", [](S& s, const OptionValue&) { s.log_file_in_temp_dir = true; }),
-    quoted("/renderer_options=\"", 2047, [](S& s, const OptionValue& v) { take_text(&s.renderer_options, v); }),
+    number("/traces_header_type",
+           [](S& s, const OptionValue& v) {
+               if (v.parsed) s.traces_header_type = static_cast<int32_t>(v.number);
+           }),
+    number("/clear_tracefile_at_demo_loading", 0,
+           [](S& s, const OptionValue& v) { s.clear_tracefile_at_demo_loading = v.number != 0; }),
+    flag("/windows_log_file_in_user_temp_folder",
+         [](S& s, const OptionValue&) { s.log_file_in_temp_dir = true; }),
+    quoted("/renderer_options=\"", 2047,
+           [](S& s, const OptionValue& v) { take_text(&s.renderer_options, v); }),
     quoted("/demofile=\"", 2047, [](S& s, const OptionValue& v) { take_text(&s.demofile, v); }),
     number("/demofile_abs_path", 0, [](S& s, const OptionValue& v) { s.demofile_abs_path = v.number != 0; }),
     // The requested size follows the window size also when no value parsed.
-    number("/width", [](S& s, const OptionValue& v) {
-        if (v.parsed) s.window_width = static_cast<int32_t>(v.number);
-        s.requested_width = s.window_width;
-    }),
-    number("/height", [](S& s, const OptionValue& v) {
-        if (v.parsed) s.window_height = static_cast<int32_t>(v.number);
-        s.requested_height = s.window_height;
-    }),
+    number("/width",
+           [](S& s, const OptionValue& v) {
+               if (v.parsed) s.window_width = static_cast<int32_t>(v.number);
+               s.requested_width = s.window_width;
+           }),
+    number("/height",
+           [](S& s, const OptionValue& v) {
+               if (v.parsed) s.window_height = static_cast<int32_t>(v.number);
+               s.requested_height = s.window_height;
+           }),
     flag("/osx_hdpi", [](S& s, const OptionValue&) { s.osx_hdpi = true; }),
     flag("/disable_joystick", [](S& s, const OptionValue&) { s.joystick_enabled = false; }),
     flag("/disable_dpi_awareness", [](S& s, const OptionValue&) { s.dpi_awareness = false; }),
     flag("/log_temperature", [](S& s, const OptionValue&) { s.log_temperature = true; }),
-    unsigned_number("/polling_interval_micro_sec", [](S& s, const OptionValue& v) {
-        if (v.parsed) s.polling_interval_us = static_cast<uint32_t>(v.number);
-    }),
+    unsigned_number("/polling_interval_micro_sec",
+                    [](S& s, const OptionValue& v) {
+                        if (v.parsed) s.polling_interval_us = static_cast<uint32_t>(v.number);
+                    }),
     number("/update_gpu_data", 0, [](S& s, const OptionValue& v) { s.update_gpu_data = v.number != 0; }),
     flag("/allow_screen_saver", [](S& s, const OptionValue&) { s.allow_screen_saver = true; }),
     flag("/no_menubar", [](S& s, const OptionValue&) { s.menu_bar = false; }),
-    flag("/fullscreen", [](S& s, const OptionValue&) {
-        s.fullscreen = true;
-        s.fullscreen_set = true;
-    }),
-    flag("/nofullscreen", [](S& s, const OptionValue&) {
-        s.fullscreen = false;
-        s.fullscreen_set = true;
-    }),
+    flag("/fullscreen",
+         [](S& s, const OptionValue&) {
+             s.fullscreen = true;
+             s.fullscreen_set = true;
+         }),
+    flag("/nofullscreen",
+         [](S& s, const OptionValue&) {
+             s.fullscreen = false;
+             s.fullscreen_set = true;
+         }),
     flag("/benchmark", [](S& s, const OptionValue&) { s.benchmark = true; }),
     flag("/scripting_error_level_high", [](S& s, const OptionValue&) { s.scripting_error_level = 1; }),
-    number("/sw_renderer", -1, [](S& s, const OptionValue& v) { s.sw_renderer = zero_one_or_unset(v.number); }),
+    number("/sw_renderer", -1,
+           [](S& s, const OptionValue& v) { s.sw_renderer = zero_one_or_unset(v.number); }),
     // The offsets apply from the moment the option is named, also without a value.
-    number("/x_offset", [](S& s, const OptionValue& v) {
-        if (v.parsed) s.window_offset_x = static_cast<int32_t>(v.number);
-        s.window_offsets_enabled = true;
-    }),
-    number("/y_offset", [](S& s, const OptionValue& v) {
-        if (v.parsed) s.window_offset_y = static_cast<int32_t>(v.number);
-        s.window_offsets_enabled = true;
-    }),
+    number("/x_offset",
+           [](S& s, const OptionValue& v) {
+               if (v.parsed) s.window_offset_x = static_cast<int32_t>(v.number);
+               s.window_offsets_enabled = true;
+           }),
+    number("/y_offset",
+           [](S& s, const OptionValue& v) {
+               if (v.parsed) s.window_offset_y = static_cast<int32_t>(v.number);
+               s.window_offsets_enabled = true;
+           }),
     number("/antialiasing", 0, [](S& s, const OptionValue& v) { s.antialiasing = msaa_label(v.number); }),
     number("/msaa", 0, [](S& s, const OptionValue& v) { s.antialiasing = msaa_label(v.number); }),
     flag("/start_tcpip_server", [](S& s, const OptionValue&) { s.tcpip_server = true; }),
@@ -264,47 +286,60 @@ const Option OPTIONS[] = {
     flag("/no_high_performance_gpu", [](S& s, const OptionValue&) { s.amd_discrete_gpu = false; }),
     flag("/glinfo", [](S& s, const OptionValue&) { s.glinfo = true; }),
     flag("/noglinfo", [](S& s, const OptionValue&) { s.glinfo = false; }),
-    number("/glmajor", 0, [](S& s, const OptionValue& v) {
-        if (v.number > 0) s.gl_major = static_cast<int32_t>(v.number);
-    }),
-    number("/glminor", 0, [](S& s, const OptionValue& v) {
-        if (v.number >= 0) s.gl_minor = static_cast<int32_t>(v.number);
-    }),
-    number("/gl_core_profile", 0, [](S& s, const OptionValue& v) {
-        if (in_range(v.number, 0, 1)) s.gl_core_profile = static_cast<int32_t>(v.number);
-    }),
-    number("/gl_debug_profile", 0, [](S& s, const OptionValue& v) {
-        if (in_range(v.number, 0, 1)) s.gl_debug_profile = static_cast<int32_t>(v.number);
-    }),
-    number("/gl_forward_compatible", 0, [](S& s, const OptionValue& v) {
-        if (in_range(v.number, 0, 1)) s.gl_forward_compatible = static_cast<int32_t>(v.number);
-    }),
-    number("/gl_color_bits", 0, [](S& s, const OptionValue& v) {
-        if (v.number > 0) s.gl_color_bits = static_cast<int32_t>(v.number);
-    }),
-    number("/gl_depth_bits", 0, [](S& s, const OptionValue& v) {
-        if (v.number > 0) s.gl_depth_bits = static_cast<int32_t>(v.number);
-    }),
-    number("/boxes_transparency", 0, [](S& s, const OptionValue& v) {
-        int32_t t = static_cast<int32_t>(v.number < 0 ? 0 : v.number > 255 ? 255 : v.number);
-        for (int32_t& b : s.boxes_transparency) b = t;
-    }),
+    number("/glmajor", 0,
+           [](S& s, const OptionValue& v) {
+               if (v.number > 0) s.gl_major = static_cast<int32_t>(v.number);
+           }),
+    number("/glminor", 0,
+           [](S& s, const OptionValue& v) {
+               if (v.number >= 0) s.gl_minor = static_cast<int32_t>(v.number);
+           }),
+    number("/gl_core_profile", 0,
+           [](S& s, const OptionValue& v) {
+               if (in_range(v.number, 0, 1)) s.gl_core_profile = static_cast<int32_t>(v.number);
+           }),
+    number("/gl_debug_profile", 0,
+           [](S& s, const OptionValue& v) {
+               if (in_range(v.number, 0, 1)) s.gl_debug_profile = static_cast<int32_t>(v.number);
+           }),
+    number("/gl_forward_compatible", 0,
+           [](S& s, const OptionValue& v) {
+               if (in_range(v.number, 0, 1)) s.gl_forward_compatible = static_cast<int32_t>(v.number);
+           }),
+    number("/gl_color_bits", 0,
+           [](S& s, const OptionValue& v) {
+               if (v.number > 0) s.gl_color_bits = static_cast<int32_t>(v.number);
+           }),
+    number("/gl_depth_bits", 0,
+           [](S& s, const OptionValue& v) {
+               if (v.number > 0) s.gl_depth_bits = static_cast<int32_t>(v.number);
+           }),
+    number("/boxes_transparency", 0,
+           [](S& s, const OptionValue& v) {
+               int32_t t = static_cast<int32_t>(v.number < 0 ? 0 : v.number > 255 ? 255 : v.number);
+               for (int32_t& b : s.boxes_transparency)
+                   b = t;
+           }),
     word("/x_display_name", [](S& s, const OptionValue& v) { take_text(&s.x_display_name, v); }),
-    number("/tess_level_outer", 0, [](S& s, const OptionValue& v) {
-        if (in_range(v.number, 1, 64)) s.tess_level_outer = static_cast<int32_t>(v.number);
-    }),
-    number("/tess_level_inner", 0, [](S& s, const OptionValue& v) {
-        if (in_range(v.number, 1, 64)) s.tess_level_inner = static_cast<int32_t>(v.number);
-    }),
+    number("/tess_level_outer", 0,
+           [](S& s, const OptionValue& v) {
+               if (in_range(v.number, 1, 64)) s.tess_level_outer = static_cast<int32_t>(v.number);
+           }),
+    number("/tess_level_inner", 0,
+           [](S& s, const OptionValue& v) {
+               if (in_range(v.number, 1, 64)) s.tess_level_inner = static_cast<int32_t>(v.number);
+           }),
     word("/vbo_usage", [](S& s, const OptionValue& v) { set_buffer_usage(&s.vbo_usage, v); }),
     word("/ibo_usage", [](S& s, const OptionValue& v) { set_buffer_usage(&s.ibo_usage, v); }),
     // A benchmark runs exactly when it has a duration, also when the value did not parse.
-    number("/benchmark_duration_ms", [](S& s, const OptionValue& v) {
-        if (v.parsed) s.benchmark_duration_ms = static_cast<int32_t>(v.number);
-        s.benchmark = s.benchmark_duration_ms > 0;
-    }),
+    number("/benchmark_duration_ms",
+           [](S& s, const OptionValue& v) {
+               if (v.parsed) s.benchmark_duration_ms = static_cast<int32_t>(v.number);
+               s.benchmark = s.benchmark_duration_ms > 0;
+           }),
     flag("/benchmark_log_score", [](S& s, const OptionValue&) { s.benchmark_log_score = true; }),
-    flag("/benchmark_display_score_box", [](S& s, const OptionValue&) { s.benchmark_display_score_box = true; }),
+    flag("/benchmark_display_score_box",
+         [](S& s, const OptionValue&) { s.benchmark_display_score_box = true; }),
     flag("/disable_opengl_support_check", [](S& s, const OptionValue&) { s.check_opengl_support = false; }),
     flag("/noload_plugin_opencl", [](S& s, const OptionValue&) { s.load_opencl = false; }),
     flag("/noload_plugin_physx3", [](S& s, const OptionValue&) { s.load_physx3 = false; }),
@@ -314,50 +349,61 @@ const Option OPTIONS[] = {
     flag("/log_framerate", [](S& s, const OptionValue&) { s.log_framerate = true; }),
     flag("/no_online_check", [](S& s, const OptionValue&) { s.check_version = false; }),
     flag("/disable_quit_button", [](S& s, const OptionValue&) { s.disable_quit_button = true; }),
-    quoted("/app_icon_filename=\"", 1023, [](S& s, const OptionValue& v) { take_text(&s.app_icon_filename, v); }),
+    quoted("/app_icon_filename=\"", 1023,
+           [](S& s, const OptionValue& v) { take_text(&s.app_icon_filename, v); }),
     quoted("/benchmark_screenshots_folder=\"", 1023,
            [](S& s, const OptionValue& v) { take_text(&s.benchmark_screenshots_folder, v); }),
     flag("/screenshot_at_demo_end", [](S& s, const OptionValue&) { s.screenshot_at_demo_end = true; }),
-    number("/benchmark_max_frames", [](S& s, const OptionValue& v) {
-        if (v.parsed) s.benchmark_max_frames = static_cast<int32_t>(v.number);
-    }),
-    quoted("/demo_dylib_filename=\"", 1023, [](S& s, const OptionValue& v) { take_text(&s.demo_dylib_filename, v); }),
+    number("/benchmark_max_frames",
+           [](S& s, const OptionValue& v) {
+               if (v.parsed) s.benchmark_max_frames = static_cast<int32_t>(v.number);
+           }),
+    quoted("/demo_dylib_filename=\"", 1023,
+           [](S& s, const OptionValue& v) { take_text(&s.demo_dylib_filename, v); }),
     word("/demo_dylib_name=", [](S& s, const OptionValue& v) { take_text(&s.demo_dylib_name, v); }),
     flag("/append_date_to_log_file", [](S& s, const OptionValue&) { s.append_date_to_log_file = true; }),
     word("/logfile_suffix=", [](S& s, const OptionValue& v) { take_text(&s.logfile_suffix, v); }),
     quoted("/python2_home=", 1023, [](S& s, const OptionValue& v) { take_text(&s.python2_home, v); }),
     quoted("/python3_home=", 1023, [](S& s, const OptionValue& v) { take_text(&s.python3_home, v); }),
     quoted("/python3_path=", 1023, [](S& s, const OptionValue& v) { take_text(&s.python3_path, v); }),
-    quoted("/vulkan_instance_layers=", 2047, [](S& s, const OptionValue& v) { take_text(&s.vulkan_instance_layers, v); }),
+    quoted("/vulkan_instance_layers=", 2047,
+           [](S& s, const OptionValue& v) { take_text(&s.vulkan_instance_layers, v); }),
     quoted("/vulkan_instance_extensions=", 2047,
            [](S& s, const OptionValue& v) { take_text(&s.vulkan_instance_extensions, v); }),
-    quoted("/vulkan_device_layers=", 2047, [](S& s, const OptionValue& v) { take_text(&s.vulkan_device_layers, v); }),
+    quoted("/vulkan_device_layers=", 2047,
+           [](S& s, const OptionValue& v) { take_text(&s.vulkan_device_layers, v); }),
     quoted("/vulkan_device_extensions=", 2047,
            [](S& s, const OptionValue& v) { take_text(&s.vulkan_device_extensions, v); }),
-    number("/gpu_index", [](S& s, const OptionValue& v) {
-        if (v.parsed) s.gpu_index = static_cast<int32_t>(v.number);
-    }),
-    flag("/rpi_mouse_disable_exclusive_ctrl", [](S& s, const OptionValue&) { s.rpi_mouse_exclusive_ctrl = false; }),
-    flag("/rpi_keyboard_disable_exclusive_ctrl", [](S& s, const OptionValue&) { s.rpi_keyboard_exclusive_ctrl = false; }),
+    number("/gpu_index",
+           [](S& s, const OptionValue& v) {
+               if (v.parsed) s.gpu_index = static_cast<int32_t>(v.number);
+           }),
+    flag("/rpi_mouse_disable_exclusive_ctrl",
+         [](S& s, const OptionValue&) { s.rpi_mouse_exclusive_ctrl = false; }),
+    flag("/rpi_keyboard_disable_exclusive_ctrl",
+         [](S& s, const OptionValue&) { s.rpi_keyboard_exclusive_ctrl = false; }),
 };
 
 // Option texts of the usage, printed as they stand.
 const char* const USAGE_OPTIONS[] = {
-    "\n/demofile=\"<path_to_demo.xml>\"\n  loads the demo specified by demofile. Double quotes are important.",
+    "\n/demofile=\"<path_to_demo.xml>\"\n  loads the demo specified by demofile. Double quotes are "
+    "important.",
     "\n/width=<number>\n  sets the window width in pixels",
     "\n/height=<number>\n  sets the window height in pixels",
     "\n/x_offset=<number>\n  sets offset in X of the 3D window. The 3D window is centered by default.",
     "\n/y_offset=<number>\n  sets offset in Y of the 3D window. The 3D window is centered by default.",
     "\n/fullscreen\n  sets fullscreen mode",
     "\n/no_menubar\n  disables the menu bar (Windows version)",
-    "\n/benchmark_duration_ms=<number>\n  runs the demo during number milliseconds and quit the demo. A score is "
+    "\n/benchmark_duration_ms=<number>\n  runs the demo during number milliseconds and quit the demo. A "
+    "score is "
     "written in the log file.",
     "\n/benchmark_log_score\n  writes the benchmark score in a CSV file.",
     "\n/glinfo\n  writes all OpenGL information in the log file and console.",
     "\n/x_display_name=<string>\n  sets the X display name on Linux.",
     "\n/no_online_check\n  disables the check for new version (that requires an internet connection).",
     "\n/gpu_index=<number>\n  sets the GPU index for Vulkan demos (from 0 to numGPUs-1).",
-    "\n/python3_home=\"<path_to_python3_home_folder>\"\n  sets the path to your Python 3 home folder. By default "
+    "\n/python3_home=\"<path_to_python3_home_folder>\"\n  sets the path to your Python 3 home folder. By "
+    "default "
     "Kestrun uses the python3/ folder in Kestrun. Double quotes are important.",
     "\n/append_date_to_log_file\n  appends date to the log file name.",
 };
@@ -385,7 +431,8 @@ int print_usage(const char* cmdline) {
     printf("%s\n", RULE);
     printf("\nUsage: %s [options]\n", KSLAPP_PLAYER_NAME);
     fputs("\nOptions:\n", stdout);
-    for (const char* text : USAGE_OPTIONS) fputs(text, stdout);
+    for (const char* text : USAGE_OPTIONS)
+        fputs(text, stdout);
     fputs("\n", stdout);
     fflush(stdout);
     return 1;

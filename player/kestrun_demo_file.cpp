@@ -42,7 +42,8 @@ template <typename Create> int replace_demo(S& s, Create create) {
 // The scene member of a zip in memory, loaded by `load`; the engine then reads the demo's other
 // files from the same buffer.
 template <typename Load>
-int load_scene_from_zip_buffer(App& app, unsigned char* buffer, unsigned length, const char* member, Load load) {
+int load_scene_from_zip_buffer(App& app, unsigned char* buffer, unsigned length, const char* member,
+                               Load load) {
     if (!buffer || length == 0) return 0;
     ZipMember m;
     m.data = ksc::utils::zip_extract_file_from_memory(buffer, length, member, &m.size);
@@ -76,15 +77,21 @@ bool is_regular_file(const char* path) {
 
 // ---- Probes ----
 
-int is_scrambled_archive(App& app, const char* path) { return app.core3d_is_ciphered_scene_file(path) == 1; }
+int is_scrambled_archive(App& app, const char* path) {
+    return app.core3d_is_ciphered_scene_file(path) == 1;
+}
 
-int is_xml_scene_file(App& app, const char* path) { return app.core3d_is_kestrun_xml(path) == 1; }
+int is_xml_scene_file(App& app, const char* path) {
+    return app.core3d_is_kestrun_xml(path) == 1;
+}
 
 int is_xml_scene_text(App& app, const char* text, unsigned length) {
     return app.core3d_is_kestrun_xml_from_memory(text, length) == 1;
 }
 
-int is_binary_scene_file(App& app, const char* path) { return path && app.core3d_is_binary_scene_file(path) == 1; }
+int is_binary_scene_file(App& app, const char* path) {
+    return path && app.core3d_is_binary_scene_file(path) == 1;
+}
 
 int is_binary_scene_buffer(App& app, const unsigned char* data, unsigned length) {
     return data && length && app.core3d_is_binary_scene_buffer(data, length) == 1;
@@ -258,7 +265,8 @@ int load_xml_demo_file(S& s, App& app, const char* path) {
 bool is_required_version_satisfied(int major, int minor, int patch, int build) {
     // Compared part by part; a part that is not set (negative) accepts everything after it.
     const int required[4] = {major, minor, patch, build};
-    const int player[4] = {KSLAPP_VERSION_MAJOR, KSLAPP_VERSION_MINOR, KSLAPP_VERSION_PATCH, KSLAPP_VERSION_BUILD};
+    const int player[4] = {KSLAPP_VERSION_MAJOR, KSLAPP_VERSION_MINOR, KSLAPP_VERSION_PATCH,
+                           KSLAPP_VERSION_BUILD};
     for (int i = 0; i < 4; ++i) {
         if (required[i] < 0 || required[i] < player[i]) return true;
         if (required[i] > player[i]) return false;
@@ -273,8 +281,8 @@ bool is_required_version_satisfied(App& app) {
 
 int check_scene_version(App& app, const char* path) {
     if (!path || app.readXmlSceneVersionRequired(path) == 0) return 1;
-    const int v[4] = {app.getRequiredVersionMajor(), app.getRequiredVersionMinor(), app.getRequiredVersionPatch(),
-                      app.getRequiredVersionBuild()};
+    const int v[4] = {app.getRequiredVersionMajor(), app.getRequiredVersionMinor(),
+                      app.getRequiredVersionPatch(), app.getRequiredVersionBuild()};
     if (!is_required_version_satisfied(app)) {
         char text[256] = {0};
         snprintf(text, sizeof(text),
@@ -285,15 +293,17 @@ int check_scene_version(App& app, const char* path) {
         app.tracef("%s", text);
         return 0;
     }
-    app.tracef("Current %s version is %d.%d.%d.%d.", KSLAPP_PLAYER_NAME, KSLAPP_VERSION_MAJOR, KSLAPP_VERSION_MINOR,
-               KSLAPP_VERSION_PATCH, KSLAPP_VERSION_BUILD);
+    app.tracef("Current %s version is %d.%d.%d.%d.", KSLAPP_PLAYER_NAME, KSLAPP_VERSION_MAJOR,
+               KSLAPP_VERSION_MINOR, KSLAPP_VERSION_PATCH, KSLAPP_VERSION_BUILD);
     // Parts not set are written "x", and so is everything after the first of them.
     std::string text = std::string("Scene file requires ") + KSLAPP_PLAYER_NAME + " version ";
     if (v[0] >= 0) {
         text += std::to_string(v[0]);
         int i = 1;
-        for (; i < 4 && v[i] != -1; ++i) text += "." + std::to_string(v[i]);
-        for (; i < 4; ++i) text += ".x";
+        for (; i < 4 && v[i] != -1; ++i)
+            text += "." + std::to_string(v[i]);
+        for (; i < 4; ++i)
+            text += ".x";
     }
     app.tracef("%s", text.c_str());
     return 1;

@@ -12,8 +12,8 @@ class AppEngine;
 }
 
 // What the player loads, for messages that must tell the user.
-constexpr const char* KSLAPP_DEMO_FILE_KINDS_TEXT =
-    "a scrambled archive (KSLZ) made by kestrun-pack, a zip file holding main.bin, or a binary scene file (K35T)";
+constexpr const char* KSLAPP_DEMO_FILE_KINDS_TEXT = "a scrambled archive (KSLZ) made by kestrun-pack, a zip "
+                                                    "file holding main.bin, or a binary scene file (K35T)";
 
 // ---- Loading road: 1 on success, else 0 ----
 

@@ -88,7 +88,9 @@ int console_clear() {
     return 1;
 }
 
-const char* console_get_text() { return g_settings.console_text.c_str(); }
+const char* console_get_text() {
+    return g_settings.console_text.c_str();
+}
 
 int console2_append(const char* text, bool newline) {
     return append_to(g_settings.console_text2, g_settings.console_lines2, text, newline);
@@ -100,7 +102,9 @@ int console2_clear() {
     return 1;
 }
 
-const char* console2_get_text() { return g_settings.console_text2.c_str(); }
+const char* console2_get_text() {
+    return g_settings.console_text2.c_str();
+}
 
 int console_print(const char* text) {
     if (!text) return 0;
@@ -112,7 +116,9 @@ void ignore_text(const char*, int) {}
 
 // ---- Online version check ----
 
-int version_request_id() { return 7; }
+int version_request_id() {
+    return 7;
+}
 
 int parse_version_answer(const char* answer, KSLAPP_OnlineVersion* version) {
     if (!answer || !version) return -1;
@@ -120,12 +126,14 @@ int parse_version_answer(const char* answer, KSLAPP_OnlineVersion* version) {
     if (!open || !strchr(answer, ']')) return -1;
     int v[4] = {version->version[0], version->version[1], version->version[2], version->version[3]};
     sscanf(open, "[%d.%d.%d.%d]", &v[0], &v[1], &v[2], &v[3]);
-    for (int i = 0; i < 4; ++i) version->version[i] = v[i];
+    for (int i = 0; i < 4; ++i)
+        version->version[i] = v[i];
     const uint32_t packed = static_cast<uint32_t>(v[0]) << 24 | static_cast<uint32_t>(v[1]) << 16 |
                             static_cast<uint32_t>(v[2]) << 8 | static_cast<uint32_t>(v[3]);
     const uint32_t own = static_cast<uint32_t>(KSLAPP_VERSION_MAJOR) << 24 |
                          static_cast<uint32_t>(KSLAPP_VERSION_MINOR) << 16 |
-                         static_cast<uint32_t>(KSLAPP_VERSION_PATCH) << 8 | static_cast<uint32_t>(KSLAPP_VERSION_BUILD);
+                         static_cast<uint32_t>(KSLAPP_VERSION_PATCH) << 8 |
+                         static_cast<uint32_t>(KSLAPP_VERSION_BUILD);
     return packed > own ? 1 : 0;
 }
 
@@ -205,7 +213,9 @@ int read_board_info_file(const char* path, char* buffer) {
     return 1;
 }
 
-int read_board_info(char* buffer) { return read_board_info_file("/proc/board_info", buffer); }
+int read_board_info(char* buffer) {
+    return read_board_info_file("/proc/board_info", buffer);
+}
 
 int write_c_array_source(const char* text, const char* path) {
     if (!text || !path) return 0;
@@ -213,9 +223,12 @@ int write_c_array_source(const char* text, const char* path) {
     if (!f) return 0;
     const size_t length = strlen(text);
     fprintf(f, "char KEY[%lu] = { 0 };", static_cast<unsigned long>(length + 1));
-    for (size_t i = 0; i < length; ++i) fprintf(f, "\nKEY[%lu] = '%c';", static_cast<unsigned long>(i), text[i]);
+    for (size_t i = 0; i < length; ++i)
+        fprintf(f, "\nKEY[%lu] = '%c';", static_cast<unsigned long>(i), text[i]);
     fclose(f);
     return 1;
 }
 
-int no_op_zero() { return 0; }
+int no_op_zero() {
+    return 0;
+}

@@ -19,10 +19,12 @@ constexpr size_t NAME_MAX_LENGTH = 127;
 struct GlxStrings {
     const char* title;
     const char* extensions_heading; // null: no vendor and version lines, no heading
-    const char* kind; // "server ", "client " or "" in the count line
+    const char* kind;               // "server ", "client " or "" in the count line
 };
 
-void write_line(ksl::AppEngine& app, const char* text) { app.simple_tracef("%s", text); }
+void write_line(ksl::AppEngine& app, const char* text) {
+    app.simple_tracef("%s", text);
+}
 
 void write_section_title(ksl::AppEngine& app, const char* title) {
     write_line(app, SEPARATOR);
@@ -56,8 +58,8 @@ int write_extension_list(const char* extensions, const std::function<void(const 
         if (*at != ' ') continue;
         const size_t length = static_cast<size_t>(at - start);
         char line[NAME_MAX_LENGTH + 16] = {0};
-        snprintf(line, sizeof(line), "<li>%.*s</li>", static_cast<int>(length < NAME_MAX_LENGTH ? length : NAME_MAX_LENGTH),
-                 start);
+        snprintf(line, sizeof(line), "<li>%.*s</li>",
+                 static_cast<int>(length < NAME_MAX_LENGTH ? length : NAME_MAX_LENGTH), start);
         write(line);
         ++count;
         start = at + 1;

@@ -168,7 +168,8 @@ bool export_binary_scene(const std::vector<unsigned char>& xml, const std::strin
     return ok;
 }
 
-bool collect_demo_members(const std::string& input, std::vector<KSLAPP_ArchiveMember>& members, std::string& error) {
+bool collect_demo_members(const std::string& input, std::vector<KSLAPP_ArchiveMember>& members,
+                          std::string& error) {
     members.clear();
     std::error_code ec;
     const fs::path path(input);
@@ -211,7 +212,8 @@ bool pack_demo(const KSLAPP_PackOptions& options, std::string& error) {
         main->data = std::move(binary);
     }
     std::vector<unsigned char> zip;
-    return build_zip_archive(members, zip, error) && write_scrambled_archive(options.output.c_str(), zip, error);
+    return build_zip_archive(members, zip, error) &&
+           write_scrambled_archive(options.output.c_str(), zip, error);
 }
 
 int kestrun_pack_main(int argc, char** argv, const std::vector<unsigned char>& scene_key1,

@@ -30,7 +30,8 @@ bool export_binary_scene(const std::vector<unsigned char>& xml, const std::strin
 // The archive members of a demo: every regular file under the folder, named relative to it and in
 // name order, or the single scene file as main.xml. False with a reason when the input is missing,
 // unreadable or holds no main.xml.
-bool collect_demo_members(const std::string& input, std::vector<KSLAPP_ArchiveMember>& members, std::string& error);
+bool collect_demo_members(const std::string& input, std::vector<KSLAPP_ArchiveMember>& members,
+                          std::string& error);
 
 // Packs the demo. With `binary`, main.xml is replaced by its binary scene main.bin. The output
 // never replaces one of the input files. False with a reason in `error`.

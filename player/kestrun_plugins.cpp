@@ -23,19 +23,37 @@ struct Registration {
 };
 
 const Registration REGISTRATIONS[] = {
-    {"plugin_ksc_bullet3", "Bullet3"},     {"plugin_ksc_box2d", "Box2D"},
-    {"plugin_ksc_imagemagick", "ImageMagick"}, {"plugin_ksc_freeimage", "FreeImage"},
-    {"plugin_ksc_assimp", "Assimp"},       {"plugin_ksc_ffmpeg", "FFmpeg"},
-    {"plugin_ksc_fmod", "FMOD"},           {"plugin_ksc_gpumon", "GpuMonitor"},
-    {"plugin_ksc_anttweakbar", "AntTweakBar"}, {"plugin_ksc_as", "ArtifactScanner"},
-    {"plugin_ksc_ftgl", "FreeTypeGL"},     {"plugin_ksc_heman", "heman"},
+    {"plugin_ksc_bullet3", "Bullet3"},
+    {"plugin_ksc_box2d", "Box2D"},
+    {"plugin_ksc_imagemagick", "ImageMagick"},
+    {"plugin_ksc_freeimage", "FreeImage"},
+    {"plugin_ksc_assimp", "Assimp"},
+    {"plugin_ksc_ffmpeg", "FFmpeg"},
+    {"plugin_ksc_fmod", "FMOD"},
+    {"plugin_ksc_gpumon", "GpuMonitor"},
+    {"plugin_ksc_anttweakbar", "AntTweakBar"},
+    {"plugin_ksc_as", "ArtifactScanner"},
+    {"plugin_ksc_ftgl", "FreeTypeGL"},
+    {"plugin_ksc_heman", "heman"},
 };
 
 // Id slots of the eager loads, in load order.
 enum EagerSlot {
-    EAGER_ASSIMP, EAGER_FREEIMAGE, EAGER_OPENCL, EAGER_CUDA, EAGER_PHYSX3, EAGER_PHYSX4, EAGER_FFMPEG,
-    EAGER_GPUMON, EAGER_FMOD, EAGER_ANTTWEAKBAR, EAGER_FTGL, EAGER_HEMAN, EAGER_IMAGEMAGICK,
-    EAGER_BULLET3, EAGER_BOX2D,
+    EAGER_ASSIMP,
+    EAGER_FREEIMAGE,
+    EAGER_OPENCL,
+    EAGER_CUDA,
+    EAGER_PHYSX3,
+    EAGER_PHYSX4,
+    EAGER_FFMPEG,
+    EAGER_GPUMON,
+    EAGER_FMOD,
+    EAGER_ANTTWEAKBAR,
+    EAGER_FTGL,
+    EAGER_HEMAN,
+    EAGER_IMAGEMAGICK,
+    EAGER_BULLET3,
+    EAGER_BOX2D,
 };
 
 struct EagerLoad {
@@ -65,9 +83,9 @@ static_assert(sizeof(EAGER_LOADS) / sizeof(EAGER_LOADS[0]) == KSLAPP_EAGER_PLUGI
               "one id slot per eager load");
 
 const EagerSlot UNLOAD_ORDER[] = {
-    EAGER_OPENCL, EAGER_CUDA, EAGER_PHYSX3, EAGER_PHYSX4, EAGER_FFMPEG, EAGER_GPUMON, EAGER_FMOD,
-    EAGER_ASSIMP, EAGER_ANTTWEAKBAR, EAGER_FREEIMAGE, EAGER_FTGL, EAGER_HEMAN, EAGER_IMAGEMAGICK,
-    EAGER_BULLET3, EAGER_BOX2D,
+    EAGER_OPENCL, EAGER_CUDA,  EAGER_PHYSX3,      EAGER_PHYSX4,      EAGER_FFMPEG,
+    EAGER_GPUMON, EAGER_FMOD,  EAGER_ASSIMP,      EAGER_ANTTWEAKBAR, EAGER_FREEIMAGE,
+    EAGER_FTGL,   EAGER_HEMAN, EAGER_IMAGEMAGICK, EAGER_BULLET3,     EAGER_BOX2D,
 };
 
 // A Python host's file name, or "" with a debug line when the settings switch it off.
@@ -175,15 +193,27 @@ int unload_optional_plugins(KSLAPP_Settings& settings, ksl::AppEngine& app) {
     return 1;
 }
 
-int unload_all_plugins(ksl::AppEngine& app) { return app.unload_all_plugins(), 1; }
-int start_all_plugins(ksl::AppEngine& app) { return app.start_all_plugins(), 1; }
-int stop_all_plugins(ksl::AppEngine& app) { return app.stop_all_plugins(), 1; }
-int initialize_all_plugins(ksl::AppEngine& app) { return app.initialize_all_plugins(), 1; }
-int terminate_all_plugins(ksl::AppEngine& app) { return app.terminate_all_plugins(), 1; }
+int unload_all_plugins(ksl::AppEngine& app) {
+    return app.unload_all_plugins(), 1;
+}
+int start_all_plugins(ksl::AppEngine& app) {
+    return app.start_all_plugins(), 1;
+}
+int stop_all_plugins(ksl::AppEngine& app) {
+    return app.stop_all_plugins(), 1;
+}
+int initialize_all_plugins(ksl::AppEngine& app) {
+    return app.initialize_all_plugins(), 1;
+}
+int terminate_all_plugins(ksl::AppEngine& app) {
+    return app.terminate_all_plugins(), 1;
+}
 
 int probe_opencl_library() {
     probe_library("libOpenCL.so");
     return 1;
 }
 
-int probe_cuda_library() { return probe_library("libcuda.so"); }
+int probe_cuda_library() {
+    return probe_library("libcuda.so");
+}

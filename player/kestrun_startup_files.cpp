@@ -138,7 +138,8 @@ int StartupFiles::save_conf(const KSLAPP_Settings& s, const char* path) {
     out += line;
     out += "\n/>";
     std::vector<unsigned char> bytes(out.begin(), out.end());
-    return ksc::utils::file_content_write(path, bytes.data(), static_cast<unsigned int>(bytes.size())) ? 1 : 0;
+    return ksc::utils::file_content_write(path, bytes.data(), static_cast<unsigned int>(bytes.size())) ? 1
+                                                                                                       : 0;
 }
 
 // ---- init0.xml ----

@@ -43,7 +43,8 @@ ksl::AppEngine& app() {
 }
 
 void send_bytes(ksc::SocketCore* core, ksc::Socket* client, const char* data, unsigned length) {
-    core->send_socket(client, reinterpret_cast<unsigned char*>(const_cast<char*>(data)), static_cast<int>(length));
+    core->send_socket(client, reinterpret_cast<unsigned char*>(const_cast<char*>(data)),
+                      static_cast<int>(length));
 }
 
 void send_text(ksc::SocketCore* core, ksc::Socket* client, const char* text) {
@@ -132,7 +133,8 @@ void open_gl_window(Connection& c, int major, int minor, const char* command) {
     // Each costs a display connection and a GL context: a bounded number over all clients.
     if (!g_state || g_state->gl_windows.fetch_add(1) >= KSLAPP_TCP_MAX_SERVER_GL_WINDOWS) {
         if (g_state) g_state->gl_windows.fetch_sub(1);
-        app().tracef_error("Tcp server - no server GL window: at most %d at a time.", KSLAPP_TCP_MAX_SERVER_GL_WINDOWS);
+        app().tracef_error("Tcp server - no server GL window: at most %d at a time.",
+                           KSLAPP_TCP_MAX_SERVER_GL_WINDOWS);
         return;
     }
     c.gl_window = create_server_gl_window(major, minor);
@@ -173,26 +175,31 @@ const Command COMMANDS[] = {
     {"/stop", [](Connection& c) { c.stop = true; }, false, true},
     {"STOP_KSC_TCP_SERVER", [](Connection& c) { c.stop = true; }, false, true},
     {"/get_app_name", [](Connection& c) { tcp_cmd_get_app_name(c.core, c.client, c.text); }, true, false},
-    {"/get_app_version", [](Connection& c) { tcp_cmd_get_app_version(c.core, c.client, c.text); }, true, false},
-    {"/gpu_programs_get_num", [](Connection& c) { tcp_cmd_gpu_programs_get_num(c.core, c.client, c.text); }, true,
+    {"/get_app_version", [](Connection& c) { tcp_cmd_get_app_version(c.core, c.client, c.text); }, true,
      false},
+    {"/gpu_programs_get_num", [](Connection& c) { tcp_cmd_gpu_programs_get_num(c.core, c.client, c.text); },
+     true, false},
     {"/gpu_program_get_info_by_index",
      [](Connection& c) { tcp_cmd_gpu_program_get_info_by_index(c.core, c.client, c.text); }, true, false},
-    {"/gpu_program_get_code_", [](Connection& c) { tcp_cmd_gpu_program_get_code(c.core, c.client, c.text); }, true,
-     false},
+    {"/gpu_program_get_code_", [](Connection& c) { tcp_cmd_gpu_program_get_code(c.core, c.client, c.text); },
+     true, false},
     {"/gpu_program_check_",
-     [](Connection& c) { tcp_cmd_gpu_program_check(c.core, c.client, c.text, c.length, c.gl_window); }, true, false},
+     [](Connection& c) { tcp_cmd_gpu_program_check(c.core, c.client, c.text, c.length, c.gl_window); }, true,
+     false},
     {"/gpu_program_update_",
      [](Connection& c) { tcp_cmd_gpu_program_update(c.core, c.client, c.text, c.length); }, true, false},
-    {"/scripts_get_num", [](Connection& c) { tcp_cmd_scripts_get_num(c.core, c.client, c.text); }, true, false},
-    {"/script_get_info_by_index", [](Connection& c) { tcp_cmd_script_get_info_by_index(c.core, c.client, c.text); },
-     true, false},
-    {"/script_get_code", [](Connection& c) { tcp_cmd_script_get_code(c.core, c.client, c.text); }, true, false},
-    {"/script_check_lua", [](Connection& c) { tcp_cmd_script_check(c.core, c.client, c.text, c.length, false); },
-     true, false},
+    {"/scripts_get_num", [](Connection& c) { tcp_cmd_scripts_get_num(c.core, c.client, c.text); }, true,
+     false},
+    {"/script_get_info_by_index",
+     [](Connection& c) { tcp_cmd_script_get_info_by_index(c.core, c.client, c.text); }, true, false},
+    {"/script_get_code", [](Connection& c) { tcp_cmd_script_get_code(c.core, c.client, c.text); }, true,
+     false},
+    {"/script_check_lua",
+     [](Connection& c) { tcp_cmd_script_check(c.core, c.client, c.text, c.length, false); }, true, false},
     {"/script_check_python",
      [](Connection& c) { tcp_cmd_script_check(c.core, c.client, c.text, c.length, true); }, true, false},
-    {"/script_update", [](Connection& c) { tcp_cmd_script_update(c.core, c.client, c.text, c.length); }, true, false},
+    {"/script_update", [](Connection& c) { tcp_cmd_script_update(c.core, c.client, c.text, c.length); }, true,
+     false},
 };
 
 void run_commands(Connection& c) {
@@ -345,7 +352,9 @@ bool tcp_server_is_listening(const KSLAPP_Settings&) {
     return g_run.tcp_server && g_run.tcp_server->is_running();
 }
 
-int tcp_server_get_num_gl_windows() { return g_state ? g_state->gl_windows.load() : 0; }
+int tcp_server_get_num_gl_windows() {
+    return g_state ? g_state->gl_windows.load() : 0;
+}
 
 void tcp_client_callback(ksc::SocketCore* core, ksc::Socket* client, void* params, void* user_data) {
     if (!core || !client || !params || !user_data) return;
@@ -426,8 +435,8 @@ KSLAPP_ServerGlWindow* create_server_gl_window(int gl_major, int gl_minor) {
     auto* w = new KSLAPP_ServerGlWindow;
     w->x_display = display;
     w->x_window = static_cast<unsigned int>(create_hidden_x_window(display));
-    w->window3d_id = app().core3d_create_window3d(display, &w->x_window, true, -1, 4, 4, 24, 24, "Off", gl_major,
-                                                  gl_minor, false, false, false);
+    w->window3d_id = app().core3d_create_window3d(display, &w->x_window, true, -1, 4, 4, 24, 24, "Off",
+                                                  gl_major, gl_minor, false, false, false);
     return w;
 }
 
@@ -447,14 +456,16 @@ int free_server_gl_window(KSLAPP_ServerGlWindow* w) {
 void tcp_cmd_get_app_name(ksc::SocketCore* core, ksc::Socket* client, const char*) {
     if (!core || !client) return;
     char reply[256] = {0};
-    snprintf(reply, sizeof(reply), "%s|OK", g_state ? g_state->settings->app_name.c_str() : KSLAPP_PLAYER_NAME);
+    snprintf(reply, sizeof(reply), "%s|OK",
+             g_state ? g_state->settings->app_name.c_str() : KSLAPP_PLAYER_NAME);
     send_text(core, client, reply);
 }
 
 void tcp_cmd_get_app_version(ksc::SocketCore* core, ksc::Socket* client, const char*) {
     if (!core || !client) return;
     char reply[64] = {0};
-    snprintf(reply, sizeof(reply), "%d.%d.%d|OK", KSLAPP_VERSION_MAJOR, KSLAPP_VERSION_MINOR, KSLAPP_VERSION_PATCH);
+    snprintf(reply, sizeof(reply), "%d.%d.%d|OK", KSLAPP_VERSION_MAJOR, KSLAPP_VERSION_MINOR,
+             KSLAPP_VERSION_PATCH);
     send_text(core, client, reply);
 }
 
@@ -494,8 +505,8 @@ void tcp_cmd_gpu_program_check(ksc::SocketCore* core, ksc::Socket* client, const
         const char* name;
         int stage;
     };
-    static const StageCommand checks[] = {{"/gpu_program_check_vs", 0}, {"/gpu_program_check_ps", 1},
-                                          {"/gpu_program_check_gs", 2}, {"/gpu_program_check_tcs", 3},
+    static const StageCommand checks[] = {{"/gpu_program_check_vs", 0},  {"/gpu_program_check_ps", 1},
+                                          {"/gpu_program_check_gs", 2},  {"/gpu_program_check_tcs", 3},
                                           {"/gpu_program_check_tes", 4}, {"/gpu_program_check_cs", 5}};
     int stage = NO_STAGE;
     const char* source = text;
@@ -507,17 +518,19 @@ void tcp_cmd_gpu_program_check(ksc::SocketCore* core, ksc::Socket* client, const
         break;
     }
     char log[CHECK_LOG_SIZE] = {0};
-    const int valid = app().core3d_is_gpu_program_shader_valid(window->window3d_id, stage, source, log,
-                                                               CHECK_LOG_SIZE - 1);
+    const int valid =
+        app().core3d_is_gpu_program_shader_valid(window->window3d_id, stage, source, log, CHECK_LOG_SIZE - 1);
     send_text(core, client, valid == 1 ? "1_" : "0_");
 }
 
-void tcp_cmd_gpu_program_update(ksc::SocketCore* core, ksc::Socket* client, const char* text, unsigned length) {
+void tcp_cmd_gpu_program_update(ksc::SocketCore* core, ksc::Socket* client, const char* text,
+                                unsigned length) {
     if (!core || !client || !text) return;
     unsigned source_length = 0;
     const char* source = source_after_ampersand(text, length, &source_length);
     const StageRequest r = find_stage(text, "/gpu_program_update_", "&");
-    const int ok = source ? app().core3d_update_gpu_program_shader(r.id, nullptr, r.stage, source, source_length) : 0;
+    const int ok =
+        source ? app().core3d_update_gpu_program_shader(r.id, nullptr, r.stage, source, source_length) : 0;
     send_number(core, client, "%lld", ok == 1 ? 1 : 0);
 }
 
@@ -557,8 +570,8 @@ void tcp_cmd_script_check(ksc::SocketCore* core, ksc::Socket* client, const char
     // The source starts after the command name and its '='; a shorter text has none.
     const unsigned offset = python ? 21 : 18;
     const char* source = offset <= length ? text + offset : "";
-    const int valid =
-        app().core3d_is_script_valid(python ? ksl::SCRIPT_LANGUAGE_PYTHON_2 : ksl::SCRIPT_LANGUAGE_LUA, source);
+    const int valid = app().core3d_is_script_valid(
+        python ? ksl::SCRIPT_LANGUAGE_PYTHON_2 : ksl::SCRIPT_LANGUAGE_LUA, source);
     send_text(core, client, valid == 1 ? "1_" : "0_");
 }
 

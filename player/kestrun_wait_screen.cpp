@@ -66,8 +66,8 @@ void draw_picture(WaitScreenGl& gl, KSLAPP_WaitScreen& screen, ksc::FontData& fo
     r->set_viewport(nullptr, 0, 0, w, h);
     r->clear_color_buffer(0.0f, 0.0f, 0.0f, 1.0f);
 
-    const KSLAPP_WaitScreenBar bar =
-        wait_screen_bar(w, h, app.core3d_get_window3d_progress_bar_percent_by_index(screen.scene_window_index));
+    const KSLAPP_WaitScreenBar bar = wait_screen_bar(
+        w, h, app.core3d_get_window3d_progress_bar_percent_by_index(screen.scene_window_index));
     r->set_scissor_state(true);
     r->set_scissor(nullptr, bar.x, bar.y, bar.width, bar.height);
     r->set_viewport(nullptr, bar.x, bar.y, bar.width, bar.height);
@@ -121,7 +121,8 @@ void* wait_screen_thread_main(void* argument) {
     font.viewport_width = screen.width;
     font.viewport_height = screen.height;
     char caption[CAPTION_SIZE] = {0};
-    while (!screen.stop) draw_picture(gl, screen, font, caption);
+    while (!screen.stop)
+        draw_picture(gl, screen, font, caption);
     release(gl, true);
     return nullptr;
 }

@@ -209,14 +209,18 @@ void handle_selection_request(Display* display, const XSelectionRequestEvent& r)
     reply.xselection.property = None;
     reply.xselection.time = r.time;
     const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
-    const bool text_target = r.target == utf8 || r.target == XA_STRING || r.target == XInternAtom(display, "TEXT", False);
+    const bool text_target =
+        r.target == utf8 || r.target == XA_STRING || r.target == XInternAtom(display, "TEXT", False);
     if (text_target && r.property != None) {
         const std::string text = ksl::api::clipboard_data_copy();
-        const long room = (XExtendedMaxRequestSize(display) ? XExtendedMaxRequestSize(display)
-                                                            : XMaxRequestSize(display)) * 4 - 256;
+        const long room =
+            (XExtendedMaxRequestSize(display) ? XExtendedMaxRequestSize(display) : XMaxRequestSize(display)) *
+                4 -
+            256;
         if (long(text.size()) <= room) {
             XChangeProperty(display, r.requestor, r.property, r.target == utf8 ? utf8 : XA_STRING, 8,
-                            PropModeReplace, reinterpret_cast<const unsigned char*>(text.data()), int(text.size()));
+                            PropModeReplace, reinterpret_cast<const unsigned char*>(text.data()),
+                            int(text.size()));
             reply.xselection.property = r.property;
         }
     }

@@ -17,9 +17,13 @@ int GlobalId::id() {
     return v;
 }
 
-int GlobalId::id_fast() { return ++_id_counter; }
+int GlobalId::id_fast() {
+    return ++_id_counter;
+}
 
-int GlobalId::id2() { return ++_second_counter; }
+int GlobalId::id2() {
+    return ++_second_counter;
+}
 
 int GlobalId::get_resource_index() {
     _lock.acquire();
@@ -28,6 +32,8 @@ int GlobalId::get_resource_index() {
     return v;
 }
 
-int GenId() { return GlobalId::get()->id(); }
+int GenId() {
+    return GlobalId::get()->id();
+}
 
 } // namespace ksc

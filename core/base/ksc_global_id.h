@@ -10,9 +10,9 @@ public:
     static GlobalId* get();
     static GlobalId* instance_ptr;
 
-    int id();          // locked; the first id of the process is 2
-    int id_fast();     // same sequence, no lock
-    int id2();         // second sequence, no lock; first value 2
+    int id();                 // locked; the first id of the process is 2
+    int id_fast();            // same sequence, no lock
+    int id2();                // second sequence, no lock; first value 2
     int get_resource_index(); // locked; first value 1
 
 private:

@@ -34,8 +34,7 @@ namespace {
 constexpr size_t kTraceBufferSize = 4096;
 
 // Clears the whole field first so no stale tail survives a shorter text.
-template <size_t N>
-void store_text(char (&field)[N], const char* text) {
+template <size_t N> void store_text(char (&field)[N], const char* text) {
     if (!text) return;
     memset(field, 0, N);
     snprintf(field, N, "%s", text);
@@ -57,12 +56,12 @@ Plugin::~Plugin() {
     delete _data;
 }
 
-#define KSC_PLUGIN_TRACE(log_call)                                      \
-    char text[kTraceBufferSize];                                        \
-    va_list args;                                                       \
-    va_start(args, format);                                             \
-    if (vsnprintf(text, sizeof(text), format, args) < 0) text[0] = '\0'; \
-    va_end(args);                                                       \
+#define KSC_PLUGIN_TRACE(log_call)                                                                           \
+    char text[kTraceBufferSize];                                                                             \
+    va_list args;                                                                                            \
+    va_start(args, format);                                                                                  \
+    if (vsnprintf(text, sizeof(text), format, args) < 0) text[0] = '\0';                                     \
+    va_end(args);                                                                                            \
     LogMgr::get()->log_call("[%s] %s", _data->name, text)
 
 void Plugin::tracef(const char* format, ...) {
@@ -107,24 +106,54 @@ int Plugin::stop() {
     return 1;
 }
 
-int Plugin::get_id() const { return _data->id; }
-int Plugin::getid() const { return _data->id; }
+int Plugin::get_id() const {
+    return _data->id;
+}
+int Plugin::getid() const {
+    return _data->id;
+}
 
-const char* Plugin::get_name() const { return _data->name; }
-const char* Plugin::get_description() const { return _data->description; }
-const char* Plugin::get_author() const { return _data->author; }
-const char* Plugin::get_build_info() const { return _data->build_info; }
-const char* Plugin::get_full_filename() const { return _data->full_filename; }
+const char* Plugin::get_name() const {
+    return _data->name;
+}
+const char* Plugin::get_description() const {
+    return _data->description;
+}
+const char* Plugin::get_author() const {
+    return _data->author;
+}
+const char* Plugin::get_build_info() const {
+    return _data->build_info;
+}
+const char* Plugin::get_full_filename() const {
+    return _data->full_filename;
+}
 
-void Plugin::set_name(const char* name) { store_text(_data->name, name); }
-void Plugin::set_description(const char* description) { store_text(_data->description, description); }
-void Plugin::set_author(const char* author) { store_text(_data->author, author); }
-void Plugin::set_build_info(const char* info) { store_text(_data->build_info, info); }
-void Plugin::set_full_filename(const char* filename) { store_text(_data->full_filename, filename); }
+void Plugin::set_name(const char* name) {
+    store_text(_data->name, name);
+}
+void Plugin::set_description(const char* description) {
+    store_text(_data->description, description);
+}
+void Plugin::set_author(const char* author) {
+    store_text(_data->author, author);
+}
+void Plugin::set_build_info(const char* info) {
+    store_text(_data->build_info, info);
+}
+void Plugin::set_full_filename(const char* filename) {
+    store_text(_data->full_filename, filename);
+}
 
-int Plugin::get_version_major() const { return _data->version_major; }
-int Plugin::get_version_minor() const { return _data->version_minor; }
-int Plugin::get_version_patch() const { return _data->version_patch; }
+int Plugin::get_version_major() const {
+    return _data->version_major;
+}
+int Plugin::get_version_minor() const {
+    return _data->version_minor;
+}
+int Plugin::get_version_patch() const {
+    return _data->version_patch;
+}
 
 void Plugin::set_version(int major, int minor, int patch) {
     _data->version_major = major;
@@ -132,21 +161,43 @@ void Plugin::set_version(int major, int minor, int patch) {
     _data->version_patch = patch;
 }
 
-void Plugin::set_type(PLUGIN_TYPE type) { _data->type = type; }
-PLUGIN_TYPE Plugin::get_type() const { return _data->type; }
+void Plugin::set_type(PLUGIN_TYPE type) {
+    _data->type = type;
+}
+PLUGIN_TYPE Plugin::get_type() const {
+    return _data->type;
+}
 
-void Plugin::set_core_plugin_state(bool state) { _data->core_plugin = state; }
-bool Plugin::get_core_plugin_state() const { return _data->core_plugin; }
+void Plugin::set_core_plugin_state(bool state) {
+    _data->core_plugin = state;
+}
+bool Plugin::get_core_plugin_state() const {
+    return _data->core_plugin;
+}
 
-void Plugin::set_dynlib_handle(void* handle) { _data->dynlib_handle = handle; }
-void* Plugin::get_dynlib_handle() const { return _data->dynlib_handle; }
+void Plugin::set_dynlib_handle(void* handle) {
+    _data->dynlib_handle = handle;
+}
+void* Plugin::get_dynlib_handle() const {
+    return _data->dynlib_handle;
+}
 
-bool Plugin::is_initialized() const { return _initialized; }
-bool Plugin::is_started() const { return _started; }
+bool Plugin::is_initialized() const {
+    return _initialized;
+}
+bool Plugin::is_started() const {
+    return _started;
+}
 
-int Plugin::get_ref() const { return _data->ref_count.load(); }
-void Plugin::add_ref() { _data->ref_count.fetch_add(1); }
-void Plugin::dec_ref() { decrement_floor_zero(_data->ref_count); }
+int Plugin::get_ref() const {
+    return _data->ref_count.load();
+}
+void Plugin::add_ref() {
+    _data->ref_count.fetch_add(1);
+}
+void Plugin::dec_ref() {
+    decrement_floor_zero(_data->ref_count);
+}
 
 int Plugin::release() {
     int left = decrement_floor_zero(_data->ref_count);
@@ -169,16 +220,24 @@ int Plugin::release() {
     return 0;
 }
 
-Thread* Plugin::get_thread_ptr() { return &_data->owner; }
-Thread* Plugin::get_thread() { return &_data->owner; }
-void Plugin::update_thread() { _data->owner.update(); }
+Thread* Plugin::get_thread_ptr() {
+    return &_data->owner;
+}
+Thread* Plugin::get_thread() {
+    return &_data->owner;
+}
+void Plugin::update_thread() {
+    _data->owner.update();
+}
 
 bool Plugin::check_thread() const {
     Thread caller;
     return caller == _data->owner;
 }
 
-void* Plugin::create_instance() { return nullptr; }
+void* Plugin::create_instance() {
+    return nullptr;
+}
 
 int Plugin::kill_instance(void* instance) {
     if (!_data->dynlib_handle) return 0;

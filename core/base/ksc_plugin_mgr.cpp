@@ -48,8 +48,8 @@ int finish_plugin(Plugin* plugin) {
     if (left < 1) {
         LogMgr::get()->tracef_debug("[Plugin manager] plugin %s (%d) unloaded.", name, id);
     } else {
-        LogMgr::get()->tracef_debug("[Plugin manager] plugin %s (%d) not unloaded: still referenced (%d).", name,
-                                    id, left);
+        LogMgr::get()->tracef_debug("[Plugin manager] plugin %s (%d) not unloaded: still referenced (%d).",
+                                    name, id, left);
     }
     return left;
 }
@@ -83,7 +83,8 @@ int PluginMgr::remove_plugin(Plugin* plugin) {
         ListLock guard(_data->lock);
         std::vector<Plugin*>& list = _data->plugins;
         auto it = list.begin();
-        while (it != list.end() && (*it)->get_id() != id) ++it;
+        while (it != list.end() && (*it)->get_id() != id)
+            ++it;
         if (it == list.end()) return 0;
         list.erase(it);
     }
@@ -107,7 +108,8 @@ int PluginMgr::load_plugin(const char* path, bool force_reload) {
     if (!force_reload) {
         ListLock guard(_data->lock);
         for (Plugin* plugin : _data->plugins) {
-            if (strncmp(plugin->get_full_filename(), path, kFilenameCompareLength) == 0) return plugin->get_id();
+            if (strncmp(plugin->get_full_filename(), path, kFilenameCompareLength) == 0)
+                return plugin->get_id();
         }
     }
 
@@ -129,7 +131,8 @@ int PluginMgr::load_plugin(const char* path, bool force_reload) {
         if (error) {
             log->tracef_error("[Plugin manager] dlsym error: %s", error);
         } else {
-            log->tracef_debug("[Plugin manager] dlsym error on KSC_create_plugin symbol for plugin: %s", path);
+            log->tracef_debug("[Plugin manager] dlsym error on KSC_create_plugin symbol for plugin: %s",
+                              path);
         }
         dlclose(handle);
         return -1;
@@ -190,7 +193,8 @@ int PluginMgr::unload_plugins_by_type(PLUGIN_TYPE type) {
             if (plugin->get_type() == type) matching.push_back(plugin);
         }
     }
-    for (Plugin* plugin : matching) unload_plugin(plugin);
+    for (Plugin* plugin : matching)
+        unload_plugin(plugin);
     return static_cast<int>(matching.size());
 }
 
@@ -201,7 +205,8 @@ int PluginMgr::unload_all_plugins() {
         ListLock guard(_data->lock);
         walked.swap(_data->plugins);
     }
-    for (Plugin* plugin : walked) finish_plugin(plugin);
+    for (Plugin* plugin : walked)
+        finish_plugin(plugin);
     return static_cast<int>(walked.size());
 }
 

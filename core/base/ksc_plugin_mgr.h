@@ -27,7 +27,7 @@ public:
     // Takes the plug-in out of the list, stops and terminates it and drops the list's reference.
     // Returns the count left (0: destroyed; above 0: someone else still holds it), -1 for null.
     int unload_plugin(Plugin* plugin);
-    int unload_plugin(int id); // -1 when no listed plug-in has the id
+    int unload_plugin(int id);                    // -1 when no listed plug-in has the id
     int unload_plugins_by_type(PLUGIN_TYPE type); // number unloaded
     // Empties the list, dropping one reference per entry; returns the number of entries.
     int unload_all_plugins();

@@ -7,11 +7,17 @@ namespace ksc {
 
 Thread::Thread() : _id(pthread_self()) {}
 
-void Thread::update() { _id = pthread_self(); }
+void Thread::update() {
+    _id = pthread_self();
+}
 
-void Thread::set(const Thread& other) { _id = other._id; }
+void Thread::set(const Thread& other) {
+    _id = other._id;
+}
 
-bool Thread::is_equal(const Thread& other) const { return pthread_equal(_id, other._id) != 0; }
+bool Thread::is_equal(const Thread& other) const {
+    return pthread_equal(_id, other._id) != 0;
+}
 
 struct ThreadLock::ThreadLockData {
     std::atomic<bool> created{false};
@@ -48,6 +54,8 @@ void ThreadLock::release() {
     if (_data->created.load(std::memory_order_acquire)) pthread_mutex_unlock(&_data->mutex);
 }
 
-bool ThreadLock::is_created() const { return _data->created.load(std::memory_order_acquire); }
+bool ThreadLock::is_created() const {
+    return _data->created.load(std::memory_order_acquire);
+}
 
 } // namespace ksc

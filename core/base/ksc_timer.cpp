@@ -13,7 +13,9 @@ unsigned int to_u32(double v) {
 
 } // namespace
 
-Timer::Timer() { reset(); }
+Timer::Timer() {
+    reset();
+}
 
 void Timer::reset() {
     _cpu_start = clock();
@@ -21,9 +23,13 @@ void Timer::reset() {
 }
 
 // The CPU clock counts 1,000,000 ticks per second (CLOCKS_PER_SEC on this platform).
-unsigned int Timer::getMillisecondsCPU() { return to_u32(static_cast<double>(clock() - _cpu_start) / 1000.0); }
+unsigned int Timer::getMillisecondsCPU() {
+    return to_u32(static_cast<double>(clock() - _cpu_start) / 1000.0);
+}
 
-unsigned int Timer::getMicrosecondsCPU() { return to_u32(static_cast<double>(clock() - _cpu_start)); }
+unsigned int Timer::getMicrosecondsCPU() {
+    return to_u32(static_cast<double>(clock() - _cpu_start));
+}
 
 unsigned int Timer::getMilliseconds() {
     struct timeval now;

@@ -65,7 +65,6 @@ std::uint64_t align_down_u64(std::uint64_t v, std::uint64_t a) {
 
 } // namespace utils
 
-
 std::uint32_t* AlignedNew_u32(unsigned int count, int align, unsigned char** raw) {
     return detail::aligned_array_new<std::uint32_t>(count, align, raw, true);
 }

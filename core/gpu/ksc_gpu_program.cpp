@@ -49,10 +49,10 @@ struct SectionMarker {
 
 // Also the order in which the stages of a one-file source are compiled.
 const SectionMarker SECTION_MARKERS[] = {
-    {"[Vertex_Shader]", GPU_SHADER_VERTEX},        {"[Pixel_Shader]", GPU_SHADER_PIXEL},
-    {"[Geometry_Shader]", GPU_SHADER_GEOMETRY},    {"[TessControl_Shader]", GPU_SHADER_TESS_CONTROL},
-    {"[TessEval_Shader]", GPU_SHADER_TESS_EVAL},   {"[Compute_Shader]", GPU_SHADER_COMPUTE},
-    {"[Mesh_Shader]", GPU_SHADER_MESH},            {"[Task_Shader]", GPU_SHADER_TASK},
+    {"[Vertex_Shader]", GPU_SHADER_VERTEX},      {"[Pixel_Shader]", GPU_SHADER_PIXEL},
+    {"[Geometry_Shader]", GPU_SHADER_GEOMETRY},  {"[TessControl_Shader]", GPU_SHADER_TESS_CONTROL},
+    {"[TessEval_Shader]", GPU_SHADER_TESS_EVAL}, {"[Compute_Shader]", GPU_SHADER_COMPUTE},
+    {"[Mesh_Shader]", GPU_SHADER_MESH},          {"[Task_Shader]", GPU_SHADER_TASK},
 };
 const int NUM_MARKERS = sizeof(SECTION_MARKERS) / sizeof(SECTION_MARKERS[0]);
 
@@ -86,14 +86,26 @@ void GpuProgram::set_name(const char* name) {
     _data->set_gpu_program_id(getid());
 }
 
-int GpuProgram::get_renderer_id() const { return _data->renderer_id; }
+int GpuProgram::get_renderer_id() const {
+    return _data->renderer_id;
+}
 
-Thread GpuProgram::get_thread() const { return _data->get_thread(); }
-Thread* GpuProgram::get_thread_ptr() { return _data->get_thread_ptr(); }
-void GpuProgram::set_valid_state(bool valid) { _data->valid = valid; }
-bool GpuProgram::is_valid() const { return _data->valid; }
+Thread GpuProgram::get_thread() const {
+    return _data->get_thread();
+}
+Thread* GpuProgram::get_thread_ptr() {
+    return _data->get_thread_ptr();
+}
+void GpuProgram::set_valid_state(bool valid) {
+    _data->valid = valid;
+}
+bool GpuProgram::is_valid() const {
+    return _data->valid;
+}
 
-const char* GpuProgram::get_shader_source_code(int stage) const { return _data->get_shader_source_code(stage); }
+const char* GpuProgram::get_shader_source_code(int stage) const {
+    return _data->get_shader_source_code(stage);
+}
 
 const char* GpuProgram::get_shaders_info_log() {
     _internals->clear();
@@ -145,7 +157,8 @@ int GpuProgram::shader_load_from_memory(Renderer* r, int stage, const char* text
     if (!r || !GpuProgramData::is_stage(stage)) return 0;
     // The log reported for a failure must be this compile's, not one left by an earlier compile.
     _data->set_shader_info_log(stage, nullptr, 0);
-    if (r->gpu_program_load_shader_from_memory(_data, static_cast<GPU_SHADER_TYPE>(stage), text, length) == 1) {
+    if (r->gpu_program_load_shader_from_memory(_data, static_cast<GPU_SHADER_TYPE>(stage), text, length) ==
+        1) {
         store_source(_data, stage, text, length);
         _data->stage_loaded[stage] = true;
         return 1;
@@ -172,7 +185,8 @@ int GpuProgram::load_from_memory(Renderer* r, const char* text, uint32_t length)
     memcpy(copy, text, length);
 
     char* found[NUM_MARKERS];
-    for (int i = 0; i < NUM_MARKERS; ++i) found[i] = strstr(copy, SECTION_MARKERS[i].text);
+    for (int i = 0; i < NUM_MARKERS; ++i)
+        found[i] = strstr(copy, SECTION_MARKERS[i].text);
     bool vertex = found[0] != nullptr, pixel = found[1] != nullptr, compute = found[5] != nullptr;
     if (!compute && !(vertex && pixel)) {
         free(copy);
@@ -263,7 +277,8 @@ int GpuProgram::spirv_shader_module_load_from_memory(Renderer* r, int stage, con
                                                      uint32_t length, const char* entry) {
     if (!r) return 0;
     if (r->gpu_program_load_shader_module_from_memory(nullptr, _data, static_cast<GPU_SHADER_TYPE>(stage),
-                                                      const_cast<unsigned char*>(bytes), length, entry) == 1) {
+                                                      const_cast<unsigned char*>(bytes), length,
+                                                      entry) == 1) {
         return 1;
     }
     LogMgr::get()->tracef_error("GPU program %s - %s shader error.", get_name(),
@@ -271,7 +286,8 @@ int GpuProgram::spirv_shader_module_load_from_memory(Renderer* r, int stage, con
     return 0;
 }
 
-int GpuProgram::spirv_shader_module_load_from_file(Renderer* r, int stage, const char* path, const char* entry) {
+int GpuProgram::spirv_shader_module_load_from_file(Renderer* r, int stage, const char* path,
+                                                   const char* entry) {
     if (!path || !*path) return 0;
     unsigned int size = 0;
     unsigned char* bytes = utils::file_content_read_v2(path, &size, true);
@@ -293,7 +309,8 @@ int GpuProgram::smolv_to_spirv(const char*, const char*) {
     return 0;
 }
 
-unsigned char* GpuProgram::spirv_to_smolv_memory(const unsigned char*, uint32_t, uint32_t* out_length, uint32_t) {
+unsigned char* GpuProgram::spirv_to_smolv_memory(const unsigned char*, uint32_t, uint32_t* out_length,
+                                                 uint32_t) {
     if (out_length) *out_length = 0;
     smolv_unavailable("SPIR-V to SMOL-V conversion");
     return nullptr;
@@ -313,12 +330,24 @@ unsigned char* GpuProgram::smolv_file_to_spirv_memory(const char*, uint32_t* out
 
 // ---- Binding and dispatch ----
 
-int GpuProgram::bind(Renderer* r) { return r ? r->gpu_program_activate(_data) : 0; }
-int GpuProgram::activate(Renderer* r) { return bind(r); }
-int GpuProgram::unbind(Renderer* r) { return r ? r->gpu_program_activate(nullptr) : 0; }
-int GpuProgram::deactivate(Renderer* r) { return unbind(r); }
-int GpuProgram::upload_uniforms(Renderer* r) { return r ? r->gpu_program_bind_uniforms(_data) : 0; }
-int GpuProgram::bind_uniforms(Renderer* r) { return upload_uniforms(r); }
+int GpuProgram::bind(Renderer* r) {
+    return r ? r->gpu_program_activate(_data) : 0;
+}
+int GpuProgram::activate(Renderer* r) {
+    return bind(r);
+}
+int GpuProgram::unbind(Renderer* r) {
+    return r ? r->gpu_program_activate(nullptr) : 0;
+}
+int GpuProgram::deactivate(Renderer* r) {
+    return unbind(r);
+}
+int GpuProgram::upload_uniforms(Renderer* r) {
+    return r ? r->gpu_program_bind_uniforms(_data) : 0;
+}
+int GpuProgram::bind_uniforms(Renderer* r) {
+    return upload_uniforms(r);
+}
 
 int GpuProgram::run_compute(Renderer* r, uint32_t x, uint32_t y, uint32_t z) {
     return r ? r->gpu_program_run_compute(_data, x, y, z) : 0;
@@ -381,7 +410,8 @@ int GpuProgram::set_uniform_2i(Renderer* r, const char* name, int v0, int v1) {
     return r ? r->gpu_program_set_uniform_2i(_data, name, v0, v1) : _data->set_uniform_2i(name, v0, v1);
 }
 int GpuProgram::set_uniform_3i(Renderer* r, const char* name, int v0, int v1, int v2) {
-    return r ? r->gpu_program_set_uniform_3i(_data, name, v0, v1, v2) : _data->set_uniform_3i(name, v0, v1, v2);
+    return r ? r->gpu_program_set_uniform_3i(_data, name, v0, v1, v2)
+             : _data->set_uniform_3i(name, v0, v1, v2);
 }
 int GpuProgram::set_uniform_4i(Renderer* r, const char* name, int v0, int v1, int v2, int v3) {
     return r ? r->gpu_program_set_uniform_4i(_data, name, v0, v1, v2, v3)
@@ -394,7 +424,8 @@ int GpuProgram::set_uniform_2f(Renderer* r, const char* name, float v0, float v1
     return r ? r->gpu_program_set_uniform_2f(_data, name, v0, v1) : _data->set_uniform_2f(name, v0, v1);
 }
 int GpuProgram::set_uniform_3f(Renderer* r, const char* name, float v0, float v1, float v2) {
-    return r ? r->gpu_program_set_uniform_3f(_data, name, v0, v1, v2) : _data->set_uniform_3f(name, v0, v1, v2);
+    return r ? r->gpu_program_set_uniform_3f(_data, name, v0, v1, v2)
+             : _data->set_uniform_3f(name, v0, v1, v2);
 }
 int GpuProgram::set_uniform_4f(Renderer* r, const char* name, float v0, float v1, float v2, float v3) {
     return r ? r->gpu_program_set_uniform_4f(_data, name, v0, v1, v2, v3)
@@ -410,7 +441,8 @@ int GpuProgram::set_uniform_2d(Renderer* r, const char* name, double v0, double 
     return r ? r->gpu_program_set_uniform_2d(_data, name, v0, v1) : _data->set_uniform_2d(name, v0, v1);
 }
 int GpuProgram::set_uniform_3d(Renderer* r, const char* name, double v0, double v1, double v2) {
-    return r ? r->gpu_program_set_uniform_3d(_data, name, v0, v1, v2) : _data->set_uniform_3d(name, v0, v1, v2);
+    return r ? r->gpu_program_set_uniform_3d(_data, name, v0, v1, v2)
+             : _data->set_uniform_3d(name, v0, v1, v2);
 }
 int GpuProgram::set_uniform_4d(Renderer* r, const char* name, double v0, double v1, double v2, double v3) {
     return r ? r->gpu_program_set_uniform_4d(_data, name, v0, v1, v2, v3)
@@ -423,9 +455,11 @@ int GpuProgram::set_uniform_2ui(Renderer* r, const char* name, uint32_t v0, uint
     return r ? r->gpu_program_set_uniform_2ui(_data, name, v0, v1) : _data->set_uniform_2ui(name, v0, v1);
 }
 int GpuProgram::set_uniform_3ui(Renderer* r, const char* name, uint32_t v0, uint32_t v1, uint32_t v2) {
-    return r ? r->gpu_program_set_uniform_3ui(_data, name, v0, v1, v2) : _data->set_uniform_3ui(name, v0, v1, v2);
+    return r ? r->gpu_program_set_uniform_3ui(_data, name, v0, v1, v2)
+             : _data->set_uniform_3ui(name, v0, v1, v2);
 }
-int GpuProgram::set_uniform_4ui(Renderer* r, const char* name, uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3) {
+int GpuProgram::set_uniform_4ui(Renderer* r, const char* name, uint32_t v0, uint32_t v1, uint32_t v2,
+                                uint32_t v3) {
     return r ? r->gpu_program_set_uniform_4ui(_data, name, v0, v1, v2, v3)
              : _data->set_uniform_4ui(name, v0, v1, v2, v3);
 }
@@ -481,21 +515,34 @@ int GpuProgram::set_uniform_3x3fv(Renderer* r, const char* name, float* m, int c
 int GpuProgram::set_uniform_4x4fv(Renderer* r, const char* name, float* m, int count) {
     return r ? r->gpu_program_set_uniform_4x4fv(_data, name, m, count) : _data->set_uniform_4x4f(name, m);
 }
-int GpuProgram::set_uniform_subroutine(Renderer*, int stage, const char* uniform_name, const char* subroutine) {
+int GpuProgram::set_uniform_subroutine(Renderer*, int stage, const char* uniform_name,
+                                       const char* subroutine) {
     return _data->set_uniform_subroutine(stage, uniform_name, subroutine);
 }
 
 // ---- Forwarders ----
 
-void GpuProgram::set_model_matrix_uniform_name(const char* n) { _data->set_model_matrix_uniform_name(n); }
-void GpuProgram::set_view_matrix_uniform_name(const char* n) { _data->set_view_matrix_uniform_name(n); }
-void GpuProgram::set_projection_matrix_uniform_name(const char* n) { _data->set_projection_matrix_uniform_name(n); }
-void GpuProgram::set_model_view_matrix_uniform_name(const char* n) { _data->set_model_view_matrix_uniform_name(n); }
+void GpuProgram::set_model_matrix_uniform_name(const char* n) {
+    _data->set_model_matrix_uniform_name(n);
+}
+void GpuProgram::set_view_matrix_uniform_name(const char* n) {
+    _data->set_view_matrix_uniform_name(n);
+}
+void GpuProgram::set_projection_matrix_uniform_name(const char* n) {
+    _data->set_projection_matrix_uniform_name(n);
+}
+void GpuProgram::set_model_view_matrix_uniform_name(const char* n) {
+    _data->set_model_view_matrix_uniform_name(n);
+}
 void GpuProgram::set_model_view_projection_matrix_uniform_name(const char* n) {
     _data->set_model_view_projection_matrix_uniform_name(n);
 }
-const char* GpuProgram::get_model_matrix_uniform_name() const { return _data->get_model_matrix_uniform_name(); }
-const char* GpuProgram::get_view_matrix_uniform_name() const { return _data->get_view_matrix_uniform_name(); }
+const char* GpuProgram::get_model_matrix_uniform_name() const {
+    return _data->get_model_matrix_uniform_name();
+}
+const char* GpuProgram::get_view_matrix_uniform_name() const {
+    return _data->get_view_matrix_uniform_name();
+}
 const char* GpuProgram::get_projection_matrix_uniform_name() const {
     return _data->get_projection_matrix_uniform_name();
 }
@@ -508,9 +555,15 @@ const char* GpuProgram::get_model_view_projection_matrix_uniform_name() const {
 int GpuProgram::set_vertex_attrib_name(uint32_t slot, const char* name) {
     return _data->set_vertex_attrib_name(slot, name);
 }
-const char* GpuProgram::get_vertex_attrib_name(uint32_t slot) const { return _data->get_vertex_attrib_name(slot); }
-int GpuProgram::need_bind_uniforms() { return _data->need_bind_uniforms(); }
-void GpuProgram::set_use_generic_vertex_attribs_state(bool on) { _data->set_use_generic_vertex_attribs_state(on); }
+const char* GpuProgram::get_vertex_attrib_name(uint32_t slot) const {
+    return _data->get_vertex_attrib_name(slot);
+}
+int GpuProgram::need_bind_uniforms() {
+    return _data->need_bind_uniforms();
+}
+void GpuProgram::set_use_generic_vertex_attribs_state(bool on) {
+    _data->set_use_generic_vertex_attribs_state(on);
+}
 bool GpuProgram::get_use_generic_vertex_attribs_state() const {
     return _data->get_use_generic_vertex_attribs_state();
 }

@@ -39,18 +39,20 @@ public:
     int load_from_file(Renderer* r, const char* path);
     int gl_spirv_shader_load_from_memory(Renderer* r, int stage, const unsigned char* bytes, uint32_t length);
     int gl_spirv_shader_load_from_file(Renderer* r, int stage, const char* path);
-    int d3d_shader_load_from_memory(Renderer* r, int stage, const char* text, uint32_t length, const char* entry);
+    int d3d_shader_load_from_memory(Renderer* r, int stage, const char* text, uint32_t length,
+                                    const char* entry);
     int d3d_load_from_file(Renderer* r, int stage, const char* path, const char* entry);
-    int spirv_shader_module_load_from_memory(Renderer* r, int stage, const unsigned char* bytes, uint32_t length,
-                                             const char* entry);
+    int spirv_shader_module_load_from_memory(Renderer* r, int stage, const unsigned char* bytes,
+                                             uint32_t length, const char* entry);
     int spirv_shader_module_load_from_file(Renderer* r, int stage, const char* path, const char* entry);
 
     // ---- SMOL-V: no codec is available here, so every conversion fails with an error line ----
     static int spirv_to_smolv(const char* in_path, const char* out_path, uint32_t flags);
     static int smolv_to_spirv(const char* in_path, const char* out_path);
-    static unsigned char* spirv_to_smolv_memory(const unsigned char* bytes, uint32_t length, uint32_t* out_length,
-                                                uint32_t flags);
-    static unsigned char* smolv_to_spirv_memory(const unsigned char* bytes, uint32_t length, uint32_t* out_length);
+    static unsigned char* spirv_to_smolv_memory(const unsigned char* bytes, uint32_t length,
+                                                uint32_t* out_length, uint32_t flags);
+    static unsigned char* smolv_to_spirv_memory(const unsigned char* bytes, uint32_t length,
+                                                uint32_t* out_length);
     static unsigned char* smolv_file_to_spirv_memory(const char* path, uint32_t* out_length);
 
     // ---- Binding and dispatch: 0 without a renderer ----
@@ -61,8 +63,8 @@ public:
     int upload_uniforms(Renderer* r);
     int bind_uniforms(Renderer* r);
     int run_compute(Renderer* r, uint32_t x, uint32_t y, uint32_t z);
-    int run_compute_group_size(Renderer* r, uint32_t x, uint32_t y, uint32_t z, uint32_t size_x, uint32_t size_y,
-                               uint32_t size_z);
+    int run_compute_group_size(Renderer* r, uint32_t x, uint32_t y, uint32_t z, uint32_t size_x,
+                               uint32_t size_y, uint32_t size_z);
 
     // ---- Locations and blocks ----
     int get_vertex_attrib_location(Renderer* r, const char* name);

@@ -9,17 +9,28 @@ namespace ksc {
 namespace {
 
 const char* const BUILTIN_ATTRIB_NAMES[9] = {
-    "ksl3d_Position",          "ksl3d_TexCoord0",      "ksl3d_Normal",
-    "ksl3d_Color",             "ksl3d_Instance_Position", "ksl3d_Instance_Rotation",
-    "ksl3d_Instance_Scale",    "ksl3d_Instance_Color", "ksl3d_Instance_Misc",
+    "ksl3d_Position",       "ksl3d_TexCoord0",         "ksl3d_Normal",
+    "ksl3d_Color",          "ksl3d_Instance_Position", "ksl3d_Instance_Rotation",
+    "ksl3d_Instance_Scale", "ksl3d_Instance_Color",    "ksl3d_Instance_Misc",
 };
 
 const char* const STAGE_WORDS[GpuProgramData::NUM_STAGES] = {
-    "Vertex", "Pixel",    "Geometry",   "Tessellation control", "Tessellation evaluation",
-    "Compute", "Mesh",    "Task",       "RayGen",               "AnyHit",
-    "ClosestHit", "Miss", "Intersection", "",                   "Direct3D effect",
+    "Vertex",
+    "Pixel",
+    "Geometry",
+    "Tessellation control",
+    "Tessellation evaluation",
+    "Compute",
+    "Mesh",
+    "Task",
+    "RayGen",
+    "AnyHit",
+    "ClosestHit",
+    "Miss",
+    "Intersection",
+    "",
+    "Direct3D effect",
 };
-
 
 char* copy_text(const char* s) {
     if (!s) return nullptr;
@@ -212,12 +223,18 @@ const char* GpuProgramData::d3d11_get_entry_point_name(int stage) const {
 
 void* GpuProgramData::d3d11_get_shader_ptr(int stage) const {
     switch (stage) {
-    case GPU_SHADER_VERTEX: return d3d11_shaders[0];
-    case GPU_SHADER_PIXEL: return d3d11_shaders[1];
-    case GPU_SHADER_TESS_CONTROL: return d3d11_shaders[2];
-    case GPU_SHADER_TESS_EVAL: return d3d11_shaders[3];
-    case GPU_SHADER_GEOMETRY: return d3d11_shaders[4];
-    default: return nullptr;
+    case GPU_SHADER_VERTEX:
+        return d3d11_shaders[0];
+    case GPU_SHADER_PIXEL:
+        return d3d11_shaders[1];
+    case GPU_SHADER_TESS_CONTROL:
+        return d3d11_shaders[2];
+    case GPU_SHADER_TESS_EVAL:
+        return d3d11_shaders[3];
+    case GPU_SHADER_GEOMETRY:
+        return d3d11_shaders[4];
+    default:
+        return nullptr;
     }
 }
 
@@ -272,7 +289,8 @@ int GpuProgramData::init_default_vertex_attribs(bool with_builtin_names) {
         set_vertex_attrib(numbered, slot);
     }
     if (with_builtin_names) {
-        for (int slot = 0; slot < 9; ++slot) set_vertex_attrib(BUILTIN_ATTRIB_NAMES[slot], slot);
+        for (int slot = 0; slot < 9; ++slot)
+            set_vertex_attrib(BUILTIN_ATTRIB_NAMES[slot], slot);
     }
     return 1;
 }

@@ -119,7 +119,9 @@ public:
     const char* get_info_log() const { return program_log; }
     int set_entry_point_name(int stage, const char* entry);
     const char* get_entry_point_name(int stage) const;
-    int d3d11_set_entry_point_name(int stage, const char* entry) { return set_entry_point_name(stage, entry); }
+    int d3d11_set_entry_point_name(int stage, const char* entry) {
+        return set_entry_point_name(stage, entry);
+    }
     const char* d3d11_get_entry_point_name(int stage) const;
     void* d3d11_get_shader_ptr(int stage) const;
     void set_use_generic_vertex_attribs_state(bool on) { use_generic_vertex_attribs = on; }
@@ -149,7 +151,9 @@ public:
     const char* get_model_view_projection_matrix_uniform_name() const {
         return model_view_projection_matrix_uniform_name;
     }
-    const char* get_view_projection_matrix_uniform_name() const { return view_projection_matrix_uniform_name; }
+    const char* get_view_projection_matrix_uniform_name() const {
+        return view_projection_matrix_uniform_name;
+    }
     const char* get_viewport_uniform_name() const { return viewport_uniform_name; }
 
     // ---- The built-in uniforms that every object draw records, by index ----

@@ -27,7 +27,8 @@ struct StageFiles {
         }
     }
     ~StageFiles() {
-        for (unsigned char* b : bytes) utils::file_content_free(b);
+        for (unsigned char* b : bytes)
+            utils::file_content_free(b);
     }
     StageFiles(const StageFiles&) = delete;
     StageFiles& operator=(const StageFiles&) = delete;
@@ -35,7 +36,9 @@ struct StageFiles {
     const char* text(int i) const { return reinterpret_cast<const char*>(bytes[i]); }
 };
 
-bool has_text(const char* s) { return s && *s; }
+bool has_text(const char* s) {
+    return s && *s;
+}
 
 } // namespace
 
@@ -47,7 +50,9 @@ GpuProgramMgr* GpuProgramMgr::get() {
 
 GpuProgramMgr::GpuProgramMgr() : _mgr_data(new GpuProgramMgrData) {}
 
-GpuProgramMgr::~GpuProgramMgr() { delete _mgr_data; }
+GpuProgramMgr::~GpuProgramMgr() {
+    delete _mgr_data;
+}
 
 int GpuProgramMgr::start(Renderer* renderer) {
     ResourceMgr::start(renderer);
@@ -104,7 +109,8 @@ GpuProgram* GpuProgramMgr::create_gpu_program_from_effect(Renderer* r, const cha
 
 // ---- Initialisers ----
 
-int GpuProgramMgr::init_gpu_program_from_file(Renderer* r, GpuProgram* p, const char* path, const char* name) {
+int GpuProgramMgr::init_gpu_program_from_file(Renderer* r, GpuProgram* p, const char* path,
+                                              const char* name) {
     if (!p) return 0;
     p->set_name(name);
     int ok = p->load_from_file(r, path);
@@ -123,9 +129,10 @@ int GpuProgramMgr::init_gpu_program_from_memory(Renderer* r, GpuProgram* p, cons
     return ok;
 }
 
-int GpuProgramMgr::init_gpu_program_from_shaders(Renderer* r, GpuProgram* p, const char* vertex, const char* pixel,
-                                                 const char* geometry, const char* tess_control,
-                                                 const char* tess_eval, const char* compute, const char* name) {
+int GpuProgramMgr::init_gpu_program_from_shaders(Renderer* r, GpuProgram* p, const char* vertex,
+                                                 const char* pixel, const char* geometry,
+                                                 const char* tess_control, const char* tess_eval,
+                                                 const char* compute, const char* name) {
     return init_gpu_program_from_shaders_v2(r, p, vertex, pixel, geometry, tess_control, tess_eval, compute,
                                             nullptr, nullptr, name);
 }
@@ -141,10 +148,10 @@ int GpuProgramMgr::init_gpu_program_from_shaders_v2(Renderer* r, GpuProgram* p, 
         GPU_SHADER_TYPE stage;
         const char* text;
     } stages[NUM_PIPELINE_STAGES] = {
-        {GPU_SHADER_VERTEX, vertex},         {GPU_SHADER_TESS_CONTROL, tess_control},
-        {GPU_SHADER_TESS_EVAL, tess_eval},   {GPU_SHADER_GEOMETRY, geometry},
-        {GPU_SHADER_PIXEL, pixel},           {GPU_SHADER_COMPUTE, compute},
-        {GPU_SHADER_MESH, mesh},             {GPU_SHADER_TASK, task},
+        {GPU_SHADER_VERTEX, vertex},       {GPU_SHADER_TESS_CONTROL, tess_control},
+        {GPU_SHADER_TESS_EVAL, tess_eval}, {GPU_SHADER_GEOMETRY, geometry},
+        {GPU_SHADER_PIXEL, pixel},         {GPU_SHADER_COMPUTE, compute},
+        {GPU_SHADER_MESH, mesh},           {GPU_SHADER_TASK, task},
     };
     // Every stage is tried, also after a failure, so all compile logs are reported at once.
     bool ok = true;
@@ -159,14 +166,14 @@ int GpuProgramMgr::init_gpu_program_from_shaders_v2(Renderer* r, GpuProgram* p, 
 }
 
 int GpuProgramMgr::init_gpu_program_from_shader_files(Renderer* r, GpuProgram* p, const char* name,
-                                                      const char* vertex, const char* pixel, const char* geometry,
-                                                      const char* tess_control, const char* tess_eval,
-                                                      const char* compute) {
+                                                      const char* vertex, const char* pixel,
+                                                      const char* geometry, const char* tess_control,
+                                                      const char* tess_eval, const char* compute) {
     if (!p) return 0;
     const char* paths[] = {vertex, pixel, geometry, tess_control, tess_eval, compute};
     StageFiles f(paths, 6, true);
-    return init_gpu_program_from_shaders(r, p, f.text(0), f.text(1), f.text(2), f.text(3), f.text(4), f.text(5),
-                                         name);
+    return init_gpu_program_from_shaders(r, p, f.text(0), f.text(1), f.text(2), f.text(3), f.text(4),
+                                         f.text(5), name);
 }
 
 int GpuProgramMgr::init_gpu_program_from_shader_files_v2(Renderer* r, GpuProgram* p, const char* name,
@@ -177,16 +184,16 @@ int GpuProgramMgr::init_gpu_program_from_shader_files_v2(Renderer* r, GpuProgram
     if (!p) return 0;
     const char* paths[] = {vertex, pixel, geometry, tess_control, tess_eval, compute, mesh, task};
     StageFiles f(paths, 8, true);
-    return init_gpu_program_from_shaders_v2(r, p, f.text(0), f.text(1), f.text(2), f.text(3), f.text(4), f.text(5),
-                                            f.text(6), f.text(7), name);
+    return init_gpu_program_from_shaders_v2(r, p, f.text(0), f.text(1), f.text(2), f.text(3), f.text(4),
+                                            f.text(5), f.text(6), f.text(7), name);
 }
 
 int GpuProgramMgr::init_gpu_program_from_gl_spirv_shaders(
     Renderer* r, GpuProgram* p, const unsigned char* vertex, uint32_t vertex_len, const unsigned char* pixel,
-    uint32_t pixel_len, const unsigned char* geometry, uint32_t geometry_len, const unsigned char* tess_control,
-    uint32_t tess_control_len, const unsigned char* tess_eval, uint32_t tess_eval_len,
-    const unsigned char* compute, uint32_t compute_len, const unsigned char* mesh, uint32_t mesh_len,
-    const unsigned char* task, uint32_t task_len, const char* name) {
+    uint32_t pixel_len, const unsigned char* geometry, uint32_t geometry_len,
+    const unsigned char* tess_control, uint32_t tess_control_len, const unsigned char* tess_eval,
+    uint32_t tess_eval_len, const unsigned char* compute, uint32_t compute_len, const unsigned char* mesh,
+    uint32_t mesh_len, const unsigned char* task, uint32_t task_len, const char* name) {
     if (!p) return 0;
     p->set_name(name);
     const struct {
@@ -223,10 +230,9 @@ int GpuProgramMgr::init_gpu_program_from_gl_spirv_shader_files(Renderer* r, GpuP
     if (!p) return 0;
     const char* paths[] = {vertex, pixel, geometry, tess_control, tess_eval, compute, mesh, task};
     StageFiles f(paths, 8, false);
-    return init_gpu_program_from_gl_spirv_shaders(r, p, f.bytes[0], f.sizes[0], f.bytes[1], f.sizes[1], f.bytes[2],
-                                                  f.sizes[2], f.bytes[3], f.sizes[3], f.bytes[4], f.sizes[4],
-                                                  f.bytes[5], f.sizes[5], f.bytes[6], f.sizes[6], f.bytes[7],
-                                                  f.sizes[7], name);
+    return init_gpu_program_from_gl_spirv_shaders(
+        r, p, f.bytes[0], f.sizes[0], f.bytes[1], f.sizes[1], f.bytes[2], f.sizes[2], f.bytes[3], f.sizes[3],
+        f.bytes[4], f.sizes[4], f.bytes[5], f.sizes[5], f.bytes[6], f.sizes[6], f.bytes[7], f.sizes[7], name);
 }
 
 int GpuProgramMgr::init_gpu_program_from_gl_smolv_shader_files(Renderer* r, GpuProgram* p, const char* name,
@@ -244,10 +250,11 @@ int GpuProgramMgr::init_gpu_program_from_gl_smolv_shader_files(Renderer* r, GpuP
         spirv[i] = GpuProgram::smolv_file_to_spirv_memory(paths[i], &sizes[i]);
         if (!spirv[i]) undecoded = true;
     }
-    int ok = init_gpu_program_from_gl_spirv_shaders(r, p, spirv[0], sizes[0], spirv[1], sizes[1], spirv[2],
-                                                    sizes[2], spirv[3], sizes[3], spirv[4], sizes[4], spirv[5],
-                                                    sizes[5], spirv[6], sizes[6], spirv[7], sizes[7], name);
-    for (unsigned char* s : spirv) free(s);
+    int ok = init_gpu_program_from_gl_spirv_shaders(
+        r, p, spirv[0], sizes[0], spirv[1], sizes[1], spirv[2], sizes[2], spirv[3], sizes[3], spirv[4],
+        sizes[4], spirv[5], sizes[5], spirv[6], sizes[6], spirv[7], sizes[7], name);
+    for (unsigned char* s : spirv)
+        free(s);
     // A stage that could not be decoded was asked for and is missing: that is a failed load.
     if (undecoded) {
         p->set_valid_state(false);
@@ -256,10 +263,12 @@ int GpuProgramMgr::init_gpu_program_from_gl_smolv_shader_files(Renderer* r, GpuP
     return ok;
 }
 
-int GpuProgramMgr::init_gpu_program_from_effect(Renderer* r, GpuProgram* p, const char* effect, const char* name) {
+int GpuProgramMgr::init_gpu_program_from_effect(Renderer* r, GpuProgram* p, const char* effect,
+                                                const char* name) {
     if (!p || !effect) return 0;
     p->set_name(name);
-    int ok = p->shader_load_from_memory(r, GPU_SHADER_D3D_EFFECT, effect, static_cast<uint32_t>(strlen(effect)));
+    int ok =
+        p->shader_load_from_memory(r, GPU_SHADER_D3D_EFFECT, effect, static_cast<uint32_t>(strlen(effect)));
     p->set_valid_state(ok == 1);
     add_gpu_program(p);
     return ok;

@@ -105,7 +105,8 @@ void GpuProgramData::init_uniforms() {
 }
 
 void GpuProgramData::kill_uniforms() {
-    for (uint32_t i = 0; i < num_uniform_slots; ++i) delete uniform_slots[i];
+    for (uint32_t i = 0; i < num_uniform_slots; ++i)
+        delete uniform_slots[i];
     free(uniform_slots);
     uniform_slots = nullptr;
     num_uniform_slots = 0;
@@ -122,10 +123,12 @@ void GpuProgramData::kill_uniforms() {
 
 GpuProgramUniform* GpuProgramData::get_new_uniform() {
     uint32_t slot = 0;
-    while (slot < num_uniform_slots && uniform_slots[slot]) ++slot;
+    while (slot < num_uniform_slots && uniform_slots[slot])
+        ++slot;
     if (slot == num_uniform_slots) {
         uint32_t grown = num_uniform_slots + 4;
-        GpuProgramUniform** fresh = static_cast<GpuProgramUniform**>(calloc(grown, sizeof(GpuProgramUniform*)));
+        GpuProgramUniform** fresh =
+            static_cast<GpuProgramUniform**>(calloc(grown, sizeof(GpuProgramUniform*)));
         if (!fresh) return nullptr;
         if (uniform_slots) memcpy(fresh, uniform_slots, num_uniform_slots * sizeof(GpuProgramUniform*));
         free(uniform_slots);
@@ -154,7 +157,8 @@ GpuProgramUniform* GpuProgramData::find_uniform_v2(uint32_t key) const {
 
 int GpuProgramData::need_bind_uniforms() {
     if (!uniform_slots) return 0;
-    for (uint32_t i = 0; i < num_uniform_slots && uniform_slots[i]; ++i) uniform_slots[i]->upload_needed = true;
+    for (uint32_t i = 0; i < num_uniform_slots && uniform_slots[i]; ++i)
+        uniform_slots[i]->upload_needed = true;
     uniforms_optimized = false;
     return 1;
 }
@@ -213,19 +217,20 @@ void store_matrix4f(GpuProgramUniform* u, const float* m) {
 
 } // namespace
 
-
 namespace {
 
 int store_ints(GpuProgramUniform* u, const int* v, int count) {
     int* dst = &u->int_values.x;
-    for (int i = 0; i < count; ++i) dst[i] = v[i];
+    for (int i = 0; i < count; ++i)
+        dst[i] = v[i];
     u->upload_needed = true;
     return 1;
 }
 
 int store_doubles(GpuProgramUniform* u, const double* v, int count) {
     double* dst = &u->double_values.x;
-    for (int i = 0; i < count; ++i) dst[i] = v[i];
+    for (int i = 0; i < count; ++i)
+        dst[i] = v[i];
     u->upload_needed = true;
     return 1;
 }
@@ -460,8 +465,8 @@ int GpuProgramData::set_uniform_4x4d(const char* n, const double* m) {
 namespace {
 
 template <typename T>
-int record_array(GpuProgramData* d, const char* n, GPU_SHADER_UNIFORM kind, const T* v, int count, int components,
-                 T* GpuProgramUniform::*array, int GpuProgramUniform::*size) {
+int record_array(GpuProgramData* d, const char* n, GPU_SHADER_UNIFORM kind, const T* v, int count,
+                 int components, T* GpuProgramUniform::*array, int GpuProgramUniform::*size) {
     if (!n || count < 0 || (!v && count > 0)) return 0;
     // Refuse before anything changes when the value count cannot be held in an int.
     if (count > 0x7fffffff / components) return 0;
@@ -511,12 +516,12 @@ int GpuProgramData::set_uniform_4dv(const char* n, const double* v, int count) {
 }
 
 // The int arrays clear the optimisation flag on every accepted call.
-#define KSC_INT_ARRAY_SETTER(fn, kind_code, components)                                                        \
-    int GpuProgramData::fn(const char* n, const int* v, int count) {                                           \
-        int r = record_array(this, n, kind_code, v, count, components, &GpuProgramUniform::int_array,          \
-                             &GpuProgramUniform::int_array_size);                                              \
-        if (r) uniforms_optimized = false;                                                                     \
-        return r;                                                                                              \
+#define KSC_INT_ARRAY_SETTER(fn, kind_code, components)                                                      \
+    int GpuProgramData::fn(const char* n, const int* v, int count) {                                         \
+        int r = record_array(this, n, kind_code, v, count, components, &GpuProgramUniform::int_array,        \
+                             &GpuProgramUniform::int_array_size);                                            \
+        if (r) uniforms_optimized = false;                                                                   \
+        return r;                                                                                            \
     }
 
 KSC_INT_ARRAY_SETTER(set_uniform_1iv, GPU_SHADER_UNIFORM_1IV, 1)

@@ -305,7 +305,8 @@ int Image::get_pixel_format_num_channels() const {
 // A copy in the layout of `epp` elements per pixel fits an 8-bit image only when its format has
 // that many bytes per pixel; float copies accept the half-float format of the same channels.
 static int copy_u8(Image::ImageData* d, const void* source, size_t epp) {
-    if (!source || !pixel_format_is_u8(d->pixel_format) || pixel_format_elements(d->pixel_format) != epp) return 0;
+    if (!source || !pixel_format_is_u8(d->pixel_format) || pixel_format_elements(d->pixel_format) != epp)
+        return 0;
     const size_t pixels = layer_pixels(d);
     uint8_t* p = u8_for(d, pixels, epp);
     if (!p) return 0;

@@ -66,8 +66,8 @@ uint64_t stb_pixels_per_byte(const unsigned char* data, unsigned size) {
         const char* magic;
         uint64_t pixels_per_byte;
     } formats[] = {
-        {"BM", 8},          {"GIF8", 4096},     {"8BPS", 64},      {"\x53\x80\xF6\x34", 16384},
-        {"P5", 1},          {"P6", 1},          {"#?RADIANCE", 16}, {"#?RGBE", 16},
+        {"BM", 8}, {"GIF8", 4096}, {"8BPS", 64},       {"\x53\x80\xF6\x34", 16384},
+        {"P5", 1}, {"P6", 1},      {"#?RADIANCE", 16}, {"#?RGBE", 16},
     };
     for (const auto& f : formats) {
         const size_t n = strlen(f.magic);
@@ -105,7 +105,8 @@ bool pnm_numbers_fit(const unsigned char* data, unsigned size) {
 }
 
 bool is_radiance(const unsigned char* data, unsigned size) {
-    return (size >= 10 && memcmp(data, "#?RADIANCE", 10) == 0) || (size >= 6 && memcmp(data, "#?RGBE", 6) == 0);
+    return (size >= 10 && memcmp(data, "#?RADIANCE", 10) == 0) ||
+           (size >= 6 && memcmp(data, "#?RGBE", 6) == 0);
 }
 
 // Where a Radiance file's pixels start: after its header lines up to an empty one (for stb_image,
@@ -294,7 +295,8 @@ bool decode_with_stb(Plugin* codec, Image* image, const unsigned char* data, uns
         if (as_float && hdr)
             memcpy(image->get_f32_ptr(), pixels, count * size_t(channels) * sizeof(float));
         else if (as_float)
-            image_u8_to_linear_f32(static_cast<const uint8_t*>(pixels), image->get_f32_ptr(), count, channels);
+            image_u8_to_linear_f32(static_cast<const uint8_t*>(pixels), image->get_f32_ptr(), count,
+                                   channels);
         else
             memcpy(image->get_u8_ptr(), pixels, count * size_t(channels));
     }
@@ -312,7 +314,8 @@ bool decode(Plugin* codec, Image* image, const unsigned char* data, unsigned siz
     DecodedImage decoded;
     IMAGE_DECODE_RESULT result = decode_png(data, size, channels, &decoded);
     if (result == IMAGE_DECODE_NOT_MINE) result = decode_jpeg(data, size, channels, &decoded);
-    if (result == IMAGE_DECODE_NOT_MINE) return decode_with_stb(codec, image, data, size, as_float, channels, source);
+    if (result == IMAGE_DECODE_NOT_MINE)
+        return decode_with_stb(codec, image, data, size, as_float, channels, source);
     if (result == IMAGE_DECODE_TOO_LARGE) log_refused(codec, source, decoded.width, decoded.height);
     const bool ok = result == IMAGE_DECODE_OK && store_decoded(image, decoded, as_float, channels);
     delete[] decoded.pixels;

@@ -164,7 +164,8 @@ bool piz_scanline_chunks_safe(const unsigned char* data, size_t size, const EXRH
         const int32_t len = read_i32(data + offset + 4);
         if (len <= 0 || uint64_t(len) > size - (offset + 8)) continue;
         if (line_no > (2 << 20) || line_no < -(2 << 20)) continue;
-        const int64_t lines = std::min<int64_t>(line_no + lines_per_block, int64_t(h.data_window.max_y) + 1) - line_no;
+        const int64_t lines =
+            std::min<int64_t>(line_no + lines_per_block, int64_t(h.data_window.max_y) + 1) - line_no;
         if (lines <= 0 || int64_t(line_no) - h.data_window.min_y < 0) continue;
         if (uint64_t(len) == uint64_t(width) * uint64_t(lines) * bytes_per_pixel) continue; // stored raw
         if (!piz_block_safe(data + offset + 8, len)) return false;
@@ -207,7 +208,8 @@ std::vector<TileGrid> tile_grids(const EXRHeader& h, int64_t width, int64_t heig
     for (int64_t ly = 0; ly < levels_y; ++ly)
         for (int64_t lx = 0; lx < *levels_x; ++lx) {
             const TileGrid g{ceil_div(exr_level_size(width, lx, rounding), h.tile_size_x),
-                             ceil_div(exr_level_size(height, ripmap ? ly : lx, rounding), h.tile_size_y), first};
+                             ceil_div(exr_level_size(height, ripmap ? ly : lx, rounding), h.tile_size_y),
+                             first};
             grids.push_back(g);
             first += g.across * g.down;
         }
@@ -243,7 +245,8 @@ const TileGrid* grid_of_tile(const EXRHeader& h, const std::vector<TileGrid>& gr
 // has one). For PIZ, so does a block the reader would decode with a negative bit count; tiles the
 // reader refuses and blocks stored raw are passed over. Null when the tiles are safe to read, else
 // what is wrong.
-const char* tiles_damage(const unsigned char* data, size_t size, const EXRHeader& h, uint64_t bytes_per_pixel) {
+const char* tiles_damage(const unsigned char* data, size_t size, const EXRHeader& h,
+                         uint64_t bytes_per_pixel) {
     const int64_t width = int64_t(h.data_window.max_x) - h.data_window.min_x + 1;
     const int64_t height = int64_t(h.data_window.max_y) - h.data_window.min_y + 1;
     const int64_t tx = h.tile_size_x, ty = h.tile_size_y;
@@ -264,8 +267,8 @@ const char* tiles_damage(const unsigned char* data, size_t size, const EXRHeader
         for (int64_t e = 0; e < entries; ++e) {
             if (marker > size || size - marker < 20) return "the tile table is damaged";
             const unsigned char* p = data + marker;
-            const TileGrid* g = grid_of_tile(h, grids, levels_x, read_i32(p), read_i32(p + 4), read_i32(p + 8),
-                                             read_i32(p + 12));
+            const TileGrid* g = grid_of_tile(h, grids, levels_x, read_i32(p), read_i32(p + 4),
+                                             read_i32(p + 8), read_i32(p + 12));
             if (!g) break;
             offsets[size_t(g->first + int64_t(read_i32(p + 4)) * g->across + read_i32(p))] = marker;
             const int64_t next = int64_t(marker) + 20 + read_i32(p + 16);
@@ -321,9 +324,10 @@ bool read_header(Plugin* codec, const char* file, const unsigned char* data, siz
     }
     // The reader asserts on a level mode it does not know, and counts levels and sizes them with two
     // different readings of a rounding mode other than down or up.
-    if (header->tiled &&
-        (header->tile_level_mode < TINYEXR_TILE_ONE_LEVEL || header->tile_level_mode > TINYEXR_TILE_RIPMAP_LEVELS ||
-         (header->tile_rounding_mode != TINYEXR_TILE_ROUND_DOWN && header->tile_rounding_mode != TINYEXR_TILE_ROUND_UP))) {
+    if (header->tiled && (header->tile_level_mode < TINYEXR_TILE_ONE_LEVEL ||
+                          header->tile_level_mode > TINYEXR_TILE_RIPMAP_LEVELS ||
+                          (header->tile_rounding_mode != TINYEXR_TILE_ROUND_DOWN &&
+                           header->tile_rounding_mode != TINYEXR_TILE_ROUND_UP))) {
         codec->tracef_error("loading %s failed: the header is damaged", file);
         return false;
     }
@@ -399,7 +403,8 @@ const char* rgba_channels(const EXRHeader& header, const EXRImage& exr, int inde
 
 // The channels as RGBA floats into `out` of w x h pixels; tiles of the first level are placed by
 // their tile coordinates, and what lies outside the picture is left out.
-void copy_rgba(const EXRHeader& header, const EXRImage& exr, const int index[4], float* out, size_t w, size_t h) {
+void copy_rgba(const EXRHeader& header, const EXRImage& exr, const int index[4], float* out, size_t w,
+               size_t h) {
     auto put = [&](unsigned char* const* src, size_t from, size_t to) {
         for (int k = 0; k < 4; ++k)
             out[to * 4 + size_t(k)] = index[k] >= 0 ? sample(src, index[k], from) : 1.0f;
@@ -435,7 +440,8 @@ bool decode_exr(Plugin* codec, Image* image, const char* file, const unsigned ch
         return false;
     }
     for (int i = 0; i < header.num_channels; ++i)
-        if (header.pixel_types[i] == TINYEXR_PIXELTYPE_HALF) header.requested_pixel_types[i] = TINYEXR_PIXELTYPE_FLOAT;
+        if (header.pixel_types[i] == TINYEXR_PIXELTYPE_HALF)
+            header.requested_pixel_types[i] = TINYEXR_PIXELTYPE_FLOAT;
     EXRImage exr;
     InitEXRImage(&exr);
     // After a failed decode the reader frees the picture itself, by this count, and leaves its
@@ -455,7 +461,7 @@ bool decode_exr(Plugin* codec, Image* image, const char* file, const unsigned ch
         codec->tracef_error("loading %s failed: %s", file, why);
         ok = false;
     } else if (!image->create(uint32_t(exr.width), uint32_t(exr.height), 1, PIXEL_FORMAT_RGBA_F32,
-                                     header.tiled != 0, true)) {
+                              header.tiled != 0, true)) {
         codec->tracef_error("loading %s failed: no memory for %d x %d pixels", file, exr.width, exr.height);
         ok = false;
     } else {
@@ -498,7 +504,8 @@ bool ImageCodecTinyEXR::load_image_from_file(Image* image, const char* file, boo
     if (!image || !file || !*file) return false;
     unsigned int size = 0;
     unsigned char* content = utils::file_content_read(file, &size);
-    unsigned char* data = content ? new (std::nothrow) unsigned char[size_t(size) + EXR_READ_SLACK]() : nullptr;
+    unsigned char* data =
+        content ? new (std::nothrow) unsigned char[size_t(size) + EXR_READ_SLACK]() : nullptr;
     if (!data) {
         utils::file_content_free(content);
         tracef_error("loading %s failed: cannot read the file", file);

@@ -245,8 +245,8 @@ IMAGE_DECODE_RESULT decode_png(const uint8_t* data, size_t size, int channels, D
     out->width = job.width;
     out->height = job.height;
     if (result == IMAGE_DECODE_OK) {
-        out->pixels = convert_pixels(job.canonical, size_t(job.width) * job.height, job.channels, job.bytes,
-                                     channels);
+        out->pixels =
+            convert_pixels(job.canonical, size_t(job.width) * job.height, job.channels, job.bytes, channels);
         if (!out->pixels) result = IMAGE_DECODE_FAILED;
     }
     delete[] job.rows;
@@ -297,9 +297,9 @@ void image_u8_to_linear_f32(const uint8_t* src, float* dst, size_t pixels, int c
     static float linear[256];
     static bool ready = [] {
         for (int v = 0; v < 256; ++v)
-            linear[v] = static_cast<float>(std::pow(static_cast<double>(float(v) / 255.0f),
-                                                    static_cast<double>(2.2f)) *
-                                           static_cast<double>(1.0f));
+            linear[v] = static_cast<float>(
+                std::pow(static_cast<double>(float(v) / 255.0f), static_cast<double>(2.2f)) *
+                static_cast<double>(1.0f));
         return true;
     }();
     (void)ready;

@@ -28,10 +28,12 @@ public:
     virtual bool load_image_from_file(Image* image, const char* file, bool option, PIXEL_FORMAT wanted) = 0;
     virtual bool load_image_from_memory(Image* image, unsigned char* data, unsigned size, bool option,
                                         PIXEL_FORMAT wanted) = 0;
-    virtual bool load_hdr_image_from_file(Image* image, const char* file, bool option, PIXEL_FORMAT wanted) = 0;
+    virtual bool load_hdr_image_from_file(Image* image, const char* file, bool option,
+                                          PIXEL_FORMAT wanted) = 0;
     virtual bool load_hdr_image_from_memory(Image* image, unsigned char* data, unsigned size, bool option,
                                             PIXEL_FORMAT wanted) = 0;
-    virtual bool save_image_to_file(Image* image, const char* file, const char* file_type, const char* options) = 0;
+    virtual bool save_image_to_file(Image* image, const char* file, const char* file_type,
+                                    const char* options) = 0;
     virtual bool free_image_resources(Image* image) = 0;
 };
 
@@ -97,7 +99,8 @@ public:
     virtual int video_init_texture_rgb24(int id, Renderer* renderer, Texture* texture) = 0;
     virtual int video_update_texture_rgb24(int id, Renderer* renderer, Texture* texture) = 0;
     virtual int video_init_texture_yuv420(int id, Renderer* renderer, Texture** planes) = 0;
-    virtual int video_update_texture_yuv420(int id, Renderer* renderer, Texture** planes, unsigned* units) = 0;
+    virtual int video_update_texture_yuv420(int id, Renderer* renderer, Texture** planes,
+                                            unsigned* units) = 0;
     virtual int audio_video_process_frame(int id) = 0;
     virtual int audio_video_process_frame_states(int id, bool video, bool audio) = 0;
     virtual int video_stream_get_index(int id) = 0;
@@ -177,8 +180,8 @@ public:
     virtual int get_num_platforms(unsigned* count) = 0;
     virtual int get_platform_info(unsigned platform, char* vendor, char* name, char* version) = 0;
     virtual int get_num_devices(unsigned platform, unsigned* count) = 0;
-    virtual int get_device_info(unsigned platform, unsigned device, char* text, char* name, char* device_version,
-                                char* driver_version) = 0;
+    virtual int get_device_info(unsigned platform, unsigned device, char* text, char* name,
+                                char* device_version, char* driver_version) = 0;
     // 1 GPU, 2 CPU.
     virtual int get_device_type(unsigned platform, unsigned device, int* type) = 0;
     virtual int get_device_compute_units_info(unsigned platform, unsigned device, unsigned* compute_units,
@@ -189,8 +192,8 @@ public:
     virtual uint32_t get_device_local_mem_size(unsigned platform, unsigned device) = 0;
     virtual int get_device_image2d_max_size(unsigned platform, unsigned device, unsigned* width,
                                             unsigned* height) = 0;
-    virtual int get_device_image3d_max_size(unsigned platform, unsigned device, unsigned* width, unsigned* height,
-                                            unsigned* depth) = 0;
+    virtual int get_device_image3d_max_size(unsigned platform, unsigned device, unsigned* width,
+                                            unsigned* height, unsigned* depth) = 0;
     virtual unsigned get_device_max_samplers(unsigned platform, unsigned device) = 0;
 };
 

@@ -98,11 +98,11 @@ public:
 // The request for a render window's context; copied whole into the window.
 struct RenderWindowData {
     unsigned int gpu_index;
-    void* native_display;          // the X display connection
-    unsigned int* native_window;   // where the X window id is stored
+    void* native_display;        // the X display connection
+    unsigned int* native_window; // where the X window id is stored
     int width;
     int height;
-    int gl_version_major;          // the renderer writes the version it got into the window's copy
+    int gl_version_major; // the renderer writes the version it got into the window's copy
     int gl_version_minor;
     bool core_profile;
     bool debug_context;
@@ -115,9 +115,9 @@ struct RenderWindowData {
     bool window_flag_4;
     unsigned int window_setting;
     bool software_renderer;
-    int depth_bits;                // the stencil size asked for is 32 minus this, at most 8
+    int depth_bits; // the stencil size asked for is 32 minus this, at most 8
     int color_bits;
-    char msaa_mode[64];            // "Off", "2X MSAA", "4X MSAA" or "8X MSAA"
+    char msaa_mode[64]; // "Off", "2X MSAA", "4X MSAA" or "8X MSAA"
 
     RenderWindowData();
 };

@@ -230,8 +230,7 @@ int TextureMgr::_load_hdr_texture_2d_from_memory(const char* codec_name, Texture
 }
 
 // Current codec first, then the fallback: 1 when either decodes.
-template <typename Load>
-static int try_codecs(const TextureMgr::TextureMgrData* d, Load load) {
+template <typename Load> static int try_codecs(const TextureMgr::TextureMgrData* d, Load load) {
     if (load(d->current_codec_name.c_str())) return 1;
     return load(d->fallback_codec_name.c_str()) ? 1 : 0;
 }

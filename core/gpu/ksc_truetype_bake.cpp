@@ -63,7 +63,8 @@ int bake_face(FT_Library library, FT_Face face, uint8_t* pixels, int width, int 
     const FT_Int32 load_flags = FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP;
     int64_t x = 1, y = 1, bottom = 1;
     for (int i = 0; i < count; ++i) {
-        const FT_UInt index = FT_Get_Char_Index(face, static_cast<FT_ULong>(first) + static_cast<FT_ULong>(i));
+        const FT_UInt index =
+            FT_Get_Char_Index(face, static_cast<FT_ULong>(first) + static_cast<FT_ULong>(i));
         Box b;
         float advance = 0.0f;
         const bool loaded = FT_Load_Glyph(face, index, load_flags) == 0;
@@ -77,7 +78,8 @@ int bake_face(FT_Library library, FT_Face face, uint8_t* pixels, int width, int 
         }
         if (y + gh + 1 >= height || gw + 2 > width) return -i;
         if (outlined && gw > 0 && gh > 0)
-            draw_outline(library, &face->glyph->outline, b, pixels + size_t(y) * size_t(width) + size_t(x), width);
+            draw_outline(library, &face->glyph->outline, b, pixels + size_t(y) * size_t(width) + size_t(x),
+                         width);
         if (glyphs) {
             BakedGlyph& g = glyphs[i];
             g.x0 = static_cast<uint16_t>(x);
@@ -96,8 +98,8 @@ int bake_face(FT_Library library, FT_Face face, uint8_t* pixels, int width, int 
 
 } // namespace
 
-int bake_truetype_atlas(const unsigned char* font, size_t size, float pixel_height, uint8_t* pixels, int width,
-                        int height, int first, int count, BakedGlyph* glyphs) {
+int bake_truetype_atlas(const unsigned char* font, size_t size, float pixel_height, uint8_t* pixels,
+                        int width, int height, int first, int count, BakedGlyph* glyphs) {
     if (glyphs && count > 0) memset(glyphs, 0, sizeof(BakedGlyph) * size_t(count));
     if (!font || size == 0 || size > size_t(LONG_MAX) || !pixels || width <= 0 || height <= 0 || first < 0 ||
         count <= 0 || !(pixel_height > 0.0f) || pixel_height > MAX_PIXEL_HEIGHT)

@@ -21,7 +21,7 @@ struct BakedGlyph {
 // row. Returns the row below the lowest glyph when all fit, minus the number of characters baked
 // when one did not fit, and 0 when the font cannot be read. `glyphs` (count records, or null)
 // receives the records; characters that did not fit keep zero records.
-int bake_truetype_atlas(const unsigned char* font, size_t size, float pixel_height, uint8_t* pixels, int width,
-                        int height, int first, int count, BakedGlyph* glyphs);
+int bake_truetype_atlas(const unsigned char* font, size_t size, float pixel_height, uint8_t* pixels,
+                        int width, int height, int first, int count, BakedGlyph* glyphs);
 
 } // namespace ksc

@@ -52,14 +52,14 @@ struct BuiltinLoader {
     Plugin* (*create)();
 };
 
-template <class T>
-Plugin* make_loader() {
+template <class T> Plugin* make_loader() {
     return new T;
 }
 
 const BuiltinLoader kBuiltinLoaders[LOADER_COUNT] = {
-    {"lib3ds", make_loader<Loader3D_Lib3ds>}, {"ObjLoaderV1", make_loader<Loader3D_OBJ>}, {"ObjLoaderV2", make_loader<Loader3D_OBJ_V2>},
-    {"STL", make_loader<Loader3D_STL>},    {"glTF", make_loader<Loader3D_CCGLTF>},
+    {"lib3ds", make_loader<Loader3D_Lib3ds>},      {"ObjLoaderV1", make_loader<Loader3D_OBJ>},
+    {"ObjLoaderV2", make_loader<Loader3D_OBJ_V2>}, {"STL", make_loader<Loader3D_STL>},
+    {"glTF", make_loader<Loader3D_CCGLTF>},
 };
 
 // The first 3D loader listed under exactly that name, or null.
@@ -114,7 +114,8 @@ Loader3D* named_loader(const char* name, const char* model_dir, const char* reso
 unsigned char* extract_model(const char* zip_file, const char* file_in_zip, unsigned int* size) {
     unsigned char* buffer = utils::zip_extract_file(zip_file, file_in_zip, size);
     if (!buffer || *size == 0) {
-        LogMgr::get()->tracef_error("*** unable to extract model (%s) from zip file (%s)", file_in_zip, zip_file);
+        LogMgr::get()->tracef_error("*** unable to extract model (%s) from zip file (%s)", file_in_zip,
+                                    zip_file);
         utils::zip_free(buffer);
         return nullptr;
     }
@@ -674,36 +675,42 @@ Model* Kernel::load_model_from_file_obj(const MeshDataVertexAttribsAllocParams& 
 }
 
 // One of the built-in loaders by its slot.
-static Model* load_with_builtin(Plugin* plugin, const MeshDataVertexAttribsAllocParams& params, const char* file,
-                                const char* model_dir, const char* resource_dir, const char* options,
-                                bool v2) {
+static Model* load_with_builtin(Plugin* plugin, const MeshDataVertexAttribsAllocParams& params,
+                                const char* file, const char* model_dir, const char* resource_dir,
+                                const char* options, bool v2) {
     if (!file || !plugin) return nullptr;
     Loader3D* loader = static_cast<Loader3D*>(plugin);
     Model* model = new_model(params);
     set_loader_dirs(loader, model_dir, resource_dir);
-    return keep_if(model, v2 ? loader->load_from_file_v2(model, file, options) : loader->load_from_file(model, file));
+    return keep_if(model, v2 ? loader->load_from_file_v2(model, file, options)
+                             : loader->load_from_file(model, file));
 }
 
 Model* Kernel::load_model_from_file_lib3ds(const MeshDataVertexAttribsAllocParams& params, const char* file,
                                            const char* model_dir, const char* resource_dir) {
-    return load_with_builtin(_data->loaders[LOADER_LIB3DS], params, file, model_dir, resource_dir, nullptr, false);
+    return load_with_builtin(_data->loaders[LOADER_LIB3DS], params, file, model_dir, resource_dir, nullptr,
+                             false);
 }
 
 Model* Kernel::load_model_from_file_stl(const MeshDataVertexAttribsAllocParams& params, const char* file,
                                         const char* model_dir, const char* resource_dir) {
-    return load_with_builtin(_data->loaders[LOADER_STL], params, file, model_dir, resource_dir, nullptr, false);
+    return load_with_builtin(_data->loaders[LOADER_STL], params, file, model_dir, resource_dir, nullptr,
+                             false);
 }
 
 Model* Kernel::load_model_from_file_gltf(const MeshDataVertexAttribsAllocParams& params, const char* file,
-                                         const char* model_dir, const char* resource_dir, const char* options) {
-    return load_with_builtin(_data->loaders[LOADER_GLTF], params, file, model_dir, resource_dir, options, true);
+                                         const char* model_dir, const char* resource_dir,
+                                         const char* options) {
+    return load_with_builtin(_data->loaders[LOADER_GLTF], params, file, model_dir, resource_dir, options,
+                             true);
 }
 
 // A glTF JSON inside an archive names its buffer file, which sits in the same archive: the loader
 // gets the archive's name too, or it would look for the buffer on disk and never find it.
-Model* Kernel::load_model_from_file_gltf_v2(const MeshDataVertexAttribsAllocParams& params, const char* zip_file,
-                                            const char* file_in_zip, const char* model_dir,
-                                            const char* resource_dir, const char* options) {
+Model* Kernel::load_model_from_file_gltf_v2(const MeshDataVertexAttribsAllocParams& params,
+                                            const char* zip_file, const char* file_in_zip,
+                                            const char* model_dir, const char* resource_dir,
+                                            const char* options) {
     if (empty(file_in_zip) || empty(zip_file)) return nullptr;
     unsigned int size = 0;
     unsigned char* buffer = extract_model(zip_file, file_in_zip, &size);
@@ -715,11 +722,11 @@ Model* Kernel::load_model_from_file_gltf_v2(const MeshDataVertexAttribsAllocPara
 }
 
 Model* Kernel::load_model_from_memory_gltf_v1(const MeshDataVertexAttribsAllocParams& params, void* data,
-                                              unsigned int size, const char* model_dir, const char* resource_dir,
-                                              const char* options, unsigned char* data2, unsigned int size2,
-                                              const char* name2) {
-    return load_model_from_memory_v2("glTF", params, data, size, model_dir, resource_dir, options, data2, size2,
-                                     name2);
+                                              unsigned int size, const char* model_dir,
+                                              const char* resource_dir, const char* options,
+                                              unsigned char* data2, unsigned int size2, const char* name2) {
+    return load_model_from_memory_v2("glTF", params, data, size, model_dir, resource_dir, options, data2,
+                                     size2, name2);
 }
 
 Model* Kernel::load_model_from_file_fbx(const MeshDataVertexAttribsAllocParams& params, const char* file,
@@ -728,7 +735,8 @@ Model* Kernel::load_model_from_file_fbx(const MeshDataVertexAttribsAllocParams& 
 }
 
 Model* Kernel::load_model_from_file_fbx_v2(const MeshDataVertexAttribsAllocParams& params, const char* file,
-                                           const char* model_dir, const char* resource_dir, const char* options) {
+                                           const char* model_dir, const char* resource_dir,
+                                           const char* options) {
     return load_model_from_file_v2("FBX", params, file, model_dir, resource_dir, options);
 }
 
@@ -737,15 +745,16 @@ Model* Kernel::load_model_from_file_assimp(const MeshDataVertexAttribsAllocParam
     return load_model_from_file_v2("Assimp", params, file, model_dir, resource_dir, nullptr);
 }
 
-Model* Kernel::load_model_from_file_assimp_v2(const MeshDataVertexAttribsAllocParams& params, const char* file,
-                                              const char* model_dir, const char* resource_dir,
-                                              const char* options) {
+Model* Kernel::load_model_from_file_assimp_v2(const MeshDataVertexAttribsAllocParams& params,
+                                              const char* file, const char* model_dir,
+                                              const char* resource_dir, const char* options) {
     return load_model_from_file_v2("Assimp", params, file, model_dir, resource_dir, options);
 }
 
-Model* Kernel::load_model_from_file_assimp_v3(const MeshDataVertexAttribsAllocParams& params, const char* zip_file,
-                                              const char* file_in_zip, const char* model_dir,
-                                              const char* resource_dir, const char* options) {
+Model* Kernel::load_model_from_file_assimp_v3(const MeshDataVertexAttribsAllocParams& params,
+                                              const char* zip_file, const char* file_in_zip,
+                                              const char* model_dir, const char* resource_dir,
+                                              const char* options) {
     return load_model_from_file_v3("Assimp", params, zip_file, file_in_zip, model_dir, resource_dir, options);
 }
 
@@ -755,9 +764,9 @@ Model* Kernel::load_model_from_memory_assimp_v1(const MeshDataVertexAttribsAlloc
     return load_model_from_memory_v1("Assimp", params, data, size, model_dir, resource_dir, options);
 }
 
-Model* Kernel::load_model_from_file_v2(const char* loader_name, const MeshDataVertexAttribsAllocParams& params,
-                                       const char* file, const char* model_dir, const char* resource_dir,
-                                       const char* options) {
+Model* Kernel::load_model_from_file_v2(const char* loader_name,
+                                       const MeshDataVertexAttribsAllocParams& params, const char* file,
+                                       const char* model_dir, const char* resource_dir, const char* options) {
     if (empty(file) || empty(loader_name)) return nullptr;
     Loader3D* loader = named_loader(loader_name, model_dir, resource_dir);
     if (!loader) return nullptr;
@@ -765,8 +774,9 @@ Model* Kernel::load_model_from_file_v2(const char* loader_name, const MeshDataVe
     return keep_if(model, loader->load_from_file_v2(model, file, options));
 }
 
-Model* Kernel::load_model_from_file_v3(const char* loader_name, const MeshDataVertexAttribsAllocParams& params,
-                                       const char* zip_file, const char* file_in_zip, const char* model_dir,
+Model* Kernel::load_model_from_file_v3(const char* loader_name,
+                                       const MeshDataVertexAttribsAllocParams& params, const char* zip_file,
+                                       const char* file_in_zip, const char* model_dir,
                                        const char* resource_dir, const char* options) {
     if (empty(file_in_zip) || empty(loader_name) || empty(zip_file)) return nullptr;
     unsigned int size = 0;
@@ -781,9 +791,10 @@ Model* Kernel::load_model_from_file_v3(const char* loader_name, const MeshDataVe
     return model;
 }
 
-Model* Kernel::load_model_from_memory_v1(const char* loader_name, const MeshDataVertexAttribsAllocParams& params,
-                                         void* data, unsigned int size, const char* model_dir,
-                                         const char* resource_dir, const char* options) {
+Model* Kernel::load_model_from_memory_v1(const char* loader_name,
+                                         const MeshDataVertexAttribsAllocParams& params, void* data,
+                                         unsigned int size, const char* model_dir, const char* resource_dir,
+                                         const char* options) {
     if (!data || size == 0 || empty(loader_name)) return nullptr;
     Loader3D* loader = named_loader(loader_name, model_dir, resource_dir);
     if (!loader) return nullptr;
@@ -791,10 +802,11 @@ Model* Kernel::load_model_from_memory_v1(const char* loader_name, const MeshData
     return keep_if(model, loader->load_from_memory_v2(model, data, size, options));
 }
 
-Model* Kernel::load_model_from_memory_v2(const char* loader_name, const MeshDataVertexAttribsAllocParams& params,
-                                         void* data, unsigned int size, const char* model_dir,
-                                         const char* resource_dir, const char* options, unsigned char* data2,
-                                         unsigned int size2, const char* name2) {
+Model* Kernel::load_model_from_memory_v2(const char* loader_name,
+                                         const MeshDataVertexAttribsAllocParams& params, void* data,
+                                         unsigned int size, const char* model_dir, const char* resource_dir,
+                                         const char* options, unsigned char* data2, unsigned int size2,
+                                         const char* name2) {
     if (!data || size == 0 || empty(loader_name)) return nullptr;
     Loader3D* loader = named_loader(loader_name, model_dir, resource_dir);
     if (!loader) return nullptr;

@@ -149,13 +149,15 @@ public:
     Model* load_model_from_file_assimp(const MeshDataVertexAttribsAllocParams& params, const char* file,
                                        const char* model_dir, const char* resource_dir);
     Model* load_model_from_file_assimp_v2(const MeshDataVertexAttribsAllocParams& params, const char* file,
-                                          const char* model_dir, const char* resource_dir, const char* options);
-    Model* load_model_from_file_assimp_v3(const MeshDataVertexAttribsAllocParams& params, const char* zip_file,
-                                          const char* file_in_zip, const char* model_dir,
-                                          const char* resource_dir, const char* options);
+                                          const char* model_dir, const char* resource_dir,
+                                          const char* options);
+    Model* load_model_from_file_assimp_v3(const MeshDataVertexAttribsAllocParams& params,
+                                          const char* zip_file, const char* file_in_zip,
+                                          const char* model_dir, const char* resource_dir,
+                                          const char* options);
     Model* load_model_from_memory_assimp_v1(const MeshDataVertexAttribsAllocParams& params, void* data,
-                                            unsigned int size, const char* model_dir, const char* resource_dir,
-                                            const char* options);
+                                            unsigned int size, const char* model_dir,
+                                            const char* resource_dir, const char* options);
     // Named-loader forms: only the first 3D loader of that name is tried.
     Model* load_model_from_file_v2(const char* loader_name, const MeshDataVertexAttribsAllocParams& params,
                                    const char* file, const char* model_dir, const char* resource_dir,

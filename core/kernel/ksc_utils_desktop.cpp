@@ -75,8 +75,8 @@ ClipAtoms intern_atoms(Display* display) {
 
 // Answers one request for the clipboard: 1 when the text was handed over, 0 when the request was
 // refused, -1 when the answer could not be sent.
-int serve_request(Display* display, const XSelectionRequestEvent& req, const ClipAtoms& atoms, const char* text,
-                   unsigned int len) {
+int serve_request(Display* display, const XSelectionRequestEvent& req, const ClipAtoms& atoms,
+                  const char* text, unsigned int len) {
     XSelectionEvent reply;
     memset(&reply, 0, sizeof(reply));
     reply.type = SelectionNotify;
@@ -468,8 +468,8 @@ char* XPasteType(Display* display, Window window, Atom target) {
     unsigned long items = 0, after = 0;
     unsigned char* data = nullptr;
     char* result = nullptr;
-    if (XGetWindowProperty(display, window, ev.xselection.property, 0, LONG_MAX / 4, False, AnyPropertyType, &type,
-                           &format, &items, &after, &data) == Success) {
+    if (XGetWindowProperty(display, window, ev.xselection.property, 0, LONG_MAX / 4, False, AnyPropertyType,
+                           &type, &format, &items, &after, &data) == Success) {
         if (data && format == 8 && (type == XA_STRING || (utf8 != None && type == utf8))) {
             result = static_cast<char*>(malloc(items + 1));
             if (result) {

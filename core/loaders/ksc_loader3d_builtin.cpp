@@ -90,7 +90,8 @@ bool file_name_ends_with(const char* file, const char* ext) {
     const size_t n = strlen(file), e = strlen(ext);
     if (n <= e + 1) return false;
     for (size_t i = 0; i < e; ++i)
-        if (tolower(static_cast<unsigned char>(file[n - e + i])) != tolower(static_cast<unsigned char>(ext[i])))
+        if (tolower(static_cast<unsigned char>(file[n - e + i])) !=
+            tolower(static_cast<unsigned char>(ext[i])))
             return false;
     return true;
 }

@@ -97,8 +97,8 @@ bool gate_write(std::string* err, const std::string&, const std::vector<unsigned
 }
 
 // Texture images are only named on the materials; the engine loads them later.
-bool keep_image_undecoded(tinygltf::Image*, const int, std::string*, std::string*, int, int, const unsigned char*, int,
-                          void*) {
+bool keep_image_undecoded(tinygltf::Image*, const int, std::string*, std::string*, int, int,
+                          const unsigned char*, int, void*) {
     return true;
 }
 
@@ -106,43 +106,61 @@ const size_t kMaxZeroElements = size_t(1) << 20;
 
 int components_of(int type) {
     switch (type) {
-    case TINYGLTF_TYPE_SCALAR: return 1;
-    case TINYGLTF_TYPE_VEC2: return 2;
-    case TINYGLTF_TYPE_VEC3: return 3;
-    case TINYGLTF_TYPE_VEC4: return 4;
-    case TINYGLTF_TYPE_MAT2: return 4;
-    case TINYGLTF_TYPE_MAT3: return 9;
-    case TINYGLTF_TYPE_MAT4: return 16;
-    default: return 0;
+    case TINYGLTF_TYPE_SCALAR:
+        return 1;
+    case TINYGLTF_TYPE_VEC2:
+        return 2;
+    case TINYGLTF_TYPE_VEC3:
+        return 3;
+    case TINYGLTF_TYPE_VEC4:
+        return 4;
+    case TINYGLTF_TYPE_MAT2:
+        return 4;
+    case TINYGLTF_TYPE_MAT3:
+        return 9;
+    case TINYGLTF_TYPE_MAT4:
+        return 16;
+    default:
+        return 0;
     }
 }
 
 // Columns of a matrix type, 0 for the others.
 int matrix_columns(int type) {
     switch (type) {
-    case TINYGLTF_TYPE_MAT2: return 2;
-    case TINYGLTF_TYPE_MAT3: return 3;
-    case TINYGLTF_TYPE_MAT4: return 4;
-    default: return 0;
+    case TINYGLTF_TYPE_MAT2:
+        return 2;
+    case TINYGLTF_TYPE_MAT3:
+        return 3;
+    case TINYGLTF_TYPE_MAT4:
+        return 4;
+    default:
+        return 0;
     }
 }
 
 int component_size(int component_type) {
     switch (component_type) {
     case TINYGLTF_COMPONENT_TYPE_BYTE:
-    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: return 1;
+    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE:
+        return 1;
     case TINYGLTF_COMPONENT_TYPE_SHORT:
-    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: return 2;
+    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT:
+        return 2;
     case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT:
-    case TINYGLTF_COMPONENT_TYPE_FLOAT: return 4;
-    default: return 0;
+    case TINYGLTF_COMPONENT_TYPE_FLOAT:
+        return 4;
+    default:
+        return 0;
     }
 }
 
 float read_component(const unsigned char* p, int component_type) {
     switch (component_type) {
-    case TINYGLTF_COMPONENT_TYPE_BYTE: return float(int8_t(p[0]));
-    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: return float(p[0]);
+    case TINYGLTF_COMPONENT_TYPE_BYTE:
+        return float(int8_t(p[0]));
+    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE:
+        return float(p[0]);
     case TINYGLTF_COMPONENT_TYPE_SHORT: {
         int16_t v;
         memcpy(&v, p, 2);
@@ -210,8 +228,10 @@ bool check_accessor(const tinygltf::Model& m, size_t i, std::string* why) {
     }
     const uint64_t buffer_size = m.buffers[view.buffer].data.size();
     const uint64_t elem = element_size(a);
-    const uint64_t last = uint64_t(a.byteOffset) + uint64_t(stride_of(a, view)) * (uint64_t(a.count) - 1) + elem;
-    if (uint64_t(view.byteOffset) + uint64_t(view.byteLength) > buffer_size || last > uint64_t(view.byteLength)) {
+    const uint64_t last =
+        uint64_t(a.byteOffset) + uint64_t(stride_of(a, view)) * (uint64_t(a.count) - 1) + elem;
+    if (uint64_t(view.byteOffset) + uint64_t(view.byteLength) > buffer_size ||
+        last > uint64_t(view.byteLength)) {
         *why = name + " reads past its buffer";
         return false;
     }
@@ -228,7 +248,8 @@ bool check_primitive(const tinygltf::Model& m, const tinygltf::Primitive& p, std
         }
         const long n = long(m.accessors[attr.second].count);
         if (count >= 0 && n != count) {
-            *why = "attribute " + attr.first + " has " + std::to_string(n) + " elements, not " + std::to_string(count);
+            *why = "attribute " + attr.first + " has " + std::to_string(n) + " elements, not " +
+                   std::to_string(count);
             return false;
         }
         count = n;
@@ -251,7 +272,8 @@ bool check_primitive(const tinygltf::Model& m, const tinygltf::Primitive& p, std
             const size_t stride = stride_of(a, view);
             for (size_t i = 0; i < a.count; ++i)
                 if (read_component(base + i * stride, a.componentType) >= float(count)) {
-                    *why = "index " + std::to_string(i) + " is past the " + std::to_string(count) + " vertices";
+                    *why =
+                        "index " + std::to_string(i) + " is past the " + std::to_string(count) + " vertices";
                     return false;
                 }
         }
@@ -325,7 +347,8 @@ mat4 local_matrix(const tinygltf::Node& n) {
         return mat4(f);
     }
     mat4 t, r, s;
-    if (n.translation.size() == 3) t.init_translate(float(n.translation[0]), float(n.translation[1]), float(n.translation[2]));
+    if (n.translation.size() == 3)
+        t.init_translate(float(n.translation[0]), float(n.translation[1]), float(n.translation[2]));
     if (n.rotation.size() == 4) {
         const float x = float(n.rotation[0]), y = float(n.rotation[1]), z = float(n.rotation[2]),
                     w = float(n.rotation[3]);
@@ -358,7 +381,8 @@ struct Loader3D_CCGLTF::GltfData {
     std::vector<int> build_list; // meshes built during the current load
 };
 
-Loader3D_CCGLTF::Loader3D_CCGLTF() : Loader3DBuiltin("glTF", "glTF 3D loader (core plugin)."), _gltf(new GltfData) {}
+Loader3D_CCGLTF::Loader3D_CCGLTF()
+    : Loader3DBuiltin("glTF", "glTF 3D loader (core plugin)."), _gltf(new GltfData) {}
 
 Loader3D_CCGLTF::~Loader3D_CCGLTF() {
     delete _gltf;
@@ -389,7 +413,8 @@ void record_texture(Build& b, Material* material, int texture, const char* what)
 void build_materials(Build& b) {
     if (b.info)
         for (size_t i = 0; i < b.m.images.size(); ++i)
-            if (!b.m.images[i].uri.empty()) b.loader->tracef("image %d => %s", int(i), b.m.images[i].uri.c_str());
+            if (!b.m.images[i].uri.empty())
+                b.loader->tracef("image %d => %s", int(i), b.m.images[i].uri.c_str());
     for (size_t j = 0; j < b.m.materials.size(); ++j) {
         const tinygltf::Material& gm = b.m.materials[j];
         Material* material = MaterialMgr::get()->create_material(gm.name.empty() ? nullptr : gm.name.c_str());
@@ -473,7 +498,8 @@ int build_primitive(Build& b, const tinygltf::Primitive& p, const mat4& world, s
     }
     Material* material = nullptr;
     if (p.material >= 0 && !b.m.materials[p.material].name.empty())
-        material = static_cast<Material*>(MaterialMgr::get()->get_resource(b.m.materials[p.material].name.c_str()));
+        material =
+            static_cast<Material*>(MaterialMgr::get()->get_resource(b.m.materials[p.material].name.c_str()));
 
     // A mesh whose storage cannot be had is not hung under the model at all.
     Mesh* mesh = loader3d::new_mesh(b.model, nullptr, vertices, faces);
@@ -522,7 +548,8 @@ void walk_node_tree(Build& b, int node, int level) {
         b.loader->tracef("%s  - mesh => %d", indent.c_str(), n.mesh);
         b.loader->tracef("%s  - children_count => %d", indent.c_str(), int(n.children.size()));
         b.loader->tracef("%s  - has_rotation => %s", indent.c_str(), n.rotation.size() == 4 ? "YES" : "NO");
-        b.loader->tracef("%s  - has_translation => %s", indent.c_str(), n.translation.size() == 3 ? "YES" : "NO");
+        b.loader->tracef("%s  - has_translation => %s", indent.c_str(),
+                         n.translation.size() == 3 ? "YES" : "NO");
         b.loader->tracef("%s  - has_matrix => %s", indent.c_str(), n.matrix.size() == 16 ? "YES" : "NO");
     }
     if (n.mesh >= 0) {
@@ -588,8 +615,9 @@ int Loader3D_CCGLTF::load_from_file(Model* model, const char* file) {
 }
 
 // Parses `data` (GLB when it starts so, JSON otherwise) through the gate and builds the model.
-static int parse_and_build(Loader3D_CCGLTF* loader, std::vector<int>& built, Model* model, const unsigned char* data,
-                           unsigned int size, FileGate& gate, const char* options, const char* what) {
+static int parse_and_build(Loader3D_CCGLTF* loader, std::vector<int>& built, Model* model,
+                           const unsigned char* data, unsigned int size, FileGate& gate, const char* options,
+                           const char* what) {
     const bool glb = size >= 4 && memcmp(data, "glTF", 4) == 0;
     if (is_glb_version_1(data, size)) {
         loader->tracef_error("unable to load %s - glTF 1.0 is not supported", what);
@@ -606,7 +634,8 @@ static int parse_and_build(Loader3D_CCGLTF* loader, std::vector<int>& built, Mod
         if (glb)
             ok = reader.LoadBinaryFromMemory(&m, &err, &warn, data, size, gate.base);
         else
-            ok = reader.LoadASCIIFromString(&m, &err, &warn, reinterpret_cast<const char*>(data), size, gate.base);
+            ok = reader.LoadASCIIFromString(&m, &err, &warn, reinterpret_cast<const char*>(data), size,
+                                            gate.base);
     } catch (const std::exception& e) {
         err += e.what();
         ok = false;
@@ -661,7 +690,8 @@ int Loader3D_CCGLTF::load_from_file_v2(Model* model, const char* file, const cha
     const size_t slash = path.rfind('/');
     gate.base = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
     const std::string what = "file " + path;
-    const int result = parse_and_build(this, _gltf->build_list, model, data, size, gate, options, what.c_str());
+    const int result =
+        parse_and_build(this, _gltf->build_list, model, data, size, gate, options, what.c_str());
     utils::file_content_free(data);
     return result;
 }

@@ -18,8 +18,8 @@ public:
     int load_from_memory_v2(Model* model, void* data, unsigned size, const char* options) override;
     // `zip_name` (a zip file) or else `zip_data` (a zip archive in memory) holds the first buffer's
     // file when the bytes are JSON that name one.
-    int load_from_memory_v3(Model* model, void* data, unsigned size, const char* options, unsigned char* zip_data,
-                            unsigned zip_size, const char* zip_name) override;
+    int load_from_memory_v3(Model* model, void* data, unsigned size, const char* options,
+                            unsigned char* zip_data, unsigned zip_size, const char* zip_name) override;
 
 private:
     struct GltfData;

@@ -54,18 +54,18 @@ namespace {
 // chunk overflows that buffer, which aborts the process. So each file is read by a copy of the
 // library loaded for it alone (its buffer starts empty) and unloaded afterwards, one file at a time.
 
-#define KSC_LIB3DS_CALLS(X)                                                                                            \
-    X(lib3ds_io_new)                                                                                                   \
-    X(lib3ds_io_free)                                                                                                  \
-    X(lib3ds_file_new)                                                                                                 \
-    X(lib3ds_file_read)                                                                                                \
-    X(lib3ds_file_free)                                                                                                \
-    X(lib3ds_file_eval)                                                                                                \
-    X(lib3ds_mesh_calculate_normals)                                                                                   \
-    X(lib3ds_vector_transform)                                                                                         \
-    X(lib3ds_matrix_copy)                                                                                              \
-    X(lib3ds_matrix_translate_xyz)                                                                                     \
-    X(lib3ds_matrix_inv)                                                                                               \
+#define KSC_LIB3DS_CALLS(X)                                                                                  \
+    X(lib3ds_io_new)                                                                                         \
+    X(lib3ds_io_free)                                                                                        \
+    X(lib3ds_file_new)                                                                                       \
+    X(lib3ds_file_read)                                                                                      \
+    X(lib3ds_file_free)                                                                                      \
+    X(lib3ds_file_eval)                                                                                      \
+    X(lib3ds_mesh_calculate_normals)                                                                         \
+    X(lib3ds_vector_transform)                                                                               \
+    X(lib3ds_matrix_copy)                                                                                    \
+    X(lib3ds_matrix_translate_xyz)                                                                           \
+    X(lib3ds_matrix_inv)                                                                                     \
     X(lib3ds_matrix_mult)
 
 // Debian's run-time package of lib3ds 1.3.
@@ -87,8 +87,8 @@ public:
             return;
         }
         bool all = true;
-#define KSC_LIB3DS_RESOLVE(name)                                                                                       \
-    calls.name = reinterpret_cast<decltype(calls.name)>(dlsym(handle_, #name));                                        \
+#define KSC_LIB3DS_RESOLVE(name)                                                                             \
+    calls.name = reinterpret_cast<decltype(calls.name)>(dlsym(handle_, #name));                              \
     all = all && calls.name;
         KSC_LIB3DS_CALLS(KSC_LIB3DS_RESOLVE)
 #undef KSC_LIB3DS_RESOLVE
@@ -104,8 +104,12 @@ public:
     Lib3dsCopy(const Lib3dsCopy&) = delete;
     Lib3dsCopy& operator=(const Lib3dsCopy&) = delete;
 
-    bool loaded() const { return handle_ != nullptr; }
-    const std::string& error() const { return error_; }
+    bool loaded() const {
+        return handle_ != nullptr;
+    }
+    const std::string& error() const {
+        return error_;
+    }
 
     Lib3dsCalls calls;
 
@@ -141,8 +145,7 @@ uint32_t get_u32(const unsigned char* p) {
 
 // The chunks in [begin, end): id and body range of each. False when a length leaves the range or
 // is shorter than its header: lib3ds would walk such a chunk without end or out of its parent.
-template <class F>
-bool for_each_chunk(unsigned char* data, uint64_t begin, uint64_t end, F f) {
+template <class F> bool for_each_chunk(unsigned char* data, uint64_t begin, uint64_t end, F f) {
     while (begin < end) {
         if (begin + 6 > end) return false;
         const uint32_t id = get_u16(data + begin), len = get_u32(data + begin + 2);
@@ -176,7 +179,8 @@ bool check_trimesh(unsigned char* data, uint64_t begin, uint64_t end, unsigned* 
         // Faces without any vertex: the library would work their normals out of no list at all.
         if (list_end > e || (faces && !points)) return false;
         for (uint64_t at = b + 2; at < list_end; at += 8)
-            if (get_u16(data + at) >= points || get_u16(data + at + 2) >= points || get_u16(data + at + 4) >= points) {
+            if (get_u16(data + at) >= points || get_u16(data + at + 2) >= points ||
+                get_u16(data + at + 4) >= points) {
                 memset(data + at, 0, 6);
                 ++*cleared;
             }
@@ -220,7 +224,9 @@ Lib3dsBool io_error(void* self) {
 
 long io_seek(void* self, long offset, Lib3dsIoSeek origin) {
     Bytes3ds& b = *static_cast<Bytes3ds*>(self);
-    const int64_t from = origin == LIB3DS_SEEK_SET ? 0 : origin == LIB3DS_SEEK_CUR ? int64_t(b.pos) : int64_t(b.size);
+    const int64_t from = origin == LIB3DS_SEEK_SET   ? 0
+                         : origin == LIB3DS_SEEK_CUR ? int64_t(b.pos)
+                                                     : int64_t(b.size);
     const int64_t to = from + offset;
     if (to < 0 || uint64_t(to) > b.size) {
         b.failed = true;
@@ -377,7 +383,8 @@ void read_materials(Loader3D_Lib3ds* loader, Lib3dsFile* f, std::vector<Material
     std::set<std::string> names;
     bool duplicates = false;
     for (Lib3dsMaterial* m = f->materials; m; m = m->next)
-        duplicates = duplicates || !names.insert(std::string(m->name, strnlen(m->name, sizeof(m->name)))).second;
+        duplicates =
+            duplicates || !names.insert(std::string(m->name, strnlen(m->name, sizeof(m->name)))).second;
     int i = 0;
     for (Lib3dsMaterial* m = f->materials; m; m = m->next, ++i) {
         MaterialRecord r;
@@ -390,10 +397,11 @@ void read_materials(Loader3D_Lib3ds* loader, Lib3dsFile* f, std::vector<Material
         r.specular = vec4(m->specular[0], m->specular[1], m->specular[2], 1.0f);
         r.shininess = std::pow(2.0f, 10.0f * m->shininess + 1.0f);
         r.opacity = 1.0f - m->transparency;
-        const std::string texture(m->texture1_map.name, strnlen(m->texture1_map.name, sizeof(m->texture1_map.name)));
+        const std::string texture(m->texture1_map.name,
+                                  strnlen(m->texture1_map.name, sizeof(m->texture1_map.name)));
         if (!texture.empty() && !loader3d::is_name_inside_folder(texture.c_str()))
-            loader->tracef_warning("texture %s of material %s is outside the model's folder: not used", texture.c_str(),
-                                   r.name.c_str());
+            loader->tracef_warning("texture %s of material %s is outside the model's folder: not used",
+                                   texture.c_str(), r.name.c_str());
         else
             r.texture = texture;
         out.push_back(r);
@@ -402,7 +410,8 @@ void read_materials(Loader3D_Lib3ds* loader, Lib3dsFile* f, std::vector<Material
 
 // One record for a mesh placed by `m` (node matrix x minus the pivot x inverse mesh matrix). The
 // file's own vertices stay as they are, so a mesh used by two nodes is placed by each on its own.
-void write_mesh(const Lib3dsCalls& lib, Lib3dsFile* f, Lib3dsMesh* mesh, const char* name, Lib3dsMatrix m, std::vector<MeshRecord>& out) {
+void write_mesh(const Lib3dsCalls& lib, Lib3dsFile* f, Lib3dsMesh* mesh, const char* name, Lib3dsMatrix m,
+                std::vector<MeshRecord>& out) {
     if (!mesh || !mesh->pointL || mesh->points == 0) return;
     MeshRecord r;
     r.name.assign(name, strnlen(name, 63));
@@ -437,7 +446,8 @@ Lib3dsMesh* mesh_named(Lib3dsFile* f, const char* name) {
 }
 
 // Mesh-instance nodes along each sibling list, then their children.
-void write_nodes(const Lib3dsCalls& lib, Lib3dsFile* f, Lib3dsNode* first, std::vector<MeshRecord>& out, int depth) {
+void write_nodes(const Lib3dsCalls& lib, Lib3dsFile* f, Lib3dsNode* first, std::vector<MeshRecord>& out,
+                 int depth) {
     if (depth > 64) return; // deeper trees are not models anyone draws
     for (Lib3dsNode* node = first; node; node = node->next) {
         if (node->type != LIB3DS_OBJECT_NODE) continue;
@@ -446,7 +456,7 @@ void write_nodes(const Lib3dsCalls& lib, Lib3dsFile* f, Lib3dsNode* first, std::
             Lib3dsMatrix m, inverse;
             lib.lib3ds_matrix_copy(m, node->matrix);
             lib.lib3ds_matrix_translate_xyz(m, -node->data.object.pivot[0], -node->data.object.pivot[1],
-                                        -node->data.object.pivot[2]);
+                                            -node->data.object.pivot[2]);
             lib.lib3ds_matrix_copy(inverse, mesh->matrix);
             lib.lib3ds_matrix_inv(inverse);
             lib.lib3ds_matrix_mult(m, inverse);
@@ -487,7 +497,8 @@ void read_cameras(Lib3dsFile* f, std::vector<CameraRecord>& out) {
 void build_material(Loader3D_Lib3ds*, MaterialRecord& r, Model* model) {
     MaterialMgr* mgr = MaterialMgr::get();
     if (Resource* known = mgr->get_resource(r.name.c_str())) {
-        if (model && !model->get_material_by_name(r.name.c_str())) model->add_material(static_cast<Material*>(known));
+        if (model && !model->get_material_by_name(r.name.c_str()))
+            model->add_material(static_cast<Material*>(known));
         return;
     }
     Material* m = mgr->create_material(r.name.c_str());
@@ -554,7 +565,8 @@ bool finite_positions(const std::vector<MeshRecord>& meshes) {
 
 } // namespace
 
-int Loader3D_Lib3ds::load(Model* model, Scene* scene, const char* file, bool materials, bool meshes, bool cameras) {
+int Loader3D_Lib3ds::load(Model* model, Scene* scene, const char* file, bool materials, bool meshes,
+                          bool cameras) {
     if (!file) return 0;
     const std::string path = model_path(file);
     if (!loader3d::file_name_ends_with(file, "3ds")) {
@@ -577,7 +589,8 @@ int Loader3D_Lib3ds::load(Model* model, Scene* scene, const char* file, bool mat
     unsigned dropped = 0;
     for (Lib3dsMesh* mesh = f->meshes; mesh; mesh = mesh->next)
         dropped += drop_bad_faces(mesh);
-    if (dropped || cleared) tracef_warning("%u faces name a missing vertex: dropped", std::max(dropped, cleared));
+    if (dropped || cleared)
+        tracef_warning("%u faces name a missing vertex: dropped", std::max(dropped, cleared));
     if (materials) read_materials(this, f, _3ds->materials);
     if (meshes) read_meshes(lib, f, _3ds->meshes);
     if (cameras) read_cameras(f, _3ds->cameras);

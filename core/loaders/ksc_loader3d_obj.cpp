@@ -71,8 +71,7 @@ struct OBJ_Model {
     long names_refused = 0;
 
     // The entry of that name (127 characters compared), appended when there is none.
-    template <class T>
-    static int find_or_add(std::vector<T>& list, const std::string& name) {
+    template <class T> static int find_or_add(std::vector<T>& list, const std::string& name) {
         const std::string n = name.substr(0, kNameMax);
         for (size_t i = 0; i < list.size(); ++i)
             if (list[i].name == n) return int(i);
@@ -111,10 +110,14 @@ std::string read_string(const std::string& line) {
 
 const char* corner_format(CornerForm form) {
     switch (form) {
-    case CORNER_POS_NORMAL: return "%d//%d";
-    case CORNER_POS_UV_NORMAL: return "%d/%d/%d";
-    case CORNER_POS_UV: return "%d/%d";
-    default: return "%d";
+    case CORNER_POS_NORMAL:
+        return "%d//%d";
+    case CORNER_POS_UV_NORMAL:
+        return "%d/%d/%d";
+    case CORNER_POS_UV:
+        return "%d/%d";
+    default:
+        return "%d";
     }
 }
 
@@ -154,10 +157,18 @@ int read_corner(FILE* f, CornerForm form, Corner& out) {
     int a = 0, b = 0, c = 0;
     int n;
     switch (form) {
-    case CORNER_POS_NORMAL: n = fscanf(f, "%d//%d", &a, &b); break;
-    case CORNER_POS_UV_NORMAL: n = fscanf(f, "%d/%d/%d", &a, &b, &c); break;
-    case CORNER_POS_UV: n = fscanf(f, "%d/%d", &a, &b); break;
-    default: n = fscanf(f, "%d", &a); break;
+    case CORNER_POS_NORMAL:
+        n = fscanf(f, "%d//%d", &a, &b);
+        break;
+    case CORNER_POS_UV_NORMAL:
+        n = fscanf(f, "%d/%d/%d", &a, &b, &c);
+        break;
+    case CORNER_POS_UV:
+        n = fscanf(f, "%d/%d", &a, &b);
+        break;
+    default:
+        n = fscanf(f, "%d", &a);
+        break;
     }
     return n > 0 ? scan_corner(form, n, a, b, c, out) : 0;
 }
@@ -365,8 +376,8 @@ Material* build_material(Loader3D_OBJ* loader, OBJ_Material& m) {
         if (loader3d::is_name_inside_folder(t.c_str()))
             material->async_loading_add_texture_filename(t.c_str());
         else
-            loader->tracef_warning("texture %s of material %s is outside the model's folder: not used", t.c_str(),
-                                   m.name.c_str());
+            loader->tracef_warning("texture %s of material %s is outside the model's folder: not used",
+                                   t.c_str(), m.name.c_str());
     }
     return material;
 }
@@ -410,7 +421,8 @@ Mesh* build_mesh(Loader3D_OBJ* loader, OBJ_Model& obj, OBJ_Group& group, Model* 
                 mesh->set_vertex_uv(n + k, vec4(uv.x, uv.y, 0.0f, 1.0f), 0);
             }
             if (!obj.normals.empty()) {
-                const vec4& nv = obj.normals[list_index(t.c[k].normal, obj.normals.size(), obj.corners_out_of_range)];
+                const vec4& nv =
+                    obj.normals[list_index(t.c[k].normal, obj.normals.size(), obj.corners_out_of_range)];
                 mesh->set_vertex_normal(n + k, vec4(nv.x, nv.y, nv.z, 0.0f));
                 normal_sum = vec4(normal_sum.x + nv.x, normal_sum.y + nv.y, normal_sum.z + nv.z, 0.0f);
             }
@@ -444,9 +456,11 @@ void Loader3D_OBJ::build_model(OBJ_Model& obj, Model* model) {
         if (Mesh* mesh = build_mesh(this, obj, g, model)) model->add_child(mesh);
     }
     if (obj.corners_out_of_range)
-        tracef_warning("%ld face corners name a missing vertex, texture coordinate or normal: they take the first one",
-                       obj.corners_out_of_range);
-    if (obj.faces_dropped) tracef_warning("%ld triangles dropped: the file has no positions", obj.faces_dropped);
+        tracef_warning(
+            "%ld face corners name a missing vertex, texture coordinate or normal: they take the first one",
+            obj.corners_out_of_range);
+    if (obj.faces_dropped)
+        tracef_warning("%ld triangles dropped: the file has no positions", obj.faces_dropped);
 }
 
 int Loader3D_OBJ::load_from_file(Model* model, const char* file) {

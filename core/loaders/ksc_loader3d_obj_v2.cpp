@@ -35,7 +35,8 @@ public:
     bool operator()(const std::string& name, std::vector<tinyobj::material_t>* materials,
                     std::map<std::string, int>* names, std::string* warn, std::string* err) override {
         if (!loader3d::is_name_inside_folder(name.c_str())) {
-            _loader->tracef_warning("material library %s is outside the model's folder: not read", name.c_str());
+            _loader->tracef_warning("material library %s is outside the model's folder: not read",
+                                    name.c_str());
             return false;
         }
         std::string path = _dir;
@@ -71,8 +72,8 @@ Material* build_material(Loader3D_OBJ_V2* loader, const tinyobj::material_t& m) 
         if (loader3d::is_name_inside_folder(t->c_str()))
             material->async_loading_add_texture_filename(t->c_str());
         else
-            loader->tracef_warning("texture %s of material %s is outside the model's folder: not used", t->c_str(),
-                                   m.name.c_str());
+            loader->tracef_warning("texture %s of material %s is outside the model's folder: not used",
+                                   t->c_str(), m.name.c_str());
     }
     return material;
 }
@@ -81,8 +82,8 @@ Material* build_material(Loader3D_OBJ_V2* loader, const tinyobj::material_t& m) 
 bool corner_in_range(const tinyobj::index_t& c, const tinyobj::attrib_t& a) {
     const long positions = long(a.vertices.size() / 3), normals = long(a.normals.size() / 3),
                uvs = long(a.texcoords.size() / 2);
-    return c.vertex_index >= 0 && c.vertex_index < positions && c.normal_index >= -1 && c.normal_index < normals &&
-           c.texcoord_index >= -1 && c.texcoord_index < uvs;
+    return c.vertex_index >= 0 && c.vertex_index < positions && c.normal_index >= -1 &&
+           c.normal_index < normals && c.texcoord_index >= -1 && c.texcoord_index < uvs;
 }
 
 // The faces of a shape that can be built: three corners, every index in range.
@@ -100,14 +101,15 @@ std::vector<size_t> usable_faces(const tinyobj::attrib_t& a, const tinyobj::shap
     return faces;
 }
 
-Mesh* build_mesh(Loader3D_OBJ_V2* loader, const tinyobj::attrib_t& a, const tinyobj::shape_t& shape, Model* model,
-                 const std::vector<tinyobj::material_t>& materials) {
+Mesh* build_mesh(Loader3D_OBJ_V2* loader, const tinyobj::attrib_t& a, const tinyobj::shape_t& shape,
+                 Model* model, const std::vector<tinyobj::material_t>& materials) {
     if (!model || a.vertices.empty() || shape.mesh.num_face_vertices.empty()) return nullptr;
     const std::vector<size_t> faces = usable_faces(a, shape);
     const size_t dropped = shape.mesh.num_face_vertices.size() - faces.size();
     if (dropped)
-        loader->tracef_warning("shape %s: %zu faces with a missing vertex, normal or texture coordinate dropped",
-                               shape.name.c_str(), dropped);
+        loader->tracef_warning(
+            "shape %s: %zu faces with a missing vertex, normal or texture coordinate dropped",
+            shape.name.c_str(), dropped);
     if (faces.empty()) return nullptr;
     const unsigned int count = unsigned(faces.size());
     Mesh* mesh = loader3d::new_mesh(model, shape.name.c_str(), 3 * count, count);
@@ -132,7 +134,8 @@ Mesh* build_mesh(Loader3D_OBJ_V2* loader, const tinyobj::attrib_t& a, const tiny
         }
         mesh->set_face_indexes(i, n - 3, n - 2, n - 1);
         const size_t library_face = first / 3;
-        const int mid = library_face < shape.mesh.material_ids.size() ? shape.mesh.material_ids[library_face] : -1;
+        const int mid =
+            library_face < shape.mesh.material_ids.size() ? shape.mesh.material_ids[library_face] : -1;
         if (mid >= 0 && size_t(mid) < materials.size()) {
             if (Resource* r = mgr->get_resource(materials[mid].name.c_str())) {
                 Material* material = static_cast<Material*>(r);

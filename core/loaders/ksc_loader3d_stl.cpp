@@ -39,7 +39,8 @@ struct Loader3D_STL::Loader3D_STLData {
 };
 
 Loader3D_STL::Loader3D_STL()
-    : Loader3DBuiltin("STL", "STL (StereoLithography) 3D loader (core plugin)."), _stl(new Loader3D_STLData) {}
+    : Loader3DBuiltin("STL", "STL (StereoLithography) 3D loader (core plugin)."), _stl(new Loader3D_STLData) {
+}
 
 Loader3D_STL::~Loader3D_STL() {
     stl_free_all_triangles();

@@ -39,7 +39,9 @@ struct InstancingInitParams {
     bool use_standard_names = true;
     int32_t reserved2 = -1;
 
-    void disable_all() { enable_position = enable_rotation = enable_scale = enable_color = enable_misc = false; }
+    void disable_all() {
+        enable_position = enable_rotation = enable_scale = enable_color = enable_misc = false;
+    }
 };
 
 // Borders of a mesh's extent, as a bit set.
@@ -173,13 +175,13 @@ public:
     int get_instance_color_va_index() const;
     int get_instance_misc_va_index() const;
     // Six operations per stream; out-of-range instances are not written and read as (0, 0, 0, 1).
-#define KSC_MESH_INSTANCE_STREAM(one, many, offset)                                                      \
-    int set_instance_##one(unsigned int i, const vec4& v);                                               \
-    vec4 get_instance_##one(unsigned int i) const;                                                       \
-    vec4* get_instance_##many##_vec4_ptr() const;                                                        \
-    float* get_instance_##many##_float_ptr() const;                                                      \
-    int set_instance_##many(vec4* src);                                                                  \
-    int set_instance_##many##_sub(vec4* src, unsigned int first, unsigned int count);                    \
+#define KSC_MESH_INSTANCE_STREAM(one, many, offset)                                                          \
+    int set_instance_##one(unsigned int i, const vec4& v);                                                   \
+    vec4 get_instance_##one(unsigned int i) const;                                                           \
+    vec4* get_instance_##many##_vec4_ptr() const;                                                            \
+    float* get_instance_##many##_float_ptr() const;                                                          \
+    int set_instance_##many(vec4* src);                                                                      \
+    int set_instance_##many##_sub(vec4* src, unsigned int first, unsigned int count);                        \
     void set_instance_##one##_update_range(unsigned int first, unsigned int count);
 #include "geometry/ksc_mesh_instance_streams.inc"
 #undef KSC_MESH_INSTANCE_STREAM
@@ -188,7 +190,8 @@ public:
     vec4 get_instance_user_vertex_stream_value(unsigned int k, unsigned int i) const;
     vec4* get_instance_user_vertex_stream(unsigned int k) const;
     int set_instance_user_vertex_stream(unsigned int k, vec4* src);
-    int set_instance_user_vertex_stream_sub(unsigned int k, vec4* src, unsigned int first, unsigned int count);
+    int set_instance_user_vertex_stream_sub(unsigned int k, vec4* src, unsigned int first,
+                                            unsigned int count);
     // Identity for an instance or stream that does not exist.
     mat4 get_instance_transform(unsigned int i, TRANSFORM_ORDER order) const;
 
@@ -225,7 +228,8 @@ public:
     void set_vertex_attrib_element(unsigned int array, unsigned int i, const vec4& v);
     vec4 get_vertex_attrib_element(unsigned int array, unsigned int i) const;
     int update_vertex_attrib_buffer(VERTEX_ATTRIB_TYPE a, vec4* src);
-    int update_vertex_attrib_sub_buffer(VERTEX_ATTRIB_TYPE a, vec4* src, unsigned int first, unsigned int count);
+    int update_vertex_attrib_sub_buffer(VERTEX_ATTRIB_TYPE a, vec4* src, unsigned int first,
+                                        unsigned int count);
     void set_face_indexes(unsigned int f, unsigned int a, unsigned int b, unsigned int c);
     void get_face_indexes(unsigned int f, unsigned int* a, unsigned int* b, unsigned int* c) const;
     vec4 get_face_normal(unsigned int f) const;
@@ -279,11 +283,13 @@ public:
                                      unsigned int len, bool to_cpu, bool to_gpu);
     int vertices_attrib_from_vec4_buffer(Renderer* renderer, float* src, int count, VERTEX_ATTRIB_TYPE a,
                                          bool to_cpu, bool to_gpu);
-    int vertices_position_from_vec4_buffer(Renderer* renderer, float* src, int count, bool to_cpu, bool to_gpu);
+    int vertices_position_from_vec4_buffer(Renderer* renderer, float* src, int count, bool to_cpu,
+                                           bool to_gpu);
     int vertices_color_from_vec4_buffer(Renderer* renderer, float* src, int count, bool to_cpu, bool to_gpu);
     int vertices_attrib_from_vec4d_buffer(Renderer* renderer, double* src, int count, VERTEX_ATTRIB_TYPE a,
                                           bool to_cpu, bool to_gpu);
-    int vertices_position_from_vec4d_buffer(Renderer* renderer, double* src, int count, bool to_cpu, bool to_gpu);
+    int vertices_position_from_vec4d_buffer(Renderer* renderer, double* src, int count, bool to_cpu,
+                                            bool to_gpu);
     // Null draws from the store's own buffer again.
     int set_vertex_source(GpuBufferData* data);
 

@@ -192,28 +192,28 @@ void MeshBox::_build_vertices_list() {
     GeometryCore* store = get_mesh_data();
     if (!store) return;
     const MeshBoxData& b = *_box;
-    for_each_box_vertex(
-        b.x_subdivisions, b.y_subdivisions, b.z_subdivisions, store->get_num_vertices(),
-        [&](uint32_t v, int face, int a, int c) {
-            const BoxCorner corner = box_corner(face, a, c, b.width, b.height, b.depth, b.x_subdivisions,
-                                                b.y_subdivisions, b.z_subdivisions);
-            store->set_position(v, corner.position);
-            store->set_uv0(v, corner.uv);
-            store->set_normal(v, kFaceNormals[face]);
-        });
+    for_each_box_vertex(b.x_subdivisions, b.y_subdivisions, b.z_subdivisions, store->get_num_vertices(),
+                        [&](uint32_t v, int face, int a, int c) {
+                            const BoxCorner corner =
+                                box_corner(face, a, c, b.width, b.height, b.depth, b.x_subdivisions,
+                                           b.y_subdivisions, b.z_subdivisions);
+                            store->set_position(v, corner.position);
+                            store->set_uv0(v, corner.uv);
+                            store->set_normal(v, kFaceNormals[face]);
+                        });
 }
 
 void MeshBox::_update_vertices_position() {
     GeometryCore* store = get_mesh_data();
     if (!store) return;
     const MeshBoxData& b = *_box;
-    for_each_box_vertex(
-        b.x_subdivisions, b.y_subdivisions, b.z_subdivisions, store->get_num_vertices(),
-        [&](uint32_t v, int face, int a, int c) {
-            const BoxCorner corner = box_corner(face, a, c, b.width, b.height, b.depth, b.x_subdivisions,
-                                                b.y_subdivisions, b.z_subdivisions);
-            store->set_position(v, corner.position);
-        });
+    for_each_box_vertex(b.x_subdivisions, b.y_subdivisions, b.z_subdivisions, store->get_num_vertices(),
+                        [&](uint32_t v, int face, int a, int c) {
+                            const BoxCorner corner =
+                                box_corner(face, a, c, b.width, b.height, b.depth, b.x_subdivisions,
+                                           b.y_subdivisions, b.z_subdivisions);
+                            store->set_position(v, corner.position);
+                        });
 }
 
 float MeshBox::get_width() const {

@@ -155,7 +155,8 @@ MeshEllipse::~MeshEllipse() {
     delete _ellipse;
 }
 
-int MeshEllipse::set_build_params(float radius_x, float radius_z, int segments, int rings, float sweep_angle) {
+int MeshEllipse::set_build_params(float radius_x, float radius_z, int segments, int rings,
+                                  float sweep_angle) {
     *_ellipse = MeshEllipseData{radius_x, radius_z, segments, rings, sweep_angle};
     update_build_state(true);
     return 1;
@@ -163,7 +164,8 @@ int MeshEllipse::set_build_params(float radius_x, float radius_z, int segments, 
 
 int MeshEllipse::build(Node*) {
     const MeshEllipseData& d = *_ellipse;
-    return build_with(this, [&] { return _build_ellipse(d.radius_x, d.radius_z, d.segments, d.rings, d.sweep_angle); });
+    return build_with(
+        this, [&] { return _build_ellipse(d.radius_x, d.radius_z, d.segments, d.rings, d.sweep_angle); });
 }
 
 bool MeshEllipse::_build_ellipse(float radius_x, float radius_z, int segments, int rings, float sweep_angle) {
@@ -181,7 +183,8 @@ bool MeshEllipse::_build_ellipse(float radius_x, float radius_z, int segments, i
         const vec4 uv(c + 0.5f, sn + 0.5f, 1.0f, 1.0f);
         for (uint32_t k = 1; k <= rg; ++k) {
             const float kk = static_cast<float>(k);
-            const vec3 p(kk * (radius_x / static_cast<float>(rg)) * c, 0.0f, kk * (radius_z / static_cast<float>(rg)) * sn);
+            const vec3 p(kk * (radius_x / static_cast<float>(rg)) * c, 0.0f,
+                         kk * (radius_z / static_cast<float>(rg)) * sn);
             put_vertex(s, index(i, k), p, up, uv, kWhite);
         }
     }

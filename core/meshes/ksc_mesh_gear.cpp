@@ -33,7 +33,8 @@ MeshGear::~MeshGear() {
     delete _gear;
 }
 
-int MeshGear::set_build_params(float inner_radius, float outer_radius, float tooth_depth, int teeth, float width) {
+int MeshGear::set_build_params(float inner_radius, float outer_radius, float tooth_depth, int teeth,
+                               float width) {
     MeshGearData& g = *_gear;
     g.inner_radius = inner_radius;
     g.outer_radius = outer_radius;
@@ -92,7 +93,9 @@ bool MeshGear::_generate() {
             sn[k] = sinf(a + static_cast<float>(k) * da);
         }
         // Point at radius r on angle step k, height z, with a normal.
-        auto P = [&](float r, int k, float z, const vec3& n) { return _new_vertex(r * c[k], r * sn[k], z, n); };
+        auto P = [&](float r, int k, float z, const vec3& n) {
+            return _new_vertex(r * c[k], r * sn[k], z, n);
+        };
         float u = r2 * c[1] - r1 * c[0], v = r2 * sn[1] - r1 * sn[0];
         const float len = sqrtf(u * u + v * v);
         if (len > 0.0f) u /= len, v /= len;
@@ -104,27 +107,32 @@ bool MeshGear::_generate() {
         q[3] = P(r1, 3, h, front), q[4] = P(r0, 4, h, front), q[5] = P(r1, 4, h, front);
         quad(q[0], q[1], q[2], q[3]);
         quad(q[2], q[3], q[4], q[5]);
-        q[0] = P(r1, 0, h, front), q[1] = P(r2, 1, h, front), q[2] = P(r1, 3, h, front), q[3] = P(r2, 2, h, front);
+        q[0] = P(r1, 0, h, front), q[1] = P(r2, 1, h, front), q[2] = P(r1, 3, h, front),
+        q[3] = P(r2, 2, h, front);
         quad(q[0], q[1], q[2], q[3]);
         q[0] = P(r1, 0, -h, back), q[1] = P(r0, 0, -h, back), q[2] = P(r1, 3, -h, back);
         q[3] = P(r0, 0, -h, back), q[4] = P(r1, 4, -h, back), q[5] = P(r0, 4, -h, back);
         quad(q[0], q[1], q[2], q[3]);
         quad(q[2], q[3], q[4], q[5]);
-        q[0] = P(r1, 3, -h, back), q[1] = P(r2, 2, -h, back), q[2] = P(r1, 0, -h, back), q[3] = P(r2, 1, -h, back);
+        q[0] = P(r1, 3, -h, back), q[1] = P(r2, 2, -h, back), q[2] = P(r1, 0, -h, back),
+        q[3] = P(r2, 1, -h, back);
         quad(q[0], q[1], q[2], q[3]);
 
         const vec3 rising(v, -u, 0), top(c[0], sn[0], 0), falling(v2, -u2, 0), root(c[0], sn[0], 0);
-        q[0] = P(r1, 0, h, rising), q[1] = P(r1, 0, -h, rising), q[2] = P(r2, 1, h, rising), q[3] = P(r2, 1, -h, rising);
+        q[0] = P(r1, 0, h, rising), q[1] = P(r1, 0, -h, rising), q[2] = P(r2, 1, h, rising),
+        q[3] = P(r2, 1, -h, rising);
         quad(q[0], q[1], q[2], q[3]);
         q[0] = P(r2, 1, h, top), q[1] = P(r2, 1, -h, top), q[2] = P(r2, 2, h, top), q[3] = P(r2, 2, -h, top);
         quad(q[0], q[1], q[2], q[3]);
         q[0] = P(r2, 2, h, falling), q[1] = P(r2, 2, -h, falling), q[2] = P(r1, 3, h, falling),
         q[3] = P(r1, 3, -h, falling);
         quad(q[0], q[1], q[2], q[3]);
-        q[0] = P(r1, 3, h, root), q[1] = P(r1, 3, -h, root), q[2] = P(r1, 4, h, root), q[3] = P(r1, 4, -h, root);
+        q[0] = P(r1, 3, h, root), q[1] = P(r1, 3, -h, root), q[2] = P(r1, 4, h, root),
+        q[3] = P(r1, 4, -h, root);
         quad(q[0], q[1], q[2], q[3]);
         const vec3 hole0(-c[0], -sn[0], 0), hole4(-c[4], -sn[4], 0);
-        q[0] = P(r0, 0, -h, hole0), q[1] = P(r0, 0, h, hole0), q[2] = P(r0, 4, -h, hole4), q[3] = P(r0, 4, h, hole4);
+        q[0] = P(r0, 0, -h, hole0), q[1] = P(r0, 0, h, hole0), q[2] = P(r0, 4, -h, hole4),
+        q[3] = P(r0, 4, h, hole4);
         quad(q[0], q[1], q[2], q[3]);
     }
 
@@ -140,7 +148,8 @@ bool MeshGear::_generate() {
             s->set_color(j, kWhite);
             // A zero outer radius would divide by zero: the map then collapses to the centre.
             const float span = r2 != 0.0f ? r2 : 1.0f;
-            s->set_uv0(j, vec4((r.position.x + span) / 2.0f / span, (r.position.y + span) / 2.0f / span, 0.0f, 1.0f));
+            s->set_uv0(j, vec4((r.position.x + span) / 2.0f / span, (r.position.y + span) / 2.0f / span, 0.0f,
+                               1.0f));
         }
         for (uint32_t t = 0; t < nf; ++t)
             s->set_face_indices(t, g.indices[3 * t], g.indices[3 * t + 1], g.indices[3 * t + 2]);

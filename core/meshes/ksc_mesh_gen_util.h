@@ -44,7 +44,8 @@ inline void put_vertex(GeometryCore* s, uint32_t i, const vec3& position, const 
 }
 
 // Appends quad edges at `*cursor` in a list made by alloc_quad_edge_data; nothing past its end.
-inline void put_quad_edges(GeometryCore* s, uint32_t* cursor, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+inline void put_quad_edges(GeometryCore* s, uint32_t* cursor, uint32_t a, uint32_t b, uint32_t c,
+                           uint32_t d) {
     int32_t* edges = s->get_quad_edge_data_ptr();
     const uint32_t pairs[8] = {a, b, b, c, c, d, d, a};
     for (uint32_t e : pairs) {

@@ -44,7 +44,8 @@ vec4 get_stream_value(GeometryCore* store, unsigned int offset, unsigned int i) 
     return store->get_vertex_attrib_element(static_cast<uint32_t>(k), i);
 }
 
-int set_stream_range(GeometryCore* store, unsigned int offset, vec4* src, unsigned int first, unsigned int count) {
+int set_stream_range(GeometryCore* store, unsigned int offset, vec4* src, unsigned int first,
+                     unsigned int count) {
     const int k = stream_index(store, offset);
     if (k < 0 || !src) return 0;
     return store->update_vertex_attrib_subbuffer(static_cast<uint32_t>(k), src, first, count);
@@ -151,30 +152,30 @@ int Mesh::get_instance_misc_va_index() const {
     return get_instance_pos_va_index() + 4;
 }
 
-#define KSC_MESH_INSTANCE_STREAM(one, many, offset)                                                      \
-    int Mesh::set_instance_##one(unsigned int i, const vec4& v) {                                        \
-        return set_stream_value(get_mesh_data(), offset, i, v);                                          \
-    }                                                                                                    \
-    vec4 Mesh::get_instance_##one(unsigned int i) const {                                                \
-        return get_stream_value(get_mesh_data(), offset, i);                                             \
-    }                                                                                                    \
-    vec4* Mesh::get_instance_##many##_vec4_ptr() const {                                                 \
-        VertexAttribArray* a = stream_array(get_mesh_data(), offset);                                    \
-        return a ? a->get_data_vec4_ptr() : nullptr;                                                     \
-    }                                                                                                    \
-    float* Mesh::get_instance_##many##_float_ptr() const {                                               \
-        VertexAttribArray* a = stream_array(get_mesh_data(), offset);                                    \
-        return a ? a->get_data_f32_ptr() : nullptr;                                                      \
-    }                                                                                                    \
-    int Mesh::set_instance_##many(vec4* src) {                                                           \
-        GeometryCore* s = get_mesh_data();                                                               \
-        return set_stream_range(s, offset, src, 0, s ? s->get_instance_count() : 0);                     \
-    }                                                                                                    \
-    int Mesh::set_instance_##many##_sub(vec4* src, unsigned int first, unsigned int count) {             \
-        return set_stream_range(get_mesh_data(), offset, src, first, count);                             \
-    }                                                                                                    \
-    void Mesh::set_instance_##one##_update_range(unsigned int first, unsigned int count) {               \
-        const int k = stream_index(get_mesh_data(), offset);                                             \
+#define KSC_MESH_INSTANCE_STREAM(one, many, offset)                                                          \
+    int Mesh::set_instance_##one(unsigned int i, const vec4& v) {                                            \
+        return set_stream_value(get_mesh_data(), offset, i, v);                                              \
+    }                                                                                                        \
+    vec4 Mesh::get_instance_##one(unsigned int i) const {                                                    \
+        return get_stream_value(get_mesh_data(), offset, i);                                                 \
+    }                                                                                                        \
+    vec4* Mesh::get_instance_##many##_vec4_ptr() const {                                                     \
+        VertexAttribArray* a = stream_array(get_mesh_data(), offset);                                        \
+        return a ? a->get_data_vec4_ptr() : nullptr;                                                         \
+    }                                                                                                        \
+    float* Mesh::get_instance_##many##_float_ptr() const {                                                   \
+        VertexAttribArray* a = stream_array(get_mesh_data(), offset);                                        \
+        return a ? a->get_data_f32_ptr() : nullptr;                                                          \
+    }                                                                                                        \
+    int Mesh::set_instance_##many(vec4* src) {                                                               \
+        GeometryCore* s = get_mesh_data();                                                                   \
+        return set_stream_range(s, offset, src, 0, s ? s->get_instance_count() : 0);                         \
+    }                                                                                                        \
+    int Mesh::set_instance_##many##_sub(vec4* src, unsigned int first, unsigned int count) {                 \
+        return set_stream_range(get_mesh_data(), offset, src, first, count);                                 \
+    }                                                                                                        \
+    void Mesh::set_instance_##one##_update_range(unsigned int first, unsigned int count) {                   \
+        const int k = stream_index(get_mesh_data(), offset);                                                 \
         if (k >= 0) get_mesh_data()->set_vertex_attrib_update_range(static_cast<uint32_t>(k), first, count); \
     }
 #include "geometry/ksc_mesh_instance_streams.inc"
@@ -203,7 +204,8 @@ int Mesh::set_instance_user_vertex_stream(unsigned int k, vec4* src) {
     return set_stream_range(s, k, src, 0, s ? s->get_instance_count() : 0);
 }
 
-int Mesh::set_instance_user_vertex_stream_sub(unsigned int k, vec4* src, unsigned int first, unsigned int count) {
+int Mesh::set_instance_user_vertex_stream_sub(unsigned int k, vec4* src, unsigned int first,
+                                              unsigned int count) {
     return set_stream_range(get_mesh_data(), k, src, first, count);
 }
 
@@ -286,8 +288,9 @@ int Mesh::generate_meshlets(unsigned int mv, unsigned int mi) {
             bad_index = bad_index || k >= num_vertices;
         if (bad_index) {
             // A face naming a vertex that does not exist cannot be placed; no meshlets are kept.
-            LogMgr::get()->tracef_error("Mesh %s(%d) - face %u names a vertex past the %u vertices: no meshlets.",
-                                        get_name(), getid(), f, num_vertices);
+            LogMgr::get()->tracef_error(
+                "Mesh %s(%d) - face %u names a vertex past the %u vertices: no meshlets.", get_name(),
+                getid(), f, num_vertices);
             free_meshlet_array(meshlets, capacity);
             delete[] cache;
             return 0;

@@ -166,11 +166,15 @@ bool MeshParShape::build_shape() {
          [](const D& d) { return ks_shapes_create_subdivided_sphere(d.subdivisions); }},
         {"trefoil_knot", Finish::Nothing,
          [](const D& d) { return ks_shapes_create_trefoil_knot(d.slices, d.stacks, 1.0f); }},
-        {"klein_bottle", Finish::Nothing, [](const D& d) { return ks_shapes_create_klein_bottle(d.slices, d.stacks); }},
-        {"sphere", Finish::Nothing, [](const D& d) { return ks_shapes_create_parametric_sphere(d.slices, d.stacks); }},
+        {"klein_bottle", Finish::Nothing,
+         [](const D& d) { return ks_shapes_create_klein_bottle(d.slices, d.stacks); }},
+        {"sphere", Finish::Nothing,
+         [](const D& d) { return ks_shapes_create_parametric_sphere(d.slices, d.stacks); }},
         {"rock", Finish::Nothing, [](const D& d) { return ks_shapes_create_rock(d.seed, d.subdivisions); }},
         {"lsystem", Finish::Nothing,
-         [](const D& d) { return ks_shapes_create_lsystem(d.lsystem_program.c_str(), d.slices, d.max_depth); }},
+         [](const D& d) {
+             return ks_shapes_create_lsystem(d.lsystem_program.c_str(), d.slices, d.max_depth);
+         }},
     };
     const ShapeRow* row = nullptr;
     for (const ShapeRow& r : kShapes)
@@ -199,7 +203,8 @@ bool MeshParShape::build_shape() {
                 const float* n = shape->normals + 3 * i;
                 s->set_normal(v, vec4(n[0], n[1], n[2], 0.0f));
             }
-            if (shape->tcoords) s->set_uv0(v, vec4(shape->tcoords[2 * i], shape->tcoords[2 * i + 1], 0.0f, 1.0f));
+            if (shape->tcoords)
+                s->set_uv0(v, vec4(shape->tcoords[2 * i], shape->tcoords[2 * i + 1], 0.0f, 1.0f));
         }
         for (int t = 0; t < shape->ntriangles; ++t) {
             const uint16_t* tri = shape->triangles + 3 * t;
@@ -229,22 +234,32 @@ const SolidTable& solid_table(int faces) {
         {6,
          {vec3(1, 1, 1), vec3(1, 1, -1), vec3(1, -1, 1), vec3(1, -1, -1), vec3(-1, 1, 1), vec3(-1, 1, -1),
           vec3(-1, -1, 1), vec3(-1, -1, -1)},
-         {{1, 0, 2}, {2, 3, 1}, {4, 5, 7}, {7, 6, 4}, {0, 1, 5}, {5, 4, 0}, {3, 2, 6}, {6, 7, 3}, {2, 0, 4},
-          {4, 6, 2}, {1, 3, 7}, {7, 5, 1}}},
+         {{1, 0, 2},
+          {2, 3, 1},
+          {4, 5, 7},
+          {7, 6, 4},
+          {0, 1, 5},
+          {5, 4, 0},
+          {3, 2, 6},
+          {6, 7, 3},
+          {2, 0, 4},
+          {4, 6, 2},
+          {1, 3, 7},
+          {7, 5, 1}}},
         {8,
          {vec3(1, 0, 0), vec3(-1, 0, 0), vec3(0, 1, 0), vec3(0, -1, 0), vec3(0, 0, 1), vec3(0, 0, -1)},
          {{0, 2, 4}, {2, 0, 5}, {3, 0, 4}, {0, 3, 5}, {2, 1, 4}, {1, 2, 5}, {1, 3, 4}, {3, 1, 5}}},
         {12,
-         {vec3(1, 1, 1),   vec3(1, 1, -1),  vec3(1, -1, 1),  vec3(1, -1, -1), vec3(-1, 1, 1),
-          vec3(-1, 1, -1), vec3(-1, -1, 1), vec3(-1, -1, -1), vec3(a, b, 0),  vec3(-a, b, 0),
-          vec3(a, -b, 0),  vec3(-a, -b, 0), vec3(b, 0, a),   vec3(b, 0, -a),  vec3(-b, 0, a),
-          vec3(-b, 0, -a), vec3(0, a, b),   vec3(0, -a, b),  vec3(0, a, -b),  vec3(0, -a, -b)},
-         {{1, 8, 0},   {0, 12, 13},  {13, 1, 0},  {4, 9, 5},   {5, 15, 14},  {14, 4, 5},  {2, 10, 3},
-          {3, 13, 12}, {12, 2, 3},   {7, 11, 6},  {6, 14, 15}, {15, 7, 6},   {2, 12, 0},  {0, 16, 17},
-          {17, 2, 0},  {1, 13, 3},   {3, 19, 18}, {18, 1, 3},  {4, 14, 6},   {6, 17, 16}, {16, 4, 6},
-          {7, 15, 5},  {5, 18, 19},  {19, 7, 5},  {4, 16, 0},  {0, 8, 9},    {9, 4, 0},   {2, 17, 6},
-          {6, 11, 10}, {10, 2, 6},   {1, 18, 5},  {5, 9, 8},   {8, 1, 5},    {7, 19, 3},  {3, 10, 11},
-          {11, 7, 3}}},
+         {vec3(1, 1, 1),   vec3(1, 1, -1),  vec3(1, -1, 1),   vec3(1, -1, -1), vec3(-1, 1, 1),
+          vec3(-1, 1, -1), vec3(-1, -1, 1), vec3(-1, -1, -1), vec3(a, b, 0),   vec3(-a, b, 0),
+          vec3(a, -b, 0),  vec3(-a, -b, 0), vec3(b, 0, a),    vec3(b, 0, -a),  vec3(-b, 0, a),
+          vec3(-b, 0, -a), vec3(0, a, b),   vec3(0, -a, b),   vec3(0, a, -b),  vec3(0, -a, -b)},
+         {{1, 8, 0},  {0, 12, 13}, {13, 1, 0}, {4, 9, 5},  {5, 15, 14}, {14, 4, 5},
+          {2, 10, 3}, {3, 13, 12}, {12, 2, 3}, {7, 11, 6}, {6, 14, 15}, {15, 7, 6},
+          {2, 12, 0}, {0, 16, 17}, {17, 2, 0}, {1, 13, 3}, {3, 19, 18}, {18, 1, 3},
+          {4, 14, 6}, {6, 17, 16}, {16, 4, 6}, {7, 15, 5}, {5, 18, 19}, {19, 7, 5},
+          {4, 16, 0}, {0, 8, 9},   {9, 4, 0},  {2, 17, 6}, {6, 11, 10}, {10, 2, 6},
+          {1, 18, 5}, {5, 9, 8},   {8, 1, 5},  {7, 19, 3}, {3, 10, 11}, {11, 7, 3}}},
         {20,
          {vec3(b, 1, 0), vec3(-b, 1, 0), vec3(b, -1, 0), vec3(-b, -1, 0), vec3(1, 0, b), vec3(1, 0, -b),
           vec3(-1, 0, b), vec3(-1, 0, -b), vec3(0, b, 1), vec3(0, -b, 1), vec3(0, b, -1), vec3(0, -b, -1)},
@@ -328,11 +343,12 @@ MeshPQTorus::~MeshPQTorus() {
     delete _knot;
 }
 
-int MeshPQTorus::set_build_params(int slices, int stacks, float knot_scale, float tube_radius, float wave_frequency,
-                                  float wave_phase, float wave_amplitude, float u_tiling, float v_tiling, float p,
-                                  float q) {
-    *_knot = MeshPQTorusData{slices, stacks, knot_scale, tube_radius, wave_frequency, wave_phase,
-                             wave_amplitude, u_tiling, v_tiling, p, q};
+int MeshPQTorus::set_build_params(int slices, int stacks, float knot_scale, float tube_radius,
+                                  float wave_frequency, float wave_phase, float wave_amplitude,
+                                  float u_tiling, float v_tiling, float p, float q) {
+    *_knot = MeshPQTorusData{slices,     stacks,         knot_scale, tube_radius, wave_frequency,
+                             wave_phase, wave_amplitude, u_tiling,   v_tiling,    p,
+                             q};
     update_build_state(true);
     return 1;
 }
@@ -389,7 +405,8 @@ bool MeshPQTorus::_build_pqtorus() {
             const uint32_t v = st + k * (Q + 1);
             s->set_position(v, X);
             s->set_normal(v, n);
-            s->set_uv0(v, vec4(static_cast<float>(st) / fq * d.u_tiling, static_cast<float>(k) / fp * d.v_tiling, 1.0f, 1.0f));
+            s->set_uv0(v, vec4(static_cast<float>(st) / fq * d.u_tiling,
+                               static_cast<float>(k) / fp * d.v_tiling, 1.0f, 1.0f));
         }
         const uint32_t first = k * (Q + 1), seam = first + Q;
         s->set_position(seam, s->get_position(first));

@@ -65,7 +65,8 @@ public:
     ~MeshPQTorus() override;
 
     int set_build_params(int slices, int stacks, float knot_scale, float tube_radius, float wave_frequency,
-                         float wave_phase, float wave_amplitude, float u_tiling, float v_tiling, float p, float q);
+                         float wave_phase, float wave_amplitude, float u_tiling, float v_tiling, float p,
+                         float q);
     int _build() override;
 
 private:

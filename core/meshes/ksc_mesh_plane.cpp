@@ -99,7 +99,8 @@ int MeshPlane::_update_vertices_position() {
 }
 
 int MeshPlane::build(Node*) {
-    return build_with(this, [this] { return _build_plane(_plane->width, _plane->height, _plane->wsegs, _plane->hsegs); });
+    return build_with(
+        this, [this] { return _build_plane(_plane->width, _plane->height, _plane->wsegs, _plane->hsegs); });
 }
 
 bool MeshPlane::_build_plane(float width, float height, int wsegs, int hsegs) {
@@ -111,7 +112,8 @@ bool MeshPlane::_build_plane(float width, float height, int wsegs, int hsegs) {
     for_each_plane_vertex(width, height, w, h, _plane->rotation, s->get_num_vertices(),
                           [s, w, h](uint32_t v, const vec3& p, const vec3& n, int j, int k) {
                               const vec4 uv(static_cast<float>(j) * (1.0f / static_cast<float>(w)),
-                                            static_cast<float>(h - k) * (1.0f / static_cast<float>(h)), 1.0f, 1.0f);
+                                            static_cast<float>(h - k) * (1.0f / static_cast<float>(h)), 1.0f,
+                                            1.0f);
                               put_vertex(s, v, p, n, uv, kWhite);
                           });
     s->alloc_quad_edge_data(static_cast<uint32_t>(num_faces) / 2 * 8);
@@ -135,7 +137,8 @@ namespace {
 
 void write_quad_corners(GeometryCore* s, float width, float height) {
     const float hw = width / 2.0f, hh = height / 2.0f;
-    const vec3 corners[4] = {vec3(-hw, -hh, 0.0f), vec3(-hw, hh, 0.0f), vec3(hw, hh, 0.0f), vec3(hw, -hh, 0.0f)};
+    const vec3 corners[4] = {vec3(-hw, -hh, 0.0f), vec3(-hw, hh, 0.0f), vec3(hw, hh, 0.0f),
+                             vec3(hw, -hh, 0.0f)};
     for (uint32_t i = 0; i < 4; ++i)
         s->set_position(i, corners[i]);
 }

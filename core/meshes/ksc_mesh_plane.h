@@ -15,7 +15,8 @@ public:
     // Stored as given; cell counts below 1 build as 1.
     int set_build_params(float width, float height, int wsegs, int hsegs);
     // Also turns the grid by Euler angles in degrees.
-    int set_build_params_v2(float width, float height, int wsegs, int hsegs, float rot_x, float rot_y, float rot_z);
+    int set_build_params_v2(float width, float height, int wsegs, int hsegs, float rot_x, float rot_y,
+                            float rot_z);
     float get_width() const;
     float get_height() const;
     int get_wsegs() const;

@@ -248,7 +248,8 @@ float MeshTerrain::elevation(int x, int z, float n, float scale) {
 
 int MeshTerrain::build(Node*) {
     const MeshTerrainData& t = *_terrain;
-    return build_with(this, [&] { return _build_terrain(t.resolution, t.height_scale, t.half_size, t.min_height); });
+    return build_with(
+        this, [&] { return _build_terrain(t.resolution, t.height_scale, t.half_size, t.min_height); });
 }
 
 bool MeshTerrain::_build_terrain(int resolution, float height_scale, float half_size, float min_height) {
@@ -263,7 +264,8 @@ bool MeshTerrain::_build_terrain(int resolution, float height_scale, float half_
             const float e = elevation(static_cast<int>(j), static_cast<int>(i), fn, height_scale);
             const float y = e > min_height ? e : min_height;
             const uint32_t v = i * (N + 1) + j;
-            s->set_position(v, vec3(static_cast<float>(j) * step - half_size, y, static_cast<float>(i) * step - half_size));
+            s->set_position(v, vec3(static_cast<float>(j) * step - half_size, y,
+                                    static_cast<float>(i) * step - half_size));
             s->set_uv0(v, vec4(static_cast<float>(j) / fn, static_cast<float>(i) / fn, 1.0f, 1.0f));
             s->set_color(v, kWhite);
         }

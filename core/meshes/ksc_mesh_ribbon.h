@@ -51,7 +51,8 @@ public:
 
     // Takes a copy of the height map's heights at once, so the texture need not outlive the call;
     // a map that cannot serve (null, not square, not 8-bit RGB/BGR, no pixels) gives a flat terrain.
-    int set_build_params(Texture* height_map, int resolution, float height_scale, float half_size, float min_height);
+    int set_build_params(Texture* height_map, int resolution, float height_scale, float half_size,
+                         float min_height);
     // Height under grid column x and row z of an n-cell grid, times scale; 0 without heights.
     float elevation(int x, int z, float n, float scale);
     int init_terrain_buffer(Texture* texture);

@@ -95,8 +95,8 @@ void icosphere_add_face_v1(std::vector<FaceU32>& faces, unsigned int a, unsigned
     faces.push_back(f);
 }
 
-void icosphere_add_face_v2(std::vector<FaceU32>& faces, const std::vector<Vertex>& source, std::vector<Vertex>& output,
-                           unsigned int a, unsigned int b, unsigned int c) {
+void icosphere_add_face_v2(std::vector<FaceU32>& faces, const std::vector<Vertex>& source,
+                           std::vector<Vertex>& output, unsigned int a, unsigned int b, unsigned int c) {
     const unsigned int first = static_cast<unsigned int>(output.size());
     output.push_back(source[a]);
     output.push_back(source[b]);
@@ -147,13 +147,13 @@ bool MeshIcoSphere::_build_icosphere_v2(float radius, int level) {
     free_mesh_data();
     if (level < 0) level = 0;
     if (level > MAX_RECURSION_LEVEL) {
-        LogMgr::get()->tracef_warning("Mesh %s(%d) - icosphere level %d built as %d.", get_name(), getid(), level,
-                                      MAX_RECURSION_LEVEL);
+        LogMgr::get()->tracef_warning("Mesh %s(%d) - icosphere level %d built as %d.", get_name(), getid(),
+                                      level, MAX_RECURSION_LEVEL);
         level = MAX_RECURSION_LEVEL;
     }
     const float t = 1.618034f;
-    const float base[12][3] = {{-1, t, 0}, {1, t, 0}, {-1, -t, 0}, {1, -t, 0}, {0, -1, t}, {0, 1, t},
-                               {0, -1, -t}, {0, 1, -t}, {t, 0, -1}, {t, 0, 1}, {-t, 0, -1}, {-t, 0, 1}};
+    const float base[12][3] = {{-1, t, 0},  {1, t, 0},  {-1, -t, 0}, {1, -t, 0}, {0, -1, t},  {0, 1, t},
+                               {0, -1, -t}, {0, 1, -t}, {t, 0, -1},  {t, 0, 1},  {-t, 0, -1}, {-t, 0, 1}};
     const unsigned int tris[20][3] = {{0, 11, 5}, {0, 5, 1},  {0, 1, 7},   {0, 7, 10}, {0, 10, 11},
                                       {1, 5, 9},  {5, 11, 4}, {11, 10, 2}, {10, 7, 6}, {7, 1, 8},
                                       {3, 9, 4},  {3, 4, 2},  {3, 2, 6},   {3, 6, 8},  {3, 8, 9},
@@ -171,9 +171,12 @@ bool MeshIcoSphere::_build_icosphere_v2(float radius, int level) {
         next.reserve(faces.size() * 4);
         for (const FaceU32& f : faces) {
             const unsigned int a = f.a, b = f.b, c = f.c;
-            const unsigned int ab = static_cast<unsigned int>(icosphere_get_middle_point(source, int(a), int(b)));
-            const unsigned int bc = static_cast<unsigned int>(icosphere_get_middle_point(source, int(b), int(c)));
-            const unsigned int ca = static_cast<unsigned int>(icosphere_get_middle_point(source, int(c), int(a)));
+            const unsigned int ab =
+                static_cast<unsigned int>(icosphere_get_middle_point(source, int(a), int(b)));
+            const unsigned int bc =
+                static_cast<unsigned int>(icosphere_get_middle_point(source, int(b), int(c)));
+            const unsigned int ca =
+                static_cast<unsigned int>(icosphere_get_middle_point(source, int(c), int(a)));
             icosphere_add_face_v2(next, source, output, a, ab, ca);
             icosphere_add_face_v2(next, source, output, b, bc, ab);
             icosphere_add_face_v2(next, source, output, c, ca, bc);
@@ -337,7 +340,8 @@ bool MeshTriangle::_build_triangle(const vec4& p0, const vec4& p1, const vec4& p
     const vec4 colors[3] = {vec4(1, 0, 0, 1), vec4(0, 1, 0, 1), vec4(0, 0, 1, 1)};
     const vec4 uvs[3] = {vec4(0, 0, 0, 1), vec4(0, 1, 0, 1), vec4(1, 1, 1, 1)};
     for (uint32_t i = 0; i < 3; ++i)
-        put_vertex(s, i, vec3(points[i]->x, points[i]->y, points[i]->z), vec3(0.0f, 0.0f, 1.0f), uvs[i], colors[i]);
+        put_vertex(s, i, vec3(points[i]->x, points[i]->y, points[i]->z), vec3(0.0f, 0.0f, 1.0f), uvs[i],
+                   colors[i]);
     s->set_face_indices(0, 0, 1, 2);
     return true;
 }

@@ -56,8 +56,8 @@ private:
 // Working steps of the icosphere builder.
 void icosphere_add_vertex(std::vector<Vertex>& vertices, float x, float y, float z);
 void icosphere_add_face_v1(std::vector<FaceU32>& faces, unsigned int a, unsigned int b, unsigned int c);
-void icosphere_add_face_v2(std::vector<FaceU32>& faces, const std::vector<Vertex>& source, std::vector<Vertex>& output,
-                           unsigned int a, unsigned int b, unsigned int c);
+void icosphere_add_face_v2(std::vector<FaceU32>& faces, const std::vector<Vertex>& source,
+                           std::vector<Vertex>& output, unsigned int a, unsigned int b, unsigned int c);
 int icosphere_get_middle_point(std::vector<Vertex>& vertices, int i, int j);
 
 // `radius` reaches from the Y axis to the far side of the tube; slices below 1 build as 1.

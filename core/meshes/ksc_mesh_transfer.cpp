@@ -146,7 +146,8 @@ VertexAttribArray* packed_array(GeometryCore* s, VERTEX_ATTRIB_TYPE a) {
 
 // Byte offset of vertex i's value of attribute a in the store's GPU buffer image.
 uint32_t gpu_attrib_offset(GeometryCore* s, VERTEX_ATTRIB_TYPE a, uint32_t i) {
-    if (s->has_separate_vertex_arrays()) return s->get_vertex_attrib_array_offset(static_cast<uint32_t>(a)) + kVec4Bytes * i;
+    if (s->has_separate_vertex_arrays())
+        return s->get_vertex_attrib_array_offset(static_cast<uint32_t>(a)) + kVec4Bytes * i;
     return kVertexBytes * i + kVec4Bytes * static_cast<uint32_t>(a);
 }
 
@@ -172,7 +173,8 @@ vec4 read_vec4(const unsigned char* p) {
 }
 
 // Writes one 16-byte value of vertex i's attribute into the store's mapped GPU buffer.
-void write_gpu_value(const Window& gpu, GeometryCore* s, VERTEX_ATTRIB_TYPE a, uint32_t i, const void* value) {
+void write_gpu_value(const Window& gpu, GeometryCore* s, VERTEX_ATTRIB_TYPE a, uint32_t i,
+                     const void* value) {
     const uint32_t at = gpu_attrib_offset(s, a, i);
     if (gpu.base && uint64_t(at) + kVec4Bytes <= gpu.size) memcpy(gpu.base + at, value, kVec4Bytes);
 }
@@ -291,17 +293,19 @@ int Mesh::vertices_attrib_from_gpu_buffer(Renderer* renderer, GpuBuffer* buffer,
     if (to_gpu && is_standard_attrib(a)) {
         StoreBufferWrite gpu(renderer, s);
         if (s->has_separate_vertex_arrays() && stride == 0) {
-            copy_clamped(gpu.window().from(gpu_attrib_offset(s, a, 0)), src, std::min<uint64_t>(len, n * kVec4Bytes));
+            copy_clamped(gpu.window().from(gpu_attrib_offset(s, a, 0)), src,
+                         std::min<uint64_t>(len, n * kVec4Bytes));
         } else {
             for (uint32_t i = 0; i < count; ++i)
-                write_gpu_value(gpu.window(), s, a, i, src.base + uint64_t(i) * static_cast<uint32_t>(stride));
+                write_gpu_value(gpu.window(), s, a, i,
+                                src.base + uint64_t(i) * static_cast<uint32_t>(stride));
         }
     }
     return 1;
 }
 
-int Mesh::vertices_position_from_gpu_buffer(Renderer* r, GpuBuffer* b, int offset, int stride, unsigned int len,
-                                            bool to_cpu, bool to_gpu) {
+int Mesh::vertices_position_from_gpu_buffer(Renderer* r, GpuBuffer* b, int offset, int stride,
+                                            unsigned int len, bool to_cpu, bool to_gpu) {
     return vertices_attrib_from_gpu_buffer(r, b, offset, stride, len, VERTEX_ATTRIB_POSITION, to_cpu, to_gpu);
 }
 int Mesh::vertices_normal_from_gpu_buffer(Renderer* r, GpuBuffer* b, int offset, int stride, unsigned int len,
@@ -323,7 +327,8 @@ int Mesh::vertices_attrib_from_vec4_buffer(Renderer* renderer, float* src, int c
                                            bool to_cpu, bool to_gpu) {
     GeometryCore* s = get_mesh_data();
     if (!src || !s) return 0;
-    const uint32_t n = count > 0 ? std::min<uint32_t>(static_cast<uint32_t>(count), s->get_num_vertices()) : 0;
+    const uint32_t n =
+        count > 0 ? std::min<uint32_t>(static_cast<uint32_t>(count), s->get_num_vertices()) : 0;
     if (!is_standard_attrib(a)) return 1;
     const vec4* values = reinterpret_cast<const vec4*>(src);
     if (to_cpu) {
@@ -353,7 +358,8 @@ int Mesh::vertices_attrib_from_vec4d_buffer(Renderer* renderer, double* src, int
                                             bool to_cpu, bool to_gpu) {
     GeometryCore* s = get_mesh_data();
     if (!src || !s) return 0;
-    const uint32_t n = count > 0 ? std::min<uint32_t>(static_cast<uint32_t>(count), s->get_num_vertices()) : 0;
+    const uint32_t n =
+        count > 0 ? std::min<uint32_t>(static_cast<uint32_t>(count), s->get_num_vertices()) : 0;
     std::vector<vec4> values(n);
     for (uint32_t i = 0; i < n; ++i)
         values[i] = vec4(static_cast<float>(src[4 * i]), static_cast<float>(src[4 * i + 1]),

@@ -126,8 +126,10 @@ vec4 Mesh::get_vertex_color(unsigned int i) const {
 void Mesh::set_vertex_uv(unsigned int i, const vec4& uv, unsigned int set) {
     GeometryCore* s = get_mesh_data();
     if (!s) return;
-    if (set == 0) s->set_uv0(i, uv);
-    else if (set == 1) s->set_uv1(i, uv);
+    if (set == 0)
+        s->set_uv0(i, uv);
+    else if (set == 1)
+        s->set_uv1(i, uv);
 }
 
 vec4 Mesh::get_vertex_uv(unsigned int i, unsigned int set) const {
@@ -165,7 +167,8 @@ int Mesh::update_vertex_attrib_buffer(VERTEX_ATTRIB_TYPE a, vec4* src) {
     return 0;
 }
 
-int Mesh::update_vertex_attrib_sub_buffer(VERTEX_ATTRIB_TYPE a, vec4* src, unsigned int first, unsigned int count) {
+int Mesh::update_vertex_attrib_sub_buffer(VERTEX_ATTRIB_TYPE a, vec4* src, unsigned int first,
+                                          unsigned int count) {
     GeometryCore* s = get_mesh_data();
     if (!s) return 0;
     switch (a) {
@@ -423,9 +426,10 @@ int Mesh::optimize_faces(int cache_size) {
     for (uint32_t f = 0; f < nf; ++f) {
         read_face(s, f, in[3 * f], in[3 * f + 1], in[3 * f + 2]);
         if (in[3 * f] >= nv || in[3 * f + 1] >= nv || in[3 * f + 2] >= nv) {
-            LogMgr::get()->tracef_error("Mesh %s(%d) - face %u names a vertex past the %u vertices: faces not "
-                                        "reordered.",
-                                        get_name(), getid(), f, nv);
+            LogMgr::get()->tracef_error(
+                "Mesh %s(%d) - face %u names a vertex past the %u vertices: faces not "
+                "reordered.",
+                get_name(), getid(), f, nv);
             return 0;
         }
     }

@@ -46,7 +46,8 @@ void Model::init_meshes_subsets() {
 void Model::render_geometry(Renderer* renderer) {
     for (unsigned int i = 0; i < get_num_children(); ++i) {
         Node* child = get_child(i);
-        if (child && child->is_type_of(NODE_TYPE_OBJECT)) static_cast<Object*>(child)->render_geometry(renderer);
+        if (child && child->is_type_of(NODE_TYPE_OBJECT))
+            static_cast<Object*>(child)->render_geometry(renderer);
     }
 }
 

@@ -11,16 +11,8 @@
 namespace ksc {
 
 AudioFrame::AudioFrame()
-    : id(GenId()),
-      number(0),
-      value1(0),
-      value2(0),
-      data(nullptr),
-      capacity(0),
-      length(0),
-      consumed(true),
-      ready(false),
-      time(0.0f) {}
+    : id(GenId()), number(0), value1(0), value2(0), data(nullptr), capacity(0), length(0), consumed(true),
+      ready(false), time(0.0f) {}
 
 AudioFrame::~AudioFrame() {
     delete[] data;
@@ -48,16 +40,8 @@ private:
 } // namespace
 
 AudioData::AudioData()
-    : format(5),
-      channels(2),
-      sample_rate(44100),
-      bits_per_sample(16),
-      pcm_buffer(nullptr),
-      pcm_buffer_size(0),
-      int_setting5(500),
-      real_setting2(0.0f),
-      real_setting1(0.6f),
-      int_setting6(0),
+    : format(5), channels(2), sample_rate(44100), bits_per_sample(16), pcm_buffer(nullptr),
+      pcm_buffer_size(0), int_setting5(500), real_setting2(0.0f), real_setting1(0.6f), int_setting6(0),
       _hidden(new AudioDataHidden()) {}
 
 AudioData::~AudioData() {
@@ -123,7 +107,8 @@ void AudioData::kill_audio_frames() {
         QueueLock guard(_hidden->lock);
         dropped.swap(_hidden->queue);
     }
-    for (AudioFrame* frame : dropped) delete frame;
+    for (AudioFrame* frame : dropped)
+        delete frame;
 }
 
 void AudioData::copy_from(const AudioData& other) {

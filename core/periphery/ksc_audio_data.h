@@ -16,15 +16,15 @@ public:
     AudioFrame& operator=(const AudioFrame&) = delete;
 
     int32_t id;
-    int32_t number;             // sequence number within its AudioData: 0, 1, 2 ...
-    int32_t value1;             // the producer's own; the queue never reads them
+    int32_t number; // sequence number within its AudioData: 0, 1, 2 ...
+    int32_t value1; // the producer's own; the queue never reads them
     int32_t value2;
-    unsigned char* data;        // capacity bytes
+    unsigned char* data; // capacity bytes
     unsigned int capacity;
-    unsigned int length;        // bytes of valid samples
-    bool consumed;              // cleared by the producer when filled, set by the consumer when played
-    bool ready;                 // set by the producer when complete, cleared by the consumer
-    float time;                 // presentation time in seconds
+    unsigned int length; // bytes of valid samples
+    bool consumed;       // cleared by the producer when filled, set by the consumer when played
+    bool ready;          // set by the producer when complete, cleared by the consumer
+    float time;          // presentation time in seconds
 };
 
 class AudioData {

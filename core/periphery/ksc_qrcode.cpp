@@ -85,12 +85,14 @@ int locate(const unsigned char* grey, uint32_t width, uint32_t height, Decoded* 
     for (uint32_t y = 0; y < h2; ++y) {
         const unsigned char* src = grey + static_cast<size_t>(y / 2) * width;
         unsigned char* dst = big + static_cast<size_t>(y) * w2;
-        for (uint32_t x = 0; x < w2; ++x) dst[x] = src[x / 2];
+        for (uint32_t x = 0; x < w2; ++x)
+            dst[x] = src[x / 2];
     }
     result = decode_first(big, w2, h2, out);
     free(big);
     if (result == 1)
-        for (int& c : out->corners) c /= 2;
+        for (int& c : out->corners)
+            c /= 2;
     return result;
 }
 

@@ -28,8 +28,7 @@ public:
     // Scans width x height bytes, rows one after another. The payload buffer must hold
     // MAX_PAYLOAD_SIZE bytes; the payload is copied whole with a NUL after it and length gets its
     // byte count. 0 for null pixels, a size that is not positive or a decoder that cannot be made.
-    static int scan_v1(unsigned char* grey, int width, int height, int* length, char* payload,
-                       int* corners);
+    static int scan_v1(unsigned char* grey, int width, int height, int* length, char* payload, int* corners);
 
     // Turns the texture's pixels (formats 1, 2, 3 and 11, rows in the texture's own order) grey,
     // then white where the grey exceeds threshold and black elsewhere, and scans that. On entry a

@@ -81,13 +81,14 @@ GpioBackend* gpio_hw() {
 }
 
 // Own pin numbers (0 to 31) to Broadcom numbers, boards with the 40-pin header.
-const int kWpiToGpio[32] = {17, 18, 27, 22, 23, 24, 25, 4, 2,  3,  8,  7,  10, 9,  11, 14,
+const int kWpiToGpio[32] = {17, 18, 27, 22, 23, 24, 25, 4,  2,  3,  8,  7,  10, 9,  11, 14,
                             15, 28, 29, 30, 31, 5,  6,  13, 19, 26, 12, 16, 20, 21, 0,  1};
 
 // Physical pins 1 to 40 of the header, then 51 to 54 of the P5 header of older boards.
 int phys_to_gpio(int pin) {
-    static const int kHeader[41] = {-1, -1, -1, 2,  -1, 3,  -1, 4,  14, -1, 15, 17, 18, 27, -1, 22, 23, -1, 24, 10, -1,
-                                    9,  25, 11, 8,  -1, 7,  0,  1,  5,  -1, 6,  12, 13, -1, 19, 16, 26, 20, -1, 21};
+    static const int kHeader[41] = {-1, -1, -1, 2,  -1, 3,  -1, 4,  14, -1, 15, 17, 18, 27,
+                                    -1, 22, 23, -1, 24, 10, -1, 9,  25, 11, 8,  -1, 7,  0,
+                                    1,  5,  -1, 6,  12, 13, -1, 19, 16, 26, 20, -1, 21};
     if (pin >= 1 && pin <= 40) return kHeader[pin];
     if (pin >= 51 && pin <= 54) return 28 + (pin - 51);
     return -1;
@@ -95,46 +96,71 @@ int phys_to_gpio(int pin) {
 
 const char* model_name(int code) {
     switch (code) {
-    case 0: return "A";
-    case 1: return "B";
-    case 2: return "A+";
-    case 3: return "B+";
-    case 4: return "2";
-    case 6: return "Compute Module";
-    case 8: return "3B";
-    case 9: return "zero";
-    case 13: return "3B+";
-    case 14: return "3A+";
-    case 17: return "4B";
-    default: return "UNKNOWN";
+    case 0:
+        return "A";
+    case 1:
+        return "B";
+    case 2:
+        return "A+";
+    case 3:
+        return "B+";
+    case 4:
+        return "2";
+    case 6:
+        return "Compute Module";
+    case 8:
+        return "3B";
+    case 9:
+        return "zero";
+    case 13:
+        return "3B+";
+    case 14:
+        return "3A+";
+    case 17:
+        return "4B";
+    default:
+        return "UNKNOWN";
     }
 }
 
 const char* revision_name(int code) {
     switch (code) {
-    case 0: return "1";
-    case 1: return "1.1";
-    case 2: return "1.2";
-    case 3: return "2";
-    default: return "UNKNOWN";
+    case 0:
+        return "1";
+    case 1:
+        return "1.1";
+    case 2:
+        return "1.2";
+    case 3:
+        return "2";
+    default:
+        return "UNKNOWN";
     }
 }
 
 const char* maker_name(int code) {
     switch (code) {
-    case 0: return "Sony";
-    case 1: return "Egoman";
-    case 2: return "EMBest";
-    default: return "UNKNOWN";
+    case 0:
+        return "Sony";
+    case 1:
+        return "Egoman";
+    case 2:
+        return "EMBest";
+    default:
+        return "UNKNOWN";
     }
 }
 
 const char* mapping_name(int mode) {
     switch (mode) {
-    case 0: return "WiringPi";
-    case 2: return "system";
-    case 3: return "physical";
-    default: return "Broadcom GPIO";
+    case 0:
+        return "WiringPi";
+    case 2:
+        return "system";
+    case 3:
+        return "physical";
+    default:
+        return "Broadcom GPIO";
     }
 }
 
@@ -181,7 +207,8 @@ void broadcom_hw_terminate() {
 
 namespace gpio {
 
-void decode_revision_code(unsigned int code, int* model, int* revision, int* memory, int* maker, int* overvolted) {
+void decode_revision_code(unsigned int code, int* model, int* revision, int* memory, int* maker,
+                          int* overvolted) {
     if (!(code & (1u << 23))) {
         *model = *revision = *memory = *maker = -1;
         *overvolted = 0;
@@ -214,8 +241,8 @@ bool init(RPi_GPIO_PINS_MAPPING_MODE mode) {
     snprintf(s.rpi_model, sizeof(s.rpi_model), "%s", model_name(model));
     snprintf(s.rpi_revision, sizeof(s.rpi_revision), "%s", revision_name(revision));
     snprintf(s.rpi_maker, sizeof(s.rpi_maker), "%s", maker_name(maker));
-    logmgr()->tracef("RPi detection: model %s - revision %s - memory %d MB - maker %s", s.rpi_model, s.rpi_revision,
-                     s.rpi_mem_size, s.rpi_maker);
+    logmgr()->tracef("RPi detection: model %s - revision %s - memory %d MB - maker %s", s.rpi_model,
+                     s.rpi_revision, s.rpi_mem_size, s.rpi_maker);
 
     s.gpio_initialized = true;
     logmgr()->tracef("Raspberry Pi GPIO initialized in %s pins mode.", name);

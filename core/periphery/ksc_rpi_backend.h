@@ -84,7 +84,8 @@ namespace gpio {
 
 // Splits a board revision code of the current format (bit 23 set) into the codes of board_id.
 // Older codes, which name the first boards, give -1 for every code. Used by hardware backends.
-void decode_revision_code(unsigned int code, int* model, int* revision, int* memory, int* maker, int* overvolted);
+void decode_revision_code(unsigned int code, int* model, int* revision, int* memory, int* maker,
+                          int* overvolted);
 
 // The libgpiod backend where it is built, else null.
 GpioBackend* gpiod_backend();

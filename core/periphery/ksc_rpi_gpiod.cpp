@@ -34,7 +34,8 @@ bool read_revision_code(unsigned int* code) {
     std::ifstream dt("/proc/device-tree/system/linux,revision", std::ios::binary);
     unsigned char bytes[4];
     if (dt.read(reinterpret_cast<char*>(bytes), 4)) {
-        *code = (unsigned(bytes[0]) << 24) | (unsigned(bytes[1]) << 16) | (unsigned(bytes[2]) << 8) | bytes[3];
+        *code =
+            (unsigned(bytes[0]) << 24) | (unsigned(bytes[1]) << 16) | (unsigned(bytes[2]) << 8) | bytes[3];
         return true;
     }
     std::ifstream info("/proc/cpuinfo");
@@ -126,7 +127,8 @@ public:
         // The eight bits go to the first eight pins of the library's own numbering.
         int saved = _data->mode;
         _data->mode = gpio::RPi_GPIO_PINS_MAPPING_WIRINGPI;
-        for (int i = 0; i < 8; ++i) digital_write(i, (value >> i) & 1);
+        for (int i = 0; i < 8; ++i)
+            digital_write(i, (value >> i) & 1);
         _data->mode = saved;
     }
 
@@ -161,9 +163,12 @@ private:
 
     int offset_of(int pin) const {
         switch (_data->mode) {
-        case gpio::RPi_GPIO_PINS_MAPPING_WIRINGPI: return gpio::wpi_pin_to_gpio(pin);
-        case gpio::RPi_GPIO_PINS_MAPPING_PHYS: return gpio::phys_pin_to_gpio(pin);
-        default: return pin;
+        case gpio::RPi_GPIO_PINS_MAPPING_WIRINGPI:
+            return gpio::wpi_pin_to_gpio(pin);
+        case gpio::RPi_GPIO_PINS_MAPPING_PHYS:
+            return gpio::phys_pin_to_gpio(pin);
+        default:
+            return pin;
         }
     }
 

@@ -111,7 +111,8 @@ bool MemoryGpioBackend::pwm_tone_write(int pin, int frequency) {
 
 void MemoryGpioBackend::digital_write_byte(int value) {
     _data->byte = value;
-    for (int i = 0; i < 8; ++i) _data->pins[i].level = (value >> i) & 1;
+    for (int i = 0; i < 8; ++i)
+        _data->pins[i].level = (value >> i) & 1;
 }
 
 bool MemoryGpioBackend::gpio_clock_set(int pin, int frequency) {
@@ -244,7 +245,8 @@ struct MemoryLedMatrix::MemoryLedMatrixData {
     MemoryLedMatrixBackend* owner = nullptr;
 };
 
-MemoryLedMatrix::MemoryLedMatrix(const MatrixOptions& options, const RuntimeOptions&) : _data(new MemoryLedMatrixData) {
+MemoryLedMatrix::MemoryLedMatrix(const MatrixOptions& options, const RuntimeOptions&)
+    : _data(new MemoryLedMatrixData) {
     _data->width = options.cols * options.chain_length;
     _data->height = options.rows * options.parallel;
     _data->pwm_bits = options.pwm_bits;
@@ -258,7 +260,8 @@ MemoryLedMatrix::~MemoryLedMatrix() {
 
 void MemoryLedMatrix::fill(unsigned char r, unsigned char g, unsigned char b) {
     int packed = (r << 16) | (g << 8) | b;
-    for (int& p : _data->pixels) p = packed;
+    for (int& p : _data->pixels)
+        p = packed;
 }
 
 void MemoryLedMatrix::set_pixel(int x, int y, unsigned char r, unsigned char g, unsigned char b) {
@@ -308,15 +311,16 @@ MemoryLedMatrixBackend::~MemoryLedMatrixBackend() {
     delete _data;
 }
 
-LedMatrix* MemoryLedMatrixBackend::create_from_options(const MatrixOptions& options, const RuntimeOptions& runtime) {
+LedMatrix* MemoryLedMatrixBackend::create_from_options(const MatrixOptions& options,
+                                                       const RuntimeOptions& runtime) {
     _data->last_wiring = options.hardware_mapping ? options.hardware_mapping : "";
     _data->last_options = options;
     _data->last_options.hardware_mapping = _data->last_wiring.c_str();
     _data->last_runtime = runtime;
 
     bool rows_ok = options.rows == 8 || options.rows == 16 || options.rows == 32 || options.rows == 64;
-    if (_data->refuse_all || !rows_ok || options.chain_length < 1 || options.parallel < 1 || options.pwm_bits < 1 ||
-        options.pwm_bits > 11) {
+    if (_data->refuse_all || !rows_ok || options.chain_length < 1 || options.parallel < 1 ||
+        options.pwm_bits < 1 || options.pwm_bits > 11) {
         return nullptr;
     }
     MemoryLedMatrix* m = new MemoryLedMatrix(options, runtime);

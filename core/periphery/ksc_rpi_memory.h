@@ -40,7 +40,7 @@ public:
     // What the board answers.
     void set_version(int major, int minor);
     void set_board_codes(int model, int revision, int memory, int maker);
-    void set_input(int pin, int level);       // read back by digital_read
+    void set_input(int pin, int level);        // read back by digital_read
     void set_analog_input(int pin, int value); // read back by analog_read
 
     // What was done to it. Pins never touched answer -1.

@@ -270,7 +270,8 @@ void TcpServer::TcpServerData::reap_finished() {
             }
         }
     }
-    for (Client* c : done) join_and_free(c);
+    for (Client* c : done)
+        join_and_free(c);
 }
 
 TcpServer::TcpServer() : _data(new TcpServerData) {
@@ -515,9 +516,9 @@ int TcpServer::run_v2(unsigned short port) {
             }
         }
         if (full) {
-            logmgr()->tracef_error(
-                "KSC::TcpServer::run() - unable to handle new TCP connection: max client threads (%d) reached.",
-                MAX_CLIENT_THREADS);
+            logmgr()->tracef_error("KSC::TcpServer::run() - unable to handle new TCP connection: max client "
+                                   "threads (%d) reached.",
+                                   MAX_CLIENT_THREADS);
         }
         if (!placed) {
             core->kill_socket(client);
@@ -544,7 +545,8 @@ bool TcpServer::send_stop_message() {
     for (TcpServerData::Client* c : d->slots) {
         if (c) d->socket_core->shutdown_socket(c->socket);
     }
-    for (TcpServerData::Client* c : d->run_clients) d->socket_core->shutdown_socket(c->socket);
+    for (TcpServerData::Client* c : d->run_clients)
+        d->socket_core->shutdown_socket(c->socket);
     if (d->inline_client) d->socket_core->shutdown_socket(d->inline_client);
     return true;
 }
@@ -562,9 +564,11 @@ bool TcpServer::cleanup_client_threads() {
         }
         all.insert(all.end(), d->run_clients.begin(), d->run_clients.end());
         d->run_clients.clear();
-        for (TcpServerData::Client* c : all) d->socket_core->shutdown_socket(c->socket);
+        for (TcpServerData::Client* c : all)
+            d->socket_core->shutdown_socket(c->socket);
     }
-    for (TcpServerData::Client* c : all) d->join_and_free(c);
+    for (TcpServerData::Client* c : all)
+        d->join_and_free(c);
     return true;
 }
 

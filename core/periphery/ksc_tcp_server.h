@@ -11,8 +11,8 @@ namespace ksc {
 class TcpServer;
 
 // First form: called with the first message of the connection (at most 1023 bytes, zero-terminated).
-typedef void (*TcpServerClientProc)(SocketCore* core, Socket* client, unsigned char* message, int message_size,
-                                    void* user_data);
+typedef void (*TcpServerClientProc)(SocketCore* core, Socket* client, unsigned char* message,
+                                    int message_size, void* user_data);
 // Second form: `params` is the client's TcpServerClientThreadParams.
 typedef void (*TcpServerClientProcV2)(SocketCore* core, Socket* client, void* params, void* user_data);
 

@@ -128,7 +128,8 @@ int _shmem_gen_key(const char* name) {
     if (!name) return 0;
     // Unsigned: long names wrap around instead of overflowing.
     unsigned int key = 0;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p; ++p) key += crx_table_codage[*p];
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p; ++p)
+        key += crx_table_codage[*p];
     return static_cast<int>(key);
 }
 

@@ -152,7 +152,8 @@ bool SocketCore::bind_socket(Socket* s, SockAddr* addr) {
 bool SocketCore::listen_socket(Socket* s, int backlog) {
     if (!s) return false;
     if (listen(s->sock, backlog) != 0) {
-        logmgr()->tracef_error("KSC::SocketCore::listen_socket() - listen on port %d failed.", int(s->local.port));
+        logmgr()->tracef_error("KSC::SocketCore::listen_socket() - listen on port %d failed.",
+                               int(s->local.port));
         return false;
     }
     logmgr()->tracef_debug("KSC::SocketCore::listen_socket() - listen on port %d ok.", int(s->local.port));
@@ -172,8 +173,8 @@ Socket* SocketCore::create_tcp_server_socket(unsigned short port) {
         }
         kill_socket(s);
     }
-    logmgr()->tracef_error("KSC::SocketCore::create_tcp_server_socket() - create server socket on port [%d] failed.",
-                           int(port));
+    logmgr()->tracef_error(
+        "KSC::SocketCore::create_tcp_server_socket() - create server socket on port [%d] failed.", int(port));
     return nullptr;
 }
 
@@ -184,14 +185,14 @@ Socket* SocketCore::create_udp_server_socket(unsigned short port) {
         addr.port = port;
         if (bind_socket(s, &addr)) {
             logmgr()->tracef_debug(
-                "KSC::SocketCore::create_udp_server_socket() - bind server socket [%d] to port [%d] ok.", s->sock,
-                int(port));
+                "KSC::SocketCore::create_udp_server_socket() - bind server socket [%d] to port [%d] ok.",
+                s->sock, int(port));
             return s;
         }
         kill_socket(s);
     }
-    logmgr()->tracef_error("KSC::SocketCore::create_udp_server_socket() - create server socket on port [%d] failed.",
-                           int(port));
+    logmgr()->tracef_error(
+        "KSC::SocketCore::create_udp_server_socket() - create server socket on port [%d] failed.", int(port));
     return nullptr;
 }
 
@@ -207,8 +208,8 @@ Socket* SocketCore::accept_connection(Socket* listening) {
     s->sock = fd;
     s->type = listening->type;
     s->protocol = listening->protocol;
-    logmgr()->tracef_debug("KSC::SocketCore::accept_connection() - accept client socket %d on port %d ok.", fd,
-                           int(listening->local.port));
+    logmgr()->tracef_debug("KSC::SocketCore::accept_connection() - accept client socket %d on port %d ok.",
+                           fd, int(listening->local.port));
     return s;
 }
 
@@ -221,12 +222,13 @@ bool SocketCore::connect_socket(Socket* s, const char* host, unsigned short port
         ok = connect(s->sock, reinterpret_cast<struct sockaddr*>(&sa), sizeof(sa)) == 0;
     }
     if (!ok) {
-        logmgr()->tracef_error("KSC::SocketCore::connect_socket() - socket connection to server %s on port %d failed.",
-                               host, int(port));
+        logmgr()->tracef_error(
+            "KSC::SocketCore::connect_socket() - socket connection to server %s on port %d failed.", host,
+            int(port));
         return false;
     }
-    logmgr()->tracef_debug("KSC::SocketCore::connect_socket() - socket connection to server %s on port %d ok.", host,
-                           int(port));
+    logmgr()->tracef_debug(
+        "KSC::SocketCore::connect_socket() - socket connection to server %s on port %d ok.", host, int(port));
     return true;
 }
 
@@ -259,8 +261,9 @@ int SocketCore::receive_socket(Socket* s, unsigned char* buf, int size) {
     if (!s || !buf || size <= 0) return 0;
     int n = int(recv(s->sock, buf, size_t(size), 0));
     if (n > 0) {
-        logmgr()->tracef_debug("KSC::SocketCore::receive_socket() - received %d bytes on socket %d - buffer: %.*s", n,
-                               s->sock, n, reinterpret_cast<const char*>(buf));
+        logmgr()->tracef_debug(
+            "KSC::SocketCore::receive_socket() - received %d bytes on socket %d - buffer: %.*s", n, s->sock,
+            n, reinterpret_cast<const char*>(buf));
     }
     return n;
 }
@@ -270,7 +273,8 @@ int SocketCore::send_udp(Socket* s, const char* host, unsigned short port, unsig
     struct sockaddr_in sa;
     if (!resolve_ipv4(host, SOCK_DGRAM, &sa)) return -1;
     sa.sin_port = htons(port);
-    int n = int(sendto(s->sock, data, size_t(len), MSG_NOSIGNAL, reinterpret_cast<struct sockaddr*>(&sa), sizeof(sa)));
+    int n = int(sendto(s->sock, data, size_t(len), MSG_NOSIGNAL, reinterpret_cast<struct sockaddr*>(&sa),
+                       sizeof(sa)));
     logmgr()->tracef_debug("KSC::SocketCore::send_udp() - sent %d bytes on socket %d.", n, s->sock);
     return n;
 }
@@ -285,8 +289,8 @@ int SocketCore::receive_udp(Socket* s, SockAddr* from, unsigned char* buf, int s
         memset(from->host, 0, sizeof(from->host));
         inet_ntop(AF_INET, &sa.sin_addr, from->host, sizeof(from->host) - 1);
         from->port = ntohs(sa.sin_port);
-        logmgr()->tracef_debug("KSC::SocketCore::receive_udp() - socket %d - received %d bytes from %s.", s->sock, n,
-                               from->host);
+        logmgr()->tracef_debug("KSC::SocketCore::receive_udp() - socket %d - received %d bytes from %s.",
+                               s->sock, n, from->host);
     } else {
         logmgr()->tracef_debug("KSC::SocketCore::receive_udp() - socket %d - received %d bytes.", s->sock, n);
     }
@@ -299,16 +303,18 @@ void SocketCore::set_socket_option(Socket* s, SOCKET_OPTION option) {
     switch (option) {
     case SOCKET_OPTION_REUSEADDR:
         if (setsockopt(s->sock, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one)) != 0) {
-            logmgr()->tracef_debug("KSC::SocketCore::set_socket_option() - socket %d - unable to set socket option "
-                                   "SOCKET_OPTION_REUSEADDR.",
-                                   s->sock);
+            logmgr()->tracef_debug(
+                "KSC::SocketCore::set_socket_option() - socket %d - unable to set socket option "
+                "SOCKET_OPTION_REUSEADDR.",
+                s->sock);
         }
         break;
     case SOCKET_OPTION_TCPNODELAY:
         if (setsockopt(s->sock, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one)) != 0) {
-            logmgr()->tracef_debug("KSC::SocketCore::set_socket_option() - socket %d - unable to set socket option "
-                                   "SOCKET_OPTION_TCPNODELAY.",
-                                   s->sock);
+            logmgr()->tracef_debug(
+                "KSC::SocketCore::set_socket_option() - socket %d - unable to set socket option "
+                "SOCKET_OPTION_TCPNODELAY.",
+                s->sock);
         }
         break;
     case SOCKET_OPTION_NONBLOCKING:
@@ -316,14 +322,15 @@ void SocketCore::set_socket_option(Socket* s, SOCKET_OPTION option) {
         break;
     case SOCKET_OPTION_BROADCAST:
         if (setsockopt(s->sock, SOL_SOCKET, SO_BROADCAST, &one, sizeof(one)) != 0) {
-            logmgr()->tracef_error("KSC::SocketCore::set_socket_option() - socket %d - unable to set socket option "
-                                   "SOCKET_OPTION_BROADCAST.",
-                                   s->sock);
+            logmgr()->tracef_error(
+                "KSC::SocketCore::set_socket_option() - socket %d - unable to set socket option "
+                "SOCKET_OPTION_BROADCAST.",
+                s->sock);
         }
         break;
     default:
-        logmgr()->tracef_error("KSC::SocketCore::set_socket_option() - socket %d - unknown option (%d).", s->sock,
-                               int(option));
+        logmgr()->tracef_error("KSC::SocketCore::set_socket_option() - socket %d - unknown option (%d).",
+                               s->sock, int(option));
         break;
     }
 }

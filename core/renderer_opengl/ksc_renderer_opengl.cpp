@@ -78,16 +78,14 @@ int RendererOpenGL::terminate() {
 }
 
 int RendererOpenGL::start() {
-    if (_rec->started)
-        return 1;
+    if (_rec->started) return 1;
     update_thread();
     RenderWindow* window = get_current_render_window();
 
     get_opengl_version(&_rec->api_version_major, &_rec->api_version_minor);
 
     const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
-    if (version)
-        k_log_debug("start() - GL_VERSION: %s", version);
+    if (version) k_log_debug("start() - GL_VERSION: %s", version);
 
     const char* model = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     if (model) {
@@ -108,8 +106,8 @@ int RendererOpenGL::start() {
     }
 
     _rec->started = _rec->gl_funcs.init(_rec->log_gl_fetch);
-    _rec->vao_supported = _rec->api_version_major > 2 && _rec->gl_funcs.glBindVertexArray &&
-                          _rec->gl_funcs.glGenVertexArrays;
+    _rec->vao_supported =
+        _rec->api_version_major > 2 && _rec->gl_funcs.glBindVertexArray && _rec->gl_funcs.glGenVertexArrays;
     register_all_capabilities();
     reset_render_states();
     return _rec->started ? 1 : 0;
@@ -121,8 +119,7 @@ int RendererOpenGL::start_v2(bool log_gl_fetch) {
 }
 
 int RendererOpenGL::stop() {
-    if (!_rec->started)
-        return 1;
+    if (!_rec->started) return 1;
     gpu_render_target_killall(nullptr);
     sampler_killall();
     pipeline_state_killall();
@@ -144,22 +141,18 @@ RendererGpu* RendererOpenGL::renderer_gpu_create() {
 }
 
 int RendererOpenGL::_renderer_gpu_release(RendererGpu* gpu) {
-    if (!gpu)
-        return 0;
+    if (!gpu) return 0;
     delete static_cast<gl_gpu_data*>(gpu->getdata());
     gpu->setdata(nullptr);
-    if (_rec->current_gpu == gpu)
-        renderer_gpu_set_current(nullptr);
+    if (_rec->current_gpu == gpu) renderer_gpu_set_current(nullptr);
     delete gpu;
     return 1;
 }
 
 int RendererOpenGL::renderer_gpu_kill(RendererGpu* gpu) {
-    if (!gpu)
-        return 0;
+    if (!gpu) return 0;
     auto it = std::find(_rec->gpus.begin(), _rec->gpus.end(), gpu);
-    if (it == _rec->gpus.end())
-        return 0;
+    if (it == _rec->gpus.end()) return 0;
     _rec->gpus.erase(it);
     _renderer_gpu_release(gpu);
     return 1;
@@ -173,35 +166,37 @@ int RendererOpenGL::renderer_gpu_killall() {
 }
 
 int RendererOpenGL::renderer_gpu_initialize(RendererGpu* gpu, RenderWindow*) {
-    if (!gpu || !gpu->getdata())
-        return 0;
+    if (!gpu || !gpu->getdata()) return 0;
     const char* model = get_renderer_model();
-    if (!model)
-        return 0;
+    if (!model) return 0;
     static_cast<gl_gpu_data*>(gpu->getdata())->name = model;
     return 1;
 }
 
-void RendererOpenGL::renderer_gpu_set_current(RendererGpu* gpu) { _rec->current_gpu = gpu; }
+void RendererOpenGL::renderer_gpu_set_current(RendererGpu* gpu) {
+    _rec->current_gpu = gpu;
+}
 
-RendererGpu* RendererOpenGL::renderer_gpu_get_current() { return _rec->current_gpu; }
+RendererGpu* RendererOpenGL::renderer_gpu_get_current() {
+    return _rec->current_gpu;
+}
 
 RendererGpu* RendererOpenGL::renderer_gpu_get(int id) {
     for (RendererGpu* gpu : _rec->gpus)
-        if (gpu->getid() == id)
-            return gpu;
+        if (gpu->getid() == id) return gpu;
     return nullptr;
 }
 
-int RendererOpenGL::renderer_gpu_get_num() { return static_cast<int>(_rec->gpus.size()); }
+int RendererOpenGL::renderer_gpu_get_num() {
+    return static_cast<int>(_rec->gpus.size());
+}
 
 RendererGpu* RendererOpenGL::renderer_gpu_get_by_index(unsigned int index) {
     return index < _rec->gpus.size() ? _rec->gpus[index] : nullptr;
 }
 
 const char* RendererOpenGL::renderer_gpu_get_name(RendererGpu* gpu) {
-    if (!gpu || !gpu->getdata())
-        return nullptr;
+    if (!gpu || !gpu->getdata()) return nullptr;
     return static_cast<gl_gpu_data*>(gpu->getdata())->name.c_str();
 }
 
@@ -215,8 +210,7 @@ int RendererOpenGL::_add_texture_id(unsigned int id) {
 int RendererOpenGL::_remove_texture_id(unsigned int id) {
     std::vector<unsigned int>& ids = _rec->data->texture_ids;
     auto it = std::find(ids.begin(), ids.end(), id);
-    if (it == ids.end())
-        return 0;
+    if (it == ids.end()) return 0;
     ids.erase(it);
     return 1;
 }
@@ -224,8 +218,7 @@ int RendererOpenGL::_remove_texture_id(unsigned int id) {
 // ---- Logs ----
 
 void RendererOpenGL::_k_log(int level, const char* format, va_list args) {
-    if (!_rec->log_buf || !format)
-        return;
+    if (!_rec->log_buf || !format) return;
     vsnprintf(_rec->log_buf, _rec->log_buf_size, format, args);
     LogMgr* mgr = LogMgr::get();
     switch (level) {
@@ -244,16 +237,24 @@ void RendererOpenGL::_k_log(int level, const char* format, va_list args) {
     }
 }
 
-#define KSC_K_LOG_BODY(level)       \
-    va_list args;                   \
-    va_start(args, format);         \
-    _k_log(level, format, args);    \
+#define KSC_K_LOG_BODY(level)                                                                                \
+    va_list args;                                                                                            \
+    va_start(args, format);                                                                                  \
+    _k_log(level, format, args);                                                                             \
     va_end(args);
 
-void RendererOpenGL::k_log(const char* format, ...) { KSC_K_LOG_BODY(3) }
-void RendererOpenGL::k_log_warning(const char* format, ...) { KSC_K_LOG_BODY(2) }
-void RendererOpenGL::k_log_error(const char* format, ...) { KSC_K_LOG_BODY(1) }
-void RendererOpenGL::k_log_debug(const char* format, ...) { KSC_K_LOG_BODY(4) }
+void RendererOpenGL::k_log(const char* format, ...) {
+    KSC_K_LOG_BODY(3)
+}
+void RendererOpenGL::k_log_warning(const char* format, ...) {
+    KSC_K_LOG_BODY(2)
+}
+void RendererOpenGL::k_log_error(const char* format, ...) {
+    KSC_K_LOG_BODY(1)
+}
+void RendererOpenGL::k_log_debug(const char* format, ...) {
+    KSC_K_LOG_BODY(4)
+}
 
 #undef KSC_K_LOG_BODY
 
@@ -262,8 +263,10 @@ void RendererOpenGL::k_log_debug(const char* format, ...) { KSC_K_LOG_BODY(4) }
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-parameter"
 #define KSC_OP(ret, name, params)
-#define KSC_OP_EMPTY(ret, name, params, result) \
-    ret RendererOpenGL::name params { return result; }
+#define KSC_OP_EMPTY(ret, name, params, result)                                                              \
+    ret RendererOpenGL::name params {                                                                        \
+        return result;                                                                                       \
+    }
 #include "gpu/ksc_renderer_ops.inc"
 #pragma GCC diagnostic pop
 

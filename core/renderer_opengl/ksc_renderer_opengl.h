@@ -50,7 +50,8 @@ public:
     void k_log_debug(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
     // Platform work behind the render-window operations.
-    int render_window_create_opengl_context_linux(RenderWindow* window, RenderWindowData* request, RenderWindow* share_window);
+    int render_window_create_opengl_context_linux(RenderWindow* window, RenderWindowData* request,
+                                                  RenderWindow* share_window);
     int render_window_cleanup_linux(RenderWindow* window);
     int render_window_bind_opengl_context_linux(RenderWindow* window, bool make_current);
     int render_window_display_framebuffer_linux(RenderWindow* window);
@@ -70,7 +71,9 @@ public:
 
     // The shared record; its type is complete only in ksc_renderer_opengl_data.h.
     struct Record;
-    Record* get_record() { return _rec; }
+    Record* get_record() {
+        return _rec;
+    }
 
 private:
     void _k_log(int level, const char* format, va_list args);

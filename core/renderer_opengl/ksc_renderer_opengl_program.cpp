@@ -20,15 +20,24 @@ const char STARS_39[] = "***************************************";
 // Stages that have a GL shader type of their own; 0 for the others.
 GLenum stage_gl_type(int stage) {
     switch (stage) {
-    case GPU_SHADER_VERTEX: return GL_VERTEX_SHADER;
-    case GPU_SHADER_PIXEL: return GL_FRAGMENT_SHADER;
-    case GPU_SHADER_GEOMETRY: return GL_GEOMETRY_SHADER;
-    case GPU_SHADER_TESS_CONTROL: return GL_TESS_CONTROL_SHADER;
-    case GPU_SHADER_TESS_EVAL: return GL_TESS_EVALUATION_SHADER;
-    case GPU_SHADER_COMPUTE: return GL_COMPUTE_SHADER;
-    case GPU_SHADER_MESH: return GL_MESH_SHADER_NV;
-    case GPU_SHADER_TASK: return GL_TASK_SHADER_NV;
-    default: return 0;
+    case GPU_SHADER_VERTEX:
+        return GL_VERTEX_SHADER;
+    case GPU_SHADER_PIXEL:
+        return GL_FRAGMENT_SHADER;
+    case GPU_SHADER_GEOMETRY:
+        return GL_GEOMETRY_SHADER;
+    case GPU_SHADER_TESS_CONTROL:
+        return GL_TESS_CONTROL_SHADER;
+    case GPU_SHADER_TESS_EVAL:
+        return GL_TESS_EVALUATION_SHADER;
+    case GPU_SHADER_COMPUTE:
+        return GL_COMPUTE_SHADER;
+    case GPU_SHADER_MESH:
+        return GL_MESH_SHADER_NV;
+    case GPU_SHADER_TASK:
+        return GL_TASK_SHADER_NV;
+    default:
+        return 0;
     }
 }
 
@@ -120,17 +129,18 @@ bool has_extension(RendererOpenGL* renderer, const KSC_Renderer_OpenGL_Func& gl,
 }
 
 // GL 4.6 has glSpecializeShader in core; before that a driver offers it through GL_ARB_gl_spirv.
-PFNGLSPECIALIZESHADERPROC specialize_shader_entry(RendererOpenGL* renderer, const KSC_Renderer_OpenGL_Func& gl) {
+PFNGLSPECIALIZESHADERPROC specialize_shader_entry(RendererOpenGL* renderer,
+                                                  const KSC_Renderer_OpenGL_Func& gl) {
     if (gl.glSpecializeShader) return gl.glSpecializeShader;
     if (!has_extension(renderer, gl, "GL_ARB_gl_spirv")) return nullptr;
     return reinterpret_cast<PFNGLSPECIALIZESHADERPROC>(_KSC_get_proc_address("glSpecializeShaderARB"));
 }
 
 bool programs_available(const KSC_Renderer_OpenGL_Func& gl) {
-    return gl.glCreateProgram && gl.glCreateShader && gl.glShaderSource && gl.glCompileShader && gl.glGetShaderiv &&
-           gl.glAttachShader && gl.glDetachShader && gl.glDeleteShader && gl.glLinkProgram && gl.glGetProgramiv &&
-           gl.glUseProgram && gl.glIsProgram && gl.glDeleteProgram && gl.glGetAttribLocation &&
-           gl.glBindAttribLocation && gl.glGetActiveAttrib;
+    return gl.glCreateProgram && gl.glCreateShader && gl.glShaderSource && gl.glCompileShader &&
+           gl.glGetShaderiv && gl.glAttachShader && gl.glDetachShader && gl.glDeleteShader &&
+           gl.glLinkProgram && gl.glGetProgramiv && gl.glUseProgram && gl.glIsProgram && gl.glDeleteProgram &&
+           gl.glGetAttribLocation && gl.glBindAttribLocation && gl.glGetActiveAttrib;
 }
 
 // Reads the name of active attribute i into a zeroed 128-byte buffer.
@@ -238,8 +248,8 @@ int RendererOpenGL::gpu_program_load_spirv_shader_from_memory(GpuProgramData* pr
     return 1;
 }
 
-int RendererOpenGL::gpu_program_get_shader_compile_status(GPU_SHADER_TYPE stage, const char* source, char* log,
-                                                          unsigned int log_size) {
+int RendererOpenGL::gpu_program_get_shader_compile_status(GPU_SHADER_TYPE stage, const char* source,
+                                                          char* log, unsigned int log_size) {
     if (!source) return 0;
     const KSC_Renderer_OpenGL_Func& gl = _rec->gl_funcs;
     if (!programs_available(gl)) return 0;
@@ -255,8 +265,8 @@ int RendererOpenGL::gpu_program_get_shader_compile_status(GPU_SHADER_TYPE stage,
     return ok ? 1 : 0;
 }
 
-int RendererOpenGL::gpu_program_update_shader(GpuProgramData* program, GPU_SHADER_TYPE stage, const char* source,
-                                              unsigned int length) {
+int RendererOpenGL::gpu_program_update_shader(GpuProgramData* program, GPU_SHADER_TYPE stage,
+                                              const char* source, unsigned int length) {
     if (!program || !source || length == 0 || !GpuProgramData::is_stage(stage)) return 0;
     const KSC_Renderer_OpenGL_Func& gl = _rec->gl_funcs;
     if (!programs_available(gl)) return 0;
@@ -282,7 +292,8 @@ int RendererOpenGL::gpu_program_recreate_program(GpuProgramData* program) {
     program->gpu_program_object = gl.glCreateProgram();
     program->renderer_id = get_id();
     for (int s = 0; s < GpuProgramData::NUM_SUBROUTINE_STAGES; ++s) {
-        if (program->stage_objects[s]) gl.glAttachShader(program->gpu_program_object, program->stage_objects[s]);
+        if (program->stage_objects[s])
+            gl.glAttachShader(program->gpu_program_object, program->stage_objects[s]);
     }
     program->_clear_all_uniform_caches();
     program->linked = false;
@@ -440,15 +451,21 @@ int RendererOpenGL::gpu_program_activate(GpuProgramData* program) {
     return 1;
 }
 
-int RendererOpenGL::gpu_program_deactivate(GpuProgramData* program) { return gpu_program_unbind(program); }
+int RendererOpenGL::gpu_program_deactivate(GpuProgramData* program) {
+    return gpu_program_unbind(program);
+}
 
-GpuProgramData* RendererOpenGL::gpu_program_get_active_program() { return _rec->ctx.current_program; }
+GpuProgramData* RendererOpenGL::gpu_program_get_active_program() {
+    return _rec->ctx.current_program;
+}
 
 void RendererOpenGL::gl_gpu_program_bind(unsigned int gl_program) {
     if (_rec->gl_funcs.glUseProgram) _rec->gl_funcs.glUseProgram(gl_program);
 }
 
-int RendererOpenGL::gl_gpu_program_get_current() { return get_active_gpu_program(); }
+int RendererOpenGL::gl_gpu_program_get_current() {
+    return get_active_gpu_program();
+}
 
 // ---- Vertex attributes ----
 
@@ -460,7 +477,8 @@ int RendererOpenGL::gpu_program_get_vertex_attrib_location(GpuProgramData* progr
 int RendererOpenGL::gpu_program_bind_vertex_attrib_location(GpuProgramData* program, const char* name,
                                                             int location) {
     const KSC_Renderer_OpenGL_Func& gl = _rec->gl_funcs;
-    if (!program || !name || location < 0 || !program->gpu_program_object || !programs_available(gl)) return 0;
+    if (!program || !name || location < 0 || !program->gpu_program_object || !programs_available(gl))
+        return 0;
     if (gl.glGetAttribLocation(program->gpu_program_object, name) < 0) return 0;
     gl.glBindAttribLocation(program->gpu_program_object, static_cast<GLuint>(location), name);
     program->linked = false;
@@ -485,7 +503,8 @@ int bind_core_vertex_attrib_location(RendererOpenGL* renderer, GpuProgramData* d
 int RendererOpenGL::gpu_program_update_core_vertex_attrib_locations(GpuProgramData* program) {
     if (!program) return 0;
     if (program->core_attrib_locations_dirty) {
-        for (int slot = 0; slot <= 5; ++slot) bind_core_vertex_attrib_location(this, program, slot);
+        for (int slot = 0; slot <= 5; ++slot)
+            bind_core_vertex_attrib_location(this, program, slot);
         program->core_attrib_locations_dirty = false;
     }
     return 1;
@@ -494,7 +513,8 @@ int RendererOpenGL::gpu_program_update_core_vertex_attrib_locations(GpuProgramDa
 int RendererOpenGL::gpu_program_update_instancing_vertex_attrib_locations(GpuProgramData* program) {
     if (!program) return 0;
     if (program->instancing_attrib_locations_dirty) {
-        for (int slot = 4; slot <= 8; ++slot) bind_core_vertex_attrib_location(this, program, slot);
+        for (int slot = 4; slot <= 8; ++slot)
+            bind_core_vertex_attrib_location(this, program, slot);
         program->instancing_attrib_locations_dirty = false;
     }
     return 1;

@@ -207,11 +207,10 @@ int finish_initialisation(RendererOpenGL* self, RendererOpenGL::Record& r, GpuRe
 
 namespace {
 
-int _gpu_render_target_initialize(RendererOpenGL* self, RendererOpenGL::Record& r,
-                                  GpuRenderTarget* target, GLenum gl_target, int width, int height,
-                                  PIXEL_FORMAT format, unsigned int num_color_targets,
-                                  bool depth_renderbuffer, bool linear, bool clamp, int samples,
-                                  bool mipmaps) {
+int _gpu_render_target_initialize(RendererOpenGL* self, RendererOpenGL::Record& r, GpuRenderTarget* target,
+                                  GLenum gl_target, int width, int height, PIXEL_FORMAT format,
+                                  unsigned int num_color_targets, bool depth_renderbuffer, bool linear,
+                                  bool clamp, int samples, bool mipmaps) {
     if (!target || !fbo_supported(r)) return 0;
     const bool multisample = samples > 0;
     if (multisample && !r.gl_funcs.glTexImage2DMultisample) return 0;
@@ -255,8 +254,7 @@ int _gpu_render_target_initialize(RendererOpenGL* self, RendererOpenGL::Record& 
         }
         if (mipmaps) {
             glTexParameteri(gl_target, GL_TEXTURE_BASE_LEVEL, 0);
-            glTexParameteri(gl_target, GL_TEXTURE_MAX_LEVEL,
-                            target_mip_levels(target));
+            glTexParameteri(gl_target, GL_TEXTURE_MAX_LEVEL, target_mip_levels(target));
         }
         set_filters(gl_target, mag, min);
         set_wrap_st(gl_target, wrap);
@@ -598,8 +596,8 @@ int RendererOpenGL::gpu_render_target_initialize_cube(RendererGpu*, GpuRenderTar
 namespace {
 
 int _gpu_render_target_initialize_depth(RendererOpenGL* self, RendererOpenGL::Record& r,
-                                        GpuRenderTarget* target, GLenum gl_target, int width,
-                                        int height, bool linear, bool clamp) {
+                                        GpuRenderTarget* target, GLenum gl_target, int width, int height,
+                                        bool linear, bool clamp) {
     if (!target || !fbo_supported(r)) return 0;
     _gpu_render_target_init_data(target);
     GpuRenderTargetDataGL& g = target->gl;

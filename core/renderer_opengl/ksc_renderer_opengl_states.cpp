@@ -10,12 +10,9 @@ namespace {
 
 // The largest of 8, 4, 2, 1 that divides the row width, so rows are always tightly packed.
 int pack_alignment_for_width(int width) {
-    if (width % 8 == 0)
-        return 8;
-    if (width % 4 == 0)
-        return 4;
-    if (width % 2 != 0)
-        return 1;
+    if (width % 8 == 0) return 8;
+    if (width % 4 == 0) return 4;
+    if (width % 2 != 0) return 1;
     return 2;
 }
 
@@ -48,18 +45,17 @@ int RendererOpenGL::reset_render_states() {
     int num_units = 1;
     capability_get_4i("GL_MAX_TEXTURE_SIZE", &max_texture_size, nullptr, nullptr, nullptr);
     capability_get_4i("GL_MAX_TEXTURE_IMAGE_UNITS", &num_units, nullptr, nullptr, nullptr);
-    r.ctx.init_texture_units(static_cast<unsigned int>(max_texture_size), static_cast<unsigned int>(num_units));
+    r.ctx.init_texture_units(static_cast<unsigned int>(max_texture_size),
+                             static_cast<unsigned int>(num_units));
 
     glEnable(GL_DITHER);
     r.ctx.dithering = true;
     r.ctx.current_program_id = 0;
-    if (r.gl_funcs.glUseProgram)
-        r.gl_funcs.glUseProgram(0);
+    if (r.gl_funcs.glUseProgram) r.gl_funcs.glUseProgram(0);
 
     capability_get_4i("GL_MAX_VERTEX_ATTRIBS", &r.max_vertex_attribs, nullptr, nullptr, nullptr);
 
-    if (r.gl_funcs.glPatchParameteri)
-        r.gl_funcs.glPatchParameteri(GL_PATCH_VERTICES, 3);
+    if (r.gl_funcs.glPatchParameteri) r.gl_funcs.glPatchParameteri(GL_PATCH_VERTICES, 3);
     return 1;
 }
 
@@ -70,7 +66,9 @@ void RendererOpenGL::clear_color_buffer(float r, float g, float b, float a) {
     glClear(GL_COLOR_BUFFER_BIT);
 }
 
-void RendererOpenGL::clear_color_buffer(const vec4& color) { clear_color_buffer(color.x, color.y, color.z, color.w); }
+void RendererOpenGL::clear_color_buffer(const vec4& color) {
+    clear_color_buffer(color.x, color.y, color.z, color.w);
+}
 
 void RendererOpenGL::clear_depth_buffer(float depth) {
     glClearDepth(depth);
@@ -105,12 +103,9 @@ void RendererOpenGL::clear_color_depth_stencil_buffers(float r, float g, float b
 void RendererOpenGL::get_color_buffer_size(int* size, int* width, int* height) {
     GLint vp[4] = {0, 0, 0, 0};
     glGetIntegerv(GL_VIEWPORT, vp);
-    if (size)
-        *size = 4 * vp[2] * vp[3];
-    if (width)
-        *width = vp[2];
-    if (height)
-        *height = vp[3];
+    if (size) *size = 4 * vp[2] * vp[3];
+    if (width) *width = vp[2];
+    if (height) *height = vp[3];
 }
 
 int RendererOpenGL::get_color_buffer(unsigned char* pixels) {
@@ -121,8 +116,7 @@ int RendererOpenGL::get_color_buffer(unsigned char* pixels) {
 
 int RendererOpenGL::get_color_buffer_v2(unsigned char* pixels, int x, int y, int width, int height) {
     // GL would write through a null pointer.
-    if (!pixels || width <= 0 || height <= 0)
-        return 0;
+    if (!pixels || width <= 0 || height <= 0) return 0;
     glPixelStorei(GL_PACK_ALIGNMENT, pack_alignment_for_width(width));
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     glPixelStorei(GL_PACK_SKIP_ROWS, 0);

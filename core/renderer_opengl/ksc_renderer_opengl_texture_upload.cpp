@@ -192,8 +192,8 @@ GLsizei gl_size(unsigned int v) {
 
 // Refuses sides above the context's largest texture size, with the log line every loader gives:
 // `what` names the loader; a 1D texture states one size, the others a square.
-bool fits_max_size(RendererOpenGL* self, const RendererOpenGL::Record& r, const char* what, unsigned int width,
-                   unsigned int height, bool one_d = false) {
+bool fits_max_size(RendererOpenGL* self, const RendererOpenGL::Record& r, const char* what,
+                   unsigned int width, unsigned int height, bool one_d = false) {
     const int max = r.ctx.max_texture_size;
     if (width <= static_cast<unsigned int>(max) && height <= static_cast<unsigned int>(max)) return true;
     if (one_d)
@@ -245,8 +245,8 @@ void unbind_unpack_buffer(RendererOpenGL::Record& r) {
 }
 
 // Generates the record's GL texture on the load unit and binds it there.
-GLuint create_bound_texture(RendererOpenGL* self, RendererOpenGL::Record& r, TextureData* d,
-                            GLenum target, unsigned int unit) {
+GLuint create_bound_texture(RendererOpenGL* self, RendererOpenGL::Record& r, TextureData* d, GLenum target,
+                            unsigned int unit) {
     const unsigned int u = load_unit(r.ctx, unit);
     gltex::select_unit(r, u);
     GLuint id = 0;
@@ -769,9 +769,9 @@ int RendererOpenGL::texture_2d_init_from_depth_render_target(RendererGpu*, Textu
 
 namespace {
 
-GLuint gl_texture_create(RendererOpenGL* self, RendererOpenGL::Record& r, GLenum target,
-                         unsigned int width, unsigned int height, PIXEL_FORMAT format, bool compressed,
-                         bool mipmaps, const void* pixels) {
+GLuint gl_texture_create(RendererOpenGL* self, RendererOpenGL::Record& r, GLenum target, unsigned int width,
+                         unsigned int height, PIXEL_FORMAT format, bool compressed, bool mipmaps,
+                         const void* pixels) {
     if (!fits_max_size(self, r, "gl_texture_2d_create - 2D texture", width, height)) return 0;
     if (width == 0 || height == 0) {
         self->k_log_error("gl_texture_2d_create - unable to load a 2D texture with no size (%lux%lu)",

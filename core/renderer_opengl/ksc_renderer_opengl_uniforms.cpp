@@ -28,10 +28,18 @@ void upload_record(const KSC_Renderer_OpenGL_Func& gl, const GpuProgramUniform& 
     const GLuint* ui = u.uint_values;
     const int n = u.array_count;
     switch (u.kind) {
-    case GPU_SHADER_UNIFORM_1I: gl.glUniform1i(l, i[0]); break;
-    case GPU_SHADER_UNIFORM_2I: gl.glUniform2i(l, i[0], i[1]); break;
-    case GPU_SHADER_UNIFORM_3I: gl.glUniform3i(l, i[0], i[1], i[2]); break;
-    case GPU_SHADER_UNIFORM_4I: gl.glUniform4i(l, i[0], i[1], i[2], i[3]); break;
+    case GPU_SHADER_UNIFORM_1I:
+        gl.glUniform1i(l, i[0]);
+        break;
+    case GPU_SHADER_UNIFORM_2I:
+        gl.glUniform2i(l, i[0], i[1]);
+        break;
+    case GPU_SHADER_UNIFORM_3I:
+        gl.glUniform3i(l, i[0], i[1], i[2]);
+        break;
+    case GPU_SHADER_UNIFORM_4I:
+        gl.glUniform4i(l, i[0], i[1], i[2], i[3]);
+        break;
     case GPU_SHADER_UNIFORM_1IV:
         if (array_fits(u.int_array, u.int_array_size, n, 1)) gl.glUniform1iv(l, n, u.int_array);
         break;
@@ -44,10 +52,18 @@ void upload_record(const KSC_Renderer_OpenGL_Func& gl, const GpuProgramUniform& 
     case GPU_SHADER_UNIFORM_4IV:
         if (array_fits(u.int_array, u.int_array_size, n, 4)) gl.glUniform4iv(l, n, u.int_array);
         break;
-    case GPU_SHADER_UNIFORM_1F: gl.glUniform1f(l, f[0]); break;
-    case GPU_SHADER_UNIFORM_2F: gl.glUniform2f(l, f[0], f[1]); break;
-    case GPU_SHADER_UNIFORM_3F: gl.glUniform3f(l, f[0], f[1], f[2]); break;
-    case GPU_SHADER_UNIFORM_4F: gl.glUniform4f(l, f[0], f[1], f[2], f[3]); break;
+    case GPU_SHADER_UNIFORM_1F:
+        gl.glUniform1f(l, f[0]);
+        break;
+    case GPU_SHADER_UNIFORM_2F:
+        gl.glUniform2f(l, f[0], f[1]);
+        break;
+    case GPU_SHADER_UNIFORM_3F:
+        gl.glUniform3f(l, f[0], f[1], f[2]);
+        break;
+    case GPU_SHADER_UNIFORM_4F:
+        gl.glUniform4f(l, f[0], f[1], f[2], f[3]);
+        break;
     case GPU_SHADER_UNIFORM_1FV:
         if (array_fits(u.float_array, u.float_array_size, n, 1)) gl.glUniform1fv(l, n, u.float_array);
         break;
@@ -88,8 +104,12 @@ void upload_record(const KSC_Renderer_OpenGL_Func& gl, const GpuProgramUniform& 
         if (gl.glUniform4dv && array_fits(u.double_array, u.double_array_size, n, 4))
             gl.glUniform4dv(l, n, u.double_array);
         break;
-    case GPU_SHADER_UNIFORM_MAT3F: gl.glUniformMatrix3fv(l, 1, GL_FALSE, u.matrix3f); break;
-    case GPU_SHADER_UNIFORM_MAT4F: gl.glUniformMatrix4fv(l, 1, GL_FALSE, u.matrix4f.m); break;
+    case GPU_SHADER_UNIFORM_MAT3F:
+        gl.glUniformMatrix3fv(l, 1, GL_FALSE, u.matrix3f);
+        break;
+    case GPU_SHADER_UNIFORM_MAT4F:
+        gl.glUniformMatrix4fv(l, 1, GL_FALSE, u.matrix4f.m);
+        break;
     case GPU_SHADER_UNIFORM_1UI:
         if (gl.glUniform1ui) gl.glUniform1ui(l, ui[0]);
         break;
@@ -133,51 +153,58 @@ int RendererOpenGL::gpu_program_get_uniform_location(GpuProgramData* program, co
 
 // ---- Setters by name: sent to the current program when the uniform exists ----
 
-#define KSC_BY_NAME(name_, params_, gl_fn_, args_)                                                               \
-    int RendererOpenGL::name_ params_ {                                                                           \
-        if (!_rec->gl_funcs.gl_fn_) return 0;                                                                     \
-        int l = gpu_program_get_uniform_location(program, name);                                                  \
-        if (l < 0) return 0;                                                                                      \
-        _rec->gl_funcs.gl_fn_ args_;                                                                              \
-        return 1;                                                                                                 \
+#define KSC_BY_NAME(name_, params_, gl_fn_, args_)                                                           \
+    int RendererOpenGL::name_ params_ {                                                                      \
+        if (!_rec->gl_funcs.gl_fn_) return 0;                                                                \
+        int l = gpu_program_get_uniform_location(program, name);                                             \
+        if (l < 0) return 0;                                                                                 \
+        _rec->gl_funcs.gl_fn_ args_;                                                                         \
+        return 1;                                                                                            \
     }
 
-#define KSC_BY_NAME_ARRAY(name_, params_, gl_fn_, args_)                                                         \
-    int RendererOpenGL::name_ params_ {                                                                           \
-        if (!_rec->gl_funcs.gl_fn_ || !values) return 0;                                                          \
-        int l = gpu_program_get_uniform_location(program, name);                                                  \
-        if (l < 0) return 0;                                                                                      \
-        _rec->gl_funcs.gl_fn_ args_;                                                                              \
-        return 1;                                                                                                 \
+#define KSC_BY_NAME_ARRAY(name_, params_, gl_fn_, args_)                                                     \
+    int RendererOpenGL::name_ params_ {                                                                      \
+        if (!_rec->gl_funcs.gl_fn_ || !values) return 0;                                                     \
+        int l = gpu_program_get_uniform_location(program, name);                                             \
+        if (l < 0) return 0;                                                                                 \
+        _rec->gl_funcs.gl_fn_ args_;                                                                         \
+        return 1;                                                                                            \
     }
 
-KSC_BY_NAME(gpu_program_set_uniform_1i, (GpuProgramData * program, const char* name, int x), glUniform1i, (l, x))
-KSC_BY_NAME(gpu_program_set_uniform_2i, (GpuProgramData * program, const char* name, int x, int y), glUniform2i,
-            (l, x, y))
+KSC_BY_NAME(gpu_program_set_uniform_1i, (GpuProgramData * program, const char* name, int x), glUniform1i,
+            (l, x))
+KSC_BY_NAME(gpu_program_set_uniform_2i, (GpuProgramData * program, const char* name, int x, int y),
+            glUniform2i, (l, x, y))
 KSC_BY_NAME(gpu_program_set_uniform_3i, (GpuProgramData * program, const char* name, int x, int y, int z),
             glUniform3i, (l, x, y, z))
-KSC_BY_NAME(gpu_program_set_uniform_4i, (GpuProgramData * program, const char* name, int x, int y, int z, int w),
-            glUniform4i, (l, x, y, z, w))
-KSC_BY_NAME(gpu_program_set_uniform_1f, (GpuProgramData * program, const char* name, float x), glUniform1f, (l, x))
+KSC_BY_NAME(gpu_program_set_uniform_4i,
+            (GpuProgramData * program, const char* name, int x, int y, int z, int w), glUniform4i,
+            (l, x, y, z, w))
+KSC_BY_NAME(gpu_program_set_uniform_1f, (GpuProgramData * program, const char* name, float x), glUniform1f,
+            (l, x))
 KSC_BY_NAME(gpu_program_set_uniform_2f, (GpuProgramData * program, const char* name, float x, float y),
             glUniform2f, (l, x, y))
-KSC_BY_NAME(gpu_program_set_uniform_3f, (GpuProgramData * program, const char* name, float x, float y, float z),
-            glUniform3f, (l, x, y, z))
+KSC_BY_NAME(gpu_program_set_uniform_3f,
+            (GpuProgramData * program, const char* name, float x, float y, float z), glUniform3f,
+            (l, x, y, z))
 KSC_BY_NAME(gpu_program_set_uniform_4f,
             (GpuProgramData * program, const char* name, float x, float y, float z, float w), glUniform4f,
             (l, x, y, z, w))
-KSC_BY_NAME(gpu_program_set_uniform_1d, (GpuProgramData * program, const char* name, double x), glUniform1d, (l, x))
+KSC_BY_NAME(gpu_program_set_uniform_1d, (GpuProgramData * program, const char* name, double x), glUniform1d,
+            (l, x))
 KSC_BY_NAME(gpu_program_set_uniform_2d, (GpuProgramData * program, const char* name, double x, double y),
             glUniform2d, (l, x, y))
-KSC_BY_NAME(gpu_program_set_uniform_3d, (GpuProgramData * program, const char* name, double x, double y, double z),
-            glUniform3d, (l, x, y, z))
+KSC_BY_NAME(gpu_program_set_uniform_3d,
+            (GpuProgramData * program, const char* name, double x, double y, double z), glUniform3d,
+            (l, x, y, z))
 KSC_BY_NAME(gpu_program_set_uniform_4d,
             (GpuProgramData * program, const char* name, double x, double y, double z, double w), glUniform4d,
             (l, x, y, z, w))
-KSC_BY_NAME(gpu_program_set_uniform_1ui, (GpuProgramData * program, const char* name, unsigned int x), glUniform1ui,
-            (l, x))
-KSC_BY_NAME(gpu_program_set_uniform_2ui, (GpuProgramData * program, const char* name, unsigned int x, unsigned int y),
-            glUniform2ui, (l, x, y))
+KSC_BY_NAME(gpu_program_set_uniform_1ui, (GpuProgramData * program, const char* name, unsigned int x),
+            glUniform1ui, (l, x))
+KSC_BY_NAME(gpu_program_set_uniform_2ui,
+            (GpuProgramData * program, const char* name, unsigned int x, unsigned int y), glUniform2ui,
+            (l, x, y))
 KSC_BY_NAME(gpu_program_set_uniform_3ui,
             (GpuProgramData * program, const char* name, unsigned int x, unsigned int y, unsigned int z),
             glUniform3ui, (l, x, y, z))
@@ -188,23 +215,30 @@ KSC_BY_NAME(gpu_program_set_uniform_4ui,
 KSC_BY_NAME(gpu_program_set_uniform_1ui64, (GpuProgramData * program, const char* name, uint64_t value),
             glUniformHandleui64ARB, (l, value))
 
-KSC_BY_NAME_ARRAY(gpu_program_set_uniform_1iv, (GpuProgramData * program, const char* name, int* values, int count),
-                  glUniform1iv, (l, count, values))
-KSC_BY_NAME_ARRAY(gpu_program_set_uniform_2iv, (GpuProgramData * program, const char* name, int* values, int count),
-                  glUniform2iv, (l, count, values))
-KSC_BY_NAME_ARRAY(gpu_program_set_uniform_3iv, (GpuProgramData * program, const char* name, int* values, int count),
-                  glUniform3iv, (l, count, values))
-KSC_BY_NAME_ARRAY(gpu_program_set_uniform_4iv, (GpuProgramData * program, const char* name, int* values, int count),
-                  glUniform4iv, (l, count, values))
+KSC_BY_NAME_ARRAY(gpu_program_set_uniform_1iv,
+                  (GpuProgramData * program, const char* name, int* values, int count), glUniform1iv,
+                  (l, count, values))
+KSC_BY_NAME_ARRAY(gpu_program_set_uniform_2iv,
+                  (GpuProgramData * program, const char* name, int* values, int count), glUniform2iv,
+                  (l, count, values))
+KSC_BY_NAME_ARRAY(gpu_program_set_uniform_3iv,
+                  (GpuProgramData * program, const char* name, int* values, int count), glUniform3iv,
+                  (l, count, values))
+KSC_BY_NAME_ARRAY(gpu_program_set_uniform_4iv,
+                  (GpuProgramData * program, const char* name, int* values, int count), glUniform4iv,
+                  (l, count, values))
 KSC_BY_NAME_ARRAY(gpu_program_set_uniform_1fv,
                   (GpuProgramData * program, const char* name, float* values, int count), glUniform1fv,
                   (l, count, values))
-KSC_BY_NAME_ARRAY(gpu_program_set_uniform_2fv, (GpuProgramData * program, const char* name, vec2* values, int count),
-                  glUniform2fv, (l, count, &values->x))
-KSC_BY_NAME_ARRAY(gpu_program_set_uniform_3fv, (GpuProgramData * program, const char* name, vec3* values, int count),
-                  glUniform3fv, (l, count, &values->x))
-KSC_BY_NAME_ARRAY(gpu_program_set_uniform_4fv, (GpuProgramData * program, const char* name, vec4* values, int count),
-                  glUniform4fv, (l, count, &values->x))
+KSC_BY_NAME_ARRAY(gpu_program_set_uniform_2fv,
+                  (GpuProgramData * program, const char* name, vec2* values, int count), glUniform2fv,
+                  (l, count, &values->x))
+KSC_BY_NAME_ARRAY(gpu_program_set_uniform_3fv,
+                  (GpuProgramData * program, const char* name, vec3* values, int count), glUniform3fv,
+                  (l, count, &values->x))
+KSC_BY_NAME_ARRAY(gpu_program_set_uniform_4fv,
+                  (GpuProgramData * program, const char* name, vec4* values, int count), glUniform4fv,
+                  (l, count, &values->x))
 KSC_BY_NAME_ARRAY(gpu_program_set_uniform_1dv,
                   (GpuProgramData * program, const char* name, double* values, int count), glUniform1dv,
                   (l, count, values))
@@ -224,8 +258,8 @@ KSC_BY_NAME_ARRAY(gpu_program_set_uniform_4x4fv,
                   (GpuProgramData * program, const char* name, float* values, int count), glUniformMatrix4fv,
                   (l, count, GL_FALSE, values))
 KSC_BY_NAME_ARRAY(gpu_program_set_uniform_1ui64v,
-                  (GpuProgramData * program, const char* name, uint64_t* values, int count), glUniformHandleui64vARB,
-                  (l, count, values))
+                  (GpuProgramData * program, const char* name, uint64_t* values, int count),
+                  glUniformHandleui64vARB, (l, count, values))
 
 #undef KSC_BY_NAME
 #undef KSC_BY_NAME_ARRAY
@@ -282,14 +316,16 @@ namespace {
 int total_uniform_subroutines(const RendererOpenGL::Record& r, const GpuProgramData* data) {
     if (!r.subroutines_supported || !data) return 0;
     int total = 0;
-    for (int s = 0; s < GpuProgramData::NUM_SUBROUTINE_STAGES; ++s) total += data->subroutine_uniform_counts[s];
+    for (int s = 0; s < GpuProgramData::NUM_SUBROUTINE_STAGES; ++s)
+        total += data->subroutine_uniform_counts[s];
     return total;
 }
 
 int bind_uniform_subroutines(const RendererOpenGL::Record& r, GpuProgramData* data) {
     const KSC_Renderer_OpenGL_Func& gl = r.gl_funcs;
     if (total_uniform_subroutines(r, data) == 0) return 1;
-    if (!gl.glUniformSubroutinesuiv || !gl.glGetSubroutineUniformLocation || !gl.glGetSubroutineIndex) return 1;
+    if (!gl.glUniformSubroutinesuiv || !gl.glGetSubroutineUniformLocation || !gl.glGetSubroutineIndex)
+        return 1;
     GLuint program = data->gpu_program_object;
     for (int stage = 0; stage < GpuProgramData::NUM_SUBROUTINE_STAGES; ++stage) {
         int count = data->subroutine_uniform_counts[stage];
@@ -297,7 +333,8 @@ int bind_uniform_subroutines(const RendererOpenGL::Record& r, GpuProgramData* da
         GLenum gl_stage = _get_GL_shader_type(stage);
         if (!data->subroutine_indices[stage]) {
             // Zero-filled: a selection GL cannot resolve sends index 0, never stray memory.
-            data->subroutine_indices[stage] = static_cast<uint32_t*>(calloc(static_cast<size_t>(count), sizeof(uint32_t)));
+            data->subroutine_indices[stage] =
+                static_cast<uint32_t*>(calloc(static_cast<size_t>(count), sizeof(uint32_t)));
             if (!data->subroutine_indices[stage]) continue;
         }
         uint32_t* indices = data->subroutine_indices[stage];
@@ -371,7 +408,8 @@ int RendererOpenGL::gpu_program_bind_uniforms(GpuProgramData* program) {
 
 // ---- Blocks and introspection ----
 
-unsigned int RendererOpenGL::gpu_program_get_uniform_block_index(GpuProgramData* program, const char* block_name) {
+unsigned int RendererOpenGL::gpu_program_get_uniform_block_index(GpuProgramData* program,
+                                                                 const char* block_name) {
     if (!program || !block_name || !program->gpu_program_object || !_rec->gl_funcs.glGetUniformBlockIndex)
         return ALL_ONES;
     return _rec->gl_funcs.glGetUniformBlockIndex(program->gpu_program_object, block_name);
@@ -380,11 +418,12 @@ unsigned int RendererOpenGL::gpu_program_get_uniform_block_index(GpuProgramData*
 int RendererOpenGL::gpu_program_get_uniform_block_size(GpuProgramData* program, const char* block_name,
                                                        unsigned int block_index) {
     if (!program || !program->gpu_program_object || !_rec->gl_funcs.glGetActiveUniformBlockiv) return 0;
-    if (block_index == ALL_ONES && block_name) block_index = gpu_program_get_uniform_block_index(program, block_name);
+    if (block_index == ALL_ONES && block_name)
+        block_index = gpu_program_get_uniform_block_index(program, block_name);
     if (block_index == ALL_ONES) return 0;
     GLint size = 0;
-    _rec->gl_funcs.glGetActiveUniformBlockiv(program->gpu_program_object, block_index, GL_UNIFORM_BLOCK_DATA_SIZE,
-                                             &size);
+    _rec->gl_funcs.glGetActiveUniformBlockiv(program->gpu_program_object, block_index,
+                                             GL_UNIFORM_BLOCK_DATA_SIZE, &size);
     return size;
 }
 
@@ -398,15 +437,16 @@ int RendererOpenGL::gpu_program_set_uniform_block_binding(GpuProgramData* progra
 namespace {
 
 // Indices of the named uniforms, then one property of each into `out` when given.
-int query_uniforms(const KSC_Renderer_OpenGL_Func& gl, GLuint program, const char* const* names, unsigned int count,
-                   const GLenum* properties, GLint* const* outs, int num_properties) {
+int query_uniforms(const KSC_Renderer_OpenGL_Func& gl, GLuint program, const char* const* names,
+                   unsigned int count, const GLenum* properties, GLint* const* outs, int num_properties) {
     if (!gl.glGetUniformIndices || !gl.glGetActiveUniformsiv) return 0;
     if (count == 0) return 1;
     GLuint* indices = static_cast<GLuint*>(calloc(count, sizeof(GLuint)));
     if (!indices) return 0;
     gl.glGetUniformIndices(program, static_cast<GLsizei>(count), names, indices);
     for (int p = 0; p < num_properties; ++p) {
-        if (outs[p]) gl.glGetActiveUniformsiv(program, static_cast<GLsizei>(count), indices, properties[p], outs[p]);
+        if (outs[p])
+            gl.glGetActiveUniformsiv(program, static_cast<GLsizei>(count), indices, properties[p], outs[p]);
     }
     free(indices);
     return 1;
@@ -414,8 +454,9 @@ int query_uniforms(const KSC_Renderer_OpenGL_Func& gl, GLuint program, const cha
 
 } // namespace
 
-int RendererOpenGL::gpu_program_get_uniform_sizes_and_offsets(GpuProgramData* program, const char* const* names,
-                                                              unsigned int count, int* sizes, int* offsets) {
+int RendererOpenGL::gpu_program_get_uniform_sizes_and_offsets(GpuProgramData* program,
+                                                              const char* const* names, unsigned int count,
+                                                              int* sizes, int* offsets) {
     if (!program || !names) return 0;
     const GLenum properties[2] = {GL_UNIFORM_OFFSET, GL_UNIFORM_SIZE};
     GLint* const outs[2] = {offsets, sizes};
@@ -438,7 +479,8 @@ unsigned int RendererOpenGL::gpu_program_get_shader_storage_block_index(GpuProgr
                                                     block_name);
 }
 
-int RendererOpenGL::gpu_program_set_shader_storage_block_binding(GpuProgramData* program, unsigned int block_index,
+int RendererOpenGL::gpu_program_set_shader_storage_block_binding(GpuProgramData* program,
+                                                                 unsigned int block_index,
                                                                  unsigned int binding_point) {
     if (!program || block_index == ALL_ONES || !_rec->gl_funcs.glShaderStorageBlockBinding) return 0;
     _rec->gl_funcs.glShaderStorageBlockBinding(program->gpu_program_object, block_index, binding_point);

@@ -26,20 +26,16 @@ void* glx_proc(const char* name) {
 }
 
 int samples_from_msaa_mode(const char* mode) {
-    if (strcmp(mode, "2X MSAA") == 0)
-        return 2;
-    if (strcmp(mode, "4X MSAA") == 0)
-        return 4;
-    if (strcmp(mode, "8X MSAA") == 0)
-        return 8;
+    if (strcmp(mode, "2X MSAA") == 0) return 2;
+    if (strcmp(mode, "4X MSAA") == 0) return 4;
+    if (strcmp(mode, "8X MSAA") == 0) return 8;
     return 0;
 }
 
 } // namespace
 
 void _split_extension_string(const char* text, std::vector<OpenGLExtension*>& list) {
-    if (!text)
-        return;
+    if (!text) return;
     const char* p = text;
     while (*p) {
         const char* end = strchr(p, ' ');
@@ -49,8 +45,7 @@ void _split_extension_string(const char* text, std::vector<OpenGLExtension*>& li
             snprintf(name, sizeof(name), "%.*s", static_cast<int>(std::min<size_t>(len, 127)), p);
             list.push_back(new OpenGLExtension(name));
         }
-        if (!end)
-            break;
+        if (!end) break;
         p = end + 1;
     }
 }
@@ -105,15 +100,12 @@ RenderWindow* RendererOpenGL::render_window_create() {
 
 int RendererOpenGL::render_window_initialize(RenderWindow* window, RenderWindowData* request,
                                              RenderWindow* share_window) {
-    if (!window || !request)
-        return 0;
-    if (window->is_initialized())
-        return 1;
+    if (!window || !request) return 0;
+    if (window->is_initialized()) return 1;
     window->get_request() = *request;
     window->set_native_display(request->native_display);
     window->set_native_window(request->native_window ? *request->native_window : 0);
-    if (render_window_create_opengl_context_linux(window, request, share_window) != 1)
-        return 0;
+    if (render_window_create_opengl_context_linux(window, request, share_window) != 1) return 0;
     window->set_initialized(true);
     render_window_bind(window, true);
     build_opengl_extensions_list(window);
@@ -125,18 +117,17 @@ int RendererOpenGL::render_window_create_opengl_context_linux(RenderWindow* wind
     RenderWindowOpenGL* rw = gl_window_record(window);
     Display* dpy = window_display(window);
     // Binding and swapping go through the window's display, so a window without one cannot work.
-    if (!rw || !dpy)
-        return 0;
+    if (!rw || !dpy) return 0;
     RenderWindowData& req = window->get_request();
     const int screen = DefaultScreen(dpy);
     const int samples = samples_from_msaa_mode(req.msaa_mode);
     const int stencil_bits = std::max(0, std::min(32 - req.depth_bits, 8));
 
-    int visual_attribs[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_DEPTH_SIZE, req.depth_bits, GLX_STENCIL_SIZE,
-                            stencil_bits, GLX_SAMPLES, samples, None};
+    int visual_attribs[] = {GLX_RGBA,       GLX_DOUBLEBUFFER, GLX_DEPTH_SIZE,
+                            req.depth_bits, GLX_STENCIL_SIZE, stencil_bits,
+                            GLX_SAMPLES,    samples,          None};
     XVisualInfo* visual = glXChooseVisual(dpy, screen, visual_attribs);
-    if (!visual)
-        return 0;
+    if (!visual) return 0;
     GLXContext ctx = glXCreateContext(dpy, visual, nullptr, True);
     if (!ctx) {
         XFree(visual);
@@ -153,17 +144,27 @@ int RendererOpenGL::render_window_create_opengl_context_linux(RenderWindow* wind
 
     PFNGLXCREATECONTEXTATTRIBSARBPROC create_attribs = nullptr;
     if (req.gl_version_major > 2)
-        create_attribs = reinterpret_cast<PFNGLXCREATECONTEXTATTRIBSARBPROC>(glx_proc("glXCreateContextAttribsARB"));
+        create_attribs =
+            reinterpret_cast<PFNGLXCREATECONTEXTATTRIBSARBPROC>(glx_proc("glXCreateContextAttribsARB"));
 
     if (create_attribs && major > 2) {
-        int fb_attribs[] = {GLX_RENDER_TYPE, GLX_RGBA_BIT, GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT, GLX_DOUBLEBUFFER, True,
-                            GLX_DEPTH_SIZE, req.depth_bits, GLX_STENCIL_SIZE, stencil_bits, GLX_SAMPLES, samples,
+        int fb_attribs[] = {GLX_RENDER_TYPE,
+                            GLX_RGBA_BIT,
+                            GLX_DRAWABLE_TYPE,
+                            GLX_WINDOW_BIT,
+                            GLX_DOUBLEBUFFER,
+                            True,
+                            GLX_DEPTH_SIZE,
+                            req.depth_bits,
+                            GLX_STENCIL_SIZE,
+                            stencil_bits,
+                            GLX_SAMPLES,
+                            samples,
                             None};
         int num_configs = 0;
         GLXFBConfig* configs = glXChooseFBConfig(dpy, screen, fb_attribs, &num_configs);
         if (!configs || num_configs < 1) {
-            if (configs)
-                XFree(configs);
+            if (configs) XFree(configs);
             XFree(visual);
             return 0;
         }
@@ -172,24 +173,28 @@ int RendererOpenGL::render_window_create_opengl_context_linux(RenderWindow* wind
         rw->context = nullptr;
 
         int flags = 0;
-        if (req.forward_compatible)
-            flags |= GLX_CONTEXT_FORWARD_COMPATIBLE_BIT_ARB;
-        if (req.debug_context)
-            flags |= GLX_CONTEXT_DEBUG_BIT_ARB;
-        const int profile = req.core_profile ? GLX_CONTEXT_CORE_PROFILE_BIT_ARB
-                                             : GLX_CONTEXT_COMPATIBILITY_PROFILE_BIT_ARB;
-        const int attribs[] = {GLX_CONTEXT_MAJOR_VERSION_ARB, major, GLX_CONTEXT_MINOR_VERSION_ARB, minor,
-                               GLX_CONTEXT_FLAGS_ARB, flags, GLX_CONTEXT_PROFILE_MASK_ARB, profile, None};
-        const int attribs_version_only[] = {GLX_CONTEXT_MAJOR_VERSION_ARB, major, GLX_CONTEXT_MINOR_VERSION_ARB,
-                                            minor, None};
+        if (req.forward_compatible) flags |= GLX_CONTEXT_FORWARD_COMPATIBLE_BIT_ARB;
+        if (req.debug_context) flags |= GLX_CONTEXT_DEBUG_BIT_ARB;
+        const int profile =
+            req.core_profile ? GLX_CONTEXT_CORE_PROFILE_BIT_ARB : GLX_CONTEXT_COMPATIBILITY_PROFILE_BIT_ARB;
+        const int attribs[] = {GLX_CONTEXT_MAJOR_VERSION_ARB,
+                               major,
+                               GLX_CONTEXT_MINOR_VERSION_ARB,
+                               minor,
+                               GLX_CONTEXT_FLAGS_ARB,
+                               flags,
+                               GLX_CONTEXT_PROFILE_MASK_ARB,
+                               profile,
+                               None};
+        const int attribs_version_only[] = {GLX_CONTEXT_MAJOR_VERSION_ARB, major,
+                                            GLX_CONTEXT_MINOR_VERSION_ARB, minor, None};
         RenderWindowOpenGL* share = gl_window_record(share_window);
         GLXContext share_ctx = share ? share->context : nullptr;
 
         ctx = create_context_attribs(create_attribs, dpy, configs[0], share_ctx, attribs);
         if (!ctx)
             ctx = create_context_attribs(create_attribs, dpy, configs[0], share_ctx, attribs_version_only);
-        if (!ctx)
-            ctx = glXCreateContext(dpy, visual, nullptr, True);
+        if (!ctx) ctx = glXCreateContext(dpy, visual, nullptr, True);
         XFree(configs);
         rw->context = ctx;
         if (!ctx) {
@@ -209,21 +214,18 @@ int RendererOpenGL::render_window_create_opengl_context_linux(RenderWindow* wind
 }
 
 void RendererOpenGL::render_window_set_init_ok(RenderWindow* window) {
-    if (window)
-        window->set_initialized(true);
+    if (window) window->set_initialized(true);
 }
 
 int RendererOpenGL::render_window_bind(RenderWindow* window, bool make_current) {
-    if (!window)
-        return 0;
+    if (!window) return 0;
     return render_window_bind_opengl_context_linux(window, make_current);
 }
 
 int RendererOpenGL::render_window_bind_opengl_context_linux(RenderWindow* window, bool make_current) {
     RenderWindowOpenGL* rw = gl_window_record(window);
     Display* dpy = window_display(window);
-    if (!rw || !dpy)
-        return 0;
+    if (!rw || !dpy) return 0;
     if (make_current)
         glXMakeCurrent(dpy, window->get_native_window(), rw->context);
     else
@@ -238,13 +240,14 @@ int RendererOpenGL::render_window_display_framebuffer(RendererGpu*, RenderWindow
 int RendererOpenGL::render_window_display_framebuffer_linux(RenderWindow* window) {
     RenderWindowOpenGL* rw = gl_window_record(window);
     Display* dpy = window_display(window);
-    if (!rw || !dpy)
-        return 0;
+    if (!rw || !dpy) return 0;
     glXSwapBuffers(dpy, rw->drawable);
     return 1;
 }
 
-int RendererOpenGL::render_window_vsync(RenderWindow* window, bool on) { return render_window_vsync_linux(window, on); }
+int RendererOpenGL::render_window_vsync(RenderWindow* window, bool on) {
+    return render_window_vsync_linux(window, on);
+}
 
 int RendererOpenGL::render_window_vsync_linux(RenderWindow* window, bool on) {
     const int interval = on ? 1 : 0;
@@ -258,8 +261,7 @@ int RendererOpenGL::render_window_vsync_linux(RenderWindow* window, bool on) {
     }
     if (auto ext = reinterpret_cast<PFNGLXSWAPINTERVALEXTPROC>(glx_proc("glXSwapIntervalEXT"))) {
         Display* dpy = window_display(window);
-        if (!dpy)
-            return 0;
+        if (!dpy) return 0;
         ext(dpy, window->get_native_window(), interval);
         return 1;
     }
@@ -273,8 +275,7 @@ int RendererOpenGL::render_window_opengl_delay_before_swap(RenderWindow* window,
 int RendererOpenGL::render_window_delay_before_swap_linux(RenderWindow* window, float seconds) {
     auto delay = reinterpret_cast<PFNGLXDELAYBEFORESWAPNVPROC>(glx_proc("glXDelayBeforeSwapNV"));
     Display* dpy = window_display(window);
-    if (!delay || !dpy)
-        return 0;
+    if (!delay || !dpy) return 0;
     return delay(dpy, window->get_native_window(), seconds) ? 1 : 0;
 }
 
@@ -287,13 +288,13 @@ void* RendererOpenGL::render_window_get_opengl_ctx_linux(RenderWindow* window) {
     return rw ? static_cast<void*>(&rw->context) : nullptr;
 }
 
-int RendererOpenGL::render_window_share_opengl_context_linux(RenderWindow*, RenderWindow*) { return 0; }
+int RendererOpenGL::render_window_share_opengl_context_linux(RenderWindow*, RenderWindow*) {
+    return 0;
+}
 
 int RendererOpenGL::render_window_cleanup(RenderWindow* window) {
-    if (!window)
-        return 0;
-    if (!window->is_initialized())
-        return 1;
+    if (!window) return 0;
+    if (!window->is_initialized()) return 1;
     destroy_opengl_extensions_list(window);
     window->set_initialized(false);
     return render_window_cleanup_linux(window);
@@ -302,8 +303,7 @@ int RendererOpenGL::render_window_cleanup(RenderWindow* window) {
 int RendererOpenGL::render_window_cleanup_linux(RenderWindow* window) {
     RenderWindowOpenGL* rw = gl_window_record(window);
     Display* dpy = window_display(window);
-    if (!rw || !dpy || !rw->context)
-        return 0;
+    if (!rw || !dpy || !rw->context) return 0;
     glXMakeCurrent(dpy, None, nullptr);
     glXDestroyContext(dpy, rw->context);
     rw->context = nullptr;
@@ -312,15 +312,12 @@ int RendererOpenGL::render_window_cleanup_linux(RenderWindow* window) {
 }
 
 int RendererOpenGL::render_window_kill(RenderWindow* window) {
-    if (!window)
-        return 0;
+    if (!window) return 0;
     std::vector<RenderWindow*>& list = _rec->render_windows;
     auto it = std::find(list.begin(), list.end(), window);
-    if (it == list.end())
-        return 0;
+    if (it == list.end()) return 0;
     list.erase(it);
-    if (get_current_render_window() == window)
-        set_current_render_window(nullptr);
+    if (get_current_render_window() == window) set_current_render_window(nullptr);
     render_window_cleanup(window);
     delete gl_window_record(window);
     delete window;
@@ -346,8 +343,7 @@ int RendererOpenGL::build_opengl_extensions_list(RenderWindow* window) {
 }
 
 int RendererOpenGL::build_opengl_extensions_list_linux(RenderWindow* window) {
-    if (!_rec->gl_extensions.empty())
-        return 1;
+    if (!_rec->gl_extensions.empty()) return 1;
 
     GLint count = 0;
     auto get_stringi = reinterpret_cast<PFNGLGETSTRINGIPROC>(glx_proc("glGetStringi"));
@@ -364,8 +360,7 @@ int RendererOpenGL::build_opengl_extensions_list_linux(RenderWindow* window) {
     }
     if (count <= 0 || _rec->gl_extensions.empty()) {
         const char* all = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-        if (!all)
-            return 0;
+        if (!all) return 0;
         _split_extension_string(all, _rec->gl_extensions);
         _rec->num_gl_extensions = static_cast<int>(_rec->gl_extensions.size());
     }
@@ -374,7 +369,7 @@ int RendererOpenGL::build_opengl_extensions_list_linux(RenderWindow* window) {
     if (dpy) {
         const int screen = DefaultScreen(dpy);
         int* info = _rec->glx_info_int;
-        char (*text)[128] = _rec->glx_info_str;
+        char(*text)[128] = _rec->glx_info_str;
 
         glXQueryVersion(dpy, &info[GLX_INFO_INT_MAJOR], &info[GLX_INFO_INT_MINOR]);
         tracef("GLX version: %d.%d", info[GLX_INFO_INT_MAJOR], info[GLX_INFO_INT_MINOR]);
@@ -385,14 +380,15 @@ int RendererOpenGL::build_opengl_extensions_list_linux(RenderWindow* window) {
             const char* format;
         };
         const GlxString strings[] = {
-            {glXQueryServerString(dpy, screen, GLX_VENDOR), GLX_INFO_STR_SERVER_VENDOR, "GLX_VENDOR (srv): %s"},
-            {glXQueryServerString(dpy, screen, GLX_VERSION), GLX_INFO_STR_SERVER_VERSION, "GLX_VERSION (svr): %s"},
+            {glXQueryServerString(dpy, screen, GLX_VENDOR), GLX_INFO_STR_SERVER_VENDOR,
+             "GLX_VENDOR (srv): %s"},
+            {glXQueryServerString(dpy, screen, GLX_VERSION), GLX_INFO_STR_SERVER_VERSION,
+             "GLX_VERSION (svr): %s"},
             {glXGetClientString(dpy, GLX_VENDOR), GLX_INFO_STR_CLIENT_VENDOR, "GLX_VENDOR (client): %s"},
             {glXGetClientString(dpy, GLX_VERSION), GLX_INFO_STR_CLIENT_VERSION, "GLX_VERSION (client): %s"},
         };
         for (const GlxString& s : strings) {
-            if (!s.value)
-                continue;
+            if (!s.value) continue;
             snprintf(text[s.index], sizeof(text[s.index]), "%s", s.value);
             tracef(s.format, text[s.index]);
         }
@@ -425,7 +421,8 @@ int RendererOpenGL::build_opengl_extensions_list_linux(RenderWindow* window) {
                    info[GLX_INFO_INT_RENDERER_UNIFIED_MEMORY] ? "YES" : "NO");
         }
 
-        auto query_str = reinterpret_cast<PFNGLXQUERYRENDERERSTRINGMESAPROC>(glx_proc("glXQueryRendererStringMESA"));
+        auto query_str =
+            reinterpret_cast<PFNGLXQUERYRENDERERSTRINGMESAPROC>(glx_proc("glXQueryRendererStringMESA"));
         if (query_str) {
             if (const char* s = query_str(dpy, screen, 0, GLX_RENDERER_VENDOR_ID_MESA)) {
                 snprintf(text[GLX_INFO_STR_RENDERER_VENDOR_ID], sizeof(text[0]), "%s", s);
@@ -437,7 +434,8 @@ int RendererOpenGL::build_opengl_extensions_list_linux(RenderWindow* window) {
             }
         }
 
-        _split_extension_string(glXQueryServerString(dpy, screen, GLX_EXTENSIONS), _rec->glx_server_extensions);
+        _split_extension_string(glXQueryServerString(dpy, screen, GLX_EXTENSIONS),
+                                _rec->glx_server_extensions);
         _split_extension_string(glXGetClientString(dpy, GLX_EXTENSIONS), _rec->glx_client_extensions);
         _rec->num_glx_extensions = static_cast<int>(_rec->glx_client_extensions.size());
     }
@@ -451,21 +449,27 @@ int RendererOpenGL::destroy_opengl_extensions_list(RenderWindow*) {
     return 1;
 }
 
-int RendererOpenGL::get_num_opengl_extensions(RenderWindow*) { return static_cast<int>(_rec->gl_extensions.size()); }
-int RendererOpenGL::get_num_GL_extensions(RenderWindow*) { return _rec->num_gl_extensions; }
-int RendererOpenGL::get_num_WGL_extensions(RenderWindow*) { return _rec->num_wgl_extensions; }
-int RendererOpenGL::get_num_GLX_extensions(RenderWindow*) { return _rec->num_glx_extensions; }
+int RendererOpenGL::get_num_opengl_extensions(RenderWindow*) {
+    return static_cast<int>(_rec->gl_extensions.size());
+}
+int RendererOpenGL::get_num_GL_extensions(RenderWindow*) {
+    return _rec->num_gl_extensions;
+}
+int RendererOpenGL::get_num_WGL_extensions(RenderWindow*) {
+    return _rec->num_wgl_extensions;
+}
+int RendererOpenGL::get_num_GLX_extensions(RenderWindow*) {
+    return _rec->num_glx_extensions;
+}
 
 const char* RendererOpenGL::get_opengl_extension(RenderWindow*, unsigned int index) {
     return extension_at(_rec->gl_extensions, index);
 }
 
 int RendererOpenGL::check_opengl_extension(RenderWindow*, const char* name) {
-    if (!name)
-        return 0;
+    if (!name) return 0;
     for (const OpenGLExtension* e : _rec->gl_extensions)
-        if (strcmp(e->get_name(), name) == 0)
-            return 1;
+        if (strcmp(e->get_name(), name) == 0) return 1;
     return 0;
 }
 
@@ -488,37 +492,69 @@ const char* RendererOpenGL::glx_get_client_extension(RenderWindow*, unsigned int
 }
 
 void RendererOpenGL::glx_get_renderer_info_int(int code, int* value) {
-    if (!value)
-        return;
+    if (!value) return;
     int index = -1;
     switch (code) {
-    case 5: index = GLX_INFO_INT_MAJOR; break;
-    case 6: index = GLX_INFO_INT_MINOR; break;
-    case 7: index = GLX_INFO_INT_RENDERER_VENDOR_ID; break;
-    case 8: index = GLX_INFO_INT_RENDERER_DEVICE_ID; break;
-    case 11: index = GLX_INFO_INT_RENDERER_VERSION_MAJOR; break;
-    case 12: index = GLX_INFO_INT_RENDERER_VERSION_MINOR; break;
-    case 13: index = GLX_INFO_INT_RENDERER_VERSION_PATCH; break;
-    case 14: index = GLX_INFO_INT_RENDERER_ACCELERATED; break;
-    case 15: index = GLX_INFO_INT_RENDERER_VIDEO_MEMORY; break;
-    case 16: index = GLX_INFO_INT_RENDERER_UNIFIED_MEMORY; break;
-    default: return;
+    case 5:
+        index = GLX_INFO_INT_MAJOR;
+        break;
+    case 6:
+        index = GLX_INFO_INT_MINOR;
+        break;
+    case 7:
+        index = GLX_INFO_INT_RENDERER_VENDOR_ID;
+        break;
+    case 8:
+        index = GLX_INFO_INT_RENDERER_DEVICE_ID;
+        break;
+    case 11:
+        index = GLX_INFO_INT_RENDERER_VERSION_MAJOR;
+        break;
+    case 12:
+        index = GLX_INFO_INT_RENDERER_VERSION_MINOR;
+        break;
+    case 13:
+        index = GLX_INFO_INT_RENDERER_VERSION_PATCH;
+        break;
+    case 14:
+        index = GLX_INFO_INT_RENDERER_ACCELERATED;
+        break;
+    case 15:
+        index = GLX_INFO_INT_RENDERER_VIDEO_MEMORY;
+        break;
+    case 16:
+        index = GLX_INFO_INT_RENDERER_UNIFIED_MEMORY;
+        break;
+    default:
+        return;
     }
     *value = _rec->glx_info_int[index];
 }
 
 void RendererOpenGL::glx_get_renderer_info_str(int code, char* value) {
-    if (!value)
-        return;
+    if (!value) return;
     int index = -1;
     switch (code) {
-    case 1: index = GLX_INFO_STR_SERVER_VENDOR; break;
-    case 2: index = GLX_INFO_STR_SERVER_VERSION; break;
-    case 3: index = GLX_INFO_STR_CLIENT_VENDOR; break;
-    case 4: index = GLX_INFO_STR_CLIENT_VERSION; break;
-    case 9: index = GLX_INFO_STR_RENDERER_VENDOR_ID; break;
-    case 10: index = GLX_INFO_STR_RENDERER_DEVICE_ID; break;
-    default: return;
+    case 1:
+        index = GLX_INFO_STR_SERVER_VENDOR;
+        break;
+    case 2:
+        index = GLX_INFO_STR_SERVER_VERSION;
+        break;
+    case 3:
+        index = GLX_INFO_STR_CLIENT_VENDOR;
+        break;
+    case 4:
+        index = GLX_INFO_STR_CLIENT_VERSION;
+        break;
+    case 9:
+        index = GLX_INFO_STR_RENDERER_VENDOR_ID;
+        break;
+    case 10:
+        index = GLX_INFO_STR_RENDERER_DEVICE_ID;
+        break;
+    default:
+        return;
     }
     snprintf(value, 128, "%s", _rec->glx_info_str[index]);
 }

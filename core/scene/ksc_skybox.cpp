@@ -56,19 +56,20 @@ const char* const KSC_skybox_ps_gl2 = "#version 120\n"
                                       "    gl_FragColor = textureCube(cubemap, normalize(uv));\n"
                                       "}\n";
 
-const char* const KSC_skybox_vs_gl3 = "#version 150\n"
-                                      "in vec4 ksl3d_Position;\n"
-                                      "uniform mat4 ksl3d_ModelViewMatrix;\n"
-                                      "uniform mat4 ksl3d_ProjectionMatrix;\n"
-                                      "out vec4 Vertex_UV;\n"
-                                      "void main() {\n"
-                                      "    mat4 r = ksl3d_ModelViewMatrix;\n"
-                                      "    r[3][0] = 0.0;\n"
-                                      "    r[3][1] = 0.0;\n"
-                                      "    r[3][2] = 0.0;\n"
-                                      "    Vertex_UV = inverse(r) * inverse(ksl3d_ProjectionMatrix) * ksl3d_Position;\n"
-                                      "    gl_Position = ksl3d_Position;\n"
-                                      "}\n";
+const char* const KSC_skybox_vs_gl3 =
+    "#version 150\n"
+    "in vec4 ksl3d_Position;\n"
+    "uniform mat4 ksl3d_ModelViewMatrix;\n"
+    "uniform mat4 ksl3d_ProjectionMatrix;\n"
+    "out vec4 Vertex_UV;\n"
+    "void main() {\n"
+    "    mat4 r = ksl3d_ModelViewMatrix;\n"
+    "    r[3][0] = 0.0;\n"
+    "    r[3][1] = 0.0;\n"
+    "    r[3][2] = 0.0;\n"
+    "    Vertex_UV = inverse(r) * inverse(ksl3d_ProjectionMatrix) * ksl3d_Position;\n"
+    "    gl_Position = ksl3d_Position;\n"
+    "}\n";
 
 const char* const KSC_skybox_ps_gl3 = "#version 150\n"
                                       "uniform samplerCube cubemap;\n"
@@ -164,8 +165,9 @@ int Skybox::_render(Renderer* renderer) {
         if (!s.cubemap_gpu_program) {
             const bool gl2 = get_use_gl2_vertex_array_state();
             GpuProgram* program = GpuProgramMgr::get()->create_gpu_program_from_shaders(
-                renderer, gl2 ? KSC_skybox_vs_gl2 : KSC_skybox_vs_gl3, gl2 ? KSC_skybox_ps_gl2 : KSC_skybox_ps_gl3,
-                nullptr, nullptr, nullptr, nullptr, gl2 ? "KSC_skybox_gl2_prog" : "KSC_skybox_gl3_prog");
+                renderer, gl2 ? KSC_skybox_vs_gl2 : KSC_skybox_vs_gl3,
+                gl2 ? KSC_skybox_ps_gl2 : KSC_skybox_ps_gl3, nullptr, nullptr, nullptr, nullptr,
+                gl2 ? "KSC_skybox_gl2_prog" : "KSC_skybox_gl3_prog");
             if (program) {
                 program->add_ref();
                 s.cubemap_gpu_program = program;

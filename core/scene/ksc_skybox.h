@@ -19,8 +19,8 @@ public:
 
     // Faces in the order +X, -X, +Y, -Y, +Z, -Z. The previous cube map is given back first.
     int load_all_faces_from_files(Renderer* renderer, const char** files, PIXEL_FORMAT format);
-    int load_all_faces_from_files(Renderer* renderer, const char* f0, const char* f1, const char* f2, const char* f3,
-                                  const char* f4, const char* f5, PIXEL_FORMAT format);
+    int load_all_faces_from_files(Renderer* renderer, const char* f0, const char* f1, const char* f2,
+                                  const char* f3, const char* f4, const char* f5, PIXEL_FORMAT format);
     // Replaces the built-in program for later renders; null goes back to the built-in one.
     void set_cubemap_gpu_program(GpuProgram* program);
     GpuProgram* get_cubemap_gpu_program() const;

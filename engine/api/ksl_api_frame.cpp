@@ -28,11 +28,15 @@ std::mutex& lua_funcs_lock() {
     return lock;
 }
 
-bool present(lua_State* state, int index) { return index >= 1 && index <= lua_gettop(state); }
+bool present(lua_State* state, int index) {
+    return index >= 1 && index <= lua_gettop(state);
+}
 
 // The argument's type, LUA_TNONE past the last argument (never asks Lua about an index beyond
 // the stack).
-int type_of(lua_State* state, int index) { return present(state, index) ? lua_type(state, index) : LUA_TNONE; }
+int type_of(lua_State* state, int index) {
+    return present(state, index) ? lua_type(state, index) : LUA_TNONE;
+}
 
 SceneData* engine_scene_data(Core3D* engine) {
     Scene3D* scene = engine ? engine->get_scene3d() : nullptr;
@@ -54,15 +58,23 @@ bool is_live(Core3D* engine, const ksc::Node* node) {
 
 // ---- Engine access ----
 
-Core3D* core() { return Kernel::get()->get_core3d(); }
+Core3D* core() {
+    return Kernel::get()->get_core3d();
+}
 
-Window3D* window(int window_id) { return Kernel::get()->core3d_get_window3d(window_id); }
+Window3D* window(int window_id) {
+    return Kernel::get()->core3d_get_window3d(window_id);
+}
 
-ksc::Renderer* renderer(int window_id) { return Kernel::get()->core3d_get_renderer(window_id); }
+ksc::Renderer* renderer(int window_id) {
+    return Kernel::get()->core3d_get_renderer(window_id);
+}
 
 // ---- Lookups ----
 
-ksc::Node* find_node(int window_id, int id) { return Kernel::get()->fetch_win3d_KSC_node_from_cache(window_id, id); }
+ksc::Node* find_node(int window_id, int id) {
+    return Kernel::get()->fetch_win3d_KSC_node_from_cache(window_id, id);
+}
 
 #define KSL_WINDOW3D_FETCH(name, type, derived)                                                              \
     ksc::Node* find_##name(int window_id, int id) {                                                          \
@@ -82,7 +94,9 @@ ksc::Node* live_node(const void* handle, int type, bool derived) {
     return node_if_type(const_cast<ksc::Node*>(node), type, derived);
 }
 
-ksc::Node* live_object(const void* handle) { return live_node(handle, ksc::NODE_TYPE_OBJECT, true); }
+ksc::Node* live_object(const void* handle) {
+    return live_node(handle, ksc::NODE_TYPE_OBJECT, true);
+}
 
 ksc::Renderer* live_renderer(const void* handle) {
     Core3D* engine = core();
@@ -134,9 +148,13 @@ int read_int(lua_State* state, int index) {
     return is_integer ? static_cast<int>(static_cast<std::uint32_t>(value)) : 0;
 }
 
-unsigned read_uint(lua_State* state, int index) { return static_cast<unsigned>(read_int(state, index)); }
+unsigned read_uint(lua_State* state, int index) {
+    return static_cast<unsigned>(read_int(state, index));
+}
 
-bool read_flag(lua_State* state, int index) { return read_int(state, index) != 0; }
+bool read_flag(lua_State* state, int index) {
+    return read_int(state, index) != 0;
+}
 
 double read_double(lua_State* state, int index) {
     if (!present(state, index)) return 0.0;
@@ -213,7 +231,9 @@ void read_floats(lua_State* state, int first, float* out, int count) {
         out[i] = read_float(state, first + i);
 }
 
-void check_table(lua_State* state, int index) { luaL_checktype(state, index, LUA_TTABLE); }
+void check_table(lua_State* state, int index) {
+    luaL_checktype(state, index, LUA_TTABLE);
+}
 
 // ---- Result pushers ----
 
@@ -252,7 +272,9 @@ int push_pointer(lua_State* state, void* pointer) {
 
 // ---- Placeholders and warnings ----
 
-void trace_warning(const char* message) { Utils::tracef_warning("%s", message); }
+void trace_warning(const char* message) {
+    Utils::tracef_warning("%s", message);
+}
 
 int detail::push_failure_values(lua_State* state, const char* results) {
     // Placeholders with many values are few, but a C function is only guaranteed LUA_MINSTACK slots.
@@ -260,14 +282,30 @@ int detail::push_failure_values(lua_State* state, const char* results) {
     int count = 0;
     for (const char* r = results; *r; ++r, ++count) {
         switch (*r) {
-        case 'i': lua_pushinteger(state, 0); break;
-        case 'm': lua_pushinteger(state, -1); break;
-        case 'x': lua_pushinteger(state, 0xFFFFFFFFu); break;
-        case 'n': lua_pushnumber(state, 0.0); break;
-        case 's': lua_pushstring(state, ""); break;
-        case 'p': lua_pushlightuserdata(state, nullptr); break;
-        case 'b': lua_pushboolean(state, 0); break;
-        default: lua_pushnil(state); break;
+        case 'i':
+            lua_pushinteger(state, 0);
+            break;
+        case 'm':
+            lua_pushinteger(state, -1);
+            break;
+        case 'x':
+            lua_pushinteger(state, 0xFFFFFFFFu);
+            break;
+        case 'n':
+            lua_pushnumber(state, 0.0);
+            break;
+        case 's':
+            lua_pushstring(state, "");
+            break;
+        case 'p':
+            lua_pushlightuserdata(state, nullptr);
+            break;
+        case 'b':
+            lua_pushboolean(state, 0);
+            break;
+        default:
+            lua_pushnil(state);
+            break;
         }
     }
     return count;

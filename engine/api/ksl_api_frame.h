@@ -170,9 +170,13 @@ namespace detail {
 
 inline constexpr char kByType[] = "";
 
-constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
 
-constexpr bool result_first(const char* shape) { return shape[0] && shape[1] == '<'; }
+constexpr bool result_first(const char* shape) {
+    return shape[0] && shape[1] == '<';
+}
 
 constexpr char result_letter(const char* shape) {
     if (result_first(shape)) return shape[0];
@@ -219,26 +223,37 @@ constexpr bool shape_fits(const char* shape, std::size_t params) {
 }
 
 template <typename T> int push_value(lua_State* state, T value) {
-    if constexpr (std::is_same_v<T, bool>) return push_int(state, value ? 1 : 0);
-    else if constexpr (std::is_same_v<T, const char*> || std::is_same_v<T, char*>) return push_string(state, value);
-    else if constexpr (std::is_pointer_v<T>) return push_pointer(state, const_cast<void*>(static_cast<const void*>(value)));
-    else if constexpr (std::is_same_v<T, float>) return push_float(state, value);
+    if constexpr (std::is_same_v<T, bool>)
+        return push_int(state, value ? 1 : 0);
+    else if constexpr (std::is_same_v<T, const char*> || std::is_same_v<T, char*>)
+        return push_string(state, value);
+    else if constexpr (std::is_pointer_v<T>)
+        return push_pointer(state, const_cast<void*>(static_cast<const void*>(value)));
+    else if constexpr (std::is_same_v<T, float>)
+        return push_float(state, value);
     else if constexpr (std::is_floating_point_v<T>) {
         lua_pushnumber(state, static_cast<lua_Number>(value));
         return 1;
     } else if constexpr (sizeof(T) == 8) {
         lua_pushinteger(state, static_cast<lua_Integer>(value)); // the same 64 bits
         return 1;
-    } else if constexpr (std::is_unsigned_v<T>) return push_uint(state, static_cast<unsigned>(value));
-    else return push_int(state, static_cast<int>(value));
+    } else if constexpr (std::is_unsigned_v<T>)
+        return push_uint(state, static_cast<unsigned>(value));
+    else
+        return push_int(state, static_cast<int>(value));
 }
 
 template <typename T> constexpr char type_letter() {
-    if constexpr (std::is_same_v<T, const char*>) return 's';
-    else if constexpr (std::is_same_v<T, void*>) return 'p';
-    else if constexpr (std::is_same_v<T, bool>) return 'f';
-    else if constexpr (std::is_floating_point_v<T>) return 'n';
-    else return 'i';
+    if constexpr (std::is_same_v<T, const char*>)
+        return 's';
+    else if constexpr (std::is_same_v<T, void*>)
+        return 'p';
+    else if constexpr (std::is_same_v<T, bool>)
+        return 'f';
+    else if constexpr (std::is_floating_point_v<T>)
+        return 'n';
+    else
+        return 'i';
 }
 
 template <typename T, char Letter> T read_value(lua_State* state, int at) {
@@ -253,17 +268,27 @@ template <typename T, char Letter> T read_value(lua_State* state, int at) {
         static_assert(std::is_arithmetic_v<T>, "parameter type without a Lua reader");
         if constexpr (L == 'n') {
             static_assert(std::is_floating_point_v<T>, "n reads numbers");
-            if constexpr (std::is_same_v<T, float>) return read_float(state, at);
-            else return static_cast<T>(read_double(state, at));
+            if constexpr (std::is_same_v<T, float>)
+                return read_float(state, at);
+            else
+                return static_cast<T>(read_double(state, at));
         } else if constexpr (L == 'i') {
-            if constexpr (std::is_unsigned_v<T>) return static_cast<T>(static_cast<std::uint32_t>(read_int(state, at)));
-            else return static_cast<T>(read_int(state, at));
-        } else if constexpr (L == 'u') return static_cast<T>(read_uint_clamped(state, at));
-        else if constexpr (L == 't') return static_cast<T>(read_uint_number(state, at));
-        else if constexpr (L == 'U') return static_cast<T>(read_uint64(state, at));
-        else if constexpr (L == 'f') return static_cast<T>(read_int(state, at) != 0);
-        else if constexpr (L == 'e') return static_cast<T>(read_int(state, at) == 1);
-        else static_assert(L == 'i', "unknown shape letter");
+            if constexpr (std::is_unsigned_v<T>)
+                return static_cast<T>(static_cast<std::uint32_t>(read_int(state, at)));
+            else
+                return static_cast<T>(read_int(state, at));
+        } else if constexpr (L == 'u')
+            return static_cast<T>(read_uint_clamped(state, at));
+        else if constexpr (L == 't')
+            return static_cast<T>(read_uint_number(state, at));
+        else if constexpr (L == 'U')
+            return static_cast<T>(read_uint64(state, at));
+        else if constexpr (L == 'f')
+            return static_cast<T>(read_int(state, at) != 0);
+        else if constexpr (L == 'e')
+            return static_cast<T>(read_int(state, at) == 1);
+        else
+            static_assert(L == 'i', "unknown shape letter");
     }
 }
 
@@ -271,11 +296,14 @@ enum SlotKind { kValue, kArray, kOutput, kReference };
 
 // Pointers to const values are arrays read in; to other values outputs, unless read in with vN.
 template <typename T, char Letter> constexpr SlotKind slot_kind() {
-    if constexpr (std::is_lvalue_reference_v<T>) return kReference;
+    if constexpr (std::is_lvalue_reference_v<T>)
+        return kReference;
     else if constexpr (std::is_same_v<T, const char*> || std::is_same_v<T, void*> || !std::is_pointer_v<T>)
         return kValue;
-    else if constexpr (std::is_const_v<std::remove_pointer_t<T>> || Letter == 'v') return kArray;
-    else return kOutput;
+    else if constexpr (std::is_const_v<std::remove_pointer_t<T>> || Letter == 'v')
+        return kArray;
+    else
+        return kOutput;
 }
 
 template <typename T, char Letter, int Count, SlotKind = slot_kind<T, Letter>()> struct Slot;
@@ -284,9 +312,12 @@ template <typename T, char Letter, int Count> struct Slot<T, Letter, Count, kVal
     static_assert(Letter != 'o' && Letter != 'm' && Letter != 'v', "a value parameter is read, not pushed");
     T value{};
     void read(lua_State* state, int& position) {
-        if constexpr (Letter == '#' && std::is_pointer_v<T>) value = nullptr;
-        else if constexpr (Letter == '#') value = static_cast<T>(Count);
-        else if constexpr (Letter != 'w') value = read_value<T, Letter>(state, position++);
+        if constexpr (Letter == '#' && std::is_pointer_v<T>)
+            value = nullptr;
+        else if constexpr (Letter == '#')
+            value = static_cast<T>(Count);
+        else if constexpr (Letter != 'w')
+            value = read_value<T, Letter>(state, position++);
     }
     T arg() const { return value; }
     int push(lua_State*) const { return 0; }
@@ -312,7 +343,8 @@ template <typename T, char Letter, int Count> struct Slot<T, Letter, Count, kOut
                   "an output parameter is pushed with o or m, or left out with #0");
     static constexpr bool kNone = Letter == '#';
     static constexpr bool kText = std::is_same_v<Element, char>;
-    static constexpr int kSize = kText ? (Count > 0 ? Count : int(NAME_MAX_CHARS)) + 1 : (Count > 0 ? Count : 1);
+    static constexpr int kSize =
+        kText ? (Count > 0 ? Count : int(NAME_MAX_CHARS)) + 1 : (Count > 0 ? Count : 1);
     Element value[kSize] = {};
     void read(lua_State*, int&) {
         if constexpr (Letter == 'm')
@@ -321,8 +353,10 @@ template <typename T, char Letter, int Count> struct Slot<T, Letter, Count, kOut
     }
     T arg() { return kNone ? nullptr : value; }
     int push(lua_State* state) const {
-        if constexpr (kNone) return 0;
-        else if constexpr (kText) return push_string(state, value);
+        if constexpr (kNone)
+            return 0;
+        else if constexpr (kText)
+            return push_string(state, value);
         else {
             luaL_checkstack(state, kSize, nullptr);
             int pushed = 0;
@@ -335,7 +369,8 @@ template <typename T, char Letter, int Count> struct Slot<T, Letter, Count, kOut
 
 template <typename T, char Letter, int Count> struct Slot<T, Letter, Count, kReference> {
     using Element = std::remove_reference_t<T>;
-    static_assert(Letter == '.' || Letter == 'o' || Letter == 'm', "an output parameter is pushed with o or m");
+    static_assert(Letter == '.' || Letter == 'o' || Letter == 'm',
+                  "an output parameter is pushed with o or m");
     Element value{};
     void read(lua_State*, int&) {
         if constexpr (Letter == 'm') value = static_cast<Element>(-1);
@@ -361,7 +396,9 @@ int call_with_shape(lua_State* state, R (*)(A...), std::index_sequence<K...>) {
         ((pushed += std::get<K>(slots).push(state)), ...);
     } else {
         const R result = Fn(std::get<K>(slots).arg()...);
-        auto push_result = [&] { pushed += kResult == 'k' ? push_int(state, result ? 1 : 0) : push_value(state, result); };
+        auto push_result = [&] {
+            pushed += kResult == 'k' ? push_int(state, result ? 1 : 0) : push_value(state, result);
+        };
         if constexpr (result_first(Shape)) push_result();
         ((pushed += std::get<K>(slots).push(state)), ...);
         if constexpr (!result_first(Shape)) push_result();
@@ -369,7 +406,9 @@ int call_with_shape(lua_State* state, R (*)(A...), std::index_sequence<K...>) {
     return pushed;
 }
 
-template <typename R, typename... A> constexpr std::size_t arity(R (*)(A...)) { return sizeof...(A); }
+template <typename R, typename... A> constexpr std::size_t arity(R (*)(A...)) {
+    return sizeof...(A);
+}
 
 int push_failure_values(lua_State* state, const char* results);
 
@@ -379,7 +418,9 @@ template <auto Fn, const char* Shape = detail::kByType> int wrap(lua_State* stat
     return detail::call_with_shape<Fn, Shape>(state, Fn, std::make_index_sequence<detail::arity(Fn)>());
 }
 
-template <const char* Results> int later(lua_State* state) { return detail::push_failure_values(state, Results); }
+template <const char* Results> int later(lua_State* state) {
+    return detail::push_failure_values(state, Results);
+}
 
 // A wrapper that traces `Message` as a warning before it runs.
 void trace_warning(const char* message);
@@ -429,9 +470,9 @@ protected:
 // opening of the registration table.
 #define KSL_API_LUA_MODULE_OPEN_(short_name, suffix, Class)                                                  \
     namespace lua_module_##short_name {                                                                      \
-    void dump_functions(const char* prefix, const char* name, int format) {                                 \
-        Class::dump_functions(prefix, name, format);                                                         \
-    }                                                                                                        \
+        void dump_functions(const char* prefix, const char* name, int format) {                              \
+            Class::dump_functions(prefix, name, format);                                                     \
+        }                                                                                                    \
     }                                                                                                        \
     int KmodLua_Register_lib_##suffix(lua_State* state, const char* prefix) {                                \
         using ModuleClass = Class;                                                                           \
@@ -448,7 +489,7 @@ protected:
     static const luaL_Reg ksl_lib[] = {
 
 #define KSL_API_LUA_MODULE_END                                                                               \
-    {nullptr, nullptr}                                                                                       \
+    { nullptr, nullptr }                                                                                     \
     }                                                                                                        \
     ;                                                                                                        \
     return ModuleClass::register_lib(state, prefix, kShortName, ksl_lib);                                    \
@@ -487,16 +528,16 @@ protected:
 #define KSL_API_LATER_CLASS(name, results)
 #define KSL_API_STOP_CLASS()
 
-#define KSL_API_FN_DEFINE(name, function, shape)                                                              \
-    constexpr char name##_shape[] = shape;                                                                     \
+#define KSL_API_FN_DEFINE(name, function, shape)                                                             \
+    constexpr char name##_shape[] = shape;                                                                   \
     constexpr lua_CFunction name##_fn = &::ksl::api::wrap<&function, name##_shape>;
 #define KSL_API_OWN_DEFINE(name) constexpr lua_CFunction name##_fn = &ModuleClass::name;
 #define KSL_API_ALIAS_DEFINE(name, row)
 #define KSL_API_WARN_DEFINE(name, row, message)                                                              \
-    constexpr char name##_warning[] = message;                                                                  \
+    constexpr char name##_warning[] = message;                                                               \
     constexpr lua_CFunction name##_fn = &::ksl::api::warned<name##_warning, row##_fn>;
 #define KSL_API_LATER_DEFINE(name, results)                                                                  \
-    constexpr char name##_results[] = results;                                                                 \
+    constexpr char name##_results[] = results;                                                               \
     constexpr lua_CFunction name##_fn = &::ksl::api::later<name##_results>;
 #define KSL_API_STOP_DEFINE()
 

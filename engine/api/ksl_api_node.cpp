@@ -92,7 +92,8 @@ bool refuse_running(ksl::SceneNode* node) {
     return false;
 }
 
-int kill_scene_node(ksl::SceneNode* node, ksl::Window3D* window, ksl::SceneData* scene, ksl::SceneData* view) {
+int kill_scene_node(ksl::SceneNode* node, ksl::Window3D* window, ksl::SceneData* scene,
+                    ksl::SceneData* view) {
     ksc::Renderer* renderer = window->get_renderer();
     ksc::Node* core = node->get_KSC_node();
     // Only the owner window releases the core node (with its own renderer).
@@ -247,7 +248,9 @@ int ksl_node_set_render_state(int id, int state, int recursive) {
     return write_flag(id, state, recursive, &ksc::Node::set_render_state);
 }
 
-int ksl_node_get_render_state(int id, int* state) { return read_flag(id, state, &ksc::Node::get_render_state); }
+int ksl_node_get_render_state(int id, int* state) {
+    return read_flag(id, state, &ksc::Node::get_render_state);
+}
 
 int ksl_node_set_children_render_state(int id, int state, int recursive) {
     return write_flag(id, state, recursive, &ksc::Node::set_children_render_state);

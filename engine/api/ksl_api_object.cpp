@@ -53,7 +53,8 @@ int write_volume(int id, bool absolute, float* size, float* center, float* radiu
     return with_object(id, [&](ksc::Object& o) {
         write3(absolute ? o.get_absolute_bounding_box_size() : o.get_bounding_box_size(), size);
         write3(absolute ? o.get_absolute_bounding_volume_center() : o.get_bounding_volume_center(), center);
-        if (radius) *radius = absolute ? o.get_absolute_bounding_sphere_radius() : o.get_bounding_sphere_radius();
+        if (radius)
+            *radius = absolute ? o.get_absolute_bounding_sphere_radius() : o.get_bounding_sphere_radius();
     });
 }
 
@@ -70,8 +71,9 @@ void set_local_transform(ksc::Object& o, const float* m) {
 
 int ksl_object_create(int* id) {
     if (!id) return 0;
-    ksl::SceneNodeObject* node = ksl::api::create_node(
-        0, false, [](ksl::Core3D* engine) { return engine->_scene_graph_create_default_node_object(nullptr); });
+    ksl::SceneNodeObject* node = ksl::api::create_node(0, false, [](ksl::Core3D* engine) {
+        return engine->_scene_graph_create_default_node_object(nullptr);
+    });
     return node ? ksl::api::created(node, id) : 0;
 }
 
@@ -127,7 +129,8 @@ int ksl_object_get_transform(int id, float* m) {
 }
 
 int ksl_object_set_transform_order(int id, int order) {
-    return with_object(id, [&](ksc::Object& o) { o.get_tripod()->set_transform_order(ksc::TRANSFORM_ORDER(order)); });
+    return with_object(
+        id, [&](ksc::Object& o) { o.get_tripod()->set_transform_order(ksc::TRANSFORM_ORDER(order)); });
 }
 
 int ksl_object_set_orientation(int id, float x, float y, float z, float w) {
@@ -234,7 +237,9 @@ int ksl_object_bounding_volume_update(int id, int recompute) {
     return with_object(id, [&](ksc::Object& o) { o.bounding_volume_update(recompute != 0); });
 }
 
-int ksl_c_object_update_bounding_volume(int id) { return ksl_object_bounding_volume_update(id, 0); }
+int ksl_c_object_update_bounding_volume(int id) {
+    return ksl_object_bounding_volume_update(id, 0);
+}
 
 int ksl_object_bounding_volume_set_radius(int id, float radius) {
     return with_object(id, [&](ksc::Object& o) { o.bounding_volume_set_sphere_radius(radius); });

@@ -22,7 +22,8 @@ KSL_API_C int ksl_object_get_transform(int id, float* m);
 KSL_API_C int ksl_object_set_transform_order(int id, int order);
 KSL_API_C int ksl_object_set_orientation(int id, float x, float y, float z, float w);
 KSL_API_C int ksl_object_rotate(int id, float x, float y, float z, float w, int mode);
-KSL_API_C int ksl_object_set_orientation_v2(int id, float x1, float y1, float z1, float x2, float y2, float z2);
+KSL_API_C int ksl_object_set_orientation_v2(int id, float x1, float y1, float z1, float x2, float y2,
+                                            float z2);
 KSL_API_C int KSL_C_Object_Set_Orientation_Euler(int id, float pitch, float yaw, float roll);
 KSL_API_C int KSL_C_Object_Set_Orientation_Euler_ptr(void* object, float pitch, float yaw, float roll);
 KSL_API_C int ksl_object_get_orientation(int id, float* x, float* y, float* z, float* w);
@@ -30,7 +31,8 @@ KSL_API_C int ksl_object_get_orientation_euler_angles(int id, float* x, float* y
 KSL_API_C int ksl_object_get_absolute_orientation_euler_angles(int id, float* x, float* y, float* z);
 KSL_API_C int ksl_object_get_absolute_orientation(int id, float* q);
 KSL_API_C int ksl_object_get_orientation_vectors(int id, float* x_axis, float* y_axis, float* z_axis);
-KSL_API_C int ksl_object_get_absolute_orientation_vectors(int id, float* x_axis, float* y_axis, float* z_axis);
+KSL_API_C int ksl_object_get_absolute_orientation_vectors(int id, float* x_axis, float* y_axis,
+                                                          float* z_axis);
 KSL_API_C int KSL_C_Object_Set_Scale(int id, float x, float y, float z);
 KSL_API_C int KSL_C_Object_Set_Scale_ptr(void* object, float x, float y, float z);
 KSL_API_C int ksl_object_transform_update_scale(int id, float x, float y, float z);
@@ -79,8 +81,8 @@ KSL_API_C int ksl_object_display_tripod(int window_id, int id, float x, float y,
 KSL_API_C int ksl_object_display_tripod_ptr(void* renderer, void* object, float x, float y, float z);
 KSL_API_C int ksl_object_set_display_grid_state(int id, bool state);
 KSL_API_C int ksl_object_set_display_grid_state_ptr(void* object, bool state);
-KSL_API_C int ksl_object_set_grid_params(int id, float size_x, float size_z, int subdivisions_x, int subdivisions_z,
-                                         bool flag1, bool flag2);
+KSL_API_C int ksl_object_set_grid_params(int id, float size_x, float size_z, int subdivisions_x,
+                                         int subdivisions_z, bool flag1, bool flag2);
 KSL_API_C int ksl_object_set_grid_params_ptr(void* object, float size_x, float size_z, int subdivisions_x,
                                              int subdivisions_z, bool flag1, bool flag2);
 KSL_API_C int ksl_object_display_grid(int window_id, int id);

@@ -12,7 +12,9 @@
 namespace ksl {
 namespace api {
 
-inline ksc::Object* object_by_id(int window_id, int id) { return static_cast<ksc::Object*>(find_object(window_id, id)); }
+inline ksc::Object* object_by_id(int window_id, int id) {
+    return static_cast<ksc::Object*>(find_object(window_id, id));
+}
 
 template <class Use> int with_object(int id, Use&& use) {
     ksc::Object* object = object_by_id(0, id);

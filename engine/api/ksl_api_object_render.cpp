@@ -20,12 +20,24 @@ namespace {
 // The steps of a draw that a call can ask for, by window id or by handles.
 using DrawStep = void (*)(ksc::Object&, ksc::Renderer*);
 
-void draw_all(ksc::Object& o, ksc::Renderer* r) { o.render(r); }
-void draw_geometry(ksc::Object& o, ksc::Renderer* r) { o.render_geometry(r); }
-void draw_prepare(ksc::Object& o, ksc::Renderer* r) { o.render_geometry_prepare(r); }
-void draw_draw(ksc::Object& o, ksc::Renderer* r) { o.render_geometry_draw(r); }
-void draw_finish(ksc::Object& o, ksc::Renderer* r) { o.render_geometry_finish(r); }
-void draw_grid(ksc::Object& o, ksc::Renderer* r) { o.display_grid(r, nullptr); }
+void draw_all(ksc::Object& o, ksc::Renderer* r) {
+    o.render(r);
+}
+void draw_geometry(ksc::Object& o, ksc::Renderer* r) {
+    o.render_geometry(r);
+}
+void draw_prepare(ksc::Object& o, ksc::Renderer* r) {
+    o.render_geometry_prepare(r);
+}
+void draw_draw(ksc::Object& o, ksc::Renderer* r) {
+    o.render_geometry_draw(r);
+}
+void draw_finish(ksc::Object& o, ksc::Renderer* r) {
+    o.render_geometry_finish(r);
+}
+void draw_grid(ksc::Object& o, ksc::Renderer* r) {
+    o.display_grid(r, nullptr);
+}
 
 int draw_in_window(int window_id, int id, DrawStep step) {
     return with_window_object(window_id, id, [step](ksc::Object& o, ksc::Renderer* r) { step(o, r); });
@@ -101,7 +113,8 @@ int ksl_object_set_tessellation_state_ptr(void* object, bool state) {
 int ksl_object_update_automatic_uniforms(int window_id, int id) {
     return with_window_object(window_id, id, [](ksc::Object& o, ksc::Renderer* r) {
         // The object binds nothing for renderers other than the OpenGL one.
-        o.bind_gpu_program_uniforms(r, r->gpu_program_get_active_program(), o.get_use_fixed_mvp_matrices_state());
+        o.bind_gpu_program_uniforms(r, r->gpu_program_get_active_program(),
+                                    o.get_use_fixed_mvp_matrices_state());
     });
 }
 
@@ -114,9 +127,15 @@ int ksl_object_set_automatic_uniform_state(int id, int state, const char* which)
 
 // ---- Drawing ----
 
-int ksl_object_render(int window_id, int id) { return draw_in_window(window_id, id, &draw_all); }
-int ksl_object_render_ptr(void* renderer, void* object) { return draw_by_handles(renderer, object, &draw_all); }
-int ksl_object_render_geometry(int window_id, int id) { return draw_in_window(window_id, id, &draw_geometry); }
+int ksl_object_render(int window_id, int id) {
+    return draw_in_window(window_id, id, &draw_all);
+}
+int ksl_object_render_ptr(void* renderer, void* object) {
+    return draw_by_handles(renderer, object, &draw_all);
+}
+int ksl_object_render_geometry(int window_id, int id) {
+    return draw_in_window(window_id, id, &draw_geometry);
+}
 int ksl_object_render_geometry_ptr(void* renderer, void* object) {
     return draw_by_handles(renderer, object, &draw_geometry);
 }
@@ -126,8 +145,12 @@ int ksl_object_render_geometry_prepare(int window_id, int id) {
 int ksl_object_render_geometry_prepare_ptr(void* renderer, void* object) {
     return draw_by_handles(renderer, object, &draw_prepare);
 }
-int ksl_object_render_geometry_draw(int window_id, int id) { return draw_in_window(window_id, id, &draw_draw); }
-int ksl_object_render_geometry_finish(int window_id, int id) { return draw_in_window(window_id, id, &draw_finish); }
+int ksl_object_render_geometry_draw(int window_id, int id) {
+    return draw_in_window(window_id, id, &draw_draw);
+}
+int ksl_object_render_geometry_finish(int window_id, int id) {
+    return draw_in_window(window_id, id, &draw_finish);
+}
 
 // ---- Tripod and grid ----
 
@@ -152,7 +175,8 @@ void show_tripod(ksc::Object& o, ksc::Renderer* r, float x, float y, float z) {
 } // namespace
 
 int ksl_object_display_tripod(int window_id, int id, float x, float y, float z) {
-    return with_window_object(window_id, id, [&](ksc::Object& o, ksc::Renderer* r) { show_tripod(o, r, x, y, z); });
+    return with_window_object(window_id, id,
+                              [&](ksc::Object& o, ksc::Renderer* r) { show_tripod(o, r, x, y, z); });
 }
 int ksl_object_display_tripod_ptr(void* renderer, void* object, float x, float y, float z) {
     return with_renderer_object(renderer, object,
@@ -177,8 +201,12 @@ int ksl_object_set_grid_params_ptr(void* object, float size_x, float size_z, int
         o.set_grid_params(size_x, size_z, subdivisions_x, subdivisions_z, flag1, flag2);
     });
 }
-int ksl_object_display_grid(int window_id, int id) { return draw_in_window(window_id, id, &draw_grid); }
-int ksl_object_display_grid_ptr(void* renderer, void* object) { return draw_by_handles(renderer, object, &draw_grid); }
+int ksl_object_display_grid(int window_id, int id) {
+    return draw_in_window(window_id, id, &draw_grid);
+}
+int ksl_object_display_grid_ptr(void* renderer, void* object) {
+    return draw_by_handles(renderer, object, &draw_grid);
+}
 
 // ---- Vertices and faces ----
 
@@ -191,7 +219,9 @@ int ksl_object_get_num_vertices_v2(int id, unsigned* count) {
 int ksl_object_get_num_vertices_ptr(void* object, unsigned* count) {
     return count_of_handle(object, &ksc::Object::get_num_vertices, count);
 }
-int ksl_object_get_num_faces(int id, unsigned* count) { return count_of(id, &ksc::Object::get_num_faces, count); }
+int ksl_object_get_num_faces(int id, unsigned* count) {
+    return count_of(id, &ksc::Object::get_num_faces, count);
+}
 int ksl_object_get_num_faces_v2(int id, unsigned* count) {
     return count_of(id, &ksc::Object::get_num_faces_v2, count);
 }

@@ -55,7 +55,9 @@ int ksl_utils_trace_mt(const char* text) {
     return 1;
 }
 
-int ksl_utils_get_vertex_size() { return 64; }
+int ksl_utils_get_vertex_size() {
+    return 64;
+}
 
 int ksl_utils_get_date_str(char* buffer) {
     if (!buffer) return 0;
@@ -73,7 +75,9 @@ const char* ksl_utils_vendor_name_from_vendor_id(int vendor_id) {
     return ksc::utils::get_vendor_name(vendor_id);
 }
 
-int ksl_utils_is_kestrun() { return ksl::Kernel::get()->is_kestrun() ? 1 : 0; }
+int ksl_utils_is_kestrun() {
+    return ksl::Kernel::get()->is_kestrun() ? 1 : 0;
+}
 
 int ksl_utils_get_app_version(int* major, int* minor, int* patch, int* build) {
     int version[4] = {};
@@ -89,22 +93,34 @@ int ksl_utils_get_app_build_date(char* buffer) {
     return copy_name(buffer, ksl::Kernel::get()->get_app_buld_date());
 }
 
-int ksl_utils_get_app_name(char* buffer) { return copy_name(buffer, ksl::Kernel::get()->get_app_name()); }
+int ksl_utils_get_app_name(char* buffer) {
+    return copy_name(buffer, ksl::Kernel::get()->get_app_name());
+}
 
-int ksl_utils_get_platform() { return ksc::utils::get_platform_type(); }
+int ksl_utils_get_platform() {
+    return ksc::utils::get_platform_type();
+}
 
 int ksl_utils_get_platform_name(char** name) {
     ksc::utils::init_platform_information();
     return store_text(name, ksc::utils::get_platform_name());
 }
 
-int ksl_utils_is_rpi() { return ksl_utils_get_platform() == kPlatformRaspberryPi ? 1 : 0; }
+int ksl_utils_is_rpi() {
+    return ksl_utils_get_platform() == kPlatformRaspberryPi ? 1 : 0;
+}
 
-int ksl_utils_is_tinker_board() { return ksl_utils_get_platform() == kPlatformTinkerBoard ? 1 : 0; }
+int ksl_utils_is_tinker_board() {
+    return ksl_utils_get_platform() == kPlatformTinkerBoard ? 1 : 0;
+}
 
-int ksl_utils_is_sbc() { return ksl_utils_is_rpi() || ksl_utils_is_tinker_board() ? 1 : 0; }
+int ksl_utils_is_sbc() {
+    return ksl_utils_is_rpi() || ksl_utils_is_tinker_board() ? 1 : 0;
+}
 
-int ksl_utils_is_64bit() { return ksc::Is64BitApp() ? 1 : 0; }
+int ksl_utils_is_64bit() {
+    return ksc::Is64BitApp() ? 1 : 0;
+}
 
 int ksl_utils_get_os_info(char* name, char* code_name, int* major, int* minor, int* build) {
     if (name) snprintf(name, kNameBufferSize, "%s", ksc::utils::get_os_name());
@@ -115,13 +131,17 @@ int ksl_utils_get_os_info(char* name, char* code_name, int* major, int* minor, i
     return 1;
 }
 
-int ksl_utils_get_host_app_dir(char** dir) { return store_text(dir, ksl::Kernel::get()->get_app_directory()); }
+int ksl_utils_get_host_app_dir(char** dir) {
+    return store_text(dir, ksl::Kernel::get()->get_app_directory());
+}
 
 int ksl_utils_get_scripting_libs_dir(char** dir) {
     return store_text(dir, ksl::Kernel::get()->get_scripting_libs_directory());
 }
 
-int ksl_utils_get_command_line(char** text) { return store_text(text, ksl::Kernel::get()->get_command_line()); }
+int ksl_utils_get_command_line(char** text) {
+    return store_text(text, ksl::Kernel::get()->get_command_line());
+}
 
 int KSL_C_Utils_GetScenegraphDirectory(char** dir) {
     ksl::Core3D* core = ksl::api::core();

@@ -17,13 +17,13 @@ float clamp_percent(float percent) {
     return percent;
 }
 
-
 } // namespace
 
 extern "C" {
 
 void ksl_utils_progress_bar_set_params(float percent, const char* caption) {
-    if (ksl::Window3D* window = ksl::api::window(0)) window->set_progress_bar(clamp_percent(percent), caption);
+    if (ksl::Window3D* window = ksl::api::window(0))
+        window->set_progress_bar(clamp_percent(percent), caption);
 }
 
 void ksl_utils_progress_bar_inc(float delta, const char* caption) {
@@ -67,10 +67,18 @@ int ksl_utils_drop_files_get_file_by_index_w(unsigned index, wchar_t* buffer, un
     return core->drop_files_get_file_by_index_w(index, buffer, length);
 }
 
-int ksl_utils_messagebox_info(const char* text) { return text ? 1 : 0; }
-int ksl_utils_messagebox_warning(const char* text) { return text ? 1 : 0; }
-int ksl_utils_messagebox_error(const char* text) { return text ? 1 : 0; }
-int ksl_utils_messagebox_question(const char* text, int*) { return text ? 1 : 0; }
+int ksl_utils_messagebox_info(const char* text) {
+    return text ? 1 : 0;
+}
+int ksl_utils_messagebox_warning(const char* text) {
+    return text ? 1 : 0;
+}
+int ksl_utils_messagebox_error(const char* text) {
+    return text ? 1 : 0;
+}
+int ksl_utils_messagebox_question(const char* text, int*) {
+    return text ? 1 : 0;
+}
 
 int ksl_utils_sys_exec(const char* program, const char* arguments, const char* directory) {
     return ksl::Utils::sys_exec(program, arguments, directory);

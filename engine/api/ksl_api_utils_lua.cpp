@@ -183,7 +183,8 @@ int cast_ray(lua_State* state, bool sphere_test) {
     read_floats(state, 5, direction, 3);
     unsigned triangle = 0;
     float t = 0.0f;
-    if (!ksl_utils_raycast_object(0, origin, direction, read_int(state, 1), &triangle, &t, point, sphere_test))
+    if (!ksl_utils_raycast_object(0, origin, direction, read_int(state, 1), &triangle, &t, point,
+                                  sphere_test))
         return push_int(state, -1);
     push_uint(state, triangle);
     push_float(state, t);
@@ -191,7 +192,11 @@ int cast_ray(lua_State* state, bool sphere_test) {
 }
 } // namespace
 
-int LuaLibKslUtils::raycast_cast_ray(lua_State* state) { return cast_ray(state, true); }
-int LuaLibKslUtils::raycast_cast_ray_v2(lua_State* state) { return cast_ray(state, api::read_int(state, 8) != 0); }
+int LuaLibKslUtils::raycast_cast_ray(lua_State* state) {
+    return cast_ray(state, true);
+}
+int LuaLibKslUtils::raycast_cast_ray_v2(lua_State* state) {
+    return cast_ray(state, api::read_int(state, 8) != 0);
+}
 
 } // namespace ksl

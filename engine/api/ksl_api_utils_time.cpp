@@ -13,7 +13,9 @@ namespace {
 
 constexpr unsigned kTimeTextSize = 16;
 
-ksl::Window3D* current_window() { return ksl::api::window(0); }
+ksl::Window3D* current_window() {
+    return ksl::api::window(0);
+}
 
 // Stores what the current window gives; 0 for a null pointer or without a window.
 template <typename T, typename Get> int store_from_window(T* out, Get get) {
@@ -31,7 +33,8 @@ int ksl_utils_time_to_hour_min_sec(float seconds, int* parts, char* text) {
     int hms[3] = {};
     ksc::utils::time_to_hour_min_sec(seconds, hms);
     if (parts) {
-        for (int i = 0; i < 3; ++i) parts[i] = hms[i];
+        for (int i = 0; i < 3; ++i)
+            parts[i] = hms[i];
     }
     if (text) snprintf(text, kTimeTextSize, "%.2d:%.2d:%.2d", hms[0], hms[1], hms[2]);
     return 1;
@@ -49,8 +52,8 @@ int ksl_utils_get_time(float* seconds) {
 }
 
 int ksl_utils_get_time_microseconds(double* microseconds) {
-    return store_from_window(microseconds,
-                             [](ksl::Window3D* w) { return static_cast<double>(w->timer_get_microseconds()); });
+    return store_from_window(
+        microseconds, [](ksl::Window3D* w) { return static_cast<double>(w->timer_get_microseconds()); });
 }
 
 int KSL_C_Utils_GetElapsedTime(float* seconds) {
@@ -81,7 +84,8 @@ int ksl_utils_math_normalize_vec3(const float* v, float* out) {
     const float squared = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
     if (squared == 0.0f) return 0;
     const float inverse = 1.0f / sqrtf(squared);
-    for (int i = 0; i < 3; ++i) out[i] = v[i] * inverse;
+    for (int i = 0; i < 3; ++i)
+        out[i] = v[i] * inverse;
     return 1;
 }
 

@@ -26,7 +26,9 @@ template <typename T, typename Read> int store_from_window(int window_id, T* out
 }
 
 // Elapsed time of the window timer in milliseconds.
-float timer_milliseconds(ksl::Window3D* w) { return static_cast<float>(w->timer_get_microseconds()) * 0.001f; }
+float timer_milliseconds(ksl::Window3D* w) {
+    return static_cast<float>(w->timer_get_microseconds()) * 0.001f;
+}
 
 } // namespace
 
@@ -39,7 +41,9 @@ int KSL_C_Window_SetBgColor(int window_id, float r, float g, float b, float a) {
 }
 
 // The native window's alpha is not settled: the entry exists and answers 0.
-int ksl_window_set_alpha(int, float) { return 0; }
+int ksl_window_set_alpha(int, float) {
+    return 0;
+}
 
 int ksl_window_update_size(int window_id, int width, int height) {
     return on_window(window_id, [&](ksl::Window3D* w) { return w->update_size(width, height); });
@@ -89,7 +93,9 @@ int ksl_window3d_timer_get_seconds(int window_id, float* s) {
 }
 
 // The keyboard has no buffer of its own to update.
-int ksl_window3d_keyboard_update_buffer(int) { return 0; }
+int ksl_window3d_keyboard_update_buffer(int) {
+    return 0;
+}
 
 int ksl_window3d_keyboard_clear_buffer(int window_id) {
     return act_on_window(window_id, [](ksl::Window3D* w) { w->keyboard_clear_key_buffer(); });

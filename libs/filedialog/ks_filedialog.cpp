@@ -31,7 +31,8 @@ bool ensure_gtk() {
 
 // Lets GTK finish what closing the dialog started, so it disappears before the call returns.
 void drain_events() {
-    while (gtk_events_pending()) gtk_main_iteration();
+    while (gtk_events_pending())
+        gtk_main_iteration();
 }
 
 void add_filters(GtkFileChooser* chooser, const char* filter_list) {
@@ -105,16 +106,18 @@ std::vector<std::vector<std::string>> parse_filter_list(const char* filter_list)
 }
 
 Result open_dialog(const char* filter_list, const char* default_path, char** out_path) {
-    return run_dialog(GTK_FILE_CHOOSER_ACTION_OPEN, "Open File", "_Open", filter_list, default_path, out_path);
+    return run_dialog(GTK_FILE_CHOOSER_ACTION_OPEN, "Open File", "_Open", filter_list, default_path,
+                      out_path);
 }
 
 Result save_dialog(const char* filter_list, const char* default_path, char** out_path) {
-    return run_dialog(GTK_FILE_CHOOSER_ACTION_SAVE, "Save File", "_Save", filter_list, default_path, out_path);
+    return run_dialog(GTK_FILE_CHOOSER_ACTION_SAVE, "Save File", "_Save", filter_list, default_path,
+                      out_path);
 }
 
 Result pick_folder(const char* default_path, char** out_path) {
-    return run_dialog(GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "Select Folder", "_Select", nullptr, default_path,
-                      out_path);
+    return run_dialog(GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "Select Folder", "_Select", nullptr,
+                      default_path, out_path);
 }
 
 void free_path(char* path) {

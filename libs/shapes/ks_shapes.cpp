@@ -44,8 +44,8 @@ V3 point(const ks_shapes_mesh* m, int i) {
 // A mesh from point and triangle lists; null when empty, too large or out of memory.
 ks_shapes_mesh* from_lists(const std::vector<V3>& points, const std::vector<int>& tris) {
     if (points.empty() || points.size() > size_t(kMaxPoints) || tris.empty()) return nullptr;
-    ks_shapes_mesh* m = ks_shapes__alloc(static_cast<int>(points.size()), static_cast<int>(tris.size() / 3), false,
-                                         false);
+    ks_shapes_mesh* m =
+        ks_shapes__alloc(static_cast<int>(points.size()), static_cast<int>(tris.size() / 3), false, false);
     if (!m) return nullptr;
     for (size_t i = 0; i < points.size(); ++i) {
         m->points[3 * i] = points[i].x;
@@ -94,8 +94,8 @@ const float kGoldInv = 0.618034f;
 
 std::vector<V3> icosahedron_corners() {
     const float t = kGold;
-    return {{-1, t, 0}, {1, t, 0}, {-1, -t, 0}, {1, -t, 0}, {0, -1, t}, {0, 1, t},
-            {0, -1, -t}, {0, 1, -t}, {t, 0, -1}, {t, 0, 1}, {-t, 0, -1}, {-t, 0, 1}};
+    return {{-1, t, 0},  {1, t, 0},  {-1, -t, 0}, {1, -t, 0}, {0, -1, t},  {0, 1, t},
+            {0, -1, -t}, {0, 1, -t}, {t, 0, -1},  {t, 0, 1},  {-t, 0, -1}, {-t, 0, 1}};
 }
 
 // Oriented as the dual of icosahedron_corners: each corner lies along the centre of an icosahedron
@@ -163,7 +163,8 @@ float noise(V3 p, int seed) {
     float v[2][2];
     for (int dz = 0; dz < 2; ++dz)
         for (int dy = 0; dy < 2; ++dy)
-            v[dz][dy] = lerp(lattice(x0, y0 + dy, z0 + dz, seed), lattice(x0 + 1, y0 + dy, z0 + dz, seed), fx);
+            v[dz][dy] =
+                lerp(lattice(x0, y0 + dy, z0 + dz, seed), lattice(x0 + 1, y0 + dy, z0 + dz, seed), fx);
     return lerp(lerp(v[0][0], v[0][1], fy), lerp(v[1][0], v[1][1], fy), fz);
 }
 
@@ -240,7 +241,8 @@ ks_shapes_mesh* ks_shapes_create_cube() {
         for (float y : {-1.0f, 1.0f})
             for (float z : {-1.0f, 1.0f})
                 c.push_back({x, y, z});
-    ks_shapes_mesh* m = convex_solid(c, {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}});
+    ks_shapes_mesh* m =
+        convex_solid(c, {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}});
     if (!m) return nullptr;
     // Corners at 0 and 1 instead of on the unit sphere.
     for (int i = 0; i < 3 * m->npoints; ++i)
@@ -304,8 +306,8 @@ ks_shapes_mesh* ks_shapes_create_trefoil_knot(int slices, int stacks, float radi
     // The knot's centre line and a frame along it; the tube goes round the line.
     auto curve = [radius](float t) {
         const float s = radius / 3.0f;
-        return V3{s * (std::sin(t) + 2.0f * std::sin(2.0f * t)), s * (std::cos(t) - 2.0f * std::cos(2.0f * t)),
-                  -s * std::sin(3.0f * t)};
+        return V3{s * (std::sin(t) + 2.0f * std::sin(2.0f * t)),
+                  s * (std::cos(t) - 2.0f * std::cos(2.0f * t)), -s * std::sin(3.0f * t)};
     };
     const float tube = radius * 0.15f;
     return parametric(slices, stacks, [&](float u, float v) {

@@ -160,7 +160,9 @@ struct Grower {
                 word[1] <= 'z') {
                 const int axis = word[1] - 'x';
                 const float v = number();
-                frame = frame * (word[0] == 's' ? scale(axis, v) : word[0] == 't' ? translate(axis, v) : rotate(axis, v));
+                frame = frame * (word[0] == 's'   ? scale(axis, v)
+                                 : word[0] == 't' ? translate(axis, v)
+                                                  : rotate(axis, v));
             } else if (word == "shape" && i + 1 < w.size()) {
                 const std::string kind = w[++i];
                 if (kind == "tube") {

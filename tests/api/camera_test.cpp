@@ -291,8 +291,9 @@ TEST_F(CameraApiTest, MissingCamerasAndForeignHandlesDoNothing) {
     EXPECT_EQ(0.0, number_of("return kz_camera.get_fov(999999)"));
     // An object is no camera, though a camera is an object.
     EXPECT_EQ(0.0, number_of("return kz_camera.get_fov(kz_object.create())"));
-    EXPECT_EQ(1, integer_of("local c = kz_camera.create_persp(60, 1, 1, 10); kz_camera.set_position(c, 0, 0, 3);"
-                            " local x, y, z = kz_object.get_position(c); return z == 3 and 1 or 0"));
+    EXPECT_EQ(1,
+              integer_of("local c = kz_camera.create_persp(60, 1, 1, 10); kz_camera.set_position(c, 0, 0, 3);"
+                         " local x, y, z = kz_object.get_position(c); return z == 3 and 1 or 0"));
     float fov = -1.0f;
     EXPECT_EQ(0, KSL_C_Camera_Get_FOV(999999, &fov));
     EXPECT_EQ(-1.0f, fov);

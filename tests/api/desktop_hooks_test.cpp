@@ -43,7 +43,8 @@ TEST_F(DesktopHooksTest, SanitizeKeepsWhatItsFlagsAllow) {
         {"kz_utils.sanitize_string('ab-c d%e', 8)", "ab-c d%%e"},
         {"kz_utils.sanitize_string('ab-c d%e', 0)", "ab-c d%e"},
         {"kz_utils.sanitize_string('a\\tb\\200c', 0)", "abc"},
-        {"kz_utils.sanitize_string('a\\tb\\200c', 2)", "ab\xC8" "c"},
+        {"kz_utils.sanitize_string('a\\tb\\200c', 2)", "ab\xC8"
+                                                       "c"},
         {"kz_utils.sanitize_string('a\\tb\\200c', 4)", "a\tbc"},
         {"kz_utils.sanitize_string('%%%', 8)", "%%%%%%"},
     };

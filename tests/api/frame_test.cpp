@@ -20,11 +20,21 @@ namespace {
 
 // ---- Probes: C functions with the shapes the families have, and a module made of them ----
 
-int probe_int(lua_State* s) { return ksl::api::push_int(s, ksl::api::read_int(s, 1)); }
-int probe_uint_number(lua_State* s) { return ksl::api::push_uint(s, ksl::api::read_uint_number(s, 1)); }
-int probe_flag(lua_State* s) { return ksl::api::push_int(s, ksl::api::read_flag(s, 1) ? 1 : 0); }
-int probe_float(lua_State* s) { return ksl::api::push_float(s, ksl::api::read_float(s, 1)); }
-int probe_opt_int(lua_State* s) { return ksl::api::push_int(s, ksl::api::opt_int(s, 1, 9)); }
+int probe_int(lua_State* s) {
+    return ksl::api::push_int(s, ksl::api::read_int(s, 1));
+}
+int probe_uint_number(lua_State* s) {
+    return ksl::api::push_uint(s, ksl::api::read_uint_number(s, 1));
+}
+int probe_flag(lua_State* s) {
+    return ksl::api::push_int(s, ksl::api::read_flag(s, 1) ? 1 : 0);
+}
+int probe_float(lua_State* s) {
+    return ksl::api::push_float(s, ksl::api::read_float(s, 1));
+}
+int probe_opt_int(lua_State* s) {
+    return ksl::api::push_int(s, ksl::api::opt_int(s, 1, 9));
+}
 int probe_string(lua_State* s) {
     const char* text = ksl::api::read_string(s, 1);
     return ksl::api::push_string(s, text ? text : "<null>");
@@ -57,7 +67,9 @@ int probe_create(int* id_out, const char* name) {
     *id_out = static_cast<int>(strlen(name));
     return 1;
 }
-int probe_name(int id, char* name) { return id ? ksl::api::copy_name(name, std::string(200, 'n').c_str()) : 0; }
+int probe_name(int id, char* name) {
+    return id ? ksl::api::copy_name(name, std::string(200, 'n').c_str()) : 0;
+}
 
 constexpr char kWindowFirst[] = "w*";
 
@@ -77,14 +89,10 @@ void dump_functions(const char* prefix, const char* name, int format);
 }
 int KmodLua_Register_lib_Probe(lua_State* state, const char* prefix);
 
-KSL_API_LUA_MODULE_BEGIN(probe, Probe, ProbeLib)
-    {"getter", ProbeLib::getter},
-    {"action", ProbeLib::action},
-    {"create", ProbeLib::create},
-    {"_stop_dump_", ProbeLib::_stop_dump_},
-    {"name", ProbeLib::name},
+KSL_API_LUA_MODULE_BEGIN(probe, Probe, ProbeLib){"getter", ProbeLib::getter}, {"action", ProbeLib::action},
+    {"create", ProbeLib::create}, {"_stop_dump_", ProbeLib::_stop_dump_}, {"name", ProbeLib::name},
     {"getter", ProbeLib::create}, // a later alias overwrites an earlier one
-KSL_API_LUA_MODULE_END
+    KSL_API_LUA_MODULE_END
 } // namespace ksl
 
 namespace {
@@ -93,10 +101,13 @@ class ApiFrameTest : public kstest::ApiTest {
 protected:
     void SetUp() override {
         kstest::ApiTest::SetUp();
-        const luaL_Reg probes[] = {{"probe_int", probe_int},       {"probe_uint_number", probe_uint_number},
-                                   {"probe_flag", probe_flag},     {"probe_float", probe_float},
+        const luaL_Reg probes[] = {{"probe_int", probe_int},
+                                   {"probe_uint_number", probe_uint_number},
+                                   {"probe_flag", probe_flag},
+                                   {"probe_float", probe_float},
                                    {"probe_opt_int", probe_opt_int},
-                                   {"probe_string", probe_string}, {"probe_string_only", probe_string_only},
+                                   {"probe_string", probe_string},
+                                   {"probe_string_only", probe_string_only},
                                    {nullptr, nullptr}};
         lua_pushglobaltable(state);
         luaL_setfuncs(state, probes, 0);
@@ -120,9 +131,9 @@ TEST_F(ApiFrameTest, ArgumentsReadWithTheLuaConversions) {
         {"probe_int(nil)", "0"},
         {"probe_int()", "0"},
         {"probe_int(-4)", "-4"},
-        {"probe_int(2^32 + 5)", "5"},        // cut to 32 bits
+        {"probe_int(2^32 + 5)", "5"}, // cut to 32 bits
         {"probe_int(0x7fffffff + 1)", "-2147483648"},
-        {"probe_flag(true)", "0"},           // a flag is an integer: true reads as false
+        {"probe_flag(true)", "0"}, // a flag is an integer: true reads as false
         {"probe_flag(1)", "1"},
         {"probe_flag(2)", "1"},
         {"probe_flag(0)", "0"},
@@ -136,7 +147,7 @@ TEST_F(ApiFrameTest, ArgumentsReadWithTheLuaConversions) {
         {"probe_uint_number(-1)", "4294967295"},
         {"probe_uint_number(0/0)", "0"},
         {"probe_uint_number('x')", "0"},
-        {"probe_opt_int(5)", "5"},          // an optional argument takes its default unless a number
+        {"probe_opt_int(5)", "5"}, // an optional argument takes its default unless a number
         {"probe_opt_int('5')", "9"},
         {"probe_opt_int(nil)", "9"},
         {"probe_opt_int()", "9"},
@@ -190,7 +201,8 @@ TEST_F(ApiFrameTest, GetterPushesEveryOutputEvenWhenTheCallFails) {
 // where the shape says.
 int seen_fixed = -1;
 unsigned seen_clamped = 1;
-int probe_mix(int window_id, int fixed, unsigned clamped, const float* v, float* out, int* marker, float* none) {
+int probe_mix(int window_id, int fixed, unsigned clamped, const float* v, float* out, int* marker,
+              float* none) {
     seen_fixed = fixed;
     seen_clamped = clamped;
     out[0] = v[0] + v[1] + v[2];
@@ -207,8 +219,9 @@ constexpr char kLabelLast[] = "io>r";
 constexpr char kFailures[] = "imxnspbz";
 
 TEST_F(ApiFrameTest, ShapeLettersPlaceArgumentsFixedValuesOutputsAndTheStatus) {
-    const lua_CFunction functions[] = {&ksl::api::wrap<&probe_mix, kMix>, &ksl::api::wrap<&probe_label, kLabelFirst>,
-                                       &ksl::api::wrap<&probe_label, kLabelLast>, &ksl::api::later<kFailures>};
+    const lua_CFunction functions[] = {
+        &ksl::api::wrap<&probe_mix, kMix>, &ksl::api::wrap<&probe_label, kLabelFirst>,
+        &ksl::api::wrap<&probe_label, kLabelLast>, &ksl::api::later<kFailures>};
     const char* const names[] = {"probe_mix", "label_first", "label_last", "placeholder"};
     for (int i = 0; i < 4; ++i) {
         lua_pushcfunction(state, functions[i]);
@@ -221,7 +234,8 @@ TEST_F(ApiFrameTest, ShapeLettersPlaceArgumentsFixedValuesOutputsAndTheStatus) {
     EXPECT_EQ(7u, seen_clamped);
     EXPECT_EQ("label 6", text_of("local s, n = label_first(3) return s .. ' ' .. n"));
     EXPECT_EQ("6 label", text_of("local n, s = label_last(3) return n .. ' ' .. s"));
-    EXPECT_EQ("[] 0", text_of("local s, n = label_first(0) return '[' .. s .. '] ' .. n")) << "null pushes \"\"";
+    EXPECT_EQ("[] 0", text_of("local s, n = label_first(0) return '[' .. s .. '] ' .. n"))
+        << "null pushes \"\"";
     EXPECT_EQ("8 number number number number string userdata boolean nil 0 -1 4294967295",
               text_of("local t = table.pack(placeholder(1, 2))\n"
                       "local out = tostring(t.n)\n"
@@ -247,7 +261,8 @@ TEST_F(ApiFrameTest, CreationRoadFilesInSceneAndWindowAndUndoes) {
     int id = 0;
     ksl::Window3D* filed_in = nullptr;
     ksl::SceneNodeObject* node = ksl::api::create_node(
-        0, true, [](ksl::Core3D* c) { return c->_scene_graph_create_default_node_object(nullptr); }, &filed_in);
+        0, true, [](ksl::Core3D* c) { return c->_scene_graph_create_default_node_object(nullptr); },
+        &filed_in);
     ASSERT_NE(nullptr, node);
     EXPECT_EQ(window, filed_in);
     EXPECT_EQ(1, ksl::api::created(node, &id));
@@ -315,33 +330,69 @@ TEST_F(ApiFrameTest, DefaultCreatorsWrapACoreNodeOfTheirKind) {
         int core_type;
     };
     const Case cases[] = {
-        {"object", [](ksl::Core3D* c) -> ksl::SceneNode* { return c->_scene_graph_create_default_node_object(nullptr); },
+        {"object",
+         [](ksl::Core3D* c) -> ksl::SceneNode* {
+             return c->_scene_graph_create_default_node_object(nullptr);
+         },
          ksl::SCENE_NODE_TYPE_OBJECT, ksc::NODE_TYPE_OBJECT},
-        {"camera", [](ksl::Core3D* c) -> ksl::SceneNode* { return c->_scene_graph_create_default_node_camera(nullptr); },
+        {"camera",
+         [](ksl::Core3D* c) -> ksl::SceneNode* {
+             return c->_scene_graph_create_default_node_camera(nullptr);
+         },
          ksl::SCENE_NODE_TYPE_CAMERA, ksc::NODE_TYPE_CAMERA},
-        {"gpu buffer", [](ksl::Core3D* c) -> ksl::SceneNode* { return c->_scene_graph_create_default_node_gpu_buffer(nullptr); },
+        {"gpu buffer",
+         [](ksl::Core3D* c) -> ksl::SceneNode* {
+             return c->_scene_graph_create_default_node_gpu_buffer(nullptr);
+         },
          ksl::SCENE_NODE_TYPE_GPU_BUFFER, ksc::NODE_TYPE_GPU_BUFFER},
-        {"material", [](ksl::Core3D* c) -> ksl::SceneNode* { return c->_scene_graph_create_default_node_material(nullptr); },
+        {"material",
+         [](ksl::Core3D* c) -> ksl::SceneNode* {
+             return c->_scene_graph_create_default_node_material(nullptr);
+         },
          ksl::SCENE_NODE_TYPE_MATERIAL, ksc::NODE_TYPE_MATERIAL},
-        {"mesh", [](ksl::Core3D* c) -> ksl::SceneNode* { return c->_scene_graph_create_default_node_mesh(17, nullptr); },
+        {"mesh",
+         [](ksl::Core3D* c) -> ksl::SceneNode* {
+             return c->_scene_graph_create_default_node_mesh(17, nullptr);
+         },
          ksl::SCENE_NODE_TYPE_MESH, ksc::NODE_TYPE_MESH},
-        {"polyline", [](ksl::Core3D* c) -> ksl::SceneNode* { return c->_scene_graph_create_default_node_polyline(nullptr); },
+        {"polyline",
+         [](ksl::Core3D* c) -> ksl::SceneNode* {
+             return c->_scene_graph_create_default_node_polyline(nullptr);
+         },
          ksl::SCENE_NODE_TYPE_POLYLINE, ksc::NODE_TYPE_POLYLINE},
-        {"spline", [](ksl::Core3D* c) -> ksl::SceneNode* { return c->_scene_graph_create_default_node_spline(nullptr); },
+        {"spline",
+         [](ksl::Core3D* c) -> ksl::SceneNode* {
+             return c->_scene_graph_create_default_node_spline(nullptr);
+         },
          ksl::SCENE_NODE_TYPE_SPLINE, ksc::NODE_TYPE_MINI_SPLINE},
-        {"skybox", [](ksl::Core3D* c) -> ksl::SceneNode* { return c->_scene_graph_create_default_node_skybox(nullptr); },
+        {"skybox",
+         [](ksl::Core3D* c) -> ksl::SceneNode* {
+             return c->_scene_graph_create_default_node_skybox(nullptr);
+         },
          ksl::SCENE_NODE_TYPE_SKYBOX, ksc::NODE_TYPE_SKYBOX},
-        {"model", [](ksl::Core3D* c) -> ksl::SceneNode* { return c->_scene_graph_create_default_node_model(nullptr); },
+        {"model",
+         [](ksl::Core3D* c) -> ksl::SceneNode* { return c->_scene_graph_create_default_node_model(nullptr); },
          ksl::SCENE_NODE_TYPE_MODEL, ksc::NODE_TYPE_MODEL},
-        {"vertex pool", [](ksl::Core3D* c) -> ksl::SceneNode* { return c->_scene_graph_create_default_node_vertex_pool(nullptr); },
+        {"vertex pool",
+         [](ksl::Core3D* c) -> ksl::SceneNode* {
+             return c->_scene_graph_create_default_node_vertex_pool(nullptr);
+         },
          ksl::SCENE_NODE_TYPE_VERTEX_POOL, ksc::NODE_TYPE_VERTEX_POOL},
-        {"particle system", [](ksl::Core3D* c) -> ksl::SceneNode* { return c->_scene_graph_create_default_node_particle_system(nullptr); },
+        {"particle system",
+         [](ksl::Core3D* c) -> ksl::SceneNode* {
+             return c->_scene_graph_create_default_node_particle_system(nullptr);
+         },
          ksl::SCENE_NODE_TYPE_PARTICLE_SYSTEM, ksc::NODE_TYPE_PARTICLE_SYSTEM},
-        {"light", [](ksl::Core3D* c) -> ksl::SceneNode* { return c->_scene_graph_create_default_node_light(nullptr); },
+        {"light",
+         [](ksl::Core3D* c) -> ksl::SceneNode* { return c->_scene_graph_create_default_node_light(nullptr); },
          ksl::SCENE_NODE_TYPE_LIGHT, ksc::NODE_TYPE_LIGHT},
-        {"led bar", [](ksl::Core3D* c) -> ksl::SceneNode* { return c->_scene_graph_create_default_node_led_bar(nullptr); },
+        {"led bar",
+         [](ksl::Core3D* c) -> ksl::SceneNode* {
+             return c->_scene_graph_create_default_node_led_bar(nullptr);
+         },
          ksl::SCENE_NODE_TYPE_LED_BAR, ksc::NODE_TYPE_MAD_LED_BAR},
-        {"grid", [](ksl::Core3D* c) -> ksl::SceneNode* { return c->_scene_graph_create_default_node_grid(nullptr); },
+        {"grid",
+         [](ksl::Core3D* c) -> ksl::SceneNode* { return c->_scene_graph_create_default_node_grid(nullptr); },
          ksl::SCENE_NODE_TYPE_GRID, ksc::NODE_TYPE_GRID},
     };
     for (const Case& c : cases) {

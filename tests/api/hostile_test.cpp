@@ -25,13 +25,16 @@ TEST_F(HostileArgumentsTest, EveryModuleAnswersEveryCallAtOnce) {
         {"mesh", {}},
         {"gpu_program",
          {},
-         {"uniform1iv", "uniform1fv", "uniform1ui64v", "uniform2fv", "uniform3fv", "uniform4fv", "uniform_1ui64v"}},
+         {"uniform1iv", "uniform1fv", "uniform1ui64v", "uniform2fv", "uniform3fv", "uniform4fv",
+          "uniform_1ui64v"}},
         {"gpu_buffer", {}},
         // After the rest of the sweep, an instanced draw with a wrapping count holds the processor
         // for seconds although the same call alone is refused at once: left for its own look.
         {"renderer", {"draw_primitives_instancing"}},
         {"render_target", {}},
-        {"texture", {}, {"heman_generate_color_gradient", "heman_generate_island_map", "heman_generate_planet_map"}},
+        {"texture",
+         {},
+         {"heman_generate_color_gradient", "heman_generate_island_map", "heman_generate_planet_map"}},
         {"app", {}},
         {"light", {}},
         {"material", {}},

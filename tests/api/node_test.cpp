@@ -45,10 +45,12 @@ TEST_F(NodeApiTest, ListingHasElevenNamesAndEighteenEntries) {
     log.clear();
     ksl::LuaLibKslNode::dump_functions("kz_", "node", 3);
     ASSERT_FALSE(log.lines().empty());
-    EXPECT_EQ("<li><a href=\"scripting_node.php#add_child\">kz_node.add_child()</a></li>\n", log.lines().front());
+    EXPECT_EQ("<li><a href=\"scripting_node.php#add_child\">kz_node.add_child()</a></li>\n",
+              log.lines().front());
     // The names after _stop_dump_ are there all the same.
-    EXPECT_TRUE(run("assert(kz_node.getname and kz_node.setname and kz_node.getptr and kz_node.set_render_state"
-                    " and kz_node.get_render_state and kz_node._stop_dump_)"))
+    EXPECT_TRUE(
+        run("assert(kz_node.getname and kz_node.setname and kz_node.getptr and kz_node.set_render_state"
+            " and kz_node.get_render_state and kz_node._stop_dump_)"))
         << error;
 }
 
@@ -103,7 +105,8 @@ TEST_F(NodeApiTest, ChildrenByIndexAndTheCyclesThatAreRefused) {
     const int child = make_object();
     const int grandchild = make_object();
     const std::string p = lua_id(parent), c = lua_id(child), g = lua_id(grandchild);
-    ASSERT_TRUE(run("kz_node.add_child(" + p + ", " + c + "); kz_node.add_child(" + c + ", " + g + ")")) << error;
+    ASSERT_TRUE(run("kz_node.add_child(" + p + ", " + c + "); kz_node.add_child(" + c + ", " + g + ")"))
+        << error;
     EXPECT_EQ(1, integer_of("return kz_node.get_num_children(" + p + ")"));
     EXPECT_EQ(child, integer_of("return kz_node.get_child_by_index(" + p + ", 0)"));
     EXPECT_EQ(-1, integer_of("return kz_node.get_child_by_index(" + p + ", 1)"));
@@ -130,8 +133,9 @@ TEST_F(NodeApiTest, RenderFlagsWithAndWithoutRecursion) {
     ASSERT_EQ(1, ksl_node_add_child(parent, child));
     const std::string p = lua_id(parent), c = lua_id(child);
     auto flags = [&] {
-        return numbers_of("return kz_node.get_render_state(" + p + "), kz_node.get_children_render_state(" + p +
-                          "), kz_node.get_render_state(" + c + "), kz_node.get_children_render_state(" + c + ")");
+        return numbers_of("return kz_node.get_render_state(" + p + "), kz_node.get_children_render_state(" +
+                          p + "), kz_node.get_render_state(" + c + "), kz_node.get_children_render_state(" +
+                          c + ")");
     };
     EXPECT_EQ((std::vector<double>{1, 1, 1, 1}), flags());
     ASSERT_TRUE(run("kz_node.set_render_state(" + p + ", 0, 0)")) << error;
@@ -188,7 +192,8 @@ TEST_F(NodeApiTest, KillingAParentForgetsTheChildrenItTakesAlong) {
     const int parent = make_object();
     auto* loose = new ksc::Object;
     static_cast<ksc::Object*>(core_node(parent))->add_child(loose);
-    const int loose_id = static_cast<int>(integer_of("return kz_node.get_child_by_index(" + lua_id(parent) + ", 0)"));
+    const int loose_id =
+        static_cast<int>(integer_of("return kz_node.get_child_by_index(" + lua_id(parent) + ", 0)"));
     ASSERT_EQ(loose->getid(), loose_id);
     EXPECT_EQ(1, ksl_node_kill(0, parent));
     EXPECT_EQ(nullptr, core_node(loose_id));

@@ -51,7 +51,8 @@ TEST_F(ObjectApiTest, ListingHasSixtyOneNamesAndOneHundredEightEntries) {
     ASSERT_EQ(61u, lines.size());
     EXPECT_EQ("kz_object.add_material\n", lines.front());
     EXPECT_EQ("kz_object.update_automatic_uniforms\n", lines.back());
-    EXPECT_TRUE(run("assert(kz_object.setpos and kz_object.use_gl2_vertex_array_ptr and kz_object.upload_to_renderer)"))
+    EXPECT_TRUE(run(
+        "assert(kz_object.setpos and kz_object.use_gl2_vertex_array_ptr and kz_object.upload_to_renderer)"))
         << error;
 }
 
@@ -73,9 +74,13 @@ TEST_F(ObjectApiTest, ChildPlacementInEachAbsoluteMode) {
     ASSERT_TRUE(run("kz_object.set_position(" + std::to_string(parent) + ", 10, 0, 0)")) << error;
     for (const Case& c : cases) {
         const std::string child = std::to_string(create());
-        ASSERT_TRUE(run("kz_node.add_child(" + std::to_string(parent) + ", " + child + ");"
-                        " kz_object.set_position(" + child + ", 1, 0, 0);"
-                        " kz_object.set_absolute_transform_update_mode(" + child + ", " + std::to_string(c.mode) + ")"))
+        ASSERT_TRUE(run("kz_node.add_child(" + std::to_string(parent) + ", " + child +
+                        ");"
+                        " kz_object.set_position(" +
+                        child +
+                        ", 1, 0, 0);"
+                        " kz_object.set_absolute_transform_update_mode(" +
+                        child + ", " + std::to_string(c.mode) + ")"))
             << error;
         const std::string what = "mode " + std::to_string(c.mode);
         expect_near(c.absolute, numbers_of("return kz_object.get_absolute_position(" + child + ")"), what);
@@ -85,7 +90,8 @@ TEST_F(ObjectApiTest, ChildPlacementInEachAbsoluteMode) {
 
 TEST_F(ObjectApiTest, OrientationAnglesAxesAndOrders) {
     const std::string id = std::to_string(create());
-    expect_near({0, 0, 1}, numbers_of("return kz_object.get_orientation_vector_z(" + id + ")"), "no rotation");
+    expect_near({0, 0, 1}, numbers_of("return kz_object.get_orientation_vector_z(" + id + ")"),
+                "no rotation");
     ASSERT_TRUE(run("kz_object.set_euler_angles(" + id + ", 90, 0, 0)")) << error;
     expect_near({M_PI / 2, 0, 0}, numbers_of("return kz_object.get_orientation_euler_angles(" + id + ")"),
                 "degrees in, radians out");
@@ -102,7 +108,8 @@ TEST_F(ObjectApiTest, OrientationAnglesAxesAndOrders) {
     const Numbers turned = numbers_of("return kz_object.get_absolute_position(" + other + ")");
     expect_near({0, 0, -1}, turned, "order 1");
 
-    expect_near({0}, numbers_of("return kz_object.get_distance(" + other + ", " + other + ")"), "self distance");
+    expect_near({0}, numbers_of("return kz_object.get_distance(" + other + ", " + other + ")"),
+                "self distance");
     ASSERT_TRUE(run("kz_object.set_orientation_v2(" + id + ", 1, 0, 0, -1, 0, 0)")) << error;
     for (double v : numbers_of("return kz_object.get_orientation(" + id + ")"))
         EXPECT_FALSE(std::isnan(v)) << "opposite directions give a half turn, not NaN";
@@ -110,17 +117,19 @@ TEST_F(ObjectApiTest, OrientationAnglesAxesAndOrders) {
 
 TEST_F(ObjectApiTest, TransformMatrixAndItsParts) {
     const std::string id = std::to_string(create());
-    ASSERT_TRUE(run("kz_object.set_position(" + id + ", 2, 0, 0); kz_object.get_transform(" + id + ")")) << error;
+    ASSERT_TRUE(run("kz_object.set_position(" + id + ", 2, 0, 0); kz_object.get_transform(" + id + ")"))
+        << error;
     ASSERT_TRUE(run("kz_object.set_transform(" + id + ", 1,0,0,0, 0,1,0,0, 0,0,1,0, 5,0,0,1)")) << error;
     const Numbers m = numbers_of("return kz_object.get_transform(" + id + ")");
     ASSERT_EQ(16u, m.size());
     EXPECT_EQ(5, m[12]);
-    expect_near({5, 0, 0}, numbers_of("return kz_object.get_absolute_position(" + id + ")"), "the matrix rules");
+    expect_near({5, 0, 0}, numbers_of("return kz_object.get_absolute_position(" + id + ")"),
+                "the matrix rules");
     expect_near({2, 0, 0}, numbers_of("return kz_object.get_position(" + id + ")"), "parts from before");
 
     const std::string scaled = std::to_string(create());
-    ASSERT_TRUE(run("kz_object.set_position(" + scaled + ", 1, 0, 0); kz_object.transform_update_scale(" + scaled +
-                    ", 2, 2, 2)"))
+    ASSERT_TRUE(run("kz_object.set_position(" + scaled + ", 1, 0, 0); kz_object.transform_update_scale(" +
+                    scaled + ", 2, 2, 2)"))
         << error;
     const Numbers s = numbers_of("return kz_object.get_transform(" + scaled + ")");
     ASSERT_EQ(16u, s.size());
@@ -131,8 +140,10 @@ TEST_F(ObjectApiTest, TransformMatrixAndItsParts) {
 
 TEST_F(ObjectApiTest, BoundingVolumeKeepsItsValuesUntilUpdated) {
     const std::string id = std::to_string(create());
-    ASSERT_TRUE(run("kz_object.bounding_volume_set_aabb_min(" + id + ", -1, -2, -3);"
-                    " kz_object.bounding_volume_set_aabb_max(" + id + ", 1, 2, 3)"))
+    ASSERT_TRUE(run("kz_object.bounding_volume_set_aabb_min(" + id +
+                    ", -1, -2, -3);"
+                    " kz_object.bounding_volume_set_aabb_max(" +
+                    id + ", 1, 2, 3)"))
         << error;
     const Numbers before = numbers_of("return kz_object.get_bounding_box_size(" + id + ")");
     ASSERT_TRUE(run("kz_object.bounding_volume_update(" + id + ", 0)")) << error;
@@ -148,9 +159,9 @@ TEST_F(ObjectApiTest, GettersOnAMissingObjectPushZerosAndCallersSeeNoWrite) {
         size_t count;
     };
     const Case cases[] = {
-        {"get_position", 3},  {"get_absolute_position", 3}, {"get_orientation", 4},
-        {"get_transform", 16}, {"get_orientation_vectors", 9}, {"bounding_volume_get_center_radius", 4},
-        {"get_plane_equation", 4}, {"get_num_vertices", 1},  {"get_bounding_sphere_radius", 1},
+        {"get_position", 3},       {"get_absolute_position", 3},   {"get_orientation", 4},
+        {"get_transform", 16},     {"get_orientation_vectors", 9}, {"bounding_volume_get_center_radius", 4},
+        {"get_plane_equation", 4}, {"get_num_vertices", 1},        {"get_bounding_sphere_radius", 1},
     };
     for (const Case& c : cases) {
         const Numbers got = numbers_of(std::string("return kz_object.") + c.call + "(987654)");
@@ -160,8 +171,9 @@ TEST_F(ObjectApiTest, GettersOnAMissingObjectPushZerosAndCallersSeeNoWrite) {
     EXPECT_EQ(0, ksl_object_get_position(987654, &x, nullptr, nullptr));
     EXPECT_EQ(7.0f, x);
     // A camera passes the object lookup: cameras are objects.
-    ksl::SceneNodeCamera* camera = ksl::api::create_node(
-        0, true, [](ksl::Core3D* engine) { return engine->_scene_graph_create_default_node_camera(nullptr); });
+    ksl::SceneNodeCamera* camera = ksl::api::create_node(0, true, [](ksl::Core3D* engine) {
+        return engine->_scene_graph_create_default_node_camera(nullptr);
+    });
     ASSERT_NE(nullptr, camera);
     EXPECT_EQ(1, KSL_C_Object_Set_Position(camera->getid(), 1, 2, 3));
 }
@@ -184,7 +196,8 @@ TEST_F(ObjectApiTest, FlagsAndCountsOverASubtree) {
     ASSERT_TRUE(run("kz_object.use_gl2_vertex_array(" + p + ", 1)")) << error;
     EXPECT_TRUE(parent_object->get_use_gl2_vertex_array_state());
     EXPECT_TRUE(box->get_use_gl2_vertex_array_state()) << "the whole subtree";
-    ASSERT_TRUE(run("kz_object.use_old_opengl(" + p + ", 1); kz_object.use_generic_va(" + p + ", 1)")) << error;
+    ASSERT_TRUE(run("kz_object.use_old_opengl(" + p + ", 1); kz_object.use_generic_va(" + p + ", 1)"))
+        << error;
     EXPECT_FALSE(parent_object->get_use_fixed_mvp_matrices_state()) << "the last call wins";
     EXPECT_TRUE(parent_object->get_use_generic_vertex_attribs_state());
 
@@ -198,21 +211,23 @@ TEST_F(ObjectApiTest, MaterialsAreListedOnce) {
     ksc::Material* material = ksc::MaterialMgr::get()->create_material("api_material");
     const std::string id = std::to_string(create());
     const std::string mid = std::to_string(material->getid());
-    ASSERT_TRUE(run("kz_object.add_material(" + id + ", " + mid + "); kz_object.add_material(" + id + ", " + mid +
-                    "); kz_object.add_material(" + id + ", 987654)"))
+    ASSERT_TRUE(run("kz_object.add_material(" + id + ", " + mid + "); kz_object.add_material(" + id + ", " +
+                    mid + "); kz_object.add_material(" + id + ", 987654)"))
         << error;
     EXPECT_EQ(1, integer_of("return kz_object.get_num_materials(" + id + ")"));
     EXPECT_EQ(material->getid(), integer_of("return kz_object.get_material(" + id + ", 0)"));
     EXPECT_EQ(0, integer_of("return kz_object.get_material(" + id + ", 1)")) << "index equal to the count";
     ASSERT_TRUE(run("kz_object.remove_material(" + id + ", " + mid + ")")) << error;
-    EXPECT_EQ(0, integer_of("return kz_object.get_num_materials(" + id + ")")) << "handed back to its manager";
+    EXPECT_EQ(0, integer_of("return kz_object.get_num_materials(" + id + ")"))
+        << "handed back to its manager";
 }
 
 TEST_F(ObjectApiTest, HandlesAreCheckedBeforeUse) {
     const std::string id = std::to_string(create());
     ASSERT_TRUE(run("local h = kz_node.getptr(" + id + "); kz_object.setpos_ptr(h, 4, 5, 6)")) << error;
     expect_near({4, 5, 6}, numbers_of("return kz_object.get_position(" + id + ")"), "through the handle");
-    expect_near({4, 5, 6}, numbers_of("return kz_object.get_position_ptr(kz_node.getptr(" + id + "))"), "read back");
+    expect_near({4, 5, 6}, numbers_of("return kz_object.get_position_ptr(kz_node.getptr(" + id + "))"),
+                "read back");
 
     // A handle of a killed object, a table's userdata, a texture's handle and null: refused untouched.
     void* stale = nullptr;
@@ -223,7 +238,8 @@ TEST_F(ObjectApiTest, HandlesAreCheckedBeforeUse) {
     int local = 0;
     EXPECT_EQ(0, KSL_C_Object_Set_Position_ptr(&local, 1, 1, 1));
     EXPECT_EQ(0, KSL_C_Object_Set_Position_ptr(nullptr, 1, 1, 1));
-    expect_near({0, 0, 0}, numbers_of("return kz_object.get_position_ptr(io.stdout)"), "full userdata of another kind");
+    expect_near({0, 0, 0}, numbers_of("return kz_object.get_position_ptr(io.stdout)"),
+                "full userdata of another kind");
     EXPECT_EQ(0, ksl_object_render_ptr(window, stale)) << "a window record is no renderer";
 }
 
@@ -253,11 +269,14 @@ TEST_F(ObjectApiTest, CoreBoxDrawnThroughTheModuleShowsItsColour) {
 
     clear();
     ASSERT_TRUE(run("kz_node.set_render_state(" + id + ", 0, 0); kz_object.render(" + id + ")")) << error;
-    EXPECT_EQ((std::array<unsigned char, 4>{51, 51, 51, 255}), center_pixel()) << "a hidden node draws nothing";
+    EXPECT_EQ((std::array<unsigned char, 4>{51, 51, 51, 255}), center_pixel())
+        << "a hidden node draws nothing";
 
     clear();
-    ASSERT_TRUE(run("kz_node.set_render_state(" + id + ", 1, 0);"
-                    " kz_object.render_ptr(kz_node.getptr(" + id + "), kz_node.getptr(" + id + "))"))
+    ASSERT_TRUE(run("kz_node.set_render_state(" + id +
+                    ", 1, 0);"
+                    " kz_object.render_ptr(kz_node.getptr(" +
+                    id + "), kz_node.getptr(" + id + "))"))
         << error;
     EXPECT_EQ((std::array<unsigned char, 4>{51, 51, 51, 255}), center_pixel()) << "an object is no renderer";
     EXPECT_EQ(1, ksl_object_render_ptr(renderer, ksl::api::find_object(0, std::stoi(id))));
@@ -352,11 +371,13 @@ TEST_F(ObjectOverlayTest, TripodDrawnByEveryRenderOnceItsFlagIsOn) {
 TEST_F(ObjectOverlayTest, GridDrawsWhatItsFlagsAskFor) {
     const std::string id = std::to_string(create());
     begin();
-    ASSERT_TRUE(run("kz_object.set_grid_params(" + id + ", 4, 4, 4, 4, 0, 0); kz_object.display_grid(" + id + ")"))
+    ASSERT_TRUE(
+        run("kz_object.set_grid_params(" + id + ", 4, 4, 4, 4, 0, 0); kz_object.display_grid(" + id + ")"))
         << error;
     EXPECT_EQ(0, drawn_pixels());
     begin();
-    ASSERT_TRUE(run("kz_object.set_grid_params(" + id + ", 4, 4, 4, 4, 1, 0); kz_object.display_grid(" + id + ")"))
+    ASSERT_TRUE(
+        run("kz_object.set_grid_params(" + id + ", 4, 4, 4, 4, 1, 0); kz_object.display_grid(" + id + ")"))
         << error;
     EXPECT_GT(drawn_pixels(), 0);
 }

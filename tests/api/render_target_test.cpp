@@ -168,9 +168,10 @@ TEST_F(RenderTargetApiTest, CreatorsReadTheirArgumentsAsTheModuleSays) {
 // cube map took seconds to clear).
 TEST_F(RenderTargetApiTest, SizesAboveThePixelLimitAreRefusedWithALine) {
     log.clear();
-    ASSERT_TRUE(run("return kz_render_target.create_cubemap(5000, 3, 1, 0, 0, 1),"
-                    " kz_render_target.create_v2(8192, 8192, 2), kz_render_target.create_array2d(2^31, 0, 64, 64, 3),"
-                    " kz_render_target.create_ex(4096, 4096, 3, 0, 8)"))
+    ASSERT_TRUE(
+        run("return kz_render_target.create_cubemap(5000, 3, 1, 0, 0, 1),"
+            " kz_render_target.create_v2(8192, 8192, 2), kz_render_target.create_array2d(2^31, 0, 64, 64, 3),"
+            " kz_render_target.create_ex(4096, 4096, 3, 0, 8)"))
         << error;
     ASSERT_EQ(4u, results.size());
     for (const kstest::LuaValue& v : results)

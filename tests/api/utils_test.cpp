@@ -80,8 +80,9 @@ TEST_F(UtilsModule, HoldsTheTableNamesOnlyAndTheSameTableIsLoaded) {
                                      " assert(type(v) == 'function'); n = n + 1 end; return n end)()"));
     EXPECT_EQ(Results({"true"}), eval("rawequal(kz_utils, package.loaded.kz_utils)"));
     // Scripts see the table names, never the wrappers' own.
-    EXPECT_EQ(Results({"nil", "nil", "function", "function"}),
-              eval("kz_utils.GetTime, kz_utils.TimeToHourMinSec, type(kz_utils.get_time), type(kz_utils.nop)"));
+    EXPECT_EQ(
+        Results({"nil", "nil", "function", "function"}),
+        eval("kz_utils.GetTime, kz_utils.TimeToHourMinSec, type(kz_utils.get_time), type(kz_utils.nop)"));
     // Aliases are one function.
     EXPECT_EQ(Results({"true", "true", "true"}),
               eval("kz_utils.get_demo_dir == kz_utils.get_scenegraph_dir,"
@@ -145,7 +146,8 @@ TEST_F(UtilsModule, MarkersAndFamiliesStillToComeAnswerWithoutErrors) {
         {"kz_utils.do_screenshot()", {}},
     };
     for (const Case& c : cases) {
-        const std::string code = std::string("(function(...) return select('#', ...), ... end)(") + c.call + ")";
+        const std::string code =
+            std::string("(function(...) return select('#', ...), ... end)(") + c.call + ")";
         Results expected = c.results;
         expected.insert(expected.begin(), std::to_string(c.results.size()));
         EXPECT_EQ(expected, eval(code)) << c.call;
@@ -190,10 +192,12 @@ TEST_F(UtilsModule, SeedingTwiceRepeatsTheSequences) {
 
 TEST_F(UtilsModule, SmallVectorMath) {
     EXPECT_EQ(Results({"0.0", "0.0", "0.0"}), eval("kz_utils.math_normalize_vec3(0, 0, 0)"));
-    EXPECT_EQ(Results({"true"}), eval("(function() local x, y, z = kz_utils.math_normalize_vec3(3, 0, -4);"
-                                      " return math.abs(x - 0.6) < 1e-6 and y == 0 and math.abs(z + 0.8) < 1e-6 end)()"));
-    EXPECT_EQ(Results({"0.0", "5.0"}),
-              eval("kz_utils.math_length_vec3(1, 2, 3, 1, 2, 3), kz_utils.math_length_vec3(1, 1, 0, 4, 5, 0)"));
+    EXPECT_EQ(Results({"true"}),
+              eval("(function() local x, y, z = kz_utils.math_normalize_vec3(3, 0, -4);"
+                   " return math.abs(x - 0.6) < 1e-6 and y == 0 and math.abs(z + 0.8) < 1e-6 end)()"));
+    EXPECT_EQ(
+        Results({"0.0", "5.0"}),
+        eval("kz_utils.math_length_vec3(1, 2, 3, 1, 2, 3), kz_utils.math_length_vec3(1, 1, 0, 4, 5, 0)"));
     EXPECT_EQ(Results({"1.5"}), eval("kz_utils.math_sqrt(2.25)"));
 
     float length = -1.0f;
@@ -280,7 +284,8 @@ TEST_F(UtilsModule, ApplicationAndPlatformAnswers) {
     ksl::Kernel::get()->set_app_version(0, 46, 0, 1);
     ksl::Kernel::get()->set_app_name("Kestrun");
     EXPECT_EQ(Results({"5", "4", "4"}), eval("kz_utils.get_lua_version()"));
-    EXPECT_EQ(Results({"Kestrun", "0", "46", "0", "1"}), eval("kz_utils.get_app_name(), kz_utils.get_app_version()"));
+    EXPECT_EQ(Results({"Kestrun", "0", "46", "0", "1"}),
+              eval("kz_utils.get_app_name(), kz_utils.get_app_version()"));
     EXPECT_EQ(Results({"boolean", "integer", "integer", "integer", "integer", "integer"}),
               eval("type(kz_utils.is_kestrun()), math.type(kz_utils.is_rpi()), math.type(kz_utils.is_sbc()),"
                    " math.type(kz_utils.is_tinker_board()), math.type(kz_utils.is_64bit()),"
@@ -331,13 +336,15 @@ TEST_F(UtilsModule, PathParts) {
         {"kz_utils.extract_file_name('dir/name/')", "name/"},
         {"kz_utils.extract_file_name()", ""},
     };
-    for (const Case& c : cases) EXPECT_EQ(Results({c.result}), eval(c.call)) << c.call;
+    for (const Case& c : cases)
+        EXPECT_EQ(Results({c.result}), eval(c.call)) << c.call;
 }
 
 TEST_F(UtilsModule, TracesTakeTextsOnly) {
     log.clear();
-    ASSERT_TRUE(run("kz_utils.trace('one'); kz_utils.trace(2); kz_utils.trace_v2('three'); kz_utils.trace_p('four');"
-                    " kz_utils.trace_p(5)"));
+    ASSERT_TRUE(
+        run("kz_utils.trace('one'); kz_utils.trace(2); kz_utils.trace_v2('three'); kz_utils.trace_p('four');"
+            " kz_utils.trace_p(5)"));
     EXPECT_EQ(1, log.count("one"));
     EXPECT_EQ(0, log.count("2"));
     EXPECT_EQ(1, log.count("three"));
@@ -356,11 +363,13 @@ TEST_F(UtilsWindow, FrameScriptSeesRisingClockCountersAndTimeStep) {
     script->get_script()->set_name("clock");
     script->set_run_mode(ksl::SCRIPT_RUN_MODE_FRAME);
     script->set_language(ksl::SCRIPT_LANGUAGE_LUA);
-    script->set_source_code("kz_utils.trace(string.format('clock %d %.6f %.6f %.6f', kz_utils.get_frame_counter(),"
-                            " kz_utils.get_time(), kz_utils.get_time_step(), kz_utils.get_elapsed_time()))");
+    script->set_source_code(
+        "kz_utils.trace(string.format('clock %d %.6f %.6f %.6f', kz_utils.get_frame_counter(),"
+        " kz_utils.get_time(), kz_utils.get_time_step(), kz_utils.get_elapsed_time()))");
     ASSERT_EQ(1, core->compile_scene_graph_window(nullptr, window));
     log.clear();
-    for (int i = 0; i < 5; ++i) ASSERT_EQ(1, core->render_frame_v2(window, 0.02f, false));
+    for (int i = 0; i < 5; ++i)
+        ASSERT_EQ(1, core->render_frame_v2(window, 0.02f, false));
 
     std::vector<std::string> lines;
     for (const std::string& line : log.lines())
@@ -370,7 +379,8 @@ TEST_F(UtilsWindow, FrameScriptSeesRisingClockCountersAndTimeStep) {
     for (int i = 0; i < 5; ++i) {
         long long frame = 0;
         double time = 0.0, step = 0.0, elapsed = 0.0;
-        ASSERT_EQ(4, sscanf(lines[i].c_str(), "clock %lld %lf %lf %lf", &frame, &time, &step, &elapsed)) << lines[i];
+        ASSERT_EQ(4, sscanf(lines[i].c_str(), "clock %lld %lf %lf %lf", &frame, &time, &step, &elapsed))
+            << lines[i];
         EXPECT_EQ(i + 1, frame);
         EXPECT_GT(time, previous_time);
         EXPECT_NEAR(0.02, step, 1e-6);
@@ -452,7 +462,8 @@ TEST_F(UtilsWindow, WindowObjectsAndDemoPlace) {
 
     // With two windows a thread that owns neither reaches no window.
     ASSERT_NE(nullptr, open_second_window());
-    ASSERT_TRUE(run_on_other_thread("return kz_utils.renderer_getptr(), kz_utils.get_frame_counter()")) << error;
+    ASSERT_TRUE(run_on_other_thread("return kz_utils.renderer_getptr(), kz_utils.get_frame_counter()"))
+        << error;
     EXPECT_EQ(nullptr, results[0].pointer);
     EXPECT_EQ(0, results[1].integer);
 

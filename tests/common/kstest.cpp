@@ -15,8 +15,12 @@
 
 // Sanitizer defaults for every test process, so plain `ctest` runs behave like the test command.
 extern "C" {
-const char* __lsan_default_options() { return "suppressions=" KSTEST_LSAN_SUPPRESSIONS ":print_suppressions=0"; }
-const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
+const char* __lsan_default_options() {
+    return "suppressions=" KSTEST_LSAN_SUPPRESSIONS ":print_suppressions=0";
+}
+const char* __ubsan_default_options() {
+    return "print_stacktrace=1:halt_on_error=1";
+}
 }
 
 namespace kstest {
@@ -67,9 +71,8 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
     if (path_.empty()) return;
     nftw(
-        path_.c_str(),
-        [](const char* p, const struct stat*, int, struct FTW*) { return remove(p); },
-        16, FTW_DEPTH | FTW_PHYS);
+        path_.c_str(), [](const char* p, const struct stat*, int, struct FTW*) { return remove(p); }, 16,
+        FTW_DEPTH | FTW_PHYS);
 }
 
 std::string read_file(const std::string& path) {

@@ -130,7 +130,8 @@ inline void expect_every_reader_refuses(const std::vector<FileReader>& readers, 
     for (const FileReader& reader : readers) {
         for (const SpecialFile& file : files.for_cap(reader.cap)) {
             LogCapture log;
-            const TimedCall call = call_within_a_second(files.fifo(), [&] { return reader.read(file.path.c_str()); });
+            const TimedCall call =
+                call_within_a_second(files.fifo(), [&] { return reader.read(file.path.c_str()); });
             ASSERT_TRUE(call.finished) << reader.name << " hangs on " << file.label;
             EXPECT_FALSE(call.result) << reader.name << " took " << file.label;
             EXPECT_TRUE(log.contains(file.path + " " + file.message)) << reader.name << " on " << file.label;

@@ -17,8 +17,9 @@ inline ::testing::AssertionResult Vec4Near(const ksc::vec4& v, float x, float y,
     if (std::fabs(v.x - x) <= eps && std::fabs(v.y - y) <= eps && std::fabs(v.z - z) <= eps &&
         std::fabs(v.w - w) <= eps)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "got (" << v.x << ", " << v.y << ", " << v.z << ", " << v.w
-                                         << "), expected (" << x << ", " << y << ", " << z << ", " << w << ")";
+    return ::testing::AssertionFailure()
+           << "got (" << v.x << ", " << v.y << ", " << v.z << ", " << v.w << "), expected (" << x << ", " << y
+           << ", " << z << ", " << w << ")";
 }
 
 // x, y and z within eps; w is not compared.

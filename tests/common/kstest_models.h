@@ -97,7 +97,8 @@ inline Bytes gltf_triangle_json(const std::string& buffer_uri, size_t bin_size, 
     buffer += "}";
     return "{\"asset\":{\"version\":\"2.0\"},\"scene\":0,\"scenes\":[{\"nodes\":[0]}],"
            "\"nodes\":[{\"mesh\":0,\"translation\":[0,2,0]}],"
-           "\"materials\":[{\"name\":\"gltf_mat\",\"pbrMetallicRoughness\":{\"baseColorTexture\":{\"index\":0}}}],"
+           "\"materials\":[{\"name\":\"gltf_mat\",\"pbrMetallicRoughness\":{\"baseColorTexture\":{\"index\":"
+           "0}}}],"
            "\"textures\":[{\"source\":0}],\"images\":[{\"uri\":\"base.png\"}],"
            "\"meshes\":[{\"primitives\":[{\"attributes\":{\"POSITION\":0,\"TEXCOORD_0\":1},\"indices\":2,"
            "\"material\":0}]}],"
@@ -176,7 +177,8 @@ inline Bytes file_3ds(const std::vector<Material3ds>& materials, const std::vect
     for (const Material3ds& m : materials) {
         Bytes body = chunk(0xA000, m.name + '\0') + chunk(0xA010, rgb_chunk(0.1f, 0.1f, 0.1f)) +
                      chunk(0xA020, rgb_chunk(m.diffuse[0], m.diffuse[1], m.diffuse[2])) +
-                     chunk(0xA030, rgb_chunk(0.5f, 0.5f, 0.5f)) + chunk(0xA040, percent_chunk(m.shininess_percent));
+                     chunk(0xA030, rgb_chunk(0.5f, 0.5f, 0.5f)) +
+                     chunk(0xA040, percent_chunk(m.shininess_percent));
         if (!m.texture.empty()) body += chunk(0xA200, chunk(0xA300, m.texture + '\0'));
         edit += chunk(0xAFFF, body);
     }

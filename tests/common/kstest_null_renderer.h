@@ -14,14 +14,12 @@ namespace null_renderer {
 
 using namespace ksc;
 
-template <typename T>
-struct NullAnswer {
+template <typename T> struct NullAnswer {
     static T get() { return T(); }
 };
 
 // A reference answer needs something to refer to: one zeroed value per type.
-template <typename T>
-struct NullAnswer<T&> {
+template <typename T> struct NullAnswer<T&> {
     static T& get() {
         static T value;
         return value;
@@ -33,10 +31,14 @@ struct NullAnswer<T&> {
 
 class NullRenderer : public Renderer {
 public:
-#define KSC_OP(ret, name, params) \
-    ret name params override { return NullAnswer<ret>::get(); }
-#define KSC_OP_EMPTY(ret, name, params, result) \
-    ret name params override { return result; }
+#define KSC_OP(ret, name, params)                                                                            \
+    ret name params override {                                                                               \
+        return NullAnswer<ret>::get();                                                                       \
+    }
+#define KSC_OP_EMPTY(ret, name, params, result)                                                              \
+    ret name params override {                                                                               \
+        return result;                                                                                       \
+    }
 #define KSC_OP_BASE(ret, name, params)
 #define KSC_OP_BASE_FIXED(ret, name, params, result)
 #define KSC_OP_BASE_GL(ret, name, params, result)

@@ -101,7 +101,8 @@ inline Bytes build_zip(const std::vector<ZipMember>& members) {
 // An archive of stored members, each given as its name and bytes.
 inline Bytes build_stored_zip(const std::vector<std::pair<std::string, Bytes>>& members) {
     std::vector<ZipMember> list;
-    for (const auto& m : members) list.push_back(stored_zip_member(m.first, m.second));
+    for (const auto& m : members)
+        list.push_back(stored_zip_member(m.first, m.second));
     return build_zip(list);
 }
 

@@ -38,7 +38,8 @@ TEST(AudioData, NewFramesAreNumberedZeroFilledAndNotQueued) {
     ksc::AudioData a;
     std::vector<ksc::AudioFrame*> frames;
     std::set<int> ids;
-    for (unsigned size : {16u, 1u, 4096u}) frames.push_back(a.new_audio_frame(size));
+    for (unsigned size : {16u, 1u, 4096u})
+        frames.push_back(a.new_audio_frame(size));
     EXPECT_EQ(a.get_num_audio_frames(), 0);
     for (int i = 0; i < 3; ++i) {
         ksc::AudioFrame* f = frames[i];
@@ -57,7 +58,8 @@ TEST(AudioData, NewFramesAreNumberedZeroFilledAndNotQueued) {
     EXPECT_EQ(frames[0]->capacity, 16u);
     EXPECT_EQ(frames[2]->capacity, 4096u);
     EXPECT_EQ(ids.size(), 3u);
-    for (ksc::AudioFrame* f : frames) a.del_audio_frame(f);
+    for (ksc::AudioFrame* f : frames)
+        a.del_audio_frame(f);
     a.del_audio_frame(nullptr);
 
     // Numbering is per record.
@@ -87,19 +89,22 @@ TEST(AudioData, QueueIsFirstInFirstOut) {
     EXPECT_EQ(a.pop_audio_frame(), pushed[2]);
     EXPECT_EQ(a.pop_audio_frame(), queued);
     EXPECT_EQ(a.pop_audio_frame(), nullptr);
-    for (ksc::AudioFrame* f : {pushed[0], pushed[1], pushed[2], queued}) a.del_audio_frame(f);
+    for (ksc::AudioFrame* f : {pushed[0], pushed[1], pushed[2], queued})
+        a.del_audio_frame(f);
 }
 
 TEST(AudioData, KillAndDestructionFreeQueuedFrames) {
     ksc::AudioData a;
-    for (int i = 0; i < 4; ++i) a.get_audio_frame(64);
+    for (int i = 0; i < 4; ++i)
+        a.get_audio_frame(64);
     a.kill_audio_frames();
     EXPECT_EQ(a.get_num_audio_frames(), 0);
     EXPECT_EQ(a.pop_audio_frame(), nullptr);
 
     // The leak checker sees anything the destructor leaves behind.
     ksc::AudioData* b = new ksc::AudioData();
-    for (int i = 0; i < 4; ++i) b->get_audio_frame(64);
+    for (int i = 0; i < 4; ++i)
+        b->get_audio_frame(64);
     b->alloc_pcm_buffer(256);
     delete b;
 }
@@ -173,7 +178,8 @@ TEST(AudioData, Generators) {
     // White noise: the C library's generator, scaled into [0, 1).
     ksc::Math::srnd(7);
     std::vector<float> first;
-    for (int i = 0; i < 100; ++i) first.push_back(ksc::AudioData::generator(3.0f, 9.0f, 4));
+    for (int i = 0; i < 100; ++i)
+        first.push_back(ksc::AudioData::generator(3.0f, 9.0f, 4));
     ksc::Math::srnd(7);
     for (int i = 0; i < 100; ++i) {
         float v = ksc::AudioData::gen_white_noise(0.0f, 0.0f);
@@ -193,7 +199,8 @@ TEST(AudioData, FramesPassFromAProducerThreadToAConsumerThread) {
     std::thread producer([&] {
         for (int i = 0; i < kFrames; ++i) {
             ksc::AudioFrame* f = a.new_audio_frame(kBytes);
-            for (unsigned b = 0; b < kBytes; ++b) f->data[b] = static_cast<unsigned char>(i + b);
+            for (unsigned b = 0; b < kBytes; ++b)
+                f->data[b] = static_cast<unsigned char>(i + b);
             f->length = kBytes;
             f->time = static_cast<float>(i) / 100.0f;
             f->value1 = i;

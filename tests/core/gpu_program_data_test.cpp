@@ -10,12 +10,11 @@ using ksc::GpuProgramData;
 
 TEST(GpuProgramData, NewRecordHasBuiltInAttributesNamesAndFlags) {
     GpuProgramData d;
-    const char* expected[16] = {"ksl3d_Position",        "ksl3d_TexCoord0",         "ksl3d_Normal",
-                                "ksl3d_Color",           "ksl3d_Instance_Position", "ksl3d_Instance_Rotation",
-                                "ksl3d_Instance_Scale",  "ksl3d_Instance_Color",    "ksl3d_Instance_Misc",
-                                "ksl3d_Attrib9",         "ksl3d_Attrib10",          "ksl3d_Attrib11",
-                                "ksl3d_Attrib12",        "ksl3d_Attrib13",          "ksl3d_Attrib14",
-                                "ksl3d_Attrib15"};
+    const char* expected[16] = {
+        "ksl3d_Position",          "ksl3d_TexCoord0",         "ksl3d_Normal",         "ksl3d_Color",
+        "ksl3d_Instance_Position", "ksl3d_Instance_Rotation", "ksl3d_Instance_Scale", "ksl3d_Instance_Color",
+        "ksl3d_Instance_Misc",     "ksl3d_Attrib9",           "ksl3d_Attrib10",       "ksl3d_Attrib11",
+        "ksl3d_Attrib12",          "ksl3d_Attrib13",          "ksl3d_Attrib14",       "ksl3d_Attrib15"};
     for (uint32_t slot = 0; slot < 16; ++slot) {
         EXPECT_STREQ(d.get_vertex_attrib_name(slot), expected[slot]) << slot;
         EXPECT_EQ(d.get_vertex_attrib_location(slot), static_cast<int>(slot));
@@ -64,8 +63,13 @@ TEST(GpuProgramData, AttributeSlotsRefuseBadInputAndMarkRelink) {
         {"set_vertex_attrib", [](GpuProgramData& g) { return g.set_vertex_attrib("myPos", 4); }},
         {"set_vertex_attrib_name", [](GpuProgramData& g) { return g.set_vertex_attrib_name(4, "myPos"); }},
         {"set_vertex_attrib_location", [](GpuProgramData& g) { return g.set_vertex_attrib_location(4, 11); }},
-        {"clear_vertex_attribs", [](GpuProgramData& g) { g.clear_vertex_attribs(); return 1; }},
-        {"init_default_vertex_attribs", [](GpuProgramData& g) { return g.init_default_vertex_attribs(false); }},
+        {"clear_vertex_attribs",
+         [](GpuProgramData& g) {
+             g.clear_vertex_attribs();
+             return 1;
+         }},
+        {"init_default_vertex_attribs",
+         [](GpuProgramData& g) { return g.init_default_vertex_attribs(false); }},
     };
     for (const Case& c : cases) {
         d.linked = true;
@@ -99,7 +103,8 @@ TEST(GpuProgramData, LogsStoreTheLatestTextAndClearOnEmpty) {
         const char* (*get)(const GpuProgramData&);
         uint32_t (*capacity)(const GpuProgramData&);
     } logs[] = {
-        {"stage log", [](GpuProgramData& g, const char* t, uint32_t n) { return g.set_shader_info_log(2, t, n); },
+        {"stage log",
+         [](GpuProgramData& g, const char* t, uint32_t n) { return g.set_shader_info_log(2, t, n); },
          [](const GpuProgramData& g) { return g.get_shader_info_log(2); },
          [](const GpuProgramData& g) { return g.stage_log_capacity[2]; }},
         {"link log", [](GpuProgramData& g, const char* t, uint32_t n) { return g.set_info_log(t, n); },
@@ -129,16 +134,30 @@ TEST(GpuProgramData, LogsStoreTheLatestTextAndClearOnEmpty) {
 }
 
 TEST(GpuProgramData, StageWordsAndEntryPoints) {
-    const char* words[] = {"Vertex", "Pixel", "Geometry", "Tessellation control", "Tessellation evaluation",
-                           "Compute", "Mesh", "Task", "RayGen", "AnyHit", "ClosestHit", "Miss", "Intersection",
-                           "", "Direct3D effect"};
-    for (int s = 0; s < 15; ++s) EXPECT_STREQ(GpuProgramData::shader_type_to_string(s), words[s]) << s;
+    const char* words[] = {"Vertex",
+                           "Pixel",
+                           "Geometry",
+                           "Tessellation control",
+                           "Tessellation evaluation",
+                           "Compute",
+                           "Mesh",
+                           "Task",
+                           "RayGen",
+                           "AnyHit",
+                           "ClosestHit",
+                           "Miss",
+                           "Intersection",
+                           "",
+                           "Direct3D effect"};
+    for (int s = 0; s < 15; ++s)
+        EXPECT_STREQ(GpuProgramData::shader_type_to_string(s), words[s]) << s;
     EXPECT_STREQ(GpuProgramData::shader_type_to_string(-1), "");
     EXPECT_STREQ(GpuProgramData::shader_type_to_string(15), "");
 
     GpuProgramData d;
     const char* d3d_defaults[] = {"VS", "PS", "GS", "HS", "DS", "main", "main"};
-    for (int s = 0; s < 7; ++s) EXPECT_STREQ(d.d3d11_get_entry_point_name(s), d3d_defaults[s]) << s;
+    for (int s = 0; s < 7; ++s)
+        EXPECT_STREQ(d.d3d11_get_entry_point_name(s), d3d_defaults[s]) << s;
     EXPECT_EQ(d.get_entry_point_name(3), nullptr);
     EXPECT_EQ(d.set_entry_point_name(3, "hull_main"), 1);
     EXPECT_STREQ(d.get_entry_point_name(3), "hull_main");
@@ -146,7 +165,8 @@ TEST(GpuProgramData, StageWordsAndEntryPoints) {
     d.set_entry_point_name(3, "");
     EXPECT_EQ(d.get_entry_point_name(3), nullptr);
     EXPECT_STREQ(d.d3d11_get_entry_point_name(3), "HS");
-    for (int s = 0; s < 15; ++s) EXPECT_EQ(d.d3d11_get_shader_ptr(s), nullptr);
+    for (int s = 0; s < 15; ++s)
+        EXPECT_EQ(d.d3d11_get_shader_ptr(s), nullptr);
 }
 
 TEST(GpuProgramData, ShaderModulesFillUpTo128) {

@@ -27,8 +27,10 @@ void drop(GpuProgramMgr* m, GpuProgram* p) {
 TEST(GpuProgramMgr, OneInstanceEvenUnderConcurrentFirstCalls) {
     std::vector<std::thread> threads;
     std::vector<GpuProgramMgr*> seen(8, nullptr);
-    for (int i = 0; i < 8; ++i) threads.emplace_back([&seen, i] { seen[i] = GpuProgramMgr::get(); });
-    for (std::thread& t : threads) t.join();
+    for (int i = 0; i < 8; ++i)
+        threads.emplace_back([&seen, i] { seen[i] = GpuProgramMgr::get(); });
+    for (std::thread& t : threads)
+        t.join();
     std::set<GpuProgramMgr*> distinct(seen.begin(), seen.end());
     EXPECT_EQ(distinct.size(), 1u);
     EXPECT_EQ(*distinct.begin(), GpuProgramMgr::get());
@@ -93,12 +95,15 @@ TEST(GpuProgramMgr, InitialisersRefuseANullProgram) {
     EXPECT_EQ(m->init_gpu_program_from_shaders(nullptr, nullptr, t, t, t, t, t, t, "n"), 0);
     EXPECT_EQ(m->init_gpu_program_from_shaders_v2(nullptr, nullptr, t, t, t, t, t, t, t, t, "n"), 0);
     EXPECT_EQ(m->init_gpu_program_from_shader_files(nullptr, nullptr, "n", "/a", "/b", 0, 0, 0, 0), 0);
-    EXPECT_EQ(m->init_gpu_program_from_shader_files_v2(nullptr, nullptr, "n", "/a", "/b", 0, 0, 0, 0, 0, 0), 0);
-    EXPECT_EQ(m->init_gpu_program_from_gl_spirv_shaders(nullptr, nullptr, b, 4, b, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                                        0, 0, "n"),
+    EXPECT_EQ(m->init_gpu_program_from_shader_files_v2(nullptr, nullptr, "n", "/a", "/b", 0, 0, 0, 0, 0, 0),
               0);
-    EXPECT_EQ(m->init_gpu_program_from_gl_spirv_shader_files(nullptr, nullptr, "n", "/a", 0, 0, 0, 0, 0, 0, 0), 0);
-    EXPECT_EQ(m->init_gpu_program_from_gl_smolv_shader_files(nullptr, nullptr, "n", "/a", 0, 0, 0, 0, 0, 0, 0), 0);
+    EXPECT_EQ(m->init_gpu_program_from_gl_spirv_shaders(nullptr, nullptr, b, 4, b, 4, 0, 0, 0, 0, 0, 0, 0, 0,
+                                                        0, 0, 0, 0, "n"),
+              0);
+    EXPECT_EQ(
+        m->init_gpu_program_from_gl_spirv_shader_files(nullptr, nullptr, "n", "/a", 0, 0, 0, 0, 0, 0, 0), 0);
+    EXPECT_EQ(
+        m->init_gpu_program_from_gl_smolv_shader_files(nullptr, nullptr, "n", "/a", 0, 0, 0, 0, 0, 0, 0), 0);
     EXPECT_EQ(m->init_gpu_program_from_effect(nullptr, nullptr, t, "n"), 0);
     EXPECT_EQ(m->get_num_resources(), before);
 }
@@ -115,7 +120,9 @@ TEST(GpuProgramMgr, LoadResultDecidesValidityAndTheProgramIsRegisteredAnyway) {
 
     // No stage text at all: nothing to fail, so the result is 1 and the program counts as valid.
     GpuProgram* empty = m->create_gpu_program(nullptr);
-    EXPECT_EQ(m->init_gpu_program_from_shaders(nullptr, empty, nullptr, "", nullptr, "", nullptr, nullptr, "empty"), 1);
+    EXPECT_EQ(
+        m->init_gpu_program_from_shaders(nullptr, empty, nullptr, "", nullptr, "", nullptr, nullptr, "empty"),
+        1);
     EXPECT_TRUE(empty->is_valid());
     EXPECT_STREQ(empty->get_name(), "empty");
 
@@ -142,8 +149,9 @@ TEST(GpuProgramMgr, SmolvFilesCannotBeDecodedSoTheLoadFails) {
     std::string path = dir.file("v.smolv");
     std::ofstream(path, std::ios::binary) << "SMOL";
     GpuProgram* p = m->create_gpu_program(nullptr);
-    EXPECT_EQ(m->init_gpu_program_from_gl_smolv_shader_files(nullptr, p, "smolv", path.c_str(), nullptr, nullptr,
-                                                             nullptr, nullptr, nullptr, nullptr, nullptr),
+    EXPECT_EQ(m->init_gpu_program_from_gl_smolv_shader_files(nullptr, p, "smolv", path.c_str(), nullptr,
+                                                             nullptr, nullptr, nullptr, nullptr, nullptr,
+                                                             nullptr),
               0);
     EXPECT_FALSE(p->is_valid());
     EXPECT_TRUE(m->has_resource(p));

@@ -12,10 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-
-} // namespace
+namespace {} // namespace
 
 TEST(GpuProgram, ConstructionAndNaming) {
     ksc::GpuProgram p;
@@ -60,7 +57,8 @@ TEST(GpuProgram, WithoutARendererUniformsAreRecorded) {
 
     // Only the first matrix of an array is recorded.
     float three[48];
-    for (int i = 0; i < 48; ++i) three[i] = static_cast<float>(i);
+    for (int i = 0; i < 48; ++i)
+        three[i] = static_cast<float>(i);
     EXPECT_EQ(p.set_uniform_4x4fv(nullptr, "bones", three, 3), 1);
     ksc::GpuProgramUniform* bones = d->find_uniform("bones");
     EXPECT_EQ(bones->kind, ksc::GPU_SHADER_UNIFORM_MAT4F);
@@ -116,7 +114,8 @@ TEST(GpuProgram, SmolvConversionsFailWithAnError) {
     EXPECT_EQ(ksc::GpuProgram::spirv_to_smolv("/a.spv", "/b.smolv", 0), 0);
     EXPECT_EQ(ksc::GpuProgram::smolv_to_spirv("/a.smolv", "/b.spv"), 0);
     ASSERT_EQ(log.lines().size(), 5u);
-    for (const std::string& l : log.lines()) EXPECT_NE(l.find("SMOL-V is not available"), std::string::npos) << l;
+    for (const std::string& l : log.lines())
+        EXPECT_NE(l.find("SMOL-V is not available"), std::string::npos) << l;
 }
 
 TEST(GpuProgram, CombinedStageLogs) {

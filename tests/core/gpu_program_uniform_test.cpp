@@ -36,7 +36,8 @@ TEST(GpuProgramUniform, NewRecordStartValues) {
 
 TEST(GpuProgramUniforms, SlotArrayGrowsByFourAndStaysPacked) {
     GpuProgramData d;
-    for (int i = 0; i < 5; ++i) ASSERT_EQ(d.set_uniform_1i(("u" + std::to_string(i)).c_str(), i), 1);
+    for (int i = 0; i < 5; ++i)
+        ASSERT_EQ(d.set_uniform_1i(("u" + std::to_string(i)).c_str(), i), 1);
     ASSERT_EQ(d.get_num_uniforms(), 8u);
     GpuProgramUniform** slots = d.get_uniforms_list();
     for (int i = 0; i < 5; ++i) {
@@ -46,7 +47,8 @@ TEST(GpuProgramUniforms, SlotArrayGrowsByFourAndStaysPacked) {
         EXPECT_TRUE(slots[i]->upload_needed);
         EXPECT_EQ(slots[i]->kind, ksc::GPU_SHADER_UNIFORM_1I);
     }
-    for (int i = 5; i < 8; ++i) EXPECT_EQ(slots[i], nullptr);
+    for (int i = 5; i < 8; ++i)
+        EXPECT_EQ(slots[i], nullptr);
     EXPECT_EQ(d.find_uniform("u3"), slots[3]);
     EXPECT_EQ(d.find_uniform("u9"), nullptr);
 
@@ -79,14 +81,16 @@ TEST(GpuProgramUniforms, FloatsAreMarkedOnlyWhenChangedAfterTheFirstUpload) {
         {"f2", [](GpuProgramData& g, float v) { g.set_uniform_2f("f2", 0.5f, v); }},
         {"f3", [](GpuProgramData& g, float v) { g.set_uniform_3f("f3", 0.5f, 0.5f, v); }},
         {"f4", [](GpuProgramData& g, float v) { g.set_uniform_4f("f4", 0.5f, 0.5f, 0.5f, v); }},
-        {"m4", [](GpuProgramData& g, float v) {
+        {"m4",
+         [](GpuProgramData& g, float v) {
              float mm[16] = {};
              mm[15] = v;
              g.set_uniform_4x4f("m4", mm);
          }},
         {"", [](GpuProgramData& g, float v) { g.gpu_buffer_set_uniform_1f(7, v); }},
         {"", [](GpuProgramData& g, float v) { g.gpu_buffer_set_uniform_4f(8, 0, 0, 0, v); }},
-        {"", [](GpuProgramData& g, float v) {
+        {"",
+         [](GpuProgramData& g, float v) {
              float mm[16] = {};
              mm[15] = v;
              g.gpu_buffer_set_uniform_4x4f(9, mm);
@@ -120,11 +124,13 @@ TEST(GpuProgramUniforms, IntsDoublesAndUnsignedAreAlwaysMarked) {
     d.set_uniform_2i("i", 3, 4);
     d.set_uniform_3d("dv", 1.5, 2.5, 3.5);
     d.set_uniform_1ui64("h", 0x1234567890ull);
-    for (uint32_t i = 0; i < 3; ++i) pretend_uploaded(d.get_uniforms_list()[i]);
+    for (uint32_t i = 0; i < 3; ++i)
+        pretend_uploaded(d.get_uniforms_list()[i]);
     d.set_uniform_2i("i", 3, 4);
     d.set_uniform_3d("dv", 1.5, 2.5, 3.5);
     d.set_uniform_1ui64("h", 0x1234567890ull);
-    for (uint32_t i = 0; i < 3; ++i) EXPECT_TRUE(d.get_uniforms_list()[i]->upload_needed) << i;
+    for (uint32_t i = 0; i < 3; ++i)
+        EXPECT_TRUE(d.get_uniforms_list()[i]->upload_needed) << i;
     GpuProgramUniform* dv = d.find_uniform("dv");
     EXPECT_EQ(dv->kind, ksc::GPU_SHADER_UNIFORM_3D);
     EXPECT_EQ(dv->double_values.z, 3.5);
@@ -140,7 +146,8 @@ TEST(GpuProgramUniforms, IntsDoublesAndUnsignedAreAlwaysMarked) {
     GpuProgramUniform* u = d.find_uniform("u");
     EXPECT_EQ(u->kind, ksc::GPU_SHADER_UNIFORM_4UI);
     const uint32_t expect[4] = {9, 8, 0, 0}; // components not given are cleared
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(u->uint_values[i], expect[i]);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(u->uint_values[i], expect[i]);
 
     // Float and int setters leave the optimisation flag alone.
     d.uniforms_optimized = true;
@@ -164,8 +171,10 @@ TEST(GpuProgramUniforms, MatricesAreCopiedWhole) {
     GpuProgramData d;
     float m3[9];
     double m3d[9], m4d[16];
-    for (int i = 0; i < 9; ++i) m3[i] = static_cast<float>(i + 1), m3d[i] = i + 0.5;
-    for (int i = 0; i < 16; ++i) m4d[i] = i * 2.0;
+    for (int i = 0; i < 9; ++i)
+        m3[i] = static_cast<float>(i + 1), m3d[i] = i + 0.5;
+    for (int i = 0; i < 16; ++i)
+        m4d[i] = i * 2.0;
     ASSERT_EQ(d.set_uniform_3x3f("a", m3), 1);
     ASSERT_EQ(d.set_uniform_3x3d("b", m3d), 1);
     ASSERT_EQ(d.set_uniform_4x4d("c", m4d), 1);
@@ -243,8 +252,10 @@ TEST(GpuProgramUniforms, RecordsByKey) {
         int (*record)(GpuProgramData&, uint32_t);
         ksc::GPU_SHADER_UNIFORM kind;
     } cases[] = {
-        {5, [](GpuProgramData& g, uint32_t k) { return g.gpu_buffer_set_uniform_1i(k, 3); }, ksc::GPU_SHADER_UNIFORM_1I},
-        {6, [](GpuProgramData& g, uint32_t k) { return g.gpu_buffer_set_uniform_1f(k, 3); }, ksc::GPU_SHADER_UNIFORM_1F},
+        {5, [](GpuProgramData& g, uint32_t k) { return g.gpu_buffer_set_uniform_1i(k, 3); },
+         ksc::GPU_SHADER_UNIFORM_1I},
+        {6, [](GpuProgramData& g, uint32_t k) { return g.gpu_buffer_set_uniform_1f(k, 3); },
+         ksc::GPU_SHADER_UNIFORM_1F},
         {7, [](GpuProgramData& g, uint32_t k) { return g.gpu_buffer_set_uniform_4f(k, 1, 2, 3, 4); },
          ksc::GPU_SHADER_UNIFORM_4F},
         {8,
@@ -279,7 +290,8 @@ TEST(GpuProgramUniforms, NeedBindMarksEveryRecordAndOptimisationCheck) {
     EXPECT_EQ(d._check_uniforms_optimization(), 1);
     EXPECT_TRUE(d._are_uniforms_optimized());
     EXPECT_EQ(d.need_bind_uniforms(), 1);
-    for (int i = 0; i < 3; ++i) EXPECT_TRUE(s[i]->upload_needed) << i;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(s[i]->upload_needed) << i;
     EXPECT_FALSE(d._are_uniforms_optimized());
     s[1]->location = -1;
     d._uniforms_optimization_ok();
@@ -329,11 +341,16 @@ TEST(GpuProgramUniforms, NameCaches) {
         long long (*get)(const GpuProgramData&, const char*);
         void (*clear)(GpuProgramData&);
     } caches[] = {
-        {"locations", [](GpuProgramData& g, const char* n, int v) { return g._update_uniform_location_cache(n, v); },
-         [](const GpuProgramData& g, const char* n) { return (long long)g._get_uniform_location_from_cache(n); },
+        {"locations",
+         [](GpuProgramData& g, const char* n, int v) { return g._update_uniform_location_cache(n, v); },
+         [](const GpuProgramData& g, const char* n) {
+             return (long long)g._get_uniform_location_from_cache(n);
+         },
          [](GpuProgramData& g) { g._clear_uniform_location_cache(); }},
         {"subroutine locations",
-         [](GpuProgramData& g, const char* n, int v) { return g._update_uniform_subroutine_location_cache(n, v); },
+         [](GpuProgramData& g, const char* n, int v) {
+             return g._update_uniform_subroutine_location_cache(n, v);
+         },
          [](const GpuProgramData& g, const char* n) {
              return (long long)g._get_uniform_subroutine_location_from_cache(n);
          },

@@ -97,8 +97,12 @@ struct Largest {
         largest = 0;
         watching = true;
     }
-    ~Largest() { watching = false; }
-    size_t bytes() const { return largest; }
+    ~Largest() {
+        watching = false;
+    }
+    size_t bytes() const {
+        return largest;
+    }
     bool hooked = false;
 };
 
@@ -183,7 +187,9 @@ TEST(ImageCodec, Identity) {
         EXPECT_EQ(p->get_version_patch(), 0);
         const std::string info = p->get_build_info();
         // The date and time the codec was compiled, which need not be this test's.
-        EXPECT_TRUE(std::regex_match(info, std::regex(R"(BUILD_DATE: \[[A-Z][a-z]{2} [ 0-9]\d \d{4}\] - BUILD_TIME: \[\d{2}:\d{2}:\d{2}\])")))
+        EXPECT_TRUE(std::regex_match(
+            info, std::regex(
+                      R"(BUILD_DATE: \[[A-Z][a-z]{2} [ 0-9]\d \d{4}\] - BUILD_TIME: \[\d{2}:\d{2}:\d{2}\])")))
             << info;
     }
 
@@ -573,7 +579,8 @@ TEST(ImageCodec, TiledPizFilesAreReadAndDamagedTilesRefused) {
     } cases[] = {
         {"bits.exr", std::string(data).replace(bits, 4, std::string("\x00\x00\x00\x80", 4)),
          "a PIZ block is damaged"},
-        {"far.exr", std::string(data).replace(tile, 4, std::string("\xF0\xFF\xFF\x7F", 4)), "a tile is damaged"},
+        {"far.exr", std::string(data).replace(tile, 4, std::string("\xF0\xFF\xFF\x7F", 4)),
+         "a tile is damaged"},
         {"mode.exr", std::string(data).replace(mode, 1, std::string("\x03", 1)), "the header is damaged"},
         {"walk.exr", std::string(no_table).replace(tile + 16, 4, std::string("\x00\x00\x00\x40", 4)),
          "the tile table is damaged"},
@@ -584,7 +591,9 @@ TEST(ImageCodec, TiledPizFilesAreReadAndDamagedTilesRefused) {
         Image none;
         EXPECT_FALSE(load(c.name, c.bytes, &none));
         EXPECT_EQ(none.get_width(), 0u);
-        EXPECT_EQ(log.count_containing("[error]\t[tinyexr] loading " + dir.file(c.name) + " failed: " + c.logged), 1);
+        EXPECT_EQ(
+            log.count_containing("[error]\t[tinyexr] loading " + dir.file(c.name) + " failed: " + c.logged),
+            1);
     }
 }
 
@@ -610,7 +619,8 @@ TEST(ImageCodec, HugeDeclaredPicturesAreRefusedBeforeAllocating) {
         {"wide.png", png_declaring(16385, 1), "16385 x 1 pixels is above the limit"},
         {"huge.jpg", jpeg_declaring(slurp(jpg), 65535, 65535), "65535 x 65535 pixels is above the limit"},
         {"huge.tga", tga_declaring(65535, 65535), "65535 x 65535 pixels is above the limit"},
-        {"huge.exr", exr_declaring(slurp(exr_file), 99999, 99999), "100000 x 100000 pixels is above the limit"},
+        {"huge.exr", exr_declaring(slurp(exr_file), 99999, 99999),
+         "100000 x 100000 pixels is above the limit"},
         // Within the limits, but far more than a few bytes can code.
         {"big.png", png_declaring(10000, 10000), nullptr},
         {"big.tga", tga_declaring(16000, 16000), nullptr},
@@ -624,8 +634,9 @@ TEST(ImageCodec, HugeDeclaredPicturesAreRefusedBeforeAllocating) {
         const bool is_exr = std::string(f.name).find(".exr") != std::string::npos;
         Image img;
         Largest watch;
-        const bool ok = is_exr ? exr.load_image_from_file(&img, path.c_str(), false, ksc::PIXEL_FORMAT_RGBA_F32)
-                               : stb.load_image_from_file(&img, path.c_str(), false, ksc::PIXEL_FORMAT_RGBA_F32);
+        const bool ok = is_exr
+                            ? exr.load_image_from_file(&img, path.c_str(), false, ksc::PIXEL_FORMAT_RGBA_F32)
+                            : stb.load_image_from_file(&img, path.c_str(), false, ksc::PIXEL_FORMAT_RGBA_F32);
         EXPECT_FALSE(ok) << f.name;
         EXPECT_EQ(img.get_width(), 0u) << f.name;
         if (watch.hooked) {
@@ -633,11 +644,12 @@ TEST(ImageCodec, HugeDeclaredPicturesAreRefusedBeforeAllocating) {
         }
         const std::string codec = is_exr ? "[tinyexr]" : "[stb]";
         if (f.refusal)
-            EXPECT_EQ(log.count_containing("[error]\t" + codec + " loading " + path + " refused: " + f.refusal),
-                      1)
+            EXPECT_EQ(
+                log.count_containing("[error]\t" + codec + " loading " + path + " refused: " + f.refusal), 1)
                 << f.name;
         else if (is_exr)
-            EXPECT_EQ(log.count_containing(path + " failed: the header declares more than the file holds"), 1);
+            EXPECT_EQ(log.count_containing(path + " failed: the header declares more than the file holds"),
+                      1);
         else
             EXPECT_EQ(log.count_containing(path), 0) << f.name; // an ordinary damaged file: no message
     }
@@ -679,7 +691,9 @@ TEST(ImageCodec, RadianceScanlinesThatNeverEndAreRefused) {
         rgb[i] = float(i % 13) / 4.0f;
     std::string hdr;
     stbi_write_hdr_to_func(
-        [](void* out, void* bytes, int n) { static_cast<std::string*>(out)->append(static_cast<char*>(bytes), size_t(n)); },
+        [](void* out, void* bytes, int n) {
+            static_cast<std::string*>(out)->append(static_cast<char*>(bytes), size_t(n));
+        },
         &hdr, 16, 4, 3, rgb.data());
     const size_t pixels = hdr.find("+X 16\n") + 6;
     ASSERT_EQ(hdr.compare(pixels, 2, "\x02\x02"), 0) << "written with run-length scanlines";
@@ -687,8 +701,8 @@ TEST(ImageCodec, RadianceScanlinesThatNeverEndAreRefused) {
     ksc::ImageCodecStb stb;
     auto load = [&](std::string data) {
         Image img;
-        return stb.load_hdr_image_from_memory(&img, reinterpret_cast<unsigned char*>(&data[0]), unsigned(data.size()),
-                                              false, ksc::PIXEL_FORMAT_RGB_F32);
+        return stb.load_hdr_image_from_memory(&img, reinterpret_cast<unsigned char*>(&data[0]),
+                                              unsigned(data.size()), false, ksc::PIXEL_FORMAT_RGB_F32);
     };
     EXPECT_TRUE(load(hdr));
     EXPECT_FALSE(load(hdr.substr(0, pixels + 10)));
@@ -696,7 +710,8 @@ TEST(ImageCodec, RadianceScanlinesThatNeverEndAreRefused) {
     zero_count[pixels + 4] = '\0'; // the first count of the first scanline
     EXPECT_FALSE(load(zero_count));
     // A header line starting with a zero byte ends the header for the reader.
-    EXPECT_FALSE(load(std::string("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\0\n-Y 8 +X 41\n\x02\x02\x00\x29\x00", 52)));
+    EXPECT_FALSE(
+        load(std::string("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\0\n-Y 8 +X 41\n\x02\x02\x00\x29\x00", 52)));
 }
 
 // stb_image's PIC reader fails on packets it cannot decode and then converts a null picture: such
@@ -704,8 +719,8 @@ TEST(ImageCodec, RadianceScanlinesThatNeverEndAreRefused) {
 TEST(ImageCodec, PicPacketsThatDoNotDecodeAreRefused) {
     ksc::ImageCodecStb stb;
     auto load = [&](std::string data, PIXEL_FORMAT wanted, Image* img) {
-        return stb.load_image_from_memory(img, reinterpret_cast<unsigned char*>(&data[0]), unsigned(data.size()),
-                                          false, wanted);
+        return stb.load_image_from_memory(img, reinterpret_cast<unsigned char*>(&data[0]),
+                                          unsigned(data.size()), false, wanted);
     };
     const std::string pic = kstest::pic_picture();
     Image rgba, rgb;
@@ -716,7 +731,8 @@ TEST(ImageCodec, PicPacketsThatDoNotDecodeAreRefused) {
     for (int y = 0; y < 3; ++y) {
         for (int x = 0; x < 4; ++x) {
             const int first = 10 * y + (x < 2 ? 1 + 3 * x : 7);
-            expected.insert(expected.end(), {uint8_t(first), uint8_t(first + 1), uint8_t(first + 2), uint8_t(200 + y)});
+            expected.insert(expected.end(),
+                            {uint8_t(first), uint8_t(first + 1), uint8_t(first + 2), uint8_t(200 + y)});
         }
     }
     EXPECT_EQ(u8(rgba), expected);
@@ -758,7 +774,8 @@ TEST(ImageCodec, PicPacketsThatDoNotDecodeAreRefused) {
 TEST(ImageCodec, PngDecodesAsTheOtherFormatsDo) {
     kstest::TempDir dir;
     ksc::ImageCodecStb stb;
-    for (const PIXEL_FORMAT source : {ksc::PIXEL_FORMAT_RGBA_U8, ksc::PIXEL_FORMAT_RGB_U8, ksc::PIXEL_FORMAT_R_U8}) {
+    for (const PIXEL_FORMAT source :
+         {ksc::PIXEL_FORMAT_RGBA_U8, ksc::PIXEL_FORMAT_RGB_U8, ksc::PIXEL_FORMAT_R_U8}) {
         Image src;
         pattern_image(src, 13, 7, source);
         const std::string png = dir.file("same.png"), tga = dir.file("same.tga");
@@ -766,19 +783,22 @@ TEST(ImageCodec, PngDecodesAsTheOtherFormatsDo) {
         ASSERT_TRUE(stb.save_image_to_file(&src, tga.c_str(), "tga", nullptr));
         for (int asked : {1, 2, 3, 4, 5, 6, 7, 11, 12}) {
             Image a, b;
-            ASSERT_TRUE(stb.load_image_from_file(&a, png.c_str(), false, pf(asked))) << source << " " << asked;
-            ASSERT_TRUE(stb.load_image_from_file(&b, tga.c_str(), false, pf(asked))) << source << " " << asked;
+            ASSERT_TRUE(stb.load_image_from_file(&a, png.c_str(), false, pf(asked)))
+                << source << " " << asked;
+            ASSERT_TRUE(stb.load_image_from_file(&b, tga.c_str(), false, pf(asked)))
+                << source << " " << asked;
             ASSERT_EQ(a.get_pixel_format(), b.get_pixel_format());
             const size_t n = size_t(13) * 7 * size_t(a.get_pixel_format_num_channels());
             if (a.get_f32_ptr()) {
                 const std::vector<float> floats(a.get_f32_ptr(), a.get_f32_ptr() + n);
-                EXPECT_EQ(floats, std::vector<float>(b.get_f32_ptr(), b.get_f32_ptr() + n)) << source << " " << asked;
+                EXPECT_EQ(floats, std::vector<float>(b.get_f32_ptr(), b.get_f32_ptr() + n))
+                    << source << " " << asked;
                 // Both take stb_image's own 8-bit to float conversion.
                 const std::string data = slurp(tga);
                 int w = 0, h = 0, c = 0;
-                float* ref = stbi_loadf_from_memory(reinterpret_cast<const unsigned char*>(data.data()),
-                                                    int(data.size()), &w, &h, &c,
-                                                    a.get_pixel_format_num_channels());
+                float* ref =
+                    stbi_loadf_from_memory(reinterpret_cast<const unsigned char*>(data.data()),
+                                           int(data.size()), &w, &h, &c, a.get_pixel_format_num_channels());
                 ASSERT_NE(ref, nullptr);
                 EXPECT_EQ(floats, std::vector<float>(ref, ref + n)) << source << " " << asked;
                 stbi_image_free(ref);
@@ -800,7 +820,7 @@ TEST(ImageCodec, JpegDecodesCloseToTheFormerDecoder) {
     std::string data = slurp(jpg);
     for (int channels : {1, 3, 4}) {
         Image img;
-        const PIXEL_FORMAT asked = channels == 1 ? ksc::PIXEL_FORMAT_R_U8
+        const PIXEL_FORMAT asked = channels == 1   ? ksc::PIXEL_FORMAT_R_U8
                                    : channels == 3 ? ksc::PIXEL_FORMAT_RGB_U8
                                                    : ksc::PIXEL_FORMAT_RGBA_U8;
         ASSERT_TRUE(stb.load_image_from_file(&img, jpg.c_str(), false, asked));

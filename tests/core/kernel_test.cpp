@@ -26,7 +26,8 @@ std::string app_dir() {
 const char kFixtureFile[] = "plugin_ksc_testfixture_x32.so";
 
 // The built-in plug-ins in the order start-up lists them.
-const std::vector<std::string> kBuiltins = {"stb", "tinyexr", "lib3ds", "ObjLoaderV1", "ObjLoaderV2", "STL", "glTF"};
+const std::vector<std::string> kBuiltins = {"stb",         "tinyexr", "lib3ds", "ObjLoaderV1",
+                                            "ObjLoaderV2", "STL",     "glTF"};
 
 // The kernel and the plug-in manager are process-wide: every test starts and ends with a stopped
 // kernel, an empty plug-in list and an empty search path.
@@ -127,8 +128,9 @@ TEST_F(KernelTest, StartAndStopRunOnceEachWithTheBuiltinsInOrder) {
     EXPECT_EQ(1u, log.count_containing("Tarvix Core 0.45.0.0 (codename: Halvor) initialization ok."));
     EXPECT_TRUE(log.has("[info ]\tTarvix Core 0.45.0.0 (codename: Halvor) initialization ok."));
     // The two codecs are built in; the five 3D loaders are named in their order.
-    EXPECT_EQ((std::vector<std::string>{"inserted stb", "inserted tinyexr", "inserted lib3ds", "inserted ObjLoaderV1",
-                                        "inserted ObjLoaderV2", "inserted STL", "inserted glTF"}),
+    EXPECT_EQ((std::vector<std::string>{"inserted stb", "inserted tinyexr", "inserted lib3ds",
+                                        "inserted ObjLoaderV1", "inserted ObjLoaderV2", "inserted STL",
+                                        "inserted glTF"}),
               builtin_lines(log));
 
     ksc::PluginMgr* mgr = ksc::PluginMgr::get();

@@ -55,7 +55,9 @@ protected:
         kernel->unload_all_plugins();
     }
     void put(const std::string& name, const std::string& bytes) { write(dir + name, bytes); }
-    ksc::Model* load(const char* file) { return kernel->load_model_from_file(params, file, dir.c_str(), dir.c_str()); }
+    ksc::Model* load(const char* file) {
+        return kernel->load_model_from_file(params, file, dir.c_str(), dir.c_str());
+    }
 
     ksc::Kernel* kernel = ksc::Kernel::get();
     ksc::MeshDataVertexAttribsAllocParams params;
@@ -130,7 +132,8 @@ TEST_F(ModelLoaderTest, ObjGivesOneMeshPerGroupWithItsMaterialAndFansItsFaces) {
     EXPECT_EQ(9, five->get_num_vertices());
     EXPECT_EQ(3, five->get_num_faces());
     // Corners 1 2 3 5 4 fan into (1,2,3), (1,3,5), (1,5,4).
-    const float fan[9][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 0}, {1, 1}, {0.5f, 1.5f}, {0, 0}, {0.5f, 1.5f}, {0, 1}};
+    const float fan[9][2] = {{0, 0},       {1, 0}, {1, 1},       {0, 0}, {1, 1},
+                             {0.5f, 1.5f}, {0, 0}, {0.5f, 1.5f}, {0, 1}};
     for (unsigned int v = 0; v < 9; ++v) {
         expect_vec(five->get_vertex_position(v), fan[v][0], fan[v][1], 0, 1);
         expect_vec(five->get_vertex_normal(v), 0, 0, 1, 0);
@@ -182,7 +185,8 @@ TEST_F(ModelLoaderTest, ObjReaderQuirks) {
          [](ksc::Model* m, const LogCapture&) {
              EXPECT_STREQ("obj_default_group", mesh_at(m, 0)->get_name());
              ASSERT_EQ(1u, m->get_num_materials());
-             EXPECT_STREQ("KSC_obj_default_material", m->get_material_by_name("KSC_obj_default_material")->get_name());
+             EXPECT_STREQ("KSC_obj_default_material",
+                          m->get_material_by_name("KSC_obj_default_material")->get_name());
          }},
         {"group names count g and usemtl statements",
          square + "g a\nusemtl q1\ng b\nusemtl q2\nf 1 2 3\ng\nf 1 2 3\n", "",
@@ -249,7 +253,8 @@ TEST_F(ModelLoaderTest, ObjOnTheParsingLibraryGivesMaterialsPerFaceAndDropsBadFa
     put("v2.mtl", "newmtl v2_red\nKd 1 0 0\nmap_Kd ../up.png\nnewmtl v2_blue\nKd 0 0 1\nTf 0.5 0.5 0.5\n");
     std::string obj = kstest::read_file(dir + "v2.obj");
     for (const char* from : {"red", "blue"}) // the fixture's names, made unique to this test
-        obj.replace(obj.find(std::string("usemtl ") + from), 7 + strlen(from), std::string("usemtl v2_") + from);
+        obj.replace(obj.find(std::string("usemtl ") + from), 7 + strlen(from),
+                    std::string("usemtl v2_") + from);
     put("v2.obj", obj);
     LogCapture log;
     ksc::Model* model = kernel->load_model_from_file_obj(params, "v2.obj", dir.c_str(), nullptr);
@@ -263,7 +268,7 @@ TEST_F(ModelLoaderTest, ObjOnTheParsingLibraryGivesMaterialsPerFaceAndDropsBadFa
     ASSERT_TRUE(red && blue);
     EXPECT_EQ(2u, mesh->get_num_materials());
     expect_vec(mesh->get_vertex_uv(0, 0), 0, 0, 1, 1); // third component 1
-    EXPECT_FLOAT_EQ(0.5f, blue->get_opacity()); // from the transmittance
+    EXPECT_FLOAT_EQ(0.5f, blue->get_opacity());        // from the transmittance
     EXPECT_EQ(0u, red->async_loading_get_num_texture_filenames());
     EXPECT_EQ(1, log.count("outside the model's folder"));
     model->release(nullptr);
@@ -312,8 +317,8 @@ TEST_F(ModelLoaderTest, GltfWithItsBufferFileBuildsPlacedMeshesAndNamesTextures)
 
 TEST_F(ModelLoaderTest, GltfFromMemoryAsGlbAndWithItsBufferFromAZip) {
     std::string glb = kstest::glb_triangle();
-    ksc::Model* model = kernel->load_model_from_memory_gltf_v1(params, &glb[0], unsigned(glb.size()), dir.c_str(),
-                                                               nullptr, nullptr, nullptr, 0, nullptr);
+    ksc::Model* model = kernel->load_model_from_memory_gltf_v1(
+        params, &glb[0], unsigned(glb.size()), dir.c_str(), nullptr, nullptr, nullptr, 0, nullptr);
     ASSERT_TRUE(model != nullptr);
     ASSERT_EQ(1u, model->get_num_children());
     EXPECT_EQ(1, mesh_at(model, 0)->get_num_faces());
@@ -325,20 +330,22 @@ TEST_F(ModelLoaderTest, GltfFromMemoryAsGlbAndWithItsBufferFromAZip) {
     std::string zip = kstest::stored_zip({{"m/tri.gltf", json}, {"m/tri.bin", bin}});
     put("models.zip", zip);
     const std::string zip_path = dir + "models.zip";
-    model = kernel->load_model_from_file_gltf_v2(params, zip_path.c_str(), "m/tri.gltf", "m/", nullptr, nullptr);
+    model =
+        kernel->load_model_from_file_gltf_v2(params, zip_path.c_str(), "m/tri.gltf", "m/", nullptr, nullptr);
     ASSERT_TRUE(model != nullptr);
     EXPECT_EQ(1u, model->get_num_children());
     model->release(nullptr);
     // The same archive held in memory.
-    model = kernel->load_model_from_memory_gltf_v1(params, &json[0], unsigned(json.size()), "m/", nullptr, nullptr,
-                                                   reinterpret_cast<unsigned char*>(&zip[0]), unsigned(zip.size()), "");
+    model = kernel->load_model_from_memory_gltf_v1(params, &json[0], unsigned(json.size()), "m/", nullptr,
+                                                   nullptr, reinterpret_cast<unsigned char*>(&zip[0]),
+                                                   unsigned(zip.size()), "");
     ASSERT_TRUE(model != nullptr);
     EXPECT_EQ(1u, model->get_num_children());
     model->release(nullptr);
     // Without the archive the JSON has no buffer to read.
     LogCapture log;
-    EXPECT_EQ(nullptr, kernel->load_model_from_memory_gltf_v1(params, &json[0], unsigned(json.size()), "m/", nullptr,
-                                                              nullptr, nullptr, 0, nullptr));
+    EXPECT_EQ(nullptr, kernel->load_model_from_memory_gltf_v1(params, &json[0], unsigned(json.size()), "m/",
+                                                              nullptr, nullptr, nullptr, 0, nullptr));
     EXPECT_EQ(1, log.count_containing("[error]\t[glTF] unable to parse memory"));
 }
 
@@ -351,11 +358,14 @@ TEST_F(ModelLoaderTest, BrokenGltfFilesFailWithALogLine) {
         std::string json;
         const char* logged;
     } cases[] = {
-        {"positions past the buffer", kstest::gltf_triangle_json("tri.bin", bin.size(), 100), "reads past its buffer"},
-        {"attribute counts differ", kstest::gltf_triangle_json("tri.bin", bin.size(), 2), "has 3 elements, not 2"},
+        {"positions past the buffer", kstest::gltf_triangle_json("tri.bin", bin.size(), 100),
+         "reads past its buffer"},
+        {"attribute counts differ", kstest::gltf_triangle_json("tri.bin", bin.size(), 2),
+         "has 3 elements, not 2"},
         {"buffer outside the folder", kstest::gltf_triangle_json("../tri.bin", bin.size()),
          "../tri.bin is outside the model's folder"},
-        {"absolute buffer path", kstest::gltf_triangle_json("/etc/passwd", bin.size()), "outside the model's folder"},
+        {"absolute buffer path", kstest::gltf_triangle_json("/etc/passwd", bin.size()),
+         "outside the model's folder"},
         {"node cycle",
          std::string(cycle).replace(cycle.find("\"nodes\":[{\"mesh\":0,"), strlen("\"nodes\":[{\"mesh\":0,"),
                                     "\"nodes\":[{\"children\":[1]},{\"children\":[0]},{\"mesh\":0,"),
@@ -365,7 +375,8 @@ TEST_F(ModelLoaderTest, BrokenGltfFilesFailWithALogLine) {
         SCOPED_TRACE(c.what);
         put("bad.gltf", c.json);
         LogCapture log;
-        EXPECT_EQ(nullptr, kernel->load_model_from_file_gltf(params, "bad.gltf", dir.c_str(), nullptr, nullptr));
+        EXPECT_EQ(nullptr,
+                  kernel->load_model_from_file_gltf(params, "bad.gltf", dir.c_str(), nullptr, nullptr));
         EXPECT_EQ(1, log.count(c.logged));
         EXPECT_GE(log.count_containing("[error]"), 1);
     }
@@ -394,7 +405,7 @@ TEST_F(ModelLoaderTest, ThreeDsGivesMaterialsAndMeshesTurnedToYUp) {
     EXPECT_EQ(4, quad->get_num_vertices());
     EXPECT_EQ(2, quad->get_num_faces());
     expect_vec(tri->get_vertex_position(0), 1, 3, -2, 1); // (x, y, z) -> (x, z, -y)
-    expect_vec(quad->get_vertex_normal(0), 0, 1, 0, 0);  // +z of the file is up
+    expect_vec(quad->get_vertex_normal(0), 0, 1, 0, 0);   // +z of the file is up
     ksc::Material* red = model->get_material_by_name("m3_red");
     ASSERT_TRUE(red != nullptr);
     expect_vec(red->get_diffuse(), 1, 0, 0, 1);
@@ -417,7 +428,8 @@ TEST_F(ModelLoaderTest, ThreeDsGivesMaterialsAndMeshesTurnedToYUp) {
 }
 
 TEST_F(ModelLoaderTest, ThreeDsFacesWithAMissingVertexAreDropped) {
-    put("bad.3ds", kstest::file_3ds({}, {{"bad", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, {{0, 1, 2}, {0, 1, 40000}}, ""}}));
+    put("bad.3ds",
+        kstest::file_3ds({}, {{"bad", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, {{0, 1, 2}, {0, 1, 40000}}, ""}}));
     LogCapture log;
     ksc::Model* model = kernel->load_model_from_file_lib3ds(params, "bad.3ds", dir.c_str(), nullptr);
     ASSERT_TRUE(model != nullptr);
@@ -450,16 +462,20 @@ TEST_F(ModelLoaderTest, OutsideLoadersAndUnreadableFilesGiveNullWithALine) {
         ksc::Model* (*load)(ksc::Kernel*, const ksc::MeshDataVertexAttribsAllocParams&, const char*);
         const char* logged;
     } cases[] = {
-        {"FBX", [](ksc::Kernel* k, const ksc::MeshDataVertexAttribsAllocParams& p,
-                   const char* d) { return k->load_model_from_file_fbx(p, "a.fbx", d, nullptr); },
+        {"FBX",
+         [](ksc::Kernel* k, const ksc::MeshDataVertexAttribsAllocParams& p, const char* d) {
+             return k->load_model_from_file_fbx(p, "a.fbx", d, nullptr);
+         },
          "*** no 3D loader named FBX is loaded"},
-        {"Assimp", [](ksc::Kernel* k, const ksc::MeshDataVertexAttribsAllocParams& p,
-                      const char* d) { return k->load_model_from_file_assimp_v2(p, "a.dae", d, nullptr, ""); },
+        {"Assimp",
+         [](ksc::Kernel* k, const ksc::MeshDataVertexAttribsAllocParams& p, const char* d) {
+             return k->load_model_from_file_assimp_v2(p, "a.dae", d, nullptr, "");
+         },
          "*** no 3D loader named Assimp is loaded"},
-        {"model missing from the zip", [](ksc::Kernel* k, const ksc::MeshDataVertexAttribsAllocParams& p,
-                                          const char* d) {
-             return k->load_model_from_file_gltf_v2(p, (std::string(d) + "none.zip").c_str(), "a.gltf", d, nullptr,
-                                                    nullptr);
+        {"model missing from the zip",
+         [](ksc::Kernel* k, const ksc::MeshDataVertexAttribsAllocParams& p, const char* d) {
+             return k->load_model_from_file_gltf_v2(p, (std::string(d) + "none.zip").c_str(), "a.gltf", d,
+                                                    nullptr, nullptr);
          },
          "*** unable to extract model (a.gltf) from zip file"},
     };

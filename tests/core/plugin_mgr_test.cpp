@@ -53,9 +53,12 @@ protected:
 TEST_F(PluginMgrTest, GetGivesOneManagerAcrossThreads) {
     std::vector<ksc::PluginMgr*> seen(8, nullptr);
     std::vector<std::thread> threads;
-    for (size_t i = 0; i < seen.size(); ++i) threads.emplace_back([&seen, i] { seen[i] = ksc::PluginMgr::get(); });
-    for (std::thread& t : threads) t.join();
-    for (ksc::PluginMgr* m : seen) EXPECT_EQ(m, mgr);
+    for (size_t i = 0; i < seen.size(); ++i)
+        threads.emplace_back([&seen, i] { seen[i] = ksc::PluginMgr::get(); });
+    for (std::thread& t : threads)
+        t.join();
+    for (ksc::PluginMgr* m : seen)
+        EXPECT_EQ(m, mgr);
 }
 
 TEST_F(PluginMgrTest, LookupsByIndexIdAndType) {
@@ -64,7 +67,8 @@ TEST_F(PluginMgrTest, LookupsByIndexIdAndType) {
                      new Probe(L, "loader1"), new Probe(ksc::PLUGIN_TYPE_RENDERER, "renderer"),
                      new Probe(L, "loader2")};
     EXPECT_EQ(mgr->insert_plugin(nullptr), 0);
-    for (Probe* p : list) EXPECT_EQ(mgr->insert_plugin(p), 1);
+    for (Probe* p : list)
+        EXPECT_EQ(mgr->insert_plugin(p), 1);
 
     EXPECT_EQ(mgr->get_num_plugins(), 5u);
     for (unsigned i = 0; i < 5; ++i) {
@@ -148,7 +152,8 @@ TEST_F(PluginMgrTest, UnloadByIdAndByType) {
     Probe* a = new Probe(ksc::PLUGIN_TYPE_LOADER_3D, "a", &gone[0]);
     Probe* b = new Probe(ksc::PLUGIN_TYPE_IMAGE_CODEC, "b", &gone[1]);
     Probe* c = new Probe(ksc::PLUGIN_TYPE_LOADER_3D, "c", &gone[2]);
-    for (Probe* p : {a, b, c}) mgr->insert_plugin(p);
+    for (Probe* p : {a, b, c})
+        mgr->insert_plugin(p);
     const int b_id = b->get_id();
 
     EXPECT_EQ(mgr->unload_plugin(nullptr), -1);
@@ -176,7 +181,8 @@ TEST_F(PluginMgrTest, UnloadAllEmptiesTheListAndDropsOneReferenceEach) {
     Probe* a = new Probe(ksc::PLUGIN_TYPE_OTHER, "a", &gone[0]);
     Probe* held = new Probe(ksc::PLUGIN_TYPE_OTHER, "held", &gone[1]);
     Probe* c = new Probe(ksc::PLUGIN_TYPE_OTHER, "c", &gone[2]);
-    for (Probe* p : {a, held, c}) mgr->insert_plugin(p);
+    for (Probe* p : {a, held, c})
+        mgr->insert_plugin(p);
     held->add_ref();
     held->start();
 
@@ -205,7 +211,8 @@ TEST_F(PluginMgrTest, ConcurrentInsertsAndLookupsKeepEveryEntry) {
     constexpr int kPerThread = 200;
     std::vector<Probe*> made[2];
     for (auto& v : made)
-        for (int i = 0; i < kPerThread; ++i) v.push_back(new Probe(ksc::PLUGIN_TYPE_RENDERER, "r"));
+        for (int i = 0; i < kPerThread; ++i)
+            v.push_back(new Probe(ksc::PLUGIN_TYPE_RENDERER, "r"));
     std::atomic<bool> done{false};
     std::thread reader([&] {
         while (!done.load()) {
@@ -216,8 +223,14 @@ TEST_F(PluginMgrTest, ConcurrentInsertsAndLookupsKeepEveryEntry) {
             mgr->get_plugin_by_type(ksc::PLUGIN_TYPE_RENDERER, n / 2);
         }
     });
-    std::thread w0([&] { for (Probe* p : made[0]) mgr->insert_plugin(p); });
-    std::thread w1([&] { for (Probe* p : made[1]) mgr->insert_plugin(p); });
+    std::thread w0([&] {
+        for (Probe* p : made[0])
+            mgr->insert_plugin(p);
+    });
+    std::thread w1([&] {
+        for (Probe* p : made[1])
+            mgr->insert_plugin(p);
+    });
     w0.join();
     w1.join();
     done = true;
@@ -225,7 +238,8 @@ TEST_F(PluginMgrTest, ConcurrentInsertsAndLookupsKeepEveryEntry) {
 
     EXPECT_EQ(mgr->get_num_plugins(), 2u * kPerThread);
     for (auto& v : made)
-        for (Probe* p : v) EXPECT_EQ(mgr->get_plugin(p->get_id()), p);
+        for (Probe* p : v)
+            EXPECT_EQ(mgr->get_plugin(p->get_id()), p);
 }
 
 TEST_F(PluginMgrTest, LoadsAFixtureFindsItAndClosesItOnTheLastRelease) {
@@ -248,7 +262,8 @@ TEST_F(PluginMgrTest, LoadsAFixtureFindsItAndClosesItOnTheLastRelease) {
     EXPECT_FALSE(p->is_initialized()); // loading never initialises or starts
     EXPECT_FALSE(p->is_started());
     EXPECT_TRUE(log.has("[debug]\t[Plugin manager] dlopen(" + path + ")"));
-    EXPECT_TRUE(log.has("[debug]\t[Plugin manager] dlsym ok, KSC_create_plugin symbol found for plugin: " + path));
+    EXPECT_TRUE(
+        log.has("[debug]\t[Plugin manager] dlsym ok, KSC_create_plugin symbol found for plugin: " + path));
     EXPECT_TRUE(log.has("[debug]\t[Plugin manager] plugin (testfixture::" + std::to_string(id) +
                         ") loaded ok. Plugin filename: " + path));
 

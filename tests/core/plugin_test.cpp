@@ -34,8 +34,8 @@ TEST(Plugin, NewPluginHasAnIdAndEmptyState) {
     EXPECT_EQ(a.getid(), a.get_id());
     EXPECT_NE(a.get_id(), b.get_id());
     EXPECT_EQ(a.get_type(), ksc::PLUGIN_TYPE_NONE);
-    for (const char* text : {a.get_name(), a.get_description(), a.get_author(), a.get_build_info(),
-                             a.get_full_filename()})
+    for (const char* text :
+         {a.get_name(), a.get_description(), a.get_author(), a.get_build_info(), a.get_full_filename()})
         EXPECT_STREQ(text, "");
     EXPECT_EQ(a.get_version_major(), 0);
     EXPECT_EQ(a.get_version_minor(), 0);
@@ -65,7 +65,8 @@ TEST(Plugin, TextSettersCutToTheirFieldAndIgnoreNull) {
         {"full file name", &ksc::Plugin::set_full_filename, &ksc::Plugin::get_full_filename, 1023},
     };
     std::string long_text;
-    for (int i = 0; long_text.size() < 2000; ++i) long_text += static_cast<char>('a' + i % 26);
+    for (int i = 0; long_text.size() < 2000; ++i)
+        long_text += static_cast<char>('a' + i % 26);
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.field);
@@ -209,7 +210,8 @@ TEST(Loader3D, TextsStartEmptyAndNullKeepsThePreviousValue) {
     };
     const Case cases[] = {
         {"loader name", &ksc::Loader3D::set_loader_name, &ksc::Loader3D::get_loader_name},
-        {"loader description", &ksc::Loader3D::set_loader_description, &ksc::Loader3D::get_loader_description},
+        {"loader description", &ksc::Loader3D::set_loader_description,
+         &ksc::Loader3D::get_loader_description},
         {"model dir", &ksc::Loader3D::set_model_dir, &ksc::Loader3D::get_model_dir},
         {"resource dir", &ksc::Loader3D::set_resource_dir, &ksc::Loader3D::get_resource_dir},
     };

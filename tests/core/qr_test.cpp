@@ -14,8 +14,8 @@
 #include <vector>
 
 using ksc::PIXEL_FORMAT;
-using ksc::TextureData;
 using ksc::qrcode;
+using ksc::TextureData;
 
 namespace {
 
@@ -63,8 +63,8 @@ bool finder_at(const TextureData& td, int mx, int my) {
 
 // Copies a generated code (format 11) into a new texture of the given format: dark and light
 // pixels take the given byte patterns (as many bytes as the format has per pixel).
-void recolour(const TextureData& code, TextureData* out, PIXEL_FORMAT format, const std::vector<uint8_t>& dark_px,
-              const std::vector<uint8_t>& light_px) {
+void recolour(const TextureData& code, TextureData* out, PIXEL_FORMAT format,
+              const std::vector<uint8_t>& dark_px, const std::vector<uint8_t>& light_px) {
     const uint32_t side = code.image.get_width();
     ASSERT_EQ(out->image.create(side, side, 1, format, true, true), 1);
     const size_t bpp = dark_px.size();
@@ -80,9 +80,10 @@ TEST(QrCode, DataTypeNamesAndVersion) {
     const struct {
         int type;
         const char* name;
-    } cases[] = {{1, "NUMERIC"}, {2, "ALPHA"}, {4, "BYTE"}, {8, "KANJI"},
+    } cases[] = {{1, "NUMERIC"}, {2, "ALPHA"},   {4, "BYTE"},     {8, "KANJI"},
                  {0, "unknown"}, {3, "unknown"}, {-1, "unknown"}, {16, "unknown"}};
-    for (const auto& c : cases) EXPECT_STREQ(ksc::_data_type_str(c.type), c.name) << c.type;
+    for (const auto& c : cases)
+        EXPECT_STREQ(ksc::_data_type_str(c.type), c.name) << c.type;
 
     const std::string version = qrcode::get_version();
     EXPECT_FALSE(version.empty());
@@ -130,18 +131,24 @@ TEST(QrCode, HelloAtLowLevelIsAVersion1ImageThatScansBack) {
     EXPECT_EQ(s.text(), "hello");
     // Clockwise from the top-left: the code covers pixels 6 to 26.
     const int expect[8] = {6, 6, 27, 6, 27, 27, 6, 27};
-    for (int i = 0; i < 8; ++i) EXPECT_NEAR(s.corners[i], expect[i], 1) << i;
+    for (int i = 0; i < 8; ++i)
+        EXPECT_NEAR(s.corners[i], expect[i], 1) << i;
 
-    const char* lines[] = {"[info ]\tQR code info:",      "[info ]\t- version: 0",
-                           "[info ]\t- ECC level: ?",     "[info ]\t- mask: -1",
-                           "[info ]\t- data type: 0 (unknown)", "[info ]\t- length: 5",
+    const char* lines[] = {"[info ]\tQR code info:",
+                           "[info ]\t- version: 0",
+                           "[info ]\t- ECC level: ?",
+                           "[info ]\t- mask: -1",
+                           "[info ]\t- data type: 0 (unknown)",
+                           "[info ]\t- length: 5",
                            "[info ]\t- payload: hello"};
     const std::vector<std::string> got = log.messages();
     std::vector<std::string> qr_lines;
     for (const std::string& m : got)
-        if (m.find("QR code") != std::string::npos || m.find("\t- ") != std::string::npos) qr_lines.push_back(m);
+        if (m.find("QR code") != std::string::npos || m.find("\t- ") != std::string::npos)
+            qr_lines.push_back(m);
     ASSERT_EQ(qr_lines.size(), 7u);
-    for (int i = 0; i < 7; ++i) EXPECT_EQ(qr_lines[i], lines[i]);
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(qr_lines[i], lines[i]);
 }
 
 TEST(QrCode, GeneratedCodesScanBackAtEveryLevel) {
@@ -151,10 +158,10 @@ TEST(QrCode, GeneratedCodesScanBackAtEveryLevel) {
         int level;
         uint32_t side; // 0: only checked to be a valid code size
     } cases[] = {
-        {"", 0, 33},                    // the smallest code
-        {"hello", 3, 33},               //
-        {"HELLO WORLD", 1, 33},         // alphanumeric; often missed at one pixel per module
-        {"0123456789012345", 2, 0},     // numeric
+        {"", 0, 33},                         // the smallest code
+        {"hello", 3, 33},                    //
+        {"HELLO WORLD", 1, 33},              // alphanumeric; often missed at one pixel per module
+        {"0123456789012345", 2, 0},          // numeric
         {"h\xC3\xA9llo w\xC3\xB6rld", 0, 0}, // UTF-8 bytes come back unchanged
         {"http://localhost/a?b=c", 1, 0},
         {long_text, 0, 0},
@@ -185,11 +192,12 @@ TEST(QrCode, GenerationRefusesBadArgumentsAndLeavesTheTextureAlone) {
         bool with_data;
         int level;
     } cases[] = {
-        {nullptr, true, 0}, {"hello", false, 0}, {"hello", true, -1},
+        {nullptr, true, 0}, {"hello", false, 0},         {"hello", true, -1},
         {"hello", true, 4}, {too_long.c_str(), true, 0}, {too_long.c_str(), true, 3},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.text ? c.text : "(null)").substr(0, 10) + " level " + std::to_string(c.level));
+        SCOPED_TRACE(std::string(c.text ? c.text : "(null)").substr(0, 10) + " level " +
+                     std::to_string(c.level));
         TextureData td;
         ASSERT_EQ(td.image.create(2, 2, 1, ksc::PIXEL_FORMAT_RGB_U8, true, true), 1);
         td.type = ksc::TEXTURE_TYPE_3D;
@@ -347,7 +355,8 @@ TEST(QrCode, GreyBufferRowsAreWidthLongAndCornersFollowTheCode) {
     ASSERT_EQ(wide.image.create(W, H, 1, ksc::PIXEL_FORMAT_R_U8, true, true), 1);
     unsigned char* pic = wide.image.get_u8_ptr();
     memset(pic, 255, W * H);
-    for (int y = 0; y < 33; ++y) memcpy(pic + (oy + y) * W + ox, code.image.get_u8_ptr() + y * 33, 33);
+    for (int y = 0; y < 33; ++y)
+        memcpy(pic + (oy + y) * W + ox, code.image.get_u8_ptr() + y * 33, 33);
 
     Scan g;
     ASSERT_EQ(qrcode::scan_v1(pic, W, H, &g.length, g.payload.data(), g.corners), 1);
@@ -365,9 +374,11 @@ TEST(QrCode, GreyBufferRowsAreWidthLongAndCornersFollowTheCode) {
     TextureData turned;
     ASSERT_EQ(turned.image.create(33, 33, 1, ksc::PIXEL_FORMAT_R_U8, true, true), 1);
     for (int y = 0; y < 33; ++y)
-        for (int x = 0; x < 33; ++x) turned.image.get_u8_ptr()[x * 33 + (32 - y)] = px(code, x, y);
+        for (int x = 0; x < 33; ++x)
+            turned.image.get_u8_ptr()[x * 33 + (32 - y)] = px(code, x, y);
     Scan r = scan_texture(&turned, 128);
     ASSERT_EQ(r.text(), "hello");
     const int expect[8] = {27, 6, 27, 27, 6, 27, 6, 6};
-    for (int i = 0; i < 8; ++i) EXPECT_NEAR(r.corners[i], expect[i], 1) << i;
+    for (int i = 0; i < 8; ++i)
+        EXPECT_NEAR(r.corners[i], expect[i], 1) << i;
 }

@@ -50,7 +50,8 @@ TEST_F(GpioTest, SetUpModesAndTheirNames) {
         const char* name;
     };
     const Case cases[] = {
-        {0, 0, "WiringPi"}, {1, 1, "Broadcom GPIO"}, {2, 2, "system"}, {3, 3, "physical"}, {7, 1, "Broadcom GPIO"},
+        {0, 0, "WiringPi"}, {1, 1, "Broadcom GPIO"}, {2, 2, "system"},
+        {3, 3, "physical"}, {7, 1, "Broadcom GPIO"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
@@ -138,9 +139,9 @@ TEST_F(GpioTest, PinConversionsNeedNoSetUp) {
         int pin, from_wpi, from_phys;
     };
     const Case cases[] = {
-        {-1, -1, -1}, {0, 17, -1}, {1, 18, -1}, {3, 22, 2}, {7, 4, 4},   {8, 2, 14}, {11, 7, 17},
-        {12, 10, 18}, {30, 0, -1}, {31, 1, 6},  {32, -1, 12}, {40, -1, 21}, {41, -1, -1}, {51, -1, 28},
-        {54, -1, 31}, {64, -1, -1},
+        {-1, -1, -1}, {0, 17, -1},  {1, 18, -1},  {3, 22, 2},   {7, 4, 4},    {8, 2, 14},
+        {11, 7, 17},  {12, 10, 18}, {30, 0, -1},  {31, 1, 6},   {32, -1, 12}, {40, -1, 21},
+        {41, -1, -1}, {51, -1, 28}, {54, -1, 31}, {64, -1, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pin);
@@ -165,10 +166,10 @@ TEST(GpioRevision, CodesOfTheCurrentFormat) {
         int model, revision, memory, maker;
     };
     const Case cases[] = {
-        {0xa020d3, 13, 3, 2, 0}, // 3B+, 1 GB, Sony
-        {0xc03111, 17, 1, 4, 0}, // 4B, 4 GB
-        {0xa22042, 4, 2, 2, 2},  // 2B, Embest
-        {0x9000c1, 12, 1, 1, 0}, // Zero W
+        {0xa020d3, 13, 3, 2, 0},  // 3B+, 1 GB, Sony
+        {0xc03111, 17, 1, 4, 0},  // 4B, 4 GB
+        {0xa22042, 4, 2, 2, 2},   // 2B, Embest
+        {0x9000c1, 12, 1, 1, 0},  // Zero W
         {0x000e, -1, -1, -1, -1}, // first boards: the old format
     };
     for (const Case& c : cases) {
@@ -219,7 +220,9 @@ TEST(GpioGpiod, WhatTheCharacterDeviceCannotDoFailsWithAReason) {
     for (const auto& c : cases) {
         logs.clear();
         EXPECT_FALSE(c.call(hw)) << c.what;
-        EXPECT_EQ(logs.count(std::string("KSC::rpi::gpio - ") + c.what + " is not supported by the gpiod backend."), 1)
+        EXPECT_EQ(
+            logs.count(std::string("KSC::rpi::gpio - ") + c.what + " is not supported by the gpiod backend."),
+            1)
             << c.what;
     }
 }
@@ -263,8 +266,8 @@ TEST_F(MatrixTest, WiringNamesAndPwmBits) {
         int expected_bits;
     };
     const Case cases[] = {
-        {nullptr, 11, "adafruit-hat", 11}, {"", 5, "adafruit-hat", 5},  {"adafruit-hat", 0, "adafruit-hat", 1},
-        {"regular", -3, "regular", 1},     {"Regular", 8, "", 8},       {"something-else", 2, "", 2},
+        {nullptr, 11, "adafruit-hat", 11}, {"", 5, "adafruit-hat", 5}, {"adafruit-hat", 0, "adafruit-hat", 1},
+        {"regular", -3, "regular", 1},     {"Regular", 8, "", 8},      {"something-else", 2, "", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.wiring ? c.wiring : "<null>");

@@ -219,7 +219,8 @@ TEST_F(TcpServerTest, FinishedClientsFreeTheirSlotsButNoMoreThan128AtOnce) {
     held.push_back(again);
 
     run.end();
-    for (int fd : held) close(fd);
+    for (int fd : held)
+        close(fd);
     EXPECT_EQ(stats.active.load(), 0);
 }
 
@@ -260,7 +261,8 @@ TEST_F(TcpServerTest, FirstRunFormStopMessage) {
     EXPECT_EQ(periph::read_to_end(fd), "");
     close(fd);
     EXPECT_TRUE(server.stop());
-    EXPECT_EQ(stats.messages, (std::vector<std::string>{"STOP", "STOP_KSC_TCP_SERVE", "STOP_KSC_TCP_SERVEX"}));
+    EXPECT_EQ(stats.messages,
+              (std::vector<std::string>{"STOP", "STOP_KSC_TCP_SERVE", "STOP_KSC_TCP_SERVEX"}));
     EXPECT_EQ(periph::connect_loopback(run.port()), -1); // the listening socket is gone
 }
 
@@ -432,7 +434,8 @@ TEST_F(TcpServerTest, StopMessageIsTakenFromLocalPeersOnly) {
 TEST_F(TcpServerTest, StopMessageSettings) {
     EXPECT_STREQ(server.get_stop_message(), "STOP_KSC_TCP_SERVER");
     std::string longer(200, 'a');
-    for (size_t i = 0; i < longer.size(); ++i) longer[i] = char('a' + i % 26);
+    for (size_t i = 0; i < longer.size(); ++i)
+        longer[i] = char('a' + i % 26);
     server.set_stop_message(longer.c_str());
     EXPECT_EQ(std::string(server.get_stop_message()), longer.substr(0, 127));
     EXPECT_TRUE(logs.contains("length=127."));

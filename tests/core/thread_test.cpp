@@ -35,10 +35,12 @@ TEST(GlobalId, IdsFromManyThreadsAreUnique) {
     std::vector<std::thread> pool;
     for (int t = 0; t < threads; ++t) {
         pool.emplace_back([&drawn, t] {
-            for (int i = 0; i < per_thread; ++i) drawn[t].push_back(ksc::GlobalId::get()->id());
+            for (int i = 0; i < per_thread; ++i)
+                drawn[t].push_back(ksc::GlobalId::get()->id());
         });
     }
-    for (auto& th : pool) th.join();
+    for (auto& th : pool)
+        th.join();
     std::set<int> all;
     for (auto& v : drawn) {
         EXPECT_TRUE(std::is_sorted(v.begin(), v.end())) << "ids only grow";
@@ -92,7 +94,8 @@ TEST(ThreadLock, FirstAcquireRaceStillExcludes) {
                 }
             });
         }
-        for (auto& th : pool) th.join();
+        for (auto& th : pool)
+            th.join();
         ASSERT_EQ(counter, 8000);
     }
 }
@@ -117,7 +120,8 @@ TEST(Timer, CpuReadingsCountProcessTime) {
     ksc::Timer t;
     volatile double x = 0;
     while (t.getMillisecondsCPU() < 20) {
-        for (int i = 0; i < 100000; ++i) x = x + i * 0.5;
+        for (int i = 0; i < 100000; ++i)
+            x = x + i * 0.5;
     }
     EXPECT_GE(t.getMicrosecondsCPU(), 20000u);
 }

@@ -102,8 +102,10 @@ TEST(TrueTypeBake, FontsThatCannotBeReadLeaveTheAtlasEmpty) {
         std::string bytes;
         float pixel_height;
     } cases[] = {
-        {"junk", std::string(4096, 'x'), 24.0f}, {"cut", font.substr(0, 300), 24.0f},
-        {"zero height", font, 0.0f},             {"negative height", font, -5.0f},
+        {"junk", std::string(4096, 'x'), 24.0f},
+        {"cut", font.substr(0, 300), 24.0f},
+        {"zero height", font, 0.0f},
+        {"negative height", font, -5.0f},
         {"huge height", font, 1e9f},
     };
     for (const auto& c : cases) {
@@ -113,7 +115,7 @@ TEST(TrueTypeBake, FontsThatCannotBeReadLeaveTheAtlasEmpty) {
     }
     std::vector<uint8_t> pixels(16, 0);
     EXPECT_EQ(ksc::bake_truetype_atlas(nullptr, 10, 24.0f, pixels.data(), 4, 4, 0, 1, nullptr), 0);
-    EXPECT_EQ(ksc::bake_truetype_atlas(reinterpret_cast<const unsigned char*>(font.data()), font.size(), 24.0f,
-                                       pixels.data(), 4, 4, 0, 0, nullptr),
+    EXPECT_EQ(ksc::bake_truetype_atlas(reinterpret_cast<const unsigned char*>(font.data()), font.size(),
+                                       24.0f, pixels.data(), 4, 4, 0, 0, nullptr),
               0);
 }

@@ -196,7 +196,8 @@ public:
         getsockname(fd_, reinterpret_cast<struct sockaddr*>(&sa), &len);
         port_ = ntohs(sa.sin_port);
         listen(fd_, 8);
-        for (size_t i = 0; i < 100000; ++i) big_.push_back(char((i * 7 + i / 256) & 0xff));
+        for (size_t i = 0; i < 100000; ++i)
+            big_.push_back(char((i * 7 + i / 256) & 0xff));
         thread_ = std::thread([this] { serve(); });
     }
     ~TinyHttpServer() {
@@ -206,7 +207,9 @@ public:
         close(fd_);
     }
 
-    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    std::string url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
     const std::string& big() const { return big_; }
     int requests() const { return requests_; }
 
@@ -226,10 +229,13 @@ private:
             bool head = req.compare(0, 5, "HEAD ") == 0;
             size_t sp = req.find(' ');
             std::string path = req.substr(sp + 1, req.find(' ', sp + 1) - sp - 1);
-            std::string body = path == "/big" ? big_ : path == "/empty" ? std::string() : std::string("hello");
-            std::string out = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
-                              std::to_string(body.size()) +
-                              "\r\nLast-Modified: Wed, 21 Oct 2015 07:28:00 GMT\r\nConnection: close\r\n\r\n";
+            std::string body = path == "/big"     ? big_
+                               : path == "/empty" ? std::string()
+                                                  : std::string("hello");
+            std::string out =
+                "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
+                std::to_string(body.size()) +
+                "\r\nLast-Modified: Wed, 21 Oct 2015 07:28:00 GMT\r\nConnection: close\r\n\r\n";
             if (!head) out += body;
             periph::send_all(c, out);
             close(c);
@@ -347,16 +353,18 @@ TEST_F(DownloadTest, FailuresAreReportedAndLogged) {
 // A TLS server whose certificate nobody vouches for must be refused.
 TEST_F(DownloadTest, SelfSignedCertificateIsRefused) {
     const std::string key = dir.file("key.pem"), cert = dir.file("cert.pem");
-    const std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=localhost -keyout '" + key +
-                             "' -out '" + cert + "' >/dev/null 2>&1";
+    const std::string make =
+        "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=localhost -keyout '" + key + "' -out '" +
+        cert + "' >/dev/null 2>&1";
     ASSERT_EQ(system(make.c_str()), 0) << "the openssl command is needed to make the test certificate";
 
     const unsigned short port = periph::free_port();
     const std::string port_text = std::to_string(port);
-    std::vector<std::string> args = {"openssl", "s_server", "-quiet", "-www", "-accept", port_text,
-                                     "-cert",   cert,       "-key",   key};
+    std::vector<std::string> args = {"openssl", "s_server", "-quiet", "-www", "-accept",
+                                     port_text, "-cert",    cert,     "-key", key};
     std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(&a[0]);
+    for (std::string& a : args)
+        argv.push_back(&a[0]);
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -395,7 +403,9 @@ struct Gtk {
         List* next;
         List* prev;
     };
-    template <typename F> static F sym(const char* name) { return reinterpret_cast<F>(dlsym(RTLD_DEFAULT, name)); }
+    template <typename F> static F sym(const char* name) {
+        return reinterpret_cast<F>(dlsym(RTLD_DEFAULT, name));
+    }
 
     unsigned (*timeout_add)(unsigned, int (*)(void*), void*) = sym<decltype(timeout_add)>("g_timeout_add");
     List* (*list_toplevels)() = sym<decltype(list_toplevels)>("gtk_window_list_toplevels");
@@ -403,15 +413,16 @@ struct Gtk {
     size_t (*chooser_dialog_type)() = sym<decltype(chooser_dialog_type)>("gtk_file_chooser_dialog_get_type");
     int (*instance_is_a)(void*, size_t) = sym<decltype(instance_is_a)>("g_type_check_instance_is_a");
     int (*get_visible)(void*) = sym<decltype(get_visible)>("gtk_widget_get_visible");
-    void (*set_current_name)(void*, const char*) = sym<decltype(set_current_name)>("gtk_file_chooser_set_current_name");
+    void (*set_current_name)(void*, const char*) =
+        sym<decltype(set_current_name)>("gtk_file_chooser_set_current_name");
     void (*respond)(void*, int) = sym<decltype(respond)>("gtk_dialog_response");
     List* (*list_filters)(void*) = sym<decltype(list_filters)>("gtk_file_chooser_list_filters");
     const char* (*filter_name)(void*) = sym<decltype(filter_name)>("gtk_file_filter_get_name");
     void (*slist_free)(List*) = sym<decltype(slist_free)>("g_slist_free");
 
     bool complete() const {
-        return timeout_add && list_toplevels && list_free && chooser_dialog_type && instance_is_a && get_visible &&
-               set_current_name && respond && list_filters && filter_name && slist_free;
+        return timeout_add && list_toplevels && list_free && chooser_dialog_type && instance_is_a &&
+               get_visible && set_current_name && respond && list_filters && filter_name && slist_free;
     }
 };
 
@@ -438,7 +449,8 @@ struct User {
             if (!g->instance_is_a(w->data, g->chooser_dialog_type()) || !g->get_visible(w->data)) continue;
             u->dialog = w->data;
             Gtk::List* filters = g->list_filters(w->data);
-            for (Gtk::List* f = filters; f; f = f->next) u->filters.push_back(g->filter_name(f->data));
+            for (Gtk::List* f = filters; f; f = f->next)
+                u->filters.push_back(g->filter_name(f->data));
             g->slist_free(filters);
             if (u->name) g->set_current_name(w->data, u->name);
         }
@@ -530,7 +542,8 @@ TEST(FileDialog, WithoutDisplayEveryDialogFails) {
     }
     env.push_back("KSTEST_DIALOG_CHILD=1");
     std::vector<char*> envp;
-    for (std::string& v : env) envp.push_back(&v[0]);
+    for (std::string& v : env)
+        envp.push_back(&v[0]);
     envp.push_back(nullptr);
     std::string self = "/proc/self/exe", filter = "--gtest_filter=FileDialog.WithoutDisplayEveryDialogFails";
     char* argv[] = {&self[0], &filter[0], nullptr};

@@ -27,12 +27,14 @@ protected:
     void SetUp() override { ksc::utils::shmem_linux_set_key_mode("atoi"); }
     // Runs after a failed assertion too: every segment a test made goes, whichever way it was made.
     void TearDown() override {
-        for (const std::string& n : names) ksc::utils::shmem_kill(n.c_str());
+        for (const std::string& n : names)
+            ksc::utils::shmem_kill(n.c_str());
         for (int key : keys) {
             const int id = shmget(key, 0, 0);
             if (id != -1) shmctl(id, IPC_RMID, nullptr);
         }
-        for (int id : shmids) shmctl(id, IPC_RMID, nullptr); // private ones, reached by id only
+        for (int id : shmids)
+            shmctl(id, IPC_RMID, nullptr); // private ones, reached by id only
         ksc::utils::shmem_linux_set_key_mode("ksl");
     }
     std::string name(int i) {
@@ -107,7 +109,8 @@ TEST_F(ShmTest, CreatedRecordsSurviveUnmapAndMapAgain) {
 
     unsigned char* p = static_cast<unsigned char*>(ksc::utils::shmem_map(n.c_str(), 256));
     ASSERT_NE(p, nullptr);
-    for (int i = 0; i < 256; ++i) ASSERT_EQ(p[i], 0) << i;
+    for (int i = 0; i < 256; ++i)
+        ASSERT_EQ(p[i], 0) << i;
     p[0] = 42;
     EXPECT_TRUE(ksc::utils::shmem_unmap(n.c_str()));
     EXPECT_EQ(ksc::utils::_shmem_get(n.c_str()), r); // kept
@@ -170,7 +173,9 @@ TEST_F(ShmTest, KeyModes) {
     int expected = ksc::utils::crx_table_codage['a'] + ksc::utils::crx_table_codage['b'] +
                    ksc::utils::crx_table_codage[0xE9];
     EXPECT_EQ(ksc::utils::_shmem_gen_key("ab\xE9"), expected);
-    EXPECT_EQ(ksc::utils::_shmem_gen_key("\xE9" "ba"), expected);
+    EXPECT_EQ(ksc::utils::_shmem_gen_key("\xE9"
+                                         "ba"),
+              expected);
     EXPECT_EQ(ksc::utils::_shmem_gen_key(""), 0);
     ksc::utils::shmem_linux_set_key_mode("ksl");
     const std::string named = "periph-shm-" + std::to_string(getpid());

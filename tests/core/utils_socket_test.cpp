@@ -115,7 +115,7 @@ TEST_F(SocketCoreTest, KillOfAClosedSocketStillReleasesTheRecord) {
     EXPECT_EQ(s->sock, 0);
     EXPECT_FALSE(core.shutdown_socket(s));
     EXPECT_TRUE(core.close_socket(s)); // twice is harmless
-    EXPECT_TRUE(core.kill_socket(s)); // AddressSanitizer reports a leak if the record stays
+    EXPECT_TRUE(core.kill_socket(s));  // AddressSanitizer reports a leak if the record stays
 }
 
 TEST_F(SocketCoreTest, ServerSocketsBindLoopbackUnlessTold) {
@@ -175,7 +175,8 @@ TEST_F(SocketCoreTest, StreamRoundTripPeekAndAcceptedPort) {
 
     // 5000 bytes waiting: the peek sees at most 1023 and consumes nothing.
     std::string big(5000, 'q');
-    for (size_t i = 0; i < big.size(); ++i) big[i] = char('a' + i % 26);
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = char('a' + i % 26);
     ASSERT_TRUE(periph::send_all(client->sock, big));
     std::string got;
     while (got.size() < big.size()) {
@@ -247,13 +248,15 @@ TEST_F(SocketCoreTest, ConnectFailureAndCloseConnection) {
     addr.port = port;
     snprintf(addr.host, sizeof(addr.host), "%s", "127.0.0.1");
     EXPECT_FALSE(core.connect_socket(s, &addr));
-    EXPECT_TRUE(logs.contains("KSC::SocketCore::connect_socket() - socket connection to server 127.0.0.1 on port " +
-                              std::to_string(port) + " failed."));
+    EXPECT_TRUE(
+        logs.contains("KSC::SocketCore::connect_socket() - socket connection to server 127.0.0.1 on port " +
+                      std::to_string(port) + " failed."));
     int fd = s->sock;
     EXPECT_TRUE(core.close_connection(s));
     EXPECT_EQ(s->sock, 0);
     EXPECT_EQ(fcntl(fd, F_GETFD), -1); // the descriptor is really closed
-    EXPECT_TRUE(logs.contains("KSC::SocketCore::close_connection() - socket " + std::to_string(fd) + " closed ok."));
+    EXPECT_TRUE(
+        logs.contains("KSC::SocketCore::close_connection() - socket " + std::to_string(fd) + " closed ok."));
     core.kill_socket(s);
 }
 
@@ -265,7 +268,8 @@ TEST_F(SocketCoreTest, UdpDatagramsCarryTheSenderAddress) {
     ASSERT_NE(sender, nullptr);
     unsigned char ping[] = {'p', 'i', 'n', 'g'};
     EXPECT_EQ(core.send_udp(sender, "localhost", port, ping, 4), 4);
-    EXPECT_TRUE(logs.contains("KSC::SocketCore::send_udp() - sent 4 bytes on socket " + std::to_string(sender->sock)));
+    EXPECT_TRUE(logs.contains("KSC::SocketCore::send_udp() - sent 4 bytes on socket " +
+                              std::to_string(sender->sock)));
 
     ksc::SockAddr from;
     memset(from.host, 'Z', sizeof(from.host));

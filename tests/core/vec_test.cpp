@@ -10,7 +10,8 @@ namespace {
 using kstest::Vec4Near;
 
 // Exact by default: the w rules are exact, not approximate.
-::testing::AssertionResult Vec4Exact(const ksc::vec4& v, float x, float y, float z, float w, float eps = 0.0f) {
+::testing::AssertionResult Vec4Exact(const ksc::vec4& v, float x, float y, float z, float w,
+                                     float eps = 0.0f) {
     return Vec4Near(v, x, y, z, w, eps);
 }
 

@@ -27,11 +27,21 @@ namespace {
 using ksl::AppEngine;
 
 // Every answer as text, so that one table holds rows of every type.
-std::string text(const char* v) { return v ? std::string("\"") + v + "\"" : "null"; }
-std::string text(bool v) { return v ? "1" : "0"; }
-std::string text(int v) { return std::to_string(v); }
-std::string text(unsigned v) { return std::to_string(v); }
-std::string text(float v) { return std::to_string(v); }
+std::string text(const char* v) {
+    return v ? std::string("\"") + v + "\"" : "null";
+}
+std::string text(bool v) {
+    return v ? "1" : "0";
+}
+std::string text(int v) {
+    return std::to_string(v);
+}
+std::string text(unsigned v) {
+    return std::to_string(v);
+}
+std::string text(float v) {
+    return std::to_string(v);
+}
 
 struct GetterRow {
     const char* name;
@@ -39,7 +49,10 @@ struct GetterRow {
     std::string otherwise;
 };
 
-#define ROW(op, otherwise) {#op, [](AppEngine& a, int i) { return text(a.op(i)); }, otherwise}
+#define ROW(op, otherwise)                                                                                   \
+    {                                                                                                        \
+#op, [](AppEngine & a, int i) { return text(a.op(i)); }, otherwise                                   \
+    }
 
 // The answers without a window node at the index, as the host relies on them.
 const std::vector<GetterRow> kGetters = {
@@ -123,7 +136,8 @@ protected:
 TEST_F(Facade, WithoutEngineCoreEveryRowAnswersItsFailureValue) {
     ASSERT_EQ(nullptr, ksl::Kernel::get()->get_core3d());
     EXPECT_EQ(kNumFacadeGetters, static_cast<int>(kGetters.size())) << "a getter has no row here";
-    for (int index : {0, 1, -1, 99}) expect_every_getter_fails(app, index);
+    for (int index : {0, 1, -1, 99})
+        expect_every_getter_fails(app, index);
 
     EXPECT_EQ(0, app.core3d_get_num_window3d());
     EXPECT_EQ(0, app.core3d_get_window3d_id("main"));
@@ -137,8 +151,8 @@ TEST_F(Facade, WithoutEngineCoreEveryRowAnswersItsFailureValue) {
     EXPECT_EQ(0, app.core3d_check_script_command("x = 1", ksl::SCRIPT_LANGUAGE_LUA));
     EXPECT_EQ(0, app.core3d_execute_script_command("x = 1", ksl::SCRIPT_LANGUAGE_LUA));
     EXPECT_EQ(0, app.core3d_render_frame_v3(0, 0.01f, true, true, true));
-    EXPECT_EQ(0, app.core3d_create_window3d(nullptr, nullptr, false, -1, 8, 8, 32, 24, "Off", 2, 1,
-                                            false, false, false));
+    EXPECT_EQ(0, app.core3d_create_window3d(nullptr, nullptr, false, -1, 8, 8, 32, 24, "Off", 2, 1, false,
+                                            false, false));
     EXPECT_EQ(0, app.set_demo_dir("/tmp/"));
     EXPECT_FALSE(app.get_state_quit_demo_at_first_error());
     EXPECT_EQ(nullptr, app.core3d_get_joystick_data(0));
@@ -164,25 +178,27 @@ TEST_F(Facade, IndexesPastTheScenesWindowNodesAnswerTheFailureValues) {
     ASSERT_EQ(1, load("<norrand><window name=\"only\" width=\"320\" gl_version_major=\"4\"/></norrand>"));
     ASSERT_EQ(1, app.core3d_get_num_window3d());
     EXPECT_EQ(4, app.core3d_get_window3d_gl_version_major_by_index(0));
-    for (int index : {1, -1, 99}) expect_every_getter_fails(app, index);
+    for (int index : {1, -1, 99})
+        expect_every_getter_fails(app, index);
 }
 
 TEST_F(Facade, WindowSettingsOfAnXmlSceneAreReadByIndex) {
     ASSERT_EQ(1, app.core3d_start());
-    ASSERT_EQ(1, load("<norrand>"
-                      "<window name=\"main\" title=\"Demo title\" width=\"320\" height=\"200\" x_offset=\"7\""
-                      " y_offset=\"9\" init_delay=\"3\" build_opengl_extensions_list=\"1\""
-                      " display_progress_bar=\"1\" resizable=\"1\" menubar=\"1\" style=\"2\" fullscreen=\"1\""
-                      " use_desktop_resolution=\"1\" update_title_bar=\"1\" shared_window=\"other\""
-                      " gl_version_major=\"4\" gl_version_minor=\"5\" gl_core_profile=\"1\" gl_debug_profile=\"1\""
-                      " gl_forward_compatible=\"1\" double_buffer=\"1\" sw_renderer=\"1\" msaa=\"MSAA 4X\""
-                      " vsync=\"1\" gpu_index=\"2\" alpha=\"0.5\" rpi_alpha_flag=\"0\" render_timer_interval=\"40\""
-                      " separate_render_thread=\"1\" color_bits=\"24\" depth_bits=\"16\" osx_syphon_enabled=\"1\""
-                      " renderer_type=\"Vulkan\" vk_present_mode=\"3\" renderer_options=\"opt=1\""
-                      " vulkan_instance_layers=\"il\" vulkan_instance_extensions=\"ie\""
-                      " vulkan_device_layers=\"dl\" vulkan_device_extensions=\"de\"/>"
-                      "<window name=\"second\"/>"
-                      "</norrand>"));
+    ASSERT_EQ(
+        1, load("<norrand>"
+                "<window name=\"main\" title=\"Demo title\" width=\"320\" height=\"200\" x_offset=\"7\""
+                " y_offset=\"9\" init_delay=\"3\" build_opengl_extensions_list=\"1\""
+                " display_progress_bar=\"1\" resizable=\"1\" menubar=\"1\" style=\"2\" fullscreen=\"1\""
+                " use_desktop_resolution=\"1\" update_title_bar=\"1\" shared_window=\"other\""
+                " gl_version_major=\"4\" gl_version_minor=\"5\" gl_core_profile=\"1\" gl_debug_profile=\"1\""
+                " gl_forward_compatible=\"1\" double_buffer=\"1\" sw_renderer=\"1\" msaa=\"MSAA 4X\""
+                " vsync=\"1\" gpu_index=\"2\" alpha=\"0.5\" rpi_alpha_flag=\"0\" render_timer_interval=\"40\""
+                " separate_render_thread=\"1\" color_bits=\"24\" depth_bits=\"16\" osx_syphon_enabled=\"1\""
+                " renderer_type=\"Vulkan\" vk_present_mode=\"3\" renderer_options=\"opt=1\""
+                " vulkan_instance_layers=\"il\" vulkan_instance_extensions=\"ie\""
+                " vulkan_device_layers=\"dl\" vulkan_device_extensions=\"de\"/>"
+                "<window name=\"second\"/>"
+                "</norrand>"));
     ASSERT_EQ(2, app.core3d_get_num_window3d());
 
     const std::vector<std::pair<const char*, std::string>> expected = {
@@ -260,7 +276,8 @@ TEST_F(Facade, ForcedBufferUsagesKeepOnlyTheUsagesThatDrawOrRead) {
         int want_vbo, want_ibo;
     };
     const Case cases[] = {
-        {3, 9, 0, 0}, {1, 8, 1, 8}, {2, 7, 2, 7}, {4, 5, 4, 5}, {6, 0, 0, 0}, {10, 4, 0, 4}, {0xFFFFFFFFu, 1, 0, 1},
+        {3, 9, 0, 0}, {1, 8, 1, 8},  {2, 7, 2, 7},           {4, 5, 4, 5},
+        {6, 0, 0, 0}, {10, 4, 0, 4}, {0xFFFFFFFFu, 1, 0, 1},
     };
     for (const Case& c : cases) {
         // Works before any engine core exists: the usages belong to the kernel.
@@ -292,7 +309,8 @@ TEST_F(Facade, IdentitySignalsAndVersionRequirement) {
     EXPECT_EQ(1, app.core3d_event_mouse_move(42, 1, 2, 0));
 
     EXPECT_EQ(1, app.readXmlSceneVersionRequiredFromMemory(
-                     "<norrand required_version_major=\"0\" required_version_minor=\"40\" required_version_patch=\"1\" required_version_build=\"2\"/>"));
+                     "<norrand required_version_major=\"0\" required_version_minor=\"40\" "
+                     "required_version_patch=\"1\" required_version_build=\"2\"/>"));
     EXPECT_EQ(0, app.getRequiredVersionMajor());
     EXPECT_EQ(40, app.getRequiredVersionMinor());
     EXPECT_EQ(1, app.isRequiredVersionSupported());
@@ -321,7 +339,8 @@ TEST_F(Facade, JoysticksKeepWhatTheHostFeedsAndIgnoreNumbersOutOfRange) {
     EXPECT_EQ(app.core3d_get_joystick_data(0), app.core3d_get_joystick_data(5));
     const ksc::joystick_data* first = app.core3d_get_joystick_data(0);
     EXPECT_EQ(0, first->status);
-    for (int b : first->buttons) EXPECT_EQ(0, b);
+    for (int b : first->buttons)
+        EXPECT_EQ(0, b);
     EXPECT_FLOAT_EQ(0.0f, first->x);
 }
 
@@ -375,10 +394,12 @@ TEST_F(Facade, HostDrivesADemoThroughTheFacadeAlone) {
         const std::string xml =
             "<norrand>"
             "<window name=\"main\" width=\"64\" height=\"48\"/>"
-            "<script name=\"start\" run_mode=\"INIT\" language=\"LUA\"><raw_data><![CDATA[frames = 0]]></raw_data></script>"
+            "<script name=\"start\" run_mode=\"INIT\" language=\"LUA\"><raw_data><![CDATA[frames = "
+            "0]]></raw_data></script>"
             "<script name=\"tick\" run_mode=\"FRAME\" language=\"LUA\"><raw_data><![CDATA["
             "frames = frames + 1\nprint('facade frame ' .. frames)]]></raw_data></script>"
-            "<script name=\"off\" run_mode=\"FRAME\" language=\"LUA\" active=\"0\"><raw_data>x = 1</raw_data></script>"
+            "<script name=\"off\" run_mode=\"FRAME\" language=\"LUA\" active=\"0\"><raw_data>x = "
+            "1</raw_data></script>"
             "</norrand>";
         ASSERT_EQ(1, load(xml));
         ASSERT_EQ(1, app.core3d_get_num_window3d());
@@ -386,10 +407,9 @@ TEST_F(Facade, HostDrivesADemoThroughTheFacadeAlone) {
 
         // Windows made after the usages are forced get them; copy usages are not kept.
         ASSERT_EQ(1, app.set_forced_buffer_object_usage(4, 3));
-        const int id = app.core3d_create_window3d(display, x.xid(), false, -1,
-                                                  app.core3d_get_window3d_width_by_index(0),
-                                                  app.core3d_get_window3d_height_by_index(0), 32, 24,
-                                                  "Off", 2, 1, false, false, false);
+        const int id = app.core3d_create_window3d(
+            display, x.xid(), false, -1, app.core3d_get_window3d_width_by_index(0),
+            app.core3d_get_window3d_height_by_index(0), 32, 24, "Off", 2, 1, false, false, false);
         ASSERT_NE(0, id);
         ksc::Renderer* renderer = app.core3d_get_renderer(id);
         ASSERT_NE(nullptr, renderer);
@@ -423,7 +443,8 @@ TEST_F(Facade, HostDrivesADemoThroughTheFacadeAlone) {
         EXPECT_EQ(0, app.core3d_get_script_info_by_index(-1, nullptr, nullptr, nullptr, 0));
         EXPECT_EQ(0, app.core3d_get_script_info_by_index(3, nullptr, nullptr, nullptr, 0));
 
-        for (int i = 0; i < 3; ++i) EXPECT_EQ(1, app.core3d_render_frame_v3(id, 0.016f, true, true, true));
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(1, app.core3d_render_frame_v3(id, 0.016f, true, true, true));
         EXPECT_TRUE(log.contains("facade frame 3"));
 
         EXPECT_EQ(1, app.core3d_stop());

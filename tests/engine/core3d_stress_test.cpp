@@ -41,7 +41,8 @@ TEST_F(EngineStress, WindowsComeAndGoWhileOthersLookThemUp) {
     std::thread looker([&] {
         char name[128];
         while (!done) {
-            for (int id = -1; id < 64; ++id) core->get_window3d(id);
+            for (int id = -1; id < 64; ++id)
+                core->get_window3d(id);
             core->get_first_window3d(false);
             core->get_window3d_from_handle(nullptr, &name);
             core->get_win3d_by_index(core->get_num_win3d() / 2);
@@ -49,14 +50,17 @@ TEST_F(EngineStress, WindowsComeAndGoWhileOthersLookThemUp) {
             if (core->get_message(name, nullptr)) ++taken;
         }
     });
-    for (std::thread& t : workers) t.join();
+    for (std::thread& t : workers)
+        t.join();
     done = true;
     looker.join();
 
     EXPECT_EQ(kWorkers * kRounds, registered);
     EXPECT_EQ(0u, core->get_num_win3d());
-    while (core->get_signal()) ++taken;
-    while (core->get_message(nullptr, nullptr)) ++taken;
+    while (core->get_signal())
+        ++taken;
+    while (core->get_message(nullptr, nullptr))
+        ++taken;
     EXPECT_EQ(2L * kWorkers * kRounds, taken.load()); // nothing lost, nothing twice
 }
 

@@ -60,7 +60,8 @@ TEST_F(EngineWindows, SixteenWindowsAreHeldAndASeventeenthIsRefused) {
     EXPECT_EQ(0, core->add_win3d(&extra));
     EXPECT_EQ(16u, core->get_num_win3d());
     EXPECT_EQ(nullptr, core->get_window3d(extra.getid()));
-    for (unsigned i = 0; i < windows.size(); ++i) EXPECT_EQ(windows[i], core->get_win3d_by_index(i));
+    for (unsigned i = 0; i < windows.size(); ++i)
+        EXPECT_EQ(windows[i], core->get_win3d_by_index(i));
 
     EXPECT_EQ(0, core->add_win3d(nullptr));
     EXPECT_EQ(0, core->remove_win3d(&extra));
@@ -180,8 +181,7 @@ TEST_F(EngineWindows, ContextDropIsAcknowledgedByTheRenderingThread) {
     // Stands for the frame's begin step: release the context when asked, then acknowledge.
     std::thread render([&] {
         while (running) {
-            if (window->get_drop_ctx_request() && !window->get_drop_ctx_ack())
-                window->set_drop_ctx_ack(true);
+            if (window->get_drop_ctx_request() && !window->get_drop_ctx_ack()) window->set_drop_ctx_ack(true);
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     });

@@ -59,7 +59,8 @@ TEST_F(FrameInputTest, WheelDeltaIsSeenForExactlyOneFrame) {
 TEST_F(FrameInputTest, SignalsReachScriptsInOrder) {
     std::vector<int> seen;
     host.probe = [&] {
-        while (int s = window->get_signal()) seen.push_back(s);
+        while (int s = window->get_signal())
+            seen.push_back(s);
     };
     compile_with(ksl::SCRIPT_RUN_MODE_FRAME);
     window->post_signal(7);
@@ -118,8 +119,10 @@ TEST_F(FrameInputTest, FrameThatGaveItsContextAwayRunsNoScript) {
 
     std::atomic<int> dropped{-1};
     std::thread requester([&] { dropped = core->drop_win3d_ctx(window, true); });
-    while (!window->get_drop_ctx_request() && dropped < 0) std::this_thread::yield();
-    while (dropped < 0) ASSERT_EQ(1, frame());
+    while (!window->get_drop_ctx_request() && dropped < 0)
+        std::this_thread::yield();
+    while (dropped < 0)
+        ASSERT_EQ(1, frame());
     requester.join();
     ASSERT_EQ(1, dropped.load());
     EXPECT_EQ(nullptr, glXGetCurrentContext());

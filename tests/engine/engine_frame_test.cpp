@@ -16,10 +16,8 @@ namespace {
 
 using kstest::EngineGlTest;
 
-const char* const kVertexShader =
-    "#version 120\nvoid main() { gl_Position = ftransform(); }\n";
-const char* const kPixelShader =
-    "#version 120\nvoid main() { gl_FragColor = vec4(1.0, 0.0, 0.0, 1.0); }\n";
+const char* const kVertexShader = "#version 120\nvoid main() { gl_Position = ftransform(); }\n";
+const char* const kPixelShader = "#version 120\nvoid main() { gl_FragColor = vec4(1.0, 0.0, 0.0, 1.0); }\n";
 
 TEST_F(EngineGlTest, WindowHasContextSceneDataAndDefaults) {
     EXPECT_EQ(window, core->get_main_window3d());
@@ -46,7 +44,9 @@ TEST_F(EngineGlTest, FrameScriptClearsToItsColourAfterCompilingTwoStageProgram) 
     EXPECT_NE(nullptr, window->fetch_KSC_gpu_program(program->get_KSC_node()->getid()));
     EXPECT_EQ(nullptr, window->fetch_KSC_texture(program->get_KSC_node()->getid()));
 
-    ASSERT_EQ(1, frame()) << (core->get_lua_module()->get_error_message() ? core->get_lua_module()->get_error_message() : "-");
+    ASSERT_EQ(1, frame()) << (core->get_lua_module()->get_error_message()
+                                  ? core->get_lua_module()->get_error_message()
+                                  : "-");
     const auto rgba = pixel(kWidth / 2, kHeight / 2);
     EXPECT_EQ(0, rgba[0]);
     EXPECT_EQ(255, rgba[1]);
@@ -85,7 +85,8 @@ TEST_F(RunModeTest, InitOnceFrameEverySizeAfterResizeTimerWhenDue) {
     add_counter("timer_runs", ksl::SCRIPT_RUN_MODE_TIMER);
     ASSERT_EQ(1, core->compile_scene_graph_window(nullptr, window));
 
-    for (int i = 0; i < 3; ++i) ASSERT_EQ(1, frame());
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(1, frame());
     EXPECT_EQ(1, count("init_runs"));
     EXPECT_EQ(3, count("frame_runs"));
     EXPECT_EQ(0, count("size_runs"));
@@ -94,7 +95,8 @@ TEST_F(RunModeTest, InitOnceFrameEverySizeAfterResizeTimerWhenDue) {
     // Several resizes and timer ticks between two frames give one pass each.
     core->update_window3d_size(window->getid(), 32, 32);
     core->update_window3d_size(window->getid(), 40, 40);
-    for (int i = 0; i < 3; ++i) core->render_frame_can_run_scripts_timer(window);
+    for (int i = 0; i < 3; ++i)
+        core->render_frame_can_run_scripts_timer(window);
     ASSERT_EQ(1, frame());
     ASSERT_EQ(1, frame());
     EXPECT_EQ(1, count("size_runs"));

@@ -39,8 +39,8 @@ protected:
         ASSERT_TRUE(x.open(display, kWidth, kHeight, attribs));
         core = std::make_unique<ksl::Core3D>();
         core->start();
-        window = core->create_window3d(ksc::Thread(), display, x.xid(), false, kWidth, kHeight, 32, 24,
-                                       "Off", nullptr, 2, 1, false, false, false);
+        window = core->create_window3d(ksc::Thread(), display, x.xid(), false, kWidth, kHeight, 32, 24, "Off",
+                                       nullptr, 2, 1, false, false, false);
         ASSERT_NE(nullptr, window);
     }
 

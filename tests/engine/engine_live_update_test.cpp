@@ -22,7 +22,9 @@ const char* const kRed = "#version 120\nvoid main() { gl_FragColor = vec4(1.0, 0
 const char* const kBlue = "#version 120\nvoid main() { gl_FragColor = vec4(0.0, 0.0, 1.0, 1.0); }\n";
 const char* const kBroken = "#version 120\nvoid main() { gl_FragColor = vec4(; }\n";
 
-void save(const std::string& path, const char* text) { std::ofstream(path, std::ios::binary) << text; }
+void save(const std::string& path, const char* text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
 
 class LiveUpdateTest : public kstest::EngineGlTest {
 protected:

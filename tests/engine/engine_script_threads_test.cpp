@@ -22,7 +22,8 @@ protected:
         add_window_node();
         out = dir.file("runs.txt");
         // Counts its runs in a global of the state it runs in, and appends that count to a file.
-        const std::string text = "n = (n or 0) + 1 local f = io.open('" + out + "', 'a') f:write(n, '\\n') f:close()";
+        const std::string text =
+            "n = (n or 0) + 1 local f = io.open('" + out + "', 'a') f:write(n, '\\n') f:close()";
         worker_script = add_script("job", ksl::SCRIPT_RUN_MODE_ZOMBIE, text.c_str());
         add_script("frame", ksl::SCRIPT_RUN_MODE_FRAME, "x = 1");
         ASSERT_EQ(1, core->compile_scene_graph_window(nullptr, window));
@@ -43,7 +44,8 @@ protected:
 
 TEST_F(ScriptThreadTest, ConcurrentThreadRunsEachHaveTheirOwnState) {
     void* master = window->get_master_lua_state();
-    for (int i = 0; i < 4; ++i) ASSERT_EQ(1, core->execute_script("job", window, true, false, 0));
+    for (int i = 0; i < 4; ++i)
+        ASSERT_EQ(1, core->execute_script("job", window, true, false, 0));
     core->cleanup_aux_threads();
     // Every run started from an empty state of its own.
     EXPECT_EQ("1\n1\n1\n1\n", kstest::read_file(out));

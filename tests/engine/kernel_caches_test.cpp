@@ -79,8 +79,8 @@ TEST(EngineKernelCaches, TypedFetchesTestTheCoreNodesType) {
     ksc::Camera camera;
     ksc::Mesh mesh;
     ksc::MeshBox box;
-    for (ksc::Node* node : {static_cast<ksc::Node*>(&camera), static_cast<ksc::Node*>(&mesh),
-                            static_cast<ksc::Node*>(&box)})
+    for (ksc::Node* node :
+         {static_cast<ksc::Node*>(&camera), static_cast<ksc::Node*>(&mesh), static_cast<ksc::Node*>(&box)})
         ASSERT_EQ(1, kernel->add_KSC_node_to_cache(node));
 
     struct Case {

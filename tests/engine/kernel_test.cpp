@@ -27,7 +27,8 @@ TEST_F(EngineKernel, IsCreatedOnceFromManyThreads) {
     std::vector<std::thread> threads;
     for (size_t i = 0; i < seen.size(); ++i)
         threads.emplace_back([&seen, i] { seen[i] = ksl::Kernel::get(); });
-    for (std::thread& t : threads) t.join();
+    for (std::thread& t : threads)
+        t.join();
     EXPECT_EQ(1u, std::set<ksl::Kernel*>(seen.begin(), seen.end()).size());
     EXPECT_EQ(kernel, seen[0]);
 }
@@ -207,7 +208,8 @@ TEST_F(EngineKernel, ArraysSurviveConcurrentUseAndReallocation) {
             }
         });
     }
-    for (std::thread& t : threads) t.join();
+    for (std::thread& t : threads)
+        t.join();
 }
 
 } // namespace

@@ -21,7 +21,7 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-const unsigned char kKey1[] = "first key";    // 9 bytes: only some of them take part
+const unsigned char kKey1[] = "first key";      // 9 bytes: only some of them take part
 const unsigned char kKey2[] = "second-key-16b"; // 14 bytes
 
 class BinaryScene : public kstest::EngineCoreTest {
@@ -47,8 +47,7 @@ protected:
         return bytes;
     }
     int import(Bytes bytes, ksl::Scene3D* into) {
-        return core->import_scene_buffer(bytes.data(), unsigned(bytes.size()), into, kKey1, 9,
-                                         kKey2, 14);
+        return core->import_scene_buffer(bytes.data(), unsigned(bytes.size()), into, kKey1, 9, kKey2, 14);
     }
     static uint32_t u32(const Bytes& b, size_t at) {
         uint32_t v;
@@ -83,8 +82,8 @@ TEST_F(BinaryScene, AOneWindowSceneHasThePartsSizeAndReadsBack) {
     w->x_offset = 5;
     w->set_msaa("4X MSAA");
     w->set_caption(std::string(100, 'c').c_str()); // cut to 63 in the file
-    w->gl_version_major = 0x104;                    // written as its low byte
-    w->render_timer_interval = 0;                   // read back as written
+    w->gl_version_major = 0x104;                   // written as its low byte
+    w->render_timer_interval = 0;                  // read back as written
     w->separate_render_thread = false;
     w->alpha = 0.5f;
     w->gpu_index = 2;
@@ -202,8 +201,8 @@ TEST_F(BinaryScene, ACutFileKeepsTheNodesBeforeTheCut) {
     Bytes longer = unscrambled(file);
     longer.push_back(0);
     ksl::Scene3D back;
-    EXPECT_EQ(0, core->import_scene_buffer(longer.data(), unsigned(longer.size()), &back, nullptr, 0,
-                                           nullptr, 0));
+    EXPECT_EQ(
+        0, core->import_scene_buffer(longer.data(), unsigned(longer.size()), &back, nullptr, 0, nullptr, 0));
 }
 
 TEST_F(BinaryScene, LengthsBeyondTheDataAreRefused) {
@@ -221,7 +220,8 @@ TEST_F(BinaryScene, LengthsBeyondTheDataAreRefused) {
     };
     const Bytes ff4 = {0xFF, 0xFF, 0xFF, 0xFF};
     Bytes program(28, 0);
-    for (int i = 1; i < 7; ++i) memcpy(program.data() + 4 * i, ff4.data(), 4); // six lengths ~4 GiB
+    for (int i = 1; i < 7; ++i)
+        memcpy(program.data() + 4 * i, ff4.data(), 4); // six lengths ~4 GiB
     Bytes program_wrap(28, 0);
     const uint32_t wrap[2] = {0x80000000u, 0x80000000u}; // sums to 2^32 in 32 bits: 0
     memcpy(program_wrap.data() + 4, wrap, 8);
@@ -246,8 +246,8 @@ TEST_F(BinaryScene, LengthsBeyondTheDataAreRefused) {
             bytes[12 + 64] = 4; // now it declares more than the data holds
         }
         ksl::Scene3D s;
-        EXPECT_EQ(0, core->import_scene_buffer(bytes.data(), unsigned(bytes.size()), &s, nullptr, 0,
-                                               nullptr, 0));
+        EXPECT_EQ(
+            0, core->import_scene_buffer(bytes.data(), unsigned(bytes.size()), &s, nullptr, 0, nullptr, 0));
         EXPECT_EQ(0, s.get_scene_data()->get_data_version()); // no node was made
     }
 }

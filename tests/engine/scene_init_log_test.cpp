@@ -53,11 +53,11 @@ TEST_F(SceneInitLog, WritesOnlyTheSectionsThatHaveMessages) {
     core->log_message_script_lua("script %s: %s", "a", "x");
     core->log_message_script_lua("script %s: %s", "b", "y");
     core->log_messages_write_to_file();
-    EXPECT_EQ(std::vector<std::string>({rule, ">>> GPU Programs", rule,
-                                        "GPU program p - Vertex shader error: bad", rule,
-                                        ">>> Lua scripts", rule, "script a: x", "script b: y", rule,
-                                        ">>> Python scripts", rule, "script py: NameError"}),
-              file_lines());
+    EXPECT_EQ(
+        std::vector<std::string>({rule, ">>> GPU Programs", rule, "GPU program p - Vertex shader error: bad",
+                                  rule, ">>> Lua scripts", rule, "script a: x", "script b: y", rule,
+                                  ">>> Python scripts", rule, "script py: NameError"}),
+        file_lines());
     EXPECT_FALSE(log.contains("script a: x")); // Lua messages do not
 }
 

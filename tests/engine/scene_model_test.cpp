@@ -142,7 +142,8 @@ TEST(SceneNodeGpuProgram, TracksStageChangesByChecksum) {
 
     const float times[] = {0.1f, 0.3f, 0.45f, 0.51f};
     const bool due[] = {false, true, false, true};
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(due[i], node.check_frame_update_delay(0, times[i]));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(due[i], node.check_frame_update_delay(0, times[i]));
 }
 
 TEST(SceneNode, WrapsACoreNodeAndHandsItBackToItsManager) {
@@ -192,11 +193,12 @@ TEST(SceneData, FilesNodesByKindAndScriptsByRunMode) {
     EXPECT_EQ(2u, data.get_num_script_nodes());
     EXPECT_EQ(1u, data.get_num_scripts(ksl::SCRIPT_RUN_MODE_TIMER));
     EXPECT_EQ(timer, data.get_script(ksl::SCRIPT_RUN_MODE_TIMER, 0));
-    const ksl::SCRIPT_RUN_MODE others[] = {
-        ksl::SCRIPT_RUN_MODE_ZOMBIE, ksl::SCRIPT_RUN_MODE_INIT,      ksl::SCRIPT_RUN_MODE_FRAME,
-        ksl::SCRIPT_RUN_MODE_FRAME2, ksl::SCRIPT_RUN_MODE_SIZE,      ksl::SCRIPT_RUN_MODE_TERMINATE,
-        ksl::SCRIPT_RUN_MODE_DRAG_N_DROP};
-    for (ksl::SCRIPT_RUN_MODE mode : others) EXPECT_EQ(0u, data.get_num_scripts(mode)) << mode;
+    const ksl::SCRIPT_RUN_MODE others[] = {ksl::SCRIPT_RUN_MODE_ZOMBIE,     ksl::SCRIPT_RUN_MODE_INIT,
+                                           ksl::SCRIPT_RUN_MODE_FRAME,      ksl::SCRIPT_RUN_MODE_FRAME2,
+                                           ksl::SCRIPT_RUN_MODE_SIZE,       ksl::SCRIPT_RUN_MODE_TERMINATE,
+                                           ksl::SCRIPT_RUN_MODE_DRAG_N_DROP};
+    for (ksl::SCRIPT_RUN_MODE mode : others)
+        EXPECT_EQ(0u, data.get_num_scripts(mode)) << mode;
 
     EXPECT_EQ(1, data.remove_node(mode6));
     EXPECT_EQ(0, data.remove_node(mode6));

@@ -89,12 +89,10 @@ TEST_F(XmlScene, WindowAttributesTakeTheirKindsAndLimits) {
         {"resizable=\"7\"", [](const SceneNodeWindow& w) { return w.resizable; }, 1},
         {"resizable=\"0\"", [](const SceneNodeWindow& w) { return w.resizable; }, 0},
         {"rpi_alpha_flag=\"7\"", [](const SceneNodeWindow& w) { return w.rpi_alpha_flag; }, 7},
-        {"render_timer_interval=\"0\"",
-         [](const SceneNodeWindow& w) { return w.render_timer_interval; }, -1},
-        {"render_timer_interval=\"16\"",
-         [](const SceneNodeWindow& w) { return w.render_timer_interval; }, 16},
-        {"render_timer_interval=\"x\"",
-         [](const SceneNodeWindow& w) { return w.render_timer_interval; }, -1},
+        {"render_timer_interval=\"0\"", [](const SceneNodeWindow& w) { return w.render_timer_interval; }, -1},
+        {"render_timer_interval=\"16\"", [](const SceneNodeWindow& w) { return w.render_timer_interval; },
+         16},
+        {"render_timer_interval=\"x\"", [](const SceneNodeWindow& w) { return w.render_timer_interval; }, -1},
         {"title=\"" + t300 + "\"", [](const SceneNodeWindow& w) { return long(strlen(w.caption)); }, 255},
         {"renderer_type=\"" + r40 + "\"",
          [](const SceneNodeWindow& w) { return long(strlen(w.renderer_type)); }, 31},
@@ -143,13 +141,14 @@ TEST_F(XmlScene, TextureRawDataIsHexCappedAtWhatTheTextFills) {
 }
 
 TEST_F(XmlScene, ScriptsTakeTheirSourcesModesAndLanguages) {
-    ASSERT_EQ(1, read("<norrand>"
-                      "<script name=\"a\" run_mode=\"INIT\" language=\"PYTHON\"><raw_data>x=1</raw_data></script>"
-                      "<script name=\"b\" run_mode=\"frame\" language=\"python\">"
-                      "<raw_data>first</raw_data><raw_data><![CDATA[second]]></raw_data></script>"
-                      "<script name=\"c\" run_mode=\"TIMER\" language=\"WREN\" active=\"0\" window=\"w\"/>"
-                      "<scripts name=\"d\"/><Window/>"
-                      "</norrand>"));
+    ASSERT_EQ(
+        1, read("<norrand>"
+                "<script name=\"a\" run_mode=\"INIT\" language=\"PYTHON\"><raw_data>x=1</raw_data></script>"
+                "<script name=\"b\" run_mode=\"frame\" language=\"python\">"
+                "<raw_data>first</raw_data><raw_data><![CDATA[second]]></raw_data></script>"
+                "<script name=\"c\" run_mode=\"TIMER\" language=\"WREN\" active=\"0\" window=\"w\"/>"
+                "<scripts name=\"d\"/><Window/>"
+                "</norrand>"));
     ASSERT_EQ(3u, data()->get_num_script_nodes());
     const ksl::Script* a = data()->get_script("a")->get_script();
     EXPECT_STREQ("\r\nx=1", a->get_source_code());
@@ -177,8 +176,7 @@ TEST_F(XmlScene, ScriptsTakeTheirSourcesModesAndLanguages) {
 TEST_F(XmlScene, AScriptFileIsReadFromTheDemoDirectory) {
     kstest::TempDir dir;
     write_file(dir.file("main.lua"), "print(1)");
-    write_file(dir.file("main.xml"),
-               "<norrand><script name=\"s\" filename=\"main.lua\"/></norrand>");
+    write_file(dir.file("main.xml"), "<norrand><script name=\"s\" filename=\"main.lua\"/></norrand>");
     ASSERT_EQ(1, core->load_xml_scene_graph(dir.file("main.xml").c_str(), scene.get(), 1, 1));
     EXPECT_EQ(dir.path() + "/", core->get_demo_dir());
     const ksl::Script* s = data()->get_script("s")->get_script();
@@ -201,7 +199,8 @@ TEST_F(XmlScene, GpuProgramsOfOtherPlatformsAreSkipped) {
     EXPECT_EQ(1, log.count("can be compiled on"));
     const ksl::SceneNodeGpuProgram* p = data()->get_gpu_program("p");
     ASSERT_NE(nullptr, p);
-    for (int stage = 0; stage < 8; ++stage) EXPECT_FLOAT_EQ(0.5f, p->get_frame_update_delay(stage));
+    for (int stage = 0; stage < 8; ++stage)
+        EXPECT_FLOAT_EQ(0.5f, p->get_frame_update_delay(stage));
     EXPECT_STREQ("p.glsl", p->get_shader_filename(1));
     EXPECT_TRUE(p->get_shader_filename_abspath_state(1));
     EXPECT_FALSE(p->get_frame_update_from_file_state(0)); // the second name wins
@@ -228,8 +227,8 @@ TEST_F(XmlScene, ASyntaxErrorLeavesTheSceneUntouched) {
 }
 
 TEST_F(XmlScene, RequiredVersionTable) {
-    const int saved[4] = {ksl::G.get_ksl_version(0), ksl::G.get_ksl_version(1),
-                          ksl::G.get_ksl_version(2), ksl::G.get_ksl_version(3)};
+    const int saved[4] = {ksl::G.get_ksl_version(0), ksl::G.get_ksl_version(1), ksl::G.get_ksl_version(2),
+                          ksl::G.get_ksl_version(3)};
     ksl::G.set_ksl_version(0, 46, 0, 0);
     const struct {
         const char* attributes;
@@ -252,8 +251,8 @@ TEST_F(XmlScene, RequiredVersionTable) {
         EXPECT_EQ(c.supported, core->is_required_version_supported());
     }
     // Another root stores nothing.
-    EXPECT_EQ(0, core->read_xml_scene_version_required_from_memory(
-                     "<whatever required_version_major=\"9\"/>"));
+    EXPECT_EQ(0,
+              core->read_xml_scene_version_required_from_memory("<whatever required_version_major=\"9\"/>"));
     EXPECT_EQ(0, core->get_engine_version_required_major());
     ksl::G.set_ksl_version(saved[0], saved[1], saved[2], saved[3]);
 }

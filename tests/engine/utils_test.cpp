@@ -85,8 +85,8 @@ TEST(EngineUtils, FormatsAtTheBufferLimitAreRefusedAndLongOutputIsCut) {
     const std::string refused(ksl::Utils::TRACE_BUFFER_SIZE, 'r');
     const std::string accepted(ksl::Utils::TRACE_BUFFER_SIZE - 1, 'a');
     ksl::Utils::tracef_error("%s", refused.c_str()); // the output is long, the format is not
-    ksl::Utils::tracef_warning(refused.c_str(), 0);   // a format of 16000 characters
-    ksl::Utils::tracef_debug(accepted.c_str(), 0);    // one of 15999
+    ksl::Utils::tracef_warning(refused.c_str(), 0);  // a format of 16000 characters
+    ksl::Utils::tracef_debug(accepted.c_str(), 0);   // one of 15999
     EXPECT_EQ(0, capture.count_containing("[warn ]"));
     EXPECT_EQ(1, capture.count_containing("[debug]"));
     // Output beyond the buffer is cut, not overrun: the error line is logged, shorter than asked.

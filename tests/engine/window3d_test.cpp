@@ -15,13 +15,14 @@ TEST(Window3D, FrameRatesAfterEachFullSecond) {
         int cur, avg;
     };
     const Case cases[] = {
-        {{0.25f, 0.25f, 0.25f}, -1, -1},         // under a second: not yet known
-        {{0.25f, 0.25f, 0.25f, 0.25f}, 4, 4},    // the fourth frame closes the period
-        {{1.5f}, 1, 0},                          // 1 / 1.5 truncated
+        {{0.25f, 0.25f, 0.25f}, -1, -1},      // under a second: not yet known
+        {{0.25f, 0.25f, 0.25f, 0.25f}, 4, 4}, // the fourth frame closes the period
+        {{1.5f}, 1, 0},                       // 1 / 1.5 truncated
     };
     for (const Case& c : cases) {
         ksl::Window3D w;
-        for (float dt : c.frames) w.update_elapsed_time(dt);
+        for (float dt : c.frames)
+            w.update_elapsed_time(dt);
         EXPECT_EQ(c.cur, w.get_fps_cur());
         EXPECT_EQ(c.avg, w.get_fps_avg());
         EXPECT_EQ(c.frames.size(), w.get_frames_counter());

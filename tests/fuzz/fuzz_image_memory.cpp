@@ -10,7 +10,7 @@
 
 // Every pixel format the codec tells apart; the input's size picks one, so that a finding replays.
 static const ksc::PIXEL_FORMAT FORMATS[] = {
-    ksc::PIXEL_FORMAT_RGBA_U8, ksc::PIXEL_FORMAT_RGB_U8,  ksc::PIXEL_FORMAT_R_U8,   ksc::PIXEL_FORMAT_RG_U8,
+    ksc::PIXEL_FORMAT_RGBA_U8, ksc::PIXEL_FORMAT_RGB_U8,  ksc::PIXEL_FORMAT_R_U8,     ksc::PIXEL_FORMAT_RG_U8,
     ksc::PIXEL_FORMAT_BGRA_U8, ksc::PIXEL_FORMAT_RGB_F32, ksc::PIXEL_FORMAT_RGBA_F32, ksc::PIXEL_FORMAT_R_F32,
 };
 static const size_t NUM_FORMATS = sizeof(FORMATS) / sizeof(FORMATS[0]);
@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (pick < NUM_FORMATS)
         mgr->load_texture_2d_from_memory(t, bytes.data(), unsigned(size), false, FORMATS[pick]);
     else
-        mgr->load_hdr_texture_2d_from_memory(t, bytes.data(), unsigned(size), false, ksc::PIXEL_FORMAT_RGBA_F32);
+        mgr->load_hdr_texture_2d_from_memory(t, bytes.data(), unsigned(size), false,
+                                             ksc::PIXEL_FORMAT_RGBA_F32);
     mgr->release_texture(nullptr, t, nullptr);
     return 0;
 }

@@ -16,9 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     core->check_binary_scene_buffer(bytes.data(), n);
     {
         ksl::Scene3D scene;
-        core->import_scene_buffer(bytes.data(), n, &scene, kesfuzz::kSceneKey1,
-                                  kesfuzz::kSceneKey1Len, kesfuzz::kSceneKey2,
-                                  kesfuzz::kSceneKey2Len);
+        core->import_scene_buffer(bytes.data(), n, &scene, kesfuzz::kSceneKey1, kesfuzz::kSceneKey1Len,
+                                  kesfuzz::kSceneKey2, kesfuzz::kSceneKey2Len);
     }
     std::vector<unsigned char> plain(data, data + size);
     ksl::Scene3D scene;

@@ -12,7 +12,9 @@
 
 namespace {
 
-bool make_dir(const std::string& path) { return mkdir(path.c_str(), 0755) == 0 || errno == EEXIST; }
+bool make_dir(const std::string& path) {
+    return mkdir(path.c_str(), 0755) == 0 || errno == EEXIST;
+}
 
 bool write_file(const std::string& path, const std::string& text) {
     FILE* f = fopen(path.c_str(), "wb");
@@ -58,9 +60,8 @@ int main(int argc, char** argv) {
         ksl::Scene3D scene;
         if (!core->load_xml_scene_graph_from_memory(text, &scene, 64, 48)) return 1;
         const std::string bin = bin_dir + "/" + name + ".bin";
-        if (!core->export_scene_file(bin.c_str(), &scene, kesfuzz::kSceneKey1,
-                                     kesfuzz::kSceneKey1Len, kesfuzz::kSceneKey2,
-                                     kesfuzz::kSceneKey2Len))
+        if (!core->export_scene_file(bin.c_str(), &scene, kesfuzz::kSceneKey1, kesfuzz::kSceneKey1Len,
+                                     kesfuzz::kSceneKey2, kesfuzz::kSceneKey2Len))
             return 1;
     }
     return 0;

@@ -83,8 +83,9 @@ bool write_images(const std::string& dir) {
     if (!stbi_write_hdr((dir + "/rgb.hdr").c_str(), 4, 4, 3, hdr)) return false;
 
     // A 2 x 2 GIF with a four-colour table and one LZW block.
-    const Bytes gif = {'G', 'I', 'F', '8', '9', 'a', 2, 0, 2, 0, 0x81, 0, 0, 0, 0, 0, 255, 0, 0, 0, 255,
-                       0, 0, 0, 255, 0x2C, 0, 0, 0, 0, 2, 0, 2, 0, 0, 2, 3, 0x84, 0x1D, 0x05, 0, 0x3B};
+    const Bytes gif = {'G', 'I', 'F', '8', '9', 'a', 2,   0, 2, 0,    0x81, 0,    0, 0,
+                       0,   0,   255, 0,   0,   0,   255, 0, 0, 0,    255,  0x2C, 0, 0,
+                       0,   0,   2,   0,   2,   0,   0,   2, 3, 0x84, 0x1D, 0x05, 0, 0x3B};
     // A 2 x 2 binary PPM.
     Bytes ppm = {'P', '6', '\n', '2', ' ', '2', '\n', '2', '5', '5', '\n'};
     for (int i = 0; i < 12; ++i)
@@ -320,8 +321,8 @@ int main(int argc, char** argv) {
         }
     const bool ok = write_images(memory) &&
                     copy_dir_files(memory, file,
-                                   {"rgba.png", "grey.png", "rgb.jpg", "grey.jpg", "rgb.bmp", "rgba.tga", "rgb.hdr",
-                                    "tiny.gif", "tiny.ppm", "tiny.psd", "tiny.pic"}) &&
+                                   {"rgba.png", "grey.png", "rgb.jpg", "grey.jpg", "rgb.bmp", "rgba.tga",
+                                    "rgb.hdr", "tiny.gif", "tiny.ppm", "tiny.psd", "tiny.pic"}) &&
                     write_exr(exr) && write_file(font + "/tiny.ttf", tiny_font()) &&
                     kesfuzz::write_model_seeds(root);
     if (!ok) {

@@ -17,15 +17,16 @@ TEST(Display, GlxContextClearsAndReadsBack) {
     int error_base = 0, event_base = 0;
     ASSERT_TRUE(glXQueryExtension(dpy, &error_base, &event_base)) << "the display has no GLX";
 
-    int attribs[] = {GLX_RGBA, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8, GLX_DEPTH_SIZE, 24,
-                     GLX_DOUBLEBUFFER, None};
+    int attribs[] = {GLX_RGBA, GLX_RED_SIZE,   8,  GLX_GREEN_SIZE,   8,   GLX_BLUE_SIZE,
+                     8,        GLX_DEPTH_SIZE, 24, GLX_DOUBLEBUFFER, None};
     XVisualInfo* vi = glXChooseVisual(dpy, DefaultScreen(dpy), attribs);
     ASSERT_NE(vi, nullptr);
 
     Window root = RootWindow(dpy, vi->screen);
     XSetWindowAttributes swa{};
     swa.colormap = XCreateColormap(dpy, root, vi->visual, AllocNone);
-    Window win = XCreateWindow(dpy, root, 0, 0, 64, 48, 0, vi->depth, InputOutput, vi->visual, CWColormap, &swa);
+    Window win =
+        XCreateWindow(dpy, root, 0, 0, 64, 48, 0, vi->depth, InputOutput, vi->visual, CWColormap, &swa);
     GLXContext ctx = glXCreateContext(dpy, vi, nullptr, True);
     ASSERT_NE(ctx, nullptr);
     ASSERT_TRUE(glXMakeCurrent(dpy, win, ctx));

@@ -18,8 +18,8 @@
 
 namespace {
 
-using kstest::GLTestWindow;
 using kstest::Bytes;
+using kstest::GLTestWindow;
 
 void write_bytes(const std::string& path, const Bytes& bytes) {
     FILE* f = fopen(path.c_str(), "wb");

@@ -60,61 +60,282 @@ std::vector<GeneratorCase> generator_cases() {
     using namespace ksc;
     return {
         {"plane default", [] { return new MeshPlane; }, 25, 32},
-        {"plane 0 x -3 cells", [] { auto* p = new MeshPlane; p->set_build_params(2, 2, 0, -3); return p; }, 4, 2},
-        {"plane zero extent", [] { auto* p = new MeshPlane; p->set_build_params(0, 0, 1, 1); return p; }, 4, 2},
-        {"plane turned", [] { auto* p = new MeshPlane; p->set_build_params_v2(2, 2, 3, 2, 90, 0, 0); return p; }, 12, 12},
-        {"plane 256 x 256", [] { auto* p = new MeshPlane; p->set_build_params(1, 1, 256, 256); return p; }, 66049, 131072},
+        {"plane 0 x -3 cells",
+         [] {
+             auto* p = new MeshPlane;
+             p->set_build_params(2, 2, 0, -3);
+             return p;
+         },
+         4, 2},
+        {"plane zero extent",
+         [] {
+             auto* p = new MeshPlane;
+             p->set_build_params(0, 0, 1, 1);
+             return p;
+         },
+         4, 2},
+        {"plane turned",
+         [] {
+             auto* p = new MeshPlane;
+             p->set_build_params_v2(2, 2, 3, 2, 90, 0, 0);
+             return p;
+         },
+         12, 12},
+        {"plane 256 x 256",
+         [] {
+             auto* p = new MeshPlane;
+             p->set_build_params(1, 1, 256, 256);
+             return p;
+         },
+         66049, 131072},
         {"quad", [] { return new MeshQuad; }, 4, 2},
-        {"quad zero", [] { auto* q = new MeshQuad; q->set_build_params(0, 0); return q; }, 4, 2},
+        {"quad zero",
+         [] {
+             auto* q = new MeshQuad;
+             q->set_build_params(0, 0);
+             return q;
+         },
+         4, 2},
         {"hud quad", [] { return new MeshQuadHud; }, 4, 2},
         {"cylinder default", [] { return new MeshCylinder; }, 441, 800},
-        {"cylinder 1 stack 2 slices", [] { auto* c = new MeshCylinder; c->set_build_params(2, 5, 10, 1, 2); return c; }, 16, 18},
-        {"cylinder negative", [] { auto* c = new MeshCylinder; c->set_build_params(7, -1, -1, 0, 0); return c; }, 16, 18},
-        {"cylinder axis Y", [] { auto* c = new MeshCylinder; c->set_build_params(1, 1, 1, 3, 4); return c; }, 20, 24},
+        {"cylinder 1 stack 2 slices",
+         [] {
+             auto* c = new MeshCylinder;
+             c->set_build_params(2, 5, 10, 1, 2);
+             return c;
+         },
+         16, 18},
+        {"cylinder negative",
+         [] {
+             auto* c = new MeshCylinder;
+             c->set_build_params(7, -1, -1, 0, 0);
+             return c;
+         },
+         16, 18},
+        {"cylinder axis Y",
+         [] {
+             auto* c = new MeshCylinder;
+             c->set_build_params(1, 1, 1, 3, 4);
+             return c;
+         },
+         20, 24},
         {"disc default", [] { return new MeshDisc; }, 120, 40},
-        {"disc 0 slices", [] { auto* d = new MeshDisc; d->set_build_params(1, 1, 0); return d; }, 24, 8},
+        {"disc 0 slices",
+         [] {
+             auto* d = new MeshDisc;
+             d->set_build_params(1, 1, 0);
+             return d;
+         },
+         24, 8},
         {"ellipse default", [] { return new MeshEllipse; }, 23, 30},
-        {"ellipse fan", [] { auto* e = new MeshEllipse; e->set_build_params(1, 1, 10, 1, 360); return e; }, 12, 10},
-        {"ellipse 2 segments 0 rings", [] { auto* e = new MeshEllipse; e->set_build_params(0, 0, 2, 0, 0); return e; }, 5, 3},
+        {"ellipse fan",
+         [] {
+             auto* e = new MeshEllipse;
+             e->set_build_params(1, 1, 10, 1, 360);
+             return e;
+         },
+         12, 10},
+        {"ellipse 2 segments 0 rings",
+         [] {
+             auto* e = new MeshEllipse;
+             e->set_build_params(0, 0, 2, 0, 0);
+             return e;
+         },
+         5, 3},
         {"gear default", [] { return new MeshGear; }, 800, 440},
-        {"gear one tooth", [] { auto* g = new MeshGear; g->set_build_params(1, 4, 0.7f, 1, 1); return g; }, 40, 22},
-        {"gear flat teeth", [] { auto* g = new MeshGear; g->set_build_params(1, 4, 0, 3, 1); return g; }, 120, 66},
-        {"gear zero radii", [] { auto* g = new MeshGear; g->set_build_params(0, 0, 0, 2, 0); return g; }, 80, 44},
+        {"gear one tooth",
+         [] {
+             auto* g = new MeshGear;
+             g->set_build_params(1, 4, 0.7f, 1, 1);
+             return g;
+         },
+         40, 22},
+        {"gear flat teeth",
+         [] {
+             auto* g = new MeshGear;
+             g->set_build_params(1, 4, 0, 3, 1);
+             return g;
+         },
+         120, 66},
+        {"gear zero radii",
+         [] {
+             auto* g = new MeshGear;
+             g->set_build_params(0, 0, 0, 2, 0);
+             return g;
+         },
+         80, 44},
         {"sphere default", [] { return new MeshSphere; }, 441, 800},
-        {"sphere 0 x 0", [] { auto* s = new MeshSphere; s->set_build_params(1, 0, 0); return s; }, 12, 12},
-        {"sphere radius 0", [] { auto* s = new MeshSphere; s->set_build_params(0, 3, 2); return s; }, 12, 12},
+        {"sphere 0 x 0",
+         [] {
+             auto* s = new MeshSphere;
+             s->set_build_params(1, 0, 0);
+             return s;
+         },
+         12, 12},
+        {"sphere radius 0",
+         [] {
+             auto* s = new MeshSphere;
+             s->set_build_params(0, 3, 2);
+             return s;
+         },
+         12, 12},
         {"icosphere default", [] { return new MeshIcoSphere; }, 240, 80},
-        {"icosphere level 0", [] { auto* s = new MeshIcoSphere; s->set_build_params(1, 0); return s; }, 60, 20},
-        {"icosphere level -4", [] { auto* s = new MeshIcoSphere; s->set_build_params(1, -4); return s; }, 60, 20},
-        {"icosphere level 2", [] { auto* s = new MeshIcoSphere; s->set_build_params(1, 2); return s; }, 960, 320},
-        {"icosphere level 5", [] { auto* s = new MeshIcoSphere; s->set_build_params(1, 5); return s; }, 61440, 20480},
+        {"icosphere level 0",
+         [] {
+             auto* s = new MeshIcoSphere;
+             s->set_build_params(1, 0);
+             return s;
+         },
+         60, 20},
+        {"icosphere level -4",
+         [] {
+             auto* s = new MeshIcoSphere;
+             s->set_build_params(1, -4);
+             return s;
+         },
+         60, 20},
+        {"icosphere level 2",
+         [] {
+             auto* s = new MeshIcoSphere;
+             s->set_build_params(1, 2);
+             return s;
+         },
+         960, 320},
+        {"icosphere level 5",
+         [] {
+             auto* s = new MeshIcoSphere;
+             s->set_build_params(1, 5);
+             return s;
+         },
+         61440, 20480},
         {"torus default", [] { return new MeshTorus; }, 441, 800},
-        {"torus 0 slices", [] { auto* t = new MeshTorus; t->set_build_params(1, 1, 0); return t; }, 4, 2},
+        {"torus 0 slices",
+         [] {
+             auto* t = new MeshTorus;
+             t->set_build_params(1, 1, 0);
+             return t;
+         },
+         4, 2},
         {"triangle", [] { return new MeshTriangle; }, 3, 1},
         {"platonic default", [] { return new MeshPlatonicSolid; }, 4, 4},
-        {"platonic cube", [] { auto* p = new MeshPlatonicSolid; p->set_build_params(6, 2); return p; }, 8, 12},
-        {"platonic octahedron", [] { auto* p = new MeshPlatonicSolid; p->set_build_params(8, 1); return p; }, 6, 8},
-        {"platonic dodecahedron", [] { auto* p = new MeshPlatonicSolid; p->set_build_params(12, 2); return p; }, 20, 36},
-        {"platonic icosahedron", [] { auto* p = new MeshPlatonicSolid; p->set_build_params(20, 1); return p; }, 12, 20},
-        {"platonic 7 faces size 0", [] { auto* p = new MeshPlatonicSolid; p->set_build_params(7, 0); return p; }, 4, 4},
+        {"platonic cube",
+         [] {
+             auto* p = new MeshPlatonicSolid;
+             p->set_build_params(6, 2);
+             return p;
+         },
+         8, 12},
+        {"platonic octahedron",
+         [] {
+             auto* p = new MeshPlatonicSolid;
+             p->set_build_params(8, 1);
+             return p;
+         },
+         6, 8},
+        {"platonic dodecahedron",
+         [] {
+             auto* p = new MeshPlatonicSolid;
+             p->set_build_params(12, 2);
+             return p;
+         },
+         20, 36},
+        {"platonic icosahedron",
+         [] {
+             auto* p = new MeshPlatonicSolid;
+             p->set_build_params(20, 1);
+             return p;
+         },
+         12, 20},
+        {"platonic 7 faces size 0",
+         [] {
+             auto* p = new MeshPlatonicSolid;
+             p->set_build_params(7, 0);
+             return p;
+         },
+         4, 4},
         {"pq torus default", [] { return new MeshPQTorus; }, 4370, 8224},
-        {"pq torus 0 x 0", [] { auto* t = new MeshPQTorus; t->set_build_params(0, 0, 1, 0.2f, 1, 0, 0, 1, 1, 2, 3); return t; }, 5, 4},
+        {"pq torus 0 x 0",
+         [] {
+             auto* t = new MeshPQTorus;
+             t->set_build_params(0, 0, 1, 0.2f, 1, 0, 0, 1, 1, 2, 3);
+             return t;
+         },
+         5, 4},
         {"par shape trefoil", [] { return new MeshParShape; }, 25, 32},
-        {"par shape cube", [] { auto* m = new MeshParShape; m->set_shape_type("cube"); return m; }, 36, 12},
-        {"par shape dodecahedron", [] { auto* m = new MeshParShape; m->set_shape_type("dodecahedron"); return m; }, 108, 36},
-        {"par shape icosahedron", [] { auto* m = new MeshParShape; m->set_shape_type("icosahedron"); return m; }, 60, 20},
-        {"par shape octohedron", [] { auto* m = new MeshParShape; m->set_shape_type("octohedron"); return m; }, 24, 8},
-        {"par shape tetrahedron", [] { auto* m = new MeshParShape; m->set_shape_type("tetrahedron"); return m; }, 12, 4},
+        {"par shape cube",
+         [] {
+             auto* m = new MeshParShape;
+             m->set_shape_type("cube");
+             return m;
+         },
+         36, 12},
+        {"par shape dodecahedron",
+         [] {
+             auto* m = new MeshParShape;
+             m->set_shape_type("dodecahedron");
+             return m;
+         },
+         108, 36},
+        {"par shape icosahedron",
+         [] {
+             auto* m = new MeshParShape;
+             m->set_shape_type("icosahedron");
+             return m;
+         },
+         60, 20},
+        {"par shape octohedron",
+         [] {
+             auto* m = new MeshParShape;
+             m->set_shape_type("octohedron");
+             return m;
+         },
+         24, 8},
+        {"par shape tetrahedron",
+         [] {
+             auto* m = new MeshParShape;
+             m->set_shape_type("tetrahedron");
+             return m;
+         },
+         12, 4},
         {"par shape subdivided sphere",
-         [] { auto* m = new MeshParShape; m->set_shape_type("subdivided_sphere"); m->set_build_params_subdivided_sphere(1); return m; },
+         [] {
+             auto* m = new MeshParShape;
+             m->set_shape_type("subdivided_sphere");
+             m->set_build_params_subdivided_sphere(1);
+             return m;
+         },
          240, 80},
-        {"par shape rock", [] { auto* m = new MeshParShape; m->set_shape_type("rock"); m->set_build_params_rock(7, 1); return m; }, 42, 80},
+        {"par shape rock",
+         [] {
+             auto* m = new MeshParShape;
+             m->set_shape_type("rock");
+             m->set_build_params_rock(7, 1);
+             return m;
+         },
+         42, 80},
         {"par shape klein bottle",
-         [] { auto* m = new MeshParShape; m->set_shape_type("klein_bottle"); m->set_build_params_klein_bottle(10, 3); return m; }, 44, 60},
+         [] {
+             auto* m = new MeshParShape;
+             m->set_shape_type("klein_bottle");
+             m->set_build_params_klein_bottle(10, 3);
+             return m;
+         },
+         44, 60},
         {"par shape sphere",
-         [] { auto* m = new MeshParShape; m->set_shape_type("sphere"); m->set_build_params_parametric_sphere(3, 3); return m; }, 16, 18},
+         [] {
+             auto* m = new MeshParShape;
+             m->set_shape_type("sphere");
+             m->set_build_params_parametric_sphere(3, 3);
+             return m;
+         },
+         16, 18},
         {"triangle degenerate",
-         [] { auto* t = new MeshTriangle; t->set_build_params(vec4(), vec4(), vec4()); return t; }, 3, 1},
+         [] {
+             auto* t = new MeshTriangle;
+             t->set_build_params(vec4(), vec4(), vec4());
+             return t;
+         },
+         3, 1},
     };
 }
 

@@ -98,10 +98,14 @@ TEST(MeshInstancing, StandardAndNumberedStreamNames) {
         unsigned arrays;
         std::vector<std::string> names; // of arrays 4 onward
     } cases[] = {
-        {true, 5, {"ksl3d_Instance_Position", "ksl3d_Instance_Rotation", "ksl3d_Instance_Scale",
-                   "ksl3d_Instance_Color", "ksl3d_Instance_Misc"}},
-        {false, 5, {"ksl3d_Instance_Attrib4", "ksl3d_Instance_Attrib5", "ksl3d_Instance_Attrib6",
-                    "ksl3d_Instance_Attrib7", "ksl3d_Instance_Attrib8"}},
+        {true,
+         5,
+         {"ksl3d_Instance_Position", "ksl3d_Instance_Rotation", "ksl3d_Instance_Scale",
+          "ksl3d_Instance_Color", "ksl3d_Instance_Misc"}},
+        {false,
+         5,
+         {"ksl3d_Instance_Attrib4", "ksl3d_Instance_Attrib5", "ksl3d_Instance_Attrib6",
+          "ksl3d_Instance_Attrib7", "ksl3d_Instance_Attrib8"}},
     };
     for (const Case& c : cases) {
         Mesh m;
@@ -218,10 +222,8 @@ TEST(MeshMeshlets, EveryFaceCoveredWhateverTheLimits) {
         unsigned loose;
         unsigned mv, mi;
     } cases[] = {
-        {"loose, vertex limit", 0, 500, 6, 300},
-        {"loose, index limit", 0, 200, 255, 9},
-        {"grid 64, typical", 64, 0, 64, 126},
-        {"grid 40, vertex bound", 40, 0, 3, 3000},
+        {"loose, vertex limit", 0, 500, 6, 300},     {"loose, index limit", 0, 200, 255, 9},
+        {"grid 64, typical", 64, 0, 64, 126},        {"grid 40, vertex bound", 40, 0, 3, 3000},
         {"grid 256, 32-bit faces", 256, 0, 64, 126},
     };
     for (const Case& c : cases) {

@@ -63,10 +63,12 @@ TEST(Voxelize, OneCubeItsCornersAndNormals) {
     const float normals[8][3] = {{-1, 0, 0}, {0, -1, 0}, {0, -1, 0}, {0, 1, 0},
                                  {-1, 0, 0}, {0, -1, 0}, {0, -1, 0}, {0, 0, -1}};
     for (uint32_t k = 0; k < 8; ++k)
-        EXPECT_TRUE(kstest::Vec3Near(g->get_normal(k), normals[k][0], normals[k][1], normals[k][2])) << "corner " << k;
+        EXPECT_TRUE(kstest::Vec3Near(g->get_normal(k), normals[k][0], normals[k][1], normals[k][2]))
+            << "corner " << k;
     const float face[6][3] = {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}, {0, 0, -1}, {-1, 0, 0}, {0, -1, 0}};
     for (uint32_t f = 0; f < 12; ++f)
-        EXPECT_TRUE(kstest::Vec3Near(g->get_face_normals_ptr()[f], face[f / 2][0], face[f / 2][1], face[f / 2][2]));
+        EXPECT_TRUE(
+            kstest::Vec3Near(g->get_face_normals_ptr()[f], face[f / 2][0], face[f / 2][1], face[f / 2][2]));
     EXPECT_EQ(2u, g->get_faces_u16_ptr()[0].c);
 }
 

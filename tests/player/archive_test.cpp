@@ -29,7 +29,9 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-Bytes bytes_of(const std::string& text) { return Bytes(text.begin(), text.end()); }
+Bytes bytes_of(const std::string& text) {
+    return Bytes(text.begin(), text.end());
+}
 
 void write_file(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
@@ -38,7 +40,8 @@ void write_file(const std::string& path, const std::string& text) {
 // A member of a zip held in memory, as the engine reads the demo's files; "<none>" when missing.
 std::string member(Bytes& zip, const char* name) {
     unsigned size = 0;
-    unsigned char* data = ksc::utils::zip_extract_file_from_memory(zip.data(), unsigned(zip.size()), name, &size);
+    unsigned char* data =
+        ksc::utils::zip_extract_file_from_memory(zip.data(), unsigned(zip.size()), name, &size);
     if (!data) return "<none>";
     std::string text(reinterpret_cast<char*>(data), size);
     ksc::utils::zip_free(data);
@@ -51,7 +54,8 @@ protected:
     void TearDown() override { set_archive_key(nullptr, 0); }
 
     // Packs the members with the current key into `name` in the test's directory.
-    std::string pack(const std::vector<std::pair<std::string, Bytes>>& members, const char* name = "demo.kslz") {
+    std::string pack(const std::vector<std::pair<std::string, Bytes>>& members,
+                     const char* name = "demo.kslz") {
         return kstest::write_archive(dir.file(name), members);
     }
 
@@ -178,7 +182,8 @@ protected:
         write_file(folder + "/shaders/box.vert", "void main() {}");
         return folder;
     }
-    bool run_pack(const std::string& input, const std::string& output, std::string& error, bool binary = false) {
+    bool run_pack(const std::string& input, const std::string& output, std::string& error,
+                  bool binary = false) {
         KSLAPP_PackOptions options;
         options.input = input;
         options.output = output;
@@ -264,9 +269,10 @@ TEST_F(Packer, BinaryPackingStoresTheSceneAsMainBinThatTheEngineImports) {
     ASSERT_EQ(1, app.init());
     ASSERT_EQ(1, app.core3d_start());
     Bytes bin(scene.begin(), scene.end());
-    EXPECT_EQ(1, app.core3d_import_binary_scene_buffer(bin.data(), unsigned(bin.size()), options.scene_key1.data(),
-                                                       unsigned(options.scene_key1.size()), options.scene_key2.data(),
-                                                       unsigned(options.scene_key2.size())));
+    EXPECT_EQ(1, app.core3d_import_binary_scene_buffer(
+                     bin.data(), unsigned(bin.size()), options.scene_key1.data(),
+                     unsigned(options.scene_key1.size()), options.scene_key2.data(),
+                     unsigned(options.scene_key2.size())));
     EXPECT_EQ(1, app.core3d_get_num_window3d());
     EXPECT_STREQ("bin_window", app.core3d_get_window3d_name_by_index(0));
     EXPECT_EQ(320, app.core3d_get_window3d_width_by_index(0));
@@ -325,7 +331,8 @@ TEST_F(Packer, WhatThePlayerCouldNotReadIsRefusedAndNothingIsWritten) {
 TEST_F(Packer, TheProgramWritesTheArchiveOrSaysWhyNot) {
     const std::string folder = make_demo();
     auto run = [&](const std::string& args) {
-        const std::string command = std::string(KESTRUN_PACK_PROGRAM) + " " + args + " 2>" + dir.file("err.txt");
+        const std::string command =
+            std::string(KESTRUN_PACK_PROGRAM) + " " + args + " 2>" + dir.file("err.txt");
         const int status = system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     };
@@ -334,7 +341,8 @@ TEST_F(Packer, TheProgramWritesTheArchiveOrSaysWhyNot) {
     EXPECT_EQ("print('init')", member(settings.archive_buffer, "init.lua"));
 
     EXPECT_EQ(1, run(dir.file("missing") + " " + dir.file("x.kslz")));
-    EXPECT_NE(std::string::npos, kstest::read_file(dir.file("err.txt")).find("kestrun-pack: the demo folder"));
+    EXPECT_NE(std::string::npos,
+              kstest::read_file(dir.file("err.txt")).find("kestrun-pack: the demo folder"));
     EXPECT_EQ(2, run(folder));
     EXPECT_NE(std::string::npos, kstest::read_file(dir.file("err.txt")).find("usage: kestrun-pack"));
 }

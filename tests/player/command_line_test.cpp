@@ -18,25 +18,30 @@ struct OptionCase {
 // a blank) into a fresh record.
 const OptionCase OPTION_CASES[] = {
     // Flags, including ones found inside longer options.
-    {"kestrun /fullscreen /nogui /no_menubar ", [](const KSLAPP_Settings& s) {
+    {"kestrun /fullscreen /nogui /no_menubar ",
+     [](const KSLAPP_Settings& s) {
          EXPECT_TRUE(s.fullscreen);
          EXPECT_TRUE(s.fullscreen_set);
          EXPECT_FALSE(s.gui);
          EXPECT_FALSE(s.menu_bar);
      }},
-    {"kestrun /fullscreen /nofullscreen ", [](const KSLAPP_Settings& s) {
+    {"kestrun /fullscreen /nofullscreen ",
+     [](const KSLAPP_Settings& s) {
          EXPECT_FALSE(s.fullscreen);
          EXPECT_TRUE(s.fullscreen_set);
      }},
-    {"kestrun /benchmark_log_score ", [](const KSLAPP_Settings& s) {
+    {"kestrun /benchmark_log_score ",
+     [](const KSLAPP_Settings& s) {
          EXPECT_TRUE(s.benchmark) << "\"/benchmark\" occurs inside the option";
          EXPECT_TRUE(s.benchmark_log_score);
      }},
-    {"kestrun /benchmark /benchmark_duration_ms=0 ", [](const KSLAPP_Settings& s) {
+    {"kestrun /benchmark /benchmark_duration_ms=0 ",
+     [](const KSLAPP_Settings& s) {
          EXPECT_FALSE(s.benchmark);
          EXPECT_EQ(0, s.benchmark_duration_ms);
      }},
-    {"kestrun /benchmark_duration_ms=5000 ", [](const KSLAPP_Settings& s) {
+    {"kestrun /benchmark_duration_ms=5000 ",
+     [](const KSLAPP_Settings& s) {
          EXPECT_TRUE(s.benchmark);
          EXPECT_EQ(5000, s.benchmark_duration_ms);
      }},
@@ -60,25 +65,31 @@ const OptionCase OPTION_CASES[] = {
          EXPECT_EQ(0, s.traces_header_type);
      }},
     // A folder named width: the requested width follows the current window width.
-    {"kestrun /demofile=\"/home/u/width/demo.xml\" ", [](const KSLAPP_Settings& s) {
+    {"kestrun /demofile=\"/home/u/width/demo.xml\" ",
+     [](const KSLAPP_Settings& s) {
          EXPECT_EQ(640, s.window_width);
          EXPECT_EQ(640, s.requested_width);
          EXPECT_EQ(-1, s.requested_height);
      }},
-    {"kestrun /x_offset=-20 /y_offset ", [](const KSLAPP_Settings& s) {
+    {"kestrun /x_offset=-20 /y_offset ",
+     [](const KSLAPP_Settings& s) {
          EXPECT_EQ(-20, s.window_offset_x);
          EXPECT_EQ(-1, s.window_offset_y);
          EXPECT_TRUE(s.window_offsets_enabled);
      }},
-    {"kestrun /polling_interval_micro_sec=250 ", [](const KSLAPP_Settings& s) { EXPECT_EQ(250u, s.polling_interval_us); }},
-    {"kestrun /polling_interval_micro_sec=-1 ", [](const KSLAPP_Settings& s) { EXPECT_EQ(1000000u, s.polling_interval_us); }},
+    {"kestrun /polling_interval_micro_sec=250 ",
+     [](const KSLAPP_Settings& s) { EXPECT_EQ(250u, s.polling_interval_us); }},
+    {"kestrun /polling_interval_micro_sec=-1 ",
+     [](const KSLAPP_Settings& s) { EXPECT_EQ(1000000u, s.polling_interval_us); }},
     // Numbers with a temporary: a missing value uses the temporary, rules filter what is stored.
-    {"kestrun /gl_core_profile /glminor /glmajor ", [](const KSLAPP_Settings& s) {
+    {"kestrun /gl_core_profile /glminor /glmajor ",
+     [](const KSLAPP_Settings& s) {
          EXPECT_EQ(0, s.gl_core_profile);
          EXPECT_EQ(0, s.gl_minor);
          EXPECT_EQ(4, s.gl_major);
      }},
-    {"kestrun /glmajor=3 /glminor=-1 /gl_debug_profile=2 /gl_forward_compatible=1 /gl_color_bits=-8 /gl_depth_bits=24 ",
+    {"kestrun /glmajor=3 /glminor=-1 /gl_debug_profile=2 /gl_forward_compatible=1 /gl_color_bits=-8 "
+     "/gl_depth_bits=24 ",
      [](const KSLAPP_Settings& s) {
          EXPECT_EQ(3, s.gl_major);
          EXPECT_EQ(3, s.gl_minor);
@@ -87,16 +98,19 @@ const OptionCase OPTION_CASES[] = {
          EXPECT_EQ(-1, s.gl_color_bits);
          EXPECT_EQ(24, s.gl_depth_bits);
      }},
-    {"kestrun /boxes_transparency=300 ", [](const KSLAPP_Settings& s) {
+    {"kestrun /boxes_transparency=300 ",
+     [](const KSLAPP_Settings& s) {
          EXPECT_EQ(255, s.boxes_transparency[0]);
          EXPECT_EQ(255, s.boxes_transparency[1]);
          EXPECT_EQ(255, s.boxes_transparency[2]);
      }},
-    {"kestrun /boxes_transparency=-5 ", [](const KSLAPP_Settings& s) {
+    {"kestrun /boxes_transparency=-5 ",
+     [](const KSLAPP_Settings& s) {
          EXPECT_EQ(0, s.boxes_transparency[0]);
          EXPECT_EQ(0, s.boxes_transparency[2]);
      }},
-    {"kestrun /tess_level_outer=64 /tess_level_inner=65 ", [](const KSLAPP_Settings& s) {
+    {"kestrun /tess_level_outer=64 /tess_level_inner=65 ",
+     [](const KSLAPP_Settings& s) {
          EXPECT_EQ(64, s.tess_level_outer);
          EXPECT_EQ(0, s.tess_level_inner);
      }},
@@ -113,45 +127,52 @@ const OptionCase OPTION_CASES[] = {
     {"kestrun /antialiasing=8 ", [](const KSLAPP_Settings& s) { EXPECT_EQ("8X MSAA", s.antialiasing); }},
     {"kestrun /msaa=2 ", [](const KSLAPP_Settings& s) { EXPECT_EQ("2X MSAA", s.antialiasing); }},
     // Words.
-    {"kestrun /x_display_name=:1 /logfile_suffix=_run2 /demo_dylib_name=mydemo ", [](const KSLAPP_Settings& s) {
+    {"kestrun /x_display_name=:1 /logfile_suffix=_run2 /demo_dylib_name=mydemo ",
+     [](const KSLAPP_Settings& s) {
          EXPECT_EQ(":1", s.x_display_name);
          EXPECT_EQ("_run2", s.logfile_suffix);
          EXPECT_EQ("mydemo", s.demo_dylib_name);
      }},
-    {"kestrun /vbo_usage=GL_DYNAMIC_DRAW /ibo_usage=GL_STREAM_READ ", [](const KSLAPP_Settings& s) {
+    {"kestrun /vbo_usage=GL_DYNAMIC_DRAW /ibo_usage=GL_STREAM_READ ",
+     [](const KSLAPP_Settings& s) {
          EXPECT_EQ(4u, s.vbo_usage);
          EXPECT_EQ(8u, s.ibo_usage);
      }},
     {"kestrun /vbo_usage=GL_DYNAMIC_COPY ", [](const KSLAPP_Settings& s) { EXPECT_EQ(0u, s.vbo_usage); }},
     // Quoted values.
-    {"kestrun /demofile=\"/demos/a b/main.xml\" /width=800 ", [](const KSLAPP_Settings& s) {
+    {"kestrun /demofile=\"/demos/a b/main.xml\" /width=800 ",
+     [](const KSLAPP_Settings& s) {
          EXPECT_EQ("/demos/a b/main.xml", s.demofile);
          EXPECT_EQ(800, s.window_width);
      }},
-    {"kestrun /demofile=\"/demos/x.xml /width=800 ", [](const KSLAPP_Settings& s) {
-         EXPECT_EQ("/demos/x.xml /width=800 ", s.demofile) << "without the closing quote the value runs to the end";
+    {"kestrun /demofile=\"/demos/x.xml /width=800 ",
+     [](const KSLAPP_Settings& s) {
+         EXPECT_EQ("/demos/x.xml /width=800 ", s.demofile)
+             << "without the closing quote the value runs to the end";
      }},
-    {"kestrun /python3_home=\"/opt/py3\" /python2_home=/opt/py2 ", [](const KSLAPP_Settings& s) {
+    {"kestrun /python3_home=\"/opt/py3\" /python2_home=/opt/py2 ",
+     [](const KSLAPP_Settings& s) {
          EXPECT_EQ("/opt/py3", s.python3_home);
-         EXPECT_EQ("opt/py2 ", s.python2_home) << "the character after \"=\" is skipped as the expected quote";
+         EXPECT_EQ("opt/py2 ", s.python2_home)
+             << "the character after \"=\" is skipped as the expected quote";
      }},
-    {"kestrun /benchmark_screenshots_folder=\"/tmp/shots\" /renderer_options=\"a b\" ", [](const KSLAPP_Settings& s) {
+    {"kestrun /benchmark_screenshots_folder=\"/tmp/shots\" /renderer_options=\"a b\" ",
+     [](const KSLAPP_Settings& s) {
          EXPECT_EQ("/tmp/shots", s.benchmark_screenshots_folder);
          EXPECT_EQ("a b", s.renderer_options);
      }},
-    {"kestrun /vulkan_device_extensions=\"VK_KHR_swapchain VK_EXT_x\" ", [](const KSLAPP_Settings& s) {
-         EXPECT_EQ("VK_KHR_swapchain VK_EXT_x", s.vulkan_device_extensions);
-     }},
+    {"kestrun /vulkan_device_extensions=\"VK_KHR_swapchain VK_EXT_x\" ",
+     [](const KSLAPP_Settings& s) { EXPECT_EQ("VK_KHR_swapchain VK_EXT_x", s.vulkan_device_extensions); }},
     // An option named at the very end: the skipped quote is never read past the text.
     {"kestrun /python3_path=", [](const KSLAPP_Settings& s) { EXPECT_EQ("", s.python3_path); }},
     // Only the first occurrence counts.
-    {"kestrun /width=800 /width=1024 /x_display_name=:1 /x_display_name=:2 ", [](const KSLAPP_Settings& s) {
+    {"kestrun /width=800 /width=1024 /x_display_name=:1 /x_display_name=:2 ",
+     [](const KSLAPP_Settings& s) {
          EXPECT_EQ(800, s.window_width);
          EXPECT_EQ(":1", s.x_display_name);
      }},
-    {"kestrun /demofile=\"first.xml\" /demofile=\"second.xml\" ", [](const KSLAPP_Settings& s) {
-         EXPECT_EQ("first.xml", s.demofile);
-     }},
+    {"kestrun /demofile=\"first.xml\" /demofile=\"second.xml\" ",
+     [](const KSLAPP_Settings& s) { EXPECT_EQ("first.xml", s.demofile); }},
 };
 
 TEST(CommandLine, OptionTable) {
@@ -191,8 +212,8 @@ TEST(CommandLine, NullTextChangesNothing) {
 TEST(CommandLine, OverlongValuesAreRefused) {
     const std::string huge(10000, 'x');
     KSLAPP_Settings s;
-    std::string cmd = "kestrun /x_display_name=" + huge + " /logfile_suffix=" + huge + " /python3_home=\"" + huge +
-                      "\" /demofile=\"" + huge + "\" /vbo_usage=" + huge + " /width=800 ";
+    std::string cmd = "kestrun /x_display_name=" + huge + " /logfile_suffix=" + huge + " /python3_home=\"" +
+                      huge + "\" /demofile=\"" + huge + "\" /vbo_usage=" + huge + " /width=800 ";
     parse_command_line(s, cmd.c_str());
     EXPECT_EQ("", s.x_display_name);
     EXPECT_EQ("", s.logfile_suffix);
@@ -237,15 +258,20 @@ TEST(CommandLine, JoinedTextHoldsEveryArgumentWithATrailingBlank) {
 }
 
 TEST(CommandLine, UsageOnHelpAnywhere) {
-    const char* asks[] = {"kestrun /help ", "kestrun -h ", "kestrun /? ", "kestrun /demofile=\"/x/my-hdemo/a.xml\" "};
+    const char* asks[] = {"kestrun /help ", "kestrun -h ", "kestrun /? ",
+                          "kestrun /demofile=\"/x/my-hdemo/a.xml\" "};
     for (const char* cmd : asks) {
         SCOPED_TRACE(cmd);
         testing::internal::CaptureStdout();
         EXPECT_EQ(1, print_usage(cmd));
         std::string out = testing::internal::GetCapturedStdout();
-        EXPECT_EQ(0u, out.find("\n==============================================================\nKestrun Player 0.46.0.0\n"));
-        EXPECT_NE(std::string::npos, out.find("\nUsage: Kestrun Player [options]\n\nOptions:\n\n/demofile=\"<path_to_demo.xml>\"\n"));
-        EXPECT_NE(std::string::npos, out.find("\n/append_date_to_log_file\n  appends date to the log file name.\n"));
+        EXPECT_EQ(0u, out.find("\n==============================================================\nKestrun "
+                               "Player 0.46.0.0\n"));
+        EXPECT_NE(
+            std::string::npos,
+            out.find("\nUsage: Kestrun Player [options]\n\nOptions:\n\n/demofile=\"<path_to_demo.xml>\"\n"));
+        EXPECT_NE(std::string::npos,
+                  out.find("\n/append_date_to_log_file\n  appends date to the log file name.\n"));
         EXPECT_EQ('\n', out.back());
     }
     testing::internal::CaptureStdout();

@@ -38,12 +38,12 @@ public:
         app.set_scripting_module_lib_prefix("kz_");
         ASSERT_EQ(1, app.init());
         ASSERT_EQ(1, app.core3d_start());
-        const std::string xml = "<norrand><window name=\"main\" width=\"" + std::to_string(width) + "\" height=\"" +
-                                std::to_string(height) + "\"/>" + scene + "</norrand>";
-        ASSERT_EQ(1, app.core3d_load_xml_scene_graph_from_memory(xml.c_str(), static_cast<unsigned>(xml.size()),
-                                                                 width, height));
-        id = app.core3d_create_window3d(display, x.xid(), false, -1, width, height, 32, 24, "Off", 2, 1, false,
-                                        false, false);
+        const std::string xml = "<norrand><window name=\"main\" width=\"" + std::to_string(width) +
+                                "\" height=\"" + std::to_string(height) + "\"/>" + scene + "</norrand>";
+        ASSERT_EQ(1, app.core3d_load_xml_scene_graph_from_memory(
+                         xml.c_str(), static_cast<unsigned>(xml.size()), width, height));
+        id = app.core3d_create_window3d(display, x.xid(), false, -1, width, height, 32, 24, "Off", 2, 1,
+                                        false, false, false);
         ASSERT_NE(0, id);
         ASSERT_EQ(1, app.core3d_connect_window3d_with_scene3d(id, 0));
         ASSERT_EQ(1, app.core3d_update_window3d_scene_data(id));

@@ -17,7 +17,9 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-Bytes bytes_of(const std::string& text) { return Bytes(text.begin(), text.end()); }
+Bytes bytes_of(const std::string& text) {
+    return Bytes(text.begin(), text.end());
+}
 
 class DemoFileLoad : public kstest::PlayerDemo {
 protected:
@@ -51,10 +53,11 @@ protected:
         EXPECT_EQ(1, app.core3d_start());
         EXPECT_EQ(1, app.core3d_load_xml_scene_graph_from_memory(xml.c_str(), unsigned(xml.size()), 0, 0));
         const std::string path = dir.file("export.bin");
-        EXPECT_EQ(1, app.core3d_export_binary_scene_file(
-                         path.c_str(), reinterpret_cast<const unsigned char*>(KSLAPP_SCENE_KEY_1),
-                         KSLAPP_SCENE_KEY_1_LENGTH, reinterpret_cast<const unsigned char*>(KSLAPP_SCENE_KEY_2),
-                         KSLAPP_SCENE_KEY_2_LENGTH));
+        EXPECT_EQ(1,
+                  app.core3d_export_binary_scene_file(
+                      path.c_str(), reinterpret_cast<const unsigned char*>(KSLAPP_SCENE_KEY_1),
+                      KSLAPP_SCENE_KEY_1_LENGTH, reinterpret_cast<const unsigned char*>(KSLAPP_SCENE_KEY_2),
+                      KSLAPP_SCENE_KEY_2_LENGTH));
         app.core3d_stop();
         const std::string text = kstest::read_file(path);
         return bytes_of(text);
@@ -70,7 +73,8 @@ protected:
 
 TEST_F(DemoFileLoad, AnArchiveHoldingBothScenesIsPlayedThroughMainXml) {
     const Bytes bin = binary_scene(scene(window("w", "bin scene")));
-    const std::string path = archive("both.kslz", {{"main.bin", bin}, {"main.xml", bytes_of(scene(window("w", "xml scene")))}});
+    const std::string path =
+        archive("both.kslz", {{"main.bin", bin}, {"main.xml", bytes_of(scene(window("w", "xml scene")))}});
 
     ASSERT_EQ(1, load_demo_file(g_settings, *g_app, path.c_str()));
     EXPECT_EQ("xml scene", main_title());

@@ -22,7 +22,9 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-Bytes bytes_of(const std::string& text) { return Bytes(text.begin(), text.end()); }
+Bytes bytes_of(const std::string& text) {
+    return Bytes(text.begin(), text.end());
+}
 
 void write_file(const std::string& path, const Bytes& bytes) {
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -85,7 +87,8 @@ TEST_F(DemoFile, RecognisedKindsAndTheLoadRoadsRefusal) {
         {file("text.txt", bytes_of("hello")), 0},
         {dir.file("missing"), 0},
     };
-    for (const Case& c : cases) EXPECT_EQ(c.loadable, is_loadable_demo_file(settings, app, c.path.c_str())) << c.path;
+    for (const Case& c : cases)
+        EXPECT_EQ(c.loadable, is_loadable_demo_file(settings, app, c.path.c_str())) << c.path;
 
     // Plain XML, in a file or in a plain zip, is recognised but not loaded on this road.
     for (const char* name : {"xml.zip", "scene.xml", "text.txt", "eight.kslz", "missing"})
@@ -140,8 +143,8 @@ TEST(RequiredVersion, PartsAreComparedInOrderAndUnsetPartsAcceptTheRest) {
         bool satisfied;
     };
     const Case cases[] = {
-        {{-1, -1, -1, -1}, true}, {{0, 46, -1, -1}, true},  {{0, 46, 0, -1}, true},  {{0, 46, 0, 0}, true},
-        {{0, 45, 9, 9}, true},    {{0, -1, 5, 5}, true},    {{0, 46, 0, 1}, false},  {{0, 46, 1, -1}, false},
+        {{-1, -1, -1, -1}, true}, {{0, 46, -1, -1}, true},  {{0, 46, 0, -1}, true},   {{0, 46, 0, 0}, true},
+        {{0, 45, 9, 9}, true},    {{0, -1, 5, 5}, true},    {{0, 46, 0, 1}, false},   {{0, 46, 1, -1}, false},
         {{0, 47, -1, -1}, false}, {{1, -1, -1, -1}, false}, {{-2, 99, 99, 99}, true},
     };
     for (const Case& c : cases)
@@ -163,8 +166,9 @@ TEST_F(DemoFile, SceneVersionCheckLogsTheRequirement) {
          1, "Scene file requires Kestrun Player version 0.45.9.9"},
         {"required_version_major=\"0\" required_version_minor=\"46\" required_version_patch=\"0\" "
          "required_version_build=\"1\"",
-         0, "Scene file requires Kestrun Player version 0.46.0.1.\n\rCurrent Kestrun Player version is "
-            "0.46.0.0.\n\rLoading scene file stopped."},
+         0,
+         "Scene file requires Kestrun Player version 0.46.0.1.\n\rCurrent Kestrun Player version is "
+         "0.46.0.0.\n\rLoading scene file stopped."},
         {"required_version_major=\"0\" required_version_minor=\"47\"", 0,
          "Scene file requires Kestrun Player version 0.47.-1.-1."},
         {"", 1, "Scene file requires Kestrun Player version "},

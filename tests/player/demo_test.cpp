@@ -49,8 +49,9 @@ TEST_F(PlayerDemo, ADemoRendersOnItsRenderThreadAndItsTitleLaterShowsTheFrameRat
 
 TEST_F(PlayerDemo, DeletingADemoRightAfterItsWindowsAreBuiltDoesNotWaitForEver) {
     // The render thread runs the INIT scripts after the build returns: a stop asked then must hold.
-    const std::string slow_init = "<script name=\"slow\" run_mode=\"INIT\"><raw_data><![CDATA["
-                                  "local t = os.clock() while os.clock() - t < 0.3 do end]]></raw_data></script>";
+    const std::string slow_init =
+        "<script name=\"slow\" run_mode=\"INIT\"><raw_data><![CDATA["
+        "local t = os.clock() while os.clock() - t < 0.3 do end]]></raw_data></script>";
     for (int i = 0; i < 3; ++i) {
         ASSERT_EQ(1, load(scene(window("main", "Quick"), slow_init)));
         auto deleted = std::async(std::launch::async, [] { return demo_delete(g_run.demo); });

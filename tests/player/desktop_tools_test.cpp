@@ -224,9 +224,11 @@ TEST(Console, AppendsFromManyThreads) {
     std::thread threads[4];
     for (std::thread& t : threads)
         t = std::thread([] {
-            for (int i = 0; i < 500; ++i) console_append("abc", true);
+            for (int i = 0; i < 500; ++i)
+                console_append("abc", true);
         });
-    for (std::thread& t : threads) t.join();
+    for (std::thread& t : threads)
+        t.join();
     EXPECT_EQ(2000u * 4u, std::string(console_get_text()).size());
     EXPECT_EQ(2000u, g_settings.console_lines.size());
     console_clear();

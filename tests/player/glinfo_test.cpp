@@ -26,7 +26,8 @@ TEST(ExtensionList, OnlyBlankEndedNamesAreWrittenAndCounted) {
     };
     for (const auto& c : cases) {
         std::vector<std::string> lines;
-        const int count = write_extension_list(c.text.c_str(), [&lines](const char* line) { lines.emplace_back(line); });
+        const int count =
+            write_extension_list(c.text.c_str(), [&lines](const char* line) { lines.emplace_back(line); });
         EXPECT_EQ(c.lines, lines) << c.text;
         EXPECT_EQ(static_cast<int>(c.lines.size()), count);
     }
@@ -47,12 +48,19 @@ TEST(GlxInformation, VersionsAndExtensionListsOfTheDisplay) {
             return false;
         };
         EXPECT_TRUE(has("GLX version: 1."));
-        const char* expected[] = {"GLX server information:", "- GLX_VENDOR: ", "- GLX_VERSION: ",
-                                  "- GLX server extensions:", "- Number of GLX server extensions: ",
-                                  "GLX client information:", "- GLX client extensions:",
-                                  "- Number of GLX client extensions: ", "GLX extensions:",
-                                  "- Number of GLX extensions: ", "<li>GLX_"};
-        for (const char* e : expected) EXPECT_TRUE(has(e)) << e;
+        const char* expected[] = {"GLX server information:",
+                                  "- GLX_VENDOR: ",
+                                  "- GLX_VERSION: ",
+                                  "- GLX server extensions:",
+                                  "- Number of GLX server extensions: ",
+                                  "GLX client information:",
+                                  "- GLX client extensions:",
+                                  "- Number of GLX client extensions: ",
+                                  "GLX extensions:",
+                                  "- Number of GLX extensions: ",
+                                  "<li>GLX_"};
+        for (const char* e : expected)
+            EXPECT_TRUE(has(e)) << e;
         EXPECT_TRUE(has(std::string(57, '=')));
         // Each count is the number of list lines written before it.
         int items = 0, counted = 0;

@@ -12,10 +12,12 @@
 namespace kstest {
 
 // Writes the members, as a zip enciphered with the current archive key, to `path`; returns the path.
-inline std::string write_archive(const std::string& path,
-                                 const std::vector<std::pair<std::string, std::vector<unsigned char>>>& members) {
+inline std::string
+write_archive(const std::string& path,
+              const std::vector<std::pair<std::string, std::vector<unsigned char>>>& members) {
     std::vector<KSLAPP_ArchiveMember> list;
-    for (const auto& m : members) list.push_back({m.first, m.second});
+    for (const auto& m : members)
+        list.push_back({m.first, m.second});
     std::vector<unsigned char> zip;
     std::string error;
     EXPECT_TRUE(build_zip_archive(list, zip, error)) << error;

@@ -78,8 +78,9 @@ TEST_F(PlayerProgram, MissingDemoEndsWithAMessageTheOrderedShutdownAndAFailureSt
     const ProgramRun r = run({"/demofile=\"missing.kslz\""});
     EXPECT_EQ(1, r.status) << r.err;
     const std::string missing = dir.path() + "/missing.kslz";
-    const std::string kinds = "a scrambled archive (KSLZ) made by kestrun-pack, a zip file holding main.bin, or a "
-                              "binary scene file (K35T)";
+    const std::string kinds =
+        "a scrambled archive (KSLZ) made by kestrun-pack, a zip file holding main.bin, or a "
+        "binary scene file (K35T)";
     const std::string log = log_text();
     for (const std::string* where : {&r.err, &log}) {
         EXPECT_NE(std::string::npos, where->find(missing + ": the file does not exist")) << *where;
@@ -162,7 +163,8 @@ std::string pack_demo_folder(const kstest::TempDir& dir, const std::string& name
 
 // A scene whose window title names it and whose INIT script, a file of the archive, says it ran.
 std::string traced_scene(const std::string& title) {
-    return "<norrand><window name=\"w\" title=\"" + title + "\" width=\"64\" height=\"48\"/>"
+    return "<norrand><window name=\"w\" title=\"" + title +
+           "\" width=\"64\" height=\"48\"/>"
            "<script name=\"init\" run_mode=\"INIT\" filename=\"scripts/init.lua\"/></norrand>";
 }
 
@@ -203,11 +205,11 @@ TEST_F(PlayerProgram, DemoFilesAreTakenOnlyInTheKindsThePlayerLoadsAndRefusalsSa
 
 // The archive holds both scenes; the XML one is played, and its script is read from the archive.
 TEST_F(PlayerProgram, APackedDemoPlaysThroughItsXmlSceneWithItsFilesFromTheArchive) {
-    const std::string archive = pack_demo_folder(
-        dir, "both",
-        {{"main.xml", traced_scene("xml scene")},
-         {"main.bin", "K35T not a scene the XML one must win over"},
-         {"scripts/init.lua", "kz_utils.trace('INIT from the archive')"}});
+    const std::string archive =
+        pack_demo_folder(dir, "both",
+                         {{"main.xml", traced_scene("xml scene")},
+                          {"main.bin", "K35T not a scene the XML one must win over"},
+                          {"scripts/init.lua", "kz_utils.trace('INIT from the archive')"}});
     rename(dir.file("both").c_str(), dir.file("moved").c_str()); // nothing may be read from the folder
     const ProgramRun r = run({"/demofile=\"both.kslz\"", "/benchmark_max_frames=5"});
     EXPECT_EQ(0, r.status) << r.err;
@@ -232,14 +234,16 @@ TEST_F(PlayerProgram, TheSampleDemosLoadCompileAndRunTheirInitScripts) {
         {"hello.kslz", nullptr, "Kestrun - hello", "hello: INIT - a lit box turning"},
         {"boxes.kslz", "/boxes_count=7", "Kestrun - boxes", "boxes: INIT - 7 meshes of 32 triangles"},
         {"vector.kslz", nullptr, "Kestrun - vector", "vector: INIT - a lit box under a vector overlay"},
-        {"rtt.kslz", nullptr, "Kestrun - rtt", "rtt: INIT - a box rendered to a texture, then post-processed"},
+        {"rtt.kslz", nullptr, "Kestrun - rtt",
+         "rtt: INIT - a box rendered to a texture, then post-processed"},
         {"text.kslz", nullptr, "Kestrun - text", "text: INIT - two fonts in 2D and 3D"},
     };
     for (const Case& c : cases) {
         std::ifstream in(std::string(KESTRUN_DEMOS_DIR "/") + c.archive, std::ios::binary);
         ASSERT_TRUE(in.good()) << "the build packs the sample demos: " << c.archive;
         std::ofstream(dir.file(c.archive), std::ios::binary) << in.rdbuf();
-        std::vector<std::string> args = {std::string("/demofile=\"") + c.archive + "\"", "/benchmark_max_frames=5"};
+        std::vector<std::string> args = {std::string("/demofile=\"") + c.archive + "\"",
+                                         "/benchmark_max_frames=5"};
         if (c.option) args.push_back(c.option);
         const ProgramRun r = run(args);
         EXPECT_EQ(0, r.status) << c.archive << "\n" << r.err;
@@ -286,8 +290,8 @@ TEST_F(PlayerProgram, AHelloBenchmarkRunScoresAndItsEndScreenshotShowsTheBox) {
     std::ifstream in(KESTRUN_DEMOS_DIR "/hello.kslz", std::ios::binary);
     ASSERT_TRUE(in.good());
     std::ofstream(dir.file("hello.kslz"), std::ios::binary) << in.rdbuf();
-    const ProgramRun r = run({"/demofile=\"hello.kslz\"", "/benchmark_duration_ms=1500", "/benchmark_log_score",
-                              "/screenshot_at_demo_end"});
+    const ProgramRun r = run({"/demofile=\"hello.kslz\"", "/benchmark_duration_ms=1500",
+                              "/benchmark_log_score", "/screenshot_at_demo_end"});
     ASSERT_EQ(0, r.status) << r.err;
     const std::string scores = kstest::read_file(dir.file("_kestrun_scores.csv"));
     EXPECT_EQ(0u, scores.find("DemoName,")) << scores;
@@ -310,7 +314,8 @@ TEST_F(PlayerProgram, AHelloBenchmarkRunScoresAndItsEndScreenshotShowsTheBox) {
     const size_t row = (width * (bits / 8) + 3) / 4 * 4;
     ASSERT_GE(bmp.size(), offset + row * height);
     auto rgb = [&](uint32_t x, uint32_t y) {
-        const unsigned char* p = reinterpret_cast<const unsigned char*>(bmp.data()) + offset + y * row + x * (bits / 8);
+        const unsigned char* p =
+            reinterpret_cast<const unsigned char*>(bmp.data()) + offset + y * row + x * (bits / 8);
         return std::vector<int>{p[2], p[1], p[0]};
     };
     // The clear colour (0.12, 0.14, 0.18) in the corners, the lit box in the middle.

@@ -71,7 +71,8 @@ TEST_F(Registration, TheEngineKnowsTwelveOptionalPluginFileNames) {
     for (unsigned slot = 0; slot < ksl::PLUGIN_SLOT_COUNT; ++slot)
         if (*core->_get_plugin_slot_filename(slot)) ++named;
     EXPECT_EQ(12, named);
-    for (const auto& e : expected) EXPECT_STREQ(e.second, core->_get_plugin_slot_filename(e.first)) << e.second;
+    for (const auto& e : expected)
+        EXPECT_STREQ(e.second, core->_get_plugin_slot_filename(e.first)) << e.second;
 }
 
 TEST_F(Registration, PythonHostsSwitchedOffGiveTheEngineNoFileName) {
@@ -104,7 +105,8 @@ TEST_F(Registration, SearchPathEndsWithTheApplicationsDylibsDirectory) {
 TEST_F(Registration, ShutdownWithoutEagerLoadsUnloadsNothing) {
     log.clear();
     EXPECT_EQ(1, unload_optional_plugins(settings, app));
-    for (int id : settings.plugin_ids) EXPECT_EQ(0, id);
+    for (int id : settings.plugin_ids)
+        EXPECT_EQ(0, id);
     EXPECT_FALSE(log.contains("unloaded"));
     EXPECT_FALSE(log.contains("Unloading failed"));
     // An id of no plug-in is no longer referenced: its slot is cleared.

@@ -28,8 +28,10 @@ TEST(Settings, FreshRecordHoldsTheDefaults) {
     EXPECT_EQ(1000000u, s.polling_interval_us);
     EXPECT_FALSE(s.load_anttweakbar);
     EXPECT_TRUE(s.load_box2d);
-    for (int id : s.plugin_ids) EXPECT_EQ(0, id);
-    for (int t : s.boxes_transparency) EXPECT_EQ(255, t);
+    for (int id : s.plugin_ids)
+        EXPECT_EQ(0, id);
+    for (int t : s.boxes_transparency)
+        EXPECT_EQ(255, t);
     EXPECT_EQ(-1, s.sw_renderer);
     EXPECT_EQ(0, s.lts);
     EXPECT_TRUE(s.check_version);

@@ -33,9 +33,10 @@ TEST(ConfFile, WrittenByteForByteAndReadBack) {
     s.window_offset_y = 35;
     s.lts = 2147483647;
     ASSERT_EQ(1, StartupFiles::save_conf(s, path.c_str()));
-    EXPECT_EQ("<?xml version=\"1.0\"?>\n<norrand_config \n\t\twindow_offset_x=\"-20\"\n\t\twindow_offset_y=\"35\""
-              "\n\t\tlts=\"2147483647\"\n/>",
-              kstest::read_file(path));
+    EXPECT_EQ(
+        "<?xml version=\"1.0\"?>\n<norrand_config \n\t\twindow_offset_x=\"-20\"\n\t\twindow_offset_y=\"35\""
+        "\n\t\tlts=\"2147483647\"\n/>",
+        kstest::read_file(path));
 
     KSLAPP_Settings back;
     ErrorLog log;
@@ -57,9 +58,10 @@ TEST(ConfFile, DefaultsWrittenOnAFirstStart) {
     const std::string path = dir.file("conf.xml");
     KSLAPP_Settings s;
     ASSERT_EQ(1, StartupFiles::save_conf(s, path.c_str()));
-    EXPECT_EQ("<?xml version=\"1.0\"?>\n<norrand_config \n\t\twindow_offset_x=\"-1\"\n\t\twindow_offset_y=\"-1\""
-              "\n\t\tlts=\"0\"\n/>",
-              kstest::read_file(path));
+    EXPECT_EQ(
+        "<?xml version=\"1.0\"?>\n<norrand_config \n\t\twindow_offset_x=\"-1\"\n\t\twindow_offset_y=\"-1\""
+        "\n\t\tlts=\"0\"\n/>",
+        kstest::read_file(path));
     EXPECT_EQ(0, StartupFiles::save_conf(s, nullptr));
     EXPECT_EQ(0, StartupFiles::save_conf(s, dir.file("no/such/dir/conf.xml").c_str()));
 }
@@ -86,7 +88,8 @@ TEST(ConfFile, BrokenFilesKeepTheDefaultsAndSayWhy) {
         {"<norrand_config window_offset_x=\"5\"", "XML config file parser - ", true},
         {"", "XML config file parser - ", true},
         {"<?xml version=\"1.0\"?><!-- nothing -->",
-         "XML config file parser - unable to find the root element <norrand_config>. Loading aborted.", false},
+         "XML config file parser - unable to find the root element <norrand_config>. Loading aborted.",
+         false},
         {"<kestrun_config window_offset_x=\"5\"/>",
          "XML config file parser - root element must be <norrand_config>. Loading aborted.", false},
     };
@@ -119,8 +122,9 @@ TEST(ConfFile, BrokenFilesKeepTheDefaultsAndSayWhy) {
 TEST(ConfFile, ValuesThatDoNotParseAreSkipped) {
     KSLAPP_Settings s;
     ErrorLog log;
-    EXPECT_EQ(1, StartupFiles::parse_conf(s, "<norrand_config window_offset_x=\"left\" window_offset_y=\"7\" lts=\"soon\"/>",
-                                          log.sink()));
+    EXPECT_EQ(1, StartupFiles::parse_conf(
+                     s, "<norrand_config window_offset_x=\"left\" window_offset_y=\"7\" lts=\"soon\"/>",
+                     log.sink()));
     EXPECT_EQ(-1, s.window_offset_x);
     EXPECT_EQ(7, s.window_offset_y);
     EXPECT_EQ(0, s.lts);
@@ -129,17 +133,18 @@ TEST(ConfFile, ValuesThatDoNotParseAreSkipped) {
 TEST(Init0File, EveryAttributeIsRead) {
     kstest::TempDir dir;
     const std::string path = dir.file("init0.xml");
-    write_file(path,
-               "<?xml version=\"1.0\"?>\n<kestrun_init default_scene=\"demos/default.xml\" error_scene=\"err.xml\""
-               " demofile=\"demos/d.xml\" demofile_abs_path=\"1\" demo_dylib_filename=\"libd.so\""
-               " demo_dylib_name=\"d\" app_icon=\"icon.png\" rpi_ts_ev_name=\"event5\" x_display_name=\":2\""
-               " logfile_suffix=\"_b\" windows_log_file_in_user_temp_folder=\"1\" python_home=\"/py\""
-               " python3_home=\"/py3\" enable_traces=\"0\" menu_bar=\"0\" tcpip_server=\"1\""
-               " enable_window_offsets=\"2\" window_offset_x=\"10\" window_offset_y=\"20\" width=\"1024\""
-               " height=\"768\" fullscreen=\"1\" sw_renderer=\"1\" amd_discrete_gpu=\"0\" glinfo=\"1\""
-               " benchmark_duration_ms=\"3000\" benchmark_log_score=\"1\" log_framerate=\"1\" check_version=\"0\""
-               " check_opengl_support=\"0\" disable_quit_button=\"1\" append_date_to_log_file=\"1\" unknown=\"x\">"
-               "<child width=\"1\"/></kestrun_init>");
+    write_file(
+        path,
+        "<?xml version=\"1.0\"?>\n<kestrun_init default_scene=\"demos/default.xml\" error_scene=\"err.xml\""
+        " demofile=\"demos/d.xml\" demofile_abs_path=\"1\" demo_dylib_filename=\"libd.so\""
+        " demo_dylib_name=\"d\" app_icon=\"icon.png\" rpi_ts_ev_name=\"event5\" x_display_name=\":2\""
+        " logfile_suffix=\"_b\" windows_log_file_in_user_temp_folder=\"1\" python_home=\"/py\""
+        " python3_home=\"/py3\" enable_traces=\"0\" menu_bar=\"0\" tcpip_server=\"1\""
+        " enable_window_offsets=\"2\" window_offset_x=\"10\" window_offset_y=\"20\" width=\"1024\""
+        " height=\"768\" fullscreen=\"1\" sw_renderer=\"1\" amd_discrete_gpu=\"0\" glinfo=\"1\""
+        " benchmark_duration_ms=\"3000\" benchmark_log_score=\"1\" log_framerate=\"1\" check_version=\"0\""
+        " check_opengl_support=\"0\" disable_quit_button=\"1\" append_date_to_log_file=\"1\" unknown=\"x\">"
+        "<child width=\"1\"/></kestrun_init>");
     KSLAPP_Settings s;
     testing::internal::CaptureStdout();
     ASSERT_EQ(1, StartupFiles::load_init0(s, path.c_str()));
@@ -216,10 +221,11 @@ TEST(Init0File, LaterAttributesWinAndRulesFilter) {
     KSLAPP_Settings s;
     s.window_offset_x = -20; // from conf.xml
     s.benchmark = true;
-    ASSERT_EQ(1, StartupFiles::parse_init0(
-                     s, "<norrand_init python2_home=\"/py2\" python_home=\"/py\" menubar=\"1\" menu_bar=\"0\""
-                        " window_offset_x=\"-5\" fullscreen=\"0\" benchmark_duration_ms=\"0\" sw_renderer=\"3\""
-                        " width=\"wide\" enable_traces=\"2\" demofile_abs_path=\"yes\"/>"));
+    ASSERT_EQ(1,
+              StartupFiles::parse_init0(
+                  s, "<norrand_init python2_home=\"/py2\" python_home=\"/py\" menubar=\"1\" menu_bar=\"0\""
+                     " window_offset_x=\"-5\" fullscreen=\"0\" benchmark_duration_ms=\"0\" sw_renderer=\"3\""
+                     " width=\"wide\" enable_traces=\"2\" demofile_abs_path=\"yes\"/>"));
     EXPECT_EQ("/py2", s.python2_home);
     EXPECT_TRUE(s.menu_bar);
     EXPECT_EQ(-20, s.window_offset_x) << "negative offsets are ignored here";
@@ -235,10 +241,10 @@ TEST(Init0File, LaterAttributesWinAndRulesFilter) {
 TEST(Init0File, BrokenFilesKeepTheDefaultsAndSayWhy) {
     const BrokenFile cases[] = {
         {"<kestrun_init width=\"800\"", "\nXML init0 file parser ERROR - ", true},
-        {"<!-- empty -->", "\nXML init0 file parser - unable to find the root element <norrand_init>. Loading aborted.",
-         false},
-        {"<norrand_config width=\"800\"/>", "\nXML init0 file parser - root element must be <kestrun_init>. Loading aborted.",
-         false},
+        {"<!-- empty -->",
+         "\nXML init0 file parser - unable to find the root element <norrand_init>. Loading aborted.", false},
+        {"<norrand_config width=\"800\"/>",
+         "\nXML init0 file parser - root element must be <kestrun_init>. Loading aborted.", false},
     };
     kstest::TempDir dir;
     const std::string path = dir.file("init0.xml");
@@ -266,7 +272,8 @@ TEST(Init0File, BrokenFilesKeepTheDefaultsAndSayWhy) {
 // Defaults, then conf.xml, then init0.xml: later files override earlier ones.
 TEST(StartupFiles, InitFileOverridesConf) {
     kstest::TempDir dir;
-    write_file(dir.file("conf.xml"), "<norrand_config window_offset_x=\"5\" window_offset_y=\"6\" lts=\"100\"/>");
+    write_file(dir.file("conf.xml"),
+               "<norrand_config window_offset_x=\"5\" window_offset_y=\"6\" lts=\"100\"/>");
     write_file(dir.file("init0.xml"), "<kestrun_init window_offset_y=\"60\"/>");
     KSLAPP_Settings s;
     ASSERT_EQ(1, StartupFiles::load_conf(s, dir.file("conf.xml").c_str(), nullptr));

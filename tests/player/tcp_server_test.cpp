@@ -77,7 +77,9 @@ private:
     bool connected_ = false;
 };
 
-std::string token_line(const char* token = TOKEN) { return std::string("/token=") + token + "\n"; }
+std::string token_line(const char* token = TOKEN) {
+    return std::string("/token=") + token + "\n";
+}
 
 class TcpServer : public ::testing::Test {
 protected:
@@ -173,8 +175,9 @@ TEST_F(TcpServer, MessagesOfClientsWithTheTokenReachTheScripts) {
     const int id = script_id();
     {
         Client c(port);
-        EXPECT_EQ("1", c.ask(token_line() + "/script_update=" + std::to_string(id) +
-                             "&local n, t = kz_utils.network_message_pop() print('popped ' .. n .. ':' .. t)X"));
+        EXPECT_EQ("1",
+                  c.ask(token_line() + "/script_update=" + std::to_string(id) +
+                        "&local n, t = kz_utils.network_message_pop() print('popped ' .. n .. ':' .. t)X"));
         c.send_all("/MSG=hello scripts");
         EXPECT_EQ("0.46.0|OK", c.ask("/get_app_version")); // served after the message, so it is queued
     }
@@ -194,9 +197,9 @@ TEST_F(TcpServer, ClientsWithoutTheTokenAreTurnedAwayAndTheDemoStaysAsItWas) {
     const int id = script_id();
     const std::string update = "/script_update=" + std::to_string(id) + "&print('intruder')X";
     const std::string openings[] = {
-        update,                                   // no token at all
-        token_line("wrong-token") + update,       // a wrong one
-        token_line("s3cret-toke") + update,       // a prefix of the right one
+        update,                             // no token at all
+        token_line("wrong-token") + update, // a wrong one
+        token_line("s3cret-toke") + update, // a prefix of the right one
         token_line("s3cret-token-and-more") + update,
     };
     log.clear();
@@ -217,8 +220,8 @@ TEST_F(TcpServer, UpdatesWithoutASourceAreRefused) {
     Client c(port);
     EXPECT_EQ("0.46.0|OK", c.ask(token_line() + "/get_app_version"));
     const std::string prefix = "/script_update=" + std::to_string(id);
-    EXPECT_EQ("0", c.ask(prefix));        // no '&'
-    EXPECT_EQ("0", c.ask(prefix + "&"));  // nothing after it
+    EXPECT_EQ("0", c.ask(prefix));       // no '&'
+    EXPECT_EQ("0", c.ask(prefix + "&")); // nothing after it
     EXPECT_EQ("0", c.ask("/gpu_program_update_vs=1"));
     EXPECT_EQ("0", c.ask("/gpu_program_update_vs=1&"));
     log.clear();
@@ -245,7 +248,8 @@ TEST_F(TcpServer, FloodsLeaveTheServerServing) {
         // A command is taken from what one read brings: one cut by the end of a read gets no
         // answer, so the client asks again.
         std::string reply;
-        for (int i = 0; i < 3 && reply.empty(); ++i) reply = c.ask("/get_app_version");
+        for (int i = 0; i < 3 && reply.empty(); ++i)
+            reply = c.ask("/get_app_version");
         EXPECT_EQ("0.46.0|OK", reply);
     }
     Client c(port);

@@ -14,7 +14,8 @@
 
 namespace {
 
-const char* const SCENE = "<script name=\"start\" run_mode=\"INIT\" language=\"LUA\"><raw_data>x = 1</raw_data></script>";
+const char* const SCENE =
+    "<script name=\"start\" run_mode=\"INIT\" language=\"LUA\"><raw_data>x = 1</raw_data></script>";
 
 struct Rgb {
     int r, g, b;
@@ -40,7 +41,8 @@ protected:
     // What the X server shows of the window, top-left origin.
     Rgb pixel(XImage* image, int x, int y) {
         const unsigned long p = XGetPixel(image, x, y);
-        return {static_cast<int>((p >> 16) & 0xff), static_cast<int>((p >> 8) & 0xff), static_cast<int>(p & 0xff)};
+        return {static_cast<int>((p >> 16) & 0xff), static_cast<int>((p >> 8) & 0xff),
+                static_cast<int>(p & 0xff)};
     }
 
     // Waits until the shown picture has the red bar at (x, y), then hands it over.
@@ -85,8 +87,8 @@ TEST_F(WaitScreen, HalfTheProgressDrawsARedBarAcrossHalfTheWindowMiddle) {
         bool red;
     } probes[] = {
         {0, 230, true},    {319, 249, true},  {160, 240, true}, // inside
-        {320, 240, false}, {639, 240, false},                    // right of it
-        {160, 229, false}, {160, 250, false},                    // above and below
+        {320, 240, false}, {639, 240, false},                   // right of it
+        {160, 229, false}, {160, 250, false},                   // above and below
     };
     for (const Probe& p : probes) {
         const Rgb c = pixel(image, p.x, p.y);

@@ -22,15 +22,15 @@ namespace {
 using kstest::compat_context;
 using kstest::draw_rect;
 using kstest::floats_of;
-using kstest::gl_floats;
 using kstest::gl_float;
+using kstest::gl_floats;
 using kstest::gl_int;
 using kstest::GLTestWindow;
 using kstest::GLWindowOptions;
 using kstest::pixel;
 using kstest::Rgba;
-using kstest::sample_matrix;
 using kstest::RgbaNear;
+using kstest::sample_matrix;
 
 const Rgba BLACK{0, 0, 0, 255};
 const Rgba RED{255, 0, 0, 255};

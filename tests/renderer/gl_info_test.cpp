@@ -180,8 +180,8 @@ TEST(GlInfoStrings, VersionFromTheVersionTextOfAGl21Context) {
 }
 
 TEST(GlInfoStrings, VersionFromTheVersionTextOfAnEs20Context) {
-    check_version_from_context({"MESA_GLES_VERSION_OVERRIDE", "2.0", 2, 2, 0, true,
-                                "OpenGL version - GL_VERSION: OpenGL ES 2.0"});
+    check_version_from_context(
+        {"MESA_GLES_VERSION_OVERRIDE", "2.0", 2, 2, 0, true, "OpenGL version - GL_VERSION: OpenGL ES 2.0"});
 }
 
 TEST(GlInfoStrings, VersionFromTheIntegersOfAnEs31Context) {

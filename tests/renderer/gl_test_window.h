@@ -102,7 +102,8 @@ private:
         int stencil = 32 - o.depth_bits;
         if (stencil > 8) stencil = 8;
         if (stencil < 0) stencil = 0;
-        int attribs[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_DEPTH_SIZE, o.depth_bits, GLX_STENCIL_SIZE, stencil, None};
+        int attribs[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_DEPTH_SIZE, o.depth_bits, GLX_STENCIL_SIZE, stencil,
+                         None};
         if (!t->x.open(display_, o.width, o.height, attribs)) {
             ADD_FAILURE() << "no GLX visual with depth " << o.depth_bits << " for the test window";
             return nullptr;

@@ -17,11 +17,11 @@
 
 namespace {
 
-using kstest::GLTestWindow;
-using kstest::GLWindowOptions;
 using ksc::GpuProgram;
 using ksc::GpuProgramData;
 using ksc::GpuProgramMgr;
+using kstest::GLTestWindow;
+using kstest::GLWindowOptions;
 
 GLWindowOptions gl45() {
     GLWindowOptions o;
@@ -38,10 +38,9 @@ const char FULL_SCREEN_VERTEX[] =
     "    gl_Position = vec4(p, 0.0, 1.0);\n"
     "}\n";
 
-const char UNIFORM_COLOUR_PIXEL[] =
-    "#version 130\n"
-    "uniform vec4 color;\n"
-    "void main() { gl_FragColor = color; }\n";
+const char UNIFORM_COLOUR_PIXEL[] = "#version 130\n"
+                                    "uniform vec4 color;\n"
+                                    "void main() { gl_FragColor = color; }\n";
 
 std::string one_file(const std::string& preamble = "") {
     return preamble + "[Vertex_Shader]\n" + FULL_SCREEN_VERTEX + "[Pixel_Shader]\n" + UNIFORM_COLOUR_PIXEL;
@@ -80,7 +79,8 @@ struct ReleaseRegistered {
     ksc::Renderer* renderer;
     ~ReleaseRegistered() {
         GpuProgramMgr* m = GpuProgramMgr::get();
-        while (m->get_num_resources() > 0) m->kill_resource(renderer, m->get_resource_by_index(0));
+        while (m->get_num_resources() > 0)
+            m->kill_resource(renderer, m->get_resource_by_index(0));
     }
 };
 
@@ -91,11 +91,13 @@ TEST(GpuProgramGl, OneFileSourceDrawsTheColourRecordedByName) {
     ReleaseRegistered release_registered{r};
 
     std::string src = one_file("// text before the first marker belongs to no stage [Geometry]\n");
-    GpuProgram* p = GpuProgramMgr::get()->create_gpu_program_from_memory(r, src.c_str(),
-                                                                          static_cast<uint32_t>(src.size()), "solid");
+    GpuProgram* p = GpuProgramMgr::get()->create_gpu_program_from_memory(
+        r, src.c_str(), static_cast<uint32_t>(src.size()), "solid");
     ASSERT_TRUE(p->is_valid()) << p->get_shaders_info_log();
-    EXPECT_EQ(std::string(p->get_shader_source_code(ksc::GPU_SHADER_VERTEX)), std::string("\n") + FULL_SCREEN_VERTEX);
-    EXPECT_EQ(std::string(p->get_shader_source_code(ksc::GPU_SHADER_PIXEL)), std::string("\n") + UNIFORM_COLOUR_PIXEL);
+    EXPECT_EQ(std::string(p->get_shader_source_code(ksc::GPU_SHADER_VERTEX)),
+              std::string("\n") + FULL_SCREEN_VERTEX);
+    EXPECT_EQ(std::string(p->get_shader_source_code(ksc::GPU_SHADER_PIXEL)),
+              std::string("\n") + UNIFORM_COLOUR_PIXEL);
     EXPECT_EQ(p->get_renderer_id(), r->get_id());
     GpuProgramData* d = p->get_data_ptr();
 
@@ -136,10 +138,12 @@ TEST(GpuProgramGl, MarkerOrderAndRepeats) {
     ksc::Renderer* r = w.renderer();
 
     // The pixel stage first: its text ends right before the vertex marker.
-    std::string swapped = std::string("[Pixel_Shader]\n") + UNIFORM_COLOUR_PIXEL + "[Vertex_Shader]\n" + FULL_SCREEN_VERTEX;
+    std::string swapped =
+        std::string("[Pixel_Shader]\n") + UNIFORM_COLOUR_PIXEL + "[Vertex_Shader]\n" + FULL_SCREEN_VERTEX;
     GpuProgram a;
     EXPECT_EQ(a.load_from_memory(r, swapped.c_str(), static_cast<uint32_t>(swapped.size())), 1);
-    EXPECT_EQ(std::string(a.get_shader_source_code(ksc::GPU_SHADER_PIXEL)), std::string("\n") + UNIFORM_COLOUR_PIXEL);
+    EXPECT_EQ(std::string(a.get_shader_source_code(ksc::GPU_SHADER_PIXEL)),
+              std::string("\n") + UNIFORM_COLOUR_PIXEL);
 
     // A repeated marker stays inside the text of the stage it falls in, here as a comment.
     std::string repeated = std::string("[Vertex_Shader]\n") + FULL_SCREEN_VERTEX + "[Pixel_Shader]\n" +
@@ -157,14 +161,16 @@ TEST(GpuProgramGl, MarkerOrderAndRepeats) {
     } cases[] = {
         {"vertex only", std::string("[Vertex_Shader]\n") + FULL_SCREEN_VERTEX, 0, -1},
         {"pixel only", std::string("[Pixel_Shader]\n") + UNIFORM_COLOUR_PIXEL, 0, -1},
-        {"compute only",
-         "[Compute_Shader]\n#version 430\nlayout(local_size_x = 1) in;\nvoid main() {}\n", 1, ksc::GPU_SHADER_COMPUTE},
+        {"compute only", "[Compute_Shader]\n#version 430\nlayout(local_size_x = 1) in;\nvoid main() {}\n", 1,
+         ksc::GPU_SHADER_COMPUTE},
     };
     for (const Case& c : cases) {
         GpuProgram p;
-        EXPECT_EQ(p.load_from_memory(r, c.text.c_str(), static_cast<uint32_t>(c.text.size())), c.result) << c.what;
+        EXPECT_EQ(p.load_from_memory(r, c.text.c_str(), static_cast<uint32_t>(c.text.size())), c.result)
+            << c.what;
         for (int s = 0; s < GpuProgramData::NUM_STAGES; ++s)
-            EXPECT_EQ(p.get_shader_source_code(s) != nullptr, s == c.compiled_stage) << c.what << " stage " << s;
+            EXPECT_EQ(p.get_shader_source_code(s) != nullptr, s == c.compiled_stage)
+                << c.what << " stage " << s;
         if (c.compiled_stage < 0) {
             EXPECT_EQ(p.get_data_ptr()->gpu_program_object, 0u) << c.what;
         }
@@ -203,7 +209,8 @@ TEST(GpuProgramGl, CompileErrorKeepsTheProgramInvalidAndWritesTheErrorBlock) {
     const std::string stars(53, '*');
     const std::vector<std::string>& lines = log.lines();
     size_t header = 0;
-    while (header < lines.size() && lines[header].find("GPU program broken - Pixel shader info log:") == std::string::npos)
+    while (header < lines.size() &&
+           lines[header].find("GPU program broken - Pixel shader info log:") == std::string::npos)
         ++header;
     ASSERT_LT(header, lines.size());
     ASSERT_GE(header, 1u);
@@ -225,7 +232,9 @@ TEST(GpuProgramGl, StageLogBelongsToTheLatestCompile) {
     ASSERT_NE(log, nullptr);
     EXPECT_NE(std::string(log).find("warning"), std::string::npos);
     // A clean compile of the same stage leaves no earlier log behind.
-    ASSERT_EQ(p.shader_load_from_memory(r, ksc::GPU_SHADER_PIXEL, UNIFORM_COLOUR_PIXEL, sizeof(UNIFORM_COLOUR_PIXEL)), 1);
+    ASSERT_EQ(p.shader_load_from_memory(r, ksc::GPU_SHADER_PIXEL, UNIFORM_COLOUR_PIXEL,
+                                        sizeof(UNIFORM_COLOUR_PIXEL)),
+              1);
     EXPECT_EQ(p.get_data_ptr()->get_shader_info_log(ksc::GPU_SHADER_PIXEL), nullptr);
     EXPECT_STREQ(p.get_shaders_info_log(), "");
     EXPECT_STREQ(p.get_shader_source_code(ksc::GPU_SHADER_PIXEL), UNIFORM_COLOUR_PIXEL);
@@ -262,21 +271,24 @@ TEST(GpuProgramGl, BuiltInAttributeNamesBindToTheirSlots) {
     ASSERT_TRUE(w.ok());
     ksc::Renderer* r = w.renderer();
 
-    const char* names[] = {"ksl3d_Position",       "ksl3d_TexCoord0",      "ksl3d_Normal",
+    const char* names[] = {"ksl3d_Position",       "ksl3d_TexCoord0",         "ksl3d_Normal",
                            "ksl3d_Color",          "ksl3d_Instance_Position", "ksl3d_Instance_Rotation",
-                           "ksl3d_Instance_Scale", "ksl3d_Instance_Color", "ksl3d_Instance_Misc"};
+                           "ksl3d_Instance_Scale", "ksl3d_Instance_Color",    "ksl3d_Instance_Misc"};
     // Declared in reverse so that the linker, left alone, would place them elsewhere.
     std::string vs = "#version 130\n";
-    for (int i = 8; i >= 0; --i) vs += std::string("in vec4 ") + names[i] + ";\n";
+    for (int i = 8; i >= 0; --i)
+        vs += std::string("in vec4 ") + names[i] + ";\n";
     vs += "in vec4 ksl3d_Attrib12;\nvoid main() {\n    gl_Position = ksl3d_Attrib12";
-    for (const char* n : names) vs += std::string(" + ") + n;
+    for (const char* n : names)
+        vs += std::string(" + ") + n;
     vs += ";\n}\n";
     std::string src = "[Vertex_Shader]\n" + vs + "[Pixel_Shader]\n" + UNIFORM_COLOUR_PIXEL;
 
     GpuProgram p;
     ASSERT_EQ(p.load_from_memory(r, src.c_str(), static_cast<uint32_t>(src.size())), 1);
     ASSERT_EQ(p.bind(r), 1);
-    for (int slot = 0; slot < 9; ++slot) EXPECT_EQ(p.get_vertex_attrib_location(r, names[slot]), slot) << names[slot];
+    for (int slot = 0; slot < 9; ++slot)
+        EXPECT_EQ(p.get_vertex_attrib_location(r, names[slot]), slot) << names[slot];
     EXPECT_EQ(p.get_vertex_attrib_location(r, "ksl3d_Attrib12"), 12);
     EXPECT_TRUE(p.get_use_generic_vertex_attribs_state());
     EXPECT_TRUE(p.get_data_ptr()->linked);
@@ -295,8 +307,9 @@ TEST(GpuProgramGl, BuiltInAttributeNamesBindToTheirSlots) {
     EXPECT_FALSE(d->bound);
 
     // A program that reads gl_Vertex uses the fixed-function arrays.
-    std::string legacy = std::string("[Vertex_Shader]\n#version 120\nvoid main() { gl_Position = gl_Vertex; }\n") +
-                         "[Pixel_Shader]\n#version 120\nvoid main() { gl_FragColor = vec4(1.0); }\n";
+    std::string legacy =
+        std::string("[Vertex_Shader]\n#version 120\nvoid main() { gl_Position = gl_Vertex; }\n") +
+        "[Pixel_Shader]\n#version 120\nvoid main() { gl_FragColor = vec4(1.0); }\n";
     GpuProgram g;
     ASSERT_EQ(g.load_from_memory(r, legacy.c_str(), static_cast<uint32_t>(legacy.size())), 1);
     ASSERT_EQ(g.bind(r), 1);
@@ -323,7 +336,8 @@ TEST(GpuProgramGl, RecordedArraysUnknownNamesAndSubroutines) {
                       "out vec4 frag;\n"
                       "void main() { frag = pick(); }\n";
     GpuProgram p;
-    ASSERT_EQ(p.load_from_memory(r, src.c_str(), static_cast<uint32_t>(src.size())), 1) << p.get_shaders_info_log();
+    ASSERT_EQ(p.load_from_memory(r, src.c_str(), static_cast<uint32_t>(src.size())), 1)
+        << p.get_shaders_info_log();
     GpuProgramData* d = p.get_data_ptr();
     ksc::vec4 palette[2] = {ksc::vec4(1, 1, 0, 1), ksc::vec4(0, 1, 1, 1)};
     p.set_uniform_4fv(nullptr, "palette", palette, 2);
@@ -389,7 +403,8 @@ TEST(GpuProgramGl, UpdateShaderKeepsTheOldStageWhenTheNewOneFails) {
 
     // Test compiles leave no trace in any program.
     char message[256] = {};
-    EXPECT_EQ(r->gpu_program_get_shader_compile_status(ksc::GPU_SHADER_PIXEL, broken, message, sizeof(message)), 0);
+    EXPECT_EQ(
+        r->gpu_program_get_shader_compile_status(ksc::GPU_SHADER_PIXEL, broken, message, sizeof(message)), 0);
     EXPECT_NE(std::string(message).find("error"), std::string::npos);
     char tiny[1] = {'x'};
     EXPECT_EQ(r->gpu_program_get_shader_compile_status(ksc::GPU_SHADER_PIXEL, broken, tiny, 1), 0);
@@ -409,13 +424,15 @@ TEST(GpuProgramGl, ManagerLoadsStagesAndReleasesThroughTheRenderer) {
     // A failing tessellation-control text: the other stages are still compiled, the result is 0.
     GpuProgram* p = m->create_gpu_program(nullptr);
     const char compute[] = "#version 430\nlayout(local_size_x = 1) in;\nvoid main() {}\n";
-    const char geometry[] =
-        "#version 150\nlayout(points) in;\nlayout(points, max_vertices = 1) out;\nvoid main() { EmitVertex(); }\n";
+    const char geometry[] = "#version 150\nlayout(points) in;\nlayout(points, max_vertices = 1) out;\nvoid "
+                            "main() { EmitVertex(); }\n";
     EXPECT_EQ(m->init_gpu_program_from_shaders_v2(r, p, FULL_SCREEN_VERTEX, UNIFORM_COLOUR_PIXEL, geometry,
-                                                  "#version 400\nbroken", nullptr, compute, nullptr, nullptr, "many"),
+                                                  "#version 400\nbroken", nullptr, compute, nullptr, nullptr,
+                                                  "many"),
               0);
     EXPECT_FALSE(p->is_valid());
-    for (int s : {ksc::GPU_SHADER_VERTEX, ksc::GPU_SHADER_PIXEL, ksc::GPU_SHADER_GEOMETRY, ksc::GPU_SHADER_COMPUTE})
+    for (int s :
+         {ksc::GPU_SHADER_VERTEX, ksc::GPU_SHADER_PIXEL, ksc::GPU_SHADER_GEOMETRY, ksc::GPU_SHADER_COMPUTE})
         EXPECT_NE(p->get_shader_source_code(s), nullptr) << s;
     EXPECT_EQ(p->get_shader_source_code(ksc::GPU_SHADER_TESS_CONTROL), nullptr);
 
@@ -424,9 +441,9 @@ TEST(GpuProgramGl, ManagerLoadsStagesAndReleasesThroughTheRenderer) {
     std::ofstream(dir.file("v.glsl")) << FULL_SCREEN_VERTEX;
     std::ofstream(dir.file("p.glsl")) << UNIFORM_COLOUR_PIXEL;
     GpuProgram* f = m->create_gpu_program(nullptr);
-    EXPECT_EQ(m->init_gpu_program_from_shader_files(r, f, "files", dir.file("v.glsl").c_str(),
-                                                    dir.file("p.glsl").c_str(), dir.file("missing.glsl").c_str(),
-                                                    nullptr, nullptr, nullptr),
+    EXPECT_EQ(m->init_gpu_program_from_shader_files(
+                  r, f, "files", dir.file("v.glsl").c_str(), dir.file("p.glsl").c_str(),
+                  dir.file("missing.glsl").c_str(), nullptr, nullptr, nullptr),
               1);
     EXPECT_TRUE(f->is_valid());
     EXPECT_STREQ(f->get_name(), "files");
@@ -448,8 +465,8 @@ TEST(GpuProgramGl, ManagerLoadsStagesAndReleasesThroughTheRenderer) {
     EXPECT_EQ(m->release_resource(r, f), 2);
     EXPECT_TRUE(m->has_resource(f));
     f->remove_ref();
-    std::string unload = "GPU program (files / " + std::to_string(f->getid()) + " / " + std::to_string(gl_name) +
-                         ") unloaded from GPU memory";
+    std::string unload = "GPU program (files / " + std::to_string(f->getid()) + " / " +
+                         std::to_string(gl_name) + ") unloaded from GPU memory";
     EXPECT_EQ(m->release_resource(r, f), 0);
     EXPECT_TRUE(log.contains(unload));
 }
@@ -488,14 +505,38 @@ uint32_t f32(float f) {
 
 // Vertex stage: the full-screen triangle from the vertex index.
 SpirvModule spirv_vertex() {
-    enum : uint32_t { VOID = 1, FN, FLOAT, V4, INT, BOOL, PTR_OUT_V4, POS, PTR_IN_INT, VID, C1, C2, FM1, F3, F0, F1,
-                      MAIN, LABEL, ID, IS1, IS2, X, Y, P };
+    enum : uint32_t {
+        VOID = 1,
+        FN,
+        FLOAT,
+        V4,
+        INT,
+        BOOL,
+        PTR_OUT_V4,
+        POS,
+        PTR_IN_INT,
+        VID,
+        C1,
+        C2,
+        FM1,
+        F3,
+        F0,
+        F1,
+        MAIN,
+        LABEL,
+        ID,
+        IS1,
+        IS2,
+        X,
+        Y,
+        P
+    };
     SpirvModule m;
-    m.op(17, {1});                                                    // Capability Shader
-    m.op(14, {0, 1});                                                 // Logical GLSL450
+    m.op(17, {1});    // Capability Shader
+    m.op(14, {0, 1}); // Logical GLSL450
     m.op(15, SpirvModule::cat(SpirvModule::cat({0, MAIN}, SpirvModule::str("main")), {POS, VID}));
-    m.op(71, {POS, 11, 0});                                           // BuiltIn Position
-    m.op(71, {VID, 11, 42});                                          // BuiltIn VertexIndex
+    m.op(71, {POS, 11, 0});  // BuiltIn Position
+    m.op(71, {VID, 11, 42}); // BuiltIn VertexIndex
     m.op(19, {VOID});
     m.op(33, {FN, VOID});
     m.op(22, {FLOAT, 32});
@@ -514,13 +555,13 @@ SpirvModule spirv_vertex() {
     m.op(43, {FLOAT, F1, f32(1.0f)});
     m.op(54, {VOID, MAIN, 0, FN});
     m.op(248, {LABEL});
-    m.op(61, {INT, ID, VID});                                         // Load
-    m.op(170, {BOOL, IS1, ID, C1});                                   // IEqual
+    m.op(61, {INT, ID, VID});       // Load
+    m.op(170, {BOOL, IS1, ID, C1}); // IEqual
     m.op(170, {BOOL, IS2, ID, C2});
-    m.op(169, {FLOAT, X, IS1, F3, FM1});                              // Select
+    m.op(169, {FLOAT, X, IS1, F3, FM1}); // Select
     m.op(169, {FLOAT, Y, IS2, F3, FM1});
-    m.op(80, {V4, P, X, Y, F0, F1});                                  // CompositeConstruct
-    m.op(62, {POS, P});                                               // Store
+    m.op(80, {V4, P, X, Y, F0, F1}); // CompositeConstruct
+    m.op(62, {POS, P});              // Store
     m.op(253, {});
     m.op(56, {});
     return m;
@@ -533,7 +574,7 @@ SpirvModule spirv_pixel() {
     m.op(17, {1});
     m.op(14, {0, 1});
     m.op(15, SpirvModule::cat(SpirvModule::cat({4, MAIN}, SpirvModule::str("main")), {OUT}));
-    m.op(16, {MAIN, 8}); // OriginLowerLeft
+    m.op(16, {MAIN, 8});    // OriginLowerLeft
     m.op(71, {OUT, 30, 0}); // Location 0
     m.op(19, {VOID});
     m.op(33, {FN, VOID});
@@ -562,10 +603,9 @@ TEST(GpuProgramGl, SpirvStagesDrawWhereTheDriverOffersThem) {
 
     SpirvModule vs = spirv_vertex(), ps = spirv_pixel();
     GpuProgram* p = GpuProgramMgr::get()->create_gpu_program(nullptr);
-    ASSERT_EQ(GpuProgramMgr::get()->init_gpu_program_from_gl_spirv_shaders(r, p, vs.bytes(), vs.size(), ps.bytes(),
-                                                                           ps.size(), nullptr, 0, nullptr, 0, nullptr,
-                                                                           0, nullptr, 0, nullptr, 0, nullptr, 0,
-                                                                           "spirv"),
+    ASSERT_EQ(GpuProgramMgr::get()->init_gpu_program_from_gl_spirv_shaders(
+                  r, p, vs.bytes(), vs.size(), ps.bytes(), ps.size(), nullptr, 0, nullptr, 0, nullptr, 0,
+                  nullptr, 0, nullptr, 0, nullptr, 0, "spirv"),
               1)
         << p->get_shaders_info_log();
     EXPECT_TRUE(p->is_valid());

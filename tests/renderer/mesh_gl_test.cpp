@@ -16,9 +16,9 @@
 namespace {
 
 using kstest::GLTestWindow;
+using kstest::material_with;
 using kstest::pixel_rgb;
 using kstest::Rgb;
-using kstest::material_with;
 
 const int kWidth = 64, kHeight = 48;
 

@@ -18,9 +18,9 @@
 namespace {
 
 using kstest::GLTestWindow;
+using kstest::GLWindowOptions;
 using kstest::pixel_rgb;
 using kstest::Rgb;
-using kstest::GLWindowOptions;
 
 const int kWidth = 64, kHeight = 48;
 
@@ -68,7 +68,8 @@ TEST(MeshInstancingGl, ThousandInstancesThreeDrawn) {
     GLTestWindow w(gl45());
     ASSERT_TRUE(w.ok());
     ksc::Renderer* r = w.renderer();
-    ksc::GpuProgram* program = load_program(r, kstest::kInstancedProgram, sizeof(kstest::kInstancedProgram) - 1);
+    ksc::GpuProgram* program =
+        load_program(r, kstest::kInstancedProgram, sizeof(kstest::kInstancedProgram) - 1);
 
     ksc::MeshBox* box = small_box(true);
     box->add_material(material_with(program));
@@ -120,8 +121,8 @@ TEST(MeshTransferGl, PositionsRoundTripThroughAGpuBuffer) {
         b->translate_vertices_position(ksc::vec4(5, 5, 5, 0));
 
         ksc::GpuBuffer buffer;
-        ASSERT_EQ(1, buffer.alloc(r, ksc::GPU_BUFFER_SHADER_STORAGE, ksc::BUFFER_OBJECT_USAGE_DYNAMIC_COPY, n * 16,
-                                  nullptr));
+        ASSERT_EQ(1, buffer.alloc(r, ksc::GPU_BUFFER_SHADER_STORAGE, ksc::BUFFER_OBJECT_USAGE_DYNAMIC_COPY,
+                                  n * 16, nullptr));
         ASSERT_EQ(1, a->vertices_position_to_gpu_buffer(r, &buffer, 0, 16));
         EXPECT_EQ(nullptr, buffer.get_data()->mapped);
         ASSERT_EQ(1, b->vertices_position_from_gpu_buffer(r, &buffer, 0, 16, n * 16, true, false));
@@ -160,7 +161,8 @@ TEST(MeshTransferGl, ColoursWrittenStraightIntoTheDrawnBuffer) {
     GLTestWindow w(gl45());
     ASSERT_TRUE(w.ok());
     ksc::Renderer* r = w.renderer();
-    ksc::GpuProgram* program = load_program(r, kstest::kVertexColourProgram, sizeof(kstest::kVertexColourProgram) - 1);
+    ksc::GpuProgram* program =
+        load_program(r, kstest::kVertexColourProgram, sizeof(kstest::kVertexColourProgram) - 1);
 
     for (bool separate : {false, true}) {
         SCOPED_TRACE(separate ? "separate arrays" : "interleaved");

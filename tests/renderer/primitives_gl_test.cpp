@@ -56,7 +56,8 @@ bool near(const Rgb& a, const Rgb& b) {
 // A line drawn along a pixel boundary may land on either neighbour: true when one of the two pixels
 // across it has the colour.
 bool line_at(ksc::Renderer* r, int x, int y, bool horizontal, const Rgb& c) {
-    return near(pixel_rgb(r, x, y), c) || near(horizontal ? pixel_rgb(r, x, y - 1) : pixel_rgb(r, x - 1, y), c);
+    return near(pixel_rgb(r, x, y), c) ||
+           near(horizontal ? pixel_rgb(r, x, y - 1) : pixel_rgb(r, x - 1, y), c);
 }
 
 // One window for the whole suite: every new context reloads the driver, and the leak checker's

@@ -32,14 +32,15 @@ public:
         released.push_back(target);
         return 1;
     }
-    int gpu_render_target_initialize_2d(ksc::RendererGpu*, ksc::GpuRenderTarget* t, int w, int h, ksc::PIXEL_FORMAT,
-                                        unsigned int, bool, bool, bool, int, bool) override {
+    int gpu_render_target_initialize_2d(ksc::RendererGpu*, ksc::GpuRenderTarget* t, int w, int h,
+                                        ksc::PIXEL_FORMAT, unsigned int, bool, bool, bool, int,
+                                        bool) override {
         t->width = w;
         t->height = h;
         return record_init("2d", t);
     }
-    int gpu_render_target_initialize_rb(ksc::RendererGpu*, ksc::GpuRenderTarget* t, int w, int h, ksc::PIXEL_FORMAT,
-                                        bool, unsigned int, bool, int) override {
+    int gpu_render_target_initialize_rb(ksc::RendererGpu*, ksc::GpuRenderTarget* t, int w, int h,
+                                        ksc::PIXEL_FORMAT, bool, unsigned int, bool, int) override {
         t->width = w;
         t->height = h;
         return record_init("rb", t);
@@ -50,8 +51,8 @@ public:
         t->height = h;
         return record_init("rect", t);
     }
-    int gpu_render_target_initialize_cube(ksc::RendererGpu*, ksc::GpuRenderTarget* t, int size, ksc::PIXEL_FORMAT,
-                                          bool, int, bool, bool) override {
+    int gpu_render_target_initialize_cube(ksc::RendererGpu*, ksc::GpuRenderTarget* t, int size,
+                                          ksc::PIXEL_FORMAT, bool, int, bool, bool) override {
         t->width = t->height = size;
         return record_init("cube", t);
     }
@@ -61,15 +62,15 @@ public:
         t->height = h;
         return record_init("depth_2d", t);
     }
-    int gpu_render_target_initialize_depth_rect(ksc::RendererGpu*, ksc::GpuRenderTarget* t, int w, int h, bool,
-                                                bool) override {
+    int gpu_render_target_initialize_depth_rect(ksc::RendererGpu*, ksc::GpuRenderTarget* t, int w, int h,
+                                                bool, bool) override {
         t->width = w;
         t->height = h;
         return record_init("depth_rect", t);
     }
-    int gpu_render_target_initialize_texture_2d_array(ksc::RendererGpu*, ksc::GpuRenderTarget* t, unsigned int layers,
-                                                      bool, int w, int h, ksc::PIXEL_FORMAT, int, bool,
-                                                      bool) override {
+    int gpu_render_target_initialize_texture_2d_array(ksc::RendererGpu*, ksc::GpuRenderTarget* t,
+                                                      unsigned int layers, bool, int w, int h,
+                                                      ksc::PIXEL_FORMAT, int, bool, bool) override {
         t->num_layers = layers;
         t->width = w;
         t->height = h;
@@ -87,13 +88,39 @@ struct CreateCase {
 };
 
 const CreateCase kCreateCases[] = {
-    {"2d", [](ksc::Renderer& r) { return r.gpu_render_target_create_2d(nullptr, 32, 16, ksc::PIXEL_FORMAT_RGBA_U8, 1, true, true, true, 0, false); }, 32, 16},
-    {"rb", [](ksc::Renderer& r) { return r.gpu_render_target_create_rb(nullptr, 8, 4, ksc::PIXEL_FORMAT_RGBA_U8, true, 1, true, 0); }, 8, 4},
-    {"rect", [](ksc::Renderer& r) { return r.gpu_render_target_create_rect(nullptr, 5, 3, ksc::PIXEL_FORMAT_RGB_U8, 2, false, true, false, 0); }, 5, 3},
-    {"cube", [](ksc::Renderer& r) { return r.gpu_render_target_create_cube(nullptr, 64, ksc::PIXEL_FORMAT_RGBA_F32, true, 2, true, true); }, 64, 64},
-    {"depth_2d", [](ksc::Renderer& r) { return r.gpu_render_target_create_depth_2d(nullptr, 7, 9, true, true); }, 7, 9},
-    {"depth_rect", [](ksc::Renderer& r) { return r.gpu_render_target_create_depth_rect(nullptr, 11, 13, false, false); }, 11, 13},
-    {"2d_array", [](ksc::Renderer& r) { return r.gpu_render_target_create_2d_array(nullptr, 4, false, 16, 8, ksc::PIXEL_FORMAT_RGBA_U8, 3, true, true); }, 16, 8},
+    {"2d",
+     [](ksc::Renderer& r) {
+         return r.gpu_render_target_create_2d(nullptr, 32, 16, ksc::PIXEL_FORMAT_RGBA_U8, 1, true, true, true,
+                                              0, false);
+     },
+     32, 16},
+    {"rb",
+     [](ksc::Renderer& r) {
+         return r.gpu_render_target_create_rb(nullptr, 8, 4, ksc::PIXEL_FORMAT_RGBA_U8, true, 1, true, 0);
+     },
+     8, 4},
+    {"rect",
+     [](ksc::Renderer& r) {
+         return r.gpu_render_target_create_rect(nullptr, 5, 3, ksc::PIXEL_FORMAT_RGB_U8, 2, false, true,
+                                                false, 0);
+     },
+     5, 3},
+    {"cube",
+     [](ksc::Renderer& r) {
+         return r.gpu_render_target_create_cube(nullptr, 64, ksc::PIXEL_FORMAT_RGBA_F32, true, 2, true, true);
+     },
+     64, 64},
+    {"depth_2d",
+     [](ksc::Renderer& r) { return r.gpu_render_target_create_depth_2d(nullptr, 7, 9, true, true); }, 7, 9},
+    {"depth_rect",
+     [](ksc::Renderer& r) { return r.gpu_render_target_create_depth_rect(nullptr, 11, 13, false, false); },
+     11, 13},
+    {"2d_array",
+     [](ksc::Renderer& r) {
+         return r.gpu_render_target_create_2d_array(nullptr, 4, false, 16, 8, ksc::PIXEL_FORMAT_RGBA_U8, 3,
+                                                    true, true);
+     },
+     16, 8},
 };
 
 TEST(RendererBase, OpenGLRendererIdentityAndEmptyStart) {
@@ -115,7 +142,8 @@ TEST(RendererBase, OpenGLRendererIdentityAndEmptyStart) {
     EXPECT_EQ(r.renderer_gpu_get_current(), nullptr);
     int version[4] = {-1, -1, -1, -1};
     r.get_app_version(version);
-    for (int v : version) EXPECT_EQ(v, 0);
+    for (int v : version)
+        EXPECT_EQ(v, 0);
 }
 
 TEST(RendererBase, OptionsAreWordsEachFollowedByOneBlank) {
@@ -136,7 +164,8 @@ TEST(RendererBase, OptionsAreWordsEachFollowedByOneBlank) {
     } cases[] = {
         {"vsync", true}, {"full", true}, {"screen vs", true}, {"c", true}, {"msaa", false}, {nullptr, false},
     };
-    for (const auto& c : cases) EXPECT_EQ(r.find_option(c.text), c.found) << (c.text ? c.text : "(null)");
+    for (const auto& c : cases)
+        EXPECT_EQ(r.find_option(c.text), c.found) << (c.text ? c.text : "(null)");
 
     r.clear_options();
     EXPECT_STREQ(r.get_options(), "");
@@ -266,7 +295,8 @@ TEST(RendererBase, RecordsStartWithTheirDefaults) {
     EXPECT_TRUE(t.clamp_to_edge);
     EXPECT_FALSE(t.mipmaps);
     EXPECT_EQ(t.gl.fbo, 0u);
-    for (int i = 0; i < 29; ++i) EXPECT_EQ(t.d3d12.words[i], i == 8 ? 1 : 0) << i;
+    for (int i = 0; i < 29; ++i)
+        EXPECT_EQ(t.d3d12.words[i], i == 8 ? 1 : 0) << i;
     EXPECT_EQ(t.d3d12.clear_color.w, 1.0f);
     t.gl.color_textures[7] = 42;
     t.gl.depth_texture = 7;
@@ -317,7 +347,8 @@ TEST(RendererOpenGLObject, EmptyOperationsGiveTheirFixedAnswers) {
     EXPECT_EQ(i.pipeline_state_create(nullptr), nullptr);
     EXPECT_EQ(i.pipeline_state_get_num(), 0);
     EXPECT_EQ(i.pipeline_state_bind(nullptr, nullptr), 1);
-    EXPECT_EQ(i.sampler_create(nullptr, ksc::SAMPLER_FILTERING_NEAREST, ksc::SAMPLER_ADDRESSING_REPEAT, 1.0f), nullptr);
+    EXPECT_EQ(i.sampler_create(nullptr, ksc::SAMPLER_FILTERING_NEAREST, ksc::SAMPLER_ADDRESSING_REPEAT, 1.0f),
+              nullptr);
     EXPECT_EQ(i.command_list_create(nullptr, 1), nullptr);
     EXPECT_EQ(i.command_list_open(nullptr), 1);
     EXPECT_EQ(i.render_pass_begin(nullptr, false), 1);
@@ -458,8 +489,10 @@ TEST(RendererOpenGLObject, ExtensionNamesSplitAtBlanksAndAreCut) {
         std::vector<ksc::OpenGLExtension*> list;
         ksc::_split_extension_string(c.text.c_str(), list);
         ASSERT_EQ(list.size(), c.names.size()) << "'" << c.text << "'";
-        for (size_t i = 0; i < list.size(); ++i) EXPECT_EQ(list[i]->get_name(), c.names[i]);
-        for (ksc::OpenGLExtension* e : list) delete e;
+        for (size_t i = 0; i < list.size(); ++i)
+            EXPECT_EQ(list[i]->get_name(), c.names[i]);
+        for (ksc::OpenGLExtension* e : list)
+            delete e;
     }
     std::vector<ksc::OpenGLExtension*> none;
     ksc::_split_extension_string(nullptr, none);

@@ -82,7 +82,8 @@ TEST(RendererOpenGLStart, StartFindsTheGpuVersionAndCapabilities) {
         // With a current window the extension-based flags are known.
         EXPECT_NE(rec.s3tc_supported, -1);
         EXPECT_NE(rec.rgtc_supported, -1);
-        EXPECT_EQ(rec.subroutines_supported, r->check_opengl_extension(w.window(), "GL_ARB_shader_subroutine") == 1);
+        EXPECT_EQ(rec.subroutines_supported,
+                  r->check_opengl_extension(w.window(), "GL_ARB_shader_subroutine") == 1);
         EXPECT_EQ(rec.vao_supported, rec.api_version_major > 2);
         EXPECT_TRUE(rec.gl_funcs.loaded);
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "start left a GL error";
@@ -166,11 +167,18 @@ TEST(RendererOpenGLStates, ResetBringsGlAndTheCacheBackToTheDefaults) {
     struct {
         GLenum cap;
         bool on;
-    } caps[] = {{GL_BLEND, false},       {GL_SCISSOR_TEST, false},        {GL_CULL_FACE, false},
-                {GL_DEPTH_TEST, true},   {GL_STENCIL_TEST, false},        {GL_MULTISAMPLE, false},
-                {GL_DITHER, true},       {GL_POLYGON_OFFSET_FILL, false}, {GL_POLYGON_OFFSET_LINE, false},
+    } caps[] = {{GL_BLEND, false},
+                {GL_SCISSOR_TEST, false},
+                {GL_CULL_FACE, false},
+                {GL_DEPTH_TEST, true},
+                {GL_STENCIL_TEST, false},
+                {GL_MULTISAMPLE, false},
+                {GL_DITHER, true},
+                {GL_POLYGON_OFFSET_FILL, false},
+                {GL_POLYGON_OFFSET_LINE, false},
                 {GL_POLYGON_OFFSET_POINT, false}};
-    for (const auto& c : caps) EXPECT_EQ(glIsEnabled(c.cap) == GL_TRUE, c.on) << std::hex << c.cap;
+    for (const auto& c : caps)
+        EXPECT_EQ(glIsEnabled(c.cap) == GL_TRUE, c.on) << std::hex << c.cap;
     EXPECT_EQ(gl_int(GL_DEPTH_FUNC), GL_LESS);
     EXPECT_EQ(gl_int(GL_DEPTH_WRITEMASK), GL_TRUE);
     EXPECT_EQ(gl_int(GL_CULL_FACE_MODE), GL_BACK);

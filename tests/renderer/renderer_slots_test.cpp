@@ -24,8 +24,7 @@ const size_t kCount = sizeof(kSignatures) / sizeof(kSignatures[0]);
 
 // Slot of a virtual member function: the Itanium C++ ABI (GCC and Clang on Linux) stores it as one
 // plus its byte offset in the virtual table.
-template <typename F>
-long slot_of(F member) {
+template <typename F> long slot_of(F member) {
     struct Representation {
         uintptr_t ptr;
         ptrdiff_t adj;
@@ -60,7 +59,8 @@ TEST(RendererSlots, TheTableKeepsItsOperationsAndSignatures) {
     const uint64_t kDigest = 0x78d566d52d4b83d5ull;
     ASSERT_GE(kCount, kPinned);
     uint64_t h = 14695981039346656037ull;
-    for (size_t i = 0; i < kPinned; ++i) h = fnv1a(h, kSignatures[i]);
+    for (size_t i = 0; i < kPinned; ++i)
+        h = fnv1a(h, kSignatures[i]);
     EXPECT_EQ(h, kDigest) << "the first " << kPinned << " renderer operations changed: "
                           << "first " << kSignatures[0] << ", last " << kSignatures[kPinned - 1];
 }

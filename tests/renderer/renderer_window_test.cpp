@@ -257,7 +257,8 @@ TEST(RenderWindowExtensions, GlListMatchesTheContextAndLookupIsExact) {
     EXPECT_EQ(r->check_opengl_extension(rw, first.c_str()), 1);
     EXPECT_EQ(r->check_opengl_extension(nullptr, first.c_str()), 1) << "the window is not needed";
     std::string lower = first;
-    for (char& ch : lower) ch = static_cast<char>(tolower(ch));
+    for (char& ch : lower)
+        ch = static_cast<char>(tolower(ch));
     EXPECT_EQ(r->check_opengl_extension(rw, lower.c_str()), 0);
     EXPECT_EQ(r->check_opengl_extension(rw, first.substr(0, first.size() - 1).c_str()), 0);
     EXPECT_EQ(r->check_opengl_extension(rw, nullptr), 0);
@@ -283,7 +284,8 @@ TEST(RenderWindowExtensions, GlxListsAndFactsComeFromTheDisplay) {
     EXPECT_EQ(r->get_num_GLX_extensions(rw), static_cast<int>(expected.size()));
     for (size_t i = 0; i < expected.size(); ++i)
         EXPECT_STREQ(r->glx_get_client_extension(rw, static_cast<unsigned int>(i)), expected[i]->get_name());
-    for (ksc::OpenGLExtension* e : expected) delete e;
+    for (ksc::OpenGLExtension* e : expected)
+        delete e;
     EXPECT_EQ(r->glx_get_client_extension(rw, 100000), nullptr);
     EXPECT_GT(r->glx_get_server_num_extensions(rw), 0);
     EXPECT_EQ(r->glx_get_server_extension(rw, 100000), nullptr);

@@ -20,14 +20,15 @@
 namespace {
 
 using kstest::GLTestWindow;
+using kstest::GLWindowOptions;
 using kstest::pixel_rgb;
 using kstest::Rgb;
-using kstest::GLWindowOptions;
 
 const int kSize = 32;
 
 // One colour per face, in the loader's order +X, -X, +Y, -Y, +Z, -Z.
-const Rgb kFaceColours[6] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}, {255, 0, 255}, {0, 255, 255}};
+const Rgb kFaceColours[6] = {{255, 0, 0},   {0, 255, 0},   {0, 0, 255},
+                             {255, 255, 0}, {255, 0, 255}, {0, 255, 255}};
 
 class SkyboxGl : public ::testing::Test {
 protected:

@@ -12,7 +12,7 @@ namespace {
 constexpr int kMaxChunks = 100000;
 void* chunks[kMaxChunks];
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) return 2;
@@ -40,7 +40,8 @@ int main(int argc, char** argv) {
     char* block = block_of();
     block[0] = 1;
     const auto offset = reinterpret_cast<std::uintptr_t>(block) % 4096;
-    for (int i = 0; i < count; ++i) std::free(chunks[i]);
+    for (int i = 0; i < count; ++i)
+        std::free(chunks[i]);
     std::printf("dynamic TLS block at %p, %lu bytes into its page\n", static_cast<void*>(block),
                 static_cast<unsigned long>(offset));
     return offset == 16 ? 0 : 77;

@@ -15,13 +15,13 @@ namespace ksc {
 
 // The rasterizer state, applied to GL only on request.
 struct Renderer_Rasterizer_State {
-    int polygon_mode;            // 0 points, 1 lines, 2 fill
-    int polygon_mode_face;       // 1 back, 2 front, other: both
-    int cull_face;               // 1 back, 2 front, other: both
+    int polygon_mode;      // 0 points, 1 lines, 2 fill
+    int polygon_mode_face; // 1 back, 2 front, other: both
+    int cull_face;         // 1 back, 2 front, other: both
     bool cull_enabled;
     bool front_face_ccw;
-    float depth_bias_units;      // second argument of the polygon offset
-    float depth_bias_factor;     // first argument
+    float depth_bias_units;  // second argument of the polygon offset
+    float depth_bias_factor; // first argument
     bool multisampling_enabled;
 
     Renderer_Rasterizer_State() { init(); }
