@@ -78,6 +78,26 @@ TEST_F(RenderTargetApiTest, TargetClearedWhileBoundHoldsItsColourAndTheWindowDoe
     std::copy(texels.begin() + (64 * 256 + 128) * 4, texels.begin() + (64 * 256 + 128) * 4 + 4,
               texel.begin());
     EXPECT_EQ(kGreen, texel);
+
+    // Bound as a texture, the target shows green on a quad drawn over the window.
+    ASSERT_TRUE(run(R"(
+local vs = [[#version 130
+void main() {
+    vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+    gl_Position = vec4(p, 0.0, 1.0);
+}]]
+local ps = [[#version 130
+uniform sampler2D tex;
+void main() { gl_FragColor = texture2D(tex, gl_FragCoord.xy / 32.0); }]]
+local p = kz_gpu_program.create(vs, ps, '', '', '', '')
+kz_renderer.clear_color_depth_buffers(0, 0, 1, 1, 1)
+kz_texture.rt_color_bind()" +
+                    std::to_string(id) + R"(, 0)
+kz_gpu_program.bind(p)
+kz_renderer.draw_triangles(3, 0))"))
+        << error;
+    EXPECT_EQ(kGreen, center_pixel());
+    EXPECT_EQ(kGreen, pixel(1, 1));
 }
 
 TEST_F(RenderTargetApiTest, MultisampledTargetResolvesIntoAPlainOne) {
