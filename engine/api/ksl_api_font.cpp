@@ -48,6 +48,10 @@ ksc::Font* font_of(int window_id, int font) {
     return static_cast<ksc::Font*>(api::find_font(window_id, font));
 }
 
+ksc::Font* live_font(void* handle) {
+    return static_cast<ksc::Font*>(api::live_node(handle, ksc::NODE_TYPE_FONT, false));
+}
+
 // Steps 2 to 6 of every load: a new font node in the window, baked by `bake`.
 template <typename Bake> int load_font(int window_id, int* id, Bake bake) {
     Window3D* target = nullptr;
@@ -370,6 +374,38 @@ int ksl_utils_bitmap_font_render_3d(int window_id, int font, float x, float y, f
                                     float b, float a, const char* text, unsigned length) {
     ksc::Font* f = font_of(window_id, font);
     ksc::Renderer* rnd = api::renderer(window_id);
+    if (!f || !rnd || !text) return 0;
+    return without_programs(rnd, [&] {
+        f->bind_gpu_program_uniforms(rnd, nullptr, true);
+        return rnd->font_bitmap_linux_render_3d(f->get_font_data(), x, y, z, r, g, b, a, text, length);
+    });
+}
+
+int KSL_C_Utils_GetFontPtr(int font, void** out) {
+    if (!out) return 0;
+    *out = font_of(0, font);
+    return 1;
+}
+
+int KSL_C_Utils_BitmapFontSetViewportInfo_ptr(void* font, int x, int y, int width, int height) {
+    ksc::Font* f = live_font(font);
+    return f ? f->set_viewport_info(x, y, width, height) : 0;
+}
+
+int KSL_C_Utils_BitmapFontRender_Ptr(void* font, void* renderer, void* render_window, int x, int y, float r,
+                                     float g, float b, float a, const char* text, unsigned length) {
+    ksc::Font* f = live_font(font);
+    ksc::Renderer* rnd = api::live_renderer(renderer);
+    ksc::RenderWindow* rw = api::live_render_window(render_window);
+    if (!f || !rnd || !rw || !text) return 0;
+    return without_programs(
+        rnd, [&] { return f->bitmap_font_linux_render(rnd, rw, x, y, r, g, b, a, text, length); });
+}
+
+int ksl_utils_bitmap_font_render_3d_ptr(void* renderer, void* font, float x, float y, float z, float r,
+                                        float g, float b, float a, const char* text, unsigned length) {
+    ksc::Font* f = live_font(font);
+    ksc::Renderer* rnd = api::live_renderer(renderer);
     if (!f || !rnd || !text) return 0;
     return without_programs(rnd, [&] {
         f->bind_gpu_program_uniforms(rnd, nullptr, true);
