@@ -8,6 +8,8 @@
 
 #include "gpu/ksc_renderer.h"
 #include "gpu/ksc_texture.h"
+#include "objects/ksc_camera.h"
+#include "objects/ksc_object.h"
 #include "periphery/ksc_utils_sqlite.h"
 #include "text/ksc_font.h"
 
@@ -450,5 +452,38 @@ int ksl_utils_bm_font_render(int window_id, int font) {
     ksc::Font* f = font_of(window_id, font);
     if (!f) return 0;
     f->bm_render_vb(api::renderer(window_id));
+    return 1;
+}
+
+// ---- Axis tripods ----
+
+int ksl_utils_tripod_visualizer_camera_render(int window_id, int camera, int x, int y, int width,
+                                              int height) {
+    Window3D* target = api::window(window_id);
+    auto* c = static_cast<ksc::Camera*>(api::find_camera(window_id, camera));
+    if (!target || !c) return 0;
+    target->render_tripod_camera(c, x, y, width, height);
+    return 1;
+}
+
+int ksl_utils_tripod_visualizer_camera_scale(int window_id, float scale) {
+    Window3D* target = api::window(window_id);
+    if (!target) return 0;
+    target->tripod_camera_set_scale(scale);
+    return 1;
+}
+
+int ksl_utils_tripod_visualizer_object_render(int window_id, int object) {
+    Window3D* target = api::window(window_id);
+    auto* o = static_cast<ksc::Object*>(api::find_object(window_id, object));
+    if (!target || !o) return 0;
+    target->render_tripod_object(o);
+    return 1;
+}
+
+int ksl_utils_tripod_visualizer_object_scale(int window_id, float scale) {
+    Window3D* target = api::window(window_id);
+    if (!target) return 0;
+    target->tripod_object_set_scale(scale);
     return 1;
 }

@@ -107,3 +107,10 @@ KSL_API_C int ksl_utils_bm_font_create_from_dynlib(int window_id, const char* li
 KSL_API_C int ksl_utils_bm_font_get_charset_texture(int window_id, int font, int* texture_id);
 KSL_API_C int ksl_utils_bm_font_update(int window_id, int font, int mode);
 KSL_API_C int ksl_utils_bm_font_render(int window_id, int font);
+
+// ---- Axis tripods of a window: 0 without engine core, window or node ----
+KSL_API_C int ksl_utils_tripod_visualizer_camera_render(int window_id, int camera, int x, int y, int width,
+                                                        int height);
+KSL_API_C int ksl_utils_tripod_visualizer_camera_scale(int window_id, float scale);
+KSL_API_C int ksl_utils_tripod_visualizer_object_render(int window_id, int object);
+KSL_API_C int ksl_utils_tripod_visualizer_object_scale(int window_id, float scale);

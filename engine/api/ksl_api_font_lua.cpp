@@ -150,4 +150,21 @@ int LuaLibKslUtils::font_render3d_ptr(lua_State* s) {
     return 0;
 }
 
+// The scale is taken as a whole number, cut towards zero.
+namespace {
+float whole_scale(lua_State* s) {
+    return std::trunc(api::read_float(s, 1));
+}
+} // namespace
+
+int LuaLibKslUtils::tripod_visualizer_camera_set_scale(lua_State* s) {
+    ksl_utils_tripod_visualizer_camera_scale(0, whole_scale(s));
+    return 0;
+}
+
+int LuaLibKslUtils::tripod_visualizer_object_set_scale(lua_State* s) {
+    ksl_utils_tripod_visualizer_object_scale(0, whole_scale(s));
+    return 0;
+}
+
 } // namespace ksl

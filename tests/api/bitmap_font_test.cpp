@@ -173,4 +173,36 @@ TEST_F(BitmapFontApiTest, PointerFormsTakeLiveHandlesOnly) {
     EXPECT_EQ(0, KSL_C_Utils_GetFontPtr(id, nullptr));
 }
 
+// The camera's axes land in the rectangle they are given; an id of another kind draws nothing.
+TEST_F(BitmapFontApiTest, TripodsDrawOnlyForTheirKindOfNode) {
+    const std::string camera = std::to_string(integer_of("return kz_camera.create_persp(60, 1, 1, 100)"));
+    const std::string object = std::to_string(integer_of("return kz_object.create()"));
+    auto lit_in_halves = [&](const std::string& snippet) {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        EXPECT_TRUE(run(snippet)) << error;
+        static unsigned char px[kWidth * kHeight * 4];
+        glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, px);
+        std::pair<int, int> lit{0, 0};
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const unsigned char* p = px + (y * kWidth + x) * 4;
+                if (p[0] + p[1] + p[2] > 128) ++(x < kWidth / 2 ? lit.first : lit.second);
+            }
+        return lit;
+    };
+    const auto drawn = lit_in_halves("kz_utils.tripod_visualizer_camera_set_scale(2.7)\n"
+                                     "kz_utils.tripod_visualizer_camera_render(" +
+                                     camera + ", 0, 0, 16, 32)");
+    EXPECT_GT(drawn.first, 0);
+    EXPECT_EQ(0, drawn.second);
+    EXPECT_EQ(std::make_pair(0, 0),
+              lit_in_halves("kz_utils.tripod_visualizer_camera_render(" + object + ", 0, 0, 16, 32)"));
+    EXPECT_EQ(0, ksl_utils_tripod_visualizer_camera_render(0, 999999, 0, 0, 16, 16));
+    EXPECT_EQ(0, ksl_utils_tripod_visualizer_object_render(0, 999999));
+    EXPECT_EQ(1, ksl_utils_tripod_visualizer_object_render(0, std::stoi(object)));
+    EXPECT_EQ(1, ksl_utils_tripod_visualizer_object_scale(0, 3));
+    EXPECT_EQ(0, ksl_utils_tripod_visualizer_object_scale(999, 3));
+}
+
 } // namespace
