@@ -9,6 +9,7 @@
 #include "kestrun_window.h"
 #include "kestrun_x_events.h"
 
+#include "ksl_api_utils_clipboard.h"
 #include "ksl_app_engine.h"
 
 #include <X11/Xlib.h>
@@ -190,11 +191,18 @@ void run_main_loop(KSLAPP_Demo* demo) {
         RenderThread(w);
 }
 
-// Dropped names go to the engine core, whose DRAG_N_DROP scripts run in the next frame.
+// A dropped demo replaces the running one when the scripts let it (1, the later names are dropped);
+// other names go to the engine core, whose DRAG_N_DROP scripts run in the next frame (2).
 int process_dropped_files() {
     if (g_run.dropped_files.empty()) return 0;
-    for (const std::string& name : g_run.dropped_files)
+    for (const std::string& name : g_run.dropped_files) {
+        if (ksl_utils_drag_n_drop_get_check_scene_file() &&
+            is_loadable_demo_file(g_settings, *g_app, name.c_str())) {
+            load_requested(name);
+            return 1;
+        }
         g_app->core3d_drop_files_add(name.c_str());
+    }
     g_app->core3d_drop_files_notify();
     return 2;
 }

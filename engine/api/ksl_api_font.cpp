@@ -8,6 +8,8 @@
 
 #include "gpu/ksc_renderer.h"
 #include "gpu/ksc_texture.h"
+#include "objects/ksc_camera.h"
+#include "objects/ksc_object.h"
 #include "periphery/ksc_utils_sqlite.h"
 #include "text/ksc_font.h"
 
@@ -46,6 +48,10 @@ const BuiltInFont* find_built_in(const char* key) {
 
 ksc::Font* font_of(int window_id, int font) {
     return static_cast<ksc::Font*>(api::find_font(window_id, font));
+}
+
+ksc::Font* live_font(void* handle) {
+    return static_cast<ksc::Font*>(api::live_node(handle, ksc::NODE_TYPE_FONT, false));
 }
 
 // Steps 2 to 6 of every load: a new font node in the window, baked by `bake`.
@@ -377,6 +383,38 @@ int ksl_utils_bitmap_font_render_3d(int window_id, int font, float x, float y, f
     });
 }
 
+int KSL_C_Utils_GetFontPtr(int font, void** out) {
+    if (!out) return 0;
+    *out = font_of(0, font);
+    return 1;
+}
+
+int KSL_C_Utils_BitmapFontSetViewportInfo_ptr(void* font, int x, int y, int width, int height) {
+    ksc::Font* f = live_font(font);
+    return f ? f->set_viewport_info(x, y, width, height) : 0;
+}
+
+int KSL_C_Utils_BitmapFontRender_Ptr(void* font, void* renderer, void* render_window, int x, int y, float r,
+                                     float g, float b, float a, const char* text, unsigned length) {
+    ksc::Font* f = live_font(font);
+    ksc::Renderer* rnd = api::live_renderer(renderer);
+    ksc::RenderWindow* rw = api::live_render_window(render_window);
+    if (!f || !rnd || !rw || !text) return 0;
+    return without_programs(
+        rnd, [&] { return f->bitmap_font_linux_render(rnd, rw, x, y, r, g, b, a, text, length); });
+}
+
+int ksl_utils_bitmap_font_render_3d_ptr(void* renderer, void* font, float x, float y, float z, float r,
+                                        float g, float b, float a, const char* text, unsigned length) {
+    ksc::Font* f = live_font(font);
+    ksc::Renderer* rnd = api::live_renderer(renderer);
+    if (!f || !rnd || !text) return 0;
+    return without_programs(rnd, [&] {
+        f->bind_gpu_program_uniforms(rnd, nullptr, true);
+        return rnd->font_bitmap_linux_render_3d(f->get_font_data(), x, y, z, r, g, b, a, text, length);
+    });
+}
+
 // ---- BMFont fonts ----
 
 int ksl_utils_bm_font_create(int window_id, int* id, const char* file, const char* directory, bool absolute) {
@@ -414,5 +452,38 @@ int ksl_utils_bm_font_render(int window_id, int font) {
     ksc::Font* f = font_of(window_id, font);
     if (!f) return 0;
     f->bm_render_vb(api::renderer(window_id));
+    return 1;
+}
+
+// ---- Axis tripods ----
+
+int ksl_utils_tripod_visualizer_camera_render(int window_id, int camera, int x, int y, int width,
+                                              int height) {
+    Window3D* target = api::window(window_id);
+    auto* c = static_cast<ksc::Camera*>(api::find_camera(window_id, camera));
+    if (!target || !c) return 0;
+    target->render_tripod_camera(c, x, y, width, height);
+    return 1;
+}
+
+int ksl_utils_tripod_visualizer_camera_scale(int window_id, float scale) {
+    Window3D* target = api::window(window_id);
+    if (!target) return 0;
+    target->tripod_camera_set_scale(scale);
+    return 1;
+}
+
+int ksl_utils_tripod_visualizer_object_render(int window_id, int object) {
+    Window3D* target = api::window(window_id);
+    auto* o = static_cast<ksc::Object*>(api::find_object(window_id, object));
+    if (!target || !o) return 0;
+    target->render_tripod_object(o);
+    return 1;
+}
+
+int ksl_utils_tripod_visualizer_object_scale(int window_id, float scale) {
+    Window3D* target = api::window(window_id);
+    if (!target) return 0;
+    target->tripod_object_set_scale(scale);
     return 1;
 }

@@ -86,6 +86,15 @@ KSL_API_C int KSL_C_Utils_BitmapFontRender(int window_id, int font, int x, int y
                                            float a, const char* text, unsigned length);
 KSL_API_C int ksl_utils_bitmap_font_render_3d(int window_id, int font, float x, float y, float z, float r,
                                               float g, float b, float a, const char* text, unsigned length);
+// The pointer forms: each handle is used only when it is a live font, renderer or render window.
+KSL_API_C int KSL_C_Utils_GetFontPtr(int font, void** out);
+KSL_API_C int KSL_C_Utils_BitmapFontSetViewportInfo_ptr(void* font, int x, int y, int width, int height);
+KSL_API_C int KSL_C_Utils_BitmapFontRender_Ptr(void* font, void* renderer, void* render_window, int x, int y,
+                                               float r, float g, float b, float a, const char* text,
+                                               unsigned length);
+KSL_API_C int ksl_utils_bitmap_font_render_3d_ptr(void* renderer, void* font, float x, float y, float z,
+                                                  float r, float g, float b, float a, const char* text,
+                                                  unsigned length);
 
 // ---- BMFont fonts: a charset file and its image ----
 // The charset at directory + file (after the demo directory unless absolute); 0, and no node left,
@@ -98,3 +107,10 @@ KSL_API_C int ksl_utils_bm_font_create_from_dynlib(int window_id, const char* li
 KSL_API_C int ksl_utils_bm_font_get_charset_texture(int window_id, int font, int* texture_id);
 KSL_API_C int ksl_utils_bm_font_update(int window_id, int font, int mode);
 KSL_API_C int ksl_utils_bm_font_render(int window_id, int font);
+
+// ---- Axis tripods of a window: 0 without engine core, window or node ----
+KSL_API_C int ksl_utils_tripod_visualizer_camera_render(int window_id, int camera, int x, int y, int width,
+                                                        int height);
+KSL_API_C int ksl_utils_tripod_visualizer_camera_scale(int window_id, float scale);
+KSL_API_C int ksl_utils_tripod_visualizer_object_render(int window_id, int object);
+KSL_API_C int ksl_utils_tripod_visualizer_object_scale(int window_id, float scale);

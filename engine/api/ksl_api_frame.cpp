@@ -106,6 +106,14 @@ ksc::Renderer* live_renderer(const void* handle) {
     return nullptr;
 }
 
+ksc::RenderWindow* live_render_window(const void* handle) {
+    Core3D* engine = core();
+    if (!engine || !handle) return nullptr;
+    for (unsigned i = 0; Window3D* w = engine->get_win3d_by_index(i); ++i)
+        if (w->get_render_window() == handle) return w->get_render_window();
+    return nullptr;
+}
+
 // ---- Creation road ----
 
 void file_in_window(Window3D* target, SceneNode* node) {

@@ -29,6 +29,7 @@
 namespace ksc {
 class Node;
 class Renderer;
+class RenderWindow;
 }
 
 // The exported C functions of the API (`ksl_<family>_<op>`, `KSL_C_<Family>_<Op>`): plain C names,
@@ -67,6 +68,8 @@ ksc::Node* live_node(const void* handle, int type, bool derived);
 ksc::Node* live_object(const void* handle); // is of type object
 // The renderer of a live window.
 ksc::Renderer* live_renderer(const void* handle);
+// The render window of a live window.
+ksc::RenderWindow* live_render_window(const void* handle);
 
 // ---- The creation road ----
 

@@ -116,4 +116,93 @@ TEST_F(BitmapFontApiTest, CharsetsLoadWithTheirImageOrLeaveNothing) {
     EXPECT_EQ(18, font->bm_get_mesh()->get_mesh_data()->get_draw_count());
 }
 
+TEST_F(BitmapFontApiTest, PointerFormsTakeLiveHandlesOnly) {
+    const int id = int(integer_of("return kz_utils.font_create('Arial', 14)"));
+    ASSERT_GT(id, 0);
+    auto* font = static_cast<ksc::Font*>(ksl::api::find_font(0, id));
+    ASSERT_NE(nullptr, font);
+    const std::string f = std::to_string(id);
+    EXPECT_EQ(static_cast<void*>(font), value_of("return kz_utils.font_getptr(" + f + ")").pointer);
+    EXPECT_EQ(nullptr, value_of("return kz_utils.font_getptr(999999)").pointer);
+
+    ASSERT_TRUE(run("font = kz_utils.font_getptr(" + f +
+                    ")\n"
+                    "renderer = kz_utils.renderer_getptr()\n"
+                    "rw = kz_utils.render_window_getptr()\n"
+                    "kz_utils.font_set_viewport_info_ptr(font, 0, 0, 16, 16)"));
+    EXPECT_EQ(16, font->get_font_data()->viewport_width);
+
+    // Not a node of the engine, and handles of other kinds in the font's place: refused, untouched.
+    static unsigned char foreign[4096] = {};
+    lua_pushlightuserdata(state, foreign);
+    lua_setglobal(state, "foreign");
+    ASSERT_TRUE(run("kz_utils.font_set_viewport_info_ptr(foreign, 0, 0, 8, 8)\n"
+                    "kz_utils.font_set_viewport_info_ptr(renderer, 0, 0, 8, 8)\n"
+                    "kz_utils.font_set_viewport_info_ptr(nil, 0, 0, 8, 8)"));
+    EXPECT_EQ(16, font->get_font_data()->viewport_width);
+    font->set_viewport_info(0, 0, kWidth, kHeight);
+
+    auto lit_after = [&](const std::string& snippet) {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        EXPECT_TRUE(run(snippet)) << error;
+        static unsigned char px[kWidth * kHeight * 4];
+        glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, px);
+        int lit = 0;
+        for (size_t i = 0; i < sizeof px; i += 4)
+            lit += px[i] > 128;
+        return lit;
+    };
+    EXPECT_GT(lit_after("kz_utils.font_render_ptr(renderer, rw, font, 2, 20, 1, 1, 1, 1, 'MM')"), 10);
+    const char* refused[] = {
+        "kz_utils.font_render_ptr(renderer, rw, foreign, 2, 20, 1, 1, 1, 1, 'MM')",
+        "kz_utils.font_render_ptr(foreign, rw, font, 2, 20, 1, 1, 1, 1, 'MM')",
+        "kz_utils.font_render_ptr(renderer, foreign, font, 2, 20, 1, 1, 1, 1, 'MM')",
+        "kz_utils.font_render_ptr(rw, renderer, font, 2, 20, 1, 1, 1, 1, 'MM')",
+        "kz_utils.font_render_ptr(renderer, rw, font, 2, 20, 1, 1, 1, 1, nil)",
+        "kz_utils.font_render3d_ptr(foreign, font, 0, 0, 0, 1, 1, 1, 1, 'MM')",
+        "kz_utils.font_render3d_ptr(renderer, foreign, 0, 0, 0, 1, 1, 1, 1, 'MM')",
+        "kz_utils.font_render3d_ptr(renderer, font, 0, 0, 0, 1, 1, 1, 1, 12)",
+    };
+    for (const char* snippet : refused)
+        EXPECT_EQ(0, lit_after(snippet)) << snippet;
+    ASSERT_TRUE(run("kz_utils.font_render3d_ptr(renderer, font, 0, 0, 0, 1, 1, 1, 1, 'MM')"));
+    void* rnd = value_of("return renderer").pointer;
+    EXPECT_EQ(0, KSL_C_Utils_BitmapFontRender_Ptr(font, rnd, foreign, 0, 0, 1, 1, 1, 1, "x", 1));
+    EXPECT_EQ(0, ksl_utils_bitmap_font_render_3d_ptr(rnd, foreign, 0, 0, 0, 1, 1, 1, 1, "x", 1));
+    EXPECT_EQ(0, KSL_C_Utils_GetFontPtr(id, nullptr));
+}
+
+// The camera's axes land in the rectangle they are given; an id of another kind draws nothing.
+TEST_F(BitmapFontApiTest, TripodsDrawOnlyForTheirKindOfNode) {
+    const std::string camera = std::to_string(integer_of("return kz_camera.create_persp(60, 1, 1, 100)"));
+    const std::string object = std::to_string(integer_of("return kz_object.create()"));
+    auto lit_in_halves = [&](const std::string& snippet) {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        EXPECT_TRUE(run(snippet)) << error;
+        static unsigned char px[kWidth * kHeight * 4];
+        glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, px);
+        std::pair<int, int> lit{0, 0};
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const unsigned char* p = px + (y * kWidth + x) * 4;
+                if (p[0] + p[1] + p[2] > 128) ++(x < kWidth / 2 ? lit.first : lit.second);
+            }
+        return lit;
+    };
+    const auto drawn = lit_in_halves("kz_utils.tripod_visualizer_camera_set_scale(2.7)\n"
+                                     "kz_utils.tripod_visualizer_camera_render(" +
+                                     camera + ", 0, 0, 16, 32)");
+    EXPECT_GT(drawn.first, 0);
+    EXPECT_EQ(0, drawn.second);
+    EXPECT_EQ(std::make_pair(0, 0),
+              lit_in_halves("kz_utils.tripod_visualizer_camera_render(" + object + ", 0, 0, 16, 32)"));
+    EXPECT_EQ(0, ksl_utils_tripod_visualizer_camera_render(0, 999999, 0, 0, 16, 16));
+    EXPECT_EQ(0, ksl_utils_tripod_visualizer_object_render(0, 999999));
+    EXPECT_EQ(1, ksl_utils_tripod_visualizer_object_render(0, std::stoi(object)));
+    EXPECT_EQ(1, ksl_utils_tripod_visualizer_object_scale(0, 3));
+    EXPECT_EQ(0, ksl_utils_tripod_visualizer_object_scale(999, 3));
+}
+
 } // namespace

@@ -4,8 +4,11 @@
 
 #include "kestrun_archive.h"
 #include "kestrun_demo_file.h"
+#include "kestrun_main_loop.h"
+#include "kestrun_run_state.h"
 #include "kestrun_pack.h"
 
+#include "ksl_api_utils_clipboard.h"
 #include "kstest_zip.h"
 #include "player_archive.h"
 
@@ -130,6 +133,33 @@ TEST_F(DemoFileLoad, TheErrorSceneReplacesTheDemoWithoutCountingAsALoad) {
     EXPECT_EQ("ERROR detected", main_title());
     EXPECT_EQ(0, g_settings.demo_load_count);
     EXPECT_TRUE(log.contains("Loading error scene..."));
+}
+
+// A dropped demo replaces the running one only while the scripts' switch lets it; otherwise every
+// name goes to the engine's DRAG_N_DROP scripts.
+TEST_F(DemoFileLoad, ADroppedDemoReplacesTheRunningOneOnlyWhenTheScriptsLetIt) {
+    const std::string path = archive("dropped.kslz", {{"main.xml", bytes_of(scene(window("w", "dropped")))}});
+    const std::string plain = dir.file("notes.txt");
+    std::ofstream(plain) << "not a demo";
+    ASSERT_EQ(1, load(scene(window("w", "running"))));
+    wait_for_first_frames();
+
+    ksl_utils_drag_n_drop_set_check_scene_file(false);
+    g_run.dropped_files = {plain, path};
+    EXPECT_EQ(2, process_dropped_files());
+    clear_dropped_files();
+    EXPECT_EQ("running", main_title());
+
+    ksl_utils_drag_n_drop_set_check_scene_file(true);
+    g_run.dropped_files = {plain};
+    EXPECT_EQ(2, process_dropped_files());
+    clear_dropped_files();
+    EXPECT_EQ("running", main_title());
+
+    g_run.dropped_files = {plain, path, plain};
+    EXPECT_EQ(1, process_dropped_files());
+    clear_dropped_files();
+    EXPECT_EQ("dropped", main_title());
 }
 
 } // namespace
