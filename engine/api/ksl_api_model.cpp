@@ -4,13 +4,17 @@
 
 #include "ksl_core3d.h"
 #include "ksl_scene_data.h"
+#include "ksl_scene_node_camera.h"
 #include "ksl_scene_node_kinds.h"
 #include "ksl_window3d.h"
 
 #include "kernel/ksc_kernel.h"
 #include "meshes/ksc_model.h"
+#include "objects/ksc_camera.h"
 #include "objects/ksc_object.h"
+#include "scene/ksc_scene.h"
 
+#include <memory>
 #include <string>
 
 namespace {
@@ -182,4 +186,31 @@ int ksl::api::model_create_from_zip(const char* zip, const char* file, const cha
     int id = 0;
     ksl_model_create_from_zip_file(0, &id, zip, file, model_dir, resource_dir, kind, options);
     return id;
+}
+
+KSL_API_C int ksl_scene_load_from_file_v1(int window_id, int* model_id, int* camera_id, const char* file,
+                                          const char* model_dir, const char* resource_dir, int kind) {
+    ksl::Core3D* core = ksl::api::core();
+    ksl::Window3D* window = ksl::api::window(window_id);
+    if (!core || !window) return 0;
+    if (!file || (kind != 1 && kind != 3)) return 1;
+    // The loader fills a scene of its own; what is taken out of it outlives it.
+    auto scene = std::make_unique<ksc::Scene>();
+    const int loaded = kind == 1 ? core->load_scene_3ds(scene.get(), file, model_dir, resource_dir)
+                                 : core->load_scene_fbx(scene.get(), file, model_dir, resource_dir);
+    if (!loaded) return 1;
+    ksc::Model* model = scene->model_get_by_index(0);
+    ksc::Camera* camera = scene->camera_get_by_index(0);
+    if (model) scene->model_remove(model);
+    if (camera) scene->camera_remove(camera);
+    scene.reset();
+    if (model) wrap(core, window, model, model_id);
+    if (camera) {
+        auto* node = new ksl::SceneNodeCamera;
+        node->set_KSC_node(window->get_renderer(), camera);
+        core->_get_scene_data(nullptr)->add_node(node);
+        window->add_scene_node(node);
+        if (camera_id) *camera_id = node->getid();
+    }
+    return 1;
 }

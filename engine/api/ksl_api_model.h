@@ -29,6 +29,11 @@ KSL_API_C int ksl_model_init_subsets(int window_id, int id);
 // Null changes nothing; always 1.
 KSL_API_C int ksl_model_set_current_3d_obj_loader(int window_id, const char* name);
 KSL_API_C int ksl_model_is_extension_supported(const char* loader, const char* extension);
+// A whole scene file, kind 1 (3DS) or 3 (FBX): its first model and its first camera become nodes of
+// the window, their ids written out; the others are dropped. 1 whenever the window exists, also when
+// nothing loaded (the ids then keep their values).
+KSL_API_C int ksl_scene_load_from_file_v1(int window_id, int* model_id, int* camera_id, const char* file,
+                                          const char* model_dir, const char* resource_dir, int kind);
 
 namespace ksl::api {
 // For the Lua rows: the new model's id, 0 when none.

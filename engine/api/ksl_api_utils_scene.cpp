@@ -3,6 +3,7 @@
 #include "ksl_api_utils_scene.h"
 
 #include "ksl_core3d.h"
+#include "ksl_scene_data.h"
 #include "ksl_scene_node_kinds.h"
 #include "ksl_window3d.h"
 
@@ -13,6 +14,8 @@
 #include "objects/ksc_grid.h"
 #include "objects/ksc_mini_spline.h"
 #include "objects/ksc_object.h"
+#include "objects/ksc_polyline_shapes.h"
+#include "objects/ksc_sphere.h"
 #include "scene/ksc_ray.h"
 
 #include <cstdint>
@@ -149,4 +152,169 @@ KSL_API_C int ksl_utils_grid_set_display_lines_options(int window_id, int id, bo
     if (!grid) return 0;
     grid->set_display_lines_options(main_lines, inner_lines);
     return 1;
+}
+
+// ---- Wire guides ----
+
+namespace {
+
+// Files an object node holding the new guide in the engine scene and the window; the guide's
+// parameters are set by the caller, which then builds it. Null (the guide deleted) without a window.
+template <class Guide> Guide* new_guide(int window_id, int* id) {
+    ksl::Core3D* core = ksl::api::core();
+    ksl::Window3D* window = ksl::api::window(window_id);
+    if (!core || !window) return nullptr;
+    auto* guide = new Guide;
+    guide->init(nullptr, nullptr);
+    auto* node = new ksl::SceneNodeObject;
+    node->set_KSC_node(nullptr, guide);
+    node->make_default_name(nullptr);
+    core->_get_scene_data(nullptr)->add_node(node);
+    window->add_scene_node(node);
+    if (id) *id = node->getid();
+    return guide;
+}
+
+// The guide of that kind with that id among the window's objects.
+template <class Guide> Guide* find_guide(int window_id, int id, ksc::NODE_TYPE type) {
+    ksc::Node* node = ksl::api::find_object(window_id, id);
+    return node && node->get_type() == type ? static_cast<Guide*>(node) : nullptr;
+}
+
+ksc::Object* find_any_object(int window_id, int id) {
+    return static_cast<ksc::Object*>(ksl::api::find_object(window_id, id));
+}
+
+} // namespace
+
+KSL_API_C int ksl_utils_box_create(int window_id, int* id, float size_x, float size_y, float size_z, float r,
+                                   float g, float b, float a) {
+    auto* box = new_guide<ksc::Box>(window_id, id);
+    if (!box) return 0;
+    box->set_build_params(size_x, size_y, size_z, r, g, b, a);
+    box->build(nullptr);
+    return 1;
+}
+
+KSL_API_C int ksl_utils_box_update_size(int window_id, int id, float size_x, float size_y, float size_z) {
+    auto* box = find_guide<ksc::Box>(window_id, id, ksc::NODE_TYPE_BOX);
+    if (!box) return 0;
+    box->update_size(size_x, size_y, size_z);
+    return 1;
+}
+
+KSL_API_C int ksl_utils_box_update_size_from_bv(int window_id, int id, int object_id) {
+    auto* box = find_guide<ksc::Box>(window_id, id, ksc::NODE_TYPE_BOX);
+    ksc::Object* object = find_any_object(window_id, object_id);
+    if (!box || !object) return 0;
+    box->update_size_from_bv(object->bounding_volume_get());
+    return 1;
+}
+
+KSL_API_C int ksl_utils_sphere_create(int window_id, int* id, float radius, unsigned segments, float r,
+                                      float g, float b, float a) {
+    if (!ksc::count_allowed("sphere create", "segments", segments, ksc::MESH_MAX_VERTICES)) return 0;
+    auto* sphere = new_guide<ksc::Sphere>(window_id, id);
+    if (!sphere) return 0;
+    sphere->set_params(radius, segments, r, g, b, a);
+    sphere->build(nullptr);
+    return 1;
+}
+
+KSL_API_C int ksl_utils_sphere_update_radius(int window_id, int id, float radius) {
+    auto* sphere = find_guide<ksc::Sphere>(window_id, id, ksc::NODE_TYPE_SPHERE);
+    if (!sphere) return 0;
+    sphere->update_radius(radius);
+    return 1;
+}
+
+KSL_API_C int ksl_utils_sphere_update_radius_from_bv(int window_id, int id, int object_id) {
+    auto* sphere = find_guide<ksc::Sphere>(window_id, id, ksc::NODE_TYPE_SPHERE);
+    ksc::Object* object = find_any_object(window_id, object_id);
+    if (!sphere || !object) return 0;
+    sphere->update_radius(object->bounding_volume_get().get_absolute_sphere_radius());
+    return 1;
+}
+
+KSL_API_C int ksl_utils_circle_create(int window_id, int* id, int plane, float radius, unsigned segments,
+                                      float r, float g, float b, float a) {
+    if (!ksc::count_allowed("circle create", "segments", segments, ksc::MESH_MAX_VERTICES)) return 0;
+    auto* circle = new_guide<ksc::Circle>(window_id, id);
+    if (!circle) return 0;
+    circle->set_params(plane, radius, segments, r, g, b, a);
+    circle->build(nullptr);
+    return 1;
+}
+
+KSL_API_C int ksl_utils_circle_update_radius(int window_id, int id, float radius) {
+    auto* circle = find_guide<ksc::Circle>(window_id, id, ksc::NODE_TYPE_CIRCLE);
+    if (!circle) return 0;
+    circle->update_radius(radius);
+    return 1;
+}
+
+KSL_API_C int ksl_utils_line_create(int window_id, int* id) {
+    auto* line = new_guide<ksc::Line>(window_id, id);
+    if (!line) return 0;
+    line->set_start_position(-5.0f, 0.0f, 0.0f);
+    line->set_start_color(1.0f, 1.0f, 1.0f, 1.0f);
+    line->set_end_position(5.0f, 0.0f, 0.0f);
+    line->set_end_color(1.0f, 1.0f, 1.0f, 1.0f);
+    line->build(nullptr);
+    return 1;
+}
+
+KSL_API_C int ksl_utils_line_set_start_position(int window_id, int id, float x, float y, float z) {
+    auto* line = find_guide<ksc::Line>(window_id, id, ksc::NODE_TYPE_LINE);
+    if (!line) return 0;
+    line->set_start_position(x, y, z);
+    line->build(nullptr);
+    return 1;
+}
+
+KSL_API_C int ksl_utils_line_set_end_position(int window_id, int id, float x, float y, float z) {
+    auto* line = find_guide<ksc::Line>(window_id, id, ksc::NODE_TYPE_LINE);
+    if (!line) return 0;
+    line->set_end_position(x, y, z);
+    line->build(nullptr);
+    return 1;
+}
+
+KSL_API_C int ksl_utils_line_set_start_color(int window_id, int id, float r, float g, float b, float a) {
+    auto* line = find_guide<ksc::Line>(window_id, id, ksc::NODE_TYPE_LINE);
+    if (!line) return 0;
+    line->set_start_color(r, g, b, a);
+    return 1;
+}
+
+KSL_API_C int ksl_utils_line_set_end_color(int window_id, int id, float r, float g, float b, float a) {
+    auto* line = find_guide<ksc::Line>(window_id, id, ksc::NODE_TYPE_LINE);
+    if (!line) return 0;
+    line->set_end_color(r, g, b, a);
+    return 1;
+}
+
+int ksl::api::utils_box_create(float size_x, float size_y, float size_z, float r, float g, float b, float a) {
+    int id = 0;
+    return ksl_utils_box_create(0, &id, size_x, size_y, size_z, r, g, b, a) ? id : 0;
+}
+
+int ksl::api::utils_sphere_create(float radius, unsigned segments, float r, float g, float b, float a) {
+    int id = 0;
+    return ksl_utils_sphere_create(0, &id, radius, segments, r, g, b, a) ? id : 0;
+}
+
+int ksl::api::utils_circle_create(float radius, unsigned segments, float r, float g, float b, float a) {
+    return utils_circle_create_v2(0, radius, segments, r, g, b, a);
+}
+
+int ksl::api::utils_circle_create_v2(int plane, float radius, unsigned segments, float r, float g, float b,
+                                     float a) {
+    int id = 0;
+    return ksl_utils_circle_create(0, &id, plane, radius, segments, r, g, b, a) ? id : 0;
+}
+
+int ksl::api::utils_line_create() {
+    int id = 0;
+    return ksl_utils_line_create(0, &id) ? id : 0;
 }

@@ -33,3 +33,35 @@ KSL_API_C int ksl_utils_grid_set_main_x_axis_color(int window_id, int id, float 
 KSL_API_C int ksl_utils_grid_set_main_z_axis_color(int window_id, int id, float r, float g, float b, float a);
 KSL_API_C int ksl_utils_grid_set_display_lines_options(int window_id, int id, bool main_lines,
                                                        bool inner_lines);
+
+// ---- Wire guides: a box, a sphere, a circle and a line, each an object of the window. The updates
+// answer 0 for an id that names no guide of their kind. ----
+KSL_API_C int ksl_utils_box_create(int window_id, int* id, float size_x, float size_y, float size_z, float r,
+                                   float g, float b, float a);
+KSL_API_C int ksl_utils_box_update_size(int window_id, int id, float size_x, float size_y, float size_z);
+// Sized and centred on the other object's bounding volume.
+KSL_API_C int ksl_utils_box_update_size_from_bv(int window_id, int id, int object_id);
+KSL_API_C int ksl_utils_sphere_create(int window_id, int* id, float radius, unsigned segments, float r,
+                                      float g, float b, float a);
+KSL_API_C int ksl_utils_sphere_update_radius(int window_id, int id, float radius);
+// The other object's absolute bounding-sphere radius.
+KSL_API_C int ksl_utils_sphere_update_radius_from_bv(int window_id, int id, int object_id);
+// plane 0: XZ, 1: XY, 2: YZ.
+KSL_API_C int ksl_utils_circle_create(int window_id, int* id, int plane, float radius, unsigned segments,
+                                      float r, float g, float b, float a);
+KSL_API_C int ksl_utils_circle_update_radius(int window_id, int id, float radius);
+// From (-5, 0, 0) to (5, 0, 0), white at both ends.
+KSL_API_C int ksl_utils_line_create(int window_id, int* id);
+KSL_API_C int ksl_utils_line_set_start_position(int window_id, int id, float x, float y, float z);
+KSL_API_C int ksl_utils_line_set_end_position(int window_id, int id, float x, float y, float z);
+KSL_API_C int ksl_utils_line_set_start_color(int window_id, int id, float r, float g, float b, float a);
+KSL_API_C int ksl_utils_line_set_end_color(int window_id, int id, float r, float g, float b, float a);
+
+namespace ksl::api {
+// For the Lua rows: the new guide's id, 0 when none.
+int utils_box_create(float size_x, float size_y, float size_z, float r, float g, float b, float a);
+int utils_sphere_create(float radius, unsigned segments, float r, float g, float b, float a);
+int utils_circle_create(float radius, unsigned segments, float r, float g, float b, float a);
+int utils_circle_create_v2(int plane, float radius, unsigned segments, float r, float g, float b, float a);
+int utils_line_create();
+} // namespace ksl::api

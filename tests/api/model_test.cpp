@@ -123,3 +123,27 @@ TEST_F(ModelApiTest, TextureNamesThatLeaveTheFolderAreRefused) {
 }
 
 } // namespace
+
+namespace {
+
+// Scene files: the 3DS sample (no camera records) gives a model node and camera 0; a missing file
+// and the FBX kind, whose loader plug-in is absent, give 0 and 0.
+TEST_F(ModelApiTest, SceneFilesGiveTheirModelAndCamera) {
+    const std::vector<double> ids =
+        numbers_of("return kz_model.create_from_file_loader_3ds_v3(D .. 'sample.3ds', '', '')");
+    ASSERT_EQ(2u, ids.size());
+    EXPECT_EQ(ksl::SCENE_NODE_TYPE_MODEL, node_type(static_cast<long long>(ids[0])));
+    EXPECT_EQ(0, ids[1]);
+    EXPECT_EQ((std::vector<double>{0, 0}),
+              numbers_of("return kz_model.create_from_file_loader_3ds_v3(D .. 'none.3ds', '', '')"));
+    EXPECT_EQ((std::vector<double>{0, 0}),
+              numbers_of("return kz_model.create_from_file_loader_fbx_v3(D .. 'sample.3ds', '', '')"));
+    EXPECT_EQ((std::vector<double>{0, 0}),
+              numbers_of("return kz_model.create_from_file_loader_3ds_v3(nil, 1, {})"));
+    int model = -5, camera = -5;
+    EXPECT_EQ(1, ksl_scene_load_from_file_v1(0, &model, &camera, dir.file("sample.3ds").c_str(), "", "", 2));
+    EXPECT_EQ(-5, model) << "other kinds load nothing";
+    EXPECT_EQ(0, ksl_scene_load_from_file_v1(7, &model, &camera, dir.file("sample.3ds").c_str(), "", "", 1));
+}
+
+} // namespace

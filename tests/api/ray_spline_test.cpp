@@ -1,7 +1,7 @@
 // kz_utils ray casts and splines on a real window: the hit on a cube with its triangle, t and point,
 // misses (and ids of other kinds) answering -1 alone, rays built through a camera's pixels,
 // splines through their keyframes with times outside them held to the ends, and the reference grid
-// drawn at its pixels.
+// and the wire guides drawn at their pixels.
 #include <gtest/gtest.h>
 
 #include "api_harness.h"
@@ -136,6 +136,97 @@ TEST_F(GridApiTest, GridDrawsItsLinesAtTheirPixels) {
             << subdiv;
         EXPECT_FALSE(log.lines().empty()) << subdiv;
     }
+}
+
+} // namespace
+
+namespace {
+
+// The wire guides from the same camera as the grid: each is drawn alone and seen on row 16 (z = 0)
+// or column 16 (x = 0) where its lines cross them.
+class GuideApiTest : public GridApiTest {
+protected:
+    void SetUp() override {
+        GridApiTest::SetUp();
+        ASSERT_TRUE(
+            run("C = kz_camera.create_persp(90, 1, 0.1, 100)\nkz_camera.set_viewport(C, 0, 0, 32, 32)\n"
+                "kz_camera.set_position(C, 0, 6, 0)\nkz_camera.set_up_vec(C, 0, 0, -1, 0)\n"
+                "kz_camera.set_lookat(C, 0, 0, 0, 1)\n"
+                "function draw(g)\n  kz_renderer.clear_color_depth_buffers(0, 0, 0, 1, 1)\n"
+                "  kz_camera.bind(C)\n  kz_object.render(g)\nend"))
+            << error;
+    }
+    const Rgba red = {255, 0, 0, 255}, green = {0, 255, 0, 255}, blue = {0, 0, 255, 255},
+               white = {255, 255, 255, 255}, black = {0, 0, 0, 255};
+};
+
+TEST_F(GuideApiTest, BoxSphereCircleAndLineDrawAtTheirPixels) {
+    // A 4 x 1 x 4 box: its sides at x = -2 and 2, about 5.3 to 5.8 pixels from the centre.
+    ASSERT_GT(integer_of("B = kz_utils.box_create(4, 1, 4, 1, 0, 0, 1)\nreturn B"), 0) << error;
+    ASSERT_TRUE(run("draw(B)")) << error;
+    EXPECT_TRUE(row_has(16, 9, 11, red)) << "the box side at x = -2";
+    EXPECT_TRUE(row_has(16, 20, 22, red)) << "the box side at x = 2";
+    EXPECT_EQ(black, pixel(16, 16)) << "inside the box";
+    // Resized to 8 wide: the sides move out to x = -4 and 4.
+    ASSERT_TRUE(run("kz_utils.box_update_size(B, 8, 1, 8)\ndraw(B)")) << error;
+    EXPECT_TRUE(row_has(16, 3, 6, red)) << "the box side at x = -4";
+    EXPECT_FALSE(row_has(16, 9, 11, red)) << "the old side";
+
+    // A circle of radius 3 in the XZ plane: 8 pixels from the centre; grown to 4.5, 12 pixels.
+    ASSERT_GT(integer_of("R = kz_utils.circle_create(3, 48, 0, 1, 0, 1)\nreturn R"), 0) << error;
+    ASSERT_TRUE(run("draw(R)")) << error;
+    EXPECT_TRUE(row_has(16, 7, 9, green)) << "the circle at x = -3";
+    EXPECT_TRUE(column_has(16, 23, 25, green)) << "the circle at z = -3";
+    ASSERT_TRUE(run("kz_utils.circle_update_radius(R, 4.5)\ndraw(R)")) << error;
+    EXPECT_TRUE(row_has(16, 3, 5, green)) << "the circle at x = -4.5";
+    EXPECT_FALSE(row_has(16, 7, 9, green)) << "the old radius";
+    // In the YZ plane it is seen edge-on along x = 0.
+    ASSERT_TRUE(run("draw(kz_utils.circle_create_v2(2, 3, 48, 0, 1, 0, 1))")) << error;
+    EXPECT_TRUE(column_has(15, 6, 10, green) || column_has(16, 6, 10, green));
+    EXPECT_FALSE(row_has(16, 3, 10, green));
+
+    // A wire sphere of radius 2: its outline about 5.3 to 6 pixels from the centre.
+    ASSERT_GT(integer_of("S = kz_utils.sphere_create(2, 32, 0, 0, 1, 1)\nreturn S"), 0) << error;
+    ASSERT_TRUE(run("draw(S)")) << error;
+    EXPECT_TRUE(row_has(16, 9, 11, blue)) << "the sphere at x = -2";
+    EXPECT_TRUE(row_has(16, 20, 22, blue)) << "the sphere at x = 2";
+
+    // The line runs from x = -5 to 5 in white; turned along Z it crosses row 8 instead.
+    ASSERT_GT(integer_of("L = kz_utils.line_create()\nreturn L"), 0) << error;
+    ASSERT_TRUE(run("draw(L)")) << error;
+    EXPECT_TRUE(column_has(4, 15, 16, white)) << "the line at x = -4.5";
+    EXPECT_FALSE(column_has(16, 4, 10, white));
+    ASSERT_TRUE(
+        run("kz_utils.line_set_start_position(L, 0, 0, -5)\nkz_utils.line_set_end_position(L, 0, 0, 5)\n"
+            "draw(L)"))
+        << error;
+    EXPECT_TRUE(row_has(6, 15, 16, white)) << "the line at z = -3.8";
+    EXPECT_FALSE(row_has(16, 3, 6, white)) << "the old line";
+}
+
+// An update finds only a guide of its own kind; the bounding-volume updates need both objects.
+TEST_F(GuideApiTest, UpdatesRefuseIdsOfOtherKinds) {
+    const int box = static_cast<int>(integer_of("return kz_utils.box_create(1, 1, 1, 1, 1, 1, 1)"));
+    const int circle = static_cast<int>(integer_of("return kz_utils.circle_create(1, 8, 1, 1, 1, 1)"));
+    const int sphere = static_cast<int>(integer_of("return kz_utils.sphere_create(1, 8, 1, 1, 1, 1)"));
+    const int line = static_cast<int>(integer_of("return kz_utils.line_create()"));
+    const int mesh = static_cast<int>(integer_of("return kz_mesh.create_box(2, 4, 6, 1, 1, 1)"));
+    ASSERT_GT(box, 0);
+    ASSERT_GT(circle, 0);
+    ASSERT_GT(sphere, 0);
+    ASSERT_GT(line, 0);
+    ASSERT_GT(mesh, 0);
+    EXPECT_EQ(0, ksl_utils_box_update_size(0, circle, 1, 1, 1));
+    EXPECT_EQ(0, ksl_utils_circle_update_radius(0, box, 2));
+    EXPECT_EQ(0, ksl_utils_sphere_update_radius(0, line, 2));
+    EXPECT_EQ(0, ksl_utils_line_set_start_position(0, sphere, 0, 0, 0));
+    EXPECT_EQ(0, ksl_utils_line_set_end_color(0, mesh, 0, 0, 0, 1));
+    EXPECT_EQ(0, ksl_utils_box_update_size_from_bv(0, box, -7));
+    EXPECT_EQ(0, ksl_utils_sphere_update_radius_from_bv(0, mesh, box));
+    EXPECT_EQ(1, ksl_utils_box_update_size_from_bv(0, box, mesh));
+    EXPECT_EQ(1, ksl_utils_sphere_update_radius_from_bv(0, sphere, mesh));
+    EXPECT_EQ(1, ksl_utils_line_set_start_color(0, line, 1, 0, 0, 1));
+    EXPECT_EQ(0, ksl_utils_sphere_create(0, nullptr, 1, 0xFFFFFFFFu, 1, 1, 1, 1));
 }
 
 } // namespace

@@ -237,6 +237,8 @@ TEST_F(PlayerProgram, TheSampleDemosLoadCompileAndRunTheirInitScripts) {
         {"rtt.kslz", nullptr, "Kestrun - rtt",
          "rtt: INIT - a box rendered to a texture, then post-processed"},
         {"text.kslz", nullptr, "Kestrun - text", "text: INIT - two fonts in 2D and 3D"},
+        {"scene.kslz", nullptr, "Kestrun - scene",
+         "scene: INIT - model loaded, sparks, a path of 64 points, sky box loaded"},
     };
     for (const Case& c : cases) {
         std::ifstream in(std::string(KESTRUN_DEMOS_DIR "/") + c.archive, std::ios::binary);

@@ -1,0 +1,5 @@
+-- The window changed size: the camera and the sky follow it.
+win_w, win_h = kz_window.getsize(0)
+kz_camera.set_viewport(camera, 0, 0, win_w, win_h)
+kz_camera.update_persp(camera, 60, win_w / win_h, 0.1, 100.0)
+if sky > 0 then kz_skybox.resize(sky, win_w, win_h) end
