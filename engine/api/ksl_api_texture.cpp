@@ -186,38 +186,50 @@ bool picture_size_allowed(const char* who, uint64_t width, uint64_t height, uint
 }
 
 // A user library closed on every way out.
+using SizeFn = unsigned int (*)(const char*);
+using BufferFn = unsigned char* (*)(const char*);
+
+// A user texture library, opened only when user libraries are allowed and it lies inside the demo
+// directory; closed with the record.
 struct Library {
     void* handle = nullptr;
+    SizeFn size_fn = nullptr;
+    BufferFn buffer_fn = nullptr;
     ~Library() {
         if (handle) dlclose(handle);
     }
-};
 
-using SizeFn = unsigned int (*)(const char*);
-using BufferFn = unsigned char* (*)(const char*);
+    // False, with a line where the reason is ours, when it cannot be used.
+    bool open(const char* lib_filename) {
+        if (!ksl_mesh_get_user_libraries_state()) {
+            ksl::Utils::tracef_error("*** texture: user libraries are disabled - %s not loaded",
+                                     lib_filename);
+            return false;
+        }
+        const std::string path = ksl::api::resolve_user_library_path(lib_filename, false);
+        if (path.empty()) {
+            ksl::Utils::tracef_error("*** texture: user library %s not found in the demo directory",
+                                     lib_filename);
+            return false;
+        }
+        handle = dlopen(path.c_str(), RTLD_LAZY);
+        if (!handle) return false;
+        ksl::Utils::tracef("texture: user library opened: %s", path.c_str());
+        size_fn = reinterpret_cast<SizeFn>(dlsym(handle, "data_get_buffer_size"));
+        buffer_fn = reinterpret_cast<BufferFn>(dlsym(handle, "data_get_buffer"));
+        return size_fn && buffer_fn;
+    }
+};
 
 int create_from_library(int window_id, const char* lib_filename, const char* texture_name, int* id,
                         int pixel_format, bool upload_flag, bool gen_mipmaps, const char* compression_format,
                         bool free_cpu_memory) {
     if (!lib_filename || !texture_name) return 0;
     if (!core() || !ksl::api::window(window_id)) return 0;
-    if (!ksl_mesh_get_user_libraries_state()) {
-        ksl::Utils::tracef_error("*** texture: user libraries are disabled - %s not loaded", lib_filename);
-        return 0;
-    }
-    const std::string path = ksl::api::resolve_user_library_path(lib_filename, false);
-    if (path.empty()) {
-        ksl::Utils::tracef_error("*** texture: user library %s not found in the demo directory",
-                                 lib_filename);
-        return 0;
-    }
     Library lib;
-    lib.handle = dlopen(path.c_str(), RTLD_LAZY);
-    if (!lib.handle) return 0;
-    ksl::Utils::tracef("texture: user library opened: %s", path.c_str());
-    auto size_fn = reinterpret_cast<SizeFn>(dlsym(lib.handle, "data_get_buffer_size"));
-    auto buffer_fn = reinterpret_cast<BufferFn>(dlsym(lib.handle, "data_get_buffer"));
-    if (!size_fn || !buffer_fn) return 0;
+    if (!lib.open(lib_filename)) return 0;
+    const SizeFn size_fn = lib.size_fn;
+    const BufferFn buffer_fn = lib.buffer_fn;
     const unsigned int size = size_fn(texture_name);
     if (size == 0) return 0;
     unsigned char* bytes = buffer_fn(texture_name);
@@ -639,23 +651,10 @@ int ksl_texture_cube_create_from_dynlib(int window_id, const char* lib_filename,
                                         int* id, int pixel_format) {
     if (!lib_filename || !names || missing_face(names) >= 0) return 0;
     if (!core() || !ksl::api::window(window_id)) return 0;
-    if (!ksl_mesh_get_user_libraries_state()) {
-        ksl::Utils::tracef_error("*** texture: user libraries are disabled - %s not loaded", lib_filename);
-        return 0;
-    }
-    const std::string path = ksl::api::resolve_user_library_path(lib_filename, false);
-    if (path.empty()) {
-        ksl::Utils::tracef_error("*** texture: user library %s not found in the demo directory",
-                                 lib_filename);
-        return 0;
-    }
     Library lib;
-    lib.handle = dlopen(path.c_str(), RTLD_LAZY);
-    if (!lib.handle) return 0;
-    ksl::Utils::tracef("texture: user library opened: %s", path.c_str());
-    auto size_fn = reinterpret_cast<SizeFn>(dlsym(lib.handle, "data_get_buffer_size"));
-    auto buffer_fn = reinterpret_cast<BufferFn>(dlsym(lib.handle, "data_get_buffer"));
-    if (!size_fn || !buffer_fn) return 0;
+    if (!lib.open(lib_filename)) return 0;
+    const SizeFn size_fn = lib.size_fn;
+    const BufferFn buffer_fn = lib.buffer_fn;
     Faces faces;
     for (int face = 0; face < 6; ++face) {
         const unsigned int size = size_fn(names[face]);
