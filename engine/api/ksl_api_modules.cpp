@@ -336,6 +336,20 @@ KSL_API_ROWS_MODULE_BEGIN(vb, ksl_vertex_buffer, LuaLibKslVertexBuffer)
 #undef KSL_API_PASS
 KSL_API_LUA_MODULE_END
 
+// ---- kz_imgui ----
+namespace api_rows_imgui {
+using ModuleClass = LuaLibKslImGui;
+#define KSL_API_PASS DEFINE
+#include "ksl_api_imgui_lua.inc"
+#undef KSL_API_PASS
+} // namespace api_rows_imgui
+
+KSL_API_ROWS_MODULE_BEGIN(imgui, KSL_ImGui, LuaLibKslImGui)
+#define KSL_API_PASS TABLE
+#include "ksl_api_imgui_lua.inc"
+#undef KSL_API_PASS
+KSL_API_LUA_MODULE_END
+
 // ---- kz_skybox ----
 namespace api_rows_skybox {
 using ModuleClass = LuaLibKslSkybox;

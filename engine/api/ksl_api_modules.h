@@ -99,6 +99,11 @@ public:
 #include "ksl_api_vertex_buffer_lua.inc"
 };
 
+class LuaLibKslImGui : public LuaLib<LuaLibKslImGui> {
+public:
+#include "ksl_api_imgui_lua.inc"
+};
+
 class LuaLibKslSkybox : public LuaLib<LuaLibKslSkybox> {
 public:
 #include "ksl_api_skybox_lua.inc"
