@@ -471,6 +471,7 @@ int Core3D::cleanup_window3d(int id) {
 
 int Core3D::kill_window3d(Window3D* window) {
     if (!window) return 0;
+    std::lock_guard<std::recursive_mutex> hold(_data->window_life_lock);
     cleanup_window3d(window);
     remove_win3d(window);
     if (_data->main_window == window) _data->main_window = nullptr;
@@ -488,6 +489,7 @@ int Core3D::kill_window3d(int id) {
 int Core3D::kill_all_window3d() {
     // One window at a time, so clean-up runs without the lock and may still look windows up.
     while (Window3D* window = get_win3d_by_index(0)) {
+        std::lock_guard<std::recursive_mutex> hold(_data->window_life_lock);
         cleanup_window3d(window);
         remove_win3d(window);
         delete window;

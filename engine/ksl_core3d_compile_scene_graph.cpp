@@ -21,6 +21,7 @@
 #include "gpu/ksc_texture_mgr.h"
 
 #include <cstring>
+#include <mutex>
 #include <string>
 
 namespace ksl {
@@ -30,9 +31,15 @@ namespace {
 const char* const kStageErrorNames[SceneNodeGpuProgram::NUM_STAGES] = {
     "Vertex", "Pixel", "Geometry", "Tessellation control", "Tessellation eval", "Compute", "Mesh", "Task"};
 
-Window3D* first_window_of(SceneData* data) {
+// The scene's first window while it is registered; null once it has been killed (its node may
+// still point to it). The caller holds the window-life lock.
+Window3D* first_window_of(Core3D* core, SceneData* data) {
     SceneNode* node = data ? data->get_node_by_index(SCENE_NODE_TYPE_WINDOW, 0) : nullptr;
-    return node ? static_cast<SceneNodeWindow*>(node)->get_win3d() : nullptr;
+    Window3D* first = node ? static_cast<SceneNodeWindow*>(node)->get_win3d() : nullptr;
+    if (!first) return nullptr;
+    for (unsigned i = 0, n = core->get_num_win3d(); i < n; ++i)
+        if (core->get_win3d_by_index(i) == first) return first;
+    return nullptr;
 }
 
 // The window a node is built for: its own layer's window, the first window for a node without a
@@ -98,7 +105,8 @@ int Core3D::_compile_nodes_of_kind(Scene3D* scene, Window3D* window, int kind) {
     SceneData* data = _get_scene_data(scene);
     if (!window || !data) return 0;
     const SCENE_NODE_TYPE type = static_cast<SCENE_NODE_TYPE>(kind);
-    Window3D* first = first_window_of(data);
+    std::lock_guard<std::recursive_mutex> hold(_data->window_life_lock);
+    Window3D* first = first_window_of(this, data);
     const unsigned count = data->get_num_nodes(type);
     for (unsigned i = 0; i < count; ++i) {
         SceneNode* node = data->get_node_by_index(type, i);
@@ -264,7 +272,8 @@ int Core3D::compile_script_nodes(Scene3D* scene, Window3D* window) {
         const int lang = node ? node->get_language() : 0;
         if (lang >= 1 && lang <= 4) uses[lang] = true;
     }
-    Window3D* first = first_window_of(data);
+    std::lock_guard<std::recursive_mutex> hold(_data->window_life_lock);
+    Window3D* first = first_window_of(this, data);
 
     if (uses[SCRIPT_LANGUAGE_LUA]) {
         if (load_lua_core_plugin_win3d(window) > 0 && !d->lua) d->lua = window->get_lua_module();
@@ -325,7 +334,8 @@ int Core3D::compile_script_nodes_v1(Scene3D* scene, Window3D* window) {
     if (!window || !data) return 0;
     const unsigned count = data->get_num_script_nodes();
     if (count == 0) return 0;
-    Window3D* first = first_window_of(data);
+    std::lock_guard<std::recursive_mutex> hold(_data->window_life_lock);
+    Window3D* first = first_window_of(this, data);
     lua_scripts_init_master_state(window);
     if (first) lua_scripts_init_master_state(first);
     bool failed_language[5] = {false, false, false, false, false};

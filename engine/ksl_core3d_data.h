@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <deque>
+#include <mutex>
 #include <string>
 
 namespace ksc {
@@ -77,6 +78,9 @@ struct Core3DData {
     unsigned capacity = Core3D::MAX_WINDOWS;
     unsigned count = 0;
     ksc::ThreadLock windows_lock;
+    // Held by a compile, which may reach the first window, and by a window's kill: a window that
+    // ends on its own thread is never freed under another window's compile.
+    std::recursive_mutex window_life_lock;
 
     std::string xml_root_name = "kestrun";
     std::string scenegraph_filename;

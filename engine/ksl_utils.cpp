@@ -188,7 +188,6 @@ int Utils::shellexe(const char*, const char*, const char*, int, int) {
 }
 
 int Utils::open_url(const char* url) {
-    if (!url || url[0] == '-') return 0;
     return ksc::utils::open_url(url) ? 1 : 0;
 }
 

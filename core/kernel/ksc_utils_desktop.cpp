@@ -507,7 +507,8 @@ int x11_set_selection_owner_none(Display* display, Window window) {
 // ---- Desktop ----
 
 bool open_url(const char* url) {
-    if (!url || !*url) return false;
+    // A leading '-' would reach the opener as one of its options.
+    if (!url || !*url || url[0] == '-') return false;
     char program[] = "xdg-open";
     char* argv[] = {program, const_cast<char*>(url), nullptr};
     pid_t pid = 0;

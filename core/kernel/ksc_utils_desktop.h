@@ -58,7 +58,7 @@ int x11_set_selection_owner_none(Display* display, Window window);
 // ---- Desktop ----
 
 // Starts xdg-open with the URL as its only argument (no shell) and returns without waiting. False
-// for a null or empty URL or when xdg-open cannot be started.
+// for a null or empty URL, one starting with '-', or when xdg-open cannot be started.
 bool open_url(const char* url);
 // Size of the default screen in pixels; false without a display.
 bool get_desktop_resolution(int* width, int* height);

@@ -1,6 +1,7 @@
 // The OpenGL back end of the immediate-mode UI: turns the UI library's draw data into GL draws on the
-// current framebuffer, over the 3D view. The GL objects are process-wide; the drawing path is chosen
-// per renderer from its GL version when it sets up UI drawing.
+// current framebuffer, over the 3D view. Each renderer has its own GL objects, made in its context
+// when it sets up UI drawing or at its first UI draw (contexts of two windows need not share
+// objects); the drawing path is chosen per renderer from its GL version.
 #include "renderer_opengl/ksc_renderer_opengl_imgui.h"
 
 #include "renderer_opengl/internal/ksc_renderer_opengl_data.h"
@@ -11,32 +12,25 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
 namespace ksc {
 
-bool g_imgui_initialized_gl = false;
-unsigned int g_ShaderHandle = 0;
-unsigned int g_VertHandle = 0;
-unsigned int g_FragHandle = 0;
-int g_AttribLocationTex = 0;
-int g_AttribLocationProjMtx = 0;
-int g_AttribLocationPosition = 0;
-int g_AttribLocationUV = 0;
-int g_AttribLocationColor = 0;
-unsigned int g_VboHandle = 0;
-unsigned int g_ElementsHandle = 0;
-unsigned int g_VaoHandle = 0;
-unsigned int g_FontTexture = 0;
-
 namespace {
 
-// The entry table of the renderer that made the UI objects: they belong to its context. (The
-// published copy of the entry points is the first started context's, which may be an older GL.)
-// A copy, so that it outlives the renderer.
-KSC_Renderer_OpenGL_Func g_ui_gl_copy;
-const KSC_Renderer_OpenGL_Func* g_ui_gl = nullptr;
+using Record = RendererOpenGL::Record;
+using GlFuncs = KSC_Renderer_OpenGL_Func;
+
+// The font atlas's texture id in the draw data: each renderer binds its own upload of the atlas in
+// its place. An address, so it never equals a GL texture name that an image of a window passes.
+char g_font_texture_marker;
+ImTextureID font_texture_id() {
+    return reinterpret_cast<ImTextureID>(&g_font_texture_marker);
+}
+// Counts the atlas uploads: a renderer whose font texture holds an older one uploads it again.
+std::atomic<unsigned int> g_font_generation{1};
 
 static_assert(sizeof(ImDrawVert) == 20, "the UI vertex layout the buffers describe");
 static_assert(sizeof(ImDrawIdx) == 2, "16-bit UI indices");
@@ -116,17 +110,15 @@ const char* const kFragment120 = "#version 120\n"
                                  "    gl_FragColor = v_color * texture2D(tex0, v_uv.st);\n"
                                  "}\n";
 
-bool shaders_available() {
-    return g_ui_gl && g_ui_gl->glCreateProgram && g_ui_gl->glCreateShader && g_ui_gl->glShaderSource &&
-           g_ui_gl->glCompileShader && g_ui_gl->glAttachShader && g_ui_gl->glLinkProgram &&
-           g_ui_gl->glGetUniformLocation && g_ui_gl->glUseProgram && g_ui_gl->glUniform1i &&
-           g_ui_gl->glUniformMatrix4fv;
+bool shaders_available(const GlFuncs& gl) {
+    return gl.glCreateProgram && gl.glCreateShader && gl.glShaderSource && gl.glCompileShader &&
+           gl.glAttachShader && gl.glLinkProgram && gl.glGetUniformLocation && gl.glUseProgram &&
+           gl.glUniform1i && gl.glUniformMatrix4fv;
 }
 
-bool gl3_available() {
-    return g_ui_gl && g_ui_gl->glGenBuffers && g_ui_gl->glBindBuffer && g_ui_gl->glBufferData &&
-           g_ui_gl->glGenVertexArrays && g_ui_gl->glBindVertexArray && g_ui_gl->glEnableVertexAttribArray &&
-           g_ui_gl->glVertexAttribPointer;
+bool gl3_available(const GlFuncs& gl) {
+    return gl.glGenBuffers && gl.glBindBuffer && gl.glBufferData && gl.glGenVertexArrays &&
+           gl.glBindVertexArray && gl.glEnableVertexAttribArray && gl.glVertexAttribPointer;
 }
 
 // Framebuffer size in pixels: display size times framebuffer scale, truncated.
@@ -136,7 +128,9 @@ void framebuffer_size(const ImDrawData* d, int* w, int* h) {
 }
 
 // Blend, scissor, viewport, program and projection shared by both paths.
-void setup_common_state(const ImDrawData* d, int fb_w, int fb_h) {
+void setup_common_state(const Record& r, const ImDrawData* d, int fb_w, int fb_h) {
+    const GlFuncs& gl = r.gl_funcs;
+    const UiGlObjects& ui = r.ui;
     glEnable(GL_BLEND);
     glBlendEquation(GL_FUNC_ADD);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -167,24 +161,26 @@ void setup_common_state(const ImDrawData* d, int fb_w, int fb_h) {
         0.0f,
         1.0f,
     };
-    if (shaders_available()) {
-        g_ui_gl->glUseProgram(g_ShaderHandle);
-        g_ui_gl->glUniform1i(g_AttribLocationTex, 0);
-        g_ui_gl->glUniformMatrix4fv(g_AttribLocationProjMtx, 1, GL_FALSE, ortho);
+    if (shaders_available(gl)) {
+        gl.glUseProgram(ui.program);
+        gl.glUniform1i(ui.loc_tex, 0);
+        gl.glUniformMatrix4fv(ui.loc_proj, 1, GL_FALSE, ortho);
     }
 }
 
-void setup_gl3_state(const ImDrawData* d, int fb_w, int fb_h) {
-    setup_common_state(d, fb_w, fb_h);
-    g_ui_gl->glBindVertexArray(g_VaoHandle);
-    if (g_ui_gl->glBindSampler) g_ui_gl->glBindSampler(0, 0);
+void setup_gl3_state(const Record& r, const ImDrawData* d, int fb_w, int fb_h) {
+    const GlFuncs& gl = r.gl_funcs;
+    const UiGlObjects& ui = r.ui;
+    setup_common_state(r, d, fb_w, fb_h);
+    gl.glBindVertexArray(ui.vao);
+    if (gl.glBindSampler) gl.glBindSampler(0, 0);
     glActiveTexture(GL_TEXTURE0);
-    g_ui_gl->glBindBuffer(GL_ARRAY_BUFFER, g_VboHandle);
-    g_ui_gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g_ElementsHandle);
+    gl.glBindBuffer(GL_ARRAY_BUFFER, ui.vbo);
+    gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ui.elements);
 }
 
-void setup_gl2_state(const ImDrawData* d, int fb_w, int fb_h) {
-    setup_common_state(d, fb_w, fb_h);
+void setup_gl2_state(const Record& r, const ImDrawData* d, int fb_w, int fb_h) {
+    setup_common_state(r, d, fb_w, fb_h);
     glActiveTexture(GL_TEXTURE0);
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_COLOR_ARRAY);
@@ -208,44 +204,64 @@ void scissor(const float c[4], int fb_h) {
               static_cast<int>(c[3] - c[1]));
 }
 
-void bind_texture(ImTextureID id, uintptr_t* last) {
-    const uintptr_t tex = reinterpret_cast<uintptr_t>(id);
+void bind_texture(const UiGlObjects& ui, ImTextureID id, uintptr_t* last) {
+    const uintptr_t tex = id == font_texture_id() ? ui.font_texture : reinterpret_cast<uintptr_t>(id);
     if (tex == *last) return;
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(tex));
     *last = tex;
 }
 
-void delete_font_texture() {
-    if (!g_FontTexture) return;
-    glDeleteTextures(1, &g_FontTexture);
-    if (ImGui::GetCurrentContext()) ImGui::GetIO().Fonts->SetTexID(0);
-    g_FontTexture = 0;
+void delete_font_texture(UiGlObjects& ui) {
+    if (!ui.font_texture) return;
+    glDeleteTextures(1, &ui.font_texture);
+    ui.font_texture = 0;
+    ui.font_generation = 0;
+}
+
+// Uploads the current UI context's font atlas into this renderer's font texture.
+void upload_font_texture(UiGlObjects& ui, unsigned int generation) {
+    delete_font_texture(ui);
+    // The atlas belongs to the current UI context; without one there is nothing to upload.
+    if (!ImGui::GetCurrentContext()) return;
+    ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+    unsigned char* pixels = nullptr;
+    int width = 0, height = 0;
+    atlas->GetTexDataAsRGBA32(&pixels, &width, &height);
+    if (!pixels) return;
+    glGenTextures(1, &ui.font_texture);
+    glBindTexture(GL_TEXTURE_2D, ui.font_texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    ui.font_generation = generation;
+    atlas->SetTexID(font_texture_id());
 }
 
 } // namespace
 
-void imgui_render_draw_lists_gl3(ImDrawData* d) {
-    if (!g_imgui_initialized_gl || !g_ui_gl || !d || !gl3_available()) return;
+void imgui_render_draw_lists_gl3(Record& r, ImDrawData* d) {
+    const GlFuncs& gl = r.gl_funcs;
+    if (!r.ui.initialized || !d || !gl3_available(gl)) return;
     int fb_w = 0, fb_h = 0;
     framebuffer_size(d, &fb_w, &fb_h);
     if (fb_w <= 0 || fb_h <= 0) return;
-    setup_gl3_state(d, fb_w, fb_h);
+    setup_gl3_state(r, d, fb_w, fb_h);
 
     uintptr_t last_texture = 0;
     for (int n = 0; n < d->CmdListsCount; ++n) {
         const ImDrawList* list = d->CmdLists[n];
-        g_ui_gl->glBufferData(GL_ARRAY_BUFFER,
-                              static_cast<GLsizeiptr>(list->VtxBuffer.Size) * sizeof(ImDrawVert),
-                              list->VtxBuffer.Data, GL_STREAM_DRAW);
-        g_ui_gl->glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                              static_cast<GLsizeiptr>(list->IdxBuffer.Size) * sizeof(ImDrawIdx),
-                              list->IdxBuffer.Data, GL_STREAM_DRAW);
+        gl.glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(list->VtxBuffer.Size) * sizeof(ImDrawVert),
+                        list->VtxBuffer.Data, GL_STREAM_DRAW);
+        gl.glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                        static_cast<GLsizeiptr>(list->IdxBuffer.Size) * sizeof(ImDrawIdx),
+                        list->IdxBuffer.Data, GL_STREAM_DRAW);
         for (int i = 0; i < list->CmdBuffer.Size; ++i) {
             const ImDrawCmd& cmd = list->CmdBuffer[i];
             if (cmd.UserCallback) {
                 // The library's reset value is no function: it asks for the drawing state again.
                 if (cmd.UserCallback == ImDrawCallback_ResetRenderState) {
-                    setup_gl3_state(d, fb_w, fb_h);
+                    setup_gl3_state(r, d, fb_w, fb_h);
                     last_texture = 0;
                 } else {
                     cmd.UserCallback(list, &cmd);
@@ -254,25 +270,25 @@ void imgui_render_draw_lists_gl3(ImDrawData* d) {
             }
             float clip[4];
             if (!clip_in_pixels(d, cmd, fb_w, fb_h, clip)) continue;
-            bind_texture(cmd.GetTexID(), &last_texture);
+            bind_texture(r.ui, cmd.GetTexID(), &last_texture);
             scissor(clip, fb_h);
             glDrawElements(
                 GL_TRIANGLES, static_cast<GLsizei>(cmd.ElemCount), GL_UNSIGNED_SHORT,
                 reinterpret_cast<const void*>(static_cast<uintptr_t>(cmd.IdxOffset) * sizeof(ImDrawIdx)));
         }
     }
-    g_ui_gl->glBindVertexArray(0);
+    gl.glBindVertexArray(0);
     glDisable(GL_BLEND);
     glEnable(GL_DEPTH_TEST);
     glDisable(GL_SCISSOR_TEST);
 }
 
-void imgui_render_draw_lists_gl2(ImDrawData* d) {
-    if (!g_imgui_initialized_gl || !g_ui_gl || !d) return;
+void imgui_render_draw_lists_gl2(Record& r, ImDrawData* d) {
+    if (!r.ui.initialized || !d) return;
     int fb_w = 0, fb_h = 0;
     framebuffer_size(d, &fb_w, &fb_h);
     if (fb_w <= 0 || fb_h <= 0) return;
-    setup_gl2_state(d, fb_w, fb_h);
+    setup_gl2_state(r, d, fb_w, fb_h);
 
     uintptr_t last_texture = 0;
     for (int n = 0; n < d->CmdListsCount; ++n) {
@@ -286,7 +302,7 @@ void imgui_render_draw_lists_gl2(ImDrawData* d) {
             const ImDrawCmd& cmd = list->CmdBuffer[i];
             if (cmd.UserCallback) {
                 if (cmd.UserCallback == ImDrawCallback_ResetRenderState) {
-                    setup_gl2_state(d, fb_w, fb_h);
+                    setup_gl2_state(r, d, fb_w, fb_h);
                     last_texture = 0;
                 } else {
                     cmd.UserCallback(list, &cmd);
@@ -294,7 +310,7 @@ void imgui_render_draw_lists_gl2(ImDrawData* d) {
             } else {
                 float clip[4];
                 if (clip_in_pixels(d, cmd, fb_w, fb_h, clip)) {
-                    bind_texture(cmd.GetTexID(), &last_texture);
+                    bind_texture(r.ui, cmd.GetTexID(), &last_texture);
                     scissor(clip, fb_h);
                     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(cmd.ElemCount), GL_UNSIGNED_SHORT, idx);
                 }
@@ -312,12 +328,11 @@ void imgui_render_draw_lists_gl2(ImDrawData* d) {
 }
 
 int RendererOpenGL::imgui_initialize(RenderWindow* /*window*/) {
-    if (g_imgui_initialized_gl) return 1;
-    _gl_init_func_pointers(this);
-
     Record& r = *_rec;
-    g_ui_gl_copy = r.gl_funcs;
-    g_ui_gl = &g_ui_gl_copy;
+    UiGlObjects& ui = r.ui;
+    if (ui.initialized) return 1;
+    _gl_init_func_pointers(this);
+    const GlFuncs& gl = r.gl_funcs;
     r.imgui_use_gl2 = r.imgui_use_glsl130 = r.imgui_use_glsl150 = r.imgui_use_gles2 = false;
     if (r.api_version_major == 2)
         r.imgui_use_gl2 = true;
@@ -347,97 +362,88 @@ int RendererOpenGL::imgui_initialize(RenderWindow* /*window*/) {
         fs = kFragmentEs2;
     }
 
-    if (shaders_available()) {
-        g_ShaderHandle = g_ui_gl->glCreateProgram();
-        g_VertHandle = g_ui_gl->glCreateShader(GL_VERTEX_SHADER);
-        g_FragHandle = g_ui_gl->glCreateShader(GL_FRAGMENT_SHADER);
-        g_ui_gl->glShaderSource(g_VertHandle, 1, &vs, nullptr);
-        g_ui_gl->glShaderSource(g_FragHandle, 1, &fs, nullptr);
-        g_ui_gl->glCompileShader(g_VertHandle);
-        g_ui_gl->glCompileShader(g_FragHandle);
-        g_ui_gl->glAttachShader(g_ShaderHandle, g_VertHandle);
-        g_ui_gl->glAttachShader(g_ShaderHandle, g_FragHandle);
-        g_ui_gl->glLinkProgram(g_ShaderHandle);
+    if (shaders_available(gl)) {
+        ui.program = gl.glCreateProgram();
+        ui.vertex_shader = gl.glCreateShader(GL_VERTEX_SHADER);
+        ui.fragment_shader = gl.glCreateShader(GL_FRAGMENT_SHADER);
+        gl.glShaderSource(ui.vertex_shader, 1, &vs, nullptr);
+        gl.glShaderSource(ui.fragment_shader, 1, &fs, nullptr);
+        gl.glCompileShader(ui.vertex_shader);
+        gl.glCompileShader(ui.fragment_shader);
+        gl.glAttachShader(ui.program, ui.vertex_shader);
+        gl.glAttachShader(ui.program, ui.fragment_shader);
+        gl.glLinkProgram(ui.program);
 
-        g_AttribLocationTex = g_ui_gl->glGetUniformLocation(g_ShaderHandle, "tex0");
-        g_AttribLocationProjMtx = g_ui_gl->glGetUniformLocation(g_ShaderHandle, "ProjMtx");
-        if ((gl3 || r.imgui_use_gles2) && g_ui_gl->glGetAttribLocation) {
-            g_AttribLocationPosition = g_ui_gl->glGetAttribLocation(g_ShaderHandle, "Position");
-            g_AttribLocationUV = g_ui_gl->glGetAttribLocation(g_ShaderHandle, "UV");
-            g_AttribLocationColor = g_ui_gl->glGetAttribLocation(g_ShaderHandle, "Color");
+        ui.loc_tex = gl.glGetUniformLocation(ui.program, "tex0");
+        ui.loc_proj = gl.glGetUniformLocation(ui.program, "ProjMtx");
+        if ((gl3 || r.imgui_use_gles2) && gl.glGetAttribLocation) {
+            ui.loc_position = gl.glGetAttribLocation(ui.program, "Position");
+            ui.loc_uv = gl.glGetAttribLocation(ui.program, "UV");
+            ui.loc_color = gl.glGetAttribLocation(ui.program, "Color");
         }
     }
 
-    if (gl3 && gl3_available()) {
-        g_ui_gl->glGenBuffers(1, &g_VboHandle);
-        g_ui_gl->glGenBuffers(1, &g_ElementsHandle);
-        g_ui_gl->glGenVertexArrays(1, &g_VaoHandle);
-        g_ui_gl->glBindVertexArray(g_VaoHandle);
-        g_ui_gl->glBindBuffer(GL_ARRAY_BUFFER, g_VboHandle);
-        g_ui_gl->glEnableVertexAttribArray(static_cast<GLuint>(g_AttribLocationPosition));
-        g_ui_gl->glEnableVertexAttribArray(static_cast<GLuint>(g_AttribLocationUV));
-        g_ui_gl->glEnableVertexAttribArray(static_cast<GLuint>(g_AttribLocationColor));
-        g_ui_gl->glVertexAttribPointer(static_cast<GLuint>(g_AttribLocationPosition), 2, GL_FLOAT, GL_FALSE,
-                                       sizeof(ImDrawVert),
-                                       reinterpret_cast<void*>(offsetof(ImDrawVert, pos)));
-        g_ui_gl->glVertexAttribPointer(static_cast<GLuint>(g_AttribLocationUV), 2, GL_FLOAT, GL_FALSE,
-                                       sizeof(ImDrawVert), reinterpret_cast<void*>(offsetof(ImDrawVert, uv)));
-        g_ui_gl->glVertexAttribPointer(static_cast<GLuint>(g_AttribLocationColor), 4, GL_UNSIGNED_BYTE,
-                                       GL_TRUE, sizeof(ImDrawVert),
-                                       reinterpret_cast<void*>(offsetof(ImDrawVert, col)));
-        g_ui_gl->glBindVertexArray(0);
+    if (gl3 && gl3_available(gl)) {
+        gl.glGenBuffers(1, &ui.vbo);
+        gl.glGenBuffers(1, &ui.elements);
+        gl.glGenVertexArrays(1, &ui.vao);
+        gl.glBindVertexArray(ui.vao);
+        gl.glBindBuffer(GL_ARRAY_BUFFER, ui.vbo);
+        gl.glEnableVertexAttribArray(static_cast<GLuint>(ui.loc_position));
+        gl.glEnableVertexAttribArray(static_cast<GLuint>(ui.loc_uv));
+        gl.glEnableVertexAttribArray(static_cast<GLuint>(ui.loc_color));
+        gl.glVertexAttribPointer(static_cast<GLuint>(ui.loc_position), 2, GL_FLOAT, GL_FALSE,
+                                 sizeof(ImDrawVert), reinterpret_cast<void*>(offsetof(ImDrawVert, pos)));
+        gl.glVertexAttribPointer(static_cast<GLuint>(ui.loc_uv), 2, GL_FLOAT, GL_FALSE, sizeof(ImDrawVert),
+                                 reinterpret_cast<void*>(offsetof(ImDrawVert, uv)));
+        gl.glVertexAttribPointer(static_cast<GLuint>(ui.loc_color), 4, GL_UNSIGNED_BYTE, GL_TRUE,
+                                 sizeof(ImDrawVert), reinterpret_cast<void*>(offsetof(ImDrawVert, col)));
+        gl.glBindVertexArray(0);
     }
 
     imgui_build_fonts_texture();
-    g_imgui_initialized_gl = true;
+    ui.initialized = true;
     return 1;
 }
 
 void RendererOpenGL::imgui_build_fonts_texture() {
-    delete_font_texture();
-    // The atlas belongs to the current UI context; without one there is nothing to upload.
-    if (!ImGui::GetCurrentContext()) return;
-    ImFontAtlas* atlas = ImGui::GetIO().Fonts;
-    unsigned char* pixels = nullptr;
-    int width = 0, height = 0;
-    atlas->GetTexDataAsRGBA32(&pixels, &width, &height);
-    if (!pixels) return;
-    glGenTextures(1, &g_FontTexture);
-    glBindTexture(GL_TEXTURE_2D, g_FontTexture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
-    atlas->SetTexID(reinterpret_cast<ImTextureID>(static_cast<uintptr_t>(g_FontTexture)));
+    // A new atlas: every other renderer uploads it again before its next UI draw.
+    upload_font_texture(_rec->ui, ++g_font_generation);
 }
 
 void RendererOpenGL::imgui_render_draw_lists(void* draw_data) {
     ImDrawData* d = static_cast<ImDrawData*>(draw_data);
-    if (_rec->imgui_use_glsl150 || _rec->imgui_use_glsl130)
-        imgui_render_draw_lists_gl3(d);
+    Record& r = *_rec;
+    // A window other than the one the UI was set up on draws with objects of its own context.
+    if (!r.ui.initialized && d) imgui_initialize(nullptr);
+    const unsigned int generation = g_font_generation;
+    if (r.ui.font_generation != generation) upload_font_texture(r.ui, generation);
+    if (r.imgui_use_glsl150 || r.imgui_use_glsl130)
+        imgui_render_draw_lists_gl3(r, d);
     else
-        imgui_render_draw_lists_gl2(d);
+        imgui_render_draw_lists_gl2(r, d);
 }
 
 int RendererOpenGL::imgui_terminate() {
-    if (!g_imgui_initialized_gl || !g_ui_gl) return 1;
-    if (g_VaoHandle && g_ui_gl->glDeleteVertexArrays) g_ui_gl->glDeleteVertexArrays(1, &g_VaoHandle);
-    if (g_VboHandle && g_ui_gl->glDeleteBuffers) g_ui_gl->glDeleteBuffers(1, &g_VboHandle);
-    if (g_ElementsHandle && g_ui_gl->glDeleteBuffers) g_ui_gl->glDeleteBuffers(1, &g_ElementsHandle);
-    g_VaoHandle = g_VboHandle = g_ElementsHandle = 0;
-    if (g_ShaderHandle && g_VertHandle && g_ui_gl->glDetachShader)
-        g_ui_gl->glDetachShader(g_ShaderHandle, g_VertHandle);
-    if (g_VertHandle && g_ui_gl->glDeleteShader) g_ui_gl->glDeleteShader(g_VertHandle);
-    g_VertHandle = 0;
-    if (g_ShaderHandle && g_FragHandle && g_ui_gl->glDetachShader)
-        g_ui_gl->glDetachShader(g_ShaderHandle, g_FragHandle);
-    if (g_FragHandle && g_ui_gl->glDeleteShader) g_ui_gl->glDeleteShader(g_FragHandle);
-    g_FragHandle = 0;
-    if (g_ShaderHandle && g_ui_gl->glDeleteProgram) g_ui_gl->glDeleteProgram(g_ShaderHandle);
-    g_ShaderHandle = 0;
-    delete_font_texture();
-    g_imgui_initialized_gl = false;
-    g_ui_gl = nullptr;
+    UiGlObjects& ui = _rec->ui;
+    const GlFuncs& gl = _rec->gl_funcs;
+    if (!ui.initialized) return 1;
+    if (ui.vao && gl.glDeleteVertexArrays) gl.glDeleteVertexArrays(1, &ui.vao);
+    if (ui.vbo && gl.glDeleteBuffers) gl.glDeleteBuffers(1, &ui.vbo);
+    if (ui.elements && gl.glDeleteBuffers) gl.glDeleteBuffers(1, &ui.elements);
+    ui.vao = ui.vbo = ui.elements = 0;
+    if (ui.program && ui.vertex_shader && gl.glDetachShader) gl.glDetachShader(ui.program, ui.vertex_shader);
+    if (ui.vertex_shader && gl.glDeleteShader) gl.glDeleteShader(ui.vertex_shader);
+    ui.vertex_shader = 0;
+    if (ui.program && ui.fragment_shader && gl.glDetachShader)
+        gl.glDetachShader(ui.program, ui.fragment_shader);
+    if (ui.fragment_shader && gl.glDeleteShader) gl.glDeleteShader(ui.fragment_shader);
+    ui.fragment_shader = 0;
+    if (ui.program && gl.glDeleteProgram) gl.glDeleteProgram(ui.program);
+    ui.program = 0;
+    delete_font_texture(ui);
+    if (ImGui::GetCurrentContext()) ImGui::GetIO().Fonts->SetTexID(nullptr);
+    ui.initialized = false;
     return 1;
 }
 

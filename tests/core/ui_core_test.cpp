@@ -8,6 +8,9 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <cstring>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -95,6 +98,32 @@ TEST_F(UiCore, InputQueuesReachTheNextFrame) {
     EXPECT_EQ(ImGui::GetIO().KeyMap[ImGuiKey_A], 65);
     EXPECT_EQ(ImGui::GetIO().KeyMap[ImGuiKey_Tab], 15);
     ksc::imgui::set_key(15, 0);
+}
+
+// The player adds typed characters on its event thread while the render thread runs UI frames.
+TEST_F(UiCore, CharactersFromAnotherThreadReachAFocusedField) {
+    const std::string typed = "kestrun typed \xC3\xA9"; // é arrives as one character
+    char buf[64] = {};
+    int changed = 0;
+    auto field = [&] {
+        ksc::imgui::frame_begin(320, 240, 0, 0, false, false, 0.0f, 0.016f);
+        ksc::imgui::begin_v2("w", 0, nullptr);
+        ksc::imgui::set_keyboard_focus_here(0);
+        ksc::imgui::input_text("field", sizeof buf, buf, 0, &changed);
+        ksc::imgui::end();
+        ksc::imgui::frame_end();
+    };
+    field();
+    std::thread typist([] {
+        for (unsigned int c : {'k', 'e', 's', 't', 'r', 'u', 'n', ' ', 't', 'y', 'p', 'e', 'd', ' ', 0xE9u})
+            ksc::imgui::add_input_char(c);
+    });
+    for (int i = 0; i < 50 && strcmp(buf, typed.c_str()) != 0; ++i)
+        field();
+    typist.join();
+    for (int i = 0; i < 3; ++i)
+        field();
+    EXPECT_STREQ(buf, typed.c_str());
 }
 
 TEST_F(UiCore, FontsAreBuiltAtTheRebuild) {

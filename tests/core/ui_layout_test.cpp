@@ -6,6 +6,7 @@
 
 #include <imgui_internal.h>
 
+#include <cmath>
 #include <string>
 
 namespace {
@@ -90,6 +91,52 @@ TEST_F(UiLayout, StyleSettings) {
     ksc::imgui::set_style_colors("Dark");
     ksc::imgui::set_style_colors(nullptr);
     EXPECT_EQ(memcmp(&before, &ImGui::GetStyle(), sizeof before), 0);
+}
+
+// Every look by name, from a style whose colours are all a marker: the window background and the text
+// it writes, and the marker left in the table-row slot that no look writes.
+TEST_F(UiLayout, EveryNamedLookWritesItsColours) {
+    struct Look {
+        const char* name;
+        ImVec4 window_bg, text;
+    };
+    const Look looks[] = {
+        {"light_green", {0.86f, 0.86f, 0.86f, 1}, {0, 0, 0, 1}},
+        {"graphite", {0.95f, 0.95f, 0.95f, 1}, {0.1f, 0.1f, 0.1f, 1}},
+        {"maya", {0.26f, 0.26f, 0.26f, 0.95f}, {0.73f, 0.73f, 0.73f, 1}},
+        {"midnight", {0.06f, 0.05f, 0.07f, 1}, {0.8f, 0.8f, 0.83f, 1}},
+        {"cherry", {0.13f, 0.14f, 0.17f, 1}, {0.86f, 0.93f, 0.89f, 0.78f}},
+        {"dark2", {0.13f, 0.12f, 0.12f, 1}, {1, 1, 1, 0.95f}},
+        {"corporate_grey", {0.25f, 0.25f, 0.25f, 1}, {1, 1, 1, 1}},
+        {"fromhue", {0.1206f, 0.1462f, 0.1569f, 1}, {0.8493f, 0.9003f, 0.9216f, 1}},
+        {"dark", {0.06f, 0.06f, 0.06f, 0.94f}, {1, 1, 1, 1}},
+        {"light", {0.94f, 0.94f, 0.94f, 1}, {0, 0, 0, 1}},
+        {"classic", {0, 0, 0, 0.85f}, {0.9f, 0.9f, 0.9f, 1}},
+    };
+    const ImVec4 marker(0.123f, 0.456f, 0.789f, 0.5f);
+    auto near = [](const ImVec4& a, const ImVec4& b) {
+        return std::fabs(a.x - b.x) < 2e-3f && std::fabs(a.y - b.y) < 2e-3f && std::fabs(a.z - b.z) < 2e-3f &&
+               std::fabs(a.w - b.w) < 2e-3f;
+    };
+    for (const Look& look : looks) {
+        for (ImVec4& c : ImGui::GetStyle().Colors)
+            c = marker;
+        ksc::imgui::set_style_colors(look.name);
+        const ImGuiStyle& style = ImGui::GetStyle();
+        EXPECT_TRUE(near(style.Colors[ImGuiCol_WindowBg], look.window_bg)) << look.name;
+        EXPECT_TRUE(near(style.Colors[ImGuiCol_Text], look.text)) << look.name;
+        const bool library_look = look.name == std::string("dark") || look.name == std::string("light") ||
+                                  look.name == std::string("classic");
+        if (!library_look) EXPECT_TRUE(near(style.Colors[ImGuiCol_TableRowBg], marker)) << look.name;
+    }
+    // Names are exact: another case or an unknown name changes nothing.
+    for (const char* name : {"Maya", "dark3", ""}) {
+        for (ImVec4& c : ImGui::GetStyle().Colors)
+            c = marker;
+        ksc::imgui::set_style_colors(name);
+        for (const ImVec4& c : ImGui::GetStyle().Colors)
+            EXPECT_TRUE(near(c, marker)) << name;
+    }
 }
 
 TEST_F(UiLayout, NamedLooksWriteOnlyWhatTheyList) {

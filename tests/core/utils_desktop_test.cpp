@@ -170,6 +170,9 @@ TEST_F(OpenUrlTest, UrlIsOneArgumentNeverAShellCommand) {
 TEST_F(OpenUrlTest, EmptyUrlOrMissingOpenerFails) {
     EXPECT_FALSE(ksc::utils::open_url(nullptr));
     EXPECT_FALSE(ksc::utils::open_url(""));
+    // Texts that the opener would take as its options never start it.
+    for (const char* option : {"-", "--help", "-x http://example.invalid/"})
+        EXPECT_FALSE(ksc::utils::open_url(option)) << option;
     setenv("PATH", dir.file("nothing-here").c_str(), 1);
     EXPECT_FALSE(ksc::utils::open_url("http://example.invalid/"));
     std::this_thread::sleep_for(50ms);

@@ -298,6 +298,19 @@ Bytes tiny_font() {
     return font;
 }
 
+// ---- a BMFont charset: every element the reader knows ----
+
+Bytes bm_charset() {
+    const char text[] = "<?xml version=\"1.0\"?>\n<font>\n"
+                        "<info face=\"F\" size=\"16\" padding=\"1,2,3,4\" spacing=\"5,6\"/>\n"
+                        "<common lineHeight=\"18\" base=\"14\" scaleW=\"128\" scaleH=\"64\" pages=\"1\"/>\n"
+                        "<pages><page id=\"0\" file=\"page.png\"/></pages>\n<chars count=\"2\">\n"
+                        "<char id=\"65\" x=\"10\" y=\"20\" width=\"8\" height=\"12\" xoffset=\"-2\" "
+                        "yoffset=\"3\" xadvance=\"9\" page=\"0\"/>\n"
+                        "<char id=\"32\" xadvance=\"4\"/>\n</chars>\n</font>\n";
+    return Bytes(text, text + sizeof(text) - 1);
+}
+
 bool copy_dir_files(const std::string& from, const std::string& to, const std::vector<const char*>& names) {
     for (const char* n : names)
         if (!write_file(to + "/" + n, read_file(from + "/" + n))) return false;
@@ -313,8 +326,8 @@ int main(int argc, char** argv) {
     }
     const std::string root = argv[1];
     const std::string memory = root + "/image_memory", file = root + "/image_file", exr = root + "/exr",
-                      font = root + "/font";
-    for (const std::string& d : {root, memory, file, exr, font})
+                      font = root + "/font", bmfont = root + "/bmfont";
+    for (const std::string& d : {root, memory, file, exr, font, bmfont})
         if (!make_dir(d)) {
             fprintf(stderr, "fuzz_seeds: cannot make %s\n", d.c_str());
             return 1;
@@ -324,7 +337,7 @@ int main(int argc, char** argv) {
                                    {"rgba.png", "grey.png", "rgb.jpg", "grey.jpg", "rgb.bmp", "rgba.tga",
                                     "rgb.hdr", "tiny.gif", "tiny.ppm", "tiny.psd", "tiny.pic"}) &&
                     write_exr(exr) && write_file(font + "/tiny.ttf", tiny_font()) &&
-                    kesfuzz::write_model_seeds(root);
+                    write_file(bmfont + "/charset.fnt", bm_charset()) && kesfuzz::write_model_seeds(root);
     if (!ok) {
         fprintf(stderr, "fuzz_seeds: cannot write the seeds\n");
         return 1;

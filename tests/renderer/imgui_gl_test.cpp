@@ -1,6 +1,6 @@
 // The OpenGL back end of the UI on real Mesa contexts: the drawing path chosen from the GL version,
-// the UI's GL objects made once per process, and draw data turned into pixels, scissor boxes and
-// state.
+// the UI's GL objects made once per renderer in its own context, and draw data turned into pixels, scissor
+// boxes and state.
 #include <gtest/gtest.h>
 
 #include "gl_test_pixels.h"
@@ -81,7 +81,7 @@ TEST_P(ImguiGlPath, DrawingPathFollowsTheGlVersionAndDrawsAButton) {
     EXPECT_EQ(u.rec().imgui_use_glsl150, c.glsl150);
     EXPECT_FALSE(u.rec().imgui_use_gles2);
     EXPECT_STREQ(ImGui::GetIO().BackendRendererName, c.backend_name);
-    EXPECT_EQ(c.gl2, ksc::g_VaoHandle == 0u);
+    EXPECT_EQ(c.gl2, u.rec().ui.vao == 0u);
     while (glGetError() != GL_NO_ERROR) {
     }
     // The window and its button over the red background.
@@ -110,28 +110,70 @@ INSTANTIATE_TEST_SUITE_P(Versions, ImguiGlPath,
                              return std::string(i.param.core ? "Core" : (i.param.glsl130 ? "Gl30" : "Gl21"));
                          });
 
-TEST(ImguiGl, ObjectsAreMadeOncePerProcessAndAgainAfterTerminate) {
+TEST(ImguiGl, ObjectsAreMadeOncePerRendererAndAgainAfterTerminate) {
     UiWindow u(nullptr);
     ASSERT_TRUE(u.ok);
-    const unsigned int program = ksc::g_ShaderHandle;
+    const ksc::UiGlObjects& ui = u.rec().ui;
+    const unsigned int program = ui.program;
     EXPECT_NE(program, 0u);
-    EXPECT_TRUE(ksc::g_imgui_initialized_gl);
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(ImGui::GetIO().Fonts->TexID), ksc::g_FontTexture);
-    EXPECT_NE(ksc::g_FontTexture, 0u);
+    EXPECT_TRUE(ui.initialized);
+    EXPECT_NE(ImGui::GetIO().Fonts->TexID, nullptr);
+    EXPECT_NE(ui.font_texture, 0u);
     ksc::RendererOpenGL* r = u.w->renderer();
     EXPECT_EQ(r->imgui_initialize(nullptr), 1);
-    EXPECT_EQ(ksc::g_ShaderHandle, program) << "a second set-up made new objects";
+    EXPECT_EQ(ui.program, program) << "a second set-up made new objects";
 
     EXPECT_EQ(r->imgui_terminate(), 1);
-    EXPECT_FALSE(ksc::g_imgui_initialized_gl);
-    EXPECT_EQ(ksc::g_ShaderHandle, 0u);
-    EXPECT_EQ(ksc::g_FontTexture, 0u);
-    EXPECT_EQ(ksc::g_VaoHandle, 0u);
+    EXPECT_FALSE(ui.initialized);
+    EXPECT_EQ(ui.program, 0u);
+    EXPECT_EQ(ui.font_texture, 0u);
+    EXPECT_EQ(ui.vao, 0u);
     EXPECT_EQ(ImGui::GetIO().Fonts->TexID, nullptr);
     EXPECT_EQ(r->imgui_initialize(nullptr), 1);
-    EXPECT_NE(ksc::g_ShaderHandle, 0u);
+    EXPECT_NE(ui.program, 0u);
     r->imgui_build_fonts_texture();
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(ImGui::GetIO().Fonts->TexID), ksc::g_FontTexture);
+    EXPECT_NE(ui.font_texture, 0u);
+}
+
+// Two windows whose contexts share nothing: the second draws the UI with program, buffers and font
+// texture of its own context, and both show the button.
+TEST(ImguiGl, EachWindowsContextGetsItsOwnObjects) {
+    UiWindow first(nullptr, kstest::gl_window(3, 3, 160, 120));
+    ASSERT_TRUE(first.ok);
+    GLWindowOptions o = kstest::gl_window(3, 3, 160, 120);
+    GLTestWindow second(o);
+    ASSERT_TRUE(second.ok());
+    const Rgb red{255, 0, 0};
+    for (int round = 0; round < 2; ++round) {
+        for (ksc::RendererOpenGL* r : {first.w->renderer(), second.renderer()}) {
+            r->render_window_bind(r == first.w->renderer() ? first.w->window() : second.window(), true);
+            while (glGetError() != GL_NO_ERROR) {
+            }
+            clear_red();
+            ksc::imgui::frame_begin(160, 120, -100, -100, false, false, 0.0f, 0.0f);
+            ImGui::SetNextWindowPos(ImVec2(0, 0));
+            ImGui::SetNextWindowSize(ImVec2(100, 80));
+            ImGui::Begin("w", nullptr, ImGuiWindowFlags_NoTitleBar);
+            ImGui::Button("Press", ImVec2(60, 30));
+            ImGui::End();
+            ksc::imgui::frame_end();
+            ksc::imgui::frame_render(r);
+            glFinish();
+            EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "round " << round;
+            const Rgb body = kstest::pixel_rgb(r, 90, 120 - 75);
+            const Rgb button = kstest::pixel_rgb(r, 30, 120 - 25);
+            EXPECT_FALSE(body == red) << "round " << round;
+            EXPECT_GT(button.b, body.b + 40) << "round " << round << ": " << button << " on " << body;
+        }
+    }
+    const ksc::UiGlObjects& a = first.rec().ui;
+    const ksc::UiGlObjects& b = second.renderer()->get_record()->ui;
+    EXPECT_TRUE(b.initialized);
+    EXPECT_NE(b.program, 0u);
+    EXPECT_NE(b.font_texture, 0u);
+    EXPECT_EQ(a.font_generation, b.font_generation) << "both hold the current font atlas";
+    second.renderer()->imgui_terminate();
+    first.w->renderer()->render_window_bind(first.w->window(), true);
 }
 
 // Hand-made draw data: one list of the given commands over a white quad's vertices.

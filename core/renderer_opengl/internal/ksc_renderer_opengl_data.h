@@ -13,6 +13,16 @@ struct __GLXcontextRec; // GLXContext points to one
 
 namespace ksc {
 
+// The UI's GL objects of one renderer, in its own context.
+struct UiGlObjects {
+    bool initialized = false;
+    unsigned int program = 0, vertex_shader = 0, fragment_shader = 0;
+    int loc_tex = 0, loc_proj = 0, loc_position = 0, loc_uv = 0, loc_color = 0;
+    unsigned int vbo = 0, elements = 0, vao = 0;
+    unsigned int font_texture = 0;
+    unsigned int font_generation = 0; // which upload of the font atlas the texture holds; 0 none
+};
+
 // The rasterizer state, applied to GL only on request.
 struct Renderer_Rasterizer_State {
     int polygon_mode;      // 0 points, 1 lines, 2 fill
@@ -130,6 +140,7 @@ struct RendererOpenGL::Record {
     bool imgui_use_glsl130 = false;
     bool imgui_use_glsl150 = false;
     bool imgui_use_gles2 = false;
+    UiGlObjects ui;
 };
 
 } // namespace ksc
