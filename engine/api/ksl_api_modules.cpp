@@ -17,6 +17,7 @@
 #include "ksl_api_nvg.h"
 #include "ksl_api_vertex_pool.h"
 #include "ksl_api_particle_system.h"
+#include "ksl_api_plugins.h"
 #include "ksl_api_polyline.h"
 #include "ksl_api_object.h"
 #include "ksl_api_renderer.h"
