@@ -33,6 +33,7 @@
 #include "ksl_api_sqlite3.h"
 #include "ksl_api_utils_buffer.h"
 #include "ksl_api_utils_digest.h"
+#include "ksl_api_utils_cipher.h"
 #include "ksl_api_utils_dylib.h"
 #include "ksl_api_utils_files.h"
 #include "ksl_api_utils_queues.h"
