@@ -127,7 +127,7 @@ public:
     int start_all_plugins();
     int stop_all_plugins();
     // Each loads its plug-in from the file name registered for the slot, once: 1 when the slot's
-    // pointer is set afterwards. A plug-in that loads but lands in no slot gives 0.
+    // pointer is set afterwards. A plug-in that loads but lands in no slot gives 0 and is unloaded.
 #define KSL_PLUGIN_SLOT(name, type, getter, loader) int load_plugin_##loader();
 #include "ksl_plugin_slots.inc"
 #undef KSL_PLUGIN_SLOT
@@ -181,7 +181,10 @@ private:
     Kernel(const Kernel&) = delete;
     Kernel& operator=(const Kernel&) = delete;
 
+    // Loads the slot's registered file on first use; a loaded plug-in that fills no slot is unloaded.
+    // Lazy loads are serialised.
     int _load_plugin_slot(PLUGIN_SLOT slot);
+    bool _is_filed(const ksc::Plugin* plugin) const;
 
     // Mirrors of the engine core's optional plug-in slots, in slot order.
     ksc::Plugin* _plugins[NUM_PLUGIN_SLOTS] = {};

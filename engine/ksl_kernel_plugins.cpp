@@ -4,10 +4,21 @@
 
 #include "ksl_core3d.h"
 
+#include "ksl_utils.h"
+
 #include "kernel/ksc_kernel.h"
 #include "base/ksc_plugin.h"
 
+#include <mutex>
+
 namespace ksl {
+
+namespace {
+
+// Script threads that ask for the same absent plug-in at once would each load a copy.
+std::recursive_mutex g_lazy_load_lock;
+
+} // namespace
 
 int Kernel::load_plugin(const char* filename) {
     Core3D* core = get_core3d();
@@ -61,12 +72,29 @@ int Kernel::stop_all_plugins() {
 
 int Kernel::_load_plugin_slot(PLUGIN_SLOT slot) {
     if (_plugins[slot]) return 1;
+    std::lock_guard<std::recursive_mutex> lock(g_lazy_load_lock);
+    if (_plugins[slot]) return 1;
     Core3D* core = get_core3d();
     if (!core) return 0;
     // An empty registered name fails like a missing file.
-    if (!core->load_plugin_v2(core->_get_plugin_slot_filename(slot), true)) return 0;
+    ksc::Plugin* plugin = core->load_plugin_v2(core->_get_plugin_slot_filename(slot), true);
+    if (!plugin) return 0;
     _sync_plugins_pointers();
+    if (!_is_filed(plugin)) {
+        // Nothing can reach a plug-in that fills no slot: give it back instead of keeping it to the end.
+        Utils::tracef_warning("plug-in %s reports the name %s (type %d): not filed, unloaded",
+                              core->_get_plugin_slot_filename(slot), plugin->get_name(),
+                              static_cast<int>(plugin->get_type()));
+        core->unload_plugin(plugin->get_id());
+        _sync_plugins_pointers();
+    }
     return _plugins[slot] ? 1 : 0;
+}
+
+bool Kernel::_is_filed(const ksc::Plugin* plugin) const {
+    for (const ksc::Plugin* filed : _plugins)
+        if (filed == plugin) return true;
+    return false;
 }
 
 #define KSL_PLUGIN_SLOT(name, type, getter, loader)                                                          \

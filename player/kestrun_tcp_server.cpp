@@ -4,6 +4,7 @@
 #include "kestrun_settings.h"
 
 #include "ksl_api_utils_queues.h"
+#include "ksl_api_utils_scripts.h"
 #include "ksl_app_engine.h"
 
 #include "periphery/ksc_tcp_server.h"
@@ -536,17 +537,21 @@ void tcp_cmd_gpu_program_update(ksc::SocketCore* core, ksc::Socket* client, cons
 
 void tcp_cmd_scripts_get_num(ksc::SocketCore* core, ksc::Socket* client, const char*) {
     if (!core || !client) return;
-    send_number(core, client, "%lld", app().core3d_get_num_scripts());
+    unsigned count = 0;
+    KSL_C_Script_GetNumOf(&count);
+    send_number(core, client, "%lld", static_cast<long long>(count));
 }
 
 void tcp_cmd_script_get_info_by_index(ksc::SocketCore* core, ksc::Socket* client, const char* text) {
     if (!core || !client || !text) return;
-    const int index = read_number_after(text, "/script_get_info_by_index ", 0);
+    // A negative index wraps to one past every script.
+    const unsigned index = static_cast<unsigned>(read_number_after(text, "/script_get_info_by_index ", 0));
     int id = 0;
     ksl::SCRIPT_LANGUAGE language = ksl::SCRIPT_LANGUAGE_LUA;
     char name[NAME_SIZE] = {0};
     int code = 0;
-    if (app().core3d_get_script_info_by_index(index, &id, &language, name, sizeof(name))) {
+    if (KSL_C_Script_GetId_ByIndex(index, &id) && KSL_C_Script_GetName_ByIndex(index, name) &&
+        KSL_C_Script_GetProperties(id, nullptr, &language)) {
         code = language == ksl::SCRIPT_LANGUAGE_LUA ? 1 : language == ksl::SCRIPT_LANGUAGE_PYTHON_2 ? 2 : 0;
     } else {
         id = 0;
@@ -560,8 +565,10 @@ void tcp_cmd_script_get_info_by_index(ksc::SocketCore* core, ksc::Socket* client
 void tcp_cmd_script_get_code(ksc::SocketCore* core, ksc::Socket* client, const char* text) {
     if (!core || !client || !text) return;
     const int id = read_number_after(text, "/script_get_code=", 0);
-    send_source(core, client,
-                [&](char* buf, unsigned size) { return app().core3d_get_script_source_code(id, buf, size); });
+    send_source(core, client, [&](char* buf, unsigned size) {
+        unsigned length = size;
+        return KSL_C_Script_GetSourceCode(id, buf, &length) ? static_cast<int>(length) : 0;
+    });
 }
 
 void tcp_cmd_script_check(ksc::SocketCore* core, ksc::Socket* client, const char* text, unsigned length,
@@ -570,8 +577,8 @@ void tcp_cmd_script_check(ksc::SocketCore* core, ksc::Socket* client, const char
     // The source starts after the command name and its '='; a shorter text has none.
     const unsigned offset = python ? 21 : 18;
     const char* source = offset <= length ? text + offset : "";
-    const int valid = app().core3d_is_script_valid(
-        python ? ksl::SCRIPT_LANGUAGE_PYTHON_2 : ksl::SCRIPT_LANGUAGE_LUA, source);
+    const int valid =
+        KSL_C_Script_IsValid(python ? ksl::SCRIPT_LANGUAGE_PYTHON_2 : ksl::SCRIPT_LANGUAGE_LUA, source);
     send_text(core, client, valid == 1 ? "1_" : "0_");
 }
 
@@ -585,8 +592,8 @@ void tcp_cmd_script_update(ksc::SocketCore* core, ksc::Socket* client, const cha
         std::string code(source, source_length);
         code.back() = '\n';
         const int id = read_number_after(text, "/script_update=", 0);
-        ok = app().core3d_update_script(id, code.c_str(), static_cast<ksl::SCRIPT_LANGUAGE>(0),
-                                        static_cast<ksl::SCRIPT_RUN_MODE>(0));
+        ok = KSL_C_Script_Update(id, code.c_str(), static_cast<ksl::SCRIPT_LANGUAGE>(0),
+                                 static_cast<ksl::SCRIPT_RUN_MODE>(0));
     }
     send_number(core, client, "%lld", ok == 1 ? 1 : 0);
 }

@@ -2,6 +2,7 @@
 // meshes read from a user library, with the engine core's vertex allocation parameters.
 #include "ksl_api_mesh.h"
 #include "ksl_api_frame.h"
+#include "ksl_api_user_library.h"
 
 #include "ksl_core3d.h"
 #include "ksl_scene3d.h"
@@ -22,7 +23,6 @@
 
 #include <atomic>
 #include <cstdio>
-#include <dlfcn.h>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -437,12 +437,13 @@ using CountFn = int (*)(const char*);
 using DataFn = void* (*)(const char*);
 
 // The canonical path of the library. An absolute name, where one is allowed, stands as it is; any
-// other name is read inside the demo directory, which it must not leave ("..", links and a leading
-// "/" included). Empty when the file does not exist or lies outside.
+// other name must not leave the demo directory ("..", links included): a relative name is read
+// inside it, an absolute one must lead into it. Empty when the file does not exist or lies outside.
 std::string resolve_library_path(Core3D* core, const char* name, bool absolute_allowed) {
     namespace fs = std::filesystem;
     std::error_code ec;
-    if (absolute_allowed && fs::path(name).is_absolute()) {
+    const bool absolute = fs::path(name).is_absolute();
+    if (absolute_allowed && absolute) {
         fs::path canonical = fs::canonical(fs::path(name), ec);
         return ec ? std::string() : canonical.string();
     }
@@ -451,7 +452,7 @@ std::string resolve_library_path(Core3D* core, const char* name, bool absolute_a
     if (ec) return std::string();
     base = fs::canonical(base, ec);
     if (ec) return std::string();
-    fs::path canonical = fs::canonical(fs::path(base.string() + "/" + name), ec);
+    fs::path canonical = fs::canonical(absolute ? fs::path(name) : fs::path(base.string() + "/" + name), ec);
     if (ec) return std::string();
     // Inside when the base is a prefix of the result, component by component.
     auto c = canonical.begin();
@@ -460,36 +461,17 @@ std::string resolve_library_path(Core3D* core, const char* name, bool absolute_a
     return canonical.string();
 }
 
-// A library closed on every way out of the build.
-struct LibraryHandle {
-    void* handle = nullptr;
-    ~LibraryHandle() {
-        if (handle) dlclose(handle);
-    }
-};
-
 int create_from_library(int window_id, const char* name, bool absolute_allowed, const char* param, int* id) {
     if (!name || !param) return 0;
     Core3D* core = api::core();
     if (!core || !api::window(window_id)) return 0;
-    if (!g_user_libraries_allowed.load()) {
-        Utils::tracef_error("*** mesh: user mesh libraries are disabled - %s not loaded", name);
-        return 0;
-    }
-    const std::string path = resolve_library_path(core, name, absolute_allowed);
-    if (path.empty()) {
-        Utils::tracef_error("*** mesh: user mesh library %s not found in the demo directory", name);
-        return 0;
-    }
-    LibraryHandle lib;
-    lib.handle = dlopen(path.c_str(), RTLD_LAZY);
-    if (!lib.handle) return 0;
-    Utils::tracef("mesh: user mesh library opened: %s", path.c_str());
+    api::UserLibrary lib;
+    if (!lib.open("mesh", name, absolute_allowed)) return 0;
 
-    auto num_vertices_fn = reinterpret_cast<CountFn>(dlsym(lib.handle, "mesh_get_num_vertices"));
-    auto num_faces_fn = reinterpret_cast<CountFn>(dlsym(lib.handle, "mesh_get_num_faces"));
-    auto vertices_fn = reinterpret_cast<DataFn>(dlsym(lib.handle, "mesh_get_vertices"));
-    auto faces_fn = reinterpret_cast<DataFn>(dlsym(lib.handle, "mesh_get_faces"));
+    auto num_vertices_fn = reinterpret_cast<CountFn>(lib.symbol("mesh_get_num_vertices"));
+    auto num_faces_fn = reinterpret_cast<CountFn>(lib.symbol("mesh_get_num_faces"));
+    auto vertices_fn = reinterpret_cast<DataFn>(lib.symbol("mesh_get_vertices"));
+    auto faces_fn = reinterpret_cast<DataFn>(lib.symbol("mesh_get_faces"));
     if (!num_vertices_fn || !num_faces_fn || !vertices_fn || !faces_fn) return 0;
 
     const int num_vertices = num_vertices_fn(param);
@@ -502,7 +484,7 @@ int create_from_library(int window_id, const char* name, bool absolute_allowed, 
         for (uint32_t index : faces[f].index)
             if (index >= static_cast<uint32_t>(num_vertices)) {
                 Utils::tracef_error("*** mesh: user mesh library %s - face %d names vertex %u of %d",
-                                    path.c_str(), f, index, num_vertices);
+                                    lib.path().c_str(), f, index, num_vertices);
                 return 0;
             }
 

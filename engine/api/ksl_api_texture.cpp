@@ -2,6 +2,7 @@
 // node filed in the window, filled by the texture manager, then set up and uploaded; a failure
 // traces its line and leaves no node behind.
 #include "ksl_api_texture.h"
+#include "ksl_api_user_library.h"
 
 #include "ksl_api_mesh.h"
 
@@ -18,8 +19,6 @@
 #include "gpu/ksc_texture_data.h"
 #include "gpu/ksc_texture_mgr.h"
 #include "periphery/ksc_utils_sqlite.h"
-
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstring>
@@ -185,38 +184,20 @@ bool picture_size_allowed(const char* who, uint64_t width, uint64_t height, uint
            ksc::count_allowed(who, "texels", width * height * layers, ksc::IMAGE_MAX_PIXELS);
 }
 
-// A user library closed on every way out.
 using SizeFn = unsigned int (*)(const char*);
 using BufferFn = unsigned char* (*)(const char*);
 
-// A user texture library, opened only when user libraries are allowed and it lies inside the demo
-// directory; closed with the record.
+// A user texture library with its two entry points; closed with the record.
 struct Library {
-    void* handle = nullptr;
+    ksl::api::UserLibrary lib;
     SizeFn size_fn = nullptr;
     BufferFn buffer_fn = nullptr;
-    ~Library() {
-        if (handle) dlclose(handle);
-    }
 
     // False, with a line where the reason is ours, when it cannot be used.
     bool open(const char* lib_filename) {
-        if (!ksl_mesh_get_user_libraries_state()) {
-            ksl::Utils::tracef_error("*** texture: user libraries are disabled - %s not loaded",
-                                     lib_filename);
-            return false;
-        }
-        const std::string path = ksl::api::resolve_user_library_path(lib_filename, false);
-        if (path.empty()) {
-            ksl::Utils::tracef_error("*** texture: user library %s not found in the demo directory",
-                                     lib_filename);
-            return false;
-        }
-        handle = dlopen(path.c_str(), RTLD_LAZY);
-        if (!handle) return false;
-        ksl::Utils::tracef("texture: user library opened: %s", path.c_str());
-        size_fn = reinterpret_cast<SizeFn>(dlsym(handle, "data_get_buffer_size"));
-        buffer_fn = reinterpret_cast<BufferFn>(dlsym(handle, "data_get_buffer"));
+        if (!lib.open("texture", lib_filename)) return false;
+        size_fn = reinterpret_cast<SizeFn>(lib.symbol("data_get_buffer_size"));
+        buffer_fn = reinterpret_cast<BufferFn>(lib.symbol("data_get_buffer"));
         return size_fn && buffer_fn;
     }
 };

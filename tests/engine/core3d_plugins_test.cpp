@@ -135,9 +135,10 @@ TEST_F(KernelPluginsTest, LazyLoadersFillTheCachedPointers) {
     EXPECT_EQ(0, kernel->load_plugin_openvr()); // no file registered
     EXPECT_EQ(nullptr, kernel->get_plugin_openvr());
     const unsigned loaded = ksc::PluginMgr::get()->get_num_plugins();
-    EXPECT_EQ(0, kernel->load_plugin_physx3()); // loads, but lands in no slot
+    EXPECT_EQ(0, kernel->load_plugin_physx3()); // loads, lands in no slot and is given back
     EXPECT_EQ(nullptr, kernel->get_plugin_physx3());
-    EXPECT_EQ(loaded + 1, ksc::PluginMgr::get()->get_num_plugins());
+    EXPECT_EQ(loaded, ksc::PluginMgr::get()->get_num_plugins());
+    EXPECT_TRUE(log.contains("not filed, unloaded"));
 
     EXPECT_EQ(1, kernel->load_plugins_image_codec());
     EXPECT_NE(nullptr, kernel->get_plugin_freeimage());
@@ -155,9 +156,7 @@ TEST_F(KernelPluginsTest, LazyLoadersFillTheCachedPointers) {
     EXPECT_EQ(nullptr, kernel->get_plugin_box2d());
     EXPECT_EQ(nullptr, kernel->get_plugin_openvr());
     EXPECT_EQ(nullptr, core->get_plugin_box2d());
-    // The stray physics plug-in is not in a slot: give it back by hand.
-    while (ksc::Plugin* p = ksc::PluginMgr::get()->get_plugin_by_type(ksc::PLUGIN_TYPE_PHYSICS, 0))
-        kernel->unload_plugin(p->get_id());
+    EXPECT_EQ(nullptr, ksc::PluginMgr::get()->get_plugin_by_type(ksc::PLUGIN_TYPE_PHYSICS, 0));
 }
 
 } // namespace
