@@ -20,7 +20,7 @@ namespace ksc {
 
 // SDL is started by the first device that opens and quit when the last one closes; the lock keeps
 // the blocks' processing threads from starting and quitting it at the same time.
-bool g_sdl2_initialized = false;
+std::atomic<bool> g_sdl2_initialized{false};
 
 namespace {
 
@@ -47,7 +47,8 @@ bool sdl2_init_locked() {
     const int drivers = SDL_GetNumAudioDrivers();
     log->tracef("[FFmpeg] number of built-in SDL audio drivers: %d", drivers);
     for (int i = 0; i < drivers; ++i)
-        if (const char* name = SDL_GetAudioDriver(i)) log->tracef("[FFmpeg] SDL audio driver %d: %s", i, name);
+        if (const char* name = SDL_GetAudioDriver(i))
+            log->tracef("[FFmpeg] SDL audio driver %d: %s", i, name);
     if (const char* current = SDL_GetCurrentAudioDriver())
         log->tracef("[FFmpeg] current SDL audio driver: %s", current);
     g_sdl2_initialized = true;
@@ -99,9 +100,10 @@ bool sdl2_start(_FFmpegBlock* b) {
         nullptr, 0, &desired, &obtained, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
     LogMgr* log = LogMgr::get();
     if (device == 0) {
-        log->tracef_error("[FFmpeg] SDL2 - failed to open audio: %s  (audio/video block %d)", SDL_GetError(), b->id);
-        log->tracef_error("[FFmpeg] SDL2 - format: %d, channels: %d, samples: %d - sampling rate: %d", desired.format,
-                          desired.channels, desired.samples, desired.freq);
+        log->tracef_error("[FFmpeg] SDL2 - failed to open audio: %s  (audio/video block %d)", SDL_GetError(),
+                          b->id);
+        log->tracef_error("[FFmpeg] SDL2 - format: %d, channels: %d, samples: %d - sampling rate: %d",
+                          desired.format, desired.channels, desired.samples, desired.freq);
         return false;
     }
     log->tracef("[FFmpeg] SDL2 - format: %d, channels: %d, samples: %d, sampling rate: %d", obtained.format,
@@ -166,11 +168,12 @@ bool prepare_audio_pcm_frame_sdl2(_FFmpegBlock* b, int) {
     const int capacity = kAudioBufferSize / frame_bytes;
     const int wanted = swr_get_out_samples(b->resampler, frame->nb_samples);
     if (wanted > capacity)
-        LogMgr::get()->tracef_warning("[FFmpeg] - prepare_audio_pcm_frame_sdl2 - out_size(%d) > max_buffer_size(%d)",
-                                      wanted * frame_bytes, kAudioBufferSize);
+        LogMgr::get()->tracef_warning(
+            "[FFmpeg] - prepare_audio_pcm_frame_sdl2 - out_size(%d) > max_buffer_size(%d)",
+            wanted * frame_bytes, kAudioBufferSize);
     uint8_t* out[1] = {b->conversion_buffer};
-    const int got = swr_convert(b->resampler, out, capacity, const_cast<const uint8_t**>(frame->extended_data),
-                                frame->nb_samples);
+    const int got = swr_convert(b->resampler, out, capacity,
+                                const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
     if (got <= 0) return true;
     memcpy(b->pcm_buffer, b->conversion_buffer, static_cast<size_t>(got) * frame_bytes);
     b->pcm_length = got * frame_bytes;
@@ -210,11 +213,12 @@ int decode_audio_frame_locked(_FFmpegBlock* b) {
             b->audio_resync = false;
             b->sync_mode = 1;
         }
-        const int size =
-            av_samples_get_buffer_size(nullptr, ctx->ch_layout.nb_channels, frame->nb_samples, ctx->sample_fmt, 1);
+        const int size = av_samples_get_buffer_size(nullptr, ctx->ch_layout.nb_channels, frame->nb_samples,
+                                                    ctx->sample_fmt, 1);
         if (size <= 0) continue;
         prepare_audio_pcm_frame_sdl2(b, size);
-        if (frame->sample_rate > 0) b->audio_position = position + static_cast<double>(frame->nb_samples) / frame->sample_rate;
+        if (frame->sample_rate > 0)
+            b->audio_position = position + static_cast<double>(frame->nb_samples) / frame->sample_rate;
         av_frame_unref(frame);
         return size;
     }
@@ -249,8 +253,8 @@ void sdl2_audio_callback_v2(void* user, uint8_t* stream, int length) {
         if (volume == SDL_MIX_MAXVOLUME)
             memcpy(stream + pos, b->pcm_buffer + b->pcm_offset, static_cast<size_t>(chunk));
         else
-            SDL_MixAudioFormat(stream + pos, b->pcm_buffer + b->pcm_offset, AUDIO_S16SYS, static_cast<Uint32>(chunk),
-                               volume);
+            SDL_MixAudioFormat(stream + pos, b->pcm_buffer + b->pcm_offset, AUDIO_S16SYS,
+                               static_cast<Uint32>(chunk), volume);
         pos += chunk;
         left -= chunk;
         b->pcm_offset += chunk;

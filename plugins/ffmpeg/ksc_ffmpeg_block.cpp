@@ -173,7 +173,8 @@ int _FFmpegBlock::get_video_frames_queue_size() {
 }
 
 bool _FFmpegBlock::queues_full() {
-    return packet_queue_size(&video_queue) > kMaxQueuedPackets || packet_queue_size(&audio_queue) > kMaxQueuedPackets;
+    return packet_queue_size(&video_queue) > kMaxQueuedPackets ||
+           packet_queue_size(&audio_queue) > kMaxQueuedPackets;
 }
 
 void _FFmpegBlock::request_stop() {
@@ -366,7 +367,8 @@ bool open_audio_codec(_FFmpegBlock* b) {
     b->audio_codec_name = b->audio_decoder->name;
     b->owner->tracef("  - audio stream (%d):", b->audio_stream_index);
     b->owner->tracef("    . codec: %s", b->audio_codec_name.c_str());
-    if (const char* name = av_get_sample_fmt_name(c->sample_fmt)) b->owner->tracef("    . sample format: %s", name);
+    if (const char* name = av_get_sample_fmt_name(c->sample_fmt))
+        b->owner->tracef("    . sample format: %s", name);
     b->audio_bit_rate = static_cast<int>(b->format_ctx->bit_rate / 1000);
     b->owner->tracef("    . bitrate: %d kb/sec", b->audio_bit_rate);
     b->channels = c->ch_layout.nb_channels;

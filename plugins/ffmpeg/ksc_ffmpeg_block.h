@@ -231,7 +231,8 @@ int process_video_frame(_FFmpegBlock* block, AVFrame* frame, int64_t dts);
 bool video_texture_new_pixmap_rgb24(_FFmpegBlock* block, AVFrame* frame);
 bool video_texture_new_pixmap_yuv420(_FFmpegBlock* block, AVFrame* frame);
 
-// Sound (ksc_ffmpeg_audio.cpp).
+// Sound (ksc_ffmpeg_audio.cpp). SDL is started while any block's device is open.
+extern std::atomic<bool> g_sdl2_initialized;
 bool sdl2_init();
 int sdl2_terminate();
 bool sdl2_start(_FFmpegBlock* block);

@@ -33,7 +33,8 @@ void clear_and_flush(PacketQueue_s* queue, AVCodecContext* ctx) {
 void decode_video_packet(_FFmpegBlock* b, AVPacket* packet) {
     const int64_t dts = packet ? packet->dts : AV_NOPTS_VALUE;
     if (avcodec_send_packet(b->video_codec_ctx, packet) < 0) return;
-    while (!b->video_decode_stop_request && avcodec_receive_frame(b->video_codec_ctx, b->video_decode_frame) == 0) {
+    while (!b->video_decode_stop_request &&
+           avcodec_receive_frame(b->video_codec_ctx, b->video_decode_frame) == 0) {
         process_video_frame(b, b->video_decode_frame, dts);
         av_frame_unref(b->video_decode_frame);
     }
@@ -205,7 +206,8 @@ void reset_audio_video_streams(_FFmpegBlock* b, bool video, bool audio) {
         {
             std::lock_guard<std::mutex> decoder(b->audio_decoder_lock);
             std::lock_guard<std::mutex> demuxer(b->demuxer_lock);
-            if (!(video && has_video(b))) av_seek_frame(b->format_ctx, b->audio_stream_index, 0, AVSEEK_FLAG_BACKWARD);
+            if (!(video && has_video(b)))
+                av_seek_frame(b->format_ctx, b->audio_stream_index, 0, AVSEEK_FLAG_BACKWARD);
             clear_and_flush(&b->audio_queue, b->audio_codec_ctx);
             if (b->current_audio_packet) av_packet_free(&b->current_audio_packet);
             b->pcm_length = b->pcm_offset = 0;
@@ -219,7 +221,8 @@ bool audio_video_seek_frame(_FFmpegBlock* b, bool video, bool audio, int64_t sec
     const int64_t ts = seconds * AV_TIME_BASE;
     {
         std::lock_guard<std::mutex> demuxer(b->demuxer_lock);
-        if (avformat_seek_file(b->format_ctx, -1, ts - 10, ts, ts + 10, direction < 0 ? AVSEEK_FLAG_BACKWARD : 0) < 0 &&
+        if (avformat_seek_file(b->format_ctx, -1, ts - 10, ts, ts + 10,
+                               direction < 0 ? AVSEEK_FLAG_BACKWARD : 0) < 0 &&
             avformat_seek_file(b->format_ctx, -1, INT64_MIN, ts, INT64_MAX, 0) < 0)
             return false;
     }

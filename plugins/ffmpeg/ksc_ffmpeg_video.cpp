@@ -108,8 +108,9 @@ bool convert(_FFmpegBlock* b, AVFrame* frame, SwsContext** converter, AVPixelFor
     if (!target->frame || !target->frame->data[0]) return false;
     target->in_use = true;
     if (!*converter)
-        *converter = sws_getContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
-                                    frame->width, frame->height, format, b->scaler_flags, nullptr, nullptr, nullptr);
+        *converter =
+            sws_getContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
+                           frame->width, frame->height, format, b->scaler_flags, nullptr, nullptr, nullptr);
     if (!*converter) {
         target->in_use = false;
         return false;
@@ -138,7 +139,8 @@ int process_video_frame(_FFmpegBlock* b, AVFrame* frame, int64_t) {
     float clock = b->timer_get_sec_video();
     double time = clock;
     if (frame->pts != AV_NOPTS_VALUE)
-        time = static_cast<float>(static_cast<float>(frame->best_effort_timestamp) * av_q2d(b->video_stream->time_base));
+        time = static_cast<float>(static_cast<float>(frame->best_effort_timestamp) *
+                                  av_q2d(b->video_stream->time_base));
     b->frame_time = time;
     float diff = static_cast<float>(time) - clock;
     if (std::fabs(diff) > 1.0f) b->video_resync = true;
@@ -217,8 +219,8 @@ int SimpleVideoFFmpeg::video_update_texture_rgb24(int id, Renderer* renderer, Te
     if (!frame) return 0;
     if (renderer) {
         renderer->texture_bind(texture->get_data_ptr(), 0);
-        renderer->texture_2d_update_pixmap(texture->get_data_ptr(), 0, 0, frame->frame->width, frame->frame->height,
-                                           PIXEL_FORMAT_RGB_U8, frame->frame->data[0]);
+        renderer->texture_2d_update_pixmap(texture->get_data_ptr(), 0, 0, frame->frame->width,
+                                           frame->frame->height, PIXEL_FORMAT_RGB_U8, frame->frame->data[0]);
     }
     ++b->frames_uploaded;
     frame->in_use = false;
@@ -237,7 +239,8 @@ int SimpleVideoFFmpeg::video_init_texture_yuv420(int id, Renderer* renderer, Tex
     return 1;
 }
 
-int SimpleVideoFFmpeg::video_update_texture_yuv420(int id, Renderer* renderer, Texture** planes, unsigned* units) {
+int SimpleVideoFFmpeg::video_update_texture_yuv420(int id, Renderer* renderer, Texture** planes,
+                                                   unsigned* units) {
     _FFmpegBlock* b = _get_ffmpeg_block(id);
     if (!b || !planes || !b->video_codec_ctx) return 0;
     c_avframe* frame = pop_frame_of(b, AV_PIX_FMT_YUV420P);
@@ -305,8 +308,8 @@ double frame_rate_of(const AVStream* stream) {
 int64_t frame_to_ts(const AVStream* stream, int frame) {
     const double rate = frame_rate_of(stream);
     if (rate <= 0.0) return 0;
-    return av_rescale_q(static_cast<int64_t>(static_cast<double>(frame) / rate * AV_TIME_BASE), AV_TIME_BASE_Q,
-                        stream->time_base);
+    return av_rescale_q(static_cast<int64_t>(static_cast<double>(frame) / rate * AV_TIME_BASE),
+                        AV_TIME_BASE_Q, stream->time_base);
 }
 
 } // namespace
@@ -375,7 +378,9 @@ double SimpleVideoFFmpeg::stream_get_framerate(Texture* texture) {
 }
 
 int SimpleVideoFFmpeg::stream_convert_frame_time_to_frame_number(Texture* texture, int time) {
-    return texture ? video_stream_convert_frame_time_to_frame_number(texture->get_audio_video_block_id(), time) : 0;
+    return texture
+               ? video_stream_convert_frame_time_to_frame_number(texture->get_audio_video_block_id(), time)
+               : 0;
 }
 
 int SimpleVideoFFmpeg::stream_seek_frame_time(Texture* texture, int time) {

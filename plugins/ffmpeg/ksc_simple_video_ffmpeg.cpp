@@ -37,10 +37,17 @@ struct ScalerFilter {
 };
 
 const ScalerFilter kScalerFilters[] = {
-    {"SWS_FAST_BILINEAR", SWS_FAST_BILINEAR}, {"SWS_BILINEAR", SWS_BILINEAR}, {"SWS_BICUBIC", SWS_BICUBIC},
-    {"SWS_X", SWS_X},                         {"SWS_POINT", SWS_POINT},       {"SWS_AREA", SWS_AREA},
-    {"SWS_BICUBLIN", SWS_BICUBLIN},           {"SWS_GAUSS", SWS_GAUSS},       {"SWS_SINC", SWS_SINC},
-    {"SWS_LANCZOS", SWS_LANCZOS},             {"SWS_SPLINE", SWS_SPLINE},
+    {"SWS_FAST_BILINEAR", SWS_FAST_BILINEAR},
+    {"SWS_BILINEAR", SWS_BILINEAR},
+    {"SWS_BICUBIC", SWS_BICUBIC},
+    {"SWS_X", SWS_X},
+    {"SWS_POINT", SWS_POINT},
+    {"SWS_AREA", SWS_AREA},
+    {"SWS_BICUBLIN", SWS_BICUBLIN},
+    {"SWS_GAUSS", SWS_GAUSS},
+    {"SWS_SINC", SWS_SINC},
+    {"SWS_LANCZOS", SWS_LANCZOS},
+    {"SWS_SPLINE", SWS_SPLINE},
 };
 
 } // namespace

@@ -93,3 +93,7 @@ private:
 };
 
 } // namespace ksc
+
+// The plug-in's exported entry points.
+extern "C" __attribute__((visibility("default"))) ksc::Plugin* ksc_plugin_create();
+extern "C" __attribute__((visibility("default"))) int ksc_plugin_destroy(ksc::Plugin* plugin);
