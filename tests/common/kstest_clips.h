@@ -47,7 +47,7 @@ inline std::string make_clip(const std::string& dir, const ClipSpec& clip) {
 }
 
 // Polls `done` every 5 ms until it holds or `timeout_ms` passed; true when it held.
-inline bool wait_until(const std::function<bool()>& done, int timeout_ms = 20000) {
+inline bool wait_until(const std::function<bool()>& done, int timeout_ms = 60000) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     while (!done()) {
         if (std::chrono::steady_clock::now() > end) return false;

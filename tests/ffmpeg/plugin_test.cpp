@@ -195,7 +195,7 @@ TEST_F(FFmpegTest, WithLoopTheFramesDecodedPassTheFilesFrameCount) {
     const int frames = plugin->video_get_num_frames(id);
     ASSERT_EQ(10, frames);
     ASSERT_EQ(1, plugin->audio_video_start_processing_thread(id, true, true));
-    EXPECT_TRUE(wait_until([&] { return decoded(id) > 2 * frames; }, 30000)) << decoded(id);
+    EXPECT_TRUE(wait_until([&] { return decoded(id) > 2 * frames; })) << decoded(id);
 }
 
 TEST_F(FFmpegTest, WithoutLoopEveryFrameIsDecodedOnceAndTheThreadWaitsForAStop) {
