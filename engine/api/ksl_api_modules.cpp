@@ -3,6 +3,8 @@
 #include "ksl_api_modules.h"
 
 #include "ksl_api_app.h"
+#include "ksl_api_audio.h"
+#include "ksl_api_av.h"
 #include "ksl_api_camera.h"
 #include "ksl_api_render_target.h"
 #include "ksl_api_texture.h"
@@ -350,6 +352,34 @@ using ModuleClass = LuaLibKslImGui;
 KSL_API_ROWS_MODULE_BEGIN(imgui, KSL_ImGui, LuaLibKslImGui)
 #define KSL_API_PASS TABLE
 #include "ksl_api_imgui_lua.inc"
+#undef KSL_API_PASS
+KSL_API_LUA_MODULE_END
+
+// ---- kz_audio ----
+namespace api_rows_audio {
+using ModuleClass = LuaLibKslAudio;
+#define KSL_API_PASS DEFINE
+#include "ksl_api_audio_lua.inc"
+#undef KSL_API_PASS
+} // namespace api_rows_audio
+
+KSL_API_ROWS_MODULE_BEGIN(audio, KSL_Audio, LuaLibKslAudio)
+#define KSL_API_PASS TABLE
+#include "ksl_api_audio_lua.inc"
+#undef KSL_API_PASS
+KSL_API_LUA_MODULE_END
+
+// ---- kz_av ----
+namespace api_rows_av {
+using ModuleClass = LuaLibKslAV;
+#define KSL_API_PASS DEFINE
+#include "ksl_api_av_lua.inc"
+#undef KSL_API_PASS
+} // namespace api_rows_av
+
+KSL_API_ROWS_MODULE_BEGIN(av, KSL_AV, LuaLibKslAV)
+#define KSL_API_PASS TABLE
+#include "ksl_api_av_lua.inc"
 #undef KSL_API_PASS
 KSL_API_LUA_MODULE_END
 

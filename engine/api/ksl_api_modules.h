@@ -104,6 +104,16 @@ public:
 #include "ksl_api_imgui_lua.inc"
 };
 
+class LuaLibKslAudio : public LuaLib<LuaLibKslAudio> {
+public:
+#include "ksl_api_audio_lua.inc"
+};
+
+class LuaLibKslAV : public LuaLib<LuaLibKslAV> {
+public:
+#include "ksl_api_av_lua.inc"
+};
+
 class LuaLibKslSkybox : public LuaLib<LuaLibKslSkybox> {
 public:
 #include "ksl_api_skybox_lua.inc"

@@ -1,0 +1,246 @@
+// One opened media file of the video plug-in: demuxer, decoders, packet queues, decoded-frame pool,
+// clocks, threads and sound device, with the operations the plug-in's parts share.
+#pragma once
+
+#include "base/ksc_timer.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+namespace ksc {
+
+class SimpleVideoFFmpeg;
+
+// Markers in the packet queues, recognised by address, never sent to a decoder as data nor freed:
+// the flush marker follows a rewind or seek; the drain marker follows the last packet of the file
+// and makes the decoder give out the frames it still holds.
+extern AVPacket flush_pkt;
+extern AVPacket drain_pkt;
+bool is_marker(const AVPacket* packet);
+
+// Wakes the block's waiting threads whenever something they wait for may have changed.
+struct BlockSignal {
+    std::mutex mutex;
+    std::condition_variable cv;
+
+    void notify();
+    // Waits until `ready` holds (checked under the signal's lock); false when `timeout_ms` passed
+    // first (a negative timeout waits for ever).
+    template <class Ready> bool wait(Ready ready, int timeout_ms = -1) {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (timeout_ms < 0) {
+            cv.wait(lock, ready);
+            return true;
+        }
+        return cv.wait_for(lock, std::chrono::milliseconds(timeout_ms), ready);
+    }
+};
+
+struct PacketQueue_s {
+    std::deque<AVPacket*> fifo;
+    std::mutex lock;
+    std::string name;
+    int count = 0;
+    BlockSignal* signal = nullptr; // notified after every change
+};
+
+int packet_queue_size(PacketQueue_s* queue);
+void packet_queue_put(PacketQueue_s* queue, AVPacket* packet);
+AVPacket* packet_queue_get(PacketQueue_s* queue);
+void packet_queue_clear(PacketQueue_s* queue);
+
+// A decoded frame converted into the texture layout; in use from its conversion until the render
+// thread has uploaded or discarded it.
+struct c_avframe {
+    AVFrame* frame = nullptr;
+    std::atomic<bool> in_use{false};
+    int index = -1;
+
+    void frame_init_rgb24(int w, int h);
+    // Chroma planes of ceil(w / 2) x ceil(h / 2): odd sizes keep their last column and row.
+    void frame_init_yuv420p(int w, int h);
+    void frame_free();
+};
+
+struct c_frame_pool {
+    c_avframe* frames = nullptr;
+    unsigned count = 0;
+
+    c_avframe* get_next_frame();
+};
+
+constexpr int kFramePoolSize = 100;
+constexpr int kMaxQueuedPackets = 1024;
+constexpr int kAudioBufferSize = 32832; // 8208 stereo 16-bit sample frames
+
+class _FFmpegBlock {
+public:
+    _FFmpegBlock();
+    ~_FFmpegBlock();
+    _FFmpegBlock(const _FFmpegBlock&) = delete;
+    _FFmpegBlock& operator=(const _FFmpegBlock&) = delete;
+
+    void push_video_frame(c_avframe* frame);
+    c_avframe* pop_video_frame();
+    int get_video_frames_queue_size(); // with the frames lock held
+
+    // Clocks: the play timer advances both while not paused. Any thread may update and read them.
+    void timer_reset();
+    float timer_update();
+    float timer_get_sec_video();
+    float timer_get_sec_audio();
+    void timer_sync_video();
+    void timer_sync_audio();
+    void timer_pause(bool pause);
+
+    bool has_video_hw_device() const { return hw_device_type != 0; }
+    bool queues_full();
+    void request_stop(); // the three stop requests, with a wake-up
+
+    SimpleVideoFFmpeg* owner = nullptr;
+    int id = 0;
+    std::string filename;
+
+    c_frame_pool* frame_pool = nullptr;
+    std::deque<c_avframe*> decoded_frames;
+    std::mutex frames_lock;
+
+    BlockSignal signal;
+    std::atomic<bool> loop{false};
+    std::atomic<bool> reset_request{false};
+    std::atomic<bool> show_after_seek{false};
+    std::atomic<bool> seek_request{false};
+    std::atomic<bool> seeking{false};
+    std::atomic<int64_t> seek_target{0};
+    std::atomic<int> seek_direction{1};
+    std::mutex video_decoder_lock;
+    std::mutex audio_decoder_lock;
+    std::mutex demuxer_lock; // the processing thread's reads against the direct seeks of the slots
+    std::atomic<bool> video_resync{true};
+    std::atomic<bool> audio_resync{true};
+    std::atomic<int> sync_mode{1};
+
+    AVFormatContext* format_ctx = nullptr;
+    int duration = 0;
+
+    std::mutex clock_lock; // the timer fields and both clocks
+    Timer play_timer;
+    float timer_start = 0.0f;
+    float timer_total = 0.0f;
+    float timer_last = 0.0f;
+    std::atomic<bool> paused{false};
+    float video_clock = 0.0f;
+    float audio_clock = 0.0f;
+
+    std::atomic<bool> processing_stop_request{false};
+    std::atomic<bool> processing_running{false};
+    std::thread processing_thread;
+
+    int video_stream_index = -1;
+    const AVCodec* video_decoder = nullptr;
+    AVStream* video_stream = nullptr;
+    std::string video_codec_name;
+    AVCodecContext* video_codec_ctx = nullptr;
+    SwsContext* rgb_converter = nullptr;
+    AVFrame* video_decode_frame = nullptr;
+    SwsContext* yuv_converter = nullptr;
+    std::atomic<double> frame_time{0.0};
+    double previous_frame_time = 0.0;
+    float previous_frame_delay = 0.0f;
+    std::atomic<bool> video_enabled{true};
+    int video_duration = 0;
+    float video_start_time = 0.0f;
+    int video_frame_count = 0;
+    std::atomic<int> frames_uploaded{0};
+    std::atomic<int> frames_decoded{0};
+    int scaler_flags = 1;
+    int pixel_format_code = 2;
+    std::atomic<bool> video_decode_stop_request{false};
+    std::atomic<bool> video_decode_running{false};
+    std::thread video_decode_thread;
+    int hw_pixel_format = -1;
+    AVBufferRef* hw_device_ctx = nullptr;
+    int hw_device_type = 0;
+    AVFrame* hw_transfer_frame = nullptr;
+    PacketQueue_s video_queue;
+
+    uint32_t audio_device = 0;
+    int audio_stream_index = -1;
+    AVFrame* audio_decode_frame = nullptr;
+    const AVCodec* audio_decoder = nullptr;
+    int output_channel_count = 2;
+    int output_sample_rate = 44100; // the device's rate once it is open
+    AVCodecContext* audio_codec_ctx = nullptr;
+    AVStream* audio_stream = nullptr;
+    std::string audio_codec_name;
+    AVPacket* current_audio_packet = nullptr;
+    SwrContext* resampler = nullptr;
+    std::atomic<float> volume{0.7f};
+    uint8_t* pcm_buffer = nullptr;
+    int pcm_length = 0; // bytes of converted PCM in the buffer
+    int pcm_offset = 0; // bytes of it already played
+    uint8_t conversion_buffer[kAudioBufferSize] = {};
+    std::atomic<bool> audio_device_open{false};
+    std::atomic<double> audio_position{0.0};
+    std::atomic<bool> audio_enabled{true};
+    std::atomic<bool> audio_stop_request{false};
+    PacketQueue_s audio_queue;
+    int audio_frame_count = 0;
+    int channels = 2;
+    int sample_rate = 44100;
+    int bits_per_sample = 16;
+    int audio_bit_rate = 0;
+    int audio_duration = 0;
+    float audio_start_time = 0.0f;
+};
+
+bool frames_pool_init(_FFmpegBlock* block);
+bool frames_pool_free(_FFmpegBlock* block);
+
+// Opening and closing (ksc_ffmpeg_block.cpp).
+bool audio_video_block_init(_FFmpegBlock* block);
+int audio_video_block_terminate(_FFmpegBlock* block);
+int hw_decoder_init(_FFmpegBlock* block, AVCodecContext* ctx, AVHWDeviceType type);
+// The container duration in whole seconds, rounded to the nearest hundredth first; 0 when unknown.
+int container_duration_seconds(const AVFormatContext* format_ctx);
+
+// Threads (ksc_ffmpeg_threads.cpp).
+int start_av_frame_processing_thread(_FFmpegBlock* block);
+int stop_av_frame_processing_thread(_FFmpegBlock* block);
+int start_video_decoding_thread(_FFmpegBlock* block);
+int stop_video_decoding_thread(_FFmpegBlock* block);
+void audio_video_frame_processing_thread(_FFmpegBlock* block);
+void video_decode_thread_NEW(_FFmpegBlock* block);
+void reset_audio_video_streams(_FFmpegBlock* block, bool video, bool audio);
+bool audio_video_seek_frame(_FFmpegBlock* block, bool video, bool audio, int64_t seconds, int direction);
+
+// Frames and timing (ksc_ffmpeg_video.cpp).
+int process_video_frame(_FFmpegBlock* block, AVFrame* frame, int64_t dts);
+bool video_texture_new_pixmap_rgb24(_FFmpegBlock* block, AVFrame* frame);
+bool video_texture_new_pixmap_yuv420(_FFmpegBlock* block, AVFrame* frame);
+
+// Sound (ksc_ffmpeg_audio.cpp). SDL is started while any block's device is open.
+extern std::atomic<bool> g_sdl2_initialized;
+bool sdl2_init();
+int sdl2_terminate();
+bool sdl2_start(_FFmpegBlock* block);
+int sdl2_stop(_FFmpegBlock* block);
+void sdl2_audio_callback_v2(void* block, uint8_t* stream, int length);
+int decode_audio_frame(_FFmpegBlock* block);
+bool prepare_audio_pcm_frame_sdl2(_FFmpegBlock* block, int unused);
+// Sets the resampler's output to `channels` interleaved signed 16-bit channels at `rate`.
+bool audio_configure_output(_FFmpegBlock* block, int channels, int rate);
+
+} // namespace ksc

@@ -1,0 +1,245 @@
+// The processing (demux) thread and the video decode thread of a playing block, their start and
+// stop, and the rewind and seek they carry out. Both threads wait on the block's signal, never
+// polling: every change they wait for (packets queued or taken, requests, pause) notifies it.
+#include "ksc_ffmpeg_block.h"
+
+namespace ksc {
+
+namespace {
+
+bool has_video(const _FFmpegBlock* b) {
+    return b->video_stream && b->video_codec_ctx;
+}
+
+bool has_audio(const _FFmpegBlock* b) {
+    return b->audio_stream && b->audio_codec_ctx;
+}
+
+bool blocked_by_pause(const _FFmpegBlock* b) {
+    return b->paused && !b->show_after_seek;
+}
+
+bool request_pending(const _FFmpegBlock* b) {
+    return b->processing_stop_request || b->reset_request || b->seek_request;
+}
+
+void clear_and_flush(PacketQueue_s* queue, AVCodecContext* ctx) {
+    packet_queue_clear(queue);
+    avcodec_flush_buffers(ctx);
+    packet_queue_put(queue, &flush_pkt);
+}
+
+// Sends one packet (null drains) and hands every frame the decoder gives to the frame step.
+void decode_video_packet(_FFmpegBlock* b, AVPacket* packet) {
+    const int64_t dts = packet ? packet->dts : AV_NOPTS_VALUE;
+    if (avcodec_send_packet(b->video_codec_ctx, packet) < 0) return;
+    while (!b->video_decode_stop_request &&
+           avcodec_receive_frame(b->video_codec_ctx, b->video_decode_frame) == 0) {
+        process_video_frame(b, b->video_decode_frame, dts);
+        av_frame_unref(b->video_decode_frame);
+    }
+}
+
+void decode_next_video_packet(_FFmpegBlock* b) {
+    std::lock_guard<std::mutex> decoder(b->video_decoder_lock);
+    AVPacket* packet = packet_queue_get(&b->video_queue);
+    if (!packet || packet == &flush_pkt) return;
+    if (packet == &drain_pkt) {
+        // The end of the file: the frames the decoder still holds, then ready for more input.
+        decode_video_packet(b, nullptr);
+        avcodec_flush_buffers(b->video_codec_ctx);
+        return;
+    }
+    decode_video_packet(b, packet);
+    av_packet_free(&packet);
+}
+
+// At the end of the file: drains the decoder, then with loop waits until what is queued has been
+// played and rewinds; without loop waits for a request.
+void end_of_file(_FFmpegBlock* b, bool video_on, bool audio_on, bool* drained) {
+    if (video_on && !*drained) packet_queue_put(&b->video_queue, &drain_pkt);
+    *drained = true;
+    if (b->loop) {
+        b->signal.wait([&] {
+            return request_pending(b) || b->audio_stop_request || b->video_decode_stop_request ||
+                   packet_queue_size(&b->video_queue) + packet_queue_size(&b->audio_queue) == 0;
+        });
+        if (b->processing_stop_request || b->seek_request || b->reset_request) return;
+        reset_audio_video_streams(b, video_on, audio_on);
+        *drained = false;
+        return;
+    }
+    b->signal.wait([&] { return request_pending(b); });
+}
+
+void route_packet(_FFmpegBlock* b, AVPacket* packet, bool video_on, bool audio_on) {
+    if (video_on && packet->stream_index == b->video_stream_index)
+        packet_queue_put(&b->video_queue, packet);
+    else if (audio_on && packet->stream_index == b->audio_stream_index)
+        packet_queue_put(&b->audio_queue, packet);
+    else
+        av_packet_free(&packet);
+}
+
+void do_seek(_FFmpegBlock* b, bool video_on, bool audio_on) {
+    b->seeking = true;
+    audio_video_seek_frame(b, video_on, audio_on, b->seek_target, b->seek_direction);
+    b->seek_request = false;
+    b->seeking = false;
+    if (video_on) b->video_resync = true;
+    if (audio_on) b->audio_resync = true;
+    b->show_after_seek = true;
+    b->signal.notify();
+}
+
+} // namespace
+
+void audio_video_frame_processing_thread(_FFmpegBlock* b) {
+    b->timer_reset();
+    b->sync_mode = 0;
+    const bool video_on = b->video_enabled && has_video(b);
+    bool audio_on = b->audio_enabled && has_audio(b);
+    if (video_on) start_video_decoding_thread(b);
+    if (audio_on && !sdl2_start(b)) {
+        b->audio_enabled = false;
+        audio_on = false;
+    }
+    bool drained = false;
+    while (!b->processing_stop_request) {
+        if (b->reset_request.exchange(false)) {
+            reset_audio_video_streams(b, video_on, audio_on);
+            drained = false;
+        }
+        if (b->seek_request) {
+            do_seek(b, video_on, audio_on);
+            drained = false;
+        }
+        b->signal.wait([&] { return request_pending(b) || (!blocked_by_pause(b) && !b->queues_full()); });
+        if (request_pending(b)) continue;
+        AVPacket* packet = av_packet_alloc();
+        int result = AVERROR(ENOMEM);
+        if (packet) {
+            std::lock_guard<std::mutex> demuxer(b->demuxer_lock);
+            result = av_read_frame(b->format_ctx, packet);
+        }
+        if (result < 0) {
+            av_packet_free(&packet);
+            end_of_file(b, video_on, audio_on, &drained);
+            continue;
+        }
+        route_packet(b, packet, video_on, audio_on);
+    }
+    b->video_decode_stop_request = true;
+    b->audio_stop_request = true;
+    b->signal.notify();
+    b->timer_update();
+    sdl2_stop(b);
+    stop_video_decoding_thread(b);
+    packet_queue_clear(&b->audio_queue);
+    packet_queue_clear(&b->video_queue);
+}
+
+void video_decode_thread_NEW(_FFmpegBlock* b) {
+    while (!b->video_decode_stop_request) {
+        b->signal.wait([&] {
+            return b->video_decode_stop_request ||
+                   (packet_queue_size(&b->video_queue) > 0 && !b->seeking && !blocked_by_pause(b));
+        });
+        if (b->video_decode_stop_request) break;
+        decode_next_video_packet(b);
+    }
+}
+
+// A stopped block plays again when started: the stop requests are cleared first.
+int start_av_frame_processing_thread(_FFmpegBlock* b) {
+    if (!b) return 0;
+    if (b->processing_running) return 1;
+    if (b->processing_thread.joinable()) b->processing_thread.join();
+    b->processing_stop_request = false;
+    b->video_decode_stop_request = false;
+    b->audio_stop_request = false;
+    b->processing_running = true;
+    b->processing_thread = std::thread(audio_video_frame_processing_thread, b);
+    return 1;
+}
+
+int stop_av_frame_processing_thread(_FFmpegBlock* b) {
+    if (!b) return 0;
+    if (!b->processing_running) return 1;
+    b->request_stop();
+    if (b->processing_thread.joinable()) b->processing_thread.join();
+    b->processing_running = false;
+    return 1;
+}
+
+int start_video_decoding_thread(_FFmpegBlock* b) {
+    if (!b) return 0;
+    b->video_decode_stop_request = false;
+    b->video_decode_running = true;
+    b->video_decode_thread = std::thread(video_decode_thread_NEW, b);
+    return 1;
+}
+
+int stop_video_decoding_thread(_FFmpegBlock* b) {
+    if (!b) return 0;
+    if (!b->video_decode_running) return 1;
+    b->video_decode_stop_request = true;
+    b->signal.notify();
+    if (b->video_decode_thread.joinable()) b->video_decode_thread.join();
+    b->video_decode_running = false;
+    return 1;
+}
+
+void reset_audio_video_streams(_FFmpegBlock* b, bool video, bool audio) {
+    b->sync_mode = 0;
+    if (video && has_video(b)) {
+        {
+            std::lock_guard<std::mutex> decoder(b->video_decoder_lock);
+            std::lock_guard<std::mutex> demuxer(b->demuxer_lock);
+            av_seek_frame(b->format_ctx, b->video_stream_index, 0, AVSEEK_FLAG_BACKWARD);
+            clear_and_flush(&b->video_queue, b->video_codec_ctx);
+        }
+        b->frame_time = 0.0;
+        b->previous_frame_time = 0.0;
+    }
+    if (audio && has_audio(b)) {
+        {
+            std::lock_guard<std::mutex> decoder(b->audio_decoder_lock);
+            std::lock_guard<std::mutex> demuxer(b->demuxer_lock);
+            if (!(video && has_video(b)))
+                av_seek_frame(b->format_ctx, b->audio_stream_index, 0, AVSEEK_FLAG_BACKWARD);
+            clear_and_flush(&b->audio_queue, b->audio_codec_ctx);
+            if (b->current_audio_packet) av_packet_free(&b->current_audio_packet);
+            b->pcm_length = b->pcm_offset = 0;
+        }
+        b->audio_position = 0.0;
+    }
+    b->timer_reset();
+}
+
+bool audio_video_seek_frame(_FFmpegBlock* b, bool video, bool audio, int64_t seconds, int direction) {
+    const int64_t ts = seconds * AV_TIME_BASE;
+    {
+        std::lock_guard<std::mutex> demuxer(b->demuxer_lock);
+        if (avformat_seek_file(b->format_ctx, -1, ts - 10, ts, ts + 10,
+                               direction < 0 ? AVSEEK_FLAG_BACKWARD : 0) < 0 &&
+            avformat_seek_file(b->format_ctx, -1, INT64_MIN, ts, INT64_MAX, 0) < 0)
+            return false;
+    }
+    const bool v = video && has_video(b);
+    const bool a = audio && has_audio(b);
+    std::unique_lock<std::mutex> video_lock(b->video_decoder_lock, std::defer_lock);
+    std::unique_lock<std::mutex> audio_lock(b->audio_decoder_lock, std::defer_lock);
+    if (v) video_lock.lock();
+    if (a) audio_lock.lock();
+    b->sync_mode = 0;
+    if (a) {
+        clear_and_flush(&b->audio_queue, b->audio_codec_ctx);
+        if (b->current_audio_packet) av_packet_free(&b->current_audio_packet);
+        b->pcm_length = b->pcm_offset = 0;
+    }
+    if (v) clear_and_flush(&b->video_queue, b->video_codec_ctx);
+    return true;
+}
+
+} // namespace ksc

@@ -1,0 +1,401 @@
+// Clocks of a block, the pacing and conversion of decoded video frames, their upload into textures
+// on the render thread, and the pause, seek and time slots.
+#include "ksc_ffmpeg_block.h"
+#include "ksc_simple_video_ffmpeg.h"
+
+#include "gpu/ksc_renderer.h"
+#include "gpu/ksc_texture.h"
+
+#include <cmath>
+
+namespace ksc {
+
+// ---- clocks ----
+
+namespace {
+
+float timer_seconds(Timer& timer) {
+    return static_cast<float>(timer.getMilliseconds()) * 0.001f;
+}
+
+// With the clock lock held.
+float advance_clocks(_FFmpegBlock* b) {
+    const float now = timer_seconds(b->play_timer);
+    const float dt = now - b->timer_last;
+    b->timer_last = now;
+    b->timer_total += dt;
+    if (!b->paused) {
+        b->video_clock += dt;
+        b->audio_clock += dt;
+    }
+    return b->timer_total;
+}
+
+} // namespace
+
+void _FFmpegBlock::timer_reset() {
+    std::lock_guard<std::mutex> lock(clock_lock);
+    const float s = timer_seconds(play_timer);
+    timer_start = s;
+    timer_last = s;
+    timer_total = 0.0f;
+    video_clock = 0.0f;
+    audio_clock = 0.0f;
+}
+
+float _FFmpegBlock::timer_update() {
+    std::lock_guard<std::mutex> lock(clock_lock);
+    return advance_clocks(this);
+}
+
+// The clocks are brought up to date whenever they are read, so no thread has to tick them.
+float _FFmpegBlock::timer_get_sec_video() {
+    std::lock_guard<std::mutex> lock(clock_lock);
+    advance_clocks(this);
+    return video_clock;
+}
+
+float _FFmpegBlock::timer_get_sec_audio() {
+    std::lock_guard<std::mutex> lock(clock_lock);
+    advance_clocks(this);
+    return audio_clock;
+}
+
+void _FFmpegBlock::timer_sync_video() {
+    if (!video_enabled || !video_stream) return;
+    std::lock_guard<std::mutex> lock(clock_lock);
+    advance_clocks(this);
+    video_clock = static_cast<float>(frame_time.load());
+}
+
+void _FFmpegBlock::timer_sync_audio() {
+    if (!audio_enabled || !audio_stream) return;
+    std::lock_guard<std::mutex> lock(clock_lock);
+    advance_clocks(this);
+    audio_clock = static_cast<float>(audio_position.load());
+}
+
+// The time up to the pause counts; none of the paused time does.
+void _FFmpegBlock::timer_pause(bool pause) {
+    {
+        std::lock_guard<std::mutex> lock(clock_lock);
+        advance_clocks(this);
+        paused = pause;
+    }
+    signal.notify();
+}
+
+// ---- the frame step ----
+
+namespace {
+
+// Waits `seconds` of playing time, or less when the block is asked to stop, seek or rewind.
+void pace(_FFmpegBlock* b, float seconds) {
+    const int ms = static_cast<int>(seconds * 1000.0f);
+    if (ms <= 0) return;
+    b->signal.wait([&] { return b->video_decode_stop_request || b->seek_request || b->reset_request; }, ms);
+}
+
+template <class Init>
+bool convert(_FFmpegBlock* b, AVFrame* frame, SwsContext** converter, AVPixelFormat format, Init init) {
+    if (!b || !frame || !b->frame_pool) return false;
+    c_avframe* target = b->frame_pool->get_next_frame();
+    if (!target) return false;
+    // The pool frames keep the size of the first frame: a frame of another size is dropped.
+    if (target->frame && (target->frame->width != frame->width || target->frame->height != frame->height))
+        return false;
+    init(target, frame->width, frame->height);
+    if (!target->frame || !target->frame->data[0]) return false;
+    target->in_use = true;
+    if (!*converter)
+        *converter =
+            sws_getContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
+                           frame->width, frame->height, format, b->scaler_flags, nullptr, nullptr, nullptr);
+    if (!*converter) {
+        target->in_use = false;
+        return false;
+    }
+    sws_scale(*converter, frame->data, frame->linesize, 0, frame->height, target->frame->data,
+              target->frame->linesize);
+    b->push_video_frame(target);
+    b->show_after_seek = false;
+    return true;
+}
+
+} // namespace
+
+bool video_texture_new_pixmap_rgb24(_FFmpegBlock* b, AVFrame* frame) {
+    return convert(b, frame, b ? &b->rgb_converter : nullptr, AV_PIX_FMT_RGB24,
+                   [](c_avframe* f, int w, int h) { f->frame_init_rgb24(w, h); });
+}
+
+bool video_texture_new_pixmap_yuv420(_FFmpegBlock* b, AVFrame* frame) {
+    return convert(b, frame, b ? &b->yuv_converter : nullptr, AV_PIX_FMT_YUV420P,
+                   [](c_avframe* f, int w, int h) { f->frame_init_yuv420p(w, h); });
+}
+
+int process_video_frame(_FFmpegBlock* b, AVFrame* frame, int64_t) {
+    ++b->frames_decoded;
+    float clock = b->timer_get_sec_video();
+    double time = clock;
+    if (frame->pts != AV_NOPTS_VALUE)
+        time = static_cast<float>(static_cast<float>(frame->best_effort_timestamp) *
+                                  av_q2d(b->video_stream->time_base));
+    b->frame_time = time;
+    float diff = static_cast<float>(time) - clock;
+    if (std::fabs(diff) > 1.0f) b->video_resync = true;
+    if (b->video_resync) {
+        pace(b, 0.05f);
+        b->timer_sync_video();
+        diff = 0.0f;
+        b->video_resync = false;
+        clock = b->timer_get_sec_video();
+    }
+    float delay = static_cast<float>(time - b->previous_frame_time);
+    if (delay <= 0.0f || delay >= 1.0f) delay = b->previous_frame_delay;
+    b->previous_frame_delay = delay;
+    b->previous_frame_time = time;
+    const float av_diff = static_cast<float>(time - b->audio_position.load());
+    const float threshold = delay > 0.02f ? delay : 0.02f;
+    if (std::fabs(av_diff) < 1.0f) {
+        if (av_diff <= -threshold)
+            delay = 0.0f;
+        else if (av_diff >= threshold)
+            delay = 2.0f * delay;
+    }
+    if (b->sync_mode >= 1) {
+        float wait = delay;
+        if (b->sync_mode == 1 && av_diff > 0.02f && av_diff < 1.0f) wait = av_diff;
+        b->sync_mode = 2;
+        if (wait > 0.0f) pace(b, wait);
+    } else if (diff > 0.01f && diff < 0.1f) {
+        pace(b, diff);
+    }
+    if (b->pixel_format_code == 0)
+        video_texture_new_pixmap_yuv420(b, frame);
+    else if (b->pixel_format_code == 2)
+        video_texture_new_pixmap_rgb24(b, frame);
+    return 1;
+}
+
+// ---- textures (render thread) ----
+
+namespace {
+
+bool create_plane(Renderer* renderer, Texture* texture, int w, int h, PIXEL_FORMAT format) {
+    if (!texture || !texture->create_2d(static_cast<unsigned>(w), static_cast<unsigned>(h), format, true))
+        return false;
+    texture->gen_mipmaps(false);
+    texture->upload(renderer, 0, true);
+    return true;
+}
+
+// The oldest converted frame when it has `format`; a frame of the other layout is given back to the
+// pool and null returned.
+c_avframe* pop_frame_of(_FFmpegBlock* b, int format) {
+    c_avframe* frame = b->pop_video_frame();
+    if (!frame) return nullptr;
+    if (frame->frame && frame->frame->format == format) return frame;
+    frame->in_use = false;
+    return nullptr;
+}
+
+} // namespace
+
+int SimpleVideoFFmpeg::video_init_texture_rgb24(int id, Renderer* renderer, Texture* texture) {
+    _FFmpegBlock* b = _get_ffmpeg_block(id);
+    if (!b || !texture || !b->video_codec_ctx) return 0;
+    const int w = b->video_codec_ctx->width;
+    const int h = b->video_codec_ctx->height;
+    if (w <= 0 || h <= 0) return 0;
+    return create_plane(renderer, texture, w, h, PIXEL_FORMAT_RGB_U8) ? 1 : 0;
+}
+
+// The texture is bound before its update, so the frame reaches it whatever was bound since.
+int SimpleVideoFFmpeg::video_update_texture_rgb24(int id, Renderer* renderer, Texture* texture) {
+    _FFmpegBlock* b = _get_ffmpeg_block(id);
+    if (!b || !texture || !b->video_codec_ctx) return 0;
+    c_avframe* frame = pop_frame_of(b, AV_PIX_FMT_RGB24);
+    if (!frame) return 0;
+    if (renderer) {
+        renderer->texture_bind(texture->get_data_ptr(), 0);
+        renderer->texture_2d_update_pixmap(texture->get_data_ptr(), 0, 0, frame->frame->width,
+                                           frame->frame->height, PIXEL_FORMAT_RGB_U8, frame->frame->data[0]);
+    }
+    ++b->frames_uploaded;
+    frame->in_use = false;
+    return 1;
+}
+
+int SimpleVideoFFmpeg::video_init_texture_yuv420(int id, Renderer* renderer, Texture** planes) {
+    _FFmpegBlock* b = _get_ffmpeg_block(id);
+    if (!b || !planes || !b->video_codec_ctx) return 0;
+    const int w = b->video_codec_ctx->width;
+    const int h = b->video_codec_ctx->height;
+    if (w <= 0 || h <= 0) return 0;
+    const int sizes[3][2] = {{w, h}, {(w + 1) / 2, (h + 1) / 2}, {(w + 1) / 2, (h + 1) / 2}};
+    for (int i = 0; i < 3; ++i)
+        if (!create_plane(renderer, planes[i], sizes[i][0], sizes[i][1], PIXEL_FORMAT_R_U8)) return 0;
+    return 1;
+}
+
+int SimpleVideoFFmpeg::video_update_texture_yuv420(int id, Renderer* renderer, Texture** planes,
+                                                   unsigned* units) {
+    _FFmpegBlock* b = _get_ffmpeg_block(id);
+    if (!b || !planes || !b->video_codec_ctx) return 0;
+    c_avframe* frame = pop_frame_of(b, AV_PIX_FMT_YUV420P);
+    if (!frame) return 0;
+    const int w = frame->frame->width;
+    const int h = frame->frame->height;
+    const int sizes[3][2] = {{w, h}, {(w + 1) / 2, (h + 1) / 2}, {(w + 1) / 2, (h + 1) / 2}};
+    for (int i = 0; renderer && i < 3; ++i) {
+        if (!planes[i]) continue;
+        const unsigned unit = units ? units[i] : static_cast<unsigned>(i);
+        renderer->texture_bind(planes[i]->get_data_ptr(), unit);
+        renderer->texture_2d_update_pixmap(planes[i]->get_data_ptr(), 0, 0, sizes[i][0], sizes[i][1],
+                                           PIXEL_FORMAT_R_U8, frame->frame->data[i]);
+    }
+    ++b->frames_uploaded;
+    frame->in_use = false;
+    return 1;
+}
+
+// ---- pause, seek and time ----
+
+void SimpleVideoFFmpeg::audio_video_pause(int id, bool pause) {
+    if (_FFmpegBlock* b = _get_ffmpeg_block(id)) b->timer_pause(pause);
+}
+
+float SimpleVideoFFmpeg::audio_video_get_elapsed_time(int id) {
+    _FFmpegBlock* b = _get_ffmpeg_block(id);
+    return b ? b->timer_get_sec_video() : 0.0f;
+}
+
+int SimpleVideoFFmpeg::audio_video_stream_seek_frame_time(int id, int seconds) {
+    _FFmpegBlock* b = _get_ffmpeg_block(id);
+    if (!b) return 0;
+    int t = seconds;
+    if (t >= b->duration || t < 0) t = 0;
+    b->seek_target = t;
+    const float ahead = static_cast<float>(t) - b->timer_get_sec_video();
+    if (ahead > 0.0f) b->seek_direction = 1;
+    if (ahead < 0.0f) b->seek_direction = -1;
+    b->seek_request = true;
+    b->signal.notify();
+    return 1;
+}
+
+namespace {
+
+// A direct seek of one stream to `ts` in the stream's time base, then the decoder flushed.
+int seek_stream(_FFmpegBlock* b, std::mutex& decoder_lock, AVCodecContext* ctx, int index, int64_t ts) {
+    std::lock_guard<std::mutex> decoder(decoder_lock);
+    std::lock_guard<std::mutex> demuxer(b->demuxer_lock);
+    if (avformat_seek_file(b->format_ctx, index, INT64_MIN, ts, ts, 0) < 0 &&
+        av_seek_frame(b->format_ctx, index, ts, AVSEEK_FLAG_BACKWARD) < 0)
+        return 1;
+    avcodec_flush_buffers(ctx);
+    return 1;
+}
+
+double frame_rate_of(const AVStream* stream) {
+    if (!stream || stream->avg_frame_rate.den <= 0) return 0.0;
+    if (stream->codecpar->codec_id == AV_CODEC_ID_H264) return av_q2d(stream->avg_frame_rate);
+    return stream->r_frame_rate.den > 0 ? av_q2d(stream->r_frame_rate) : 0.0;
+}
+
+// A frame number in the stream's time base, through the stream's frame rate.
+int64_t frame_to_ts(const AVStream* stream, int frame) {
+    const double rate = frame_rate_of(stream);
+    if (rate <= 0.0) return 0;
+    return av_rescale_q(static_cast<int64_t>(static_cast<double>(frame) / rate * AV_TIME_BASE),
+                        AV_TIME_BASE_Q, stream->time_base);
+}
+
+} // namespace
+
+int SimpleVideoFFmpeg::video_stream_seek_frame(int id, int frame) {
+    _FFmpegBlock* b = _get_ffmpeg_block(id);
+    if (!b || !b->video_stream || !b->video_codec_ctx) return 0;
+    return seek_stream(b, b->video_decoder_lock, b->video_codec_ctx, b->video_stream_index,
+                       frame_to_ts(b->video_stream, frame));
+}
+
+int SimpleVideoFFmpeg::audio_stream_seek_frame(int id, int frame) {
+    _FFmpegBlock* b = _get_ffmpeg_block(id);
+    if (!b || !b->audio_stream || !b->audio_codec_ctx) return 0;
+    const int rate = b->audio_codec_ctx->sample_rate;
+    const int64_t ts = rate > 0 ? av_rescale_q(frame, AVRational{1, rate}, b->audio_stream->time_base) : 0;
+    return seek_stream(b, b->audio_decoder_lock, b->audio_codec_ctx, b->audio_stream_index, ts);
+}
+
+int SimpleVideoFFmpeg::video_stream_seek_frame_time(int id, int time) {
+    _FFmpegBlock* b = _get_ffmpeg_block(id);
+    if (!b || !b->video_stream || !b->video_codec_ctx) return 0;
+    const int64_t ts = av_rescale_q(time, AVRational{1, 1}, b->video_stream->time_base);
+    return seek_stream(b, b->video_decoder_lock, b->video_codec_ctx, b->video_stream_index, ts);
+}
+
+double SimpleVideoFFmpeg::video_stream_get_framerate(int id) {
+    _FFmpegBlock* b = _get_ffmpeg_block(id);
+    return b ? frame_rate_of(b->video_stream) : 0.0;
+}
+
+int SimpleVideoFFmpeg::video_stream_convert_frame_time_to_frame_number(int id, int time) {
+    _FFmpegBlock* b = _get_ffmpeg_block(id);
+    if (!b || !b->video_stream || b->video_stream->time_base.num <= 0) return 0;
+    const AVRational base = b->video_stream->time_base;
+    return static_cast<int>(av_rescale(time, base.den, base.num) / 1000);
+}
+
+// ---- the stream road: a texture that carries its block's id ----
+
+// A block opened onto a texture starts playing its video at once: the texture module expects every
+// grab to bring the next frame.
+int SimpleVideoFFmpeg::stream_open(Renderer* renderer, Texture* texture, const char* file, int) {
+    if (!texture) return 0;
+    const int id = audio_video_open(file, false);
+    if (!id) return 0;
+    texture->set_audio_video_block_id(id);
+    const int result = video_init_texture_rgb24(id, renderer, texture);
+    if (result) audio_video_start_processing_thread(id, true, false);
+    return result;
+}
+
+int SimpleVideoFFmpeg::stream_grab_frame(Renderer* renderer, Texture* texture) {
+    if (!texture) return 0;
+    const int id = texture->get_audio_video_block_id();
+    audio_video_process_frame(id);
+    return video_update_texture_rgb24(id, renderer, texture);
+}
+
+int SimpleVideoFFmpeg::stream_get_duration(Texture* texture) {
+    return texture ? audio_video_get_duration(texture->get_audio_video_block_id()) : 0;
+}
+
+double SimpleVideoFFmpeg::stream_get_framerate(Texture* texture) {
+    return texture ? video_stream_get_framerate(texture->get_audio_video_block_id()) : 0.0;
+}
+
+int SimpleVideoFFmpeg::stream_convert_frame_time_to_frame_number(Texture* texture, int time) {
+    return texture
+               ? video_stream_convert_frame_time_to_frame_number(texture->get_audio_video_block_id(), time)
+               : 0;
+}
+
+int SimpleVideoFFmpeg::stream_seek_frame_time(Texture* texture, int time) {
+    return texture ? video_stream_seek_frame_time(texture->get_audio_video_block_id(), time) : 0;
+}
+
+int SimpleVideoFFmpeg::stream_seek_frame(Texture* texture, int frame) {
+    return texture ? video_stream_seek_frame(texture->get_audio_video_block_id(), frame) : 0;
+}
+
+int SimpleVideoFFmpeg::stream_close(Texture* texture) {
+    if (!texture) return 0;
+    audio_video_close(texture->get_audio_video_block_id());
+    texture->set_audio_video_block_id(0);
+    return 1;
+}
+
+} // namespace ksc

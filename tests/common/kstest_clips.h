@@ -1,0 +1,72 @@
+// Media clips for the video tests, made by the ffmpeg command line from its own test sources
+// (testsrc pictures, sine tones) into a directory of the test. Needs KSTEST_FFMPEG_PROGRAM.
+#pragma once
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include <unistd.h>
+
+namespace kstest {
+
+struct ClipSpec {
+    const char* name;
+    const char* args; // the ffmpeg arguments between the program and the output file
+};
+
+// 64x48 at 25 frames a second for 2 s, with a stereo 44.1 kHz tone.
+inline const ClipSpec kClipAV = {
+    "av.mp4", "-f lavfi -i testsrc=size=64x48:rate=25:duration=2 -f lavfi -i "
+              "sine=frequency=440:sample_rate=44100:duration=2 -ac 2 -c:v mpeg4 -c:a aac -shortest"};
+// An odd size, video only.
+inline const ClipSpec kClipOdd = {"odd.avi", "-f lavfi -i testsrc=size=65x49:rate=25:duration=1 -c:v mpeg4"};
+// Ten frames, video only: loops quickly.
+inline const ClipSpec kClipShort = {"short.avi",
+                                    "-f lavfi -i testsrc=size=64x48:rate=25:duration=0.4 -c:v mpeg4"};
+inline const ClipSpec kClipStereo = {
+    "stereo.wav", "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=1 -ac 2 -c:a pcm_s16le"};
+inline const ClipSpec kClipMono = {
+    "mono.wav", "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=1 -ac 1 -c:a pcm_s16le"};
+
+// The clip's path in `dir`, made when it is not there yet; empty when ffmpeg failed. Tests running
+// side by side may share `dir`: a clip appears under its name only once it is complete.
+inline std::string make_clip(const std::string& dir, const ClipSpec& clip) {
+    const std::string path = dir + "/" + clip.name;
+    if (std::ifstream(path).good()) return path;
+    const std::string part = dir + "/part" + std::to_string(getpid()) + "_" + clip.name;
+    const std::string command =
+        std::string(KSTEST_FFMPEG_PROGRAM) + " -nostdin -v error -y " + clip.args + " '" + part + "'";
+    if (std::system(command.c_str()) != 0 || std::rename(part.c_str(), path.c_str()) != 0)
+        return std::string();
+    return path;
+}
+
+// Polls `done` every 5 ms until it holds or `timeout_ms` passed; true when it held.
+inline bool wait_until(const std::function<bool()>& done, int timeout_ms = 60000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// Lets at least `ms` of wall time pass, for checks that something does NOT change meanwhile.
+inline void let_time_pass(int ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    wait_until([&] { return std::chrono::steady_clock::now() >= end; }, ms + 1000);
+}
+
+// Points HOME at `dir` with an ALSA configuration whose default device is `pcm` (for example
+// "type null", or a card that does not exist).
+inline void use_alsa_default(const std::string& dir, const std::string& pcm) {
+    std::ofstream(dir + "/.asoundrc") << "pcm.!default { " << pcm << " }\n";
+    setenv("HOME", dir.c_str(), 1);
+}
+
+} // namespace kstest
