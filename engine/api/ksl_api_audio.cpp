@@ -1,4 +1,5 @@
 #include "ksl_api_audio.h"
+#include "ksl_api_plugins.h"
 
 #include "ksl_api_sqlite3.h"
 
@@ -16,21 +17,12 @@ using ksl::api::core;
 
 namespace {
 
-// The one place the sound family reaches its plug-in: the engine kernel's cached "FMOD" pointer,
-// loaded from its registered file on first use when `load` is set.
-ksc::Audio* fmod_plugin(bool load) {
-    ksl::Kernel* kernel = ksl::Kernel::get();
-    ksc::Plugin* plugin = kernel->get_plugin_fmod();
-    if (!plugin && load && core() && kernel->load_plugin_fmod()) plugin = kernel->get_plugin_fmod();
-    return dynamic_cast<ksc::Audio*>(plugin);
-}
-
 ksc::Audio* acquire() {
-    return fmod_plugin(true);
+    return dynamic_cast<ksc::Audio*>(ksl_fmod_get_plugin());
 }
 
 ksc::Audio* peek() {
-    return fmod_plugin(false);
+    return dynamic_cast<ksc::Audio*>(ksl::Kernel::get()->get_plugin_fmod());
 }
 
 void fill(ksc::AudioData& d, int sample_rate, int channels, int format, int bits, int setting1, int setting4,

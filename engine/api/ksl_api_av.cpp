@@ -1,4 +1,5 @@
 #include "ksl_api_av.h"
+#include "ksl_api_plugins.h"
 
 #include "ksl_core3d.h"
 #include "ksl_kernel.h"
@@ -16,25 +17,14 @@ using ksl::api::core;
 
 namespace {
 
-// The one place the video families reach their plug-in: the engine kernel's cached "FFmpeg"
-// pointer, loaded from its registered file on first use when `load` is set (a plug-in just loaded
-// is started).
-ksc::SimpleVideo* ffmpeg_plugin(bool load) {
-    ksl::Kernel* kernel = ksl::Kernel::get();
-    ksc::Plugin* plugin = kernel->get_plugin_ffmpeg();
-    if (!plugin && load && core() && kernel->load_plugin_ffmpeg()) {
-        plugin = kernel->get_plugin_ffmpeg();
-        if (plugin) plugin->start();
-    }
-    return dynamic_cast<ksc::SimpleVideo*>(plugin);
-}
-
+// How the video families reach their plug-in (ksl_api_plugins.h): acquire loads and starts it on
+// first use, peek never loads.
 ksc::SimpleVideo* acquire() {
-    return ffmpeg_plugin(true);
+    return dynamic_cast<ksc::SimpleVideo*>(ksl_ffmpeg_get_plugin());
 }
 
 ksc::SimpleVideo* peek() {
-    return ffmpeg_plugin(false);
+    return dynamic_cast<ksc::SimpleVideo*>(ksl::Kernel::get()->get_plugin_ffmpeg());
 }
 
 // A texture node of the window by id, with the window's renderer.
