@@ -4,6 +4,9 @@
 
 #include "api_harness.h"
 
+#include "periphery/ksc_rpi.h"
+#include "periphery/ksc_rpi_memory.h"
+
 #include <string>
 #include <vector>
 
@@ -15,6 +18,20 @@ struct Module {
     const char* name;
     std::vector<std::string> skip;    // calls that end the run, wait on purpose or open desktop windows
     std::vector<std::string> raising; // calls whose argument checks raise a Lua error by design
+};
+
+// Boards in memory while the sweep runs: it must not drive a real GPIO header or LED matrix.
+struct MemoryBoards {
+    MemoryBoards() {
+        ksc::rpi::gpio::set_backend(&board);
+        ksc::rpi::rgbmatrix::set_backend(&panels);
+    }
+    ~MemoryBoards() {
+        ksc::rpi::rgbmatrix::set_backend(nullptr);
+        ksc::rpi::gpio::set_backend(nullptr);
+    }
+    ksc::rpi::MemoryGpioBackend board;
+    ksc::rpi::MemoryLedMatrixBackend panels;
 };
 
 TEST_F(HostileArgumentsTest, EveryModuleAnswersEveryCallAtOnce) {
@@ -53,7 +70,9 @@ TEST_F(HostileArgumentsTest, EveryModuleAnswersEveryCallAtOnce) {
         {"vk", {}},
         {"font", {}},
         {"sqlite3", {}},
+        {"rpi", {}},
     };
+    MemoryBoards boards;
     // Key 0 is refused: the sweep's shared-memory calls make no segment that outlives the test.
     ASSERT_TRUE(run("kz_utils.shmem_linux_set_key_gen_mode('off')")) << error;
     for (const Module& m : modules) {
