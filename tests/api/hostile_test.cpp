@@ -65,7 +65,8 @@ TEST_F(HostileArgumentsTest, EveryModuleAnswersEveryCallAtOnce) {
          {"update_vertices_color", "update_vertices_position", "nbody_set_positions", "nbody_set_velocities",
           "nbody_set_masses", "nbody_set_vel_damping"}},
         {"window", {}},
-        {"utils", {"thread_sleep"}},
+        // The dialogs wait for a user.
+        {"utils", {"thread_sleep", "nfd_open_dialog", "nfd_save_dialog", "nfd_pick_folder"}},
         {"nvg", {}},
         {"vk", {}},
         {"font", {}},
