@@ -504,6 +504,11 @@ public:
     // name_out holds 128 bytes.
     int get_message(char* name_out, float* value_out);
 
+    // ---- The scripts' virtual trackball (ksc::Trackball), under its own lock ----
+    void trackball_set(float radius, int width, int height);
+    // The rotation between two window points as x, y, z, w into `quat`.
+    void trackball_get_rotation(int x0, int y0, int x1, int y1, float* quat);
+
     // ---- Network messages: texts of the host's network clients, first in, first out ----
     // At most this many are held: a push onto a full queue drops the oldest (and counts it).
     static constexpr unsigned NETWORK_MESSAGES_MAX = 1024;

@@ -6,6 +6,7 @@
 
 #include "base/ksc_limits.h"
 #include "base/ksc_thread.h"
+#include "base/ksc_trackball.h"
 
 #include <pthread.h>
 
@@ -97,6 +98,9 @@ struct Core3DData {
     ksc::ThreadLock network_messages_lock;
     std::deque<std::string> network_messages;
     unsigned long long network_messages_dropped = 0;
+
+    ksc::ThreadLock trackball_lock;
+    ksc::Trackball trackball;
 
     ksc::ThreadLock memory_buffers_lock;
     std::vector<ksl_Memory_Buffer*> memory_buffers;

@@ -1,6 +1,6 @@
-// The small channels that cross the engine core: signals, messages, immediate script commands and
-// the input events the host forwards. The host's threads and the render threads use them at once,
-// so every queue has a lock.
+// The small channels that cross the engine core: signals, messages, immediate script commands, the
+// input events the host forwards and the scripts' trackball. The host's threads and the render
+// threads use them at once, so every queue has a lock.
 #include "ksl_core3d_data.h"
 
 #include "ksl_kmod_script.h"
@@ -257,6 +257,24 @@ void Core3D::set_render_black_screen_state(bool state) {
 }
 bool Core3D::get_render_black_screen_state() const {
     return _data->render_black_screen;
+}
+
+// ---- Trackball ----
+
+void Core3D::trackball_set(float radius, int width, int height) {
+    _data->trackball_lock.acquire();
+    _data->trackball.set(radius, width, height);
+    _data->trackball_lock.release();
+}
+
+void Core3D::trackball_get_rotation(int x0, int y0, int x1, int y1, float* quat) {
+    _data->trackball_lock.acquire();
+    const ksc::quat q = _data->trackball.getRotationQuaternion(x0, y0, x1, y1);
+    _data->trackball_lock.release();
+    quat[0] = q.x;
+    quat[1] = q.y;
+    quat[2] = q.z;
+    quat[3] = q.w;
 }
 
 } // namespace ksl

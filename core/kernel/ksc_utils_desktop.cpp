@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <ctime>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -241,6 +242,9 @@ constexpr int kOptSslVerifyPeer = 64;
 constexpr int kOptFileTime = 69;
 constexpr int kOptHeaderFunction = 20079;
 constexpr int kOptSslVerifyHost = 81;
+constexpr int kOptProtocols = 181;
+constexpr int kOptRedirProtocols = 182;
+constexpr long kProtoHttpAndHttps = 1 | 2;
 constexpr int kInfoFileTimeT = 0x600000 + 14;
 constexpr int kInfoContentLengthDownloadT = 0x600000 + 15;
 
@@ -306,10 +310,12 @@ struct Curl {
     void set_ptr(int option, const void* value) { easy_setopt(easy, option, value); }
     void set_func(int option, curl_write_callback fn) { easy_setopt(easy, option, fn); }
 
-    // Both TLS checks on, whatever else the call sets.
+    // Both TLS checks on, whatever else the call sets; http and https only, redirects included.
     void verify_tls() {
         set_long(kOptSslVerifyPeer, 1L);
         set_long(kOptSslVerifyHost, 2L);
+        set_long(kOptProtocols, kProtoHttpAndHttps);
+        set_long(kOptRedirProtocols, kProtoHttpAndHttps);
     }
 
     ~Curl() {
@@ -319,6 +325,17 @@ struct Curl {
         dlclose(lib);
     }
 };
+
+bool starts_with_nocase(const char* text, const char* prefix) {
+    return strncasecmp(text, prefix, strlen(prefix)) == 0;
+}
+
+// Only web addresses are fetched: the library would also read local files and other schemes.
+bool web_url(const char* url) {
+    if (starts_with_nocase(url, "http://") || starts_with_nocase(url, "https://")) return true;
+    logmgr()->tracef_error("cURL - only http and https URLs are downloaded (%s)", url);
+    return false;
+}
 
 size_t write_to_file(char* ptr, size_t size, size_t nmemb, void* user) {
     return fwrite(ptr, 1, size * nmemb, static_cast<FILE*>(user));
@@ -534,6 +551,7 @@ bool get_desktop_resolution(int* width, int* height) {
 
 bool curl_download_file(const char* url, const char* path) {
     if (!url || !*url || !path || !*path) return false;
+    if (!web_url(url)) return false;
     std::lock_guard<std::mutex> guard(g_curl_lock);
     FILE* file = fopen(path, "wb");
     if (!file) {
@@ -567,6 +585,7 @@ bool curl_download_file(const char* url, const char* path) {
 
 bool curl_download_file_in_memory(const char* url, unsigned char** data, unsigned int* size) {
     if (!url || !*url || !data || !size) return false;
+    if (!web_url(url)) return false;
     std::lock_guard<std::mutex> guard(g_curl_lock);
     Curl curl;
     if (!curl.open()) return false;
@@ -603,6 +622,7 @@ bool curl_free_memory(unsigned char* data) {
 
 bool curl_get_data(const char* url, char* buf, unsigned int max, unsigned int* size) {
     if (!url || !*url || !buf) return false;
+    if (!web_url(url)) return false;
     std::lock_guard<std::mutex> guard(g_curl_lock);
     Curl curl;
     if (!curl.open()) return false;
@@ -630,6 +650,7 @@ bool curl_get_data(const char* url, char* buf, unsigned int max, unsigned int* s
 
 bool curl_get_file_time_and_size(const char* url, double* time, char* text, long* size) {
     if (!url || !*url) return false;
+    if (!web_url(url)) return false;
     std::lock_guard<std::mutex> guard(g_curl_lock);
     Curl curl;
     if (!curl.open()) return false;

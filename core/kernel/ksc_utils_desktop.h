@@ -63,7 +63,8 @@ bool open_url(const char* url);
 // Size of the default screen in pixels; false without a display.
 bool get_desktop_resolution(int* width, int* height);
 
-// ---- Downloads: TLS peer and host are verified; 5 seconds at most per transfer ----
+// ---- Downloads of http and https URLs (redirects too): TLS peer and host are verified; 5 seconds
+// at most per transfer ----
 // Each call loads the transfer library, uses it and closes it again; calls from several threads
 // are taken one at a time. Without the library every call fails with an error message.
 

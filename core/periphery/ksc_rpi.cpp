@@ -57,6 +57,7 @@ struct RpiState {
 
     GpioBackend* gpio = nullptr; // null: the default
     bool gpio_initialized = false;
+    bool gpio_available = false; // the driver's set-up succeeded
     char rpi_model[32] = "";
     char rpi_revision[32] = "";
     char rpi_maker[32] = "";
@@ -232,7 +233,7 @@ bool init(RPi_GPIO_PINS_MAPPING_MODE mode) {
 
     int m = (mode >= 0 && mode <= 3) ? int(mode) : 1;
     const char* name = mapping_name(m);
-    hw->setup(m);
+    s.gpio_available = hw->setup(m) >= 0;
 
     int model = -1, revision = -1, memory = -1, maker = -1, overvolted = 0;
     hw->board_id(&model, &revision, &memory, &maker, &overvolted);
@@ -247,6 +248,11 @@ bool init(RPi_GPIO_PINS_MAPPING_MODE mode) {
     s.gpio_initialized = true;
     logmgr()->tracef("Raspberry Pi GPIO initialized in %s pins mode.", name);
     return true;
+}
+
+bool is_available() {
+    ensure_gpio();
+    return st().gpio_available;
 }
 
 const char* board_get_model() {
@@ -364,6 +370,7 @@ void set_backend(GpioBackend* backend) {
     RpiState& s = st();
     s.gpio = backend;
     s.gpio_initialized = false;
+    s.gpio_available = false;
     s.rpi_model[0] = s.rpi_revision[0] = s.rpi_maker[0] = '\0';
     s.rpi_mem_size = 0;
 }

@@ -36,6 +36,9 @@ enum RPi_GPIO_PIN_MODE : int {
 // below except the two pin conversions sets up in Broadcom numbering first, so the first GPIO
 // call fixes the numbering.
 bool init(RPi_GPIO_PINS_MAPPING_MODE mode);
+// Whether the board's GPIO driver answered the set-up (a machine without a GPIO chip does not);
+// sets up in Broadcom numbering first when nothing has.
+bool is_available();
 
 const char* board_get_model();
 const char* board_get_revision();

@@ -19,6 +19,7 @@ struct MemoryGpioBackend::MemoryGpioData {
     int host_inits = 0;
     int setups = 0;
     int setup_mode = -1;
+    bool chip = true;
     std::map<int, Pin> pins;
     int byte = -1;
     int pwm_clock = -1;
@@ -54,7 +55,7 @@ void MemoryGpioBackend::version(int* major, int* minor) {
 int MemoryGpioBackend::setup(int mode) {
     ++_data->setups;
     _data->setup_mode = mode;
-    return 0;
+    return _data->chip ? 0 : -1;
 }
 
 void MemoryGpioBackend::board_id(int* model, int* revision, int* memory, int* maker, int* overvolted) {
@@ -148,6 +149,10 @@ bool MemoryGpioBackend::set_pad_drive(int group, int value) {
 void MemoryGpioBackend::set_version(int major, int minor) {
     _data->major = major;
     _data->minor = minor;
+}
+
+void MemoryGpioBackend::set_chip_present(bool present) {
+    _data->chip = present;
 }
 
 void MemoryGpioBackend::set_board_codes(int model, int revision, int memory, int maker) {

@@ -39,6 +39,8 @@ public:
 
     // What the board answers.
     void set_version(int major, int minor);
+    // A board whose driver finds no GPIO chip: setup then answers -1.
+    void set_chip_present(bool present);
     void set_board_codes(int model, int revision, int memory, int maker);
     void set_input(int pin, int level);        // read back by digital_read
     void set_analog_input(int pin, int value); // read back by analog_read

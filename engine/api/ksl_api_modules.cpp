@@ -33,11 +33,15 @@
 #include "ksl_api_vk.h"
 #include "ksl_api_vertex_buffer.h"
 #include "ksl_api_sqlite3.h"
+#include "ksl_api_rpi.h"
 #include "ksl_api_utils_buffer.h"
 #include "ksl_api_utils_digest.h"
 #include "ksl_api_utils_cipher.h"
 #include "ksl_api_utils_dylib.h"
 #include "ksl_api_utils_files.h"
+#include "ksl_api_utils_download.h"
+#include "ksl_api_utils_math.h"
+#include "ksl_api_utils_qrcode.h"
 #include "ksl_api_utils_queues.h"
 #include "ksl_api_utils_shared.h"
 #include "ksl_api_utils_scripts.h"
@@ -156,6 +160,20 @@ using ModuleClass = LuaLibKslSQLite3;
 KSL_API_ROWS_MODULE_BEGIN(sqlite3, ksl_sqlite3, LuaLibKslSQLite3)
 #define KSL_API_PASS TABLE
 #include "ksl_api_sqlite3_lua.inc"
+#undef KSL_API_PASS
+KSL_API_LUA_MODULE_END
+
+// ---- kz_rpi ----
+namespace api_rows_rpi {
+using ModuleClass = LuaLibKslRPi;
+#define KSL_API_PASS DEFINE
+#include "ksl_api_rpi_lua.inc"
+#undef KSL_API_PASS
+} // namespace api_rows_rpi
+
+KSL_API_ROWS_MODULE_BEGIN(rpi, KSL_RPi, LuaLibKslRPi)
+#define KSL_API_PASS TABLE
+#include "ksl_api_rpi_lua.inc"
 #undef KSL_API_PASS
 KSL_API_LUA_MODULE_END
 

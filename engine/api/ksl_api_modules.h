@@ -49,6 +49,11 @@ public:
 #include "ksl_api_sqlite3_lua.inc"
 };
 
+class LuaLibKslRPi : public LuaLib<LuaLibKslRPi> {
+public:
+#include "ksl_api_rpi_lua.inc"
+};
+
 class LuaLibKslGpuBuffer : public LuaLib<LuaLibKslGpuBuffer> {
 public:
 #include "ksl_api_gpu_buffer_lua.inc"

@@ -4,7 +4,9 @@
 #include "ksl_core3d.h"
 
 #include "base/ksc_utils_file.h"
+#include "base/ksc_utils.h"
 #include "base/ksc_utils_zip.h"
+#include "kernel/ksc_utils_desktop.h"
 #include "periphery/ksc_utils_shm.h"
 
 #include <sys/shm.h>
@@ -121,4 +123,20 @@ int ksl_utils_shmem_unmap(const char* name) {
     if (!name || !ksc::utils::_shmem_get(name)) return 0;
     unfile_mapping(name);
     return ksc::utils::shmem_unmap(name) ? 1 : 0;
+}
+
+void ksl_utils_temp_directory_path(char* path) {
+    if (path) ksc::utils::temp_directory_path(path);
+}
+
+int ksl_utils_nfd_open_dialog(const char* filter_list, const char* default_path, char* path) {
+    return ksc::utils::nfd_open_dialog(filter_list, default_path, path) ? 1 : 0;
+}
+
+int ksl_utils_nfd_save_dialog(const char* filter_list, const char* default_path, char* path) {
+    return ksc::utils::nfd_save_dialog(filter_list, default_path, path) ? 1 : 0;
+}
+
+int ksl_utils_nfd_pick_folder(const char* default_path, char* path) {
+    return ksc::utils::nfd_pick_folder(default_path, path) ? 1 : 0;
 }

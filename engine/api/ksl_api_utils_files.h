@@ -1,5 +1,5 @@
-// Whole files, memory zips and named shared-memory segments of the scripting API. 1 (true) on
-// success, 0 (false or null) on failure; nothing is logged.
+// Whole files, memory zips, named shared-memory segments and file dialogs of the scripting API.
+// 1 (true) on success, 0 (false or null) on failure; nothing is logged.
 #pragma once
 
 extern "C" {
@@ -31,5 +31,16 @@ bool ksl_utils_shmem_is_available(const char* name, unsigned size);
 // The segment's address here, attached on first use; the byte-buffer calls accept it while mapped.
 void* ksl_utils_shmem_map(const char* name, unsigned size);
 int ksl_utils_shmem_unmap(const char* name);
+
+// The system's temporary directory is not reported on this platform: `path` is left as it is.
+void ksl_utils_temp_directory_path(char* path);
+
+// The desktop's dialogs: each blocks until the user closes it. 1 with the chosen path (at most 1023
+// characters into 1024 bytes); 0 when cancelled, without a display or for a null `path`.
+// filter_list: extensions of a filter separated by ',', filters by ';' ("png,jpg;pdf"); it and the
+// default path may be null.
+int ksl_utils_nfd_open_dialog(const char* filter_list, const char* default_path, char* path);
+int ksl_utils_nfd_save_dialog(const char* filter_list, const char* default_path, char* path);
+int ksl_utils_nfd_pick_folder(const char* default_path, char* path);
 
 } // extern "C"

@@ -4,6 +4,9 @@
 
 #include "api_harness.h"
 
+#include "periphery/ksc_rpi.h"
+#include "periphery/ksc_rpi_memory.h"
+
 #include <string>
 #include <vector>
 
@@ -15,6 +18,20 @@ struct Module {
     const char* name;
     std::vector<std::string> skip;    // calls that end the run, wait on purpose or open desktop windows
     std::vector<std::string> raising; // calls whose argument checks raise a Lua error by design
+};
+
+// Boards in memory while the sweep runs: it must not drive a real GPIO header or LED matrix.
+struct MemoryBoards {
+    MemoryBoards() {
+        ksc::rpi::gpio::set_backend(&board);
+        ksc::rpi::rgbmatrix::set_backend(&panels);
+    }
+    ~MemoryBoards() {
+        ksc::rpi::rgbmatrix::set_backend(nullptr);
+        ksc::rpi::gpio::set_backend(nullptr);
+    }
+    ksc::rpi::MemoryGpioBackend board;
+    ksc::rpi::MemoryLedMatrixBackend panels;
 };
 
 TEST_F(HostileArgumentsTest, EveryModuleAnswersEveryCallAtOnce) {
@@ -48,14 +65,17 @@ TEST_F(HostileArgumentsTest, EveryModuleAnswersEveryCallAtOnce) {
          {"update_vertices_color", "update_vertices_position", "nbody_set_positions", "nbody_set_velocities",
           "nbody_set_masses", "nbody_set_vel_damping"}},
         {"window", {}},
-        {"utils", {"thread_sleep"}},
+        // The dialogs wait for a user.
+        {"utils", {"thread_sleep", "nfd_open_dialog", "nfd_save_dialog", "nfd_pick_folder"}},
         {"nvg", {}},
         {"vk", {}},
         {"font", {}},
         {"sqlite3", {}},
         {"av", {}, {}},
         {"audio", {}, {}},
+        {"rpi", {}},
     };
+    MemoryBoards boards;
     // Key 0 is refused: the sweep's shared-memory calls make no segment that outlives the test.
     ASSERT_TRUE(run("kz_utils.shmem_linux_set_key_gen_mode('off')")) << error;
     for (const Module& m : modules) {

@@ -140,7 +140,7 @@ TEST_F(UtilsModule, MarkersAndFamiliesStillToComeAnswerWithoutErrors) {
         {"kz_utils.get_signal_from_core3d()", {"0"}},
         {"kz_utils.get_messagefrom_core3d()", {"", "0.0"}},
         {"kz_utils.shared_variable_get_value_str('x')", {"nil"}},
-        {"kz_utils.check_for_new_version()", {"0", "0", "0", "0", "0"}},
+        {"kz_utils.check_for_new_version()", {"-1", "0", "0", "0", "0"}},
         {"kz_utils.buffer_read_4f(nil, 0)", {"0.0", "0.0", "0.0", "0.0"}},
         {"kz_utils.cpu_get_name()", {""}},
         {"kz_utils.do_screenshot()", {}},

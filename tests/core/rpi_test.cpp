@@ -95,6 +95,20 @@ TEST_F(GpioTest, BoardDetection) {
     }
 }
 
+TEST_F(GpioTest, AvailabilityIsTheSetUpsAnswer) {
+    EXPECT_TRUE(gpio::is_available());
+    EXPECT_EQ(board.setup_count(), 1);
+
+    ksc::rpi::MemoryGpioBackend chipless;
+    chipless.set_chip_present(false);
+    gpio::set_backend(&chipless);
+    EXPECT_FALSE(gpio::is_available());
+    EXPECT_FALSE(gpio::is_available());
+    EXPECT_EQ(chipless.setup_count(), 1) << "set up once, even when the driver finds no chip";
+    gpio::set_backend(&board);
+    EXPECT_TRUE(gpio::is_available());
+}
+
 TEST_F(GpioTest, OperationsReachTheBoardUnchanged) {
     EXPECT_TRUE(gpio::set_pin_mode(4, gpio::RPi_GPIO_PIN_MODE_OUTPUT));
     EXPECT_EQ(board.mode_of(4), 1);

@@ -181,7 +181,8 @@ TEST_F(OpenUrlTest, EmptyUrlOrMissingOpenerFails) {
 
 // ---- Downloads ----
 
-// Serves every GET and HEAD on loopback: /big (a binary body), /empty, anything else "hello".
+// Serves every GET and HEAD on loopback: /big (a binary body), /empty, /to-file (a redirect to a
+// local file), anything else "hello".
 class TinyHttpServer {
 public:
     static constexpr long kModified = 1445412480; // Wed, 21 Oct 2015 07:28:00 GMT
@@ -232,6 +233,12 @@ private:
             bool head = req.compare(0, 5, "HEAD ") == 0;
             size_t sp = req.find(' ');
             std::string path = req.substr(sp + 1, req.find(' ', sp + 1) - sp - 1);
+            if (path == "/to-file") {
+                periph::send_all(c, "HTTP/1.1 302 Found\r\nLocation: file:///etc/hostname\r\nContent-Length: "
+                                    "0\r\nConnection: close\r\n\r\n");
+                close(c);
+                continue;
+            }
             std::string body = path == "/big"     ? big_
                                : path == "/empty" ? std::string()
                                                   : std::string("hello");
@@ -354,6 +361,35 @@ TEST_F(DownloadTest, FailuresAreReportedAndLogged) {
 }
 
 // A TLS server whose certificate nobody vouches for must be refused.
+// Other schemes are refused before the library is asked, and a redirect cannot lead to them.
+TEST_F(DownloadTest, OnlyWebUrlsAreFetched) {
+    const std::string secret = dir.file("secret");
+    {
+        std::ofstream out(secret);
+        out << "secret";
+    }
+    const std::string urls[] = {"file://" + secret, "FILE://" + secret, "ftp://127.0.0.1/x",
+                                "dict://127.0.0.1/x", http.url("/to-file")};
+    for (const std::string& url : urls) {
+        SCOPED_TRACE(url);
+        char buf[16] = {};
+        unsigned int size = 0;
+        EXPECT_FALSE(ksc::utils::curl_get_data(url.c_str(), buf, sizeof(buf), &size));
+        EXPECT_STRNE(buf, "secret");
+        unsigned char* data = nullptr;
+        EXPECT_FALSE(ksc::utils::curl_download_file_in_memory(url.c_str(), &data, &size));
+        EXPECT_EQ(data, nullptr);
+        EXPECT_FALSE(ksc::utils::curl_get_file_time_and_size(url.c_str(), nullptr, nullptr, nullptr));
+        const std::string path = dir.file("out");
+        EXPECT_FALSE(ksc::utils::curl_download_file(url.c_str(), path.c_str()));
+        EXPECT_NE(kstest::read_file(path), "secret");
+    }
+    EXPECT_EQ(logs.count("cURL - only http and https URLs are downloaded (file://"), 4);
+    char hello[8] = {};
+    EXPECT_TRUE(ksc::utils::curl_get_data(http.url("/small").c_str(), hello, 5, nullptr));
+    EXPECT_EQ(std::string(hello), "hello");
+}
+
 TEST_F(DownloadTest, SelfSignedCertificateIsRefused) {
     const std::string key = dir.file("key.pem"), cert = dir.file("cert.pem");
     const std::string make =
