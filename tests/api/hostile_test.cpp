@@ -54,6 +54,7 @@ TEST_F(HostileArgumentsTest, EveryModuleAnswersEveryCallAtOnce) {
         {"font", {}},
         {"sqlite3", {}},
         {"imgui", {}},
+        {"input", {}},
     };
     // Key 0 is refused: the sweep's shared-memory calls make no segment that outlives the test.
     ASSERT_TRUE(run("kz_utils.shmem_linux_set_key_gen_mode('off')")) << error;
