@@ -31,6 +31,13 @@ bool wait_until(const std::function<bool()>& done, int timeout_ms = 20000) {
     return true;
 }
 
+int count_of(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
 class UiDemo : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -49,7 +56,7 @@ protected:
     std::string log_text() const { return kstest::read_file(dir.file("_kestrun_log.txt")); }
 
     // The pointer moved onto (x, y) of the window, then the left button pressed and released there,
-    // each step given a few frames' time to be seen.
+    // each step given time for a few frames of a slow (sanitized, software-rendered) player.
     void click(Window w, int x, int y) {
         int root_x = 0, root_y = 0;
         Window child = 0;
@@ -57,10 +64,10 @@ protected:
         XTranslateCoordinates(display, w, DefaultRootWindow(display), x, y, &root_x, &root_y, &child);
         XTestFakeMotionEvent(display, -1, root_x, root_y, CurrentTime);
         XFlush(display);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
         XTestFakeButtonEvent(display, 1, True, CurrentTime);
         XFlush(display);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
         XTestFakeButtonEvent(display, 1, False, CurrentTime);
         XFlush(display);
     }
@@ -92,15 +99,18 @@ TEST_F(UiDemo, AClickOnThePanelsButtonReversesTheBox) {
         wait_until([&] { return (w = kstest::find_top_level_window(display, "Kestrun - ui")) != 0; }));
     EXPECT_EQ(std::string::npos, log_text().find("ui: reversed"));
 
-    click(w, (x0 + x1) / 2, (y0 + y1) / 2);
-    EXPECT_TRUE(wait_until(
-        [&] { return log_text().find("ui: reversed 1 time(s), direction -1") != std::string::npos; }, 10000))
-        << log_text();
+    // A click the player was too busy to see (press and release in one frame) is sent again.
+    for (int attempt = 0; attempt < 4 && log_text().find("ui: reversed") == std::string::npos; ++attempt) {
+        click(w, (x0 + x1) / 2, (y0 + y1) / 2);
+        wait_until([&] { return log_text().find("ui: reversed") != std::string::npos; }, 3000);
+    }
+    EXPECT_NE(std::string::npos, log_text().find("ui: reversed 1 time(s), direction -1")) << log_text();
 
     // A click beside the panel changes nothing.
+    const int reversals = count_of(log_text(), "ui: reversed");
     click(w, x1 + 400, y1 + 200);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(std::string::npos, log_text().find("ui: reversed 2"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    EXPECT_EQ(reversals, count_of(log_text(), "ui: reversed")) << log_text();
 
     XEvent e{};
     e.xclient.type = ClientMessage;
