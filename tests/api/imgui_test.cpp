@@ -12,6 +12,7 @@
 #include <imgui_internal.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,24 @@ TEST_F(ImguiApiTest, FramesDrawWindowsAndDrawListsOverTheView) {
     }
     EXPECT_EQ(255, top_left_pixel(16, 16)[2]);
     EXPECT_EQ(0, top_left_pixel(16, 16)[0]);
+    // The effect call draws its squares (blue 100) into a canvas whose window puts it over the view.
+    auto square_pixels = [this] {
+        std::vector<unsigned char> rgba(kWidth * kHeight * 4);
+        glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        int n = 0;
+        for (size_t i = 0; i < rgba.size(); i += 4)
+            n += rgba[i + 2] >= 97 && rgba[i + 2] <= 103 ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(0, square_pixels());
+    for (int frame = 0; frame < 2; ++frame) {
+        clear();
+        ksl_imgui_frame_begin(32, 32, -100, -100, false, false, 0.0f);
+        ksl_imgui_set_next_window_pos(-8, -27, 0);
+        ksl_imgui_fx_drawlist_coding_party_demo("squares", "fx", 0, 32, 32);
+        ksl_imgui_frame_end();
+    }
+    EXPECT_GT(square_pixels(), 20);
 }
 
 TEST_F(ImguiApiTest, TerminateWithoutItsWindowStillEndsTheUi) {
@@ -120,6 +139,29 @@ TEST_F(ImguiApiTest, TerminateWithoutItsWindowStillEndsTheUi) {
     ASSERT_TRUE(run(std::string(kOpen) + "kz_imgui.terminate()")) << error;
     EXPECT_FALSE(ksc::imgui::is_initialized());
     EXPECT_EQ(0, ksc::imgui::frame_level());
+}
+
+TEST_F(ImguiApiTest, FontsComeFromFilesOrBuffersAndTheVersionIsCopiedOut) {
+    start();
+    const int id =
+        ksl_imgui_add_font_from_file(nullptr, "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 18.0f);
+    EXPECT_GT(id, 0);
+    ksl_imgui_rebuild_all_fonts();
+    ASSERT_NE(nullptr, ksc::_imgui_get_font(id));
+    EXPECT_FLOAT_EQ(18.0f, ksc::_imgui_get_font(id)->FontSize);
+    unsigned char byte = 0;
+    EXPECT_EQ(0, ksl_imgui_add_font_from_buffer(nullptr, 100, 13.0f));
+    EXPECT_EQ(0, ksl_imgui_add_font_from_buffer(&byte, 0, 13.0f));
+    // A script's buffer is taken only when it is one of the scripts' recorded buffers.
+    EXPECT_EQ(0, integer_of("return kz_imgui.add_font_from_buffer(kz_utils.buffer_create(64), 1000, 13)"));
+    EXPECT_EQ(0, ksl_imgui_get_version(nullptr));
+    char version[128];
+    memset(version, 'x', sizeof version);
+    EXPECT_EQ(1, ksl_imgui_get_version(version));
+    EXPECT_STREQ("1.86", version);
+    EXPECT_EQ(0, version[126]); // zero-filled up to the bound
+    EXPECT_EQ('x', version[127]);
+    EXPECT_EQ(0, ksl_imgui_tab_bar_add("any"));
 }
 
 TEST_F(ImguiApiTest, FrameTimeStepsWheelAndButtons) {
