@@ -7,6 +7,7 @@
 
 #include "ksl_app_engine.h"
 #include "ksl_api_app.h"
+#include "ksl_api_imgui.h"
 
 #include "gpu/ksc_renderer.h"
 #include "gpu/ksc_texture_mgr.h"
@@ -367,6 +368,9 @@ int RenderThread(KSLAPP_Window* w) {
         if (average > 0.0f) app.tracef("- average framerate: %.1f FPS", static_cast<double>(average));
     }
     ksc::utils::thread_sleep(20);
+    // The UI is the process's one: it ends with the first window, while that window's context, which
+    // holds the UI's GPU objects, is still current here.
+    if (w == g_run.main_window) ksl_imgui_terminate(w->window3d_id);
     app.tracef_debug("Window %s - cleaning up window3d...", w->get_name());
     if (w->host) w->host->kill_window3d(w);
     w->render_ready = false;

@@ -1,5 +1,6 @@
-// What the X events of the demo's windows do: keys, mouse buttons, motion and wheel, size changes,
-// close requests, the render threads' new-scene request, the clipboard and dropped files.
+// What the X events of the demo's windows do: keys (for the engine window and the UI), mouse buttons,
+// motion and wheel, size changes, close requests, the render threads' new-scene request, the
+// clipboard and dropped files.
 #include "kestrun_x_events.h"
 
 #include "kestrun_demo.h"
@@ -9,7 +10,9 @@
 #include "kestrun_window.h"
 #include "kestrun_x11.h"
 
+#include "ksl_api_imgui.h"
 #include "ksl_api_utils_clipboard.h"
+#include "ksl_api_window.h"
 #include "ksl_app_engine.h"
 
 #include <X11/Xatom.h>
@@ -73,6 +76,21 @@ void close_request(unsigned long x_window) {
         request_quit(record);
 }
 
+bool is_ascii_char(unsigned long c) {
+    return c >= 0x20 && c <= 0x7F;
+}
+
+// The UI gets the engine key code of the key, and on a press the character it typed when that is a
+// plain one (not a control character such as Ctrl+A gives).
+void forward_key_to_ui(unsigned long x_window, int key, KeySym sym, const char* text, bool down) {
+    const KSLAPP_Window* record = find_window_by_xwindow(x_window);
+    if (!record) return;
+    const int code = ksl_window3d_keyboard_convert_vk_to_kc(record->window3d_id, key);
+    ksl_imgui_set_key(static_cast<unsigned>(code), down ? 1 : 0);
+    if (down && is_ascii_char(sym) && is_ascii_char(static_cast<unsigned char>(text[0])))
+        ksl_imgui_add_input_char(static_cast<unsigned>(sym));
+}
+
 void handle_key(XKeyEvent* e, unsigned long x_window, bool down) {
     char text[256] = {0};
     KeySym sym = 0;
@@ -80,6 +98,7 @@ void handle_key(XKeyEvent* e, unsigned long x_window, bool down) {
     int key = static_cast<int>(sym);
     if (key >= 0x61 && key <= 0x7A) key -= 0x20;
     g_app->keyboard_set_virtual_key_state_current_wind3d(key, down ? 1 : 0);
+    forward_key_to_ui(x_window, key, sym, text, down);
     if (sym == 0xFFE3) g_run.ctrl_down = down;
     if (!down) return;
     if (sym == 0xFF1B && g_app->app_is_key_enabled(1)) close_request(x_window);

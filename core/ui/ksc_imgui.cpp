@@ -231,6 +231,11 @@ int init(Renderer* renderer, RenderWindow* window) {
 void terminate(Renderer* renderer) {
     if (!g_imgui_initialized) return;
     ImGui::SetCurrentContext(g_imgui_context);
+    // A frame left open keeps the font atlas locked: it is closed first, as the outermost end would.
+    if (g_imgui_frame_counter > 0) {
+        g_imgui_frame_counter = 1;
+        frame_end();
+    }
     for (imgui_font_s* f : g_imgui_fonts)
         free_font_record(f);
     g_imgui_fonts.clear();

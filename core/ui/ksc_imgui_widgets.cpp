@@ -584,7 +584,8 @@ int is_mouse_clicked(int mouse_button) {
 // ---- Plot lines ----
 
 int plotline_create(const char* label, unsigned int size) {
-    if (!label || size == 0) return -1;
+    // The values are allocated zeroed at once: a size from a script is held to what a plot can show.
+    if (!label || size == 0 || size > IMGUI_PLOTLINE_MAX_VALUES) return -1;
     imgui_plotline_s* p = new imgui_plotline_s;
     p->label = label;
     p->values = new float[size](); // zeroed: drawn before the caller set them, they show as 0

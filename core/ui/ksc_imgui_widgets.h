@@ -109,7 +109,8 @@ int is_any_item_hovered();
 int is_item_clicked(int mouse_button);
 int is_mouse_clicked(int mouse_button);
 
-// Plot lines: index, -1 when refused.
+// Plot lines: index, -1 when refused (no label, or a size of 0 or above IMGUI_PLOTLINE_MAX_VALUES).
+constexpr unsigned int IMGUI_PLOTLINE_MAX_VALUES = 1u << 20;
 int plotline_create(const char* label, unsigned int size);
 void plotline_set_value1f(int index, unsigned int value_index, float value);
 void plotline_set_value1fv(int index, unsigned int count, unsigned int first, const float* source);

@@ -11,6 +11,8 @@
 #include "ksl_api_font.h"
 #include "ksl_api_gpu_buffer.h"
 #include "ksl_api_gpu_program.h"
+#include "ksl_api_imgui.h"
+#include "ksl_api_input.h"
 #include "ksl_api_light.h"
 #include "ksl_api_material.h"
 #include "ksl_api_mesh.h"
@@ -426,6 +428,20 @@ using ModuleClass = LuaLibKslParticleSystem;
 KSL_API_ROWS_MODULE_BEGIN(ps, KSL_ParticleSystem, LuaLibKslParticleSystem)
 #define KSL_API_PASS TABLE
 #include "ksl_api_particle_system_lua.inc"
+#undef KSL_API_PASS
+KSL_API_LUA_MODULE_END
+
+// ---- kz_input ----
+namespace api_rows_input {
+using ModuleClass = LuaLibKslInput;
+#define KSL_API_PASS DEFINE
+#include "ksl_api_input_lua.inc"
+#undef KSL_API_PASS
+} // namespace api_rows_input
+
+KSL_API_ROWS_MODULE_BEGIN(input, KSL_Input, LuaLibKslInput)
+#define KSL_API_PASS TABLE
+#include "ksl_api_input_lua.inc"
 #undef KSL_API_PASS
 KSL_API_LUA_MODULE_END
 

@@ -129,6 +129,11 @@ public:
 #include "ksl_api_particle_system_lua.inc"
 };
 
+class LuaLibKslInput : public LuaLib<LuaLibKslInput> {
+public:
+#include "ksl_api_input_lua.inc"
+};
+
 class LuaLibKslModel : public LuaLib<LuaLibKslModel> {
 public:
 #include "ksl_api_model_lua.inc"

@@ -74,6 +74,8 @@ TEST_F(HostileArgumentsTest, EveryModuleAnswersEveryCallAtOnce) {
         {"av", {}, {}},
         {"audio", {}, {}},
         {"rpi", {}},
+        {"imgui", {}},
+        {"input", {}},
     };
     MemoryBoards boards;
     // Key 0 is refused: the sweep's shared-memory calls make no segment that outlives the test.

@@ -239,6 +239,7 @@ TEST_F(PlayerProgram, TheSampleDemosLoadCompileAndRunTheirInitScripts) {
         {"text.kslz", nullptr, "Kestrun - text", "text: INIT - two fonts in 2D and 3D"},
         {"scene.kslz", nullptr, "Kestrun - scene",
          "scene: INIT - model loaded, sparks, a path of 64 points, sky box loaded"},
+        {"ui.kslz", nullptr, "Kestrun - ui", "ui: INIT - a lit box under a UI panel"},
     };
     for (const Case& c : cases) {
         std::ifstream in(std::string(KESTRUN_DEMOS_DIR "/") + c.archive, std::ios::binary);

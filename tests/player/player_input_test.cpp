@@ -1,0 +1,274 @@
+// The player's input on its way to the scripts and the UI: keys typed into the window reach the UI's
+// input field, closing the main window ends the UI, and a script hides and shows the cursor and
+// moves the pointer while the main thread reads the window's events.
+#include "kestrun_main_loop.h"
+#include "player_demo_fixture.h"
+#include "player_process.h"
+
+#include "ui/ksc_imgui.h"
+#include "ui/ksc_imgui_layout.h"
+#include "ui/ksc_imgui_widgets.h"
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <X11/XKBlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <thread>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool eventually(const std::function<bool()>& done, int timeout_ms = 10000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+// A key of the test display's keyboard pressed or released as the user would, with Shift where the
+// key symbol needs it.
+void fake_key(Display* d, KeySym sym, bool down) {
+    const KeyCode code = XKeysymToKeycode(d, sym);
+    const bool shifted = XkbKeycodeToKeysym(d, code, 0, 0) != sym;
+    const KeyCode shift = XKeysymToKeycode(d, XK_Shift_L);
+    if (shifted && down) XTestFakeKeyEvent(d, shift, True, CurrentTime);
+    XTestFakeKeyEvent(d, code, down ? True : False, CurrentTime);
+    if (shifted && !down) XTestFakeKeyEvent(d, shift, False, CurrentTime);
+    XFlush(d);
+}
+
+void type_text(Display* d, const std::string& text) {
+    for (char c : text) {
+        fake_key(d, static_cast<KeySym>(static_cast<unsigned char>(c)), true);
+        fake_key(d, static_cast<KeySym>(static_cast<unsigned char>(c)), false);
+    }
+}
+
+// Keys go where the pointer is, and the pointer goes into the window.
+void point_into(Display* d, Window w, int x, int y) {
+    XSetInputFocus(d, PointerRoot, RevertToPointerRoot, CurrentTime);
+    XWarpPointer(d, None, w, 0, 0, 0, 0, x, y);
+    XSync(d, False);
+}
+
+class PlayerUiInput : public kstest::PlayerDemo {
+protected:
+    // A test that stopped early leaves the UI to end here, without its renderer's objects.
+    void TearDown() override {
+        if (ksc::imgui::is_initialized()) ksc::imgui::terminate(nullptr);
+        PlayerDemo::TearDown();
+    }
+
+    // What the main loop does with the events that arrived on the player's connection.
+    void pump_events() {
+        while (XPending(g_run.x_display)) {
+            XEvent e;
+            XNextEvent(g_run.x_display, &e);
+            handle_x_event(&e, g_run.x_display, e.xany.window);
+        }
+    }
+
+    // One UI frame of a window holding the input field; `focus` puts the keyboard on it.
+    void ui_frame(bool focus) {
+        ksc::imgui::frame_begin(64, 48, 0, 0, false, false, 0.0f, 0.016f);
+        ksc::imgui::begin("typing", 0, 0, 64, 48, 0, 0, 0, nullptr);
+        if (focus) ksc::imgui::set_keyboard_focus_here(0);
+        ksc::imgui::input_text("##field", sizeof(field), field, 0, nullptr);
+        ksc::imgui::end();
+        ksc::imgui::frame_end();
+    }
+
+    // Events and UI frames until the field holds `text`.
+    bool field_becomes(const std::string& text) {
+        return wait_until([&] {
+            XSync(display, False);
+            pump_events();
+            ui_frame(false);
+            return text == field;
+        });
+    }
+
+    char field[64] = {0};
+};
+
+// The window renders on this thread, so the UI lives on this thread's context as a script's would.
+TEST_F(PlayerUiInput, TypedTextReachesTheInputFieldAndClosingTheMainWindowEndsTheUi) {
+    ASSERT_EQ(1, load(scene(window("main", "Typing", false))));
+    KSLAPP_Window* w = g_run.main_window;
+    ASSERT_NE(nullptr, w);
+    ASSERT_TRUE(w->render_ready);
+    ASSERT_EQ(1, ksc::imgui::init(w->renderer, w->render_window));
+    ImGui::GetIO().IniFilename = nullptr; // no settings file from tests
+    int event_base = 0, error_base = 0, major = 0, minor = 0;
+    ASSERT_TRUE(XTestQueryExtension(display, &event_base, &error_base, &major, &minor));
+
+    point_into(display, w->x_window, 20, 20);
+    ui_frame(true);
+    ui_frame(false);
+    // Letters keep their case and Shift gives the shifted character.
+    type_text(display, "Hi! ok");
+    EXPECT_TRUE(field_becomes("Hi! ok")) << field;
+    // Keys reach the UI by their engine key codes: Backspace is held until the UI took it.
+    fake_key(display, XK_BackSpace, true);
+    EXPECT_TRUE(field_becomes("Hi! o")) << field;
+    fake_key(display, XK_BackSpace, false);
+    // Ctrl with a letter types nothing.
+    fake_key(display, XK_Control_L, true);
+    type_text(display, "b");
+    fake_key(display, XK_Control_L, false);
+    type_text(display, "k");
+    EXPECT_TRUE(field_becomes("Hi! ok")) << field;
+
+    // The window manager's close button on the main window ends the run, and the end of the main
+    // window's rendering ends the UI with it.
+    XEvent close{};
+    close.xclient.type = ClientMessage;
+    close.xclient.window = w->x_window;
+    close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    close.xclient.format = 32;
+    close.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    XSendEvent(display, w->x_window, False, NoEventMask, &close);
+    XSync(display, False);
+    EXPECT_TRUE(wait_until([&] {
+        pump_events();
+        return g_run.quit;
+    }));
+    ASSERT_TRUE(ksc::imgui::is_initialized());
+    run_main_loop(g_run.demo);
+    EXPECT_FALSE(ksc::imgui::is_initialized());
+    EXPECT_FALSE(w->render_ready);
+}
+
+// A window whose record is gone takes no key to the UI.
+TEST_F(PlayerUiInput, KeysOfAnUnknownWindowDoNotReachTheUi) {
+    ASSERT_EQ(1, load(scene(window("main", "Typing", false))));
+    KSLAPP_Window* w = g_run.main_window;
+    ASSERT_NE(nullptr, w);
+    ASSERT_EQ(1, ksc::imgui::init(w->renderer, w->render_window));
+    ImGui::GetIO().IniFilename = nullptr;
+    ui_frame(true);
+    ui_frame(false);
+    XEvent key{};
+    key.xkey.type = KeyPress;
+    key.xkey.display = g_run.x_display;
+    key.xkey.window = w->x_window + 12345;
+    key.xkey.keycode = XKeysymToKeycode(g_run.x_display, XK_q);
+    handle_x_event(&key, g_run.x_display, key.xkey.window);
+    key.xkey.window = w->x_window;
+    key.xkey.keycode = XKeysymToKeycode(g_run.x_display, XK_z);
+    handle_x_event(&key, g_run.x_display, key.xkey.window);
+    ui_frame(false);
+    EXPECT_STREQ("z", field);
+    ksc::imgui::terminate(w->renderer);
+}
+
+// The real player: a script hides and shows the cursor in every frame and moves the pointer while the
+// main thread reads motion, key and wheel events of the same window.
+class PlayerCursor : public ::testing::Test {
+protected:
+    void SetUp() override {
+        display = kstest::open_display();
+        ASSERT_NE(nullptr, display);
+        previous_handler = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    }
+    void TearDown() override {
+        if (display) XCloseDisplay(display);
+        XSetErrorHandler(previous_handler);
+    }
+
+    std::string log_text() const { return kstest::read_file(dir.file("_kestrun_log.txt")); }
+    bool log_has(const std::string& text, int timeout_ms = 10000) {
+        return eventually([&] { return log_text().find(text) != std::string::npos; }, timeout_ms);
+    }
+
+    kstest::TempDir dir;
+    kstest::PlayerProcess player{dir};
+    Display* display = nullptr;
+    XErrorHandler previous_handler = nullptr;
+};
+
+TEST_F(PlayerCursor, CursorAndPointerCallsGiveNoXErrorWhileEventsArrive) {
+    const std::string frame_script = R"lua(
+n = n + 1
+kz_input.mouse_show_cursor(n % 2)
+local wheel = kz_input.mouse_get_wheel_delta()
+if wheel ~= 0 then print('wheel ' .. wheel) end
+if not warped and kz_input.keyboard_is_key_down(17) == 1 then
+  warped = true
+  kz_input.mouse_set_position(0, 0)
+  print('warped at frame ' .. n)
+end
+)lua";
+    const std::string scene =
+        "<norrand><window name=\"main\" title=\"Cursor\" width=\"96\" height=\"64\"/>"
+        "<script name=\"init\" run_mode=\"INIT\"><raw_data><![CDATA[n = 0 warped = false]]></raw_data>"
+        "</script><script name=\"frame\" run_mode=\"FRAME\"><raw_data><![CDATA[" +
+        frame_script + "]]></raw_data></script></norrand>";
+    const std::string folder = dir.file("cursor");
+    mkdir(folder.c_str(), 0755);
+    std::ofstream(folder + "/main.xml", std::ios::binary) << scene;
+    const std::string pack = std::string(KESTRUN_PACK_PROGRAM) + " " + folder + " " + dir.file("cursor.kslz");
+    ASSERT_EQ(0, system(pack.c_str())) << pack;
+    player.check_leaks_at_exit();
+    ASSERT_TRUE(player.start({"/demofile=\"cursor.kslz\""}));
+
+    Window w = 0;
+    ASSERT_TRUE(eventually(
+        [&] {
+            w = kstest::find_top_level_window(display, "Cursor | Kestrun Player 0.46.0.0 | ");
+            return w && kstest::window_name(display, w).find("FPS (") != std::string::npos;
+        },
+        20000))
+        << log_text();
+    point_into(display, w, 10, 10);
+    for (int i = 0; i < 200; ++i) {
+        XWarpPointer(display, None, w, 0, 0, 0, 0, 5 + i % 80, 5 + (i * 7) % 50);
+        if (i % 20 == 0) type_text(display, "a");
+        XFlush(display);
+        usleep(2000);
+    }
+    XTestFakeButtonEvent(display, 4, True, CurrentTime);
+    XTestFakeButtonEvent(display, 4, False, CurrentTime);
+    XFlush(display);
+    EXPECT_TRUE(log_has("wheel 1")) << log_text();
+
+    point_into(display, w, 40, 30);
+    fake_key(display, XK_w, true);
+    EXPECT_TRUE(log_has("warped at frame")) << log_text();
+    fake_key(display, XK_w, false);
+    Window root = 0, child = 0;
+    int root_x = 0, root_y = 0, win_x = -1, win_y = -1;
+    unsigned mask = 0;
+    XQueryPointer(display, w, &root, &child, &root_x, &root_y, &win_x, &win_y, &mask);
+    EXPECT_EQ(0, win_x);
+    EXPECT_EQ(0, win_y);
+
+    XEvent close{};
+    close.xclient.type = ClientMessage;
+    close.xclient.window = w;
+    close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    close.xclient.format = 32;
+    close.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    XSendEvent(display, w, False, NoEventMask, &close);
+    XFlush(display);
+    const kstest::ProgramRun r = player.finish();
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ(std::string::npos, r.err.find("X Error")) << r.err;
+    EXPECT_EQ(std::string::npos, r.err.find("Xlib")) << r.err;
+    EXPECT_EQ(std::string::npos, r.err.find("Sanitizer")) << r.err;
+}
+
+} // namespace
