@@ -574,6 +574,7 @@ void PlotPieChart(const char* const* labels, const float* values, int count, dou
     if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(radius) || !std::isfinite(start_angle))
         return;
     Series& s = add_series(PIE, nullptr);
+    --g->color_index; // the slices take the map's colours, the chart itself none
     count = std::min(count, kMaxSlices);
     for (int i = 0; i < count; ++i) {
         s.points.push_back({values[i], 0.0});

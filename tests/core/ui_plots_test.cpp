@@ -88,11 +88,21 @@ TEST_F(UiPlots, FormatsFromCallersNeedExactlyTheirFloatConversions) {
         int conversions;
         bool ok;
     } const cases[] = {
-        {"x=%.2f, y=%.2f", 2, true}, {"%g / %+08.3e", 2, true}, {"%%%.1f%% of %G", 2, true},
-        {"%.1f", 2, false},          {"%s %f", 2, false},       {"%n%f", 2, false},
-        {"%d %d", 2, false},         {"%999f %f", 2, false},    {"%*f %f", 2, false},
-        {"%lf %f", 2, false},        {"%f %f %f", 2, false},    {"%.1f%%", 1, true},
-        {"%", 1, false},             {"", 1, false},            {nullptr, 1, false},
+        {"x=%.2f, y=%.2f", 2, true},
+        {"%g / %+08.3e", 2, true},
+        {"%%%.1f%% of %G", 2, true},
+        {"%.1f", 2, false},
+        {"%s %f", 2, false},
+        {"%n%f", 2, false},
+        {"%d %d", 2, false},
+        {"%999f %f", 2, false},
+        {"%*f %f", 2, false},
+        {"%lf %f", 2, false},
+        {"%f %f %f", 2, false},
+        {"%.1f%%", 1, true},
+        {"%", 1, false},
+        {"", 1, false},
+        {nullptr, 1, false},
     };
     const int id = ksc::imgui::imgui_plot2_create(3, 1);
     ksc::imgui_plot2_s* p = ksc::imgui_plot2_get(id);
@@ -243,7 +253,8 @@ TEST_F(UiGizmo, QuaternionWidgetKeepsUnitLength) {
         ksc::imgui::imguizmoquat_gizmo3d_v1("turn", q, 100.0f, 1, out, m);
         ImGui::End();
         end_frame();
-        EXPECT_NEAR(1.0, std::sqrt(out[0] * out[0] + out[1] * out[1] + out[2] * out[2] + out[3] * out[3]), 1e-5);
+        EXPECT_NEAR(1.0, std::sqrt(out[0] * out[0] + out[1] * out[1] + out[2] * out[2] + out[3] * out[3]),
+                    1e-5);
         std::copy(out, out + 4, q);
     }
     EXPECT_LT(q[3], 0.99f) << "the drag turned the rotation";
