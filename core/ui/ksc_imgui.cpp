@@ -231,6 +231,8 @@ int init(Renderer* renderer, RenderWindow* window) {
 }
 
 void terminate(Renderer* renderer) {
+    // Plot records can be made without the UI started; they go in any case.
+    _imgui_plots_free();
     if (!g_imgui_initialized) return;
     ImGui::SetCurrentContext(g_imgui_context);
     for (imgui_font_s* f : g_imgui_fonts)

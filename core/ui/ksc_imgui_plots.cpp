@@ -128,10 +128,14 @@ void _imgui_plots_init() {
 }
 
 void _imgui_plots_terminate() {
+    _imgui_plots_free();
+    ksplot::chart::DestroyContext();
+}
+
+void _imgui_plots_free() {
     imgui::imgui_plot_killall();
     imgui::imgui_plot2_killall();
     imgui::implot_killall_dataplots();
-    ksplot::chart::DestroyContext();
 }
 
 void _imgui_plots_new_frame() {

@@ -43,6 +43,19 @@ TEST_F(UiPlots, ChartRingKeepsTheLastPointsAndNamesTheOldest) {
     EXPECT_EQ(0, ksc::imgui::implot_draw_plotline(ksc::imgui::implot_create_dataplot(5), "empty", -1, -1));
 }
 
+TEST_F(UiPlots, TerminateFreesRecordsMadeWithoutTheUi) {
+    ksc::imgui::terminate(&r);
+    ksc::imgui::imgui_plot2_create(3, 2);
+    ksc::imgui::imgui_plot_create("p");
+    ksc::imgui::implot_create_dataplot(2);
+    ksc::imgui::terminate(&r);
+    EXPECT_TRUE(ksc::g_imgui_plots2.empty());
+    EXPECT_TRUE(ksc::g_imgui_plots.empty());
+    EXPECT_TRUE(ksc::g_implot_data.empty());
+    ASSERT_EQ(1, ksc::imgui::init(&r, nullptr));
+    ImGui::GetIO().IniFilename = nullptr;
+}
+
 TEST_F(UiPlots, CurvePlotArraysStartZeroedAndCountsStayInTheData) {
     EXPECT_EQ(0, ksc::imgui::imgui_plot2_create(0, 1));
     EXPECT_EQ(0, ksc::imgui::imgui_plot2_create(5, 0));

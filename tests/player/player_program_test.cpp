@@ -239,6 +239,8 @@ TEST_F(PlayerProgram, TheSampleDemosLoadCompileAndRunTheirInitScripts) {
         {"text.kslz", nullptr, "Kestrun - text", "text: INIT - two fonts in 2D and 3D"},
         {"scene.kslz", nullptr, "Kestrun - scene",
          "scene: INIT - model loaded, sparks, a path of 64 points, sky box loaded"},
+        {"plots.kslz", nullptr, "Kestrun - plots and gizmos",
+         "plots: INIT - every plot and gizmo over a lit box"},
     };
     for (const Case& c : cases) {
         std::ifstream in(std::string(KESTRUN_DEMOS_DIR "/") + c.archive, std::ios::binary);
