@@ -9,6 +9,7 @@
 
 #include <ksplot.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -204,10 +205,10 @@ struct GizmoView {
 class UiGizmo : public UiTest {
 protected:
     // One frame of the gizmo with the mouse at (x, y) and the left button as given.
-    void frame(const char* operation, int x, int y, bool down) {
+    void frame(const char* operation, int x, int y, bool down, const char* mode = "local") {
         begin_frame(x, y, down);
         ksc::imgui::gizmo_begin_frame();
-        ksc::imgui::gizmo_manipulate(v.view, v.projection, operation, "local", matrix, nullptr);
+        ksc::imgui::gizmo_manipulate(v.view, v.projection, operation, mode, matrix, nullptr);
         end_frame();
     }
     GizmoView v;
@@ -252,6 +253,27 @@ TEST_F(UiGizmo, DraggingTheZRingChangesOnlyTheRotation) {
     }
     EXPECT_NEAR(1.0f, matrix[10], 1e-5) << "turned about z only";
     frame("rotate", 330, 168, false);
+}
+
+TEST_F(UiGizmo, ScaleHandlesFollowTheModesAxes) {
+    // The object turned a quarter about z: its own x axis points up the screen.
+    const float turned[16] = {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    std::copy(turned, turned + 16, matrix);
+    // World: the x handle points right; half a handle's length to the right scales world x by 1.5.
+    frame("scale", 370, 240, false, "world");
+    frame("scale", 370, 240, true, "world");
+    frame("scale", 406, 240, true, "world");
+    frame("scale", 406, 240, false, "world");
+    EXPECT_NEAR(-1.5f, matrix[4], 1e-4) << "world x of the object's y axis";
+    EXPECT_NEAR(1.0f, matrix[1], 1e-4) << "the object's own x axis kept its length";
+    // Local: the x handle points up; pulling it up scales the object's own x axis.
+    std::copy(turned, turned + 16, matrix);
+    frame("scale", 320, 190, false);
+    frame("scale", 320, 190, true);
+    frame("scale", 320, 154, true);
+    frame("scale", 320, 154, false);
+    EXPECT_NEAR(1.5f, matrix[1], 1e-4);
+    EXPECT_NEAR(-1.0f, matrix[4], 1e-4);
 }
 
 TEST_F(UiGizmo, QuaternionWidgetKeepsUnitLength) {
