@@ -4,6 +4,7 @@
 #include "base/ksc_utils.h"
 #include "base/ksc_utils_file.h"
 #include "gpu/ksc_renderer.h"
+#include "ui/ksc_imgui_plots.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -224,11 +225,14 @@ int init(Renderer* renderer, RenderWindow* window) {
     g_imgui_draw_list_type = 0;
 
     renderer->imgui_initialize(window);
+    _imgui_plots_init();
     g_imgui_initialized = true;
     return 1;
 }
 
 void terminate(Renderer* renderer) {
+    // Plot records can be made without the UI started; they go in any case.
+    _imgui_plots_free();
     if (!g_imgui_initialized) return;
     ImGui::SetCurrentContext(g_imgui_context);
     // A frame left open keeps the font atlas locked: it is closed first, as the outermost end would.
@@ -241,6 +245,7 @@ void terminate(Renderer* renderer) {
     g_imgui_fonts.clear();
     ImGui::GetIO().Fonts->Clear();
     _imgui_free_widget_registries();
+    _imgui_plots_terminate();
     if (renderer) renderer->imgui_terminate();
     ImGui::DestroyContext(g_imgui_context);
     g_imgui_context = nullptr;
@@ -371,6 +376,7 @@ void frame_begin(int width, int height, int mouse_x, int mouse_y, bool mouse_lef
         if (!io.Fonts->IsBuilt()) io.Fonts->Build();
         ImGui::NewFrame();
         _imgui_frame_clip_reset();
+        _imgui_plots_new_frame();
         g_imgui_window_counter = 0;
     }
     ++g_imgui_frame_counter;

@@ -12,6 +12,8 @@
 #include "ksl_api_gpu_buffer.h"
 #include "ksl_api_gpu_program.h"
 #include "ksl_api_imgui.h"
+#include "ksl_api_imgui_gizmo.h"
+#include "ksl_api_imgui_plot.h"
 #include "ksl_api_input.h"
 #include "ksl_api_light.h"
 #include "ksl_api_material.h"

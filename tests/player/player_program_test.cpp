@@ -240,6 +240,8 @@ TEST_F(PlayerProgram, TheSampleDemosLoadCompileAndRunTheirInitScripts) {
         {"scene.kslz", nullptr, "Kestrun - scene",
          "scene: INIT - model loaded, sparks, a path of 64 points, sky box loaded"},
         {"ui.kslz", nullptr, "Kestrun - ui", "ui: INIT - a lit box under a UI panel"},
+        {"plots.kslz", nullptr, "Kestrun - plots and gizmos",
+         "plots: INIT - every plot and gizmo over a lit box"},
     };
     for (const Case& c : cases) {
         std::ifstream in(std::string(KESTRUN_DEMOS_DIR "/") + c.archive, std::ios::binary);
