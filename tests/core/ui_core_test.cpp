@@ -115,8 +115,9 @@ TEST_F(UiCore, CharactersFromAnotherThreadReachAFocusedField) {
     };
     field();
     std::thread typist([] {
-        for (unsigned int c : {'k', 'e', 's', 't', 'r', 'u', 'n', ' ', 't', 'y', 'p', 'e', 'd', ' ', 0xE9u})
-            ksc::imgui::add_input_char(c);
+        for (char c : std::string("kestrun typed "))
+            ksc::imgui::add_input_char(static_cast<unsigned char>(c));
+        ksc::imgui::add_input_char(0xE9u);
     });
     for (int i = 0; i < 50 && strcmp(buf, typed.c_str()) != 0; ++i)
         field();
