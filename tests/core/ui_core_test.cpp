@@ -3,6 +3,8 @@
 // process.
 #include <gtest/gtest.h>
 
+#include "ui/ksc_imgui_layout.h"
+#include "ui/ksc_imgui_widgets.h"
 #include "ui_test_fixture.h"
 
 #include <imgui.h>
