@@ -4,6 +4,7 @@
 #include "base/ksc_utils.h"
 #include "base/ksc_utils_file.h"
 #include "gpu/ksc_renderer.h"
+#include "ui/ksc_imgui_editors.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -224,6 +225,7 @@ int init(Renderer* renderer, RenderWindow* window) {
     g_imgui_draw_list_type = 0;
 
     renderer->imgui_initialize(window);
+    _imgui_nodes_init();
     g_imgui_initialized = true;
     return 1;
 }
@@ -236,6 +238,8 @@ void terminate(Renderer* renderer) {
     g_imgui_fonts.clear();
     ImGui::GetIO().Fonts->Clear();
     _imgui_free_widget_registries();
+    _imgui_editors_terminate();
+    _imgui_nodes_terminate();
     if (renderer) renderer->imgui_terminate();
     ImGui::DestroyContext(g_imgui_context);
     g_imgui_context = nullptr;

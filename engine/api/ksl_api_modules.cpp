@@ -9,6 +9,8 @@
 #include "ksl_api_font.h"
 #include "ksl_api_gpu_buffer.h"
 #include "ksl_api_gpu_program.h"
+#include "ksl_api_imgui_editors.h"
+#include "ksl_api_imgui_nodes.h"
 #include "ksl_api_light.h"
 #include "ksl_api_material.h"
 #include "ksl_api_mesh.h"
