@@ -193,16 +193,23 @@ void default_style(Context& c) {
     c.vars[StyleVar_PinHoverRadius] = 10.0f;
 }
 
-// A scope left open in an earlier frame (its window was closed around it) is forgotten.
+// Gives up a scope that was not ended: the channel splits go back into the editor region's draw
+// list (which its next frame clears), so that no buffer is left to two owners.
+void abandon(Context& c) {
+    if (c.canvas) {
+        ImDrawList* dl = c.canvas->DrawList;
+        if (c.node_split._Count > 1) c.node_split.Merge(dl);
+        if (c.editor_split._Count > 1) c.editor_split.Merge(dl);
+    }
+    c.scope = Scope::None;
+    c.canvas = nullptr;
+    c.drag = Drag::None;
+}
+
+// A scope left open in an earlier frame (its window was closed around it) is given up.
 Context* ctx() {
     Context* c = g_context;
-    if (c && GImGui && c->scope != Scope::None && c->scope_frame != ImGui::GetFrameCount()) {
-        c->scope = Scope::None;
-        c->canvas = nullptr;
-        c->drag = Drag::None;
-        c->editor_split.Clear();
-        c->node_split.Clear();
-    }
+    if (c && GImGui && c->scope != Scope::None && c->scope_frame != ImGui::GetFrameCount()) abandon(*c);
     return c;
 }
 
@@ -596,10 +603,7 @@ void EndNodeEditor() {
     Context* c = ctx();
     if (!c || c->scope == Scope::None) return;
     if (!in_canvas(*c)) { // something closed the editor's region under it
-        c->scope = Scope::None;
-        c->canvas = nullptr;
-        c->editor_split.Clear();
-        c->node_split.Clear();
+        abandon(*c);
         return;
     }
     if (c->scope != Scope::Editor) end_node(*c);
