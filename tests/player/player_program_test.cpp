@@ -239,6 +239,7 @@ TEST_F(PlayerProgram, TheSampleDemosLoadCompileAndRunTheirInitScripts) {
         {"text.kslz", nullptr, "Kestrun - text", "text: INIT - two fonts in 2D and 3D"},
         {"scene.kslz", nullptr, "Kestrun - scene",
          "scene: INIT - model loaded, sparks, a path of 64 points, sky box loaded"},
+        {"editors.kslz", nullptr, "Kestrun - editors", "editors: INIT - text, memory and node editors"},
     };
     for (const Case& c : cases) {
         std::ifstream in(std::string(KESTRUN_DEMOS_DIR "/") + c.archive, std::ios::binary);
