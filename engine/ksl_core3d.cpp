@@ -93,8 +93,14 @@ int Core3D::stop() {
     for (ksl_Memory_Buffer* buffer : _data->memory_buffers)
         memory_buffer_kill(buffer);
     _data->memory_buffers.clear();
+    std::vector<int>().swap(_data->imnodes_selected_nodes);
+    std::vector<int>().swap(_data->imnodes_selected_links);
     _data->started = false;
     return 1;
+}
+
+std::vector<int>& Core3D::imnodes_selection(bool links) {
+    return links ? _data->imnodes_selected_links : _data->imnodes_selected_nodes;
 }
 
 bool Core3D::is_started() const {

@@ -9,6 +9,7 @@
 #include "geometry/ksc_mesh_data.h"
 
 #include <string>
+#include <vector>
 
 namespace ksc {
 class MegaGeometry;
@@ -487,6 +488,9 @@ public:
     // Whether `address` lies inside a recorded buffer (or at its end); `room` receives the bytes
     // from there to the buffer's end.
     bool memory_buffer_room(const void* address, unsigned long long* room);
+
+    // ---- The node editor's selection as scripts last read it: node ids, or link ids ----
+    std::vector<int>& imnodes_selection(bool links);
 
     // ---- Locks made by scripts; a lock's id is its index ----
     int thread_lock_create(unsigned* index);

@@ -106,6 +106,9 @@ struct Core3DData {
     std::vector<ksl_Memory_Buffer*> memory_buffers;
     ksc::ThreadLock script_locks_lock;
     std::vector<Core3D_ScriptLock*> script_locks;
+    // The node editor's selection read by scripts (on the window's thread only).
+    std::vector<int> imnodes_selected_nodes;
+    std::vector<int> imnodes_selected_links;
 
     KmodScript* lua = nullptr;
     KmodScript* wren = nullptr;

@@ -5,6 +5,7 @@
 #include "base/ksc_utils_file.h"
 #include "gpu/ksc_renderer.h"
 #include "ui/ksc_imgui_plots.h"
+#include "ui/ksc_imgui_editors.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -226,6 +227,7 @@ int init(Renderer* renderer, RenderWindow* window) {
 
     renderer->imgui_initialize(window);
     _imgui_plots_init();
+    _imgui_nodes_init();
     g_imgui_initialized = true;
     return 1;
 }
@@ -246,6 +248,8 @@ void terminate(Renderer* renderer) {
     ImGui::GetIO().Fonts->Clear();
     _imgui_free_widget_registries();
     _imgui_plots_terminate();
+    _imgui_editors_terminate();
+    _imgui_nodes_terminate();
     if (renderer) renderer->imgui_terminate();
     ImGui::DestroyContext(g_imgui_context);
     g_imgui_context = nullptr;

@@ -242,6 +242,7 @@ TEST_F(PlayerProgram, TheSampleDemosLoadCompileAndRunTheirInitScripts) {
         {"ui.kslz", nullptr, "Kestrun - ui", "ui: INIT - a lit box under a UI panel"},
         {"plots.kslz", nullptr, "Kestrun - plots and gizmos",
          "plots: INIT - every plot and gizmo over a lit box"},
+        {"editors.kslz", nullptr, "Kestrun - editors", "editors: INIT - text, memory and node editors"},
     };
     for (const Case& c : cases) {
         std::ifstream in(std::string(KESTRUN_DEMOS_DIR "/") + c.archive, std::ios::binary);

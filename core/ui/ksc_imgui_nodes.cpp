@@ -1,0 +1,235 @@
+// The node editor's operations: its context lives from the UI's init to its terminate; drawing
+// operations act inside an open UI frame only.
+#include "ui/ksc_imgui_data.h"
+#include "ui/ksc_imgui_editors.h"
+
+#include <kne_node_editor.h>
+
+#include <imgui.h>
+
+#include <cmath>
+
+namespace ksc {
+
+namespace {
+
+kne::Context* g_imnodes_context = nullptr;
+
+bool drawing() {
+    return g_imnodes_context && _imgui_in_frame();
+}
+
+// A channel times 255, cut to an integer; a value outside 0 to 1 is first held to it so that it
+// cannot spill into the next byte.
+unsigned int channel(float v) {
+    if (!(v > 0.0f)) return 0;
+    return static_cast<unsigned int>(std::fmin(v, 1.0f) * 255.0f);
+}
+
+} // namespace
+
+void _imgui_nodes_init() {
+    if (!g_imnodes_context) g_imnodes_context = kne::CreateContext();
+    kne::SetCurrentContext(g_imnodes_context);
+}
+
+void _imgui_nodes_terminate() {
+    kne::DestroyContext(g_imnodes_context);
+    g_imnodes_context = nullptr;
+}
+
+namespace imgui {
+
+void imnodes_begin_node_editor() {
+    if (drawing()) kne::BeginNodeEditor();
+}
+
+void imnodes_end_node_editor() {
+    if (drawing()) kne::EndNodeEditor();
+}
+
+void imnodes_begin_node(int id) {
+    if (drawing()) kne::BeginNode(id);
+}
+
+void imnodes_end_node() {
+    if (drawing()) kne::EndNode();
+}
+
+void imnodes_begin_node_title_bar() {
+    if (drawing()) kne::BeginNodeTitleBar();
+}
+
+void imnodes_end_node_title_bar() {
+    if (drawing()) kne::EndNodeTitleBar();
+}
+
+void imnodes_begin_input_attribute(int id, int shape) {
+    if (drawing()) kne::BeginInputAttribute(id, shape < 0 ? kne::PinShape_CircleFilled : shape);
+}
+
+void imnodes_end_input_attribute() {
+    if (drawing()) kne::EndInputAttribute();
+}
+
+void imnodes_begin_output_attribute(int id, int shape) {
+    if (drawing()) kne::BeginOutputAttribute(id, shape < 0 ? kne::PinShape_CircleFilled : shape);
+}
+
+void imnodes_end_output_attribute() {
+    if (drawing()) kne::EndOutputAttribute();
+}
+
+void imnodes_link(int id, int start_pin, int end_pin) {
+    if (drawing()) kne::Link(id, start_pin, end_pin);
+}
+
+void imnodes_set_node_draggable(int id, bool draggable) {
+    if (g_imnodes_context) kne::SetNodeDraggable(id, draggable);
+}
+
+void imnodes_minimap(float size_fraction, int location) {
+    if (drawing())
+        kne::MiniMap(size_fraction, location == -1 ? kne::MiniMapLocation_TopLeft : location, nullptr,
+                     nullptr);
+}
+
+bool imnodes_is_editor_hovered() {
+    return g_imnodes_context && kne::IsEditorHovered();
+}
+
+bool imnodes_is_node_hovered(int* id) {
+    return g_imnodes_context && kne::IsNodeHovered(id);
+}
+
+bool imnodes_is_link_hovered(int* id) {
+    return g_imnodes_context && kne::IsLinkHovered(id);
+}
+
+bool imnodes_is_pin_hovered(int* id) {
+    return g_imnodes_context && kne::IsPinHovered(id);
+}
+
+int imnodes_num_selected_nodes() {
+    return g_imnodes_context ? kne::NumSelectedNodes() : 0;
+}
+
+int imnodes_num_selected_links() {
+    return g_imnodes_context ? kne::NumSelectedLinks() : 0;
+}
+
+void imnodes_get_selected_nodes(int* ids) {
+    if (g_imnodes_context) kne::GetSelectedNodes(ids);
+}
+
+void imnodes_get_selected_links(int* ids) {
+    if (g_imnodes_context) kne::GetSelectedLinks(ids);
+}
+
+bool imnodes_is_link_started(int* pin) {
+    return g_imnodes_context && kne::IsLinkStarted(pin);
+}
+
+bool imnodes_is_link_dropped(int* pin, bool including_detached) {
+    return g_imnodes_context && kne::IsLinkDropped(pin, including_detached);
+}
+
+bool imnodes_is_link_created(int* start_pin, int* end_pin) {
+    return g_imnodes_context && kne::IsLinkCreated(start_pin, end_pin, nullptr);
+}
+
+bool imnodes_is_link_created_v2(int* start_node, int* start_pin, int* end_node, int* end_pin) {
+    return g_imnodes_context && kne::IsLinkCreated(start_node, start_pin, end_node, end_pin, nullptr);
+}
+
+bool imnodes_is_link_destroyed(int* link) {
+    return g_imnodes_context && kne::IsLinkDestroyed(link);
+}
+
+void imnodes_select_node(int id) {
+    if (g_imnodes_context) kne::SelectNode(id);
+}
+
+void imnodes_clear_node_selection(int id) {
+    if (g_imnodes_context) kne::ClearNodeSelection(id);
+}
+
+bool imnodes_is_node_selected(int id) {
+    return g_imnodes_context && kne::IsNodeSelected(id);
+}
+
+void imnodes_select_link(int id) {
+    if (g_imnodes_context) kne::SelectLink(id);
+}
+
+void imnodes_clear_link_selection(int id) {
+    if (g_imnodes_context) kne::ClearLinkSelection(id);
+}
+
+bool imnodes_is_link_selected(int id) {
+    return g_imnodes_context && kne::IsLinkSelected(id);
+}
+
+void imnodes_clear_nodes_selection() {
+    if (g_imnodes_context) kne::ClearNodeSelection();
+}
+
+void imnodes_clear_links_selection() {
+    if (g_imnodes_context) kne::ClearLinkSelection();
+}
+
+void imnodes_set_node_screen_space_pos(int id, float x, float y) {
+    if (g_imnodes_context) kne::SetNodeScreenSpacePos(id, ImVec2(x, y));
+}
+
+void imnodes_set_node_editor_space_pos(int id, float x, float y) {
+    if (g_imnodes_context) kne::SetNodeEditorSpacePos(id, ImVec2(x, y));
+}
+
+void imnodes_set_node_grid_space_pos(int id, float x, float y) {
+    if (g_imnodes_context) kne::SetNodeGridSpacePos(id, ImVec2(x, y));
+}
+
+namespace {
+
+void store(ImVec2 p, float* position) {
+    if (!position) return;
+    position[0] = p.x;
+    position[1] = p.y;
+}
+
+} // namespace
+
+void imnodes_get_node_screen_space_pos(int id, float* position) {
+    if (g_imnodes_context) store(kne::GetNodeScreenSpacePos(id), position);
+}
+
+void imnodes_get_node_editor_space_pos(int id, float* position) {
+    if (g_imnodes_context) store(kne::GetNodeEditorSpacePos(id), position);
+}
+
+void imnodes_get_node_grid_space_pos(int id, float* position) {
+    if (g_imnodes_context) store(kne::GetNodeGridSpacePos(id), position);
+}
+
+void imnodes_push_color_style(int kind, const float* rgba) {
+    if (!g_imnodes_context || !rgba) return;
+    const unsigned int packed =
+        channel(rgba[3]) << 24 | channel(rgba[2]) << 16 | channel(rgba[1]) << 8 | channel(rgba[0]);
+    kne::PushColorStyle(kind, packed);
+}
+
+void imnodes_pop_color_style() {
+    if (g_imnodes_context) kne::PopColorStyle();
+}
+
+void imnodes_push_style_var(int kind, float value) {
+    if (g_imnodes_context) kne::PushStyleVar(kind, value);
+}
+
+void imnodes_pop_style_var() {
+    if (g_imnodes_context) kne::PopStyleVar(1);
+}
+
+} // namespace imgui
+} // namespace ksc
