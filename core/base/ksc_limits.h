@@ -41,6 +41,8 @@ const uint64_t GRID_MAX_SUBDIVISIONS = 4096;
 // Default of the largest GPU buffer a script may create (a setting of the engine).
 const uint64_t GPU_BUFFER_SCRIPT_MAX_SIZE = uint64_t(1) << 30;
 
+// Bytes of one byte buffer or global array a script asks for.
+const uint64_t SCRIPT_BUFFER_MAX_BYTES = uint64_t(1) << 30;
 // True when `count` is at most `limit`; else one error line "<who>: <count> <what> asked, above the
 // limit of <limit>" and false. Counts are taken in 64 bits so that nothing has wrapped before the check.
 bool count_allowed(const char* who, const char* what, uint64_t count, uint64_t limit);

@@ -238,6 +238,24 @@ void upload_font_texture(UiGlObjects& ui, unsigned int generation) {
     atlas->SetTexID(font_texture_id());
 }
 
+// Points the vertex array's attributes at the vertices from `vtx_offset` on in the bound buffer.
+void point_gl3_attributes(const GlFuncs& gl, const UiGlObjects& ui, unsigned int vtx_offset) {
+    const uintptr_t base = static_cast<uintptr_t>(vtx_offset) * sizeof(ImDrawVert);
+    gl.glVertexAttribPointer(static_cast<GLuint>(ui.loc_position), 2, GL_FLOAT, GL_FALSE, sizeof(ImDrawVert),
+                             reinterpret_cast<void*>(base + offsetof(ImDrawVert, pos)));
+    gl.glVertexAttribPointer(static_cast<GLuint>(ui.loc_uv), 2, GL_FLOAT, GL_FALSE, sizeof(ImDrawVert),
+                             reinterpret_cast<void*>(base + offsetof(ImDrawVert, uv)));
+    gl.glVertexAttribPointer(static_cast<GLuint>(ui.loc_color), 4, GL_UNSIGNED_BYTE, GL_TRUE,
+                             sizeof(ImDrawVert), reinterpret_cast<void*>(base + offsetof(ImDrawVert, col)));
+}
+
+void point_gl2_arrays(const ImDrawList* list, unsigned int vtx_offset) {
+    const char* vtx = reinterpret_cast<const char*>(list->VtxBuffer.Data + vtx_offset);
+    glVertexPointer(2, GL_FLOAT, sizeof(ImDrawVert), vtx + offsetof(ImDrawVert, pos));
+    glTexCoordPointer(2, GL_FLOAT, sizeof(ImDrawVert), vtx + offsetof(ImDrawVert, uv));
+    glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(ImDrawVert), vtx + offsetof(ImDrawVert, col));
+}
+
 } // namespace
 
 void imgui_render_draw_lists_gl3(Record& r, ImDrawData* d) {
@@ -249,6 +267,7 @@ void imgui_render_draw_lists_gl3(Record& r, ImDrawData* d) {
     setup_gl3_state(r, d, fb_w, fb_h);
 
     uintptr_t last_texture = 0;
+    unsigned int pointed = 0; // the vertex offset the attributes start at
     for (int n = 0; n < d->CmdListsCount; ++n) {
         const ImDrawList* list = d->CmdLists[n];
         gl.glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(list->VtxBuffer.Size) * sizeof(ImDrawVert),
@@ -272,11 +291,13 @@ void imgui_render_draw_lists_gl3(Record& r, ImDrawData* d) {
             if (!clip_in_pixels(d, cmd, fb_w, fb_h, clip)) continue;
             bind_texture(r.ui, cmd.GetTexID(), &last_texture);
             scissor(clip, fb_h);
+            if (cmd.VtxOffset != pointed) point_gl3_attributes(gl, r.ui, pointed = cmd.VtxOffset);
             glDrawElements(
                 GL_TRIANGLES, static_cast<GLsizei>(cmd.ElemCount), GL_UNSIGNED_SHORT,
                 reinterpret_cast<const void*>(static_cast<uintptr_t>(cmd.IdxOffset) * sizeof(ImDrawIdx)));
         }
     }
+    if (pointed != 0) point_gl3_attributes(gl, r.ui, 0);
     gl.glBindVertexArray(0);
     glDisable(GL_BLEND);
     glEnable(GL_DEPTH_TEST);
@@ -293,11 +314,9 @@ void imgui_render_draw_lists_gl2(Record& r, ImDrawData* d) {
     uintptr_t last_texture = 0;
     for (int n = 0; n < d->CmdListsCount; ++n) {
         const ImDrawList* list = d->CmdLists[n];
-        const char* vtx = reinterpret_cast<const char*>(list->VtxBuffer.Data);
         const ImDrawIdx* idx = list->IdxBuffer.Data;
-        glVertexPointer(2, GL_FLOAT, sizeof(ImDrawVert), vtx + offsetof(ImDrawVert, pos));
-        glTexCoordPointer(2, GL_FLOAT, sizeof(ImDrawVert), vtx + offsetof(ImDrawVert, uv));
-        glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(ImDrawVert), vtx + offsetof(ImDrawVert, col));
+        unsigned int pointed = 0;
+        point_gl2_arrays(list, 0);
         for (int i = 0; i < list->CmdBuffer.Size; ++i) {
             const ImDrawCmd& cmd = list->CmdBuffer[i];
             if (cmd.UserCallback) {
@@ -312,10 +331,11 @@ void imgui_render_draw_lists_gl2(Record& r, ImDrawData* d) {
                 if (clip_in_pixels(d, cmd, fb_w, fb_h, clip)) {
                     bind_texture(r.ui, cmd.GetTexID(), &last_texture);
                     scissor(clip, fb_h);
-                    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(cmd.ElemCount), GL_UNSIGNED_SHORT, idx);
+                    if (cmd.VtxOffset != pointed) point_gl2_arrays(list, pointed = cmd.VtxOffset);
+                    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(cmd.ElemCount), GL_UNSIGNED_SHORT,
+                                   idx + cmd.IdxOffset);
                 }
             }
-            idx += cmd.ElemCount;
         }
     }
     glClientActiveTexture(GL_TEXTURE0);
@@ -342,12 +362,15 @@ int RendererOpenGL::imgui_initialize(RenderWindow* /*window*/) {
         r.imgui_use_glsl150 = true;
     const bool gl3 = r.imgui_use_glsl130 || r.imgui_use_glsl150;
 
-    // Each command is drawn from its index offset alone, so the library is not told that vertex
-    // offsets are honoured: it splits long lists instead.
-    if (ImGui::GetCurrentContext())
-        ImGui::GetIO().BackendRendererName =
+    // Commands start at their vertex offsets (the attributes are pointed there), so a list may pass the
+    // 65,536 vertices its 16-bit indices reach: the library starts a new offset instead of stopping.
+    if (ImGui::GetCurrentContext()) {
+        ImGuiIO& io = ImGui::GetIO();
+        io.BackendRendererName =
             gl3 ? "kestrun_impl_opengl3"
                 : (r.imgui_use_gles2 ? "kestrun_impl_opengles2" : "kestrun_impl_opengl2");
+        io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
+    }
 
     const char* vs = kVertex120;
     const char* fs = kFragment120;

@@ -3,6 +3,7 @@
 #include "ksl_api_frame.h"
 #include "ksl_core3d.h"
 
+#include "base/ksc_limits.h"
 #include "base/ksc_utils_file.h"
 #include "base/ksc_utils_zip.h"
 
@@ -50,6 +51,7 @@ unsigned line_bytes(const unsigned char* data, unsigned size, unsigned position)
 
 unsigned char* ksl_utils_buffer_create(unsigned size) {
     if (size == 0 || !ksl::api::core()) return nullptr;
+    if (!ksc::count_allowed("buffer_create", "bytes", size, ksc::SCRIPT_BUFFER_MAX_BYTES)) return nullptr;
     // calloc hands large sizes out as untouched zero pages.
     unsigned char* data = static_cast<unsigned char*>(calloc(size, 1));
     return data ? record(data, size, kKindZeroed) : nullptr;

@@ -1,5 +1,7 @@
 #include "ksl_api_utils_global_array.h"
 
+#include "base/ksc_limits.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -7,7 +9,7 @@
 namespace {
 
 // An array larger than this is refused rather than asked of the allocator.
-constexpr size_t kMaxBytes = size_t(1) << 30;
+constexpr size_t kMaxBytes = ksc::SCRIPT_BUFFER_MAX_BYTES;
 
 // calloc'd elements, so an allocation touches no page until it is used.
 template <class T> struct GlobalArray {

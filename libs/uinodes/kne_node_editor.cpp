@@ -587,12 +587,26 @@ void BeginNodeEditor() {
     c->editor_split.Split(dl, 2);
     c->editor_split.SetCurrentChannel(dl, 0);
     const float step = std::max(c->vars[StyleVar_GridSpacing], 4.0f);
-    for (float x = std::fmod(c->panning.x, step); x < c->size.x; x += step)
-        dl->AddLine(ImVec2(c->origin.x + x, c->origin.y), ImVec2(c->origin.x + x, c->origin.y + c->size.y),
-                    c->colors[Col_GridLine]);
-    for (float y = std::fmod(c->panning.y, step); y < c->size.y; y += step)
-        dl->AddLine(ImVec2(c->origin.x, c->origin.y + y), ImVec2(c->origin.x + c->size.x, c->origin.y + y),
-                    c->colors[Col_GridLine]);
+    // Only the grid lines inside the clip rectangle: a canvas far larger than the screen (a script may
+    // size its window so) costs no more than the screen's lines.
+    const ImVec2 clip_min = dl->GetClipRectMin(), clip_max = dl->GetClipRectMax();
+    auto grid = [step](float pan, float lo, float hi, auto line) {
+        if (!std::isfinite(pan) || !std::isfinite(lo) || !std::isfinite(hi) || !std::isfinite(step)) return;
+        float v = std::fmod(pan, step);
+        if (v < lo) v += std::ceil((lo - v) / step) * step;
+        for (int n = 0; v < hi && n < 16384; ++n, v += step)
+            line(v);
+    };
+    grid(c->panning.x, std::max(0.0f, clip_min.x - c->origin.x),
+         std::min(c->size.x, clip_max.x - c->origin.x), [&](float x) {
+             dl->AddLine(ImVec2(c->origin.x + x, c->origin.y),
+                         ImVec2(c->origin.x + x, c->origin.y + c->size.y), c->colors[Col_GridLine]);
+         });
+    grid(c->panning.y, std::max(0.0f, clip_min.y - c->origin.y),
+         std::min(c->size.y, clip_max.y - c->origin.y), [&](float y) {
+             dl->AddLine(ImVec2(c->origin.x, c->origin.y + y),
+                         ImVec2(c->origin.x + c->size.x, c->origin.y + y), c->colors[Col_GridLine]);
+         });
     c->editor_split.SetCurrentChannel(dl, 1);
     c->editor_marks = marks_now();
     c->scope = Scope::Editor;

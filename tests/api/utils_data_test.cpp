@@ -193,6 +193,20 @@ kz_utils.buffer_kill(b) kz_utils.buffer_kill(other)
 return written, r1, r2, r3, r4, r5, count, text, step, lo, hi)lua"));
 }
 
+// Byte buffers stop at 1 GiB, as global arrays do: a larger size makes no buffer (writes land nowhere)
+// and takes no time.
+TEST_F(UtilsDataTest, BufferSizesStopAtOneGibibyte) {
+    EXPECT_EQ(Texts({"0", "0", "0", "0", "7"}), texts_of(R"lua(
+local results = {}
+for _, size in ipairs({2^30 + 1, 2^32 - 1, 2^53, math.huge, 2^20}) do
+  local b = kz_utils.buffer_create(size)
+  kz_utils.buffer_write_byte(b, 0, 7)
+  results[#results + 1] = kz_utils.buffer_read_byte(b, 0)
+  kz_utils.buffer_kill(b)
+end
+return table.unpack(results))lua"));
+}
+
 TEST_F(UtilsDataTest, LinesStringsAndCopies) {
     EXPECT_EQ(Texts({"ab", "3", "", "1", "c", "2", "", "0", "4", "abcd", "4", "cd", "2", "", "0", "", "0"}),
               texts_of(R"lua(

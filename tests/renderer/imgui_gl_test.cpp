@@ -176,6 +176,34 @@ TEST(ImguiGl, EachWindowsContextGetsItsOwnObjects) {
     first.w->renderer()->render_window_bind(first.w->window(), true);
 }
 
+// A window's list of more vertices than 16-bit indices reach: the library starts a new vertex
+// offset, and the shape drawn last still lands where it was asked.
+TEST(ImguiGl, ListsPastSixtyFiveThousandVerticesDrawAtTheirOffsets) {
+    UiWindow u(nullptr, kstest::gl_window(3, 3, 160, 120));
+    ASSERT_TRUE(u.ok);
+    for (int frame = 0; frame < 2; ++frame) {
+        clear_red();
+        ksc::imgui::frame_begin(160, 120, -100, -100, false, false, 0.0f, 0.0f);
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(160, 120));
+        ImGui::Begin("big", nullptr, ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoBackground);
+        ImDrawList* dl = ImGui::GetWindowDrawList();
+        for (int i = 0; i < 20000; ++i) // 80,000 vertices of small grey squares at the top left
+            dl->AddRectFilled(ImVec2(2, 2), ImVec2(6, 6), IM_COL32(128, 128, 128, 255));
+        dl->AddRectFilled(ImVec2(100, 60), ImVec2(140, 100), IM_COL32(0, 0, 255, 255));
+        ImGui::End();
+        ksc::imgui::frame_end();
+        ksc::imgui::frame_render(u.w->renderer());
+        glFinish();
+    }
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    ksc::Renderer* r = u.w->renderer();
+    EXPECT_EQ(kstest::pixel_rgb(r, 120, 120 - 80), (Rgb{0, 0, 255}))
+        << "the last shape, past 65,536 vertices";
+    EXPECT_EQ(kstest::pixel_rgb(r, 4, 120 - 4), (Rgb{128, 128, 128}));
+    EXPECT_EQ(kstest::pixel_rgb(r, 60, 120 - 30), (Rgb{255, 0, 0}));
+}
+
 // Hand-made draw data: one list of the given commands over a white quad's vertices.
 struct DrawData {
     ImDrawList list;
