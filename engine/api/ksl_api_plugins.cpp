@@ -1,8 +1,10 @@
 #include "ksl_api_plugins.h"
+#include "ksl_api_plugin_calls.h"
 
 #include "ksl_kernel.h"
 
 #include "base/ksc_plugin.h"
+#include "gpu/ksc_texture.h"
 
 #include <cctype>
 #include <cstring>
@@ -26,6 +28,9 @@ ksc::Plugin* acquire() {
     ksc::Plugin* ksl_##prefix##_get_plugin() {                                                               \
         return acquire<&ksl::Kernel::get_plugin_##loader, &ksl::Kernel::load_plugin_##loader,                \
                        start_again>();                                                                       \
+    }                                                                                                        \
+    ksc::Plugin* ksl_##prefix##_peek_plugin() {                                                              \
+        return ksl::Kernel::get()->get_plugin_##loader();                                                    \
     }
 #include "ksl_api_plugin_families.inc"
 #undef KSL_API_PLUGIN_FAMILY
@@ -84,3 +89,14 @@ int ksl_utils_load_plugin(const char* name) {
         if (strcmp(lowered, preload.name) == 0) return preload.load();
     return 0;
 }
+
+namespace ksl::api {
+
+int plugin_target(int window_id, int id, ksc::TextureData** out) {
+    ksc::Texture* texture = static_cast<ksc::Texture*>(find_texture(window_id, id));
+    if (!texture || !out) return 0;
+    *out = texture->get_data_ptr();
+    return 1;
+}
+
+} // namespace ksl::api

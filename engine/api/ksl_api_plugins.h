@@ -5,8 +5,9 @@
 //            registered for the slot; null when it cannot be had. A failed load is not remembered:
 //            the next acquire tries again. Use it in the calls that create, initialise, start or
 //            query the plug-in.
-//   peek     ksl::Kernel::get()->get_plugin_<loader>() (ksl_kernel.h; the loader suffixes are those
-//            of ksl_plugin_slots.inc): the engine kernel's cached pointer, never loads; null while
+//   peek     ksl_<family>_peek_plugin(), that is ksl::Kernel::get()->get_plugin_<loader>() (ksl_kernel.h;
+//            the loader suffixes are those of ksl_plugin_slots.inc): the engine kernel's cached
+//            pointer, never loads; null while
 //            the plug-in is absent or there is no engine core. Use it in the calls on objects the
 //            plug-in made.
 //
@@ -23,7 +24,9 @@ namespace ksc {
 class Plugin;
 }
 
-#define KSL_API_PLUGIN_FAMILY(prefix, loader, start_again) KSL_API_C ksc::Plugin* ksl_##prefix##_get_plugin();
+#define KSL_API_PLUGIN_FAMILY(prefix, loader, start_again)                                                   \
+    KSL_API_C ksc::Plugin* ksl_##prefix##_get_plugin();                                                      \
+    ksc::Plugin* ksl_##prefix##_peek_plugin();
 #include "ksl_api_plugin_families.inc"
 #undef KSL_API_PLUGIN_FAMILY
 

@@ -27,9 +27,10 @@ namespace kstest {
 
 namespace {
 
-// Mesa's software driver leaks a little in every process that draws, and it is unloaded when the
-// display closes: LeakSanitizer then cannot name the module and the suppressions miss. Pinning the
-// driver before GLX loads it keeps it mapped (and nameable) until the process ends.
+// Mesa's software driver leaks a little in every process that draws, and it (like the GLX vendor
+// library) can be unloaded before the process ends: LeakSanitizer then cannot name the module and the
+// suppressions miss. Pinning the driver before GLX loads it keeps it mapped (and nameable) until the process
+// ends.
 void prepare_gl() {
     static bool done = false;
     if (done) return;
@@ -39,10 +40,13 @@ void prepare_gl() {
     std::string pattern = "/usr/lib/*/dri/swrast_dri.so";
     if (const char* dir = std::getenv("LIBGL_DRIVERS_PATH"); dir && *dir)
         pattern = std::string(dir) + "/swrast_dri.so";
-    glob_t found{};
-    if (glob(pattern.c_str(), 0, nullptr, &found) == 0 && found.gl_pathc > 0)
-        dlopen(found.gl_pathv[0], RTLD_LAZY | RTLD_NODELETE); // never closed on purpose
-    globfree(&found);
+    // The vendor library that GLX dispatches to is loaded and unloaded the same way.
+    for (const std::string& library : {pattern, std::string("/usr/lib/*/libGLX_mesa.so.0")}) {
+        glob_t found{};
+        if (glob(library.c_str(), 0, nullptr, &found) == 0 && found.gl_pathc > 0)
+            dlopen(found.gl_pathv[0], RTLD_LAZY | RTLD_NODELETE); // never closed on purpose
+        globfree(&found);
+    }
 }
 
 } // namespace
