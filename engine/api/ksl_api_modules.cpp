@@ -35,6 +35,7 @@
 #include "ksl_api_utils_scene.h"
 #include "ksl_api_utils_clipboard.h"
 #include "ksl_api_utils_screenshot.h"
+#include "ksl_api_twbar.h"
 #include "ksl_api_utils_threads.h"
 #include "ksl_api_utils_time.h"
 #include "ksl_api_vk.h"
