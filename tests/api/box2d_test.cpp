@@ -27,7 +27,7 @@ protected:
     }
 };
 
-TEST(Box2DSlots, EveryOperationSitsAtTheSlotOfItsRow) {
+TEST(Box2DSlots, EveryOperationSitsAtTheSlotOfItsRow){
 #define KSTEST_SLOT_INTERFACE ksc::Box2DPlugin
 #define KSC_PLUGIN_TABLE "iface/ksc_box2d_plugin.inc"
 #include "fake_plugin_slots.inc"
@@ -81,18 +81,26 @@ TEST_F(Box2DTest, CallsReachTheirOperationsWithTheirArgumentsInOrder) {
         {"return kz_box2d.world_init()", {3}, "world_init(ptr)"},
         {"return kz_box2d.get_version()", {2, 4, 1}, "get_version(ptr, ptr, ptr)"},
         {"return kz_box2d.world_step_simulation(3, 0.5, 8, 3)", {}, "world_step_simulation(3, 0.5, 8, 3)"},
-        {"return kz_box2d.world_create_actor_box(3, 1, 2, 3, 4, 'box', 5, 6, 7)", {0},
+        {"return kz_box2d.world_create_actor_box(3, 1, 2, 3, 4, 'box', 5, 6, 7)",
+         {0},
          "world_create_actor_box(3, 1, 2, 3, 4, \"box\", 5, 6, 7)"},
-        {"return kz_box2d.world_create_actor_triangle(3, 1, 2, 0, 0, 1, 0, 0.5, 1, 'tri', 5, 6, 7)", {11},
+        {"return kz_box2d.world_create_actor_triangle(3, 1, 2, 0, 0, 1, 0, 0.5, 1, 'tri', 5, 6, 7)",
+         {11},
          "world_create_actor_triangle(3, 1, 2, ptr, ptr, ptr, \"tri\", 5, 6, 7)"},
         {"return kz_box2d.actor_set_ccd(11, true)", {}, "actor_set_ccd(11, false)"},
         {"return kz_box2d.actor_set_ccd(11, 1)", {}, "actor_set_ccd(11, true)"},
-        {"return kz_box2d.actor_apply_force(11, 1, 2, 3, 4, 1)", {}, "actor_apply_force(11, 1, 2, 3, 4, true)"},
+        {"return kz_box2d.actor_apply_force(11, 1, 2, 3, 4, 1)",
+         {},
+         "actor_apply_force(11, 1, 2, 3, 4, true)"},
         {"return kz_box2d.actor_raycast(11, 0, 0, 1, 1)", {1, 0.5, -2}, "actor_raycast(11, ptr, ptr, ptr)"},
-        {"return kz_box2d.actor_get_contact_actor(11, 2)", {0, 0, 0}, "actor_get_contact_actor_id(11, 2, ptr, ptr, ptr)"},
-        {"return kz_box2d.world_create_joint_distance(3, 11, 12, 0, 1, 2, 3)", {21},
+        {"return kz_box2d.actor_get_contact_actor(11, 2)",
+         {0, 0, 0},
+         "actor_get_contact_actor_id(11, 2, ptr, ptr, ptr)"},
+        {"return kz_box2d.world_create_joint_distance(3, 11, 12, 0, 1, 2, 3)",
+         {21},
          "world_create_joint_distance(3, 11, 12, ptr, ptr)"},
-        {"return kz_box2d.joint_distance_compute_linear_stiffness(21, 4, 0.5)", {0, 0},
+        {"return kz_box2d.joint_distance_compute_linear_stiffness(21, 4, 0.5)",
+         {0, 0},
          "joint_distance_compute_linear_stiffness(21, 4, 0.5, ptr, ptr)"},
         {"return kz_box2d.actor_apply_transform(11, 999999)", {}, "actor_apply_transform(11, null)"},
     };
@@ -108,12 +116,14 @@ TEST_F(Box2DTest, CallsReachTheirOperationsWithTheirArgumentsInOrder) {
     EXPECT_FLOAT_EQ(1.0f, gravity[3]);
     // The corners reach the plug-in as two-float arrays.
     std::vector<float> corners;
-    fake->on_world_create_actor_quad = [&](int, float, float, float* a, float* b, float* c, float* d, const char*,
-                                           float, float, float) {
+    fake->on_world_create_actor_quad = [&](int, float, float, float* a, float* b, float* c, float* d,
+                                           const char*, float, float, float) {
         corners = {a[0], a[1], b[0], b[1], c[0], c[1], d[0], d[1]};
         return 12;
     };
-    EXPECT_EQ(12, integer_of("return kz_box2d.world_create_actor_quad(3, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 'q', 0, 0, 0)"));
+    EXPECT_EQ(
+        12,
+        integer_of("return kz_box2d.world_create_actor_quad(3, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 'q', 0, 0, 0)"));
     EXPECT_EQ((std::vector<float>{1, 2, 3, 4, 5, 6, 7, 8}), corners);
     // A scene object's id gives the object.
     const int box = static_cast<int>(integer_of("return kz_mesh.create_box(1, 1, 1, 1, 1, 1)"));

@@ -17,9 +17,10 @@ protected:
 
 TEST_F(UtilsSpirvTest, BothConversionsAnswerZeroWithAClearError) {
     const std::string spirv = std::string(KSTEST_API_SPIRV_DIR) + "/magenta.vert.spv";
-    EXPECT_EQ(0, integer_of("return kz_utils.spirv_to_smolv('" + spirv + "', '" + dir.file("v.smolv") + "', 0)"));
-    EXPECT_EQ(0, integer_of("return kz_utils.smolv_to_spirv('" + dir.file("v.smolv") + "', '" + dir.file("v.spv") +
-                            "')"));
+    EXPECT_EQ(
+        0, integer_of("return kz_utils.spirv_to_smolv('" + spirv + "', '" + dir.file("v.smolv") + "', 0)"));
+    EXPECT_EQ(0, integer_of("return kz_utils.smolv_to_spirv('" + dir.file("v.smolv") + "', '" +
+                            dir.file("v.spv") + "')"));
     EXPECT_EQ(0, integer_of("return kz_utils.smolv_to_spirv(nil)"));
     EXPECT_FALSE(kstest::file_exists(dir.file("v.smolv")));
     EXPECT_FALSE(kstest::file_exists(dir.file("v.spv")));
