@@ -42,6 +42,7 @@
 #include "ksl_api_vertex_buffer.h"
 #include "ksl_api_sqlite3.h"
 #include "ksl_api_box2d.h"
+#include "ksl_api_bullet3.h"
 #include "ksl_api_rpi.h"
 #include "ksl_api_utils_buffer.h"
 #include "ksl_api_utils_digest.h"
@@ -478,6 +479,20 @@ using ModuleClass = LuaLibKslBox2D;
 KSL_API_ROWS_MODULE_BEGIN(box2d, ksl_box2d, LuaLibKslBox2D)
 #define KSL_API_PASS TABLE
 #include "ksl_api_box2d_lua.inc"
+#undef KSL_API_PASS
+KSL_API_LUA_MODULE_END
+
+// ---- kz_bullet3 ----
+namespace api_rows_bullet3 {
+using ModuleClass = LuaLibKslBullet3;
+#define KSL_API_PASS DEFINE
+#include "ksl_api_bullet3_lua.inc"
+#undef KSL_API_PASS
+} // namespace api_rows_bullet3
+
+KSL_API_ROWS_MODULE_BEGIN(bullet3, ksl_bullet3, LuaLibKslBullet3)
+#define KSL_API_PASS TABLE
+#include "ksl_api_bullet3_lua.inc"
 #undef KSL_API_PASS
 KSL_API_LUA_MODULE_END
 

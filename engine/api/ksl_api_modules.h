@@ -159,6 +159,11 @@ public:
 #include "ksl_api_box2d_lua.inc"
 };
 
+class LuaLibKslBullet3 : public LuaLib<LuaLibKslBullet3> {
+public:
+#include "ksl_api_bullet3_lua.inc"
+};
+
 #undef KSL_API_PASS
 
 } // namespace ksl

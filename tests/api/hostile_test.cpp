@@ -77,6 +77,7 @@ TEST_F(HostileArgumentsTest, EveryModuleAnswersEveryCallAtOnce) {
         {"imgui", {}},
         {"input", {}},
         {"box2d", {}},
+        {"bullet3", {}},
     };
     MemoryBoards boards;
     // Key 0 is refused: the sweep's shared-memory calls make no segment that outlives the test.
