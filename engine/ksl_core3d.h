@@ -319,10 +319,11 @@ public:
                                  const char* options);
     ksc::Node* load_model3d_gltf_v2(const char* zip_file, const char* entry, const char* model_dir,
                                     const char* resource_dir, const char* options);
-    // glTF or GLB bytes; the second block (with its name) holds the buffer data.
+    // glTF or GLB bytes whose buffer file is an entry of the zip file `zip_name`, else of the archive
+    // held at `zip_data`.
     ksc::Node* load_model3d_gltf_v3(void* data, unsigned size, const char* model_dir,
-                                    const char* resource_dir, const char* options, unsigned char* data2,
-                                    unsigned size2, const char* options2);
+                                    const char* resource_dir, const char* zip_name, unsigned char* zip_data,
+                                    unsigned zip_size, const char* options);
     ksc::Node* load_model3d_assimp(const char* file, const char* model_dir, const char* resource_dir);
     ksc::Node* load_model3d_assimp_v2(const char* file, const char* model_dir, const char* resource_dir,
                                       const char* options);

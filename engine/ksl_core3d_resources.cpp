@@ -67,11 +67,11 @@ ksc::Node* Core3D::load_model3d_gltf_v2(const char* zip_file, const char* entry,
                                                             options);
 }
 ksc::Node* Core3D::load_model3d_gltf_v3(void* data, unsigned size, const char* model_dir,
-                                        const char* resource_dir, const char* options, unsigned char* data2,
-                                        unsigned size2, const char* options2) {
+                                        const char* resource_dir, const char* zip_name,
+                                        unsigned char* zip_data, unsigned zip_size, const char* options) {
     const ksc::MeshDataVertexAttribsAllocParams params = _data->mesh_alloc_params;
     return ksc::Kernel::get()->load_model_from_memory_gltf_v1(params, data, size, model_dir, resource_dir,
-                                                              options, data2, size2, options2);
+                                                              options, zip_data, zip_size, zip_name);
 }
 ksc::Node* Core3D::load_model3d_assimp(const char* file, const char* model_dir, const char* resource_dir) {
     if (!file) return nullptr;

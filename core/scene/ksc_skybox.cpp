@@ -121,7 +121,18 @@ void Skybox::_release_program(Renderer* renderer) {
 int Skybox::load_all_faces_from_files(Renderer* renderer, const char** files, PIXEL_FORMAT format) {
     _release_cubemap(renderer);
     if (!files) return 0;
-    Texture* cubemap = TextureMgr::get()->create_texture_cube_from_files(files, false);
+    return _keep_cubemap(renderer, TextureMgr::get()->create_texture_cube_from_files(files, false), format);
+}
+
+int Skybox::load_all_faces_from_memory(Renderer* renderer, unsigned char* const* data,
+                                       const unsigned int* sizes, PIXEL_FORMAT format) {
+    _release_cubemap(renderer);
+    if (!data || !sizes) return 0;
+    return _keep_cubemap(renderer, TextureMgr::get()->create_texture_cube_from_memory(data, sizes, false),
+                         format);
+}
+
+int Skybox::_keep_cubemap(Renderer* renderer, Texture* cubemap, PIXEL_FORMAT format) {
     if (!cubemap) return 0;
     cubemap->gen_mipmaps(false);
     cubemap->update_pixel_format(format);

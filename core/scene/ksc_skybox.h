@@ -21,6 +21,9 @@ public:
     int load_all_faces_from_files(Renderer* renderer, const char** files, PIXEL_FORMAT format);
     int load_all_faces_from_files(Renderer* renderer, const char* f0, const char* f1, const char* f2,
                                   const char* f3, const char* f4, const char* f5, PIXEL_FORMAT format);
+    // The same from six encoded images in memory (a demo's files may come out of its archive).
+    int load_all_faces_from_memory(Renderer* renderer, unsigned char* const* data, const unsigned int* sizes,
+                                   PIXEL_FORMAT format);
     // Replaces the built-in program for later renders; null goes back to the built-in one.
     void set_cubemap_gpu_program(GpuProgram* program);
     GpuProgram* get_cubemap_gpu_program() const;
@@ -37,6 +40,8 @@ public:
 
 private:
     void _release_cubemap(Renderer* renderer);
+    // Uploads a freshly loaded cube map and keeps it; 1 when it is kept.
+    int _keep_cubemap(Renderer* renderer, Texture* cubemap, PIXEL_FORMAT format);
     void _release_program(Renderer* renderer);
 
     struct SkyboxData;

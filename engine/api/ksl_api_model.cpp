@@ -14,6 +14,7 @@
 #include "objects/ksc_object.h"
 #include "scene/ksc_scene.h"
 
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -95,9 +96,15 @@ KSL_API_C int ksl_model_create_from_zip_file(int window_id, int* id, const char*
     }
     unsigned archive_size = 0;
     unsigned char* archive = core->get_main_scene_zip_buffer(&archive_size);
-    ksc::Node* model = kind == 5 ? core->load_model3d_assimp_v4(data, size, model_dir, resource_dir, options)
-                                 : core->load_model3d_gltf_v3(data, size, model_dir, resource_dir, zip,
-                                                              archive, archive_size, options);
+    // The glTF buffer file is looked for in the named zip file, then in the demo's archive held in
+    // memory; a demo whose archive stays on disk names its file instead.
+    std::string buffer_zip = zip && *zip && strcmp(zip, "::zip::") != 0 ? zip : "";
+    const char* demo_zip = core->get_main_scene_zip_filename();
+    if (buffer_zip.empty() && !archive && demo_zip) buffer_zip = demo_zip;
+    ksc::Node* model = kind == 5
+                           ? core->load_model3d_assimp_v4(data, size, model_dir, resource_dir, options)
+                           : core->load_model3d_gltf_v3(data, size, model_dir, resource_dir,
+                                                        buffer_zip.c_str(), archive, archive_size, options);
     core->free_zip_buffer(data);
     return model ? wrap(core, window, model, id) : 0;
 }

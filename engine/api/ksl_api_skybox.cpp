@@ -3,11 +3,13 @@
 
 #include "ksl_core3d.h"
 #include "ksl_scene_node_kinds.h"
+#include "ksl_utils.h"
 #include "ksl_window3d.h"
 
 #include "gpu/ksc_pixel_format.h"
 #include "scene/ksc_skybox.h"
 
+#include <cstdint>
 #include <string>
 
 KSL_API_C int ksl_skybox_create(int window_id, int* id, const char** files, bool absolute, int pixel_format) {
@@ -19,16 +21,28 @@ KSL_API_C int ksl_skybox_create(int window_id, int* id, const char** files, bool
         window_id, true, [](ksl::Core3D* c) { return c->_scene_graph_create_default_node_skybox(nullptr); },
         &window);
     if (!node) return 0;
-    std::string paths[6];
-    const char* faces[6];
-    const char* directory = absolute ? "" : ksl::api::core()->get_scenegraph_directory();
+    // Each face follows the file rule of textures: the entry of the demo's archive, else the disk.
+    ksl::Core3D* engine = ksl::api::core();
+    const char* directory = absolute ? "" : engine->get_scenegraph_directory();
+    ksl::Core3D_DemoFile faces[6];
+    unsigned char* data[6] = {};
+    unsigned sizes[6] = {};
+    bool read = true;
     for (int i = 0; i < 6; ++i) {
-        paths[i] = std::string(directory ? directory : "") + files[i];
-        faces[i] = paths[i].c_str();
+        const std::string path = std::string(directory ? directory : "") + files[i];
+        read = engine->read_demo_file(nullptr, files[i], path, faces[i]) && !faces[i].data.empty() &&
+               faces[i].data.size() <= UINT32_MAX;
+        if (!read) {
+            ksl::Utils::tracef_error("*** unable to read skybox face %d (%s): %s", i, path.c_str(),
+                                     faces[i].error.empty() ? "empty" : faces[i].error.c_str());
+            break;
+        }
+        data[i] = reinterpret_cast<unsigned char*>(&faces[i].data[0]);
+        sizes[i] = static_cast<unsigned>(faces[i].data.size());
     }
     auto* sky = static_cast<ksc::Skybox*>(node->get_KSC_node());
-    if (!sky->load_all_faces_from_files(window->get_renderer(), faces,
-                                        static_cast<ksc::PIXEL_FORMAT>(pixel_format))) {
+    if (!read || !sky->load_all_faces_from_memory(window->get_renderer(), data, sizes,
+                                                  static_cast<ksc::PIXEL_FORMAT>(pixel_format))) {
         if (id) *id = -1;
         return 0;
     }

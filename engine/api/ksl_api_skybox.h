@@ -3,8 +3,9 @@
 
 #include "ksl_api_frame.h"
 
-// A skybox in the window whose cube map comes from six face files (+X, -X, +Y, -Y, +Z, -Z), each the
-// scene-graph directory followed directly by the name, or the name itself when `absolute`. 1 and
+// A skybox in the window whose cube map comes from six face files (+X, -X, +Y, -Y, +Z, -Z), each read
+// as textures are: the entry of that name in the demo's archive, else the disk file at the
+// scene-graph directory followed directly by the name (the name itself when `absolute`). 1 and
 // the id on success; when the faces cannot be loaded 0 and -1 written, the empty skybox staying in
 // the scene. 0 with nothing written without an engine core or window, or for a missing file name.
 KSL_API_C int ksl_skybox_create(int window_id, int* id, const char** files, bool absolute, int pixel_format);

@@ -19,6 +19,7 @@
 #include "scene/ksc_ray.h"
 
 #include <cstdint>
+#include <cstdlib>
 
 namespace {
 
@@ -317,4 +318,61 @@ int ksl::api::utils_circle_create_v2(int plane, float radius, unsigned segments,
 int ksl::api::utils_line_create() {
     int id = 0;
     return ksl_utils_line_create(0, &id) ? id : 0;
+}
+
+// ---- Webcams: none on this platform ----
+
+KSL_API_C int ksl_utils_webcam_get_num(int, unsigned*) {
+    return 0;
+}
+
+KSL_API_C int ksl_utils_webcam_create(int, int*) {
+    return 0;
+}
+
+KSL_API_C int ksl_utils_webcam_kill(int, int) {
+    return 0;
+}
+
+KSL_API_C int ksl_utils_webcam_start(int, int, int, int, int) {
+    return 0;
+}
+
+KSL_API_C int ksl_utils_webcam_stop(int, int) {
+    return 0;
+}
+
+KSL_API_C int ksl_utils_webcam_grab_frame(int, int) {
+    return 0;
+}
+
+KSL_API_C int ksl_utils_webcam_get_frame_size(int, int, int*, int*) {
+    return 0;
+}
+
+KSL_API_C int ksl_utils_webcam_get_name(int, int, char*) {
+    return 0;
+}
+
+KSL_API_C int ksl_utils_webcam_get_name_w(int, int, wchar_t*) {
+    return 0;
+}
+
+KSL_API_C int ksl_utils_webcam_update_texture(int, int, int) {
+    return 0;
+}
+
+int ksl::api::utils_webcam_start(int id, int device) {
+    return ksl_utils_webcam_start(0, id, device, -1, -1);
+}
+
+int ksl::api::utils_webcam_get_name_w(int id, char* name) {
+    wchar_t wide[NAME_BUFFER_SIZE] = {};
+    name[0] = 0;
+    if (!ksl_utils_webcam_get_name_w(0, id, wide)) return 0;
+    wide[NAME_MAX_CHARS] = 0;
+    // A name the current encoding cannot express comes back empty rather than cut mid-character.
+    if (wcstombs(name, wide, NAME_MAX_CHARS) == static_cast<size_t>(-1)) name[0] = 0;
+    name[NAME_MAX_CHARS] = 0;
+    return 1;
 }

@@ -1,8 +1,10 @@
-// Picking rays, splines and the reference grid of kz_utils. Each call returns 1, or 0 with nothing written
-// when the window, the camera, the object or the spline is missing.
+// Picking rays, splines, the reference grid and the webcam calls of kz_utils. Each call but the webcams'
+// returns 1, or 0 with nothing written when the window, the camera, the object or the spline is missing.
 #pragma once
 
 #include "ksl_api_frame.h"
+
+#include <cwchar>
 
 // The ray through pixel (x, y) of the camera's viewport (top-left origin, y down); `orthographic` 1
 // for an orthographic camera. Origin and direction go through the non-null pointers.
@@ -57,6 +59,19 @@ KSL_API_C int ksl_utils_line_set_end_position(int window_id, int id, float x, fl
 KSL_API_C int ksl_utils_line_set_start_color(int window_id, int id, float r, float g, float b, float a);
 KSL_API_C int ksl_utils_line_set_end_color(int window_id, int id, float r, float g, float b, float a);
 
+// ---- Webcams: this platform has none, so every call answers 0 and writes nothing; the calls keep the
+// signatures scripts and host programs written for other systems use ----
+KSL_API_C int ksl_utils_webcam_get_num(int window_id, unsigned* count);
+KSL_API_C int ksl_utils_webcam_create(int window_id, int* id);
+KSL_API_C int ksl_utils_webcam_kill(int window_id, int id);
+KSL_API_C int ksl_utils_webcam_start(int window_id, int id, int device, int width, int height);
+KSL_API_C int ksl_utils_webcam_stop(int window_id, int id);
+KSL_API_C int ksl_utils_webcam_grab_frame(int window_id, int id);
+KSL_API_C int ksl_utils_webcam_get_frame_size(int window_id, int id, int* width, int* height);
+KSL_API_C int ksl_utils_webcam_get_name(int window_id, int id, char* name);
+KSL_API_C int ksl_utils_webcam_get_name_w(int window_id, int id, wchar_t* name);
+KSL_API_C int ksl_utils_webcam_update_texture(int window_id, int id, int texture_id);
+
 namespace ksl::api {
 // For the Lua rows: the new guide's id, 0 when none.
 int utils_box_create(float size_x, float size_y, float size_z, float r, float g, float b, float a);
@@ -64,4 +79,9 @@ int utils_sphere_create(float radius, unsigned segments, float r, float g, float
 int utils_circle_create(float radius, unsigned segments, float r, float g, float b, float a);
 int utils_circle_create_v2(int plane, float radius, unsigned segments, float r, float g, float b, float a);
 int utils_line_create();
+// The Lua webcam_start: one integer, -1 for the other two.
+int utils_webcam_start(int id, int device);
+// The Lua webcam_get_name_w: the wide name in the current encoding (at most NAME_MAX_CHARS bytes), ""
+// when there is none or it cannot be expressed.
+int utils_webcam_get_name_w(int id, char* name);
 } // namespace ksl::api

@@ -1,12 +1,14 @@
 // kz_model on a real window: models by loader kind from disk (OBJ, STL, 3DS, glTF), their pending textures
 // loaded one by one, ids of other kinds refused, texture names that would leave the model's folder refused
-// with a line, and the listing up to its end marker.
+// with a line, glTF with its buffer file out of zip archives, 3DS scene files with their first camera,
+// and the listing up to its end marker.
 #include <gtest/gtest.h>
 
 #include "api_harness.h"
 #include "module_listing.h"
 
 #include "ksl_api_model.h"
+#include "ksl_scene_data.h"
 #include "ksl_scene_node.h"
 
 #include "gpu/ksc_image.h"
@@ -144,6 +146,66 @@ TEST_F(ModelApiTest, SceneFilesGiveTheirModelAndCamera) {
     EXPECT_EQ(1, ksl_scene_load_from_file_v1(0, &model, &camera, dir.file("sample.3ds").c_str(), "", "", 2));
     EXPECT_EQ(-5, model) << "other kinds load nothing";
     EXPECT_EQ(0, ksl_scene_load_from_file_v1(7, &model, &camera, dir.file("sample.3ds").c_str(), "", "", 1));
+}
+
+} // namespace
+
+namespace {
+
+// A glTF and its buffer file as entries of an archive: from a zip file named by the script, from the
+// demo's archive held as a file on disk ("" and "::zip::" name it) and held in memory.
+TEST_F(ModelApiTest, GltfWithItsBufferFileLoadsFromAZipOnDisk) {
+    const kstest::Bytes bin = kstest::gltf_triangle_bin();
+    const kstest::Bytes zip = kstest::stored_zip(
+        {{"models/tri.gltf", kstest::gltf_triangle_json("tri.bin", bin.size())}, {"models/tri.bin", bin}});
+    write("models.zip", zip);
+    const char* const loads[] = {
+        "kz_model.create_from_zip_file_loader_gltf(D .. 'models.zip', 'tri.gltf', 'models/', '', '')",
+        "kz_model.create_from_zip_file_loader_gltf('', 'tri.gltf', 'models/', '', '')",
+        "kz_model.create_from_zip_file_loader_gltf('::zip::', 'tri.gltf', 'models/', '', '')",
+    };
+    auto expect_loads = [&](const char* where) {
+        for (const char* load : loads) {
+            const long long id = integer_of(std::string("return ") + load);
+            EXPECT_EQ(ksl::SCENE_NODE_TYPE_MODEL, node_type(id)) << where << ": " << load;
+        }
+    };
+    EXPECT_GT(integer_of(std::string("return ") + loads[0]), 0) << "no demo archive";
+    core->set_main_scene_zip_filename(dir.file("models.zip").c_str());
+    expect_loads("demo archive as a file");
+    core->set_main_scene_zip_filename("");
+    std::string held = zip;
+    core->set_main_scene_zip_buffer(reinterpret_cast<unsigned char*>(&held[0]),
+                                    static_cast<unsigned>(held.size()));
+    expect_loads("demo archive in memory");
+    core->set_main_scene_zip_buffer(nullptr, 0);
+    // The buffer file missing from the archive: no model.
+    write("nobin.zip",
+          kstest::stored_zip({{"models/tri.gltf", kstest::gltf_triangle_json("tri.bin", bin.size())}}));
+    EXPECT_EQ(0, integer_of("return kz_model.create_from_zip_file_loader_gltf(D .. 'nobin.zip', 'tri.gltf', "
+                            "'models/', '', '')"));
+}
+
+// A 3DS scene with two cameras: the model and the first camera get nodes, the second camera none.
+TEST_F(ModelApiTest, SceneFileWithTwoCamerasGivesTheFirstOnly) {
+    const kstest::Bytes two = kstest::file_3ds(
+        {}, {{"quad", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {{0, 1, 2}, {0, 2, 3}}, ""}},
+        {{"first", {1, -2, 3}, {0, 0, 0}, 40, 0.5f, 200}, {"second", {7, 8, 9}, {0, 0, 0}, 20, 1, 50}});
+    write("two_cameras.3ds", two);
+    const unsigned cameras = window->get_scene_data()->get_num_nodes(ksl::SCENE_NODE_TYPE_CAMERA);
+    const std::vector<double> ids = numbers_of(
+        "M, C = kz_model.create_from_file_loader_3ds_v3(D .. 'two_cameras.3ds', '', '')\nreturn M, C");
+    ASSERT_EQ(2u, ids.size());
+    EXPECT_EQ(ksl::SCENE_NODE_TYPE_MODEL, node_type(static_cast<long long>(ids[0])));
+    EXPECT_EQ(ksl::SCENE_NODE_TYPE_CAMERA, node_type(static_cast<long long>(ids[1])));
+    EXPECT_EQ(cameras + 1, window->get_scene_data()->get_num_nodes(ksl::SCENE_NODE_TYPE_CAMERA));
+    // The first camera's place, turned Y-up: (x, z, -y).
+    const std::vector<double> position = numbers_of("return kz_camera.get_position(C)");
+    ASSERT_EQ(3u, position.size());
+    EXPECT_NEAR(1, position[0], 1e-5);
+    EXPECT_NEAR(3, position[1], 1e-5);
+    EXPECT_NEAR(2, position[2], 1e-5);
+    EXPECT_NEAR(60, numbers_of("return kz_camera.get_fov(C)").at(0), 1e-3);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // kz_utils ray casts and splines on a real window: the hit on a cube with its triangle, t and point,
 // misses (and ids of other kinds) answering -1 alone, rays built through a camera's pixels,
-// splines through their keyframes with times outside them held to the ends, and the reference grid
-// and the wire guides drawn at their pixels.
+// splines through their keyframes with times outside them held to the ends, webcam calls answering
+// that there is none, and the reference grid and the wire guides drawn at their pixels.
 #include <gtest/gtest.h>
 
 #include "api_harness.h"
@@ -83,6 +83,52 @@ TEST_F(RaySplineApiTest, SplinesPassThroughTheirKeyframesAndHoldTheEnds) {
     EXPECT_EQ((std::vector<double>{4, 4, 4}), numbers_of("return kz_utils.spline_get_value(S, 2)"));
     EXPECT_EQ((std::vector<double>{0, 0, 0}), numbers_of("return kz_utils.spline_get_value(-7, 0.5)"));
     EXPECT_EQ(0, ksl_utils_spline_add_keyframe(0, 0, 0, 0, 0, 0, nullptr));
+}
+
+// No webcam here: each Lua call gives its fixed answers (an integer where the call gives one, texts
+// empty, nothing where it gives nothing), and the C calls answer 0 without touching their outputs.
+TEST_F(RaySplineApiTest, WebcamsAnswerThatThereIsNone) {
+    struct Case {
+        const char* call;
+        std::vector<int> types;
+    } cases[] = {
+        {"webcam_get_num()", {LUA_TNUMBER}},
+        {"webcam_create()", {LUA_TNUMBER}},
+        {"webcam_start(1, 0)", {LUA_TNUMBER}},
+        {"webcam_start_v2(1, 0, 640, 480)", {LUA_TNUMBER}},
+        {"webcam_get_frame_size(1)", {LUA_TNUMBER, LUA_TNUMBER}},
+        {"webcam_get_name(1)", {LUA_TSTRING}},
+        {"webcam_get_name_w(1)", {LUA_TSTRING}},
+        {"webcam_grab_frame(1)", {}},
+        {"webcam_update_texture(1, 2)", {}},
+        {"webcam_stop(1)", {}},
+        {"webcam_kill(1)", {}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(run(std::string("return kz_utils.") + c.call)) << error;
+        ASSERT_EQ(c.types.size(), results.size()) << c.call;
+        for (size_t i = 0; i < results.size(); ++i) {
+            EXPECT_EQ(c.types[i], results[i].type) << c.call;
+            EXPECT_EQ(0, results[i].integer) << c.call;
+            EXPECT_EQ("", results[i].text) << c.call;
+        }
+    }
+    unsigned count = 7;
+    int id = 7, width = 7, height = 7;
+    char name[8] = "cam";
+    wchar_t wide[8] = L"cam";
+    EXPECT_EQ(0, ksl_utils_webcam_get_num(0, &count));
+    EXPECT_EQ(0, ksl_utils_webcam_create(0, &id));
+    EXPECT_EQ(0, ksl_utils_webcam_get_frame_size(0, 1, &width, &height));
+    EXPECT_EQ(0, ksl_utils_webcam_get_name(0, 1, name));
+    EXPECT_EQ(0, ksl_utils_webcam_get_name_w(0, 1, wide));
+    EXPECT_EQ(0, ksl_utils_webcam_start(0, 1, 0, 640, 480));
+    EXPECT_EQ(7u, count);
+    EXPECT_EQ(7, id);
+    EXPECT_EQ(7, width);
+    EXPECT_EQ(7, height);
+    EXPECT_STREQ("cam", name);
+    EXPECT_STREQ(L"cam", wide);
 }
 
 } // namespace

@@ -172,7 +172,15 @@ struct Mesh3ds {
     std::string material; // of every face, or none
 };
 
-inline Bytes file_3ds(const std::vector<Material3ds>& materials, const std::vector<Mesh3ds>& meshes) {
+struct Camera3ds {
+    std::string name;
+    float position[3], target[3];
+    float lens; // the field of view is 2400 / lens degrees
+    float znear, zfar;
+};
+
+inline Bytes file_3ds(const std::vector<Material3ds>& materials, const std::vector<Mesh3ds>& meshes,
+                      const std::vector<Camera3ds>& cameras = {}) {
     Bytes edit;
     for (const Material3ds& m : materials) {
         Bytes body = chunk(0xA000, m.name + '\0') + chunk(0xA010, rgb_chunk(0.1f, 0.1f, 0.1f)) +
@@ -208,6 +216,19 @@ inline Bytes file_3ds(const std::vector<Material3ds>& materials, const std::vect
             put_f32(matrix, f);
         const Bytes trimesh = chunk(0x4110, points) + chunk(0x4120, faces) + chunk(0x4160, matrix);
         edit += chunk(0x4000, m.name + '\0' + chunk(0x4100, trimesh));
+    }
+    for (const Camera3ds& c : cameras) {
+        Bytes body;
+        for (float f : c.position)
+            put_f32(body, f);
+        for (float f : c.target)
+            put_f32(body, f);
+        put_f32(body, 0.0f); // roll
+        put_f32(body, c.lens);
+        Bytes ranges;
+        put_f32(ranges, c.znear);
+        put_f32(ranges, c.zfar);
+        edit += chunk(0x4000, c.name + '\0' + chunk(0x4700, body + chunk(0x4720, ranges)));
     }
     Bytes version;
     put_u32(version, 3);

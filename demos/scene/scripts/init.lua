@@ -36,16 +36,9 @@ for i = 0, path_points do
                                         0.5 + 0.5 * math.cos(a), 0.8, 0.5 + 0.5 * math.sin(a), 1)
 end
 
--- The sky box reads its faces from files: they are copied out of the archive beside it first.
-local faces = {"posx", "negx", "posy", "negy", "posz", "negz"}
-local face_files = {}
-local demo_dir = kz_utils.get_demo_dir()
-for i, face in ipairs(faces) do
-  face_files[i] = demo_dir .. "scene_sky_" .. face .. ".png"
-  kz_utils.zip_to_file("", "sky/" .. face .. ".png", face_files[i])
-end
-sky = kz_skybox.create(face_files[1], face_files[2], face_files[3], face_files[4], face_files[5],
-                       face_files[6], 1, 3)
+-- The sky box's faces are entries of the demo's archive, like the model.
+sky = kz_skybox.create("sky/posx.png", "sky/negx.png", "sky/posy.png", "sky/negy.png", "sky/posz.png",
+                       "sky/negz.png", 0, 3)
 kz_skybox.resize(sky, win_w, win_h)
 
 kz_renderer.set_depth_test_state(1)
