@@ -76,6 +76,11 @@ TEST_F(HostileArgumentsTest, EveryModuleAnswersEveryCallAtOnce) {
         {"rpi", {}},
         {"imgui", {}},
         {"input", {}},
+        {"imagemagick", {}},
+        {"asus_aura", {}},
+        {"logiled", {}},
+        {"as", {}},
+        {"dl", {}},
     };
     MemoryBoards boards;
     // Key 0 is refused: the sweep's shared-memory calls make no segment that outlives the test.
