@@ -45,7 +45,10 @@ bool begin(int window_id, Making* m) {
 
 // The plug-in's answer: the node is kept and set up, or removed and killed.
 bool finish(Making& m, bool read, int* out_id, bool mipmaps, bool free_cpu_image, bool upload) {
-    if (!read) return ksl::api::undo_create(m.node) != 0;
+    if (!read) {
+        ksl::api::undo_create(m.node);
+        return false;
+    }
     m.texture->gen_mipmaps(mipmaps);
     if (upload) {
         m.texture->upload(m.window->get_renderer(), 0, false);

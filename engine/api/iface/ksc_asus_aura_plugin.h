@@ -6,6 +6,8 @@
 #include "gpu/ksc_image.h"
 #include "iface/ksc_plugin_table.h"
 
+#include <cstddef>
+
 namespace ksc {
 
 class AsusAuraSdkPlugin : public Plugin {
@@ -13,6 +15,11 @@ public:
 #define KSC_PLUGIN_TABLE "iface/ksc_asus_aura_plugin.inc"
 #include "iface/ksc_plugin_virtuals.inc"
 };
+
+// Colours cross as three bytes: red, green, blue.
+static_assert(sizeof(vec3u8) == 3 && alignof(vec3u8) == 1, "a colour is three bytes");
+static_assert(offsetof(vec3u8, x) == 0 && offsetof(vec3u8, y) == 1 && offsetof(vec3u8, z) == 2,
+              "red, green and blue in that order");
 
 namespace asus_aura_plugin {
 #include "iface/ksc_plugin_slots.inc"
