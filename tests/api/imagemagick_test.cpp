@@ -117,6 +117,16 @@ TEST_F(ImageMagickTest, WithoutThePluginEveryFunctionAnswersItsFailureValuesAndM
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.results, results_of(c.snippet)) << c.snippet;
+    // Every function of the module, with the texture and texts and numbers after it: zeros only.
+    EXPECT_EQ("", text_of("local odd = {} "
+                          "for name, f in pairs(kz_imagemagick) do "
+                          "  for _, v in ipairs({f(" +
+                          t +
+                          ", 'a.png', 3, 1, 1, 1, 1)}) do "
+                          "    if v ~= 0 and v ~= '' then odd[#odd + 1] = name end "
+                          "  end "
+                          "end "
+                          "table.sort(odd) return table.concat(odd, ' ')"));
     EXPECT_EQ(before + 1, num_textures());
     EXPECT_EQ(nullptr, ksl_imagemagick_peek_plugin());
     int id = 7;
