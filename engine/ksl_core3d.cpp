@@ -1,5 +1,7 @@
 #include "ksl_core3d_data.h"
 
+#include "ksl_plugin_notices.h"
+
 #include "ksl_scene3d.h"
 #include "ksl_utils.h"
 #include "ksl_window3d.h"
@@ -466,6 +468,7 @@ int Core3D::cleanup_window3d(Window3D* window) {
     run_scripts_terminate(window);
     window->cleanup_scripts();
     cleanup_window3d_scripting_plugins(window);
+    if (ksc::Plugin* scanner = get_plugin_as()) plugin_notice_window_cleanup(scanner, window->get_renderer());
     window->cleanup();
     return 1;
 }

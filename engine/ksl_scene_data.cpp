@@ -1,5 +1,7 @@
 #include "ksl_scene_data.h"
 
+#include "ksl_plugin_notices.h"
+
 #include "ksl_scene_node_camera.h"
 #include "ksl_scene_node_gpu_program.h"
 #include "ksl_scene_node_kinds.h"
@@ -588,6 +590,8 @@ void release_managed(SceneNode* node, ksc::Renderer* renderer) {
             ksc::GpuProgramMgr::get()->release_resource(renderer, static_cast<ksc::Resource*>(core), nullptr);
         break;
     case SCENE_NODE_TYPE_TEXTURE:
+        // Told once: here when this release ends the texture, else by set_KSC_node below.
+        if (core->get_ref() <= 1) plugin_notice_texture_release(static_cast<ksc::Texture*>(core));
         left = ksc::TextureMgr::get()->release_texture(renderer, static_cast<ksc::Texture*>(core), nullptr);
         break;
     case SCENE_NODE_TYPE_MATERIAL:

@@ -1,6 +1,7 @@
 #include "ksl_scene_node.h"
 
 #include "ksl_globals.h"
+#include "ksl_plugin_notices.h"
 
 #include "gpu/ksc_gpu_program_mgr.h"
 #include "objects/ksc_material.h"
@@ -137,6 +138,8 @@ void SceneNode::set_KSC_node(ksc::Renderer* renderer, ksc::Node* node) {
 }
 
 void SceneNode::release_KSC_node(ksc::Renderer* renderer, ksc::Node* node) {
+    if (node && node->is_type_of(ksc::NODE_TYPE_TEXTURE))
+        plugin_notice_texture_release(static_cast<ksc::Texture*>(node));
     release_core_node(renderer, node);
 }
 

@@ -58,6 +58,11 @@
 #include "ksl_api_utils_scripts.h"
 #include "ksl_api_utils_global_array.h"
 #include "ksl_api_window.h"
+#include "ksl_api_imagemagick.h"
+#include "ksl_api_asus_aura.h"
+#include "ksl_api_logiled.h"
+#include "ksl_api_as.h"
+#include "ksl_api_demolib.h"
 #include "ksl_lua_modules.h"
 
 namespace ksl {
@@ -493,6 +498,76 @@ using ModuleClass = LuaLibKslBullet3;
 KSL_API_ROWS_MODULE_BEGIN(bullet3, ksl_bullet3, LuaLibKslBullet3)
 #define KSL_API_PASS TABLE
 #include "ksl_api_bullet3_lua.inc"
+#undef KSL_API_PASS
+KSL_API_LUA_MODULE_END
+
+// ---- kz_imagemagick ----
+namespace api_rows_imagemagick {
+using ModuleClass = LuaLibKslImageMagick;
+#define KSL_API_PASS DEFINE
+#include "ksl_api_imagemagick_lua.inc"
+#undef KSL_API_PASS
+} // namespace api_rows_imagemagick
+
+KSL_API_ROWS_MODULE_BEGIN(imagemagick, ksl_imagemagick, LuaLibKslImageMagick)
+#define KSL_API_PASS TABLE
+#include "ksl_api_imagemagick_lua.inc"
+#undef KSL_API_PASS
+KSL_API_LUA_MODULE_END
+
+// ---- kz_asus_aura ----
+namespace api_rows_asus_aura {
+using ModuleClass = LuaLibKslAsusAura;
+#define KSL_API_PASS DEFINE
+#include "ksl_api_asus_aura_lua.inc"
+#undef KSL_API_PASS
+} // namespace api_rows_asus_aura
+
+KSL_API_ROWS_MODULE_BEGIN(asus_aura, ksl_asus_aura, LuaLibKslAsusAura)
+#define KSL_API_PASS TABLE
+#include "ksl_api_asus_aura_lua.inc"
+#undef KSL_API_PASS
+KSL_API_LUA_MODULE_END
+
+// ---- kz_logiled ----
+namespace api_rows_logiled {
+using ModuleClass = LuaLibKslLogiLed;
+#define KSL_API_PASS DEFINE
+#include "ksl_api_logiled_lua.inc"
+#undef KSL_API_PASS
+} // namespace api_rows_logiled
+
+KSL_API_ROWS_MODULE_BEGIN(logiled, ksl_logitech_led_sdk, LuaLibKslLogiLed)
+#define KSL_API_PASS TABLE
+#include "ksl_api_logiled_lua.inc"
+#undef KSL_API_PASS
+KSL_API_LUA_MODULE_END
+
+// ---- kz_as ----
+namespace api_rows_as {
+using ModuleClass = LuaLibKslArtifactScanner;
+#define KSL_API_PASS DEFINE
+#include "ksl_api_as_lua.inc"
+#undef KSL_API_PASS
+} // namespace api_rows_as
+
+KSL_API_ROWS_MODULE_BEGIN(as, KSL_ArtifactScanner, LuaLibKslArtifactScanner)
+#define KSL_API_PASS TABLE
+#include "ksl_api_as_lua.inc"
+#undef KSL_API_PASS
+KSL_API_LUA_MODULE_END
+
+// ---- kz_dl ----
+namespace api_rows_dl {
+using ModuleClass = LuaLibKslDemoLib;
+#define KSL_API_PASS DEFINE
+#include "ksl_api_demolib_lua.inc"
+#undef KSL_API_PASS
+} // namespace api_rows_dl
+
+KSL_API_ROWS_MODULE_BEGIN(dl, KSL_DemoLib, LuaLibKslDemoLib)
+#define KSL_API_PASS TABLE
+#include "ksl_api_demolib_lua.inc"
 #undef KSL_API_PASS
 KSL_API_LUA_MODULE_END
 

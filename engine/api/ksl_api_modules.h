@@ -164,6 +164,31 @@ public:
 #include "ksl_api_bullet3_lua.inc"
 };
 
+class LuaLibKslImageMagick : public LuaLib<LuaLibKslImageMagick> {
+public:
+#include "ksl_api_imagemagick_lua.inc"
+};
+
+class LuaLibKslAsusAura : public LuaLib<LuaLibKslAsusAura> {
+public:
+#include "ksl_api_asus_aura_lua.inc"
+};
+
+class LuaLibKslLogiLed : public LuaLib<LuaLibKslLogiLed> {
+public:
+#include "ksl_api_logiled_lua.inc"
+};
+
+class LuaLibKslArtifactScanner : public LuaLib<LuaLibKslArtifactScanner> {
+public:
+#include "ksl_api_as_lua.inc"
+};
+
+class LuaLibKslDemoLib : public LuaLib<LuaLibKslDemoLib> {
+public:
+#include "ksl_api_demolib_lua.inc"
+};
+
 #undef KSL_API_PASS
 
 } // namespace ksl

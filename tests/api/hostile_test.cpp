@@ -78,6 +78,11 @@ TEST_F(HostileArgumentsTest, EveryModuleAnswersEveryCallAtOnce) {
         {"input", {}},
         {"box2d", {}},
         {"bullet3", {}},
+        {"imagemagick", {}},
+        {"asus_aura", {}},
+        {"logiled", {}},
+        {"as", {}},
+        {"dl", {}},
     };
     MemoryBoards boards;
     // Key 0 is refused: the sweep's shared-memory calls make no segment that outlives the test.

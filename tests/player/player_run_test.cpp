@@ -394,3 +394,22 @@ TEST_F(PlayerRun, ClipboardTextOfAScriptIsServedToOtherClients) {
     const ProgramRun r = player.finish();
     EXPECT_EQ(0, r.status) << r.err;
 }
+
+// No optional plug-in file is installed: the image-processing, lighting, artifact-scanner and
+// demo-library modules answer their failure values, every frame, and the demo runs on.
+TEST_F(PlayerRun, ModulesOfAbsentPluginsAnswerTheirFailureValuesAndTheDemoRunsOn) {
+    write_demo(
+        "<script name=\"absent\" run_mode=\"FRAME\"><raw_data><![CDATA["
+        "local w, h, f = kz_imagemagick.file_ping('a.png')\n"
+        "local r = {kz_imagemagick.texture_create_from_file('a.png', 3, 1, 1, 1), w, h, '[' .. f .. ']',\n"
+        "  kz_imagemagick.texture_blur(1, 1, 1), kz_asus_aura.get_num_mb_light_ctrl(),\n"
+        "  kz_logiled.set_lighting(1, 2, 3), kz_as.create(), kz_as.scan(1, 1),\n"
+        "  kz_dl.strovik_init(1, 1, 1, 1, 1, 'x', 0, 1, 1, 1, 1), kz_dl.julia4d_get_num_cl_platforms()}\n"
+        "if frames == 2 then kz_utils.trace('absent: ' .. table.concat(r, ' ')) end]]></raw_data></script>",
+        "Absent");
+    const ProgramRun r = player.run({demo_option(), "/benchmark_max_frames=5"});
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ(std::string::npos, r.err.find("Sanitizer")) << r.err;
+    EXPECT_TRUE(log_has("absent: 0 0 0 [] 0 0 0 0 0 0 0")) << log_text();
+    EXPECT_TRUE(log_has("Exit from Kestrun Player.")) << log_text();
+}
