@@ -154,6 +154,16 @@ public:
 #include "ksl_api_vk_lua.inc"
 };
 
+class LuaLibKslTml : public LuaLib<LuaLibKslTml> {
+public:
+#include "ksl_api_tml_lua.inc"
+};
+
+class LuaLibKslGpumon : public LuaLib<LuaLibKslGpumon> {
+public:
+#include "ksl_api_gpumon_lua.inc"
+};
+
 #undef KSL_API_PASS
 
 } // namespace ksl

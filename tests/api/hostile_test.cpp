@@ -76,6 +76,8 @@ TEST_F(HostileArgumentsTest, EveryModuleAnswersEveryCallAtOnce) {
         {"rpi", {}},
         {"imgui", {}},
         {"input", {}},
+        {"tml", {}},
+        {"gpumon", {}},
     };
     MemoryBoards boards;
     // Key 0 is refused: the sweep's shared-memory calls make no segment that outlives the test.
