@@ -569,6 +569,11 @@ void filter_submit_data_v2(const char* source, unsigned source_limit, char* outp
     filter(source, source_limit, output, output_size, "_");
 }
 
+int read_submit_reply(gpuDbData* data, const char* reply) {
+    if (!data || !reply || !status_ok(reply)) return -1;
+    return read_reply(data, reply);
+}
+
 } // namespace ksl::gpudb
 
 int ksl_utils_gpudb_set_use_test_db(bool use) {

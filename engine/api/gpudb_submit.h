@@ -85,5 +85,9 @@ namespace ksl::gpudb {
 // `source_limit` characters are read and `output_size` - 1 written.
 void filter_submit_data(const char* source, unsigned source_limit, char* output, unsigned output_size);
 void filter_submit_data_v2(const char* source, unsigned source_limit, char* output, unsigned output_size);
+// The server's reply (status line and headers, or the body alone): the submission number, 0 for a
+// page token (stored in reply_token), -1 for a message (stored in server_message), an HTTP error
+// status, a refused token or anything else.
+int read_submit_reply(gpuDbData* data, const char* reply);
 
 } // namespace ksl::gpudb

@@ -31,6 +31,7 @@
 #include "ksl_api_polyline.h"
 #include "ksl_api_object.h"
 #include "ksl_api_renderer.h"
+#include "ksl_api_rivatuner.h"
 #include "ksl_api_skybox.h"
 #include "ksl_api_utils_app.h"
 #include "ksl_api_utils_desktop.h"
@@ -490,6 +491,20 @@ using ModuleClass = LuaLibKslGpumon;
 KSL_API_ROWS_MODULE_BEGIN(gpumon, KSL_Gpumon, LuaLibKslGpumon)
 #define KSL_API_PASS TABLE
 #include "ksl_api_gpumon_lua.inc"
+#undef KSL_API_PASS
+KSL_API_LUA_MODULE_END
+
+// ---- kz_rivatuner ----
+namespace api_rows_rivatuner {
+using ModuleClass = LuaLibKslRivaTunerMonitoring;
+#define KSL_API_PASS DEFINE
+#include "ksl_api_rivatuner_lua.inc"
+#undef KSL_API_PASS
+} // namespace api_rows_rivatuner
+
+KSL_API_ROWS_MODULE_BEGIN(rivatuner, KSL_RivaTunerMonitoring, LuaLibKslRivaTunerMonitoring)
+#define KSL_API_PASS TABLE
+#include "ksl_api_rivatuner_lua.inc"
 #undef KSL_API_PASS
 KSL_API_LUA_MODULE_END
 

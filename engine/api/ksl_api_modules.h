@@ -164,6 +164,11 @@ public:
 #include "ksl_api_gpumon_lua.inc"
 };
 
+class LuaLibKslRivaTunerMonitoring : public LuaLib<LuaLibKslRivaTunerMonitoring> {
+public:
+#include "ksl_api_rivatuner_lua.inc"
+};
+
 #undef KSL_API_PASS
 
 } // namespace ksl

@@ -78,6 +78,7 @@ TEST_F(HostileArgumentsTest, EveryModuleAnswersEveryCallAtOnce) {
         {"input", {}},
         {"tml", {}},
         {"gpumon", {}},
+        {"rivatuner", {}},
     };
     MemoryBoards boards;
     // Key 0 is refused: the sweep's shared-memory calls make no segment that outlives the test.
