@@ -6,10 +6,10 @@
 #include "api_harness.h"
 #include "fake_gpumon.h"
 #include "gpudb_submit.h"
-
 #include "ksl_api_plugins.h"
 
 #include "base/ksc_utils.h"
+#include "gpu/ksc_plugin_interfaces.h"
 #include "kernel/ksc_kernel.h"
 
 #include <arpa/inet.h>
@@ -300,6 +300,102 @@ TEST_F(GpuDbSubmitTest, NamesPasswordsAndPlaceholders) {
     LoopbackServer server(http_ok("[7]"));
     EXPECT_EQ(1, submit(server));
     EXPECT_NE(std::string::npos, server.body().find("&screen_name=anonymous1&"));
+}
+
+// One platform with one GPU device; texts as the plug-in fills its 128-byte buffers.
+class OneDeviceOpenCL : public ksc::OpenCLPlugin {
+public:
+    int get_num_platforms(unsigned* count) override { return *count = 1, 1; }
+    int get_platform_info(unsigned, char* vendor, char* name, char* version) override {
+        strcpy(vendor, "Vendor Inc.");
+        strcpy(name, "Platform");
+        strcpy(version, "OpenCL 3.0");
+        return 1;
+    }
+    int get_num_devices(unsigned, unsigned* count) override { return *count = 1, 1; }
+    int get_device_info(unsigned, unsigned, char* text, char* name, char* device_version,
+                        char* driver_version) override {
+        strcpy(text, "not sent");
+        strcpy(name, "Device & Co");
+        strcpy(device_version, "OpenCL 1.2");
+        strcpy(driver_version, "22.0");
+        return 1;
+    }
+    int get_device_type(unsigned, unsigned, int* type) override { return *type = 1, 1; }
+    int get_device_compute_units_info(unsigned, unsigned, unsigned* units, unsigned* clock,
+                                      unsigned*) override {
+        *units = 16;
+        *clock = 1500;
+        return 1;
+    }
+    unsigned get_device_num_extensions(unsigned, unsigned) override { return 2; }
+    const char* get_device_extension(unsigned, unsigned, unsigned index) override {
+        return index ? "cl_khr_fp64" : "cl_khr_icd";
+    }
+    uint32_t get_device_global_mem_size(unsigned, unsigned) override { return 4u << 20; }
+    uint32_t get_device_local_mem_size(unsigned, unsigned) override { return 64u << 10; }
+    int get_device_image2d_max_size(unsigned, unsigned, unsigned* w, unsigned* h) override {
+        *w = *h = 16384;
+        return 1;
+    }
+    int get_device_image3d_max_size(unsigned, unsigned, unsigned* w, unsigned* h, unsigned* d) override {
+        *w = *h = *d = 2048;
+        return 1;
+    }
+    unsigned get_device_max_samplers(unsigned, unsigned) override { return 16; }
+};
+
+TEST_F(GpuDbSubmitTest, TheOpenClPartListsPlatformsAndDevices) {
+    monitor.answers["get_opengl_num_extensions"] = 2;
+    monitor.on_get_opengl_extension = [](unsigned index) { return index ? "GL_B" : "GL_A"; };
+    OneDeviceOpenCL opencl;
+    LoopbackServer server(http_ok("[9]"));
+    ASSERT_EQ(1, ksl_utils_gpudb_set_server_url(server.url().c_str()));
+    EXPECT_EQ(1, GPU_DB_Submit(&monitor, &opencl, &g_gpudb_data));
+    const std::string body = server.body();
+    EXPECT_NE(std::string::npos, body.find("&opengl_num_extensions=2&opengl_GL_EXTENSIONS=GL_A%20GL_B%20&"))
+        << body;
+    const std::string expected =
+        "&opencl_num_platforms=1&opencl_p0_CL_PLATFORM_NAME=Platform&opencl_p0_CL_PLATFORM_VENDOR=Vendor%"
+        "20Inc."
+        "&opencl_p0_CL_PLATFORM_VERSION=OpenCL%203.0&opencl_p0_num_devices=1&opencl_p0_d0_CL_DEVICE_NAME="
+        "Device%20%20Co&opencl_p0_d0_CL_DEVICE_TYPE=GPU&opencl_p0_d0_CL_DRIVER_VERSION=22.0&"
+        "opencl_p0_d0_CL_DEVICE_VERSION=OpenCL%201.2&opencl_p0_d0_CL_DEVICE_MAX_COMPUTE_UNITS=16&"
+        "opencl_p0_d0_CL_DEVICE_MAX_CLOCK_FREQUENCY=1500&opencl_p0_d0_caps_CL_DEVICE_GLOBAL_MEM_SIZE=4&"
+        "opencl_p0_d0_caps_CL_DEVICE_LOCAL_MEM_SIZE=64&opencl_p0_d0_caps_CL_DEVICE_IMAGE2D_MAX_WIDTH=16384&"
+        "opencl_p0_d0_caps_CL_DEVICE_IMAGE2D_MAX_HEIGHT=16384&opencl_p0_d0_caps_CL_DEVICE_IMAGE3D_MAX_WIDTH="
+        "2048&"
+        "opencl_p0_d0_caps_CL_DEVICE_IMAGE3D_MAX_HEIGHT=2048&opencl_p0_d0_caps_CL_DEVICE_IMAGE3D_MAX_DEPTH="
+        "2048&"
+        "opencl_p0_d0_caps_CL_DEVICE_MAX_SAMPLERS=16&opencl_p0_d0_CL_EXTENSIONS=cl_khr_icd%20cl_khr_fp64%20";
+    EXPECT_EQ(body.size() - expected.size(), body.find(expected)) << body;
+    EXPECT_EQ(std::string::npos, body.find("not sent"));
+}
+
+TEST_F(GpuDbSubmitTest, SettersKeepTheirFieldsTerminated) {
+    const std::string long_text(400, 'x');
+    EXPECT_EQ(1, ksl_utils_gpudb_set_screen_name(long_text.c_str()));
+    EXPECT_EQ(31u, strlen(g_gpudb_data.screen_name));
+    EXPECT_EQ(1, ksl_utils_gpudb_set_http_user_agent(long_text.c_str()));
+    EXPECT_EQ(63u, strlen(g_gpudb_data.http_user_agent));
+    EXPECT_EQ(1, ksl_utils_gpudb_set_failure_url(long_text.c_str()));
+    EXPECT_EQ(255u, strlen(g_gpudb_data.failure_url));
+    EXPECT_EQ(1, ksl_utils_gpudb_set_dunmora_submit_file_name(long_text.c_str()));
+    EXPECT_EQ(127u, strlen(g_gpudb_data.submit_file_name));
+    EXPECT_EQ(1, ksl_utils_gpudb_set_app_vendor("Vendor", nullptr, long_text.c_str()));
+    EXPECT_STREQ("Vendor", g_gpudb_data.app_vendor);
+    EXPECT_STREQ("", g_gpudb_data.app_name);
+    EXPECT_EQ(63u, strlen(g_gpudb_data.benchmark_name));
+    EXPECT_EQ(0, ksl_utils_gpudb_set_screen_name(nullptr));
+    EXPECT_EQ(1, ksl_utils_gpudb_set_score_data(1, 2, 3, 4, true, 5, 6));
+    EXPECT_TRUE(g_gpudb_data.score.flag);
+    EXPECT_EQ(6, g_gpudb_data.score.value_6);
+    // A submit file name that would break the request line sends nothing.
+    ksl_utils_gpudb_set_dunmora_submit_file_name("a b\r\nHost: elsewhere");
+    LoopbackServer server(http_ok("[9]"));
+    ASSERT_EQ(1, ksl_utils_gpudb_set_server_url(server.url().c_str()));
+    EXPECT_EQ(0, GPU_DB_Submit(&monitor, nullptr, &g_gpudb_data));
+    EXPECT_EQ("", server.request());
 }
 
 TEST_F(GpuDbSubmitTest, OverHttpsTheFormNeverTravelsInClear) {
