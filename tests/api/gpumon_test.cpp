@@ -10,6 +10,7 @@
 
 #include "base/ksc_utils.h"
 #include "kernel/ksc_kernel.h"
+#include "text/ksc_font.h"
 
 #include <string>
 #include <vector>
@@ -117,6 +118,22 @@ TEST_F(GpumonTest, DrawAndColourCallsPassWhatTheIdsName) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.calls, calls_after(fake, c.snippet)) << c.snippet;
+    // A font the window has goes to the plug-in as that font node, with the window's render window.
+    const int font = static_cast<int>(
+        integer_of("return kz_font.create('/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf', 24, 512, 512)"));
+    ASSERT_GT(font, 0);
+    ksc::Font* given_font = nullptr;
+    ksc::RenderWindow* given_window = nullptr;
+    fake->on_draw_gpu_info_simplified = [&](ksc::Renderer*, ksc::RenderWindow* render_window, ksc::Font* node,
+                                            int, int, int) {
+        given_window = render_window;
+        given_font = node;
+        return 1;
+    };
+    EXPECT_EQ((std::vector<std::string>{"draw_gpu_info_simplified(ptr, ptr, ptr, 1, 2, 3)"}),
+              calls_after(fake, "kz_gpumon.draw_gpu_info_simplified(" + std::to_string(font) + ", 1, 2, 3)"));
+    EXPECT_EQ(ksl::api::find_font(0, font), static_cast<ksc::Node*>(given_font));
+    EXPECT_EQ(window->get_render_window(), given_window);
     EXPECT_EQ(0, ksl_gpu_monitor_set_gpu_data_color(77, 0, 1, 1, 1, 1)); // no such window
     EXPECT_EQ(0, ksl_gpu_monitor_draw_gpu_data_v1(77, 1, 2, 3, 4));
 
