@@ -238,6 +238,10 @@ constexpr int kOptHeader = 42;
 constexpr int kOptNoProgress = 43;
 constexpr int kOptNoBody = 44;
 constexpr int kOptFollowLocation = 52;
+constexpr int kOptFailOnError = 45;
+constexpr int kOptPost = 47;
+constexpr int kOptPostFields = 10015;
+constexpr int kOptPostFieldSize = 60;
 constexpr int kOptSslVerifyPeer = 64;
 constexpr int kOptFileTime = 69;
 constexpr int kOptHeaderFunction = 20079;
@@ -645,6 +649,38 @@ bool curl_get_data(const char* url, char* buf, unsigned int max, unsigned int* s
     size_t n = body.size() < max ? body.size() : max;
     if (n) memcpy(buf, body.data(), n);
     if (size) *size = body.size() > UINT_MAX ? UINT_MAX : unsigned(body.size());
+    return true;
+}
+
+bool curl_post_form(const char* url, const char* user_agent, const char* form, char* reply, unsigned int max,
+                    unsigned int* size) {
+    if (!url || !*url || !form || !reply) return false;
+    if (!web_url(url)) return false;
+    std::lock_guard<std::mutex> guard(g_curl_lock);
+    Curl curl;
+    if (!curl.open()) return false;
+    std::string body;
+    curl.set_ptr(kOptUrl, url);
+    curl.set_long(kOptVerbose, 0L);
+    curl.set_long(kOptNoProgress, 1L);
+    curl.verify_tls();
+    curl.set_long(kOptFailOnError, 1L);
+    curl.set_long(kOptTimeout, 5L);
+    curl.set_long(kOptPost, 1L);
+    curl.set_ptr(kOptPostFields, form);
+    curl.set_long(kOptPostFieldSize, static_cast<long>(strlen(form)));
+    curl.set_func(kOptWriteFunction, &write_to_string);
+    curl.set_ptr(kOptWriteData, &body);
+    curl.set_ptr(kOptUserAgent, user_agent ? user_agent : kUserAgent);
+    CURLcode code = curl.easy_perform(curl.easy);
+    if (code != 0) {
+        logmgr()->tracef_error("cURL post form failed (%s)", url);
+        logmgr()->tracef_error("cURL error: %s", curl.easy_strerror(code));
+        return false;
+    }
+    size_t n = body.size() < max ? body.size() : max;
+    if (n) memcpy(reply, body.data(), n);
+    if (size) *size = unsigned(n);
     return true;
 }
 

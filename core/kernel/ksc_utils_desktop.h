@@ -80,6 +80,11 @@ bool curl_get_data(const char* url, char* buf, unsigned int max, unsigned int* s
 // bytes) and the size in bytes, without the body. Each output is written only when given.
 bool curl_get_file_time_and_size(const char* url, double* time, char* text, long* size);
 void curl_set_dll_dir(const char* dir); // stored only; null is ignored
+// Posts `form` as application/x-www-form-urlencoded with the user agent (no redirects; an HTTP error
+// status fails). The first min(reply size, max) bytes of the reply into `reply` (no terminator added),
+// their count through `size`.
+bool curl_post_form(const char* url, const char* user_agent, const char* form, char* reply, unsigned int max,
+                    unsigned int* size);
 
 // ---- Plug-ins by base name, through the core kernel ----
 

@@ -8,9 +8,11 @@
 #include "ksl_api_camera.h"
 #include "ksl_api_render_target.h"
 #include "ksl_api_texture.h"
+#include "ksl_api_tml.h"
 #include "ksl_api_font.h"
 #include "ksl_api_gpu_buffer.h"
 #include "ksl_api_gpu_program.h"
+#include "ksl_api_gpumon.h"
 #include "ksl_api_imgui.h"
 #include "ksl_api_imgui_editors.h"
 #include "ksl_api_imgui_gizmo.h"
@@ -29,6 +31,7 @@
 #include "ksl_api_polyline.h"
 #include "ksl_api_object.h"
 #include "ksl_api_renderer.h"
+#include "ksl_api_rivatuner.h"
 #include "ksl_api_skybox.h"
 #include "ksl_api_utils_app.h"
 #include "ksl_api_utils_desktop.h"
@@ -568,6 +571,48 @@ using ModuleClass = LuaLibKslDemoLib;
 KSL_API_ROWS_MODULE_BEGIN(dl, KSL_DemoLib, LuaLibKslDemoLib)
 #define KSL_API_PASS TABLE
 #include "ksl_api_demolib_lua.inc"
+#undef KSL_API_PASS
+KSL_API_LUA_MODULE_END
+
+// ---- kz_tml ----
+namespace api_rows_tml {
+using ModuleClass = LuaLibKslTml;
+#define KSL_API_PASS DEFINE
+#include "ksl_api_tml_lua.inc"
+#undef KSL_API_PASS
+} // namespace api_rows_tml
+
+KSL_API_ROWS_MODULE_BEGIN(tml, KSL_TML, LuaLibKslTml)
+#define KSL_API_PASS TABLE
+#include "ksl_api_tml_lua.inc"
+#undef KSL_API_PASS
+KSL_API_LUA_MODULE_END
+
+// ---- kz_gpumon ----
+namespace api_rows_gpumon {
+using ModuleClass = LuaLibKslGpumon;
+#define KSL_API_PASS DEFINE
+#include "ksl_api_gpumon_lua.inc"
+#undef KSL_API_PASS
+} // namespace api_rows_gpumon
+
+KSL_API_ROWS_MODULE_BEGIN(gpumon, KSL_Gpumon, LuaLibKslGpumon)
+#define KSL_API_PASS TABLE
+#include "ksl_api_gpumon_lua.inc"
+#undef KSL_API_PASS
+KSL_API_LUA_MODULE_END
+
+// ---- kz_rivatuner ----
+namespace api_rows_rivatuner {
+using ModuleClass = LuaLibKslRivaTunerMonitoring;
+#define KSL_API_PASS DEFINE
+#include "ksl_api_rivatuner_lua.inc"
+#undef KSL_API_PASS
+} // namespace api_rows_rivatuner
+
+KSL_API_ROWS_MODULE_BEGIN(rivatuner, KSL_RivaTunerMonitoring, LuaLibKslRivaTunerMonitoring)
+#define KSL_API_PASS TABLE
+#include "ksl_api_rivatuner_lua.inc"
 #undef KSL_API_PASS
 KSL_API_LUA_MODULE_END
 

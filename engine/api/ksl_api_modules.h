@@ -189,6 +189,21 @@ public:
 #include "ksl_api_demolib_lua.inc"
 };
 
+class LuaLibKslTml : public LuaLib<LuaLibKslTml> {
+public:
+#include "ksl_api_tml_lua.inc"
+};
+
+class LuaLibKslGpumon : public LuaLib<LuaLibKslGpumon> {
+public:
+#include "ksl_api_gpumon_lua.inc"
+};
+
+class LuaLibKslRivaTunerMonitoring : public LuaLib<LuaLibKslRivaTunerMonitoring> {
+public:
+#include "ksl_api_rivatuner_lua.inc"
+};
+
 #undef KSL_API_PASS
 
 } // namespace ksl

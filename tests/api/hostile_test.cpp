@@ -83,6 +83,9 @@ TEST_F(HostileArgumentsTest, EveryModuleAnswersEveryCallAtOnce) {
         {"logiled", {}},
         {"as", {}},
         {"dl", {}},
+        {"tml", {}},
+        {"gpumon", {}},
+        {"rivatuner", {}},
     };
     MemoryBoards boards;
     // Key 0 is refused: the sweep's shared-memory calls make no segment that outlives the test.

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -311,6 +312,18 @@ Bytes bm_charset() {
     return Bytes(text, text + sizeof(text) - 1);
 }
 
+// ---- replies of the hardware-data submission server ----
+
+bool write_replies(const std::string& dir) {
+    const char* replies[] = {"HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\n[1234]", "[MSG=Thanks]",
+                             "[x&p=7&q=a.b]", "HTTP/1.1 500 Error\r\n\r\n[1]"};
+    int n = 0;
+    for (const char* text : replies)
+        if (!write_file(dir + "/reply" + std::to_string(n++) + ".txt", Bytes(text, text + strlen(text))))
+            return false;
+    return true;
+}
+
 bool copy_dir_files(const std::string& from, const std::string& to, const std::vector<const char*>& names) {
     for (const char* n : names)
         if (!write_file(to + "/" + n, read_file(from + "/" + n))) return false;
@@ -326,8 +339,8 @@ int main(int argc, char** argv) {
     }
     const std::string root = argv[1];
     const std::string memory = root + "/image_memory", file = root + "/image_file", exr = root + "/exr",
-                      font = root + "/font", bmfont = root + "/bmfont";
-    for (const std::string& d : {root, memory, file, exr, font, bmfont})
+                      font = root + "/font", bmfont = root + "/bmfont", reply = root + "/gpudb_reply";
+    for (const std::string& d : {root, memory, file, exr, font, bmfont, reply})
         if (!make_dir(d)) {
             fprintf(stderr, "fuzz_seeds: cannot make %s\n", d.c_str());
             return 1;
@@ -337,7 +350,8 @@ int main(int argc, char** argv) {
                                    {"rgba.png", "grey.png", "rgb.jpg", "grey.jpg", "rgb.bmp", "rgba.tga",
                                     "rgb.hdr", "tiny.gif", "tiny.ppm", "tiny.psd", "tiny.pic"}) &&
                     write_exr(exr) && write_file(font + "/tiny.ttf", tiny_font()) &&
-                    write_file(bmfont + "/charset.fnt", bm_charset()) && kesfuzz::write_model_seeds(root);
+                    write_file(bmfont + "/charset.fnt", bm_charset()) && write_replies(reply) &&
+                    kesfuzz::write_model_seeds(root);
     if (!ok) {
         fprintf(stderr, "fuzz_seeds: cannot write the seeds\n");
         return 1;
