@@ -76,6 +76,10 @@ TEST_F(HostileArgumentsTest, EveryModuleAnswersEveryCallAtOnce) {
         {"rpi", {}},
         {"imgui", {}},
         {"input", {}},
+        {"leap", {}, {}},
+        {"vr", {}, {}},
+        {"opencl", {}, {}},
+        {"cuda", {}, {}},
     };
     MemoryBoards boards;
     // Key 0 is refused: the sweep's shared-memory calls make no segment that outlives the test.
