@@ -717,9 +717,10 @@ Core3D_ScriptLock* Core3D::_script_lock(unsigned index) {
 int Core3D::thread_lock_acquire(unsigned index) {
     Core3D_ScriptLock* lock = _script_lock(index);
     if (!lock) return 0;
+    // The locks are not recursive: waiting for one's own lock would never end.
+    if (lock->holder.load() == std::this_thread::get_id()) return 0;
     lock->lock.acquire();
-    lock->holder.update();
-    lock->held = true;
+    lock->holder.store(std::this_thread::get_id());
     return 1;
 }
 
@@ -727,8 +728,8 @@ int Core3D::thread_lock_release(unsigned index) {
     Core3D_ScriptLock* lock = _script_lock(index);
     if (!lock) return 0;
     // Unlocking a mutex this thread does not hold is undefined: refused.
-    if (!lock->held || !lock->holder.is_equal(ksc::Thread())) return 0;
-    lock->held = false;
+    if (lock->holder.load() != std::this_thread::get_id()) return 0;
+    lock->holder.store(std::thread::id());
     lock->lock.release();
     return 1;
 }
@@ -746,10 +747,9 @@ int Core3D::thread_lock_kill_all() {
     std::vector<Core3D_ScriptLock*> locks;
     locks.swap(d->script_locks);
     d->script_locks_lock.release();
-    const ksc::Thread self;
     for (Core3D_ScriptLock* lock : locks) {
-        if (lock->held && lock->holder.is_equal(self)) {
-            lock->held = false;
+        if (lock->holder.load() == std::this_thread::get_id()) {
+            lock->holder.store(std::thread::id());
             lock->lock.release();
         }
         delete lock;

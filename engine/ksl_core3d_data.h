@@ -13,6 +13,7 @@
 #include <atomic>
 #include <deque>
 #include <mutex>
+#include <thread>
 #include <string>
 
 namespace ksc {
@@ -62,12 +63,11 @@ struct _KSL_Core3D_Script_Exe_Params {
     SceneNodeScript* script_node = nullptr;
 };
 
-// A lock made by a script. The holder is recorded so that the lock table can be torn down without
-// unlocking a mutex that another thread holds.
+// A lock made by a script. The holder is recorded so that a thread never unlocks a mutex it does not
+// hold (at release or when the table is torn down) and never waits for a lock it holds itself.
 struct Core3D_ScriptLock {
     ksc::ThreadLock lock;
-    std::atomic<bool> held{false};
-    ksc::Thread holder;
+    std::atomic<std::thread::id> holder{}; // a default id while free
 };
 
 struct Core3DData {

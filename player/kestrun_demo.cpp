@@ -6,6 +6,7 @@
 #include "kestrun_window.h"
 #include "kestrun_x11.h"
 
+#include "ksl_api_twbar.h"
 #include "ksl_app_engine.h"
 #include "ksl_window3d.h"
 
@@ -540,6 +541,8 @@ bool KSLAPP_Demo::init_window3d(KSLAPP_Window* w) {
 
 bool KSLAPP_Demo::kill_window3d(KSLAPP_Window* w) {
     if (!w) return false;
+    // Tweak bars are drawn in the window: they end before it.
+    if (w->window3d_id > 0) ksl_twbar_terminate();
     if (w->window3d_id > 0) g_app->core3d_kill_window3d(w->window3d_id);
     if (w->x_display) XCloseDisplay(w->x_display);
     w->x_display = nullptr;

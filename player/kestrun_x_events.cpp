@@ -11,6 +11,7 @@
 #include "kestrun_x11.h"
 
 #include "ksl_api_imgui.h"
+#include "ksl_api_twbar.h"
 #include "ksl_api_utils_clipboard.h"
 #include "ksl_api_window.h"
 #include "ksl_app_engine.h"
@@ -281,6 +282,8 @@ int mouse_wheel_by_xwindow(unsigned long x_window, int x, int y, int delta) {
 
 void handle_x_event(XEvent* event, Display* display, unsigned long x_window) {
     if (!event || !display) return;
+    // A tweak bar that takes the event ends its handling here.
+    if (ksl_twbar_process_messages(event)) return;
     switch (event->type) {
     case KeyPress:
     case KeyRelease:

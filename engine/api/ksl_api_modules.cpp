@@ -35,10 +35,13 @@
 #include "ksl_api_utils_scene.h"
 #include "ksl_api_utils_clipboard.h"
 #include "ksl_api_utils_screenshot.h"
+#include "ksl_api_twbar.h"
+#include "ksl_api_utils_threads.h"
 #include "ksl_api_utils_time.h"
 #include "ksl_api_vk.h"
 #include "ksl_api_vertex_buffer.h"
 #include "ksl_api_sqlite3.h"
+#include "ksl_api_box2d.h"
 #include "ksl_api_rpi.h"
 #include "ksl_api_utils_buffer.h"
 #include "ksl_api_utils_digest.h"
@@ -466,6 +469,20 @@ using ModuleClass = LuaLibKslModel;
 KSL_API_ROWS_MODULE_BEGIN(model, KSL_Model, LuaLibKslModel)
 #define KSL_API_PASS TABLE
 #include "ksl_api_model_lua.inc"
+#undef KSL_API_PASS
+KSL_API_LUA_MODULE_END
+
+// ---- kz_box2d ----
+namespace api_rows_box2d {
+using ModuleClass = LuaLibKslBox2D;
+#define KSL_API_PASS DEFINE
+#include "ksl_api_box2d_lua.inc"
+#undef KSL_API_PASS
+} // namespace api_rows_box2d
+
+KSL_API_ROWS_MODULE_BEGIN(box2d, ksl_box2d, LuaLibKslBox2D)
+#define KSL_API_PASS TABLE
+#include "ksl_api_box2d_lua.inc"
 #undef KSL_API_PASS
 KSL_API_LUA_MODULE_END
 

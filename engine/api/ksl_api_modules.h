@@ -154,6 +154,11 @@ public:
 #include "ksl_api_vk_lua.inc"
 };
 
+class LuaLibKslBox2D : public LuaLib<LuaLibKslBox2D> {
+public:
+#include "ksl_api_box2d_lua.inc"
+};
+
 class LuaLibKslLeapMotion : public LuaLib<LuaLibKslLeapMotion> {
 public:
 #include "ksl_api_leapmotion_lua.inc"

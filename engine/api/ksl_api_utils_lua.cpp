@@ -7,6 +7,8 @@
 #include "ksl_api_utils_app.h"
 #include "ksl_api_utils_desktop.h"
 #include "ksl_api_utils_scene.h"
+#include "ksl_api_twbar.h"
+#include "ksl_api_utils_threads.h"
 #include "ksl_api_utils_time.h"
 #include "ksl_utils.h"
 

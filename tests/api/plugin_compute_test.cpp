@@ -31,22 +31,13 @@ protected:
     }
 };
 
-TEST(ComputeSlots, EveryOperationSitsAtTheSlotOfItsRow) {
-#define KSC_PLUGIN_OP(slot, result, operation, params, args, call, failure)                                  \
-    EXPECT_EQ(slot, kstest::vtable_slot(&Interface::operation)) << #operation;
-#define KSC_PLUGIN_OP_ON(slot, result, operation, Target, more_params, more_args, call, failure)
-#define KSC_PLUGIN_GAP(slot)
-    {
-        using Interface = ksc::OpenCLPlugin;
-#include "iface/ksc_opencl_plugin.inc"
-    }
-    {
-        using Interface = ksc::CUDAPlugin;
-#include "iface/ksc_cuda_plugin.inc"
-    }
-#undef KSC_PLUGIN_OP
-#undef KSC_PLUGIN_OP_ON
-#undef KSC_PLUGIN_GAP
+TEST(ComputeSlots, EveryOperationSitsAtTheSlotOfItsRow){
+#define KSTEST_SLOT_INTERFACE ksc::OpenCLPlugin
+#define KSC_PLUGIN_TABLE "iface/ksc_opencl_plugin.inc"
+#include "fake_plugin_slots.inc"
+#define KSTEST_SLOT_INTERFACE ksc::CUDAPlugin
+#define KSC_PLUGIN_TABLE "iface/ksc_cuda_plugin.inc"
+#include "fake_plugin_slots.inc"
 }
 
 TEST_F(ComputeTest, WithoutThePluginsEveryQueryAnswersItsDefaults) {

@@ -31,15 +31,9 @@ protected:
 };
 
 TEST(PluginTableSlots, EveryOperationSitsAtTheSlotOfItsRow) {
-#define KSC_PLUGIN_OP(slot, result, operation, params, args, call, failure)                                  \
-    EXPECT_EQ(slot, kstest::vtable_slot(&ksc::ImageMagickPlugin::operation)) << #operation;
-#define KSC_PLUGIN_OP_ON(slot, result, operation, Target, more_params, more_args, call, failure)             \
-    EXPECT_EQ(slot, kstest::vtable_slot(&ksc::ImageMagickPlugin::operation)) << #operation;
-#define KSC_PLUGIN_GAP(slot)
-#include "iface/ksc_imagemagick_plugin.inc"
-#undef KSC_PLUGIN_OP
-#undef KSC_PLUGIN_OP_ON
-#undef KSC_PLUGIN_GAP
+#define KSTEST_SLOT_INTERFACE ksc::ImageMagickPlugin
+#define KSC_PLUGIN_TABLE "iface/ksc_imagemagick_plugin.inc"
+#include "fake_plugin_slots.inc"
     // The base operations keep theirs.
     EXPECT_EQ(6, kstest::vtable_slot(&ksc::Plugin::initialize));
     EXPECT_EQ(9, kstest::vtable_slot(&ksc::Plugin::stop));

@@ -11,6 +11,7 @@
 #include "ksl_api_utils_spout.h"
 #include "plugin_fake_harness.h"
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -44,22 +45,13 @@ protected:
     }
 };
 
-TEST(TextSharingSlots, EveryOperationSitsAtTheSlotOfItsRow) {
-#define KSC_PLUGIN_OP(slot, result, operation, params, args, call, failure)                                  \
-    EXPECT_EQ(slot, kstest::vtable_slot(&Interface::operation)) << #operation;
-#define KSC_PLUGIN_OP_ON(slot, result, operation, Target, more_params, more_args, call, failure)
-#define KSC_PLUGIN_GAP(slot)
-    {
-        using Interface = ksc::FreeTypeGLPluginInterface;
-#include "iface/ksc_freetypegl_plugin.inc"
-    }
-    {
-        using Interface = ksc::SpoutPlugin;
-#include "iface/ksc_spout_plugin.inc"
-    }
-#undef KSC_PLUGIN_OP
-#undef KSC_PLUGIN_OP_ON
-#undef KSC_PLUGIN_GAP
+TEST(TextSharingSlots, EveryOperationSitsAtTheSlotOfItsRow){
+#define KSTEST_SLOT_INTERFACE ksc::FreeTypeGLPluginInterface
+#define KSC_PLUGIN_TABLE "iface/ksc_freetypegl_plugin.inc"
+#include "fake_plugin_slots.inc"
+#define KSTEST_SLOT_INTERFACE ksc::SpoutPlugin
+#define KSC_PLUGIN_TABLE "iface/ksc_spout_plugin.inc"
+#include "fake_plugin_slots.inc"
 }
 
 TEST_F(TextSharingTest, WithoutThePluginsEveryCallAnswersZeroAndMakesNoNode) {
@@ -206,6 +198,24 @@ TEST_F(TextSharingTest, SharingCallsFindTexturesAndRenderTargetsInTheWindow) {
     ASSERT_TRUE(run("return tex")) << error;
     EXPECT_EQ(0, ksl_utils_spout_create_sender(0, "x", static_cast<int>(results.at(0).integer), &sender));
     EXPECT_EQ(0, sender) << "the plug-in's id, written even when it refused";
+}
+
+TEST_F(TextSharingTest, HostileArgumentsReachTheLoadedPluginsWithoutHarm) {
+    ASSERT_NE(nullptr, load_ftgl());
+    ASSERT_NE(nullptr, load_spout());
+    // Only the ftgl_ and spout_ functions: the rest of kz_utils has its own sweep.
+    ASSERT_TRUE(run(
+        "local others = {}\n"
+        "for name in pairs(kz_utils) do\n"
+        "  if not name:match('^ftgl_') and not name:match('^spout_') then others[#others + 1] = name end\n"
+        "end\n"
+        "return table.concat(others, ' ')"))
+        << error;
+    std::vector<std::string> others;
+    std::istringstream names(results.at(0).text);
+    for (std::string name; names >> name;)
+        others.push_back(name);
+    EXPECT_EQ("", hostile_sweep("utils", others));
 }
 
 } // namespace

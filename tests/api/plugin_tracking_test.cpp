@@ -41,22 +41,13 @@ protected:
     }
 };
 
-TEST(TrackingSlots, EveryOperationSitsAtTheSlotOfItsRow) {
-#define KSC_PLUGIN_OP(slot, result, operation, params, args, call, failure)                                  \
-    EXPECT_EQ(slot, kstest::vtable_slot(&Interface::operation)) << #operation;
-#define KSC_PLUGIN_OP_ON(slot, result, operation, Target, more_params, more_args, call, failure)
-#define KSC_PLUGIN_GAP(slot)
-    {
-        using Interface = ksc::LeapMotionPlugin;
-#include "iface/ksc_leapmotion_plugin.inc"
-    }
-    {
-        using Interface = ksc::OpenVRPlugin;
-#include "iface/ksc_openvr_plugin.inc"
-    }
-#undef KSC_PLUGIN_OP
-#undef KSC_PLUGIN_OP_ON
-#undef KSC_PLUGIN_GAP
+TEST(TrackingSlots, EveryOperationSitsAtTheSlotOfItsRow){
+#define KSTEST_SLOT_INTERFACE ksc::LeapMotionPlugin
+#define KSC_PLUGIN_TABLE "iface/ksc_leapmotion_plugin.inc"
+#include "fake_plugin_slots.inc"
+#define KSTEST_SLOT_INTERFACE ksc::OpenVRPlugin
+#define KSC_PLUGIN_TABLE "iface/ksc_openvr_plugin.inc"
+#include "fake_plugin_slots.inc"
 }
 
 TEST_F(TrackingTest, WithoutThePluginsEveryFunctionAnswersItsAbsentValue) {

@@ -273,6 +273,10 @@ TEST_F(EngineWindows, ScriptLocksAreOnlyUnlockedByTheirHolder) {
     EXPECT_EQ(1u, second);
     EXPECT_EQ(0, core->thread_lock_acquire(7));
     EXPECT_EQ(0, core->thread_lock_release(7));
+    // Not recursive: a second acquire by the holder is refused instead of waiting for ever.
+    ASSERT_EQ(1, core->thread_lock_acquire(1));
+    EXPECT_EQ(0, core->thread_lock_acquire(1));
+    EXPECT_EQ(1, core->thread_lock_release(1));
 
     std::mutex m;
     std::condition_variable cv;

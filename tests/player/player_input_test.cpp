@@ -5,6 +5,14 @@
 #include "player_demo_fixture.h"
 #include "player_process.h"
 
+#include "fake_twbar.h"
+#include "ksl_api_twbar.h"
+#include "ksl_core3d.h"
+#include "ksl_kernel.h"
+
+#include "base/ksc_utils.h"
+#include "kernel/ksc_kernel.h"
+
 #include "ui/ksc_imgui.h"
 #include "ui/ksc_imgui_layout.h"
 #include "ui/ksc_imgui_widgets.h"
@@ -173,6 +181,50 @@ TEST_F(PlayerUiInput, KeysOfAnUnknownWindowDoNotReachTheUi) {
     ui_frame(false);
     EXPECT_STREQ("z", field);
     ksc::imgui::terminate(w->renderer);
+}
+
+// A loaded tweak bar sees every X event first, and an event it takes goes no further; the bars end
+// before their window does.
+TEST_F(PlayerUiInput, ATweakBarTakesEventsFirstAndEndsBeforeItsWindow) {
+    ASSERT_EQ(1, load(scene(window("main", "Typing", false))));
+    KSLAPP_Window* w = g_run.main_window;
+    ASSERT_NE(nullptr, w);
+    ksl::Kernel* kernel = ksl::Kernel::get();
+    ksc::Kernel::get()->plugin_search_path_add_dir(ksc::utils::get_app_directory());
+    ASSERT_EQ(1,
+              kernel->get_core3d()->register_plugin_filename("AntTweakBar", "plugin_ksc_faketwbar_x32.so"));
+    ksl_twbar_init(true);
+    FakeTwbar* fake = kstest::fake<FakeTwbar>(ksl_twbar_peek_plugin());
+    ASSERT_NE(nullptr, fake);
+    ASSERT_EQ(1, ksc::imgui::init(w->renderer, w->render_window));
+    ImGui::GetIO().IniFilename = nullptr;
+    ui_frame(true);
+    ui_frame(false);
+    XEvent key{};
+    key.xkey.type = KeyPress;
+    key.xkey.display = g_run.x_display;
+    key.xkey.window = w->x_window;
+    key.xkey.keycode = XKeysymToKeycode(g_run.x_display, XK_q);
+    fake->answers["process_messages"] = 1;
+    handle_x_event(&key, g_run.x_display, key.xkey.window);
+    fake->answers["process_messages"] = 0;
+    key.xkey.keycode = XKeysymToKeycode(g_run.x_display, XK_z);
+    handle_x_event(&key, g_run.x_display, key.xkey.window);
+    ui_frame(false);
+    EXPECT_STREQ("z", field);
+    EXPECT_EQ(2u, fake->calls_of("process_messages").size());
+    ksc::imgui::terminate(w->renderer);
+
+    // The window's end asks the bars to end while the window still exists.
+    bool window_alive_at_terminate = false;
+    const int window_id = w->window3d_id;
+    fake->on_terminate_bars = [&] {
+        window_alive_at_terminate = kernel->get_core3d()->get_window3d(window_id) != nullptr;
+    };
+    g_run.demo->kill_window3d(w);
+    EXPECT_TRUE(window_alive_at_terminate);
+    fake->on_terminate_bars = nullptr;
+    ksc::Kernel::get()->plugin_search_path_clear();
 }
 
 // The real player: a script hides and shows the cursor in every frame and moves the pointer while the

@@ -16,6 +16,7 @@
 //   acquire  it acquires the plug-in (loading it on first use), answers `failure` when it is absent,
 //            else passes its parameters on in order and returns the operation's result
 //   peek     the same through the cached pointer only, which never loads
+//   acquire_1, peek_1  the same, but the C call returns int 1 after the operation whatever it returned
 // For KSC_PLUGIN_OP_ON the C call takes (int window, int id, more parameters) and also answers
 // `failure` when the id names no such object. `failure` is empty for operations without a result.
 //
