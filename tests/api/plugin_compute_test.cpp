@@ -6,6 +6,7 @@
 #include "fake_cuda.h"
 #include "fake_opencl.h"
 #include "ksl_api_cuda.h"
+#include "ksl_api_modules.h"
 #include "ksl_api_opencl.h"
 #include "ksl_api_plugins.h"
 #include "module_listing.h"
@@ -174,6 +175,8 @@ TEST_F(ComputeTest, CUDAQueriesReadTheDeviceRecordByAttributeName) {
 }
 
 TEST_F(ComputeTest, ModulesListTheirNamesInRegistrationOrder) {
+    EXPECT_EQ(7u, ksl::LuaLibKslOpenCL::_num_lua_funcs); // with the terminating entry
+    EXPECT_EQ(10u, ksl::LuaLibKslCUDA::_num_lua_funcs);
     EXPECT_EQ(
         (std::vector<std::string>{"kz_opencl.get_device_compute_units_info", "kz_opencl.get_device_info",
                                   "kz_opencl.get_device_type", "kz_opencl.get_num_platforms",

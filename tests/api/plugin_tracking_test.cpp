@@ -5,6 +5,7 @@
 #include "fake_leapmotion.h"
 #include "fake_openvr.h"
 #include "ksl_api_leapmotion.h"
+#include "ksl_api_modules.h"
 #include "ksl_api_openvr.h"
 #include "module_listing.h"
 #include "plugin_fake_harness.h"
@@ -238,6 +239,8 @@ TEST_F(TrackingTest, CameraUpdatesSetBothEyesFromThePluginsMatrices) {
 }
 
 TEST_F(TrackingTest, ModulesListTheirNamesAndTheVirtualRealityListingStopsEarly) {
+    EXPECT_EQ(12u, ksl::LuaLibKslLeapMotion::_num_lua_funcs); // with the terminating entry
+    EXPECT_EQ(14u, ksl::LuaLibKslOpenVR::_num_lua_funcs);
     const std::vector<std::string> leap = kstest::module_listing(log, "leap");
     EXPECT_EQ(11u, leap.size());
     const std::vector<std::string> vr = kstest::module_listing(log, "vr");
