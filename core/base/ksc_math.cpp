@@ -101,17 +101,23 @@ float Math::distance_point_line(const vec4& q, const vec4& u, const vec4& p) {
     return (p - closest).length();
 }
 
-void Math::project_3d_to_2d(const mat4& m, const Viewport& viewport, const vec4& p, vec4* out) {
+void Math::project_3d_to_2d(const mat4& m, const Viewport& viewport, const vec4& p, vec4* out,
+                            bool divide_by_w) {
     if (!out) return;
     vec4 v = m * p;
+    if (divide_by_w && v.w != 0.0f) {
+        v.x /= v.w;
+        v.y /= v.w;
+        v.z /= v.w;
+    }
     out->x = (float)viewport.x + (float)viewport.width * (v.x + 1.0f) * 0.5f;
     out->y = (float)viewport.y + (float)viewport.height * (v.y + 1.0f) * 0.5f;
     out->z = (v.z + 1.0f) * 0.5f;
 }
 
 void Math::project_3d_to_2d_v2(const mat4& a, const mat4& b, const mat4& c, const Viewport& viewport,
-                               const vec4& p, vec4* out) {
-    project_3d_to_2d((a * b) * c, viewport, p, out);
+                               const vec4& p, vec4* out, bool divide_by_w) {
+    project_3d_to_2d((a * b) * c, viewport, p, out, divide_by_w);
 }
 
 void Math::unpack_rgba_u32(std::uint32_t c, unsigned char* r, unsigned char* g, unsigned char* b,

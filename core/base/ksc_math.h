@@ -47,11 +47,13 @@ public:
     // The direction u is expected to be of unit length.
     static float distance_point_line(const vec4& q, const vec4& u, const vec4& p);
 
-    // Window x, y and depth in [0, 1]; no perspective division (exact for w = 1 outputs). out.w untouched.
-    static void project_3d_to_2d(const mat4& m, const Viewport& viewport, const vec4& p, vec4* out);
+    // Window x, y and depth in [0, 1]; out.w untouched. Without `divide_by_w` no perspective division
+    // (exact for w = 1 outputs); with it clip x, y, z are divided by a non-zero w first.
+    static void project_3d_to_2d(const mat4& m, const Viewport& viewport, const vec4& p, vec4* out,
+                                 bool divide_by_w = false);
     // Same with the matrix (a·b)·c.
     static void project_3d_to_2d_v2(const mat4& a, const mat4& b, const mat4& c, const Viewport& viewport,
-                                    const vec4& p, vec4* out);
+                                    const vec4& p, vec4* out, bool divide_by_w = false);
 
     static std::uint32_t pack_rgba_u8(unsigned char r, unsigned char g, unsigned char b, unsigned char a) {
         return (std::uint32_t(r) << 24) | (std::uint32_t(g) << 16) | (std::uint32_t(b) << 8) |

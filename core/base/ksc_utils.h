@@ -94,6 +94,7 @@ int gen_index();
 // the allocation fails or `align` is not a power of two.
 unsigned char* aligned_alloc_u8(unsigned int size, int align, bool zero);
 void aligned_free(void* block); // null is ignored
+// The value rounded up or down to a multiple of the alignment; an alignment of 0 leaves it as it is.
 unsigned int align_up_u32(unsigned int v, unsigned int a);
 std::uint64_t align_up_u64(std::uint64_t v, std::uint64_t a);
 unsigned int align_down_u32(unsigned int v, unsigned int a);

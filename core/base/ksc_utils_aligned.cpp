@@ -47,20 +47,39 @@ void aligned_free(void* block) {
     free(raw);
 }
 
+// Powers of two clear the low bits; any other alignment rounds to a true multiple, and 0 leaves the
+// value as it is (the mask forms would give 0 or a value that is no multiple).
+namespace {
+
+template <typename T> T align_up(T v, T a) {
+    if (a == 0) return v;
+    if ((a & (a - 1)) == 0) return (v + a - 1) & ~(a - 1);
+    const T rest = v % a;
+    return rest ? v + (a - rest) : v;
+}
+
+template <typename T> T align_down(T v, T a) {
+    if (a == 0) return v;
+    if ((a & (a - 1)) == 0) return v & ~(a - 1);
+    return v - v % a;
+}
+
+} // namespace
+
 unsigned int align_up_u32(unsigned int v, unsigned int a) {
-    return (v + a - 1) & ~(a - 1);
+    return align_up(v, a);
 }
 
 std::uint64_t align_up_u64(std::uint64_t v, std::uint64_t a) {
-    return (v + a - 1) & ~(a - 1);
+    return align_up(v, a);
 }
 
 unsigned int align_down_u32(unsigned int v, unsigned int a) {
-    return v & ~(a - 1);
+    return align_down(v, a);
 }
 
 std::uint64_t align_down_u64(std::uint64_t v, std::uint64_t a) {
-    return v & ~(a - 1);
+    return align_down(v, a);
 }
 
 } // namespace utils

@@ -51,6 +51,7 @@
 #include "ksl_api_utils_download.h"
 #include "ksl_api_utils_math.h"
 #include "ksl_api_utils_qrcode.h"
+#include "ksl_api_utils_spirv.h"
 #include "ksl_api_utils_queues.h"
 #include "ksl_api_utils_shared.h"
 #include "ksl_api_utils_scripts.h"

@@ -76,6 +76,7 @@ TEST_F(HostileArgumentsTest, EveryModuleAnswersEveryCallAtOnce) {
         {"rpi", {}},
         {"imgui", {}},
         {"input", {}},
+        {"box2d", {}},
         {"leap", {}, {}},
         {"vr", {}, {}},
         {"opencl", {}, {}},

@@ -36,11 +36,13 @@ TEST(UtilsAligned, RefusesAlignmentsThatAreNotPowersOfTwo) {
         EXPECT_EQ(ksc::utils::aligned_alloc_u8(16, align, false), nullptr) << align;
 }
 
+// An alignment of 0 leaves the value; alignments other than powers of two give true multiples.
 TEST(UtilsAligned, AlignUpAndDown) {
     const struct {
         unsigned v, a, up, down;
     } cases[] = {
-        {13, 8, 16, 8}, {16, 8, 16, 16}, {0, 8, 0, 0}, {1, 1, 1, 1}, {17, 16, 32, 16}, {4095, 4096, 4096, 0},
+        {13, 8, 16, 8},        {16, 8, 16, 16}, {0, 8, 0, 0},    {1, 1, 1, 1},    {17, 16, 32, 16},
+        {4095, 4096, 4096, 0}, {13, 0, 13, 13}, {13, 6, 18, 12}, {12, 6, 12, 12}, {1000, 3, 1002, 999},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ksc::utils::align_up_u32(c.v, c.a), c.up) << c.v << "/" << c.a;
