@@ -66,6 +66,12 @@
 #include "ksl_api_logiled.h"
 #include "ksl_api_as.h"
 #include "ksl_api_demolib.h"
+#include "ksl_api_utils_ftgl.h"
+#include "ksl_api_utils_spout.h"
+#include "ksl_api_leapmotion.h"
+#include "ksl_api_openvr.h"
+#include "ksl_api_opencl.h"
+#include "ksl_api_cuda.h"
 #include "ksl_lua_modules.h"
 
 namespace ksl {
@@ -613,6 +619,62 @@ using ModuleClass = LuaLibKslRivaTunerMonitoring;
 KSL_API_ROWS_MODULE_BEGIN(rivatuner, KSL_RivaTunerMonitoring, LuaLibKslRivaTunerMonitoring)
 #define KSL_API_PASS TABLE
 #include "ksl_api_rivatuner_lua.inc"
+#undef KSL_API_PASS
+KSL_API_LUA_MODULE_END
+
+// ---- kz_leap ----
+namespace api_rows_leap {
+using ModuleClass = LuaLibKslLeapMotion;
+#define KSL_API_PASS DEFINE
+#include "ksl_api_leapmotion_lua.inc"
+#undef KSL_API_PASS
+} // namespace api_rows_leap
+
+KSL_API_ROWS_MODULE_BEGIN(leap, KSL_LeapMotion, LuaLibKslLeapMotion)
+#define KSL_API_PASS TABLE
+#include "ksl_api_leapmotion_lua.inc"
+#undef KSL_API_PASS
+KSL_API_LUA_MODULE_END
+
+// ---- kz_vr ----
+namespace api_rows_vr {
+using ModuleClass = LuaLibKslOpenVR;
+#define KSL_API_PASS DEFINE
+#include "ksl_api_openvr_lua.inc"
+#undef KSL_API_PASS
+} // namespace api_rows_vr
+
+KSL_API_ROWS_MODULE_BEGIN(vr, ksl_openvr, LuaLibKslOpenVR)
+#define KSL_API_PASS TABLE
+#include "ksl_api_openvr_lua.inc"
+#undef KSL_API_PASS
+KSL_API_LUA_MODULE_END
+
+// ---- kz_opencl ----
+namespace api_rows_opencl {
+using ModuleClass = LuaLibKslOpenCL;
+#define KSL_API_PASS DEFINE
+#include "ksl_api_opencl_lua.inc"
+#undef KSL_API_PASS
+} // namespace api_rows_opencl
+
+KSL_API_ROWS_MODULE_BEGIN(opencl, KSL_OpenCL, LuaLibKslOpenCL)
+#define KSL_API_PASS TABLE
+#include "ksl_api_opencl_lua.inc"
+#undef KSL_API_PASS
+KSL_API_LUA_MODULE_END
+
+// ---- kz_cuda ----
+namespace api_rows_cuda {
+using ModuleClass = LuaLibKslCUDA;
+#define KSL_API_PASS DEFINE
+#include "ksl_api_cuda_lua.inc"
+#undef KSL_API_PASS
+} // namespace api_rows_cuda
+
+KSL_API_ROWS_MODULE_BEGIN(cuda, KSL_CUDA, LuaLibKslCUDA)
+#define KSL_API_PASS TABLE
+#include "ksl_api_cuda_lua.inc"
 #undef KSL_API_PASS
 KSL_API_LUA_MODULE_END
 

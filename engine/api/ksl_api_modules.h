@@ -204,6 +204,26 @@ public:
 #include "ksl_api_rivatuner_lua.inc"
 };
 
+class LuaLibKslLeapMotion : public LuaLib<LuaLibKslLeapMotion> {
+public:
+#include "ksl_api_leapmotion_lua.inc"
+};
+
+class LuaLibKslOpenVR : public LuaLib<LuaLibKslOpenVR> {
+public:
+#include "ksl_api_openvr_lua.inc"
+};
+
+class LuaLibKslOpenCL : public LuaLib<LuaLibKslOpenCL> {
+public:
+#include "ksl_api_opencl_lua.inc"
+};
+
+class LuaLibKslCUDA : public LuaLib<LuaLibKslCUDA> {
+public:
+#include "ksl_api_cuda_lua.inc"
+};
+
 #undef KSL_API_PASS
 
 } // namespace ksl

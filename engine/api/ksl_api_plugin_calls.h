@@ -12,6 +12,9 @@
 //   #define KSC_PLUGIN_TABLE "iface/ksc_imagemagick_plugin.inc"
 //   #include "ksl_api_plugin_define.inc"
 //
+// A family whose calls carry another prefix than its plug-in's (ksl_leapmotion_* reach the plug-in
+// through ksl_leap_get_plugin) also defines KSL_PLUGIN_CALLS to that prefix, before either include.
+//
 // Each made call is ksl_<family>_<operation>: it reaches the plug-in, answers the row's failure value
 // when the plug-in is absent (or, for an operation on an engine object, when the window and node ids
 // name no such object), else passes its parameters on in order and returns what the operation
@@ -30,7 +33,7 @@ class TextureData;
 
 #define KSL_PLUGIN_CAT_(a, b, c) a##b##_##c
 #define KSL_PLUGIN_CAT(a, b, c) KSL_PLUGIN_CAT_(a, b, c)
-#define KSL_PLUGIN_C_NAME(operation) KSL_PLUGIN_CAT(ksl_, KSL_PLUGIN_FAMILY, operation)
+#define KSL_PLUGIN_C_NAME(operation) KSL_PLUGIN_CAT(ksl_, KSL_PLUGIN_CALLS, operation)
 
 namespace ksl::api {
 

@@ -86,6 +86,10 @@ TEST_F(HostileArgumentsTest, EveryModuleAnswersEveryCallAtOnce) {
         {"tml", {}},
         {"gpumon", {}},
         {"rivatuner", {}},
+        {"leap", {}, {}},
+        {"vr", {}, {}},
+        {"opencl", {}, {}},
+        {"cuda", {}, {}},
     };
     MemoryBoards boards;
     // Key 0 is refused: the sweep's shared-memory calls make no segment that outlives the test.

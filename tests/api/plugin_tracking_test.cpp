@@ -1,0 +1,261 @@
+// The hand-tracking and virtual-reality modules: slots of both interfaces, their absent answers,
+// and the calls they make on recording fakes, with the values they hand back.
+#include <gtest/gtest.h>
+
+#include "fake_leapmotion.h"
+#include "fake_openvr.h"
+#include "ksl_api_leapmotion.h"
+#include "ksl_api_modules.h"
+#include "ksl_api_openvr.h"
+#include "module_listing.h"
+#include "plugin_fake_harness.h"
+
+#include "base/ksc_mat4.h"
+#include "base/ksc_vec.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using kstest::ScriptCase;
+
+class TrackingTest : public kstest::PluginFakeTest {
+protected:
+    FakeLeapMotion* load_leap() {
+        register_fake("LeapMotion", "plugin_ksc_fakeleapmotion_x32.so");
+        EXPECT_EQ(0, ksl_leapmotion_is_connected()); // loads the fake
+        return kstest::fake<FakeLeapMotion>(ksl_leap_peek_plugin());
+    }
+    FakeOpenVR* load_vr() {
+        register_fake("OpenVR", "plugin_ksc_fakeopenvr_x32.so");
+        EXPECT_EQ(1, ksl_openvr_load_plugin());
+        return kstest::fake<FakeOpenVR>(ksl_openvr_peek_plugin());
+    }
+    void expect_cases(kstest::FakeRecorder& fake, const std::vector<ScriptCase>& cases) {
+        for (const ScriptCase& c : cases) {
+            fake.calls.clear();
+            EXPECT_EQ(c.results, returned(c.snippet)) << c.snippet;
+            EXPECT_EQ(c.recorded, fake.last()) << c.snippet;
+        }
+    }
+};
+
+TEST(TrackingSlots, EveryOperationSitsAtTheSlotOfItsRow){
+#define KSTEST_SLOT_INTERFACE ksc::LeapMotionPlugin
+#define KSC_PLUGIN_TABLE "iface/ksc_leapmotion_plugin.inc"
+#include "fake_plugin_slots.inc"
+#define KSTEST_SLOT_INTERFACE ksc::OpenVRPlugin
+#define KSC_PLUGIN_TABLE "iface/ksc_openvr_plugin.inc"
+#include "fake_plugin_slots.inc"
+}
+
+TEST_F(TrackingTest, WithoutThePluginsEveryFunctionAnswersItsAbsentValue) {
+    const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+        {"return kz_leap.is_connected()", {"0"}},
+        {"return kz_leap.get_num_devices()", {"-1f"}},
+        {"return kz_leap.update()", {}},
+        {"return kz_leap.get_device_name(0)", {"\"\""}},
+        {"return kz_leap.get_num_hands()", {"-1"}},
+        {"return kz_leap.get_num_fingers(0)", {"-1"}},
+        {"return kz_leap.get_hand_palm_position(0)", {"0f", "0f", "0f"}},
+        {"return kz_leap.get_hand_palm_normal(0)", {"0f", "0f", "0f"}},
+        {"return kz_leap.get_hand_palm_angles(0)", {"0f", "0f", "0f"}},
+        {"return kz_leap.get_finger_bone_position(0, 1, 2)", {"0f", "0f", "0f", "0f", "0f", "0f"}},
+        {"return kz_leap.get_finger_bone_direction(0, 1, 2)", {"0f", "0f", "0f"}},
+        {"return kz_vr.is_initialized()", {"0"}},
+        {"return kz_vr.get_recommended_render_target_size()", {"0", "0"}},
+        {"return kz_vr.submit(1, 2)", {"0"}},
+        {"return kz_vr.compose(1, 2)", {"0"}},
+        {"return kz_vr.get_num_controllers()", {"0"}},
+        {"return kz_vr.update_controllers_state()", {}},
+        {"return kz_vr.get_controller_button_state(0)", {"0", "0"}},
+        {"return kz_vr.draw_controllers(1)", {"0"}},
+        {"return kz_vr.update_controller_transform(0, 1, 2)", {"0"}},
+        {"return kz_vr.apply_controller_transform(0, 1, 2)", {"0"}},
+        {"return kz_vr.update_cameras(1, 2)", {"0"}},
+        {"return kz_vr.update_cameras_v2(1, 2, 3)", {"0"}},
+    };
+    for (const auto& [snippet, results] : cases)
+        EXPECT_EQ(results, returned(snippet)) << snippet;
+    unsigned count = 7;
+    EXPECT_EQ(0, ksl_openvr_get_num_controllers(&count));
+    EXPECT_EQ(7u, count);
+    EXPECT_EQ(nullptr, ksl_leap_peek_plugin());
+    EXPECT_EQ(nullptr, ksl_openvr_peek_plugin());
+}
+
+TEST_F(TrackingTest, HandTrackingPeeksUntilAConnectionQueryLoadsThePlugin) {
+    register_fake("LeapMotion", "plugin_ksc_fakeleapmotion_x32.so");
+    EXPECT_EQ(-1, integer_of("return kz_leap.get_num_hands()")) << "a peek never loads";
+    EXPECT_EQ(nullptr, ksl_leap_peek_plugin());
+    EXPECT_EQ(0, integer_of("return kz_leap.is_connected()"));
+    FakeLeapMotion* fake = kstest::fake<FakeLeapMotion>(ksl_leap_peek_plugin());
+    ASSERT_NE(nullptr, fake);
+    fake->answers["get_num_hands"] = 2;
+    EXPECT_EQ(2, integer_of("return kz_leap.get_num_hands()"));
+}
+
+TEST_F(TrackingTest, HandTrackingPassesItsArgumentsAndHandsBackTheAnswers) {
+    FakeLeapMotion* fake = load_leap();
+    ASSERT_NE(nullptr, fake);
+    fake->answers["is_connected"] = 3;
+    fake->answers["get_num_devices"] = 2;
+    fake->answers["get_num_fingers"] = 5;
+    fake->on_get_device_name = [](int, char* name) {
+        std::strcpy(name, "Hand sensor");
+        return true;
+    };
+    fake->on_get_hand_palm_position = [](int, float* xyz) {
+        xyz[0] = 1.5f, xyz[1] = -2.0f, xyz[2] = 0.25f;
+        return true;
+    };
+    fake->on_get_hand_palm_angles = [](int, float* a, float* b, float* c) {
+        *a = 0.5f, *b = 1.0f, *c = 2.0f;
+        return true;
+    };
+    // The vectors reach the plug-in default-built; x, y and z come back whatever it answers.
+    fake->on_get_finger_bone_position = [](int, int, int, ksc::vec4* first, ksc::vec4* second) {
+        EXPECT_EQ(1.0f, first->w);
+        *first = ksc::vec4(1, 2, 3, 9);
+        *second = ksc::vec4(4, 5, 6, 9);
+        return false;
+    };
+    fake->on_get_finger_bone_direction = [](int, int, int, ksc::vec4* direction) {
+        *direction = ksc::vec4(0, 0, -1, 0);
+        return true;
+    };
+    expect_cases(
+        *fake,
+        {
+            {"return kz_leap.is_connected()", {"1"}, "is_connected()"},
+            {"return kz_leap.get_num_devices()", {"2f"}, "get_num_devices()"},
+            {"return kz_leap.update()", {}, "update()"},
+            {"return kz_leap.get_device_name(4)", {"\"Hand sensor\""}, "get_device_name(4, ptr)"},
+            {"return kz_leap.get_num_fingers(1)", {"5"}, "get_num_fingers(1)"},
+            {"return kz_leap.get_hand_palm_position(1)",
+             {"1.5f", "-2f", "0.25f"},
+             "get_hand_palm_position(1, ptr)"},
+            {"return kz_leap.get_hand_palm_normal(0)", {"0f", "0f", "0f"}, "get_hand_palm_normal(0, ptr)"},
+            {"return kz_leap.get_hand_palm_angles(2)",
+             {"0.5f", "1f", "2f"},
+             "get_hand_palm_angles(2, ptr, ptr, ptr)"},
+            {"return kz_leap.get_finger_bone_position(1, 2, 3)",
+             {"1f", "2f", "3f", "4f", "5f", "6f"},
+             "get_finger_bone_position(1, 2, 3, ptr, ptr)"},
+            {"return kz_leap.get_finger_bone_direction(0, 4, 1)",
+             {"0f", "0f", "-1f"},
+             "get_finger_bone_direction(0, 4, 1, ptr)"},
+        });
+    EXPECT_EQ(0, ksl_leapmotion_get_finger_bone_position(0, 0, 0, nullptr, nullptr));
+}
+
+TEST_F(TrackingTest, VirtualRealityPassesItsArgumentsAndHandsBackTheAnswers) {
+    FakeOpenVR* fake = load_vr();
+    ASSERT_NE(nullptr, fake);
+    fake->answers["get_num_controllers"] = 2;
+    fake->answers["compose"] = 1;
+    fake->answers["draw_controllers"] = 1;
+    fake->answers["update_controller_transform"] = 1;
+    fake->on_get_controller_button_state = [](unsigned, int* a, int* b) {
+        *a = 4, *b = -1;
+        return 1;
+    };
+    fake->on_get_recommended_render_target_size = [](unsigned* width, unsigned* height) {
+        *width = 1512, *height = 1680;
+        return 1;
+    };
+    const std::string setup = "local cube = kz_mesh.create_box(1, 1, 1, 1, 1, 1)\n"
+                              "local cam = kz_camera.create_persp(60, 1, 0.1, 10)\n";
+    expect_cases(*fake,
+                 {
+                     {"return kz_vr.is_initialized()", {"1"}, ""},
+                     {"return kz_vr.get_num_controllers()", {"2"}, "get_num_controllers()"},
+                     {"return kz_vr.get_controller_button_state(3.7)",
+                      {"4", "-1"},
+                      "get_controller_button_state(3, ptr, ptr)"},
+                     {"return kz_vr.get_controller_button_state(-1)",
+                      {"4", "-1"},
+                      "get_controller_button_state(4294967295, ptr, ptr)"},
+                     {"return kz_vr.get_recommended_render_target_size()",
+                      {"1512", "1680"},
+                      "get_recommended_render_target_size(ptr, ptr)"},
+                     {"return kz_vr.update_controllers_state()", {}, "update_controllers_state()"},
+                     {"return kz_vr.submit(12345, 54321)", {"1"}, "compose(ptr, null, null)"},
+                     {"return kz_vr.compose(12345, 54321)", {"1"}, "compose(ptr, null, null)"},
+                     {setup + "return kz_vr.draw_controllers(cube)", {"1"}, "draw_controllers(ptr, ptr)"},
+                     {"return kz_vr.draw_controllers(999999)", {"0"}, ""},
+                     {setup + "return kz_vr.update_controller_transform(1, cube, 0)",
+                      {"1"},
+                      "update_controller_transform(1, ptr, null)"},
+                     {setup + "return kz_vr.apply_controller_transform(2, cube, cam)",
+                      {"1"},
+                      "update_controller_transform(2, ptr, ptr)"},
+                     {"return kz_vr.apply_controller_transform(2, 999999, 0)", {"0"}, ""},
+                 });
+    EXPECT_EQ(1, ksl_openvr_get_num_controllers(nullptr)) << "a null count stores nothing";
+}
+
+TEST_F(TrackingTest, CameraUpdatesSetBothEyesFromThePluginsMatrices) {
+    FakeOpenVR* fake = load_vr();
+    ASSERT_NE(nullptr, fake);
+    std::vector<float> planes;
+    fake->on_get_eye_projections = [&](ksc::mat4* left, ksc::mat4* right, float z_near, float z_far) {
+        planes = {z_near, z_far};
+        left->m[0] = 2.0f;
+        right->m[0] = 3.0f;
+        return 0;
+    };
+    const ksc::mat4* reference_seen = nullptr;
+    fake->on_get_eye_views = [&](const ksc::mat4* reference, ksc::mat4* left, ksc::mat4* right) {
+        reference_seen = reference;
+        left->m[12] = -0.5f;
+        right->m[12] = 0.5f;
+        return 0;
+    };
+    ASSERT_TRUE(run("left = kz_camera.create_persp(60, 1, 0.5, 50)\n"
+                    "right = kz_camera.create_persp(60, 1, 0.1, 10)\n"
+                    "ref = kz_mesh.create_box(1, 1, 1, 1, 1, 1)"))
+        << error;
+    const std::string left_projection = "return kz_camera.get_projection_matrix(left)";
+    const std::vector<double> before = numbers_of(left_projection);
+    EXPECT_EQ(0, integer_of("return kz_vr.update_cameras(left, 999999)"));
+    EXPECT_EQ(before, numbers_of(left_projection)) << "a missing right camera leaves the left one alone";
+    EXPECT_TRUE(fake->calls_of("get_eye_projections").empty());
+
+    EXPECT_EQ(1, integer_of("return kz_vr.update_cameras(left, right)"));
+    EXPECT_EQ((std::vector<float>{0.5f, 50.0f}), planes) << "the left camera's planes";
+    EXPECT_EQ(nullptr, reference_seen);
+    EXPECT_EQ(2.0, numbers_of(left_projection).at(0));
+    EXPECT_EQ(3.0, numbers_of("return kz_camera.get_projection_matrix(right)").at(0));
+    EXPECT_EQ(-0.5, numbers_of("return kz_camera.get_view_matrix(left)").at(12));
+    EXPECT_EQ(0.5, numbers_of("return kz_camera.get_view_matrix(right)").at(12));
+
+    EXPECT_EQ(1, integer_of("return kz_vr.update_cameras_v2(left, right, ref)"));
+    EXPECT_NE(nullptr, reference_seen);
+    EXPECT_EQ(1, integer_of("return kz_vr.update_cameras_v2(left, right, 999999)"));
+    EXPECT_EQ(nullptr, reference_seen);
+}
+
+TEST_F(TrackingTest, ModulesListTheirNamesAndTheVirtualRealityListingStopsEarly) {
+    EXPECT_EQ(12u, ksl::LuaLibKslLeapMotion::_num_lua_funcs); // with the terminating entry
+    EXPECT_EQ(14u, ksl::LuaLibKslOpenVR::_num_lua_funcs);
+    const std::vector<std::string> leap = kstest::module_listing(log, "leap");
+    EXPECT_EQ(11u, leap.size());
+    const std::vector<std::string> vr = kstest::module_listing(log, "vr");
+    ASSERT_EQ(10u, vr.size());
+    EXPECT_EQ("kz_vr.apply_controller_transform", vr.front());
+    EXPECT_EQ("kz_vr.update_controllers_state", vr.back());
+    EXPECT_EQ("function", text_of("return type(kz_vr.draw_controllers)"));
+    EXPECT_EQ("function", text_of("return type(kz_vr.compose)"));
+}
+
+TEST_F(TrackingTest, HostileArgumentsReachTheLoadedPluginsWithoutHarm) {
+    ASSERT_NE(nullptr, load_leap());
+    ASSERT_NE(nullptr, load_vr());
+    EXPECT_EQ("", hostile_sweep("leap"));
+    EXPECT_EQ("", hostile_sweep("vr"));
+}
+
+} // namespace
