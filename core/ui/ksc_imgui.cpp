@@ -53,6 +53,19 @@ void _imgui_table_before_end(ImGuiTable* table) {
     if (!table->IsInsideRow && table->InnerWindow) table->InnerWindow->DC.CursorPos.y = table->RowPosY2;
 }
 
+namespace {
+
+// The library's tab bar end does nothing in a window that skips its items (one collapsed since the bar
+// began); the bar is ended all the same, or it would stay the current one.
+void end_tab_bar(ImGuiWindow* window) {
+    const bool skip = window->SkipItems;
+    window->SkipItems = false;
+    ImGui::EndTabBar();
+    window->SkipItems = skip;
+}
+
+} // namespace
+
 // The UI library's own end-of-frame recovery for one window, with the fonts too, which the library's
 // window end checks and its recovery leaves alone.
 void _imgui_close_window_contents() {
@@ -76,7 +89,7 @@ void _imgui_close_window_contents() {
         while (window->IDStack.Size > first_id && window->IDStack.back() != table_id) {
             // A tab bar ends through its own end, which the library's recovery would call otherwise.
             if (g.CurrentTabBar && g.CurrentTabBar->ID == window->IDStack.back())
-                ImGui::EndTabBar();
+                end_tab_bar(window);
             else if (window->DC.TreeDepth > 0)
                 ImGui::TreePop();
             else
@@ -87,7 +100,7 @@ void _imgui_close_window_contents() {
     }
     // Tab bars of this window: their ids are on its id stack (the current bar may be an outer window's).
     while (g.CurrentTabBar != nullptr && opened_here(g.CurrentTabBar->ID))
-        ImGui::EndTabBar();
+        end_tab_bar(window);
     while (window->DC.TreeDepth > 0 && window->IDStack.Size > first_id)
         ImGui::TreePop();
     // The menu bar pushed an id and a group of its own.

@@ -190,6 +190,14 @@ std::vector<Row> hostile_rows() {
                                                                   .op(op::GroupEnd)
                                                                   .op(op::NodeEnd)
                                                                   .op(op::NodeEditorEnd)});
+    rows.push_back({"a tab bar left open in the node editor's region", frame()
+                                                                           .window(0)
+                                                                           .op(op::NodeEditorBegin)
+                                                                           .op(op::TabBarBegin)
+                                                                           .label(1)
+                                                                           .i(0)
+                                                                           .op(op::NodeEditorEnd)
+                                                                           .op(op::FrameEnd)});
     rows.push_back({"an item width popped inside a table", frame()
                                                                .window(1)
                                                                .op(op::ItemWidthPush)
