@@ -30,26 +30,84 @@ bool g_imgui_KeysDown[IMGUI_KEY_COUNT] = {};
 int g_imgui_KeysDown_counter = 0;
 ThreadLock g_imgui_KeysDown_lock;
 
+void _imgui_table_keep_one_column(ImGuiTable* table) {
+    // The layout runs once per frame, before the first row; it needs a column to lay out.
+    if (!table || table->IsLayoutLocked) return;
+    for (int i = 0; i < table->ColumnsCount; ++i) {
+        const ImGuiTableColumn& c = table->Columns[i];
+        // Undeclared columns get flags of their own at the layout, never the disabled one.
+        if (c.IsUserEnabledNextFrame &&
+            (i >= table->DeclColumnsCount || !(c.Flags & ImGuiTableColumnFlags_Disabled)))
+            return;
+    }
+    if (table->ColumnsCount <= 0) return;
+    table->Columns[0].IsUserEnabledNextFrame = true;
+    table->Columns[0].Flags &= ~ImGuiTableColumnFlags_Disabled;
+}
+
+void _imgui_table_before_end(ImGuiTable* table) {
+    if (!table) return;
+    _imgui_table_keep_one_column(table);
+    // Items placed between rows moved the cursor; the end finds it where the last row ended, as a
+    // row's own end leaves it.
+    if (!table->IsInsideRow && table->InnerWindow) table->InnerWindow->DC.CursorPos.y = table->RowPosY2;
+}
+
+namespace {
+
+// The library's tab bar end does nothing in a window that skips its items (one collapsed since the bar
+// began); the bar is ended all the same, or it would stay the current one.
+void end_tab_bar(ImGuiWindow* window) {
+    const bool skip = window->SkipItems;
+    window->SkipItems = false;
+    ImGui::EndTabBar();
+    window->SkipItems = skip;
+}
+
+} // namespace
+
 // The UI library's own end-of-frame recovery for one window, with the fonts too, which the library's
 // window end checks and its recovery leaves alone.
 void _imgui_close_window_contents() {
     ImGuiContext& g = *GImGui;
     if (g.CurrentWindowStack.Size == 0 || !g.CurrentWindow) return;
     ImGuiWindow* window = g.CurrentWindow;
-    while (g.CurrentTable && (g.CurrentTable->OuterWindow == window || g.CurrentTable->InnerWindow == window))
-        ImGui::EndTable();
     const ImGuiStackSizes& sizes = g.CurrentWindowStack.back().StackSizesOnBegin;
+    // Only what was opened since this begin: a window begun again in a frame keeps the id stack and
+    // tree depth of its earlier begin.
+    const int first_id = sizes.SizeOfIDStack > 1 ? sizes.SizeOfIDStack : 1;
+    auto opened_here = [&](ImGuiID id) {
+        for (int i = window->IDStack.Size - 1; i >= first_id; --i)
+            if (window->IDStack[i] == id) return true;
+        return false;
+    };
+    // Tables: one that scrolls is a child window of its own, which ending the table ends. A table ends
+    // with its id on top of the id stack, so what was pushed inside it goes first.
+    while (ImGuiTable* t = g.CurrentTable) {
+        const ImGuiID table_id = t->ID + t->InstanceCurrent;
+        if (t->InnerWindow != window || (t->OuterWindow == window && !opened_here(table_id))) break;
+        while (window->IDStack.Size > first_id && window->IDStack.back() != table_id) {
+            // A tab bar ends through its own end, which the library's recovery would call otherwise.
+            if (g.CurrentTabBar && g.CurrentTabBar->ID == window->IDStack.back())
+                end_tab_bar(window);
+            else if (window->DC.TreeDepth > 0)
+                ImGui::TreePop();
+            else
+                ImGui::PopID();
+        }
+        _imgui_table_before_end(t);
+        ImGui::EndTable();
+    }
     // Tab bars of this window: their ids are on its id stack (the current bar may be an outer window's).
-    while (g.CurrentTabBar != nullptr && window->IDStack.Size > 1 &&
-           window->IDStack.contains(g.CurrentTabBar->ID))
-        ImGui::EndTabBar();
-    while (window->DC.TreeDepth > 0)
+    while (g.CurrentTabBar != nullptr && opened_here(g.CurrentTabBar->ID))
+        end_tab_bar(window);
+    while (window->DC.TreeDepth > 0 && window->IDStack.Size > first_id)
         ImGui::TreePop();
     // The menu bar pushed an id and a group of its own.
     if (window->DC.MenuBarAppending) ImGui::EndMenuBar();
     while (g.GroupStack.Size > sizes.SizeOfGroupStack)
         ImGui::EndGroup();
-    while (window->IDStack.Size > 1)
+    while (window->IDStack.Size > first_id)
         ImGui::PopID();
     while (g.FontStack.Size > sizes.SizeOfFontStack)
         ImGui::PopFont();
@@ -380,6 +438,8 @@ void frame_begin(int width, int height, int mouse_x, int mouse_y, bool mouse_lef
         if (!io.Fonts->IsBuilt()) io.Fonts->Build();
         ImGui::NewFrame();
         _imgui_frame_clip_reset();
+        _imgui_caller_pushes_reset();
+        _imgui_list_boxes_reset();
         _imgui_plots_new_frame();
         g_imgui_window_counter = 0;
     }

@@ -9,6 +9,7 @@
 #include <vector>
 
 struct ImGuiContext;
+struct ImGuiTable;
 struct ImGuiWindow;
 
 namespace ksc {
@@ -46,6 +47,28 @@ bool _imgui_label_ok(const char* label);
 void _imgui_close_window_contents();
 // Ends the current window (not the frame's own) the way it was begun: a window, child, popup or menu.
 void _imgui_end_window();
+// Before a table's layout (its first row, header or end): enables its first column when a caller
+// disabled or hid them all, which the UI library's layout takes for granted.
+void _imgui_table_keep_one_column(ImGuiTable* table);
+// Before a table's end: the above, and the cursor back where the table's last row ended.
+void _imgui_table_before_end(ImGuiTable* table);
+// Records of what callers began or pushed in this frame, each with its window and table: an end or a
+// pop takes only the innermost of its kind, and only in the window and table it began in, never what
+// the UI library or a container (a menu bar, a list box, a node) pushed for itself. depth is the
+// stack's height with the entry (the group stack, the window's item-width or id stack).
+enum ImguiCallerKind {
+    IMGUI_CALLER_GROUP,
+    IMGUI_CALLER_ITEM_WIDTH,
+    IMGUI_CALLER_TREE,
+    IMGUI_CALLER_KIND_COUNT
+};
+void _imgui_caller_push(ImguiCallerKind kind, int depth);
+// True (and the record gone) when the innermost entry of the stack now depth high is the caller's.
+bool _imgui_caller_pop(ImguiCallerKind kind, int depth);
+// A new frame (or context) forgets the records of what callers began in the last one, and of the list
+// boxes.
+void _imgui_caller_pushes_reset();
+void _imgui_list_boxes_reset();
 // Forgets the clip rectangles callers pushed (a new frame), and pops what a window left pushed.
 void _imgui_frame_clip_reset();
 void _imgui_pop_window_clips(ImGuiWindow* window);

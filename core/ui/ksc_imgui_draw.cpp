@@ -38,8 +38,22 @@ constexpr int kMaxSegments = IM_DRAWLIST_CIRCLE_AUTO_SEGMENT_MAX;
 // Radii and roundings beyond a screen's worth: the library indexes its segment tables by radius.
 constexpr float kMaxRadius = 1.0e6f;
 
+// A clip rectangle with a NaN or infinite corner has no extent the draw list can order.
+bool corners_finite(float x1, float y1, float x2, float y2) {
+    return std::isfinite(x1) && std::isfinite(y1) && std::isfinite(x2) && std::isfinite(y2);
+}
+
+// Circles too small for the library's arc table (which has no segments for them) draw nothing.
+// The cursor moves freely except in a table between its rows: the table ends checking that the
+// cursor stands where its last row ended.
+bool cursor_movable() {
+    const ImGuiContext& g = *GImGui;
+    const ImGuiTable* t = g.CurrentTable;
+    return !t || t->InnerWindow != g.CurrentWindow || t->IsInsideRow;
+}
+
 bool radius_ok(float r) {
-    return std::isfinite(r) && r <= kMaxRadius;
+    return std::isfinite(r) && r <= kMaxRadius && r >= 0.01f;
 }
 
 int segments_of(int segments) {
@@ -143,8 +157,11 @@ void add_quad_to_drawlist(const float* p1, const float* p2, const float* p3, con
 void add_rect_to_drawlist(const float* minimum, const float* maximum, const float* color, float rounding,
                           float thickness, bool filled) {
     ImDrawList* d = _get_draw_list();
-    if (!d || !minimum || !maximum) return;
-    if (!std::isfinite(rounding) || rounding < 0.0f) rounding = 0.0f;
+    // The corners' arcs are sized from the rectangle's extent, which must be a number (even a rounding
+    // of 0 becomes NaN against a NaN extent).
+    if (!d || !minimum || !maximum || !corners_finite(minimum[0], minimum[1], maximum[0], maximum[1])) return;
+    // Below a hundredth of a pixel the library's arc table has no segments for the corners.
+    if (!std::isfinite(rounding) || rounding < 0.01f) rounding = 0.0f;
     if (rounding > kMaxRadius) rounding = kMaxRadius;
     if (filled)
         d->AddRectFilled(pt(minimum), pt(maximum), color_of(color), rounding, ImDrawFlags_RoundCornersAll);
@@ -183,21 +200,22 @@ void list_clipping_begin(int count, int* first, int* last) {
     if (!first || !last) return;
     *first = 0;
     *last = count > 0 ? count : 0;
-    if (!_imgui_in_frame() || count <= 0) return;
+    if (!_imgui_in_frame() || count <= 0 || !cursor_movable()) return;
     const float row = ImGui::GetTextLineHeightWithSpacing();
     ImGui::CalcListClipping(count, row, first, last);
     ImGui::SetCursorPosY(ImGui::GetCursorPosY() + static_cast<float>(*first) * row);
 }
 
 void list_clipping_end(int count, int /*first*/, int last) {
-    if (!_imgui_in_frame() || last < 0 || count <= last) return;
+    if (!_imgui_in_frame() || last < 0 || count <= last || !cursor_movable()) return;
     // The rows after the drawn ones still count, so that the scroll range covers the whole list.
     const float row = ImGui::GetTextLineHeightWithSpacing();
     ImGui::SetCursorPosY(ImGui::GetCursorPosY() + static_cast<float>(count - last) * row);
 }
 
 void add_dummy(float width, float height) {
-    if (_imgui_in_frame()) ImGui::Dummy(ImVec2(width, height));
+    if (_imgui_in_frame() && std::isfinite(width) && std::isfinite(height))
+        ImGui::Dummy(ImVec2(width, height));
 }
 
 void get_item_rect(float* out) {
@@ -259,7 +277,7 @@ void get_item_rect_max(float* x, float* y) {
 }
 
 void push_clip_rect(float x1, float y1, float x2, float y2) {
-    if (!_imgui_in_frame()) return;
+    if (!_imgui_in_frame() || !corners_finite(x1, y1, x2, y2)) return;
     ImGui::PushClipRect(ImVec2(x1, y1), ImVec2(x2, y2), false);
     g_clip_pushes.push_back({GImGui->CurrentWindow, false});
 }
@@ -271,7 +289,7 @@ void pop_clip_rect() {
 
 void drawlist_push_clip_rect(float x1, float y1, float x2, float y2) {
     ImDrawList* d = _get_draw_list();
-    if (!d) return;
+    if (!d || !corners_finite(x1, y1, x2, y2)) return;
     d->PushClipRect(ImVec2(x1, y1), ImVec2(x2, y2), false);
     g_clip_pushes.push_back({d, true});
 }

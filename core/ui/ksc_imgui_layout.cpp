@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace ksc {
 namespace imgui {
@@ -62,9 +63,39 @@ ImGuiTable* current_table() {
     return t;
 }
 
+// The current table, about to be laid out if it is not yet.
+ImGuiTable* table_for_layout() {
+    ImGuiTable* t = current_table();
+    _imgui_table_keep_one_column(t);
+    return t;
+}
+
 ImGuiOldColumns* current_columns() {
     if (!in_frame()) return nullptr;
     return GImGui->CurrentWindow->DC.CurrentColumns;
+}
+
+// Roundings below this draw square corners: the library sizes an arc's segments from a table with no
+// entry for a radius that rounds to 0 pixels, and divides by it.
+constexpr float kMinRounding = 0.01f;
+
+float rounding_of(float value) {
+    return value >= kMinRounding ? value : 0.0f;
+}
+
+bool is_rounding(int variable) {
+    switch (variable) {
+    case ImGuiStyleVar_WindowRounding:
+    case ImGuiStyleVar_ChildRounding:
+    case ImGuiStyleVar_PopupRounding:
+    case ImGuiStyleVar_FrameRounding:
+    case ImGuiStyleVar_ScrollbarRounding:
+    case ImGuiStyleVar_GrabRounding:
+    case ImGuiStyleVar_TabRounding:
+        return true;
+    default:
+        return false;
+    }
 }
 
 // Style variables by index: 1 or 2 floats.
@@ -160,7 +191,8 @@ void set_next_window_size(int width, int height, int condition) {
 }
 
 void set_next_window_size_constraints(float min_width, float min_height, float max_width, float max_height) {
-    if (!in_frame()) return;
+    if (!in_frame() || !finite(min_width) || !finite(min_height) || !finite(max_width) || !finite(max_height))
+        return;
     ImGui::SetNextWindowSizeConstraints(ImVec2(min_width, min_height), ImVec2(max_width, max_height));
 }
 
@@ -174,20 +206,37 @@ void set_next_window_focus() {
 }
 
 void set_next_window_bg_alpha(float alpha) {
-    if (in_frame()) ImGui::SetNextWindowBgAlpha(alpha);
+    if (in_frame() && finite(alpha)) ImGui::SetNextWindowBgAlpha(alpha);
 }
 
 void set_next_window_content_size(float width, float height) {
-    if (in_frame()) ImGui::SetNextWindowContentSize(ImVec2(width, height));
+    if (in_frame() && finite(width) && finite(height)) ImGui::SetNextWindowContentSize(ImVec2(width, height));
 }
 
+namespace {
+
+// A window with a table open in it: moving it would leave the table's rows where the window was.
+bool has_open_table(const char* title) {
+    ImGuiContext& g = *GImGui;
+    const ImGuiWindow* w = ImGui::FindWindowByName(title);
+    if (!w) return false;
+    for (int i = 0; i < g.TablesTempDataStacked; ++i) {
+        const ImGuiTable* t = g.Tables.GetByIndex(g.TablesTempData[i].TableIndex);
+        if (t && (t->OuterWindow == w || t->InnerWindow == w || t->InnerWindow->ParentWindow == w))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 void set_window_pos(const char* title, float x, float y, int condition) {
-    if (!in_frame() || !title) return;
+    if (!in_frame() || !title || !finite(x) || !finite(y) || has_open_table(title)) return;
     ImGui::SetWindowPos(title, ImVec2(x, y), condition_of(condition));
 }
 
 void set_window_size(const char* title, float width, float height, int condition) {
-    if (!in_frame() || !title) return;
+    if (!in_frame() || !title || !finite(width) || !finite(height)) return;
     ImGui::SetWindowSize(title, ImVec2(width, height), condition_of(condition));
 }
 
@@ -216,6 +265,10 @@ int begin_v2(const char* title, int flags, bool* open) {
         snprintf(name, sizeof name, "%s", title);
     else
         snprintf(name, sizeof name, "window(%d)", g_imgui_window_counter);
+    // A window begun again inside itself would share the open begin's id stack, trees and tables.
+    if (const ImGuiWindow* same = ImGui::FindWindowByName(name))
+        for (const ImGuiWindowStackData& w : GImGui->CurrentWindowStack)
+            if (w.Window == same) return 0;
     bool shown_open = open ? *open : true;
     const bool visible = ImGui::Begin(name, open ? &shown_open : nullptr, window_flags(flags, false));
     if (open) *open = shown_open;
@@ -233,17 +286,21 @@ void end() {
 
 int begin_child(const char* id, float width, float height, bool border, int flags) {
     if (!_imgui_label_ok(id)) return 0;
-    return ImGui::BeginChild(id, ImVec2(width, height), border, window_flags(flags, true)) ? 1 : 0;
+    // A size that is not a number takes the room left, as 0 does.
+    const ImVec2 size(finite(width) ? width : 0.0f, finite(height) ? height : 0.0f);
+    return ImGui::BeginChild(id, size, border, window_flags(flags, true)) ? 1 : 0;
 }
 
 void end_child() {
     if (!in_frame()) return;
     ImGuiContext& g = *GImGui;
     ImGuiWindow* w = g.CurrentWindow;
-    // Popups and menus are child-like windows of their own; only a child region ends here.
+    // Popups and menus are child-like windows of their own; only a child region ends here, and not
+    // the one a scrolling table made for itself.
     if (g.CurrentWindowStack.Size <= 1 || !(w->Flags & ImGuiWindowFlags_ChildWindow) ||
         (w->Flags & (ImGuiWindowFlags_Popup | ImGuiWindowFlags_ChildMenu)))
         return;
+    if (g.CurrentTable && g.CurrentTable->InnerWindow == w && g.CurrentTable->OuterWindow != w) return;
     _imgui_close_window_contents();
     ImGui::EndChild();
 }
@@ -277,7 +334,8 @@ int is_any_window_hovered() {
 // ---- Layout ----
 
 void same_line(float offset_from_start_x, float spacing) {
-    if (in_frame()) ImGui::SameLine(offset_from_start_x, spacing);
+    if (in_frame() && finite(offset_from_start_x) && finite(spacing))
+        ImGui::SameLine(offset_from_start_x, spacing);
 }
 
 void separator() {
@@ -315,12 +373,13 @@ void add_widget(int code) {
     }
 }
 
+// Sizes and offsets that reach the cursor are numbers: a NaN one would carry on to every item after it.
 void indent(float width) {
-    if (in_frame()) ImGui::Indent(width);
+    if (in_frame() && finite(width)) ImGui::Indent(width);
 }
 
 void unindent(float width) {
-    if (in_frame()) ImGui::Unindent(width);
+    if (in_frame() && finite(width)) ImGui::Unindent(width);
 }
 
 float set_indent_spacing(float spacing) {
@@ -331,16 +390,74 @@ float set_indent_spacing(float spacing) {
     return previous;
 }
 
+namespace {
+
+// What callers began or pushed in this frame, with the window and the table it went to: an end or a pop
+// takes only the innermost of its kind, and only where it began (a group's end puts the cursor back
+// where the group began and an item width belongs to its window, which a table begun or ended since
+// then would find changed). What the UI library or a container pushed for itself has no record here.
+struct CallerPush {
+    int frame;
+    int depth; // the stack's height with this entry
+    ImGuiID window;
+    const ImGuiTable* table;
+    int instance;
+};
+std::vector<CallerPush> g_caller_pushes[IMGUI_CALLER_KIND_COUNT];
+
+// The innermost record of a stack now depth high, when it is the top entry's and belongs to the
+// current window and table; entries that other ends took are forgotten on the way.
+const CallerPush* innermost_push(std::vector<CallerPush>& pushes, int depth) {
+    ImGuiContext& g = *GImGui;
+    while (!pushes.empty() && (pushes.back().frame != g.FrameCount || pushes.back().depth > depth))
+        pushes.pop_back();
+    if (pushes.empty()) return nullptr;
+    const CallerPush& p = pushes.back();
+    const ImGuiTable* t = current_table();
+    if (p.depth != depth || p.window != g.CurrentWindow->ID || p.table != t ||
+        (t && p.instance != t->InstanceCurrent))
+        return nullptr;
+    return &p;
+}
+
+} // namespace
+
+} // namespace imgui
+
+void _imgui_caller_pushes_reset() {
+    for (std::vector<imgui::CallerPush>& pushes : imgui::g_caller_pushes)
+        pushes.clear();
+}
+
+void _imgui_caller_push(ImguiCallerKind kind, int depth) {
+    if (!_imgui_in_frame()) return;
+    ImGuiContext& g = *GImGui;
+    const ImGuiTable* t = imgui::current_table();
+    imgui::g_caller_pushes[kind].push_back(
+        {g.FrameCount, depth, g.CurrentWindow->ID, t, t ? t->InstanceCurrent : 0});
+}
+
+bool _imgui_caller_pop(ImguiCallerKind kind, int depth) {
+    if (!_imgui_in_frame() || !imgui::innermost_push(imgui::g_caller_pushes[kind], depth)) return false;
+    imgui::g_caller_pushes[kind].pop_back();
+    return true;
+}
+
+namespace imgui {
+
 void group_begin() {
-    if (in_frame()) ImGui::BeginGroup();
+    if (!in_frame()) return;
+    ImGui::BeginGroup();
+    _imgui_caller_push(IMGUI_CALLER_GROUP, GImGui->GroupStack.Size);
 }
 
 void group_end() {
     if (!in_frame()) return;
     ImGuiContext& g = *GImGui;
-    // None begun in this window, or only the open menu bar's own.
+    // A group this window began, and the caller's own (not a menu bar's, a list box's or a node's).
     if (g.GroupStack.Size <= stack_sizes_on_begin().SizeOfGroupStack ||
-        g.GroupStack.Size <= _imgui_marked_height(IMGUI_MARK_GROUP))
+        g.GroupStack.back().WindowID != g.CurrentWindow->ID ||
+        !_imgui_caller_pop(IMGUI_CALLER_GROUP, g.GroupStack.Size))
         return;
     ImGui::EndGroup();
 }
@@ -349,7 +466,9 @@ void group_end() {
 constexpr int kMaxColumns = 64;
 
 void columns(int count, bool border) {
-    if (!in_frame() || count < 1 || count > kMaxColumns) return;
+    // Not inside a table of this window: the table's end would restore the item widths the columns
+    // pushed, and the columns' end would then find none.
+    if (!in_frame() || count < 1 || count > kMaxColumns || current_table()) return;
     ImGui::Columns(count, nullptr, border);
     if (GImGui->CurrentWindow->DC.CurrentColumns)
         _imgui_mark(IMGUI_MARK_ITEM_WIDTH, GImGui->CurrentWindow->DC.ItemWidthStack.Size);
@@ -386,17 +505,22 @@ void column_set_offset(int index, float offset) {
 }
 
 void set_next_item_width(float width) {
-    if (in_frame()) ImGui::SetNextItemWidth(width);
+    if (in_frame() && finite(width)) ImGui::SetNextItemWidth(width);
 }
 
 void push_item_width(float width) {
-    if (in_frame()) ImGui::PushItemWidth(width);
+    if (!in_frame() || !finite(width)) return;
+    ImGui::PushItemWidth(width);
+    _imgui_caller_push(IMGUI_CALLER_ITEM_WIDTH, GImGui->CurrentWindow->DC.ItemWidthStack.Size);
 }
 
 void pop_item_width() {
     if (!in_frame()) return;
+    // The caller's own, not the columns' or a table's.
     const int height = GImGui->CurrentWindow->DC.ItemWidthStack.Size;
-    if (height <= 0 || height <= _imgui_marked_height(IMGUI_MARK_ITEM_WIDTH)) return; // the columns' own
+    if (height <= 0 || height <= _imgui_marked_height(IMGUI_MARK_ITEM_WIDTH) ||
+        !_imgui_caller_pop(IMGUI_CALLER_ITEM_WIDTH, height))
+        return;
     ImGui::PopItemWidth();
 }
 
@@ -492,6 +616,13 @@ int column_flags(int flags) {
 
 int begin_table(const char* id, int column_count, int flags, const float* outer_size, float inner_width) {
     if (!_imgui_label_ok(id) || column_count < 1 || column_count > IMGUI_TABLE_MAX_COLUMNS) return 0;
+    ImGuiContext& g = *GImGui;
+    // A table is begun again in a frame only with its column count, and never inside itself.
+    if (const ImGuiTable* same = g.Tables.GetByKey(g.CurrentWindow->GetIDNoKeepAlive(id))) {
+        if (same->LastFrameActive == g.FrameCount && same->ColumnsCount != column_count) return 0;
+        for (int i = 0; i < g.TablesTempDataStacked; ++i)
+            if (g.Tables.GetByIndex(g.TablesTempData[i].TableIndex) == same) return 0;
+    }
     ImVec2 outer(0, 0);
     if (outer_size && finite(outer_size[0]) && finite(outer_size[1]))
         outer = ImVec2(outer_size[0], outer_size[1]);
@@ -503,23 +634,29 @@ int begin_table(const char* id, int column_count, int flags, const float* outer_
 }
 
 void end_table() {
-    if (!current_table()) return;
+    ImGuiTable* t = current_table();
+    // Not while something begun in it (a tree level, a tab bar) still has its id pushed above the table's.
+    if (!t || t->InnerWindow->IDStack.back() != t->ID + t->InstanceCurrent) return;
+    _imgui_table_before_end(t);
     ImGui::EndTable();
 }
 
 void table_next_row(int flags, float min_height) {
-    if (!current_table()) return;
-    ImGui::TableNextRow(flags < 1 ? 0 : (flags & ImGuiTableRowFlags_Headers), min_height);
+    if (!table_for_layout()) return;
+    // The table ends checking that the cursor stands where the last row ended: no NaN row heights.
+    ImGui::TableNextRow(flags < 1 ? 0 : (flags & ImGuiTableRowFlags_Headers),
+                        finite(min_height) ? min_height : 0.0f);
 }
 
 int table_next_column() {
-    if (!current_table()) return 0;
+    if (!table_for_layout()) return 0;
     return ImGui::TableNextColumn() ? 1 : 0;
 }
 
 int table_set_column_index(int index) {
     ImGuiTable* t = current_table();
-    if (!t || index < 0 || index >= t->ColumnsCount) return 0;
+    // Cells belong to a row: before the first one the columns have no draw channels yet.
+    if (!t || index < 0 || index >= t->ColumnsCount || !t->IsInsideRow) return 0;
     return ImGui::TableSetColumnIndex(index) ? 1 : 0;
 }
 
@@ -527,18 +664,26 @@ void table_setup_column(const char* label, int flags, float init_width_or_weight
     ImGuiTable* t = current_table();
     // Columns are declared before the first row, each once.
     if (!t || t->IsLayoutLocked || t->DeclColumnsCount >= t->ColumnsCount) return;
-    ImGui::TableSetupColumn(label, column_flags(flags),
-                            finite(init_width_or_weight) ? init_width_or_weight : 0.0f, user_id);
+    flags = column_flags(flags);
+    // A width or weight needs a sizing policy, of the table or of the column, to say which it is.
+    if (!finite(init_width_or_weight) ||
+        (t->IsDefaultSizingPolicy && !(flags & ImGuiTableColumnFlags_WidthMask_) &&
+         init_width_or_weight > 0.0f))
+        init_width_or_weight = 0.0f;
+    ImGui::TableSetupColumn(label, flags, init_width_or_weight, user_id);
 }
 
 void table_setup_scroll_freeze(int columns, int rows) {
-    if (!current_table() || columns < 0 || columns >= IMGUI_TABLE_MAX_COLUMNS || rows < 0 || rows >= 128)
+    // Like the columns, before the first row.
+    const ImGuiTable* t = current_table();
+    if (!t || t->IsLayoutLocked || columns < 0 || columns >= IMGUI_TABLE_MAX_COLUMNS || rows < 0 ||
+        rows >= 128)
         return;
     ImGui::TableSetupScrollFreeze(columns, rows);
 }
 
 void table_headers_row() {
-    if (current_table()) ImGui::TableHeadersRow();
+    if (table_for_layout()) ImGui::TableHeadersRow();
 }
 
 void table_header(const char* label) {
@@ -548,7 +693,7 @@ void table_header(const char* label) {
 }
 
 ImGuiTableSortSpecs* table_get_sort_specs() {
-    return current_table() ? ImGui::TableGetSortSpecs() : nullptr;
+    return table_for_layout() ? ImGui::TableGetSortSpecs() : nullptr;
 }
 
 int table_get_column_count() {
@@ -583,10 +728,13 @@ int table_get_column_flags(int index) {
 void table_set_bg_color(int target, const float* color, int column) {
     ImGuiTable* t = current_table();
     if (!t || !color || target < ImGuiTableBgTarget_RowBg0 || target > ImGuiTableBgTarget_CellBg) return;
-    // A cell colour needs a cell of a row begun.
+    if (!t->IsInsideRow) return;
+    // A cell colour needs a cell of the row; a row colour takes no column.
     if (target == ImGuiTableBgTarget_CellBg) {
         const int c = column == -1 ? t->CurrentColumn : column;
         if (c < 0 || c >= t->ColumnsCount || t->CurrentRow < 0) return;
+    } else {
+        column = -1;
     }
     unsigned int px[4];
     for (int i = 0; i < 4; ++i) {
@@ -600,7 +748,8 @@ void table_set_bg_color(int target, const float* color, int column) {
 
 void table_set_column_enabled(int index, bool enabled) {
     ImGuiTable* t = current_table();
-    if (!t) return;
+    // Only a table whose columns can be hidden.
+    if (!t || !(t->Flags & ImGuiTableFlags_Hideable)) return;
     if (index < 0) index = t->CurrentColumn;
     if (index < 0 || index >= t->ColumnsCount) return;
     ImGui::TableSetColumnEnabled(index, enabled);
@@ -609,12 +758,12 @@ void table_set_column_enabled(int index, bool enabled) {
 // ---- Style ----
 
 void push_style_var_1f(int variable, float value) {
-    if (!in_frame() || style_var_components(variable) != 1) return;
-    ImGui::PushStyleVar(variable, value);
+    if (!in_frame() || style_var_components(variable) != 1 || !finite(value)) return;
+    ImGui::PushStyleVar(variable, is_rounding(variable) ? rounding_of(value) : value);
 }
 
 void push_style_var_2f(int variable, float x, float y) {
-    if (!in_frame() || style_var_components(variable) != 2) return;
+    if (!in_frame() || style_var_components(variable) != 2 || !finite(x) || !finite(y)) return;
     ImGui::PushStyleVar(variable, ImVec2(x, y));
 }
 
@@ -627,15 +776,15 @@ void pop_style_var(int count) {
 }
 
 void set_frame_border_size(float size) {
-    if (ctx()) ImGui::GetStyle().FrameBorderSize = size;
+    if (ctx() && finite(size)) ImGui::GetStyle().FrameBorderSize = size;
 }
 
 void set_window_border_size(float size) {
-    if (ctx()) ImGui::GetStyle().WindowBorderSize = size;
+    if (ctx() && finite(size)) ImGui::GetStyle().WindowBorderSize = size;
 }
 
 int set_rounding(const char* kind, float value) {
-    if (!ctx() || !kind || !kind[0]) return 0;
+    if (!ctx() || !kind || !kind[0] || !finite(value)) return 0;
     ImGuiStyle& s = ImGui::GetStyle();
     float* target = nullptr;
     if (!strcmp(kind, "window"))
@@ -653,7 +802,7 @@ int set_rounding(const char* kind, float value) {
     else if (!strcmp(kind, "tab"))
         target = &s.TabRounding;
     if (!target) return 0;
-    *target = value;
+    *target = rounding_of(value);
     return 1;
 }
 
@@ -666,7 +815,7 @@ int set_window_rounding(float value) {
 }
 
 void set_item_spacing(float x, float y) {
-    if (ctx()) ImGui::GetStyle().ItemSpacing = ImVec2(x, y);
+    if (ctx() && finite(x) && finite(y)) ImGui::GetStyle().ItemSpacing = ImVec2(x, y);
 }
 
 void get_item_spacing(float* x, float* y) {

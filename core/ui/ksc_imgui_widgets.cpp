@@ -113,6 +113,11 @@ int color_flags(int flags) {
     return flags;
 }
 
+// An item size that is not a number takes the default size, as 0 does.
+ImVec2 item_size(float width, float height) {
+    return ImVec2(std::isfinite(width) ? width : 0.0f, std::isfinite(height) ? height : 0.0f);
+}
+
 bool mouse_button_ok(int b) {
     return b >= 0 && b < ImGuiMouseButton_COUNT;
 }
@@ -242,7 +247,7 @@ void clipboard_set_text(const char* t) {
 
 int button(const char* label, float width, float height) {
     if (!_imgui_label_ok(label)) return 0;
-    return ImGui::Button(label, ImVec2(width, height)) ? 1 : 0;
+    return ImGui::Button(label, item_size(width, height)) ? 1 : 0;
 }
 
 int button_arrow(const char* id, int direction) {
@@ -266,7 +271,7 @@ int selectable(const char* label, bool selected, int flags, const float* size) {
     if (!_imgui_label_ok(label)) return 0;
     if (flags == -1) flags = 0;
     flags &= (ImGuiSelectableFlags_AllowItemOverlap << 1) - 1;
-    const ImVec2 sz = size ? ImVec2(size[0], size[1]) : ImVec2(0, 0);
+    const ImVec2 sz = size ? item_size(size[0], size[1]) : ImVec2(0, 0);
     return ImGui::Selectable(label, selected, flags, sz) ? 1 : 0;
 }
 
@@ -386,19 +391,41 @@ int color_picker_4f(const char* label, float* out, const float* in, int flags) {
 
 // ---- Trees, headers and tabs ----
 
+namespace {
+
+// An open tree node pushes a level (its id) for the caller's tree_pop.
+int tree_node_ex(const char* label, int flags) {
+    const int ids = GImGui->CurrentWindow->IDStack.Size;
+    if (!ImGui::TreeNodeEx(label, flags)) return 0;
+    if (GImGui->CurrentWindow->IDStack.Size > ids)
+        _imgui_caller_push(IMGUI_CALLER_TREE, GImGui->CurrentWindow->IDStack.Size);
+    return 1;
+}
+
+} // namespace
+
 int tree_node(const char* label) {
     if (!_imgui_label_ok(label)) return 0;
-    return ImGui::TreeNodeEx(label, 0) ? 1 : 0;
+    return tree_node_ex(label, 0);
 }
 
 int tree_node_leaf(const char* label, int flags) {
     if (!_imgui_label_ok(label)) return 0;
     if (flags == 0) flags = ImGuiTreeNodeFlags_Leaf | ImGuiTreeNodeFlags_NoTreePushOnOpen;
-    return ImGui::TreeNodeEx(label, flags & ((ImGuiTreeNodeFlags_SpanFullWidth << 1) - 1)) ? 1 : 0;
+    return tree_node_ex(label, flags & ((ImGuiTreeNodeFlags_SpanFullWidth << 1) - 1));
 }
 
 void tree_pop() {
-    if (!in_frame() || GImGui->CurrentWindow->DC.TreeDepth <= 0) return;
+    if (!in_frame()) return;
+    ImGuiContext& g = *GImGui;
+    // A tree level of this begin of the window: its id is above the ids the begin found.
+    const ImGuiWindow* w = g.CurrentWindow;
+    // A level the caller's tree node pushed, on top of the id stack: a table or tab bar begun inside it
+    // ends first.
+    if (w->DC.TreeDepth <= 0 ||
+        w->IDStack.Size <= g.CurrentWindowStack.back().StackSizesOnBegin.SizeOfIDStack ||
+        !_imgui_caller_pop(IMGUI_CALLER_TREE, w->IDStack.Size))
+        return;
     ImGui::TreePop();
 }
 
@@ -675,20 +702,49 @@ int list_box_draw(unsigned int index, int initial_selection) {
     return list_box_draw_v2(index, initial_selection, -1);
 }
 
+namespace {
+
+// The list boxes begun in this frame and still open, innermost last: a list box is a child frame in a
+// group of its own in the parent window, which only its end closes.
+struct ListBoxBegun {
+    int frame;
+    const ImGuiWindow* window;
+};
+std::vector<ListBoxBegun> g_list_boxes;
+
+bool window_open(const ImGuiWindow* w) {
+    for (const ImGuiWindowStackData& d : GImGui->CurrentWindowStack)
+        if (d.Window == w) return true;
+    return false;
+}
+
+} // namespace
+
+} // namespace imgui
+
+void _imgui_list_boxes_reset() {
+    imgui::g_list_boxes.clear();
+}
+
+namespace imgui {
+
 int list_box_begin(unsigned int index, float width, float height) {
     imgui_combo_box_s* c = combo_at(index);
     if (!c || !_imgui_label_ok(c->label.c_str())) return 0;
-    return ImGui::BeginListBox(c->label.c_str(), ImVec2(width, height)) ? 1 : 0;
+    if (!ImGui::BeginListBox(c->label.c_str(), ImVec2(width, height))) return 0;
+    g_list_boxes.push_back({GImGui->FrameCount, GImGui->CurrentWindow});
+    return 1;
 }
 
 void list_box_end() {
     if (!in_frame()) return;
     ImGuiContext& g = *GImGui;
-    ImGuiWindow* w = g.CurrentWindow;
-    // A list box is a child frame inside a group of its parent window.
-    if (!(w->Flags & ImGuiWindowFlags_ChildWindow) || (w->Flags & ImGuiWindowFlags_Popup) ||
-        !w->ParentWindow || g.GroupStack.Size <= 0 || g.GroupStack.back().WindowID != w->ParentWindow->ID)
-        return;
+    // Those another end closed (their window's, the frame's) are gone.
+    while (!g_list_boxes.empty() &&
+           (g_list_boxes.back().frame != g.FrameCount || !window_open(g_list_boxes.back().window)))
+        g_list_boxes.pop_back();
+    if (g_list_boxes.empty() || g_list_boxes.back().window != g.CurrentWindow) return;
+    g_list_boxes.pop_back();
     _imgui_close_window_contents();
     ImGui::EndListBox();
 }

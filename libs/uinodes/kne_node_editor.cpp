@@ -62,6 +62,18 @@ void restore(const Marks& m) {
     ImGuiWindow* w = g.CurrentWindow;
     while (g.CurrentTable && g.CurrentTable->OuterWindow == w)
         ImGui::EndTable();
+    // A tab bar begun in the scope ends through its own end: with its id popped, the UI library's end of
+    // frame would end it again below the window's ids.
+    auto begun_in_scope = [&](ImGuiID id) {
+        for (int i = w->IDStack.Size - 1; i >= m.ids; --i)
+            if (w->IDStack[i] == id) return true;
+        return false;
+    };
+    const bool skip = w->SkipItems; // the bar's end does nothing in a window that skips its items
+    w->SkipItems = false;
+    while (g.CurrentTabBar && begun_in_scope(g.CurrentTabBar->ID))
+        ImGui::EndTabBar();
+    w->SkipItems = skip;
     while (w->DC.TreeDepth > m.tree_depth)
         ImGui::TreePop();
     while (g.GroupStack.Size > m.groups)

@@ -1,0 +1,289 @@
+// The UI calls in orders and with arguments that once ended the process through the UI library's
+// assertions, replayed through the script-like driver the fuzz target uses: each sequence runs to its
+// end, the frames it left open close, and the next frame draws as if nothing had happened.
+#include <gtest/gtest.h>
+
+#include "kstest_null_renderer.h"
+#include "kstest_ui_script.h"
+
+#include "ui/ksc_imgui.h"
+#include "ui/ksc_imgui_data.h"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <cfloat>
+#include <string>
+#include <vector>
+
+namespace {
+
+using kstest::ui_script::Script;
+namespace op = kstest::ui_script;
+
+// Draws nothing; takes draw lists beyond 65536 vertices as the OpenGL back end does.
+struct UiRenderer : kstest::null_renderer::NullRenderer {
+    int draws = 0;
+    int imgui_initialize(ksc::RenderWindow*) override {
+        ImGui::GetIO().BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
+        return 1;
+    }
+    void imgui_render_draw_lists(void*) override { ++draws; }
+};
+
+class ImguiScriptTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(ksc::imgui::init(&r, nullptr), 1);
+        ImGui::GetIO().IniFilename = nullptr; // no settings file from tests
+        state.fonts[0] = ksc::g_imgui_fonts[0]->id;
+    }
+    void TearDown() override { ksc::imgui::terminate(&r); }
+    // A clean frame after the sequence: one window with a button, drawn.
+    void expect_clean_frame() {
+        const int draws = r.draws;
+        ksc::imgui::frame_begin(640, 480, -100, -100, false, false, 0.0f, 0.016f);
+        ASSERT_EQ(GImGui->CurrentWindowStack.Size, 1); // the frame's own window only
+        EXPECT_EQ(ksl_imgui_begin("after", 10, 10, 200, 100, 0, 0, 0, nullptr), 1);
+        ksl_imgui_button("button", 0, 0);
+        ksl_imgui_end();
+        ksc::imgui::frame_end();
+        ksc::imgui::frame_render(&r);
+        EXPECT_EQ(r.draws, draws + 1);
+        EXPECT_EQ(GImGui->GroupStack.Size, 0);
+        EXPECT_EQ(GImGui->ColorStack.Size, 0);
+        EXPECT_EQ(GImGui->StyleVarStack.Size, 0);
+        EXPECT_EQ(GImGui->CurrentTable, nullptr);
+    }
+    UiRenderer r;
+    kstest::ui_script::State state;
+};
+
+struct Row {
+    const char* what;
+    Script script;
+};
+
+Script frame() {
+    Script s;
+    s.frame();
+    return s;
+}
+
+// A window with a table of 3 columns open in it.
+Script in_table() {
+    Script s;
+    s.frame().window(1).op(op::TableBegin).label(0).i(3).i(0).f(0).f(0).f(0);
+    return s;
+}
+
+std::vector<Row> hostile_rows() {
+    std::vector<Row> rows;
+    rows.push_back({"a column width in a table without a sizing policy",
+                    in_table().op(op::TableSetupColumn).label(1).i(0).f(100).i(0).op(op::TableEnd)});
+    rows.push_back(
+        {"a clip rectangle with a NaN corner", frame().op(op::ClipRectPush).nan().f(0).f(10).f(10)});
+    rows.push_back({"a table begun again in the frame with another column count",
+                    in_table().op(op::TableEnd).op(op::TableBegin).label(0).i(2).i(0).f(0).f(0).f(0)});
+    rows.push_back({"a table begun inside itself",
+                    in_table().op(op::TableNextColumn).op(op::TableBegin).label(0).i(3).i(0).f(0).f(0).f(0)});
+    rows.push_back({"a column index before the first row",
+                    in_table().op(op::TableColumnIndex).i(0).op(op::TableBgColor).i(0).f(1).i(0)});
+    rows.push_back({"a row of NaN height", in_table().op(op::TableNextRow).i(0).nan().op(op::TableEnd)});
+    rows.push_back({"a window begun again inside its own table",
+                    in_table().op(op::TableHeadersRow).op(op::TableNextColumn).window(1).op(op::FrameEnd)});
+    rows.push_back({"a table ended with a tree level open in it",
+                    in_table().op(op::TableNextColumn).op(op::TreeLeaf).label(1).i(256).op(op::TableEnd)});
+    rows.push_back({"a tree level popped inside a table begun under it", frame()
+                                                                             .window(1)
+                                                                             .op(op::TreeLeaf)
+                                                                             .label(1)
+                                                                             .i(256)
+                                                                             .op(op::TableBegin)
+                                                                             .label(0)
+                                                                             .i(3)
+                                                                             .i(0)
+                                                                             .f(0)
+                                                                             .f(0)
+                                                                             .f(0)
+                                                                             .op(op::TreePop)
+                                                                             .op(op::TableEnd)});
+    rows.push_back({"columns begun inside a table", in_table().op(op::Columns).i(8).i(0).op(op::FrameEnd)});
+    rows.push_back({"an outlined rectangle with NaN corners",
+                    frame().op(op::DrawList).i(0).nan().nan().f(10).f(10).f(5).f(1).i(0)});
+    rows.push_back({"a rectangle with a rounding far below a pixel",
+                    frame().op(op::DrawList).i(0).f(0).f(0).f(10).f(10).f(1e-40f).f(1).i(1)});
+    rows.push_back({"a frame rounding far below a pixel",
+                    frame().op(op::StyleSet).i(0).f(1e-40f).window(0).op(op::Button).label(1).f(0).f(0)});
+    rows.push_back({"every column disabled", in_table()
+                                                 .op(op::TableSetupColumn)
+                                                 .label(0)
+                                                 .i(1)
+                                                 .f(0)
+                                                 .i(0)
+                                                 .op(op::TableSetupColumn)
+                                                 .label(1)
+                                                 .i(1)
+                                                 .f(0)
+                                                 .i(0)
+                                                 .op(op::TableSetupColumn)
+                                                 .label(2)
+                                                 .i(1)
+                                                 .f(0)
+                                                 .i(0)
+                                                 .op(op::TableEnd)});
+    rows.push_back(
+        {"a list clipped between a table's rows", in_table().op(op::ListClipping).i(222).op(op::TableEnd)});
+    rows.push_back({"a group begun in one table ended in another", in_table()
+                                                                       .op(op::TableNextColumn)
+                                                                       .op(op::GroupBegin)
+                                                                       .op(op::TableEnd)
+                                                                       .op(op::TableBegin)
+                                                                       .label(1)
+                                                                       .i(3)
+                                                                       .i(0)
+                                                                       .f(0)
+                                                                       .f(0)
+                                                                       .f(0)
+                                                                       .op(op::GroupEnd)
+                                                                       .op(op::TableEnd)});
+    rows.push_back({"a scroll freeze after the first row",
+                    in_table().op(op::TableNextRow).i(0).f(0).op(op::TableFreeze).i(1).i(1)});
+    rows.push_back({"a window moved by name under its open table",
+                    in_table().op(op::WindowByName).label(1).f(300).f(300).i(0).op(op::FrameEnd)});
+    rows.push_back(
+        {"a column hidden in a table that hides none", in_table().op(op::TableColumnEnable).i(0).i(0)});
+    rows.push_back({"a tab bar left open in a table's header row",
+                    in_table().op(op::TableHeadersRow).op(op::TabBarBegin).label(1).i(0).op(op::FrameEnd)});
+    rows.push_back({"a list box's end on a child of the main menu bar", frame()
+                                                                            .op(op::MainMenuBegin)
+                                                                            .op(op::ChildBegin)
+                                                                            .label(1)
+                                                                            .f(0)
+                                                                            .f(0)
+                                                                            .i(0)
+                                                                            .i(0)
+                                                                            .op(op::ListBoxEnd)
+                                                                            .op(op::FrameEnd)});
+    rows.push_back({"a NaN indent before a table", frame()
+                                                       .op(op::Indent)
+                                                       .nan()
+                                                       .op(op::TableBegin)
+                                                       .label(0)
+                                                       .i(3)
+                                                       .i(0)
+                                                       .f(0)
+                                                       .f(0)
+                                                       .f(0)
+                                                       .op(op::TableNextColumn)});
+    rows.push_back({"groups ended inside a node's attribute", frame()
+                                                                  .window(0)
+                                                                  .op(op::NodeEditorBegin)
+                                                                  .op(op::NodeBegin)
+                                                                  .i(1)
+                                                                  .op(op::AttributeBegin)
+                                                                  .i(2)
+                                                                  .i(0)
+                                                                  .i(1)
+                                                                  .op(op::GroupEnd)
+                                                                  .op(op::GroupEnd)
+                                                                  .op(op::GroupEnd)
+                                                                  .op(op::NodeEnd)
+                                                                  .op(op::NodeEditorEnd)});
+    rows.push_back({"a tab bar left open in the node editor's region", frame()
+                                                                           .window(0)
+                                                                           .op(op::NodeEditorBegin)
+                                                                           .op(op::TabBarBegin)
+                                                                           .label(1)
+                                                                           .i(0)
+                                                                           .op(op::NodeEditorEnd)
+                                                                           .op(op::FrameEnd)});
+    rows.push_back({"an item width popped inside a table", frame()
+                                                               .window(1)
+                                                               .op(op::ItemWidthPush)
+                                                               .f(50)
+                                                               .op(op::TableBegin)
+                                                               .label(0)
+                                                               .i(3)
+                                                               .i(0)
+                                                               .f(0)
+                                                               .f(0)
+                                                               .f(0)
+                                                               .op(op::ItemWidthPop)
+                                                               .op(op::TableEnd)});
+    rows.push_back({"unbalanced ends before and after frames", Script()
+                                                                   .op(op::WindowEnd)
+                                                                   .op(op::TreePop)
+                                                                   .op(op::StyleVarPop)
+                                                                   .i(3)
+                                                                   .op(op::FrameEnd)
+                                                                   .frame()
+                                                                   .op(op::ChildEnd)
+                                                                   .op(op::PopupEnd)
+                                                                   .op(op::MenuEnd)
+                                                                   .op(op::ListBoxEnd)
+                                                                   .op(op::TabItemEnd)
+                                                                   .op(op::TabBarEnd)
+                                                                   .op(op::MenuBarEnd)
+                                                                   .op(op::MainMenuEnd)
+                                                                   .op(op::GroupEnd)
+                                                                   .op(op::FontPop)
+                                                                   .op(op::DisabledEnd)
+                                                                   .op(op::ClipRectPop)
+                                                                   .op(op::StyleColorPop)
+                                                                   .op(op::PlotEnd)
+                                                                   .op(op::NodeEnd)
+                                                                   .op(op::NodeEditorEnd)});
+    rows.push_back({"keys and characters beyond the key array", Script()
+                                                                    .op(op::Key)
+                                                                    .i(512)
+                                                                    .i(1)
+                                                                    .op(op::Key)
+                                                                    .i(-1)
+                                                                    .i(1)
+                                                                    .op(op::Key)
+                                                                    .i(100000)
+                                                                    .i(0)
+                                                                    .op(op::Char)
+                                                                    .i(-1)
+                                                                    .frame()
+                                                                    .window(0)
+                                                                    .op(op::InputText)
+                                                                    .label(0)
+                                                                    .i(300)
+                                                                    .i(0)});
+    return rows;
+}
+
+TEST_F(ImguiScriptTest, HostileSequencesEndAndTheNextFrameDraws) {
+    for (const Row& row : hostile_rows()) {
+        SCOPED_TRACE(row.what);
+        kstest::ui_script::run(row.script.bytes.data(), row.script.bytes.size(), state);
+        EXPECT_EQ(ksc::imgui::frame_level(), 0);
+        expect_clean_frame();
+    }
+}
+
+// Ends without their begins answer nothing and change nothing; begins the library cannot take answer 0.
+TEST_F(ImguiScriptTest, RefusedBeginsAnswerFailure) {
+    ksc::imgui::frame_begin(640, 480, -100, -100, false, false, 0.0f, 0.016f);
+    ASSERT_EQ(ksl_imgui_begin_v2("w", 0, nullptr), 1);
+    EXPECT_EQ(ksl_imgui_begin_v2("w", 0, nullptr), 0) << "a window inside itself";
+    ASSERT_EQ(ksl_imgui_begin_table("t", 3, 0, nullptr, 0), 1);
+    EXPECT_EQ(ksl_imgui_table_set_column_index(1), 0) << "a cell before the first row";
+    EXPECT_EQ(ksl_imgui_begin_table("t", 3, 0, nullptr, 0), 0) << "a table inside itself";
+    ksl_imgui_end_table();
+    EXPECT_EQ(ksl_imgui_begin_table("t", 2, 0, nullptr, 0), 0) << "another column count in the frame";
+    EXPECT_EQ(ksl_imgui_begin_table("t", 3, 0, nullptr, 0), 1) << "the same count again";
+    ksl_imgui_end_table();
+    const int ids = GImGui->CurrentWindow->IDStack.Size;
+    ksl_imgui_tree_pop();
+    ksl_imgui_group_end();
+    ksl_imgui_pop_item_width();
+    EXPECT_EQ(GImGui->CurrentWindow->IDStack.Size, ids);
+    ksl_imgui_end();
+    ksc::imgui::frame_end();
+    EXPECT_EQ(ksc::imgui::frame_level(), 0);
+}
+
+} // namespace

@@ -1,0 +1,123 @@
+// Writes the seed inputs of the UI call target: fuzz_ui_seeds <dir> fills <dir>/ui_script/ with
+// call sequences, balanced ones and ones that leave things open or end what never began.
+#include "kstest_ui_script.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+using kstest::ui_script::Script;
+namespace op = kstest::ui_script;
+
+bool write_script(const std::string& path, const Script& s) {
+    FILE* f = fopen(path.c_str(), "wb");
+    if (!f) return false;
+    const bool ok = fwrite(s.bytes.data(), 1, s.bytes.size(), f) == s.bytes.size();
+    return fclose(f) == 0 && ok;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        fprintf(stderr, "usage: fuzz_ui_seeds <dir>\n");
+        return 2;
+    }
+    const std::string dir = std::string(argv[1]) + "/ui_script";
+    if ((mkdir(argv[1], 0755) != 0 && errno != EEXIST) ||
+        (mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST)) {
+        fprintf(stderr, "fuzz_ui_seeds: cannot make %s\n", dir.c_str());
+        return 1;
+    }
+    Script widgets;
+    widgets.frame().window(0);
+    widgets.op(op::Button)
+        .label(1)
+        .f(0)
+        .f(0)
+        .op(op::Text)
+        .label(8)
+        .op(op::Slider)
+        .label(2)
+        .f(1)
+        .f(0)
+        .f(2)
+        .f(1);
+    widgets.op(op::TreeNode).label(0).op(op::Text).label(1).op(op::TreePop);
+    widgets.op(op::Columns).i(3).i(1).op(op::ColumnNext).op(op::Columns).i(1).i(0);
+    widgets.op(op::ComboCreate).label(0).op(op::ComboAdd).i(0).label(1).op(op::ComboDraw).i(0).i(0).i(3);
+    widgets.op(op::WindowEnd).op(op::FrameEnd);
+
+    Script table;
+    table.frame().window(1).op(op::TableBegin).label(0).i(3).i(0).f(0).f(0).f(0);
+    table.op(op::TableSetupColumn).label(1).i(0).f(0).i(0).op(op::TableHeadersRow);
+    table.op(op::TableNextRow).i(0).f(0).op(op::TableNextColumn).op(op::Text).label(2);
+    table.op(op::TableEnd).op(op::WindowEnd).op(op::FrameEnd);
+
+    Script menus;
+    menus.frame()
+        .op(op::MainMenuBegin)
+        .op(op::MenuBegin)
+        .label(0)
+        .i(1)
+        .op(op::MenuItem)
+        .label(1)
+        .label(3)
+        .i(0)
+        .i(1);
+    menus.op(op::MenuEnd)
+        .op(op::MainMenuEnd)
+        .window(2)
+        .op(op::PopupOpen)
+        .label(0)
+        .op(op::PopupBegin)
+        .label(0);
+    menus.op(op::Text).label(0).op(op::PopupEnd).op(op::TabBarBegin).label(1).i(0);
+    menus.op(op::TabItemBegin).label(2).i(1).i(0).op(op::TabItemEnd).op(op::TabBarEnd).op(op::WindowEnd);
+    menus.op(op::FrameEnd);
+
+    // Left open and ended out of order, over two frames.
+    Script unbalanced;
+    unbalanced.op(op::WindowEnd)
+        .op(op::StyleVarPop)
+        .i(3)
+        .frame()
+        .window(0)
+        .op(op::ChildBegin)
+        .label(1)
+        .f(0)
+        .f(0);
+    unbalanced.i(1)
+        .i(0)
+        .op(op::GroupBegin)
+        .op(op::StyleColorPush)
+        .i(1)
+        .f(1)
+        .op(op::StyleVarPush1)
+        .i(0)
+        .f(0.5f);
+    unbalanced.op(op::TreeNode).label(2).op(op::WindowEnd).op(op::GroupEnd).op(op::ChildEnd).op(op::TreePop);
+    unbalanced.op(op::ClipRectPush).f(0).f(0).f(10).f(10).op(op::FrameEnd).frame().op(op::ChildEnd);
+    unbalanced.op(op::PopupEnd).op(op::MenuEnd).op(op::TableEnd).op(op::ListBoxEnd).frame().window(1);
+    unbalanced.op(op::Key).i(600).i(1).op(op::Key).i(-1).i(1).op(op::Char).i(65).op(op::FrameEnd);
+
+    Script editors;
+    editors.frame().window(0).op(op::NodeEditorBegin).op(op::NodeBegin).i(1).op(op::TitleBarBegin);
+    editors.op(op::Text).label(0).op(op::TitleBarEnd).op(op::AttributeBegin).i(2).i(0).i(1);
+    editors.op(op::AttributeEnd).i(1).op(op::NodeEnd).op(op::NodeEditorEnd);
+    editors.op(op::PlotBegin).label(0).f(200).f(100).i(0).op(op::PlotStylePush).i(0).f(1).i(0);
+    editors.op(op::PlotStylePop).i(1).i(0).op(op::PlotEnd).op(op::WindowEnd).op(op::FrameEnd);
+
+    const bool ok = write_script(dir + "/widgets", widgets) && write_script(dir + "/table", table) &&
+                    write_script(dir + "/menus", menus) && write_script(dir + "/unbalanced", unbalanced) &&
+                    write_script(dir + "/editors", editors);
+    if (!ok) {
+        fprintf(stderr, "fuzz_ui_seeds: cannot write the seeds\n");
+        return 1;
+    }
+    return 0;
+}
