@@ -12,9 +12,9 @@
 
 namespace ksc {
 
-struct Node::NodeData {
-    // What every draw and lookup reads comes first. The tags below 64 as bits, so that the kind
-    // test of every lookup reads one word.
+// Aligned to a cache line: what every draw and lookup reads comes first and is one line. The tags
+// below 64 as bits, so that the kind test of every lookup reads one word.
+struct alignas(64) Node::NodeData {
     uint64_t type_bits = uint64_t(1) << NODE_TYPE_NODE;
     bool render_state = true;
     bool children_render_state = true;

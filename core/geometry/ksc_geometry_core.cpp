@@ -51,8 +51,9 @@ void GeometryCoreAllocParams::reset() {
     vertex_format = VERTEX_FORMAT_DEFAULT;
 }
 
-struct GeometryCore::GeometryCoreData {
-    // What every draw reads comes first, so that a draw touches few cache lines of the store.
+// Aligned to a cache line: what every draw reads (bind, draw checks, unbind) fills the first two
+// lines, and the store's own vertex-buffer record, which the bind and the checks read too, the third.
+struct alignas(64) GeometryCore::GeometryCoreData {
     uint32_t num_vertices = 0;
     uint32_t num_faces = 0;
     Vertex* vertices = nullptr;
@@ -65,6 +66,7 @@ struct GeometryCore::GeometryCoreData {
     uint32_t ibo_size = 0;
     uint32_t ibo_max_index = 0xFFFFFFFFu;
     PRIMITIVE_TYPE primitive_type = PRIMITIVE_TRIANGLES;
+    uint32_t id = 0;
     int32_t draw_start = 0;
     int32_t draw_count = 0;
     uint32_t instance_count = 0;
@@ -82,13 +84,14 @@ struct GeometryCore::GeometryCoreData {
     bool use_gl2_built_in_vertex_attribs = false;
     bool use_generic_vertex_attribs = true;
 
+    alignas(64) GpuBufferData vb;
+
     GeometryCoreAllocParams alloc_params;
     bool has_std_vertex_attribs = true;
     int32_t vertex_alignment = 0;
     bool force_interleaved_vertex = false;
     bool force_face_type_u32 = false;
     VERTEX_FORMAT vertex_format = VERTEX_FORMAT_DEFAULT;
-    uint32_t id = 0;
 
     unsigned char* aligned_vertex_block = nullptr;
     VertexAttribData interleaved_attribs[4];
@@ -106,7 +109,6 @@ struct GeometryCore::GeometryCoreData {
     uint32_t quad_edge_data_size = 0;
     bool render_wireframe_quad = false;
 
-    GpuBufferData vb;
     GPU_BUFFER_TYPE vertex_buffer_type = GPU_BUFFER_VERTEX;
     BUFFER_OBJECT_USAGE vertex_buffer_usage = BUFFER_OBJECT_USAGE_STATIC_DRAW;
     uint32_t gl_vertex_buffer_name = 0;

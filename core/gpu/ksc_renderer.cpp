@@ -201,6 +201,7 @@ struct Renderer::RendererData {
     int app_version[4] = {};
     RenderWindow* current_render_window = nullptr;
     bool init_detailed_info = false;
+    mat4 view_projection;
 };
 
 Renderer::Renderer() : _data(new RendererData) {}
@@ -274,6 +275,12 @@ void Renderer::get_app_version(int* version) const {
     if (!version) return;
     for (int i = 0; i < 4; ++i)
         version[i] = _data->app_version[i];
+}
+
+// Worked out on every call: only the OpenGL renderer knows when its matrices change.
+const mat4& Renderer::_view_projection_product() {
+    _data->view_projection = get_projection_matrix() * get_view_matrix();
+    return _data->view_projection;
 }
 
 // Fixed answers of the operations only explicit-API renderers implement.

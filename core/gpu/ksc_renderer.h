@@ -211,6 +211,11 @@ public:
     // Writes four numbers: major, minor, patch, build.
     void get_app_version(int* version) const;
 
+protected:
+    // The base's view-projection product, worked out from the two matrices on each call.
+    const mat4& _view_projection_product();
+
+public:
 #define KSC_OP(ret, name, params) virtual ret name params = 0;
 #define KSC_OP_BASE(ret, name, params) virtual ret name params;
 #define KSC_OP_BASE_FIXED(ret, name, params, result) virtual ret name params;

@@ -7,8 +7,8 @@
 
 namespace ksc {
 
-struct Object::ObjectData {
-    // What every draw reads comes first, so that a draw touches few cache lines of the record.
+// Aligned to a cache line, so that what every draw reads, which comes first, is one line.
+struct alignas(64) Object::ObjectData {
     Tripod tripod;
     int absolute_transform_update_mode = 0;
     bool send_camera_matrices = true;

@@ -25,31 +25,39 @@ void Object::_update_automatic_uniforms(Renderer* renderer, GpuProgramData* prog
     if (!renderer) return;
     using P = GpuProgramData;
     const mat4 m = get_absolute_transform();
-    mat4 p = renderer->get_projection_matrix();
-    mat4 v = renderer->get_view_matrix();
-    mat4 mv = v * m;
-    if (load_fixed_matrices || !program) renderer->gl2_matrix_load(p.m, mv.m, nullptr, nullptr);
+    // The camera's matrices are read only for the values that need them: a draw with a program
+    // that takes the model-view-projection matrix alone multiplies the kept view-projection product
+    // by the transform and nothing more.
+    mat4 mv;
+    bool have_mv = false;
+    if (load_fixed_matrices || !program) {
+        mat4 p = renderer->get_projection_matrix();
+        mv = renderer->get_view_matrix() * m;
+        have_mv = true;
+        renderer->gl2_matrix_load(p.m, mv.m, nullptr, nullptr);
+    }
     if (!program) return;
 
     // Each value is worked out only for a built-in name that the program may have.
     if (program->wants_builtin_uniform(P::BUILTIN_MODEL_VIEW_PROJECTION)) {
-        const mat4 mvp = p * mv;
+        const mat4 mvp = renderer->get_view_projection_matrix() * m;
         program->set_builtin_uniform_4x4f(P::BUILTIN_MODEL_VIEW_PROJECTION, mvp.m);
     }
     if (program->wants_builtin_uniform(P::BUILTIN_MODEL))
         program->set_builtin_uniform_4x4f(P::BUILTIN_MODEL, m.m);
-    if (program->wants_builtin_uniform(P::BUILTIN_MODEL_VIEW))
+    if (program->wants_builtin_uniform(P::BUILTIN_MODEL_VIEW)) {
+        if (!have_mv) mv = renderer->get_view_matrix() * m;
         program->set_builtin_uniform_4x4f(P::BUILTIN_MODEL_VIEW, mv.m);
+    }
 
     if (!_data->send_camera_matrices) return;
     if (program->wants_builtin_uniform(P::BUILTIN_VIEW))
-        program->set_builtin_uniform_4x4f(P::BUILTIN_VIEW, v.m);
+        program->set_builtin_uniform_4x4f(P::BUILTIN_VIEW, renderer->get_view_matrix().m);
     if (program->wants_builtin_uniform(P::BUILTIN_PROJECTION))
-        program->set_builtin_uniform_4x4f(P::BUILTIN_PROJECTION, p.m);
-    if (program->wants_builtin_uniform(P::BUILTIN_VIEW_PROJECTION)) {
-        const mat4 vp = p * v;
-        program->set_builtin_uniform_4x4f(P::BUILTIN_VIEW_PROJECTION, vp.m);
-    }
+        program->set_builtin_uniform_4x4f(P::BUILTIN_PROJECTION, renderer->get_projection_matrix().m);
+    if (program->wants_builtin_uniform(P::BUILTIN_VIEW_PROJECTION))
+        program->set_builtin_uniform_4x4f(P::BUILTIN_VIEW_PROJECTION,
+                                          renderer->get_view_projection_matrix().m);
     if (program->wants_builtin_uniform(P::BUILTIN_VIEWPORT)) {
         const int* vp = renderer->get_viewport_ptr(nullptr);
         if (vp)

@@ -8,18 +8,22 @@ namespace ksc {
 
 void RendererOpenGL::set_projection_matrix(const mat4& m, bool load) {
     _rec->ctx.projection = m;
+    _rec->ctx.view_projection_stale = true;
     if (load) {
         glMatrixMode(GL_PROJECTION);
         glLoadMatrixf(_rec->ctx.projection.ptr());
     }
 }
 
+// The reference may be written through: the product is worked out again on its next read.
 mat4& RendererOpenGL::get_projection_matrix() {
+    _rec->ctx.view_projection_stale = true;
     return _rec->ctx.projection;
 }
 
 void RendererOpenGL::set_view_matrix(const mat4& m, bool load) {
     _rec->ctx.view = m;
+    _rec->ctx.view_projection_stale = true;
     if (load) {
         glMatrixMode(GL_MODELVIEW);
         glLoadMatrixf(_rec->ctx.view.ptr());
@@ -27,7 +31,17 @@ void RendererOpenGL::set_view_matrix(const mat4& m, bool load) {
 }
 
 mat4& RendererOpenGL::get_view_matrix() {
+    _rec->ctx.view_projection_stale = true;
     return _rec->ctx.view;
+}
+
+const mat4& RendererOpenGL::get_view_projection_matrix() {
+    RendererOpenGLCtx& ctx = _rec->ctx;
+    if (ctx.view_projection_stale) {
+        ctx.view_projection = ctx.projection * ctx.view;
+        ctx.view_projection_stale = false;
+    }
+    return ctx.view_projection;
 }
 
 void RendererOpenGL::set_viewport(RendererGpu*, int x, int y, int width, int height) {

@@ -133,4 +133,28 @@ TEST(GlViewport, MatricesAreCachedAndLoadedOnRequest) {
     EXPECT_EQ(floats_of(r->get_view_matrix()), floats_of(view));
 }
 
+TEST(GlViewport, ViewProjectionProductFollowsEveryChangeOfItsMatrices) {
+    GLTestWindow w;
+    ASSERT_TRUE(w.ok());
+    ksc::RendererOpenGL* r = w.renderer();
+    auto product = [r] { return floats_of(r->get_view_projection_matrix()); };
+    EXPECT_EQ(product(), floats_of(ksc::mat4()));
+
+    ksc::mat4 projection = sample_matrix(1.0f), view = sample_matrix(20.0f);
+    r->set_projection_matrix(projection, false);
+    EXPECT_EQ(product(), floats_of(projection));
+    r->set_view_matrix(view, false);
+    EXPECT_EQ(product(), floats_of(projection * view));
+    // Read twice without a change: the same kept value.
+    EXPECT_EQ(product(), floats_of(projection * view));
+
+    // Written through the references the getters hand out.
+    view = sample_matrix(40.0f);
+    r->get_view_matrix() = view;
+    EXPECT_EQ(product(), floats_of(projection * view));
+    projection = sample_matrix(3.0f);
+    r->get_projection_matrix() = projection;
+    EXPECT_EQ(product(), floats_of(projection * view));
+}
+
 } // namespace
