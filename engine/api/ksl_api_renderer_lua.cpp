@@ -1,6 +1,7 @@
 // The kz_renderer wrappers written by hand: blending takes only a Lua string, the draws of
-// primitives take their count before the first vertex, the Vulkan extension tests push a Lua
-// boolean, the pipeline barrier only warns and the old test-triangle name does nothing. The
+// primitives take their count before the first vertex, a command list's kind is read only from a
+// Lua number, the Vulkan extension tests push a Lua boolean, the pipeline barrier only warns and the
+// old test-triangle name does nothing. The
 // module's other wrappers are rows of ksl_api_renderer_lua.inc.
 #include "ksl_api_modules.h"
 #include "ksl_api_renderer.h"
@@ -9,6 +10,8 @@
 
 namespace ksl {
 
+using api::opt_int;
+using api::push_int;
 using api::read_int;
 using api::read_string;
 
@@ -28,6 +31,13 @@ int LuaLibKslRenderer::draw_primitives_instancing(lua_State* L) {
     ksl_renderer_draw_primitives_instancing(0, read_int(L, 1), read_int(L, 3), read_int(L, 2),
                                             read_int(L, 4));
     return 0;
+}
+
+// The text "1" is not a kind: only a Lua number is read.
+int LuaLibKslRenderer::command_list_create(lua_State* L) {
+    int id = 0;
+    ksl_renderer_command_list_create(0, &id, opt_int(L, 1, 0));
+    return push_int(L, id);
 }
 
 // Kept for old scripts: the test triangle is gl1_draw_rgb_triangle_v1.

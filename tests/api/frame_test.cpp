@@ -197,8 +197,8 @@ TEST_F(ApiFrameTest, GetterPushesEveryOutputEvenWhenTheCallFails) {
 }
 
 // A row's shape: window 0 and fixed values read no argument, an array takes several, outputs push
-// one value each or N, `m` starts at all bits set, #0 hands null over, and the status is pushed
-// where the shape says.
+// one value each or N, `m` starts at all bits set, #0 hands null over, #-N is a negative constant,
+// and the status is pushed where the shape says.
 int seen_fixed = -1;
 unsigned seen_clamped = 1;
 int probe_mix(int window_id, int fixed, unsigned clamped, const float* v, float* out, int* marker,
@@ -213,7 +213,12 @@ const char* probe_label(int id, int* doubled) {
     *doubled = id * 2;
     return id ? "label" : nullptr;
 }
+int probe_negative(int fixed, unsigned fixed_unsigned, int* out) {
+    *out = fixed + static_cast<int>(fixed_unsigned);
+    return 1;
+}
 constexpr char kMix[] = "w#2uv3o2m#0>k";
+constexpr char kNegative[] = "#-12#-1o";
 constexpr char kLabelFirst[] = "r<io";
 constexpr char kLabelLast[] = "io>r";
 constexpr char kFailures[] = "imxnspbz";
@@ -227,6 +232,9 @@ TEST_F(ApiFrameTest, ShapeLettersPlaceArgumentsFixedValuesOutputsAndTheStatus) {
         lua_pushcfunction(state, functions[i]);
         lua_setglobal(state, names[i]);
     }
+    lua_pushcfunction(state, (&ksl::api::wrap<&probe_negative, kNegative>));
+    lua_setglobal(state, "probe_negative");
+    EXPECT_EQ((std::vector<double>{-13}), numbers_of("return probe_negative(5)")) << "#-N is the constant -N";
     EXPECT_EQ((std::vector<double>{6, 2, -1, 1}), numbers_of("return probe_mix(-5, 1, 2, 3)"));
     EXPECT_EQ(2, seen_fixed);
     EXPECT_EQ(0u, seen_clamped) << "u holds a negative number to 0";
