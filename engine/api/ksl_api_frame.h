@@ -108,6 +108,9 @@ double read_double(lua_State* state, int index);
 // A number (not only an integer) turned into unsigned: the fraction is dropped, a negative value
 // wraps as the 32-bit integer does; 0 for anything not numeric or out of range.
 unsigned read_uint_number(lua_State* state, int index);
+// A number truncated toward zero and held to the int range (a string that holds a number converts);
+// NaN and anything not numeric give 0.
+int read_int_number(lua_State* state, int index);
 // A number truncated toward zero and held to the unsigned range: negative values and NaN give 0,
 // 2^32 and above 4294967295.
 unsigned read_uint_clamped(lua_State* state, int index);

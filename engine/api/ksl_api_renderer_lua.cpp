@@ -1,6 +1,7 @@
 // The kz_renderer wrappers written by hand: blending takes only a Lua string, the draws of
 // primitives take their count before the first vertex, a command list's kind is read only from a
-// Lua number, the Vulkan extension tests push a Lua boolean, the pipeline barrier only warns and the
+// Lua number, the four pushed integers are numbers truncated toward zero, the Vulkan extension
+// tests push a Lua boolean, the pipeline barrier only warns and the
 // old test-triangle name does nothing. The
 // module's other wrappers are rows of ksl_api_renderer_lua.inc.
 #include "ksl_api_modules.h"
@@ -13,7 +14,9 @@ namespace ksl {
 using api::opt_int;
 using api::push_int;
 using api::read_int;
+using api::read_int_number;
 using api::read_string;
+using api::read_uint_clamped;
 
 // Only a Lua string names a mode here; a number does not.
 int LuaLibKslRenderer::blending(lua_State* L) {
@@ -38,6 +41,14 @@ int LuaLibKslRenderer::command_list_create(lua_State* L) {
     int id = 0;
     ksl_renderer_command_list_create(0, &id, opt_int(L, 1, 0));
     return push_int(L, id);
+}
+
+int LuaLibKslRenderer::vk_descriptorset_push_constant_4i(lua_State* L) {
+    const int values[4] = {read_int_number(L, 2), read_int_number(L, 3), read_int_number(L, 4),
+                           read_int_number(L, 5)};
+    ksl_renderer_descriptorset_push_constant_4i(0, read_int(L, 1), values, read_uint_clamped(L, 6),
+                                                read_int(L, 7));
+    return 0;
 }
 
 // Kept for old scripts: the test triangle is gl1_draw_rgb_triangle_v1.

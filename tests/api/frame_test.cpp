@@ -26,6 +26,9 @@ int probe_int(lua_State* s) {
 int probe_uint_number(lua_State* s) {
     return ksl::api::push_uint(s, ksl::api::read_uint_number(s, 1));
 }
+int probe_int_number(lua_State* s) {
+    return ksl::api::push_int(s, ksl::api::read_int_number(s, 1));
+}
 int probe_flag(lua_State* s) {
     return ksl::api::push_int(s, ksl::api::read_flag(s, 1) ? 1 : 0);
 }
@@ -103,6 +106,7 @@ protected:
         kstest::ApiTest::SetUp();
         const luaL_Reg probes[] = {{"probe_int", probe_int},
                                    {"probe_uint_number", probe_uint_number},
+                                   {"probe_int_number", probe_int_number},
                                    {"probe_flag", probe_flag},
                                    {"probe_float", probe_float},
                                    {"probe_opt_int", probe_opt_int},
@@ -147,6 +151,13 @@ TEST_F(ApiFrameTest, ArgumentsReadWithTheLuaConversions) {
         {"probe_uint_number(-1)", "4294967295"},
         {"probe_uint_number(0/0)", "0"},
         {"probe_uint_number('x')", "0"},
+        {"probe_int_number(2.9)", "2"}, // truncated toward zero and held to the int range
+        {"probe_int_number(-2.9)", "-2"},
+        {"probe_int_number('7.5')", "7"},
+        {"probe_int_number(1e20)", "2147483647"},
+        {"probe_int_number(-1e20)", "-2147483648"},
+        {"probe_int_number(0/0)", "0"},
+        {"probe_int_number({})", "0"},
         {"probe_opt_int(5)", "5"}, // an optional argument takes its default unless a number
         {"probe_opt_int('5')", "9"},
         {"probe_opt_int(nil)", "9"},
