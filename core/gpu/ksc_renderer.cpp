@@ -190,6 +190,22 @@ void RendererGpu::setdata(void* data) {
     _rec->data = data;
 }
 
+// ---- Explicit-API objects ----
+
+GpuCommandList::GpuCommandList() : id(GenId()) {}
+GpuCommandList::~GpuCommandList() {}
+
+TextureSampler::TextureSampler() : id(GenId()) {}
+TextureSampler::~TextureSampler() {}
+
+// The GL defaults: counter-clockwise front faces, no depth test, no blending (ONE, ZERO).
+GpuPipelineStateData::GpuPipelineStateData()
+    : id(GenId()), name{}, primitive_type(PRIMITIVE_TRIANGLES), blending(false),
+      blend_src_factor(RENDERER_BLEND_ONE), blend_dst_factor(RENDERER_BLEND_ZERO), fill_mode(0), cull_mode(0),
+      ccw(true), line_width(1.0f), depth_bias(0.0f), depth_bias_clamp(0.0f), depth_bias_slope_scaled(0.0f),
+      depth_test(false), depth_read_only(false), has_vertex_binding(false), program(nullptr) {}
+GpuPipelineStateData::~GpuPipelineStateData() {}
+
 // ---- Renderer ----
 
 struct Renderer::RendererData {

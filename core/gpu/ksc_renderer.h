@@ -180,6 +180,64 @@ private:
     RendererGpuRecord* _rec;
 };
 
+// Objects of explicit-API renderers. The OpenGL renderer never makes one; a renderer that does
+// derives from them to keep its own handles, and owns and frees what it made.
+
+// A command list (kind 1 is a bundle).
+class GpuCommandList {
+public:
+    GpuCommandList();
+    virtual ~GpuCommandList();
+    GpuCommandList(const GpuCommandList&) = delete;
+    GpuCommandList& operator=(const GpuCommandList&) = delete;
+
+    int getid() const { return id; }
+
+    int id;
+};
+
+class TextureSampler {
+public:
+    TextureSampler();
+    virtual ~TextureSampler();
+    TextureSampler(const TextureSampler&) = delete;
+    TextureSampler& operator=(const TextureSampler&) = delete;
+
+    int getid() const { return id; }
+
+    int id;
+};
+
+// The fixed-function part of a pipeline: callers write the fields, building the state again
+// (pipeline_state_init_v2 / _v3) makes them take effect.
+class GpuPipelineStateData {
+public:
+    GpuPipelineStateData();
+    virtual ~GpuPipelineStateData();
+    GpuPipelineStateData(const GpuPipelineStateData&) = delete;
+    GpuPipelineStateData& operator=(const GpuPipelineStateData&) = delete;
+
+    int getid() const { return id; }
+
+    int id;
+    char name[128];
+    int primitive_type; // PRIMITIVE_TYPE
+    bool blending;
+    int blend_src_factor; // RENDERER_BLEND_FACTOR
+    int blend_dst_factor;
+    int fill_mode;
+    int cull_mode;
+    bool ccw;
+    float line_width;
+    float depth_bias;
+    float depth_bias_clamp;
+    float depth_bias_slope_scaled;
+    bool depth_test;
+    bool depth_read_only;
+    bool has_vertex_binding;
+    GpuProgramData* program; // not owned
+};
+
 // Plug-in type 1. One renderer serves one native window; all use happens on the thread that owns
 // its context. The operations of explicit APIs are part of the interface so that such a renderer
 // plug-in can stand in for the built-in one.

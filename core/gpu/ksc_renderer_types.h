@@ -27,9 +27,9 @@ class FontData;
 struct VertexAttrib;
 
 // Objects of explicit-API renderers; the OpenGL renderer never makes one.
-class RendererCommandList;
-class RendererPipelineState;
-class RendererSampler;
+class GpuCommandList;
+class GpuPipelineStateData;
+class TextureSampler;
 
 enum KSC_API3D : int {
     KSC_API3D_NONE = 0,

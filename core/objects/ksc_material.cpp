@@ -433,7 +433,7 @@ void Material::vk_descriptor_set_add_all_textures(Renderer* renderer, int set, u
     if (d.textures.empty() || d.vk_descriptor_set_id != 0) return;
     d.vk_descriptor_set_id = set;
     d.vk_first_binding = first_binding;
-    RendererSampler* sampler = renderer->sampler_get(sampler_index);
+    TextureSampler* sampler = renderer->sampler_get(sampler_index);
     d.vk_resource_indices.assign(d.textures.size(), 0);
     d.vk_binding_points.assign(d.textures.size(), 0);
     for (size_t i = 0; i < d.textures.size(); ++i) {

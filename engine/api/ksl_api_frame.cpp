@@ -186,6 +186,13 @@ unsigned read_uint_number(lua_State* state, int index) {
     return static_cast<unsigned>(static_cast<std::uint64_t>(static_cast<std::int64_t>(value)));
 }
 
+int read_int_number(lua_State* state, int index) {
+    const double value = read_double(state, index);
+    if (!(value > -2147483648.0)) return value < 0.0 ? -2147483647 - 1 : 0; // NaN fails both tests
+    if (value >= 2147483647.0) return 2147483647;
+    return static_cast<int>(value);
+}
+
 unsigned read_uint_clamped(lua_State* state, int index) {
     const double value = read_double(state, index);
     if (!(value > 0.0)) return 0u;

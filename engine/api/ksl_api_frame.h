@@ -108,6 +108,9 @@ double read_double(lua_State* state, int index);
 // A number (not only an integer) turned into unsigned: the fraction is dropped, a negative value
 // wraps as the 32-bit integer does; 0 for anything not numeric or out of range.
 unsigned read_uint_number(lua_State* state, int index);
+// A number truncated toward zero and held to the int range (a string that holds a number converts);
+// NaN and anything not numeric give 0.
+int read_int_number(lua_State* state, int index);
 // A number truncated toward zero and held to the unsigned range: negative values and NaN give 0,
 // 2^32 and above 4294967295.
 unsigned read_uint_clamped(lua_State* state, int index);
@@ -149,7 +152,7 @@ int push_pointer(lua_State* state, void* pointer);
 //   *   this and every later parameter by its type (the whole of an empty shape): int and unsigned
 //       as i, bool as f, float and double as n, const char* as s, void* as p, and pointers and
 //       references to non-const values as o
-//   w   window id 0 (reads no argument)      #N  the constant N (#0 on a pointer: null)
+//   w   window id 0 (reads no argument)      #N  the constant N (#-N: -N; #0 on a pointer: null)
 //   i   integer (unsigned parameters take its 32 bits)
 //   u   number held to the unsigned range    t   number as unsigned, fraction dropped
 //   U   number as a 64-bit unsigned          n   number
@@ -202,9 +205,12 @@ constexpr ParamShape param_shape(const char* shape, std::size_t k) {
         const char letter = *p++;
         if (letter == '*') return {'.', -1};
         int count = -1;
+        const bool negative = letter == '#' && *p == '-';
+        if (negative) ++p;
         if (is_digit(*p)) count = 0;
         while (is_digit(*p))
             count = count * 10 + (*p++ - '0');
+        if (negative) count = -count;
         if (index == k) return {letter, count};
     }
     return {'\0', -1}; // past the shape's letters
@@ -217,7 +223,7 @@ constexpr bool shape_fits(const char* shape, std::size_t params) {
     std::size_t count = 0;
     while (*p && *p != '>') {
         if (*p == '*') return count <= params;
-        ++p;
+        if (*p++ == '#' && *p == '-') ++p;
         while (is_digit(*p))
             ++p;
         ++count;

@@ -193,6 +193,35 @@ int ksl_renderer_descriptorset_add_resource_rt_color(int window_id, int ds, int 
 int ksl_renderer_descriptorset_update_resource_rt_color(int window_id, int ds, unsigned int resource_index,
                                                         int rt_id, unsigned int color_index, int sampler_id,
                                                         unsigned int binding, int flags);
+// The renderer's texture arrays take the binding (b) first; the sampler is not part of its update.
+int ksl_renderer_descriptorset_add_resource_empty_texture_array(int window_id, int ds, unsigned int count,
+                                                                unsigned int binding, int flags,
+                                                                unsigned int* resource_index);
+// 0 without the texture.
+int ksl_renderer_descriptorset_update_resource_texture_array(int window_id, int ds,
+                                                             unsigned int resource_index,
+                                                             unsigned int array_index, int texture_id,
+                                                             int sampler_id);
+// The renderer's storage-image entry names a storage image only: a texture or a render target given
+// instead is looked up but cannot be handed over.
+int ksl_renderer_descriptorset_add_resource_storage_image(int window_id, int ds, int storage_image_id,
+                                                          int texture_id, int rt_id, unsigned int color_index,
+                                                          unsigned int binding, int flags,
+                                                          unsigned int* resource_index);
+int ksl_renderer_descriptorset_update_resource_storage_image(int window_id, int ds,
+                                                             unsigned int resource_index,
+                                                             int storage_image_id, int texture_id, int rt_id,
+                                                             unsigned int color_index, unsigned int binding,
+                                                             int flags);
+int ksl_renderer_descriptorset_add_raytracing_storage_image(int window_id, int ds, unsigned int rt_index,
+                                                            unsigned int binding, int flags,
+                                                            unsigned int* resource_index);
+// The three values go to the renderer in argument order.
+int ksl_renderer_descriptorset_update_raytracing_storage_image(int window_id, int ds, unsigned int a,
+                                                               unsigned int b, unsigned int c, int flags);
+int ksl_renderer_descriptorset_add_raytracing_tlas(int window_id, int ds, unsigned int rt_index,
+                                                   unsigned int binding, int flags,
+                                                   unsigned int* resource_index);
 int ksl_renderer_descriptorset_build(int window_id, int ds);
 int ksl_renderer_descriptorset_update(int window_id, int ds);
 int ksl_renderer_descriptorset_bind(int window_id, int ds);
@@ -217,6 +246,14 @@ int ksl_renderer_descriptorset_push_constant_camera_view_matrix(int window_id, i
 int ksl_renderer_descriptorset_push_constant_camera_projection_matrix(int window_id, int ds, int camera_id,
                                                                       unsigned int offset, int flags);
 
+// The same pushes on the command list of that id (null when none); 0 for a null array.
+int ksl_renderer_push_constant_1i(int window_id, int list_id, int ds, int value, unsigned int offset,
+                                  int flags);
+int ksl_renderer_push_constant_1f(int window_id, int list_id, int ds, float value, unsigned int offset,
+                                  int flags);
+int ksl_renderer_push_constant_4f(int window_id, int list_id, int ds, const float* values,
+                                  unsigned int offset, int flags);
+
 int ksl_renderer_swapchain_get_buffer_count(int window_id, unsigned int* count);
 int ksl_renderer_swapchain_get_current_buffer_index(int window_id, unsigned int* index);
 int ksl_renderer_swapchain_get_reset_counter(int window_id, int* counter);
@@ -230,6 +267,11 @@ int ksl_renderer_wait_for_gpu_completion(int window_id);
 // ---- Explicit-API command lists, render passes, pipeline states, samplers and vendor calls ----
 // Lists, states and samplers are found by id (null when none); the OpenGL renderer answers 1 to the
 // list, state and sampler calls and 0 to the vendor and command-buffer ones.
+// The new list's id is written (when asked for); 0 when the renderer makes none (the OpenGL one).
+// Kind 1 is a bundle.
+int ksl_renderer_command_list_create(int window_id, int* list_id, int kind);
+// The same on the renderer's GPU of that id.
+int ksl_renderer_vk_command_buffer_create(int window_id, int gpu_id, int* list_id, int kind);
 int ksl_renderer_command_list_kill(int window_id, int list_id);
 int ksl_renderer_command_list_set_current(int window_id, int list_id);
 int ksl_renderer_command_list_open(int window_id, int list_id);
@@ -239,6 +281,11 @@ int ksl_renderer_command_list_execute(int window_id, int list_id);
 int ksl_renderer_command_list_execute_secondary_cmd(int window_id, int list_id, int secondary_list_id);
 int ksl_renderer_command_list_execute_all_secondary_cmds(int window_id, int list_id);
 int ksl_renderer_command_list_render_pass_begin(int window_id, int list_id, int flag);
+// `index` names the render target of the pass (null when none). The renderer's pass takes whether
+// to clear, not the clear values: v3 clears colour and depth when the flag is set.
+int ksl_renderer_command_list_render_pass_begin_v2(int window_id, int list_id, unsigned int index, int flag);
+int ksl_renderer_command_list_render_pass_begin_v3(int window_id, int list_id, const float* values,
+                                                   unsigned int index, int flag);
 int ksl_renderer_command_list_render_pass_end(int window_id, int list_id);
 int ksl_renderer_command_list_pipeline_barrier(int window_id, int list_id);
 int ksl_renderer_command_list_frame_begin(int window_id, int list_id);
@@ -251,18 +298,36 @@ int ksl_renderer_set_next_frame_command_buffer(int window_id, int list_id);
 // "begin", "end" or "submit" on the window's GPU; another word or null calls nothing and gives 0.
 int ksl_renderer_vk_command_buffer_op(int window_id, int list_id, const char* op);
 
+// The GPU program must exist in the window; the new state keeps its data and the name (at most 127
+// characters) when one is given. 0 when the renderer makes none (the OpenGL one).
+int ksl_renderer_pipeline_state_create(int window_id, int* ps_id, const char* name, int gpu_program_id,
+                                       const char* unused);
+// Writes one attribute of the state by its exact name (see the .cpp); 1 when the name matched, 0 for
+// a null or empty or unknown name or a missing state. Building the state again applies it.
+int ksl_renderer_pipeline_state_set_attrib_4i(int window_id, int ps_id, const char* attribute, int x, int y,
+                                              int z, int w);
+int ksl_renderer_pipeline_state_set_attrib_4f(int window_id, int ps_id, const char* attribute, float x,
+                                              float y, float z, float w);
 int ksl_renderer_pipeline_state_kill(int window_id, int ps_id);
 int ksl_renderer_pipeline_state_build(int window_id, int ps_id, int a);
 // b names a render target.
 int ksl_renderer_pipeline_state_build_v3(int window_id, int ps_id, int a, int b);
 int ksl_renderer_pipeline_state_bind(int window_id, int ps_id);
 
+// Filtering "NONE" 1, "TRILINEAR" 3, else 2; addressing "CLAMP" 2, "MIRROR" 3, else 1 (exact words, a
+// null text keeps the default). The renderer's sampler takes no further value (d). 0 when none is made.
+int ksl_renderer_texture_sampler_create(int window_id, int* sampler_id, const char* filtering,
+                                        const char* addressing, float anisotropy, unsigned int d);
 int ksl_renderer_texture_sampler_kill(int window_id, int sampler_id);
 int ksl_renderer_texture_sampler_bind(int window_id, int sampler_id);
 int ksl_renderer_texture_sampler_d3d12_bind_root(int window_id);
 
 int ksl_renderer_d3d12_bind_framebuffer(int window_id, int list_id);
 int ksl_renderer_d3d12_set_graphics_root_constant_u32(int window_id, unsigned int a, unsigned int b);
+// The renderer's font takes a name and a whole size (the fraction dropped, held to the int range);
+// its answer is written (0 from the OpenGL renderer).
+int ksl_renderer_d3d12_font_create(int window_id, int* font_id, const char* font, float size, const char* a,
+                                   const char* b, unsigned int d);
 int ksl_renderer_d3d12_font_reset_all_text_counters(int window_id);
 int ksl_renderer_d3d12_font_reset_text_counter(int window_id, int font_id);
 // The colour is the third to sixth float.
@@ -290,3 +355,43 @@ int ksl_renderer_vk_gpu_render_target_copy_from_storage_image(int window_id, int
                                                               unsigned int color_index);
 int ksl_renderer_render_target_copy_color(int window_id, int src_rt_id, int dst_rt_id, unsigned int index);
 int ksl_renderer_render_target_update_color_layout(int window_id, int rt_id, unsigned int a, int b);
+
+// ---- Ray tracing ----
+// rt_index is the renderer's ray-tracing context; the operations run on the window's GPU record.
+// The OpenGL renderer makes nothing: results 0 (the recursion depth 1), instance indices 0.
+int ksl_renderer_vk_raytracing_new(int window_id, unsigned int gpu_index);
+// 0 without the mesh.
+int ksl_renderer_vk_raytracing_build_mesh_blas(int window_id, unsigned int rt_index, int mesh_id);
+int ksl_renderer_vk_raytracing_build_mesh_tlas(int window_id, unsigned int rt_index, int mesh_id);
+int ksl_renderer_vk_raytracing_blas_add_geometry(int window_id, unsigned int rt_index, int mesh_id);
+int ksl_renderer_vk_raytracing_build_blas(int window_id, unsigned int rt_index);
+// The instance transform: a mesh of the window gives its absolute transform, else `matrix` its 16
+// floats, else T (position), R (euler_angles in degrees, replaced by quaternion x, y, z, w when
+// given) and S (scale) by `order`: 0 T*R*S, 1 R*T*S, 2 T*S*R, 3 R*S*T, any other the identity. A
+// missing position or scale counts as none. The instance values a, b and c are not part of the
+// renderer's operation.
+int ksl_renderer_raytracing_tlas_add_instance_data(int window_id, unsigned int rt_index, int mesh_id,
+                                                   const float* matrix, const float* position,
+                                                   const float* euler_angles, const float* quaternion,
+                                                   const float* scale, int order, unsigned int a,
+                                                   unsigned int b, unsigned int c, unsigned int* instance);
+int ksl_renderer_raytracing_tlas_update_instance_transform(int window_id, unsigned int rt_index,
+                                                           unsigned int instance, int mesh_id,
+                                                           const float* matrix, const float* position,
+                                                           const float* euler_angles, const float* quaternion,
+                                                           const float* scale, int order);
+int ksl_renderer_vk_raytracing_build_tlas(int window_id, unsigned int rt_index, bool update);
+int ksl_renderer_vk_raytracing_update_tlas_instances(int window_id, unsigned int rt_index);
+int ksl_renderer_vk_raytracing_create_storage_image(int window_id, unsigned int rt_index, unsigned int width,
+                                                    unsigned int height, int pixel_format);
+int ksl_renderer_vk_gpu_render_target_copy_from_raytracing_storage_image(int window_id, int rt_id,
+                                                                         unsigned int a, unsigned int b);
+int ksl_renderer_vk_raytracing_set_ray_recursion_depth(int window_id, unsigned int rt_index,
+                                                       unsigned int depth);
+// The pipeline state's GPU program and the descriptor set a go to the renderer.
+int ksl_renderer_vk_raytracing_pipeline_build(int window_id, unsigned int rt_index, int ps_id, int a, int b);
+int ksl_renderer_vk_raytracing_pipeline_bind(int window_id, int list_id, int ps_id);
+int ksl_renderer_vk_raytracing_descriptor_set_bind(int window_id, int list_id, int ds);
+int ksl_renderer_vk_raytracing_shader_binding_table_build(int window_id, unsigned int rt_index, int ps_id);
+int ksl_renderer_vk_raytracing_raytrace(int window_id, int list_id, unsigned int width, unsigned int height,
+                                        unsigned int depth, int rt_id, unsigned int e);

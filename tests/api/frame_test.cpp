@@ -26,6 +26,9 @@ int probe_int(lua_State* s) {
 int probe_uint_number(lua_State* s) {
     return ksl::api::push_uint(s, ksl::api::read_uint_number(s, 1));
 }
+int probe_int_number(lua_State* s) {
+    return ksl::api::push_int(s, ksl::api::read_int_number(s, 1));
+}
 int probe_flag(lua_State* s) {
     return ksl::api::push_int(s, ksl::api::read_flag(s, 1) ? 1 : 0);
 }
@@ -103,6 +106,7 @@ protected:
         kstest::ApiTest::SetUp();
         const luaL_Reg probes[] = {{"probe_int", probe_int},
                                    {"probe_uint_number", probe_uint_number},
+                                   {"probe_int_number", probe_int_number},
                                    {"probe_flag", probe_flag},
                                    {"probe_float", probe_float},
                                    {"probe_opt_int", probe_opt_int},
@@ -147,6 +151,13 @@ TEST_F(ApiFrameTest, ArgumentsReadWithTheLuaConversions) {
         {"probe_uint_number(-1)", "4294967295"},
         {"probe_uint_number(0/0)", "0"},
         {"probe_uint_number('x')", "0"},
+        {"probe_int_number(2.9)", "2"}, // truncated toward zero and held to the int range
+        {"probe_int_number(-2.9)", "-2"},
+        {"probe_int_number('7.5')", "7"},
+        {"probe_int_number(1e20)", "2147483647"},
+        {"probe_int_number(-1e20)", "-2147483648"},
+        {"probe_int_number(0/0)", "0"},
+        {"probe_int_number({})", "0"},
         {"probe_opt_int(5)", "5"}, // an optional argument takes its default unless a number
         {"probe_opt_int('5')", "9"},
         {"probe_opt_int(nil)", "9"},
@@ -197,8 +208,8 @@ TEST_F(ApiFrameTest, GetterPushesEveryOutputEvenWhenTheCallFails) {
 }
 
 // A row's shape: window 0 and fixed values read no argument, an array takes several, outputs push
-// one value each or N, `m` starts at all bits set, #0 hands null over, and the status is pushed
-// where the shape says.
+// one value each or N, `m` starts at all bits set, #0 hands null over, #-N is a negative constant,
+// and the status is pushed where the shape says.
 int seen_fixed = -1;
 unsigned seen_clamped = 1;
 int probe_mix(int window_id, int fixed, unsigned clamped, const float* v, float* out, int* marker,
@@ -213,7 +224,12 @@ const char* probe_label(int id, int* doubled) {
     *doubled = id * 2;
     return id ? "label" : nullptr;
 }
+int probe_negative(int fixed, unsigned fixed_unsigned, int* out) {
+    *out = fixed + static_cast<int>(fixed_unsigned);
+    return 1;
+}
 constexpr char kMix[] = "w#2uv3o2m#0>k";
+constexpr char kNegative[] = "#-12#-1o";
 constexpr char kLabelFirst[] = "r<io";
 constexpr char kLabelLast[] = "io>r";
 constexpr char kFailures[] = "imxnspbz";
@@ -227,6 +243,9 @@ TEST_F(ApiFrameTest, ShapeLettersPlaceArgumentsFixedValuesOutputsAndTheStatus) {
         lua_pushcfunction(state, functions[i]);
         lua_setglobal(state, names[i]);
     }
+    lua_pushcfunction(state, (&ksl::api::wrap<&probe_negative, kNegative>));
+    lua_setglobal(state, "probe_negative");
+    EXPECT_EQ((std::vector<double>{-13}), numbers_of("return probe_negative(5)")) << "#-N is the constant -N";
     EXPECT_EQ((std::vector<double>{6, 2, -1, 1}), numbers_of("return probe_mix(-5, 1, 2, 3)"));
     EXPECT_EQ(2, seen_fixed);
     EXPECT_EQ(0u, seen_clamped) << "u holds a negative number to 0";

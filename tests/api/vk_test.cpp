@@ -8,7 +8,10 @@
 
 #include "kstest.h"
 
+#include "ksl_api_frame.h"
 #include "ksl_api_gpu_buffer.h"
+#include "ksl_api_gpu_program.h"
+#include "ksl_api_mesh.h"
 #include "ksl_api_renderer.h"
 #include "ksl_api_vk.h"
 
@@ -16,6 +19,7 @@
 #include "base/ksc_utils.h"
 #include "kernel/ksc_core_aux.h"
 #include "kernel/ksc_kernel.h"
+#include "objects/ksc_object.h"
 #include "ksl_core3d.h"
 #include "ksl_window3d.h"
 
@@ -182,7 +186,8 @@ TEST_F(VkApiTest, ViewportScissorAndClearActOnTheWindow) {
 TEST_F(VkApiTest, ExplicitApiCallsGiveTheOpenGlAnswers) {
     ASSERT_TRUE(run("B = kz_gpu_buffer.create('SHADER_STORAGE', 'GL_DYNAMIC_COPY', 64, '')\n"
                     "M = kz_mesh.create_box(1, 1, 1, 1, 1, 1)\n"
-                    "C = kz_camera.create_persp(60, 1, 1, 100)"))
+                    "C = kz_camera.create_persp(60, 1, 1, 100)\n"
+                    "P = kz_gpu_program.create_empty('explicit')"))
         << error;
     struct Case {
         const char* call;
@@ -232,6 +237,57 @@ TEST_F(VkApiTest, ExplicitApiCallsGiveTheOpenGlAnswers) {
         {"kz_vk.storage_image_kill(1)", ""},
         {"kz_vk.storage_image_copy_to_texture(1, 999)", ""},
         {"kz_vk.render_target_copy_color(1, 2, 0)", ""},
+        // Creators make nothing: the ids stay 0 (the font's is the renderer's answer).
+        {"kz_renderer.pipeline_state_create('state', P, '')", "0"},
+        {"kz_vk.pipeline_create('state', P, '')", "0"},
+        {"kz_renderer.command_list_create()", "0"},
+        {"kz_renderer.command_list_create(1)", "0"},
+        {"kz_renderer.command_list_create_bundle()", "0"},
+        {"kz_renderer.vk_command_buffer_create(1, 0)", "0"},
+        {"kz_vk.command_buffer_create(0)", "0"},
+        {"kz_renderer.texture_sampler_create('TRILINEAR', 'CLAMP', 4, 0)", "0"},
+        {"kz_vk.sampler_create()", "0"},
+        {"kz_renderer.d3d12_font_create('Mono', 12, '', '', 0)", "0"},
+        {"kz_renderer.pipeline_state_set_attrib_4i(1, 'BLENDING', 1, 0, 0, 0)", ""},
+        {"kz_vk.pipeline_set_attrib_4f(1, 'LINE_WIDTH', 2, 0, 0, 0)", ""},
+        {"kz_renderer.vk_command_list_render_pass_begin_v2(1, 0, 1)", ""},
+        {"kz_renderer.vk_render_pass_begin_v2(1, 0, 1)", ""},
+        {"kz_renderer.vk_render_pass_begin_v3(1, 0, 0, 0, 1, 1, 0, 1)", ""},
+        {"kz_vk.render_pass_begin_v3(1, 0, 0, 0, 1, 1, 0, 1)", ""},
+        {"kz_vk.push_constant_4f(1, -1, 1, 2, 3, 4, 0, 1)", ""},
+        {"kz_vk.push_constant_1i(1, -1, 5, 0, 1)", ""},
+        // Resources the renderer does not add: its 0 is written.
+        {"kz_vk.descriptorset_add_resource_empty_texture_array(-1, 4, 0, 1)", "0"},
+        {"kz_vk.descriptorset_update_resource_texture_array(-1, 0, 0, 999, 0)", ""},
+        {"kz_vk.descriptorset_add_resource_storage_image(-1, 1, 0, 1)", "0"},
+        {"kz_vk.descriptorset_add_resource_storage_image_from_texture(-1, 999, 0, 1)", "0"},
+        {"kz_vk.descriptorset_add_resource_storage_image_from_render_target(-1, 1, 0, 0, 1)", "0"},
+        {"kz_vk.descriptorset_update_resource_storage_image_from_render_target(-1, 0, 1, 0, 0, 1)", ""},
+        {"kz_vk.descriptorset_add_raytracing_storage_image(-1, 0, 0, 1)", "0"},
+        {"kz_vk.descriptorset_update_raytracing_storage_image(-1, 0, 0, 0, 1)", ""},
+        {"kz_vk.descriptorset_add_raytracing_tlas(-1, 0, 0, 1)", "0"},
+        // Ray tracing: nothing is made or built.
+        {"kz_vk.raytracing_new(0)", "0"},
+        {"kz_vk.raytracing_blas_add_geometry(0, M)", "0"},
+        {"kz_vk.raytracing_build_blas(0)", "0"},
+        {"kz_vk.raytracing_tlas_add_instance_data(0, M, 0, 0, 0)", "0"},
+        {"kz_vk.raytracing_tlas_add_instance_data_v2(0, 1, 2, 3, 0, 0, 0, 1, 1, 1, 0, 0, 0, 0)", "0"},
+        {"kz_vk.raytracing_tlas_add_instance_data_v3(0, 1, 2, 3, 0, 0, 0, 1, 1, 1, 1, 0, 0, 0, 0)", "0"},
+        {"kz_vk.raytracing_tlas_add_instance_data_v4(0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, "
+         "0, 0)",
+         "0"},
+        {"kz_vk.raytracing_tlas_update_instance_transform(0, 0, M)", "1"},
+        {"kz_vk.raytracing_tlas_update_instance_transform_v4(0, 0, 1)", "1"},
+        {"kz_vk.raytracing_build_tlas(0)", "0"},
+        {"kz_vk.raytracing_update_tlas(0)", "0"},
+        {"kz_vk.raytracing_set_ray_recursion_depth(0, 4)", ""},
+        {"kz_vk.raytracing_pipeline_build(0, 1, 0, 0)", "0"},
+        {"kz_vk.raytracing_pipeline_bind(1, 1)", "0"},
+        {"kz_vk.raytracing_descriptorset_bind(1, -1)", "0"},
+        {"kz_vk.raytracing_shader_binding_table_build(0, 1)", "0"},
+        {"kz_vk.raytracing_raytrace(1, 16, 16, 1, 0, 0)", "0"},
+        {"kz_vk.raytracing_create_storage_image(0, 16, 16, 3)", "0"},
+        {"kz_vk.raytracing_copy_storage_image_to_render_target(0, 1, 0)", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.call);
@@ -317,6 +373,74 @@ TEST_F(VkApiTest, ExplicitApiCallsGiveTheOpenGlAnswers) {
     int image = 7;
     EXPECT_EQ(1, ksl_renderer_vk_create_storage_image(0, &image, 16, 16, 1));
     EXPECT_EQ(0, image);
+    // Creations that make nothing give 0 and leave the id alone; a missing program is not asked for.
+    const int program = integer_of("return P");
+    int made = 7;
+    EXPECT_EQ(0, ksl_renderer_pipeline_state_create(0, &made, "state", program, nullptr));
+    EXPECT_EQ(0, ksl_renderer_pipeline_state_create(0, &made, "state", 999, nullptr));
+    EXPECT_EQ(0, ksl_renderer_command_list_create(0, &made, 1));
+    EXPECT_EQ(0, ksl_renderer_vk_command_buffer_create(0, 1, &made, 0));
+    EXPECT_EQ(0, ksl_renderer_texture_sampler_create(0, &made, "NONE", "WRAP", 1.0f, 0));
+    EXPECT_EQ(7, made);
+    EXPECT_EQ(1, ksl_renderer_d3d12_font_create(0, &made, "Mono", 1e30f, nullptr, nullptr, 0));
+    EXPECT_EQ(0, made);
+    unsigned int index = 9;
+    const CCase more_cases[] = {
+        {"pipeline_state_set_attrib_4i",
+         ksl_renderer_pipeline_state_set_attrib_4i(0, 1, "BLENDING", 1, 0, 0, 0), 0},
+        {"pipeline_state_set_attrib_4i null",
+         ksl_renderer_pipeline_state_set_attrib_4i(0, 1, nullptr, 1, 0, 0, 0), 0},
+        {"pipeline_state_set_attrib_4f",
+         ksl_renderer_pipeline_state_set_attrib_4f(0, 1, "LINE_WIDTH", 2, 0, 0, 0), 0},
+        {"render_pass_begin_v2", ksl_renderer_command_list_render_pass_begin_v2(0, 1, 0, 1), 0},
+        {"render_pass_begin_v3", ksl_renderer_command_list_render_pass_begin_v3(0, 1, nullptr, 0, 1), 0},
+        {"add_resource_empty_texture_array",
+         ksl_renderer_descriptorset_add_resource_empty_texture_array(0, -1, 4, 0, 1, &index), 1},
+        {"update_resource_texture_array no texture",
+         ksl_renderer_descriptorset_update_resource_texture_array(0, -1, 0, 0, 999, 0), 0},
+        {"add_resource_storage_image",
+         ksl_renderer_descriptorset_add_resource_storage_image(0, -1, 1, 0, 0, 0, 0, 1, nullptr), 1},
+        {"update_resource_storage_image",
+         ksl_renderer_descriptorset_update_resource_storage_image(0, -1, 0, 1, 0, 0, 0, 0, 1), 0},
+        {"add_raytracing_storage_image",
+         ksl_renderer_descriptorset_add_raytracing_storage_image(0, -1, 0, 0, 1, nullptr), 1},
+        {"update_raytracing_storage_image",
+         ksl_renderer_descriptorset_update_raytracing_storage_image(0, -1, 0, 0, 0, 1), 0},
+        {"add_raytracing_tlas", ksl_renderer_descriptorset_add_raytracing_tlas(0, -1, 0, 0, 1, nullptr), 1},
+        {"push_constant_4f null", ksl_renderer_push_constant_4f(0, 1, -1, nullptr, 0, 1), 0},
+        {"push_constant_1f", ksl_renderer_push_constant_1f(0, 1, -1, 1.0f, 0, 1), 1},
+        {"raytracing_new", ksl_renderer_vk_raytracing_new(0, 0), 0},
+        {"raytracing_build_mesh_blas no mesh", ksl_renderer_vk_raytracing_build_mesh_blas(0, 0, 999), 0},
+        {"raytracing_build_mesh_tlas no mesh", ksl_renderer_vk_raytracing_build_mesh_tlas(0, 0, 999), 0},
+        {"raytracing_blas_add_geometry no mesh", ksl_renderer_vk_raytracing_blas_add_geometry(0, 0, 999), 0},
+        {"raytracing_build_blas", ksl_renderer_vk_raytracing_build_blas(0, 0), 0},
+        {"raytracing_tlas_update_instance_transform",
+         ksl_renderer_raytracing_tlas_update_instance_transform(0, 0, 0, 0, nullptr, nullptr, nullptr,
+                                                                nullptr, nullptr, 0),
+         1},
+        {"raytracing_build_tlas", ksl_renderer_vk_raytracing_build_tlas(0, 0, true), 0},
+        {"raytracing_update_tlas_instances", ksl_renderer_vk_raytracing_update_tlas_instances(0, 0), 0},
+        {"raytracing_create_storage_image", ksl_renderer_vk_raytracing_create_storage_image(0, 0, 16, 16, 3),
+         0},
+        {"copy_from_raytracing_storage_image",
+         ksl_renderer_vk_gpu_render_target_copy_from_raytracing_storage_image(0, 1, 0, 0), 0},
+        {"raytracing_set_ray_recursion_depth", ksl_renderer_vk_raytracing_set_ray_recursion_depth(0, 0, 4),
+         1},
+        {"raytracing_pipeline_build", ksl_renderer_vk_raytracing_pipeline_build(0, 0, 1, 0, 0), 0},
+        {"raytracing_pipeline_bind", ksl_renderer_vk_raytracing_pipeline_bind(0, 1, 1), 0},
+        {"raytracing_descriptor_set_bind", ksl_renderer_vk_raytracing_descriptor_set_bind(0, 1, -1), 0},
+        {"raytracing_shader_binding_table_build",
+         ksl_renderer_vk_raytracing_shader_binding_table_build(0, 0, 1), 0},
+        {"raytracing_raytrace", ksl_renderer_vk_raytracing_raytrace(0, 1, 16, 16, 1, 0, 0), 0},
+        {"no window", ksl_renderer_command_list_create(77, nullptr, 0), 0},
+    };
+    for (const CCase& c : more_cases)
+        EXPECT_EQ(c.expected, c.result) << c.what;
+    EXPECT_EQ(0u, index);
+    index = 9;
+    EXPECT_EQ(1, ksl_renderer_raytracing_tlas_add_instance_data(0, 0, 0, nullptr, nullptr, nullptr, nullptr,
+                                                                nullptr, 0, 0, 0, 0, &index));
+    EXPECT_EQ(0u, index);
     // No window: nothing is asked.
     EXPECT_EQ(0, ksl_renderer_command_list_open(77, 1));
     EXPECT_EQ(0, ksl_renderer_descriptorset_build(77, -1));
@@ -343,6 +467,11 @@ TEST_F(VkApiTest, ARecordingRendererGetsTheExactArguments) {
     ASSERT_NE(nullptr, setup);
     std::vector<std::string> calls;
     setup(&calls, ksc::KSC_API3D_VULKAN, 1);
+    // The fixture stops recording before the list goes, also when an assertion ends the test early.
+    struct Detach {
+        VkSetup setup;
+        ~Detach() { setup(nullptr, ksc::KSC_API3D_VULKAN, 1); }
+    } detach{setup};
     ksc::Kernel::get()->plugin_search_path_add_dir(ksc::utils::get_app_directory());
 
     int attribs[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_DEPTH_SIZE, 16, GLX_STENCIL_SIZE, 8, None};
@@ -377,7 +506,108 @@ TEST_F(VkApiTest, ARecordingRendererGetsTheExactArguments) {
             "descriptorset_add_push_constant_range 5 64 2", "vk_command_buffer_submit 0",
             "render_pass_begin null clear", "vk_frame_command_buffer_begin 10"}),
         calls);
-    setup(nullptr, ksc::KSC_API3D_VULKAN, 1);
+
+    // A pipeline state keeps its program and name; the attribute calls write its fields by exact
+    // name, and building it shows them.
+    int program = 0;
+    ASSERT_EQ(1, ksl_gpu_program_create_empty(id, &program, "explicit"));
+    calls.clear();
+    const std::string long_name(130, 'n');
+    int ps = 0;
+    ASSERT_EQ(1, ksl_renderer_pipeline_state_create(id, &ps, long_name.c_str(), program, "unused"));
+    EXPECT_NE(0, ps);
+    struct Attribute {
+        const char* name;
+        int x;
+        int y;
+    };
+    for (const Attribute& a :
+         {Attribute{"BLENDING_FACTORS_COLOR", 2, 5}, Attribute{"BLENDING", 3, 0},
+          Attribute{"DEPTH_TEST", 1, 0}, Attribute{"DEPTH_READ_ONLY", -1, 0}, Attribute{"FILL_MODE", 1, 0},
+          Attribute{"PRIMITIVE_TYPE", 8, 0}, Attribute{"CULL_MODE", 2, 0}, Attribute{"CCW", 0, 0},
+          Attribute{"HAS_VERTEX_BINDING", 1, 0}})
+        EXPECT_EQ(1, ksl_renderer_pipeline_state_set_attrib_4i(id, ps, a.name, a.x, a.y, 9, 9)) << a.name;
+    EXPECT_EQ(1, ksl_renderer_pipeline_state_set_attrib_4f(id, ps, "LINE_WIDTH", 2.5f, 9, 9, 9));
+    EXPECT_EQ(1, ksl_renderer_pipeline_state_set_attrib_4f(id, ps, "DEPTH_BIAS", 0.25f, 9, 9, 9));
+    EXPECT_EQ(1, ksl_renderer_pipeline_state_set_attrib_4f(id, ps, "DEPTH_BIAS_CLAMP", 0.5f, 9, 9, 9));
+    EXPECT_EQ(1, ksl_renderer_pipeline_state_set_attrib_4f(id, ps, "DEPTH_BIAS_SLOPE_SCALED", 1.5f, 9, 9, 9));
+    // Exact names of the right kind only, on a state that exists.
+    EXPECT_EQ(0, ksl_renderer_pipeline_state_set_attrib_4i(id, ps, "blending", 0, 0, 0, 0));
+    EXPECT_EQ(0, ksl_renderer_pipeline_state_set_attrib_4i(id, ps, "LINE_WIDTH", 7, 0, 0, 0));
+    EXPECT_EQ(0, ksl_renderer_pipeline_state_set_attrib_4f(id, ps, "DEPTH_TEST", 0, 0, 0, 0));
+    EXPECT_EQ(0, ksl_renderer_pipeline_state_set_attrib_4i(id, ps, "", 0, 0, 0, 0));
+    EXPECT_EQ(0, ksl_renderer_pipeline_state_set_attrib_4i(id, -5, "BLENDING", 0, 0, 0, 0));
+    EXPECT_EQ(0, ksl_renderer_pipeline_state_create(id, &ps, "no program", 999, nullptr));
+    EXPECT_EQ(1, ksl_renderer_pipeline_state_build(id, ps, 4));
+
+    // Samplers by their exact words; lists and the pushes and passes on them.
+    int sampler = 0;
+    EXPECT_EQ(1, ksl_renderer_texture_sampler_create(id, &sampler, "TRILINEAR", "MIRROR", 8.0f, 3));
+    EXPECT_NE(0, sampler);
+    EXPECT_EQ(1, ksl_renderer_texture_sampler_create(id, nullptr, "trilinear", "CLAMP", 0.0f, 0));
+    EXPECT_EQ(1, ksl_renderer_texture_sampler_create(id, nullptr, "NONE", "WRAP", 0.0f, 0));
+    EXPECT_EQ(1, ksl_renderer_texture_sampler_create(id, nullptr, nullptr, nullptr, 0.0f, 0));
+    int list = 0;
+    ASSERT_EQ(1, ksl_renderer_command_list_create(id, &list, 1));
+    EXPECT_NE(0, list);
+    EXPECT_EQ(1, ksl_renderer_push_constant_1i(id, list, 5, 42, 0, 1));
+    const float clear[5] = {1, 0, 0, 1, 1};
+    EXPECT_EQ(1, ksl_renderer_command_list_render_pass_begin_v2(id, list, 0, 1));
+    EXPECT_EQ(1, ksl_renderer_command_list_render_pass_begin_v3(id, list, clear, 0, 0));
+    EXPECT_EQ(1, ksl_renderer_descriptorset_add_resource_empty_texture_array(id, 5, 8, 2, 3, &resource));
+    EXPECT_EQ(4u, resource);
+    EXPECT_EQ(1, ksl_renderer_descriptorset_add_resource_storage_image(id, 5, 12, 0, 0, 0, 1, 2, &resource));
+    EXPECT_EQ(5u, resource);
+    EXPECT_EQ(1, ksl_renderer_descriptorset_update_raytracing_storage_image(id, 5, 1, 2, 3, 4));
+    EXPECT_EQ(6, ksl_renderer_vk_raytracing_new(id, 1));
+    int font = 0;
+    EXPECT_EQ(1, ksl_renderer_d3d12_font_create(id, &font, "Mono", 12.7f, "a", "b", 1));
+    EXPECT_EQ(9, font);
+    EXPECT_EQ(
+        (std::vector<std::string>{
+            "pipeline_state_create 0",
+            "pipeline_state_init_v2 '" + long_name.substr(0, 127) +
+                "' program 1 ds 4: depth 11 blend 1 2 5 fill 1 prim 8 cull 2 ccw 0 vb 1 line 2.5 bias 0.25 "
+                "0.5 1.5",
+            "sampler_create 0 3 3 8", "sampler_create 0 2 2 0", "sampler_create 0 1 1 0",
+            "sampler_create 0 2 1 0", "command_list_create 0 kind 1",
+            "descriptorset_push_constants 5 list 42", "render_pass_begin_v2 list null clear",
+            "render_pass_begin_v3 list null 00", "descriptorset_add_empty_texture_array 5 2 8 3",
+            "descriptorset_add_resource_storage_image 5 1 2 12",
+            "descriptorset_update_raytracing_storage_image 5 1 2 3 4", "vk_raytracing_new 1",
+            "d3d12_font_create 0 Mono 12"}),
+        calls);
+
+    // Instance transforms: a mesh's absolute transform, else the matrix, else the parts by order.
+    int mesh = 0;
+    ASSERT_EQ(1, KSL_C_Mesh_Create_Box(id, &mesh, 1, 1, 1, 1, 1, 1));
+    auto* box = static_cast<ksc::Object*>(ksl::api::find_mesh(id, mesh));
+    ASSERT_NE(nullptr, box);
+    box->set_position(4, 5, 6);
+    const float position[3] = {1, 2, 3}, unit[3] = {1, 1, 1}, twice[3] = {2, 2, 2};
+    const float x_quarter[3] = {90, 0, 0}, z_quarter[4] = {0, 0, 0.70710678f, 0.70710678f};
+    const float matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 7, 8, 9, 1};
+    calls.clear();
+    unsigned int instance = 0;
+    EXPECT_EQ(1, ksl_renderer_raytracing_tlas_add_instance_data(id, 2, 0, nullptr, position, nullptr, nullptr,
+                                                                unit, 0, 0, 0, 0, &instance));
+    EXPECT_EQ(8u, instance);
+    ksl_renderer_raytracing_tlas_add_instance_data(id, 2, 0, nullptr, position, nullptr, nullptr, unit, 7, 0,
+                                                   0, 0, nullptr);
+    ksl_renderer_raytracing_tlas_add_instance_data(id, 2, 0, nullptr, position, x_quarter, z_quarter, twice,
+                                                   0, 0, 0, 0, nullptr);
+    ksl_renderer_raytracing_tlas_add_instance_data(id, 2, 0, nullptr, position, x_quarter, z_quarter, twice,
+                                                   1, 0, 0, 0, nullptr);
+    ksl_renderer_raytracing_tlas_add_instance_data(id, 2, 0, matrix, position, nullptr, nullptr, unit, 0, 0,
+                                                   0, 0, nullptr);
+    ksl_renderer_raytracing_tlas_add_instance_data(id, 2, mesh, matrix, position, nullptr, nullptr, unit, 0,
+                                                   0, 0, 0, nullptr);
+    const std::string add = "raytracing_tlas_add_instance_data 0 2 ";
+    EXPECT_EQ((std::vector<std::string>{
+                  add + "1 0 0 0 0 1 0 0 0 0 1 0 1 2 3 1", add + "1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1",
+                  add + "0 2 0 0 -2 0 0 0 0 0 2 0 1 2 3 1", add + "0 2 0 0 -2 0 0 0 0 0 2 0 -2 1 3 1",
+                  add + "1 0 0 0 0 1 0 0 0 0 1 0 7 8 9 1", add + "1 0 0 0 0 1 0 0 0 0 1 0 4 5 6 1"}),
+              calls);
     window->apply_ctx(true);
     dlclose(handle);
 }
