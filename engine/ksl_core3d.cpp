@@ -60,6 +60,7 @@ Core3D::Core3D() : _data(new Core3DData) {
 
 Core3D::~Core3D() {
     stop();
+    grb_free_all();
     delete _data;
     windows_changed();
 }
@@ -97,6 +98,7 @@ int Core3D::stop() {
     _data->memory_buffers.clear();
     std::vector<int>().swap(_data->imnodes_selected_nodes);
     std::vector<int>().swap(_data->imnodes_selected_links);
+    grb_free_all();
     _data->started = false;
     return 1;
 }

@@ -28,6 +28,7 @@ class XMLElement;
 namespace ksl {
 
 class KmodScript;
+struct sPhysX_GRB_Actor_Array;
 class Scene3D;
 class SceneNodeGpuProgram;
 class SceneNodeCamera;
@@ -489,6 +490,19 @@ public:
     // Whether `address` lies inside a recorded buffer (or at its end); `room` receives the bytes
     // from there to the buffer's end.
     bool memory_buffer_room(const void* address, unsigned long long* room);
+
+    // ---- GPU rigid-body actor arrays (ksl_physx_grb.h), shared by the PhysX 3 and 4 families ----
+    // A new array of `count` zeroed entries filed at the list's end: its id, from the process-wide
+    // id generator; 0 when the entries cannot be had.
+    int grb_alloc_actors(unsigned count);
+    // The first array with that id, or null.
+    sPhysX_GRB_Actor_Array* grb_get_actors_array(int id);
+    // 1 when an array with that id was removed and freed; the others keep their order.
+    int grb_free_actors(int id);
+    void grb_free_all();
+    // The solver type of every PhysX 4 scene created from now on.
+    int physx4_solver_type() const;
+    void set_physx4_solver_type(int type);
 
     // ---- The node editor's selection as scripts last read it: node ids, or link ids ----
     std::vector<int>& imnodes_selection(bool links);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "ksl_core3d.h"
+#include "ksl_physx_grb.h"
 #include "ksl_signal_queue.h"
 
 #include "base/ksc_limits.h"
@@ -109,6 +110,9 @@ struct Core3DData {
     // The node editor's selection read by scripts (on the window's thread only).
     std::vector<int> imnodes_selected_nodes;
     std::vector<int> imnodes_selected_links;
+    // The GPU rigid-body actor arrays in creation order, and the solver type of later PhysX 4 scenes.
+    std::vector<sPhysX_GRB_Actor_Array*> grb_arrays;
+    int physx4_solver_type = 0;
 
     KmodScript* lua = nullptr;
     KmodScript* wren = nullptr;

@@ -46,6 +46,8 @@
 #include "ksl_api_sqlite3.h"
 #include "ksl_api_box2d.h"
 #include "ksl_api_bullet3.h"
+#include "ksl_api_physx3.h"
+#include "ksl_api_physx_grb.h"
 #include "ksl_api_rpi.h"
 #include "ksl_api_utils_buffer.h"
 #include "ksl_api_utils_digest.h"
@@ -675,6 +677,20 @@ using ModuleClass = LuaLibKslCUDA;
 KSL_API_ROWS_MODULE_BEGIN(cuda, KSL_CUDA, LuaLibKslCUDA)
 #define KSL_API_PASS TABLE
 #include "ksl_api_cuda_lua.inc"
+#undef KSL_API_PASS
+KSL_API_LUA_MODULE_END
+
+// ---- kz_physx3 ----
+namespace api_rows_physx3 {
+using ModuleClass = LuaLibKslPhysX3;
+#define KSL_API_PASS DEFINE
+#include "ksl_api_physx3_lua.inc"
+#undef KSL_API_PASS
+} // namespace api_rows_physx3
+
+KSL_API_ROWS_MODULE_BEGIN(physx3, KSL_PhysX3, LuaLibKslPhysX3)
+#define KSL_API_PASS TABLE
+#include "ksl_api_physx3_lua.inc"
 #undef KSL_API_PASS
 KSL_API_LUA_MODULE_END
 

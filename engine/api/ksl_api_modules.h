@@ -224,6 +224,11 @@ public:
 #include "ksl_api_cuda_lua.inc"
 };
 
+class LuaLibKslPhysX3 : public LuaLib<LuaLibKslPhysX3> {
+public:
+#include "ksl_api_physx3_lua.inc"
+};
+
 #undef KSL_API_PASS
 
 } // namespace ksl

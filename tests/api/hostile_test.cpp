@@ -90,6 +90,7 @@ TEST_F(HostileArgumentsTest, EveryModuleAnswersEveryCallAtOnce) {
         {"vr", {}, {}},
         {"opencl", {}, {}},
         {"cuda", {}, {}},
+        {"physx3", {}},
     };
     MemoryBoards boards;
     // Key 0 is refused: the sweep's shared-memory calls make no segment that outlives the test.

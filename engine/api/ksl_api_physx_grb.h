@@ -1,0 +1,23 @@
+// GPU rigid-body actor arrays: entries of plug-in actor ids drawn from one engine object, once per
+// actor or by instancing one mesh. The arrays are the engine core's; the PhysX 3 and PhysX 4 calls
+// share them. An id that names no array gives 0; so does an index outside the array.
+#pragma once
+
+#include "ksl_api_frame.h"
+
+namespace ksl {
+struct sPhysX_GRB_Actor_Array;
+}
+
+// The new array's id; 0 when its entries cannot be had.
+KSL_API_C int ksl_physx3_grb_alloc_actors(unsigned count);
+KSL_API_C ksl::sPhysX_GRB_Actor_Array* ksl_physx3_grb_get_actors_array(int array);
+KSL_API_C int ksl_physx3_grb_free_actors(int array);
+KSL_API_C int ksl_physx3_grb_set_actor_id(int array, unsigned index, int actor);
+KSL_API_C int ksl_physx3_grb_set_actor_render_state(int array, unsigned index, int state);
+// Poses the object as each drawn entry's actor and draws it; 0 without the array, the "PhysX3"
+// plug-in or the object.
+KSL_API_C int ksl_physx3_grb_render_all_actors(int array, int object);
+// Writes each drawn entry's pose into the mesh's instances and draws them at once; 0 without the
+// array or the plug-in, or when the object is not a mesh.
+KSL_API_C int ksl_physx3_grb_render_all_actors_instancing(int array, int mesh);
