@@ -6,6 +6,7 @@
 #include "api_harness.h"
 #include "fake_physx3.h"
 #include "ksl_api_physx3.h"
+#include "ksl_api_physx4.h"
 #include "ksl_api_physx_grb.h"
 #include "ksl_physx_grb.h"
 
@@ -313,6 +314,14 @@ TEST_F(PhysX3Test, ActorArraysDrawTheirDrawnEntriesThroughThePlugin) {
     EXPECT_EQ(0, ksl_physx3_grb_render_all_actors(empty, 999999));
     EXPECT_EQ(0, ksl_physx3_grb_render_all_actors_instancing(empty, 999999));
     EXPECT_EQ(1, ksl_physx3_grb_render_all_actors(empty, box));
+}
+
+TEST_F(PhysX3Test, ThePhysX4SolverTypeKeepsOnlyKnownTypes) {
+    EXPECT_EQ(0, core->physx4_solver_type());
+    EXPECT_EQ(1, ksl_physx4_create_scene_set_solver_type(1));
+    EXPECT_EQ(0, ksl_physx4_create_scene_set_solver_type(5));
+    EXPECT_EQ(0, ksl_physx4_create_scene_set_solver_type(-1));
+    EXPECT_EQ(1, core->physx4_solver_type());
 }
 
 } // namespace
