@@ -1,6 +1,7 @@
 // The image-processing family. The engine owns the texture nodes, core textures, mipmap requests and
 // uploads around the plug-in; the plug-in owns the images, attached to a texture's data record.
 #include "ksl_api_imagemagick.h"
+#include "ksl_api_texture.h"
 
 #include "ksl_core3d.h"
 #include "ksl_globals.h"
@@ -24,23 +25,10 @@ ksc::ImageMagickPlugin* acquire() {
 }
 
 // A texture node being made in a window for the plug-in to fill.
-struct Making {
-    ksl::Window3D* window = nullptr;
-    ksl::SceneNodeTexture* node = nullptr;
-    ksc::Texture* texture = nullptr;
-};
+using Making = ksl::api::TextureMaking;
 
 bool begin(int window_id, Making* m) {
-    m->node = ksl::api::create_node(
-        window_id, true, [](ksl::Core3D* c) { return c->_scene_graph_create_default_node_texture(nullptr); },
-        &m->window);
-    if (!m->node) return false;
-    m->texture = static_cast<ksc::Texture*>(m->node->get_KSC_node());
-    if (!m->texture || !m->window) {
-        ksl::api::undo_create(m->node);
-        return false;
-    }
-    return true;
+    return ksl::api::begin_texture(window_id, m);
 }
 
 // The plug-in's answer: the node is kept and set up, or removed and killed.

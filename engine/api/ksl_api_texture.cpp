@@ -29,24 +29,10 @@ namespace {
 
 using ksl::api::core;
 
-// A texture being made: its node, filed in `window`, and the core texture it wraps.
-struct Making {
-    ksl::Window3D* window = nullptr;
-    ksl::SceneNodeTexture* node = nullptr;
-    ksc::Texture* texture = nullptr;
-};
+using Making = ksl::api::TextureMaking;
 
 bool begin(int window_id, Making* m) {
-    m->node = ksl::api::create_node(
-        window_id, true, [](ksl::Core3D* c) { return c->_scene_graph_create_default_node_texture(nullptr); },
-        &m->window);
-    if (!m->node) return false;
-    m->texture = static_cast<ksc::Texture*>(m->node->get_KSC_node());
-    if (!m->texture || !m->window) {
-        ksl::api::undo_create(m->node);
-        return false;
-    }
-    return true;
+    return ksl::api::begin_texture(window_id, m);
 }
 
 // Names the node as a file: the core texture's name and file name.
@@ -795,3 +781,20 @@ int ksl_texture_heman_generate_planet_map(int window_id, int* id1, int* id2, int
     return generate_map(&ksc::TerrainGenerator::generate_planet_map, window_id, ids, values, count, positions,
                         colors);
 }
+
+namespace ksl::api {
+
+bool begin_texture(int window_id, TextureMaking* m) {
+    m->node = create_node(
+        window_id, true, [](Core3D* c) { return c->_scene_graph_create_default_node_texture(nullptr); },
+        &m->window);
+    if (!m->node) return false;
+    m->texture = static_cast<ksc::Texture*>(m->node->get_KSC_node());
+    if (!m->texture || !m->window) {
+        undo_create(m->node);
+        return false;
+    }
+    return true;
+}
+
+} // namespace ksl::api

@@ -203,3 +203,28 @@ KSL_API_C int ksl_texture_heman_generate_island_map(int window_id, int* id1, int
 KSL_API_C int ksl_texture_heman_generate_planet_map(int window_id, int* id1, int* id2, int* id3, int value1,
                                                     int value2, int value3, int count, int* positions,
                                                     unsigned char* colors);
+
+namespace ksc {
+class Texture;
+}
+
+namespace ksl {
+class SceneNodeTexture;
+class Window3D;
+
+namespace api {
+
+// A texture node being made in a window (for the texture calls and the families that fill a texture
+// through a plug-in): its node, filed in `window`, and the core texture it wraps.
+struct TextureMaking {
+    Window3D* window = nullptr;
+    SceneNodeTexture* node = nullptr;
+    ksc::Texture* texture = nullptr;
+};
+
+// Makes a default texture node and files it in the window; false (nothing left behind) when the
+// window does not resolve or the node cannot be made.
+bool begin_texture(int window_id, TextureMaking* m);
+
+} // namespace api
+} // namespace ksl

@@ -2,29 +2,18 @@
 // reaches its operation with its arguments in order, and the creators hand back the plug-in's ids.
 #include <gtest/gtest.h>
 
-#include "api_harness.h"
+#include "plugin_fake_harness.h"
 #include "fake_box2d.h"
 #include "ksl_api_box2d.h"
-
-#include "base/ksc_utils.h"
-#include "kernel/ksc_kernel.h"
 
 #include <string>
 #include <vector>
 
 namespace {
 
-class Box2DTest : public kstest::ApiTest {
+class Box2DTest : public kstest::PluginFakeTest {
 protected:
-    void register_fake() {
-        ksc::Kernel::get()->plugin_search_path_clear();
-        kernel->add_dir_to_plugin_search_path(ksc::utils::get_app_directory());
-        core->register_plugin_filename("Box2D", "plugin_ksc_fakebox2d_x32.so");
-    }
-    void TearDown() override {
-        ApiTest::TearDown();
-        ksc::Kernel::get()->plugin_search_path_clear();
-    }
+    void register_fake() { PluginFakeTest::register_fake("Box2D", "plugin_ksc_fakebox2d_x32.so"); }
 };
 
 TEST(Box2DSlots, EveryOperationSitsAtTheSlotOfItsRow){

@@ -3,30 +3,21 @@
 // bounds, and the Lua forms convert as the module says.
 #include <gtest/gtest.h>
 
-#include "api_harness.h"
+#include "plugin_fake_harness.h"
 #include "fake_bullet3.h"
 #include "ksl_api_bullet3.h"
-
-#include "base/ksc_utils.h"
-#include "kernel/ksc_kernel.h"
 
 #include <string>
 #include <vector>
 
 namespace {
 
-class Bullet3Test : public kstest::ApiTest {
+class Bullet3Test : public kstest::PluginFakeTest {
 protected:
     FakeBullet3* load_fake() {
-        ksc::Kernel::get()->plugin_search_path_clear();
-        kernel->add_dir_to_plugin_search_path(ksc::utils::get_app_directory());
-        core->register_plugin_filename("Bullet3", "plugin_ksc_fakebullet3_x32.so");
+        register_fake("Bullet3", "plugin_ksc_fakebullet3_x32.so");
         if (integer_of("return kz_bullet3.init()") != 1) return nullptr;
         return kstest::fake<FakeBullet3>(ksl_bullet3_peek_plugin());
-    }
-    void TearDown() override {
-        ApiTest::TearDown();
-        ksc::Kernel::get()->plugin_search_path_clear();
     }
 };
 

@@ -3,12 +3,9 @@
 // plug-in, or for an id that names no such object, they answer the failure value and call nothing.
 #include <gtest/gtest.h>
 
-#include "api_harness.h"
+#include "plugin_fake_harness.h"
 #include "fake_imagemagick.h"
 #include "ksl_api_imagemagick.h"
-
-#include "base/ksc_utils.h"
-#include "kernel/ksc_kernel.h"
 
 #include <cstring>
 #include <string>
@@ -16,19 +13,7 @@
 
 namespace {
 
-// Registers a recording fake for its engine name; the first acquiring call loads it.
-class PluginTableTest : public kstest::ApiTest {
-protected:
-    void register_fake(const char* engine_name, const char* fixture) {
-        ksc::Kernel::get()->plugin_search_path_clear();
-        ASSERT_EQ(1, kernel->add_dir_to_plugin_search_path(ksc::utils::get_app_directory()));
-        ASSERT_EQ(1, core->register_plugin_filename(engine_name, fixture));
-    }
-    void TearDown() override {
-        ApiTest::TearDown();
-        ksc::Kernel::get()->plugin_search_path_clear();
-    }
-};
+using PluginTableTest = kstest::PluginFakeTest;
 
 TEST(PluginTableSlots, EveryOperationSitsAtTheSlotOfItsRow) {
 #define KSTEST_SLOT_INTERFACE ksc::ImageMagickPlugin

@@ -3,12 +3,9 @@
 // values come back into them.
 #include <gtest/gtest.h>
 
-#include "api_harness.h"
+#include "plugin_fake_harness.h"
 #include "fake_twbar.h"
 #include "ksl_api_twbar.h"
-
-#include "base/ksc_utils.h"
-#include "kernel/ksc_kernel.h"
 
 #include <X11/Xlib.h>
 
@@ -18,19 +15,13 @@
 
 namespace {
 
-class TwbarTest : public kstest::ApiTest {
+class TwbarTest : public kstest::PluginFakeTest {
 protected:
     // Registers the fake and loads it through the one acquiring call.
     FakeTwbar* load_fake() {
-        ksc::Kernel::get()->plugin_search_path_clear();
-        kernel->add_dir_to_plugin_search_path(ksc::utils::get_app_directory());
-        core->register_plugin_filename("AntTweakBar", "plugin_ksc_faketwbar_x32.so");
+        register_fake("AntTweakBar", "plugin_ksc_faketwbar_x32.so");
         if (integer_of("return kz_utils.twbar_init(1)") != 0) return nullptr; // the fake answers false
         return kstest::fake<FakeTwbar>(ksl_twbar_peek_plugin());
-    }
-    void TearDown() override {
-        ApiTest::TearDown();
-        ksc::Kernel::get()->plugin_search_path_clear();
     }
 };
 
