@@ -56,7 +56,8 @@ TEST(RendererSlots, TheTableKeepsItsOperationsAndSignatures) {
     // order. A change in those breaks every outside renderer plug-in; operations appended after
     // them leave both numbers as they are.
     const size_t kPinned = 614;
-    const uint64_t kDigest = 0x78d566d52d4b83d5ull;
+    // The explicit-API object types took their own names (pointers still, so no slot moved).
+    const uint64_t kDigest = 0xe218afada0019ea7ull;
     ASSERT_GE(kCount, kPinned);
     uint64_t h = 14695981039346656037ull;
     for (size_t i = 0; i < kPinned; ++i)
