@@ -624,6 +624,18 @@ bool curl_free_memory(unsigned char* data) {
     return true;
 }
 
+// A quiet, verified request to `url` whose reply body is gathered into `body`, giving up after 5 s.
+static void collect_reply(Curl& curl, const char* url, const char* user_agent, std::string* body) {
+    curl.set_ptr(kOptUrl, url);
+    curl.set_long(kOptVerbose, 0L);
+    curl.set_long(kOptNoProgress, 1L);
+    curl.verify_tls();
+    curl.set_long(kOptTimeout, 5L);
+    curl.set_func(kOptWriteFunction, &write_to_string);
+    curl.set_ptr(kOptWriteData, body);
+    curl.set_ptr(kOptUserAgent, user_agent);
+}
+
 bool curl_get_data(const char* url, char* buf, unsigned int max, unsigned int* size) {
     if (!url || !*url || !buf) return false;
     if (!web_url(url)) return false;
@@ -631,15 +643,8 @@ bool curl_get_data(const char* url, char* buf, unsigned int max, unsigned int* s
     Curl curl;
     if (!curl.open()) return false;
     std::string body;
-    curl.set_ptr(kOptUrl, url);
-    curl.set_long(kOptVerbose, 0L);
-    curl.set_long(kOptNoProgress, 1L);
-    curl.verify_tls();
+    collect_reply(curl, url, kUserAgent, &body);
     curl.set_long(kOptFollowLocation, 1L);
-    curl.set_long(kOptTimeout, 5L);
-    curl.set_func(kOptWriteFunction, &write_to_string);
-    curl.set_ptr(kOptWriteData, &body);
-    curl.set_ptr(kOptUserAgent, kUserAgent);
     CURLcode code = curl.easy_perform(curl.easy);
     if (code != 0) {
         logmgr()->tracef_error("cURL get data - downloading file failed (%s)", url);
@@ -660,18 +665,11 @@ bool curl_post_form(const char* url, const char* user_agent, const char* form, c
     Curl curl;
     if (!curl.open()) return false;
     std::string body;
-    curl.set_ptr(kOptUrl, url);
-    curl.set_long(kOptVerbose, 0L);
-    curl.set_long(kOptNoProgress, 1L);
-    curl.verify_tls();
+    collect_reply(curl, url, user_agent ? user_agent : kUserAgent, &body);
     curl.set_long(kOptFailOnError, 1L);
-    curl.set_long(kOptTimeout, 5L);
     curl.set_long(kOptPost, 1L);
     curl.set_ptr(kOptPostFields, form);
     curl.set_long(kOptPostFieldSize, static_cast<long>(strlen(form)));
-    curl.set_func(kOptWriteFunction, &write_to_string);
-    curl.set_ptr(kOptWriteData, &body);
-    curl.set_ptr(kOptUserAgent, user_agent ? user_agent : kUserAgent);
     CURLcode code = curl.easy_perform(curl.easy);
     if (code != 0) {
         logmgr()->tracef_error("cURL post form failed (%s)", url);
