@@ -93,6 +93,7 @@ bool range_fits(uint32_t offset, uint32_t size, uint32_t limit) {
 
 int RendererOpenGL::gpu_buffer_alloc(RendererGpu*, GpuBufferData* d, GPU_BUFFER_TYPE type,
                                      BUFFER_OBJECT_USAGE usage, unsigned int size, void* initial_data) {
+    release_vertex_array(*_rec);
     Record& r = *_rec;
     const KSC_Renderer_OpenGL_Func& gl = r.gl_funcs;
     if (!d) return 0;
@@ -149,6 +150,7 @@ int RendererOpenGL::gpu_buffer_alloc(RendererGpu*, GpuBufferData* d, GPU_BUFFER_
 }
 
 int RendererOpenGL::gpu_buffer_free(GpuBufferData* d) {
+    release_vertex_array(*_rec);
     const KSC_Renderer_OpenGL_Func& gl = _rec->gl_funcs;
     if (!d || !d->is_allocated()) return 0;
     if (gl.glDeleteBuffers) gl.glDeleteBuffers(1, &d->buffer_object);
@@ -166,6 +168,7 @@ int RendererOpenGL::gpu_buffer_free(GpuBufferData* d) {
 
 int RendererOpenGL::gpu_buffer_sub_data_write(GpuBufferData* d, unsigned int offset, unsigned int size,
                                               void* source) {
+    release_vertex_array(*_rec);
     const KSC_Renderer_OpenGL_Func& gl = _rec->gl_funcs;
     if (!d || !d->is_allocated() || !gl.glBufferSubData) return 0;
     if (!source || !range_fits(offset, size, d->size)) {
@@ -179,6 +182,7 @@ int RendererOpenGL::gpu_buffer_sub_data_write(GpuBufferData* d, unsigned int off
 
 int RendererOpenGL::gpu_buffer_sub_data_read(GpuBufferData* d, unsigned int offset, unsigned int size,
                                              void* destination) {
+    release_vertex_array(*_rec);
     const KSC_Renderer_OpenGL_Func& gl = _rec->gl_funcs;
     if (!d || !d->is_allocated() || !gl.glGetBufferSubData) return 0;
     if (!destination || !range_fits(offset, size, d->size)) {
@@ -192,6 +196,7 @@ int RendererOpenGL::gpu_buffer_sub_data_read(GpuBufferData* d, unsigned int offs
 
 int RendererOpenGL::gpu_buffer_copy(GpuBufferData* src, GpuBufferData* dst, unsigned int read_offset,
                                     unsigned int write_offset, unsigned int size) {
+    release_vertex_array(*_rec);
     const KSC_Renderer_OpenGL_Func& gl = _rec->gl_funcs;
     if (!src || !dst || !gl.glCopyBufferSubData) return 0;
     if (!range_fits(read_offset, size, src->size) || !range_fits(write_offset, size, dst->size)) {
@@ -223,6 +228,7 @@ void RendererOpenGL::force_buffer_object_usage(BUFFER_OBJECT_USAGE vertex_usage,
 }
 
 void RendererOpenGL::gpu_buffer_bind(GpuBufferData* d) {
+    release_vertex_array(*_rec);
     const KSC_Renderer_OpenGL_Func& gl = _rec->gl_funcs;
     if (!d || !d->is_allocated() || !gl.glBindBuffer) return;
     gl.glBindBuffer(_get_GL_buffer_type(d->type), d->buffer_object);
@@ -230,6 +236,7 @@ void RendererOpenGL::gpu_buffer_bind(GpuBufferData* d) {
 }
 
 void RendererOpenGL::gpu_buffer_unbind(GpuBufferData* d) {
+    release_vertex_array(*_rec);
     const KSC_Renderer_OpenGL_Func& gl = _rec->gl_funcs;
     if (!d) return;
     d->bound = false;
@@ -237,6 +244,7 @@ void RendererOpenGL::gpu_buffer_unbind(GpuBufferData* d) {
 }
 
 void RendererOpenGL::gpu_buffer_bind_vao(GpuBufferData* d) {
+    _rec->vertex_array_left_bound = false;
     const Record& r = *_rec;
     if (!d || !r.vao_supported) return;
     if (!d->vertex_array) r.gl_funcs.glGenVertexArrays(1, &d->vertex_array);
@@ -244,12 +252,14 @@ void RendererOpenGL::gpu_buffer_bind_vao(GpuBufferData* d) {
 }
 
 void RendererOpenGL::gpu_buffer_unbind_vao(GpuBufferData* d) {
+    _rec->vertex_array_left_bound = false;
     const Record& r = *_rec;
     if (!d || !r.vao_supported) return;
     r.gl_funcs.glBindVertexArray(0);
 }
 
 void* RendererOpenGL::gpu_buffer_map(GpuBufferData* d, const char* access) {
+    release_vertex_array(*_rec);
     const KSC_Renderer_OpenGL_Func& gl = _rec->gl_funcs;
     if (!d) return nullptr;
     if (d->mapped) return d->mapped;
@@ -273,6 +283,7 @@ void* RendererOpenGL::gpu_buffer_map(GpuBufferData* d, const char* access) {
 
 void* RendererOpenGL::gpu_buffer_map_range(GpuBufferData* d, unsigned int offset, unsigned int length,
                                            const char* flags) {
+    release_vertex_array(*_rec);
     const KSC_Renderer_OpenGL_Func& gl = _rec->gl_funcs;
     if (!d || !d->is_allocated() || !gl.glMapBufferRange) return nullptr;
     static const struct {
@@ -300,6 +311,7 @@ void* RendererOpenGL::gpu_buffer_map_range(GpuBufferData* d, unsigned int offset
 
 void RendererOpenGL::gpu_buffer_flush_mapped_range(GpuBufferData* d, unsigned int offset,
                                                    unsigned int length) {
+    release_vertex_array(*_rec);
     const KSC_Renderer_OpenGL_Func& gl = _rec->gl_funcs;
     if (!d) return;
     d->mapped = nullptr;
@@ -309,6 +321,7 @@ void RendererOpenGL::gpu_buffer_flush_mapped_range(GpuBufferData* d, unsigned in
 }
 
 void RendererOpenGL::gpu_buffer_unmap(GpuBufferData* d) {
+    release_vertex_array(*_rec);
     const KSC_Renderer_OpenGL_Func& gl = _rec->gl_funcs;
     if (!d) return;
     d->mapped = nullptr;
@@ -320,6 +333,7 @@ void RendererOpenGL::gpu_buffer_unmap(GpuBufferData* d) {
 }
 
 void RendererOpenGL::gpu_buffer_bind_base(GpuBufferData* d, unsigned int index) {
+    release_vertex_array(*_rec);
     const KSC_Renderer_OpenGL_Func& gl = _rec->gl_funcs;
     if (!d || index == 0xFFFFFFFFu) return;
     d->binding_point = static_cast<int>(index);
@@ -330,6 +344,7 @@ void RendererOpenGL::gpu_buffer_bind_base(GpuBufferData* d, unsigned int index) 
 
 void RendererOpenGL::gpu_buffer_bind_range(GpuBufferData* d, unsigned int index, int offset,
                                            unsigned int size) {
+    release_vertex_array(*_rec);
     const KSC_Renderer_OpenGL_Func& gl = _rec->gl_funcs;
     if (!d || index == 0xFFFFFFFFu) return;
     d->binding_point = static_cast<int>(index);
@@ -340,6 +355,7 @@ void RendererOpenGL::gpu_buffer_bind_range(GpuBufferData* d, unsigned int index,
 
 int RendererOpenGL::uniform_buffer_alloc(GpuBufferData* d, BUFFER_OBJECT_USAGE usage, GpuProgramData* program,
                                          const char* block_name, void* initial_data) {
+    release_vertex_array(*_rec);
     const KSC_Renderer_OpenGL_Func& gl = _rec->gl_funcs;
     if (!d || !program || !block_name || !gl.glGetUniformBlockIndex) return 0;
     const GLuint index = gl.glGetUniformBlockIndex(program->gpu_program_object, block_name);
@@ -350,6 +366,7 @@ int RendererOpenGL::uniform_buffer_alloc(GpuBufferData* d, BUFFER_OBJECT_USAGE u
 int RendererOpenGL::uniform_buffer_alloc_v2(GpuBufferData* d, BUFFER_OBJECT_USAGE usage,
                                             GpuProgramData* program, unsigned int block_index,
                                             void* initial_data) {
+    release_vertex_array(*_rec);
     const KSC_Renderer_OpenGL_Func& gl = _rec->gl_funcs;
     if (!d || !program || block_index == GL_INVALID_INDEX || !gl.glGetActiveUniformBlockiv) return 0;
     d->block_index = static_cast<int>(block_index);
@@ -361,10 +378,12 @@ int RendererOpenGL::uniform_buffer_alloc_v2(GpuBufferData* d, BUFFER_OBJECT_USAG
 
 int RendererOpenGL::shader_storage_buffer_alloc(GpuBufferData* d, BUFFER_OBJECT_USAGE usage,
                                                 unsigned int size, void* initial_data) {
+    release_vertex_array(*_rec);
     return gpu_buffer_alloc(nullptr, d, GPU_BUFFER_SHADER_STORAGE, usage, size, initial_data);
 }
 
 int RendererOpenGL::atomic_counter_set_value(GpuBufferData* d, unsigned int index, unsigned int value) {
+    release_vertex_array(*_rec);
     const KSC_Renderer_OpenGL_Func& gl = _rec->gl_funcs;
     if (!d || !d->is_allocated() || !gl.glBufferSubData) return 0;
     if (uint64_t(index) * 4 + 4 > d->size) {
@@ -377,6 +396,7 @@ int RendererOpenGL::atomic_counter_set_value(GpuBufferData* d, unsigned int inde
 }
 
 int RendererOpenGL::atomic_counter_get_value(GpuBufferData* d, unsigned int index, unsigned int* value) {
+    release_vertex_array(*_rec);
     const KSC_Renderer_OpenGL_Func& gl = _rec->gl_funcs;
     if (!d || !value || !d->is_allocated() || !gl.glGetBufferSubData) return 0;
     if (uint64_t(index) * 4 + 4 > d->size) {
@@ -396,6 +416,7 @@ void RendererOpenGL::force_shader_storage_buffer_object_usage(BUFFER_OBJECT_USAG
 
 unsigned int RendererOpenGL::shader_storage_buffer_create(unsigned int size, BUFFER_OBJECT_USAGE usage,
                                                           void* initial_data) {
+    release_vertex_array(*_rec);
     Record& r = *_rec;
     const KSC_Renderer_OpenGL_Func& gl = r.gl_funcs;
     if (!gl.glGenBuffers || !gl.glBindBuffer || !gl.glBufferData) return 0;
@@ -409,6 +430,7 @@ unsigned int RendererOpenGL::shader_storage_buffer_create(unsigned int size, BUF
 }
 
 int RendererOpenGL::shader_storage_buffer_kill(unsigned int buffer) {
+    release_vertex_array(*_rec);
     const KSC_Renderer_OpenGL_Func& gl = _rec->gl_funcs;
     if (!buffer || !gl.glDeleteBuffers) return 0;
     gl.glDeleteBuffers(1, &buffer);
@@ -416,6 +438,7 @@ int RendererOpenGL::shader_storage_buffer_kill(unsigned int buffer) {
 }
 
 void* RendererOpenGL::shader_storage_buffer_map(unsigned int buffer) {
+    release_vertex_array(*_rec);
     const KSC_Renderer_OpenGL_Func& gl = _rec->gl_funcs;
     if (!buffer || !gl.glMapBuffer) return nullptr;
     gl.glBindBuffer(GL_SHADER_STORAGE_BUFFER, buffer);
@@ -424,6 +447,7 @@ void* RendererOpenGL::shader_storage_buffer_map(unsigned int buffer) {
 
 void* RendererOpenGL::shader_storage_buffer_map_range(unsigned int buffer, unsigned int offset,
                                                       unsigned int length) {
+    release_vertex_array(*_rec);
     const KSC_Renderer_OpenGL_Func& gl = _rec->gl_funcs;
     if (!buffer || !gl.glMapBufferRange) return nullptr;
     gl.glBindBuffer(GL_SHADER_STORAGE_BUFFER, buffer);
@@ -432,16 +456,19 @@ void* RendererOpenGL::shader_storage_buffer_map_range(unsigned int buffer, unsig
 }
 
 void RendererOpenGL::shader_storage_buffer_unmap(unsigned int) {
+    release_vertex_array(*_rec);
     const KSC_Renderer_OpenGL_Func& gl = _rec->gl_funcs;
     if (gl.glUnmapBuffer) gl.glUnmapBuffer(GL_SHADER_STORAGE_BUFFER);
 }
 
 void RendererOpenGL::shader_storage_buffer_bind(unsigned int buffer) {
+    release_vertex_array(*_rec);
     const KSC_Renderer_OpenGL_Func& gl = _rec->gl_funcs;
     if (gl.glBindBuffer) gl.glBindBuffer(GL_SHADER_STORAGE_BUFFER, buffer);
 }
 
 void RendererOpenGL::shader_storage_buffer_bind_base(unsigned int buffer, unsigned int index) {
+    release_vertex_array(*_rec);
     const KSC_Renderer_OpenGL_Func& gl = _rec->gl_funcs;
     if (gl.glBindBufferBase) gl.glBindBufferBase(GL_SHADER_STORAGE_BUFFER, index, buffer);
 }

@@ -103,6 +103,7 @@ int RendererOpenGL::vertex_buffer_gcore_alloc(RendererGpu* gpu, GeometryCore* g)
     const Record& r = *_rec;
     if (!g) return 0;
     if (g->is_vb_uploaded()) return 1;
+    release_vertex_array(*_rec);
     if (g->is_external_vb_source()) {
         if (!g->get_vb_source()->is_allocated()) return 0;
     } else {
@@ -131,6 +132,7 @@ int RendererOpenGL::index_buffer_gcore_alloc(RendererGpu*, GeometryCore* g) {
     const KSC_Renderer_OpenGL_Func& gl = r.gl_funcs;
     if (!g) return 0;
     if (g->is_ib_uploaded()) return 1;
+    release_vertex_array(*_rec);
     const uint32_t size = g->get_total_index_buffer_size();
     if (size == 0 || !gl.glGenBuffers) return 0;
     const int forced = r.buffer_usage[GPU_BUFFER_INDEX];
@@ -200,6 +202,7 @@ int RendererOpenGL::vertex_buffer_gcore_update(GeometryCore* g) {
 int RendererOpenGL::index_buffer_gcore_update(GeometryCore* g) {
     const KSC_Renderer_OpenGL_Func& gl = _rec->gl_funcs;
     if (!g || !g->is_ib_update_faces_list_needed() || !g->is_ib_uploaded()) return 0;
+    release_vertex_array(*_rec);
     const uint32_t size = g->get_total_index_buffer_size();
     void* data = g->get_index_buffer_data_ptr();
     if (!size || !data || !gl.glBufferSubData) return 0;
@@ -354,10 +357,12 @@ void bind_vb(RendererOpenGL* renderer, GeometryCore* g) {
 // Binding
 
 int RendererOpenGL::vertex_buffer_gcore_bind(GeometryCore* g) {
-    const Record& r = *_rec;
+    Record& r = *_rec;
     const KSC_Renderer_OpenGL_Func& gl = r.gl_funcs;
     if (!g || !g->is_vb_uploaded()) return 0;
     if (r.vao_supported) {
+        // This bind replaces the array a previous draw left bound.
+        r.vertex_array_left_bound = false;
         bool fresh = false;
         if (!g->get_vertex_array_object()) {
             GLuint vao = 0;
@@ -389,7 +394,7 @@ int RendererOpenGL::vertex_buffer_gcore_bind(GeometryCore* g) {
 }
 
 int RendererOpenGL::vertex_buffer_gcore_unbind(GeometryCore* g) {
-    const Record& r = *_rec;
+    Record& r = *_rec;
     const KSC_Renderer_OpenGL_Func& gl = r.gl_funcs;
     if (!g) return 0;
     if (g->get_primitive_type() == PRIMITIVE_POINTS && g->get_point_sprite_state()) {
@@ -398,7 +403,7 @@ int RendererOpenGL::vertex_buffer_gcore_unbind(GeometryCore* g) {
     }
     if (_rec->bound_geometry_id == g->getid()) _rec->bound_geometry_id = 0;
     if (r.vao_supported) {
-        gl.glBindVertexArray(0);
+        r.vertex_array_left_bound = true;
         g->get_vb_source()->bound = false;
     } else {
         if (g->get_ibo()) gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
@@ -409,6 +414,7 @@ int RendererOpenGL::vertex_buffer_gcore_unbind(GeometryCore* g) {
 }
 
 int RendererOpenGL::index_buffer_gcore_bind(GeometryCore* g) {
+    release_vertex_array(*_rec);
     if (!g) return 0;
     if (g->get_ibo() && _rec->gl_funcs.glBindBuffer)
         _rec->gl_funcs.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g->get_ibo());
@@ -416,6 +422,7 @@ int RendererOpenGL::index_buffer_gcore_bind(GeometryCore* g) {
 }
 
 int RendererOpenGL::index_buffer_gcore_unbind(GeometryCore* g) {
+    release_vertex_array(*_rec);
     if (!g) return 0;
     if (_rec->gl_funcs.glBindBuffer) _rec->gl_funcs.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     return 1;
@@ -564,6 +571,7 @@ void RendererOpenGL::vertex_buffer_gcore_draw(GeometryCore* g) {
 }
 
 void RendererOpenGL::vertex_buffer_gcore_draw_slab(GeometrySlab* slab) {
+    release_vertex_array(*_rec);
     const Record& r = *_rec;
     const KSC_Renderer_OpenGL_Func& gl = r.gl_funcs;
     if (!slab) return;
@@ -615,6 +623,7 @@ void RendererOpenGL::vertex_buffer_gcore_draw_slab(GeometrySlab* slab) {
 // Release
 
 int RendererOpenGL::vertex_buffer_gcore_kill(GeometryCore* g) {
+    release_vertex_array(*_rec);
     const Record& r = *_rec;
     const KSC_Renderer_OpenGL_Func& gl = r.gl_funcs;
     if (!g) return 0;
@@ -671,6 +680,7 @@ void RendererOpenGL::vertex_buffer_invalidate(unsigned int buffer, unsigned int 
 }
 
 int RendererOpenGL::vertex_buffer_kill(unsigned int buffer) {
+    release_vertex_array(*_rec);
     const KSC_Renderer_OpenGL_Func& gl = _rec->gl_funcs;
     if (!buffer || !gl.glDeleteBuffers) return 0;
     gl.glDeleteBuffers(1, &buffer);
@@ -699,6 +709,7 @@ void RendererOpenGL::vertex_buffer_unmap(unsigned int) {
 }
 
 void RendererOpenGL::vertex_buffer_enable_attribs(VertexAttrib* attribs, unsigned int count) {
+    release_vertex_array(*_rec);
     const KSC_Renderer_OpenGL_Func& gl = _rec->gl_funcs;
     if (!attribs || !gl.glEnableVertexAttribArray) return;
     for (unsigned int i = 0; i < count; ++i) {
@@ -718,6 +729,7 @@ void RendererOpenGL::vertex_buffer_enable_attribs(VertexAttrib* attribs, unsigne
 }
 
 void RendererOpenGL::vertex_buffer_disable_attribs(VertexAttrib* attribs, unsigned int count) {
+    release_vertex_array(*_rec);
     const KSC_Renderer_OpenGL_Func& gl = _rec->gl_funcs;
     if (!attribs || !gl.glDisableVertexAttribArray) return;
     for (unsigned int i = 0; i < count; ++i)
@@ -729,10 +741,12 @@ void RendererOpenGL::vertex_buffer_bind_vbo_gl(unsigned int buffer) {
 }
 
 void RendererOpenGL::vertex_buffer_bind_ibo_gl(unsigned int buffer) {
+    release_vertex_array(*_rec);
     if (_rec->gl_funcs.glBindBuffer) _rec->gl_funcs.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer);
 }
 
 void RendererOpenGL::vertex_buffer_bind_vao_gl(unsigned int vertex_array) {
+    _rec->vertex_array_left_bound = false;
     if (_rec->gl_funcs.glBindVertexArray) _rec->gl_funcs.glBindVertexArray(vertex_array);
 }
 
@@ -740,33 +754,42 @@ void RendererOpenGL::vertex_buffer_bind_vao_gl(unsigned int vertex_array) {
 // Direct draws of the bound vertex arrays
 
 void RendererOpenGL::draw_points(unsigned int count, unsigned int first) {
+    release_vertex_array(*_rec);
     glDrawArrays(GL_POINTS, GLint(first), GLsizei(count));
 }
 void RendererOpenGL::draw_lines(unsigned int count, unsigned int first) {
+    release_vertex_array(*_rec);
     glDrawArrays(GL_LINES, GLint(first), GLsizei(count));
 }
 void RendererOpenGL::draw_lines_strip(unsigned int count, unsigned int first) {
+    release_vertex_array(*_rec);
     glDrawArrays(GL_LINE_STRIP, GLint(first), GLsizei(count));
 }
 void RendererOpenGL::draw_lines_loop(unsigned int count, unsigned int first) {
+    release_vertex_array(*_rec);
     glDrawArrays(GL_LINE_LOOP, GLint(first), GLsizei(count));
 }
 void RendererOpenGL::draw_triangles(unsigned int count, unsigned int first) {
+    release_vertex_array(*_rec);
     glDrawArrays(GL_TRIANGLES, GLint(first), GLsizei(count));
 }
 void RendererOpenGL::draw_triangles_strip(unsigned int count, unsigned int first) {
+    release_vertex_array(*_rec);
     glDrawArrays(GL_TRIANGLE_STRIP, GLint(first), GLsizei(count));
 }
 void RendererOpenGL::draw_triangles_fan(unsigned int count, unsigned int first) {
+    release_vertex_array(*_rec);
     glDrawArrays(GL_TRIANGLE_FAN, GLint(first), GLsizei(count));
 }
 
 void RendererOpenGL::draw_primitives(PRIMITIVE_TYPE type, unsigned int first, unsigned int count) {
+    release_vertex_array(*_rec);
     glDrawArrays(gl_primitive(type), GLint(first), GLsizei(count));
 }
 
 void RendererOpenGL::draw_primitives_instancing(PRIMITIVE_TYPE type, unsigned int first, unsigned int count,
                                                 unsigned int instances) {
+    release_vertex_array(*_rec);
     if (instances > 0 && _rec->gl_funcs.glDrawArraysInstancedARB)
         _rec->gl_funcs.glDrawArraysInstancedARB(gl_primitive(type), GLint(first), GLsizei(count),
                                                 GLsizei(instances));

@@ -348,6 +348,7 @@ void imgui_render_draw_lists_gl2(Record& r, ImDrawData* d) {
 }
 
 int RendererOpenGL::imgui_initialize(RenderWindow* /*window*/) {
+    release_vertex_array(*_rec);
     Record& r = *_rec;
     UiGlObjects& ui = r.ui;
     if (ui.initialized) return 1;
@@ -435,6 +436,7 @@ void RendererOpenGL::imgui_build_fonts_texture() {
 }
 
 void RendererOpenGL::imgui_render_draw_lists(void* draw_data) {
+    release_vertex_array(*_rec);
     ImDrawData* d = static_cast<ImDrawData*>(draw_data);
     Record& r = *_rec;
     // A window other than the one the UI was set up on draws with objects of its own context.
@@ -448,6 +450,7 @@ void RendererOpenGL::imgui_render_draw_lists(void* draw_data) {
 }
 
 int RendererOpenGL::imgui_terminate() {
+    release_vertex_array(*_rec);
     UiGlObjects& ui = _rec->ui;
     const GlFuncs& gl = _rec->gl_funcs;
     if (!ui.initialized) return 1;

@@ -499,11 +499,13 @@ int RendererOpenGL::unregister_all_capabilities() {
 // ---- Plain GL reads ----
 
 void RendererOpenGL::gl_get_integerv_1i(int pname, int* value) {
+    release_vertex_array(*_rec);
     GLint v = read_integer(static_cast<GLenum>(pname));
     if (value) *value = v;
 }
 
 void RendererOpenGL::gl_get_integerv_4i(int pname, int* v0, int* v1, int* v2, int* v3) {
+    release_vertex_array(*_rec);
     IntScratch s;
     read_integers(static_cast<GLenum>(pname), &s);
     if (v0) *v0 = s.v[0];
@@ -513,6 +515,7 @@ void RendererOpenGL::gl_get_integerv_4i(int pname, int* v0, int* v1, int* v2, in
 }
 
 void RendererOpenGL::gl_get_integeri_1i(int pname, int index, int* value) {
+    release_vertex_array(*_rec);
     PFNGLGETINTEGERI_VPROC get_indexed = _rec->gl_funcs.glGetIntegeri_v;
     if (!get_indexed) return;
     IntScratch s;
@@ -521,6 +524,7 @@ void RendererOpenGL::gl_get_integeri_1i(int pname, int index, int* value) {
 }
 
 int RendererOpenGL::get_render_state_1i(const char* name, int* value) {
+    release_vertex_array(*_rec);
     if (!name || !value) return 0;
     *value = read_integer(render_state_enum(name));
     return 1;

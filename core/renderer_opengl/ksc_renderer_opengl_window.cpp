@@ -218,6 +218,7 @@ void RendererOpenGL::render_window_set_init_ok(RenderWindow* window) {
 }
 
 int RendererOpenGL::render_window_bind(RenderWindow* window, bool make_current) {
+    release_vertex_array(*_rec);
     if (!window) return 0;
     return render_window_bind_opengl_context_linux(window, make_current);
 }
@@ -234,6 +235,7 @@ int RendererOpenGL::render_window_bind_opengl_context_linux(RenderWindow* window
 }
 
 int RendererOpenGL::render_window_display_framebuffer(RendererGpu*, RenderWindow* window) {
+    release_vertex_array(*_rec);
     return render_window_display_framebuffer_linux(window);
 }
 
@@ -312,6 +314,7 @@ int RendererOpenGL::render_window_cleanup_linux(RenderWindow* window) {
 }
 
 int RendererOpenGL::render_window_kill(RenderWindow* window) {
+    release_vertex_array(*_rec);
     if (!window) return 0;
     std::vector<RenderWindow*>& list = _rec->render_windows;
     auto it = std::find(list.begin(), list.end(), window);
@@ -325,6 +328,7 @@ int RendererOpenGL::render_window_kill(RenderWindow* window) {
 }
 
 int RendererOpenGL::render_window_killall() {
+    release_vertex_array(*_rec);
     std::vector<RenderWindow*> list;
     list.swap(_rec->render_windows);
     for (RenderWindow* window : list) {

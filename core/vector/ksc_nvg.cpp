@@ -66,6 +66,8 @@ kvg::GlFuncs gl_funcs() {
     f.DisableVertexAttribArray = glDisableVertexAttribArray;
     f.StencilOpSeparate = glStencilOpSeparate;
     f.ActiveTexture = reinterpret_cast<PFNGLACTIVETEXTUREPROC>(_KSC_get_proc_address("glActiveTexture"));
+    f.BindVertexArray =
+        reinterpret_cast<PFNGLBINDVERTEXARRAYPROC>(_KSC_get_proc_address("glBindVertexArray"));
     return f;
 }
 

@@ -36,6 +36,9 @@ struct GlFuncs {
     PFNGLDISABLEVERTEXATTRIBARRAYPROC DisableVertexAttribArray = nullptr;
     PFNGLSTENCILOPSEPARATEPROC StencilOpSeparate = nullptr;
     PFNGLACTIVETEXTUREPROC ActiveTexture = nullptr;
+    // Optional (GL 3 and later): the drawing then sets its vertex state on array 0, not on the
+    // caller's vertex array, and binds the caller's back afterwards.
+    PFNGLBINDVERTEXARRAYPROC BindVertexArray = nullptr;
 };
 
 // Creation flags.

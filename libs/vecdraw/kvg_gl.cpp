@@ -267,6 +267,11 @@ void backend_flush(Context* ctx) {
     gl.UseProgram(ctx->program);
     const float view[4] = {ctx->view_w, ctx->view_h, 0, 0};
     gl.Uniform4fv(ctx->loc_view, 1, view);
+    GLint previous_vertex_array = 0;
+    if (gl.BindVertexArray) {
+        glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &previous_vertex_array);
+        gl.BindVertexArray(0);
+    }
     gl.BindBuffer(GL_ARRAY_BUFFER, ctx->buffer);
     gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(ctx->verts.size() * sizeof(float)),
                   ctx->verts.data(), GL_STREAM_DRAW);
@@ -289,6 +294,7 @@ void backend_flush(Context* ctx) {
     }
     gl.DisableVertexAttribArray(0);
     gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+    if (gl.BindVertexArray) gl.BindVertexArray(static_cast<GLuint>(previous_vertex_array));
     gl.UseProgram(static_cast<GLuint>(previous_program));
 
     if (depth) glEnable(GL_DEPTH_TEST);

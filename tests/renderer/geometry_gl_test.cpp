@@ -15,10 +15,12 @@
 #include "geometry/ksc_vertex_attrib_array.h"
 
 #include <GL/glext.h>
+#include <GL/glx.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -760,5 +762,84 @@ TEST(GeometryGl, RawVertexBuffersDrawThroughTheirAttributeTable) {
     EXPECT_EQ(pixel_at(w, 0, 0), GREEN);
     EXPECT_EQ(r->vertex_buffer_kill(vbo), 1);
     EXPECT_EQ(r->vertex_buffer_kill(0), 0);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// A store's vertex array stays bound after its draw so that the next draw binds its own at once;
+// whatever comes next and could write into it or read the bindings finds array 0 instead.
+TEST(GeometryGl, TheArrayLeftBoundAfterADrawTakesNoOtherWrites) {
+    GLTestWindow w(gl_version(4, 5));
+    ASSERT_TRUE(w.ok());
+    ksc::RendererOpenGL* r = w.renderer();
+    ASSERT_TRUE(r->get_record()->vao_supported);
+    ProgramScope prog(r, COLOUR_PROGRAM);
+    ASSERT_EQ(prog.program.bind(r), 1);
+
+    GLint program = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    const GLint position = r->get_record()->gl_funcs.glGetAttribLocation(GLuint(program), "ksl3d_Position");
+    ASSERT_GE(position, 0);
+    const auto get_vertex_attrib_iv = reinterpret_cast<PFNGLGETVERTEXATTRIBIVPROC>(
+        glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glGetVertexAttribiv")));
+    ASSERT_NE(get_vertex_attrib_iv, nullptr);
+    const GLuint raw_vbo = r->vertex_buffer_create(96, ksc::BUFFER_OBJECT_USAGE(0));
+    ksc::VertexAttrib attrib;
+    attrib.location = position;
+    attrib.num_components = 2;
+    attrib.value_type = 1;
+    attrib.stride = 8;
+    struct Step {
+        const char* what;
+        std::function<void()> run;
+    } steps[] = {{"an index buffer bound by hand", [&] { r->vertex_buffer_bind_ibo_gl(0); }},
+                 {"another store with 32-bit indices uploaded",
+                  [&] {
+                      ksc::GeometryCore other;
+                      make_quad(other, 0.6f, 0.6f, 0.9f, 0.9f, ksc::vec4(0, 0, 1, 1), true);
+                      other.set_use_generic_vertex_attribs_state(true);
+                      ASSERT_EQ(r->vertex_buffer_gcore_upload(nullptr, &other), 1);
+                      EXPECT_EQ(r->vertex_buffer_gcore_update(&other), 1);
+                      r->vertex_buffer_gcore_kill(&other);
+                  }},
+                 {"attributes set on a raw buffer",
+                  [&] {
+                      r->vertex_buffer_bind_vbo_gl(raw_vbo);
+                      r->vertex_buffer_enable_attribs(&attrib, 1);
+                      r->vertex_buffer_disable_attribs(&attrib, 1);
+                      r->vertex_buffer_bind_vbo_gl(0);
+                  }},
+                 {"the bindings read", [&] {
+                      int bound = -1;
+                      r->gl_get_integerv_1i(GL_VERTEX_ARRAY_BINDING, &bound);
+                      EXPECT_EQ(bound, 0);
+                  }}};
+
+    ksc::GeometryCore g;
+    make_quad(g, -0.5f, -0.5f, 0.5f, 0.5f, ksc::vec4(1, 0, 0, 1));
+    g.set_use_generic_vertex_attribs_state(true);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        clear(w);
+        draw_store(r, g);
+        GLint bound = 0;
+        glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &bound);
+        EXPECT_EQ(GLuint(bound), g.get_vertex_array_object());
+        step.run();
+
+        // The store's array still holds its index buffer and its position source, and draws.
+        r->get_record()->gl_funcs.glBindVertexArray(g.get_vertex_array_object());
+        GLint ibo = 0, source = 0;
+        glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &ibo);
+        get_vertex_attrib_iv(GLuint(position), GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING, &source);
+        r->get_record()->gl_funcs.glBindVertexArray(0);
+        EXPECT_EQ(GLuint(ibo), g.get_ibo());
+        EXPECT_EQ(GLuint(source), g.vb()->buffer_object);
+        clear(w);
+        draw_store(r, g);
+        EXPECT_EQ(pixel_at(w, 0, 0), RED);
+        EXPECT_EQ(pixel_at(w, 0.75f, 0.75f), BLACK);
+    }
+    r->vertex_buffer_gcore_kill(&g);
+    r->vertex_buffer_kill(raw_vbo);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }

@@ -9,6 +9,8 @@
 #include "kvg.h"
 
 #include <GL/gl.h>
+#include <GL/glext.h>
+#include <GL/glx.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -539,3 +541,37 @@ TEST_F(VectorDemo, SceneLaysOutItsDrawings) {
 }
 
 } // namespace
+
+// The drawing sets its vertex state on array 0: a vertex array the caller left bound keeps its own
+// and is bound again afterwards.
+TEST_F(VectorDraw, ACallersVertexArrayIsLeftAsItWas) {
+    const auto proc = [](const char* name) {
+        return glXGetProcAddressARB(reinterpret_cast<const GLubyte*>(name));
+    };
+    const auto gen = reinterpret_cast<PFNGLGENVERTEXARRAYSPROC>(proc("glGenVertexArrays"));
+    const auto bind = reinterpret_cast<PFNGLBINDVERTEXARRAYPROC>(proc("glBindVertexArray"));
+    const auto remove = reinterpret_cast<PFNGLDELETEVERTEXARRAYSPROC>(proc("glDeleteVertexArrays"));
+    const auto attrib_iv = reinterpret_cast<PFNGLGETVERTEXATTRIBIVPROC>(proc("glGetVertexAttribiv"));
+    ASSERT_TRUE(gen && bind && remove && attrib_iv);
+    GLuint array = 0;
+    gen(1, &array);
+    bind(array);
+
+    begin();
+    ksc::nvg::rounded_rect_draw_fill_color(100, 20, 4, 10, 30, 1, 0, 0, 1);
+    end();
+    expect(50, 40, kRed, "drawn with a caller's array bound");
+
+    GLint bound = 0;
+    glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &bound);
+    EXPECT_EQ(GLuint(bound), array);
+    for (GLuint location : {0u, 1u}) {
+        GLint enabled = -1, source = -1;
+        attrib_iv(location, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
+        attrib_iv(location, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING, &source);
+        EXPECT_EQ(enabled, 0) << "location " << location;
+        EXPECT_EQ(source, 0) << "location " << location;
+    }
+    bind(0);
+    remove(1, &array);
+}

@@ -130,6 +130,9 @@ struct RendererOpenGL::Record {
     // The geometry whose vertex layout and index buffer are bound for drawing (0 for none): a draw of
     // any other would read the arrays bound for something else, or client memory.
     unsigned int bound_geometry_id = 0;
+    // A geometry's vertex array is left bound after its draw, so that the next geometry's draw binds
+    // its own without a trip through array 0 (a bind costs the driver a state validation).
+    bool vertex_array_left_bound = false;
     int max_vertex_attribs = 0;
     char* log_buf = nullptr;
     int log_buf_size = 0;
@@ -142,5 +145,14 @@ struct RendererOpenGL::Record {
     bool imgui_use_gles2 = false;
     UiGlObjects ui;
 };
+
+// Puts vertex array 0 back when a geometry's array was left bound: done before anything that sets
+// vertex state, binds an index buffer, draws from other arrays, hands GL to other code or reads
+// the bindings, so that none of it writes into or reads from the geometry's array.
+inline void release_vertex_array(RendererOpenGL::Record& r) {
+    if (!r.vertex_array_left_bound) return;
+    r.vertex_array_left_bound = false;
+    r.gl_funcs.glBindVertexArray(0);
+}
 
 } // namespace ksc
