@@ -3,6 +3,7 @@
 #include "ksl_core3d_data.h"
 
 #include "ksl_kmod_script.h"
+#include "ksl_plugin_notices.h"
 #include "ksl_scene3d.h"
 #include "ksl_scene_data.h"
 #include "ksl_scene_node_script.h"
@@ -108,7 +109,8 @@ int Core3D::render_frame_begin(Window3D* window, float dt, bool make_current) {
     return render_frame_begin_v2(window, dt, make_current, true, true);
 }
 
-int Core3D::render_frame_begin_v2(Window3D* window, float dt, bool make_current, bool begin_end, bool) {
+int Core3D::render_frame_begin_v2(Window3D* window, float dt, bool make_current, bool begin_end,
+                                  bool vr_hooks) {
     if (!window) return 0;
     ksc::Renderer* r = window->get_renderer();
     if (r && r->get_api_type() == kApiOpenGL) {
@@ -116,7 +118,8 @@ int Core3D::render_frame_begin_v2(Window3D* window, float dt, bool make_current,
         window->apply_ctx(make_current);
         window->update_ctx();
     }
-    // No head-mounted display plug-in is part of this system: the hooks have nothing to call.
+    // Only a plug-in already filed is called: the hooks never load one.
+    if (ksc::Plugin* vr = vr_hooks ? get_plugin_openvr() : nullptr) plugin_notice_vr_frame_begin(vr);
     if (begin_end) window->render_frame_begin();
     window->update_elapsed_time(dt);
     return 1;
@@ -130,11 +133,12 @@ int Core3D::render_frame_end_v2(Window3D* window, float dt, bool swap) {
     return render_frame_end_v3(window, dt, true, swap, true);
 }
 
-int Core3D::render_frame_end_v3(Window3D* window, float, bool begin_end, bool swap, bool) {
+int Core3D::render_frame_end_v3(Window3D* window, float, bool begin_end, bool swap, bool vr_hooks) {
     if (!window) return 0;
     _clear_black_screen(window);
     int result = begin_end ? window->render_frame_end() : 1;
     if (result == 1 && swap) result = window->display_framebuffer();
+    if (ksc::Plugin* vr = vr_hooks ? get_plugin_openvr() : nullptr) plugin_notice_vr_frame_end(vr);
     return result;
 }
 

@@ -16,5 +16,9 @@ void plugin_notice_texture_release(ksc::Texture* texture);
 // While a window is cleaned up with an artifact scanner filed: the scanner cleans up for the window's
 // renderer.
 void plugin_notice_window_cleanup(ksc::Plugin* scanner, ksc::Renderer* renderer);
+// When a window's frame begins and ends with the virtual-reality hooks asked for and a virtual-reality
+// plug-in filed, on the thread that renders the window: the plug-in's frame begin (null) and frame end (0).
+void plugin_notice_vr_frame_begin(ksc::Plugin* vr);
+void plugin_notice_vr_frame_end(ksc::Plugin* vr);
 
 } // namespace ksl

@@ -2,6 +2,7 @@
 
 #include "iface/ksc_openvr_plugin.h"
 
+#include "ksl_plugin_notices.h"
 #include "ksl_window3d.h"
 
 #include "base/ksc_mat4.h"
@@ -109,3 +110,16 @@ int ksl_openvr_update_cameras(int window_id, int left_camera, int right_camera) 
 int ksl_openvr_update_cameras_v2(int window_id, int left_camera, int right_camera, int reference) {
     return update_cameras(window_id, left_camera, right_camera, reference, true);
 }
+
+namespace ksl {
+
+// The frame hooks' results mean nothing to the frame.
+void plugin_notice_vr_frame_begin(ksc::Plugin* vr) {
+    if (auto* plugin = api::plugin_as<ksc::OpenVRPlugin>(vr)) plugin->frame_begin(nullptr);
+}
+
+void plugin_notice_vr_frame_end(ksc::Plugin* vr) {
+    if (auto* plugin = api::plugin_as<ksc::OpenVRPlugin>(vr)) plugin->frame_end(0);
+}
+
+} // namespace ksl

@@ -7,6 +7,8 @@
 #include "ksl_api_leapmotion.h"
 #include "ksl_api_modules.h"
 #include "ksl_api_openvr.h"
+#include "ksl_scene3d.h"
+#include "ksl_scene_node_script.h"
 #include "module_listing.h"
 #include "plugin_fake_harness.h"
 
@@ -14,7 +16,9 @@
 #include "base/ksc_vec.h"
 
 #include <cstring>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -259,3 +263,105 @@ TEST_F(TrackingTest, HostileArgumentsReachTheLoadedPluginsWithoutHarm) {
 }
 
 } // namespace
+
+// ---- The frame hooks: the window's frames run through the engine core's frame driver on the test
+// thread, which renders the window ----
+
+class VrFrameHooksTest : public TrackingTest {
+protected:
+    void add_frame_script(const char* lua) {
+        window->bind_scene_node(core->_scene_graph_create_default_node_window(core->get_scene3d()));
+        ksl::SceneNodeScript* script = core->_scene_graph_create_default_node_script(core->get_scene3d());
+        script->set_name("vr_frame");
+        script->get_script()->set_name("vr_frame");
+        script->set_run_mode(ksl::SCRIPT_RUN_MODE_FRAME);
+        script->set_language(ksl::SCRIPT_LANGUAGE_LUA);
+        script->set_source_code(lua);
+        ASSERT_EQ(1, core->compile_scene_graph_window(nullptr, window));
+    }
+    static std::vector<std::string> heard(const FakeOpenVR& fake) {
+        std::vector<std::string> out;
+        for (const kstest::FakeCall& call : fake.calls)
+            out.push_back(call.text());
+        return out;
+    }
+};
+
+TEST_F(VrFrameHooksTest, EachFrameBeginsAndEndsOnTheLoadedPluginAroundItsScripts) {
+    FakeOpenVR* fake = load_vr();
+    ASSERT_NE(nullptr, fake);
+    add_frame_script("kz_vr.update_controllers_state()");
+    std::vector<std::thread::id> threads;
+    fake->on_frame_begin = [&](void*) {
+        threads.push_back(std::this_thread::get_id());
+        return 7;
+    };
+    fake->on_frame_end = [&](int) {
+        threads.push_back(std::this_thread::get_id());
+        return 7;
+    };
+    fake->calls.clear();
+    std::vector<std::string> expected;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(1, core->render_frame_v3(window, 0.02f, true, true, true));
+        expected.insert(expected.end(), {"frame_begin(null)", "update_controllers_state()", "frame_end(0)"});
+    }
+    EXPECT_EQ(expected, heard(*fake));
+    EXPECT_EQ(std::vector<std::thread::id>(6, std::this_thread::get_id()), threads)
+        << "on the thread that renders the window";
+}
+
+TEST_F(VrFrameHooksTest, OnlyFramesThatAskForTheHooksCallThemEachHalfItsOwn) {
+    FakeOpenVR* fake = load_vr();
+    ASSERT_NE(nullptr, fake);
+    const float dt = 0.02f;
+    struct Case {
+        const char* frame;
+        std::function<int()> run;
+        std::vector<std::string> heard;
+    };
+    const Case cases[] = {
+        {"whole frame, hooks asked",
+         [&] { return core->render_frame_v3(window, dt, false, true, true); },
+         {"frame_begin(null)", "frame_end(0)"}},
+        {"whole frame, hooks not asked",
+         [&] { return core->render_frame_v3(window, dt, false, true, false); },
+         {}},
+        {"older whole frame",
+         [&] { return core->render_frame_v2(window, dt, false); },
+         {"frame_begin(null)", "frame_end(0)"}},
+        {"begin, hooks asked",
+         [&] { return core->render_frame_begin_v2(window, dt, true, false, true); },
+         {"frame_begin(null)"}},
+        {"begin, hooks not asked",
+         [&] { return core->render_frame_begin_v2(window, dt, true, false, false); },
+         {}},
+        {"end, hooks asked",
+         [&] { return core->render_frame_end_v3(window, dt, false, false, true); },
+         {"frame_end(0)"}},
+        {"end, hooks not asked",
+         [&] { return core->render_frame_end_v3(window, dt, false, false, false); },
+         {}},
+        {"no window", [&] { return core->render_frame_v3(nullptr, dt, false, true, true); }, {}},
+    };
+    for (const Case& c : cases) {
+        fake->calls.clear();
+        c.run();
+        EXPECT_EQ(c.heard, heard(*fake)) << c.frame;
+    }
+}
+
+TEST_F(VrFrameHooksTest, FramesNeverLoadThePlugin) {
+    EXPECT_EQ(1, core->render_frame_v3(window, 0.02f, false, true, true)) << "nothing registered";
+    register_fake("OpenVR", "plugin_ksc_fakeopenvr_x32.so");
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(1, core->render_frame_v3(window, 0.02f, false, true, true));
+    EXPECT_EQ(nullptr, core->get_plugin_openvr());
+    EXPECT_EQ(nullptr, ksl_openvr_peek_plugin());
+    // Loaded afterwards, it hears only the frames from then on.
+    FakeOpenVR* fake = load_vr();
+    ASSERT_NE(nullptr, fake);
+    EXPECT_TRUE(fake->calls_of("frame_begin").empty());
+    EXPECT_EQ(1, core->render_frame_v3(window, 0.02f, false, true, true));
+    EXPECT_EQ(1u, fake->calls_of("frame_begin").size());
+}
