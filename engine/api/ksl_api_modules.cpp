@@ -47,6 +47,7 @@
 #include "ksl_api_box2d.h"
 #include "ksl_api_bullet3.h"
 #include "ksl_api_physx3.h"
+#include "ksl_api_flex.h"
 #include "ksl_api_physx_grb.h"
 #include "ksl_api_rpi.h"
 #include "ksl_api_utils_buffer.h"
@@ -691,6 +692,20 @@ using ModuleClass = LuaLibKslPhysX3;
 KSL_API_ROWS_MODULE_BEGIN(physx3, KSL_PhysX3, LuaLibKslPhysX3)
 #define KSL_API_PASS TABLE
 #include "ksl_api_physx3_lua.inc"
+#undef KSL_API_PASS
+KSL_API_LUA_MODULE_END
+
+// ---- kz_flex ----
+namespace api_rows_flex {
+using ModuleClass = LuaLibKslFleX;
+#define KSL_API_PASS DEFINE
+#include "ksl_api_flex_lua.inc"
+#undef KSL_API_PASS
+} // namespace api_rows_flex
+
+KSL_API_ROWS_MODULE_BEGIN(flex, KSL_flex, LuaLibKslFleX)
+#define KSL_API_PASS TABLE
+#include "ksl_api_flex_lua.inc"
 #undef KSL_API_PASS
 KSL_API_LUA_MODULE_END
 

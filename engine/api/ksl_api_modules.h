@@ -229,6 +229,11 @@ public:
 #include "ksl_api_physx3_lua.inc"
 };
 
+class LuaLibKslFleX : public LuaLib<LuaLibKslFleX> {
+public:
+#include "ksl_api_flex_lua.inc"
+};
+
 #undef KSL_API_PASS
 
 } // namespace ksl
