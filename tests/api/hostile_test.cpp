@@ -91,6 +91,7 @@ TEST_F(HostileArgumentsTest, EveryModuleAnswersEveryCallAtOnce) {
         {"opencl", {}, {}},
         {"cuda", {}, {}},
         {"physx3", {}},
+        {"physx4", {}},
     };
     MemoryBoards boards;
     // Key 0 is refused: the sweep's shared-memory calls make no segment that outlives the test.
