@@ -48,6 +48,7 @@
 #include "ksl_api_bullet3.h"
 #include "ksl_api_physx3.h"
 #include "ksl_api_flex.h"
+#include "ksl_api_physx4.h"
 #include "ksl_api_physx_grb.h"
 #include "ksl_api_rpi.h"
 #include "ksl_api_utils_buffer.h"
@@ -706,6 +707,20 @@ using ModuleClass = LuaLibKslFleX;
 KSL_API_ROWS_MODULE_BEGIN(flex, KSL_flex, LuaLibKslFleX)
 #define KSL_API_PASS TABLE
 #include "ksl_api_flex_lua.inc"
+#undef KSL_API_PASS
+KSL_API_LUA_MODULE_END
+
+// ---- kz_physx4 ----
+namespace api_rows_physx4 {
+using ModuleClass = LuaLibKslPhysX4;
+#define KSL_API_PASS DEFINE
+#include "ksl_api_physx4_lua.inc"
+#undef KSL_API_PASS
+} // namespace api_rows_physx4
+
+KSL_API_ROWS_MODULE_BEGIN(physx4, KSL_PhysX4, LuaLibKslPhysX4)
+#define KSL_API_PASS TABLE
+#include "ksl_api_physx4_lua.inc"
 #undef KSL_API_PASS
 KSL_API_LUA_MODULE_END
 

@@ -234,6 +234,11 @@ public:
 #include "ksl_api_flex_lua.inc"
 };
 
+class LuaLibKslPhysX4 : public LuaLib<LuaLibKslPhysX4> {
+public:
+#include "ksl_api_physx4_lua.inc"
+};
+
 #undef KSL_API_PASS
 
 } // namespace ksl

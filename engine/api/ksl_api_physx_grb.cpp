@@ -1,6 +1,7 @@
 #include "ksl_api_physx_grb.h"
 
 #include "ksl_api_physx3.h"
+#include "ksl_api_physx4.h"
 #include "ksl_core3d.h"
 #include "ksl_physx_grb.h"
 
@@ -70,6 +71,10 @@ ksc::PhysX3Plugin* physx3() {
     return ksl::api::plugin_as<ksc::PhysX3Plugin>(ksl_physx3_peek_plugin());
 }
 
+ksc::PhysX4Plugin* physx4() {
+    return ksl::api::plugin_as<ksc::PhysX4Plugin>(ksl_physx4_peek_plugin());
+}
+
 } // namespace
 
 int ksl_physx3_grb_alloc_actors(unsigned count) {
@@ -110,4 +115,48 @@ int ksl_physx3_grb_render_all_actors_instancing(int array, int mesh) {
     ksl::sPhysX_GRB_Actor_Array* found = find_array(array);
     ksc::PhysX3Plugin* plugin = physx3();
     return found && plugin ? instance_all_actors(plugin, found, mesh, true) : 0;
+}
+
+int ksl_physx4_grb_alloc_actors(unsigned count) {
+    return ksl_physx3_grb_alloc_actors(count);
+}
+
+ksl::sPhysX_GRB_Actor_Array* ksl_physx4_grb_get_actors_array(int array) {
+    return find_array(array);
+}
+
+int ksl_physx4_grb_free_actors(int array) {
+    return ksl_physx3_grb_free_actors(array);
+}
+
+int ksl_physx4_grb_set_actor_id(int array, unsigned index, int actor, int object) {
+    ksl::sPhysX_GRB_Actor* e = entry(array, index);
+    if (!e) return 0;
+    e->actor_id = static_cast<std::uint32_t>(actor);
+    ksc::PhysX4Plugin* plugin = physx4();
+    ksc::Node* target = ksl::api::find_object(0, object);
+    if (plugin && target) plugin->actor_set_3d_object(actor, target, static_cast<int>(index));
+    return 1;
+}
+
+int ksl_physx4_grb_set_actor_render_state(int array, unsigned index, int state) {
+    return ksl_physx3_grb_set_actor_render_state(array, index, state);
+}
+
+int ksl_physx4_grb_render_all_actors(int array, int object) {
+    ksc::PhysX4Plugin* plugin = physx4();
+    ksl::sPhysX_GRB_Actor_Array* found = plugin ? find_array(array) : nullptr;
+    return found ? render_all_actors(plugin, found, object) : 0;
+}
+
+int ksl_physx4_grb_render_all_actors_instancing(int array, int mesh) {
+    ksc::PhysX4Plugin* plugin = physx4();
+    ksl::sPhysX_GRB_Actor_Array* found = plugin ? find_array(array) : nullptr;
+    return found ? instance_all_actors(plugin, found, mesh, true) : 0;
+}
+
+int ksl_physx4_grb_instancing_apply_transform(int array, int mesh) {
+    ksc::PhysX4Plugin* plugin = physx4();
+    ksl::sPhysX_GRB_Actor_Array* found = plugin ? find_array(array) : nullptr;
+    return found ? instance_all_actors(plugin, found, mesh, false) : 0;
 }

@@ -92,6 +92,7 @@ TEST_F(HostileArgumentsTest, EveryModuleAnswersEveryCallAtOnce) {
         {"cuda", {}, {}},
         {"physx3", {}},
         {"flex", {}},
+        {"physx4", {}},
     };
     MemoryBoards boards;
     // Key 0 is refused: the sweep's shared-memory calls make no segment that outlives the test.

@@ -7,6 +7,7 @@
 #include "base/ksc_quat.h"
 #include "base/ksc_vec.h"
 #include "iface/ksc_plugin_table.h"
+#include "iface/ksc_physx_plugin_rows.inc"
 
 #include <cstddef>
 #include <cstdint>
