@@ -30,20 +30,6 @@ protected:
         EXPECT_NE(nullptr, ksl_flex_get_plugin());
         return kstest::fake<FakeFleX>(ksl_flex_peek_plugin());
     }
-    // Node ids are handed out in order: how far the id of a new marker node is from the last one's
-    // tells whether anything else was made in between.
-    long long marker() { return integer_of("return kz_camera.create_persp(60, 1, 0.1, 10)"); }
-    long long marker_step() {
-        const long long first = marker();
-        return marker() - first;
-    }
-    void expect_cases(kstest::FakeRecorder& fake, const std::vector<kstest::ScriptCase>& cases) {
-        for (const kstest::ScriptCase& c : cases) {
-            fake.calls.clear();
-            EXPECT_EQ(c.results, returned(c.snippet)) << c.snippet;
-            EXPECT_EQ(c.recorded, fake.last()) << c.snippet;
-        }
-    }
 
     // A vertex buffer of `floats` floats holding `values` (the rest 0).
     int vertex_buffer(unsigned floats, const std::vector<float>& values) {

@@ -29,17 +29,7 @@ protected:
         if (!ksl_physx4_load_plugin()) return nullptr;
         return kstest::fake<FakePhysX4>(ksl_physx4_peek_plugin());
     }
-    // Node ids are handed out in order: how far a new marker node's id is from the last one's tells
-    // whether anything else took an id in between.
-    long long marker() { return integer_of("return kz_camera.create_persp(60, 1, 0.1, 10)"); }
     int box() { return static_cast<int>(integer_of("return kz_mesh.create_box(1, 1, 1, 1, 1, 1)")); }
-    void expect_cases(kstest::FakeRecorder& fake, const std::vector<kstest::ScriptCase>& cases) {
-        for (const kstest::ScriptCase& c : cases) {
-            fake.calls.clear();
-            EXPECT_EQ(c.results, returned(c.snippet)) << c.snippet;
-            EXPECT_EQ(c.recorded, fake.last()) << c.snippet;
-        }
-    }
 };
 
 TEST(PhysX4Slots, EveryOperationSitsAtTheSlotOfItsRow){

@@ -116,11 +116,7 @@ TEST_F(ComputeTest, OpenCLQueriesPassTheirIndexesAndReturnWhatThePluginWrote) {
          {"16", "1800", "7"},
          "get_device_compute_units_info(0, 3, ptr, ptr, ptr)"},
     };
-    for (const kstest::ScriptCase& c : cases) {
-        fake->calls.clear();
-        EXPECT_EQ(c.results, returned(c.snippet)) << c.snippet;
-        EXPECT_EQ(c.recorded, fake->last()) << c.snippet;
-    }
+    expect_cases(*fake, cases);
     // The count and the type go through locals: null outputs are fine.
     EXPECT_EQ(1, ksl_compute_layer_get_num_platforms(nullptr));
     EXPECT_EQ(1, ksl_compute_layer_get_device_type(0, 0, nullptr));

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "api_harness.h"
+#include "fake_plugin.h"
 
 #include "base/ksc_utils.h"
 #include "kernel/ksc_kernel.h"
@@ -13,6 +14,8 @@
 #include <vector>
 
 namespace kstest {
+
+struct ScriptCase;
 
 class PluginFakeTest : public ApiTest {
 protected:
@@ -48,6 +51,17 @@ protected:
         }
         return out;
     }
+
+    // Node ids are handed out in order: how far the id of a new marker node is from the last one's
+    // tells whether anything else took an id in between.
+    long long marker() { return integer_of("return kz_camera.create_persp(60, 1, 0.1, 10)"); }
+    long long marker_step() {
+        const long long first = marker();
+        return marker() - first;
+    }
+
+    // Runs each case's snippet and checks what it returned and the call the fake recorded last.
+    void expect_cases(FakeRecorder& fake, const std::vector<ScriptCase>& cases);
 };
 
 // One row of a table of script calls: the snippet, the values it returns, and the call the fake
@@ -57,5 +71,13 @@ struct ScriptCase {
     std::vector<std::string> results;
     std::string recorded;
 };
+
+inline void PluginFakeTest::expect_cases(FakeRecorder& fake, const std::vector<ScriptCase>& cases) {
+    for (const ScriptCase& c : cases) {
+        fake.calls.clear();
+        EXPECT_EQ(c.results, returned(c.snippet)) << c.snippet;
+        EXPECT_EQ(c.recorded, fake.last()) << c.snippet;
+    }
+}
 
 } // namespace kstest

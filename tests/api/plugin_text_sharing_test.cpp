@@ -29,20 +29,6 @@ protected:
         EXPECT_NE(nullptr, ksl_spout_get_plugin());
         return kstest::fake<FakeSpout>(ksl_spout_peek_plugin());
     }
-    // Node ids are handed out in order: how far the id of a new marker node is from the last one's
-    // tells whether anything else was made in between.
-    long long marker() { return integer_of("return kz_camera.create_persp(60, 1, 0.1, 10)"); }
-    long long marker_step() {
-        const long long first = marker();
-        return marker() - first;
-    }
-    void expect_cases(kstest::FakeRecorder& fake, const std::vector<kstest::ScriptCase>& cases) {
-        for (const kstest::ScriptCase& c : cases) {
-            fake.calls.clear();
-            EXPECT_EQ(c.results, returned(c.snippet)) << c.snippet;
-            EXPECT_EQ(c.recorded, fake.last()) << c.snippet;
-        }
-    }
 };
 
 TEST(TextSharingSlots, EveryOperationSitsAtTheSlotOfItsRow){

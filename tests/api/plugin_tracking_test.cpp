@@ -37,13 +37,6 @@ protected:
         EXPECT_EQ(1, ksl_openvr_load_plugin());
         return kstest::fake<FakeOpenVR>(ksl_openvr_peek_plugin());
     }
-    void expect_cases(kstest::FakeRecorder& fake, const std::vector<ScriptCase>& cases) {
-        for (const ScriptCase& c : cases) {
-            fake.calls.clear();
-            EXPECT_EQ(c.results, returned(c.snippet)) << c.snippet;
-            EXPECT_EQ(c.recorded, fake.last()) << c.snippet;
-        }
-    }
 };
 
 TEST(TrackingSlots, EveryOperationSitsAtTheSlotOfItsRow){
