@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "api_harness.h"
+#include "plugin_fake_harness.h"
 #include "fake_as.h"
 #include "fake_demolib.h"
 #include "ksl_api_as.h"
@@ -23,17 +24,8 @@
 
 namespace {
 
-class ArtifactDemoLibTest : public kstest::ApiTest {
+class ArtifactDemoLibTest : public kstest::PluginFakeTest {
 protected:
-    void TearDown() override {
-        ApiTest::TearDown();
-        ksc::Kernel::get()->plugin_search_path_clear();
-    }
-    void register_fake(const char* engine_name, const char* fixture) {
-        ksc::Kernel::get()->plugin_search_path_clear();
-        kernel->add_dir_to_plugin_search_path(ksc::utils::get_app_directory());
-        core->register_plugin_filename(engine_name, fixture);
-    }
     FakeDemoLib* load_demolib() {
         register_fake("DemoLib", "plugin_ksc_fakedemolib_x32.so");
         // Only the init calls load the plug-in; this one fails on its first stage.
@@ -67,19 +59,13 @@ protected:
     kstest::TempDir root;
 };
 
-TEST(ArtifactDemoLibSlots, EveryOperationSitsAtTheSlotOfItsRow) {
-#define KSC_PLUGIN_OP_ON(slot, result, operation, Target, more_params, more_args, call, failure)
-#define KSC_PLUGIN_GAP(slot)
-#define KSC_PLUGIN_OP(slot, result, operation, params, args, call, failure)                                  \
-    EXPECT_EQ(slot, kstest::vtable_slot(&ksc::ArtifactScannerPlugin::operation)) << #operation;
-#include "iface/ksc_artifact_scanner_plugin.inc"
-#undef KSC_PLUGIN_OP
-#define KSC_PLUGIN_OP(slot, result, operation, params, args, call, failure)                                  \
-    EXPECT_EQ(slot, kstest::vtable_slot(&ksc::DemoLibPlugin::operation)) << #operation;
-#include "iface/ksc_demolib_plugin.inc"
-#undef KSC_PLUGIN_OP
-#undef KSC_PLUGIN_OP_ON
-#undef KSC_PLUGIN_GAP
+TEST(ArtifactDemoLibSlots, EveryOperationSitsAtTheSlotOfItsRow){
+#define KSTEST_SLOT_INTERFACE ksc::ArtifactScannerPlugin
+#define KSC_PLUGIN_TABLE "iface/ksc_artifact_scanner_plugin.inc"
+#include "fake_plugin_slots.inc"
+#define KSTEST_SLOT_INTERFACE ksc::DemoLibPlugin
+#define KSC_PLUGIN_TABLE "iface/ksc_demolib_plugin.inc"
+#include "fake_plugin_slots.inc"
 }
 
 TEST_F(ArtifactDemoLibTest, WithoutThePluginsEveryFunctionAnswersZeros) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "api_harness.h"
+#include "plugin_fake_harness.h"
 #include "fake_gpumon.h"
 #include "gpudb_submit.h"
 #include "ksl_api_plugins.h"
@@ -128,7 +129,7 @@ private:
     std::string saved_;
 };
 
-class GpuDbSubmitTest : public kstest::ApiTest {
+class GpuDbSubmitTest : public kstest::PluginFakeTest {
 protected:
     void SetUp() override {
         ApiTest::SetUp();
@@ -148,15 +149,12 @@ protected:
     }
     void TearDown() override {
         g_gpudb_data = saved;
-        ApiTest::TearDown();
-        ksc::Kernel::get()->plugin_search_path_clear();
+        PluginFakeTest::TearDown();
     }
 
     // The fake filed as the GPU-monitoring plug-in, answering as `monitor` does.
     FakeGpuMonitor* load_fake() {
-        ksc::Kernel::get()->plugin_search_path_clear();
-        EXPECT_EQ(1, kernel->add_dir_to_plugin_search_path(ksc::utils::get_app_directory()));
-        EXPECT_EQ(1, core->register_plugin_filename("GpuMonitor", "plugin_ksc_fakegpumon_x32.so"));
+        register_fake("GpuMonitor", "plugin_ksc_fakegpumon_x32.so");
         FakeGpuMonitor* fake = kstest::fake<FakeGpuMonitor>(ksl_gpumon_get_plugin());
         if (!fake) return nullptr;
         fake->answers = monitor.answers;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "api_harness.h"
+#include "plugin_fake_harness.h"
 #include "fake_gpumon.h"
 #include "ksl_api_gpumon.h"
 #include "ksl_api_plugins.h"
@@ -17,17 +18,10 @@
 
 namespace {
 
-class GpumonTest : public kstest::ApiTest {
+class GpumonTest : public kstest::PluginFakeTest {
 protected:
-    void TearDown() override {
-        ApiTest::TearDown();
-        ksc::Kernel::get()->plugin_search_path_clear();
-    }
-
     FakeGpuMonitor* load_fake() {
-        ksc::Kernel::get()->plugin_search_path_clear();
-        EXPECT_EQ(1, kernel->add_dir_to_plugin_search_path(ksc::utils::get_app_directory()));
-        EXPECT_EQ(1, core->register_plugin_filename("GpuMonitor", "plugin_ksc_fakegpumon_x32.so"));
+        register_fake("GpuMonitor", "plugin_ksc_fakegpumon_x32.so");
         EXPECT_TRUE(run("kz_gpumon.init(0)")) << error; // loads
         FakeGpuMonitor* fake = kstest::fake<FakeGpuMonitor>(ksl_gpumon_peek_plugin());
         if (fake) fake->calls.clear();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "api_harness.h"
+#include "plugin_fake_harness.h"
 #include "fake_imagemagick.h"
 #include "ksl_api_imagemagick.h"
 #include "ksl_api_modules.h"
@@ -28,18 +29,15 @@
 
 namespace {
 
-class ImageMagickTest : public kstest::ApiTest {
+class ImageMagickTest : public kstest::PluginFakeTest {
 protected:
     void TearDown() override {
         core->set_main_scene_zip_buffer(nullptr, 0);
-        ApiTest::TearDown();
-        ksc::Kernel::get()->plugin_search_path_clear();
+        PluginFakeTest::TearDown();
     }
     // Loads the recording fake through the family's first acquire.
     FakeImageMagick* load_fake() {
-        ksc::Kernel::get()->plugin_search_path_clear();
-        kernel->add_dir_to_plugin_search_path(ksc::utils::get_app_directory());
-        core->register_plugin_filename("ImageMagick", "plugin_ksc_fakeimagemagick_x32.so");
+        register_fake("ImageMagick", "plugin_ksc_fakeimagemagick_x32.so");
         if (ksl_imagemagick_load_plugin() != 1) return nullptr;
         return kstest::fake<FakeImageMagick>(ksl_imagemagick_peek_plugin());
     }
@@ -74,18 +72,6 @@ bool attach_image(ksc::TextureData* data) {
     data->image.create(2, 2, 1, ksc::PIXEL_FORMAT_RGBA_U8, false, true);
     data->image.fill_color_rgba_u8(255, 0, 0, 255);
     return true;
-}
-
-TEST(ImageMagickSlots, EveryOperationSitsAtTheSlotOfItsRow) {
-#define KSC_PLUGIN_OP(slot, result, operation, params, args, call, failure)                                  \
-    EXPECT_EQ(slot, kstest::vtable_slot(&ksc::ImageMagickPlugin::operation)) << #operation;
-#define KSC_PLUGIN_OP_ON(slot, result, operation, Target, more_params, more_args, call, failure)             \
-    EXPECT_EQ(slot, kstest::vtable_slot(&ksc::ImageMagickPlugin::operation)) << #operation;
-#define KSC_PLUGIN_GAP(slot)
-#include "iface/ksc_imagemagick_plugin.inc"
-#undef KSC_PLUGIN_OP
-#undef KSC_PLUGIN_OP_ON
-#undef KSC_PLUGIN_GAP
 }
 
 TEST_F(ImageMagickTest, WithoutThePluginEveryFunctionAnswersItsFailureValuesAndMakesNoTexture) {

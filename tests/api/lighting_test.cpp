@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "api_harness.h"
+#include "plugin_fake_harness.h"
 #include "fake_asus_aura.h"
 #include "fake_logiled.h"
 #include "ksl_api_asus_aura.h"
@@ -17,17 +18,8 @@
 
 namespace {
 
-class LightingTest : public kstest::ApiTest {
+class LightingTest : public kstest::PluginFakeTest {
 protected:
-    void TearDown() override {
-        ApiTest::TearDown();
-        ksc::Kernel::get()->plugin_search_path_clear();
-    }
-    void register_fake(const char* engine_name, const char* fixture) {
-        ksc::Kernel::get()->plugin_search_path_clear();
-        kernel->add_dir_to_plugin_search_path(ksc::utils::get_app_directory());
-        core->register_plugin_filename(engine_name, fixture);
-    }
     // The results of a snippet as integers.
     std::vector<long long> integers_of(const std::string& snippet) {
         EXPECT_TRUE(run(snippet)) << error;
@@ -46,19 +38,13 @@ struct Case {
     std::vector<long long> results;
 };
 
-TEST(LightingSlots, EveryOperationSitsAtTheSlotOfItsRow) {
-#define KSC_PLUGIN_OP_ON(slot, result, operation, Target, more_params, more_args, call, failure)
-#define KSC_PLUGIN_GAP(slot)
-#define KSC_PLUGIN_OP(slot, result, operation, params, args, call, failure)                                  \
-    EXPECT_EQ(slot, kstest::vtable_slot(&ksc::AsusAuraSdkPlugin::operation)) << #operation;
-#include "iface/ksc_asus_aura_plugin.inc"
-#undef KSC_PLUGIN_OP
-#define KSC_PLUGIN_OP(slot, result, operation, params, args, call, failure)                                  \
-    EXPECT_EQ(slot, kstest::vtable_slot(&ksc::LogitechLedSdkPlugin::operation)) << #operation;
-#include "iface/ksc_logiled_plugin.inc"
-#undef KSC_PLUGIN_OP
-#undef KSC_PLUGIN_OP_ON
-#undef KSC_PLUGIN_GAP
+TEST(LightingSlots, EveryOperationSitsAtTheSlotOfItsRow){
+#define KSTEST_SLOT_INTERFACE ksc::AsusAuraSdkPlugin
+#define KSC_PLUGIN_TABLE "iface/ksc_asus_aura_plugin.inc"
+#include "fake_plugin_slots.inc"
+#define KSTEST_SLOT_INTERFACE ksc::LogitechLedSdkPlugin
+#define KSC_PLUGIN_TABLE "iface/ksc_logiled_plugin.inc"
+#include "fake_plugin_slots.inc"
 }
 
 TEST_F(LightingTest, WithoutThePluginsEveryFunctionAnswersZero) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "api_harness.h"
+#include "plugin_fake_harness.h"
 #include "fake_physx3.h"
 #include "ksl_api_physx3.h"
 #include "ksl_api_physx4.h"
@@ -18,21 +19,13 @@
 
 namespace {
 
-class PhysX3Test : public kstest::ApiTest {
+class PhysX3Test : public kstest::PluginFakeTest {
 protected:
-    void register_fake() {
-        ksc::Kernel::get()->plugin_search_path_clear();
-        kernel->add_dir_to_plugin_search_path(ksc::utils::get_app_directory());
-        core->register_plugin_filename("PhysX3", "plugin_ksc_fakephysx3_x32.so");
-    }
+    void register_fake() { PluginFakeTest::register_fake("PhysX3", "plugin_ksc_fakephysx3_x32.so"); }
     FakePhysX3* load_fake() {
         register_fake();
         if (!ksl_physx3_load_plugin()) return nullptr;
         return kstest::fake<FakePhysX3>(ksl_physx3_peek_plugin());
-    }
-    void TearDown() override {
-        ApiTest::TearDown();
-        ksc::Kernel::get()->plugin_search_path_clear();
     }
 };
 

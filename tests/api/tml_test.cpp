@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "api_harness.h"
+#include "plugin_fake_harness.h"
 #include "fake_gpumon.h"
 #include "ksl_api_tml.h"
 
@@ -22,18 +23,11 @@ struct Case {
     const char* expected;
 };
 
-class TmlTest : public kstest::ApiTest {
+class TmlTest : public kstest::PluginFakeTest {
 protected:
-    void TearDown() override {
-        ApiTest::TearDown();
-        ksc::Kernel::get()->plugin_search_path_clear();
-    }
-
     // Registers the fake and loads it through the one acquiring query.
     FakeGpuMonitor* load_fake() {
-        ksc::Kernel::get()->plugin_search_path_clear();
-        EXPECT_EQ(1, kernel->add_dir_to_plugin_search_path(ksc::utils::get_app_directory()));
-        EXPECT_EQ(1, core->register_plugin_filename("GpuMonitor", "plugin_ksc_fakegpumon_x32.so"));
+        register_fake("GpuMonitor", "plugin_ksc_fakegpumon_x32.so");
         EXPECT_EQ("-1 -1 -1 -1", values_of("kz_tml.get_temperatures(0)")); // peeks: no load
         EXPECT_EQ(nullptr, ksl_gpumon_peek_plugin());
         EXPECT_EQ("0", values_of("kz_tml.get_num_gpus()")); // loads
@@ -123,15 +117,10 @@ protected:
     ksc::GpuProcessEntry process{};
 };
 
-TEST(GpuMonitorTable, EveryOperationSitsAtTheSlotOfItsRow) {
-#define KSC_PLUGIN_OP(slot, result, operation, params, args, call, failure)                                  \
-    EXPECT_EQ(slot, kstest::vtable_slot(&ksc::GpuMonitor::operation)) << #operation;
-#define KSC_PLUGIN_OP_ON(slot, result, operation, Target, more_params, more_args, call, failure)
-#define KSC_PLUGIN_GAP(slot)
-#include "iface/ksc_gpumon_plugin.inc"
-#undef KSC_PLUGIN_OP
-#undef KSC_PLUGIN_OP_ON
-#undef KSC_PLUGIN_GAP
+TEST(GpuMonitorTable, EveryOperationSitsAtTheSlotOfItsRow){
+#define KSTEST_SLOT_INTERFACE ksc::GpuMonitor
+#define KSC_PLUGIN_TABLE "iface/ksc_gpumon_plugin.inc"
+#include "fake_plugin_slots.inc"
 }
 
 TEST_F(TmlTest, WithoutThePluginEveryQueryAnswersItsDefaults) {
