@@ -14,6 +14,21 @@ struct alignas(64) Tripod::TripodData {
     TRANSFORM_ORDER transform_order = TRANSFORM_ORDER_TRS;
 };
 
+mat4 transform_in_order(int order, const mat4& T, const mat4& R, const mat4& S) {
+    switch (order) {
+    case TRANSFORM_ORDER_TRS:
+        return (T * R) * S;
+    case TRANSFORM_ORDER_RTS:
+        return (R * T) * S;
+    case TRANSFORM_ORDER_TSR:
+        return (T * S) * R;
+    case TRANSFORM_ORDER_RST:
+        return (R * S) * T;
+    default:
+        return mat4();
+    }
+}
+
 Tripod::Tripod() : _data(new TripodData) {}
 
 Tripod::~Tripod() {
@@ -120,25 +135,10 @@ void Tripod::update_transform() {
     update_orientation();
     d.rotation_matrix.from_quat(d.orientation);
     d.scale_matrix.init_scale(d.scale);
-    const mat4& T = d.translation_matrix;
-    const mat4& R = d.rotation_matrix;
-    const mat4& S = d.scale_matrix;
-    switch (static_cast<int>(d.transform_order)) {
-    case TRANSFORM_ORDER_TRS:
-        d.transform = (T * R) * S;
-        break;
-    case TRANSFORM_ORDER_RTS:
-        d.transform = (R * T) * S;
-        break;
-    case TRANSFORM_ORDER_TSR:
-        d.transform = (T * S) * R;
-        break;
-    case TRANSFORM_ORDER_RST:
-        d.transform = (R * S) * T;
-        break;
-    default:
-        break;
-    }
+    // An unknown order keeps the transform as it was.
+    if (d.transform_order >= TRANSFORM_ORDER_TRS && d.transform_order <= TRANSFORM_ORDER_RST)
+        d.transform =
+            transform_in_order(d.transform_order, d.translation_matrix, d.rotation_matrix, d.scale_matrix);
     _transform_dirty = false;
 }
 

@@ -15,6 +15,9 @@ enum TRANSFORM_ORDER : int {
     TRANSFORM_ORDER_RST = 3, // R·S·T
 };
 
+// The translation, rotation and scale composed in that order; the identity for any other order.
+mat4 transform_in_order(int order, const mat4& T, const mat4& R, const mat4& S);
+
 // The transform is rebuilt lazily: setters mark it stale and the getters rebuild. A transform set from
 // outside stays in force until a setter marks the frame stale again; the rebuild then keeps only its
 // translation and rotation.

@@ -12,6 +12,7 @@
 #include "gpu/ksc_gpu_program.h"
 #include "gpu/ksc_gpu_program_data.h"
 #include "base/ksc_mat4.h"
+#include "base/ksc_tripod.h"
 #include "base/ksc_node.h"
 #include "base/ksc_math.h"
 #include "objects/ksc_object.h"
@@ -71,18 +72,7 @@ ksc::mat4 transform_matrix(const float* position, const ksc::mat4& rotation, con
     ksc::mat4 t, s;
     t.init_translate(position[0], position[1], position[2]);
     s.init_scale(scale[0], scale[1], scale[2]);
-    switch (order) {
-    case 0:
-        return t * rotation * s;
-    case 1:
-        return rotation * t * s;
-    case 2:
-        return t * s * rotation;
-    case 3:
-        return rotation * s * t;
-    default:
-        return ksc::mat4();
-    }
+    return ksc::transform_in_order(order, t, rotation, s);
 }
 
 // projection x view (x the object's absolute transform when there is one)

@@ -10,6 +10,7 @@
 #include "ksl_window3d.h"
 
 #include "base/ksc_mat4.h"
+#include "base/ksc_tripod.h"
 #include "gpu/ksc_converters.h"
 #include "gpu/ksc_gpu_buffer.h"
 #include "gpu/ksc_gpu_program.h"
@@ -870,18 +871,7 @@ ksc::mat4 instance_transform(int window_id, int mesh_id, const float* matrix, co
     // Only the rotation part: the quaternion replaces the Euler rotation.
     if (quaternion) r.from_quat(ksc::quat(quaternion[0], quaternion[1], quaternion[2], quaternion[3]));
     if (scale) s.init_scale(scale[0], scale[1], scale[2]);
-    switch (order) {
-    case 0:
-        return t * r * s;
-    case 1:
-        return r * t * s;
-    case 2:
-        return t * s * r;
-    case 3:
-        return r * s * t;
-    default:
-        return ksc::mat4();
-    }
+    return ksc::transform_in_order(order, t, r, s);
 }
 
 } // namespace
