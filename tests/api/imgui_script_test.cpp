@@ -73,7 +73,7 @@ Script frame() {
 // A window with a table of 3 columns open in it.
 Script in_table() {
     Script s;
-    s.frame().window(1).op(op::TableBegin).label(0).i(3).i(0).f(0).f(0).f(0);
+    s.frame().window(1).table(0, 3);
     return s;
 }
 
@@ -84,9 +84,8 @@ std::vector<Row> hostile_rows() {
     rows.push_back(
         {"a clip rectangle with a NaN corner", frame().op(op::ClipRectPush).nan().f(0).f(10).f(10)});
     rows.push_back({"a table begun again in the frame with another column count",
-                    in_table().op(op::TableEnd).op(op::TableBegin).label(0).i(2).i(0).f(0).f(0).f(0)});
-    rows.push_back({"a table begun inside itself",
-                    in_table().op(op::TableNextColumn).op(op::TableBegin).label(0).i(3).i(0).f(0).f(0).f(0)});
+                    in_table().op(op::TableEnd).table(0, 2)});
+    rows.push_back({"a table begun inside itself", in_table().op(op::TableNextColumn).table(0, 3)});
     rows.push_back({"a column index before the first row",
                     in_table().op(op::TableColumnIndex).i(0).op(op::TableBgColor).i(0).f(1).i(0)});
     rows.push_back({"a row of NaN height", in_table().op(op::TableNextRow).i(0).nan().op(op::TableEnd)});
@@ -94,20 +93,9 @@ std::vector<Row> hostile_rows() {
                     in_table().op(op::TableHeadersRow).op(op::TableNextColumn).window(1).op(op::FrameEnd)});
     rows.push_back({"a table ended with a tree level open in it",
                     in_table().op(op::TableNextColumn).op(op::TreeLeaf).label(1).i(256).op(op::TableEnd)});
-    rows.push_back({"a tree level popped inside a table begun under it", frame()
-                                                                             .window(1)
-                                                                             .op(op::TreeLeaf)
-                                                                             .label(1)
-                                                                             .i(256)
-                                                                             .op(op::TableBegin)
-                                                                             .label(0)
-                                                                             .i(3)
-                                                                             .i(0)
-                                                                             .f(0)
-                                                                             .f(0)
-                                                                             .f(0)
-                                                                             .op(op::TreePop)
-                                                                             .op(op::TableEnd)});
+    rows.push_back(
+        {"a tree level popped inside a table begun under it",
+         frame().window(1).op(op::TreeLeaf).label(1).i(256).table(0, 3).op(op::TreePop).op(op::TableEnd)});
     rows.push_back({"columns begun inside a table", in_table().op(op::Columns).i(8).i(0).op(op::FrameEnd)});
     rows.push_back({"an outlined rectangle with NaN corners",
                     frame().op(op::DrawList).i(0).nan().nan().f(10).f(10).f(5).f(1).i(0)});
@@ -138,13 +126,7 @@ std::vector<Row> hostile_rows() {
                                                                        .op(op::TableNextColumn)
                                                                        .op(op::GroupBegin)
                                                                        .op(op::TableEnd)
-                                                                       .op(op::TableBegin)
-                                                                       .label(1)
-                                                                       .i(3)
-                                                                       .i(0)
-                                                                       .f(0)
-                                                                       .f(0)
-                                                                       .f(0)
+                                                                       .table(1, 3)
                                                                        .op(op::GroupEnd)
                                                                        .op(op::TableEnd)});
     rows.push_back({"a scroll freeze after the first row",
@@ -165,17 +147,8 @@ std::vector<Row> hostile_rows() {
                                                                             .i(0)
                                                                             .op(op::ListBoxEnd)
                                                                             .op(op::FrameEnd)});
-    rows.push_back({"a NaN indent before a table", frame()
-                                                       .op(op::Indent)
-                                                       .nan()
-                                                       .op(op::TableBegin)
-                                                       .label(0)
-                                                       .i(3)
-                                                       .i(0)
-                                                       .f(0)
-                                                       .f(0)
-                                                       .f(0)
-                                                       .op(op::TableNextColumn)});
+    rows.push_back(
+        {"a NaN indent before a table", frame().op(op::Indent).nan().table(0, 3).op(op::TableNextColumn)});
     rows.push_back({"groups ended inside a node's attribute", frame()
                                                                   .window(0)
                                                                   .op(op::NodeEditorBegin)
@@ -198,19 +171,9 @@ std::vector<Row> hostile_rows() {
                                                                            .i(0)
                                                                            .op(op::NodeEditorEnd)
                                                                            .op(op::FrameEnd)});
-    rows.push_back({"an item width popped inside a table", frame()
-                                                               .window(1)
-                                                               .op(op::ItemWidthPush)
-                                                               .f(50)
-                                                               .op(op::TableBegin)
-                                                               .label(0)
-                                                               .i(3)
-                                                               .i(0)
-                                                               .f(0)
-                                                               .f(0)
-                                                               .f(0)
-                                                               .op(op::ItemWidthPop)
-                                                               .op(op::TableEnd)});
+    rows.push_back(
+        {"an item width popped inside a table",
+         frame().window(1).op(op::ItemWidthPush).f(50).table(0, 3).op(op::ItemWidthPop).op(op::TableEnd)});
     rows.push_back({"unbalanced ends before and after frames", Script()
                                                                    .op(op::WindowEnd)
                                                                    .op(op::TreePop)

@@ -802,6 +802,10 @@ struct Script {
     Script& window(int label_index = 0) {
         return op(WindowBegin).label(label_index).i(10).i(10).i(300).i(200).i(0).i(0).i(0).i(0);
     }
+    // A table of that many columns with no flags and no outer size.
+    Script& table(int label_index, int columns) {
+        return op(TableBegin).label(label_index).i(columns).i(0).f(0).f(0).f(0);
+    }
 };
 
 } // namespace ui_script

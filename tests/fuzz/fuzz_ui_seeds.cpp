@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
     widgets.op(op::WindowEnd).op(op::FrameEnd);
 
     Script table;
-    table.frame().window(1).op(op::TableBegin).label(0).i(3).i(0).f(0).f(0).f(0);
+    table.frame().window(1).table(0, 3);
     table.op(op::TableSetupColumn).label(1).i(0).f(0).i(0).op(op::TableHeadersRow);
     table.op(op::TableNextRow).i(0).f(0).op(op::TableNextColumn).op(op::Text).label(2);
     table.op(op::TableEnd).op(op::WindowEnd).op(op::FrameEnd);
