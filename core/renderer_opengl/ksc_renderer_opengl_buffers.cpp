@@ -80,6 +80,15 @@ bool type_in_range(int type) {
 }
 
 // The usage to give GL: the forced one of the kind when set, else the one asked for.
+// The GL target of a buffer kind, for a call that acts on what is bound there. The index-buffer
+// binding belongs to the bound vertex array: a geometry's array left bound after its draw is put
+// back to 0 first, so that the call neither reads nor replaces that geometry's index buffer.
+GLenum bound_target(RendererOpenGL::Record& r, int type) {
+    const GLenum target = _get_GL_buffer_type(type);
+    if (target == GL_ELEMENT_ARRAY_BUFFER) release_vertex_array(r);
+    return target;
+}
+
 GLenum gl_usage_for(const RendererOpenGL::Record& r, int type, int usage) {
     const int forced = type_in_range(type) ? r.buffer_usage[type] : 0;
     return _convert_bufer_object_usage(forced ? forced : usage);
@@ -93,12 +102,11 @@ bool range_fits(uint32_t offset, uint32_t size, uint32_t limit) {
 
 int RendererOpenGL::gpu_buffer_alloc(RendererGpu*, GpuBufferData* d, GPU_BUFFER_TYPE type,
                                      BUFFER_OBJECT_USAGE usage, unsigned int size, void* initial_data) {
-    release_vertex_array(*_rec);
     Record& r = *_rec;
     const KSC_Renderer_OpenGL_Func& gl = r.gl_funcs;
     if (!d) return 0;
     if (d->is_allocated()) return 1;
-    const GLenum target = _get_GL_buffer_type(type);
+    const GLenum target = bound_target(*_rec, type);
     if (!target) {
         // GL would create a name without storage and the record would claim a buffer it has not.
         k_log_error("GPU buffer %d - allocation refused: unknown buffer type %d.", d->unique_id, int(type));
@@ -168,7 +176,6 @@ int RendererOpenGL::gpu_buffer_free(GpuBufferData* d) {
 
 int RendererOpenGL::gpu_buffer_sub_data_write(GpuBufferData* d, unsigned int offset, unsigned int size,
                                               void* source) {
-    release_vertex_array(*_rec);
     const KSC_Renderer_OpenGL_Func& gl = _rec->gl_funcs;
     if (!d || !d->is_allocated() || !gl.glBufferSubData) return 0;
     if (!source || !range_fits(offset, size, d->size)) {
@@ -176,13 +183,12 @@ int RendererOpenGL::gpu_buffer_sub_data_write(GpuBufferData* d, unsigned int off
                     d->unique_id, size, offset, d->size, source ? "" : ", no source");
         return 0;
     }
-    gl.glBufferSubData(_get_GL_buffer_type(d->type), offset, size, source);
+    gl.glBufferSubData(bound_target(*_rec, d->type), offset, size, source);
     return 1;
 }
 
 int RendererOpenGL::gpu_buffer_sub_data_read(GpuBufferData* d, unsigned int offset, unsigned int size,
                                              void* destination) {
-    release_vertex_array(*_rec);
     const KSC_Renderer_OpenGL_Func& gl = _rec->gl_funcs;
     if (!d || !d->is_allocated() || !gl.glGetBufferSubData) return 0;
     if (!destination || !range_fits(offset, size, d->size)) {
@@ -190,13 +196,12 @@ int RendererOpenGL::gpu_buffer_sub_data_read(GpuBufferData* d, unsigned int offs
                     d->unique_id, size, offset, d->size, destination ? "" : ", no destination");
         return 0;
     }
-    gl.glGetBufferSubData(_get_GL_buffer_type(d->type), offset, size, destination);
+    gl.glGetBufferSubData(bound_target(*_rec, d->type), offset, size, destination);
     return 1;
 }
 
 int RendererOpenGL::gpu_buffer_copy(GpuBufferData* src, GpuBufferData* dst, unsigned int read_offset,
                                     unsigned int write_offset, unsigned int size) {
-    release_vertex_array(*_rec);
     const KSC_Renderer_OpenGL_Func& gl = _rec->gl_funcs;
     if (!src || !dst || !gl.glCopyBufferSubData) return 0;
     if (!range_fits(read_offset, size, src->size) || !range_fits(write_offset, size, dst->size)) {
@@ -205,7 +210,7 @@ int RendererOpenGL::gpu_buffer_copy(GpuBufferData* src, GpuBufferData* dst, unsi
             read_offset, src->size, write_offset, dst->size);
         return 0;
     }
-    gl.glCopyBufferSubData(_get_GL_buffer_type(src->type), _get_GL_buffer_type(dst->type), read_offset,
+    gl.glCopyBufferSubData(bound_target(*_rec, src->type), bound_target(*_rec, dst->type), read_offset,
                            write_offset, size);
     return 1;
 }
@@ -228,19 +233,17 @@ void RendererOpenGL::force_buffer_object_usage(BUFFER_OBJECT_USAGE vertex_usage,
 }
 
 void RendererOpenGL::gpu_buffer_bind(GpuBufferData* d) {
-    release_vertex_array(*_rec);
     const KSC_Renderer_OpenGL_Func& gl = _rec->gl_funcs;
     if (!d || !d->is_allocated() || !gl.glBindBuffer) return;
-    gl.glBindBuffer(_get_GL_buffer_type(d->type), d->buffer_object);
+    gl.glBindBuffer(bound_target(*_rec, d->type), d->buffer_object);
     d->bound = true;
 }
 
 void RendererOpenGL::gpu_buffer_unbind(GpuBufferData* d) {
-    release_vertex_array(*_rec);
     const KSC_Renderer_OpenGL_Func& gl = _rec->gl_funcs;
     if (!d) return;
     d->bound = false;
-    if (gl.glBindBuffer) gl.glBindBuffer(_get_GL_buffer_type(d->type), 0);
+    if (gl.glBindBuffer) gl.glBindBuffer(bound_target(*_rec, d->type), 0);
 }
 
 void RendererOpenGL::gpu_buffer_bind_vao(GpuBufferData* d) {
@@ -259,7 +262,6 @@ void RendererOpenGL::gpu_buffer_unbind_vao(GpuBufferData* d) {
 }
 
 void* RendererOpenGL::gpu_buffer_map(GpuBufferData* d, const char* access) {
-    release_vertex_array(*_rec);
     const KSC_Renderer_OpenGL_Func& gl = _rec->gl_funcs;
     if (!d) return nullptr;
     if (d->mapped) return d->mapped;
@@ -274,7 +276,7 @@ void* RendererOpenGL::gpu_buffer_map(GpuBufferData* d, const char* access) {
         p = gl.glMapNamedBuffer(d->buffer_object, mode);
     } else {
         if (!d->bound || !gl.glMapBuffer) return nullptr;
-        p = gl.glMapBuffer(_get_GL_buffer_type(d->type), mode);
+        p = gl.glMapBuffer(bound_target(*_rec, d->type), mode);
     }
     d->mapped = p;
     d->mapped_size = p ? d->size : 0;
@@ -283,7 +285,6 @@ void* RendererOpenGL::gpu_buffer_map(GpuBufferData* d, const char* access) {
 
 void* RendererOpenGL::gpu_buffer_map_range(GpuBufferData* d, unsigned int offset, unsigned int length,
                                            const char* flags) {
-    release_vertex_array(*_rec);
     const KSC_Renderer_OpenGL_Func& gl = _rec->gl_funcs;
     if (!d || !d->is_allocated() || !gl.glMapBufferRange) return nullptr;
     static const struct {
@@ -303,7 +304,7 @@ void* RendererOpenGL::gpu_buffer_map_range(GpuBufferData* d, unsigned int offset
     if (flags)
         for (const auto& b : bits)
             if (strstr(flags, b.word)) access |= b.bit;
-    void* p = gl.glMapBufferRange(_get_GL_buffer_type(d->type), offset, length, access);
+    void* p = gl.glMapBufferRange(bound_target(*_rec, d->type), offset, length, access);
     d->mapped = p;
     d->mapped_size = p ? length : 0;
     return p;
@@ -311,17 +312,15 @@ void* RendererOpenGL::gpu_buffer_map_range(GpuBufferData* d, unsigned int offset
 
 void RendererOpenGL::gpu_buffer_flush_mapped_range(GpuBufferData* d, unsigned int offset,
                                                    unsigned int length) {
-    release_vertex_array(*_rec);
     const KSC_Renderer_OpenGL_Func& gl = _rec->gl_funcs;
     if (!d) return;
     d->mapped = nullptr;
     d->mapped_size = 0;
     if (gl.glFlushMappedBufferRange)
-        gl.glFlushMappedBufferRange(_get_GL_buffer_type(d->type), offset, length);
+        gl.glFlushMappedBufferRange(bound_target(*_rec, d->type), offset, length);
 }
 
 void RendererOpenGL::gpu_buffer_unmap(GpuBufferData* d) {
-    release_vertex_array(*_rec);
     const KSC_Renderer_OpenGL_Func& gl = _rec->gl_funcs;
     if (!d) return;
     d->mapped = nullptr;
@@ -329,33 +328,30 @@ void RendererOpenGL::gpu_buffer_unmap(GpuBufferData* d) {
     if (gl.glUnmapNamedBuffer)
         gl.glUnmapNamedBuffer(d->buffer_object);
     else if (gl.glUnmapBuffer)
-        gl.glUnmapBuffer(_get_GL_buffer_type(d->type));
+        gl.glUnmapBuffer(bound_target(*_rec, d->type));
 }
 
 void RendererOpenGL::gpu_buffer_bind_base(GpuBufferData* d, unsigned int index) {
-    release_vertex_array(*_rec);
     const KSC_Renderer_OpenGL_Func& gl = _rec->gl_funcs;
     if (!d || index == 0xFFFFFFFFu) return;
     d->binding_point = static_cast<int>(index);
     if (!d->is_allocated() || !gl.glBindBufferBase) return;
-    gl.glBindBufferBase(_get_GL_buffer_type(d->type), index, d->buffer_object);
+    gl.glBindBufferBase(bound_target(*_rec, d->type), index, d->buffer_object);
     d->bound = true;
 }
 
 void RendererOpenGL::gpu_buffer_bind_range(GpuBufferData* d, unsigned int index, int offset,
                                            unsigned int size) {
-    release_vertex_array(*_rec);
     const KSC_Renderer_OpenGL_Func& gl = _rec->gl_funcs;
     if (!d || index == 0xFFFFFFFFu) return;
     d->binding_point = static_cast<int>(index);
     if (!d->is_allocated() || !gl.glBindBufferRange) return;
-    gl.glBindBufferRange(_get_GL_buffer_type(d->type), index, d->buffer_object, offset, size);
+    gl.glBindBufferRange(bound_target(*_rec, d->type), index, d->buffer_object, offset, size);
     d->bound = true;
 }
 
 int RendererOpenGL::uniform_buffer_alloc(GpuBufferData* d, BUFFER_OBJECT_USAGE usage, GpuProgramData* program,
                                          const char* block_name, void* initial_data) {
-    release_vertex_array(*_rec);
     const KSC_Renderer_OpenGL_Func& gl = _rec->gl_funcs;
     if (!d || !program || !block_name || !gl.glGetUniformBlockIndex) return 0;
     const GLuint index = gl.glGetUniformBlockIndex(program->gpu_program_object, block_name);
@@ -366,7 +362,6 @@ int RendererOpenGL::uniform_buffer_alloc(GpuBufferData* d, BUFFER_OBJECT_USAGE u
 int RendererOpenGL::uniform_buffer_alloc_v2(GpuBufferData* d, BUFFER_OBJECT_USAGE usage,
                                             GpuProgramData* program, unsigned int block_index,
                                             void* initial_data) {
-    release_vertex_array(*_rec);
     const KSC_Renderer_OpenGL_Func& gl = _rec->gl_funcs;
     if (!d || !program || block_index == GL_INVALID_INDEX || !gl.glGetActiveUniformBlockiv) return 0;
     d->block_index = static_cast<int>(block_index);
@@ -378,12 +373,10 @@ int RendererOpenGL::uniform_buffer_alloc_v2(GpuBufferData* d, BUFFER_OBJECT_USAG
 
 int RendererOpenGL::shader_storage_buffer_alloc(GpuBufferData* d, BUFFER_OBJECT_USAGE usage,
                                                 unsigned int size, void* initial_data) {
-    release_vertex_array(*_rec);
     return gpu_buffer_alloc(nullptr, d, GPU_BUFFER_SHADER_STORAGE, usage, size, initial_data);
 }
 
 int RendererOpenGL::atomic_counter_set_value(GpuBufferData* d, unsigned int index, unsigned int value) {
-    release_vertex_array(*_rec);
     const KSC_Renderer_OpenGL_Func& gl = _rec->gl_funcs;
     if (!d || !d->is_allocated() || !gl.glBufferSubData) return 0;
     if (uint64_t(index) * 4 + 4 > d->size) {
@@ -391,12 +384,11 @@ int RendererOpenGL::atomic_counter_set_value(GpuBufferData* d, unsigned int inde
                     index, d->size);
         return 0;
     }
-    gl.glBufferSubData(_get_GL_buffer_type(d->type), GLintptr(index) * 4, 4, &value);
+    gl.glBufferSubData(bound_target(*_rec, d->type), GLintptr(index) * 4, 4, &value);
     return 1;
 }
 
 int RendererOpenGL::atomic_counter_get_value(GpuBufferData* d, unsigned int index, unsigned int* value) {
-    release_vertex_array(*_rec);
     const KSC_Renderer_OpenGL_Func& gl = _rec->gl_funcs;
     if (!d || !value || !d->is_allocated() || !gl.glGetBufferSubData) return 0;
     if (uint64_t(index) * 4 + 4 > d->size) {
@@ -404,7 +396,7 @@ int RendererOpenGL::atomic_counter_get_value(GpuBufferData* d, unsigned int inde
                     index, d->size);
         return 0;
     }
-    gl.glGetBufferSubData(_get_GL_buffer_type(d->type), GLintptr(index) * 4, 4, value);
+    gl.glGetBufferSubData(bound_target(*_rec, d->type), GLintptr(index) * 4, 4, value);
     return 1;
 }
 
@@ -416,7 +408,6 @@ void RendererOpenGL::force_shader_storage_buffer_object_usage(BUFFER_OBJECT_USAG
 
 unsigned int RendererOpenGL::shader_storage_buffer_create(unsigned int size, BUFFER_OBJECT_USAGE usage,
                                                           void* initial_data) {
-    release_vertex_array(*_rec);
     Record& r = *_rec;
     const KSC_Renderer_OpenGL_Func& gl = r.gl_funcs;
     if (!gl.glGenBuffers || !gl.glBindBuffer || !gl.glBufferData) return 0;
@@ -438,7 +429,6 @@ int RendererOpenGL::shader_storage_buffer_kill(unsigned int buffer) {
 }
 
 void* RendererOpenGL::shader_storage_buffer_map(unsigned int buffer) {
-    release_vertex_array(*_rec);
     const KSC_Renderer_OpenGL_Func& gl = _rec->gl_funcs;
     if (!buffer || !gl.glMapBuffer) return nullptr;
     gl.glBindBuffer(GL_SHADER_STORAGE_BUFFER, buffer);
@@ -447,7 +437,6 @@ void* RendererOpenGL::shader_storage_buffer_map(unsigned int buffer) {
 
 void* RendererOpenGL::shader_storage_buffer_map_range(unsigned int buffer, unsigned int offset,
                                                       unsigned int length) {
-    release_vertex_array(*_rec);
     const KSC_Renderer_OpenGL_Func& gl = _rec->gl_funcs;
     if (!buffer || !gl.glMapBufferRange) return nullptr;
     gl.glBindBuffer(GL_SHADER_STORAGE_BUFFER, buffer);
@@ -456,19 +445,16 @@ void* RendererOpenGL::shader_storage_buffer_map_range(unsigned int buffer, unsig
 }
 
 void RendererOpenGL::shader_storage_buffer_unmap(unsigned int) {
-    release_vertex_array(*_rec);
     const KSC_Renderer_OpenGL_Func& gl = _rec->gl_funcs;
     if (gl.glUnmapBuffer) gl.glUnmapBuffer(GL_SHADER_STORAGE_BUFFER);
 }
 
 void RendererOpenGL::shader_storage_buffer_bind(unsigned int buffer) {
-    release_vertex_array(*_rec);
     const KSC_Renderer_OpenGL_Func& gl = _rec->gl_funcs;
     if (gl.glBindBuffer) gl.glBindBuffer(GL_SHADER_STORAGE_BUFFER, buffer);
 }
 
 void RendererOpenGL::shader_storage_buffer_bind_base(unsigned int buffer, unsigned int index) {
-    release_vertex_array(*_rec);
     const KSC_Renderer_OpenGL_Func& gl = _rec->gl_funcs;
     if (gl.glBindBufferBase) gl.glBindBufferBase(GL_SHADER_STORAGE_BUFFER, index, buffer);
 }

@@ -792,6 +792,18 @@ TEST(GeometryGl, TheArrayLeftBoundAfterADrawTakesNoOtherWrites) {
         const char* what;
         std::function<void()> run;
     } steps[] = {{"an index buffer bound by hand", [&] { r->vertex_buffer_bind_ibo_gl(0); }},
+                 {"an index-kind GPU buffer made, bound and written",
+                  [&] {
+                      ksc::GpuBufferData data;
+                      ASSERT_EQ(r->gpu_buffer_alloc(nullptr, &data, ksc::GPU_BUFFER_INDEX,
+                                                    ksc::BUFFER_OBJECT_USAGE_STATIC_DRAW, 16, nullptr),
+                                1);
+                      r->gpu_buffer_bind(&data);
+                      uint16_t zeros[8] = {};
+                      EXPECT_EQ(r->gpu_buffer_sub_data_write(&data, 0, sizeof zeros, zeros), 1);
+                      r->gpu_buffer_unbind(&data);
+                      r->gpu_buffer_free(&data);
+                  }},
                  {"another store with 32-bit indices uploaded",
                   [&] {
                       ksc::GeometryCore other;
