@@ -96,8 +96,15 @@ std::string last_line(const std::string& path) {
     return last;
 }
 
-// Average frames per second of one benchmark run of `count` meshes; below 0 when the run failed.
-double player_fps(const std::string& player, const std::string& archive, int count, double seconds) {
+// One benchmark run of `count` meshes: the frames it drew and the seconds they took, as its log
+// file's scene statistics give them ("- N frames rendered during S seconds"). The score line's
+// AvgFPS is no help here: it is the average at the last whole second. False when the run failed.
+struct PlayerRun {
+    double frames = 0.0, seconds = 0.0;
+};
+
+bool player_run(const std::string& player, const std::string& archive, int count, double seconds,
+                PlayerRun* run) {
     const std::string dir = player.substr(0, player.find_last_of('/') + 1);
     const std::string scores = dir + "_kestrun_scores.csv";
     const std::string before = last_line(scores);
@@ -121,21 +128,58 @@ double player_fps(const std::string& player, const std::string& archive, int cou
     pid_t pid = 0;
     if (posix_spawn(&pid, player.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) {
         fprintf(stderr, "player_boxes_bench: cannot start %s\n", player.c_str());
-        return -1.0;
+        return false;
     }
     int status = 0;
     if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         fprintf(stderr, "player_boxes_bench: the player failed on %d meshes (see its log)\n", count);
-        return -1.0;
+        return false;
     }
     const std::string line = last_line(scores);
     const std::vector<std::string> fields = csv_fields(line);
     // DemoName,Platform,Renderer,ApiVersion,Width,Height,Fullscreen,AntiAliasing,Duration,Score,AvgFPS,...
     if (line.empty() || line == before || fields.size() < 11) {
         fprintf(stderr, "player_boxes_bench: no new score line in %s\n", scores.c_str());
+        return false;
+    }
+    std::ifstream log(dir + "_kestrun_log.txt");
+    std::string text;
+    while (std::getline(log, text)) {
+        const size_t at = text.find("- ");
+        int frames = 0;
+        double elapsed = 0.0;
+        if (at != std::string::npos &&
+            sscanf(text.c_str() + at, "- %d frames rendered during %lf seconds", &frames, &elapsed) == 2) {
+            run->frames = frames;
+            run->seconds = elapsed;
+        }
+    }
+    if (!(run->frames > 0.0) || !(run->seconds > 0.0)) {
+        fprintf(stderr, "player_boxes_bench: no frame statistics in %s_kestrun_log.txt\n", dir.c_str());
+        return false;
+    }
+    return true;
+}
+
+// A player run's figures include its start-up and first frames: INIT builds the meshes and the
+// first draws upload them (over a second at 10,000 meshes), all of which the plain side does before
+// its measurement. So the player runs twice, for `kLeadSeconds` and for `kLeadSeconds + seconds`,
+// and the frames the longer run drew beyond the shorter one, over the time they took, give the rate
+// once running. `whole` gets the longer run's own average, start-up included.
+const double kLeadSeconds = 1.0;
+
+double player_fps(const std::string& player, const std::string& archive, int count, double seconds,
+                  double* whole) {
+    PlayerRun lead, full;
+    if (!player_run(player, archive, count, kLeadSeconds, &lead) ||
+        !player_run(player, archive, count, kLeadSeconds + seconds, &full))
+        return -1.0;
+    *whole = full.frames / full.seconds;
+    if (!(full.seconds - lead.seconds > 0.25 * seconds) || !(full.frames > lead.frames)) {
+        fprintf(stderr, "player_boxes_bench: the two runs on %d meshes cannot be told apart\n", count);
         return -1.0;
     }
-    return strtod(fields[10].c_str(), nullptr);
+    return (full.frames - lead.frames) / (full.seconds - lead.seconds);
 }
 
 // ---- Plain GL: the same tiles, program and uniforms, set up and drawn by hand ----
@@ -253,13 +297,14 @@ int main(int argc, char** argv) {
     printf(
         "player_boxes_bench: %dx%d window, %s, %.2g s per measurement, %d round(s), 32 triangles per mesh\n",
         kWidth, kHeight, reinterpret_cast<const char*>(glGetString(GL_RENDERER)), seconds, rounds);
-    printf("%8s %14s %14s %10s\n", "meshes", "player fps", "plain GL fps", "ratio");
+    printf("%8s %14s %14s %10s %18s\n", "meshes", "player fps", "plain GL fps", "ratio", "player, whole run");
     // The two sides take turns, so that a change of the machine's load falls on both; with several
     // rounds the medians are shown.
     for (const int n : counts) {
-        std::vector<double> player_rates, plain_rates, ratios;
+        std::vector<double> player_rates, whole_rates, plain_rates, ratios;
         for (int r = 0; r < rounds; ++r) {
-            const double player_fps_now = player_fps(player, archive, n, seconds);
+            double whole = 0.0;
+            const double player_fps_now = player_fps(player, archive, n, seconds, &whole);
             if (player_fps_now < 0.0) {
                 plain.destroy();
                 w.close();
@@ -269,14 +314,17 @@ int main(int argc, char** argv) {
             const double plain_fps = bench::measure(
                 w, [&plain, n, &t] { plain.draw(n, t += 0.016); }, seconds);
             player_rates.push_back(player_fps_now);
+            whole_rates.push_back(whole);
             plain_rates.push_back(plain_fps);
             ratios.push_back(plain_fps > 0.0 ? player_fps_now / plain_fps : 0.0);
         }
-        printf("%8d %14.1f %14.1f %10.3f\n", n, median(player_rates), median(plain_rates), median(ratios));
+        printf("%8d %14.1f %14.1f %10.3f %18.1f\n", n, median(player_rates), median(plain_rates),
+               median(ratios), median(whole_rates));
         fflush(stdout);
     }
     printf("ratio = player fps / plain GL fps (goal: at least 0.9 at 100 meshes, 0.85 at 1,000, 0.8 at "
-           "10,000)\n");
+           "10,000);\nplayer fps once running, from two runs; the whole run's average includes start-up "
+           "and the meshes' upload\n");
     plain.destroy();
     w.close();
     return 0;
