@@ -2,6 +2,7 @@
 
 #include "base/ksc_global_id.h"
 #include "base/ksc_log.h"
+#include "base/ksc_record_pool.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +16,7 @@ namespace ksc {
 // Aligned to a cache line: what every draw and lookup reads comes first and is one line. The tags
 // below 64 as bits, so that the kind test of every lookup reads one word.
 struct alignas(64) Node::NodeData {
+    KSC_RECORD_POOL_ALLOCATED
     uint64_t type_bits = uint64_t(1) << NODE_TYPE_NODE;
     bool render_state = true;
     bool children_render_state = true;

@@ -1,6 +1,7 @@
 // The root of the object model: ids, names, type tags, shared ownership and the subtree life cycle.
 #pragma once
 
+#include "base/ksc_record_pool.h"
 #include "base/ksc_thread.h"
 
 namespace ksc {
@@ -67,6 +68,7 @@ enum NODE_TYPE : int {
 // deletes the node; kill deletes the whole subtree whatever the counts.
 class Node {
 public:
+    KSC_RECORD_POOL_ALLOCATED
     Node();
     virtual ~Node();
     Node(const Node&) = delete;

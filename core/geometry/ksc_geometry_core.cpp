@@ -3,6 +3,7 @@
 #include "base/ksc_global_id.h"
 #include "base/ksc_limits.h"
 #include "base/ksc_log.h"
+#include "base/ksc_record_pool.h"
 #include "geometry/ksc_vertex_attrib_array.h"
 
 #include <cstddef>
@@ -54,6 +55,7 @@ void GeometryCoreAllocParams::reset() {
 // Aligned to a cache line: what every draw reads (bind, draw checks, unbind) fills the first two
 // lines, and the store's own vertex-buffer record, which the bind and the checks read too, the third.
 struct alignas(64) GeometryCore::GeometryCoreData {
+    KSC_RECORD_POOL_ALLOCATED
     uint32_t num_vertices = 0;
     uint32_t num_faces = 0;
     Vertex* vertices = nullptr;

@@ -5,6 +5,7 @@
 
 #include "gpu/ksc_gpu_buffer_data.h"
 #include "gpu/ksc_renderer_types.h"
+#include "base/ksc_record_pool.h"
 #include "base/ksc_thread.h"
 #include "base/ksc_vec.h"
 #include "geometry/ksc_vertex.h"
@@ -102,6 +103,7 @@ public:
 // thread at a time and nothing in it is locked.
 class GeometryCore {
 public:
+    KSC_RECORD_POOL_ALLOCATED
     static const uint32_t MAX_VERTEX_ATTRIB_ARRAYS = 16;
     // Below this many vertices the default request gives 16-bit triangles.
     static const uint32_t MAX_U16_VERTICES = 65536;

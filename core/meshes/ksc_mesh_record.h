@@ -3,6 +3,7 @@
 #pragma once
 
 #include "meshes/ksc_mesh.h"
+#include "base/ksc_record_pool.h"
 #include "geometry/ksc_vertex.h"
 
 #include <vector>
@@ -17,6 +18,7 @@ struct Mesh::MeshBuildUserGeometryData {
 };
 
 struct Mesh::MeshRecord {
+    KSC_RECORD_POOL_ALLOCATED
     MeshData* mesh_data = nullptr;
     MeshBuildUserGeometryData* user_geometry = nullptr;
 };

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "objects/ksc_object.h"
+#include "base/ksc_record_pool.h"
 
 #include <vector>
 
@@ -9,6 +10,7 @@ namespace ksc {
 
 // Aligned to a cache line, so that what every draw reads, which comes first, is one line.
 struct alignas(64) Object::ObjectData {
+    KSC_RECORD_POOL_ALLOCATED
     Tripod tripod;
     int absolute_transform_update_mode = 0;
     bool send_camera_matrices = true;
