@@ -360,4 +360,34 @@ TEST_F(RendererApiTest, ListingEndsBeforeStopDumpAndLaterNamesStillWork) {
     EXPECT_NE(kBlack, center_pixel());
 }
 
+// The names that stand for one entry are one function, not two rows that call the same C call.
+TEST_F(RendererApiTest, AliasNamesShareOneFunction) {
+    const char* pairs[][2] = {
+        {"set_vsync", "vsync"},
+        {"wireframe", "line"},
+        {"set_depth_mask", "set_depth_buffer_writing_state"},
+        {"blending", "blending_on"},
+        {"command_list_kill", "vk_command_buffer_kill"},
+        {"command_list_open", "vk_command_buffer_begin"},
+        {"command_list_close", "vk_command_buffer_end"},
+        {"command_list_reset", "vk_command_buffer_reset"},
+        {"command_list_execute", "vk_command_buffer_execute"},
+        {"vk_command_list_execute_secondary_cmd", "vk_command_buffer_execute_secondary_cmd"},
+        {"vk_command_list_render_pass_begin", "vk_render_pass_begin"},
+        {"vk_command_list_render_pass_end", "vk_render_pass_end"},
+        {"vk_command_list_render_pass_begin_v2", "vk_render_pass_begin_v2"},
+        {"d3d12_texture_sampler_bind_root", "texture_sampler_d3d12_bind_root"},
+    };
+    for (const auto& pair : pairs) {
+        const std::string a = std::string("kz_renderer.") + pair[0];
+        const std::string b = std::string("kz_renderer.") + pair[1];
+        EXPECT_EQ(1,
+                  integer_of("return (type(" + a + ") == 'function' and " + a + " == " + b + ") and 1 or 0"))
+            << pair[0] << " / " << pair[1];
+    }
+    // Names of their own stay apart.
+    EXPECT_EQ(0,
+              integer_of("return kz_renderer.command_list_kill == kz_renderer.command_list_open and 1 or 0"));
+}
+
 } // namespace
