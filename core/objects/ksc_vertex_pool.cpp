@@ -131,6 +131,12 @@ int VertexPool::get_num_vertices(Node*) {
 void* VertexPool::map_vertex_buffer(Renderer* renderer) {
     if (pool_data->has_separate_vertex_arrays()) return nullptr;
     if (renderer) {
+        // A pool not drawn yet has no GPU buffer: make it now, holding the pool's vertices, so a
+        // mapping in INIT reads and writes them and the first draw has nothing left to overwrite.
+        if (!pool_data->is_external_vb_source() && !pool_data->is_vb_uploaded()) {
+            renderer->vertex_buffer_gcore_upload(nullptr, pool_data);
+            renderer->vertex_buffer_gcore_update(pool_data);
+        }
         GpuBufferData* source = pool_data->get_vb_source();
         renderer->gpu_buffer_bind(source);
         pool_data->set_mapped_vertex_buffer(renderer->gpu_buffer_map(source, "GL_WRITE_ONLY"));

@@ -75,6 +75,26 @@ TEST_F(VertexPoolApiTest, PointsThroughThePoolAndThroughTheMapping) {
     ASSERT_TRUE(run("kz_vertex_pool.update_vertices_position(S, 8, {{x = 1}})")) << error;
 }
 
+// A pool never drawn (as in INIT) maps its vertices at once, and what is written through the
+// mapping survives the first draw.
+TEST_F(VertexPoolApiTest, MappingBeforeTheFirstDrawHoldsThePoolsVertices) {
+    ASSERT_TRUE(run("V = kz_vertex_pool.create(4)\n"
+                    "kz_vertex_pool.vertex_set_position(V, 1, 1, 2, 3, 1)\n"
+                    "P, N = kz_vertex_pool.vb_map(V)"))
+        << error;
+    ASSERT_NE(nullptr, value_of("return P").pointer);
+    EXPECT_EQ((std::vector<double>{1, 2, 3, 1}),
+              numbers_of("return kz_vertex_pool.vb_get_vertex_position(V, 1)"));
+    ASSERT_TRUE(run("kz_vertex_pool.vb_set_vertex_color(V, 2, 0.5, 0.25, 1, 1)")) << error;
+    EXPECT_EQ((std::vector<double>{0.5, 0.25, 1, 1}),
+              numbers_of("return kz_vertex_pool.vb_get_vertex_color(V, 2)"));
+    ASSERT_TRUE(run("kz_vertex_pool.vb_unmap(V)\nkz_vertex_pool.render(V, 0, 4)\nkz_vertex_pool.vb_map(V)"))
+        << error;
+    EXPECT_EQ((std::vector<double>{0.5, 0.25, 1, 1}),
+              numbers_of("return kz_vertex_pool.vb_get_vertex_color(V, 2)"));
+    ASSERT_TRUE(run("kz_vertex_pool.vb_unmap(V)")) << error;
+}
+
 TEST_F(VertexPoolApiTest, TableUpdatesAreCutAtTheCountAndThePool) {
     const long long id = integer_of("V = kz_vertex_pool.create(3)\nreturn V");
     ASSERT_NE(nullptr, pool(id));
