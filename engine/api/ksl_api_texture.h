@@ -118,6 +118,7 @@ KSL_API_C int ksl_texture_get_texel_2d_array_v2(int window_id, int texture_id, u
 // ---- CPU-image edits (window 0 for the flips) ----
 KSL_API_C int ksl_texture_flip_vertical(int texture_id);
 KSL_API_C int ksl_texture_flip_horizontal(int texture_id);
+KSL_API_C int ksl_texture_flip_horizontal_ptr(void* texture);
 // Null colours: background white, noise transparent black.
 KSL_API_C int ksl_texture_fill_with_noise(int window_id, int texture_id, unsigned int count,
                                           float* background, float* color, unsigned int seed);
@@ -133,6 +134,8 @@ KSL_API_C int ksl_texture_renderer_update(int window_id, int texture_id);
 // pixels inside the CPU image; 0 otherwise.
 KSL_API_C int ksl_texture_renderer_update2d(int window_id, int texture_id, int row_offset, int column_offset,
                                             int width, int height);
+KSL_API_C int ksl_texture_renderer_update2d_ptr(void* renderer, void* texture, int row_offset,
+                                                int column_offset, int width, int height);
 KSL_API_C int ksl_texture_update_gpu_memory_from_file(int window_id, int texture_id, const char* filename,
                                                       int absolute_path);
 // `size` must hold the texture's width x height pixels in its format; 0 (with a line) when it does
@@ -150,13 +153,19 @@ KSL_API_C int ksl_texture_write_to_file(int window_id, int texture_id, const cha
                                         bool flip, const char* image_format, const char* options);
 
 // ---- Binding ----
-// An id that names no texture unbinds the unit.
+// An id that names no texture (or a null texture handle) unbinds the unit. The _ptr forms take a
+// live window's renderer and a live texture node; any other handle counts as none.
 KSL_API_C int KSL_C_Texture_Activate(int window_id, int texture_id, int unit);
+KSL_API_C int KSL_C_Texture_Activate_ptr(void* renderer, void* texture, int unit);
 KSL_API_C int KSL_C_Texture_Deactivate(int window_id, int texture_id, int unit);
+KSL_API_C int KSL_C_Texture_Deactivate_ptr(void* renderer, void* texture, int unit);
 KSL_API_C int KSL_C_Texture_ResetTextureUnit(int window_id, unsigned int unit);
-// Access "GL_WRITE_ONLY", "GL_READ_ONLY", else read-write.
+KSL_API_C int KSL_C_Texture_ResetTextureUnit_ptr(void* renderer, unsigned int unit);
+// Access "GL_WRITE_ONLY", "GL_READ_ONLY", else read-write; the _ptr forms take the access code.
 KSL_API_C int ksl_texture_image_bind(int window_id, int texture_id, unsigned int unit, const char* access);
+KSL_API_C int ksl_texture_image_bind_ptr(void* renderer, void* texture, unsigned int unit, int access);
 KSL_API_C int ksl_texture_image_unbind(int window_id, int texture_id, unsigned int unit, const char* access);
+KSL_API_C int ksl_texture_image_unbind_ptr(void* renderer, void* texture, unsigned int unit, int access);
 KSL_API_C int ksl_texture_bindless_make_resident(int window_id, int texture_id, int resident);
 KSL_API_C int ksl_texture_d3d12_bind_root(int window_id);
 
@@ -165,6 +174,7 @@ KSL_API_C int ksl_texture_set_sampler_params(int window_id, int texture_id, int 
                                              int addressing_mode, float anisotropy);
 // Window 0; each output may be null.
 KSL_API_C int ksl_texture_get_size(int texture_id, int* width, int* height, int* depth);
+KSL_API_C int ksl_texture_get_size_ptr(void* texture, int* width, int* height, int* depth);
 KSL_API_C int ksl_texture_get_num_mipmaps(int texture_id, int* count);
 KSL_API_C int ksl_texture_get_gpu_memory_size(int window_id, int texture_id, unsigned int* size,
                                               unsigned int* compressed_size);

@@ -34,6 +34,11 @@ bool find(int window_id, int texture_id, Found* f) {
     return f->texture != nullptr;
 }
 
+// Raw handles of the _ptr calls count only when they are live texture nodes.
+ksc::Texture* live_texture(const void* handle) {
+    return static_cast<ksc::Texture*>(ksl::api::live_node(handle, ksc::NODE_TYPE_TEXTURE, false));
+}
+
 ksc::vec4 vec_of(const float* v) {
     return ksc::vec4(v[0], v[1], v[2], v[3]);
 }
@@ -42,6 +47,12 @@ ksc::vec4 vec_of(const float* v) {
 bool rect_inside(int x, int y, int width, int height, unsigned int outer_width, unsigned int outer_height) {
     if (x < 0 || y < 0 || width <= 0 || height <= 0) return false;
     return uint64_t(x) + uint64_t(width) <= outer_width && uint64_t(y) + uint64_t(height) <= outer_height;
+}
+
+ksc::DATA_ACCESS_TYPE access_of_code(int code) {
+    return code == ksc::DATA_ACCESS_WRITE_ONLY || code == ksc::DATA_ACCESS_READ_ONLY
+               ? static_cast<ksc::DATA_ACCESS_TYPE>(code)
+               : ksc::DATA_ACCESS_READ_WRITE;
 }
 
 ksc::DATA_ACCESS_TYPE access_of(const char* text) {
@@ -143,6 +154,11 @@ int ksl_texture_flip_horizontal(int texture_id) {
     return find(0, texture_id, &f) ? f.texture->flip_horizontal(true) : 0;
 }
 
+int ksl_texture_flip_horizontal_ptr(void* texture) {
+    ksc::Texture* t = live_texture(texture);
+    return t ? t->flip_horizontal(true) : 0;
+}
+
 int ksl_texture_fill_with_noise(int window_id, int texture_id, unsigned int count, float* background,
                                 float* color, unsigned int seed) {
     Found f;
@@ -184,21 +200,36 @@ int ksl_texture_renderer_update(int window_id, int texture_id) {
     return 1;
 }
 
+namespace {
+
+// The renderer sends a packed block of width x height pixels from the start of the CPU image.
+int update2d(ksc::Renderer* renderer, ksc::Texture* texture, int row_offset, int column_offset, int width,
+             int height) {
+    if (!renderer || !texture) return 0;
+    const ksc::Image* image = texture->get_image_ptr();
+    if (!image || !image->get_u8_ptr() || texture->get_type() != ksc::TEXTURE_TYPE_2D ||
+        !rect_inside(column_offset, row_offset, width, height, texture->get_width(), texture->get_height())) {
+        ksl::Utils::tracef_error("*** texture %d: update rectangle (%d, %d) %d x %d refused",
+                                 texture->getid(), column_offset, row_offset, width, height);
+        return 0;
+    }
+    renderer->texture_2d_update(texture->get_data_ptr(), row_offset, column_offset, width, height, true);
+    return 1;
+}
+
+} // namespace
+
 int ksl_texture_renderer_update2d(int window_id, int texture_id, int row_offset, int column_offset, int width,
                                   int height) {
     Found f;
-    if (!find(window_id, texture_id, &f) || !f.renderer) return 0;
-    const ksc::Image* image = f.texture->get_image_ptr();
-    // The renderer sends a packed block of width x height pixels from the start of the CPU image.
-    if (!image || !image->get_u8_ptr() || f.texture->get_type() != ksc::TEXTURE_TYPE_2D ||
-        !rect_inside(column_offset, row_offset, width, height, f.texture->get_width(),
-                     f.texture->get_height())) {
-        ksl::Utils::tracef_error("*** texture %d: update rectangle (%d, %d) %d x %d refused", texture_id,
-                                 column_offset, row_offset, width, height);
-        return 0;
-    }
-    f.renderer->texture_2d_update(f.texture->get_data_ptr(), row_offset, column_offset, width, height, true);
-    return 1;
+    if (!find(window_id, texture_id, &f)) return 0;
+    return update2d(f.renderer, f.texture, row_offset, column_offset, width, height);
+}
+
+int ksl_texture_renderer_update2d_ptr(void* renderer, void* texture, int row_offset, int column_offset,
+                                      int width, int height) {
+    return update2d(ksl::api::live_renderer(renderer), live_texture(texture), row_offset, column_offset,
+                    width, height);
 }
 
 int ksl_texture_update_gpu_memory_from_file(int window_id, int texture_id, const char* filename,
@@ -285,22 +316,57 @@ int ksl_texture_write_to_file(int window_id, int texture_id, const char* filenam
 
 // ---- Binding ----
 
+namespace {
+
+// A texture binds itself (upload of a stale image included); none unbinds every target of the unit.
+int activate(ksc::Renderer* renderer, ksc::Texture* texture, int unit) {
+    if (!renderer) return 0;
+    if (texture) {
+        texture->bind(renderer, static_cast<unsigned int>(unit));
+        return 1;
+    }
+    return renderer->texture_bind(nullptr, static_cast<unsigned int>(unit));
+}
+
+int deactivate(ksc::Renderer* renderer, ksc::Texture* texture, int unit) {
+    if (!renderer) return 0;
+    if (texture) return texture->unbind(renderer, static_cast<unsigned int>(unit));
+    return renderer->texture_bind(nullptr, static_cast<unsigned int>(unit));
+}
+
+int image_bind(ksc::Renderer* renderer, ksc::Texture* texture, unsigned int unit,
+               ksc::DATA_ACCESS_TYPE access) {
+    if (!renderer) return 0;
+    return renderer->image_texture_bind(texture ? texture->get_data_ptr() : nullptr, unit, access);
+}
+
+int image_unbind(ksc::Renderer* renderer, ksc::Texture* texture, unsigned int unit,
+                 ksc::DATA_ACCESS_TYPE access) {
+    if (!renderer) return 0;
+    if (texture) return texture->image_unbind(renderer, unit);
+    return renderer->image_texture_bind(nullptr, unit, access);
+}
+
+} // namespace
+
 int KSL_C_Texture_Activate(int window_id, int texture_id, int unit) {
     Found f;
     const bool found = find(window_id, texture_id, &f);
-    if (!f.renderer) return 0;
-    if (found) {
-        f.texture->bind(f.renderer, static_cast<unsigned int>(unit));
-        return 1;
-    }
-    return f.renderer->texture_bind(nullptr, static_cast<unsigned int>(unit));
+    return activate(f.renderer, found ? f.texture : nullptr, unit);
+}
+
+int KSL_C_Texture_Activate_ptr(void* renderer, void* texture, int unit) {
+    return activate(ksl::api::live_renderer(renderer), live_texture(texture), unit);
 }
 
 int KSL_C_Texture_Deactivate(int window_id, int texture_id, int unit) {
     Found f;
-    find(window_id, texture_id, &f);
-    if (!f.renderer) return 0;
-    return f.renderer->texture_bind(nullptr, static_cast<unsigned int>(unit));
+    const bool found = find(window_id, texture_id, &f);
+    return deactivate(f.renderer, found ? f.texture : nullptr, unit);
+}
+
+int KSL_C_Texture_Deactivate_ptr(void* renderer, void* texture, int unit) {
+    return deactivate(ksl::api::live_renderer(renderer), live_texture(texture), unit);
 }
 
 int KSL_C_Texture_ResetTextureUnit(int window_id, unsigned int unit) {
@@ -308,20 +374,32 @@ int KSL_C_Texture_ResetTextureUnit(int window_id, unsigned int unit) {
     return renderer ? renderer->reset_texture_unit(unit) : 0;
 }
 
+int KSL_C_Texture_ResetTextureUnit_ptr(void* renderer, unsigned int unit) {
+    ksc::Renderer* r = ksl::api::live_renderer(renderer);
+    if (!r) return 0;
+    r->reset_texture_unit(unit);
+    return 1;
+}
+
 int ksl_texture_image_bind(int window_id, int texture_id, unsigned int unit, const char* access) {
     Found f;
     const bool found = find(window_id, texture_id, &f);
-    if (!f.renderer) return 0;
-    return f.renderer->image_texture_bind(found ? f.texture->get_data_ptr() : nullptr, unit,
-                                          access_of(access));
+    return image_bind(f.renderer, found ? f.texture : nullptr, unit, access_of(access));
+}
+
+int ksl_texture_image_bind_ptr(void* renderer, void* texture, unsigned int unit, int access) {
+    return image_bind(ksl::api::live_renderer(renderer), live_texture(texture), unit, access_of_code(access));
 }
 
 int ksl_texture_image_unbind(int window_id, int texture_id, unsigned int unit, const char* access) {
     Found f;
     const bool found = find(window_id, texture_id, &f);
-    if (!f.renderer) return 0;
-    if (found) return f.texture->image_unbind(f.renderer, unit);
-    return f.renderer->image_texture_bind(nullptr, unit, access_of(access));
+    return image_unbind(f.renderer, found ? f.texture : nullptr, unit, access_of(access));
+}
+
+int ksl_texture_image_unbind_ptr(void* renderer, void* texture, unsigned int unit, int access) {
+    return image_unbind(ksl::api::live_renderer(renderer), live_texture(texture), unit,
+                        access_of_code(access));
 }
 
 int ksl_texture_bindless_make_resident(int window_id, int texture_id, int resident) {
@@ -350,10 +428,15 @@ int ksl_texture_set_sampler_params(int window_id, int texture_id, int filtering_
 
 int ksl_texture_get_size(int texture_id, int* width, int* height, int* depth) {
     Found f;
-    if (!find(0, texture_id, &f)) return 0;
-    if (width) *width = static_cast<int>(f.texture->get_width());
-    if (height) *height = static_cast<int>(f.texture->get_height());
-    if (depth) *depth = static_cast<int>(f.texture->get_depth());
+    return find(0, texture_id, &f) ? ksl_texture_get_size_ptr(f.texture, width, height, depth) : 0;
+}
+
+int ksl_texture_get_size_ptr(void* texture, int* width, int* height, int* depth) {
+    ksc::Texture* t = live_texture(texture);
+    if (!t) return 0;
+    if (width) *width = static_cast<int>(t->get_width());
+    if (height) *height = static_cast<int>(t->get_height());
+    if (depth) *depth = static_cast<int>(t->get_depth());
     return 1;
 }
 

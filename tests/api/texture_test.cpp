@@ -1,6 +1,7 @@
 // kz_texture creation on a real window: images read from the demo (its directory, its archive, zip
 // files, database blobs, script strings and user libraries) decode, upload and read back their
 // texels; failures leave no node and log their line; sizes from scripts are checked.
+#define GL_GLEXT_PROTOTYPES 1
 #include <gtest/gtest.h>
 
 #include "api_harness.h"
@@ -23,6 +24,7 @@
 #include "periphery/ksc_utils_sqlite.h"
 
 #include <GL/gl.h>
+#include <GL/glext.h>
 
 #include <filesystem>
 #include <string>
@@ -139,15 +141,26 @@ TEST_F(TextureApiTest, ADecodeFailureLeavesNoNodeAndLogsTheFile) {
     log.clear();
     EXPECT_EQ(0, integer_of("return kz_texture.create_from_file('bad.png', 3)"));
     EXPECT_EQ(before, num_textures());
-    EXPECT_TRUE(log.contains("***Texture loading failed (" + demo + "/bad.png)"));
+    // Each failure says why: a file that does not decode, a missing file, and with an archive, that
+    // the archive was searched too.
+    EXPECT_TRUE(log.contains("***Texture loading failed (" + demo + "/bad.png): the file is no image"));
     EXPECT_EQ(0, integer_of("return kz_texture.create_from_file('missing.png', 3)"));
+    EXPECT_TRUE(
+        log.contains("***Texture loading failed (" + demo + "/missing.png): No such file or directory"));
+    Bytes zip = kstest::build_stored_zip({{"other.png", png_of(0, 255, 0)}});
+    core->set_main_scene_zip_buffer(zip.data(), static_cast<unsigned>(zip.size()));
+    EXPECT_EQ(0, integer_of("return kz_texture.create_from_file('gone.png', 3)"));
+    EXPECT_TRUE(log.contains("(" + demo +
+                             "/gone.png): No such file or directory, and the demo's archive has no "
+                             "entry gone.png"));
     EXPECT_EQ(0, integer_of("return kz_texture.create_from_zip_file('::zip::', 'missing.png', 1, 3)"));
     EXPECT_EQ(before, num_textures());
     int id = 77;
+    log.clear();
     EXPECT_EQ(0, ksl_texture_create_from_file_v3(0, &id, (demo + "/bad.png").c_str(), true, 3, 0, false,
                                                  false, nullptr, false));
     EXPECT_EQ(77, id);
-    EXPECT_TRUE(log.contains("***Texture loading failed (" + demo + "/bad.png)"));
+    EXPECT_EQ(1, log.count("***Texture loading failed (" + demo + "/bad.png): the file is no image"));
 }
 
 TEST_F(TextureApiTest, BlobsAndScriptStringsDecode) {
@@ -305,6 +318,82 @@ TEST_F(TextureApiTest, TexelsWrittenAreReadBackAndReachTheGpuOnBind) {
     GLint bound = -1;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
     EXPECT_EQ(0, bound);
+}
+
+// The plain-C forms on raw handles do what the id forms do, and refuse handles that are no live
+// renderer or texture.
+TEST_F(TextureApiTest, PointerFormsBindFlipSizeAndUpdate) {
+    const long long id = integer_of("t = kz_texture.create(4, 2, 3)\n"
+                                    "kz_texture.set_texel_2d(t, 0, 0, 255, 0, 0, 255)\n"
+                                    "return t");
+    ksc::Texture* t = texture(id);
+    ASSERT_NE(nullptr, t);
+    ksc::Renderer* r = window->get_renderer();
+    int not_a_handle = 0;
+    const GLint name = static_cast<GLint>(t->get_data_ptr()->opengl_texture_id);
+    auto bound = [] {
+        GLint v = -1;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &v);
+        return v;
+    };
+
+    EXPECT_EQ(1, KSL_C_Texture_Activate_ptr(r, t, 0));
+    EXPECT_EQ(name, bound());
+    EXPECT_EQ(1, KSL_C_Texture_Deactivate_ptr(r, t, 0));
+    EXPECT_EQ(0, bound());
+    // A handle that is no texture unbinds, as an unknown id does.
+    ASSERT_EQ(1, KSL_C_Texture_Activate_ptr(r, t, 0));
+    KSL_C_Texture_Activate_ptr(r, &not_a_handle, 0);
+    EXPECT_EQ(0, bound());
+    ASSERT_EQ(1, KSL_C_Texture_Activate_ptr(r, t, 0));
+    EXPECT_EQ(1, KSL_C_Texture_ResetTextureUnit_ptr(r, 0));
+    EXPECT_EQ(0, bound());
+    EXPECT_EQ(0, KSL_C_Texture_Activate_ptr(nullptr, t, 0));
+    EXPECT_EQ(0, KSL_C_Texture_Activate_ptr(&not_a_handle, t, 0));
+    EXPECT_EQ(0, KSL_C_Texture_Deactivate_ptr(nullptr, t, 0));
+    EXPECT_EQ(0, KSL_C_Texture_ResetTextureUnit_ptr(nullptr, 0));
+
+    // Image units, with the access code given directly.
+    EXPECT_EQ(1, ksl_texture_image_bind_ptr(r, t, 0, ksc::DATA_ACCESS_WRITE_ONLY));
+    GLint image = -1, access = -1;
+    glGetIntegeri_v(GL_IMAGE_BINDING_NAME, 0, &image);
+    glGetIntegeri_v(GL_IMAGE_BINDING_ACCESS, 0, &access);
+    EXPECT_EQ(name, image);
+    EXPECT_EQ(GL_WRITE_ONLY, access);
+    EXPECT_EQ(1, ksl_texture_image_unbind_ptr(r, t, 0, 0));
+    glGetIntegeri_v(GL_IMAGE_BINDING_NAME, 0, &image);
+    EXPECT_EQ(0, image);
+    EXPECT_EQ(0, ksl_texture_image_bind_ptr(nullptr, t, 0, 0));
+    EXPECT_EQ(0, ksl_texture_image_unbind_ptr(nullptr, t, 0, 0));
+
+    int w = 0, h = 0, d = 0;
+    EXPECT_EQ(1, ksl_texture_get_size_ptr(t, &w, &h, &d));
+    EXPECT_EQ((std::vector<int>{4, 2, 1}), (std::vector<int>{w, h, d}));
+    EXPECT_EQ(1, ksl_texture_get_size_ptr(t, nullptr, nullptr, nullptr));
+    EXPECT_EQ(0, ksl_texture_get_size_ptr(&not_a_handle, &w, &h, &d));
+    EXPECT_EQ(0, ksl_texture_get_size_ptr(nullptr, &w, &h, &d));
+
+    // The red texel moves from the first to the last column of its row. The texture is bound (and so
+    // uploaded) first: the rectangle update writes to the bound texture.
+    ASSERT_EQ(1, KSL_C_Texture_Activate_ptr(r, t, 0));
+    EXPECT_EQ(1, ksl_texture_flip_horizontal_ptr(t));
+    float texel[4] = {};
+    ASSERT_EQ(1, t->get_texel_2d_v2(3, 0, texel));
+    EXPECT_FLOAT_EQ(1.0f, texel[0]);
+    EXPECT_EQ(0, ksl_texture_flip_horizontal_ptr(nullptr));
+    EXPECT_EQ(0, ksl_texture_flip_horizontal_ptr(&not_a_handle));
+
+    // The flipped first row reaches the GPU copy; rectangles outside the texture are refused.
+    EXPECT_EQ(1, ksl_texture_renderer_update2d_ptr(r, t, 0, 0, 4, 1));
+    std::vector<unsigned char> texels(4 * 2 * 4);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(name));
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    EXPECT_EQ(255, texels[3 * 4 + 0]);
+    EXPECT_EQ(0, ksl_texture_renderer_update2d_ptr(r, t, 0, 0, 5, 1));
+    EXPECT_EQ(0, ksl_texture_renderer_update2d_ptr(r, t, -1, 0, 1, 1));
+    EXPECT_EQ(0, ksl_texture_renderer_update2d_ptr(nullptr, t, 0, 0, 1, 1));
+    EXPECT_EQ(0, ksl_texture_renderer_update2d_ptr(r, &not_a_handle, 0, 0, 1, 1));
 }
 
 // Rectangles, byte counts and positions from a script are held to the texture.
