@@ -4,8 +4,17 @@
 
 namespace ksc {
 
+namespace {
+thread_local uint64_t refusals = 0;
+}
+
+uint64_t count_refusals_on_this_thread() {
+    return refusals;
+}
+
 bool count_allowed(const char* who, const char* what, uint64_t count, uint64_t limit) {
     if (count <= limit) return true;
+    ++refusals;
     LogMgr::get()->tracef_error("%s: %llu %s asked, above the limit of %llu - nothing made", who ? who : "?",
                                 static_cast<unsigned long long>(count), what ? what : "items",
                                 static_cast<unsigned long long>(limit));

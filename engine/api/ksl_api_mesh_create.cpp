@@ -72,7 +72,10 @@ int create_shape(int window_id, int* id, Setup&& setup, bool check_build = true)
     if (!mesh) return 0;
     mesh->set_vertex_alloc_params(core->get_mesh_vertex_alloc_params());
     setup(mesh);
+    const uint64_t refusals = ksc::count_refusals_on_this_thread();
     const int built = mesh->build(nullptr);
+    // A count refused by a size limit has its own line; the guess at memory would mislead.
+    if (check_build && built != 1 && ksc::count_refusals_on_this_thread() != refusals) return 0;
     if (check_build && built != 1) {
         Utils::tracef_error(
             "*** mesh (id=%d): build failed (probably due to a bad_alloc error: the number of "

@@ -6,9 +6,11 @@
 #include "ksl_scene_data.h"
 #include "ksl_scene_node_camera.h"
 #include "ksl_scene_node_kinds.h"
+#include "ksl_utils.h"
 #include "ksl_window3d.h"
 
 #include "kernel/ksc_kernel.h"
+#include "base/ksc_node.h"
 #include "meshes/ksc_model.h"
 #include "objects/ksc_camera.h"
 #include "objects/ksc_object.h"
@@ -38,6 +40,21 @@ ksc::Node* load(ksl::Core3D* core, const char* file, const char* dir, const char
     default:
         return core->load_model3d(file, dir, res);
     }
+}
+
+unsigned count_meshes(const ksc::Node* node) {
+    unsigned n = node->is_type_of(ksc::NODE_TYPE_MESH) ? 1 : 0;
+    for (unsigned i = 0; i < node->get_num_children(); ++i)
+        if (const ksc::Node* child = node->get_child(i)) n += count_meshes(child);
+    return n;
+}
+
+// A model that loaded but holds nothing to draw (an empty file, lines or points only, a text the
+// loader could not read) is kept, with a line that says so.
+void warn_when_meshless(const ksc::Node* model, const char* file) {
+    if (count_meshes(model) == 0)
+        ksl::Utils::tracef_warning("model (%s): the file gives no mesh (no triangles were found in it)",
+                                   file);
 }
 
 // Wraps the loaded model in a model node of the window, which holds its reference.
@@ -78,7 +95,9 @@ KSL_API_C int ksl_model_create_from_file_v2(int window_id, int* id, const char* 
     ksl::Window3D* window = ksl::api::window(window_id);
     if (!core || !window || !file) return 0;
     ksc::Node* model = load(core, file, model_dir, resource_dir, kind, options);
-    return model ? wrap(core, window, model, id) : 0;
+    if (!model) return 0;
+    warn_when_meshless(model, file);
+    return wrap(core, window, model, id);
 }
 
 KSL_API_C int ksl_model_create_from_zip_file(int window_id, int* id, const char* zip, const char* file,
@@ -92,6 +111,9 @@ KSL_API_C int ksl_model_create_from_zip_file(int window_id, int* id, const char*
     unsigned char* data = core->get_buffer_from_main_scene_zip_data(zip, entry.c_str(), &size);
     if (!data || size == 0) {
         core->free_zip_buffer(data);
+        ksl::Utils::tracef_error("*** model (%s): no entry of that name (or an empty one) in %s",
+                                 entry.c_str(),
+                                 zip && *zip && strcmp(zip, "::zip::") != 0 ? zip : "the demo's archive");
         return 0;
     }
     unsigned archive_size = 0;
@@ -106,7 +128,9 @@ KSL_API_C int ksl_model_create_from_zip_file(int window_id, int* id, const char*
                            : core->load_model3d_gltf_v3(data, size, model_dir, resource_dir,
                                                         buffer_zip.c_str(), archive, archive_size, options);
     core->free_zip_buffer(data);
-    return model ? wrap(core, window, model, id) : 0;
+    if (!model) return 0;
+    warn_when_meshless(model, entry.c_str());
+    return wrap(core, window, model, id);
 }
 
 KSL_API_C int ksl_model_load_textures_reset_counters(int window_id, int id, unsigned* count) {

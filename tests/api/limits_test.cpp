@@ -38,9 +38,9 @@ protected:
         const char* line;    // in the error line
     };
 
-    // Each snippet runs and logs its line; with `answer_zero` it also answers 0. (The generators that
-    // build through the node's build traversal, sphere, icosphere, torus and PQ torus, hand back
-    // their empty node: that traversal answers 1 whatever the generator did.)
+    // Each snippet runs and logs its line, and no other reason; with `answer_zero` it also answers 0. (The
+    // generators that build through the node's build traversal, sphere, icosphere, torus and PQ torus, hand
+    // back their empty node: that traversal answers 1 whatever the generator did.)
     void expect_refused(const Refusal* rows, size_t count, bool answer_zero = true) {
         for (size_t i = 0; i < count; ++i) {
             SCOPED_TRACE(rows[i].snippet);
@@ -49,6 +49,8 @@ protected:
             ASSERT_FALSE(results.empty());
             if (answer_zero) EXPECT_EQ(0, results[0].integer);
             EXPECT_TRUE(log.contains(rows[i].line)) << (log.lines().empty() ? "" : log.lines().back());
+            // The limit's own line is the only reason given.
+            EXPECT_FALSE(log.contains("bad_alloc"));
         }
     }
 };

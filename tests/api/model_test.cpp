@@ -186,6 +186,32 @@ TEST_F(ModelApiTest, GltfWithItsBufferFileLoadsFromAZipOnDisk) {
                             "'models/', '', '')"));
 }
 
+// A missing archive entry and a file with nothing to draw each say so on one line; the empty model
+// still loads, as a model file without meshes does.
+TEST_F(ModelApiTest, MissingEntriesAndMeshlessFilesSayWhy) {
+    write("empty.obj", "");
+    write("lines.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nl 1 2\nl 2 3\n");
+    write("models.zip", kstest::stored_zip({{"models/other.txt", "x"}}));
+    log.clear();
+    for (const char* file : {"empty.obj", "lines.obj"}) {
+        EXPECT_GT(
+            integer_of(std::string("return kz_model.create_from_file_loader_obj('") + file + "', D, '')"), 0)
+            << file;
+        EXPECT_EQ(1, log.count(std::string("model (") + file + "): the file gives no mesh")) << file;
+    }
+    EXPECT_EQ(0, integer_of("return kz_model.create_from_zip_file_loader_gltf(D .. 'models.zip', 'tri.gltf', "
+                            "'models/', '', '')"));
+    EXPECT_EQ(1, log.count("*** model (models/tri.gltf): no entry of that name (or an empty one) in " +
+                           dir.file("models.zip")));
+    EXPECT_EQ(0, integer_of("return kz_model.create_from_zip_file_loader_gltf('', 'tri.gltf', '', '', '')"));
+    EXPECT_EQ(
+        1, log.count("*** model (tri.gltf): no entry of that name (or an empty one) in the demo's archive"));
+    // A model with meshes loads without that line.
+    log.clear();
+    EXPECT_GT(integer_of("return kz_model.create_from_file_loader_obj('two.obj', D, '')"), 0);
+    EXPECT_EQ(0, log.count("gives no mesh"));
+}
+
 // A 3DS scene with two cameras: the model and the first camera get nodes, the second camera none.
 TEST_F(ModelApiTest, SceneFileWithTwoCamerasGivesTheFirstOnly) {
     const kstest::Bytes two = kstest::file_3ds(
