@@ -16,6 +16,8 @@
 //     passes over the rows), and a KSL_LUA_MODULE_API line in ksl_lua_modules.inc.
 #pragma once
 
+#include "ksl_api_export.h"
+
 #include "lua_register_func.h"
 
 #include <lua.hpp>
@@ -31,10 +33,6 @@ class Node;
 class Renderer;
 class RenderWindow;
 }
-
-// The exported C functions of the API (`ksl_<family>_<op>`, `KSL_C_<Family>_<Op>`): plain C names,
-// so programs that link the engine library reach them without C++ name mangling.
-#define KSL_API_C extern "C" __attribute__((visibility("default")))
 
 namespace ksl {
 

@@ -504,7 +504,7 @@ int ksl_gpu_program_get_vertex_attrib_name(int win, int prog, unsigned int slot,
     return 1;
 }
 
-int ksl_gpu_program_get_vertex_attrib_name(int win, int prog, char* name, int slot) {
+int ksl_gpu_program_get_vertex_attrib_name_v2(int win, int prog, char* name, int slot) {
     ProgramRef ref;
     if (!name || slot < 0 || slot > 15 || !find_program(win, prog, &ref)) return 0;
     copy_bounded(name, 64,

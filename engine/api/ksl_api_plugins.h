@@ -26,7 +26,7 @@ class Plugin;
 
 #define KSL_API_PLUGIN_FAMILY(prefix, loader, start_again)                                                   \
     KSL_API_C ksc::Plugin* ksl_##prefix##_get_plugin();                                                      \
-    ksc::Plugin* ksl_##prefix##_peek_plugin();
+    KSL_API_C ksc::Plugin* ksl_##prefix##_peek_plugin();
 #include "ksl_api_plugin_families.inc"
 #undef KSL_API_PLUGIN_FAMILY
 

@@ -5,20 +5,22 @@
 // index is not below its count.
 #pragma once
 
+#include "ksl_api_export.h"
+
 extern "C" {
 
 // 0 when the array would exceed 1 GiB or the memory cannot be had.
-int ksl_utils_global_array_int_alloc(unsigned count);
-int ksl_utils_global_array_int_set(unsigned index, int value);
-int ksl_utils_global_array_int_get(unsigned index, int* value);
-int ksl_utils_global_array_float_alloc(unsigned count);
-int ksl_utils_global_array_float_set(unsigned index, float value);
-int ksl_utils_global_array_float_get(unsigned index, float* value);
+KSL_API_C int ksl_utils_global_array_int_alloc(unsigned count);
+KSL_API_C int ksl_utils_global_array_int_set(unsigned index, int value);
+KSL_API_C int ksl_utils_global_array_int_get(unsigned index, int* value);
+KSL_API_C int ksl_utils_global_array_float_alloc(unsigned count);
+KSL_API_C int ksl_utils_global_array_float_set(unsigned index, float value);
+KSL_API_C int ksl_utils_global_array_float_get(unsigned index, float* value);
 // `count` strings of `length` bytes each (at most length - 1 characters and a terminator).
-int ksl_utils_global_array_char_alloc(unsigned count, unsigned length);
-int ksl_utils_global_array_char_set(unsigned index, const char* text);
+KSL_API_C int ksl_utils_global_array_char_alloc(unsigned count, unsigned length);
+KSL_API_C int ksl_utils_global_array_char_set(unsigned index, const char* text);
 // `text` holds the array's string length.
-int ksl_utils_global_array_char_get(unsigned index, char* text);
+KSL_API_C int ksl_utils_global_array_char_get(unsigned index, char* text);
 
 } // extern "C"
 
