@@ -329,7 +329,7 @@ TEST_F(SamplePicture, EditorsShowTheTextMemoryAndNodeEditors) {
 // The clip's colour bars on the turning box: pure greens, blues and magentas no orange box has.
 TEST_F(SamplePicture, VideoShowsTheClipsColourBarsOnTheBox) {
     copy_plugins();
-    const Picture p = play("video", {"/benchmark_duration_ms=2500"}, {"video_clip.mp4"});
+    const Picture p = play("video", {"/benchmark_duration_ms=3000"}, {"video_clip.mp4"});
     ASSERT_EQ(800, p.width);
     ASSERT_EQ(480, p.height);
     EXPECT_NE(std::string::npos, log_text().find("video: playing a 320x240 clip")) << log_text();
