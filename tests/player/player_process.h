@@ -6,12 +6,14 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <glob.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -29,6 +31,59 @@ struct ProgramRun {
     int signal = 0;  // the signal that ended it, 0 when it exited
     std::string out;
     std::string err;
+};
+
+// A picture the player saved, read by the BMP rules (rows bottom-up when the height is positive).
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgb; // rows top-down, three bytes a pixel
+
+    struct Rgb {
+        int r, g, b;
+    };
+    // (x, y) counted from the top-left corner, as a viewer shows the picture.
+    Rgb at(int x, int y) const {
+        const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3;
+        return {rgb[i], rgb[i + 1], rgb[i + 2]};
+    }
+
+    // Empty when the bytes are no uncompressed 24- or 32-bit BMP (a 32-bit one may give its channel
+    // masks, when they are the usual ones).
+    static Picture from_bmp(const std::string& bmp) {
+        Picture p;
+        if (bmp.size() < 54 || bmp.compare(0, 2, "BM") != 0) return p;
+        auto i32 = [&bmp](size_t at) {
+            int32_t v = 0;
+            memcpy(&v, bmp.data() + at, 4);
+            return v;
+        };
+        const int32_t offset = i32(10), width = i32(18), height = i32(22), bits = i32(28) & 0xFFFF;
+        if (offset < 54 || width <= 0 || width > 16384 || height == 0 || std::abs(height) > 16384 ||
+            (bits != 24 && bits != 32))
+            return p;
+        const bool masks =
+            bits == 32 && i32(30) == 3 && i32(54) == 0xFF0000 && i32(58) == 0xFF00 && i32(62) == 0xFF;
+        if (i32(30) != 0 && !masks) return p;
+        const int rows = std::abs(height);
+        const size_t row = (static_cast<size_t>(width) * static_cast<size_t>(bits / 8) + 3) / 4 * 4;
+        if (bmp.size() < static_cast<size_t>(offset) + row * static_cast<size_t>(rows)) return p;
+        p.rgb.resize(static_cast<size_t>(width) * static_cast<size_t>(rows) * 3);
+        for (int y = 0; y < rows; ++y) {
+            const int stored = height > 0 ? rows - 1 - y : y;
+            const uint8_t* in =
+                reinterpret_cast<const uint8_t*>(bmp.data()) + offset + static_cast<size_t>(stored) * row;
+            uint8_t* out = &p.rgb[static_cast<size_t>(y) * static_cast<size_t>(width) * 3];
+            for (int x = 0; x < width; ++x, in += bits / 8, out += 3) {
+                out[0] = in[2];
+                out[1] = in[1];
+                out[2] = in[0];
+            }
+        }
+        p.width = width;
+        p.height = rows;
+        return p;
+    }
 };
 
 class PlayerProcess {
@@ -119,6 +174,16 @@ public:
 
     // Sends the running program a signal; false when none runs.
     bool send_signal(int signal_number) { return pid_ > 0 && kill(pid_, signal_number) == 0; }
+
+    // The one end screenshot (/screenshot_at_demo_end) in the directory; empty when there is not
+    // exactly one.
+    Picture end_screenshot() const {
+        glob_t found{};
+        if (glob(dir_.file("img_*.bmp").c_str(), 0, nullptr, &found) != 0) return Picture{};
+        const std::string path = found.gl_pathc == 1 ? found.gl_pathv[0] : "";
+        globfree(&found);
+        return path.empty() ? Picture{} : Picture::from_bmp(read_file(path));
+    }
 
     ProgramRun run(const std::vector<std::string>& args) {
         if (!start(args)) return ProgramRun{};

@@ -12,12 +12,18 @@ kz_renderer.set_depth_test_state(1)
 
 kz_imgui.init()
 
--- A chart ring of the last 200 samples of a wave, and a pie of four shares.
+-- A chart ring of the last 200 samples of a wave, ten steps with their highest marked, and a pie
+-- of four shares in percent (its labels print the values as they are).
 wave = kz_imgui.implot_create_dataplot(200)
 steps = kz_imgui.implot_create_dataplot(0)
-for i = 0, 9 do kz_imgui.implot_add_data(steps, i, (i * 7) % 10 + 1) end
+peak_x, peak_y = 0, 0
+for i = 0, 9 do
+  local v = (i * 7) % 10 + 1
+  kz_imgui.implot_add_data(steps, i, v)
+  if v > peak_y then peak_x, peak_y = i, v end
+end
 pie = kz_imgui.implot_create_dataplot(0)
-for _, share in ipairs({{"Lua", 0.4}, {"C++", 0.3}, {"GLSL", 0.2}, {"XML", 0.1}}) do
+for _, share in ipairs({{"Lua", 40}, {"C++", 30}, {"GLSL", 20}, {"XML", 10}}) do
   kz_imgui.implot_add_pie_chart_data(pie, share[1], share[2])
 end
 

@@ -2,7 +2,6 @@
 local t = kz_utils.get_elapsed_time()
 
 kz_render_target.bind(rt)
-kz_renderer.set_viewport(0, 0, rt_w, rt_h)
 kz_renderer.clear_color_depth_buffers(0.12, 0.14, 0.18, 1.0, 1.0)
 kz_camera.bind(camera)
 kz_object.set_euler_angles(box, 20 * t, 35 * t, 0)
@@ -12,7 +11,6 @@ kz_gpu_program.gpu_uniform4f(lighting_prog, "box_color", 0.9, 0.55, 0.2, 1)
 kz_object.render(box)
 kz_render_target.unbind(rt)
 
-kz_renderer.set_viewport(0, 0, win_w, win_h)
 kz_renderer.clear_color_depth_buffers(0, 0, 0, 1, 1)
 kz_camera.bind(screen_camera)
 kz_gpu_program.bind(post_prog)
