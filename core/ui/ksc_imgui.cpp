@@ -1,6 +1,7 @@
 // The UI context, its font registry, the locked input queues and the frame protocol.
 #include "ui/ksc_imgui_data.h"
 
+#include "base/ksc_log.h"
 #include "base/ksc_utils.h"
 #include "base/ksc_utils_file.h"
 #include "gpu/ksc_renderer.h"
@@ -139,8 +140,24 @@ void _imgui_end_window() {
         ImGui::End();
 }
 
+namespace {
+bool g_imgui_long_text_logged = false;
+} // namespace
+
+bool _imgui_text_fits(const char* text) {
+    if (!text || strnlen(text, kImguiLabelMaxBytes + 1) <= kImguiLabelMaxBytes) return true;
+    if (!g_imgui_long_text_logged) {
+        g_imgui_long_text_logged = true;
+        LogMgr::get()->tracef_warning(
+            "UI - a label or caption longer than %ld bytes is refused (this one and any "
+            "later ones, without further lines).",
+            kImguiLabelMaxBytes);
+    }
+    return false;
+}
+
 bool _imgui_label_ok(const char* label) {
-    if (!label || !_imgui_in_frame()) return false;
+    if (!label || !_imgui_in_frame() || !_imgui_text_fits(label)) return false;
     ImGuiWindow* w = GImGui->CurrentWindow;
     const ImGuiID id = w->GetIDNoKeepAlive(label);
     return id != 0 && id != w->ID;
@@ -261,6 +278,7 @@ int init(Renderer* renderer, RenderWindow* window) {
     if (g_imgui_initialized) return 1;
     if (!renderer) return 0;
     g_imgui_context = ImGui::CreateContext();
+    g_imgui_long_text_logged = false;
     ImGui::SetCurrentContext(g_imgui_context);
     ImGuiIO& io = ImGui::GetIO();
     io.BackendPlatformName = "Tarvix Core";
