@@ -28,6 +28,7 @@ std::vector<imgui_font_s*> g_imgui_fonts;
 std::vector<uint32_t> g_imgui_input_queue_characters;
 ThreadLock g_imgui_input_queue_characters_lock;
 bool g_imgui_KeysDown[IMGUI_KEY_COUNT] = {};
+bool g_imgui_KeysPressed[IMGUI_KEY_COUNT] = {};
 int g_imgui_KeysDown_counter = 0;
 ThreadLock g_imgui_KeysDown_lock;
 
@@ -415,7 +416,7 @@ void set_key(KeyCode code, int state) {
     // Codes beyond the array have no key; they still count as a write.
     if (code < static_cast<KeyCode>(IMGUI_KEY_COUNT)) {
         if (state == 1)
-            g_imgui_KeysDown[code] = true;
+            g_imgui_KeysDown[code] = g_imgui_KeysPressed[code] = true;
         else if (state == 0)
             g_imgui_KeysDown[code] = false;
     }
@@ -446,9 +447,14 @@ void frame_begin(int width, int height, int mouse_x, int mouse_y, bool mouse_lef
 
         g_imgui_KeysDown_lock.acquire();
         if (g_imgui_KeysDown_counter > 0) {
-            g_imgui_KeysDown_counter = 0;
-            for (int i = 0; i < IMGUI_KEY_COUNT; ++i)
-                io.KeysDown[i] = g_imgui_KeysDown[i];
+            // A press shown here whose key is up again is taken back at the next frame.
+            bool released_later = false;
+            for (int i = 0; i < IMGUI_KEY_COUNT; ++i) {
+                io.KeysDown[i] = g_imgui_KeysDown[i] || g_imgui_KeysPressed[i];
+                released_later |= g_imgui_KeysPressed[i] && !g_imgui_KeysDown[i];
+                g_imgui_KeysPressed[i] = false;
+            }
+            g_imgui_KeysDown_counter = released_later ? 1 : 0;
         }
         g_imgui_KeysDown_lock.release();
 

@@ -33,6 +33,9 @@ extern std::vector<imgui_font_s*> g_imgui_fonts;
 extern std::vector<uint32_t> g_imgui_input_queue_characters;
 extern ThreadLock g_imgui_input_queue_characters_lock;
 extern bool g_imgui_KeysDown[IMGUI_KEY_COUNT];
+// Keys pressed since the last frame took the key states: a press shows in one frame even when its
+// release came before that frame.
+extern bool g_imgui_KeysPressed[IMGUI_KEY_COUNT];
 extern int g_imgui_KeysDown_counter;
 extern ThreadLock g_imgui_KeysDown_lock;
 extern std::vector<imgui_plotline_s*> g_imgui_plotline_vector;
