@@ -220,17 +220,22 @@ TEST_F(UiDraw, TextsOfAMebibyteDrawWithinTheIndexRange) {
     std::string words;
     while (words.size() < (1u << 20))
         words += "abcd ";
-    begin_frame();
-    ksc::imgui::begin_v2("huge", 0, nullptr);
-    const float at[2] = {20, 40};
-    ksc::imgui::add_text_to_drawlist(0.01f, at, line.c_str(), nullptr, 0);
-    ksc::imgui::add_text_to_drawlist(0.01f, at, words.c_str(), nullptr, 1);
-    ksc::imgui::add_text_to_drawlist(13, at, words.c_str(), nullptr, 100);
-    ksc::imgui::text_wrapped(words.c_str());
-    ksc::imgui::text(line.c_str());
-    ksc::imgui::end();
-    end_frame();
-    EXPECT_EQ(r.draw_calls, 1);
+    // A new window shows from its second frame.
+    for (int frame = 0; frame < 2; ++frame) {
+        begin_frame();
+        ImGui::SetNextWindowPos(ImVec2(10, 10));
+        ImGui::SetNextWindowSize(ImVec2(300, 200));
+        ksc::imgui::begin_v2("huge", 0, nullptr);
+        const float at[2] = {20, 40};
+        ksc::imgui::add_text_to_drawlist(0.01f, at, line.c_str(), nullptr, 0);
+        ksc::imgui::add_text_to_drawlist(0.01f, at, words.c_str(), nullptr, 1);
+        ksc::imgui::add_text_to_drawlist(13, at, words.c_str(), nullptr, 100);
+        ksc::imgui::text_wrapped(words.c_str());
+        ksc::imgui::text(line.c_str());
+        ksc::imgui::end();
+        end_frame();
+    }
+    EXPECT_EQ(r.draw_calls, 2);
     EXPECT_TRUE(indices_in_range(ImGui::GetDrawData()));
 }
 
