@@ -234,7 +234,7 @@ public:
 private:
     const uint8_t* p_;
     const uint8_t* end_;
-    int huge_left_ = 8;
+    int huge_left_ = 4;
 };
 
 // The state a script keeps between calls: registry ids and buffers its calls write into.
