@@ -131,7 +131,7 @@ TEST_F(UiDemo, AClickOnThePanelsButtonReversesTheBox) {
     ASSERT_LT(y0, y1);
     EXPECT_EQ(std::string::npos, log_text().find("ui: reversed"));
 
-    // A click the player was too busy to see (press and release in one frame) is sent again.
+    // The click is sent again while none shows in the log, for a player slow to draw its first frames.
     for (int attempt = 0; attempt < 4 && log_text().find("ui: reversed") == std::string::npos; ++attempt) {
         click(w, (x0 + x1) / 2, (y0 + y1) / 2);
         wait_until([&] { return log_text().find("ui: reversed") != std::string::npos; }, 3000);
