@@ -49,6 +49,7 @@ int Core3D::render_frame_v3(Window3D* window, float dt, bool swap, bool begin_en
     // Once the context went to another thread, scripts and the swap would run without it: the
     // rest of this frame is skipped (the wheel waits for the next frame that runs).
     if (_release_ctx_on_request(window)) return 1;
+    window->mouse_buttons_frame_begin();
     if (int wheel = window->get_mouse_wheel_delta()) {
         _data->frame_wheel_delta = wheel;
         window->set_mouse_wheel_delta(0);

@@ -65,8 +65,13 @@ struct Window3D::Window3DInternalData {
     float progress_percent = 0.0f;
     char progress_caption[256] = {0};
 
-    bool left_button = false;
-    bool right_button = false;
+    // Written by the event thread; a press stays pressed until a frame begins after it.
+    std::atomic<bool> left_button{false};
+    std::atomic<bool> right_button{false};
+    std::atomic<bool> left_pressed{false};
+    std::atomic<bool> right_pressed{false};
+    bool left_frame_press = false;
+    bool right_frame_press = false;
     int mouse_x = 0, mouse_y = 0;
     int mouse_dx = 0, mouse_dy = 0;
     int wheel_delta = 0;
@@ -700,15 +705,27 @@ bool Window3D::get_drop_ctx_ack() const {
 
 void Window3D::set_mouse_left_button(bool down) {
     _data->left_button = down;
+    if (down) _data->left_pressed = true;
 }
 void Window3D::set_mouse_right_button(bool down) {
     _data->right_button = down;
+    if (down) _data->right_pressed = true;
 }
 bool Window3D::get_mouse_left_button() const {
     return _data->left_button;
 }
 bool Window3D::get_mouse_right_button() const {
     return _data->right_button;
+}
+bool Window3D::get_frame_mouse_left_button() const {
+    return _data->left_button || _data->left_frame_press;
+}
+bool Window3D::get_frame_mouse_right_button() const {
+    return _data->right_button || _data->right_frame_press;
+}
+void Window3D::mouse_buttons_frame_begin() {
+    _data->left_frame_press = _data->left_pressed.exchange(false);
+    _data->right_frame_press = _data->right_pressed.exchange(false);
 }
 
 void Window3D::set_mouse_position(int x, int y) {

@@ -198,6 +198,12 @@ public:
     void set_mouse_right_button(bool down);
     bool get_mouse_left_button() const;
     bool get_mouse_right_button() const;
+    // The buttons as the scripts read them in this frame: down, or pressed since the last frame began
+    // (a click whose press and release both came between two frames still shows for one frame).
+    bool get_frame_mouse_left_button() const;
+    bool get_frame_mouse_right_button() const;
+    // At the start of each frame, on the thread that renders the window.
+    void mouse_buttons_frame_begin();
     void set_mouse_position(int x, int y);
     int get_mouse_x() const;
     int get_mouse_y() const;

@@ -1,6 +1,7 @@
 // The UI context, its font registry, the locked input queues and the frame protocol.
 #include "ui/ksc_imgui_data.h"
 
+#include "base/ksc_log.h"
 #include "base/ksc_utils.h"
 #include "base/ksc_utils_file.h"
 #include "gpu/ksc_renderer.h"
@@ -27,6 +28,7 @@ std::vector<imgui_font_s*> g_imgui_fonts;
 std::vector<uint32_t> g_imgui_input_queue_characters;
 ThreadLock g_imgui_input_queue_characters_lock;
 bool g_imgui_KeysDown[IMGUI_KEY_COUNT] = {};
+bool g_imgui_KeysPressed[IMGUI_KEY_COUNT] = {};
 int g_imgui_KeysDown_counter = 0;
 ThreadLock g_imgui_KeysDown_lock;
 
@@ -139,8 +141,24 @@ void _imgui_end_window() {
         ImGui::End();
 }
 
+namespace {
+bool g_imgui_long_text_logged = false;
+} // namespace
+
+bool _imgui_text_fits(const char* text) {
+    if (!text || strnlen(text, kImguiLabelMaxBytes + 1) <= kImguiLabelMaxBytes) return true;
+    if (!g_imgui_long_text_logged) {
+        g_imgui_long_text_logged = true;
+        LogMgr::get()->tracef_warning(
+            "UI - a label or caption longer than %ld bytes is refused (this one and any "
+            "later ones, without further lines).",
+            kImguiLabelMaxBytes);
+    }
+    return false;
+}
+
 bool _imgui_label_ok(const char* label) {
-    if (!label || !_imgui_in_frame()) return false;
+    if (!label || !_imgui_in_frame() || !_imgui_text_fits(label)) return false;
     ImGuiWindow* w = GImGui->CurrentWindow;
     const ImGuiID id = w->GetIDNoKeepAlive(label);
     return id != 0 && id != w->ID;
@@ -261,6 +279,7 @@ int init(Renderer* renderer, RenderWindow* window) {
     if (g_imgui_initialized) return 1;
     if (!renderer) return 0;
     g_imgui_context = ImGui::CreateContext();
+    g_imgui_long_text_logged = false;
     ImGui::SetCurrentContext(g_imgui_context);
     ImGuiIO& io = ImGui::GetIO();
     io.BackendPlatformName = "Tarvix Core";
@@ -397,7 +416,7 @@ void set_key(KeyCode code, int state) {
     // Codes beyond the array have no key; they still count as a write.
     if (code < static_cast<KeyCode>(IMGUI_KEY_COUNT)) {
         if (state == 1)
-            g_imgui_KeysDown[code] = true;
+            g_imgui_KeysDown[code] = g_imgui_KeysPressed[code] = true;
         else if (state == 0)
             g_imgui_KeysDown[code] = false;
     }
@@ -428,9 +447,14 @@ void frame_begin(int width, int height, int mouse_x, int mouse_y, bool mouse_lef
 
         g_imgui_KeysDown_lock.acquire();
         if (g_imgui_KeysDown_counter > 0) {
-            g_imgui_KeysDown_counter = 0;
-            for (int i = 0; i < IMGUI_KEY_COUNT; ++i)
-                io.KeysDown[i] = g_imgui_KeysDown[i];
+            // A press shown here whose key is up again is taken back at the next frame.
+            bool released_later = false;
+            for (int i = 0; i < IMGUI_KEY_COUNT; ++i) {
+                io.KeysDown[i] = g_imgui_KeysDown[i] || g_imgui_KeysPressed[i];
+                released_later |= g_imgui_KeysPressed[i] && !g_imgui_KeysDown[i];
+                g_imgui_KeysPressed[i] = false;
+            }
+            g_imgui_KeysDown_counter = released_later ? 1 : 0;
         }
         g_imgui_KeysDown_lock.release();
 

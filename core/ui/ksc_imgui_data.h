@@ -8,9 +8,13 @@
 #include <string>
 #include <vector>
 
+struct ImDrawList;
+struct ImFont;
 struct ImGuiContext;
 struct ImGuiTable;
 struct ImGuiWindow;
+struct ImVec2;
+struct ImVec4;
 
 namespace ksc {
 
@@ -29,6 +33,9 @@ extern std::vector<imgui_font_s*> g_imgui_fonts;
 extern std::vector<uint32_t> g_imgui_input_queue_characters;
 extern ThreadLock g_imgui_input_queue_characters_lock;
 extern bool g_imgui_KeysDown[IMGUI_KEY_COUNT];
+// Keys pressed since the last frame took the key states: a press shows in one frame even when its
+// release came before that frame.
+extern bool g_imgui_KeysPressed[IMGUI_KEY_COUNT];
 extern int g_imgui_KeysDown_counter;
 extern ThreadLock g_imgui_KeysDown_lock;
 extern std::vector<imgui_plotline_s*> g_imgui_plotline_vector;
@@ -40,7 +47,7 @@ void _imgui_free_widget_registries();
 // True inside an open UI frame of an initialised context: where widgets and windows may be drawn.
 bool _imgui_in_frame();
 // Inside a frame, a label or identifier the UI library can tell apart from its window (not null, not
-// empty or hashing to the window itself or to 0).
+// empty or hashing to the window itself or to 0) and not too long to draw.
 bool _imgui_label_ok(const char* label);
 // Closes what a caller left open inside the current window (tables, tab bars, tree levels, groups,
 // ids, fonts, colours, style values, disabled items, columns), so that the window can end.
@@ -77,6 +84,18 @@ void _imgui_pop_window_clips(ImGuiWindow* window);
 enum ImguiMarkKind { IMGUI_MARK_GROUP, IMGUI_MARK_ITEM_WIDTH };
 void _imgui_mark(ImguiMarkKind kind, int height);
 int _imgui_marked_height(ImguiMarkKind kind); // for the current window, 0 when none
+// The longest label, caption or chart text the UI takes: the library draws one in a single call, whose
+// four vertices a byte must stay within its 16-bit indices. Longer ones are refused, the first of
+// them in a context with a log line.
+constexpr long kImguiLabelMaxBytes = 16383;
+bool _imgui_text_fits(const char* text); // true for null
+// Texts longer than this go to a draw list in pieces of at most this many bytes: the library reserves
+// four vertices a byte for one text, and one reservation must stay within its 16-bit indices.
+constexpr long kImguiTextPieceBytes = 4096;
+// A draw list's text as the library's own text call draws it, in pieces when it is long; a null end is
+// the text's terminator.
+void _imgui_add_text(ImDrawList* d, ImFont* font, float size, const ImVec2& pos, unsigned int col,
+                     const char* begin, const char* end, float wrap_width, const ImVec4* fine_clip);
 // Applies the named look of the system's own (not the library's); false for an unknown name.
 bool _imgui_style_preset(const char* name);
 

@@ -8,7 +8,9 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -73,6 +75,38 @@ ImVec2 pt(const float* p) {
     return ImVec2(p[0], p[1]);
 }
 
+// The start of the character before which a piece of at most `limit` bytes from `s` ends.
+const char* piece_end(const char* s, const char* end, ptrdiff_t limit) {
+    if (end - s <= limit) return end;
+    const char* e = s + limit;
+    for (int i = 0; i < 3 && e > s + 1 && (static_cast<unsigned char>(*e) & 0xC0) == 0x80; ++i)
+        --e;
+    return e;
+}
+
+// One line (no line feed in it) in pieces, from the left; pieces right of the clip rectangle are
+// not drawn.
+void add_line_in_pieces(ImDrawList* d, ImFont* font, float size, ImVec2 pos, ImU32 col, const char* s,
+                        const char* end, const ImVec4& clip, const ImVec4* fine_clip) {
+    while (s < end) {
+        const char* e = piece_end(s, end, kImguiTextPieceBytes);
+        const float w = font->CalcTextSizeA(size, FLT_MAX, 0.0f, s, e).x;
+        const float right = pos.x + w;
+        if (!(size > 0.0f) || (right >= clip.x && pos.x <= clip.z))
+            d->AddText(font, size, pos, col, s, e, 0.0f, fine_clip);
+        if (size > 0.0f && pos.x > clip.z) return;
+        pos.x = right;
+        s = e;
+    }
+}
+
+// The next character's start: a line too narrow for anything still takes one character.
+const char* next_char(const char* s, const char* end) {
+    unsigned int c = 0;
+    const int n = ImTextCharFromUtf8(&c, s, end);
+    return s + (n > 0 ? n : 1);
+}
+
 struct Mark {
     const ImGuiWindow* window;
     ImguiMarkKind kind;
@@ -107,6 +141,52 @@ void _imgui_pop_window_clips(ImGuiWindow* window) {
         ImGui::PopClipRect();
     while (pop_push(window->DrawList, true))
         window->DrawList->PopClipRect();
+}
+
+void _imgui_add_text(ImDrawList* d, ImFont* font, float size, const ImVec2& at, unsigned int col,
+                     const char* begin, const char* end, float wrap_width, const ImVec4* fine_clip) {
+    ImVec2 pos = at;
+    if (!end) end = begin + strlen(begin);
+    if (end - begin <= kImguiTextPieceBytes) {
+        d->AddText(font, size, at, col, begin, end, wrap_width, fine_clip);
+        return;
+    }
+    if ((col & IM_COL32_A_MASK) == 0) return;
+    if (size == 0.0f) size = d->_Data->FontSize;
+    if (!font) font = d->_Data->Font;
+    ImVec4 clip = d->_CmdHeader.ClipRect;
+    if (fine_clip) {
+        clip.x = ImMax(clip.x, fine_clip->x);
+        clip.y = ImMax(clip.y, fine_clip->y);
+        clip.z = ImMin(clip.z, fine_clip->z);
+        clip.w = ImMin(clip.w, fine_clip->w);
+    }
+    // Lines as the library lays them out: at each line feed, and where a wrap width is given, at the
+    // word breaks the library's wrapping finds, with the blanks after a break skipped.
+    const float line_height = size; // the font's own size at this scale
+    const float scale = size / font->FontSize;
+    const bool wrap = wrap_width > 0.0f;
+    const char* s = begin;
+    while (s < end) {
+        const void* feed = memchr(s, '\n', static_cast<size_t>(end - s));
+        const char* line_end = feed ? static_cast<const char*>(feed) : end;
+        do {
+            const char* e = line_end;
+            if (wrap) {
+                e = font->CalcWordWrapPositionA(scale, s, line_end, wrap_width);
+                if (e <= s) e = next_char(s, line_end);
+            }
+            if (!(line_height > 0.0f) || (pos.y + line_height >= clip.y && pos.y <= clip.w))
+                add_line_in_pieces(d, font, size, pos, col, s, e, clip, fine_clip);
+            pos.y += line_height;
+            s = e;
+            if (wrap)
+                while (s < line_end && (*s == ' ' || *s == '\t'))
+                    ++s;
+        } while (s < line_end);
+        if (line_height > 0.0f && pos.y > clip.w) return;
+        s = line_end < end ? line_end + 1 : end;
+    }
 }
 
 ImDrawList* _get_draw_list() {
@@ -193,7 +273,8 @@ void add_text_to_drawlist(float font_size, const float* position, const char* te
                           float wrap_width) {
     ImDrawList* d = _get_draw_list();
     if (!d || !position || !text || !std::isfinite(font_size)) return;
-    d->AddText(ImGui::GetFont(), font_size, pt(position), color_of(color), text, nullptr, wrap_width);
+    _imgui_add_text(d, ImGui::GetFont(), font_size, pt(position), color_of(color), text, nullptr, wrap_width,
+                    nullptr);
 }
 
 void list_clipping_begin(int count, int* first, int* last) {

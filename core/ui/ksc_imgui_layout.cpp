@@ -663,7 +663,7 @@ int table_set_column_index(int index) {
 void table_setup_column(const char* label, int flags, float init_width_or_weight, unsigned int user_id) {
     ImGuiTable* t = current_table();
     // Columns are declared before the first row, each once.
-    if (!t || t->IsLayoutLocked || t->DeclColumnsCount >= t->ColumnsCount) return;
+    if (!t || t->IsLayoutLocked || t->DeclColumnsCount >= t->ColumnsCount || !_imgui_text_fits(label)) return;
     flags = column_flags(flags);
     // A width or weight needs a sizing policy, of the table or of the column, to say which it is.
     if (!finite(init_width_or_weight) ||
@@ -688,7 +688,7 @@ void table_headers_row() {
 
 void table_header(const char* label) {
     ImGuiTable* t = current_table();
-    if (!t || t->CurrentColumn < 0) return;
+    if (!t || t->CurrentColumn < 0 || !_imgui_text_fits(label)) return;
     ImGui::TableHeader(label ? label : "");
 }
 

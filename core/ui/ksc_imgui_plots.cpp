@@ -329,6 +329,7 @@ int imgui_plot2_set_grid_size_and_subticks(int id, int axis, float size, int sub
 // ---- Item plots ----
 
 int imgui_plot_create(const char* title) {
+    if (!_imgui_text_fits(title)) return 0;
     imgui_plot_s* p = new imgui_plot_s;
     p->plot = new ksplot::PlotInterface;
     p->items = new std::vector<ksplot::PlotItem>;
@@ -375,7 +376,7 @@ int imgui_plot_draw(int id, const char* label, int count, float width, float hei
 
 int imgui_plot_set_title(int id, const char* text) {
     imgui_plot_s* p = imgui_plot_get(id);
-    if (!p) return 0;
+    if (!p || !_imgui_text_fits(text)) return 0;
     p->plot->title = text ? text : "";
     return 1;
 }
@@ -467,7 +468,7 @@ int imgui_plot_set_axis_param_float(int id, int axis, const char* name, float va
 
 int imgui_plot_set_axis_label(int id, int axis, const char* text) {
     ksplot::PlotAxis* a = axis_of(imgui_plot_get(id), axis);
-    if (!a) return 0;
+    if (!a || !_imgui_text_fits(text)) return 0;
     a->label = text ? text : "";
     return 1;
 }
@@ -488,7 +489,7 @@ int imgui_plot_axis_scroll(int id, int axis, float last, float span) {
 
 int imgui_plot_add_item(int id, const char* label, int) {
     imgui_plot_s* p = imgui_plot_get(id);
-    if (!p) return -1;
+    if (!p || !_imgui_text_fits(label)) return -1;
     if (p->items->size() >= static_cast<size_t>(IMGUI_PLOT2_MAX_CURVES * 4)) return -1;
     ksplot::PlotItem item;
     item.show = true;
@@ -512,6 +513,7 @@ template <class F> int with_item(int id, int index, F&& f) {
 } // namespace
 
 int imgui_plot_item_set_label(int id, int index, const char* text) {
+    if (!_imgui_text_fits(text)) return 0;
     return with_item(id, index, [&](ksplot::PlotItem& i) { return i.label = text ? text : "", 1; });
 }
 
@@ -659,31 +661,36 @@ int implot_set_data(int id, int index, float x, float y) {
 
 int implot_add_pie_chart_data(int id, const char* label, float value) {
     implot_data_s* d = implot_get_dataplot(id);
-    if (!d || d->pie_values.size() >= static_cast<size_t>(IMGUI_PLOT_MAX_POINTS)) return 0;
+    if (!d || d->pie_values.size() >= static_cast<size_t>(IMGUI_PLOT_MAX_POINTS) || !_imgui_text_fits(label))
+        return 0;
     d->pie_labels.emplace_back(label ? label : "");
     d->pie_values.push_back(value);
     return 1;
 }
 
 int implot_draw_plotline(int id, const char* label, int count, int offset) {
+    if (!_imgui_text_fits(label)) return 0;
     return draw_series(id, count, offset, [&](const float* xs, const float* ys, int n, int o) {
         ksplot::chart::PlotLine(label, xs, ys, n, o, sizeof(implot_point_s));
     });
 }
 
 int implot_draw_plotscatter(int id, const char* label, int count, int offset) {
+    if (!_imgui_text_fits(label)) return 0;
     return draw_series(id, count, offset, [&](const float* xs, const float* ys, int n, int o) {
         ksplot::chart::PlotScatter(label, xs, ys, n, o, sizeof(implot_point_s));
     });
 }
 
 int implot_draw_plotshaded(int id, const char* label, int count, int offset) {
+    if (!_imgui_text_fits(label)) return 0;
     return draw_series(id, count, offset, [&](const float* xs, const float* ys, int n, int o) {
         ksplot::chart::PlotShaded(label, xs, ys, n, 0.0, o, sizeof(implot_point_s));
     });
 }
 
 int implot_draw_plotbars(int id, const char* label, int count, int offset, float width, bool vertical) {
+    if (!_imgui_text_fits(label)) return 0;
     return draw_series(id, count, offset, [&](const float* xs, const float* ys, int n, int o) {
         if (vertical)
             ksplot::chart::PlotBars(label, xs, ys, n, width, o, sizeof(implot_point_s));
@@ -706,7 +713,7 @@ int implot_draw_plotpiechart(int id, float x, float y, float radius, bool normal
 
 bool implot_begin_plot(const char* title, const char* x_label, const char* y_label, float width, float height,
                        int flags, int x_flags, int y_flags, int y2_flags, int y3_flags) {
-    if (!_imgui_label_ok(title)) return false;
+    if (!_imgui_label_ok(title) || !_imgui_text_fits(x_label) || !_imgui_text_fits(y_label)) return false;
     return ksplot::chart::BeginPlot(title, x_label, y_label, ImVec2(width, height), flags, x_flags, y_flags,
                                     y2_flags, y3_flags);
 }
@@ -720,6 +727,7 @@ void implot_set_next_plot_limits(float x_min, float x_max, float y_min, float y_
 }
 
 void implot_plottext(const char* text, float x, float y, bool vertical, float offset_x, float offset_y) {
+    if (!_imgui_text_fits(text)) return;
     ksplot::chart::PlotText(text, x, y, vertical, ImVec2(offset_x, offset_y));
 }
 

@@ -173,31 +173,53 @@ void refresh_combo_copies(imgui_combo_box_s* c) {
     c->copy_count = n;
 }
 
+// A text item. Long ones are laid out as the library lays out a text and drawn in pieces, which the
+// library cannot do for a wrapped text or for a line longer than its vertex indices reach.
+void text_item(const char* begin, const char* end, bool wrapped) {
+    if (!end) end = begin + strlen(begin);
+    if (end - begin <= kImguiTextPieceBytes) {
+        if (wrapped) ImGui::PushTextWrapPos(0.0f);
+        ImGui::TextUnformatted(begin, end);
+        if (wrapped) ImGui::PopTextWrapPos();
+        return;
+    }
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    if (window->SkipItems) return;
+    ImGuiContext& g = *GImGui;
+    const float wrap_pos_x = wrapped ? 0.0f : window->DC.TextWrapPos;
+    const float wrap_width =
+        wrap_pos_x >= 0.0f ? ImGui::CalcWrapWidthForPos(window->DC.CursorPos, wrap_pos_x) : 0.0f;
+    const ImVec2 pos(window->DC.CursorPos.x, window->DC.CursorPos.y + window->DC.CurrLineTextBaseOffset);
+    const ImVec2 size = ImGui::CalcTextSize(begin, end, false, wrap_width);
+    const ImRect bb(pos, ImVec2(pos.x + size.x, pos.y + size.y));
+    ImGui::ItemSize(size, 0.0f);
+    if (!ImGui::ItemAdd(bb, 0)) return;
+    _imgui_add_text(window->DrawList, g.Font, g.FontSize, bb.Min, ImGui::GetColorU32(ImGuiCol_Text), begin,
+                    end, wrap_width, nullptr);
+}
+
 } // namespace
 
 // ---- Text ----
 
 void text(const char* t) {
-    if (in_frame() && t) ImGui::TextUnformatted(t);
+    if (in_frame() && t) text_item(t, nullptr, false);
 }
 
 void text_wrapped(const char* t) {
-    if (!in_frame() || !t) return;
-    ImGui::PushTextWrapPos(0.0f);
-    ImGui::TextUnformatted(t);
-    ImGui::PopTextWrapPos();
+    if (in_frame() && t) text_item(t, nullptr, true);
 }
 
 void text_rgba(const char* t, float r, float g, float b, float a) {
     if (!in_frame() || !t) return;
     ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(r, g, b, a));
-    ImGui::TextUnformatted(t);
+    text_item(t, nullptr, false);
     ImGui::PopStyleColor();
 }
 
 void text_unformatted(const char* begin, const char* end) {
     if (!in_frame() || !begin || (end && end < begin)) return;
-    ImGui::TextUnformatted(begin, end);
+    text_item(begin, end, false);
 }
 
 void set_tooltip(const char* t) {
@@ -221,7 +243,7 @@ int url(const char* t, const char* link, const char* tooltip) {
     if (!in_frame() || !t) return 0;
     const ImVec4 hovered = ImGui::GetStyle().Colors[ImGuiCol_ButtonHovered];
     ImGui::PushStyleColor(ImGuiCol_Text, hovered);
-    ImGui::TextUnformatted(t);
+    text_item(t, nullptr, false);
     ImGui::PopStyleColor();
     if (!ImGui::IsItemHovered()) return 0;
     if (ImGui::IsMouseClicked(ImGuiMouseButton_Left)) {
@@ -276,7 +298,7 @@ int selectable(const char* label, bool selected, int flags, const float* size) {
 }
 
 void progress_bar(float fraction, int width, int height, const char* overlay) {
-    if (!in_frame()) return;
+    if (!in_frame() || !_imgui_text_fits(overlay)) return;
     ImGui::ProgressBar(fraction, ImVec2(static_cast<float>(width), static_cast<float>(height)), overlay);
 }
 
@@ -545,7 +567,7 @@ void menu_end() {
 }
 
 int menu_item(const char* label, const char* shortcut, bool selected, bool enabled) {
-    if (!_imgui_label_ok(label)) return 0;
+    if (!_imgui_label_ok(label) || !_imgui_text_fits(shortcut)) return 0;
     return ImGui::MenuItem(label, shortcut, selected, enabled) ? 1 : 0;
 }
 
@@ -612,7 +634,7 @@ int is_mouse_clicked(int mouse_button) {
 
 int plotline_create(const char* label, unsigned int size) {
     // The values are allocated zeroed at once: a size from a script is held to what a plot can show.
-    if (!label || size == 0 || size > IMGUI_PLOTLINE_MAX_VALUES) return -1;
+    if (!label || size == 0 || size > IMGUI_PLOTLINE_MAX_VALUES || !_imgui_text_fits(label)) return -1;
     imgui_plotline_s* p = new imgui_plotline_s;
     p->label = label;
     p->values = new float[size](); // zeroed: drawn before the caller set them, they show as 0
@@ -640,7 +662,7 @@ float plotline_get_value1f(int index, unsigned int value_index) {
 void plotline_draw_v2(int index, int type, const char* overlay, int count, int values_offset, float scale_min,
                       float scale_max, float width, float height) {
     imgui_plotline_s* p = plotline_at(index);
-    if (!p || !_imgui_label_ok(p->label.c_str())) return;
+    if (!p || !_imgui_label_ok(p->label.c_str()) || !_imgui_text_fits(overlay)) return;
     const int size = p->size > static_cast<uint32_t>(INT_MAX) ? INT_MAX : static_cast<int>(p->size);
     int n = count == -1 || count > size ? size : count;
     if (n < 1) return;
@@ -664,7 +686,7 @@ void plotline_draw(int index, int type, const char* overlay, int values_offset, 
 // ---- Combo boxes and list boxes ----
 
 int combo_box_create(const char* label) {
-    if (!g_imgui_initialized || !label) return -1;
+    if (!g_imgui_initialized || !label || !_imgui_text_fits(label)) return -1;
     imgui_combo_box_s* c = new imgui_combo_box_s;
     c->label = label;
     g_imgui_combobox_vector.push_back(c);

@@ -106,8 +106,8 @@ int KSL_C_Input_ResetMouseWheelDelta() {
 int KSL_C_Input_GetMouseButtonState(int button, int* down) {
     if (!down) return 0;
     return act_on_window([&](ksl::Window3D* w) {
-        if (button == ksl::INPUT_MOUSE_BUTTON_LEFT) *down = w->get_mouse_left_button() ? 1 : 0;
-        if (button == ksl::INPUT_MOUSE_BUTTON_RIGHT) *down = w->get_mouse_right_button() ? 1 : 0;
+        if (button == ksl::INPUT_MOUSE_BUTTON_LEFT) *down = w->get_frame_mouse_left_button() ? 1 : 0;
+        if (button == ksl::INPUT_MOUSE_BUTTON_RIGHT) *down = w->get_frame_mouse_right_button() ? 1 : 0;
     });
 }
 

@@ -13,6 +13,7 @@
 #include <imgui_internal.h>
 
 #include <cfloat>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -225,6 +226,55 @@ TEST_F(ImguiScriptTest, HostileSequencesEndAndTheNextFrameDraws) {
         EXPECT_EQ(ksc::imgui::frame_level(), 0);
         expect_clean_frame();
     }
+}
+
+// Every call that takes a text, with texts of 25 KiB to 1 MiB: wrapped words, one line, many lines and
+// multi-byte characters, in a window, on the draw lists at the font's size, a tiny one and with a
+// wrap width, and in a chart.
+TEST_F(ImguiScriptTest, LongTextsInEveryTextCallEndAndTheNextFrameDraws) {
+    using Put = std::function<void(Script&, int)>;
+    const std::vector<std::pair<const char*, Put>> calls = {
+        {"text", [](Script& s, int t) { s.op(op::Text).label(t); }},
+        {"wrapped text", [](Script& s, int t) { s.op(op::TextWrapped).label(t); }},
+        {"coloured text", [](Script& s, int t) { s.op(op::TextRgba).label(t).f(1); }},
+        {"text range", [](Script& s, int t) { s.op(op::TextRange).label(t).i(300000); }},
+        {"link with its tooltip", [](Script& s, int t) { s.op(op::Url).label(t).label(t); }},
+        {"tooltip", [](Script& s, int t) { s.op(op::Tooltip).label(t); }},
+        {"draw-list text", [](Script& s, int t) { s.op(op::DrawText).i(0).f(10).f(10).f(13).f(0).label(t); }},
+        {"draw-list text wrapped",
+         [](Script& s, int t) { s.op(op::DrawText).i(2).f(0).f(0).f(13).f(200).label(t); }},
+        {"draw-list text at a tiny size",
+         [](Script& s, int t) { s.op(op::DrawText).i(1).f(0).f(0).f(0.01f).f(0).label(t); }},
+        {"draw-list text wrapped at a tiny size",
+         [](Script& s, int t) { s.op(op::DrawText).i(0).f(0).f(0).f(0.01f).f(1).label(t); }},
+        {"text size", [](Script& s, int t) { s.op(op::CalcText).label(t).f(100); }},
+        {"text inputs", [](Script& s, int t) { s.op(op::InputLong).label(t).label(t).i(0); }},
+        {"button", [](Script& s, int t) { s.op(op::Button).label(t).f(0).f(0); }},
+        {"tree node and header",
+         [](Script& s, int t) { s.op(op::TreeNode).label(t).op(op::TreePop).op(op::Header).label(t).i(0); }},
+        {"selectable", [](Script& s, int t) { s.op(op::Selectable).label(t).i(0).f(0).f(0); }},
+        {"combo box",
+         [](Script& s, int t) {
+             s.op(op::ComboCreate).label(t).op(op::ComboAdd).i(0).label(t).op(op::ComboDraw).i(0).i(0).i(3);
+         }},
+        {"chart title and text",
+         [](Script& s, int t) {
+             s.op(op::PlotBegin).label(t).f(200).f(100).i(0).op(op::PlotText).label(t).f(0).f(0).i(0);
+             s.op(op::PlotText).label(t).f(0).f(0).i(1).op(op::PlotEnd);
+         }},
+    };
+    for (int text = op::kFirstHugeLabel; text < op::kLabelCount; ++text)
+        for (const auto& call : calls) {
+            SCOPED_TRACE(std::string(call.first) + " with text " + std::to_string(text));
+            Script s;
+            s.frame().window(1);
+            call.second(s, text);
+            s.op(op::WindowEnd).op(op::FrameEnd);
+            kstest::ui_script::run(s.bytes.data(), s.bytes.size(), state);
+            ksc::imgui::frame_render(&r);
+            EXPECT_EQ(ksc::imgui::frame_level(), 0);
+            expect_clean_frame();
+        }
 }
 
 // Ends without their begins answer nothing and change nothing; begins the library cannot take answer 0.

@@ -4,8 +4,9 @@
 // it random bytes; the tests write the sequences that once ended the process.
 //
 // Each call is one op byte followed by what the op reads: an integer, a number or a label, each one
-// byte choosing from a table of hostile values (or, at and above 0xF0, four raw bytes). A missing
-// byte reads as 0. run() needs an initialised UI and closes the frames the bytes leave open.
+// byte choosing from a table of hostile values (or, at and above 0xF0, four raw bytes); the labels
+// include texts of up to 1 MiB, which every call taking a text gets. A missing byte reads as 0. run() needs
+// an initialised UI and closes the frames the bytes leave open.
 #pragma once
 
 #include "ksl_api_imgui.h"
@@ -128,19 +129,44 @@ enum Op : uint8_t {
     PlotStylePush, // index (integer), value (number), which (integer)
     PlotStylePop,  // count, which (integers)
     StyleSet,      // which (integer), value (number)
+    TextWrapped,   // label
+    TextRgba,      // label, alpha (number)
+    TextRange,     // label, length (integer): the first that many bytes when positive
+    Url,           // label, link (label), tooltip (label)
+    DrawText,      // list (integer), x, y, font size, wrap width (numbers), label
+    CalcText,      // label, wrap width (number)
+    InputLong,     // label, text (label), flags (integer): single-line and multi-line inputs over the text
+    PlotText,      // label, x, y (numbers), vertical (integer)
     OpCount
 };
 
 // Integers a script might hand over: counts and sizes at their edges, key codes beyond 0..511.
 constexpr int kIntegers[] = {0, 1, 2, 3, -1, -2, 7, 64, 65, 511, 512, 513, 100000, -100000, INT_MAX, INT_MIN};
-// Labels: absent, empty, hashed to nothing, formats, long.
+// A text of `size` bytes repeating `unit`.
+inline std::string repeated(const std::string& unit, size_t size) {
+    std::string s;
+    s.reserve(size + unit.size());
+    while (s.size() < size)
+        s += unit;
+    s.resize(size);
+    return s;
+}
+
+// Labels: absent, empty, hashed to nothing, formats, long; then texts of 25 KiB to 1 MiB: words to
+// wrap, one line, many lines, and characters of two and three bytes (the last one cut).
+constexpr int kLabelCount = 20;
+constexpr int kFirstHugeLabel = 16;
 inline const char* label_at(int i) {
     static const std::string long_label(400, 'w');
+    static const std::string huge[] = {repeated("abcd ", 25000), repeated("w", 1 << 20),
+                                       repeated("wwwwwww\n", 1 << 20),
+                                       repeated("\xc3\xa4\xe2\x82\xac", 1 << 20)};
     static const char* const labels[] = {"a",          "b",    "c",         "",
                                          nullptr,      "##",   "###",       "a##1",
                                          "%s%n",       "%d%%", "window(1)", "##MainMenuBar",
                                          "##Combo_00", "a/b",  "\xff\xfe"};
     constexpr int count = sizeof labels / sizeof labels[0];
+    if (i >= kFirstHugeLabel && i < kLabelCount) return huge[i - kFirstHugeLabel].c_str();
     return i < count ? labels[i] : long_label.c_str();
 }
 
@@ -197,17 +223,25 @@ public:
         memcpy(&f, &bits, sizeof f);
         return f;
     }
-    const char* label() { return label_at(byte() % 16); }
+    // The texts of 25 KiB and more come a few times in one sequence, so that one input stays quick;
+    // then the 400-byte one stands in.
+    const char* label() {
+        const int i = byte() % kLabelCount;
+        if (i < kFirstHugeLabel) return label_at(i);
+        return huge_left_-- > 0 ? label_at(i) : label_at(15);
+    }
 
 private:
     const uint8_t* p_;
     const uint8_t* end_;
+    int huge_left_ = 4;
 };
 
 // The state a script keeps between calls: registry ids and buffers its calls write into.
 struct State {
     int fonts[2] = {0, 0};
     char text[256] = {};
+    std::vector<char> long_text; // the long inputs' buffer
 };
 
 inline void call(Reader& in, State& s) {
@@ -751,6 +785,61 @@ inline void call(Reader& in, State& s) {
             ksl_imgui_set_color(which, v, v, v, v);
             break;
         }
+        break;
+    }
+    case TextWrapped:
+        ksl_imgui_text_wrapped(in.label());
+        break;
+    case TextRgba: {
+        const char* label = in.label();
+        ksl_imgui_text_rgba(label, 1, 1, 0, in.number());
+        break;
+    }
+    case TextRange: {
+        const char* label = in.label();
+        const int length = in.integer();
+        const char* end = label && length > 0 ? label + strnlen(label, static_cast<size_t>(length)) : nullptr;
+        ksl_imgui_text_unformatted(label, end);
+        break;
+    }
+    case Url: {
+        const char* label = in.label();
+        const char* tooltip = in.label();
+        ksl_imgui_url(label, "", tooltip);
+        break;
+    }
+    case DrawText: {
+        ksl_imgui_select_draw_list(in.integer());
+        const float at[2] = {in.number(), in.number()};
+        const float size = in.number(), wrap = in.number();
+        const float color[4] = {255, 255, 0, 255};
+        ksl_imgui_add_text_to_drawlist(size, at, in.label(), color, wrap);
+        break;
+    }
+    case CalcText: {
+        const char* label = in.label();
+        float w = 0, h = 0;
+        ksl_imgui_calc_text_size(label, nullptr, true, in.number(), &w, &h);
+        break;
+    }
+    case InputLong: {
+        const char* label = in.label();
+        const char* text = in.label();
+        const int flags = in.integer();
+        const size_t length = text ? strlen(text) : 0;
+        s.long_text.assign(length + 1, '\0');
+        if (length) memcpy(s.long_text.data(), text, length);
+        int changed = 0;
+        const unsigned size = static_cast<unsigned>(s.long_text.size());
+        ksl_imgui_input_text(label, size, s.long_text.data(), flags, &changed);
+        s.long_text.back() = 0;
+        ksl_imgui_input_text_multiline(label, s.long_text.data(), size, 300, 200, flags, &changed);
+        break;
+    }
+    case PlotText: {
+        const char* label = in.label();
+        const float x = in.number(), y = in.number();
+        ksl_imgui_implot_plottext(label, x, y, in.integer() & 1, 0, 0);
         break;
     }
     default:

@@ -92,9 +92,11 @@ TEST_F(UiCore, InputQueuesReachTheNextFrame) {
     ksc::imgui::set_key(15, 7);
     frame();
     EXPECT_TRUE(ImGui::GetIO().KeysDown[15]) << "the key states were not copied again";
-    // Pressed and released between two frames: never seen down.
+    // Pressed and released between two frames: down in the next frame, up in the one after.
     ksc::imgui::set_key(57, 1);
     ksc::imgui::set_key(57, 0);
+    frame();
+    EXPECT_TRUE(ImGui::GetIO().KeysDown[57]);
     frame();
     EXPECT_FALSE(ImGui::GetIO().KeysDown[57]);
     EXPECT_EQ(ImGui::GetIO().KeyMap[ImGuiKey_A], 65);

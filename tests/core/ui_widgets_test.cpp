@@ -3,6 +3,8 @@
 
 #include "ui/ksc_imgui_layout.h"
 #include "ui/ksc_imgui_widgets.h"
+#include "kstest_log.h"
+#include "ui/ksc_imgui_data.h"
 #include "ui_test_fixture.h"
 
 #include <imgui_internal.h>
@@ -37,6 +39,34 @@ TEST_F(UiWidgets, CheckboxAnswersTheNewStateInTheFrameOfTheClick) {
     EXPECT_EQ(answers[0], 0);
     EXPECT_EQ(answers[2], 0) << "pressed, not yet released";
     EXPECT_EQ(answers[3], 1);
+}
+
+// The library draws a label in one call, which its 16-bit indices bound: on a display wide enough to
+// show every glyph, the longest label taken draws, a longer one is refused, with one log line for all.
+TEST_F(UiWidgets, LabelsBeyondOneDrawCallAreRefusedWithOneLogLine) {
+    kstest::LogCapture log;
+    ImGui::GetIO().BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
+    const std::string longest(static_cast<size_t>(ksc::kImguiLabelMaxBytes), 'w');
+    const std::string huge(1 << 20, 'w');
+    for (int frame = 0; frame < 2; ++frame) {
+        ksc::imgui::frame_begin(1 << 20, 1 << 20, -100, -100, false, false, 0.0f, 0.0f);
+        ksc::imgui::set_next_window_pos(0, 0, 0);
+        ksc::imgui::set_next_window_size(1 << 20, 200, 0);
+        ksc::imgui::begin_v2("wide", 0, nullptr);
+        ksc::imgui::button(longest.c_str(), 0, 0);
+        EXPECT_GT(ImGui::GetItemRectSize().x, 50000.0f) << "the longest label is drawn";
+        const ImGuiID last = GImGui->LastItemData.ID;
+        EXPECT_EQ(ksc::imgui::button(huge.c_str(), 0, 0), 0);
+        EXPECT_EQ(ksc::imgui::checkbox(huge.c_str(), true), 0);
+        ksc::imgui::menu_item("m", huge.c_str(), false, true);
+        ksc::imgui::progress_bar(0.5f, 100, 20, huge.c_str());
+        EXPECT_EQ(GImGui->LastItemData.ID, last) << "a refused label adds no item";
+        EXPECT_EQ(ksc::imgui::combo_box_create(huge.c_str()), -1);
+        EXPECT_EQ(ksc::imgui::plotline_create(huge.c_str(), 4), -1);
+        ksc::imgui::end();
+        end_frame();
+    }
+    EXPECT_EQ(log.count("longer than 16383 bytes is refused"), 1) << "one line for every refusal";
 }
 
 TEST_F(UiWidgets, ValuesAreCopiedAndFormatsAreOnlyNumberConversions) {

@@ -136,6 +136,37 @@ TEST_F(EngineMessages, MouseEventsUpdateTheirWindow) {
     EXPECT_TRUE(window->get_resized_state());
 }
 
+// What the scripts read of the buttons in a frame: a press and its release between two frames show
+// as down in the next frame only; a held button stays down; the event level stays as it came.
+TEST_F(EngineMessages, AClickBetweenTwoFramesShowsInTheNextFrame) {
+    ksl::Window3D* window = add_window();
+    const int id = window->getid();
+    struct Step {
+        const char* events; // l: left press, L: left release, r and R the right button
+        bool left, right;   // as the frame after them shows
+    } steps[] = {
+        {"lL", true, false}, {"", false, false},  {"rR", false, true}, {"", false, false},
+        {"l", true, false},  {"", true, false},   {"L", false, false}, {"lLlL", true, false},
+        {"", false, false},  {"rRl", true, true}, {"L", false, false}, {"", false, false},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.events);
+        for (const char* e = s.events; *e; ++e) {
+            const auto button =
+                *e == 'l' || *e == 'L' ? ksl::INPUT_MOUSE_BUTTON_LEFT : ksl::INPUT_MOUSE_BUTTON_RIGHT;
+            if (*e == 'l' || *e == 'r')
+                core->event_mouse_down(id, button, 1, 1, 0);
+            else
+                core->event_mouse_up(id, button, 1, 1, 0);
+        }
+        window->mouse_buttons_frame_begin();
+        EXPECT_EQ(s.left, window->get_frame_mouse_left_button());
+        EXPECT_EQ(s.right, window->get_frame_mouse_right_button());
+        EXPECT_EQ(s.left, window->get_frame_mouse_left_button()) << "read twice in a frame";
+    }
+    EXPECT_FALSE(window->get_mouse_left_button());
+}
+
 TEST_F(EngineMessages, KeyEnableTable) {
     EXPECT_NE(0, core->keyboard_is_key_enabled(57));
     core->keyboard_set_key_enabled_state(57, 0);

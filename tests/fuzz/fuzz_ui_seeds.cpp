@@ -112,9 +112,25 @@ int main(int argc, char** argv) {
     editors.op(op::PlotBegin).label(0).f(200).f(100).i(0).op(op::PlotStylePush).i(0).f(1).i(0);
     editors.op(op::PlotStylePop).i(1).i(0).op(op::PlotEnd).op(op::WindowEnd).op(op::FrameEnd);
 
-    const bool ok = write_script(dir + "/widgets", widgets) && write_script(dir + "/table", table) &&
-                    write_script(dir + "/menus", menus) && write_script(dir + "/unbalanced", unbalanced) &&
-                    write_script(dir + "/editors", editors);
+    // Texts of 25 KiB to 1 MiB in the text calls, on the draw lists and in a chart.
+    Script texts;
+    texts.frame()
+        .window(0)
+        .op(op::TextWrapped)
+        .label(16)
+        .op(op::Text)
+        .label(17)
+        .op(op::TextRange)
+        .label(18)
+        .i(9);
+    texts.op(op::DrawText).i(0).f(10).f(10).f(13).f(200).label(16).op(op::DrawText).i(2).f(0).f(0).f(0.01f);
+    texts.f(0).label(19).op(op::InputLong).label(0).label(18).i(0).op(op::Url).label(19).label(16);
+    texts.op(op::PlotBegin).label(0).f(200).f(100).i(0).op(op::PlotText).label(17).f(0).f(0).i(1);
+    texts.op(op::PlotEnd).op(op::WindowEnd).op(op::FrameEnd);
+
+    const bool ok = write_script(dir + "/texts", texts) && write_script(dir + "/widgets", widgets) &&
+                    write_script(dir + "/table", table) && write_script(dir + "/menus", menus) &&
+                    write_script(dir + "/unbalanced", unbalanced) && write_script(dir + "/editors", editors);
     if (!ok) {
         fprintf(stderr, "fuzz_ui_seeds: cannot write the seeds\n");
         return 1;

@@ -14,6 +14,7 @@
 #include "kernel/ksc_kernel.h"
 
 #include "ui/ksc_imgui.h"
+#include "ui/ksc_imgui_data.h"
 #include "ui/ksc_imgui_layout.h"
 #include "ui/ksc_imgui_widgets.h"
 
@@ -158,6 +159,31 @@ TEST_F(PlayerUiInput, TypedTextReachesTheInputFieldAndClosingTheMainWindowEndsTh
     run_main_loop(g_run.demo);
     EXPECT_FALSE(ksc::imgui::is_initialized());
     EXPECT_FALSE(w->render_ready);
+}
+
+// A key pressed and released with no UI frame between them still reaches the UI, once.
+TEST_F(PlayerUiInput, AKeyPressedAndReleasedBetweenTwoFramesReachesTheUiOnce) {
+    ASSERT_EQ(1, load(scene(window("main", "Typing", false))));
+    KSLAPP_Window* w = g_run.main_window;
+    ASSERT_NE(nullptr, w);
+    ASSERT_EQ(1, ksc::imgui::init(w->renderer, w->render_window));
+    ImGui::GetIO().IniFilename = nullptr;
+    point_into(display, w->x_window, 20, 20);
+    ui_frame(true);
+    ui_frame(false);
+    type_text(display, "abc");
+    ASSERT_TRUE(field_becomes("abc")) << field;
+    fake_key(display, XK_BackSpace, true);
+    fake_key(display, XK_BackSpace, false);
+    XSync(display, False);
+    ASSERT_TRUE(wait_until([&] {
+        pump_events();
+        return !XPending(g_run.x_display) && ksc::g_imgui_KeysDown_counter > 1;
+    })) << "the press and the release arrive before the next frame";
+    for (int frame = 0; frame < 5; ++frame)
+        ui_frame(false);
+    EXPECT_STREQ("ab", field);
+    ksc::imgui::terminate(w->renderer);
 }
 
 // A window whose record is gone takes no key to the UI.

@@ -72,6 +72,50 @@ protected:
         XFlush(display);
     }
 
+    // The pointer moved onto (x, y) of the window and left there for a few frames, then the left
+    // button pressed and released at once, as a quick click or a touchpad tap comes.
+    void quick_click(Window w, int x, int y) {
+        int root_x = 0, root_y = 0;
+        Window child = 0;
+        XRaiseWindow(display, w);
+        XTranslateCoordinates(display, w, DefaultRootWindow(display), x, y, &root_x, &root_y, &child);
+        XTestFakeMotionEvent(display, -1, root_x, root_y, CurrentTime);
+        XFlush(display);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        XTestFakeButtonEvent(display, 1, True, CurrentTime);
+        XTestFakeButtonEvent(display, 1, False, CurrentTime);
+        XFlush(display);
+    }
+
+    void close(Window w) {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = w;
+        e.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+        XSendEvent(display, w, False, NoEventMask, &e);
+        XFlush(display);
+    }
+
+    // Plays the sample and answers its window and the button's rectangle, once the panel is drawn.
+    bool start_demo(Window* w, int* x0, int* y0, int* x1, int* y1) {
+        std::ifstream in(KESTRUN_DEMOS_DIR "/ui.kslz", std::ios::binary);
+        if (!in.good()) return false;
+        std::ofstream(dir.file("ui.kslz"), std::ios::binary) << in.rdbuf();
+        if (!player.start({"/demofile=\"ui.kslz\""})) return false;
+        const bool told = wait_until(
+            [&] {
+                const std::string log = log_text();
+                const size_t at = log.find("ui: button at ");
+                return at != std::string::npos &&
+                       sscanf(log.c_str() + at, "ui: button at %d %d %d %d", x0, y0, x1, y1) == 4;
+            },
+            60000); // a loaded machine takes its time to start a sanitized player
+        return told &&
+               wait_until([&] { return (*w = kstest::find_top_level_window(display, "Kestrun - ui")) != 0; });
+    }
+
     kstest::TempDir dir;
     kstest::PlayerProcess player{dir};
     Display* display = nullptr;
@@ -79,27 +123,15 @@ protected:
 };
 
 TEST_F(UiDemo, AClickOnThePanelsButtonReversesTheBox) {
-    std::ifstream in(KESTRUN_DEMOS_DIR "/ui.kslz", std::ios::binary);
-    ASSERT_TRUE(in.good()) << "the build packs the sample demo ui";
-    std::ofstream(dir.file("ui.kslz"), std::ios::binary) << in.rdbuf();
-    ASSERT_TRUE(player.start({"/demofile=\"ui.kslz\""}));
-
     // The script tells where its button is once the panel is drawn.
+    Window w = 0;
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    ASSERT_TRUE(wait_until([&] {
-        const std::string log = log_text();
-        const size_t at = log.find("ui: button at ");
-        return at != std::string::npos &&
-               sscanf(log.c_str() + at, "ui: button at %d %d %d %d", &x0, &y0, &x1, &y1) == 4;
-    })) << log_text();
+    ASSERT_TRUE(start_demo(&w, &x0, &y0, &x1, &y1)) << "the build packs the sample demo ui\n" << log_text();
     ASSERT_LT(x0, x1);
     ASSERT_LT(y0, y1);
-    Window w = 0;
-    ASSERT_TRUE(
-        wait_until([&] { return (w = kstest::find_top_level_window(display, "Kestrun - ui")) != 0; }));
     EXPECT_EQ(std::string::npos, log_text().find("ui: reversed"));
 
-    // A click the player was too busy to see (press and release in one frame) is sent again.
+    // The click is sent again while none shows in the log, for a player slow to draw its first frames.
     for (int attempt = 0; attempt < 4 && log_text().find("ui: reversed") == std::string::npos; ++attempt) {
         click(w, (x0 + x1) / 2, (y0 + y1) / 2);
         wait_until([&] { return log_text().find("ui: reversed") != std::string::npos; }, 3000);
@@ -112,14 +144,30 @@ TEST_F(UiDemo, AClickOnThePanelsButtonReversesTheBox) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     EXPECT_EQ(reversals, count_of(log_text(), "ui: reversed")) << log_text();
 
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = w;
-    e.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    XSendEvent(display, w, False, NoEventMask, &e);
-    XFlush(display);
+    close(w);
+    const ProgramRun r = player.finish();
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ(std::string::npos, r.err.find("Sanitizer")) << r.err;
+    EXPECT_EQ(std::string::npos, r.err.find("runtime error")) << r.err;
+}
+
+// A press and its release that both arrive between two frames still reach the UI: the click counts,
+// once.
+TEST_F(UiDemo, AQuickClickOnThePanelsButtonCountsOnce) {
+    Window w = 0;
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    ASSERT_TRUE(start_demo(&w, &x0, &y0, &x1, &y1)) << log_text();
+    quick_click(w, (x0 + x1) / 2, (y0 + y1) / 2);
+    EXPECT_TRUE(wait_until([&] { return log_text().find("ui: reversed") != std::string::npos; }, 5000))
+        << log_text();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    EXPECT_EQ(1, count_of(log_text(), "ui: reversed")) << log_text();
+    quick_click(w, (x0 + x1) / 2, (y0 + y1) / 2);
+    EXPECT_TRUE(wait_until([&] { return count_of(log_text(), "ui: reversed") == 2; }, 5000)) << log_text();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    EXPECT_EQ(2, count_of(log_text(), "ui: reversed")) << log_text();
+
+    close(w);
     const ProgramRun r = player.finish();
     EXPECT_EQ(0, r.status) << r.err;
     EXPECT_EQ(std::string::npos, r.err.find("Sanitizer")) << r.err;
