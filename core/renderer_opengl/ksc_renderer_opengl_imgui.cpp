@@ -256,6 +256,73 @@ void point_gl2_arrays(const ImDrawList* list, unsigned int vtx_offset) {
     glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(ImDrawVert), vtx + offsetof(ImDrawVert, col));
 }
 
+// The GL state a UI draw changes, read before it and put back after: the script's drawing that
+// follows, with a program or through the fixed-function pipeline, finds the state it set.
+struct SavedState {
+    GLint program = 0, active_texture = GL_TEXTURE0, texture = 0, sampler = 0;
+    GLint array_buffer = 0, vertex_array = 0;
+    GLint blend_src_rgb = GL_ONE, blend_dst_rgb = GL_ZERO, blend_src_alpha = GL_ONE,
+          blend_dst_alpha = GL_ZERO;
+    GLint blend_equation = GL_FUNC_ADD;
+    GLint viewport[4] = {}, scissor_box[4] = {};
+    GLboolean blend = GL_FALSE, cull_face = GL_FALSE, depth_test = GL_FALSE, scissor_test = GL_FALSE;
+};
+
+void enable(GLenum cap, GLboolean on) {
+    if (on)
+        glEnable(cap);
+    else
+        glDisable(cap);
+}
+
+void save_state(const Record& r, bool gl3, SavedState* s) {
+    const GlFuncs& gl = r.gl_funcs;
+    if (gl.glUseProgram) glGetIntegerv(GL_CURRENT_PROGRAM, &s->program);
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &s->active_texture);
+    glActiveTexture(GL_TEXTURE0);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &s->texture);
+    if (gl3 && gl.glBindSampler) glGetIntegerv(GL_SAMPLER_BINDING, &s->sampler);
+    if (gl.glBindBuffer) glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &s->array_buffer);
+    if (gl.glBindVertexArray) glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &s->vertex_array);
+    glGetIntegerv(GL_BLEND_SRC_RGB, &s->blend_src_rgb);
+    glGetIntegerv(GL_BLEND_DST_RGB, &s->blend_dst_rgb);
+    glGetIntegerv(GL_BLEND_SRC_ALPHA, &s->blend_src_alpha);
+    glGetIntegerv(GL_BLEND_DST_ALPHA, &s->blend_dst_alpha);
+    glGetIntegerv(GL_BLEND_EQUATION_RGB, &s->blend_equation);
+    glGetIntegerv(GL_VIEWPORT, s->viewport);
+    glGetIntegerv(GL_SCISSOR_BOX, s->scissor_box);
+    s->blend = glIsEnabled(GL_BLEND);
+    s->cull_face = glIsEnabled(GL_CULL_FACE);
+    s->depth_test = glIsEnabled(GL_DEPTH_TEST);
+    s->scissor_test = glIsEnabled(GL_SCISSOR_TEST);
+}
+
+void restore_state(const Record& r, bool gl3, const SavedState& s) {
+    const GlFuncs& gl = r.gl_funcs;
+    if (gl.glUseProgram) gl.glUseProgram(static_cast<GLuint>(s.program));
+    // The texture and sampler of unit 0 first, then the unit that was active.
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(s.texture));
+    if (gl3 && gl.glBindSampler) gl.glBindSampler(0, static_cast<GLuint>(s.sampler));
+    glActiveTexture(static_cast<GLenum>(s.active_texture));
+    // The vertex array brings back its own index buffer binding; the array buffer binding is global.
+    if (gl.glBindVertexArray) gl.glBindVertexArray(static_cast<GLuint>(s.vertex_array));
+    if (gl.glBindBuffer) gl.glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(s.array_buffer));
+    glBlendEquation(static_cast<GLenum>(s.blend_equation));
+    if (gl.glBlendFuncSeparate)
+        gl.glBlendFuncSeparate(static_cast<GLenum>(s.blend_src_rgb), static_cast<GLenum>(s.blend_dst_rgb),
+                               static_cast<GLenum>(s.blend_src_alpha),
+                               static_cast<GLenum>(s.blend_dst_alpha));
+    else
+        glBlendFunc(static_cast<GLenum>(s.blend_src_rgb), static_cast<GLenum>(s.blend_dst_rgb));
+    enable(GL_BLEND, s.blend);
+    enable(GL_CULL_FACE, s.cull_face);
+    enable(GL_DEPTH_TEST, s.depth_test);
+    enable(GL_SCISSOR_TEST, s.scissor_test);
+    glViewport(s.viewport[0], s.viewport[1], s.viewport[2], s.viewport[3]);
+    glScissor(s.scissor_box[0], s.scissor_box[1], s.scissor_box[2], s.scissor_box[3]);
+}
+
 } // namespace
 
 void imgui_render_draw_lists_gl3(Record& r, ImDrawData* d) {
@@ -264,6 +331,8 @@ void imgui_render_draw_lists_gl3(Record& r, ImDrawData* d) {
     int fb_w = 0, fb_h = 0;
     framebuffer_size(d, &fb_w, &fb_h);
     if (fb_w <= 0 || fb_h <= 0) return;
+    SavedState saved;
+    save_state(r, true, &saved);
     setup_gl3_state(r, d, fb_w, fb_h);
 
     uintptr_t last_texture = 0;
@@ -298,10 +367,7 @@ void imgui_render_draw_lists_gl3(Record& r, ImDrawData* d) {
         }
     }
     if (pointed != 0) point_gl3_attributes(gl, r.ui, 0);
-    gl.glBindVertexArray(0);
-    glDisable(GL_BLEND);
-    glEnable(GL_DEPTH_TEST);
-    glDisable(GL_SCISSOR_TEST);
+    restore_state(r, true, saved);
 }
 
 void imgui_render_draw_lists_gl2(Record& r, ImDrawData* d) {
@@ -309,6 +375,17 @@ void imgui_render_draw_lists_gl2(Record& r, ImDrawData* d) {
     int fb_w = 0, fb_h = 0;
     framebuffer_size(d, &fb_w, &fb_h);
     if (fb_w <= 0 || fb_h <= 0) return;
+    SavedState saved;
+    save_state(r, false, &saved);
+    // The arrays point into client memory: that takes vertex array 0 and no bound buffer. Array 0's
+    // client arrays, buffer bindings and client unit come back whole before the script's vertex
+    // array is bound again.
+    if (r.gl_funcs.glBindVertexArray) r.gl_funcs.glBindVertexArray(0);
+    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    if (r.gl_funcs.glBindBuffer) {
+        r.gl_funcs.glBindBuffer(GL_ARRAY_BUFFER, 0);
+        r.gl_funcs.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    }
     setup_gl2_state(r, d, fb_w, fb_h);
 
     uintptr_t last_texture = 0;
@@ -338,13 +415,8 @@ void imgui_render_draw_lists_gl2(Record& r, ImDrawData* d) {
             }
         }
     }
-    glClientActiveTexture(GL_TEXTURE0);
-    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    glDisableClientState(GL_COLOR_ARRAY);
-    glDisableClientState(GL_VERTEX_ARRAY);
-    glDisable(GL_BLEND);
-    glEnable(GL_DEPTH_TEST);
-    glDisable(GL_SCISSOR_TEST);
+    glPopClientAttrib();
+    restore_state(r, false, saved);
 }
 
 int RendererOpenGL::imgui_initialize(RenderWindow* /*window*/) {

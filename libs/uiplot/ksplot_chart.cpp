@@ -285,6 +285,22 @@ void draw_line(ImDrawList* d, const Mapping& m, const Series& s) {
     flush();
 }
 
+// Fills added while it lives get no anti-aliased fringe: neighbouring triangles of one shape then
+// share their edges exactly, where fringes would overlap as seams and streaks.
+class PlainFill {
+public:
+    explicit PlainFill(ImDrawList* d) : _d(d), _flags(d->Flags) {
+        d->Flags &= ~ImDrawListFlags_AntiAliasedFill;
+    }
+    ~PlainFill() { _d->Flags = _flags; }
+    PlainFill(const PlainFill&) = delete;
+    PlainFill& operator=(const PlainFill&) = delete;
+
+private:
+    ImDrawList* _d;
+    ImDrawListFlags _flags;
+};
+
 void draw_series(ImDrawList* d, const Mapping& m, const Series& s) {
     switch (s.kind) {
     case LINE:
@@ -297,12 +313,24 @@ void draw_series(ImDrawList* d, const Mapping& m, const Series& s) {
     case SHADED: {
         const ImU32 fill = (s.fill & ~IM_COL32_A_MASK) |
                            (static_cast<ImU32>(0.4f * g->vars[VAR_FILL_ALPHA] * 255.0f) << IM_COL32_A_SHIFT);
-        for (size_t i = 1; i < s.points.size(); ++i) {
-            const Point &p = s.points[i - 1], &q = s.points[i];
-            if (!finite(p) || !finite(q) || !room(d, 6)) continue;
-            const ImVec2 a = m(p.x, p.y), b = m(q.x, q.y), c = m(q.x, s.extra), e = m(p.x, s.extra);
-            d->AddTriangleFilled(a, b, c, fill);
-            d->AddTriangleFilled(a, c, e, fill);
+        {
+            PlainFill plain(d);
+            for (size_t i = 1; i < s.points.size(); ++i) {
+                const Point &p = s.points[i - 1], &q = s.points[i];
+                if (!finite(p) || !finite(q) || !room(d, 9)) continue;
+                const ImVec2 a = m(p.x, p.y), b = m(q.x, q.y), c = m(q.x, s.extra), e = m(p.x, s.extra);
+                const double dp = p.y - s.extra, dq = q.y - s.extra;
+                if ((dp > 0.0 && dq < 0.0) || (dp < 0.0 && dq > 0.0)) {
+                    // The curve crosses the reference: two triangles that meet where it does, so that
+                    // no part is covered twice.
+                    const ImVec2 x = m(p.x + (q.x - p.x) * (dp / (dp - dq)), s.extra);
+                    d->AddTriangleFilled(a, x, e, fill);
+                    d->AddTriangleFilled(x, b, c, fill);
+                } else {
+                    d->AddTriangleFilled(a, b, c, fill);
+                    d->AddTriangleFilled(a, c, e, fill);
+                }
+            }
         }
         draw_line(d, m, s);
         break;
@@ -323,20 +351,34 @@ void draw_series(ImDrawList* d, const Mapping& m, const Series& s) {
         for (const Point& p : s.points)
             if (std::isfinite(p.x) && p.x > 0.0) sum += p.x;
         const double scale = (s.flag || sum > 1.0) && sum > 0.0 ? 1.0 / sum : 1.0;
-        double angle = s.offset.x; // the start angle, in radians
+        const double start = s.offset.x; // the start angle, in radians
+        double angle = start;
+        const ImVec2 c = m(s.at.x, s.at.y);
+        auto rim = [&](double t) {
+            return m(s.at.x + s.extra * std::cos(t), s.at.y + s.extra * std::sin(t));
+        };
+        std::vector<ImVec2> arc;
+        ImU32 first_color = 0, last_color = 0;
         for (size_t i = 0; i < s.points.size(); ++i) {
             const double v = s.points[i].x;
             if (!std::isfinite(v) || v <= 0.0) continue;
             const double sweep = v * scale * 2.0 * M_PI;
             const int segments = std::max(2, static_cast<int>(std::ceil(sweep / (2.0 * M_PI) * 64.0)));
-            if (!room(d, static_cast<unsigned>(segments * 3 + 16))) break;
-            const ImVec2 c = m(s.at.x, s.at.y);
-            for (int k = 0; k < segments; ++k) {
-                const double t0 = angle + sweep * k / segments, t1 = angle + sweep * (k + 1) / segments;
-                d->AddTriangleFilled(c, m(s.at.x + s.extra * std::cos(t1), s.at.y + s.extra * std::sin(t1)),
-                                     m(s.at.x + s.extra * std::cos(t0), s.at.y + s.extra * std::sin(t0)),
-                                     s.colors[i]);
+            if (!room(d, static_cast<unsigned>(segments * 9 + 16))) break;
+            arc.resize(static_cast<size_t>(segments) + 1);
+            for (int k = 0; k <= segments; ++k) // the last point is the next slice's first
+                arc[static_cast<size_t>(k)] =
+                    rim(k == segments ? angle + sweep : angle + sweep * k / segments);
+            {
+                PlainFill plain(d);
+                for (int k = 0; k < segments; ++k)
+                    d->AddTriangleFilled(c, arc[static_cast<size_t>(k) + 1], arc[static_cast<size_t>(k)],
+                                         s.colors[i]);
             }
+            // Only the rim is smoothed, by a thin line along it in the slice's colour.
+            d->AddPolyline(arc.data(), segments + 1, s.colors[i], ImDrawFlags_None, 1.0f);
+            if (!first_color) first_color = s.colors[i];
+            last_color = s.colors[i];
             if (!s.format.empty()) {
                 char buf[64];
                 std::snprintf(buf, sizeof(buf), s.format.c_str(), v);
@@ -347,6 +389,11 @@ void draw_series(ImDrawList* d, const Mapping& m, const Series& s) {
                 d->AddText(ImVec2(p.x - ts.x * 0.5f, p.y - ts.y * 0.5f), IM_COL32_WHITE, buf);
             }
             angle += sweep;
+        }
+        // A pie that is not whole shows its first and last edges against the background.
+        if (first_color && angle - start < 2.0 * M_PI - 1e-6 && room(d, 16)) {
+            d->AddLine(c, rim(start), first_color, 1.0f);
+            d->AddLine(c, rim(angle), last_color, 1.0f);
         }
         break;
     }

@@ -52,6 +52,20 @@ double nice_step(double range, double parts) {
     return nice * power;
 }
 
+double grid_major(double range, double size, int subticks, int max_lines) {
+    if (!std::isfinite(range) || !(range >= 0.0) || !std::isfinite(size) || !(size > 0.0) || subticks < 1 ||
+        max_lines < 2)
+        return 0.0;
+    // How many times the lines the size gives exceed the bound (the first line sits on the start).
+    const double need = range / (size / subticks) / (max_lines - 1);
+    if (!(need > 1.0)) return size;
+    const double power = std::pow(10.0, std::floor(std::log10(need)));
+    const double f = need / power;
+    const double nice = f <= 1.0 ? 1.0 : (f <= 2.0 ? 2.0 : (f <= 5.0 ? 5.0 : 10.0));
+    const double major = size * nice * power;
+    return std::isfinite(major) ? major : 0.0;
+}
+
 float frame_extent(float value, float fallback) {
     if (!std::isfinite(value) || value <= 0.0f) value = fallback;
     return value < 1.0f ? 1.0f : (value > 8192.0f ? 8192.0f : value);

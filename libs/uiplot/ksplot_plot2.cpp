@@ -97,21 +97,22 @@ PlotStatus Plot2(const char* label, const PlotConfig& c) {
 
     d->PushClipRect(frame.Min, frame.Max, true);
     const ImU32 grid = IM_COL32(255, 255, 255, 50), sub = IM_COL32(255, 255, 255, 20);
-    if (c.grid_x.show && n > 1 && std::isfinite(c.grid_x.size) && c.grid_x.size > 0.0f) {
-        const float step = c.grid_x.size / std::max(1, c.grid_x.subticks);
-        int k = 0;
-        each_step(0.0, n - 1, step, 512, [&](double v) {
+    // The spacing follows the range shown: lines at least two pixels apart and at most 512 of them.
+    auto max_lines = [](float pixels) { return std::max(2, std::min(512, static_cast<int>(pixels / 2.0f))); };
+    if (c.grid_x.show && n > 1) {
+        const int subticks = std::max(1, c.grid_x.subticks), lines = max_lines(size.x);
+        const double major = grid_major(n - 1, c.grid_x.size, subticks, lines);
+        each_grid_line(0.0, n - 1, major, subticks, lines, [&](double v, bool is_major) {
             const float x = frame.Min.x + static_cast<float>(v / (n - 1)) * size.x;
-            d->AddLine(ImVec2(x, frame.Min.y), ImVec2(x, frame.Max.y),
-                       k++ % std::max(1, c.grid_x.subticks) ? sub : grid);
+            d->AddLine(ImVec2(x, frame.Min.y), ImVec2(x, frame.Max.y), is_major ? grid : sub);
         });
     }
-    if (c.grid_y.show && yr.ok() && std::isfinite(c.grid_y.size) && c.grid_y.size > 0.0f) {
-        const double step = static_cast<double>(c.grid_y.size) / std::max(1, c.grid_y.subticks);
-        each_step(yr.lo, yr.hi, step, 512, [&](double v) {
+    if (c.grid_y.show && yr.ok()) {
+        const int subticks = std::max(1, c.grid_y.subticks), lines = max_lines(size.y);
+        const double major = grid_major(static_cast<double>(yr.hi) - yr.lo, c.grid_y.size, subticks, lines);
+        each_grid_line(yr.lo, yr.hi, major, subticks, lines, [&](double v, bool is_major) {
             const float y = frame.Max.y - static_cast<float>((v - yr.lo) / (yr.hi - yr.lo)) * size.y;
-            const double major = std::fmod(std::fabs(v), static_cast<double>(c.grid_y.size));
-            d->AddLine(ImVec2(frame.Min.x, y), ImVec2(frame.Max.x, y), major < step * 0.01 ? grid : sub);
+            d->AddLine(ImVec2(frame.Min.x, y), ImVec2(frame.Max.x, y), is_major ? grid : sub);
         });
     }
     if (usable && yr.ok()) {

@@ -3,7 +3,10 @@
 // boxes and state.
 #include <gtest/gtest.h>
 
+#include "gl_mesh_scene.h"
 #include "gl_test_pixels.h"
+#include "meshes/ksc_mesh_box.h"
+#include "objects/ksc_camera.h"
 #include "renderer_opengl/internal/ksc_renderer_opengl_data.h"
 #include "renderer_opengl/ksc_renderer_opengl_imgui.h"
 #include "ui/ksc_imgui.h"
@@ -11,9 +14,13 @@
 #include <imgui.h>
 
 #include <GL/gl.h>
+#include <GL/glext.h>
 
 #include <cstdlib>
+#include <memory>
+#include <ostream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -251,6 +258,12 @@ TEST(ImguiGl, ZeroDisplaySizeChangesNothing) {
     EXPECT_EQ(vp[3], 40);
 }
 
+// The scissor box a command drew with, read by a callback that follows it.
+GLint g_drawn_box[4];
+void read_scissor_box(const ImDrawList*, const ImDrawCmd*) {
+    glGetIntegerv(GL_SCISSOR_BOX, g_drawn_box);
+}
+
 TEST(ImguiGl, ScissorBoxIsInFramebufferPixels) {
     UiWindow u(nullptr);
     ASSERT_TRUE(u.ok);
@@ -258,15 +271,21 @@ TEST(ImguiGl, ScissorBoxIsInFramebufferPixels) {
     d.data.DisplaySize = ImVec2(400, 400);
     d.data.FramebufferScale = ImVec2(2, 2);
     d.command(ImVec4(10, 20, 110, 70), 0, 0);
+    ImDrawCmd read;
+    read.UserCallback = read_scissor_box;
+    d.list.CmdBuffer.push_back(read);
+    glScissor(1, 2, 3, 4);
     u.w->renderer()->imgui_render_draw_lists(&d.data);
+    EXPECT_EQ(g_drawn_box[0], 20);
+    EXPECT_EQ(g_drawn_box[1], 660);
+    EXPECT_EQ(g_drawn_box[2], 200);
+    EXPECT_EQ(g_drawn_box[3], 100);
+    // The box and the switches are back as they were.
     GLint box[4];
     glGetIntegerv(GL_SCISSOR_BOX, box);
-    EXPECT_EQ(box[0], 20);
-    EXPECT_EQ(box[1], 660);
-    EXPECT_EQ(box[2], 200);
-    EXPECT_EQ(box[3], 100);
+    EXPECT_EQ(box[0], 1);
+    EXPECT_EQ(box[3], 4);
     EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
-    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
 }
 
 // A command clipped away still uses up its indices: the next one draws its own triangles.
@@ -295,6 +314,224 @@ TEST_P(ImguiGlClip, ClippedCommandIsSkippedWithItsIndices) {
 INSTANTIATE_TEST_SUITE_P(Paths, ImguiGlClip, ::testing::Values("2.1", "3.3"),
                          [](const ::testing::TestParamInfo<const char*>& i) {
                              return std::string(i.param[0] == '2' ? "Gl2Path" : "Gl3Path");
+                         });
+
+// ---- The GL state around a UI draw ----
+
+// A white box drawn without a GPU program (the fixed-function pipeline) before and after UI frames:
+// what the UI leaves behind must not change what the box draws.
+struct BoxCase {
+    const char* override_version;
+    bool gl2_path;
+};
+
+void PrintTo(const BoxCase& c, std::ostream* os) {
+    *os << (c.gl2_path ? "GL 2.1 path" : "GL 3 path");
+}
+
+class ImguiGlState : public ::testing::TestWithParam<BoxCase> {
+protected:
+    static constexpr int kW = 160, kH = 120;
+
+    void SetUp() override {
+        u.reset(new UiWindow(GetParam().override_version, kstest::gl_window(2, 1, kW, kH)));
+        ASSERT_TRUE(u->ok);
+        ASSERT_EQ(GetParam().gl2_path, u->rec().imgui_use_gl2);
+        box = new ksc::MeshBox;
+        ASSERT_EQ(1, box->build());
+        box->set_vertices_color(1, 1, 1, 1);
+        while (glGetError() != GL_NO_ERROR) { // what the renderer's start-up queries left
+        }
+    }
+    void TearDown() override {
+        if (box) box->release(u && u->w ? u->w->renderer() : nullptr);
+        u.reset();
+    }
+    // Clears, sets the camera up and draws the box.
+    void draw_box() {
+        ksc::Renderer* r = u->w->renderer();
+        kstest::begin_camera_frame(r, camera, kW, kH);
+        box->render(r);
+    }
+    // One UI frame; with a window of a button at the top left when `window` is set.
+    void ui_frame(bool window) {
+        ksc::imgui::frame_begin(kW, kH, -100, -100, false, false, 0.0f, 0.0f);
+        if (window) {
+            ImGui::SetNextWindowPos(ImVec2(0, 0));
+            ImGui::SetNextWindowSize(ImVec2(40, 30));
+            ImGui::Begin("w", nullptr, ImGuiWindowFlags_NoTitleBar);
+            ImGui::Button("B", ImVec2(20, 10));
+            ImGui::End();
+        }
+        ksc::imgui::frame_end();
+        ksc::imgui::frame_render(u->w->renderer());
+    }
+    // White pixels of the back buffer.
+    int white_pixels() {
+        glFinish();
+        std::vector<unsigned char> px(static_cast<size_t>(kW * kH * 4));
+        glReadBuffer(GL_BACK);
+        glReadPixels(0, 0, kW, kH, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+        int n = 0;
+        for (size_t i = 0; i < px.size(); i += 4)
+            if (px[i] == 255 && px[i + 1] == 255 && px[i + 2] == 255) ++n;
+        return n;
+    }
+
+    std::unique_ptr<UiWindow> u;
+    ksc::MeshBox* box = nullptr;
+    ksc::Camera camera;
+};
+
+TEST_P(ImguiGlState, BoxWithoutProgramDrawsTheSameAfterUiFrames) {
+    draw_box();
+    const int alone = white_pixels();
+    ASSERT_GT(alone, 1000) << "no white box";
+
+    ui_frame(false); // an empty UI frame
+    draw_box();
+    EXPECT_EQ(alone, white_pixels()) << "after an empty UI frame";
+
+    draw_box();
+    ui_frame(false);
+    draw_box(); // again after the UI, in the same frame
+    EXPECT_EQ(alone, white_pixels()) << "drawn after the UI";
+
+    // Beside a UI window: the box's pixels right of the window stay white.
+    ui_frame(true);
+    draw_box();
+    ui_frame(true);
+    glFinish();
+    EXPECT_GT(white_pixels(), alone * 9 / 10) << "beside a UI window";
+    EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), glGetError());
+}
+
+GLint get_int(GLenum what) {
+    GLint v = 0;
+    glGetIntegerv(what, &v);
+    return v;
+}
+
+// A linked GLSL 1.20 program, usable on both paths' contexts.
+GLuint tiny_program(const ksc::KSC_Renderer_OpenGL_Func& gl) {
+    const char* vs = "#version 120\nvoid main() { gl_Position = gl_Vertex; }\n";
+    const char* fs = "#version 120\nvoid main() { gl_FragColor = vec4(1.0); }\n";
+    const GLuint program = gl.glCreateProgram();
+    for (GLenum kind : {GLenum(GL_VERTEX_SHADER), GLenum(GL_FRAGMENT_SHADER)}) {
+        const GLuint shader = gl.glCreateShader(kind);
+        gl.glShaderSource(shader, 1, kind == GL_VERTEX_SHADER ? &vs : &fs, nullptr);
+        gl.glCompileShader(shader);
+        gl.glAttachShader(program, shader);
+    }
+    gl.glLinkProgram(program);
+    return program;
+}
+
+TEST_P(ImguiGlState, StateAScriptSetIsBackAfterTheUi) {
+    const ksc::KSC_Renderer_OpenGL_Func& gl = u->rec().gl_funcs;
+    const GLuint program = tiny_program(gl);
+    GLuint vao = 0, buffer = 0, textures[2] = {};
+    if (gl.glGenVertexArrays) {
+        gl.glGenVertexArrays(1, &vao);
+        gl.glBindVertexArray(vao);
+    }
+    gl.glGenBuffers(1, &buffer);
+    gl.glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    glGenTextures(2, textures);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, textures[0]);
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, textures[1]);
+    gl.glUseProgram(program);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE);
+    glBlendEquation(GL_MAX);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(5, 6, 70, 80);
+    glViewport(3, 4, 50, 60);
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+
+    ui_frame(true);
+
+    EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), glGetError());
+    EXPECT_EQ(static_cast<GLint>(program), get_int(GL_CURRENT_PROGRAM));
+    if (vao) EXPECT_EQ(static_cast<GLint>(vao), get_int(GL_VERTEX_ARRAY_BINDING));
+    EXPECT_EQ(static_cast<GLint>(buffer), get_int(GL_ARRAY_BUFFER_BINDING));
+    EXPECT_EQ(GL_TEXTURE2, get_int(GL_ACTIVE_TEXTURE));
+    EXPECT_EQ(static_cast<GLint>(textures[1]), get_int(GL_TEXTURE_BINDING_2D));
+    glActiveTexture(GL_TEXTURE0);
+    EXPECT_EQ(static_cast<GLint>(textures[0]), get_int(GL_TEXTURE_BINDING_2D));
+    EXPECT_TRUE(glIsEnabled(GL_BLEND));
+    EXPECT_EQ(GL_ONE, get_int(GL_BLEND_SRC_RGB));
+    EXPECT_EQ(GL_ONE, get_int(GL_BLEND_DST_ALPHA));
+    EXPECT_EQ(GL_MAX, get_int(GL_BLEND_EQUATION_RGB));
+    EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST));
+    GLint box[4], viewport[4];
+    glGetIntegerv(GL_SCISSOR_BOX, box);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(5, box[0]);
+    EXPECT_EQ(80, box[3]);
+    EXPECT_EQ(3, viewport[0]);
+    EXPECT_EQ(60, viewport[3]);
+    EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+    EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
+
+    gl.glUseProgram(0);
+    if (vao) {
+        gl.glBindVertexArray(0);
+        gl.glDeleteVertexArrays(1, &vao);
+    }
+    gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
+    gl.glDeleteBuffers(1, &buffer);
+    glDeleteTextures(2, textures);
+    gl.glDeleteProgram(program);
+    glDisable(GL_BLEND);
+    glBlendEquation(GL_FUNC_ADD);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_CULL_FACE);
+}
+
+// A UI frame's draws come out the same whatever buffers a script left bound.
+TEST_P(ImguiGlState, UiDrawsTheSameWithBuffersLeftBound) {
+    const ksc::KSC_Renderer_OpenGL_Func& gl = u->rec().gl_funcs;
+    auto frame = [&] {
+        glDisable(GL_SCISSOR_TEST);
+        glViewport(0, 0, kW, kH);
+        glClearColor(1, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        ui_frame(true);
+        glFinish();
+        std::vector<unsigned char> px(static_cast<size_t>(kW * kH * 4));
+        glReadBuffer(GL_BACK);
+        glReadPixels(0, 0, kW, kH, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+        return px;
+    };
+    frame(); // the window's first frame differs from those after it
+    const std::vector<unsigned char> clean = frame();
+    GLuint buffers[2] = {};
+    gl.glGenBuffers(2, buffers);
+    std::vector<unsigned char> junk(4096, 0x7F);
+    gl.glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+    gl.glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(junk.size()), junk.data(), GL_STATIC_DRAW);
+    gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
+    gl.glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(junk.size()), junk.data(),
+                    GL_STATIC_DRAW);
+    const std::vector<unsigned char> bound = frame();
+    EXPECT_TRUE(clean == bound) << "the UI drew differently";
+    EXPECT_EQ(static_cast<GLint>(buffers[0]), get_int(GL_ARRAY_BUFFER_BINDING));
+    EXPECT_EQ(static_cast<GLint>(buffers[1]), get_int(GL_ELEMENT_ARRAY_BUFFER_BINDING));
+    gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
+    gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    gl.glDeleteBuffers(2, buffers);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, ImguiGlState,
+                         ::testing::Values(BoxCase{"2.1", true}, BoxCase{"3.3COMPAT", false}),
+                         [](const ::testing::TestParamInfo<BoxCase>& i) {
+                             return std::string(i.param.gl2_path ? "Gl2Path" : "Gl3Path");
                          });
 
 } // namespace

@@ -13,6 +13,8 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -228,6 +230,135 @@ TEST_F(UiPlotsGl, CurvePlotAndItemPlotDrawTheirMarks) {
     EXPECT_GT(line.x1 - line.x0, 130);
     ASSERT_FALSE(bar.empty());
     EXPECT_NEAR(8, bar.x1 - bar.x0 + 1, 1);
+}
+
+// ---- Grids and fills over their whole extent ----
+
+// An RGB colour read back.
+struct Px {
+    int r, g, b;
+    bool operator==(const Px& o) const { return r == o.r && g == o.g && b == o.b; }
+};
+
+TEST_F(UiPlotsGl, CurvePlotGridCoversAWidePlot) {
+    // 10,000 values with the default grid (100 apart, 10 subticks): lines across the whole frame.
+    const int n = 10000;
+    const int curve = ksc::imgui::imgui_plot2_create(n, 1);
+    ASSERT_NE(0, curve);
+    ksc::imgui::imgui_plot2_set_color(curve, 0, 1, 0, 0, 0); // an unseen curve
+    ksc::imgui::imgui_plot2_set_frame_size(curve, 300, 100);
+    ksc::imgui::imgui_plot2_set_state(curve, "show_grid_y", false);
+    ksc::imgui::imgui_plot2_set_state(curve, "show_tooltip", false);
+    draw([&] { ksc::imgui::imgui_plot2_draw(curve, "wide"); });
+    // Along a row of the frame, grid lines are runs of columns brighter than the darkest one.
+    int darkest = 0;
+    auto brightness = [&](int x) { return at(x, 20)[0] + at(x, 20)[1] + at(x, 20)[2]; };
+    auto find_darkest = [&] {
+        darkest = 1 << 30;
+        for (int x = 2; x < 298; ++x) // inside the window's border
+            darkest = std::min(darkest, brightness(x));
+    };
+    auto lines_in = [&](int x0, int x1) {
+        int lines = 0;
+        for (int x = x0; x < x1; ++x)
+            if (brightness(x) > darkest + 6 && (x == x0 || brightness(x - 1) <= darkest + 6)) ++lines;
+        return lines;
+    };
+    find_darkest();
+    const int left = lines_in(2, 75), right = lines_in(225, 298);
+    EXPECT_GT(left, 3);
+    EXPECT_GT(right, 3) << "the grid stops before the far side";
+    EXPECT_NEAR(left, right, 2) << "evenly spaced over the whole plot";
+    EXPECT_LT(left, 75 / 2) << "lines at least two pixels apart";
+    ksc::imgui::imgui_plot2_kill(curve);
+
+    // A short range keeps the asked spacing: 64 values, lines 10 values apart.
+    const int small = ksc::imgui::imgui_plot2_create(64, 1);
+    ksc::imgui::imgui_plot2_set_color(small, 0, 1, 0, 0, 0);
+    ksc::imgui::imgui_plot2_set_frame_size(small, 300, 100);
+    ksc::imgui::imgui_plot2_set_state(small, "show_grid_y", false);
+    draw([&] { ksc::imgui::imgui_plot2_draw(small, "short"); });
+    find_darkest();
+    EXPECT_EQ(6, lines_in(2, 298)) << "at 10, 20, ... 60";
+    ksc::imgui::imgui_plot2_kill(small);
+}
+
+// Anti-aliased fills of one colour: every pixel well inside the shape has that colour, with no
+// seam where the triangles of the shape meet.
+TEST_F(UiPlotsGl, PieSlicesFillWithoutSeams) {
+    ImGui::GetStyle().AntiAliasedFill = true;
+    ImGui::GetStyle().AntiAliasedLines = true;
+    const int whole = ksc::imgui::implot_create_dataplot(0);
+    ksc::imgui::implot_add_pie_chart_data(whole, "all", 1.0f);
+    const int two = ksc::imgui::implot_create_dataplot(0);
+    ksc::imgui::implot_add_pie_chart_data(two, "quarter", 0.25f);
+    ksc::imgui::implot_add_pie_chart_data(two, "rest", 0.75f);
+    for (int pie : {whole, two}) {
+        SCOPED_TRACE(pie == whole ? "one slice" : "two slices");
+        chart([&] {
+            ksc::imgui::implot_push_colormap(ksplot::chart::MAP_DARK);
+            EXPECT_EQ(1, ksc::imgui::implot_draw_plotpiechart(pie, 5, 5, 4, false, nullptr, 0));
+            ksc::imgui::implot_pop_colormap(1);
+        });
+        // Dark's first colour, then its second.
+        const Px first{228, 26, 28}, second{55, 126, 184};
+        const double cx = (axes.x0 + axes.x1) / 2.0, cy = (axes.y0 + axes.y1) / 2.0;
+        const double rx = (axes.x1 - axes.x0) * 0.4, ry = (axes.y1 - axes.y0) * 0.4;
+        int checked = 0, wrong = 0;
+        for (int y = axes.y0; y <= axes.y1; ++y)
+            for (int x = axes.x0; x <= axes.x1; ++x) {
+                const double dx = (x + 0.5 - cx) / rx, dy = (y + 0.5 - cy) / ry;
+                if (dx * dx + dy * dy > 0.85 * 0.85) continue;
+                Px want = first;
+                if (pie == two) {
+                    // Away from the slice edges along the +x and +y axes.
+                    if (std::fabs(x + 0.5 - cx) < 3 || std::fabs(y + 0.5 - cy) < 3) continue;
+                    want = x + 0.5 > cx && y + 0.5 < cy ? first : second;
+                }
+                const unsigned char* p = at(x, y);
+                ++checked;
+                if (!(Px{p[0], p[1], p[2]} == want)) ++wrong;
+            }
+        EXPECT_GT(checked, 1000);
+        EXPECT_EQ(0, wrong) << "pixels inside a slice not of its colour";
+    }
+}
+
+TEST_F(UiPlotsGl, ShadedAreaFillsWithoutStreaks) {
+    ImGui::GetStyle().AntiAliasedFill = true;
+    ImGui::GetStyle().AntiAliasedLines = true;
+    // A zigzag that crosses the reference 5 twice, shaded between the two.
+    const float xs[] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+    const float ys[] = {7, 9, 8, 6.5f, 3, 2, 4, 8, 9};
+    chart([&] {
+        ksc::imgui::implot_push_style_color(ksplot::chart::COL_LINE, 0, 0, 1, 1);
+        ksplot::chart::PlotShaded("area", xs, ys, 9, 5.0, 0, sizeof(float));
+        ksc::imgui::implot_pop_style_color(1);
+    });
+    const double sx = (axes.x1 - axes.x0) / 10.0, sy = (axes.y1 - axes.y0) / 10.0;
+    auto screen_y = [&](double v) { return axes.y1 - v * sy; };
+    std::vector<Px> seen;
+    int checked = 0, off = 0;
+    for (int x = static_cast<int>(axes.x0 + 1 * sx) + 3; x < static_cast<int>(axes.x0 + 9 * sx) - 3; ++x) {
+        const double v = (x + 0.5 - axes.x0) / sx;
+        const int i = std::min(7, static_cast<int>(v) - 1);
+        const double curve = ys[i] + (ys[i + 1] - ys[i]) * (v - xs[i]);
+        const double slope = std::fabs(ys[i + 1] - ys[i]) * sy / sx;
+        const double margin = 3.0 + slope * 3.0; // clear of the anti-aliased line and the edges
+        const double top = std::min(screen_y(curve), screen_y(5.0)) + margin;
+        const double bottom = std::max(screen_y(curve), screen_y(5.0)) - margin;
+        for (int y = static_cast<int>(std::ceil(top)); y <= static_cast<int>(bottom); ++y) {
+            const unsigned char* p = at(x, y);
+            const Px c{p[0], p[1], p[2]};
+            ++checked;
+            if (seen.empty()) seen.push_back(c);
+            if (!(c == seen.front())) ++off;
+        }
+    }
+    EXPECT_GT(checked, 1000);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_GT(seen.front().b, 60) << "the fill is a see-through blue";
+    EXPECT_EQ(0, off) << "pixels of the shaded area not of its one colour";
 }
 
 } // namespace
