@@ -2,9 +2,10 @@
 // - "4k": a looping 3840x2160 H.264 clip played with nobody taking its frames (the worst case for
 //   the decoded-frame pool), for `seconds` (default 10);
 // - "churn": 16 small clips (H.264 with AAC sound, played without it) opened, started and closed
-//   every 0.5 s, for `seconds` (default 120).
+//   every 0.5 s, for `seconds` (default 120); "churn-sound" plays their sound too (on the default
+//   sound device, which may be ALSA's null device: `pcm.!default { type null }` in ~/.asoundrc).
 // The clips are made once by the `ffmpeg` program into `clips_dir` (default /tmp/kestrun_video_bench).
-// Usage: video_memory_bench [4k|churn|both] [seconds] [clips_dir]
+// Usage: video_memory_bench [4k|churn|churn-sound|both] [seconds] [clips_dir]
 #include "ksc_simple_video_ffmpeg.h"
 
 #include <chrono>
@@ -96,7 +97,7 @@ void run_4k(ksc::SimpleVideoFFmpeg* plugin, const std::string& dir, double secon
     printf("4k: peak %.1f MB, %.1f MB after the close\n", peak, resident_mb());
 }
 
-void run_churn(ksc::SimpleVideoFFmpeg* plugin, const std::string& dir, double seconds) {
+void run_churn(ksc::SimpleVideoFFmpeg* plugin, const std::string& dir, double seconds, bool sound) {
     const std::string clip =
         make_clip(dir, "churn.mp4",
                   "-f lavfi -i testsrc=size=320x240:rate=25:duration=2 -f lavfi -i "
@@ -111,7 +112,7 @@ void run_churn(ksc::SimpleVideoFFmpeg* plugin, const std::string& dir, double se
     while (since(start) < seconds) {
         for (int& id : ids) {
             id = plugin->audio_video_open(clip.c_str(), true);
-            if (id) plugin->audio_video_start_processing_thread(id, true, false);
+            if (id) plugin->audio_video_start_processing_thread(id, true, sound);
             ++opens;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -144,7 +145,8 @@ int main(int argc, char** argv) {
     plugin->initialize();
     plugin->start();
     if (which == "4k" || which == "both") run_4k(plugin, dir, seconds > 0.0 ? seconds : 10.0);
-    if (which == "churn" || which == "both") run_churn(plugin, dir, seconds > 0.0 ? seconds : 120.0);
+    if (which == "churn" || which == "churn-sound" || which == "both")
+        run_churn(plugin, dir, seconds > 0.0 ? seconds : 120.0, which == "churn-sound");
     plugin->stop();
     plugin->terminate();
     delete plugin;
