@@ -327,11 +327,10 @@ int av_video_init_texture(int id, int) {
     return node_id;
 }
 
-// Seconds truncated toward zero; values beyond the int range (and NaN) seek to 0.
+// Seconds truncated toward zero; NaN and values beyond the int range are refused with 0.
 int av_seek_frame_time(int id, double seconds) {
-    const int whole =
-        std::isfinite(seconds) && std::fabs(seconds) < 2147483647.0 ? static_cast<int>(seconds) : 0;
-    return ksl_av_seek_frame_time(0, id, whole);
+    if (!std::isfinite(seconds) || std::fabs(seconds) >= 2147483647.0) return 0;
+    return ksl_av_seek_frame_time(0, id, static_cast<int>(seconds));
 }
 
 int texture_video_stream_open(const char* path, int absolute, int kind) {

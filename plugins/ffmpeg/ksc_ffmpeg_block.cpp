@@ -4,6 +4,7 @@
 
 #include "base/ksc_global_id.h"
 
+#include <algorithm>
 #include <climits>
 
 extern "C" {
@@ -111,9 +112,16 @@ void c_avframe::frame_free() {
 }
 
 c_avframe* c_frame_pool::get_next_frame() {
-    for (unsigned i = 0; i < count; ++i)
+    const unsigned n = usable > 0 && usable < count ? usable : count;
+    for (unsigned i = 0; i < n; ++i)
         if (!frames[i].in_use) return &frames[i];
     return nullptr;
+}
+
+void c_frame_pool::bound_to(size_t frame_bytes) {
+    if (usable > 0 || frame_bytes == 0) return;
+    const size_t fit = kFramePoolBytes / frame_bytes;
+    usable = static_cast<unsigned>(std::max<size_t>(2, std::min<size_t>(fit, count)));
 }
 
 bool frames_pool_init(_FFmpegBlock* block) {
@@ -319,7 +327,34 @@ int stream_duration(_FFmpegBlock* b, const AVStream* stream) {
     return b->duration;
 }
 
+// A stream whose decoder is missing or does not open is no stream: the block plays without it.
+void drop_video_stream(_FFmpegBlock* b) {
+    avcodec_free_context(&b->video_codec_ctx);
+    av_buffer_unref(&b->hw_device_ctx);
+    b->video_decoder = nullptr;
+    b->video_stream = nullptr;
+    b->video_stream_index = -1;
+}
+
+void drop_audio_stream(_FFmpegBlock* b) {
+    avcodec_free_context(&b->audio_codec_ctx);
+    b->audio_decoder = nullptr;
+    b->audio_stream = nullptr;
+    b->audio_stream_index = -1;
+}
+
+// The nominal time between frames: the stream's frame rate, else 25 a second.
+double nominal_frame_interval(const AVStream* s) {
+    if (s->avg_frame_rate.num > 0 && s->avg_frame_rate.den > 0) return 1.0 / av_q2d(s->avg_frame_rate);
+    if (s->r_frame_rate.num > 0 && s->r_frame_rate.den > 0) return 1.0 / av_q2d(s->r_frame_rate);
+    return 0.04;
+}
+
 bool open_video_codec(_FFmpegBlock* b) {
+    if (!b->video_decoder || !b->video_codec_ctx) {
+        b->owner->tracef_error("Unable to initialize the video codec for file %s", b->filename.c_str());
+        return false;
+    }
     AVDictionary* options = thread_options(b->owner->get_num_video_threads());
     if (b->video_decoder->id == AV_CODEC_ID_H264)
         av_opt_set(b->video_codec_ctx, "x264_build", "150", AV_OPT_SEARCH_CHILDREN);
@@ -350,10 +385,15 @@ bool open_video_codec(_FFmpegBlock* b) {
     b->owner->tracef("    . size: %d x %d pixels", c->width, c->height);
     b->video_frame_count = clamp_count(s->nb_frames);
     b->owner->tracef("    . num frames: %d", b->video_frame_count);
+    b->video_frame_interval = nominal_frame_interval(s);
     return true;
 }
 
 bool open_audio_codec(_FFmpegBlock* b) {
+    if (!b->audio_decoder || !b->audio_codec_ctx) {
+        b->owner->tracef_error("Unable to initialize the audio codec for file %s", b->filename.c_str());
+        return false;
+    }
     AVDictionary* options = thread_options(b->owner->get_num_audio_threads());
     const int result = avcodec_open2(b->audio_codec_ctx, b->audio_decoder, &options);
     av_dict_free(&options);
@@ -431,12 +471,14 @@ bool audio_video_block_init(_FFmpegBlock* b) {
         b->owner->tracef_error("Unable to find any video / audio stream in the file %s", b->filename.c_str());
         return false;
     }
-    // A stream the file lacks counts as opened.
-    bool video_ok = b->video_stream_index < 0;
-    bool audio_ok = b->audio_stream_index < 0;
-    if (b->video_decoder && b->video_codec_ctx) video_ok = open_video_codec(b);
-    if (b->audio_decoder && b->audio_codec_ctx) audio_ok = open_audio_codec(b);
-    return video_ok || audio_ok;
+    if (b->video_stream_index >= 0 && !open_video_codec(b)) drop_video_stream(b);
+    if (b->audio_stream_index >= 0 && !open_audio_codec(b)) drop_audio_stream(b);
+    // The open needs one stream that plays.
+    if (b->video_stream_index < 0 && b->audio_stream_index < 0) {
+        avformat_close_input(&b->format_ctx);
+        return false;
+    }
+    return true;
 }
 
 int audio_video_block_terminate(_FFmpegBlock* b) {

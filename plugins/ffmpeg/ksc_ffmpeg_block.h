@@ -77,11 +77,17 @@ struct c_avframe {
 struct c_frame_pool {
     c_avframe* frames = nullptr;
     unsigned count = 0;
+    unsigned usable = 0; // the frames that may hold buffers, from the first frame's size; 0 before
 
     c_avframe* get_next_frame();
+    // Sets the usable frames for buffers of `frame_bytes` each, once.
+    void bound_to(size_t frame_bytes);
 };
 
 constexpr int kFramePoolSize = 100;
+// The buffers of one block's pool stay within this many bytes (and at least 2 frames): 100 frames of
+// 64x48, 21 of 1920x1080, 5 of 3840x2160 in RGB.
+constexpr size_t kFramePoolBytes = size_t{128} << 20;
 constexpr int kMaxQueuedPackets = 1024;
 constexpr int kAudioBufferSize = 32832; // 8208 stereo 16-bit sample frames
 
@@ -159,6 +165,11 @@ public:
     std::atomic<double> frame_time{0.0};
     double previous_frame_time = 0.0;
     float previous_frame_delay = 0.0f;
+    double video_frame_interval = 0.04; // seconds between frames, from the stream's frame rate
+    double video_end_time = 0.0;        // when the last frame shown ends (decode thread)
+    // After a seek, video frames that end before this time (seconds) are decoded but not shown, and
+    // audio packets before it are dropped; negative when no seek is under way.
+    std::atomic<double> seek_skip_until{-1.0};
     std::atomic<bool> video_enabled{true};
     int video_duration = 0;
     float video_start_time = 0.0f;
@@ -228,6 +239,8 @@ bool audio_video_seek_frame(_FFmpegBlock* block, bool video, bool audio, int64_t
 
 // Frames and timing (ksc_ffmpeg_video.cpp).
 int process_video_frame(_FFmpegBlock* block, AVFrame* frame, int64_t dts);
+// Waits until the video clock reaches `time` (seconds), or a stop, seek or rewind is asked.
+void wait_video_clock(_FFmpegBlock* block, double time);
 bool video_texture_new_pixmap_rgb24(_FFmpegBlock* block, AVFrame* frame);
 bool video_texture_new_pixmap_yuv420(_FFmpegBlock* block, AVFrame* frame);
 

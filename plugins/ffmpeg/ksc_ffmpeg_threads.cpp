@@ -45,9 +45,11 @@ void decode_next_video_packet(_FFmpegBlock* b) {
     AVPacket* packet = packet_queue_get(&b->video_queue);
     if (!packet || packet == &flush_pkt) return;
     if (packet == &drain_pkt) {
-        // The end of the file: the frames the decoder still holds, then ready for more input.
+        // The end of the file: the frames the decoder still holds, then ready for more input once
+        // the last frame has been shown for its duration (a rewind waits for the decoder lock).
         decode_video_packet(b, nullptr);
         avcodec_flush_buffers(b->video_codec_ctx);
+        wait_video_clock(b, b->video_end_time);
         return;
     }
     decode_video_packet(b, packet);
@@ -72,24 +74,38 @@ void end_of_file(_FFmpegBlock* b, bool video_on, bool audio_on, bool* drained) {
     b->signal.wait([&] { return request_pending(b); });
 }
 
-void route_packet(_FFmpegBlock* b, AVPacket* packet, bool video_on, bool audio_on) {
+// True for an audio packet that ends before `until` (seconds): after a seek, the sound before the
+// asked time is not played.
+bool audio_before(const _FFmpegBlock* b, const AVPacket* packet, double until) {
+    if (until < 0.0 || packet->pts == AV_NOPTS_VALUE) return false;
+    const double base = av_q2d(b->audio_stream->time_base);
+    return static_cast<double>(packet->pts + packet->duration) * base <= until;
+}
+
+void route_packet(_FFmpegBlock* b, AVPacket* packet, bool video_on, bool audio_on, double audio_skip_until) {
     if (video_on && packet->stream_index == b->video_stream_index)
         packet_queue_put(&b->video_queue, packet);
-    else if (audio_on && packet->stream_index == b->audio_stream_index)
+    else if (audio_on && packet->stream_index == b->audio_stream_index &&
+             !audio_before(b, packet, audio_skip_until))
         packet_queue_put(&b->audio_queue, packet);
     else
         av_packet_free(&packet);
 }
 
-void do_seek(_FFmpegBlock* b, bool video_on, bool audio_on) {
+// A seek that cannot be made changes nothing. Answers the time before which audio packets are
+// dropped, or a negative value.
+double do_seek(_FFmpegBlock* b, bool video_on, bool audio_on) {
     b->seeking = true;
-    audio_video_seek_frame(b, video_on, audio_on, b->seek_target, b->seek_direction);
+    const bool done = audio_video_seek_frame(b, video_on, audio_on, b->seek_target, b->seek_direction);
     b->seek_request = false;
     b->seeking = false;
-    if (video_on) b->video_resync = true;
-    if (audio_on) b->audio_resync = true;
-    b->show_after_seek = true;
+    if (done) {
+        if (video_on) b->video_resync = true;
+        if (audio_on) b->audio_resync = true;
+        b->show_after_seek = true;
+    }
     b->signal.notify();
+    return done ? static_cast<double>(b->seek_target) : -1.0;
 }
 
 } // namespace
@@ -105,14 +121,19 @@ void audio_video_frame_processing_thread(_FFmpegBlock* b) {
         audio_on = false;
     }
     bool drained = false;
+    double audio_skip_until = -1.0;
     while (!b->processing_stop_request) {
         if (b->reset_request.exchange(false)) {
             reset_audio_video_streams(b, video_on, audio_on);
             drained = false;
+            audio_skip_until = -1.0;
         }
         if (b->seek_request) {
-            do_seek(b, video_on, audio_on);
-            drained = false;
+            const double until = do_seek(b, video_on, audio_on);
+            if (until >= 0.0) {
+                drained = false;
+                audio_skip_until = until;
+            }
         }
         b->signal.wait([&] { return request_pending(b) || (!blocked_by_pause(b) && !b->queues_full()); });
         if (request_pending(b)) continue;
@@ -125,9 +146,10 @@ void audio_video_frame_processing_thread(_FFmpegBlock* b) {
         if (result < 0) {
             av_packet_free(&packet);
             end_of_file(b, video_on, audio_on, &drained);
+            if (!drained) audio_skip_until = -1.0; // rewound
             continue;
         }
-        route_packet(b, packet, video_on, audio_on);
+        route_packet(b, packet, video_on, audio_on, audio_skip_until);
     }
     b->video_decode_stop_request = true;
     b->audio_stop_request = true;
@@ -198,10 +220,12 @@ void reset_audio_video_streams(_FFmpegBlock* b, bool video, bool audio) {
             std::lock_guard<std::mutex> demuxer(b->demuxer_lock);
             av_seek_frame(b->format_ctx, b->video_stream_index, 0, AVSEEK_FLAG_BACKWARD);
             clear_and_flush(&b->video_queue, b->video_codec_ctx);
+            b->video_end_time = 0.0;
         }
         b->frame_time = 0.0;
         b->previous_frame_time = 0.0;
     }
+    b->seek_skip_until = -1.0;
     if (audio && has_audio(b)) {
         {
             std::lock_guard<std::mutex> decoder(b->audio_decoder_lock);
@@ -217,17 +241,21 @@ void reset_audio_video_streams(_FFmpegBlock* b, bool video, bool audio) {
     b->timer_reset();
 }
 
-bool audio_video_seek_frame(_FFmpegBlock* b, bool video, bool audio, int64_t seconds, int direction) {
-    const int64_t ts = seconds * AV_TIME_BASE;
-    {
-        std::lock_guard<std::mutex> demuxer(b->demuxer_lock);
-        if (avformat_seek_file(b->format_ctx, -1, ts - 10, ts, ts + 10,
-                               direction < 0 ? AVSEEK_FLAG_BACKWARD : 0) < 0 &&
-            avformat_seek_file(b->format_ctx, -1, INT64_MIN, ts, INT64_MAX, 0) < 0)
-            return false;
-    }
+// The demuxer goes to the last key frame at or before the asked time, whichever way the seek goes;
+// the frame step then decodes forward to that time without showing what comes before it.
+bool audio_video_seek_frame(_FFmpegBlock* b, bool video, bool audio, int64_t seconds, int) {
     const bool v = video && has_video(b);
     const bool a = audio && has_audio(b);
+    if (!v && !a) return false;
+    const int index = v ? b->video_stream_index : b->audio_stream_index;
+    const AVRational base = b->format_ctx->streams[index]->time_base;
+    const int64_t ts = av_rescale_q(seconds, AVRational{1, 1}, base);
+    {
+        std::lock_guard<std::mutex> demuxer(b->demuxer_lock);
+        if (avformat_seek_file(b->format_ctx, index, INT64_MIN, ts, ts, 0) < 0 &&
+            av_seek_frame(b->format_ctx, index, ts, AVSEEK_FLAG_BACKWARD) < 0)
+            return false;
+    }
     std::unique_lock<std::mutex> video_lock(b->video_decoder_lock, std::defer_lock);
     std::unique_lock<std::mutex> audio_lock(b->audio_decoder_lock, std::defer_lock);
     if (v) video_lock.lock();
@@ -238,7 +266,14 @@ bool audio_video_seek_frame(_FFmpegBlock* b, bool video, bool audio, int64_t sec
         if (b->current_audio_packet) av_packet_free(&b->current_audio_packet);
         b->pcm_length = b->pcm_offset = 0;
     }
-    if (v) clear_and_flush(&b->video_queue, b->video_codec_ctx);
+    if (v) {
+        clear_and_flush(&b->video_queue, b->video_codec_ctx);
+        b->video_end_time = 0.0;
+        // The frames converted before the seek are not shown after it.
+        while (c_avframe* frame = b->pop_video_frame())
+            frame->in_use = false;
+    }
+    b->seek_skip_until = static_cast<double>(seconds);
     return true;
 }
 

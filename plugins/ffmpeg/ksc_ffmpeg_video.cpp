@@ -6,7 +6,12 @@
 #include "gpu/ksc_renderer.h"
 #include "gpu/ksc_texture.h"
 
+#include <algorithm>
 #include <cmath>
+
+extern "C" {
+#include <libavutil/imgutils.h>
+}
 
 namespace ksc {
 
@@ -96,9 +101,21 @@ void pace(_FFmpegBlock* b, float seconds) {
     b->signal.wait([&] { return b->video_decode_stop_request || b->seek_request || b->reset_request; }, ms);
 }
 
+// How long a decoded frame is shown: its own duration, else the stream's frame interval.
+double frame_duration(const _FFmpegBlock* b, const AVFrame* frame) {
+    if (frame->pkt_duration > 0) {
+        const double seconds = static_cast<double>(frame->pkt_duration) * av_q2d(b->video_stream->time_base);
+        if (seconds > 0.0 && seconds < 60.0) return seconds;
+    }
+    return b->video_frame_interval;
+}
+
 template <class Init>
 bool convert(_FFmpegBlock* b, AVFrame* frame, SwsContext** converter, AVPixelFormat format, Init init) {
     if (!b || !frame || !b->frame_pool) return false;
+    const int bytes = av_image_get_buffer_size(format, frame->width, frame->height, 1);
+    if (bytes <= 0) return false;
+    b->frame_pool->bound_to(static_cast<size_t>(bytes));
     c_avframe* target = b->frame_pool->get_next_frame();
     if (!target) return false;
     // The pool frames keep the size of the first frame: a frame of another size is dropped.
@@ -134,6 +151,18 @@ bool video_texture_new_pixmap_yuv420(_FFmpegBlock* b, AVFrame* frame) {
                    [](c_avframe* f, int w, int h) { f->frame_init_yuv420p(w, h); });
 }
 
+// Polls in steps of at most 100 ms, so the clock is read again after a pause, which freezes it.
+void wait_video_clock(_FFmpegBlock* b, double time) {
+    for (;;) {
+        const double ahead = time - b->timer_get_sec_video();
+        if (ahead <= 0.001) return;
+        const int ms = static_cast<int>(std::min(ahead, 0.1) * 1000.0) + 1;
+        if (b->signal.wait(
+                [&] { return b->video_decode_stop_request || b->seek_request || b->reset_request; }, ms))
+            return;
+    }
+}
+
 int process_video_frame(_FFmpegBlock* b, AVFrame* frame, int64_t) {
     ++b->frames_decoded;
     float clock = b->timer_get_sec_video();
@@ -141,9 +170,20 @@ int process_video_frame(_FFmpegBlock* b, AVFrame* frame, int64_t) {
     if (frame->pts != AV_NOPTS_VALUE)
         time = static_cast<float>(static_cast<float>(frame->best_effort_timestamp) *
                                   av_q2d(b->video_stream->time_base));
+    const double length = frame_duration(b, frame);
+    // After a seek, the frames before the one showing the asked time are only decoded.
+    const double skip_until = b->seek_skip_until;
+    if (skip_until >= 0.0) {
+        if (time + length <= skip_until + 0.001) return 1;
+        b->seek_skip_until = -1.0;
+    }
     b->frame_time = time;
+    b->video_end_time = time + length;
     float diff = static_cast<float>(time) - clock;
-    if (std::fabs(diff) > 1.0f) b->video_resync = true;
+    // A frame due within two frame intervals is waited for, however low the frame rate; one further
+    // away, or more than a second late, sets the clock.
+    const float reach = static_cast<float>(std::max(1.0, 2.0 * b->video_frame_interval));
+    if (diff < -1.0f || diff > reach) b->video_resync = true;
     if (b->video_resync) {
         pace(b, 0.05f);
         b->timer_sync_video();
@@ -168,8 +208,9 @@ int process_video_frame(_FFmpegBlock* b, AVFrame* frame, int64_t) {
         if (b->sync_mode == 1 && av_diff > 0.02f && av_diff < 1.0f) wait = av_diff;
         b->sync_mode = 2;
         if (wait > 0.0f) pace(b, wait);
-    } else if (diff > 0.01f && diff < 0.1f) {
-        pace(b, diff);
+    } else {
+        // Without sound each frame is shown at its own time.
+        wait_video_clock(b, time);
     }
     if (b->pixel_format_code == 0)
         video_texture_new_pixmap_yuv420(b, frame);
@@ -271,11 +312,31 @@ float SimpleVideoFFmpeg::audio_video_get_elapsed_time(int id) {
     return b ? b->timer_get_sec_video() : 0.0f;
 }
 
+namespace {
+
+// The end of the block's media in seconds: the container's duration, else its longest stream's; 0
+// when none is known.
+double media_end(const _FFmpegBlock* b) {
+    const AVFormatContext* f = b->format_ctx;
+    if (!f) return 0.0;
+    if (f->duration != AV_NOPTS_VALUE && f->duration > 0)
+        return static_cast<double>(f->duration) / AV_TIME_BASE;
+    double end = 0.0;
+    for (const AVStream* s : {b->video_stream, b->audio_stream})
+        if (s && s->duration != AV_NOPTS_VALUE && s->duration > 0)
+            end = std::max(end, static_cast<double>(s->duration) * av_q2d(s->time_base));
+    return end;
+}
+
+} // namespace
+
+// A time at or past the end is refused and changes nothing; a time before the start seeks to 0.
 int SimpleVideoFFmpeg::audio_video_stream_seek_frame_time(int id, int seconds) {
     _FFmpegBlock* b = _get_ffmpeg_block(id);
     if (!b) return 0;
-    int t = seconds;
-    if (t >= b->duration || t < 0) t = 0;
+    const double end = media_end(b);
+    if (end > 0.0 && seconds >= end) return 0;
+    const int t = seconds < 0 ? 0 : seconds;
     b->seek_target = t;
     const float ahead = static_cast<float>(t) - b->timer_get_sec_video();
     if (ahead > 0.0f) b->seek_direction = 1;

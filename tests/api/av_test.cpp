@@ -104,7 +104,10 @@ TEST_F(AvApiTest, AScriptPlaysAClipIntoATextureWhosePixelsChangeFromFrameToFrame
 
     const std::vector<double> stats = numbers_of("return kz_av.video_get_frame_stats(" + ids + ")");
     EXPECT_GE(stats.at(0), stats.at(1)); // decoded, then uploaded
-    EXPECT_EQ(1, integer_of("return kz_av.seek_frame_time(" + ids + ", 2.9)"));
+    EXPECT_EQ(1, integer_of("return kz_av.seek_frame_time(" + ids + ", 1.9)"));
+    // Past the end of the 2 s clip, NaN and times beyond the int range are refused.
+    for (const char* time : {"2.9", "0/0", "1e12", "-1e12"})
+        EXPECT_EQ(0, integer_of("return kz_av.seek_frame_time(" + ids + ", " + time + ")")) << time;
     ASSERT_TRUE(run("kz_av.pause(" + ids + ", 1) kz_av.set_volume(" + ids +
                     ", 0.5) kz_av.stop_audio_video_processing(" + ids + ") kz_av.decoder_close(" + ids + ")"))
         << error;

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "ffmpeg_fixture.h"
+#include "kstest_log.h"
 
 #include "base/ksc_plugin_mgr.h"
 #include "gpu/ksc_texture.h"
 
+#include <climits>
 #include <fstream>
 
 namespace {
@@ -93,6 +95,93 @@ TEST_F(FFmpegTest, AudioOnlyAndVideoOnlyFilesOpen) {
     EXPECT_EQ(1, plugin->video_get_resolution(video_only, &width, &height));
     EXPECT_EQ(65, width);
     EXPECT_EQ(49, height);
+}
+
+// Rewrites every `from` in a file into `to` (same length): a clip whose codec tag names no decoder.
+std::string retagged(const std::string& path, const std::string& out, const std::string& from,
+                     const std::string& to) {
+    std::string data = kstest::read_file(path);
+    size_t at = 0;
+    int n = 0;
+    while ((at = data.find(from, at)) != std::string::npos) {
+        data.replace(at, from.size(), to);
+        ++n;
+    }
+    EXPECT_GT(n, 0) << from << " not in " << path;
+    std::ofstream(out, std::ios::binary) << data;
+    return out;
+}
+
+// FFmpeg's own Theora decoder refuses a picture 16 pixels wide ("Invalid frame dimensions"), as the
+// ffmpeg program does; a stream whose decoder is missing fails the same way.
+TEST_F(FFmpegTest, AStreamWhoseCodecDoesNotOpenIsNoStreamAndTheOtherOnePlays) {
+    const kstest::ClipSpec theora16 = {"theora16.ogv",
+                                       "-f lavfi -i testsrc=size=16x16:rate=25:duration=1 -c:v libtheora"};
+    const kstest::ClipSpec theora16_sound = {
+        "theora16_sound.ogv", "-f lavfi -i testsrc=size=16x16:rate=25:duration=1 -f lavfi -i "
+                              "sine=frequency=440:sample_rate=44100:duration=1 -c:v libtheora -c:a flac"};
+    const kstest::ClipSpec pcm_video = {
+        "pcm_video.avi", "-f lavfi -i testsrc=size=64x48:rate=25:duration=1 -f lavfi -i "
+                         "sine=frequency=440:sample_rate=44100:duration=1 -c:v mpeg4 -c:a pcm_s16le"};
+    kstest::LogCapture log;
+    // A video stream that does not open, alone: refused with the codec's message.
+    EXPECT_EQ(0, open(theora16));
+    EXPECT_TRUE(log.contains("Unable to initialize the video codec for file"));
+    EXPECT_EQ(0u, plugin->_get_num_ffmpeg_blocks());
+    const std::string unknown_video =
+        retagged(clip(kstest::kClipOdd), dir.file("unknown_video.avi"), "FMP4", "QQ9Z");
+    EXPECT_EQ(0, plugin->audio_video_open(unknown_video.c_str(), false));
+    EXPECT_EQ(0u, plugin->_get_num_ffmpeg_blocks());
+
+    // Beside a sound that opens: an audio-only block that plays.
+    const std::string pcm = clip(pcm_video);
+    const std::string sound_paths[] = {clip(theora16_sound),
+                                       retagged(pcm, dir.file("sound_unknown_video.avi"), "FMP4", "QQ9Z")};
+    for (const std::string& path : sound_paths) {
+        SCOPED_TRACE(path);
+        const int id = plugin->audio_video_open(path.c_str(), false);
+        ASSERT_GT(id, 0);
+        EXPECT_EQ(-1, plugin->video_stream_get_index(id));
+        EXPECT_GE(plugin->audio_stream_get_index(id), 0);
+        EXPECT_STREQ("", plugin->video_get_codec_name(id));
+        EXPECT_EQ(0, plugin->video_get_resolution(id, nullptr, nullptr));
+        ksc::Texture texture;
+        EXPECT_EQ(0, plugin->video_init_texture_rgb24(id, &renderer, &texture));
+        ASSERT_EQ(1, plugin->audio_video_start_processing_thread(id, true, false));
+        kstest::let_time_pass(300);
+        EXPECT_EQ(0, decoded(id));
+        EXPECT_EQ(0, plugin->video_update_texture_rgb24(id, &renderer, &texture));
+        EXPECT_EQ(1, plugin->audio_video_close(id));
+    }
+
+    // A sound whose decoder is missing beside a picture that opens: a video-only block.
+    std::string data = kstest::read_file(pcm);
+    const size_t auds = data.find("auds");
+    ASSERT_NE(std::string::npos, auds);
+    const size_t format = data.find("strf", auds);
+    ASSERT_NE(std::string::npos, format);
+    data[format + 8] = 'z'; // the format tag, 1 (PCM) before
+    data[format + 9] = 'z';
+    const std::string unknown_sound = dir.file("unknown_sound.avi");
+    std::ofstream(unknown_sound, std::ios::binary) << data;
+    log.clear();
+    const int id = plugin->audio_video_open(unknown_sound.c_str(), true);
+    ASSERT_GT(id, 0);
+    EXPECT_TRUE(log.contains("Unable to initialize the audio codec for file"));
+    EXPECT_EQ(-1, plugin->audio_stream_get_index(id));
+    EXPECT_STREQ("mpeg4", plugin->video_get_codec_name(id));
+    ASSERT_EQ(1, plugin->audio_video_start_processing_thread(id, true, true));
+    EXPECT_TRUE(wait_until([&] { return decoded(id) > 30; })); // loops past its 25 frames
+}
+
+TEST_F(FFmpegTest, ATheoraClipOfAPlayableSizePlays) {
+    const kstest::ClipSpec theora = {"theora64.ogv",
+                                     "-f lavfi -i testsrc=size=64x48:rate=25:duration=1 -c:v libtheora"};
+    const int id = open(theora);
+    ASSERT_GT(id, 0);
+    EXPECT_STREQ("theora", plugin->video_get_codec_name(id));
+    ASSERT_EQ(1, plugin->audio_video_start_processing_thread(id, true, false));
+    EXPECT_TRUE(wait_until([&] { return decoded(id) >= 10; }));
 }
 
 TEST_F(FFmpegTest, AnIdOfNoOpenBlockAnswersTheNoBlockValues) {
@@ -223,19 +312,26 @@ TEST_F(FFmpegTest, PauseFreezesTheElapsedTimeAndResumingGoesOn) {
     EXPECT_TRUE(wait_until([&] { return plugin->audio_video_get_elapsed_time(id) > frozen + 0.05f; }));
 }
 
-TEST_F(FFmpegTest, ASeekToOrPastTheDurationOrBeforeTheStartGoesTo0) {
+// At or past the end of the 2 s clip a seek is refused and changes nothing; before the start it
+// goes to 0.
+TEST_F(FFmpegTest, ASeekPastTheEndIsRefusedAndBeforeTheStartGoesTo0) {
     const int id = open(kstest::kClipAV, true);
     ASSERT_EQ(1, plugin->audio_video_start_processing_thread(id, true, false));
     ksc::_FFmpegBlock* b = block(id);
-    for (int target : {2, 100, -3}) {
+    EXPECT_TRUE(wait_until([&] { return b->frame_time > 0.6; }));
+    ASSERT_EQ(1, plugin->audio_video_stream_seek_frame_time(id, 1));
+    EXPECT_EQ(1, b->seek_target);
+    for (int target : {2, 100, INT_MAX}) {
         SCOPED_TRACE(target);
-        EXPECT_TRUE(wait_until([&] { return b->frame_time > 0.6; }));
-        EXPECT_EQ(1, plugin->audio_video_stream_seek_frame_time(id, target));
-        EXPECT_EQ(0, b->seek_target);
-        EXPECT_EQ(-1, b->seek_direction);
-        EXPECT_TRUE(wait_until([&] { return !b->seek_request; }));
-        EXPECT_TRUE(wait_until([&] { return b->frame_time < 0.3; }));
+        EXPECT_EQ(0, plugin->audio_video_stream_seek_frame_time(id, target));
+        EXPECT_EQ(1, b->seek_target);
     }
+    EXPECT_TRUE(wait_until([&] { return !b->seek_request && b->frame_time > 0.6; }));
+    EXPECT_EQ(1, plugin->audio_video_stream_seek_frame_time(id, -3));
+    EXPECT_EQ(0, b->seek_target);
+    EXPECT_EQ(-1, b->seek_direction);
+    EXPECT_TRUE(wait_until([&] { return !b->seek_request; }));
+    EXPECT_TRUE(wait_until([&] { return b->frame_time < 0.3; }));
 }
 
 TEST_F(FFmpegTest, ASeekWhilePausedShowsOneNewFrame) {
