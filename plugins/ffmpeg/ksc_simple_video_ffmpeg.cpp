@@ -2,6 +2,7 @@
 
 #include "ksc_ffmpeg_block.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -126,8 +127,8 @@ void SimpleVideoFFmpeg::_kill_ffmpeg_block(int id) {
 
 void SimpleVideoFFmpeg::_kill_all_ffmpeg_blocks(SimpleVideoFFmpeg* owner) {
     for (_FFmpegBlock* block : _blocks) {
-        if (owner) audio_video_block_terminate(block);
-        delete block;
+        // A block whose thread did not stop is that thread's to free.
+        if (!owner || audio_video_block_terminate(block)) delete block;
     }
     _blocks.clear();
 }
@@ -155,9 +156,12 @@ int SimpleVideoFFmpeg::audio_video_open(const char* file, bool loop) {
 int SimpleVideoFFmpeg::audio_video_close(int id) {
     _FFmpegBlock* block = _get_ffmpeg_block(id);
     if (!block) return 0;
-    stop_av_frame_processing_thread(block);
-    audio_video_block_terminate(block);
-    _kill_ffmpeg_block(id);
+    if (audio_video_block_terminate(block)) {
+        _kill_ffmpeg_block(id);
+        return 1;
+    }
+    // Its processing thread did not stop and frees it when it ends.
+    _blocks.erase(std::find(_blocks.begin(), _blocks.end(), block));
     return 1;
 }
 
