@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <dlfcn.h>
+
 extern "C" {
 #include <libavdevice/avdevice.h>
 #include <libavfilter/version.h>
@@ -308,7 +310,21 @@ bool SimpleVideoFFmpeg::set_option_str(const char* name, const char* value) {
 
 } // namespace ksc
 
+namespace {
+
+// Once loaded, the plug-in stays mapped until the process ends, with the libraries it brings (SDL,
+// ALSA, D-Bus, FFmpeg's devices): they keep thread keys, caches and handlers that they never give
+// back, and a playback thread left to end on its own still runs the plug-in's code.
+void keep_plugin_loaded() {
+    Dl_info self{};
+    if (dladdr(reinterpret_cast<void*>(&keep_plugin_loaded), &self) && self.dli_fname)
+        dlopen(self.dli_fname, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+}
+
+} // namespace
+
 extern "C" __attribute__((visibility("default"))) ksc::Plugin* ksc_plugin_create() {
+    keep_plugin_loaded();
     return new ksc::SimpleVideoFFmpeg();
 }
 
