@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -67,6 +68,26 @@ TEST_F(VideoSound, TheSampleWithSoundOnANullDevicePlaysToItsEndAndExitsCleanly) 
     EXPECT_NE(std::string::npos, log.find("[FFmpeg] SDL2 - format: ")) << log;
     EXPECT_EQ(std::string::npos, log.find("did not stop")) << log;
     EXPECT_NE(std::string::npos, log.find("Exit from Kestrun Player.")) << log;
+}
+
+// Loading the video plug-in brings libraries that keep blocks for the process's life; they stay
+// loaded, so even a script whose only call into the plug-in fails leaves the leak check clean.
+TEST_F(VideoSound, AFailedOpenThroughThePlugInLeavesTheLeakCheckClean) {
+    player.check_leaks_at_exit();
+    const std::string folder = dir.file("failed_open");
+    ASSERT_EQ(0, mkdir(folder.c_str(), 0755));
+    std::ofstream(folder + "/main.xml")
+        << "<norrand><window name=\"w\" title=\"failed open\" width=\"64\" height=\"48\"/>"
+           "<script name=\"init\" run_mode=\"INIT\"><raw_data><![CDATA["
+           "kz_utils.trace('open: ' .. kz_av.decoder_open('missing.mp4', "
+           "0))]]></raw_data></script></norrand>";
+    const std::string command =
+        std::string(KESTRUN_PACK_PROGRAM) + " " + folder + " " + dir.file("failed_open.kslz");
+    ASSERT_EQ(0, system(command.c_str())) << command;
+    const ProgramRun r = player.run({"/demofile=\"failed_open.kslz\"", "/benchmark_max_frames=3"});
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ(std::string::npos, r.err.find("LeakSanitizer")) << r.err;
+    EXPECT_NE(std::string::npos, log_text().find("open: 0")) << log_text();
 }
 
 // Sound on a device that never blocks costs the render thread no more than a real device: the
