@@ -8,9 +8,16 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <string>
+
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -24,8 +31,32 @@ std::atomic<bool> g_sdl2_initialized{false};
 
 namespace {
 
-std::mutex g_sdl2_lock;
+std::timed_mutex g_sdl2_lock;
 int g_sdl2_devices = 0;
+
+// How long the plug-in's stop waits for a playback thread that is still starting or stopping SDL.
+constexpr int kSdl2LockWaitMs = 3000;
+
+// Sound handed to a device beyond what it has played, in device buffers: a device that never
+// blocks is held to this, one that does block never reaches it.
+constexpr double kDeviceLeadBuffers = 3.0;
+
+// SDL's start connects to the D-Bus session bus; without an address the D-Bus library forks a
+// helper program to start a bus, and a child forked from a process whose other threads hold locks
+// can hang for ever. Sound through ALSA needs nothing from the bus, so SDL is shown none while it
+// starts, and the process's own setting comes back afterwards.
+int sdl2_init_without_session_bus() {
+    const char* name = "DBUS_SESSION_BUS_ADDRESS";
+    const char* set = getenv(name);
+    const std::string saved = set ? set : "";
+    setenv(name, "disabled:", 1);
+    const int result = SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO);
+    if (set)
+        setenv(name, saved.c_str(), 1);
+    else
+        unsetenv(name);
+    return result;
+}
 
 bool sdl2_init_locked() {
     if (g_sdl2_initialized) return true;
@@ -33,7 +64,7 @@ bool sdl2_init_locked() {
     SDL_SetMainReady();
     if (!getenv("SDL_AUDIO_ALSA_SET_BUFFER_SIZE")) setenv("SDL_AUDIO_ALSA_SET_BUFFER_SIZE", "1", 1);
     setenv("SDL_AUDIODRIVER", "alsa", 1);
-    if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO) != 0) {
+    if (sdl2_init_without_session_bus() != 0) {
         log->tracef("[FFmpeg] unable to initialize SDL - %s", SDL_GetError());
         return false;
     }
@@ -66,24 +97,74 @@ int device_samples(int rate) {
     return std::max(512, per_callback > 0 ? 2 << av_log2(static_cast<unsigned>(per_callback)) : 512);
 }
 
+// SDL runs its device thread at the highest priority it may set (nice -20 for root). The thread
+// goes back to the scheduling of the thread that opened the device, so a device that never blocks
+// cannot take a core from the render threads.
+void keep_opener_scheduling(_FFmpegBlock* b) {
+    if (b->device_thread_checked) return;
+    b->device_thread_checked = true;
+    int policy = 0;
+    sched_param param{};
+    if (pthread_getschedparam(pthread_self(), &policy, &param) == 0 &&
+        (policy != b->device_opener_policy || param.sched_priority != b->device_opener_priority)) {
+        param.sched_priority = b->device_opener_priority;
+        pthread_setschedparam(pthread_self(), b->device_opener_policy, &param);
+    }
+    setpriority(PRIO_PROCESS, 0, b->device_opener_nice);
+}
+
+// A real device blocks SDL's thread until it has room; a null device never does, and its thread
+// would decode and hand over sound as fast as it can. The sound handed over is held to the time
+// since the device started plus a few buffers; after a stall the count starts again from now.
+void pace_device(_FFmpegBlock* b, int length) {
+    const double bytes_per_second = 2.0 * b->output_channel_count * b->output_sample_rate;
+    if (bytes_per_second <= 0.0) return;
+    const double buffer = length / bytes_per_second;
+    const auto now = std::chrono::steady_clock::now();
+    if (b->device_fed_seconds <= 0.0) b->device_feed_start = now;
+    b->device_fed_seconds += buffer;
+    const double played = std::chrono::duration<double>(now - b->device_feed_start).count();
+    const double lead = kDeviceLeadBuffers * buffer;
+    const double ahead = b->device_fed_seconds - played;
+    if (ahead < -lead) {
+        b->device_feed_start = now;
+        b->device_fed_seconds = buffer;
+        return;
+    }
+    if (ahead <= lead) return;
+    const int wait_ms = static_cast<int>(std::ceil((ahead - lead) * 1000.0));
+    b->signal.wait([b] { return b->audio_stop_request.load(); }, wait_ms);
+}
+
 } // namespace
 
 bool sdl2_init() {
-    std::lock_guard<std::mutex> lock(g_sdl2_lock);
+    std::lock_guard<std::timed_mutex> lock(g_sdl2_lock);
     return sdl2_init_locked();
 }
 
+// SDL stays started while a device is still open: quitting would wait for that device's thread,
+// which is what keeps a stuck playback thread from ending.
 int sdl2_terminate() {
-    std::lock_guard<std::mutex> lock(g_sdl2_lock);
+    std::unique_lock<std::timed_mutex> lock(g_sdl2_lock, std::defer_lock);
+    if (!lock.try_lock_for(std::chrono::milliseconds(kSdl2LockWaitMs))) {
+        LogMgr::get()->tracef_error(
+            "[FFmpeg] SDL2 is still busy on a playback thread after %d ms: left started", kSdl2LockWaitMs);
+        return 1;
+    }
+    if (g_sdl2_devices > 0) {
+        LogMgr::get()->tracef_error("[FFmpeg] SDL2 left started: %d audio device(s) still open",
+                                    g_sdl2_devices);
+        return 1;
+    }
     sdl2_quit_locked();
-    g_sdl2_devices = 0;
     return 1;
 }
 
 bool sdl2_start(_FFmpegBlock* b) {
     if (!b) return false;
     if (b->audio_device_open) return true;
-    std::lock_guard<std::mutex> lock(g_sdl2_lock);
+    std::lock_guard<std::timed_mutex> lock(g_sdl2_lock);
     sdl2_init_locked();
     SDL_AudioSpec desired;
     SDL_zero(desired);
@@ -114,6 +195,12 @@ bool sdl2_start(_FFmpegBlock* b) {
         audio_configure_output(b, obtained.channels, obtained.freq);
     }
     b->audio_device = device;
+    b->device_opener_nice = getpriority(PRIO_PROCESS, 0);
+    sched_param param{};
+    pthread_getschedparam(pthread_self(), &b->device_opener_policy, &param);
+    b->device_opener_priority = param.sched_priority;
+    b->device_thread_checked = false;
+    b->device_fed_seconds = 0.0;
     b->audio_device_open = true;
     ++g_sdl2_devices;
     SDL_PauseAudioDevice(device, 0);
@@ -125,7 +212,7 @@ int sdl2_stop(_FFmpegBlock* b) {
     if (b->audio_device != 0) SDL_CloseAudioDevice(b->audio_device);
     b->audio_device = 0;
     b->audio_device_open = false;
-    std::lock_guard<std::mutex> lock(g_sdl2_lock);
+    std::lock_guard<std::timed_mutex> lock(g_sdl2_lock);
     if (g_sdl2_devices > 0 && --g_sdl2_devices == 0) sdl2_quit_locked();
     return 1;
 }
@@ -238,6 +325,11 @@ void sdl2_audio_callback_v2(void* user, uint8_t* stream, int length) {
     memset(stream, 0, static_cast<size_t>(length));
     _FFmpegBlock* b = static_cast<_FFmpegBlock*>(user);
     if (!b || b->audio_stop_request) return;
+    // Called by the device (not directly, as the tests do): its thread's scheduling and pace.
+    if (b->audio_device_open) {
+        keep_opener_scheduling(b);
+        pace_device(b, length);
+    }
     // Rewinds and seeks take the same lock to reset the decoder and the PCM left over.
     std::lock_guard<std::mutex> decoder(b->audio_decoder_lock);
     int pos = 0;

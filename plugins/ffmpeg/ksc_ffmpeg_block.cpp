@@ -483,7 +483,7 @@ bool audio_video_block_init(_FFmpegBlock* b) {
 
 int audio_video_block_terminate(_FFmpegBlock* b) {
     if (!b) return 0;
-    stop_av_frame_processing_thread(b);
+    if (!stop_av_frame_processing_thread(b) && hand_block_to_processing_thread(b)) return 0;
     if (b->audio_device_open) sdl2_stop(b);
     if (b->current_audio_packet) av_packet_free(&b->current_audio_packet);
     av_frame_free(&b->audio_decode_frame);

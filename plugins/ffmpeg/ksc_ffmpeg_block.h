@@ -5,6 +5,7 @@
 #include "base/ksc_timer.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -90,6 +91,7 @@ constexpr int kFramePoolSize = 100;
 constexpr size_t kFramePoolBytes = size_t{128} << 20;
 constexpr int kMaxQueuedPackets = 1024;
 constexpr int kAudioBufferSize = 32832; // 8208 stereo 16-bit sample frames
+constexpr int kStopWaitMs = 3000;       // how long a stop waits for the processing thread
 
 class _FFmpegBlock {
 public:
@@ -153,6 +155,10 @@ public:
     std::atomic<bool> processing_stop_request{false};
     std::atomic<bool> processing_running{false};
     std::thread processing_thread;
+    // Under the signal's lock: the processing thread has ended its work; a close that could not wait
+    // for it has left the block to it, to be freed when it ends.
+    bool processing_finished = false;
+    bool processing_orphaned = false;
 
     int video_stream_index = -1;
     const AVCodec* video_decoder = nullptr;
@@ -204,6 +210,14 @@ public:
     int pcm_offset = 0; // bytes of it already played
     uint8_t conversion_buffer[kAudioBufferSize] = {};
     std::atomic<bool> audio_device_open{false};
+    // The scheduling of the thread that opened the device, which the device's own thread keeps.
+    int device_opener_nice = 0;
+    int device_opener_policy = 0;
+    int device_opener_priority = 0;
+    bool device_thread_checked = false; // by the device's thread, on its first call
+    // Seconds of sound handed to the device since `device_feed_start` (the device's thread only).
+    double device_fed_seconds = 0.0;
+    std::chrono::steady_clock::time_point device_feed_start;
     std::atomic<double> audio_position{0.0};
     std::atomic<bool> audio_enabled{true};
     std::atomic<bool> audio_stop_request{false};
@@ -220,7 +234,8 @@ public:
 bool frames_pool_init(_FFmpegBlock* block);
 bool frames_pool_free(_FFmpegBlock* block);
 
-// Opening and closing (ksc_ffmpeg_block.cpp).
+// Opening and closing (ksc_ffmpeg_block.cpp). Termination answers 0 when the processing thread did
+// not stop and took the block over: the caller then forgets the block without deleting it.
 bool audio_video_block_init(_FFmpegBlock* block);
 int audio_video_block_terminate(_FFmpegBlock* block);
 int hw_decoder_init(_FFmpegBlock* block, AVCodecContext* ctx, AVHWDeviceType type);
@@ -229,7 +244,11 @@ int container_duration_seconds(const AVFormatContext* format_ctx);
 
 // Threads (ksc_ffmpeg_threads.cpp).
 int start_av_frame_processing_thread(_FFmpegBlock* block);
+// 0 when the thread did not stop within kStopWaitMs (logged); it is then still running.
 int stop_av_frame_processing_thread(_FFmpegBlock* block);
+// For a close after a stop that timed out: true when the still running thread has taken the block
+// over and frees it when it ends; false when it has ended meanwhile (and is joined).
+bool hand_block_to_processing_thread(_FFmpegBlock* block);
 int start_video_decoding_thread(_FFmpegBlock* block);
 int stop_video_decoding_thread(_FFmpegBlock* block);
 void audio_video_frame_processing_thread(_FFmpegBlock* block);

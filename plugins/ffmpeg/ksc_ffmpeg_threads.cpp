@@ -3,6 +3,8 @@
 // polling: every change they wait for (packets queued or taken, requests, pause) notifies it.
 #include "ksc_ffmpeg_block.h"
 
+#include "base/ksc_log.h"
+
 namespace ksc {
 
 namespace {
@@ -159,6 +161,20 @@ void audio_video_frame_processing_thread(_FFmpegBlock* b) {
     stop_video_decoding_thread(b);
     packet_queue_clear(&b->audio_queue);
     packet_queue_clear(&b->video_queue);
+    bool orphaned = false;
+    {
+        std::lock_guard<std::mutex> lock(b->signal.mutex);
+        b->processing_finished = true;
+        orphaned = b->processing_orphaned;
+    }
+    if (!orphaned) {
+        b->signal.cv.notify_all();
+        return;
+    }
+    LogMgr::get()->tracef(
+        "[FFmpeg] audio/video block %d: the processing thread ended after the block was closed", b->id);
+    audio_video_block_terminate(b);
+    delete b;
 }
 
 void video_decode_thread_NEW(_FFmpegBlock* b) {
@@ -180,6 +196,10 @@ int start_av_frame_processing_thread(_FFmpegBlock* b) {
     b->processing_stop_request = false;
     b->video_decode_stop_request = false;
     b->audio_stop_request = false;
+    {
+        std::lock_guard<std::mutex> lock(b->signal.mutex);
+        b->processing_finished = false;
+    }
     b->processing_running = true;
     b->processing_thread = std::thread(audio_video_frame_processing_thread, b);
     return 1;
@@ -189,9 +209,34 @@ int stop_av_frame_processing_thread(_FFmpegBlock* b) {
     if (!b) return 0;
     if (!b->processing_running) return 1;
     b->request_stop();
+    // A thread stuck in a call that does not come back (a sound device that never answers) must not
+    // hold up the script that stops it, nor the player's exit.
+    if (!b->signal.wait([b] { return b->processing_finished; }, kStopWaitMs)) {
+        LogMgr::get()->tracef_error(
+            "[FFmpeg] audio/video block %d: the processing thread did not stop within %d ms", b->id,
+            kStopWaitMs);
+        return 0;
+    }
     if (b->processing_thread.joinable()) b->processing_thread.join();
     b->processing_running = false;
     return 1;
+}
+
+bool hand_block_to_processing_thread(_FFmpegBlock* b) {
+    {
+        // The thread reads the mark under this lock when it ends, so it can never free the block
+        // before the handle is let go.
+        std::lock_guard<std::mutex> lock(b->signal.mutex);
+        if (!b->processing_finished) {
+            b->processing_orphaned = true;
+            b->processing_running = false;
+            b->processing_thread.detach();
+            return true;
+        }
+    }
+    if (b->processing_thread.joinable()) b->processing_thread.join();
+    b->processing_running = false;
+    return false;
 }
 
 int start_video_decoding_thread(_FFmpegBlock* b) {

@@ -2,8 +2,11 @@
 
 #include "ksc_ffmpeg_block.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+
+#include <dlfcn.h>
 
 extern "C" {
 #include <libavdevice/avdevice.h>
@@ -126,8 +129,8 @@ void SimpleVideoFFmpeg::_kill_ffmpeg_block(int id) {
 
 void SimpleVideoFFmpeg::_kill_all_ffmpeg_blocks(SimpleVideoFFmpeg* owner) {
     for (_FFmpegBlock* block : _blocks) {
-        if (owner) audio_video_block_terminate(block);
-        delete block;
+        // A block whose thread did not stop is that thread's to free.
+        if (!owner || audio_video_block_terminate(block)) delete block;
     }
     _blocks.clear();
 }
@@ -155,9 +158,12 @@ int SimpleVideoFFmpeg::audio_video_open(const char* file, bool loop) {
 int SimpleVideoFFmpeg::audio_video_close(int id) {
     _FFmpegBlock* block = _get_ffmpeg_block(id);
     if (!block) return 0;
-    stop_av_frame_processing_thread(block);
-    audio_video_block_terminate(block);
-    _kill_ffmpeg_block(id);
+    if (audio_video_block_terminate(block)) {
+        _kill_ffmpeg_block(id);
+        return 1;
+    }
+    // Its processing thread did not stop and frees it when it ends.
+    _blocks.erase(std::find(_blocks.begin(), _blocks.end(), block));
     return 1;
 }
 
@@ -304,7 +310,21 @@ bool SimpleVideoFFmpeg::set_option_str(const char* name, const char* value) {
 
 } // namespace ksc
 
+namespace {
+
+// Once loaded, the plug-in stays mapped until the process ends, with the libraries it brings (SDL,
+// ALSA, D-Bus, FFmpeg's devices): they keep thread keys, caches and handlers that they never give
+// back, and a playback thread left to end on its own still runs the plug-in's code.
+void keep_plugin_loaded() {
+    Dl_info self{};
+    if (dladdr(reinterpret_cast<void*>(&keep_plugin_loaded), &self) && self.dli_fname)
+        dlopen(self.dli_fname, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+}
+
+} // namespace
+
 extern "C" __attribute__((visibility("default"))) ksc::Plugin* ksc_plugin_create() {
+    keep_plugin_loaded();
     return new ksc::SimpleVideoFFmpeg();
 }
 

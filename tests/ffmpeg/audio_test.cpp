@@ -1,11 +1,24 @@
 // Sound of the video plug-in: the device callback called directly on queued packets, and playing
-// blocks on a null ALSA device or on none. Nothing here is timed on the sound.
+// blocks on a null ALSA device, on none, or on one that never opens.
 #include <gtest/gtest.h>
 
 #include "ffmpeg_fixture.h"
+#include "kstest_log.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <sstream>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -154,6 +167,120 @@ TEST_F(FFmpegAudioTest, WithoutASoundDeviceTheVideoStillPlays) {
     EXPECT_FALSE(block(id)->audio_device_open);
     EXPECT_FALSE(block(id)->audio_enabled);
     EXPECT_EQ(0, ksc::packet_queue_size(&block(id)->audio_queue));
+}
+
+// The nice value of the first thread whose name starts with `prefix`; false when none runs.
+bool thread_nice(const std::string& prefix, int* nice) {
+    DIR* tasks = opendir("/proc/self/task");
+    if (!tasks) return false;
+    bool found = false;
+    while (dirent* entry = readdir(tasks)) {
+        const std::string task = std::string("/proc/self/task/") + entry->d_name;
+        if (kstest::read_file(task + "/comm").compare(0, prefix.size(), prefix) != 0) continue;
+        const std::string stat = kstest::read_file(task + "/stat");
+        const size_t name_end = stat.rfind(')');
+        if (name_end == std::string::npos) continue;
+        // The fields after the name start with the third (state); the nice value is the 19th.
+        std::istringstream fields(stat.substr(name_end + 2));
+        std::string field;
+        for (int i = 3; i <= 19 && fields >> field; ++i)
+            if (i == 19) {
+                *nice = std::atoi(field.c_str());
+                found = true;
+            }
+        if (found) break;
+    }
+    closedir(tasks);
+    return found;
+}
+
+// A device that never blocks gets sound no faster than it plays, and the device's thread keeps the
+// priority of the player's threads (SDL would raise it to the highest it may set).
+TEST_F(FFmpegAudioTest, OnANullDeviceTheSoundGoesOutInRealTimeAtThePlayersPriority) {
+    kstest::use_alsa_default(dir.path(), "type null");
+    const int id = open(kstest::kClipAV);
+    ASSERT_EQ(1, plugin->audio_video_start_processing_thread(id, false, true));
+    ksc::_FFmpegBlock* b = block(id);
+    ASSERT_TRUE(wait_until([&] { return b->audio_device_open.load(); }));
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(wait_until([&] { return b->audio_position > 0.05; }));
+    kstest::let_time_pass(600);
+    const double position = b->audio_position;
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(position, elapsed + 0.4) << "the 2 s clip's sound went out faster than it plays";
+    int nice = 99;
+    ASSERT_TRUE(thread_nice("SDLAudioP", &nice));
+    EXPECT_EQ(getpriority(PRIO_PROCESS, 0), nice);
+    EXPECT_EQ(1, plugin->audio_video_close(id));
+}
+
+// SDL's start would reach for the D-Bus session bus, and without an address the D-Bus library forks
+// a helper to start one (here a stand-in that leaves a mark). The process's own address is kept.
+TEST_F(FFmpegAudioTest, SoundStartsWithoutTheSessionBusAndLeavesItsAddressAsItWas) {
+    const std::string bin = dir.file("bin");
+    ASSERT_EQ(0, mkdir(bin.c_str(), 0755));
+    const std::string mark = dir.file("launched");
+    std::ofstream(bin + "/dbus-launch") << "#!/bin/sh\ntouch '" << mark << "'\nexit 1\n";
+    ASSERT_EQ(0, chmod((bin + "/dbus-launch").c_str(), 0755));
+    setenv("PATH", (bin + ":" + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin")).c_str(), 1);
+    setenv("DISPLAY", ":0", 0); // the D-Bus library starts a bus only for an X session
+    for (const char* address : {static_cast<const char*>(nullptr), "unix:path=/nonexistent/bus"}) {
+        SCOPED_TRACE(address ? address : "no address");
+        if (address)
+            setenv("DBUS_SESSION_BUS_ADDRESS", address, 1);
+        else
+            unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        ASSERT_TRUE(ksc::sdl2_init());
+        EXPECT_FALSE(kstest::file_exists(mark));
+        const char* after = getenv("DBUS_SESSION_BUS_ADDRESS");
+        EXPECT_EQ(std::string(address ? address : "(unset)"), std::string(after ? after : "(unset)"));
+        EXPECT_EQ(1, ksc::sdl2_terminate());
+        EXPECT_FALSE(ksc::g_sdl2_initialized);
+    }
+}
+
+// A sound device that never answers (here an ALSA file device on a pipe nobody reads, whose open
+// waits for a reader) holds the block's thread: the stop gives up after its stated time with a log
+// line, the close forgets the block, and the thread frees it once it gets free.
+TEST_F(FFmpegAudioTest, ADeviceThatNeverOpensHoldsUpNeitherTheStopNorTheClose) {
+    kstest::LogCapture log;
+    signal(SIGPIPE, SIG_IGN);
+    const std::string fifo = dir.file("sound.fifo");
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    kstest::use_alsa_default(dir.path(), "type file slave.pcm \"null\" file \"" + fifo + "\" format \"raw\"");
+    const int id = open(kstest::kClipAV);
+    ASSERT_EQ(1, plugin->audio_video_start_processing_thread(id, true, true));
+    kstest::let_time_pass(200);
+
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(0, plugin->audio_video_stop_processing_thread(id));
+    auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, std::chrono::milliseconds(ksc::kStopWaitMs - 50));
+    EXPECT_LT(waited, std::chrono::milliseconds(ksc::kStopWaitMs + 2000));
+    EXPECT_EQ(1, log.count("the processing thread did not stop within 3000 ms"));
+
+    start = std::chrono::steady_clock::now();
+    EXPECT_EQ(1, plugin->audio_video_close(id));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(ksc::kStopWaitMs + 2000));
+    EXPECT_EQ(0u, plugin->_get_num_ffmpeg_blocks());
+    EXPECT_EQ(0, plugin->audio_video_close(id));
+
+    // A reader lets the device open; what it writes is read away until the thread has ended.
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    std::atomic<bool> done{false};
+    std::thread drain([&] {
+        char bytes[4096];
+        while (!done) {
+            if (read(reader, bytes, sizeof(bytes)) <= 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    EXPECT_TRUE(wait_until(
+        [&] { return log.contains("the processing thread ended after the block was closed"); }, 30000));
+    done = true;
+    drain.join();
+    close(reader);
 }
 
 // The sound system is shut down only when the last device closes.
