@@ -451,7 +451,8 @@ float glyph_quad(Vertex* v, const BMCharset& cs, unsigned char ch, float pen, fl
     const float right = left + d.width * k, bottom = top - d.height * k;
     const float tw = cs.texture_width, th = cs.texture_height;
     const float s0 = d.x / tw, s1 = s0 + d.width / tw;
-    const float t0 = 1.0f - d.y / th, t1 = 1.0f - (d.y / th + d.height / th);
+    // The page image keeps the file's rows, top row first: t grows down the page as y does.
+    const float t0 = d.y / th, t1 = (d.y + d.height) / th;
     put(v + 0, left, top, z, s0, t0, color);
     put(v + 1, right, top, z, s1, t0, color);
     put(v + 2, right, bottom, z, s1, t1, color);

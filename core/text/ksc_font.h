@@ -154,10 +154,11 @@ public:
     int stbttf_load_font_texture_from_memory(Renderer* renderer, const unsigned char* buffer,
                                              unsigned int size, float pixel_height, int width, int height);
     // A range reaching past the last code is cut at it; a range starting past it, or an empty bitmap
-    // or range, is refused.
+    // or range, is refused. A refusal, and a font that bakes nothing, is 0 and one logged line that
+    // names `source` (the font's file or entry; the buffer's size when null) and the reason.
     int stbttf_load_font_texture_from_memory_v2(Renderer* renderer, const unsigned char* buffer,
                                                 unsigned int size, float pixel_height, int width, int height,
-                                                int first_char, int num_chars);
+                                                int first_char, int num_chars, const char* source = nullptr);
     int stbttf_build_font_texture(Renderer* renderer, unsigned int texture_unit);
     int stbttf_add_layer_to_texture_2d_array(Renderer* renderer, Texture* array_texture, unsigned int layer);
     int stbttf_release_font_texture(Renderer* renderer);

@@ -2,6 +2,7 @@
 // mesh filled from the string batch.
 #include "text/ksc_font.h"
 
+#include "base/ksc_log.h"
 #include "geometry/ksc_geometry_core.h"
 #include "geometry/ksc_vertex.h"
 #include "gpu/ksc_pixel_format.h"
@@ -12,6 +13,7 @@
 #include "text/ksc_font_record.h"
 
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -47,6 +49,18 @@ BakedQuad baked_quad(const BakedGlyph& g, int width, int height, float& px, floa
     return q;
 }
 
+// One line for a font that is refused, naming it and the reason; always 0.
+int refuse(const char* source, const char* format, ...) __attribute__((format(printf, 2, 3)));
+int refuse(const char* source, const char* format, ...) {
+    char reason[256];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(reason, sizeof reason, format, args);
+    va_end(args);
+    LogMgr::get()->tracef_error("*** font %s refused: %s", source, reason);
+    return 0;
+}
+
 bool read_whole_file(const char* path, std::vector<unsigned char>& out) {
     FILE* fp = fopen(path, "rb");
     if (!fp) return false;
@@ -74,7 +88,7 @@ int Font::stbttf_load_font_texture_v2(Renderer* renderer, const char* path, floa
     std::vector<unsigned char> data;
     if (!read_whole_file(path, data)) return 0;
     return stbttf_load_font_texture_from_memory_v2(renderer, data.data(), unsigned(data.size()), pixel_height,
-                                                   width, height, first_char, num_chars);
+                                                   width, height, first_char, num_chars, path);
 }
 
 int Font::stbttf_load_font_texture_from_memory(Renderer* renderer, const unsigned char* buffer,
@@ -85,11 +99,22 @@ int Font::stbttf_load_font_texture_from_memory(Renderer* renderer, const unsigne
 
 int Font::stbttf_load_font_texture_from_memory_v2(Renderer*, const unsigned char* buffer, unsigned int size,
                                                   float pixel_height, int width, int height, int first_char,
-                                                  int num_chars) {
-    if (!buffer || size == 0) return 0;
-    if (width <= 0 || height <= 0 || int64_t(width) * height > kMaxBitmapBytes) return 0;
-    if (first_char < 0 || num_chars <= 0 || unsigned(first_char) >= MAX_CODES) return 0;
-    if (!(pixel_height > 0.0f) || !std::isfinite(pixel_height)) return 0;
+                                                  int num_chars, const char* source) {
+    char in_memory[48];
+    if (!source) {
+        snprintf(in_memory, sizeof in_memory, "in memory (%u bytes)", size);
+        source = in_memory;
+    }
+    if (!buffer || size == 0) return refuse(source, "there is no font data");
+    if (width <= 0 || height <= 0 || int64_t(width) * height > kMaxBitmapBytes)
+        return refuse(source, "the atlas size %d x %d is outside 1 x 1 to %lld pixels", width, height,
+                      static_cast<long long>(kMaxBitmapBytes));
+    if (first_char < 0 || unsigned(first_char) >= MAX_CODES)
+        return refuse(source, "the first character %d is outside 0 to %u", first_char, MAX_CODES - 1);
+    if (num_chars <= 0) return refuse(source, "the character count %d is not above 0", num_chars);
+    if (!(pixel_height > 0.0f) || pixel_height > TRUETYPE_MAX_PIXEL_HEIGHT)
+        return refuse(source, "the pixel height %g is outside 0 (excluded) to %g", double(pixel_height),
+                      double(TRUETYPE_MAX_PIXEL_HEIGHT));
     // The advance table has one entry per code: the range stops at its end.
     const unsigned count = unsigned(num_chars) > MAX_CODES - unsigned(first_char)
                                ? MAX_CODES - unsigned(first_char)
@@ -101,9 +126,16 @@ int Font::stbttf_load_font_texture_from_memory_v2(Renderer*, const unsigned char
     if (!records || !bitmap || !f.advances) {
         delete[] records;
         delete[] bitmap;
-        return 0;
+        return refuse(source, "there is no memory for a %d x %d atlas", width, height);
     }
-    bake_truetype_atlas(buffer, size, pixel_height, bitmap, width, height, first_char, int(count), records);
+    const char* why = nullptr;
+    // A partial bake (the atlas filled up) keeps the glyphs that fit; nothing baked is no font.
+    if (bake_truetype_atlas(buffer, size, pixel_height, bitmap, width, height, first_char, int(count),
+                            records, &why) == 0) {
+        delete[] records;
+        delete[] bitmap;
+        return refuse(source, "%s", why ? why : "nothing was baked");
+    }
     delete[] f.baked;
     delete[] f.bitmap;
     f.baked = records;

@@ -5,15 +5,14 @@
 #include "base/ksc_utils.h"
 #include "base/ksc_utils_file.h"
 #include "gpu/ksc_renderer.h"
+#include "ui/ksc_imgui_font_check.h"
 #include "ui/ksc_imgui_plots.h"
 #include "ui/ksc_imgui_editors.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
-
+#include <cstdio>
 #include <cstring>
 
 namespace ksc {
@@ -205,17 +204,15 @@ const KeyMapEntry kKeyMap[] = {
     {ImGuiKey_X, 88},         {ImGuiKey_Y, 89},          {ImGuiKey_Z, 90},
 };
 
-// The UI library's rasteriser trusts its font data; FreeType checks every table against the bytes
-// first, so only a font that FreeType reads goes to the atlas.
-bool font_data_readable(const unsigned char* data, size_t size) {
-    if (!data || size < 12) return false;
-    FT_Library lib = nullptr;
-    if (FT_Init_FreeType(&lib)) return false;
-    FT_Face face = nullptr;
-    bool ok = FT_New_Memory_Face(lib, data, static_cast<FT_Long>(size), 0, &face) == 0;
-    if (ok) FT_Done_Face(face);
-    FT_Done_FreeType(lib);
-    return ok;
+// Only a font that the atlas's builder can draw goes to the atlas; any other gets one line. `area`
+// holds the atlas's glyph pixels so far.
+bool font_usable(const imgui_font_s* f, const unsigned char* data, size_t size, unsigned long long* area) {
+    char why[160];
+    if (imgui_font_check(data, size, f->size, area, why, sizeof why)) return true;
+    char memory[48];
+    snprintf(memory, sizeof memory, "in memory (%u bytes)", f->data_size);
+    LogMgr::get()->tracef_error("*** UI font %s refused: %s", f->data ? memory : f->path.c_str(), why);
+    return false;
 }
 
 void free_font_record(imgui_font_s* f) {
@@ -224,20 +221,22 @@ void free_font_record(imgui_font_s* f) {
 }
 
 // Builds the atlas font of one file or memory record; null when its data cannot be used.
-ImFont* build_font(ImFontAtlas* atlas, imgui_font_s* f) {
-    if (!(f->size > 0.0f)) return nullptr; // the atlas refuses a font without a pixel size
+ImFont* build_font(ImFontAtlas* atlas, imgui_font_s* f, unsigned long long* area) {
     ImFontConfig cfg;
     cfg.GlyphOffset = ImVec2(f->glyph_offset_x, f->glyph_offset_y);
     if (f->data && f->data_size) {
-        if (!font_data_readable(f->data, f->data_size)) return nullptr;
+        if (!font_usable(f, f->data, f->data_size, area)) return nullptr;
         cfg.FontDataOwnedByAtlas = false; // the record keeps its copy for later rebuilds
         return atlas->AddFontFromMemoryTTF(f->data, static_cast<int>(f->data_size), f->size, &cfg);
     }
     unsigned int size = 0;
     unsigned char* bytes = utils::file_content_read(f->path.c_str(), &size);
-    if (!bytes) return nullptr;
+    if (!bytes) {
+        LogMgr::get()->tracef_error("*** UI font %s refused: the file cannot be read", f->path.c_str());
+        return nullptr;
+    }
     ImFont* font = nullptr;
-    if (size <= static_cast<unsigned int>(INT32_MAX) && font_data_readable(bytes, size)) {
+    if (font_usable(f, bytes, size, area)) {
         // The atlas owns (and frees) what it gets with ownership: hand it a copy from its allocator.
         void* copy = ImGui::MemAlloc(size);
         memcpy(copy, bytes, size);
@@ -282,6 +281,7 @@ int init(Renderer* renderer, RenderWindow* window) {
     g_imgui_long_text_logged = false;
     ImGui::SetCurrentContext(g_imgui_context);
     ImGuiIO& io = ImGui::GetIO();
+    imgui_use_freetype_builder(io.Fonts);
     io.BackendPlatformName = "Tarvix Core";
     g_imgui_init_filename = std::string(utils::get_app_directory()) + "imgui.ini";
     io.IniFilename = g_imgui_init_filename.c_str();
@@ -369,9 +369,10 @@ void rebuild_all_fonts(Renderer* renderer) {
     // The fonts the style and the stack point at are about to go.
     io.FontDefault = nullptr;
     atlas->Clear();
+    unsigned long long area = 0;
     for (size_t i = 0; i < g_imgui_fonts.size(); ++i) {
         imgui_font_s* f = g_imgui_fonts[i];
-        f->font = i == 0 ? atlas->AddFontDefault() : build_font(atlas, f);
+        f->font = i == 0 ? atlas->AddFontDefault() : build_font(atlas, f, &area);
     }
     atlas->Build();
     if (renderer) renderer->imgui_build_fonts_texture();

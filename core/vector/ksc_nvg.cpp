@@ -341,7 +341,11 @@ void ellipse_draw_stroke(float rx, float ry, float x, float y, float r, float g,
 
 bool load_font(const char* name, const char* path) {
     kvg::Context* vg = current();
-    return vg && kvg::create_font(vg, name, path) != -1;
+    const char* why = "no vector drawing context is current";
+    if (vg && kvg::create_font(vg, name, path, &why) != -1) return true;
+    LogMgr::get()->tracef_error("*** vector font %s (%s) refused: %s", path ? path : "(no file name)",
+                                name ? name : "no name", why);
+    return false;
 }
 
 void font_params(float size, const char* name, float blur) {

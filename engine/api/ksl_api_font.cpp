@@ -4,6 +4,7 @@
 #include "ksl_kernel.h"
 #include "ksl_scene_node_kinds.h"
 #include "ksl_scene_node_texture.h"
+#include "ksl_utils.h"
 #include "ksl_window3d.h"
 
 #include "gpu/ksc_renderer.h"
@@ -87,13 +88,26 @@ int texture_id_of(int window_id, ksc::Texture* t, int* texture_id) {
 
 const unsigned kFirst = 32, kCount = 256;
 
+// The bytes of a font named `source` (null: the buffer's size names it), baked with the default range.
+int load_from_memory(int window_id, int* id, const unsigned char* data, unsigned size, float pixel_height,
+                     unsigned width, unsigned height, const char* source) {
+    return load_font(window_id, id, [&](ksc::Font* f, ksc::Renderer* r) {
+        return f->stbttf_load_font_texture_from_memory_v2(r, data, size, pixel_height,
+                                                          int(width & 0x7FFFFFFFu), int(height & 0x7FFFFFFFu),
+                                                          kFirst, kCount, source);
+    });
+}
+
 } // namespace
 
 // ---- Loading ----
 
 int ksl_utils_stbtt_font_load(int window_id, int* id, const char* path, float pixel_height, unsigned width,
                               unsigned height, unsigned first_char, unsigned num_chars) {
-    if (!path) return 0;
+    if (!path) {
+        Utils::tracef_error("*** font refused: no file name was given");
+        return 0;
+    }
     return load_font(window_id, id, [&](ksc::Font* f, ksc::Renderer* r) {
         // Codes and counts past the int range are past the last code too: the bake refuses them.
         const int first = first_char > 0x7FFFFFFFu ? -1 : int(first_char);
@@ -107,10 +121,7 @@ int ksl_utils_stbtt_font_load_from_buffer(int window_id, int* id, const unsigned
                                           float pixel_height, unsigned width, unsigned height, unsigned,
                                           unsigned) {
     if (!data || size == 0) return 0;
-    return load_font(window_id, id, [&](ksc::Font* f, ksc::Renderer* r) {
-        return f->stbttf_load_font_texture_from_memory_v2(
-            r, data, size, pixel_height, int(width & 0x7FFFFFFFu), int(height & 0x7FFFFFFFu), kFirst, kCount);
-    });
+    return load_from_memory(window_id, id, data, size, pixel_height, width, height, nullptr);
 }
 
 int ksl_utils_stbtt_font_load_from_zip(int window_id, int* id, const char* zip_name, const char* entry,
@@ -120,10 +131,12 @@ int ksl_utils_stbtt_font_load_from_zip(int window_id, int* id, const char* zip_n
     if (!engine || !zip_name || !*zip_name || !entry || !*entry) return 0;
     unsigned size = 0;
     unsigned char* bytes = engine->get_buffer_from_main_scene_zip_data(zip_name, entry, &size);
+    std::string source = std::string(entry) + " of archive " + zip_name;
     int result = 0;
     if (bytes && size > 0)
-        result = ksl_utils_stbtt_font_load_from_buffer(window_id, id, bytes, size, pixel_height, width,
-                                                       height, 0, 0);
+        result = load_from_memory(window_id, id, bytes, size, pixel_height, width, height, source.c_str());
+    else
+        Utils::tracef_error("*** font %s refused: the entry is missing or empty", source.c_str());
     if (bytes) engine->free_zip_buffer(bytes);
     return result;
 }
@@ -136,8 +149,9 @@ int ksl_utils_stbtt_font_load_from_sqlite3_blob(int window_id, int* id, int data
     if (!ksc::sqlite3db::column_get_blob(database, column, &blob, &size) || !blob || size == 0) return 0;
     // The blob lives until the database steps on: the bake reads a copy of its own.
     std::vector<unsigned char> copy(blob, blob + size);
-    return ksl_utils_stbtt_font_load_from_buffer(window_id, id, copy.data(), size, pixel_height, width,
-                                                 height, 0, 0);
+    const std::string source =
+        "blob of column " + std::to_string(column) + " of database " + std::to_string(database);
+    return load_from_memory(window_id, id, copy.data(), size, pixel_height, width, height, source.c_str());
 }
 
 int ksl_utils_stbtt_font_load_built_in(int window_id, int* id, const char* key, float pixel_height,
@@ -145,10 +159,14 @@ int ksl_utils_stbtt_font_load_built_in(int window_id, int* id, const char* key, 
     if (!key || !*key) return 0;
     return load_font(window_id, id, [&](ksc::Font* f, ksc::Renderer* r) {
         const BuiltInFont* b = find_built_in(key);
-        if (!b) return 0;
-        return f->stbttf_load_font_texture_from_memory_v2(r, b->begin, unsigned(b->end - b->begin),
-                                                          pixel_height, int(width & 0x7FFFFFFFu),
-                                                          int(height & 0x7FFFFFFFu), kFirst, kCount);
+        if (!b) {
+            Utils::tracef_error("*** font \"%s\" refused: no built-in font has this key", key);
+            return 0;
+        }
+        const std::string source = std::string("\"") + key + "\"";
+        return f->stbttf_load_font_texture_from_memory_v2(
+            r, b->begin, unsigned(b->end - b->begin), pixel_height, int(width & 0x7FFFFFFFu),
+            int(height & 0x7FFFFFFFu), kFirst, kCount, source.c_str());
     });
 }
 

@@ -56,11 +56,12 @@ int queue_2d_v2(lua_State* s, bool strict) {
 
 } // namespace
 
+// Only bytes of a script buffer, as many as it holds, reach the font reader.
 int LuaLibKslFont::create_from_buffer(lua_State* s) {
     int id = 0;
-    const int size = api::read_int(s, 2);
-    ksl_utils_stbtt_font_load_from_buffer(0, &id, static_cast<const unsigned char*>(api::read_pointer(s, 1)),
-                                          size > 0 ? unsigned(size) : 0u, api::read_float(s, 3),
+    const void* data = api::read_buffer(s, 1);
+    ksl_utils_stbtt_font_load_from_buffer(0, &id, static_cast<const unsigned char*>(data),
+                                          data ? api::read_uint(s, 2) : 0u, api::read_float(s, 3),
                                           unsigned(api::read_int(s, 4)), unsigned(api::read_int(s, 5)), 0, 0);
     return api::push_int(s, id);
 }

@@ -1,4 +1,5 @@
 #include "ksl_api_frame.h"
+#include "ksl_api_utils_buffer.h"
 
 #include "ksl_core3d.h"
 #include "ksl_kernel.h"
@@ -12,6 +13,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
@@ -213,6 +215,37 @@ const char* read_string_only(lua_State* state, int index) {
 void* read_pointer(lua_State* state, int index) {
     if (!present(state, index)) return nullptr;
     return lua_touserdata(state, index);
+}
+
+void* read_buffer(lua_State* state, int index) {
+    void* data = read_pointer(state, index);
+    if (!data) return nullptr;
+    // The callee reads as many bytes as the script says: the count must fit the recorded buffer.
+    int is_integer = 0;
+    const lua_Integer count = lua_tointegerx(state, index + 1, &is_integer);
+    unsigned long long room = 0;
+    const bool recorded = ksl_utils_buffer_room(data, &room) != 0;
+    if (!is_integer || count < 0 || count > static_cast<lua_Integer>(UINT32_MAX)) {
+        char value[64];
+        if (type_of(state, index + 1) == LUA_TNUMBER)
+            snprintf(value, sizeof value, "%.17g", static_cast<double>(lua_tonumber(state, index + 1)));
+        else
+            snprintf(value, sizeof value, "(%s)", lua_typename(state, type_of(state, index + 1)));
+        Utils::tracef_error("*** byte count %s refused: a whole number from 0 to 4294967295 is needed",
+                            value);
+        return nullptr;
+    }
+    if (!recorded) {
+        Utils::tracef_error("*** byte count %lld refused: the address is not inside a script buffer",
+                            static_cast<long long>(count));
+        return nullptr;
+    }
+    if (static_cast<unsigned long long>(count) > room) {
+        Utils::tracef_error("*** byte count %lld refused: the script buffer holds %llu bytes from there",
+                            static_cast<long long>(count), room);
+        return nullptr;
+    }
+    return data;
 }
 
 int opt_int(lua_State* state, int index, int fallback) {

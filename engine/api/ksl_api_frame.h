@@ -118,6 +118,10 @@ const char* read_string(lua_State* state, int index);
 const char* read_string_only(lua_State* state, int index);
 // Light or full userdata address; null for anything else.
 void* read_pointer(lua_State* state, int index);
+// A script's byte buffer and its byte count (argument index + 1): the address when the count is a
+// whole number from 0 to 2^32 - 1 and that many bytes lie inside one buffer the engine records;
+// null otherwise, with a line naming the count when an address was given.
+void* read_buffer(lua_State* state, int index);
 // Optional arguments: the default when the argument's type is not number (string for opt_string).
 int opt_int(lua_State* state, int index, int fallback);
 float opt_float(lua_State* state, int index, float fallback);
@@ -157,6 +161,7 @@ int push_pointer(lua_State* state, void* pointer);
 //   f   flag: a non-zero integer             e   flag: the integer 1
 //   s   string (numbers convert)             S   string (Lua strings only)
 //   p   pointer (light or full userdata)
+//   b   byte buffer: a pointer checked against the count the next argument gives (read_buffer)
 //   vN  N numbers handed over as an array (T* or const T*), each read by the element's type
 //   o   output (T* or T&) pushed after the call; oN pushes N values; on char* a name buffer of
 //       NAME_MAX_CHARS (oN: N) characters pushed as a string
@@ -271,6 +276,9 @@ template <typename T, char Letter> T read_value(lua_State* state, int at) {
     } else if constexpr (L == 'p') {
         static_assert(std::is_same_v<T, void*>, "p reads pointers");
         return read_pointer(state, at);
+    } else if constexpr (L == 'b') {
+        static_assert(std::is_same_v<T, void*>, "b reads pointers");
+        return read_buffer(state, at);
     } else {
         static_assert(std::is_arithmetic_v<T>, "parameter type without a Lua reader");
         if constexpr (L == 'n') {

@@ -85,11 +85,11 @@ int LuaLibKslGpuProgram::create_from_file_v2(lua_State* L) {
     return push_id(L, id);
 }
 
-// A size below 1 reads as 0.
+// Only bytes of a script buffer, as many as it holds, are copied.
 int LuaLibKslGpuProgram::add_shader_from_buffer(lua_State* L) {
-    const int ok = ksl_gpu_program_add_shader_from_buffer(
-        0, read_int(L, 1), static_cast<unsigned char*>(read_pointer(L, 2)),
-        read_int(L, 3) > 0 ? static_cast<unsigned int>(read_int(L, 3)) : 0u, read_int(L, 4));
+    auto* data = static_cast<unsigned char*>(read_buffer(L, 2));
+    const int ok = ksl_gpu_program_add_shader_from_buffer(0, read_int(L, 1), data,
+                                                          data ? read_uint(L, 3) : 0u, read_int(L, 4));
     lua_pushinteger(L, ok ? 1 : 0);
     return 1;
 }

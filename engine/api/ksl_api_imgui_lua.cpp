@@ -173,9 +173,8 @@ int LuaLibKslImGui::window_begin_v3(lua_State* state) {
 
 // Only bytes that lie inside one of the scripts' recorded buffers are handed over.
 int LuaLibKslImGui::add_font_from_buffer(lua_State* state) {
-    auto* data = static_cast<unsigned char*>(api::read_pointer(state, 1));
-    const unsigned size = api::read_uint(state, 2);
-    if (data && !ksl_utils_buffer_check(data, 0, size)) data = nullptr;
+    auto* data = static_cast<unsigned char*>(api::read_buffer(state, 1));
+    const unsigned size = data ? api::read_uint(state, 2) : 0u;
     return api::push_int(state, ksl_imgui_add_font_from_buffer(data, size, api::read_float(state, 3)));
 }
 

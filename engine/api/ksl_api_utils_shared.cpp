@@ -97,7 +97,9 @@ KSL_SHARED_BOTH(get_array_value_ptr, (, unsigned index, void** out), out, *out =
 #undef KSL_UNPAREN
 
 int ksl_utils_shared_variable_set_value_buffer(int, const char* name, void* address, unsigned size) {
-    return with_variable(name, 0, false, [&](Variable* v) { v->setValueBuffer(address, size); });
+    // No buffer holds no bytes, whatever count came with it.
+    return with_variable(name, 0, false,
+                         [&](Variable* v) { v->setValueBuffer(address, address ? size : 0); });
 }
 
 int ksl_utils_shared_variable_get_value_buffer(int, const char* name, void** address, unsigned* size) {

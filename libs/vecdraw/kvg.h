@@ -116,8 +116,9 @@ void ellipse(Context* ctx, float cx, float cy, float rx, float ry);
 void circle(Context* ctx, float cx, float cy, float r);
 
 // Text. Alignment: horizontal 1 left, 2 centre, 4 right; vertical 8 top, 16 middle, 32 bottom, 64
-// baseline. A font is read from a TrueType file; its id is -1 when it cannot be read.
-int create_font(Context* ctx, const char* name, const char* path);
+// baseline. A font is read from a TrueType file; its id is -1 when it cannot be read, and then `why`
+// (when given) receives the reason, a phrase in lower case.
+int create_font(Context* ctx, const char* name, const char* path, const char** why = nullptr);
 int find_font(Context* ctx, const char* name);
 void font_size(Context* ctx, float size);
 void font_face(Context* ctx, const char* name);

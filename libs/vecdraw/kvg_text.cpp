@@ -170,12 +170,22 @@ void fonts_destroy(Context* ctx) {
     ctx->fonts = nullptr;
 }
 
-int create_font(Context* ctx, const char* name, const char* path) {
+int create_font(Context* ctx, const char* name, const char* path, const char** why) {
+    const char* unused = nullptr;
+    if (!why) why = &unused;
+    *why = "the font name or file name is missing";
     if (!ctx->fonts || !name || !path) return -1;
     FT_Face face = nullptr;
-    if (FT_New_Face(ctx->fonts->library, path, 0, &face) != 0) return -1;
+    const FT_Error error = FT_New_Face(ctx->fonts->library, path, 0, &face);
+    if (error != 0) {
+        *why = error == FT_Err_Cannot_Open_Resource  ? "the file cannot be opened"
+               : error == FT_Err_Unknown_File_Format ? "not a font file"
+                                                     : "the font file is cut or damaged";
+        return -1;
+    }
     if (!FT_IS_SCALABLE(face)) {
         FT_Done_Face(face);
+        *why = "not an outline font";
         return -1;
     }
     ctx->fonts->fonts.push_back(Font{name, face});

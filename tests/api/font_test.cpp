@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "api_harness.h"
+#include "kstest_zip.h"
 #include "module_listing.h"
 
 #include "ksl_api_font.h"
@@ -12,6 +13,8 @@
 
 #include "text/ksc_font.h"
 
+#include <cstdio>
+#include <random>
 #include <string>
 
 namespace {
@@ -139,6 +142,107 @@ TEST_F(FontApiTest, QueueingTakesAnyValueAsText) {
                     f + ")\n"));
     EXPECT_EQ(0.5f, font_object->bm_get_string(0)->char_color[1].x);
     EXPECT_NE(nullptr, font_object->stbttf_get_mesh());
+}
+
+// Font files that FreeType cannot use, or can use for nothing: each is no font, with one line.
+struct BrokenFont {
+    const char* name;
+    std::string bytes;
+    float pixel_height;
+    const char* reason;
+};
+
+std::vector<BrokenFont> broken_fonts(const std::string& good) {
+    std::vector<BrokenFont> out;
+    out.push_back({"cut.ttf", good.substr(0, good.size() / 3), 24.0f, "refused: "});
+    std::mt19937 random(60);
+    std::string noise(4096, '\0');
+    for (char& c : noise)
+        c = char(random() & 0xFF);
+    out.push_back({"noise.ttf", noise, 24.0f, "not a font file that can be read"});
+    // Every table of the directory starts past the end of the file.
+    std::string past = good;
+    const unsigned tables = (unsigned(uint8_t(past[4])) << 8) | uint8_t(past[5]);
+    for (unsigned t = 0; t < tables; ++t) {
+        const size_t at = 12 + t * 16 + 8;
+        const uint32_t offset = uint32_t(good.size()) + 64 * t;
+        for (int b = 0; b < 4; ++b)
+            past[at + b] = char((offset >> (24 - 8 * b)) & 0xFF);
+    }
+    out.push_back({"past_end.ttf", past, 24.0f, "refused: "});
+    out.push_back({"huge.ttf", good, 1e9f, "the pixel height 1e+09 is outside"});
+    return out;
+}
+
+TEST_F(FontApiTest, AFontThatDoesNotBakeIsNoFontAndOneLineSaysWhy) {
+    kstest::TempDir dir;
+    const std::string good = kstest::read_file(kFontPath);
+    ASSERT_FALSE(good.empty());
+    std::vector<std::pair<std::string, kstest::Bytes>> members;
+    for (const BrokenFont& f : broken_fonts(good)) {
+        SCOPED_TRACE(f.name);
+        const std::string path = dir.file(f.name);
+        FILE* file = fopen(path.c_str(), "wb");
+        ASSERT_NE(nullptr, file);
+        fwrite(f.bytes.data(), 1, f.bytes.size(), file);
+        fclose(file);
+        members.push_back({f.name, kstest::Bytes(f.bytes.begin(), f.bytes.end())});
+        const std::string height = f.pixel_height > 1e6f ? "1e9" : "24";
+        const unsigned before = font_nodes();
+        log.clear();
+        EXPECT_EQ(0, integer_of("return kz_font.create('" + path + "', " + height + ", 512, 512)"));
+        EXPECT_EQ(before, font_nodes());
+        ASSERT_EQ(1u, log.lines().size());
+        EXPECT_NE(std::string::npos, log.lines()[0].find("*** font " + path + " refused: "))
+            << log.lines()[0];
+        EXPECT_NE(std::string::npos, log.lines()[0].find(f.reason)) << log.lines()[0];
+    }
+    // The same bytes from an archive: the line names the entry and the archive.
+    const std::string zip_path = dir.file("fonts.zip");
+    const kstest::Bytes zip = kstest::build_stored_zip(members);
+    FILE* file = fopen(zip_path.c_str(), "wb");
+    ASSERT_NE(nullptr, file);
+    fwrite(zip.data(), 1, zip.size(), file);
+    fclose(file);
+    for (const BrokenFont& f : broken_fonts(good)) {
+        SCOPED_TRACE(f.name);
+        const std::string height = f.pixel_height > 1e6f ? "1e9" : "24";
+        log.clear();
+        EXPECT_EQ(0, integer_of("return kz_font.create_from_zip('" + zip_path + "', '" + f.name + "', " +
+                                height + ", 512, 512, 0, 0)"));
+        ASSERT_EQ(1u, log.lines().size());
+        EXPECT_NE(std::string::npos, log.lines()[0].find(std::string("*** font ") + f.name + " of archive " +
+                                                         zip_path + " refused: "))
+            << log.lines()[0];
+        EXPECT_NE(std::string::npos, log.lines()[0].find(f.reason)) << log.lines()[0];
+    }
+    log.clear();
+    EXPECT_EQ(0, integer_of("return kz_font.create_from_zip('" + zip_path +
+                            "', 'absent.ttf', 24, 512, 512, 0, 0)"));
+    EXPECT_EQ(1, log.count("absent.ttf of archive " + zip_path + " refused: the entry is missing or empty"));
+    // Arguments the bake refuses are named with their values.
+    const struct {
+        const char* args;
+        const char* line;
+    } refused[] = {
+        {"0, 512, 512", "the pixel height 0 is outside"},
+        {"-3, 512, 512", "the pixel height -3 is outside"},
+        {"24, 0, 512", "the atlas size 0 x 512 is outside"},
+        {"24, 65536, 65536", "the atlas size 65536 x 65536 is outside"},
+        {"24, 2, 2", "the atlas is too small for the first glyph"},
+    };
+    for (const auto& c : refused) {
+        log.clear();
+        EXPECT_EQ(0, integer_of(std::string("return kz_font.create('") + kFontPath + "', " + c.args + ")"));
+        ASSERT_EQ(1u, log.lines().size()) << c.args;
+        EXPECT_NE(std::string::npos, log.lines()[0].find(c.line)) << log.lines()[0];
+    }
+    log.clear();
+    EXPECT_EQ(0, integer_of("return kz_font.create_v2('Hacked', 24, 512, 512)"));
+    EXPECT_EQ(1, log.count("*** font \"Hacked\" refused: no built-in font has this key"));
+    log.clear();
+    EXPECT_EQ(0, integer_of("return kz_font.create(nil, 24, 512, 512)"));
+    EXPECT_EQ(1, log.count("*** font refused: no file name was given"));
 }
 
 TEST_F(FontApiTest, ModuleListsItsNamesUpToStopDump) {

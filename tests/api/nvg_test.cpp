@@ -8,6 +8,7 @@
 #include "ksl_api_nvg.h"
 #include "vector/ksc_nvg.h"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,52 @@ TEST_F(NvgApiTest, InitTwiceKeepsOneContextAndDraws) {
     EXPECT_EQ(0, top_left_pixel(20, 12)[0]);
     ASSERT_TRUE(run("kz_nvg.terminate()")) << error;
     EXPECT_FALSE(ksc::g_nvg_initialized);
+}
+
+// Every font refused writes one line naming the file, the font's name and the reason.
+TEST_F(NvgApiTest, AFontThatCannotBeUsedIsRefusedWithOneLine) {
+    log.clear();
+    EXPECT_EQ(
+        0, integer_of("return kz_nvg.load_font('sans', '/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf')"));
+    EXPECT_EQ(1,
+              log.count("*** vector font /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf (sans) refused: no "
+                        "vector drawing context is current"));
+    ASSERT_TRUE(run("kz_nvg.init(1)")) << error;
+    kstest::TempDir dir;
+    const std::string good = kstest::read_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    const struct {
+        const char* file;
+        std::string bytes;
+        const char* reason;
+    } cases[] = {
+        {"noise.ttf", std::string(4096, '\x5a'), "not a font file"},
+        {"cut.ttf", good.substr(0, 2000), "not a font file"},
+        {"tiny.bdf",
+         "STARTFONT 2.1\nFONT -x-t-medium-r-normal--8-80-75-75-c-80-iso10646-1\nSIZE 8 75 75\n"
+         "FONTBOUNDINGBOX 8 8 0 0\nCHARS 1\nSTARTCHAR A\nENCODING 65\nSWIDTH 500 0\nDWIDTH 8 0\n"
+         "BBX 8 8 0 0\nBITMAP\nFF\n81\n81\n81\n81\n81\n81\nFF\nENDCHAR\nENDFONT\n",
+         "not an outline font"},
+        {"missing.ttf", "", "refused: "},
+    };
+    for (const auto& c : cases) {
+        const std::string path = dir.file(c.file);
+        if (!c.bytes.empty()) {
+            FILE* f = fopen(path.c_str(), "wb");
+            ASSERT_NE(nullptr, f);
+            fwrite(c.bytes.data(), 1, c.bytes.size(), f);
+            fclose(f);
+        }
+        log.clear();
+        EXPECT_EQ(0, integer_of("return kz_nvg.load_font('f', '" + path + "')")) << c.file;
+        ASSERT_EQ(1u, log.lines().size()) << c.file;
+        EXPECT_NE(std::string::npos, log.lines()[0].find("*** vector font " + path + " (f) refused: "))
+            << log.lines()[0];
+        EXPECT_NE(std::string::npos, log.lines()[0].find(c.reason)) << log.lines()[0];
+    }
+    log.clear();
+    EXPECT_EQ(0, integer_of("return kz_nvg.load_font('f', nil)"));
+    EXPECT_EQ(1,
+              log.count("*** vector font (no file name) (f) refused: the font name or file name is missing"));
 }
 
 TEST_F(NvgApiTest, ThreadsThatOwnNoWindowAreRefused) {

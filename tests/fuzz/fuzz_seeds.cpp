@@ -299,6 +299,17 @@ Bytes tiny_font() {
     return font;
 }
 
+// ---- a BDF font of one glyph: a font FreeType opens that has no outlines ----
+
+Bytes bdf_font() {
+    const char text[] = "STARTFONT 2.1\nFONT -x-t-medium-r-normal--8-80-75-75-c-80-iso10646-1\nSIZE 8 75 75\n"
+                        "FONTBOUNDINGBOX 8 8 0 0\nSTARTPROPERTIES 2\nCHARSET_REGISTRY \"ISO10646\"\n"
+                        "CHARSET_ENCODING \"1\"\nENDPROPERTIES\nCHARS 1\nSTARTCHAR A\nENCODING 65\n"
+                        "SWIDTH 500 0\nDWIDTH 8 0\nBBX 8 8 0 0\nBITMAP\nFF\n81\n81\nFF\n81\n81\n81\n81\n"
+                        "ENDCHAR\nENDFONT\n";
+    return Bytes(text, text + sizeof(text) - 1);
+}
+
 // ---- a BMFont charset: every element the reader knows ----
 
 Bytes bm_charset() {
@@ -339,8 +350,9 @@ int main(int argc, char** argv) {
     }
     const std::string root = argv[1];
     const std::string memory = root + "/image_memory", file = root + "/image_file", exr = root + "/exr",
-                      font = root + "/font", bmfont = root + "/bmfont", reply = root + "/gpudb_reply";
-    for (const std::string& d : {root, memory, file, exr, font, bmfont, reply})
+                      font = root + "/font", bmfont = root + "/bmfont", reply = root + "/gpudb_reply",
+                      font_atlas = root + "/font_atlas";
+    for (const std::string& d : {root, memory, file, exr, font, bmfont, reply, font_atlas})
         if (!make_dir(d)) {
             fprintf(stderr, "fuzz_seeds: cannot make %s\n", d.c_str());
             return 1;
@@ -350,6 +362,8 @@ int main(int argc, char** argv) {
                                    {"rgba.png", "grey.png", "rgb.jpg", "grey.jpg", "rgb.bmp", "rgba.tga",
                                     "rgb.hdr", "tiny.gif", "tiny.ppm", "tiny.psd", "tiny.pic"}) &&
                     write_exr(exr) && write_file(font + "/tiny.ttf", tiny_font()) &&
+                    write_file(font_atlas + "/tiny.ttf", tiny_font()) &&
+                    write_file(font_atlas + "/tiny.bdf", bdf_font()) &&
                     write_file(bmfont + "/charset.fnt", bm_charset()) && write_replies(reply) &&
                     kesfuzz::write_model_seeds(root);
     if (!ok) {

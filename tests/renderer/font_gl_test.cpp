@@ -1,4 +1,5 @@
-// TrueType text drawn on a real Mesa context: glyph pixels appear where the string was queued.
+// Text on a real Mesa context: TrueType glyph pixels appear where the string was queued, and
+// bitmap-font glyph quads map their own rows of the uploaded page image.
 #include <gtest/gtest.h>
 
 #include "gl_mesh_scene.h"
@@ -6,14 +7,21 @@
 #include "gl_test_window.h"
 #include "kstest.h"
 #include "gpu/ksc_gpu_program.h"
+#include "gpu/ksc_image.h"
+#include "gpu/ksc_image_codec_stb.h"
 #include "gpu/ksc_texture.h"
+#include "gpu/ksc_texture_data.h"
 #include "gpu/ksc_texture_mgr.h"
+#include "geometry/ksc_geometry_core.h"
+#include "geometry/ksc_vertex.h"
 #include "meshes/ksc_mesh.h"
 #include "objects/ksc_camera.h"
 #include "text/ksc_font.h"
 
 #include <GL/gl.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 namespace {
@@ -97,4 +105,67 @@ TEST(FontGl, GlyphsAppearWhereTheStringWasQueued) {
     program->release(r);
     ksc::TextureMgr::get()->stop(r);
     EXPECT_EQ(0u, ksc::TextureMgr::get()->get_num_resources());
+}
+
+// A page whose top half is white and bottom half black: 'T' takes the top 8 x 8, 'B' the bottom one.
+// The texels each glyph quad maps are read from the uploaded page: T's are white, B's black.
+TEST(FontGl, BitmapGlyphsComeFromTheirRowsOfThePage) {
+    kstest::GLTestWindow w(kstest::gl45_options(kWidth, kHeight));
+    ASSERT_TRUE(w.ok());
+    ksc::Renderer* r = w.renderer();
+    ksc::TextureMgr* mgr = ksc::TextureMgr::get();
+    ksc::ImageCodecStb stb;
+    mgr->register_image_codec_plugin(&stb);
+    kstest::TempDir dir;
+    std::vector<unsigned char> rows(8 * 16 * 4, 0);
+    for (size_t i = 0; i < rows.size() / 2; ++i)
+        rows[i] = 255;
+    for (size_t i = 3; i < rows.size(); i += 4)
+        rows[i] = 255;
+    ksc::Image image;
+    image.create(8, 16, 1, ksc::PIXEL_FORMAT_RGBA_U8, false, true);
+    image.update_pixmap_rgba_u8(rows.data());
+    const std::string page = dir.file("page.png");
+    ASSERT_TRUE(stb.save_image_to_file(&image, page.c_str(), "png", nullptr));
+
+    ksc::Font* font = new ksc::Font;
+    ASSERT_EQ(1, font->bm_load_charset_from_memory(
+                     "<font><common scaleW=\"8\" scaleH=\"16\"/><chars>"
+                     "<char id=\"84\" x=\"0\" y=\"0\" width=\"8\" height=\"8\" xadvance=\"8\"/>"
+                     "<char id=\"66\" x=\"0\" y=\"8\" width=\"8\" height=\"8\" xadvance=\"8\"/>"
+                     "</chars></font>"));
+    ASSERT_EQ(1, font->bm_load_charset_texture(r, page.c_str()));
+    font->bm_draw_reset();
+    ASSERT_EQ(1, font->bm_draw_text_2d(10, 10, 1, 0, 0, 1, "TB"));
+    ASSERT_EQ(1, font->bm_update_vb(r, false));
+
+    // The page as the GPU holds it, top row first as the file has it.
+    std::vector<unsigned char> texels(8 * 16 * 4);
+    glBindTexture(GL_TEXTURE_2D, font->bm_get_charset_texture()->get_data_ptr()->opengl_texture_id);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    ASSERT_EQ(255, texels[0]);
+    const ksc::Vertex* v = font->bm_get_mesh()->get_mesh_data()->get_vertex_ptr();
+    const unsigned char expected[2] = {255, 0}; // T white, B black
+    for (int glyph = 0; glyph < 2; ++glyph) {
+        float t0 = 1.0f, t1 = 0.0f;
+        for (int k = 0; k < 6; ++k) {
+            t0 = std::min(t0, v[glyph * 6 + k].uv0.y);
+            t1 = std::max(t1, v[glyph * 6 + k].uv0.y);
+        }
+        // The quad's top edge takes the smaller t: the glyph stands upright.
+        EXPECT_EQ(v[glyph * 6 + 0].uv0.y, t0) << glyph;
+        int covered = 0;
+        for (int row = 0; row < 16; ++row) {
+            const float centre = (row + 0.5f) / 16.0f;
+            if (centre < t0 || centre > t1) continue;
+            ++covered;
+            for (int x = 0; x < 8; ++x)
+                EXPECT_EQ(expected[glyph], texels[(row * 8 + x) * 4]) << glyph << " row " << row;
+        }
+        EXPECT_EQ(8, covered) << glyph;
+    }
+    font->release(r);
+    mgr->stop(r);
+    mgr->unregister_image_codec_plugin(&stb);
+    EXPECT_EQ(0u, mgr->get_num_resources());
 }
