@@ -2,6 +2,7 @@
 // mesh filled from the string batch.
 #include "text/ksc_font.h"
 
+#include "base/ksc_utils_file.h"
 #include "geometry/ksc_geometry_core.h"
 #include "geometry/ksc_vertex.h"
 #include "gpu/ksc_pixel_format.h"
@@ -47,18 +48,14 @@ BakedQuad baked_quad(const BakedGlyph& g, int width, int height, float& px, floa
     return q;
 }
 
+// Only a regular file within the cap is read (a FIFO, folder or device is refused and named in the
+// log).
 bool read_whole_file(const char* path, std::vector<unsigned char>& out) {
-    FILE* fp = fopen(path, "rb");
-    if (!fp) return false;
-    bool ok = fseek(fp, 0, SEEK_END) == 0;
-    const long size = ok ? ftell(fp) : -1;
-    ok = ok && size > 0 && size <= kMaxFontFileBytes && fseek(fp, 0, SEEK_SET) == 0;
-    if (ok) {
-        out.resize(size_t(size));
-        ok = fread(out.data(), 1, out.size(), fp) == out.size();
-    }
-    fclose(fp);
-    return ok;
+    unsigned size = 0;
+    unsigned char* bytes = utils::file_content_read_capped(path, kMaxFontFileBytes, &size, false);
+    if (bytes) out.assign(bytes, bytes + size);
+    utils::file_content_free(bytes);
+    return !out.empty();
 }
 
 } // namespace

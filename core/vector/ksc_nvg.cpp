@@ -2,6 +2,7 @@
 
 #include "base/ksc_log.h"
 #include "base/ksc_utils.h"
+#include "base/ksc_utils_file.h"
 #include "renderer_opengl/internal/ksc_renderer_opengl_func.h"
 
 #include "kvg.h"
@@ -23,6 +24,8 @@ namespace {
 // thread are refused, with one line per context.
 std::thread::id g_owner;
 std::atomic<bool> g_foreign_logged(false);
+// Font files read whole are held to this size.
+constexpr unsigned long long kMaxFontFileBytes = 64ull << 20;
 
 } // namespace
 
@@ -341,7 +344,13 @@ void ellipse_draw_stroke(float rx, float ry, float x, float y, float r, float g,
 
 bool load_font(const char* name, const char* path) {
     kvg::Context* vg = current();
-    return vg && kvg::create_font(vg, name, path) != -1;
+    if (!vg || !name || !path) return false;
+    // Read here, so only a regular file within the cap reaches FreeType (never a FIFO or a device).
+    unsigned size = 0;
+    unsigned char* bytes = utils::file_content_read_capped(path, kMaxFontFileBytes, &size, false);
+    const bool loaded = bytes && kvg::create_font_mem(vg, name, bytes, size) != -1;
+    utils::file_content_free(bytes);
+    return loaded;
 }
 
 void font_params(float size, const char* name, float blur) {
