@@ -9,6 +9,7 @@
 #include "base/ksc_utils_zip.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <libgen.h>
 #include <unistd.h>
 
@@ -402,27 +403,33 @@ void Core3D::free_zip_buffer(unsigned char* bytes) {
 
 namespace {
 
-// Why a file cannot be read, without the thread-unsafe strerror.
-std::string errno_text(int error) {
+// Why a file cannot be opened, without the thread-unsafe strerror.
+std::string open_error(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int error = fd < 0 ? errno : EIO;
+    if (fd >= 0) close(fd);
     return std::error_code(error, std::generic_category()).message();
 }
 
-// The whole file, or the reason it cannot be had.
+// The whole file, or the reason it cannot be had: only a regular file within the binary scene cap
+// is read (a FIFO, folder or device such as /dev/zero is refused before a byte is read).
 bool read_disk_file(const std::string& path, std::string& data, std::string& error) {
-    FILE* file = fopen(path.c_str(), "rb");
-    if (!file) {
-        error = errno_text(errno);
+    char why[1200] = {};
+    unsigned size = 0;
+    unsigned char* bytes = ksc::utils::file_content_read_capped(
+        path.c_str(), Utils::MAX_BINARY_SCENE_FILE_SIZE, &size, false, why, sizeof(why));
+    if (!bytes && why[0]) {
+        // A missing file is told as before; a refused one with the refusal.
+        error = strncmp(why, "unable", 6) == 0 ? open_error(path) : std::string(why);
         return false;
     }
-    char chunk[65536];
-    size_t got = 0;
-    while ((got = fread(chunk, 1, sizeof(chunk), file)) > 0)
-        data.append(chunk, got);
-    const bool failed = ferror(file) != 0;
-    const int read_error = errno;
-    fclose(file);
-    if (failed) error = errno_text(read_error);
-    return !failed;
+    if (!bytes && size > 0) {
+        error = std::error_code(ENOMEM, std::generic_category()).message();
+        return false;
+    }
+    if (bytes) data.assign(reinterpret_cast<const char*>(bytes), size);
+    ksc::utils::file_content_free(bytes);
+    return true; // an empty file is an empty text
 }
 
 } // namespace

@@ -297,7 +297,7 @@ int Core3D::export_scene_file(const char* path, Scene3D* scene, const unsigned c
     const unsigned size = static_cast<unsigned>(out.size());
     _crypt_scene_buffer(out.data(), size, 4, key1, key1_len);
     _crypt_scene_buffer(out.data(), size, 4, key2, key2_len);
-    return ksc::utils::file_content_write(path, out.data(), size) ? 1 : 0;
+    return ksc::utils::file_content_write(path, out.data(), size, true) ? 1 : 0;
 }
 
 // ---- The files the nodes name ----

@@ -2,6 +2,8 @@
 
 #include "ksl_globals.h"
 
+#include "base/ksc_limits.h"
+
 #include <cstring>
 
 namespace ksl {
@@ -48,8 +50,26 @@ void Core3D_ScriptSharedVariable::set_name(const char* name) {
     if (name) _d->name = name;
 }
 
+bool Core3D_ScriptSharedVariable::array_size_allowed(const char* type, unsigned count) {
+    if (!type) return true;
+    uint64_t element = 0;
+    if (strcmp(type, "integer") == 0)
+        element = sizeof(int);
+    else if (strcmp(type, "float") == 0 || strcmp(type, "real") == 0)
+        element = sizeof(float);
+    else if (strcmp(type, "string") == 0)
+        element = sizeof(std::string);
+    else if (strcmp(type, "pointer") == 0)
+        element = sizeof(void*);
+    else
+        return true;
+    return ksc::count_allowed("Shared variable array", "elements", count,
+                              ksc::SCRIPT_BUFFER_MAX_BYTES / element);
+}
+
 int Core3D_ScriptSharedVariable::init(const char* name, const char* type, unsigned count) {
     if (count == 0 || !type || !*type || !name) return 0;
+    if (!array_size_allowed(type, count)) return 0;
     _d->array_size = count;
     _d->name = name;
     _d->set_type(false, false, false, false);

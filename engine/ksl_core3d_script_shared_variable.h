@@ -19,7 +19,11 @@ public:
     const char* get_name() const;
     void set_name(const char* name); // null leaves the name as it is
     // Type words "integer", "float", "real", "string", "pointer", compared exactly.
+    // An array of more than 1 GiB is refused (0, logged) before anything changes.
     int init(const char* name, const char* type, unsigned count);
+    // Whether an array of `count` elements of that type stays within 1 GiB (logged when not); any
+    // count of an unknown type word, which makes no array, is allowed.
+    static bool array_size_allowed(const char* type, unsigned count);
     int cleanup();
 
     bool is_float() const;

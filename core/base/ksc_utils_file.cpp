@@ -12,6 +12,7 @@
 #include <new>
 #include <string>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 #include <vector>
 
@@ -28,10 +29,23 @@ const char* file_kind(mode_t mode) {
     return "not a regular file";
 }
 
+// Why a call failed, without the thread-unsafe strerror.
+std::string errno_text(int error) {
+    return std::error_code(error, std::generic_category()).message();
+}
+
 // The reason into `why` when given; logged as an error when the file exists but is refused.
 void refuse(char* why, unsigned int why_size, bool log, const char* text) {
     if (why && why_size) snprintf(why, why_size, "%s", text);
     if (log) LogMgr::get()->tracef_error("File reader - %s", text);
+}
+
+// A writer's refusal: into `why` when given, else logged.
+void refuse_writer(char* why, unsigned int why_size, const char* text) {
+    if (why && why_size)
+        snprintf(why, why_size, "%s", text);
+    else
+        LogMgr::get()->tracef_error("File writer - %s", text);
 }
 
 // Reads n bytes from the start of the descriptor; a file that shrank since it was measured leaves
@@ -134,6 +148,92 @@ int file_open_regular(const char* path, unsigned long long max_size, unsigned lo
     return fd;
 }
 
+bool file_writable(const char* path, char* why, unsigned int why_size) {
+    if (why && why_size) why[0] = '\0';
+    if (!path || !*path) return false;
+    char text[1200];
+    struct stat st = {};
+    if (stat(path, &st) == 0) {
+        if (S_ISREG(st.st_mode)) return true;
+        snprintf(text, sizeof(text), "the file %s is %s, not a regular file: refused.", path,
+                 file_kind(st.st_mode));
+        refuse_writer(why, why_size, text);
+        return false;
+    }
+    // Nothing there yet: its folder must exist and take new files.
+    std::vector<char> copy(path, path + strlen(path) + 1); // dirname may write into its argument
+    const char* dir = dirname(copy.data());
+    int error = 0;
+    if (stat(dir, &st) != 0)
+        error = errno;
+    else if (!S_ISDIR(st.st_mode))
+        error = ENOTDIR;
+    else if (access(dir, W_OK | X_OK) != 0)
+        error = errno;
+    if (!error) return true;
+    snprintf(text, sizeof(text), "unable to create the file %s (%s).", path, errno_text(error).c_str());
+    refuse_writer(why, why_size, text);
+    return false;
+}
+
+int file_open_regular_write(const char* path, bool append, char* why, unsigned int why_size) {
+    if (why && why_size) why[0] = '\0';
+    if (!path) return -1;
+    char text[1200];
+    auto refuse_write = [&](const char* reason) {
+        refuse_writer(why, why_size, reason);
+        return -1;
+    };
+    auto refuse_kind = [&](mode_t mode) {
+        snprintf(text, sizeof(text), "the file %s is %s, not a regular file: refused.", path,
+                 file_kind(mode));
+        return refuse_write(text);
+    };
+    // A device is not even opened: opening some has effects of its own.
+    struct stat st = {};
+    if (stat(path, &st) == 0 && !S_ISREG(st.st_mode)) return refuse_kind(st.st_mode);
+    // Non-blocking, and checked again once open: a FIFO put there meanwhile would otherwise hold the
+    // open until a reader comes. Truncated only once it is known to be a regular file.
+    const int flags = O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (append ? O_APPEND : 0);
+    const int fd = open(path, flags, 0666);
+    if (fd < 0) {
+        const int error = errno;
+        snprintf(text, sizeof(text), "unable to create the file %s (%s).", path, errno_text(error).c_str());
+        return refuse_write(text);
+    }
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return refuse_kind(st.st_mode);
+    }
+    if (!append && ftruncate(fd, 0) != 0) {
+        const int error = errno;
+        close(fd);
+        snprintf(text, sizeof(text), "unable to empty the file %s (%s).", path, errno_text(error).c_str());
+        return refuse_write(text);
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+FILE* file_fopen_regular_write(const char* path, bool append, char* why, unsigned int why_size) {
+    const int fd = file_open_regular_write(path, append, why, why_size);
+    if (fd < 0) return nullptr;
+    FILE* f = fdopen(fd, append ? "ab" : "wb");
+    if (!f) close(fd);
+    return f;
+}
+
+bool file_regular_or_absent(const char* path) {
+    if (!path) return false;
+    struct stat st = {};
+    if (stat(path, &st) != 0 || S_ISREG(st.st_mode)) return true;
+    char text[1200];
+    snprintf(text, sizeof(text), "the file %s is %s, not a regular file: refused.", path,
+             file_kind(st.st_mode));
+    refuse(nullptr, 0, true, text);
+    return false;
+}
+
 FILE* file_fopen_regular(const char* path, unsigned long long max_size, unsigned long long* size) {
     const int fd = file_open_regular(path, max_size, size);
     if (fd < 0) return nullptr;
@@ -173,25 +273,12 @@ void file_content_free(unsigned char* buf) {
     delete[] buf;
 }
 
-bool file_content_write(const char* path, unsigned char* data, unsigned int len) {
+bool file_content_write(const char* path, unsigned char* data, unsigned int len, bool log) {
     if (!path || !data || len == 0) return false;
-    // No message: the writer also runs after the logs have closed (conf.xml at exit); the callers say
-    // what a failed write means.
-    struct stat st = {};
-    if (stat(path, &st) == 0 && !S_ISREG(st.st_mode)) return false;
-    // Non-blocking, and checked again once open: a FIFO put there meanwhile is never waited on.
-    const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        return false;
-    }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    FILE* f = fdopen(fd, "wb");
-    if (!f) {
-        close(fd);
-        return false;
-    }
+    // Without `log` the reason goes to a buffer left unread.
+    char why[16];
+    FILE* f = log ? file_fopen_regular_write(path) : file_fopen_regular_write(path, false, why, sizeof(why));
+    if (!f) return false;
     size_t written = fwrite(data, 1, len, f);
     // A full disk often shows only when the buffered bytes are flushed at close.
     bool closed = fclose(f) == 0;

@@ -22,12 +22,30 @@ constexpr unsigned long long FILE_CONTENT_MAX_SIZE = 0xFFFFFFFEull;
 // is read before the type and size are checked.
 int file_open_regular(const char* path, unsigned long long max_size, unsigned long long* size,
                       char* why = nullptr, unsigned int why_size = 0);
+// For paths handed to a library that opens them itself (which may also take addresses): true when
+// `path` names a regular file or nothing on disk; false, logged as file_open_regular logs it, for a
+// FIFO, folder or device, which such a library would wait on or read for ever.
+bool file_regular_or_absent(const char* path);
 // As file_open_regular, as a stream for binary reading (closed with fclose); null when refused.
 FILE* file_fopen_regular(const char* path, unsigned long long max_size, unsigned long long* size = nullptr);
 // The whole regular file, as file_content_read_v2, when it holds at most `max_size` bytes. For an
 // empty file: null with `size` set to 0; for a refused one: null, `size` untouched, `why` as above.
 unsigned char* file_content_read_capped(const char* path, unsigned long long max_size, unsigned int* size,
                                         bool zero_terminate, char* why = nullptr, unsigned int why_size = 0);
+
+// Opens `path` for writing when it names a regular file or nothing yet (then created, mode 0666
+// less the umask), truncated unless `append`: its descriptor (closed with close), or -1. The open
+// never blocks and a FIFO, folder or device is never opened for writing. The reason a path is refused
+// goes to `why` (why_size bytes) when given, a sentence in lower case naming the file ("the file
+// ... is a FIFO, not a regular file: refused."); without `why` it is logged as an error instead.
+int file_open_regular_write(const char* path, bool append, char* why = nullptr, unsigned int why_size = 0);
+// Whether file_open_regular_write would take `path` now, without opening or creating anything: a
+// regular file, or nothing yet in an existing folder that can be written. The reason and the log as
+// file_open_regular_write's.
+bool file_writable(const char* path, char* why = nullptr, unsigned int why_size = 0);
+// As file_open_regular_write, as a stream for binary writing (closed with fclose); null when refused.
+FILE* file_fopen_regular_write(const char* path, bool append = false, char* why = nullptr,
+                               unsigned int why_size = 0);
 
 // ---- Whole files: buffers of the readers are released with file_content_free only ----
 
@@ -43,8 +61,10 @@ unsigned char* read_file_content(const char* path, unsigned int* size); // the s
 unsigned char* file_content_read_v2(const char* path, unsigned int* size, bool zero_terminate);
 void file_content_free(unsigned char* buf); // null is ignored
 // Creates or truncates the file and writes the bytes; false for a null path or data, len 0, a file
-// that cannot be created, or one that is not a regular file (a FIFO is never waited on).
-bool file_content_write(const char* path, unsigned char* data, unsigned int len);
+// that cannot be created, or one that is not a regular file (a FIFO is never waited on). With `log`
+// the reason a file is refused or cannot be made is logged as file_open_regular_write logs it (the
+// writers of files a script names); without, nothing is logged (it also runs after the logs closed).
+bool file_content_write(const char* path, unsigned char* data, unsigned int len, bool log = false);
 
 // ---- Paths ----
 

@@ -157,7 +157,7 @@ unsigned char* extract_from(zip_t* archive, const char* entry, unsigned int* siz
 }
 
 bool write_whole(const char* path, const unsigned char* data, unsigned int len) {
-    FILE* f = fopen(path, "wb");
+    FILE* f = file_fopen_regular_write(path);
     if (!f) return false;
     size_t written = fwrite(data, 1, len, f);
     bool closed = fclose(f) == 0;

@@ -2,6 +2,7 @@
 
 #include "gpu/ksc_image.h"
 #include "gpu/ksc_image_decoders.h"
+#include "base/ksc_log.h"
 #include "base/ksc_utils_file.h"
 
 #include <stb/stb_image.h>
@@ -418,6 +419,37 @@ bool ImageCodecStb::load_hdr_image_from_memory(Image* image, unsigned char* data
     return load_hdr(this, image, data, size, wanted, nullptr);
 }
 
+namespace {
+
+// The encoders write through a file the checked writer opened: never into a FIFO, folder or device.
+struct FileSink {
+    FILE* file;
+    bool failed;
+};
+
+void write_to_sink(void* context, void* data, int size) {
+    FileSink* sink = static_cast<FileSink*>(context);
+    if (size > 0 && fwrite(data, 1, size_t(size), sink->file) != size_t(size)) sink->failed = true;
+}
+
+// Opens the file (the writer logs a refusal with the file's name) and runs `encode` on it; true when
+// every byte was written and the file closed cleanly.
+template <typename Encode> bool write_checked(const char* path, Encode&& encode) {
+    FILE* file = utils::file_fopen_regular_write(path);
+    if (!file) return false;
+    FileSink sink{file, false};
+    const int encoded = encode(&sink);
+    const bool closed = fclose(file) == 0;
+    return encoded != 0 && !sink.failed && closed;
+}
+
+bool known_save_type(const char* type) {
+    return strcmp(type, "jpg") == 0 || strcmp(type, "png") == 0 || strcmp(type, "bmp") == 0 ||
+           strcmp(type, "tga") == 0;
+}
+
+} // namespace
+
 bool ImageCodecStb::save_image_to_file(Image* image, const char* file, const char* file_type,
                                        const char* options) {
     if (!image || !file) return false;
@@ -434,18 +466,24 @@ bool ImageCodecStb::save_image_to_file(Image* image, const char* file, const cha
     if (comp > 0 && image->get_u8_ptr()) {
         if (image->get_u8_capacity() < pixels * size_t(comp)) return false;
         const uint8_t* data = image->get_u8_ptr();
-        int written = 0;
-        if (strcmp(type, "jpg") == 0) {
-            written = stbi_write_jpg(file, int(w), int(h), comp, data, quality);
-        } else if (strcmp(type, "png") == 0) {
-            stbi_write_png_compression_level = 8;
-            written = stbi_write_png(file, int(w), int(h), comp, data, int(w) * comp);
-        } else if (strcmp(type, "bmp") == 0) {
-            written = stbi_write_bmp(file, int(w), int(h), comp, data);
-        } else if (strcmp(type, "tga") == 0) {
-            written = stbi_write_tga(file, int(w), int(h), comp, data);
+        if (!known_save_type(type)) {
+            LogMgr::get()->tracef_error(
+                "Image codec stb - %s not saved: unknown image type \"%s\" (jpg, png, "
+                "bmp or tga).",
+                file, type);
+            return false;
         }
-        return written != 0;
+        return write_checked(file, [&](FileSink* sink) {
+            if (strcmp(type, "jpg") == 0)
+                return stbi_write_jpg_to_func(write_to_sink, sink, int(w), int(h), comp, data, quality);
+            if (strcmp(type, "png") == 0) {
+                stbi_write_png_compression_level = 8;
+                return stbi_write_png_to_func(write_to_sink, sink, int(w), int(h), comp, data, int(w) * comp);
+            }
+            if (strcmp(type, "bmp") == 0)
+                return stbi_write_bmp_to_func(write_to_sink, sink, int(w), int(h), comp, data);
+            return stbi_write_tga_to_func(write_to_sink, sink, int(w), int(h), comp, data);
+        });
     }
 
     // Float images are written as JPEG whatever type was asked.
@@ -462,9 +500,11 @@ bool ImageCodecStb::save_image_to_file(Image* image, const char* file, const cha
             rgba[i * 4 + 2] = unit_to_u8(p[2]);
             rgba[i * 4 + 3] = channels == 4 ? unit_to_u8(p[3]) : 255;
         }
-        const int written = stbi_write_jpg(file, int(w), int(h), 4, rgba, quality);
+        const bool written = write_checked(file, [&](FileSink* sink) {
+            return stbi_write_jpg_to_func(write_to_sink, sink, int(w), int(h), 4, rgba, quality);
+        });
         delete[] rgba;
-        return written != 0;
+        return written;
     }
     return false;
 }

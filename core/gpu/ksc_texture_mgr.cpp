@@ -564,6 +564,7 @@ int TextureMgr::write_texture_2d_to_file(Texture* texture, const char* filename,
     if (_write_texture_2d_to_file(_mgr_data->current_codec_name.c_str(), texture, filename, image_type,
                                   options))
         return 1;
+    if (_mgr_data->fallback_codec_name == _mgr_data->current_codec_name) return 0; // refused once
     return _write_texture_2d_to_file(_mgr_data->fallback_codec_name.c_str(), texture, filename, image_type,
                                      options);
 }

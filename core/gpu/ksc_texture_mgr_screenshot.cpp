@@ -2,7 +2,9 @@
 #include "gpu/ksc_plugin_interfaces.h"
 #include "gpu/ksc_renderer.h"
 #include "gpu/ksc_texture_mgr_data.h"
+#include "base/ksc_log.h"
 #include "base/ksc_utils.h"
+#include "base/ksc_utils_file.h"
 
 #include <cstring>
 #include <new>
@@ -22,7 +24,15 @@ static bool fit_screenshot_image(Image& image, int width, int height) {
                         false, true) != 0;
 }
 
-// Every registered codec of that name saves until one succeeds.
+// One line for a codec name that names no registered codec.
+static bool codec_known(TextureMgr::TextureMgrData* d, const char* codec_name, const char* filename) {
+    if (_texture_mgr_find_codec(d, codec_name)) return true;
+    LogMgr::get()->tracef_error("Screenshot - %s not saved: no image codec named \"%s\".", filename,
+                                codec_name);
+    return false;
+}
+
+// Every registered codec of that name saves until one succeeds (each says why it did not).
 static int save_with_codec_name(TextureMgr::TextureMgrData* d, const char* codec_name, const char* filename,
                                 const char* image_type, const char* options) {
     for (ImageCodec* codec : d->codecs) {
@@ -32,10 +42,21 @@ static int save_with_codec_name(TextureMgr::TextureMgrData* d, const char* codec
     return 0;
 }
 
+// The current codec, else the fallback when it is another one, so a refusal is told once; one line
+// when neither is registered.
 static int save_current_then_fallback(TextureMgr::TextureMgrData* d, const char* filename,
                                       const char* image_type, const char* options) {
-    if (save_with_codec_name(d, d->current_codec_name.c_str(), filename, image_type, options)) return 1;
-    return save_with_codec_name(d, d->fallback_codec_name.c_str(), filename, image_type, options);
+    const char* current = d->current_codec_name.c_str();
+    const char* fallback = d->fallback_codec_name.c_str();
+    const bool has_current = _texture_mgr_find_codec(d, current) != nullptr;
+    const bool has_fallback =
+        d->fallback_codec_name != d->current_codec_name && _texture_mgr_find_codec(d, fallback);
+    if (!has_current && !has_fallback) {
+        codec_known(d, current, filename); // says that no codec of that name is there
+        return 0;
+    }
+    if (has_current && save_with_codec_name(d, current, filename, image_type, options)) return 1;
+    return has_fallback && save_with_codec_name(d, fallback, filename, image_type, options) ? 1 : 0;
 }
 
 // The colour buffer comes bottom row first; the built-in codec writes rows as it gets them and image
@@ -80,6 +101,7 @@ int TextureMgr::do_screenshot_v3(Renderer* renderer, const char* codec_name, con
                                  int y, int width, int height, bool flip, const char* image_type,
                                  const char* options) {
     if (!renderer || !codec_name || !filename || !filename[0]) return 0;
+    if (!codec_known(_mgr_data, codec_name, filename)) return 0;
     // Only the built-in codec takes the caller's flip.
     const bool flip_it = strcmp(codec_name, "stb") == 0 && flip_for_codec(codec_name, flip);
     if (!read_rectangle(_mgr_data, renderer, x, y, width, height, flip_it)) return 0;
@@ -132,9 +154,12 @@ int TextureMgr::do_screenshot_v4(Renderer* renderer, const char* codec_name, con
                                  const char* options) {
     if (!renderer || !filename || !codec_name) return 0;
     TextureMgrData* d = _mgr_data;
+    if (!codec_known(d, codec_name, filename)) return 0;
     ImageCodec* codec = _texture_mgr_find_codec(d, codec_name);
-    if (!codec) return 0;
     if (width <= 0 || height <= 0) return 0;
+    // Checked now, so the caller hears of a file that cannot be written (a FIFO, a missing folder) and
+    // the saving thread never waits on one; the codec's own writer checks again when it opens it.
+    if (!utils::file_writable(filename)) return 0;
 
     Image* image = new Image;
     if (!image->create(static_cast<uint32_t>(width), static_cast<uint32_t>(height), 1, PIXEL_FORMAT_RGBA_U8,

@@ -2,6 +2,7 @@
 
 #include "kernel/ksc_kernel.h"
 #include "base/ksc_log.h"
+#include "base/ksc_utils_file.h"
 
 #include "ks_filedialog.h"
 
@@ -557,9 +558,11 @@ bool curl_download_file(const char* url, const char* path) {
     if (!url || !*url || !path || !*path) return false;
     if (!web_url(url)) return false;
     std::lock_guard<std::mutex> guard(g_curl_lock);
-    FILE* file = fopen(path, "wb");
+    // Never a FIFO, folder or device; the writer names the file and the reason.
+    char why[1200] = {};
+    FILE* file = file_fopen_regular_write(path, false, why, sizeof(why));
     if (!file) {
-        logmgr()->tracef_error("cURL download file - unable to open %s", path);
+        logmgr()->tracef_error("cURL download file - %s", why);
         return false;
     }
     bool ok = false;

@@ -2,6 +2,7 @@
 
 #include "base/ksc_limits.h"
 #include "base/ksc_log.h"
+#include "base/ksc_utils_file.h"
 #include "meshes/ksc_mesh_record.h"
 #include "gpu/ksc_renderer.h"
 #include "geometry/ksc_vertex_attrib_array.h"
@@ -277,7 +278,7 @@ void put_text(FILE* f, const char* text) {
 
 int Mesh::export_to_c(const char* path) {
     if (!path) return 0;
-    FILE* f = fopen(path, "a");
+    FILE* f = utils::file_fopen_regular_write(path, true);
     if (!f) return 0;
     const int num_vertices = get_num_vertices(nullptr);
     const int num_faces = get_num_faces(nullptr);

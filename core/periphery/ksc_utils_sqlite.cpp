@@ -2,6 +2,7 @@
 
 #include "base/ksc_global_id.h"
 #include "base/ksc_log.h"
+#include "base/ksc_utils_file.h"
 
 #include <sqlite3.h>
 
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <sys/stat.h>
 #include <vector>
 
 namespace ksc {
@@ -118,8 +120,19 @@ size_t room_in_blob(const sqlite_db::Data* d, const void* p) {
     return SIZE_MAX;
 }
 
+// A database file is a regular file or a new one: a FIFO, folder or device is refused (and named in
+// the log) before SQLite opens it, as it would wait on a FIFO at its first read. The in-memory,
+// temporary and URI names are SQLite's own.
+static bool database_path_allowed(const char* path) {
+    if (!*path || strcmp(path, ":memory:") == 0 || strncmp(path, "file:", 5) == 0) return true;
+    struct stat st = {};
+    if (stat(path, &st) != 0) return true; // a new database
+    return utils::file_writable(path);
+}
+
 int open_common(const char* path, int* id, bool with_flags, int flags) {
     if (!path) return SQLITE_ERROR;
+    if (!database_path_allowed(path)) return SQLITE_CANTOPEN;
     sqlite3* db = nullptr;
     int rc = with_flags ? sqlite3_open_v2(path, &db, flags, nullptr) : sqlite3_open(path, &db);
     if (rc != SQLITE_OK) {

@@ -3,6 +3,7 @@
 #include "text/ksc_font_record.h"
 
 #include "base/ksc_log.h"
+#include "base/ksc_utils_file.h"
 #include "geometry/ksc_geometry_core.h"
 #include "geometry/ksc_vertex.h"
 #include "gpu/ksc_renderer.h"
@@ -90,17 +91,18 @@ void Font::scale_vertices_position(const vec4& v, Node* node) {
 
 // ---- Charset ----
 
+// A charset description is a small XML text; larger files are refused before they are read.
+constexpr unsigned long long kMaxCharsetFileBytes = 16ull << 20;
+
 int Font::bm_load_charset(const char* path) {
     if (!path) return 0;
-    FILE* fp = fopen(path, "rb");
-    if (!fp) return 0;
-    std::string text;
-    char chunk[4096];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof chunk, fp)) > 0)
-        text.append(chunk, n);
-    fclose(fp);
-    return bm_load_charset_from_memory(text.c_str());
+    // Only a regular file within the cap (a FIFO, folder or device is refused and named in the log).
+    unsigned size = 0;
+    unsigned char* text = utils::file_content_read_capped(path, kMaxCharsetFileBytes, &size, true);
+    if (!text) return 0;
+    const int loaded = bm_load_charset_from_memory(reinterpret_cast<const char*>(text));
+    utils::file_content_free(text);
+    return loaded;
 }
 
 namespace {

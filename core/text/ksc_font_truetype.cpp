@@ -3,6 +3,7 @@
 #include "text/ksc_font.h"
 
 #include "base/ksc_log.h"
+#include "base/ksc_utils_file.h"
 #include "geometry/ksc_geometry_core.h"
 #include "geometry/ksc_vertex.h"
 #include "gpu/ksc_pixel_format.h"
@@ -61,18 +62,17 @@ int refuse(const char* source, const char* format, ...) {
     return 0;
 }
 
+// Only a regular file within the cap is read (a FIFO, folder or device is refused); a file that
+// cannot be had is refused with its reason.
 bool read_whole_file(const char* path, std::vector<unsigned char>& out) {
-    FILE* fp = fopen(path, "rb");
-    if (!fp) return false;
-    bool ok = fseek(fp, 0, SEEK_END) == 0;
-    const long size = ok ? ftell(fp) : -1;
-    ok = ok && size > 0 && size <= kMaxFontFileBytes && fseek(fp, 0, SEEK_SET) == 0;
-    if (ok) {
-        out.resize(size_t(size));
-        ok = fread(out.data(), 1, out.size(), fp) == out.size();
-    }
-    fclose(fp);
-    return ok;
+    unsigned size = 0;
+    char why[512] = "";
+    unsigned char* bytes =
+        utils::file_content_read_capped(path, kMaxFontFileBytes, &size, false, why, sizeof(why));
+    if (bytes) out.assign(bytes, bytes + size);
+    utils::file_content_free(bytes);
+    if (out.empty()) refuse(path, "%s", why[0] ? why : "the file is empty");
+    return !out.empty();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "base/ksc_log.h"
 #include "base/ksc_utils.h"
+#include "base/ksc_utils_file.h"
 #include "renderer_opengl/internal/ksc_renderer_opengl_func.h"
 
 #include "kvg.h"
@@ -23,6 +24,8 @@ namespace {
 // thread are refused, with one line per context.
 std::thread::id g_owner;
 std::atomic<bool> g_foreign_logged(false);
+// Font files read whole are held to this size.
+constexpr unsigned long long kMaxFontFileBytes = 64ull << 20;
 
 } // namespace
 
@@ -342,10 +345,25 @@ void ellipse_draw_stroke(float rx, float ry, float x, float y, float r, float g,
 bool load_font(const char* name, const char* path) {
     kvg::Context* vg = current();
     const char* why = "no vector drawing context is current";
-    if (vg && kvg::create_font(vg, name, path, &why) != -1) return true;
-    LogMgr::get()->tracef_error("*** vector font %s (%s) refused: %s", path ? path : "(no file name)",
-                                name ? name : "no name", why);
-    return false;
+    char read_why[512] = "";
+    bool loaded = false;
+    if (vg && name && path) {
+        // Read here, so only a regular file within the cap reaches FreeType (never a FIFO or a device).
+        unsigned size = 0;
+        unsigned char* bytes = utils::file_content_read_capped(path, kMaxFontFileBytes, &size, false,
+                                                               read_why, sizeof(read_why));
+        if (!bytes)
+            why = read_why[0] ? read_why : "the file is empty";
+        else
+            loaded = kvg::create_font_mem(vg, name, bytes, size, &why) != -1;
+        utils::file_content_free(bytes);
+    } else if (vg) {
+        why = "the font name or file name is missing";
+    }
+    if (!loaded)
+        LogMgr::get()->tracef_error("*** vector font %s (%s) refused: %s", path ? path : "(no file name)",
+                                    name ? name : "no name", why);
+    return loaded;
 }
 
 void font_params(float size, const char* name, float blur) {

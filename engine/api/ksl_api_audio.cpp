@@ -6,6 +6,7 @@
 #include "ksl_core3d.h"
 #include "ksl_kernel.h"
 
+#include "base/ksc_utils_file.h"
 #include "gpu/ksc_plugin_interfaces.h"
 #include "periphery/ksc_audio_data.h"
 
@@ -54,6 +55,8 @@ int ksl_audio_sound_create(const char* path, int absolute, int flag, int* id) {
     if (!plugin || !path || !id) return 0;
     const std::string file =
         absolute || !core() ? std::string(path) : core()->get_scenegraph_directory() + std::string(path);
+    // The decoder opens the file itself: never a FIFO, folder or device.
+    if (!ksc::utils::file_regular_or_absent(file.c_str())) return 0;
     return created(plugin->sound_create(file.c_str(), flag != 0), id);
 }
 

@@ -6,6 +6,7 @@
 #include "ksl_scene_node_texture.h"
 #include "ksl_window3d.h"
 
+#include "base/ksc_utils_file.h"
 #include "gpu/ksc_plugin_interfaces.h"
 #include "gpu/ksc_texture.h"
 
@@ -136,6 +137,8 @@ int ksl_video_seek_frame_time(int window_id, int node_id, int time) {
 int ksl_av_decoder_open(int, const char* path, bool loop, int* id) {
     ksc::SimpleVideo* plugin = acquire();
     if (!plugin) return 0;
+    // The decoder opens the file (or address) itself: never a FIFO, folder or device.
+    if (path && !ksc::utils::file_regular_or_absent(path)) return 0;
     if (ksl::Core3D* c = core())
         if (ksc::Audio* audio = dynamic_cast<ksc::Audio*>(c->get_plugin_fmod()))
             plugin->set_fmod_plugin(audio);

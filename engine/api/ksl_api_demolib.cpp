@@ -5,8 +5,10 @@
 #include "ksl_api_utils_desktop.h"
 
 #include "ksl_core3d.h"
+#include "ksl_utils.h"
 #include "ksl_window3d.h"
 
+#include "base/ksc_utils_file.h"
 #include "gpu/ksc_texture.h"
 #include "objects/ksc_camera.h"
 #include "iface/ksc_demolib_plugin.h"
@@ -137,20 +139,15 @@ bool ksl_demolib_julia4d_init_from_file(int window, unsigned platform, unsigned 
                                         const char* file, int absolute, int flag, int texture,
                                         float progress) {
     if (!file) return false;
-    FILE* in = std::fopen(demo_path(file, absolute != 0).c_str(), "rb");
-    if (!in) return false;
-    std::vector<char> source;
-    long size = -1;
-    if (std::fseek(in, 0, SEEK_END) == 0) size = std::ftell(in);
-    if (size > 0 && size < 0x7FFFFFFF && std::fseek(in, 0, SEEK_SET) == 0) {
-        source.assign(static_cast<size_t>(size) + 1, 0);
-        if (std::fread(source.data(), 1, static_cast<size_t>(size), in) != static_cast<size_t>(size))
-            source.clear();
-    }
-    std::fclose(in);
-    if (source.empty()) return false;
-    return ksl_demolib_julia4d_init_from_memory(window, platform, width, height, source.data(),
-                                                static_cast<unsigned>(size), flag, texture, progress);
+    // Only a regular text file within the text cap (a FIFO, folder or device is refused and named).
+    unsigned size = 0;
+    unsigned char* source = ksc::utils::file_content_read_capped(demo_path(file, absolute != 0).c_str(),
+                                                                 ksl::Utils::MAX_TEXT_FILE_SIZE, &size, true);
+    if (!source) return false;
+    const bool started = ksl_demolib_julia4d_init_from_memory(
+        window, platform, width, height, reinterpret_cast<char*>(source), size, flag, texture, progress);
+    ksc::utils::file_content_free(source);
+    return started;
 }
 
 bool ksl_demolib_julia4d_init_from_dynlib(int, unsigned, unsigned, unsigned, const char*, bool, const char*,

@@ -181,11 +181,20 @@ float read_float(lua_State* state, int index) {
     return static_cast<float>(value);
 }
 
-unsigned read_uint_number(lua_State* state, int index) {
+bool read_uint_checked(lua_State* state, int index, unsigned* out) {
     const double value = read_double(state, index);
-    // Only values an int64 holds convert without undefined behaviour (NaN fails both tests).
-    if (!(value > -9.2e18 && value < 9.2e18)) return 0;
-    return static_cast<unsigned>(static_cast<std::uint64_t>(static_cast<std::int64_t>(value)));
+    // Truncated toward zero, the value must be one an unsigned holds (NaN fails both tests): anything
+    // else is refused, never reduced onto a valid index or count.
+    const bool in_range = value > -1.0 && value < 4294967296.0;
+    *out = in_range ? static_cast<unsigned>(value) : 0u;
+    return in_range;
+}
+
+bool read_int_checked(lua_State* state, int index, int* out) {
+    const double value = read_double(state, index);
+    const bool in_range = value > -2147483649.0 && value < 2147483648.0;
+    *out = in_range ? static_cast<int>(value) : 0;
+    return in_range;
 }
 
 int read_int_number(lua_State* state, int index) {

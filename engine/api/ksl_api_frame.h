@@ -103,9 +103,12 @@ bool read_flag(lua_State* state, int index);
 // The number narrowed to float (out-of-range values to infinity); 0 when not numeric.
 float read_float(lua_State* state, int index);
 double read_double(lua_State* state, int index);
-// A number (not only an integer) turned into unsigned: the fraction is dropped, a negative value
-// wraps as the 32-bit integer does; 0 for anything not numeric or out of range.
-unsigned read_uint_number(lua_State* state, int index);
+// A number (not only an integer) turned into unsigned, the fraction dropped, into `out`: false (and
+// 0) when it lies outside 0 .. 4294967295 or is NaN, which the caller refuses. Anything not numeric
+// reads 0, as a missing argument does.
+bool read_uint_checked(lua_State* state, int index, unsigned* out);
+// The same for a signed parameter: false (and 0) outside the int range or for NaN.
+bool read_int_checked(lua_State* state, int index, int* out);
 // A number truncated toward zero and held to the int range (a string that holds a number converts);
 // NaN and anything not numeric give 0.
 int read_int_number(lua_State* state, int index);
@@ -156,7 +159,8 @@ int push_pointer(lua_State* state, void* pointer);
 //       references to non-const values as o
 //   w   window id 0 (reads no argument)      #N  the constant N (#-N: -N; #0 on a pointer: null)
 //   i   integer (unsigned parameters take its 32 bits)
-//   u   number held to the unsigned range    t   number as unsigned, fraction dropped
+//   u   number held to the unsigned range    t   number, fraction dropped; one outside the
+//                                                parameter's 32-bit range (or NaN) refuses the call
 //   U   number as a 64-bit unsigned          n   number
 //   f   flag: a non-zero integer             e   flag: the integer 1
 //   s   string (numbers convert)             S   string (Lua strings only)
@@ -169,7 +173,8 @@ int push_pointer(lua_State* state, void* pointer);
 //   #0  on an array or an output: null is handed over (nothing read or pushed)
 // The call's own result is dropped unless the shape ends in ">k" (pushes 1 when it is true, else
 // 0, after the outputs) or ">r" (pushes the value after the outputs), or starts with "r<" (pushes
-// the value before the outputs). So a failed getter pushes its zeros and a failed creator 0.
+// the value before the outputs). So a failed getter pushes its zeros and a failed creator 0; a call
+// refused for its arguments is not made and pushes the same.
 //
 // later<results> is the placeholder of a function whose family arrives later: it pushes its
 // failure values, one letter each: i integer 0, m integer -1, x integer 0xFFFFFFFF, n number 0,
@@ -268,7 +273,8 @@ template <typename T> constexpr char type_letter() {
         return 'i';
 }
 
-template <typename T, char Letter> T read_value(lua_State* state, int at) {
+// `ok` turns false when the argument is refused (an unsigned out of its range).
+template <typename T, char Letter> T read_value(lua_State* state, int at, [[maybe_unused]] bool& ok) {
     constexpr char L = Letter == '.' ? type_letter<T>() : Letter;
     if constexpr (L == 's' || L == 'S') {
         static_assert(std::is_same_v<T, const char*>, "s and S read strings");
@@ -294,9 +300,15 @@ template <typename T, char Letter> T read_value(lua_State* state, int at) {
                 return static_cast<T>(read_int(state, at));
         } else if constexpr (L == 'u')
             return static_cast<T>(read_uint_clamped(state, at));
-        else if constexpr (L == 't')
-            return static_cast<T>(read_uint_number(state, at));
-        else if constexpr (L == 'U')
+        else if constexpr (L == 't' && std::is_signed_v<T>) {
+            int value = 0;
+            if (!read_int_checked(state, at, &value)) ok = false;
+            return static_cast<T>(value);
+        } else if constexpr (L == 't') {
+            unsigned value = 0;
+            if (!read_uint_checked(state, at, &value)) ok = false;
+            return static_cast<T>(value);
+        } else if constexpr (L == 'U')
             return static_cast<T>(read_uint64(state, at));
         else if constexpr (L == 'f')
             return static_cast<T>(read_int(state, at) != 0);
@@ -326,13 +338,13 @@ template <typename T, char Letter, int Count, SlotKind = slot_kind<T, Letter>()>
 template <typename T, char Letter, int Count> struct Slot<T, Letter, Count, kValue> {
     static_assert(Letter != 'o' && Letter != 'm' && Letter != 'v', "a value parameter is read, not pushed");
     T value{};
-    void read(lua_State* state, int& position) {
+    void read([[maybe_unused]] lua_State* state, [[maybe_unused]] int& position, [[maybe_unused]] bool& ok) {
         if constexpr (Letter == '#' && std::is_pointer_v<T>)
             value = nullptr;
         else if constexpr (Letter == '#')
             value = static_cast<T>(Count);
         else if constexpr (Letter != 'w')
-            value = read_value<T, Letter>(state, position++);
+            value = read_value<T, Letter>(state, position++, ok);
     }
     T arg() const { return value; }
     int push(lua_State*) const { return 0; }
@@ -343,10 +355,10 @@ template <typename T, char Letter, int Count> struct Slot<T, Letter, Count, kArr
     static_assert((Letter == 'v' && Count > 0) || Letter == '#', "an array parameter is read with vN");
     static constexpr bool kNone = Letter == '#';
     Element value[kNone ? 1 : Count] = {};
-    void read(lua_State* state, int& position) {
+    void read([[maybe_unused]] lua_State* state, [[maybe_unused]] int& position, [[maybe_unused]] bool& ok) {
         if constexpr (!kNone)
             for (Element& v : value)
-                v = read_value<Element, '.'>(state, position++);
+                v = read_value<Element, '.'>(state, position++, ok);
     }
     Element* arg() { return kNone ? nullptr : value; }
     int push(lua_State*) const { return 0; }
@@ -361,7 +373,7 @@ template <typename T, char Letter, int Count> struct Slot<T, Letter, Count, kOut
     static constexpr int kSize =
         kText ? (Count > 0 ? Count : int(NAME_MAX_CHARS)) + 1 : (Count > 0 ? Count : 1);
     Element value[kSize] = {};
-    void read(lua_State*, int&) {
+    void read(lua_State*, int&, bool&) {
         if constexpr (Letter == 'm')
             for (Element& v : value)
                 v = static_cast<Element>(-1);
@@ -387,7 +399,7 @@ template <typename T, char Letter, int Count> struct Slot<T, Letter, Count, kRef
     static_assert(Letter == '.' || Letter == 'o' || Letter == 'm',
                   "an output parameter is pushed with o or m");
     Element value{};
-    void read(lua_State*, int&) {
+    void read(lua_State*, int&, bool&) {
         if constexpr (Letter == 'm') value = static_cast<Element>(-1);
     }
     T arg() { return value; }
@@ -404,13 +416,16 @@ int call_with_shape(lua_State* state, R (*)(A...), std::index_sequence<K...>) {
     static_assert(kResult == '\0' || kResult == 'k' || kResult == 'r', "the result is pushed with k or r");
     std::tuple<ShapeSlot<Shape, K, A>...> slots;
     [[maybe_unused]] int position = 1;
-    (std::get<K>(slots).read(state, position), ...);
+    // A refused argument leaves the call out: the entry answers its failure values (0, or the outputs'
+    // initial values).
+    [[maybe_unused]] bool ok = true;
+    (std::get<K>(slots).read(state, position, ok), ...);
     int pushed = 0;
     if constexpr (kResult == '\0') {
-        Fn(std::get<K>(slots).arg()...);
+        if (ok) Fn(std::get<K>(slots).arg()...);
         ((pushed += std::get<K>(slots).push(state)), ...);
     } else {
-        const R result = Fn(std::get<K>(slots).arg()...);
+        const R result = ok ? Fn(std::get<K>(slots).arg()...) : R{};
         auto push_result = [&] {
             pushed += kResult == 'k' ? push_int(state, result ? 1 : 0) : push_value(state, result);
         };

@@ -6,10 +6,14 @@
 namespace ksl {
 
 int LuaLibKslImageMagick::file_chop(lua_State* s) {
-    const int result = ksl_imagemagick_file_chop(api::read_string(s, 1), api::read_string(s, 2),
-                                                 static_cast<int>(api::read_uint_number(s, 3)),
-                                                 static_cast<int>(api::read_uint_number(s, 4)),
-                                                 api::read_uint_number(s, 5), api::read_uint_number(s, 6));
+    int x = 0, y = 0;
+    unsigned width = 0, height = 0;
+    // A value outside its type's range is refused, never reduced onto a valid one.
+    if (!api::read_int_checked(s, 3, &x) || !api::read_int_checked(s, 4, &y) ||
+        !api::read_uint_checked(s, 5, &width) || !api::read_uint_checked(s, 6, &height))
+        return api::push_float(s, 0.0f);
+    const int result =
+        ksl_imagemagick_file_chop(api::read_string(s, 1), api::read_string(s, 2), x, y, width, height);
     return api::push_float(s, result ? 1.0f : 0.0f);
 }
 

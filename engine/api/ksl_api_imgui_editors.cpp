@@ -148,7 +148,7 @@ int ksl_imgui_memory_editor_write_data_to_file(int editor, const char* path) {
     const unsigned int size = im::memory_editor_get_data_size(editor);
     unsigned char* data = im::memory_editor_get_data_buffer(editor);
     if (!size || !data) return 0;
-    return ksc::utils::file_content_write(path, data, size) ? 1 : 0;
+    return ksc::utils::file_content_write(path, data, size, true) ? 1 : 0;
 }
 
 int ksl_imgui_memory_editor_read_data_from_buffer(int editor, unsigned char* data, unsigned int size) {

@@ -26,9 +26,10 @@ bool read_truth_or_int(lua_State* state, int index) {
     return api::read_int(state, index) != 0;
 }
 
-// A number truncated toward zero to an int, as the binding rules' k→int reads it.
+// A number truncated toward zero to an int, as the binding rules' k→int reads it (held to the int
+// range, never wrapped).
 int read_truncated(lua_State* state, int index) {
-    return static_cast<int>(api::read_uint_number(state, index));
+    return api::read_int_number(state, index);
 }
 
 // The text a value shows as: a string itself, a number printed with "%f", "[nil]" for nil and

@@ -25,8 +25,9 @@ float field(lua_State* L, const char* name) {
 int bulk_update(lua_State* L, bool colors) {
     check_table(L, 4);
     const int id = read_int(L, 1);
-    const unsigned first = read_uint_number(L, 2);
-    const unsigned count = read_uint_number(L, 3);
+    unsigned first = 0, count = 0;
+    // An index or count outside the unsigned range is refused, never reduced onto a valid one.
+    if (!read_uint_checked(L, 2, &first) || !read_uint_checked(L, 3, &count)) return 0;
     unsigned elements = 0;
     std::vector<float>* staging = polyline_staging(id, first, count, colors, &elements);
     if (!staging) return 0;

@@ -1,10 +1,14 @@
 #include "ksl_api_sqlite3.h"
 
+#include "base/ksc_limits.h"
+#include "base/ksc_utils_file.h"
 #include "periphery/ksc_utils_sqlite.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 namespace db = ksc::sqlite3db;
 
@@ -108,18 +112,21 @@ int ksl_sqlite3_db_bind_blob(int id, int index, unsigned char* data, unsigned si
 
 int ksl_sqlite3_db_bind_blob_from_file(int id, int index, const char* filename) {
     if (!filename) return 0;
-    FILE* file = fopen(filename, "rb");
-    if (!file) return 0;
-    long length = -1;
-    if (fseek(file, 0, SEEK_END) == 0) length = ftell(file);
-    unsigned char* blob = nullptr;
-    if (length >= 0 && static_cast<unsigned long>(length) <= UINT_MAX && fseek(file, 0, SEEK_SET) == 0) {
-        blob = db::alloc_blob(id, static_cast<unsigned>(length));
-        if (blob && length > 0 &&
-            fread(blob, 1, static_cast<size_t>(length), file) != static_cast<size_t>(length))
+    // A regular file of at most a script buffer's size: never a FIFO, folder or device.
+    unsigned long long length = 0;
+    const int fd = ksc::utils::file_open_regular(filename, ksc::SCRIPT_BUFFER_MAX_BYTES, &length);
+    if (fd < 0) return 0;
+    unsigned char* blob = db::alloc_blob(id, static_cast<unsigned>(length));
+    size_t got = 0;
+    while (blob && got < length) {
+        const ssize_t r = read(fd, blob + got, static_cast<size_t>(length) - got);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0)
             blob = nullptr; // released with the others at finalize
+        else
+            got += static_cast<size_t>(r);
     }
-    fclose(file);
+    close(fd);
     if (!blob) return 0;
     return db::bind_blob(id, index, blob, static_cast<unsigned>(length)) ? 1 : 0;
 }
@@ -142,7 +149,7 @@ int ksl_sqlite3_db_column_blob_to_file(int id, int column, const char* filename)
     unsigned char* data = nullptr;
     unsigned size = 0;
     if (!db::column_get_blob(id, column, &data, &size) || !data || size == 0) return 0;
-    FILE* file = fopen(filename, "wb");
+    FILE* file = ksc::utils::file_fopen_regular_write(filename);
     if (!file) return 0;
     const bool written = fwrite(data, 1, size, file) == size;
     return fclose(file) == 0 && written ? 1 : 0;

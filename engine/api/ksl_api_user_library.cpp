@@ -3,7 +3,11 @@
 #include "ksl_api_mesh.h"
 #include "ksl_utils.h"
 
+#include "base/ksc_utils_file.h"
+
+#include <cstring>
 #include <dlfcn.h>
+#include <unistd.h>
 
 namespace ksl::api {
 
@@ -22,6 +26,15 @@ bool UserLibrary::open(const char* who, const char* name, bool absolute_allowed)
         Utils::tracef_error("*** %s: user library %s not found in the demo directory", who, name);
         return false;
     }
+    // The loader would wait on a FIFO for ever: only a regular file is handed to it (the opener logs
+    // the refusal of anything else; a file it cannot open is told here).
+    char why[1200] = {};
+    const int fd = ksc::utils::file_open_regular(path.c_str(), ~0ull, nullptr, why, sizeof(why));
+    if (fd < 0) {
+        if (strncmp(why, "unable", 6) == 0) Utils::tracef_error("*** %s: %s", who, why);
+        return false;
+    }
+    close(fd);
     _handle = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
     if (!_handle) {
         const char* error = dlerror();

@@ -101,7 +101,7 @@ int ksl_utils_zip_buffer_kill(unsigned char* data) {
 
 int ksl_utils_buffer_to_file(unsigned char* data, unsigned size, const char* path) {
     if (!data || !path) return 0;
-    return ksc::utils::file_content_write(path, data, size) ? 1 : 0;
+    return ksc::utils::file_content_write(path, data, size, true) ? 1 : 0;
 }
 
 int ksl_utils_zip_to_file(const char* zip_name, const char* file_name, const char* output_path) {

@@ -306,7 +306,13 @@ int push_shared_text(lua_State* state, bool by_id, bool element) {
     std::string text;
     const char* name = by_id ? nullptr : api::read_string_only(state, 1);
     const int id = by_id ? api::read_int(state, 1) : 0;
-    const long long index = element ? static_cast<long long>(api::read_uint_number(state, 2)) : -1;
+    unsigned element_index = 0;
+    // An index outside the unsigned range is refused, never reduced onto an element.
+    if (element && !api::read_uint_checked(state, 2, &element_index)) {
+        lua_pushnil(state);
+        return 1;
+    }
+    const long long index = element ? static_cast<long long>(element_index) : -1;
     if (api::shared_variable_copy_text(name, id, by_id, index, text))
         lua_pushlstring(state, text.data(), text.size());
     else
@@ -346,7 +352,9 @@ namespace ksl {
 
 int LuaLibKslUtils::global_array_char_get(lua_State* state) {
     char text[4096] = {};
-    api::global_array_char_get_bounded(api::read_uint_number(state, 1), text, sizeof(text));
+    unsigned index = 0;
+    if (api::read_uint_checked(state, 1, &index))
+        api::global_array_char_get_bounded(index, text, sizeof(text));
     return push_string(state, text);
 }
 

@@ -24,7 +24,7 @@ int cipher_file(const char* input, const char* output, unsigned char* key, uint3
         ksc::utils::cypher_buffer_xor_rot(bytes, size, key, key_length);
     else
         ksc::utils::decypher_buffer_xor_rot(bytes, size, key, key_length);
-    const bool written = ksc::utils::file_content_write(output, bytes, size);
+    const bool written = ksc::utils::file_content_write(output, bytes, size, true);
     ksc::utils::file_content_free(bytes);
     return written ? 1 : 0;
 }
@@ -68,7 +68,7 @@ int ksl_utils_convert_file_to_bin(const char* input, const char* output) {
     }
     ksc::utils::file_content_free(bytes);
     return ksc::utils::file_content_write(output, reinterpret_cast<unsigned char*>(text.data()),
-                                          static_cast<unsigned>(text.size()))
+                                          static_cast<unsigned>(text.size()), true)
                ? 1
                : 0;
 }

@@ -166,7 +166,9 @@ int LuaLibKslUtils::math_sqrt(lua_State* state) {
 int LuaLibKslUtils::drop_files_get_file_by_index_w(lua_State* state) {
     wchar_t wide[kNameChars + 1] = {};
     char name[kNameChars + 1] = {};
-    if (ksl_utils_drop_files_get_file_by_index_w(api::read_uint_number(state, 1), wide, kNameChars + 1)) {
+    unsigned index = 0;
+    if (api::read_uint_checked(state, 1, &index) &&
+        ksl_utils_drop_files_get_file_by_index_w(index, wide, kNameChars + 1)) {
         // A name the current encoding cannot express comes back empty rather than cut mid-character.
         if (wcstombs(name, wide, kNameChars) == static_cast<size_t>(-1)) name[0] = 0;
     }

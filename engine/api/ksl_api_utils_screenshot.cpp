@@ -1,6 +1,7 @@
 #include "ksl_api_utils_screenshot.h"
 
 #include "ksl_core3d.h"
+#include "ksl_utils.h"
 #include "ksl_window3d.h"
 
 #include "base/ksc_limits.h"
@@ -13,17 +14,35 @@ using namespace ksl;
 
 namespace {
 
-// The renderer of the window a screenshot reads, with its context current on this thread.
+// The renderer of the window a screenshot reads, with its context current on this thread; a missing
+// or empty file name is refused with a line.
 ksc::Renderer* screenshot_renderer(int window_id, const char* filename) {
-    if (!filename || !api::core()) return nullptr;
+    if (!api::core()) return nullptr;
+    if (!filename || !*filename) {
+        Utils::tracef_error("Screenshot - no file name given: nothing saved.");
+        return nullptr;
+    }
     return api::renderer(window_id);
 }
 
-// A rectangle a script asks for is held to the size of an image.
-bool rect_allowed(int width, int height) {
-    return width > 0 && height > 0 && uint32_t(width) <= ksc::IMAGE_MAX_SIDE &&
-           uint32_t(height) <= ksc::IMAGE_MAX_SIDE &&
-           uint64_t(width) * uint64_t(height) <= ksc::IMAGE_MAX_PIXELS;
+// A rectangle a script asks for is held to the size of an image; a refusal is logged with the file.
+bool rect_allowed(const char* filename, int width, int height) {
+    if (width > 0 && height > 0 && uint32_t(width) <= ksc::IMAGE_MAX_SIDE &&
+        uint32_t(height) <= ksc::IMAGE_MAX_SIDE &&
+        uint64_t(width) * uint64_t(height) <= ksc::IMAGE_MAX_PIXELS)
+        return true;
+    Utils::tracef_error("Screenshot - %s not saved: the rectangle %d x %d is refused (each side 1 to %u "
+                        "pixels, at most %llu pixels).",
+                        filename, width, height, unsigned(ksc::IMAGE_MAX_SIDE),
+                        static_cast<unsigned long long>(ksc::IMAGE_MAX_PIXELS));
+    return false;
+}
+
+// A codec name a script gives; a missing one is refused with a line.
+bool codec_given(const char* filename, const char* codec) {
+    if (codec && *codec) return true;
+    Utils::tracef_error("Screenshot - %s not saved: no image codec named.", filename);
+    return false;
 }
 
 } // namespace
@@ -41,7 +60,7 @@ int ksl_do_screenshot(int window_id, const char* filename, bool absolute) {
 
 int ksl_do_screenshot_v2(int window_id, const char* filename, bool flip) {
     ksc::Renderer* r = screenshot_renderer(window_id, filename);
-    if (!r || !*filename) return 0;
+    if (!r) return 0;
     return ksc::TextureMgr::get()->do_screenshot(r, filename, flip, "jpg", "quality_80");
 }
 
@@ -53,14 +72,14 @@ int ksl_do_screenshot_v3(int window_id, const char* filename, int x, int y, int 
 int ksl_do_screenshot_v4(int window_id, const char* filename, int x, int y, int width, int height, bool flip,
                          const char* format, const char* options) {
     ksc::Renderer* r = screenshot_renderer(window_id, filename);
-    if (!r || !*filename || !rect_allowed(width, height)) return 0;
+    if (!r || !rect_allowed(filename, width, height)) return 0;
     return ksc::TextureMgr::get()->do_screenshot_v2(r, filename, x, y, width, height, flip, format, options);
 }
 
 int ksl_do_screenshot_v5(int window_id, const char* codec, const char* filename, int x, int y, int width,
                          int height, bool flip, const char* format, const char* options) {
     ksc::Renderer* r = screenshot_renderer(window_id, filename);
-    if (!r || !codec || !*filename || !rect_allowed(width, height)) return 0;
+    if (!r || !codec_given(filename, codec) || !rect_allowed(filename, width, height)) return 0;
     return ksc::TextureMgr::get()->do_screenshot_v3(r, codec, filename, x, y, width, height, flip, format,
                                                     options);
 }
@@ -68,7 +87,7 @@ int ksl_do_screenshot_v5(int window_id, const char* codec, const char* filename,
 int ksl_do_screenshot_v6(int window_id, const char* codec, const char* filename, int x, int y, int width,
                          int height, bool flip, const char* format, const char* options) {
     ksc::Renderer* r = screenshot_renderer(window_id, filename);
-    if (!r || !codec || !rect_allowed(width, height)) return 0;
+    if (!r || !codec_given(filename, codec) || !rect_allowed(filename, width, height)) return 0;
     return ksc::TextureMgr::get()->do_screenshot_v4(r, codec, filename, x, y, width, height, flip, format,
                                                     options);
 }

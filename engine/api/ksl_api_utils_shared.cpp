@@ -22,6 +22,8 @@ template <class Act> int with_variable(const char* name, int id, bool by_id, Act
 int create(int* id, const char* name, const char* kind, unsigned count, bool array) {
     ksl::Core3D* core = ksl::api::core();
     if (!core || !name || (array && (!kind || count == 0))) return 0;
+    // Refused before the variable is made: no half-made variable is left.
+    if (array && !Variable::array_size_allowed(kind, count)) return 0;
     core->shared_variable_lock();
     Variable* variable = core->shared_variable_add(name);
     variable->set_name(name);

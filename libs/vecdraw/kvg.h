@@ -8,6 +8,8 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <cstddef>
+
 namespace kvg {
 
 // The GL entry points beyond GL 1.1 that drawing needs; the caller fills them from its own table.
@@ -116,9 +118,11 @@ void ellipse(Context* ctx, float cx, float cy, float rx, float ry);
 void circle(Context* ctx, float cx, float cy, float r);
 
 // Text. Alignment: horizontal 1 left, 2 centre, 4 right; vertical 8 top, 16 middle, 32 bottom, 64
-// baseline. A font is read from a TrueType file; its id is -1 when it cannot be read, and then `why`
-// (when given) receives the reason, a phrase in lower case.
-int create_font(Context* ctx, const char* name, const char* path, const char** why = nullptr);
+// baseline. A font is read from the bytes of a TrueType file, which the context keeps; its id is -1
+// when FreeType cannot read them or the font does not scale, and then `why` (when given) receives the
+// reason, a phrase in lower case.
+int create_font_mem(Context* ctx, const char* name, const unsigned char* data, size_t size,
+                    const char** why = nullptr);
 int find_font(Context* ctx, const char* name);
 void font_size(Context* ctx, float size);
 void font_face(Context* ctx, const char* name);

@@ -5,12 +5,15 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace kvg {
 
@@ -25,6 +28,7 @@ struct Glyph {
 struct Font {
     std::string name;
     FT_Face face;
+    std::vector<unsigned char> data; // the file's bytes, read by FreeType as long as the face lives
 };
 
 // Glyphs at or above this size in pixels are not rasterised (they still measure).
@@ -170,17 +174,21 @@ void fonts_destroy(Context* ctx) {
     ctx->fonts = nullptr;
 }
 
-int create_font(Context* ctx, const char* name, const char* path, const char** why) {
+int create_font_mem(Context* ctx, const char* name, const unsigned char* data, size_t size,
+                    const char** why) {
     const char* unused = nullptr;
     if (!why) why = &unused;
-    *why = "the font name or file name is missing";
-    if (!ctx->fonts || !name || !path) return -1;
+    *why = "the font name or its bytes are missing";
+    if (!ctx->fonts || !name || !data || size == 0) return -1;
+    if (size > size_t(LONG_MAX)) {
+        *why = "the font file is too large";
+        return -1;
+    }
+    std::vector<unsigned char> bytes(data, data + size);
     FT_Face face = nullptr;
-    const FT_Error error = FT_New_Face(ctx->fonts->library, path, 0, &face);
+    const FT_Error error = FT_New_Memory_Face(ctx->fonts->library, bytes.data(), FT_Long(size), 0, &face);
     if (error != 0) {
-        *why = error == FT_Err_Cannot_Open_Resource  ? "the file cannot be opened"
-               : error == FT_Err_Unknown_File_Format ? "not a font file"
-                                                     : "the font file is cut or damaged";
+        *why = error == FT_Err_Unknown_File_Format ? "not a font file" : "the font file is cut or damaged";
         return -1;
     }
     if (!FT_IS_SCALABLE(face)) {
@@ -188,7 +196,8 @@ int create_font(Context* ctx, const char* name, const char* path, const char** w
         *why = "not an outline font";
         return -1;
     }
-    ctx->fonts->fonts.push_back(Font{name, face});
+    // The vector's buffer moves with it, so the face keeps reading the same bytes.
+    ctx->fonts->fonts.push_back(Font{name, face, std::move(bytes)});
     return static_cast<int>(ctx->fonts->fonts.size() - 1);
 }
 

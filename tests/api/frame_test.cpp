@@ -24,7 +24,9 @@ int probe_int(lua_State* s) {
     return ksl::api::push_int(s, ksl::api::read_int(s, 1));
 }
 int probe_uint_number(lua_State* s) {
-    return ksl::api::push_uint(s, ksl::api::read_uint_number(s, 1));
+    unsigned value = 0;
+    if (!ksl::api::read_uint_checked(s, 1, &value)) return 0; // refused: nothing pushed, read as nil
+    return ksl::api::push_uint(s, value);
 }
 int probe_int_number(lua_State* s) {
     return ksl::api::push_int(s, ksl::api::read_int_number(s, 1));
@@ -148,9 +150,16 @@ TEST_F(ApiFrameTest, ArgumentsReadWithTheLuaConversions) {
         {"probe_float(1e300)", "inf"},
         {"probe_float(-1e300)", "-inf"},
         {"probe_uint_number(3.9)", "3"},
-        {"probe_uint_number(-1)", "4294967295"},
-        {"probe_uint_number(0/0)", "0"},
-        {"probe_uint_number('x')", "0"},
+        {"probe_uint_number(-0.5)", "0"}, // truncated toward zero
+        {"probe_uint_number(2^32 - 1)", "4294967295"},
+        {"probe_uint_number('x')", "0"}, // not a number reads 0, as a missing argument
+        // Outside the unsigned range: refused, never reduced onto a valid value.
+        {"probe_uint_number(-1)", "nil"},
+        {"probe_uint_number(2^32)", "nil"},
+        {"probe_uint_number(2^32 + 1)", "nil"},
+        {"probe_uint_number(2^40)", "nil"},
+        {"probe_uint_number(0/0)", "nil"},
+        {"probe_uint_number(math.huge)", "nil"},
         {"probe_int_number(2.9)", "2"}, // truncated toward zero and held to the int range
         {"probe_int_number(-2.9)", "-2"},
         {"probe_int_number('7.5')", "7"},

@@ -102,6 +102,8 @@ TEST_F(HostileArgumentsTest, EveryModuleAnswersEveryCallAtOnce) {
         EXPECT_EQ("", hostile_sweep(m.name, m.skip, m.raising));
     }
     ASSERT_TRUE(run("kz_utils.shmem_linux_set_key_gen_mode('ksl')")) << error;
+    // The process-wide integer array the sweep wrote starts again from zeros for the tests after it.
+    ASSERT_TRUE(run("kz_utils.global_array_int_alloc(1)")) << error;
 }
 
 } // namespace

@@ -107,7 +107,9 @@ TEST_F(ComputeTest, OpenCLQueriesPassTheirIndexesAndReturnWhatThePluginWrote) {
         {"return kz_opencl.get_platform_info(1.9)",
          {"\"Vendor\"", "\"Platform\"", "\"3.0\""},
          "get_platform_info(1, ptr, ptr, ptr)"},
-        {"return kz_opencl.get_num_devices(-1)", {"3"}, "get_num_devices(4294967295, ptr)"},
+        {"return kz_opencl.get_num_devices(4294967295)", {"3"}, "get_num_devices(4294967295, ptr)"},
+        // An index outside the unsigned range is refused, never reduced onto a valid one.
+        {"return kz_opencl.get_num_devices(-1)", {"0"}, ""},
         {"return kz_opencl.get_device_info(0, 2)",
          {"\"first\"", "\"Device\"", "\"OpenCL 3.0\"", "\"1.2\""},
          "get_device_info(0, 2, ptr, ptr, ptr, ptr)"},

@@ -48,8 +48,11 @@ TEST_F(PolylineApiTest, CreateV2ChoosesThePrimitiveOfItsMode) {
     EXPECT_EQ(ksc::PRIMITIVE_LINE_LOOP, store(loop)->get_primitive_type());
     EXPECT_EQ(ksc::PRIMITIVE_LINES, store(other)->get_primitive_type());
     // Above the vertex limit: refused with a line, nothing made.
-    EXPECT_EQ(0, integer_of("return kz_polyline.create_v2(-1, 0)"));
+    EXPECT_EQ(0, integer_of("return kz_polyline.create_v2(4294967295, 0)"));
     EXPECT_TRUE(log.contains("polyline create_v2"));
+    // A count outside the unsigned range is refused, never reduced onto a valid one.
+    EXPECT_EQ(0, integer_of("return kz_polyline.create_v2(-1, 0)"));
+    EXPECT_EQ(0, integer_of("return kz_polyline.create_v2(2^32 + 4, 0)"));
     EXPECT_EQ(0, integer_of("return kz_polyline.wideline_create(4294967294)"));
 }
 

@@ -11,6 +11,7 @@
 #include "gpu/ksc_texture_mgr.h"
 
 #include <chrono>
+#include <sys/stat.h>
 #include <string>
 #include <thread>
 
@@ -80,6 +81,54 @@ TEST_F(ScreenshotApiTest, BuiltInCodecWritesTheTopRowFirst) {
     EXPECT_EQ(0, ksl_do_screenshot_v6(0, "stb", never.c_str(), 0, 0, -5, 32, false, "png", ""));
     EXPECT_EQ(0, ksl_do_screenshot(0, nullptr, true));
     EXPECT_FALSE(kstest::file_exists(never));
+}
+
+// Each refused screenshot writes one line naming the file or the value and why, and only that; none
+// waits on a FIFO, the threaded one included.
+TEST_F(ScreenshotApiTest, EveryRefusalSaysWhyInOneLine) {
+    const std::string never = dir.file("never.png"), lost = dir.file("no-such-folder/shot.png"),
+                      fifo = dir.file("shot.fifo");
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    const std::string fifo_line =
+        "File writer - the file " + fifo + " is a FIFO, not a regular file: refused.";
+    const std::string lost_line =
+        "File writer - unable to create the file " + lost + " (No such file or directory).";
+    struct Case {
+        std::string call, line;
+    };
+    const Case cases[] = {
+        {"kz_utils.do_screenshot_v4('" + never + "', 0, 0, 2^30, 2^30, 0, 'png', '')",
+         "Screenshot - " + never + " not saved: the rectangle 1073741824 x 1073741824 is refused"},
+        {"kz_utils.do_screenshot_v4('" + never + "', 0, 0, 0/0, 0/0, 0, 'png', '')",
+         "Screenshot - " + never + " not saved: the rectangle 0 x 0 is refused"},
+        {"kz_utils.do_screenshot_v6('" + never + "', 0, 0, 8, -5, 0, 'png', '', 'stb')",
+         "Screenshot - " + never + " not saved: the rectangle 8 x -5 is refused"},
+        {"kz_utils.do_screenshot_v4('" + lost + "', 0, 0, 8, 8, 0, 'png', '')", lost_line},
+        {"kz_utils.do_screenshot_v6('" + lost + "', 0, 0, 8, 8, 0, 'png', '', 'stb')", lost_line},
+        {"kz_utils.do_screenshot_v4('" + fifo + "', 0, 0, 8, 8, 0, 'png', '')", fifo_line},
+        {"kz_utils.do_screenshot_v6('" + fifo + "', 0, 0, 8, 8, 0, 'png', '', 'stb')", fifo_line},
+        {"kz_utils.do_screenshot_v2('" + fifo + "', 0)", fifo_line},
+        {"kz_utils.do_screenshot_v4('" + never + "', 0, 0, 8, 8, 0, 'gif', '')",
+         "Image codec stb - " + never + " not saved: unknown image type \"gif\""},
+        {"kz_utils.do_screenshot_v5('" + never + "', 0, 0, 8, 8, 0, 'png', '', 'nope')",
+         "Screenshot - " + never + " not saved: no image codec named \"nope\"."},
+        {"kz_utils.do_screenshot_v6('" + never + "', 0, 0, 8, 8, 0, 'png', '', 'nope')",
+         "Screenshot - " + never + " not saved: no image codec named \"nope\"."},
+        {"kz_utils.do_screenshot_v2('', 0)", "Screenshot - no file name given: nothing saved."},
+    };
+    for (const Case& c : cases) {
+        kstest::LogCapture log;
+        ASSERT_TRUE(run(c.call)) << error;
+        const std::vector<std::string> lines = log.lines();
+        ASSERT_EQ(1u, lines.size()) << c.call;
+        EXPECT_NE(std::string::npos, lines[0].find(c.line)) << c.call << "\n" << lines[0];
+    }
+    EXPECT_FALSE(kstest::file_exists(never));
+    EXPECT_EQ(0, ksl_do_screenshot_v6(0, "stb", fifo.c_str(), 0, 0, 8, 8, false, "png", ""));
+    EXPECT_EQ(0, ksl_do_screenshot_v4(0, fifo.c_str(), 0, 0, 8, 8, false, "png", ""));
+    unsigned saved = 0, queued = 0;
+    ksl_screenshot_threaded_get_stats(&saved, &queued);
+    EXPECT_EQ(0u, queued); // nothing was left for the saving thread to wait on
 }
 
 TEST_F(ScreenshotApiTest, ThreadedScreenshotsAreCounted) {

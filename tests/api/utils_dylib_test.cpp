@@ -122,7 +122,8 @@ TEST_F(DylibApiTest, NamesOutOfTheDemoDirectoryAreRefused) {
         SCOPED_TRACE(path);
         log.clear();
         EXPECT_EQ(0, load(path));
-        EXPECT_TRUE(log.contains("not found in the demo directory") || log.contains("Unable to load"));
+        EXPECT_TRUE(log.contains("not found in the demo directory") || log.contains("Unable to load") ||
+                    log.contains("is a folder, not a regular file: refused."));
     }
     EXPECT_EQ(0, integer_of("return kz_utils.dylib_load(nil)"));
     EXPECT_EQ(0, integer_of("return kz_utils.dylib_load(12)"));

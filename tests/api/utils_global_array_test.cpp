@@ -51,6 +51,28 @@ return table.concat(out, ' '))lua"))
     EXPECT_EQ(1, ksl_utils_global_array_char_get(16383, text));
 }
 
+// Indexes past the unsigned range are refused, never reduced onto an element (2^32 + 1 is not 1).
+TEST_F(UtilsGlobalArrayTest, IndexesPastTheUnsignedRangeAreRefused) {
+    ASSERT_TRUE(run(R"lua(
+local u = kz_utils
+local out = {}
+local function add(...) for k = 1, select('#', ...) do out[#out + 1] = tostring((select(k, ...))) end end
+u.global_array_int_alloc(4)
+u.global_array_int_set(1, 5)
+u.global_array_int_set(2^32 + 1, 123)
+u.global_array_int_set(-2^32 + 1, 124)
+u.global_array_float_alloc(4)
+u.global_array_float_set(2^32, 0.5)
+u.global_array_char_alloc(4, 16)
+u.global_array_char_set(0, 'kept')
+u.global_array_char_set(2^32, 'wrapped')
+add(u.global_array_int_get(1), u.global_array_int_get(2^32 + 1), u.global_array_float_get(0))
+add(u.global_array_char_get(0), u.global_array_char_get(2^32) == '')
+return table.concat(out, ' '))lua"))
+        << error;
+    EXPECT_EQ("5 0 0.0 kept true", results.at(0).text);
+}
+
 TEST_F(UtilsGlobalArrayTest, TwoThreadsWriteAndReadAtOnce) {
     ASSERT_EQ(1, ksl_utils_global_array_char_alloc(4, 128));
     std::thread writer([] {

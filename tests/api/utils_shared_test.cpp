@@ -70,6 +70,37 @@ return table.concat(out, ' '))lua"))
     EXPECT_EQ("true true true true 0 0.5 0.0 -7 0 zero true nil 0.0", results.at(0).text);
 }
 
+// An array past 1 GiB is refused before anything is allocated or made, with a line; an index past
+// the unsigned range is refused, never reduced onto an element.
+TEST_F(UtilsSharedTest, HugeArraysAndWrappingIndexesAreRefused) {
+    kstest::LogCapture log;
+    ASSERT_TRUE(run(R"lua(
+local u = kz_utils
+local out = {}
+local function add(...) for k = 1, select('#', ...) do out[#out + 1] = tostring((select(k, ...))) end end
+add(u.shared_variable_create_array('huge', 'integer', 4294967295))
+add(u.shared_variable_create_array('huge', 'string', 2^28))
+add(u.shared_variable_create_array('huge', 'pointer', 2^28))
+add(u.shared_variable_create_array('huge', 'float', 2^40))
+add(u.shared_variable_is_exist('huge'))
+local v = u.shared_variable_create_array('v', 'integer', 4)
+u.shared_variable_set_array_value_1i('v', 2^40, 7)
+u.shared_variable_set_array_value_1i_v2(v, 2^32 + 1, 8)
+u.shared_variable_set_array_value_1i('v', -1, 9)
+u.shared_variable_set_array_value_str('v', 2^32, 'x')
+add(u.shared_variable_get_array_value_1i('v', 0), u.shared_variable_get_array_value_1i('v', 1))
+add(u.shared_variable_get_array_value_1i('v', 2^32), u.shared_variable_get_array_value_1i('v', 2^32 + 3))
+local s = u.shared_variable_create_array('s', 'string', 2)
+u.shared_variable_set_array_value_str('s', 0, 'zero')
+add(u.shared_variable_get_array_value_str('s', 2^32), u.shared_variable_get_array_value_str_v2(s, 2^32))
+return table.concat(out, ' '))lua"))
+        << error;
+    EXPECT_EQ("0 0 0 0 0 0 0 0 0 nil nil", results.at(0).text);
+    EXPECT_EQ(3, log.count("Shared variable array: ")) << "one line for each array over 1 GiB";
+    EXPECT_TRUE(
+        log.contains("Shared variable array: 4294967295 elements asked, above the limit of 268435456"));
+}
+
 TEST_F(UtilsSharedTest, TwoScriptThreadsExchangeValuesAndTexts) {
     ASSERT_EQ(1, ksl_utils_shared_variable_create_v2(0, nullptr, "exchange", "string", 4));
     ASSERT_EQ(1, ksl_utils_shared_variable_create(0, nullptr, "count"));

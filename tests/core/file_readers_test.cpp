@@ -9,6 +9,7 @@
 #include "base/ksc_utils_digest.h"
 #include "base/ksc_utils_file.h"
 #include "base/ksc_utils_zip.h"
+#include "kernel/ksc_utils_desktop.h"
 #include "kstest.h"
 #include "kstest_file_kinds.h"
 #include "kstest_log.h"
@@ -21,6 +22,7 @@
 #include <functional>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 // The sanitizer runtime's allocation hooks (the test build always has one).
@@ -34,6 +36,13 @@ using ksc::TextureMgr;
 using Read = std::function<bool(const char* path)>;
 
 using Reader = kstest::FileReader;
+
+std::string joined(const kstest::LogCapture& log) {
+    std::string out;
+    for (const std::string& line : log.lines())
+        out += line + "\n";
+    return out;
+}
 
 class FileReaders : public ::testing::Test {
 protected:
@@ -65,6 +74,7 @@ protected:
         const std::string out = dir.file("ciphered.out");
         return {
             {"file_size", 0, [](const char* p) { return file_size(p) > 0; }},
+            {"file_regular_or_absent", 0, [](const char* p) { return file_regular_or_absent(p); }},
             {"file_content_read", whole,
              [](const char* p) {
                  unsigned n = 0;
@@ -149,6 +159,99 @@ TEST(FileWriter, RefusesFilesThatAreNotRegularAtOnce) {
     struct stat st;
     ASSERT_EQ(0, stat(files.fifo().c_str(), &st));
     EXPECT_TRUE(S_ISFIFO(st.st_mode)); // not replaced by a regular file either
+}
+
+// Every writer of a file a script or scene names, given a FIFO without a reader, a folder and
+// /dev/zero: each answers false within a second, and the log names the file with what it is, once.
+TEST_F(FileReaders, EveryWriterRefusesFilesThatAreNotRegularAtOnceAndNamesThemOnce) {
+    using namespace ksc::utils;
+    kstest::SpecialFiles files(dir);
+    const std::string source = dir.file("source.bin");
+    unsigned char bytes[4] = {1, 2, 3, 4};
+    ASSERT_TRUE(file_content_write(source.c_str(), bytes, 4));
+    ksc::Image image;
+    ASSERT_NE(0, image.create(4, 4, 1, ksc::PIXEL_FORMAT_RGBA_U8, false, true));
+    const std::vector<Reader> writers = {
+        {"file_open_regular_write", 0,
+         [](const char* p) {
+             const int fd = file_open_regular_write(p, false);
+             if (fd >= 0) close(fd);
+             return fd >= 0;
+         }},
+        {"file_open_regular_write (append)", 0,
+         [](const char* p) {
+             const int fd = file_open_regular_write(p, true);
+             if (fd >= 0) close(fd);
+             return fd >= 0;
+         }},
+        {"file_fopen_regular_write", 0,
+         [](const char* p) {
+             FILE* f = file_fopen_regular_write(p);
+             if (f) fclose(f);
+             return f != nullptr;
+         }},
+        {"file_writable", 0, [](const char* p) { return file_writable(p); }},
+        {"file_content_write (logged)", 0,
+         [&bytes](const char* p) { return file_content_write(p, bytes, 4, true); }},
+        {"cipher_file", 0,
+         [source](const char* p) { return cipher_file(source.c_str(), p, nullptr, 0, true); }},
+        {"stb save_image_to_file (png)", 0,
+         [this, &image](const char* p) { return stb.save_image_to_file(&image, p, "png", ""); }},
+        {"stb save_image_to_file (jpg)", 0,
+         [this, &image](const char* p) { return stb.save_image_to_file(&image, p, "jpg", "quality_80"); }},
+        {"curl_download_file", 0,
+         [](const char* p) { return curl_download_file("http://127.0.0.1:9/x", p); }},
+    };
+    for (const Reader& writer : writers) {
+        for (const kstest::SpecialFile& file : files.for_cap(0)) {
+            kstest::LogCapture log;
+            const kstest::TimedCall call =
+                kstest::call_within_a_second(files.fifo(), [&] { return writer.read(file.path.c_str()); });
+            ASSERT_TRUE(call.finished) << writer.name << " hangs on " << file.label;
+            EXPECT_FALSE(call.result) << writer.name << " took " << file.label;
+            const std::string line =
+                "the file " + file.path + " " + file.message + ", not a regular file: refused.";
+            EXPECT_EQ(1, log.count(line)) << writer.name << " on " << file.label << ":\n" << joined(log);
+        }
+    }
+    struct stat st;
+    ASSERT_EQ(0, stat(files.fifo().c_str(), &st));
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// A regular file is written, truncated or appended to; a new one is created; a file in a folder
+// that does not exist is named with the reason, in one line.
+TEST(FileWriter, WritesRegularAndNewFilesAndTellsWhyAFileCannotBeMade) {
+    using namespace ksc::utils;
+    kstest::TempDir dir;
+    const std::string path = dir.file("out.txt");
+    for (const char* text : {"first", "second"}) {
+        FILE* f = file_fopen_regular_write(path.c_str());
+        ASSERT_NE(nullptr, f);
+        fputs(text, f);
+        fclose(f);
+    }
+    EXPECT_EQ("second", kstest::read_file(path)); // truncated, not appended
+    FILE* f = file_fopen_regular_write(path.c_str(), true);
+    ASSERT_NE(nullptr, f);
+    fputs("+more", f);
+    fclose(f);
+    EXPECT_EQ("second+more", kstest::read_file(path));
+    EXPECT_TRUE(file_writable(path.c_str()));
+    EXPECT_TRUE(file_writable(dir.file("new.txt").c_str()));
+
+    const std::string lost = dir.file("no-such-folder/out.txt");
+    kstest::LogCapture log;
+    EXPECT_FALSE(file_writable(lost.c_str()));
+    EXPECT_EQ(nullptr, file_fopen_regular_write(lost.c_str()));
+    EXPECT_EQ(2,
+              log.count("File writer - unable to create the file " + lost + " (No such file or directory)."))
+        << joined(log);
+    char why[512];
+    log.clear();
+    EXPECT_EQ(-1, file_open_regular_write(lost.c_str(), false, why, sizeof(why)));
+    EXPECT_EQ("unable to create the file " + lost + " (No such file or directory).", std::string(why));
+    EXPECT_EQ(0u, log.lines().size()); // with a reason buffer, the caller tells it
 }
 
 // The largest single allocation while the hook is armed.

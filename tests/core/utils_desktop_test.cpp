@@ -336,7 +336,8 @@ TEST_F(DownloadTest, FailuresAreReportedAndLogged) {
 
     const std::string unwritable = dir.file("no-such-dir/file");
     EXPECT_FALSE(ksc::utils::curl_download_file(http.url("/").c_str(), unwritable.c_str()));
-    EXPECT_TRUE(logs.contains("cURL download file - unable to open " + unwritable));
+    EXPECT_TRUE(logs.contains("cURL download file - unable to create the file " + unwritable +
+                              " (No such file or directory)."));
 
     // Nobody listens: every form fails with its two messages; the output file is still made.
     const std::string dead = "http://127.0.0.1:" + std::to_string(periph::free_port()) + "/";

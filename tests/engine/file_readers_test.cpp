@@ -58,6 +58,12 @@ protected:
              }},
             {"is_zip_scene_file", 0,
              [c](const char* p) { return c->is_zip_scene_file(p, "main.xml", true) == 1; }},
+            // Every file a scene names (GPU-program stages, scripts, textures) on disk.
+            {"read_demo_file", binary,
+             [c](const char* p) {
+                 ksl::Core3D_DemoFile file;
+                 return c->read_demo_file(nullptr, p, p, file) == 1;
+             }},
             {"Script::update_from_file", text,
              [](const char* p) {
                  ksl::Script script;

@@ -2,6 +2,7 @@
 // bitmap-font text mesh is filled with.
 #include <gtest/gtest.h>
 
+#include "kstest_file_kinds.h"
 #include "kstest_null_renderer.h"
 #include "geometry/ksc_geometry_core.h"
 #include "geometry/ksc_vertex.h"
@@ -230,3 +231,25 @@ TEST(FontMesh, NeedsACharsetAndItsTexture) {
     EXPECT_EQ(3, font.get_font_data()->viewport_width);
     EXPECT_EQ(0, font.bitmap_font_linux_render(&renderer, nullptr, 0, 0, 1, 1, 1, 1, "x", 1));
 }
+
+namespace {
+
+// The font files a script names: a FIFO, a folder, /dev/zero or a file over the cap is refused at
+// once, before a byte is read, and named in the log.
+TEST(FontFiles, FilesThatAreNotRegularAreRefusedAtOnce) {
+    kstest::TempDir dir;
+    kstest::expect_every_reader_refuses({{"bm_load_charset", 16ull << 20,
+                                          [](const char* p) {
+                                              ksc::Font font;
+                                              return font.bm_load_charset(p) != 0;
+                                          }},
+                                         {"stbttf_load_font_texture", 64ull << 20,
+                                          [](const char* p) {
+                                              ksc::Font font;
+                                              return font.stbttf_load_font_texture(nullptr, p, 16.0f, 64,
+                                                                                   64) != 0;
+                                          }}},
+                                        dir);
+}
+
+} // namespace
