@@ -249,13 +249,18 @@ TEST_F(PlayerRun, ADroppedFileUriReachesTheDragAndDropScriptsAsALocalPath) {
 }
 
 // Scripts that kill their own nodes, at INIT and in every frame: the kills are refused with an
-// error line and the run ends as usual.
+// error line, kz_node.kill answers 0 for them (1 for a script that is not running) and the run ends
+// as usual.
 TEST_F(PlayerRun, ScriptsKillingTheirOwnNodesAreRefusedAndTheRunGoesOn) {
-    write_demo("<script name=\"once\" run_mode=\"INIT\"><raw_data><![CDATA["
-               "kz_node.kill(kz_node.getid('once'))]]></raw_data></script>"
-               "<script name=\"every\" run_mode=\"FRAME\"><raw_data><![CDATA["
-               "kz_node.kill(kz_node.getid('every'))]]></raw_data></script>",
-               "Killer");
+    write_demo(
+        "<script name=\"victim\" run_mode=\"FRAME\"><raw_data><![CDATA[x = 1]]></raw_data></script>"
+        "<script name=\"once\" run_mode=\"INIT\"><raw_data><![CDATA["
+        "kz_utils.trace('victim answers ' .. tostring(kz_node.kill(kz_node.getid('victim'))))\n"
+        "kz_utils.trace('once answers ' .. tostring(kz_node.kill(kz_node.getid('once'))))]]></raw_data>"
+        "</script><script name=\"every\" run_mode=\"FRAME\"><raw_data><![CDATA["
+        "kz_utils.trace('every answers ' .. tostring(kz_node.kill(kz_node.getid('every'))))]]>"
+        "</raw_data></script>",
+        "Killer");
     const ProgramRun r = player.run({demo_option(), "/benchmark_max_frames=5"});
     EXPECT_EQ(0, r.status) << r.err;
     EXPECT_EQ(std::string::npos, r.err.find("Sanitizer")) << r.err;
@@ -263,6 +268,8 @@ TEST_F(PlayerRun, ScriptsKillingTheirOwnNodesAreRefusedAndTheRunGoesOn) {
     EXPECT_NE(std::string::npos, log.find("kz_node.kill - script once is running: it is not killed.")) << log;
     EXPECT_NE(std::string::npos, log.find("kz_node.kill - script every is running: it is not killed."))
         << log;
+    for (const char* answer : {"victim answers 1", "once answers 0", "every answers 0"})
+        EXPECT_NE(std::string::npos, log.find(answer)) << answer << "\n" << log;
     EXPECT_NE(std::string::npos, log.find("Exit from Kestrun Player.")) << log;
 }
 
