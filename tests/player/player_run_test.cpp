@@ -353,7 +353,9 @@ TEST_F(PlayerRun, AScriptWithoutItsHostAndAFailedFirstFrameSayWhy) {
                "error('boom')]]></raw_data></script>",
                "Red");
     const ProgramRun r = player.run({demo_option(), "/benchmark_max_frames=3"});
-    EXPECT_EQ(0, r.status) << r.err;
+    // A benchmark whose scripts failed does not pass for a good run.
+    EXPECT_EQ(3, r.status) << r.err;
+    EXPECT_NE(std::string::npos, r.err.find("Window main - frame 1 failed")) << r.err;
     const std::string log = log_text();
     EXPECT_NE(
         std::string::npos,
