@@ -234,7 +234,9 @@ bool init_render_window(KSLAPP_Window* w) {
     if (w->render_ready) return true;
     // `stop` is cleared by whoever starts the rendering: a stop asked during the set-up must hold.
     w->ready = w->init_done = w->render_end = w->init_failed = false;
-    g_run.quit = false;
+    // Only the main window starts the run again: a window whose set-up ends after the main window
+    // has ended must not undo the end of the run, or the main loop waits for ever.
+    if (w == g_run.main_window) g_run.quit = false;
     app.clear_scripting_traces();
     app.tracef_debug("Render thread - window %s - init render window...", w->get_name());
 
@@ -321,7 +323,7 @@ bool init_render_window(KSLAPP_Window* w) {
     s.benchmark_duration_s = static_cast<int>(static_cast<float>(s.benchmark_duration_ms) * 0.001f);
 
     w->render_ready = true;
-    g_run.quit = false;
+    if (w == g_run.main_window) g_run.quit = false;
     set_first_title(w);
     return true;
 }
