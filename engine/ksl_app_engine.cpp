@@ -107,6 +107,10 @@ void AppEngine::send_traces_to_terminal(bool on) {
     if (ksc::Log* log = default_log()) log->send_to_terminal(on);
 }
 
+void AppEngine::send_errors_to_stderr(bool on) {
+    if (ksc::Log* log = default_log()) log->send_errors_to_stderr(on);
+}
+
 void AppEngine::trace(const char* text) {
     if (text) logmgr()->trace(text);
 }

@@ -43,6 +43,8 @@ public:
     int traces_set_header_type(int mode);
     void write_traces_to_file(bool on);
     void send_traces_to_terminal(bool on);
+    // Error lines of the log also go to standard error.
+    void send_errors_to_stderr(bool on);
     void trace(const char* text);
     void simple_tracef(const char* format, ...) __attribute__((format(printf, 2, 3)));
     void tracef(const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -179,6 +181,9 @@ public:
     int lua_scripts_init_master_state(int id);
     int core3d_run_scripts_init(int id);
     int core3d_compile_scene_window(int id);
+    // The same; `failed_steps` (optional) receives what failed: 1 GPU programs, 2 textures,
+    // 4 scripts, 8 no script in the scene, summed.
+    int core3d_compile_scene_window_v2(int id, int* failed_steps);
     int core3d_window3d_get_mouse_cursor_mode(int id, int* out);
     int core3d_window3d_enable_mouse_control(int id, bool on);
     int core3d_window3d_set_focus_state(int id, bool on);

@@ -336,6 +336,13 @@ int AppEngine::core3d_compile_scene_window(int id) {
     return on_window(id, [](Core3D* c, Window3D* w) { return c->compile_scene_graph_window(nullptr, w); });
 }
 
+int AppEngine::core3d_compile_scene_window_v2(int id, int* failed_steps) {
+    if (failed_steps) *failed_steps = 0;
+    return on_window(id, [failed_steps](Core3D* c, Window3D* w) {
+        return c->compile_scene_graph_window_v2(nullptr, w, failed_steps);
+    });
+}
+
 int AppEngine::core3d_window3d_get_mouse_cursor_mode(int id, int* out) {
     Window3D* w = window(id);
     if (!w || !out) return 0;

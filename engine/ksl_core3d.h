@@ -232,6 +232,15 @@ public:
     // A null scene means the current scene.
     SceneData* _get_scene_data(Scene3D* scene);
     int compile_scene_graph_window(Scene3D* scene, Window3D* window);
+    // The same; `failed_steps` (optional) receives the steps that failed, a sum of the
+    // COMPILE_FAILED_* values, so a caller can say what did not build.
+    enum {
+        COMPILE_FAILED_GPU_PROGRAMS = 1,
+        COMPILE_FAILED_TEXTURES = 2,
+        COMPILE_FAILED_SCRIPTS = 4,
+        COMPILE_FAILED_NO_SCRIPT = 8 // the scene has no script at all: the script step fails
+    };
+    int compile_scene_graph_window_v2(Scene3D* scene, Window3D* window, int* failed_steps);
     int compile_gpu_program_nodes(Scene3D* scene, Window3D* window);
     int compile_gpu_program_node(SceneNodeGpuProgram* node, Window3D* window);
     int gpu_program_node_load_shader(SceneNodeGpuProgram* node, int stage);
@@ -636,6 +645,9 @@ public:
     // 1 when the script has source text afterwards: its own zip, the demo's archive in memory, the
     // demo's archive file, then the plain file in the demo directory.
     int load_script_file(SceneNodeScript* node);
+    // The same; a failure is logged only with `log_failure`, so that a file read again later is
+    // reported once.
+    int load_script_file_v2(SceneNodeScript* node, bool log_failure);
     // An entry of a named archive (in memory, then on disk), else of the demo's archive (in memory,
     // then its file); "::zip::", "" and null name the demo's archive. Freed with free_zip_buffer.
     unsigned char* get_buffer_from_main_scene_zip_data(const char* zip_name, const char* entry,
@@ -700,6 +712,9 @@ public:
     // ---- Scene-initialisation messages and their log ----
     // Formats of 64000 characters or more record nothing; texts are cut at 65535 characters.
     void log_message_gpu_program(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // The same, written to the log at error level: a failure the user must see (a file that
+    // cannot be read).
+    void log_message_gpu_program_error(const char* format, ...) __attribute__((format(printf, 2, 3)));
     void log_message_script_lua(const char* format, ...) __attribute__((format(printf, 2, 3)));
     void log_message_script_wren(const char* format, ...) __attribute__((format(printf, 2, 3)));
     void log_message_script_python(const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -94,10 +94,24 @@ SceneData* Core3D::_get_scene_data(Scene3D* scene) {
 }
 
 int Core3D::compile_scene_graph_window(Scene3D* scene, Window3D* window) {
+    return compile_scene_graph_window_v2(scene, window, nullptr);
+}
+
+int Core3D::compile_scene_graph_window_v2(Scene3D* scene, Window3D* window, int* failed_steps) {
+    if (failed_steps) *failed_steps = 0;
     if (!window) return 0;
     const int programs = compile_gpu_program_nodes(scene, window);
     const int textures = compile_texture_nodes(scene, window);
     const int scripts = compile_script_nodes(scene, window);
+    if (failed_steps) {
+        SceneData* data = _get_scene_data(scene);
+        const bool no_script = !data || data->get_num_script_nodes() == 0;
+        *failed_steps = (programs ? 0 : COMPILE_FAILED_GPU_PROGRAMS) |
+                        (textures ? 0 : COMPILE_FAILED_TEXTURES) |
+                        (scripts     ? 0
+                         : no_script ? COMPILE_FAILED_NO_SCRIPT
+                                     : COMPILE_FAILED_SCRIPTS);
+    }
     return programs && textures && scripts ? 1 : 0;
 }
 
@@ -139,9 +153,9 @@ int Core3D::gpu_program_node_load_shader(SceneNodeGpuProgram* node, int stage) {
         demo_path(get_scenegraph_directory(), name, node->get_shader_filename_abspath_state(stage), "");
     Core3D_DemoFile file;
     if (!read_demo_file(node->get_zip_filename(), name, path, file)) {
-        log_message_gpu_program("GPU program %s - %s shader error - unable to open %s (%s)", node->get_name(),
-                                SceneNodeGpuProgram::get_shader_type_string(stage), path.c_str(),
-                                file.error.c_str());
+        log_message_gpu_program_error("GPU program %s - %s shader error - unable to open %s (%s)",
+                                      node->get_name(), SceneNodeGpuProgram::get_shader_type_string(stage),
+                                      path.c_str(), file.error.c_str());
         return 0;
     }
     // The text stops at the first zero byte.
@@ -167,8 +181,8 @@ int Core3D::compile_gpu_program_node(SceneNodeGpuProgram* node, Window3D* window
             const std::string path =
                 demo_path(get_scenegraph_directory(), file, node->get_program_filename_abspath_state(), "");
             if (!read_demo_file(node->get_zip_filename(), file, path, text))
-                log_message_gpu_program("GPU program %s error - unable to open %s (%s)", node->get_name(),
-                                        path.c_str(), text.error.c_str());
+                log_message_gpu_program_error("GPU program %s error - unable to open %s (%s)",
+                                              node->get_name(), path.c_str(), text.error.c_str());
         }
         // An unreadable file leaves no text: the program is named, registered and invalid.
         result = mgr->init_gpu_program_from_memory(renderer, program, text.data.c_str(),
@@ -312,8 +326,8 @@ int Core3D::compile_script_nodes(Scene3D* scene, Window3D* window) {
         SceneNodeScript* node = data->get_script_by_index(i);
         Window3D* target = script_target(node, window, first);
         if (!target) continue;
-        // Only the scripts this compile builds: another window's may be running on its thread.
-        load_script_file(node);
+        // Only the scripts this compile builds (another window's may be running on its thread)
+        // have their file read, once, by compile_script_node.
         KmodScript* host = window_script_host(target, node->get_language());
         // Scripts of a language without host stay out; Lua always needs its host.
         if (!host && node->get_language() != SCRIPT_LANGUAGE_LUA) {

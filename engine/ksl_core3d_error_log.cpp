@@ -43,6 +43,14 @@ void Core3D::log_message_gpu_program(const char* format, ...) {
     if (recorded) Utils::trace(_data->messages_gpu_program.back().c_str());
 }
 
+void Core3D::log_message_gpu_program_error(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    const bool recorded = record(_data->messages_gpu_program, format, args);
+    va_end(args);
+    if (recorded) Utils::tracef_error("%s", _data->messages_gpu_program.back().c_str());
+}
+
 void Core3D::log_message_script_lua(const char* format, ...) {
     va_list args;
     va_start(args, format);

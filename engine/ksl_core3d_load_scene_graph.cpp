@@ -459,6 +459,10 @@ int Core3D::read_demo_file(const char* zip_name, const char* name, const std::st
 }
 
 int Core3D::load_script_file(SceneNodeScript* node) {
+    return load_script_file_v2(node, true);
+}
+
+int Core3D::load_script_file_v2(SceneNodeScript* node, bool log_failure) {
     if (!node) return 0;
     Script* script = node->get_script();
     if (script->get_source_code() && script->get_source_code_len() > 0) return 1;
@@ -469,7 +473,8 @@ int Core3D::load_script_file(SceneNodeScript* node) {
         script->get_absolute_path_state() ? std::string(name) : get_demo_dir() + std::string(name);
     Core3D_DemoFile file;
     if (!read_demo_file(script->get_zip_filename(), name, path, file)) {
-        Utils::tracef_error("Lua/Python - loading %s failed (%s)", path.c_str(), file.error.c_str());
+        if (log_failure)
+            Utils::tracef_error("Lua/Python - loading %s failed (%s)", path.c_str(), file.error.c_str());
         return 0;
     }
     // The text stops at the first zero byte.

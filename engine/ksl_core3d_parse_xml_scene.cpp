@@ -401,7 +401,8 @@ int Core3D::_parse_xml_node_script(XMLElement* element, Scene3D* scene) {
          child = child->NextSiblingElement("raw_data"))
         _parse_xml_node_script_raw_data(child, node);
     const Script* script = node->get_script();
-    if (!script->get_source_code() || script->get_source_code_len() == 0) load_script_file(node);
+    // A file that cannot be read yet is reported by the compile, which reads it again.
+    if (!script->get_source_code() || script->get_source_code_len() == 0) load_script_file_v2(node, false);
     return 1;
 }
 

@@ -13,6 +13,7 @@
 #include "kestrun_settings.h"
 #include "kestrun_startup_files.h"
 #include "kestrun_tcp_server.h"
+#include "kestrun_x11.h"
 
 #include "ksl_api_utils_clipboard.h"
 #include "ksl_app_engine.h"
@@ -97,6 +98,7 @@ void open_log(S& s, App& app, const char* cmdline) {
     s.log_path = log_file_path(s);
     app.init_traces(s.log_path.c_str(), s.trace_level, s.traces_enabled);
     app.send_traces_to_terminal(s.console_output);
+    app.send_errors_to_stderr(true);
     app.traces_set_header_type(s.traces_header_type);
     app.set_command_line(cmdline);
 }
@@ -180,7 +182,6 @@ void report_demo_not_loaded(App& app, const std::string& path) {
     snprintf(text, sizeof(text), "*** Cannot load the demo file %s: %s. %s loads %s.", path.c_str(),
              reason.c_str(), KSLAPP_PLAYER_NAME, KSLAPP_DEMO_FILE_KINDS_TEXT);
     app.tracef_error("%s", text);
-    fprintf(stderr, "%s\n", text);
 }
 
 // The finished benchmark's score box and score file line.
@@ -236,6 +237,7 @@ int kestrun_main(int argc, char** argv) {
     parse_command_line_early(s, cmdline.c_str());
     build_archive_key();
     XInitThreads();
+    install_x_error_handler();
 
     g_app = new App;
     App& app = *g_app;
@@ -277,7 +279,8 @@ int kestrun_main(int argc, char** argv) {
     demo_terminate_and_delete();
     if (s.benchmark_duration_ms > 0) benchmark_report_result(s);
     app_shutdown();
-    return KSLAPP_EXIT_OK;
+    const bool benchmark = s.benchmark_duration_ms > 0 || s.benchmark_max_frames > 0;
+    return benchmark && g_run.demo_errors ? KSLAPP_EXIT_DEMO_ERRORS : KSLAPP_EXIT_OK;
 }
 
 void app_shutdown() {

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -386,26 +387,100 @@ const Option OPTIONS[] = {
 
 // Option texts of the usage, printed as they stand.
 const char* const USAGE_OPTIONS[] = {
-    "\n/demofile=\"<path_to_demo.xml>\"\n  loads the demo specified by demofile. Double quotes are "
-    "important.",
+    "\n/demofile=\"<path_to_demo.kslz>\"\n  loads the demo specified by demofile: a scrambled archive (KSLZ) "
+    "made by kestrun-pack, a zip file holding main.bin, or a binary scene file (K35T); a plain XML "
+    "scene is packed with kestrun-pack first. Double quotes are important.",
+    "\n/demofile_abs_path=<0|1>\n  1: the demofile path is used as given; otherwise it is relative to "
+    "the player's folder.",
     "\n/width=<number>\n  sets the window width in pixels",
     "\n/height=<number>\n  sets the window height in pixels",
     "\n/x_offset=<number>\n  sets offset in X of the 3D window. The 3D window is centered by default.",
     "\n/y_offset=<number>\n  sets offset in Y of the 3D window. The 3D window is centered by default.",
     "\n/fullscreen\n  sets fullscreen mode",
+    "\n/nofullscreen\n  sets windowed mode (wins over /fullscreen)",
     "\n/no_menubar\n  disables the menu bar (Windows version)",
+    "\n/benchmark\n  runs the demo as a benchmark",
     "\n/benchmark_duration_ms=<number>\n  runs the demo during number milliseconds and quit the demo. A "
-    "score is "
-    "written in the log file.",
+    "score is written in the log file.",
+    "\n/benchmark_max_frames=<number>\n  ends the benchmark after number frames.",
     "\n/benchmark_log_score\n  writes the benchmark score in a CSV file.",
+    "\n/benchmark_display_score_box\n  shows the benchmark score in a message box at the end.",
+    "\n/screenshot_at_demo_end\n  saves a screenshot (img_<date>.bmp) when the benchmark ends or the "
+    "window is closed.",
+    "\n/benchmark_screenshots_folder=\"<folder/>\"\n  folder of the end screenshots (the player's "
+    "folder by default).",
+    "\n/log_framerate\n  writes the frame rate in the log file every second.",
+    "\n/print_num_frames_console\n  prints the number of frames on the console.",
     "\n/glinfo\n  writes all OpenGL information in the log file and console.",
+    "\n/noglinfo\n  does not write the OpenGL information.",
+    "\n/glmajor=<number>\n  OpenGL major version of the context.",
+    "\n/glminor=<number>\n  OpenGL minor version of the context.",
+    "\n/gl_core_profile=<0|1>\n  1: OpenGL core profile context.",
+    "\n/gl_debug_profile=<0|1>\n  1: OpenGL debug context.",
+    "\n/gl_forward_compatible=<0|1>\n  1: forward-compatible OpenGL context.",
+    "\n/gl_color_bits=<number>\n  colour bits of the window.",
+    "\n/gl_depth_bits=<number>\n  depth bits of the window.",
+    "\n/antialiasing=<2|4|8>\n  MSAA samples of the window; any other number turns it off.",
+    "\n/msaa=<2|4|8>\n  the same as /antialiasing.",
+    "\n/sw_renderer=<0|1>\n  1: asks for a software renderer.",
+    "\n/renderer_options=\"<text>\"\n  options handed to the renderer.",
+    "\n/threaded_rendering\n  renders each window on a thread of its own.",
+    "\n/vbo_usage=<GL_STATIC_DRAW|GL_STATIC_READ|GL_DYNAMIC_DRAW|GL_DYNAMIC_READ|GL_STREAM_DRAW|"
+    "GL_STREAM_READ>\n  forces the usage of vertex buffers.",
+    "\n/ibo_usage=<the same names>\n  forces the usage of index buffers.",
+    "\n/tess_level_outer=<1..64>\n  outer tessellation level handed to the demo.",
+    "\n/tess_level_inner=<1..64>\n  inner tessellation level handed to the demo.",
+    "\n/boxes_transparency=<0..255>\n  transparency handed to the demo.",
     "\n/x_display_name=<string>\n  sets the X display name on Linux.",
+    "\n/allow_screen_saver\n  lets the screen saver start while the demo runs.",
+    "\n/disable_quit_button\n  hides the quit button.",
+    "\n/app_icon_filename=\"<path>\"\n  the window's icon.",
+    "\n/start_tcpip_server\n  starts the TCP command server on 127.0.0.1; it starts only when a token "
+    "file exists (tcp_server_token.txt next to the player, or tcpip_server_token_file in init0.xml).",
+    "\n/scripting_error_level_high\n  any script error stops the demo's scripts.",
+    "\n/disable_joystick\n  turns joystick input off.",
     "\n/no_online_check\n  disables the check for new version (that requires an internet connection).",
+    "\n/disable_opengl_support_check\n  skips the check of the OpenGL support.",
+    "\n/update_gpu_data=<0|1>\n  1: sends GPU data to the submission server.",
+    "\n/log_temperature\n  writes the GPU temperature in the log file.",
+    "\n/polling_interval_micro_sec=<number>\n  polling interval of the monitoring, in microseconds.",
+    "\n/amd_no_discrete_gpu\n  does not ask for the discrete GPU.",
+    "\n/no_high_performance_gpu\n  the same as /amd_no_discrete_gpu.",
     "\n/gpu_index=<number>\n  sets the GPU index for Vulkan demos (from 0 to numGPUs-1).",
+    "\n/vulkan_instance_layers=\"<names>\"\n  Vulkan instance layers.",
+    "\n/vulkan_instance_extensions=\"<names>\"\n  Vulkan instance extensions.",
+    "\n/vulkan_device_layers=\"<names>\"\n  Vulkan device layers.",
+    "\n/vulkan_device_extensions=\"<names>\"\n  Vulkan device extensions.",
+    "\n/demo_dylib_filename=\"<path>\"\n  a dynamic library of the demo.",
+    "\n/demo_dylib_name=<name>\n  the name of that library.",
+    "\n/python2_home=\"<folder>\"\n  sets the path to your Python 2 home folder.",
     "\n/python3_home=\"<path_to_python3_home_folder>\"\n  sets the path to your Python 3 home folder. By "
     "default "
     "Kestrun uses the python3/ folder in Kestrun. Double quotes are important.",
+    "\n/python3_path=\"<paths>\"\n  the Python 3 module path.",
+    "\n/noload_plugin_python27\n  (no effect: the Python 2 plug-in is always offered).",
+    "\n/noload_plugin_python37\n  does not load the Python 3 plug-in.",
+    "\n/noload_plugin_opencl\n  (no effect: the plug-in is never loaded at start).",
+    "\n/noload_plugin_physx3\n  (no effect: the plug-in is never loaded at start).",
+    "\n/noload_plugin_fbx\n  (no effect: the plug-in is never loaded at start).",
+    "\n/tl=<1..4>\n  log level: 1 errors, 2 warnings, 3 information (default), 4 debug.",
+    "\n/notraces\n  writes no log file.",
+    "\n/console_output\n  also writes the log on the console.",
+    "\n/no_console_output\n  does not write the log on the console.",
+    "\n/traces_header_type=<0|1|2|3>\n  header of the log lines.",
+    "\n/clear_tracefile_at_demo_loading=<0|1>\n  1: the log file starts again with each demo.",
     "\n/append_date_to_log_file\n  appends date to the log file name.",
+    "\n/logfile_suffix=<text>\n  appended to the log file name.",
+    "\n/windows_log_file_in_user_temp_folder\n  writes the log file in the temporary folder.",
+    "\n/single_instance\n  (no effect on Linux).",
+    "\n/nogui\n  (no effect on Linux).",
+    "\n/osx_hdpi\n  (no effect on Linux).",
+    "\n/disable_dpi_awareness\n  (no effect on Linux).",
+    "\n/rpi_mouse_disable_exclusive_ctrl\n  Raspberry Pi: the mouse is not taken exclusively.",
+    "\n/rpi_keyboard_disable_exclusive_ctrl\n  Raspberry Pi: the keyboard is not taken exclusively.",
+    "\n/help, -h, /?\n  prints this text.",
+    "\n\nError lines of the log also go to standard error. A benchmark run (/benchmark_duration_ms, "
+    "/benchmark_max_frames) of a demo whose compilation or scripts failed ends with exit status 3.",
 };
 
 const char* const RULE = "\n==============================================================";
@@ -444,4 +519,19 @@ void parse_command_line_early(KSLAPP_Settings& settings, const char* cmdline) {
 
 void parse_command_line(KSLAPP_Settings& settings, const char* cmdline) {
     run_table(settings, cmdline, OPTIONS, sizeof(OPTIONS) / sizeof(OPTIONS[0]));
+}
+
+std::vector<std::string> command_line_option_names() {
+    std::vector<std::string> names;
+    for (const Option* table : {EARLY_OPTIONS, OPTIONS}) {
+        const size_t count = table == OPTIONS ? sizeof(OPTIONS) / sizeof(OPTIONS[0])
+                                              : sizeof(EARLY_OPTIONS) / sizeof(EARLY_OPTIONS[0]);
+        for (size_t i = 0; i < count; ++i) {
+            std::string name = table[i].search;
+            while (!name.empty() && (name.back() == '"' || name.back() == '='))
+                name.pop_back();
+            names.push_back(name);
+        }
+    }
+    return names;
 }

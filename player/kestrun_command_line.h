@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 class KSLAPP_Settings;
 
@@ -19,3 +20,6 @@ void parse_command_line_early(KSLAPP_Settings& settings, const char* cmdline);
 
 // Every other option, read after the start-up files so that options override them.
 void parse_command_line(KSLAPP_Settings& settings, const char* cmdline);
+
+// The name of every option the two passes read ("/width", "/demofile"...), without its "=" or quote.
+std::vector<std::string> command_line_option_names();

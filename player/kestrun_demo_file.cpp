@@ -52,8 +52,9 @@ int load_scene_from_zip_buffer(App& app, unsigned char* buffer, unsigned length,
     return load(m.data, m.size);
 }
 
-// The demo's other files are found next to the archive it came from, or in the application folder.
-void set_demo_dir_for_text(App& app) {
+// The demo's other files are found next to the archive it came from, whatever scene it holds, or in
+// the application folder.
+void set_demo_dir_from_archive(App& app) {
     const char* zip = app.core3d_get_main_scene_zip_filename();
     if (zip && *zip) {
         char dir[1024] = {0};
@@ -228,7 +229,10 @@ int load_zip_xml_scene(S& s, App& app, const char* zip_path) {
 
 int load_binary_scene_buffer(S& s, App& app, unsigned char* data, unsigned length) {
     if (!data || length == 0 || app.core3d_is_binary_scene_buffer(data, length) != 1) return 0;
-    return replace_demo(s, [&] { return demo_load_binary_buffer(data, length); });
+    return replace_demo(s, [&] {
+        set_demo_dir_from_archive(app);
+        return demo_load_binary_buffer(data, length);
+    });
 }
 
 int load_binary_scene_file(S& s, App&, const char* path) {
@@ -244,7 +248,7 @@ int load_binary_scene_file_checked(S& s, App& app, const char* path) {
 int load_xml_scene_text(S& s, App& app, const char* text, unsigned length) {
     if (!text || length == 0) return 0;
     return replace_demo(s, [&] {
-        set_demo_dir_for_text(app);
+        set_demo_dir_from_archive(app);
         return demo_load_xml_text(text, length);
     });
 }

@@ -47,7 +47,11 @@ void join_render_thread(KSLAPP_Window* window) {
 // Creates, starts, loads one scene (the error scene when the load fails) and builds the windows.
 template <typename Load> int create_load_and_build(Load load) {
     if (!demo_create_and_start()) return 0;
-    if (!load()) demo_show_error_scene(0, 0, 0, 0, 0);
+    if (!load()) {
+        // The error scene builds fine: the run must still count the demo's failure.
+        g_run.demo_errors = true;
+        demo_show_error_scene(0, 0, 0, 0, 0);
+    }
     return demo_build_windows();
 }
 

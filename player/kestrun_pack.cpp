@@ -126,8 +126,9 @@ bool check_main_xml(const std::vector<unsigned char>& xml, std::string& error) {
 }
 
 bool export_binary_scene(const std::vector<unsigned char>& xml, const std::string& demo_dir,
-                         const std::vector<unsigned char>& key1, const std::vector<unsigned char>& key2,
-                         std::vector<unsigned char>& binary, std::string& error) {
+                         std::vector<unsigned char>& archive, const std::vector<unsigned char>& key1,
+                         const std::vector<unsigned char>& key2, std::vector<unsigned char>& binary,
+                         std::string& error) {
     binary.clear();
     if (key1.empty() || key2.empty()) {
         error = "no binary scene keys: this packer cannot write binary scenes";
@@ -146,6 +147,10 @@ bool export_binary_scene(const std::vector<unsigned char>& xml, const std::strin
     ksl::AppEngine& app = engine.app;
     bool ok = engine.started && app.set_demo_dir(demo_dir.c_str()) == 1;
     if (!ok) error = "the engine cannot start";
+    // A texture's name is used as written by default: the player finds it in the archive, and so
+    // must the packer, wherever it is run from.
+    if (ok && !archive.empty())
+        app.core3d_set_main_scene_zip_buffer(archive.data(), static_cast<unsigned>(archive.size()));
     ok = ok && engine_reads(app, xml, error);
     const std::string text(xml.begin(), xml.end());
     if (ok && app.core3d_load_xml_scene_graph_from_memory(text.c_str(), static_cast<unsigned>(text.size()), 0,
@@ -205,8 +210,12 @@ bool pack_demo(const KSLAPP_PackOptions& options, std::string& error) {
         const fs::path dir = fs::is_directory(in, ec) ? in : in.parent_path();
         std::string demo_dir = fs::absolute(dir, ec).string();
         if (demo_dir.empty() || demo_dir.back() != '/') demo_dir += "/";
+        // The scene's files are read from the archive the player will read them from.
+        std::vector<unsigned char> archive;
+        if (!build_zip_archive(members, archive, error)) return false;
         std::vector<unsigned char> binary;
-        if (!export_binary_scene(main->data, demo_dir, options.scene_key1, options.scene_key2, binary, error))
+        if (!export_binary_scene(main->data, demo_dir, archive, options.scene_key1, options.scene_key2,
+                                 binary, error))
             return false;
         main->name = MAIN_BIN;
         main->data = std::move(binary);

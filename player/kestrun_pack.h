@@ -21,11 +21,14 @@ bool check_main_xml(const std::vector<unsigned char>& xml, std::string& error);
 
 // The binary scene of an XML scene text, through the engine's own reader and exporter. The files
 // the scene names (scripts, GPU-program stages and program files, texture images) are read into
-// it from the archive or from `demo_dir` (ending with "/") as the compile would read them. False
-// with a reason in `error`: the reader's message, or the node and file that cannot be read.
+// it as the player's compile would read them: from `archive`, the zip of the demo's files the
+// player gets (may be empty), then from `demo_dir` (ending with "/"). So the current directory
+// plays no part. False with a reason in `error`: the reader's message, or the node and file that
+// cannot be read.
 bool export_binary_scene(const std::vector<unsigned char>& xml, const std::string& demo_dir,
-                         const std::vector<unsigned char>& key1, const std::vector<unsigned char>& key2,
-                         std::vector<unsigned char>& binary, std::string& error);
+                         std::vector<unsigned char>& archive, const std::vector<unsigned char>& key1,
+                         const std::vector<unsigned char>& key2, std::vector<unsigned char>& binary,
+                         std::string& error);
 
 // The archive members of a demo: every regular file under the folder, named relative to it and in
 // name order, or the single scene file as main.xml. False with a reason when the input is missing,

@@ -6,6 +6,7 @@
 
 #include "base/ksc_thread.h"
 
+#include <atomic>
 #include <cstdint>
 #include <pthread.h>
 #include <string>
@@ -68,6 +69,9 @@ struct KSLAPP_RunState {
 
     // Whether the left Ctrl key is held, for Ctrl+R.
     bool ctrl_down = false;
+
+    // A window of the run had errors (compilation, INIT or frame scripts); set by the render threads.
+    std::atomic<bool> demo_errors{false};
 };
 
 // The player's one running state; empty until the run starts.

@@ -4,6 +4,7 @@
 #include "kestrun_run_state.h"
 #include "kestrun_settings.h"
 #include "kestrun_wait_screen.h"
+#include "kestrun_x11.h"
 
 #include "ksl_app_engine.h"
 #include "ksl_api_app.h"
@@ -19,6 +20,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <sched.h>
 
 namespace {
@@ -141,6 +143,33 @@ void start_wait_screen(KSLAPP_Window* w, KSLAPP_WaitScreen& screen) {
     w->wait_screen_thread = screen.thread;
 }
 
+// The closing line of a window set-up that failed names what failed: the reason is in the lines
+// above it, and "scripts" alone sent people to look at scripts for a shader's error.
+std::string initialization_errors_text(int failed_steps, bool init_failed) {
+    static const struct {
+        int step;
+        const char* text;
+    } STEPS[] = {
+        {1, "a GPU program (shader) failed to build"},
+        {2, "a texture failed to load"},
+        {4, "a script failed to load or compile"},
+        {8, "the scene has no script"},
+    };
+    std::string text = "some errors have been detected in initialization:";
+    const char* separator = " ";
+    for (const auto& step : STEPS) {
+        if (!(failed_steps & step.step)) continue;
+        text += separator;
+        text += step.text;
+        separator = "; ";
+    }
+    if (init_failed) {
+        text += separator;
+        text += "an INIT script failed";
+    }
+    return text + ".";
+}
+
 void set_first_title(KSLAPP_Window* w) {
     if (!copy_script_title(w)) {
         compose_title_base(w);
@@ -205,7 +234,9 @@ bool init_render_window(KSLAPP_Window* w) {
     if (w->render_ready) return true;
     // `stop` is cleared by whoever starts the rendering: a stop asked during the set-up must hold.
     w->ready = w->init_done = w->render_end = w->init_failed = false;
-    g_run.quit = false;
+    // Only the main window starts the run again: a window whose set-up ends after the main window
+    // has ended must not undo the end of the run, or the main loop waits for ever.
+    if (w == g_run.main_window) g_run.quit = false;
     app.clear_scripting_traces();
     app.tracef_debug("Render thread - window %s - init render window...", w->get_name());
 
@@ -224,7 +255,8 @@ bool init_render_window(KSLAPP_Window* w) {
     if (w->display_wait_screen) start_wait_screen(w, wait_screen);
 
     app.core3d_abort_compile_at_first_error(true);
-    const bool compiled = app.core3d_compile_scene_window(w->window3d_id) == 1;
+    int failed_steps = 0;
+    const bool compiled = app.core3d_compile_scene_window_v2(w->window3d_id, &failed_steps) == 1;
     if (!compiled) {
         app.trace("Scene compilation: FAILED.");
         w->errors = true;
@@ -253,14 +285,15 @@ bool init_render_window(KSLAPP_Window* w) {
     w->render_end = false;
     app.core3d_update_window3d_scene_data(w->window3d_id);
     app.tracef_debug("%s", "Render thread - core3d_run_scripts_init...");
+    bool init_failed = false;
     if (!w->errors && app.core3d_run_scripts_init(w->window3d_id) != 1) {
-        w->errors = true;
+        w->errors = init_failed = true;
         if (s.traces_enabled) app.log_messages_write_to_file();
     }
     if (w->renderer && (w->renderer->get_api_type() == 12 || w->renderer->get_api_type() == 5))
         w->renderer->wait_for_gpu(w->renderer_gpu);
     if (w->errors) {
-        app.tracef_error("%s", "some errors have been detected in initialization scripts.");
+        app.tracef_error("%s", initialization_errors_text(failed_steps, init_failed).c_str());
     } else {
         app.tracef_debug("%s", "Render thread - core3d_run_scripts_init OK.");
         app.tracef("%s", "scripts INIT execution: OK.");
@@ -283,13 +316,14 @@ bool init_render_window(KSLAPP_Window* w) {
     w->next_stats_us = now + 1000;
     w->elapsed_time = 0.0f;
     w->frame_count = w->frames_this_second = 0;
+    w->end_screenshot_saved = false;
     w->avg_fps = 0.0f;
     ksl_app_set_benchmark_completed_state(false);
     ksl_app_set_stop_demo_state(false);
     s.benchmark_duration_s = static_cast<int>(static_cast<float>(s.benchmark_duration_ms) * 0.001f);
 
     w->render_ready = true;
-    g_run.quit = false;
+    if (w == g_run.main_window) g_run.quit = false;
     set_first_title(w);
     return true;
 }
@@ -319,6 +353,12 @@ void* render_thread_main(void* arg) {
 
 bool Benchmark_Score(KSLAPP_Window* w, bool swap) {
     if (!w || !w->render_ready || w->in_frame) return false;
+    // A window another program destroyed ends as a closed one: nothing is drawn into it any more.
+    if (!w->x_window_gone && is_lost_x_window(w->x_window)) mark_window_lost(w);
+    if (w->x_window_gone) {
+        end_window(w);
+        return true;
+    }
     w->in_frame = true;
     const uint32_t now = w->timer.getMicroseconds();
     const float frame_time = static_cast<float>(now - static_cast<uint32_t>(w->last_frame_us)) * 0.000001f;
@@ -360,6 +400,11 @@ int RenderThread(KSLAPP_Window* w) {
     if (!w) return 0;
     ksl::AppEngine& app = *g_app;
     w->render_end = true;
+    // A run the user ends by closing the window is pictured as a benchmark's end is.
+    if (!w->end_screenshot_saved && !w->x_window_gone && w->render_ready && w->frame_count > 0)
+        save_end_screenshot(w);
+    // A benchmark of a demo that did not build or whose scripts failed must not pass for a good run.
+    if (w->errors) g_run.demo_errors = true;
     app.tracef("%s", "Scene statistics:");
     app.tracef("- %d frames rendered during %.3f seconds", w->frame_count,
                static_cast<double>(w->elapsed_time));
@@ -378,7 +423,7 @@ int RenderThread(KSLAPP_Window* w) {
         app.tracef_debug("RenderThread - Window %s - window->quit = true", w->get_name());
         w->closed = true;
         if (w == g_run.main_window) g_run.quit = true;
-        if (!w->main_thread && g_run.x_display) send_wake_up(w);
+        if (!w->main_thread && g_run.x_display && !w->x_window_gone) send_wake_up(w);
     }
     app.tracef_debug("Window %s - exit from render thread", w->get_name());
     return 0;
@@ -397,7 +442,8 @@ void exit_render_thread(KSLAPP_Window* w, bool quit) {
 // Saved through the engine's built-in codec on the thread that holds the window's context.
 void save_end_screenshot(KSLAPP_Window* w) {
     S& s = g_settings;
-    if (!s.screenshot_at_demo_end || !w) return;
+    if (!s.screenshot_at_demo_end || !w || w->end_screenshot_saved) return;
+    w->end_screenshot_saved = true;
     char date[64] = {0};
     ksc::utils::date_to_str_v1(date);
     if (s.benchmark_screenshots_folder.empty()) s.benchmark_screenshots_folder = s.app_dir;

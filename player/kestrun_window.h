@@ -5,6 +5,7 @@
 
 #include "base/ksc_timer.h"
 
+#include <atomic>
 #include <cstdint>
 #include <pthread.h>
 #include <string>
@@ -109,6 +110,10 @@ struct KSLAPP_Window {
     char title_base[128] = {0};
     char msaa[128] = {0};
     volatile bool closed = false;
+    // Another client destroyed the X window: nothing is drawn into it or read from it any more.
+    std::atomic<bool> x_window_gone{false};
+    // The end screenshot is taken once: at a benchmark's end or when the window ends otherwise.
+    bool end_screenshot_saved = false;
     volatile bool stop = false;
     volatile bool exit_requested = false;
     bool errors = false;

@@ -77,6 +77,16 @@ void close_request(unsigned long x_window) {
         request_quit(record);
 }
 
+// Another program destroyed one of the demo's windows: it is closed as a close request closes it, so
+// its TERMINATE scripts run and the last window ending ends the run. The player's own destroys come
+// for records already gone.
+void window_destroyed(unsigned long x_window) {
+    KSLAPP_Window* record = find_window_by_xwindow(x_window);
+    if (!record) return;
+    mark_window_lost(record);
+    close_request(x_window);
+}
+
 bool is_ascii_char(unsigned long c) {
     return c >= 0x20 && c <= 0x7F;
 }
@@ -311,6 +321,9 @@ void handle_x_event(XEvent* event, Display* display, unsigned long x_window) {
     }
     case ConfigureNotify:
         handle_size(x_window, event->xconfigure.width, event->xconfigure.height);
+        break;
+    case DestroyNotify:
+        window_destroyed(event->xdestroywindow.window);
         break;
     case ClientMessage: {
         const XClientMessageEvent& m = event->xclient;

@@ -84,6 +84,7 @@ struct Log::LogData {
     std::atomic<bool> enabled{false};
     std::atomic<bool> append_mode{false};
     std::atomic<bool> terminal_echo{false};
+    std::atomic<bool> errors_to_stderr{false};
     std::atomic<bool> to_file{true};
     // Unsigned so that an endless run wraps instead of overflowing.
     std::atomic<uint32_t> message_counter{0};
@@ -160,9 +161,17 @@ struct Log::LogData {
         }
         if (terminal_echo.load(std::memory_order_relaxed))
             printf("\n[%02d:%02d:%02d] %s", now.tm_hour, now.tm_min, now.tm_sec, message);
+        echo_error(level, message);
     }
 
-    void write_plain(const char* message) {
+    // The person at the shell learns of an error without opening the log file.
+    void echo_error(LOG_LEVEL level, const char* message) {
+        if (level != kError || !errors_to_stderr.load(std::memory_order_relaxed)) return;
+        fprintf(stderr, "%s\n", message);
+        fflush(stderr);
+    }
+
+    void write_plain(LOG_LEVEL level, const char* message) {
         LockScope held(lock, use_lock.load());
         open_step();
 
@@ -175,6 +184,7 @@ struct Log::LogData {
             file.flush();
         }
         if (terminal_echo.load(std::memory_order_relaxed)) printf("\n%s", message);
+        echo_error(level, message);
     }
 };
 
@@ -205,6 +215,10 @@ void Log::disable() {
 
 void Log::send_to_terminal(bool on) {
     _data->terminal_echo = on;
+}
+
+void Log::send_errors_to_stderr(bool on) {
+    _data->errors_to_stderr = on;
 }
 
 void Log::write_to_file(bool on) {
@@ -268,7 +282,7 @@ void Log::tracef(LOG_LEVEL level, const char* format, ...) {
 
 void Log::simple_trace(LOG_LEVEL level, const char* message) {
     if (!message || !_data->accepts(level)) return;
-    _data->write_plain(message);
+    _data->write_plain(level, message);
 }
 
 void Log::simple_tracef(LOG_LEVEL level, const char* format, ...) {
@@ -278,7 +292,7 @@ void Log::simple_tracef(LOG_LEVEL level, const char* format, ...) {
     va_start(args, format);
     format_text(buffer, format, args);
     va_end(args);
-    _data->write_plain(buffer);
+    _data->write_plain(level, buffer);
 }
 
 struct LogMgr::LogMgrData {

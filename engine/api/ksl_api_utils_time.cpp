@@ -14,7 +14,11 @@ namespace {
 constexpr unsigned kTimeTextSize = 16;
 
 ksl::Window3D* current_window() {
-    return ksl::api::window(0);
+    if (ksl::Window3D* window = ksl::api::window(0)) return window;
+    // Once the main window is gone, id 0 names no window; a window's own thread still reads its own
+    // times and count (the last window to end runs its TERMINATE scripts then).
+    ksl::Core3D* engine = ksl::api::core();
+    return engine ? engine->get_window3d_in_current_thread() : nullptr;
 }
 
 // Stores what the current window gives; 0 for a null pointer or without a window.

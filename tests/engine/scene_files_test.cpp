@@ -186,7 +186,10 @@ TEST_F(SceneFilesTest, AFileFoundNowhereIsReportedWithThePathTriedAndTheReason) 
                  "scripts/lost.lua failed (No such file or directory, and the demo's "
                  "archive has no entry scripts/lost.lua)",
          })
-        EXPECT_TRUE(log.contains(line)) << line << "\n" << joined(log);
+        EXPECT_EQ(1, log.count(line)) << line << "\n" << joined(log); // once, though read more than once
+    // A missing stage file is an error, as a missing texture or script is.
+    EXPECT_EQ(1, log.count_containing("[error]\tGPU program prog - vertex shader error - unable to open "))
+        << joined(log);
 }
 
 } // namespace

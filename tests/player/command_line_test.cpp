@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -269,7 +270,7 @@ TEST(CommandLine, UsageOnHelpAnywhere) {
                                "Player 0.46.0.0\n"));
         EXPECT_NE(
             std::string::npos,
-            out.find("\nUsage: Kestrun Player [options]\n\nOptions:\n\n/demofile=\"<path_to_demo.xml>\"\n"));
+            out.find("\nUsage: Kestrun Player [options]\n\nOptions:\n\n/demofile=\"<path_to_demo.kslz>\"\n"));
         EXPECT_NE(std::string::npos,
                   out.find("\n/append_date_to_log_file\n  appends date to the log file name.\n"));
         EXPECT_EQ('\n', out.back());
@@ -277,6 +278,27 @@ TEST(CommandLine, UsageOnHelpAnywhere) {
     testing::internal::CaptureStdout();
     EXPECT_EQ(0, print_usage("kestrun /fullscreen "));
     EXPECT_EQ("", testing::internal::GetCapturedStdout());
+}
+
+// Every option the player reads has its entry, and the demo file entry names the kinds the player
+// loads, not a plain XML scene, which it refuses.
+TEST(CommandLine, UsageListsEveryOptionAndTheDemoFileKinds) {
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(1, print_usage("kestrun /help "));
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::vector<std::string> names = command_line_option_names();
+    EXPECT_GT(names.size(), 80u);
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(out.find("\n" + name + "\n") != std::string::npos ||
+                    out.find("\n" + name + "=") != std::string::npos);
+    }
+    EXPECT_EQ(std::string::npos, out.find("demo.xml"));
+    for (const char* kind : {"KSLZ", "kestrun-pack", "main.bin", "K35T"})
+        EXPECT_NE(std::string::npos, out.find(kind)) << kind;
+    EXPECT_NE(std::string::npos, out.find("when the benchmark ends or the window is closed"));
+    // The failure status of a benchmark whose demo did not build is documented.
+    EXPECT_NE(std::string::npos, out.find("ends with exit status 3"));
 }
 
 } // namespace

@@ -89,22 +89,36 @@ TEST_F(DemoFileLoad, AnArchiveHoldingBothScenesIsPlayedThroughMainXml) {
     EXPECT_STREQ(path.c_str(), g_app->core3d_get_main_scene_zip_filename());
 }
 
-TEST_F(DemoFileLoad, ABinaryArchiveFromThePackerIsPlayed) {
+// Both kinds of packed archive are played, and the files beside the archive are the demo's: the
+// demo folder is the archive's folder, whichever scene it holds.
+TEST_F(DemoFileLoad, ArchivesFromThePackerArePlayedWithTheirFolderAsTheDemoFolder) {
     const std::string folder = dir.file("demo");
     mkdir(folder.c_str(), 0755);
-    std::ofstream(folder + "/main.xml") << scene(window("w", "packed binary"));
-    KSLAPP_PackOptions options;
-    options.input = folder;
-    options.output = dir.file("bin.kslz");
-    options.binary = true;
-    options.scene_key1.assign(KSLAPP_SCENE_KEY_1, KSLAPP_SCENE_KEY_1 + KSLAPP_SCENE_KEY_1_LENGTH);
-    options.scene_key2.assign(KSLAPP_SCENE_KEY_2, KSLAPP_SCENE_KEY_2 + KSLAPP_SCENE_KEY_2_LENGTH);
-    std::string error;
-    ASSERT_TRUE(pack_demo(options, error)) << error;
-    ASSERT_EQ(1, g_app->init()); // the packer's engine run cleaned the kernel up
+    mkdir(dir.file("out").c_str(), 0755);
+    const std::string dir_script =
+        "<script name=\"where\" run_mode=\"INIT\"><raw_data><![CDATA["
+        "print('demo dir: [' .. kz_utils.get_demo_dir() .. ']')]]></raw_data></script>";
+    for (bool binary : {true, false}) {
+        SCOPED_TRACE(binary ? "binary" : "xml");
+        const std::string title = binary ? "packed binary" : "packed xml";
+        std::ofstream(folder + "/main.xml") << scene(window("w", title), dir_script);
+        KSLAPP_PackOptions options;
+        options.input = folder;
+        options.output = dir.file(binary ? "out/bin.kslz" : "out/xml.kslz");
+        options.binary = binary;
+        options.scene_key1.assign(KSLAPP_SCENE_KEY_1, KSLAPP_SCENE_KEY_1 + KSLAPP_SCENE_KEY_1_LENGTH);
+        options.scene_key2.assign(KSLAPP_SCENE_KEY_2, KSLAPP_SCENE_KEY_2 + KSLAPP_SCENE_KEY_2_LENGTH);
+        std::string error;
+        ASSERT_TRUE(pack_demo(options, error)) << error;
+        ASSERT_EQ(1, g_app->init()); // the packer's engine run cleaned the kernel up
 
-    ASSERT_EQ(1, load_demo_file(g_settings, *g_app, options.output.c_str()));
-    EXPECT_EQ("packed binary", main_title());
+        ASSERT_EQ(1, load_demo_file(g_settings, *g_app, options.output.c_str()));
+        EXPECT_EQ(title, main_title());
+        wait_for_first_frames();
+        EXPECT_EQ(1, log.count("demo dir: [" + dir.file("out") + "/]"));
+        demo_terminate_and_delete();
+        log.clear();
+    }
 }
 
 TEST_F(DemoFileLoad, AFailedProbeLeavesTheRunningDemoAndAFailedZipRecordsItsPath) {

@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <glob.h>
+#include <signal.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -102,6 +105,150 @@ TEST_F(PlayerProgram, MissingDemoEndsWithAMessageTheOrderedShutdownAndAFailureSt
                                 });
     // conf.xml is rewritten last, with the time of the online check.
     EXPECT_NE(std::string::npos, kstest::read_file(dir.file("conf.xml")).find("<norrand_config"));
+}
+
+// A 24-bit BMP of 2 x 2 grey pixels.
+std::string small_bmp() {
+    std::string b = "BM";
+    auto put = [&b](unsigned v, int n) {
+        for (int i = 0; i < n; ++i)
+            b += static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    const unsigned row = 8; // 2 pixels of 3 bytes, padded to 4
+    put(54 + 2 * row, 4);
+    put(0, 4);
+    put(54, 4);
+    put(40, 4);
+    put(2, 4);
+    put(2, 4);
+    put(1, 2);
+    put(24, 2);
+    put(0, 4);
+    put(2 * row, 4);
+    put(2835, 4);
+    put(2835, 4);
+    put(0, 4);
+    put(0, 4);
+    b += std::string(2 * row, '\x80');
+    return b;
+}
+
+// The packer run from the demo folder's parent, as a user runs it: the files the scene names (a
+// texture whose name is used as written, as texture names are by default, a stage file and a script)
+// are read as the player reads them, whatever the current directory, with and without --binary; the
+// player then builds and plays each archive.
+TEST_F(PlayerProgram, ThePackerRunFromAnotherDirectoryPacksWhatThePlayerPlays) {
+    const std::string parent = dir.file("work");
+    for (const char* sub : {"", "/demo", "/demo/textures", "/demo/shaders"})
+        ASSERT_EQ(0, mkdir((parent + sub).c_str(), 0755)) << sub;
+    const std::string demo = parent + "/demo";
+    std::ofstream(demo + "/textures/crate.bmp", std::ios::binary) << small_bmp();
+    std::ofstream(demo + "/shaders/box.vert")
+        << "#version 120\nvoid main() { gl_Position = ftransform(); }\n";
+    std::ofstream(demo + "/shaders/box.frag") << "#version 120\nvoid main() { gl_FragColor = vec4(1.0); }\n";
+    std::ofstream(demo + "/init.lua") << "print('packed init ran')\n";
+    std::ofstream(demo + "/main.xml")
+        << "<norrand><window name=\"main\" title=\"Packed\" width=\"64\" height=\"48\"/>"
+           "<gpu_program name=\"p\" filename_vs=\"shaders/box.vert\" filename_ps=\"shaders/box.frag\"/>"
+           "<texture name=\"crate\" filename=\"textures/crate.bmp\"/>"
+           "<script name=\"init\" run_mode=\"INIT\" filename=\"init.lua\"/></norrand>";
+    for (bool binary : {false, true}) {
+        SCOPED_TRACE(binary ? "--binary" : "main.xml");
+        const std::string archive = binary ? "bin.kslz" : "xml.kslz";
+        const std::string command = "cd " + parent + " && " + KESTRUN_PACK_PROGRAM +
+                                    (binary ? " --binary" : "") + " demo " + archive + " 2>" +
+                                    dir.file("pack_err.txt");
+        ASSERT_EQ(0, system(command.c_str())) << kstest::read_file(dir.file("pack_err.txt"));
+
+        const ProgramRun r = run({"/demofile=\"work/" + archive + "\"", "/benchmark_max_frames=3"});
+        EXPECT_EQ(0, r.status) << r.err;
+        EXPECT_EQ("", r.err);
+        const std::string log = log_text();
+        EXPECT_NE(std::string::npos, log.find("Scene compilation: SUCCESS.")) << log;
+        EXPECT_NE(std::string::npos, log.find("packed init ran")) << log;
+    }
+}
+
+int occurrences(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+// Errors reach the person at the shell: each error line of the log also goes to standard error,
+// once; the closing line says what failed; a benchmark of a demo that did not build or whose scripts
+// failed ends with status 3.
+TEST_F(PlayerProgram, ErrorsGoToStandardErrorOnceAndFailTheBenchmark) {
+    const std::string ok_script = "<script name=\"init\" run_mode=\"INIT\"><raw_data><![CDATA[x = 1]]>"
+                                  "</raw_data></script>";
+    struct Case {
+        const char* name;
+        std::string body;  // elements after the window
+        std::string error; // the error message, in the log and once on standard error
+        std::string what;  // the closing line's account
+    };
+    const Case cases[] = {
+        {"lua_error",
+         "<script name=\"init\" run_mode=\"INIT\"><raw_data><![CDATA[error('boom in init')]]></raw_data>"
+         "</script>",
+         "boom in init", "an INIT script failed"},
+        {"shader_compile",
+         "<gpu_program name=\"bad\"><raw_data_vs><![CDATA[#version 120\nvoid main() { gl_Position = "
+         "undeclared_thing; }]]>"
+         "</raw_data_vs><raw_data_ps><![CDATA[#version 120\nvoid main() { gl_FragColor = vec4(1.0); }]]>"
+         "</raw_data_ps></gpu_program>" +
+             ok_script,
+         "undeclared_thing", "a GPU program (shader) failed to build"},
+        {"missing_shader_file", "<gpu_program name=\"lost\" filename_vs=\"lost.vert\"/>" + ok_script,
+         "GPU program lost - vertex shader error - unable to open ",
+         "a GPU program (shader) failed to build"},
+        {"missing_texture", "<texture name=\"crate\" filename=\"lost.bmp\"/>" + ok_script,
+         "Texture crate error: loading failed", "a texture failed to load"},
+        {"missing_script", "<script name=\"init\" run_mode=\"INIT\" filename=\"lost.lua\"/>",
+         "Lua/Python - loading ", "a script failed to load or compile"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = dir.file(c.name);
+        ASSERT_EQ(0, mkdir(folder.c_str(), 0755));
+        std::ofstream(folder + "/main.xml")
+            << "<norrand><window name=\"main\" title=\"Broken\" width=\"64\" height=\"48\"/>" + c.body +
+                   "</norrand>";
+        const std::string archive = std::string(c.name) + ".kslz";
+        const std::string pack = std::string(KESTRUN_PACK_PROGRAM) + " " + folder + " " + dir.file(archive);
+        ASSERT_EQ(0, system(pack.c_str()));
+
+        const ProgramRun r = run({"/demofile=\"" + archive + "\"", "/benchmark_max_frames=3"});
+        EXPECT_EQ(3, r.status) << r.err;
+        const std::string log = log_text();
+        EXPECT_EQ(1, occurrences(log, c.error)) << log;
+        EXPECT_EQ(1, occurrences(r.err, c.error)) << r.err;
+        const std::string closing = "some errors have been detected in initialization: " + c.what + ".";
+        EXPECT_NE(std::string::npos, log.find("[error]\t" + closing)) << log;
+        EXPECT_EQ(1, occurrences(r.err, closing)) << r.err;
+        // Only error lines go there.
+        EXPECT_EQ(std::string::npos, r.err.find("Scene statistics")) << r.err;
+        // The log line and its stderr twin are the same text.
+        const size_t at = log.find(c.error);
+        ASSERT_NE(std::string::npos, at);
+        const size_t start = log.rfind('\t', at) + 1;
+        const std::string line = log.substr(start, log.find('\n', at) - start);
+        EXPECT_NE(std::string::npos, log.rfind("[error]\t", at)) << line;
+        EXPECT_NE(std::string::npos, r.err.find(line + "\n")) << line << "\n" << r.err;
+    }
+
+    // Without a benchmark the run ends as the user ended it: status 0, the errors still on stderr.
+    unlink(dir.file("_kestrun_log.txt").c_str()); // the benchmark runs' log holds the line looked for
+    ASSERT_TRUE(program.start({"/demofile=\"missing_texture.kslz\""}));
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (log_text().find("some errors have been detected") == std::string::npos &&
+           std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(program.send_signal(SIGTERM));
+    const ProgramRun r = program.finish();
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ(1, occurrences(r.err, "Texture crate error: loading failed")) << r.err;
 }
 
 // Start-up files and a demo file that are FIFOs with no writer: each is refused by name, and the

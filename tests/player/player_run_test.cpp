@@ -133,15 +133,47 @@ TEST_F(PlayerRun, EscapeEndsTheRunAfterTheTitleShowedTheFrameRate) {
     EXPECT_NE(std::string::npos, log.find("Exit from Kestrun Player.")) << log;
 }
 
-TEST_F(PlayerRun, AWindowManagersCloseMessageEndsTheRun) {
+// The end screenshot asked for is taken when the user closes the window too, not only at a
+// benchmark's end.
+TEST_F(PlayerRun, AWindowManagersCloseMessageEndsTheRunWithTheEndScreenshot) {
     write_demo("", "Close me");
-    ASSERT_TRUE(player.start({demo_option()}));
+    ASSERT_TRUE(player.start({demo_option(), "/screenshot_at_demo_end"}));
     const Window w = wait_for_rendering_window("Close me");
     ASSERT_NE(0ul, w) << log_text();
     send_client_message(w, atom("WM_PROTOCOLS"), static_cast<long>(atom("WM_DELETE_WINDOW")), CurrentTime);
     const ProgramRun r = player.finish();
     EXPECT_EQ(0, r.status) << r.err;
     EXPECT_NE(std::string::npos, log_text().find("Exit from Kestrun Player."));
+    glob_t found{};
+    ASSERT_EQ(0, glob(dir.file("img_*.bmp").c_str(), 0, nullptr, &found)) << log_text();
+    EXPECT_EQ(1u, found.gl_pathc);
+    const std::string bmp = kstest::read_file(found.gl_pathv[0]);
+    globfree(&found);
+    ASSERT_GT(bmp.size(), 54u);
+    EXPECT_EQ("BM", bmp.substr(0, 2));
+}
+
+// Another program destroys the player's window (as xdotool windowclose or a window manager's kill
+// does): the X error this gives the drawing is logged, not fatal; the window is closed, its TERMINATE
+// scripts run and the run ends normally with conf.xml written.
+TEST_F(PlayerRun, AWindowDestroyedByAnotherProgramIsClosedAndTheRunEndsNormally) {
+    write_demo("<script name=\"end\" run_mode=\"TERMINATE\"><raw_data><![CDATA["
+               "kz_utils.trace('TERMINATE after ' .. frames .. ' frames')]]></raw_data></script>",
+               "Destroy me");
+    ASSERT_TRUE(player.start({demo_option()}));
+    const Window w = wait_for_rendering_window("Destroy me");
+    ASSERT_NE(0ul, w) << log_text();
+    XDestroyWindow(display, w);
+    XSync(display, False);
+    const ProgramRun r = player.finish(30000);
+    EXPECT_EQ(0, r.signal) << r.err;
+    EXPECT_EQ(0, r.status) << r.err;
+    const std::string log = log_text();
+    EXPECT_NE(std::string::npos, log.find("TERMINATE after ")) << log;
+    EXPECT_NE(std::string::npos, log.find("Window main - its X window was destroyed by another program"))
+        << log;
+    EXPECT_NE(std::string::npos, log.find("Exit from Kestrun Player.")) << log;
+    EXPECT_NE(std::string::npos, kstest::read_file(dir.file("conf.xml")).find("<norrand_config"));
 }
 
 // The test is the drag source: it offers text/uri-list, owns XdndSelection and answers the player's
@@ -217,13 +249,18 @@ TEST_F(PlayerRun, ADroppedFileUriReachesTheDragAndDropScriptsAsALocalPath) {
 }
 
 // Scripts that kill their own nodes, at INIT and in every frame: the kills are refused with an
-// error line and the run ends as usual.
+// error line, kz_node.kill answers 0 for them (1 for a script that is not running) and the run ends
+// as usual.
 TEST_F(PlayerRun, ScriptsKillingTheirOwnNodesAreRefusedAndTheRunGoesOn) {
-    write_demo("<script name=\"once\" run_mode=\"INIT\"><raw_data><![CDATA["
-               "kz_node.kill(kz_node.getid('once'))]]></raw_data></script>"
-               "<script name=\"every\" run_mode=\"FRAME\"><raw_data><![CDATA["
-               "kz_node.kill(kz_node.getid('every'))]]></raw_data></script>",
-               "Killer");
+    write_demo(
+        "<script name=\"victim\" run_mode=\"FRAME\"><raw_data><![CDATA[x = 1]]></raw_data></script>"
+        "<script name=\"once\" run_mode=\"INIT\"><raw_data><![CDATA["
+        "kz_utils.trace('victim answers ' .. tostring(kz_node.kill(kz_node.getid('victim'))))\n"
+        "kz_utils.trace('once answers ' .. tostring(kz_node.kill(kz_node.getid('once'))))]]></raw_data>"
+        "</script><script name=\"every\" run_mode=\"FRAME\"><raw_data><![CDATA["
+        "kz_utils.trace('every answers ' .. tostring(kz_node.kill(kz_node.getid('every'))))]]>"
+        "</raw_data></script>",
+        "Killer");
     const ProgramRun r = player.run({demo_option(), "/benchmark_max_frames=5"});
     EXPECT_EQ(0, r.status) << r.err;
     EXPECT_EQ(std::string::npos, r.err.find("Sanitizer")) << r.err;
@@ -231,6 +268,8 @@ TEST_F(PlayerRun, ScriptsKillingTheirOwnNodesAreRefusedAndTheRunGoesOn) {
     EXPECT_NE(std::string::npos, log.find("kz_node.kill - script once is running: it is not killed.")) << log;
     EXPECT_NE(std::string::npos, log.find("kz_node.kill - script every is running: it is not killed."))
         << log;
+    for (const char* answer : {"victim answers 1", "once answers 0", "every answers 0"})
+        EXPECT_NE(std::string::npos, log.find(answer)) << answer << "\n" << log;
     EXPECT_NE(std::string::npos, log.find("Exit from Kestrun Player.")) << log;
 }
 
@@ -314,7 +353,9 @@ TEST_F(PlayerRun, AScriptWithoutItsHostAndAFailedFirstFrameSayWhy) {
                "error('boom')]]></raw_data></script>",
                "Red");
     const ProgramRun r = player.run({demo_option(), "/benchmark_max_frames=3"});
-    EXPECT_EQ(0, r.status) << r.err;
+    // A benchmark whose scripts failed does not pass for a good run.
+    EXPECT_EQ(3, r.status) << r.err;
+    EXPECT_NE(std::string::npos, r.err.find("Window main - frame 1 failed")) << r.err;
     const std::string log = log_text();
     EXPECT_NE(
         std::string::npos,

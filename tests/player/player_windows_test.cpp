@@ -61,7 +61,9 @@ std::string counting_scripts(const std::string& name, const std::string& attribu
                   "if kz_utils.get_frame_counter() - base ~= frames and not told then\n"
                   "  told = true\n  print('miscount in window ' .. owner)\nend",
                   attributes) +
-           script(name + "_end", "TERMINATE", "print('window ' .. owner .. ' ran ' .. frames .. ' frames')",
+           script(name + "_end", "TERMINATE",
+                  "print('window ' .. owner .. ' ran ' .. frames .. ' frames, counted ' .. "
+                  "(kz_utils.get_frame_counter() - base))",
                   attributes);
 }
 
@@ -154,11 +156,12 @@ TEST_F(PlayerWindows, WindowsWithoutOwnLayersLeaveTheScriptsToTheFirstWindow) {
         EXPECT_EQ(1, count_of(log, "init ")) << log;
         EXPECT_EQ(1, count_of(log, "init 96")) << log;
         EXPECT_EQ(1, count_of(log, " ran ")) << log;
-        int frames = 0;
+        int frames = 0, counted = -1;
         const size_t at = log.find("window 96 ran ");
         ASSERT_NE(std::string::npos, at) << log;
-        EXPECT_EQ(1, sscanf(log.c_str() + at, "window 96 ran %d frames", &frames));
+        EXPECT_EQ(2, sscanf(log.c_str() + at, "window 96 ran %d frames, counted %d", &frames, &counted));
         EXPECT_GT(frames, 1);
+        EXPECT_EQ(frames, counted) << "the frame counter in TERMINATE";
     }
 }
 
@@ -230,12 +233,14 @@ TEST_F(PlayerWindows, AMainThreadWindowRendersBesideAWindowWithItsOwnThread) {
     for (const char* width : {"96", "80"}) {
         SCOPED_TRACE(width);
         EXPECT_EQ(1, count_of(log, std::string("init ") + width)) << log;
-        int frames = 0;
+        int frames = 0, counted = -1;
         const std::string ran = std::string("window ") + width + " ran ";
         const size_t at = log.find(ran);
         ASSERT_NE(std::string::npos, at) << log;
-        EXPECT_EQ(1, sscanf(log.c_str() + at + ran.size(), "%d frames", &frames));
+        EXPECT_EQ(2, sscanf(log.c_str() + at + ran.size(), "%d frames, counted %d", &frames, &counted));
         EXPECT_GT(frames, 1);
+        // Each window keeps its own count in TERMINATE, the last one to end too.
+        EXPECT_EQ(frames, counted) << "the frame counter in TERMINATE";
     }
 }
 
