@@ -181,12 +181,25 @@ float read_float(lua_State* state, int index) {
     return static_cast<float>(value);
 }
 
+namespace {
+
+// One line naming the entry (as the script called it), the argument and the range it left.
+void log_out_of_range(lua_State* state, int index, double value, const char* range) {
+    lua_Debug ar{};
+    const char* name = lua_getstack(state, 0, &ar) && lua_getinfo(state, "n", &ar) && ar.name ? ar.name : "?";
+    Utils::tracef_error("*** %s: argument %d (%.17g) lies outside %s - the call is refused", name, index,
+                        value, range);
+}
+
+} // namespace
+
 bool read_uint_checked(lua_State* state, int index, unsigned* out) {
     const double value = read_double(state, index);
     // Truncated toward zero, the value must be one an unsigned holds (NaN fails both tests): anything
     // else is refused, never reduced onto a valid index or count.
     const bool in_range = value > -1.0 && value < 4294967296.0;
     *out = in_range ? static_cast<unsigned>(value) : 0u;
+    if (!in_range) log_out_of_range(state, index, value, "0 to 4294967295");
     return in_range;
 }
 
@@ -194,6 +207,7 @@ bool read_int_checked(lua_State* state, int index, int* out) {
     const double value = read_double(state, index);
     const bool in_range = value > -2147483649.0 && value < 2147483648.0;
     *out = in_range ? static_cast<int>(value) : 0;
+    if (!in_range) log_out_of_range(state, index, value, "-2147483648 to 2147483647");
     return in_range;
 }
 

@@ -104,8 +104,8 @@ bool read_flag(lua_State* state, int index);
 float read_float(lua_State* state, int index);
 double read_double(lua_State* state, int index);
 // A number (not only an integer) turned into unsigned, the fraction dropped, into `out`: false (and
-// 0) when it lies outside 0 .. 4294967295 or is NaN, which the caller refuses. Anything not numeric
-// reads 0, as a missing argument does.
+// 0) when it lies outside 0 .. 4294967295 or is NaN, which the caller refuses; one error line names
+// the entry and the argument. Anything not numeric reads 0, as a missing argument does.
 bool read_uint_checked(lua_State* state, int index, unsigned* out);
 // The same for a signed parameter: false (and 0) outside the int range or for NaN.
 bool read_int_checked(lua_State* state, int index, int* out);

@@ -56,9 +56,11 @@ TEST_F(ParticleSystemApiTest, FullPoolStaysFullWhileItsParticlesLive) {
     EXPECT_EQ(1, ksl_ps_action_set_gravity(0, static_cast<int>(integer_of("return G")), v));
     EXPECT_EQ(0, ksl_ps_create_emitter_point(0, camera, nullptr));
     EXPECT_EQ(1, ksl_ps_render_particles(0, static_cast<int>(integer_of("return P"))));
-    // A pool above the limit is refused with a line.
-    EXPECT_EQ(0, integer_of("return kz_ps.create(-1, 1)"));
+    // A pool above the limit is refused with a line, and so is a count no unsigned holds.
+    EXPECT_EQ(0, integer_of("return kz_ps.create(4294967295, 1)"));
     EXPECT_TRUE(log.contains("ps create"));
+    EXPECT_EQ(0, integer_of("return kz_ps.create(-1, 1)"));
+    EXPECT_TRUE(log.contains("create: argument 1 (-1) lies outside 0 to 4294967295"));
 }
 
 } // namespace

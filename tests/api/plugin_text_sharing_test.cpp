@@ -71,24 +71,27 @@ TEST_F(TextSharingTest, FreeTypeCallsPassTheWindowsObjectsAndTheirArgumentsInOrd
     ASSERT_NE(nullptr, fake);
     fake->answers["font_load"] = 3;
     ASSERT_TRUE(run("prog = kz_gpu_program.create_empty('ftgl_test')")) << error;
-    expect_cases(*fake,
-                 {
-                     {"return kz_utils.ftgl_font_texture_load('f.ttf', 12.5, 4000000000.7, -1, -3, 0.25)",
-                      {"3"},
-                      "font_load(ptr, \"f.ttf\", 12.5, 4000000000, 4294967295, -3, 0.25)"},
-                     {"return kz_utils.ftgl_font_texture_kill(3)", {}, "font_kill(ptr, 3)"},
-                     {"return kz_utils.ftgl_font_texture_killall()", {}, "font_killall(ptr)"},
-                     {"return kz_utils.ftgl_font_create(0)", {"0"}, ""},
-                     {"return kz_utils.ftgl_font_kill(999999)", {}, "text2d_cleanup(ptr, null)"},
-                     {"return kz_utils.ftgl_font_render(999999)", {}, "text2d_render(ptr, null)"},
-                     {"return kz_utils.ftgl_font_clear(prog)", {}, "text2d_clear(ptr, null)"},
-                     {"return kz_utils.ftgl_font_render_setup(prog)", {}, "text2d_render_setup(ptr, ptr)"},
-                     {"return kz_utils.ftgl_font_render_setup(999999)", {}, "text2d_render_setup(ptr, null)"},
-                     {"return kz_utils.ftgl_font_render_finish()", {}, "text2d_render_finish(ptr)"},
-                     {"return kz_utils.ftgl_demo_start('hello')", {}, "demo_start(ptr, \"hello\")"},
-                     {"return kz_utils.ftgl_demo_stop()", {}, "demo_stop(ptr)"},
-                     {"return kz_utils.ftgl_demo_render()", {}, "demo_render(ptr)"},
-                 });
+    expect_cases(
+        *fake,
+        {
+            {"return kz_utils.ftgl_font_texture_load('f.ttf', 12.5, 4000000000.7, 4294967295, -3, 0.25)",
+             {"3"},
+             "font_load(ptr, \"f.ttf\", 12.5, 4000000000, 4294967295, -3, 0.25)"},
+            // A size no unsigned holds is refused before the plug-in is called.
+            {"return kz_utils.ftgl_font_texture_load('f.ttf', 12.5, 1, -1, -3, 0.25)", {"0"}, ""},
+            {"return kz_utils.ftgl_font_texture_kill(3)", {}, "font_kill(ptr, 3)"},
+            {"return kz_utils.ftgl_font_texture_killall()", {}, "font_killall(ptr)"},
+            {"return kz_utils.ftgl_font_create(0)", {"0"}, ""},
+            {"return kz_utils.ftgl_font_kill(999999)", {}, "text2d_cleanup(ptr, null)"},
+            {"return kz_utils.ftgl_font_render(999999)", {}, "text2d_render(ptr, null)"},
+            {"return kz_utils.ftgl_font_clear(prog)", {}, "text2d_clear(ptr, null)"},
+            {"return kz_utils.ftgl_font_render_setup(prog)", {}, "text2d_render_setup(ptr, ptr)"},
+            {"return kz_utils.ftgl_font_render_setup(999999)", {}, "text2d_render_setup(ptr, null)"},
+            {"return kz_utils.ftgl_font_render_finish()", {}, "text2d_render_finish(ptr)"},
+            {"return kz_utils.ftgl_demo_start('hello')", {}, "demo_start(ptr, \"hello\")"},
+            {"return kz_utils.ftgl_demo_stop()", {}, "demo_stop(ptr)"},
+            {"return kz_utils.ftgl_demo_render()", {}, "demo_render(ptr)"},
+        });
     // A font texture id below 1 fails, the plug-in's id written all the same.
     fake->answers["font_load"] = 0;
     int id = 7;

@@ -172,9 +172,11 @@ TEST_F(TrackingTest, VirtualRealityPassesItsArgumentsAndHandsBackTheAnswers) {
                      {"return kz_vr.get_controller_button_state(3.7)",
                       {"4", "-1"},
                       "get_controller_button_state(3, ptr, ptr)"},
-                     {"return kz_vr.get_controller_button_state(-1)",
+                     {"return kz_vr.get_controller_button_state(4294967295)",
                       {"4", "-1"},
                       "get_controller_button_state(4294967295, ptr, ptr)"},
+                     // A controller index no unsigned holds is refused, not wrapped onto another.
+                     {"return kz_vr.get_controller_button_state(-1)", {"0", "0"}, ""},
                      {"return kz_vr.get_recommended_render_target_size()",
                       {"1512", "1680"},
                       "get_recommended_render_target_size(ptr, ptr)"},

@@ -59,8 +59,12 @@ TEST_F(UtilsMathTest, QuaternionsAndRotationsFromKnownValues) {
 
 TEST_F(UtilsMathTest, PackingAndAlignment) {
     EXPECT_EQ(0xFF008001LL, integer_of("return kz_utils.pack_rgba_u8(255, 0, 128, 1)"));
-    // Components are truncated toward zero and keep their low 8 bits.
-    EXPECT_EQ(0x07FF0100LL, integer_of("return kz_utils.pack_rgba_u8(263, -1, 1.9, 0.99)"));
+    // Components are truncated toward zero and keep their low 8 bits; one outside the unsigned range
+    // refuses the call with a line.
+    EXPECT_EQ(0x07000100LL, integer_of("return kz_utils.pack_rgba_u8(263, 0, 1.9, 0.99)"));
+    log.clear();
+    EXPECT_EQ(0, integer_of("return kz_utils.pack_rgba_u8(263, -1, 1.9, 0.99)"));
+    EXPECT_EQ(1, log.count("pack_rgba_u8: argument 2 (-1) lies outside 0 to 4294967295"));
     ASSERT_TRUE(run("return kz_utils.unpack_rgba_u8(kz_utils.pack_rgba_u8(255, 0, 128, 1))")) << error;
     ASSERT_EQ(4u, results.size());
     EXPECT_EQ((std::vector<long long>{255, 0, 128, 1}),

@@ -166,9 +166,10 @@ TEST(FontMesh, GlyphQuadsFollowTheCharset) {
     EXPECT_FLOAT_EQ(112.0f, v[2].position.x); // right = left + 8 x 2
     EXPECT_FLOAT_EQ(20.0f, v[2].position.y);  // bottom = top - 12 x 2
     EXPECT_FLOAT_EQ(10.0f / 128, v[0].uv0.x);
-    EXPECT_FLOAT_EQ(1.0f - 20.0f / 64, v[0].uv0.y);
+    // The page keeps the file's top-down rows: a glyph's top edge maps its own first row.
+    EXPECT_FLOAT_EQ(20.0f / 64, v[0].uv0.y);
     EXPECT_FLOAT_EQ(18.0f / 128, v[1].uv0.x);
-    EXPECT_FLOAT_EQ(1.0f - 32.0f / 64, v[2].uv0.y);
+    EXPECT_FLOAT_EQ(32.0f / 64, v[2].uv0.y);
     EXPECT_FLOAT_EQ(0.4f, v[4].color.w);
     EXPECT_FLOAT_EQ(v[0].position.x, v[5].position.x);
     // Pen after "A " = 100 + 9x2 + 4x2 + spacing 5x2: the space adds the spacing once.
