@@ -55,9 +55,10 @@ protected:
 
     std::string log_text() const { return kstest::read_file(dir.file("_kestrun_log.txt")); }
 
-    // The pointer moved onto (x, y) of the window, then the left button pressed and released there,
-    // each step given time for a few frames of a slow (sanitized, software-rendered) player.
-    void click(Window w, int x, int y) {
+    // The pointer moved onto (x, y) of the window and left there for a few frames of a slow (sanitized,
+    // software-rendered) player, then the left button pressed and released there: `held` apart, or at
+    // once (zero), as a quick click or a touchpad tap comes.
+    void click(Window w, int x, int y, std::chrono::milliseconds held = std::chrono::milliseconds(1000)) {
         int root_x = 0, root_y = 0;
         Window child = 0;
         XRaiseWindow(display, w);
@@ -66,26 +67,14 @@ protected:
         XFlush(display);
         std::this_thread::sleep_for(std::chrono::milliseconds(1000));
         XTestFakeButtonEvent(display, 1, True, CurrentTime);
-        XFlush(display);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        if (held.count() > 0) {
+            XFlush(display);
+            std::this_thread::sleep_for(held);
+        }
         XTestFakeButtonEvent(display, 1, False, CurrentTime);
         XFlush(display);
     }
-
-    // The pointer moved onto (x, y) of the window and left there for a few frames, then the left
-    // button pressed and released at once, as a quick click or a touchpad tap comes.
-    void quick_click(Window w, int x, int y) {
-        int root_x = 0, root_y = 0;
-        Window child = 0;
-        XRaiseWindow(display, w);
-        XTranslateCoordinates(display, w, DefaultRootWindow(display), x, y, &root_x, &root_y, &child);
-        XTestFakeMotionEvent(display, -1, root_x, root_y, CurrentTime);
-        XFlush(display);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-        XTestFakeButtonEvent(display, 1, True, CurrentTime);
-        XTestFakeButtonEvent(display, 1, False, CurrentTime);
-        XFlush(display);
-    }
+    void quick_click(Window w, int x, int y) { click(w, x, y, std::chrono::milliseconds(0)); }
 
     void close(Window w) {
         XEvent e{};
