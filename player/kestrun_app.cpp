@@ -15,9 +15,9 @@
 #include "kestrun_tcp_server.h"
 #include "kestrun_x11.h"
 
-#include "ksl_api_utils_clipboard.h"
+#include "api/utils/ksl_api_utils_clipboard.h"
 #include "ksl_app_engine.h"
-#include "ksl_api_app.h"
+#include "api/scene/ksl_api_app.h"
 
 #include "kernel/ksc_kernel.h"
 #include "base/ksc_utils.h"

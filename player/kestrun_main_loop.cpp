@@ -9,7 +9,7 @@
 #include "kestrun_window.h"
 #include "kestrun_x_events.h"
 
-#include "ksl_api_utils_clipboard.h"
+#include "api/utils/ksl_api_utils_clipboard.h"
 #include "ksl_app_engine.h"
 
 #include <X11/Xlib.h>

@@ -3,8 +3,8 @@
 #include "kestrun_run_state.h"
 #include "kestrun_settings.h"
 
-#include "ksl_api_utils_queues.h"
-#include "ksl_api_utils_scripts.h"
+#include "api/utils/ksl_api_utils_queues.h"
+#include "api/utils/ksl_api_utils_scripts.h"
 #include "ksl_app_engine.h"
 
 #include "periphery/ksc_tcp_server.h"

@@ -7,8 +7,8 @@
 #include "kestrun_x11.h"
 
 #include "ksl_app_engine.h"
-#include "ksl_api_app.h"
-#include "ksl_api_imgui.h"
+#include "api/scene/ksl_api_app.h"
+#include "api/ui/ksl_api_imgui.h"
 
 #include "gpu/ksc_renderer.h"
 #include "gpu/ksc_texture_mgr.h"

@@ -4,7 +4,7 @@
 #include "kestrun_settings.h"
 #include "kestrun_window.h"
 
-#include "ksl_api_utils_clipboard.h"
+#include "api/utils/ksl_api_utils_clipboard.h"
 #include "ksl_app_engine.h"
 
 #include <GL/glx.h>

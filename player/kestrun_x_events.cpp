@@ -10,10 +10,10 @@
 #include "kestrun_window.h"
 #include "kestrun_x11.h"
 
-#include "ksl_api_imgui.h"
-#include "ksl_api_twbar.h"
-#include "ksl_api_utils_clipboard.h"
-#include "ksl_api_window.h"
+#include "api/ui/ksl_api_imgui.h"
+#include "api/plugins/ksl_api_twbar.h"
+#include "api/utils/ksl_api_utils_clipboard.h"
+#include "api/scene/ksl_api_window.h"
 #include "ksl_app_engine.h"
 
 #include <X11/Xatom.h>

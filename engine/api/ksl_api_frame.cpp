@@ -1,5 +1,5 @@
-#include "ksl_api_frame.h"
-#include "ksl_api_utils_buffer.h"
+#include "api/ksl_api_frame.h"
+#include "api/utils/ksl_api_utils_buffer.h"
 
 #include "ksl_core3d.h"
 #include "ksl_kernel.h"

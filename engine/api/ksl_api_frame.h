@@ -16,7 +16,7 @@
 //     passes over the rows), and a KSL_LUA_MODULE_API line in ksl_lua_modules.inc.
 #pragma once
 
-#include "ksl_api_export.h"
+#include "api/ksl_api_export.h"
 
 #include "lua_register_func.h"
 

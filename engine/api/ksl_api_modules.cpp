@@ -1,81 +1,81 @@
 // The registration of every kz_* module made from rows: per module, a DEFINE pass over its rows
 // names each row's wrapper, then a TABLE pass lists them in order.
-#include "ksl_api_modules.h"
+#include "api/ksl_api_modules.h"
 
-#include "ksl_api_app.h"
-#include "ksl_api_audio.h"
-#include "ksl_api_av.h"
-#include "ksl_api_camera.h"
-#include "ksl_api_render_target.h"
-#include "ksl_api_texture.h"
-#include "ksl_api_tml.h"
-#include "ksl_api_font.h"
-#include "ksl_api_gpu_buffer.h"
-#include "ksl_api_gpu_program.h"
-#include "ksl_api_gpumon.h"
-#include "ksl_api_imgui.h"
-#include "ksl_api_imgui_editors.h"
-#include "ksl_api_imgui_gizmo.h"
-#include "ksl_api_imgui_nodes.h"
-#include "ksl_api_imgui_plot.h"
-#include "ksl_api_input.h"
-#include "ksl_api_light.h"
-#include "ksl_api_material.h"
-#include "ksl_api_mesh.h"
-#include "ksl_api_model.h"
-#include "ksl_api_node.h"
-#include "ksl_api_nvg.h"
-#include "ksl_api_vertex_pool.h"
-#include "ksl_api_particle_system.h"
-#include "ksl_api_plugins.h"
-#include "ksl_api_polyline.h"
-#include "ksl_api_object.h"
-#include "ksl_api_renderer.h"
-#include "ksl_api_rivatuner.h"
-#include "ksl_api_skybox.h"
-#include "ksl_api_utils_app.h"
-#include "ksl_api_utils_desktop.h"
-#include "ksl_api_utils_scene.h"
-#include "ksl_api_utils_clipboard.h"
-#include "ksl_api_utils_screenshot.h"
-#include "ksl_api_twbar.h"
-#include "ksl_api_utils_threads.h"
-#include "ksl_api_utils_time.h"
-#include "ksl_api_vk.h"
-#include "ksl_api_vertex_buffer.h"
-#include "ksl_api_sqlite3.h"
-#include "ksl_api_box2d.h"
-#include "ksl_api_bullet3.h"
-#include "ksl_api_physx3.h"
-#include "ksl_api_flex.h"
-#include "ksl_api_physx4.h"
-#include "ksl_api_physx_grb.h"
-#include "ksl_api_rpi.h"
-#include "ksl_api_utils_buffer.h"
-#include "ksl_api_utils_digest.h"
-#include "ksl_api_utils_cipher.h"
-#include "ksl_api_utils_dylib.h"
-#include "ksl_api_utils_files.h"
-#include "ksl_api_utils_download.h"
-#include "ksl_api_utils_math.h"
-#include "ksl_api_utils_qrcode.h"
-#include "ksl_api_utils_spirv.h"
-#include "ksl_api_utils_queues.h"
-#include "ksl_api_utils_shared.h"
-#include "ksl_api_utils_scripts.h"
-#include "ksl_api_utils_global_array.h"
-#include "ksl_api_window.h"
-#include "ksl_api_imagemagick.h"
-#include "ksl_api_asus_aura.h"
-#include "ksl_api_logiled.h"
-#include "ksl_api_as.h"
-#include "ksl_api_demolib.h"
-#include "ksl_api_utils_ftgl.h"
-#include "ksl_api_utils_spout.h"
-#include "ksl_api_leapmotion.h"
-#include "ksl_api_openvr.h"
-#include "ksl_api_opencl.h"
-#include "ksl_api_cuda.h"
+#include "api/scene/ksl_api_app.h"
+#include "api/media/ksl_api_audio.h"
+#include "api/media/ksl_api_av.h"
+#include "api/scene/ksl_api_camera.h"
+#include "api/gpu/ksl_api_render_target.h"
+#include "api/gpu/ksl_api_texture.h"
+#include "api/plugins/ksl_api_tml.h"
+#include "api/ui/ksl_api_font.h"
+#include "api/gpu/ksl_api_gpu_buffer.h"
+#include "api/gpu/ksl_api_gpu_program.h"
+#include "api/plugins/ksl_api_gpumon.h"
+#include "api/ui/ksl_api_imgui.h"
+#include "api/ui/ksl_api_imgui_editors.h"
+#include "api/ui/ksl_api_imgui_gizmo.h"
+#include "api/ui/ksl_api_imgui_nodes.h"
+#include "api/ui/ksl_api_imgui_plot.h"
+#include "api/scene/ksl_api_input.h"
+#include "api/scene/ksl_api_light.h"
+#include "api/scene/ksl_api_material.h"
+#include "api/scene/ksl_api_mesh.h"
+#include "api/scene/ksl_api_model.h"
+#include "api/scene/ksl_api_node.h"
+#include "api/ui/ksl_api_nvg.h"
+#include "api/scene/ksl_api_vertex_pool.h"
+#include "api/scene/ksl_api_particle_system.h"
+#include "api/plugins/ksl_api_plugins.h"
+#include "api/scene/ksl_api_polyline.h"
+#include "api/scene/ksl_api_object.h"
+#include "api/gpu/ksl_api_renderer.h"
+#include "api/utils/ksl_api_rivatuner.h"
+#include "api/scene/ksl_api_skybox.h"
+#include "api/utils/ksl_api_utils_app.h"
+#include "api/utils/ksl_api_utils_desktop.h"
+#include "api/utils/ksl_api_utils_scene.h"
+#include "api/utils/ksl_api_utils_clipboard.h"
+#include "api/utils/ksl_api_utils_screenshot.h"
+#include "api/plugins/ksl_api_twbar.h"
+#include "api/utils/ksl_api_utils_threads.h"
+#include "api/utils/ksl_api_utils_time.h"
+#include "api/gpu/ksl_api_vk.h"
+#include "api/scene/ksl_api_vertex_buffer.h"
+#include "api/utils/ksl_api_sqlite3.h"
+#include "api/plugins/ksl_api_box2d.h"
+#include "api/plugins/ksl_api_bullet3.h"
+#include "api/plugins/ksl_api_physx3.h"
+#include "api/plugins/ksl_api_flex.h"
+#include "api/plugins/ksl_api_physx4.h"
+#include "api/plugins/ksl_api_physx_grb.h"
+#include "api/utils/ksl_api_rpi.h"
+#include "api/utils/ksl_api_utils_buffer.h"
+#include "api/utils/ksl_api_utils_digest.h"
+#include "api/utils/ksl_api_utils_cipher.h"
+#include "api/utils/ksl_api_utils_dylib.h"
+#include "api/utils/ksl_api_utils_files.h"
+#include "api/utils/ksl_api_utils_download.h"
+#include "api/utils/ksl_api_utils_math.h"
+#include "api/utils/ksl_api_utils_qrcode.h"
+#include "api/utils/ksl_api_utils_spirv.h"
+#include "api/utils/ksl_api_utils_queues.h"
+#include "api/utils/ksl_api_utils_shared.h"
+#include "api/utils/ksl_api_utils_scripts.h"
+#include "api/utils/ksl_api_utils_global_array.h"
+#include "api/scene/ksl_api_window.h"
+#include "api/plugins/ksl_api_imagemagick.h"
+#include "api/plugins/ksl_api_asus_aura.h"
+#include "api/plugins/ksl_api_logiled.h"
+#include "api/plugins/ksl_api_as.h"
+#include "api/plugins/ksl_api_demolib.h"
+#include "api/utils/ksl_api_utils_ftgl.h"
+#include "api/utils/ksl_api_utils_spout.h"
+#include "api/plugins/ksl_api_leapmotion.h"
+#include "api/plugins/ksl_api_openvr.h"
+#include "api/plugins/ksl_api_opencl.h"
+#include "api/plugins/ksl_api_cuda.h"
 #include "ksl_lua_modules.h"
 
 namespace ksl {
@@ -84,13 +84,13 @@ namespace ksl {
 namespace api_rows_node {
 using ModuleClass = LuaLibKslNode;
 #define KSL_API_PASS DEFINE
-#include "ksl_api_node_lua.inc"
+#include "api/scene/ksl_api_node_lua.inc"
 #undef KSL_API_PASS
 } // namespace api_rows_node
 
 KSL_API_ROWS_MODULE_BEGIN(node, KSL_Node, LuaLibKslNode)
 #define KSL_API_PASS TABLE
-#include "ksl_api_node_lua.inc"
+#include "api/scene/ksl_api_node_lua.inc"
 #undef KSL_API_PASS
 KSL_API_LUA_MODULE_END
 
@@ -98,13 +98,13 @@ KSL_API_LUA_MODULE_END
 namespace api_rows_window {
 using ModuleClass = LuaLibKslWindow;
 #define KSL_API_PASS DEFINE
-#include "ksl_api_window_lua.inc"
+#include "api/scene/ksl_api_window_lua.inc"
 #undef KSL_API_PASS
 } // namespace api_rows_window
 
 KSL_API_ROWS_MODULE_BEGIN(window, KSL_Window, LuaLibKslWindow)
 #define KSL_API_PASS TABLE
-#include "ksl_api_window_lua.inc"
+#include "api/scene/ksl_api_window_lua.inc"
 #undef KSL_API_PASS
 KSL_API_LUA_MODULE_END
 
@@ -112,13 +112,13 @@ KSL_API_LUA_MODULE_END
 namespace api_rows_mesh {
 using ModuleClass = LuaLibKslMesh;
 #define KSL_API_PASS DEFINE
-#include "ksl_api_mesh_lua.inc"
+#include "api/scene/ksl_api_mesh_lua.inc"
 #undef KSL_API_PASS
 } // namespace api_rows_mesh
 
 KSL_API_ROWS_MODULE_BEGIN(mesh, KSL_Mesh, LuaLibKslMesh)
 #define KSL_API_PASS TABLE
-#include "ksl_api_mesh_lua.inc"
+#include "api/scene/ksl_api_mesh_lua.inc"
 #undef KSL_API_PASS
 KSL_API_LUA_MODULE_END
 
@@ -126,13 +126,13 @@ KSL_API_LUA_MODULE_END
 namespace api_rows_object {
 using ModuleClass = LuaLibKslObject;
 #define KSL_API_PASS DEFINE
-#include "ksl_api_object_lua.inc"
+#include "api/scene/ksl_api_object_lua.inc"
 #undef KSL_API_PASS
 } // namespace api_rows_object
 
 KSL_API_ROWS_MODULE_BEGIN(object, KSL_Object, LuaLibKslObject)
 #define KSL_API_PASS TABLE
-#include "ksl_api_object_lua.inc"
+#include "api/scene/ksl_api_object_lua.inc"
 #undef KSL_API_PASS
 KSL_API_LUA_MODULE_END
 
@@ -140,13 +140,13 @@ KSL_API_LUA_MODULE_END
 namespace api_rows_camera {
 using ModuleClass = LuaLibKslCamera;
 #define KSL_API_PASS DEFINE
-#include "ksl_api_camera_lua.inc"
+#include "api/scene/ksl_api_camera_lua.inc"
 #undef KSL_API_PASS
 } // namespace api_rows_camera
 
 KSL_API_ROWS_MODULE_BEGIN(camera, KSL_Camera, LuaLibKslCamera)
 #define KSL_API_PASS TABLE
-#include "ksl_api_camera_lua.inc"
+#include "api/scene/ksl_api_camera_lua.inc"
 #undef KSL_API_PASS
 KSL_API_LUA_MODULE_END
 
@@ -154,13 +154,13 @@ KSL_API_LUA_MODULE_END
 namespace api_rows_font {
 using ModuleClass = LuaLibKslFont;
 #define KSL_API_PASS DEFINE
-#include "ksl_api_font_lua.inc"
+#include "api/ui/ksl_api_font_lua.inc"
 #undef KSL_API_PASS
 } // namespace api_rows_font
 
 KSL_API_ROWS_MODULE_BEGIN(font, ksl_font, LuaLibKslFont)
 #define KSL_API_PASS TABLE
-#include "ksl_api_font_lua.inc"
+#include "api/ui/ksl_api_font_lua.inc"
 #undef KSL_API_PASS
 KSL_API_LUA_MODULE_END
 
@@ -168,13 +168,13 @@ KSL_API_LUA_MODULE_END
 namespace api_rows_app {
 using ModuleClass = LuaLibKslApp;
 #define KSL_API_PASS DEFINE
-#include "ksl_api_app_lua.inc"
+#include "api/scene/ksl_api_app_lua.inc"
 #undef KSL_API_PASS
 } // namespace api_rows_app
 
 KSL_API_ROWS_MODULE_BEGIN(app, KSL_App, LuaLibKslApp)
 #define KSL_API_PASS TABLE
-#include "ksl_api_app_lua.inc"
+#include "api/scene/ksl_api_app_lua.inc"
 #undef KSL_API_PASS
 KSL_API_LUA_MODULE_END
 
@@ -182,13 +182,13 @@ KSL_API_LUA_MODULE_END
 namespace api_rows_sqlite3 {
 using ModuleClass = LuaLibKslSQLite3;
 #define KSL_API_PASS DEFINE
-#include "ksl_api_sqlite3_lua.inc"
+#include "api/utils/ksl_api_sqlite3_lua.inc"
 #undef KSL_API_PASS
 } // namespace api_rows_sqlite3
 
 KSL_API_ROWS_MODULE_BEGIN(sqlite3, ksl_sqlite3, LuaLibKslSQLite3)
 #define KSL_API_PASS TABLE
-#include "ksl_api_sqlite3_lua.inc"
+#include "api/utils/ksl_api_sqlite3_lua.inc"
 #undef KSL_API_PASS
 KSL_API_LUA_MODULE_END
 
@@ -196,13 +196,13 @@ KSL_API_LUA_MODULE_END
 namespace api_rows_rpi {
 using ModuleClass = LuaLibKslRPi;
 #define KSL_API_PASS DEFINE
-#include "ksl_api_rpi_lua.inc"
+#include "api/utils/ksl_api_rpi_lua.inc"
 #undef KSL_API_PASS
 } // namespace api_rows_rpi
 
 KSL_API_ROWS_MODULE_BEGIN(rpi, KSL_RPi, LuaLibKslRPi)
 #define KSL_API_PASS TABLE
-#include "ksl_api_rpi_lua.inc"
+#include "api/utils/ksl_api_rpi_lua.inc"
 #undef KSL_API_PASS
 KSL_API_LUA_MODULE_END
 
@@ -210,13 +210,13 @@ KSL_API_LUA_MODULE_END
 namespace api_rows_gpu_buffer {
 using ModuleClass = LuaLibKslGpuBuffer;
 #define KSL_API_PASS DEFINE
-#include "ksl_api_gpu_buffer_lua.inc"
+#include "api/gpu/ksl_api_gpu_buffer_lua.inc"
 #undef KSL_API_PASS
 } // namespace api_rows_gpu_buffer
 
 KSL_API_ROWS_MODULE_BEGIN(gpu_buffer, KSL_GpuBuffer, LuaLibKslGpuBuffer)
 #define KSL_API_PASS TABLE
-#include "ksl_api_gpu_buffer_lua.inc"
+#include "api/gpu/ksl_api_gpu_buffer_lua.inc"
 #undef KSL_API_PASS
 KSL_API_LUA_MODULE_END
 
@@ -224,13 +224,13 @@ KSL_API_LUA_MODULE_END
 namespace api_rows_texture {
 using ModuleClass = LuaLibKslTexture;
 #define KSL_API_PASS DEFINE
-#include "ksl_api_texture_lua.inc"
+#include "api/gpu/ksl_api_texture_lua.inc"
 #undef KSL_API_PASS
 } // namespace api_rows_texture
 
 KSL_API_ROWS_MODULE_BEGIN(texture, KSL_Texture, LuaLibKslTexture)
 #define KSL_API_PASS TABLE
-#include "ksl_api_texture_lua.inc"
+#include "api/gpu/ksl_api_texture_lua.inc"
 #undef KSL_API_PASS
 KSL_API_LUA_MODULE_END
 
@@ -238,13 +238,13 @@ KSL_API_LUA_MODULE_END
 namespace api_rows_render_target {
 using ModuleClass = LuaLibKslRenderTarget;
 #define KSL_API_PASS DEFINE
-#include "ksl_api_render_target_lua.inc"
+#include "api/gpu/ksl_api_render_target_lua.inc"
 #undef KSL_API_PASS
 } // namespace api_rows_render_target
 
 KSL_API_ROWS_MODULE_BEGIN(render_target, KSL_RenderTarget, LuaLibKslRenderTarget)
 #define KSL_API_PASS TABLE
-#include "ksl_api_render_target_lua.inc"
+#include "api/gpu/ksl_api_render_target_lua.inc"
 #undef KSL_API_PASS
 KSL_API_LUA_MODULE_END
 
@@ -252,13 +252,13 @@ KSL_API_LUA_MODULE_END
 namespace api_rows_renderer {
 using ModuleClass = LuaLibKslRenderer;
 #define KSL_API_PASS DEFINE
-#include "ksl_api_renderer_lua.inc"
+#include "api/gpu/ksl_api_renderer_lua.inc"
 #undef KSL_API_PASS
 } // namespace api_rows_renderer
 
 KSL_API_ROWS_MODULE_BEGIN(renderer, KSL_Renderer, LuaLibKslRenderer)
 #define KSL_API_PASS TABLE
-#include "ksl_api_renderer_lua.inc"
+#include "api/gpu/ksl_api_renderer_lua.inc"
 #undef KSL_API_PASS
 KSL_API_LUA_MODULE_END
 
@@ -266,13 +266,13 @@ KSL_API_LUA_MODULE_END
 namespace api_rows_gpu_program {
 using ModuleClass = LuaLibKslGpuProgram;
 #define KSL_API_PASS DEFINE
-#include "ksl_api_gpu_program_lua.inc"
+#include "api/gpu/ksl_api_gpu_program_lua.inc"
 #undef KSL_API_PASS
 } // namespace api_rows_gpu_program
 
 KSL_API_ROWS_MODULE_BEGIN(gpu_program, KSL_GpuProgram, LuaLibKslGpuProgram)
 #define KSL_API_PASS TABLE
-#include "ksl_api_gpu_program_lua.inc"
+#include "api/gpu/ksl_api_gpu_program_lua.inc"
 #undef KSL_API_PASS
 KSL_API_LUA_MODULE_END
 
@@ -280,13 +280,13 @@ KSL_API_LUA_MODULE_END
 namespace api_rows_utils {
 using ModuleClass = LuaLibKslUtils;
 #define KSL_API_PASS DEFINE
-#include "ksl_api_utils_lua.inc"
+#include "api/utils/ksl_api_utils_lua.inc"
 #undef KSL_API_PASS
 } // namespace api_rows_utils
 
 KSL_API_ROWS_MODULE_BEGIN(utils, KSL_Utils, LuaLibKslUtils)
 #define KSL_API_PASS TABLE
-#include "ksl_api_utils_lua.inc"
+#include "api/utils/ksl_api_utils_lua.inc"
 #undef KSL_API_PASS
 KSL_API_LUA_MODULE_END
 
@@ -294,13 +294,13 @@ KSL_API_LUA_MODULE_END
 namespace api_rows_nvg {
 using ModuleClass = LuaLibKslNanoVG;
 #define KSL_API_PASS DEFINE
-#include "ksl_api_nvg_lua.inc"
+#include "api/ui/ksl_api_nvg_lua.inc"
 #undef KSL_API_PASS
 } // namespace api_rows_nvg
 
 KSL_API_ROWS_MODULE_BEGIN(nvg, KSL_NanoVG, LuaLibKslNanoVG)
 #define KSL_API_PASS TABLE
-#include "ksl_api_nvg_lua.inc"
+#include "api/ui/ksl_api_nvg_lua.inc"
 #undef KSL_API_PASS
 KSL_API_LUA_MODULE_END
 
@@ -308,13 +308,13 @@ KSL_API_LUA_MODULE_END
 namespace api_rows_vk {
 using ModuleClass = LuaLibKslVk;
 #define KSL_API_PASS DEFINE
-#include "ksl_api_vk_lua.inc"
+#include "api/gpu/ksl_api_vk_lua.inc"
 #undef KSL_API_PASS
 } // namespace api_rows_vk
 
 KSL_API_ROWS_MODULE_BEGIN(vk, ksl_vk, LuaLibKslVk)
 #define KSL_API_PASS TABLE
-#include "ksl_api_vk_lua.inc"
+#include "api/gpu/ksl_api_vk_lua.inc"
 #undef KSL_API_PASS
 KSL_API_LUA_MODULE_END
 
@@ -322,13 +322,13 @@ KSL_API_LUA_MODULE_END
 namespace api_rows_light {
 using ModuleClass = LuaLibKslLight;
 #define KSL_API_PASS DEFINE
-#include "ksl_api_light_lua.inc"
+#include "api/scene/ksl_api_light_lua.inc"
 #undef KSL_API_PASS
 } // namespace api_rows_light
 
 KSL_API_ROWS_MODULE_BEGIN(light, KSL_Light, LuaLibKslLight)
 #define KSL_API_PASS TABLE
-#include "ksl_api_light_lua.inc"
+#include "api/scene/ksl_api_light_lua.inc"
 #undef KSL_API_PASS
 KSL_API_LUA_MODULE_END
 
@@ -336,13 +336,13 @@ KSL_API_LUA_MODULE_END
 namespace api_rows_material {
 using ModuleClass = LuaLibKslMaterial;
 #define KSL_API_PASS DEFINE
-#include "ksl_api_material_lua.inc"
+#include "api/scene/ksl_api_material_lua.inc"
 #undef KSL_API_PASS
 } // namespace api_rows_material
 
 KSL_API_ROWS_MODULE_BEGIN(material, KSL_Material, LuaLibKslMaterial)
 #define KSL_API_PASS TABLE
-#include "ksl_api_material_lua.inc"
+#include "api/scene/ksl_api_material_lua.inc"
 #undef KSL_API_PASS
 KSL_API_LUA_MODULE_END
 
@@ -350,13 +350,13 @@ KSL_API_LUA_MODULE_END
 namespace api_rows_polyline {
 using ModuleClass = LuaLibKslPolyline;
 #define KSL_API_PASS DEFINE
-#include "ksl_api_polyline_lua.inc"
+#include "api/scene/ksl_api_polyline_lua.inc"
 #undef KSL_API_PASS
 } // namespace api_rows_polyline
 
 KSL_API_ROWS_MODULE_BEGIN(polyline, KSL_Polyline, LuaLibKslPolyline)
 #define KSL_API_PASS TABLE
-#include "ksl_api_polyline_lua.inc"
+#include "api/scene/ksl_api_polyline_lua.inc"
 #undef KSL_API_PASS
 KSL_API_LUA_MODULE_END
 
@@ -364,13 +364,13 @@ KSL_API_LUA_MODULE_END
 namespace api_rows_vertex_pool {
 using ModuleClass = LuaLibKslVertexPool;
 #define KSL_API_PASS DEFINE
-#include "ksl_api_vertex_pool_lua.inc"
+#include "api/scene/ksl_api_vertex_pool_lua.inc"
 #undef KSL_API_PASS
 } // namespace api_rows_vertex_pool
 
 KSL_API_ROWS_MODULE_BEGIN(vertex_pool, KSL_VertexPool, LuaLibKslVertexPool)
 #define KSL_API_PASS TABLE
-#include "ksl_api_vertex_pool_lua.inc"
+#include "api/scene/ksl_api_vertex_pool_lua.inc"
 #undef KSL_API_PASS
 KSL_API_LUA_MODULE_END
 
@@ -378,13 +378,13 @@ KSL_API_LUA_MODULE_END
 namespace api_rows_vb {
 using ModuleClass = LuaLibKslVertexBuffer;
 #define KSL_API_PASS DEFINE
-#include "ksl_api_vertex_buffer_lua.inc"
+#include "api/scene/ksl_api_vertex_buffer_lua.inc"
 #undef KSL_API_PASS
 } // namespace api_rows_vb
 
 KSL_API_ROWS_MODULE_BEGIN(vb, ksl_vertex_buffer, LuaLibKslVertexBuffer)
 #define KSL_API_PASS TABLE
-#include "ksl_api_vertex_buffer_lua.inc"
+#include "api/scene/ksl_api_vertex_buffer_lua.inc"
 #undef KSL_API_PASS
 KSL_API_LUA_MODULE_END
 
@@ -392,13 +392,13 @@ KSL_API_LUA_MODULE_END
 namespace api_rows_imgui {
 using ModuleClass = LuaLibKslImGui;
 #define KSL_API_PASS DEFINE
-#include "ksl_api_imgui_lua.inc"
+#include "api/ui/ksl_api_imgui_lua.inc"
 #undef KSL_API_PASS
 } // namespace api_rows_imgui
 
 KSL_API_ROWS_MODULE_BEGIN(imgui, KSL_ImGui, LuaLibKslImGui)
 #define KSL_API_PASS TABLE
-#include "ksl_api_imgui_lua.inc"
+#include "api/ui/ksl_api_imgui_lua.inc"
 #undef KSL_API_PASS
 KSL_API_LUA_MODULE_END
 
@@ -406,13 +406,13 @@ KSL_API_LUA_MODULE_END
 namespace api_rows_audio {
 using ModuleClass = LuaLibKslAudio;
 #define KSL_API_PASS DEFINE
-#include "ksl_api_audio_lua.inc"
+#include "api/media/ksl_api_audio_lua.inc"
 #undef KSL_API_PASS
 } // namespace api_rows_audio
 
 KSL_API_ROWS_MODULE_BEGIN(audio, KSL_Audio, LuaLibKslAudio)
 #define KSL_API_PASS TABLE
-#include "ksl_api_audio_lua.inc"
+#include "api/media/ksl_api_audio_lua.inc"
 #undef KSL_API_PASS
 KSL_API_LUA_MODULE_END
 
@@ -420,13 +420,13 @@ KSL_API_LUA_MODULE_END
 namespace api_rows_av {
 using ModuleClass = LuaLibKslAV;
 #define KSL_API_PASS DEFINE
-#include "ksl_api_av_lua.inc"
+#include "api/media/ksl_api_av_lua.inc"
 #undef KSL_API_PASS
 } // namespace api_rows_av
 
 KSL_API_ROWS_MODULE_BEGIN(av, KSL_AV, LuaLibKslAV)
 #define KSL_API_PASS TABLE
-#include "ksl_api_av_lua.inc"
+#include "api/media/ksl_api_av_lua.inc"
 #undef KSL_API_PASS
 KSL_API_LUA_MODULE_END
 
@@ -434,13 +434,13 @@ KSL_API_LUA_MODULE_END
 namespace api_rows_skybox {
 using ModuleClass = LuaLibKslSkybox;
 #define KSL_API_PASS DEFINE
-#include "ksl_api_skybox_lua.inc"
+#include "api/scene/ksl_api_skybox_lua.inc"
 #undef KSL_API_PASS
 } // namespace api_rows_skybox
 
 KSL_API_ROWS_MODULE_BEGIN(skybox, KSL_Skybox, LuaLibKslSkybox)
 #define KSL_API_PASS TABLE
-#include "ksl_api_skybox_lua.inc"
+#include "api/scene/ksl_api_skybox_lua.inc"
 #undef KSL_API_PASS
 KSL_API_LUA_MODULE_END
 
@@ -448,13 +448,13 @@ KSL_API_LUA_MODULE_END
 namespace api_rows_ps {
 using ModuleClass = LuaLibKslParticleSystem;
 #define KSL_API_PASS DEFINE
-#include "ksl_api_particle_system_lua.inc"
+#include "api/scene/ksl_api_particle_system_lua.inc"
 #undef KSL_API_PASS
 } // namespace api_rows_ps
 
 KSL_API_ROWS_MODULE_BEGIN(ps, KSL_ParticleSystem, LuaLibKslParticleSystem)
 #define KSL_API_PASS TABLE
-#include "ksl_api_particle_system_lua.inc"
+#include "api/scene/ksl_api_particle_system_lua.inc"
 #undef KSL_API_PASS
 KSL_API_LUA_MODULE_END
 
@@ -462,13 +462,13 @@ KSL_API_LUA_MODULE_END
 namespace api_rows_input {
 using ModuleClass = LuaLibKslInput;
 #define KSL_API_PASS DEFINE
-#include "ksl_api_input_lua.inc"
+#include "api/scene/ksl_api_input_lua.inc"
 #undef KSL_API_PASS
 } // namespace api_rows_input
 
 KSL_API_ROWS_MODULE_BEGIN(input, KSL_Input, LuaLibKslInput)
 #define KSL_API_PASS TABLE
-#include "ksl_api_input_lua.inc"
+#include "api/scene/ksl_api_input_lua.inc"
 #undef KSL_API_PASS
 KSL_API_LUA_MODULE_END
 
@@ -476,13 +476,13 @@ KSL_API_LUA_MODULE_END
 namespace api_rows_model {
 using ModuleClass = LuaLibKslModel;
 #define KSL_API_PASS DEFINE
-#include "ksl_api_model_lua.inc"
+#include "api/scene/ksl_api_model_lua.inc"
 #undef KSL_API_PASS
 } // namespace api_rows_model
 
 KSL_API_ROWS_MODULE_BEGIN(model, KSL_Model, LuaLibKslModel)
 #define KSL_API_PASS TABLE
-#include "ksl_api_model_lua.inc"
+#include "api/scene/ksl_api_model_lua.inc"
 #undef KSL_API_PASS
 KSL_API_LUA_MODULE_END
 
@@ -490,13 +490,13 @@ KSL_API_LUA_MODULE_END
 namespace api_rows_box2d {
 using ModuleClass = LuaLibKslBox2D;
 #define KSL_API_PASS DEFINE
-#include "ksl_api_box2d_lua.inc"
+#include "api/plugins/ksl_api_box2d_lua.inc"
 #undef KSL_API_PASS
 } // namespace api_rows_box2d
 
 KSL_API_ROWS_MODULE_BEGIN(box2d, ksl_box2d, LuaLibKslBox2D)
 #define KSL_API_PASS TABLE
-#include "ksl_api_box2d_lua.inc"
+#include "api/plugins/ksl_api_box2d_lua.inc"
 #undef KSL_API_PASS
 KSL_API_LUA_MODULE_END
 
@@ -504,13 +504,13 @@ KSL_API_LUA_MODULE_END
 namespace api_rows_bullet3 {
 using ModuleClass = LuaLibKslBullet3;
 #define KSL_API_PASS DEFINE
-#include "ksl_api_bullet3_lua.inc"
+#include "api/plugins/ksl_api_bullet3_lua.inc"
 #undef KSL_API_PASS
 } // namespace api_rows_bullet3
 
 KSL_API_ROWS_MODULE_BEGIN(bullet3, ksl_bullet3, LuaLibKslBullet3)
 #define KSL_API_PASS TABLE
-#include "ksl_api_bullet3_lua.inc"
+#include "api/plugins/ksl_api_bullet3_lua.inc"
 #undef KSL_API_PASS
 KSL_API_LUA_MODULE_END
 
@@ -518,13 +518,13 @@ KSL_API_LUA_MODULE_END
 namespace api_rows_imagemagick {
 using ModuleClass = LuaLibKslImageMagick;
 #define KSL_API_PASS DEFINE
-#include "ksl_api_imagemagick_lua.inc"
+#include "api/plugins/ksl_api_imagemagick_lua.inc"
 #undef KSL_API_PASS
 } // namespace api_rows_imagemagick
 
 KSL_API_ROWS_MODULE_BEGIN(imagemagick, ksl_imagemagick, LuaLibKslImageMagick)
 #define KSL_API_PASS TABLE
-#include "ksl_api_imagemagick_lua.inc"
+#include "api/plugins/ksl_api_imagemagick_lua.inc"
 #undef KSL_API_PASS
 KSL_API_LUA_MODULE_END
 
@@ -532,13 +532,13 @@ KSL_API_LUA_MODULE_END
 namespace api_rows_asus_aura {
 using ModuleClass = LuaLibKslAsusAura;
 #define KSL_API_PASS DEFINE
-#include "ksl_api_asus_aura_lua.inc"
+#include "api/plugins/ksl_api_asus_aura_lua.inc"
 #undef KSL_API_PASS
 } // namespace api_rows_asus_aura
 
 KSL_API_ROWS_MODULE_BEGIN(asus_aura, ksl_asus_aura, LuaLibKslAsusAura)
 #define KSL_API_PASS TABLE
-#include "ksl_api_asus_aura_lua.inc"
+#include "api/plugins/ksl_api_asus_aura_lua.inc"
 #undef KSL_API_PASS
 KSL_API_LUA_MODULE_END
 
@@ -546,13 +546,13 @@ KSL_API_LUA_MODULE_END
 namespace api_rows_logiled {
 using ModuleClass = LuaLibKslLogiLed;
 #define KSL_API_PASS DEFINE
-#include "ksl_api_logiled_lua.inc"
+#include "api/plugins/ksl_api_logiled_lua.inc"
 #undef KSL_API_PASS
 } // namespace api_rows_logiled
 
 KSL_API_ROWS_MODULE_BEGIN(logiled, ksl_logitech_led_sdk, LuaLibKslLogiLed)
 #define KSL_API_PASS TABLE
-#include "ksl_api_logiled_lua.inc"
+#include "api/plugins/ksl_api_logiled_lua.inc"
 #undef KSL_API_PASS
 KSL_API_LUA_MODULE_END
 
@@ -560,13 +560,13 @@ KSL_API_LUA_MODULE_END
 namespace api_rows_as {
 using ModuleClass = LuaLibKslArtifactScanner;
 #define KSL_API_PASS DEFINE
-#include "ksl_api_as_lua.inc"
+#include "api/plugins/ksl_api_as_lua.inc"
 #undef KSL_API_PASS
 } // namespace api_rows_as
 
 KSL_API_ROWS_MODULE_BEGIN(as, KSL_ArtifactScanner, LuaLibKslArtifactScanner)
 #define KSL_API_PASS TABLE
-#include "ksl_api_as_lua.inc"
+#include "api/plugins/ksl_api_as_lua.inc"
 #undef KSL_API_PASS
 KSL_API_LUA_MODULE_END
 
@@ -574,13 +574,13 @@ KSL_API_LUA_MODULE_END
 namespace api_rows_dl {
 using ModuleClass = LuaLibKslDemoLib;
 #define KSL_API_PASS DEFINE
-#include "ksl_api_demolib_lua.inc"
+#include "api/plugins/ksl_api_demolib_lua.inc"
 #undef KSL_API_PASS
 } // namespace api_rows_dl
 
 KSL_API_ROWS_MODULE_BEGIN(dl, KSL_DemoLib, LuaLibKslDemoLib)
 #define KSL_API_PASS TABLE
-#include "ksl_api_demolib_lua.inc"
+#include "api/plugins/ksl_api_demolib_lua.inc"
 #undef KSL_API_PASS
 KSL_API_LUA_MODULE_END
 
@@ -588,13 +588,13 @@ KSL_API_LUA_MODULE_END
 namespace api_rows_tml {
 using ModuleClass = LuaLibKslTml;
 #define KSL_API_PASS DEFINE
-#include "ksl_api_tml_lua.inc"
+#include "api/plugins/ksl_api_tml_lua.inc"
 #undef KSL_API_PASS
 } // namespace api_rows_tml
 
 KSL_API_ROWS_MODULE_BEGIN(tml, KSL_TML, LuaLibKslTml)
 #define KSL_API_PASS TABLE
-#include "ksl_api_tml_lua.inc"
+#include "api/plugins/ksl_api_tml_lua.inc"
 #undef KSL_API_PASS
 KSL_API_LUA_MODULE_END
 
@@ -602,13 +602,13 @@ KSL_API_LUA_MODULE_END
 namespace api_rows_gpumon {
 using ModuleClass = LuaLibKslGpumon;
 #define KSL_API_PASS DEFINE
-#include "ksl_api_gpumon_lua.inc"
+#include "api/plugins/ksl_api_gpumon_lua.inc"
 #undef KSL_API_PASS
 } // namespace api_rows_gpumon
 
 KSL_API_ROWS_MODULE_BEGIN(gpumon, KSL_Gpumon, LuaLibKslGpumon)
 #define KSL_API_PASS TABLE
-#include "ksl_api_gpumon_lua.inc"
+#include "api/plugins/ksl_api_gpumon_lua.inc"
 #undef KSL_API_PASS
 KSL_API_LUA_MODULE_END
 
@@ -616,13 +616,13 @@ KSL_API_LUA_MODULE_END
 namespace api_rows_rivatuner {
 using ModuleClass = LuaLibKslRivaTunerMonitoring;
 #define KSL_API_PASS DEFINE
-#include "ksl_api_rivatuner_lua.inc"
+#include "api/utils/ksl_api_rivatuner_lua.inc"
 #undef KSL_API_PASS
 } // namespace api_rows_rivatuner
 
 KSL_API_ROWS_MODULE_BEGIN(rivatuner, KSL_RivaTunerMonitoring, LuaLibKslRivaTunerMonitoring)
 #define KSL_API_PASS TABLE
-#include "ksl_api_rivatuner_lua.inc"
+#include "api/utils/ksl_api_rivatuner_lua.inc"
 #undef KSL_API_PASS
 KSL_API_LUA_MODULE_END
 
@@ -630,13 +630,13 @@ KSL_API_LUA_MODULE_END
 namespace api_rows_leap {
 using ModuleClass = LuaLibKslLeapMotion;
 #define KSL_API_PASS DEFINE
-#include "ksl_api_leapmotion_lua.inc"
+#include "api/plugins/ksl_api_leapmotion_lua.inc"
 #undef KSL_API_PASS
 } // namespace api_rows_leap
 
 KSL_API_ROWS_MODULE_BEGIN(leap, KSL_LeapMotion, LuaLibKslLeapMotion)
 #define KSL_API_PASS TABLE
-#include "ksl_api_leapmotion_lua.inc"
+#include "api/plugins/ksl_api_leapmotion_lua.inc"
 #undef KSL_API_PASS
 KSL_API_LUA_MODULE_END
 
@@ -644,13 +644,13 @@ KSL_API_LUA_MODULE_END
 namespace api_rows_vr {
 using ModuleClass = LuaLibKslOpenVR;
 #define KSL_API_PASS DEFINE
-#include "ksl_api_openvr_lua.inc"
+#include "api/plugins/ksl_api_openvr_lua.inc"
 #undef KSL_API_PASS
 } // namespace api_rows_vr
 
 KSL_API_ROWS_MODULE_BEGIN(vr, ksl_openvr, LuaLibKslOpenVR)
 #define KSL_API_PASS TABLE
-#include "ksl_api_openvr_lua.inc"
+#include "api/plugins/ksl_api_openvr_lua.inc"
 #undef KSL_API_PASS
 KSL_API_LUA_MODULE_END
 
@@ -658,13 +658,13 @@ KSL_API_LUA_MODULE_END
 namespace api_rows_opencl {
 using ModuleClass = LuaLibKslOpenCL;
 #define KSL_API_PASS DEFINE
-#include "ksl_api_opencl_lua.inc"
+#include "api/plugins/ksl_api_opencl_lua.inc"
 #undef KSL_API_PASS
 } // namespace api_rows_opencl
 
 KSL_API_ROWS_MODULE_BEGIN(opencl, KSL_OpenCL, LuaLibKslOpenCL)
 #define KSL_API_PASS TABLE
-#include "ksl_api_opencl_lua.inc"
+#include "api/plugins/ksl_api_opencl_lua.inc"
 #undef KSL_API_PASS
 KSL_API_LUA_MODULE_END
 
@@ -672,13 +672,13 @@ KSL_API_LUA_MODULE_END
 namespace api_rows_cuda {
 using ModuleClass = LuaLibKslCUDA;
 #define KSL_API_PASS DEFINE
-#include "ksl_api_cuda_lua.inc"
+#include "api/plugins/ksl_api_cuda_lua.inc"
 #undef KSL_API_PASS
 } // namespace api_rows_cuda
 
 KSL_API_ROWS_MODULE_BEGIN(cuda, KSL_CUDA, LuaLibKslCUDA)
 #define KSL_API_PASS TABLE
-#include "ksl_api_cuda_lua.inc"
+#include "api/plugins/ksl_api_cuda_lua.inc"
 #undef KSL_API_PASS
 KSL_API_LUA_MODULE_END
 
@@ -686,13 +686,13 @@ KSL_API_LUA_MODULE_END
 namespace api_rows_physx3 {
 using ModuleClass = LuaLibKslPhysX3;
 #define KSL_API_PASS DEFINE
-#include "ksl_api_physx3_lua.inc"
+#include "api/plugins/ksl_api_physx3_lua.inc"
 #undef KSL_API_PASS
 } // namespace api_rows_physx3
 
 KSL_API_ROWS_MODULE_BEGIN(physx3, KSL_PhysX3, LuaLibKslPhysX3)
 #define KSL_API_PASS TABLE
-#include "ksl_api_physx3_lua.inc"
+#include "api/plugins/ksl_api_physx3_lua.inc"
 #undef KSL_API_PASS
 KSL_API_LUA_MODULE_END
 
@@ -700,13 +700,13 @@ KSL_API_LUA_MODULE_END
 namespace api_rows_flex {
 using ModuleClass = LuaLibKslFleX;
 #define KSL_API_PASS DEFINE
-#include "ksl_api_flex_lua.inc"
+#include "api/plugins/ksl_api_flex_lua.inc"
 #undef KSL_API_PASS
 } // namespace api_rows_flex
 
 KSL_API_ROWS_MODULE_BEGIN(flex, KSL_flex, LuaLibKslFleX)
 #define KSL_API_PASS TABLE
-#include "ksl_api_flex_lua.inc"
+#include "api/plugins/ksl_api_flex_lua.inc"
 #undef KSL_API_PASS
 KSL_API_LUA_MODULE_END
 
@@ -714,13 +714,13 @@ KSL_API_LUA_MODULE_END
 namespace api_rows_physx4 {
 using ModuleClass = LuaLibKslPhysX4;
 #define KSL_API_PASS DEFINE
-#include "ksl_api_physx4_lua.inc"
+#include "api/plugins/ksl_api_physx4_lua.inc"
 #undef KSL_API_PASS
 } // namespace api_rows_physx4
 
 KSL_API_ROWS_MODULE_BEGIN(physx4, KSL_PhysX4, LuaLibKslPhysX4)
 #define KSL_API_PASS TABLE
-#include "ksl_api_physx4_lua.inc"
+#include "api/plugins/ksl_api_physx4_lua.inc"
 #undef KSL_API_PASS
 KSL_API_LUA_MODULE_END
 

@@ -2,7 +2,7 @@
 // vertex-colour program and filed in window 0 as a mesh node, the way the mesh creators file theirs.
 #pragma once
 
-#include "ksl_api_frame.h"
+#include "api/ksl_api_frame.h"
 #include "ksl_core3d.h"
 #include "ksl_scene3d.h"
 #include "ksl_scene_data.h"

@@ -7,8 +7,8 @@
 #include "plugin_fake_harness.h"
 #include "fake_as.h"
 #include "fake_demolib.h"
-#include "ksl_api_as.h"
-#include "ksl_api_demolib.h"
+#include "api/plugins/ksl_api_as.h"
+#include "api/plugins/ksl_api_demolib.h"
 #include "module_listing.h"
 
 #include "ksl_scene_data.h"
@@ -61,10 +61,10 @@ protected:
 
 TEST(ArtifactDemoLibSlots, EveryOperationSitsAtTheSlotOfItsRow){
 #define KSTEST_SLOT_INTERFACE ksc::ArtifactScannerPlugin
-#define KSC_PLUGIN_TABLE "iface/ksc_artifact_scanner_plugin.inc"
+#define KSC_PLUGIN_TABLE "api/plugins/iface/ksc_artifact_scanner_plugin.inc"
 #include "fake_plugin_slots.inc"
 #define KSTEST_SLOT_INTERFACE ksc::DemoLibPlugin
-#define KSC_PLUGIN_TABLE "iface/ksc_demolib_plugin.inc"
+#define KSC_PLUGIN_TABLE "api/plugins/iface/ksc_demolib_plugin.inc"
 #include "fake_plugin_slots.inc"
 }
 

@@ -4,7 +4,7 @@
 
 #include "api_harness.h"
 
-#include "ksl_api_font.h"
+#include "api/ui/ksl_api_font.h"
 #include "ksl_scene_data.h"
 
 #include "gpu/ksc_image.h"

@@ -4,7 +4,7 @@
 
 #include "plugin_fake_harness.h"
 #include "fake_box2d.h"
-#include "ksl_api_box2d.h"
+#include "api/plugins/ksl_api_box2d.h"
 
 #include <string>
 #include <vector>
@@ -18,7 +18,7 @@ protected:
 
 TEST(Box2DSlots, EveryOperationSitsAtTheSlotOfItsRow){
 #define KSTEST_SLOT_INTERFACE ksc::Box2DPlugin
-#define KSC_PLUGIN_TABLE "iface/ksc_box2d_plugin.inc"
+#define KSC_PLUGIN_TABLE "api/plugins/iface/ksc_box2d_plugin.inc"
 #include "fake_plugin_slots.inc"
 }
 

@@ -5,7 +5,7 @@
 
 #include "plugin_fake_harness.h"
 #include "fake_bullet3.h"
-#include "ksl_api_bullet3.h"
+#include "api/plugins/ksl_api_bullet3.h"
 
 #include <string>
 #include <vector>
@@ -23,7 +23,7 @@ protected:
 
 TEST(Bullet3Slots, EveryOperationSitsAtTheSlotOfItsRow){
 #define KSTEST_SLOT_INTERFACE ksc::Bullet3Plugin
-#define KSC_PLUGIN_TABLE "iface/ksc_bullet3_plugin.inc"
+#define KSC_PLUGIN_TABLE "api/plugins/iface/ksc_bullet3_plugin.inc"
 #include "fake_plugin_slots.inc"
 }
 

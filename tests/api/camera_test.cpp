@@ -6,8 +6,8 @@
 #include "api_harness.h"
 #include "module_listing.h"
 
-#include "ksl_api_camera.h"
-#include "ksl_api_modules.h"
+#include "api/scene/ksl_api_camera.h"
+#include "api/ksl_api_modules.h"
 
 #include <cmath>
 #include <string>

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "fake_flex.h"
-#include "ksl_api_flex.h"
-#include "ksl_api_vertex_buffer.h"
+#include "api/plugins/ksl_api_flex.h"
+#include "api/scene/ksl_api_vertex_buffer.h"
 #include "module_listing.h"
 #include "plugin_fake_harness.h"
 
@@ -63,7 +63,7 @@ const std::vector<float> kVertices = {0, 0, 0, 0,    1, 1, 1, 0.05f, 0, 0, 0, 0,
 
 TEST(FleXSlots, EveryOperationSitsAtTheSlotOfItsRow){
 #define KSTEST_SLOT_INTERFACE ksc::FleXPlugin
-#define KSC_PLUGIN_TABLE "iface/ksc_flex_plugin.inc"
+#define KSC_PLUGIN_TABLE "api/plugins/iface/ksc_flex_plugin.inc"
 #include "fake_plugin_slots.inc"
 }
 

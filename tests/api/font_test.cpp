@@ -6,8 +6,8 @@
 #include "kstest_zip.h"
 #include "module_listing.h"
 
-#include "ksl_api_font.h"
-#include "ksl_api_modules.h"
+#include "api/ui/ksl_api_font.h"
+#include "api/ksl_api_modules.h"
 #include "ksl_core3d.h"
 #include "ksl_scene_data.h"
 

@@ -4,7 +4,7 @@
 
 #include "api_harness.h"
 
-#include "ksl_api_frame.h"
+#include "api/ksl_api_frame.h"
 #include "ksl_scene3d.h"
 #include "ksl_scene_data.h"
 #include "ksl_scene_node_camera.h"

@@ -6,7 +6,7 @@
 #include "api_harness.h"
 #include "module_listing.h"
 
-#include "ksl_api_gpu_buffer.h"
+#include "api/gpu/ksl_api_gpu_buffer.h"
 #include "ksl_scene_data.h"
 
 #include <cstring>

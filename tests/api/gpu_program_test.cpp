@@ -8,9 +8,9 @@
 #include "api_harness.h"
 #include "module_listing.h"
 
-#include "ksl_api_frame.h"
-#include "ksl_api_gpu_buffer.h"
-#include "ksl_api_gpu_program.h"
+#include "api/ksl_api_frame.h"
+#include "api/gpu/ksl_api_gpu_buffer.h"
+#include "api/gpu/ksl_api_gpu_program.h"
 #include "ksl_scene_data.h"
 #include "ksl_scene_node_camera.h"
 #include "ksl_scene_node_gpu_program.h"

@@ -6,8 +6,8 @@
 #include "api_harness.h"
 #include "plugin_fake_harness.h"
 #include "fake_gpumon.h"
-#include "gpudb_submit.h"
-#include "ksl_api_plugins.h"
+#include "api/utils/gpudb_submit.h"
+#include "api/plugins/ksl_api_plugins.h"
 
 #include "base/ksc_utils.h"
 #include "gpu/ksc_plugin_interfaces.h"

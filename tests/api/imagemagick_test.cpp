@@ -7,8 +7,8 @@
 #include "api_harness.h"
 #include "plugin_fake_harness.h"
 #include "fake_imagemagick.h"
-#include "ksl_api_imagemagick.h"
-#include "ksl_api_modules.h"
+#include "api/plugins/ksl_api_imagemagick.h"
+#include "api/ksl_api_modules.h"
 #include "module_listing.h"
 
 #include "ksl_scene_data.h"

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "api_harness.h"
-#include "ksl_api_imgui_editors.h"
-#include "ksl_api_imgui_nodes.h"
+#include "api/ui/ksl_api_imgui_editors.h"
+#include "api/ui/ksl_api_imgui_nodes.h"
 
 #include "ui/ksc_imgui.h"
 #include "ui/ksc_imgui_editors.h"

@@ -4,8 +4,8 @@
 
 #include "api_harness.h"
 
-#include "ksl_api_imgui_gizmo.h"
-#include "ksl_api_imgui_plot.h"
+#include "api/ui/ksl_api_imgui_gizmo.h"
+#include "api/ui/ksl_api_imgui_plot.h"
 #include "ui/ksc_imgui.h"
 
 #include <cmath>

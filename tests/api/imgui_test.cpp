@@ -6,7 +6,7 @@
 #include "api_harness.h"
 #include "module_listing.h"
 
-#include "ksl_api_imgui.h"
+#include "api/ui/ksl_api_imgui.h"
 #include "ui/ksc_imgui.h"
 
 #include <imgui_internal.h>

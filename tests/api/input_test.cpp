@@ -5,8 +5,8 @@
 #include "api_harness.h"
 #include "module_listing.h"
 
-#include "ksl_api_input.h"
-#include "ksl_api_window.h"
+#include "api/scene/ksl_api_input.h"
+#include "api/scene/ksl_api_window.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/Xfixes.h>

@@ -6,8 +6,8 @@
 #include "api_harness.h"
 #include "module_listing.h"
 
-#include "ksl_api_light.h"
-#include "ksl_api_material.h"
+#include "api/scene/ksl_api_light.h"
+#include "api/scene/ksl_api_material.h"
 #include "ksl_scene_node_texture.h"
 
 #include "gpu/ksc_texture.h"

@@ -6,8 +6,8 @@
 #include "plugin_fake_harness.h"
 #include "fake_asus_aura.h"
 #include "fake_logiled.h"
-#include "ksl_api_asus_aura.h"
-#include "ksl_api_logiled.h"
+#include "api/plugins/ksl_api_asus_aura.h"
+#include "api/plugins/ksl_api_logiled.h"
 #include "module_listing.h"
 
 #include "base/ksc_utils.h"
@@ -40,10 +40,10 @@ struct Case {
 
 TEST(LightingSlots, EveryOperationSitsAtTheSlotOfItsRow){
 #define KSTEST_SLOT_INTERFACE ksc::AsusAuraSdkPlugin
-#define KSC_PLUGIN_TABLE "iface/ksc_asus_aura_plugin.inc"
+#define KSC_PLUGIN_TABLE "api/plugins/iface/ksc_asus_aura_plugin.inc"
 #include "fake_plugin_slots.inc"
 #define KSTEST_SLOT_INTERFACE ksc::LogitechLedSdkPlugin
-#define KSC_PLUGIN_TABLE "iface/ksc_logiled_plugin.inc"
+#define KSC_PLUGIN_TABLE "api/plugins/iface/ksc_logiled_plugin.inc"
 #include "fake_plugin_slots.inc"
 }
 

@@ -7,8 +7,8 @@
 #include "../renderer/gl_mesh_scene.h"
 #include "../renderer/gl_test_programs.h"
 
-#include "ksl_api_mesh.h"
-#include "ksl_api_modules.h"
+#include "api/scene/ksl_api_mesh.h"
+#include "api/ksl_api_modules.h"
 #include "ksl_lua_modules.h"
 #include "ksl_scene_data.h"
 #include "ksl_scene_node.h"

@@ -7,7 +7,7 @@
 #include "api_harness.h"
 #include "module_listing.h"
 
-#include "ksl_api_model.h"
+#include "api/scene/ksl_api_model.h"
 #include "ksl_scene_data.h"
 #include "ksl_scene_node.h"
 

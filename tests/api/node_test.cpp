@@ -4,8 +4,8 @@
 
 #include "api_harness.h"
 
-#include "ksl_api_modules.h"
-#include "ksl_api_node.h"
+#include "api/ksl_api_modules.h"
+#include "api/scene/ksl_api_node.h"
 #include "ksl_scene3d.h"
 #include "ksl_scene_data.h"
 #include "ksl_scene_node_camera.h"

@@ -5,7 +5,7 @@
 #include "api_harness.h"
 #include "module_listing.h"
 
-#include "ksl_api_nvg.h"
+#include "api/ui/ksl_api_nvg.h"
 #include "vector/ksc_nvg.h"
 
 #include <cstdio>

@@ -6,9 +6,9 @@
 #include "api_core_box.h"
 #include "api_harness.h"
 
-#include "ksl_api_modules.h"
-#include "ksl_api_node.h"
-#include "ksl_api_object.h"
+#include "api/ksl_api_modules.h"
+#include "api/scene/ksl_api_node.h"
+#include "api/scene/ksl_api_object.h"
 #include "ksl_scene3d.h"
 #include "ksl_scene_data.h"
 #include "ksl_scene_node_camera.h"

@@ -6,7 +6,7 @@
 #include "api_harness.h"
 #include "module_listing.h"
 
-#include "ksl_api_particle_system.h"
+#include "api/scene/ksl_api_particle_system.h"
 
 #include <string>
 #include <vector>

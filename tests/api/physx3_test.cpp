@@ -6,9 +6,9 @@
 #include "api_harness.h"
 #include "plugin_fake_harness.h"
 #include "fake_physx3.h"
-#include "ksl_api_physx3.h"
-#include "ksl_api_physx4.h"
-#include "ksl_api_physx_grb.h"
+#include "api/plugins/ksl_api_physx3.h"
+#include "api/plugins/ksl_api_physx4.h"
+#include "api/plugins/ksl_api_physx_grb.h"
 #include "ksl_physx_grb.h"
 
 #include "base/ksc_utils.h"
@@ -31,7 +31,7 @@ protected:
 
 TEST(PhysX3Slots, EveryOperationSitsAtTheSlotOfItsRow){
 #define KSTEST_SLOT_INTERFACE ksc::PhysX3Plugin
-#define KSC_PLUGIN_TABLE "iface/ksc_physx3_plugin.inc"
+#define KSC_PLUGIN_TABLE "api/plugins/iface/ksc_physx3_plugin.inc"
 #include "fake_plugin_slots.inc"
 }
 

@@ -6,9 +6,9 @@
 
 #include "fake_physx3.h"
 #include "fake_physx4.h"
-#include "ksl_api_physx3.h"
-#include "ksl_api_physx4.h"
-#include "ksl_api_physx_grb.h"
+#include "api/plugins/ksl_api_physx3.h"
+#include "api/plugins/ksl_api_physx4.h"
+#include "api/plugins/ksl_api_physx_grb.h"
 #include "ksl_physx_grb.h"
 #include "module_listing.h"
 #include "plugin_fake_harness.h"
@@ -34,7 +34,7 @@ protected:
 
 TEST(PhysX4Slots, EveryOperationSitsAtTheSlotOfItsRow){
 #define KSTEST_SLOT_INTERFACE ksc::PhysX4Plugin
-#define KSC_PLUGIN_TABLE "iface/ksc_physx4_plugin.inc"
+#define KSC_PLUGIN_TABLE "api/plugins/iface/ksc_physx4_plugin.inc"
 #include "fake_plugin_slots.inc"
 }
 

@@ -5,10 +5,10 @@
 
 #include "fake_cuda.h"
 #include "fake_opencl.h"
-#include "ksl_api_cuda.h"
-#include "ksl_api_modules.h"
-#include "ksl_api_opencl.h"
-#include "ksl_api_plugins.h"
+#include "api/plugins/ksl_api_cuda.h"
+#include "api/ksl_api_modules.h"
+#include "api/plugins/ksl_api_opencl.h"
+#include "api/plugins/ksl_api_plugins.h"
 #include "module_listing.h"
 #include "plugin_fake_harness.h"
 
@@ -34,10 +34,10 @@ protected:
 
 TEST(ComputeSlots, EveryOperationSitsAtTheSlotOfItsRow){
 #define KSTEST_SLOT_INTERFACE ksc::OpenCLPlugin
-#define KSC_PLUGIN_TABLE "iface/ksc_opencl_plugin.inc"
+#define KSC_PLUGIN_TABLE "api/plugins/iface/ksc_opencl_plugin.inc"
 #include "fake_plugin_slots.inc"
 #define KSTEST_SLOT_INTERFACE ksc::CUDAPlugin
-#define KSC_PLUGIN_TABLE "iface/ksc_cuda_plugin.inc"
+#define KSC_PLUGIN_TABLE "api/plugins/iface/ksc_cuda_plugin.inc"
 #include "fake_plugin_slots.inc"
 }
 

@@ -5,7 +5,7 @@
 
 #include "plugin_fake_harness.h"
 #include "fake_imagemagick.h"
-#include "ksl_api_imagemagick.h"
+#include "api/plugins/ksl_api_imagemagick.h"
 
 #include <cstring>
 #include <string>
@@ -17,7 +17,7 @@ using PluginTableTest = kstest::PluginFakeTest;
 
 TEST(PluginTableSlots, EveryOperationSitsAtTheSlotOfItsRow) {
 #define KSTEST_SLOT_INTERFACE ksc::ImageMagickPlugin
-#define KSC_PLUGIN_TABLE "iface/ksc_imagemagick_plugin.inc"
+#define KSC_PLUGIN_TABLE "api/plugins/iface/ksc_imagemagick_plugin.inc"
 #include "fake_plugin_slots.inc"
     // The base operations keep theirs.
     EXPECT_EQ(6, kstest::vtable_slot(&ksc::Plugin::initialize));

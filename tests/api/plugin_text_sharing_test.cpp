@@ -6,9 +6,9 @@
 
 #include "fake_ftgl.h"
 #include "fake_spout.h"
-#include "ksl_api_plugins.h"
-#include "ksl_api_utils_ftgl.h"
-#include "ksl_api_utils_spout.h"
+#include "api/plugins/ksl_api_plugins.h"
+#include "api/utils/ksl_api_utils_ftgl.h"
+#include "api/utils/ksl_api_utils_spout.h"
 #include "plugin_fake_harness.h"
 
 #include <sstream>
@@ -33,10 +33,10 @@ protected:
 
 TEST(TextSharingSlots, EveryOperationSitsAtTheSlotOfItsRow){
 #define KSTEST_SLOT_INTERFACE ksc::FreeTypeGLPluginInterface
-#define KSC_PLUGIN_TABLE "iface/ksc_freetypegl_plugin.inc"
+#define KSC_PLUGIN_TABLE "api/plugins/iface/ksc_freetypegl_plugin.inc"
 #include "fake_plugin_slots.inc"
 #define KSTEST_SLOT_INTERFACE ksc::SpoutPlugin
-#define KSC_PLUGIN_TABLE "iface/ksc_spout_plugin.inc"
+#define KSC_PLUGIN_TABLE "api/plugins/iface/ksc_spout_plugin.inc"
 #include "fake_plugin_slots.inc"
 }
 

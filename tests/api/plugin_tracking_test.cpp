@@ -4,9 +4,9 @@
 
 #include "fake_leapmotion.h"
 #include "fake_openvr.h"
-#include "ksl_api_leapmotion.h"
-#include "ksl_api_modules.h"
-#include "ksl_api_openvr.h"
+#include "api/plugins/ksl_api_leapmotion.h"
+#include "api/ksl_api_modules.h"
+#include "api/plugins/ksl_api_openvr.h"
 #include "ksl_scene3d.h"
 #include "ksl_scene_node_script.h"
 #include "module_listing.h"
@@ -41,10 +41,10 @@ protected:
 
 TEST(TrackingSlots, EveryOperationSitsAtTheSlotOfItsRow){
 #define KSTEST_SLOT_INTERFACE ksc::LeapMotionPlugin
-#define KSC_PLUGIN_TABLE "iface/ksc_leapmotion_plugin.inc"
+#define KSC_PLUGIN_TABLE "api/plugins/iface/ksc_leapmotion_plugin.inc"
 #include "fake_plugin_slots.inc"
 #define KSTEST_SLOT_INTERFACE ksc::OpenVRPlugin
-#define KSC_PLUGIN_TABLE "iface/ksc_openvr_plugin.inc"
+#define KSC_PLUGIN_TABLE "api/plugins/iface/ksc_openvr_plugin.inc"
 #include "fake_plugin_slots.inc"
 }
 

@@ -6,7 +6,7 @@
 #include "api_harness.h"
 #include "module_listing.h"
 
-#include "ksl_api_polyline.h"
+#include "api/scene/ksl_api_polyline.h"
 
 #include "geometry/ksc_geometry_core.h"
 #include "objects/ksc_polyline.h"

@@ -6,7 +6,7 @@
 #include "api_harness.h"
 #include "module_listing.h"
 
-#include "ksl_api_render_target.h"
+#include "api/gpu/ksl_api_render_target.h"
 
 #include "gpu/ksc_renderer.h"
 

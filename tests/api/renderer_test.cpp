@@ -8,7 +8,7 @@
 #include "api_harness.h"
 #include "module_listing.h"
 
-#include "ksl_api_renderer.h"
+#include "api/gpu/ksl_api_renderer.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>

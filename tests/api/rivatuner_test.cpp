@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "api_harness.h"
-#include "ksl_api_rivatuner.h"
+#include "api/utils/ksl_api_rivatuner.h"
 
 #include <cstring>
 #include <string>

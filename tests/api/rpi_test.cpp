@@ -5,8 +5,8 @@
 
 #include "api_harness.h"
 
-#include "ksl_api_modules.h"
-#include "ksl_api_rpi.h"
+#include "api/ksl_api_modules.h"
+#include "api/utils/ksl_api_rpi.h"
 
 #include "periphery/ksc_rpi.h"
 #include "periphery/ksc_rpi_memory.h"

@@ -4,7 +4,7 @@
 
 #include "api_harness.h"
 
-#include "ksl_api_utils_screenshot.h"
+#include "api/utils/ksl_api_utils_screenshot.h"
 
 #include "gpu/ksc_image.h"
 #include "gpu/ksc_image_codec_stb.h"

@@ -8,7 +8,7 @@
 
 #include "kstest_zip.h"
 
-#include "ksl_api_skybox.h"
+#include "api/scene/ksl_api_skybox.h"
 #include "ksl_scene_data.h"
 
 #include "gpu/ksc_image.h"

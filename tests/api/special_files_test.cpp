@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "api_harness.h"
-#include "ksl_api_mesh.h"
+#include "api/scene/ksl_api_mesh.h"
 
 #include "gpu/ksc_image_codec_stb.h"
 #include "gpu/ksc_texture_mgr.h"

@@ -5,7 +5,7 @@
 
 #include "api_harness.h"
 
-#include "ksl_api_sqlite3.h"
+#include "api/utils/ksl_api_sqlite3.h"
 
 #include "kstest.h"
 #include "kstest_log.h"

@@ -7,9 +7,9 @@
 #include "api_harness.h"
 #include "module_listing.h"
 
-#include "ksl_api_mesh.h"
-#include "ksl_api_render_target.h"
-#include "ksl_api_texture.h"
+#include "api/scene/ksl_api_mesh.h"
+#include "api/gpu/ksl_api_render_target.h"
+#include "api/gpu/ksl_api_texture.h"
 #include "ksl_scene_data.h"
 
 #include "kstest_zip.h"

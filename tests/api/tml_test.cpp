@@ -6,7 +6,7 @@
 #include "api_harness.h"
 #include "plugin_fake_harness.h"
 #include "fake_gpumon.h"
-#include "ksl_api_tml.h"
+#include "api/plugins/ksl_api_tml.h"
 
 #include "base/ksc_utils.h"
 #include "kernel/ksc_kernel.h"
@@ -119,7 +119,7 @@ protected:
 
 TEST(GpuMonitorTable, EveryOperationSitsAtTheSlotOfItsRow){
 #define KSTEST_SLOT_INTERFACE ksc::GpuMonitor
-#define KSC_PLUGIN_TABLE "iface/ksc_gpumon_plugin.inc"
+#define KSC_PLUGIN_TABLE "api/plugins/iface/ksc_gpumon_plugin.inc"
 #include "fake_plugin_slots.inc"
 }
 

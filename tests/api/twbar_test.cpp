@@ -5,7 +5,7 @@
 
 #include "plugin_fake_harness.h"
 #include "fake_twbar.h"
-#include "ksl_api_twbar.h"
+#include "api/plugins/ksl_api_twbar.h"
 
 #include <X11/Xlib.h>
 
@@ -27,7 +27,7 @@ protected:
 
 TEST(TwbarSlots, EveryOperationSitsAtTheSlotOfItsRow){
 #define KSTEST_SLOT_INTERFACE ksc::AntTweakBarPlugin
-#define KSC_PLUGIN_TABLE "iface/ksc_anttweakbar_plugin.inc"
+#define KSC_PLUGIN_TABLE "api/plugins/iface/ksc_anttweakbar_plugin.inc"
 #include "fake_plugin_slots.inc"
 }
 

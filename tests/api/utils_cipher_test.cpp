@@ -4,7 +4,7 @@
 
 #include "api_harness.h"
 
-#include "ksl_api_utils_cipher.h"
+#include "api/utils/ksl_api_utils_cipher.h"
 
 #include "base/ksc_utils_zip.h"
 #include "kstest.h"

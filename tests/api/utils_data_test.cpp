@@ -5,8 +5,8 @@
 
 #include "api_harness.h"
 
-#include "ksl_api_utils_buffer.h"
-#include "ksl_api_utils_digest.h"
+#include "api/utils/ksl_api_utils_buffer.h"
+#include "api/utils/ksl_api_utils_digest.h"
 
 #include "kstest.h"
 #include "kstest_zip.h"

@@ -2,7 +2,7 @@
 // every dialog answers "" and 0 at once, and the temporary directory is the empty text.
 #include <gtest/gtest.h>
 
-#include "ksl_api_utils_files.h"
+#include "api/utils/ksl_api_utils_files.h"
 #include "ksl_lua_modules.h"
 
 #include <lua.hpp>

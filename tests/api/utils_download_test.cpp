@@ -5,7 +5,7 @@
 
 #include "api_harness.h"
 
-#include "ksl_api_utils_download.h"
+#include "api/utils/ksl_api_utils_download.h"
 
 #include "kstest.h"
 

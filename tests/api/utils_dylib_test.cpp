@@ -5,8 +5,8 @@
 
 #include "api_harness.h"
 
-#include "ksl_api_mesh.h"
-#include "ksl_api_utils_dylib.h"
+#include "api/scene/ksl_api_mesh.h"
+#include "api/utils/ksl_api_utils_dylib.h"
 
 #include "base/ksc_utils.h"
 #include "gpu/ksc_renderer.h"

@@ -4,7 +4,7 @@
 
 #include "api_harness.h"
 
-#include "ksl_api_utils_global_array.h"
+#include "api/utils/ksl_api_utils_global_array.h"
 
 #include <string>
 #include <thread>

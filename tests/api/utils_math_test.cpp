@@ -6,7 +6,7 @@
 
 #include "api_harness.h"
 
-#include "ksl_api_utils_math.h"
+#include "api/utils/ksl_api_utils_math.h"
 
 #include <cstdint>
 #include <string>

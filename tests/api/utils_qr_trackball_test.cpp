@@ -5,8 +5,8 @@
 
 #include "api_harness.h"
 
-#include "ksl_api_utils_math.h"
-#include "ksl_api_utils_qrcode.h"
+#include "api/utils/ksl_api_utils_math.h"
+#include "api/utils/ksl_api_utils_qrcode.h"
 
 #include "base/ksc_trackball.h"
 

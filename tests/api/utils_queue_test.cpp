@@ -4,7 +4,7 @@
 
 #include "api_harness.h"
 
-#include "ksl_api_utils_queues.h"
+#include "api/utils/ksl_api_utils_queues.h"
 #include "ksl_core3d.h"
 
 #include <cstring>

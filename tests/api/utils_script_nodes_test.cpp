@@ -5,8 +5,8 @@
 
 #include "api_harness.h"
 
-#include "ksl_api_sqlite3.h"
-#include "ksl_api_utils_scripts.h"
+#include "api/utils/ksl_api_sqlite3.h"
+#include "api/utils/ksl_api_utils_scripts.h"
 #include "ksl_scene3d.h"
 #include "ksl_scene_data.h"
 #include "ksl_scene_node_script.h"

@@ -3,7 +3,7 @@
 
 #include "api_harness.h"
 
-#include "ksl_api_utils_scripts.h"
+#include "api/utils/ksl_api_utils_scripts.h"
 #include "ksl_window3d.h"
 
 #include <string>

@@ -5,10 +5,10 @@
 
 #include "api_harness.h"
 
-#include "ksl_api_utils_app.h"
-#include "ksl_api_utils_desktop.h"
-#include "ksl_api_modules.h"
-#include "ksl_api_utils_time.h"
+#include "api/utils/ksl_api_utils_app.h"
+#include "api/utils/ksl_api_utils_desktop.h"
+#include "api/ksl_api_modules.h"
+#include "api/utils/ksl_api_utils_time.h"
 #include "ksl_kernel.h"
 #include "ksl_scene3d.h"
 #include "ksl_scene_node_script.h"

@@ -6,7 +6,7 @@
 #include "api_harness.h"
 #include "module_listing.h"
 
-#include "ksl_api_vertex_buffer.h"
+#include "api/scene/ksl_api_vertex_buffer.h"
 
 #include <cstring>
 #include <string>

@@ -6,7 +6,7 @@
 #include "api_harness.h"
 #include "module_listing.h"
 
-#include "ksl_api_vertex_pool.h"
+#include "api/scene/ksl_api_vertex_pool.h"
 
 #include "geometry/ksc_vertex.h"
 #include "objects/ksc_vertex_pool.h"

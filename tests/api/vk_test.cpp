@@ -8,12 +8,12 @@
 
 #include "kstest.h"
 
-#include "ksl_api_frame.h"
-#include "ksl_api_gpu_buffer.h"
-#include "ksl_api_gpu_program.h"
-#include "ksl_api_mesh.h"
-#include "ksl_api_renderer.h"
-#include "ksl_api_vk.h"
+#include "api/ksl_api_frame.h"
+#include "api/gpu/ksl_api_gpu_buffer.h"
+#include "api/gpu/ksl_api_gpu_program.h"
+#include "api/scene/ksl_api_mesh.h"
+#include "api/gpu/ksl_api_renderer.h"
+#include "api/gpu/ksl_api_vk.h"
 
 #include "base/ksc_plugin_mgr.h"
 #include "base/ksc_utils.h"

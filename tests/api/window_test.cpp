@@ -5,8 +5,8 @@
 #include "api_harness.h"
 #include "module_listing.h"
 
-#include "ksl_api_window.h"
-#include "ksl_api_modules.h"
+#include "api/scene/ksl_api_window.h"
+#include "api/ksl_api_modules.h"
 
 #include <X11/keysym.h>
 

@@ -9,9 +9,9 @@
 // an initialised UI and closes the frames the bytes leave open.
 #pragma once
 
-#include "ksl_api_imgui.h"
-#include "ksl_api_imgui_nodes.h"
-#include "ksl_api_imgui_plot.h"
+#include "api/ui/ksl_api_imgui.h"
+#include "api/ui/ksl_api_imgui_nodes.h"
+#include "api/ui/ksl_api_imgui_plot.h"
 #include "ui/ksc_imgui.h"
 
 #include <cfloat>

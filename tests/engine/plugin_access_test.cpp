@@ -1,7 +1,7 @@
 // How the scripting families reach their optional plug-ins: the acquire calls load on first use
 // from the registered file, answer null while nothing can be had, and never keep a plug-in that
 // reports another name or type. Fixture plug-ins come from tests/fixtures.
-#include "ksl_api_plugins.h"
+#include "api/plugins/ksl_api_plugins.h"
 #include "ksl_core3d.h"
 #include "ksl_kernel.h"
 
@@ -25,7 +25,7 @@ struct Family {
 
 const Family kFamilies[] = {
 #define KSL_API_PLUGIN_FAMILY(prefix, loader, start_again) {#prefix, ksl_##prefix##_get_plugin},
-#include "ksl_api_plugin_families.inc"
+#include "api/plugins/ksl_api_plugin_families.inc"
 #undef KSL_API_PLUGIN_FAMILY
 };
 

@@ -1,5 +1,5 @@
 // Replies of the hardware-data submission server.
-#include "gpudb_submit.h"
+#include "api/utils/gpudb_submit.h"
 
 #include <cstdint>
 #include <cstring>

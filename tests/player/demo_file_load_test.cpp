@@ -8,7 +8,7 @@
 #include "kestrun_run_state.h"
 #include "kestrun_pack.h"
 
-#include "ksl_api_utils_clipboard.h"
+#include "api/utils/ksl_api_utils_clipboard.h"
 #include "kstest_zip.h"
 #include "player_archive.h"
 

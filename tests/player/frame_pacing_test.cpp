@@ -4,7 +4,7 @@
 #include "kestrun_main_loop.h"
 #include "player_demo_fixture.h"
 
-#include "ksl_api_app.h"
+#include "api/scene/ksl_api_app.h"
 
 #include <csignal>
 #include <glob.h>

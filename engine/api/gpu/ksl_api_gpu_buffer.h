@@ -1,0 +1,70 @@
+// GPU buffers of the scripting API: uniform, shader-storage and atomic-counter buffers of a window
+// (window id 0: the only window, else the calling thread's), their binding, copies through the
+// graphics API, mapping and typed values at byte offsets of the mapped memory. Each answers 1 on
+// success and 0 when the engine core, the window or the buffer is missing.
+#pragma once
+
+#include "api/ksl_api_export.h"
+
+// type: "UNIFORM" (or empty), "SHADER_STORAGE" or "STORAGE", "ATOMIC_COUNTER"; usage: a GL usage
+// name ("GL_STATIC_READ" when null or empty); keywords: storage and mapping words found anywhere in
+// the text. 0 for a null out_id or type or a size of 0.
+KSL_API_C int ksl_gpu_buffer_create(int win, int* out_id, const char* type, const char* usage,
+                                    unsigned int size, const char* keywords);
+// A uniform buffer sized for uniform block `block_index` of program `prog`. 0, and no buffer left
+// behind, when the block gives it no storage.
+KSL_API_C int ksl_gpu_buffer_create_uniform(int win, int* out_id, const char* usage, int prog,
+                                            unsigned int block_index, const char* keywords);
+
+KSL_API_C int ksl_gpu_buffer_bind(int win, int buf);
+KSL_API_C int ksl_gpu_buffer_unbind(int win, int buf);
+KSL_API_C int ksl_gpu_buffer_bind_base(int win, int buf, unsigned int index);
+KSL_API_C int ksl_gpu_buffer_bind_range(int win, int buf, unsigned int index, int offset, unsigned int size);
+
+// Copies through the buffer bound to its target (bind it first); nothing without storage.
+KSL_API_C int ksl_gpu_buffer_sub_data_write_1ui(int win, int buf, unsigned int offset, unsigned int* value);
+KSL_API_C int ksl_gpu_buffer_sub_data_read_1ui(int win, int buf, unsigned int offset, unsigned int* value);
+KSL_API_C int ksl_gpu_buffer_sub_data_write_1f(int win, int buf, unsigned int offset, float* value);
+KSL_API_C int ksl_gpu_buffer_sub_data_read_1f(int win, int buf, unsigned int offset, float* value);
+KSL_API_C int ksl_gpu_buffer_sub_data_write_2f(int win, int buf, unsigned int offset, float* values);
+KSL_API_C int ksl_gpu_buffer_sub_data_read_2f(int win, int buf, unsigned int offset, float* values);
+KSL_API_C int ksl_gpu_buffer_sub_data_write_3f(int win, int buf, unsigned int offset, float* values);
+KSL_API_C int ksl_gpu_buffer_sub_data_read_3f(int win, int buf, unsigned int offset, float* values);
+KSL_API_C int ksl_gpu_buffer_sub_data_write_4f(int win, int buf, unsigned int offset, float* values);
+KSL_API_C int ksl_gpu_buffer_sub_data_read_4f(int win, int buf, unsigned int offset, float* values);
+
+// The mapped address (null on failure); size, when given, receives the whole buffer's size.
+KSL_API_C void* ksl_gpu_buffer_map(int win, int buf, const char* access, unsigned int* size);
+KSL_API_C void* ksl_gpu_buffer_map_range(int win, int buf, unsigned int offset, unsigned int length,
+                                         const char* flags, unsigned int* size);
+KSL_API_C int ksl_gpu_buffer_unmap(int win, int buf);
+
+// Typed values at a byte offset of the mapped memory. Not mapped: nothing happens and the answer is 1;
+// a value that would reach past the mapped bytes is refused with 0.
+KSL_API_C int ksl_gpu_buffer_set_value_1ui(int win, int buf, unsigned int offset, unsigned int x);
+KSL_API_C int ksl_gpu_buffer_set_value_1f(int win, int buf, unsigned int offset, float x);
+KSL_API_C int ksl_gpu_buffer_get_value_1f(int win, int buf, unsigned int offset, float* x);
+KSL_API_C int ksl_gpu_buffer_set_value_2f(int win, int buf, unsigned int offset, float x, float y);
+KSL_API_C int ksl_gpu_buffer_get_value_2f(int win, int buf, unsigned int offset, float* x, float* y);
+KSL_API_C int ksl_gpu_buffer_set_value_3f(int win, int buf, unsigned int offset, float x, float y, float z);
+KSL_API_C int ksl_gpu_buffer_get_value_3f(int win, int buf, unsigned int offset, float* x, float* y,
+                                          float* z);
+KSL_API_C int ksl_gpu_buffer_set_value_4f(int win, int buf, unsigned int offset, float x, float y, float z,
+                                          float w);
+KSL_API_C int ksl_gpu_buffer_set_value_4f_v2(int win, int buf, unsigned int offset, float x, float y, float z,
+                                             float w);
+KSL_API_C int ksl_gpu_buffer_get_value_4f(int win, int buf, unsigned int offset, float* x, float* y, float* z,
+                                          float* w);
+KSL_API_C int ksl_gpu_buffer_set_value_4x4f(int win, int buf, unsigned int offset, float* m);
+KSL_API_C int ksl_gpu_buffer_set_value_1ui64_bindless_texture(int win, int buf, unsigned int offset,
+                                                              int texture);
+// Kind words: "camera" with "view_projection_vk", "view_projection", "inv_view", "view",
+// "inv_projection_vk", "projection_vk", "inv_projection" or "projection"; "object" with
+// "local_transform", "global_transform_inv_transp", "global_transform_inv" or "global_transform".
+KSL_API_C int ksl_gpu_buffer_set_matrix4x4(int win, int buf, unsigned int offset, int node, const char* kind);
+
+// Counter i is the 4 bytes at 4 x i of the buffer bound to its target; 0 without storage.
+KSL_API_C int ksl_gpu_buffer_atomic_counter_set_value(int win, int buf, unsigned int index,
+                                                      unsigned int value);
+KSL_API_C int ksl_gpu_buffer_atomic_counter_get_value(int win, int buf, unsigned int index,
+                                                      unsigned int* value);

@@ -1,0 +1,14 @@
+// The kz_gpu_buffer wrapper written by hand: the value it writes is read as a clamped number, not
+// as an integer. The module's other wrappers are rows of ksl_api_gpu_buffer_lua.inc.
+#include "api/gpu/ksl_api_gpu_buffer.h"
+#include "api/ksl_api_modules.h"
+
+namespace ksl {
+
+int LuaLibKslGpuBuffer::sub_data_write_1ui(lua_State* L) {
+    unsigned int value = api::read_uint_clamped(L, 3);
+    ksl_gpu_buffer_sub_data_write_1ui(0, api::read_int(L, 1), api::read_uint_clamped(L, 2), &value);
+    return 0;
+}
+
+} // namespace ksl

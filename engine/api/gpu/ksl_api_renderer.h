@@ -1,0 +1,425 @@
+// The renderer calls of the scripting API: viewport, scissor, clears, depth, rasterizer, blending,
+// fixed-function state and raw draws on the renderer of a window (window id 0: the only window, else
+// the calling thread's). Each answers 1 once the call was made, 0 without a window or renderer, or
+// for a null array or text it needs; the _ptr forms take the renderer itself.
+#pragma once
+
+#include "api/ksl_api_export.h"
+
+#define KSL_API_PARAMS(...) __VA_ARGS__
+
+#define KSL_RENDERER_CALL(name, params, call) KSL_API_C int name(int window_id, KSL_API_PARAMS params);
+#define KSL_RENDERER_CALL_PTR(name, params, call)                                                            \
+    KSL_API_C int name(int window_id, KSL_API_PARAMS params);                                                \
+    KSL_API_C int name##_ptr(void* renderer, KSL_API_PARAMS params);
+#define KSL_RENDERER_CALL0(name, call) KSL_API_C int name(int window_id);
+#define KSL_RENDERER_CALL0_PTR(name, call)                                                                   \
+    KSL_API_C int name(int window_id);                                                                       \
+    KSL_API_C int name##_ptr(void* renderer);
+#include "api/gpu/ksl_api_renderer_calls.inc"
+
+// ---- Frame and presentation ----
+// The swap interval through the window's render window: the renderer's answer (0 without an entry point).
+KSL_API_C int KSL_C_Renderer_SetVsync(int window_id, bool on);
+KSL_API_C int ksl_renderer_get_vsync(int window_id, int* interval);
+KSL_API_C int ksl_c_renderer_delay_before_swap_nv(int window_id, float seconds);
+// A red bar of `percent` of the width, 20 pixels high across the middle of a black window, presented
+// at once. The viewport stays on the bar.
+KSL_API_C int ksl_renderer_display_progress_bar(int window_id, float percent);
+
+// "ORIGIN_UPPER_LEFT" and "DEPTH_MODE_ZERO_TO_ONE" (exact) select the upper-left origin and 0..1
+// depth, any other text the lower-left origin and -1..1; 0 for a null text.
+KSL_API_C int ksl_renderer_set_clip_control(int window_id, const char* origin, const char* depth_mode);
+// Blending on with a named pair of factors: "" and "additive" (one, one), "multiplicative" (dst colour,
+// zero), "alpha1" (src alpha, one), "alpha2" (src alpha, one minus src alpha), each a prefix of the
+// mode; another mode only turns blending on. 0 for null.
+KSL_API_C int ksl_renderer_do_blending(int window_id, const char* mode);
+
+// Fixed-function projection and model-view from a camera and an object of the calling thread's
+// window (the id argument is ignored); 1 also when neither exists.
+KSL_API_C int ksl_renderer_update_fixed_mvp_matrices(int window_id, int camera_id, bool projection, bool view,
+                                                     int object_id);
+KSL_API_C int ksl_renderer_update_fixed_mvp_matrices_ptr(void* renderer, void* camera, bool projection,
+                                                         bool view, void* object);
+
+// ---- Renderer information, GPU measurements and shadow passes ----
+// Each answers 0 without a window or renderer and for a null output it needs; names are copied with
+// at most 127 characters into a buffer of 128.
+
+// 1 OpenGL, 2 Direct3D 12, 3 Vulkan; another API type writes nothing. 1.
+KSL_API_C int ksl_renderer_get_type(int window_id, int* kind);
+KSL_API_C int ksl_renderer_get_api_name(int window_id, char* name);
+KSL_API_C int ksl_renderer_set_current_renderer_gpu(int window_id, unsigned int gpu_index);
+KSL_API_C int ksl_renderer_get_current_renderer_gpu(int window_id, unsigned int* gpu_index);
+// There are no virtual screens here: the outputs read 0 and every call answers 0.
+KSL_API_C int ksl_renderer_get_virtual_screen(int window_id, int* screen);
+KSL_API_C int ksl_renderer_get_num_virtual_screens(int window_id, int* count);
+KSL_API_C int ksl_renderer_set_virtual_screen(int window_id, int screen);
+KSL_API_C int ksl_renderer_update_virtual_screen_ctx(int window_id);
+
+KSL_API_C int ksl_renderer_get_api_version(int window_id, char* out);
+// 1 also when the GL gives no string (the buffer is left as it was).
+KSL_API_C int ksl_renderer_get_renderer_model(int window_id, char* out);
+KSL_API_C int ksl_renderer_get_renderer_vendor(int window_id, char* out);
+KSL_API_C int ksl_renderer_get_shading_language_version(int window_id, char* out);
+KSL_API_C int ksl_renderer_is_opengl_es(int window_id);
+KSL_API_C int ksl_renderer_get_api_version_major(int window_id, int* out);
+KSL_API_C int ksl_renderer_get_api_version_minor(int window_id, int* out);
+KSL_API_C int ksl_renderer_get_num_opengl_extensions(int window_id, unsigned int* count);
+KSL_API_C int ksl_renderer_get_opengl_extension(int window_id, unsigned int index, char* out);
+KSL_API_C int ksl_renderer_check_opengl_extension(int window_id, const char* name, int* present);
+KSL_API_C int ksl_renderer_glx_get_server_num_extensions(int window_id);
+KSL_API_C int ksl_renderer_glx_get_client_num_extensions(int window_id);
+KSL_API_C int ksl_renderer_glx_get_server_extension(int window_id, unsigned int index, char* out);
+KSL_API_C int ksl_renderer_glx_get_client_extension(int window_id, unsigned int index, char* out);
+// The cached value of an integer kind; 0 for any other kind.
+KSL_API_C int ksl_renderer_glx_get_renderer_info_int(int window_id, int kind);
+KSL_API_C int ksl_renderer_glx_get_renderer_info_str(int window_id, int kind, char* out);
+// One read of the GL error code, without the renderer's log line.
+KSL_API_C int ksl_renderer_get_opengl_error(int window_id, int* error);
+// At most size - 1 characters and the terminating 0.
+KSL_API_C int ksl_renderer_get_opengl_error_code_str(int window_id, int code, char* out, unsigned int size);
+
+KSL_API_C int ksl_renderer_get_num_capabilities(int window_id, unsigned int* count);
+KSL_API_C int ksl_renderer_get_capability_name(int window_id, unsigned int index, char* out);
+KSL_API_C int ksl_renderer_check_capability(int window_id, const char* name);
+KSL_API_C int ksl_renderer_get_capability_4i(int window_id, const char* name, int* x, int* y, int* z, int* w);
+KSL_API_C int ksl_renderer_get_max_subroutines(int window_id, int* out);
+KSL_API_C int ksl_renderer_get_max_vertex_attribs(int window_id, int* out);
+KSL_API_C int ksl_renderer_gl_get_integerv_1i(int window_id, int pname, int* out);
+KSL_API_C int ksl_renderer_gl_get_integerv_4i(int window_id, int pname, int* x, int* y, int* z, int* w);
+KSL_API_C int ksl_renderer_gl_get_integeri_1i(int window_id, int pname, int index, int* out);
+
+// Kilobytes as the driver reports them; the NV total, current and usage counters write -1 below 1.
+KSL_API_C int ksl_renderer_get_gpu_memory_dedicated_vidmem_kb_nv(int window_id, int* out);
+KSL_API_C int ksl_renderer_get_gpu_memory_total_available_kb_nv(int window_id, int* out);
+KSL_API_C int ksl_renderer_get_gpu_memory_current_available_kb_nv(int window_id, int* out);
+KSL_API_C int ksl_renderer_get_gpu_memory_usage_kb_nv(int window_id, int* out);
+KSL_API_C int ksl_renderer_get_gpu_total_physical_memory_kb_amd(int window_id, int* out);
+KSL_API_C int ksl_renderer_get_gpu_free_texture_memory_kb_amd(int window_id, int* out);
+KSL_API_C int ksl_renderer_get_gpu_free_vbo_memory_kb_amd(int window_id, int* out);
+KSL_API_C int ksl_renderer_get_gpu_free_renderbuffer_memory_kb_amd(int window_id, int* out);
+KSL_API_C int ksl_renderer_get_gpu_memory_usage_kb_amd(int window_id, int* out);
+KSL_API_C int ksl_renderer_get_num_gpus_amd(int window_id, unsigned int* out);
+KSL_API_C int ksl_renderer_get_gpu_memory_total_available_kb_amd(int window_id, unsigned int gpu,
+                                                                 unsigned int* out);
+
+KSL_API_C int ksl_renderer_query_create(int window_id, unsigned int* query);
+KSL_API_C int ksl_renderer_query_kill(int window_id, unsigned int query);
+KSL_API_C int ksl_renderer_query_start(int window_id, unsigned int query, const char* target_name);
+KSL_API_C int ksl_renderer_query_stop(int window_id, unsigned int query, const char* target_name);
+KSL_API_C int ksl_renderer_query_is_available(int window_id, unsigned int query, bool* available);
+KSL_API_C int ksl_renderer_query_get(int window_id, unsigned int query, int* result);
+KSL_API_C int ksl_renderer_gpu_timer_start(int window_id, unsigned int* timer);
+KSL_API_C int ksl_renderer_gpu_timer_stop(int window_id, unsigned int timer);
+// Waits for the result and deletes the timer's query.
+KSL_API_C int ksl_renderer_gpu_timer_read(int window_id, unsigned int timer, unsigned int* nanoseconds);
+
+KSL_API_C int ksl_renderer_conservative_rasterization_get_properties_nv(int window_id, int* x_bits,
+                                                                        int* y_bits, int* max_bias_bits);
+KSL_API_C int ksl_renderer_conservative_rasterization_set_sub_pixel_precision_bias_nv(int window_id,
+                                                                                      int x_bits, int y_bits);
+KSL_API_C int ksl_renderer_shader_thread_group_get_properties_nv(int window_id, int* warp_size,
+                                                                 int* warps_per_sm, int* sm_count);
+
+KSL_API_C int ksl_renderer_shadow_mapping_prepare_light_pass(int window_id, int rt_id,
+                                                             unsigned int texture_unit, int light_camera_id,
+                                                             int gpu_program_id);
+// 1 also without a window.
+KSL_API_C int ksl_renderer_shadow_mapping_finish_light_pass(int window_id, int rt_id,
+                                                            unsigned int texture_unit);
+KSL_API_C int ksl_renderer_shadow_mapping_enable_zpass_states(int window_id);
+KSL_API_C int ksl_renderer_shadow_mapping_disable_zpass_states(int window_id);
+KSL_API_C int ksl_renderer_shadow_mapping_enable_zpass_states_v2(int window_id, int cull);
+KSL_API_C int ksl_renderer_shadow_mapping_disable_zpass_states_v2(int window_id, int cull);
+
+// Explicit-API property questions to the window renderer's GPU of that index; 0 when the GPU does not
+// exist or the name is null. The OpenGL renderer answers 0 to every one.
+KSL_API_C int ksl_renderer_vk_get_feature_state(int window_id, unsigned int gpu_index, const char* feature);
+KSL_API_C unsigned int ksl_renderer_vk_gpu_get_limit_ui32(int window_id, unsigned int gpu_index,
+                                                          const char* limit);
+KSL_API_C float ksl_renderer_vk_gpu_get_limit_f32(int window_id, unsigned int gpu_index, const char* limit);
+KSL_API_C int ksl_renderer_vk_gpu_get_limit_4ui32(int window_id, unsigned int gpu_index, const char* limit,
+                                                  unsigned int* values);
+KSL_API_C int ksl_renderer_vk_gpu_get_limit_4f32(int window_id, unsigned int gpu_index, const char* limit,
+                                                 float* values);
+// The renderer answers one value: it goes to x; y and z read 0.
+KSL_API_C int ksl_renderer_vk_mesh_shader_get_property_value_nv(int window_id, unsigned int gpu_index,
+                                                                const char* property, unsigned int* x,
+                                                                unsigned int* y, unsigned int* z);
+KSL_API_C int ksl_renderer_vk_raytracing_get_property_value_nv(int window_id, unsigned int gpu_index,
+                                                               const char* property, unsigned int* value);
+KSL_API_C int ksl_renderer_vk_raytracing_pipeline_get_property_value_u32(int window_id,
+                                                                         unsigned int gpu_index,
+                                                                         const char* property,
+                                                                         unsigned int* value);
+KSL_API_C int ksl_renderer_vk_raytracing_acceleration_structure_get_property_value_u32(int window_id,
+                                                                                       unsigned int gpu_index,
+                                                                                       const char* property,
+                                                                                       unsigned int* value);
+KSL_API_C int ksl_renderer_vk_raytracing_acceleration_structure_get_property_value_u64(
+    int window_id, unsigned int gpu_index, const char* property, unsigned long long* value);
+KSL_API_C int ksl_renderer_vk_shader_core_properties_amd_get_value(int window_id, unsigned int gpu_index,
+                                                                   const char* property, unsigned int* value);
+KSL_API_C int ksl_renderer_vk_gpu_is_extension_supported(int window_id, unsigned int gpu_index,
+                                                         const char* extension);
+
+// ---- Explicit-API descriptor sets, push constants, swap chain and frame command buffers ----
+// Pass-throughs to the window's renderer (its GPU record where the operation takes one); engine
+// nodes are found by id in the window. The OpenGL renderer leaves them empty: a set is -1, resource
+// indices 0 or -1, counts 0.
+KSL_API_C int ksl_renderer_descriptorset_create(int window_id, int* ds);
+// 0 for the handle 0.
+KSL_API_C int ksl_renderer_descriptorset_kill(int window_id, int ds);
+KSL_API_C int ksl_renderer_descriptorset_add_resource_gpu_buffer(int window_id, int ds, int gpu_buffer_id,
+                                                                 unsigned int binding, int flags,
+                                                                 unsigned int* resource_index);
+KSL_API_C int ksl_renderer_descriptorset_update_resource_gpu_buffer(int window_id, int ds,
+                                                                    unsigned int resource_index,
+                                                                    int gpu_buffer_id, unsigned int binding,
+                                                                    int flags);
+KSL_API_C int ksl_renderer_descriptorset_push_geometry_core(int window_id, int ds, int mesh_id);
+KSL_API_C int ksl_renderer_descriptorset_add_all_geometry_cores_vertices(int window_id, int ds,
+                                                                         unsigned int binding, int flags,
+                                                                         unsigned int* resource_index);
+KSL_API_C int ksl_renderer_descriptorset_add_all_geometry_cores_indices(int window_id, int ds,
+                                                                        unsigned int binding, int flags,
+                                                                        unsigned int* resource_index);
+KSL_API_C int ksl_renderer_descriptorset_add_resource_vertex_buffer(int window_id, int ds, int mesh_id,
+                                                                    unsigned int binding, int flags,
+                                                                    unsigned int* resource_index);
+KSL_API_C int ksl_renderer_descriptorset_add_resource_index_buffer(int window_id, int ds, int mesh_id,
+                                                                   unsigned int binding, int flags,
+                                                                   unsigned int* resource_index);
+KSL_API_C int ksl_renderer_descriptorset_add_resource_texture(int window_id, int ds, int texture_id,
+                                                              int sampler_id, unsigned int binding, int flags,
+                                                              unsigned int* resource_index);
+KSL_API_C int ksl_renderer_descriptorset_update_resource_texture(int window_id, int ds,
+                                                                 unsigned int resource_index, int texture_id,
+                                                                 int sampler_id, unsigned int binding,
+                                                                 int flags);
+KSL_API_C int ksl_renderer_descriptorset_add_resource_rt_color(int window_id, int ds, int rt_id,
+                                                               unsigned int color_index, int sampler_id,
+                                                               unsigned int binding, int flags,
+                                                               unsigned int* resource_index);
+KSL_API_C int ksl_renderer_descriptorset_update_resource_rt_color(int window_id, int ds,
+                                                                  unsigned int resource_index, int rt_id,
+                                                                  unsigned int color_index, int sampler_id,
+                                                                  unsigned int binding, int flags);
+// The renderer's texture arrays take the binding (b) first; the sampler is not part of its update.
+KSL_API_C int ksl_renderer_descriptorset_add_resource_empty_texture_array(int window_id, int ds,
+                                                                          unsigned int count,
+                                                                          unsigned int binding, int flags,
+                                                                          unsigned int* resource_index);
+// 0 without the texture.
+KSL_API_C int ksl_renderer_descriptorset_update_resource_texture_array(int window_id, int ds,
+                                                                       unsigned int resource_index,
+                                                                       unsigned int array_index,
+                                                                       int texture_id, int sampler_id);
+// The renderer's storage-image entry names a storage image only: a texture or a render target given
+// instead is looked up but cannot be handed over.
+KSL_API_C int ksl_renderer_descriptorset_add_resource_storage_image(int window_id, int ds,
+                                                                    int storage_image_id, int texture_id,
+                                                                    int rt_id, unsigned int color_index,
+                                                                    unsigned int binding, int flags,
+                                                                    unsigned int* resource_index);
+KSL_API_C int ksl_renderer_descriptorset_update_resource_storage_image(int window_id, int ds,
+                                                                       unsigned int resource_index,
+                                                                       int storage_image_id, int texture_id,
+                                                                       int rt_id, unsigned int color_index,
+                                                                       unsigned int binding, int flags);
+KSL_API_C int ksl_renderer_descriptorset_add_raytracing_storage_image(int window_id, int ds,
+                                                                      unsigned int rt_index,
+                                                                      unsigned int binding, int flags,
+                                                                      unsigned int* resource_index);
+// The three values go to the renderer in argument order.
+KSL_API_C int ksl_renderer_descriptorset_update_raytracing_storage_image(int window_id, int ds,
+                                                                         unsigned int a, unsigned int b,
+                                                                         unsigned int c, int flags);
+KSL_API_C int ksl_renderer_descriptorset_add_raytracing_tlas(int window_id, int ds, unsigned int rt_index,
+                                                             unsigned int binding, int flags,
+                                                             unsigned int* resource_index);
+KSL_API_C int ksl_renderer_descriptorset_build(int window_id, int ds);
+KSL_API_C int ksl_renderer_descriptorset_update(int window_id, int ds);
+KSL_API_C int ksl_renderer_descriptorset_bind(int window_id, int ds);
+// The renderer takes the range's size (b) and stages.
+KSL_API_C int ksl_renderer_descriptorset_add_push_constant_range(int window_id, int ds, unsigned int a,
+                                                                 unsigned int b, int flags);
+// The renderer's push takes the data and its size; offset and flags are not part of its operation.
+KSL_API_C int ksl_renderer_descriptorset_push_constant_1f(int window_id, int ds, float value,
+                                                          unsigned int offset, int flags);
+KSL_API_C int ksl_renderer_descriptorset_push_constant_4f(int window_id, int ds, const float* values,
+                                                          unsigned int offset, int flags);
+KSL_API_C int ksl_renderer_descriptorset_push_constant_4x4f(int window_id, int ds, const float* values,
+                                                            unsigned int offset, int flags);
+KSL_API_C int ksl_renderer_descriptorset_push_constant_1i(int window_id, int ds, int value,
+                                                          unsigned int offset, int flags);
+KSL_API_C int ksl_renderer_descriptorset_push_constant_4i(int window_id, int ds, const int* values,
+                                                          unsigned int offset, int flags);
+KSL_API_C int ksl_renderer_descriptorset_push_constant_object_matrix(int window_id, int ds, int object_id,
+                                                                     unsigned int offset, int flags);
+KSL_API_C int ksl_renderer_descriptorset_push_constant_camera_view_matrix(int window_id, int ds,
+                                                                          int camera_id, unsigned int offset,
+                                                                          int flags);
+KSL_API_C int ksl_renderer_descriptorset_push_constant_camera_projection_matrix(int window_id, int ds,
+                                                                                int camera_id,
+                                                                                unsigned int offset,
+                                                                                int flags);
+
+// The same pushes on the command list of that id (null when none); 0 for a null array.
+KSL_API_C int ksl_renderer_push_constant_1i(int window_id, int list_id, int ds, int value,
+                                            unsigned int offset, int flags);
+KSL_API_C int ksl_renderer_push_constant_1f(int window_id, int list_id, int ds, float value,
+                                            unsigned int offset, int flags);
+KSL_API_C int ksl_renderer_push_constant_4f(int window_id, int list_id, int ds, const float* values,
+                                            unsigned int offset, int flags);
+
+KSL_API_C int ksl_renderer_swapchain_get_buffer_count(int window_id, unsigned int* count);
+KSL_API_C int ksl_renderer_swapchain_get_current_buffer_index(int window_id, unsigned int* index);
+KSL_API_C int ksl_renderer_swapchain_get_reset_counter(int window_id, int* counter);
+KSL_API_C int ksl_renderer_swapchain_has_changed(int window_id);
+KSL_API_C int ksl_renderer_vk_frame_get_active_command_buffer_index(int window_id, int* index);
+KSL_API_C int ksl_renderer_vk_frame_set_active_command_buffer_index(int window_id, int index);
+KSL_API_C int ksl_renderer_vk_frame_command_buffer_begin(int window_id, bool a, bool b);
+KSL_API_C int ksl_renderer_vk_frame_command_buffer_end(int window_id, bool a, bool b);
+KSL_API_C int ksl_renderer_wait_for_gpu_completion(int window_id);
+
+// ---- Explicit-API command lists, render passes, pipeline states, samplers and vendor calls ----
+// Lists, states and samplers are found by id (null when none); the OpenGL renderer answers 1 to the
+// list, state and sampler calls and 0 to the vendor and command-buffer ones.
+// The new list's id is written (when asked for); 0 when the renderer makes none (the OpenGL one).
+// Kind 1 is a bundle.
+KSL_API_C int ksl_renderer_command_list_create(int window_id, int* list_id, int kind);
+// The same on the renderer's GPU of that id.
+KSL_API_C int ksl_renderer_vk_command_buffer_create(int window_id, int gpu_id, int* list_id, int kind);
+KSL_API_C int ksl_renderer_command_list_kill(int window_id, int list_id);
+KSL_API_C int ksl_renderer_command_list_set_current(int window_id, int list_id);
+KSL_API_C int ksl_renderer_command_list_open(int window_id, int list_id);
+KSL_API_C int ksl_renderer_command_list_close(int window_id, int list_id);
+KSL_API_C int ksl_renderer_command_list_reset(int window_id, int list_id);
+KSL_API_C int ksl_renderer_command_list_execute(int window_id, int list_id);
+KSL_API_C int ksl_renderer_command_list_execute_secondary_cmd(int window_id, int list_id,
+                                                              int secondary_list_id);
+KSL_API_C int ksl_renderer_command_list_execute_all_secondary_cmds(int window_id, int list_id);
+KSL_API_C int ksl_renderer_command_list_render_pass_begin(int window_id, int list_id, int flag);
+// `index` names the render target of the pass (null when none). The renderer's pass takes whether
+// to clear, not the clear values: v3 clears colour and depth when the flag is set.
+KSL_API_C int ksl_renderer_command_list_render_pass_begin_v2(int window_id, int list_id, unsigned int index,
+                                                             int flag);
+KSL_API_C int ksl_renderer_command_list_render_pass_begin_v3(int window_id, int list_id, const float* values,
+                                                             unsigned int index, int flag);
+KSL_API_C int ksl_renderer_command_list_render_pass_end(int window_id, int list_id);
+KSL_API_C int ksl_renderer_command_list_pipeline_barrier(int window_id, int list_id);
+KSL_API_C int ksl_renderer_command_list_frame_begin(int window_id, int list_id);
+KSL_API_C int ksl_renderer_command_list_frame_end(int window_id, int list_id);
+KSL_API_C int ksl_renderer_command_list_bundle_begin(int window_id, int list_id);
+KSL_API_C int ksl_renderer_command_list_bundle_end(int window_id, int list_id);
+KSL_API_C int ksl_renderer_command_list_set_swapchain_buffer_index(int window_id, int list_id,
+                                                                   unsigned int buffer_index);
+KSL_API_C int ksl_renderer_set_next_frame_command_buffer(int window_id, int list_id);
+// "begin", "end" or "submit" on the window's GPU; another word or null calls nothing and gives 0.
+KSL_API_C int ksl_renderer_vk_command_buffer_op(int window_id, int list_id, const char* op);
+
+// The GPU program must exist in the window; the new state keeps its data and the name (at most 127
+// characters) when one is given. 0 when the renderer makes none (the OpenGL one).
+KSL_API_C int ksl_renderer_pipeline_state_create(int window_id, int* ps_id, const char* name,
+                                                 int gpu_program_id, const char* unused);
+// Writes one attribute of the state by its exact name (see the .cpp); 1 when the name matched, 0 for
+// a null or empty or unknown name or a missing state. Building the state again applies it.
+KSL_API_C int ksl_renderer_pipeline_state_set_attrib_4i(int window_id, int ps_id, const char* attribute,
+                                                        int x, int y, int z, int w);
+KSL_API_C int ksl_renderer_pipeline_state_set_attrib_4f(int window_id, int ps_id, const char* attribute,
+                                                        float x, float y, float z, float w);
+KSL_API_C int ksl_renderer_pipeline_state_kill(int window_id, int ps_id);
+KSL_API_C int ksl_renderer_pipeline_state_build(int window_id, int ps_id, int a);
+// b names a render target.
+KSL_API_C int ksl_renderer_pipeline_state_build_v3(int window_id, int ps_id, int a, int b);
+KSL_API_C int ksl_renderer_pipeline_state_bind(int window_id, int ps_id);
+
+// Filtering "NONE" 1, "TRILINEAR" 3, else 2; addressing "CLAMP" 2, "MIRROR" 3, else 1 (exact words, a
+// null text keeps the default). The renderer's sampler takes no further value (d). 0 when none is made.
+KSL_API_C int ksl_renderer_texture_sampler_create(int window_id, int* sampler_id, const char* filtering,
+                                                  const char* addressing, float anisotropy, unsigned int d);
+KSL_API_C int ksl_renderer_texture_sampler_kill(int window_id, int sampler_id);
+KSL_API_C int ksl_renderer_texture_sampler_bind(int window_id, int sampler_id);
+KSL_API_C int ksl_renderer_texture_sampler_d3d12_bind_root(int window_id);
+
+KSL_API_C int ksl_renderer_d3d12_bind_framebuffer(int window_id, int list_id);
+KSL_API_C int ksl_renderer_d3d12_set_graphics_root_constant_u32(int window_id, unsigned int a,
+                                                                unsigned int b);
+// The renderer's font takes a name and a whole size (the fraction dropped, held to the int range);
+// its answer is written (0 from the OpenGL renderer).
+KSL_API_C int ksl_renderer_d3d12_font_create(int window_id, int* font_id, const char* font, float size,
+                                             const char* a, const char* b, unsigned int d);
+KSL_API_C int ksl_renderer_d3d12_font_reset_all_text_counters(int window_id);
+KSL_API_C int ksl_renderer_d3d12_font_reset_text_counter(int window_id, int font_id);
+// The colour is the third to sixth float.
+KSL_API_C int ksl_renderer_d3d12_add_text(int window_id, int font_id, float x, float y, float red,
+                                          float green, float blue, float alpha, const char* text);
+
+KSL_API_C int ksl_renderer_evga_osd_init(int window_id, int list_id, const char* name, float value);
+KSL_API_C int ksl_renderer_evga_osd_terminate(int window_id);
+KSL_API_C int ksl_renderer_evga_osd_text_reset(int window_id);
+KSL_API_C int ksl_renderer_evga_osd_text2d(int window_id, int a, int b, float red, float green, float blue,
+                                           float alpha, const char* text);
+KSL_API_C int ksl_renderer_evga_osd_draw_font(int window_id, int list_id, int a, int b);
+KSL_API_C int ksl_renderer_evga_osd_draw_traingle(int window_id, int list_id);
+
+// ---- Storage images and render-target copies ----
+// Storage images are ints of the renderer, made on its current GPU; the OpenGL renderer makes none
+// (the id written is 0) and copies nothing (0).
+KSL_API_C int ksl_renderer_vk_create_storage_image(int window_id, int* image_id, unsigned int width,
+                                                   unsigned int height, int pixel_format);
+KSL_API_C int ksl_renderer_vk_kill_storage_image(int window_id, int image_id);
+// 0 without the texture.
+KSL_API_C int ksl_renderer_vk_texture_copy_from_storage_image(int window_id, int image_id, int texture_id);
+// The renderer copies into the target as a whole: the colour index is not part of its operation.
+KSL_API_C int ksl_renderer_vk_gpu_render_target_copy_from_storage_image(int window_id, int image_id,
+                                                                        int rt_id, unsigned int color_index);
+KSL_API_C int ksl_renderer_render_target_copy_color(int window_id, int src_rt_id, int dst_rt_id,
+                                                    unsigned int index);
+KSL_API_C int ksl_renderer_render_target_update_color_layout(int window_id, int rt_id, unsigned int a, int b);
+
+// ---- Ray tracing ----
+// rt_index is the renderer's ray-tracing context; the operations run on the window's GPU record.
+// The OpenGL renderer makes nothing: results 0 (the recursion depth 1), instance indices 0.
+KSL_API_C int ksl_renderer_vk_raytracing_new(int window_id, unsigned int gpu_index);
+// 0 without the mesh.
+KSL_API_C int ksl_renderer_vk_raytracing_build_mesh_blas(int window_id, unsigned int rt_index, int mesh_id);
+KSL_API_C int ksl_renderer_vk_raytracing_build_mesh_tlas(int window_id, unsigned int rt_index, int mesh_id);
+KSL_API_C int ksl_renderer_vk_raytracing_blas_add_geometry(int window_id, unsigned int rt_index, int mesh_id);
+KSL_API_C int ksl_renderer_vk_raytracing_build_blas(int window_id, unsigned int rt_index);
+// The instance transform: a mesh of the window gives its absolute transform, else `matrix` its 16
+// floats, else T (position), R (euler_angles in degrees, replaced by quaternion x, y, z, w when
+// given) and S (scale) by `order`: 0 T*R*S, 1 R*T*S, 2 T*S*R, 3 R*S*T, any other the identity. A
+// missing position or scale counts as none. The instance values a, b and c are not part of the
+// renderer's operation.
+KSL_API_C int ksl_renderer_raytracing_tlas_add_instance_data(int window_id, unsigned int rt_index,
+                                                             int mesh_id, const float* matrix,
+                                                             const float* position, const float* euler_angles,
+                                                             const float* quaternion, const float* scale,
+                                                             int order, unsigned int a, unsigned int b,
+                                                             unsigned int c, unsigned int* instance);
+KSL_API_C int ksl_renderer_raytracing_tlas_update_instance_transform(
+    int window_id, unsigned int rt_index, unsigned int instance, int mesh_id, const float* matrix,
+    const float* position, const float* euler_angles, const float* quaternion, const float* scale, int order);
+KSL_API_C int ksl_renderer_vk_raytracing_build_tlas(int window_id, unsigned int rt_index, bool update);
+KSL_API_C int ksl_renderer_vk_raytracing_update_tlas_instances(int window_id, unsigned int rt_index);
+KSL_API_C int ksl_renderer_vk_raytracing_create_storage_image(int window_id, unsigned int rt_index,
+                                                              unsigned int width, unsigned int height,
+                                                              int pixel_format);
+KSL_API_C int ksl_renderer_vk_gpu_render_target_copy_from_raytracing_storage_image(int window_id, int rt_id,
+                                                                                   unsigned int a,
+                                                                                   unsigned int b);
+KSL_API_C int ksl_renderer_vk_raytracing_set_ray_recursion_depth(int window_id, unsigned int rt_index,
+                                                                 unsigned int depth);
+// The pipeline state's GPU program and the descriptor set a go to the renderer.
+KSL_API_C int ksl_renderer_vk_raytracing_pipeline_build(int window_id, unsigned int rt_index, int ps_id,
+                                                        int a, int b);
+KSL_API_C int ksl_renderer_vk_raytracing_pipeline_bind(int window_id, int list_id, int ps_id);
+KSL_API_C int ksl_renderer_vk_raytracing_descriptor_set_bind(int window_id, int list_id, int ds);
+KSL_API_C int ksl_renderer_vk_raytracing_shader_binding_table_build(int window_id, unsigned int rt_index,
+                                                                    int ps_id);
+KSL_API_C int ksl_renderer_vk_raytracing_raytrace(int window_id, int list_id, unsigned int width,
+                                                  unsigned int height, unsigned int depth, int rt_id,
+                                                  unsigned int e);

@@ -1,0 +1,240 @@
+// Texture calls of the scripting API: creation and loading. Each texture is a texture node of the
+// window, known by its id. Unless said otherwise a call returns 1, or 0 when the engine core, the
+// window, the texture or a required argument is missing; an out id is written on success only, and
+// a failed creation leaves no node behind. Pixel formats are the integer codes of the core.
+//
+// File names: a name with the absolute flag clear is read from the demo (its archive, then its
+// directory); a name used as written is read from the demo's archive under that name, else from
+// the disk at that path.
+#pragma once
+
+#include "api/ksl_api_frame.h"
+
+// ---- 2D textures from image files ----
+KSL_API_C int ksl_texture_create_from_file(int window_id, int* id, const char* filename, int pixel_format,
+                                           bool absolute_path, bool gen_mipmaps, bool gpu_compression,
+                                           bool s3tc_compression, bool free_cpu_memory);
+KSL_API_C int ksl_texture_create_from_file_v2(int window_id, int* id, const char* filename, int pixel_format,
+                                              bool absolute_path, bool gen_mipmaps,
+                                              const char* compression_format, bool free_cpu_memory);
+// `texture_unit` and `d3d12` are accepted for explicit-API renderers and not used.
+KSL_API_C int ksl_texture_create_from_file_v3(int window_id, int* id, const char* filename, bool upload,
+                                              int pixel_format, unsigned int texture_unit, bool d3d12,
+                                              bool gen_mipmaps, const char* compression_format,
+                                              bool free_cpu_memory);
+KSL_API_C int ksl_texture_create_hdr_from_file_v1(int window_id, int* id, const char* filename, bool upload,
+                                                  int pixel_format, unsigned int texture_unit, bool d3d12,
+                                                  bool gen_mipmaps, const char* compression_format,
+                                                  bool free_cpu_memory);
+
+// ---- 2D textures from archives, database blobs and memory ----
+// "::zip::" names the demo's own archive; a member missing from the named archive is looked for in
+// the demo's. A key (with a length above 0) deciphers the member after extraction.
+KSL_API_C int ksl_texture_create_from_zip_file_v1(int window_id, int* id, const char* zip_filename,
+                                                  const char* filename, bool upload, int pixel_format,
+                                                  unsigned int texture_unit, bool d3d12, bool gen_mipmaps,
+                                                  const char* compression_format, bool free_cpu_memory,
+                                                  unsigned char* key, unsigned int key_length);
+KSL_API_C int ksl_texture_create_hdr_from_zip_file_v1(int window_id, int* id, const char* zip_filename,
+                                                      const char* filename, bool upload, int pixel_format,
+                                                      unsigned int texture_unit, bool d3d12, bool gen_mipmaps,
+                                                      const char* compression_format, bool free_cpu_memory,
+                                                      unsigned char* key, unsigned int key_length);
+// The blob of column `column` of the current row of the database's statement.
+KSL_API_C int ksl_texture_create_from_sqlite3_blob(int window_id, int* id, int db_id, int column, bool upload,
+                                                   int pixel_format, unsigned int texture_unit, bool d3d12,
+                                                   bool gen_mipmaps, const char* compression_format,
+                                                   bool free_cpu_memory, unsigned char* key,
+                                                   unsigned int key_length);
+// The caller's encoded image, neither copied nor freed; the key is not used.
+KSL_API_C int ksl_texture_create_from_buffer(int window_id, int* id, unsigned char* buffer, unsigned int size,
+                                             bool upload, int pixel_format, unsigned int texture_unit,
+                                             bool d3d12, bool gen_mipmaps, const char* compression_format,
+                                             bool free_cpu_memory, unsigned char* key,
+                                             unsigned int key_length);
+KSL_API_C int ksl_texture_create_from_memory(int window_id, int* id, unsigned char* buffer, unsigned int size,
+                                             int pixel_format, bool gen_mipmaps, bool gpu_compression,
+                                             bool s3tc_compression, bool free_cpu_memory);
+
+// ---- Glyph textures and user libraries ----
+// Characters 0 to 254 baked at `pixel_height` into a one-channel width x height texture.
+KSL_API_C int ksl_texture_create_from_truetype_file(int window_id, int* id, const char* font_filename,
+                                                    float pixel_height, int width, int height);
+// A user library inside the demo directory (refused, with a line, while user libraries are off)
+// hands over the encoded image of `texture_name`. The absolute flag is accepted and not used: the
+// library is always looked for inside the demo directory.
+KSL_API_C int ksl_texture_create_from_dynlib(int window_id, const char* lib_filename, bool absolute_path,
+                                             const char* texture_name, int* id, int pixel_format);
+KSL_API_C int ksl_texture_create_from_dynlib_v2(int window_id, const char* lib_filename,
+                                                const char* texture_name, int* id, int pixel_format,
+                                                bool upload, int gen_mipmaps, const char* compression_format,
+                                                bool free_cpu_memory, unsigned int texture_unit);
+
+// ---- Empty textures ----
+KSL_API_C int ksl_texture_create_2d(int window_id, int* id, unsigned int width, unsigned int height,
+                                    int pixel_format, bool gen_mipmaps);
+// Not uploaded: the layers are loaded and uploaded later.
+KSL_API_C int ksl_texture_create_2d_array(int window_id, int* id, unsigned int width, unsigned int height,
+                                          unsigned int num_layers, int pixel_format);
+KSL_API_C int ksl_texture_create_1d(int window_id, int* id, unsigned int width, int pixel_format);
+
+// ---- Layers, GPU memory and settings ----
+// Decodes the file (read as written) into the layer in the layer's own format; nothing is uploaded.
+KSL_API_C int ksl_texture_load_texture_2d_array_layer_from_file(int window_id, int texture_id,
+                                                                unsigned int layer, const char* filename);
+// 1 whenever the window and the texture exist.
+KSL_API_C int ksl_texture_upload_texture_2d_array(int window_id, int texture_id, unsigned int texture_unit,
+                                                  bool d3d12, bool gen_mipmaps,
+                                                  const char* compression_format, bool free_cpu_memory);
+// The upload's result; the CPU image is freed when asked, whatever the upload gave.
+KSL_API_C int ksl_texture_upload_to_gpu_memory(int window_id, int texture_id, unsigned int texture_unit,
+                                               bool d3d12, bool free_cpu_memory);
+KSL_API_C int ksl_texture_unload_from_gpu_memory(int window_id, int texture_id);
+// Process-wide: every later decode and save of every window; null changes nothing.
+KSL_API_C int ksl_texture_set_current_image_codec_name(int window_id, const char* codec_name);
+// Takes effect at the next upload; a non-empty name turns GPU compression on.
+KSL_API_C int ksl_texture_set_compression_format(int window_id, int texture_id,
+                                                 const char* compression_format);
+
+// ---- Texels of the CPU image: four floats; 8-bit formats store the values unscaled (0 to 255)
+// and read them back divided by 255. The getters give the read's result. ----
+KSL_API_C int ksl_texture_set_texel_1d(int window_id, int texture_id, unsigned int x, float* value);
+KSL_API_C int ksl_texture_get_texel_1d(int window_id, int texture_id, unsigned int x, float* value);
+KSL_API_C int ksl_texture_set_texel_2d(int window_id, int texture_id, unsigned int x, unsigned int y,
+                                       float* value);
+KSL_API_C int ksl_texture_set_texel_2d_v2(int window_id, int texture_id, unsigned int index, float* value);
+KSL_API_C int ksl_texture_get_texel_2d(int window_id, int texture_id, unsigned int x, unsigned int y,
+                                       float* value);
+KSL_API_C int ksl_texture_get_texel_2d_v2(int window_id, int texture_id, unsigned int index, float* value);
+KSL_API_C int ksl_texture_set_texel_2d_array_v1(int window_id, int texture_id, unsigned int x, unsigned int y,
+                                                unsigned int layer, float* value);
+KSL_API_C int ksl_texture_set_texel_2d_array_v2(int window_id, int texture_id, unsigned int index,
+                                                unsigned int layer, float* value);
+KSL_API_C int ksl_texture_get_texel_2d_array_v1(int window_id, int texture_id, unsigned int x, unsigned int y,
+                                                unsigned int layer, float* value);
+KSL_API_C int ksl_texture_get_texel_2d_array_v2(int window_id, int texture_id, unsigned int index,
+                                                unsigned int layer, float* value);
+
+// ---- CPU-image edits (window 0 for the flips) ----
+KSL_API_C int ksl_texture_flip_vertical(int texture_id);
+KSL_API_C int ksl_texture_flip_horizontal(int texture_id);
+KSL_API_C int ksl_texture_flip_horizontal_ptr(void* texture);
+// Null colours: background white, noise transparent black.
+KSL_API_C int ksl_texture_fill_with_noise(int window_id, int texture_id, unsigned int count,
+                                          float* background, float* color, unsigned int seed);
+KSL_API_C int ksl_texture_inject_opacity_map(int window_id, int texture_id, int opacity_texture_id);
+KSL_API_C int ksl_texture_update_alpha_channel_smooth(int window_id, int texture_id, float threshold);
+KSL_API_C int ksl_texture_update_alpha_channel_binary(int window_id, int texture_id, float* color,
+                                                      float tolerance);
+
+// ---- CPU image and GPU memory ----
+KSL_API_C int ksl_texture_gpu_mem_to_cpu_mem(int window_id, int texture_id);
+KSL_API_C int ksl_texture_renderer_update(int window_id, int texture_id);
+// The rectangle (row offset, column offset, width, height) must lie inside the texture and its
+// pixels inside the CPU image; 0 otherwise.
+KSL_API_C int ksl_texture_renderer_update2d(int window_id, int texture_id, int row_offset, int column_offset,
+                                            int width, int height);
+KSL_API_C int ksl_texture_renderer_update2d_ptr(void* renderer, void* texture, int row_offset,
+                                                int column_offset, int width, int height);
+KSL_API_C int ksl_texture_update_gpu_memory_from_file(int window_id, int texture_id, const char* filename,
+                                                      int absolute_path);
+// `size` must hold the texture's width x height pixels in its format; 0 (with a line) when it does
+// not, so nothing is read past the caller's bytes.
+KSL_API_C int ksl_texture_update_gpu_memory_from_buffer(int window_id, int texture_id, void* pixels,
+                                                        unsigned int size);
+// The rectangle of the source's GPU image; it must lie inside the source.
+KSL_API_C int ksl_texture_create_from_sub_texture(int window_id, int source_id, int* id, int x, int y,
+                                                  int width, int height);
+KSL_API_C int ksl_texture_copy_sub_texture(int window_id, int source_id, int destination_id, int x, int y,
+                                           int width, int height);
+KSL_API_C int ksl_texture_share_texture_data(int window_id, int texture_id, int source_id);
+// Flipping mirrors the texture's own CPU image, which stays so; the live GPU copy is not changed.
+KSL_API_C int ksl_texture_write_to_file(int window_id, int texture_id, const char* filename, bool read_back,
+                                        bool flip, const char* image_format, const char* options);
+
+// ---- Binding ----
+// An id that names no texture (or a null texture handle) unbinds the unit. The _ptr forms take a
+// live window's renderer and a live texture node; any other handle counts as none.
+KSL_API_C int KSL_C_Texture_Activate(int window_id, int texture_id, int unit);
+KSL_API_C int KSL_C_Texture_Activate_ptr(void* renderer, void* texture, int unit);
+KSL_API_C int KSL_C_Texture_Deactivate(int window_id, int texture_id, int unit);
+KSL_API_C int KSL_C_Texture_Deactivate_ptr(void* renderer, void* texture, int unit);
+KSL_API_C int KSL_C_Texture_ResetTextureUnit(int window_id, unsigned int unit);
+KSL_API_C int KSL_C_Texture_ResetTextureUnit_ptr(void* renderer, unsigned int unit);
+// Access "GL_WRITE_ONLY", "GL_READ_ONLY", else read-write; the _ptr forms take the access code.
+KSL_API_C int ksl_texture_image_bind(int window_id, int texture_id, unsigned int unit, const char* access);
+KSL_API_C int ksl_texture_image_bind_ptr(void* renderer, void* texture, unsigned int unit, int access);
+KSL_API_C int ksl_texture_image_unbind(int window_id, int texture_id, unsigned int unit, const char* access);
+KSL_API_C int ksl_texture_image_unbind_ptr(void* renderer, void* texture, unsigned int unit, int access);
+KSL_API_C int ksl_texture_bindless_make_resident(int window_id, int texture_id, int resident);
+KSL_API_C int ksl_texture_d3d12_bind_root(int window_id);
+
+// ---- Samplers and queries ----
+KSL_API_C int ksl_texture_set_sampler_params(int window_id, int texture_id, int filtering_mode,
+                                             int addressing_mode, float anisotropy);
+// Window 0; each output may be null.
+KSL_API_C int ksl_texture_get_size(int texture_id, int* width, int* height, int* depth);
+KSL_API_C int ksl_texture_get_size_ptr(void* texture, int* width, int* height, int* depth);
+KSL_API_C int ksl_texture_get_num_mipmaps(int texture_id, int* count);
+KSL_API_C int ksl_texture_get_gpu_memory_size(int window_id, int texture_id, unsigned int* size,
+                                              unsigned int* compressed_size);
+
+// ---- Cube maps: faces in the order +X, -X, +Y, -Y, +Z, -Z ----
+// Six empty faces with GPU storage only.
+KSL_API_C int ksl_texture_create_cubemap(int window_id, int* id, unsigned int size, int pixel_format,
+                                         bool gen_mipmaps);
+// Face names by the file rule above.
+KSL_API_C int ksl_texture_cube_create_from_file(int window_id, int* id, const char** filenames,
+                                                int pixel_format, bool absolute_path, bool gen_mipmaps);
+KSL_API_C int ksl_texture_cube_create_from_zip_file(int window_id, int* id, const char* zip_filename,
+                                                    const char** filenames, int pixel_format,
+                                                    bool gen_mipmaps);
+// A user library inside the demo directory, as for 2D textures.
+KSL_API_C int ksl_texture_cube_create_from_dynlib(int window_id, const char* lib_filename, bool absolute_path,
+                                                  const char** names, int* id, int pixel_format);
+
+// ---- Render-target textures ----
+// A 2D texture showing a colour attachment of the target (no copy); killing the texture leaves
+// the target whole.
+KSL_API_C int ksl_texture_create_2d_from_rt(int window_id, int* id, int rt_id, unsigned int color_index);
+// Found target: its texture bound on the unit, 1; none: the unit reset, 0.
+KSL_API_C int KSL_C_Texture_Activate_RT_Color(int window_id, int rt_id, unsigned int color_index, int unit);
+KSL_API_C int KSL_C_Texture_Activate_Rect_RT_Color(int window_id, int rt_id, int unit);
+KSL_API_C int KSL_C_Texture_Activate_RT_Depth(int window_id, int rt_id, int unit);
+KSL_API_C int ksl_texture_bind_rt_color_cubemap(int window_id, int rt_id, int unit);
+KSL_API_C int ksl_texture_bind_rt_depth_cubemap(int window_id, int rt_id, int unit);
+
+// ---- Generated textures: 0 at once without the terrain plug-in ----
+KSL_API_C int ksl_texture_heman_generate_color_gradient(int window_id, int* id, int value, int count,
+                                                        int* positions, unsigned char* colors);
+KSL_API_C int ksl_texture_heman_generate_island_map(int window_id, int* id1, int* id2, int* id3, int value1,
+                                                    int value2, int value3, int count, int* positions,
+                                                    unsigned char* colors);
+KSL_API_C int ksl_texture_heman_generate_planet_map(int window_id, int* id1, int* id2, int* id3, int value1,
+                                                    int value2, int value3, int count, int* positions,
+                                                    unsigned char* colors);
+
+namespace ksc {
+class Texture;
+}
+
+namespace ksl {
+class SceneNodeTexture;
+class Window3D;
+
+namespace api {
+
+// A texture node being made in a window (for the texture calls and the families that fill a texture
+// through a plug-in): its node, filed in `window`, and the core texture it wraps.
+struct TextureMaking {
+    Window3D* window = nullptr;
+    SceneNodeTexture* node = nullptr;
+    ksc::Texture* texture = nullptr;
+};
+
+// Makes a default texture node and files it in the window; false (nothing left behind) when the
+// window does not resolve or the node cannot be made.
+bool begin_texture(int window_id, TextureMaking* m);
+
+} // namespace api
+} // namespace ksl

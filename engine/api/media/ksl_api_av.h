@@ -1,0 +1,62 @@
+// Video calls of the scripting API over the video plug-in ("FFmpeg"): media blocks by id
+// (ksl_av_*, the kz_av module) and video textures by node id (ksl_video_*, called by kz_texture).
+// Every call answers its failure value, writing nothing, when the plug-in cannot be had: the ones
+// that open, start or set options load it on first use, the others only look at the loaded one.
+#pragma once
+
+#include "api/ksl_api_frame.h"
+
+// ---- video textures: a texture node of the window whose core texture carries its block ----
+
+KSL_API_C int ksl_video_init();
+KSL_API_C int ksl_video_set_option_1i(const char* name, int value);
+KSL_API_C int ksl_video_set_option_str(const char* name, const char* value);
+// A new texture node in the window playing `path` (below the scene-graph directory unless
+// `absolute`). 0 when it does not open; the node then stays in the window.
+KSL_API_C int ksl_video_stream_open(int window_id, int* node_id, const char* path, int absolute, int format);
+// 1 when a new frame was put into the texture.
+KSL_API_C int ksl_video_stream_grab_frame(int window_id, int node_id);
+KSL_API_C int ksl_video_stream_close(int window_id, int node_id);
+KSL_API_C int ksl_video_get_framerate(int window_id, int node_id, double* fps);
+KSL_API_C int ksl_video_get_duration(int window_id, int node_id, int* seconds);
+KSL_API_C int ksl_video_convert_frame_time_to_frame_number(int window_id, int node_id, int time, int* frame);
+KSL_API_C int ksl_video_seek_frame(int window_id, int node_id, int frame);
+KSL_API_C int ksl_video_seek_frame_time(int window_id, int node_id, int time);
+
+// ---- media blocks; the first int of most calls is not used ----
+
+// 1 whenever the plug-in is there, with the block id (0 when the file did not open) in *id.
+KSL_API_C int ksl_av_decoder_open(int unused, const char* path, bool loop, int* id);
+KSL_API_C int ksl_av_decoder_close(int unused, int id);
+KSL_API_C int ksl_av_start_processing_thread(int unused, int id, bool video, bool audio);
+KSL_API_C int ksl_av_stop_processing_thread(int unused, int id);
+KSL_API_C int ksl_av_process_frame(int unused, int id, bool video, bool audio);
+KSL_API_C int ksl_av_get_video_frame_stats(int id, int* uploaded, int* decoded);
+KSL_API_C int ksl_av_video_init_texture_rgb24(int window_id, int id, int* node_id);
+KSL_API_C int ksl_av_video_update_texture_rgb24(int window_id, int id, int node_id);
+KSL_API_C int ksl_av_video_init_texture_yuv420(int window_id, int id, int* y_id, int* u_id, int* v_id);
+KSL_API_C int ksl_av_video_update_texture_yuv420(int window_id, int id, int y_id, unsigned y_unit, int u_id,
+                                                 unsigned u_unit, int v_id, unsigned v_unit);
+KSL_API_C int ksl_av_video_stream_get_index(int unused, int id, int* index);
+KSL_API_C int ksl_av_audio_stream_get_index(int unused, int id, int* index);
+KSL_API_C int ksl_av_audio_set_volume(int unused, int id, float volume);
+KSL_API_C int ksl_av_pause(int unused, int id, bool pause);
+KSL_API_C int ksl_av_reset_streams(int unused, int id);
+KSL_API_C int ksl_av_get_elapsed_time(int unused, int id, float* seconds);
+KSL_API_C int ksl_av_get_duration(int unused, int id, int* seconds);
+KSL_API_C int ksl_av_video_get_resolution(int unused, int id, int* width, int* height);
+KSL_API_C int ksl_av_get_num_frames(int unused, int id, int* video, int* audio);
+// Each non-null buffer of at least 128 bytes receives the codec name, cut at 127 characters.
+KSL_API_C int ksl_av_get_codec_name(int unused, int id, char* video, char* audio);
+KSL_API_C int ksl_av_seek_frame_time(int unused, int id, int seconds);
+
+namespace ksl::api {
+// The Lua forms whose results differ from one C call's outputs.
+int av_decoder_open(const char* path, bool loop);
+void av_get_streams_index(int id, int* video, int* audio);
+void av_video_get_frame_stats(int id, int* decoded, int* uploaded);
+int av_video_init_texture(int id, int unused);
+int av_seek_frame_time(int id, double seconds);
+// kz_texture's video_stream_open: the node id, 0 when nothing opened.
+int texture_video_stream_open(const char* path, int absolute, int kind);
+} // namespace ksl::api

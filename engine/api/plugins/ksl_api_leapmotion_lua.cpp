@@ -1,0 +1,12 @@
+// The kz_leap wrapper that hands the device count to scripts as a float number.
+#include "api/plugins/ksl_api_leapmotion.h"
+#include "api/ksl_api_modules.h"
+
+namespace ksl {
+
+int LuaLibKslLeapMotion::get_num_devices(lua_State* s) {
+    lua_pushnumber(s, static_cast<lua_Number>(static_cast<float>(ksl_leapmotion_get_num_devices())));
+    return 1;
+}
+
+} // namespace ksl

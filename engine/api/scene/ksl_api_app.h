@@ -1,0 +1,103 @@
+// Application state shared by the host program and its scripts: run mode, benchmark settings and
+// score, the stop request, the title-bar text, values other hosts pass to their demos, and a list of
+// named, typed values. One record per process; the host binds these calls by their plain names.
+#pragma once
+
+#include "api/ksl_api_export.h"
+
+#include <string>
+
+namespace ksl {
+
+// One named value of the shared data list. Each constructor sets the name, the type and the field
+// of its kind only.
+struct kslAppData {
+    enum { TYPE_FLOAT = 1, TYPE_STRING = 2, TYPE_INT = 3, TYPE_4F = 4 };
+
+    kslAppData(const char* name, float value);
+    kslAppData(const char* name, float x, float y, float z, float w);
+    kslAppData(const char* name, const char* value); // null is stored as empty
+    kslAppData(const char* name, int value);
+
+    std::string name;
+    int type = 0;
+    float f = 0.0f;
+    int i = 0;
+    float f4[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    std::string str;
+};
+
+} // namespace ksl
+
+// The first entry with that name, or null (also for a null name). The entry lives until the list is
+// cleared.
+KSL_API_C ksl::kslAppData* ksl_app_data_get(const char* name);
+
+extern "C" {
+
+KSL_API_C int ksl_app_set_title_bar(const char* text);
+// Null while the title is empty; valid until the next set.
+KSL_API_C const char* ksl_app_get_title_bar();
+
+KSL_API_C int ksl_app_get_run_mode(int* mode);
+KSL_API_C int ksl_app_set_run_mode(int mode);
+KSL_API_C int ksl_app_get_benchmark_duration(int* ms);
+KSL_API_C int ksl_app_set_benchmark_duration(int ms);
+KSL_API_C int ksl_app_get_mem_test_size(int* size);
+KSL_API_C int ksl_app_set_mem_test_size(int size);
+
+// Text copies below take at most their bound of characters and fill the caller's buffer, one byte
+// longer than the bound, with zeros after the text: the copy is always terminated.
+KSL_API_C int ksl_app_get_benchmark_params(int* width, int* height, char* text); // text: 31 bytes
+KSL_API_C int ksl_app_set_benchmark_params(int width, int height, const char* text);
+KSL_API_C int ksl_app_get_descriptor(char* dst); // 255 bytes
+KSL_API_C int ksl_app_set_descriptor(const char* text);
+KSL_API_C int ksl_app_set_benchmark_preset(const char* text); // null clears it
+KSL_API_C int ksl_app_get_benchmark_preset_str(char* dst);    // 255 bytes
+// 1 for 1280x720, 2 for 1920x1080, 3 for 2560x1440, 4 for 3840x2160 (first found in that order), else 0.
+KSL_API_C int ksl_app_get_benchmark_preset_int(int* code);
+
+KSL_API_C int ksl_app_set_tessellation_levels(float outer, float inner);
+KSL_API_C int ksl_app_get_tessellation_levels(float* outer, float* inner);
+
+// Also marks the benchmark completed.
+KSL_API_C int ksl_app_set_benchmark_score(int score, int fps_avg, int fps_min, int fps_max);
+KSL_API_C int ksl_app_get_benchmark_score(int* score, int* fps_avg, int* fps_min, int* fps_max);
+KSL_API_C int ksl_app_set_benchmark_completed_state(bool state);
+KSL_API_C bool ksl_app_is_benchmark_completed();
+KSL_API_C int ksl_app_set_stop_demo_state(bool state);
+KSL_API_C bool ksl_app_get_stop_demo_state();
+KSL_API_C int ksl_app_set_benchmark_display_score_state(bool state);
+KSL_API_C bool ksl_app_get_benchmark_display_score_state();
+
+KSL_API_C int ksl_app_set_data_dynlib_filename(const char* name, bool absolute);
+KSL_API_C const char* ksl_app_get_data_dynlib_filename(); // never null
+KSL_API_C bool ksl_app_is_data_dynlib_filename_absolute_path();
+
+KSL_API_C int ksl_app_set_artifact_counters(int c0, int c1, int c2);
+KSL_API_C int ksl_app_set_current_artifact_counter(int c0);
+KSL_API_C int ksl_app_get_artifact_counters(int* c0, int* c1, int* c2);
+KSL_API_C void ksl_app_set_artifact_scanner_state(int state);
+KSL_API_C int ksl_app_get_artifact_scanner_state();
+
+KSL_API_C int ksl_app_set_gpu_monitoring_app_codename(const char* name);
+KSL_API_C int ksl_app_get_gpu_monitoring_app_codename(char* dst); // 127 bytes
+
+// ---- The data list: names are unique, compared case-sensitively ----
+KSL_API_C int ksl_app_get_data_list_size(int* count);
+KSL_API_C int ksl_app_clear_data_list();
+// A setter updates the entry of its name (its kind's field and its type) or appends a new one.
+KSL_API_C int ksl_app_set_data_float(const char* name, float value);
+KSL_API_C int ksl_app_set_data_4f(const char* name, float x, float y, float z, float w);
+KSL_API_C int ksl_app_set_data_int(const char* name, int value);
+KSL_API_C int ksl_app_set_data_str(const char* name, const char* value);
+KSL_API_C int ksl_app_is_data_available(const char* name);
+// A getter reads its kind's field whatever the entry's type; 0 with the output untouched when there
+// is no entry of that name.
+KSL_API_C int ksl_app_get_data_float(const char* name, float* out);
+KSL_API_C int ksl_app_get_data_4f(const char* name, float* out4);
+KSL_API_C int ksl_app_get_data_int(const char* name, int* out);
+KSL_API_C int ksl_app_get_data_str(const char* name, char* dst,
+                                   int size); // size: the buffer, terminator included
+
+} // extern "C"

@@ -1,0 +1,100 @@
+// Camera calls of the scripting API. Cameras are looked up by id in window 0 (a node of another kind
+// counts as missing); unless said otherwise each returns 1, or 0 with no output written when the
+// camera, a required pointer or window 0 is missing. The `_ptr` forms take core camera, renderer and
+// object handles instead of ids and act only on live ones of the engine: 0 for a null, stale or
+// foreign handle.
+#pragma once
+
+#include "api/ksl_api_frame.h"
+
+// ---- Creation: 0 without an engine core; the id is written when `id` is not null. The camera is
+// filed in window 0 when it resolves; the default-settings creators need that window. ----
+KSL_API_C int KSL_C_Camera_Create_Perspective(int* id, float fov, float aspect, float znear, float zfar);
+KSL_API_C int KSL_C_Camera_Create_Perspective_v2(int* id, float fov, bool vertical, float aspect, float znear,
+                                                 float zfar);
+KSL_API_C int KSL_C_Camera_Create_Perspective_v3(int* id, float fov_x, float fov_y, float aspect, float znear,
+                                                 float zfar);
+KSL_API_C int ksl_camera_create_perspective_projection_vk(int* id, float fov, float aspect, float znear,
+                                                          float zfar);
+// Fov 60, the window's aspect, near 1, far 1000, the window's viewport, looking at the target.
+KSL_API_C int KSL_C_Camera_Create_Perspective_Default_Settings(int* id, float px, float py, float pz,
+                                                               float tx, float ty, float tz);
+KSL_API_C int KSL_C_Camera_Create_Ortho(int* id, float left, float right, float bottom, float top,
+                                        float znear, float zfar);
+// A pixel-sized orthographic view of window 0 centred on the origin, at (0, 0, 1).
+KSL_API_C int KSL_C_Camera_Create_Ortho_Default_Settings(int* id);
+
+// ---- Projection ----
+KSL_API_C int KSL_C_Camera_Update_Perspective(int id, float fov, float aspect, float znear, float zfar);
+KSL_API_C int KSL_C_Camera_Update_Perspective_v2(int id, float fov, bool vertical, float aspect, float znear,
+                                                 float zfar);
+KSL_API_C int KSL_C_Camera_Update_Perspective_ptr(void* camera, float fov, float aspect, float znear,
+                                                  float zfar);
+KSL_API_C int ksl_camera_update_perspective_projection_vk(int id, float fov, float aspect, float znear,
+                                                          float zfar);
+KSL_API_C int KSL_C_Camera_Update_Ortho(int id, float left, float right, float bottom, float top, float znear,
+                                        float zfar);
+KSL_API_C int KSL_C_Camera_Update_Ortho_ptr(void* camera, float left, float right, float bottom, float top,
+                                            float znear, float zfar);
+// Marks the camera perspective: the next read rebuilds a vertical-fov projection.
+KSL_API_C int KSL_C_Camera_Set_FOV(int id, float fov);
+KSL_API_C int KSL_C_Camera_Get_FOV(int id, float* fov);
+KSL_API_C int ksl_camera_set_projection_matrix(int id, const float* m);
+KSL_API_C int ksl_camera_get_projection_matrix(int id, float* m);
+KSL_API_C int KSL_C_Camera_Set_Viewport(int id, int x, int y, int width, int height);
+KSL_API_C int ksl_camera_set_viewport_ptr(void* camera, int x, int y, int width, int height);
+
+// ---- View ----
+KSL_API_C int ksl_camera_set_view_matrix(int id, const float* m);
+KSL_API_C int ksl_camera_get_view_matrix(int id, float* m);
+KSL_API_C int ksl_camera_set_orientation_cubemap(int id, int face);
+KSL_API_C int ksl_camera_set_position(int id, float x, float y, float z);
+KSL_API_C int KSL_C_Camera_Set_Position_ptr(void* camera, float x, float y, float z);
+// w 1: a target point; w 0: a direction; any other w: no turn.
+KSL_API_C int ksl_camera_set_lookat(int id, float x, float y, float z, float w);
+KSL_API_C int KSL_C_Camera_Set_Lookat_ptr(void* camera, float x, float y, float z);
+// Also the fixed yaw axis; the camera does not turn until its next look-at or yaw.
+KSL_API_C int ksl_camera_set_up(int id, float x, float y, float z, float w);
+KSL_API_C int ksl_camera_get_position(int id, float& x, float& y, float& z);
+KSL_API_C int ksl_camera_get_view(int id, float& x, float& y, float& z);
+KSL_API_C int ksl_camera_get_up(int id, float& x, float& y, float& z);
+// Each call turns further by the angle (degrees).
+KSL_API_C int ksl_camera_set_pitch(int id, float degrees);
+KSL_API_C int ksl_camera_set_yaw(int id, float degrees);
+KSL_API_C int ksl_camera_set_roll(int id, float degrees);
+// Degrees, from the view direction; each output may be null.
+KSL_API_C int ksl_camera_get_euler_angles(int id, float* pitch, float* yaw, float* roll);
+KSL_API_C int ksl_camera_get_view_quaternion(int id, float* q);
+// Moves the camera along the built-in five-key path; t is taken within 0 to 1.
+KSL_API_C int ksl_camera_spline(int id, float t);
+
+// ---- Renderer ----
+// Camera and object of that window. With an object, the model-view is view x object transform
+// whatever the view flag; a matrix not chosen is left as it is in the pipeline.
+KSL_API_C int KSL_C_Camera_Load_GL2_Matrix(int window_id, int camera_id, bool projection, bool view,
+                                           int object_id);
+KSL_API_C int KSL_C_Camera_Load_GL2_Matrix_ptr(void* renderer, void* camera, bool projection, bool view,
+                                               void* object);
+// The camera of that window: viewport, scissor, projection and view; fixed-function unless the
+// window's context is core profile.
+KSL_API_C int ksl_camera_bind(int window_id, int camera_id);
+KSL_API_C int ksl_camera_bind_v2(int window_id, int camera_id, bool viewport, bool scissor, bool projection,
+                                 bool view, bool fixed);
+// All four; fixed-function when the camera's fixed-function matrices flag is on.
+KSL_API_C int ksl_camera_bind_ptr(void* renderer, void* camera);
+
+// ---- Frustum: the planes of the last update; `inside` is required ----
+KSL_API_C int ksl_camera_frustum_update(int id);
+KSL_API_C int ksl_camera_frustum_check_point(int id, float x, float y, float z, int* inside);
+KSL_API_C int ksl_camera_frustum_check_sphere(int id, float radius, float x, float y, float z, int* inside);
+// The object's absolute bounding volume as of its last update; 0 for a missing object.
+KSL_API_C int ksl_camera_frustum_check_object_sphere(int camera_id, int object_id, int* inside);
+KSL_API_C int ksl_camera_frustum_check_object_aa_box(int camera_id, int object_id, int* inside);
+
+// ---- Reflection: the view is built as view x reflection ----
+// About the plane through point with that (unit) normal; the identity when either is null.
+KSL_API_C int ksl_camera_set_reflection_matrix_v1(int id, const float* point, const float* normal);
+// About a x + b y + c z + d = 0; the identity for null.
+KSL_API_C int ksl_camera_set_reflection_matrix_v2(int id, const float* plane);
+// 0 for null.
+KSL_API_C int ksl_camera_set_reflection_matrix_v3(int id, const float* m);

@@ -1,0 +1,29 @@
+// Particle-system calls of the scripting API. The calls whose first parameter is unnamed work in
+// window 0. A system id must name a particle system of the window; emitters and actions are found
+// through the window's particle systems that own them. Each call returns 1, or 0 with nothing changed
+// when the window, the system, the emitter or the action is missing.
+#pragma once
+
+#include "api/ksl_api_frame.h"
+
+// A pool of `count` particles (up to the mesh vertex limit, refused with a line) of `lifetime`;
+// 0 only without an engine core; a missing window leaves the system in the scene but in no window.
+KSL_API_C int ksl_ps_create(int window_id, int* id, unsigned count, float lifetime);
+KSL_API_C int ksl_ps_create_emitter_point(int, int id, int* emitter_id);
+KSL_API_C int ksl_ps_create_action_gravity(int, int id, int* action_id);
+KSL_API_C int ksl_ps_create_action_size(int, int id, int* action_id);
+// One step: emitters, actions, life, then the system's own update.
+KSL_API_C int ksl_ps_process_particles(int, int id, float dt);
+KSL_API_C int ksl_ps_process_particle_emitters(int, int id, float dt);
+KSL_API_C int ksl_ps_process_particle_actions(int, int id, float dt);
+KSL_API_C int ksl_ps_update_particles_lifetime(int, int id, float dt);
+KSL_API_C int ksl_ps_render_particles(int, int id);
+KSL_API_C int ksl_ps_get_num_alive_particles(int, int id, unsigned* count);
+KSL_API_C int ksl_ps_emitter_set_particle_rate_and_speed(int window_id, int emitter_id, float rate,
+                                                         float speed);
+KSL_API_C int ksl_ps_emitter_set_spawn_directions(int window_id, int emitter_id, float* minimum,
+                                                  float* maximum);
+KSL_API_C int ksl_ps_emitter_set_spawn_positions(int window_id, int emitter_id, float* minimum,
+                                                 float* maximum);
+KSL_API_C int ksl_ps_action_set_gravity(int window_id, int action_id, float* gravity);
+KSL_API_C int ksl_ps_action_add_size(int window_id, int action_id, float size);

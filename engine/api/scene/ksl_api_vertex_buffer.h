@@ -1,0 +1,44 @@
+// Raw vertex buffers of the scripting API (kz_vb). They are no scene nodes: the engine core's list
+// holds them and their ids come from the global id generator. Each call returns 1, or 0 (null) when
+// the id is not listed or the window does not resolve. Offsets are bytes from the buffer's start.
+#pragma once
+
+#include "api/ksl_api_frame.h"
+
+// `size` bytes (up to the engine's script GPU-buffer limit) and `count` attribute slots (up to
+// VERTEX_BUFFER_MAX_ATTRIBS); a request above either is refused with a line.
+KSL_API_C int ksl_vertex_buffer_create(int window_id, int* id, unsigned size, unsigned count);
+KSL_API_C int ksl_vertex_buffer_kill(int window_id, int id);
+KSL_API_C int ksl_vertex_buffer_bind(int window_id, int id);
+KSL_API_C int ksl_vertex_buffer_unbind(int window_id, int id);
+// The draws bind nothing; their range is cut to the vertices the described attributes reach.
+KSL_API_C int ksl_vertex_buffer_draw_points(int window_id, int id, unsigned count, unsigned first);
+KSL_API_C int ksl_vertex_buffer_draw_lines(int window_id, int id, unsigned count, unsigned first, int mode);
+KSL_API_C int ksl_vertex_buffer_draw_triangles(int window_id, int id, unsigned count, unsigned first,
+                                               int mode);
+// A slot at or beyond the attribute count is ignored (still 1).
+KSL_API_C int ksl_vertex_buffer_set_vertex_attrib_data(int window_id, int id, unsigned index,
+                                                       unsigned location, int type, int components,
+                                                       int stride, int offset);
+KSL_API_C int ksl_vertex_buffer_set_vertex_attrib_instancing_divisor(int window_id, int id, unsigned index,
+                                                                     int divisor);
+// "GL_WRITE_ONLY", "GL_READ_WRITE" or "GL_READ_ONLY"; anything else maps write-only. `size` gets the
+// buffer's bytes when the id is found.
+KSL_API_C void* ksl_vertex_buffer_map(int window_id, int id, const char* access, unsigned* size);
+KSL_API_C int ksl_vertex_buffer_unmap(int window_id, int id);
+// Typed writes into the mapping: 1 also when the buffer is not mapped (nothing written); 0 with an
+// error line when the values would reach past the mapped bytes.
+KSL_API_C int ksl_vertex_buffer_set_value_1f(int window_id, int id, unsigned offset, float x);
+KSL_API_C int ksl_vertex_buffer_set_value_2f(int window_id, int id, unsigned offset, float x, float y);
+KSL_API_C int ksl_vertex_buffer_set_value_3f(int window_id, int id, unsigned offset, float x, float y,
+                                             float z);
+KSL_API_C int ksl_vertex_buffer_set_value_4f(int window_id, int id, unsigned offset, float x, float y,
+                                             float z, float w);
+KSL_API_C int ksl_vertex_buffer_set_value_4x4f(int window_id, int id, unsigned offset, float* m);
+KSL_API_C int ksl_vertex_buffer_set_value_1ui(int window_id, int id, unsigned offset, unsigned value);
+// Lowers the alpha (the fourth float) of `count` colours at `offset` + k * `stride` by `decrement`,
+// not below 0, in window 0. The buffer is mapped for reading and writing, since the alphas are read.
+// 0 with an error line when a colour would lie outside the buffer, the offset is negative or colours
+// overlap (a stride below 16).
+KSL_API_C int ksl_vertex_buffer_particles_update_color_alpha(int id, int count, int offset, int stride,
+                                                             float decrement);

@@ -1,0 +1,116 @@
+// Font calls of the scripting API: TrueType font nodes (loaded from a file, the demo's archive, a
+// database blob, a buffer or one of the built-in fonts) and the string batch that BMFont and
+// TrueType fonts share. Every call takes a window id first (0: the current window) and finds the
+// font by its node id there (a node of another kind counts as missing); unless said otherwise each
+// returns 1, or 0 when the window, the font or a required pointer is missing.
+#pragma once
+
+#include "api/ksl_api_frame.h"
+
+#include <cwchar>
+
+// ---- Loading: each makes a new font node in the window and writes its id when `id` is not null.
+// A source that fails its check makes nothing; a bake that fails leaves the empty node behind. ----
+KSL_API_C int ksl_utils_stbtt_font_load(int window_id, int* id, const char* path, float pixel_height,
+                                        unsigned width, unsigned height, unsigned first_char,
+                                        unsigned num_chars);
+// The forms below bake codes 32 to 287 whatever their last two arguments say.
+KSL_API_C int ksl_utils_stbtt_font_load_from_zip(int window_id, int* id, const char* zip_name,
+                                                 const char* entry, float pixel_height, unsigned width,
+                                                 unsigned height, unsigned, unsigned);
+KSL_API_C int ksl_utils_stbtt_font_load_from_sqlite3_blob(int window_id, int* id, int database, int column,
+                                                          float pixel_height, unsigned width, unsigned height,
+                                                          unsigned, unsigned);
+KSL_API_C int ksl_utils_stbtt_font_load_from_buffer(int window_id, int* id, const unsigned char* data,
+                                                    unsigned size, float pixel_height, unsigned width,
+                                                    unsigned height, unsigned, unsigned);
+// Keys, exactly: roboto_bold, roboto_medium, roboto_medium_italic, technott, hacked, top_secret,
+// timeless_bold, vcr_osd_mono1.
+KSL_API_C int ksl_utils_stbtt_font_load_built_in(int window_id, int* id, const char* key, float pixel_height,
+                                                 unsigned width, unsigned height);
+
+// ---- The glyph texture: the bitmap of a load is uploaded once ----
+KSL_API_C int ksl_utils_stbtt_font_build_texture(int window_id, int font, unsigned texture_unit);
+KSL_API_C int ksl_utils_stbtt_font_update_texture_2d_array_layer(int window_id, int font, int texture,
+                                                                 unsigned layer);
+// The texture gets a texture node of the window the first time, so texture calls take its id.
+KSL_API_C int ksl_utils_stbtt_font_get_texture(int window_id, int font, int* texture_id);
+
+// ---- Strings, widths and drawing ----
+KSL_API_C int ksl_utils_stbtt_font_draw_text_2d(int window_id, int font, int x, int y, float r, float g,
+                                                float b, float a, const char* text);
+KSL_API_C int ksl_utils_stbtt_font_draw_wtext_2d(int window_id, int font, int x, int y, float r, float g,
+                                                 float b, float a, const wchar_t* text);
+// Continues after the string queued before it.
+KSL_API_C int ksl_utils_stbtt_font_draw_text_2d_v2(int window_id, int font, float r, float g, float b,
+                                                   float a, const char* text);
+KSL_API_C int ksl_utils_stbtt_font_draw_wtext_2d_v2(int window_id, int font, float r, float g, float b,
+                                                    float a, const wchar_t* text);
+KSL_API_C int ksl_utils_stbtt_font_draw_reset(int window_id, int font);
+KSL_API_C int ksl_utils_stbttf_get_string_width(int window_id, int font, const char* text, unsigned* width);
+KSL_API_C int ksl_utils_stbttf_get_string_width_w(int window_id, int font, const wchar_t* text,
+                                                  unsigned* width);
+// Mode 1 writes through mapped GPU memory.
+KSL_API_C int ksl_utils_stbtt_font_update(int window_id, int font, int mode);
+KSL_API_C int ksl_utils_stbtt_font_render(int window_id, int font);
+KSL_API_C int ksl_utils_stbttf_set_dynamic_state(int window_id, int font, int flag);
+KSL_API_C int ksl_utils_font_map_gpu_memory_for_update(int window_id, int font, int flag);
+// Frees what the font holds (textures, meshes, glyphs); the node stays.
+KSL_API_C int ksl_utils_stbtt_font_kill(int window_id, int font);
+
+// ---- The string batch of BMFont and TrueType fonts ----
+KSL_API_C int ksl_utils_bm_font_draw_text_2d(int window_id, int font, int x, int y, float r, float g, float b,
+                                             float a, const char* text);
+KSL_API_C int ksl_utils_bm_font_draw_text_3d(int window_id, int font, float x, float y, float z, float r,
+                                             float g, float b, float a, const char* text);
+KSL_API_C int ksl_utils_bm_font_draw_reset(int window_id, int font);
+KSL_API_C int ksl_utils_bm_font_set_scale(int window_id, int font, float scale);
+KSL_API_C int ksl_utils_bm_font_get_num_strings(int window_id, int font, unsigned* count);
+KSL_API_C int ksl_utils_bm_font_get_string_num_chars(int window_id, int font, unsigned index,
+                                                     unsigned* count);
+KSL_API_C int ksl_utils_bm_font_set_string_char_position_offset(int window_id, int font, unsigned s,
+                                                                unsigned c, float x, float y, float z,
+                                                                float w);
+KSL_API_C int ksl_utils_bm_font_set_string_char_scale(int window_id, int font, unsigned s, unsigned c,
+                                                      float x, float y, float z, float w);
+KSL_API_C int ksl_utils_bm_font_set_string_char_color(int window_id, int font, unsigned s, unsigned c,
+                                                      float r, float g, float b, float a);
+
+// ---- The simple bitmap font: the renderer's built-in characters, drawn at once ----
+// The name and size are not used. The viewport becomes the window's.
+KSL_API_C int KSL_C_Utils_BitmapFontCreate(int window_id, int* id, const char* name, int size);
+KSL_API_C int KSL_C_Utils_BitmapFontSetViewportInfo(int window_id, int font, int x, int y, int width,
+                                                    int height);
+// Drawn with GPU programs switched off; the active program is restored afterwards.
+KSL_API_C int KSL_C_Utils_BitmapFontRender(int window_id, int font, int x, int y, float r, float g, float b,
+                                           float a, const char* text, unsigned length);
+KSL_API_C int ksl_utils_bitmap_font_render_3d(int window_id, int font, float x, float y, float z, float r,
+                                              float g, float b, float a, const char* text, unsigned length);
+// The pointer forms: each handle is used only when it is a live font, renderer or render window.
+KSL_API_C int KSL_C_Utils_GetFontPtr(int font, void** out);
+KSL_API_C int KSL_C_Utils_BitmapFontSetViewportInfo_ptr(void* font, int x, int y, int width, int height);
+KSL_API_C int KSL_C_Utils_BitmapFontRender_Ptr(void* font, void* renderer, void* render_window, int x, int y,
+                                               float r, float g, float b, float a, const char* text,
+                                               unsigned length);
+KSL_API_C int ksl_utils_bitmap_font_render_3d_ptr(void* renderer, void* font, float x, float y, float z,
+                                                  float r, float g, float b, float a, const char* text,
+                                                  unsigned length);
+
+// ---- BMFont fonts: a charset file and its image ----
+// The charset at directory + file (after the demo directory unless absolute); 0, and no node left,
+// when it cannot be read or names no image.
+KSL_API_C int ksl_utils_bm_font_create(int window_id, int* id, const char* file, const char* directory,
+                                       bool absolute);
+// No data library is opened on this platform: always 0.
+KSL_API_C int ksl_utils_bm_font_create_from_dynlib(int window_id, const char* library, bool absolute,
+                                                   const char* font_name, int* id);
+KSL_API_C int ksl_utils_bm_font_get_charset_texture(int window_id, int font, int* texture_id);
+KSL_API_C int ksl_utils_bm_font_update(int window_id, int font, int mode);
+KSL_API_C int ksl_utils_bm_font_render(int window_id, int font);
+
+// ---- Axis tripods of a window: 0 without engine core, window or node ----
+KSL_API_C int ksl_utils_tripod_visualizer_camera_render(int window_id, int camera, int x, int y, int width,
+                                                        int height);
+KSL_API_C int ksl_utils_tripod_visualizer_camera_scale(int window_id, float scale);
+KSL_API_C int ksl_utils_tripod_visualizer_object_render(int window_id, int object);
+KSL_API_C int ksl_utils_tripod_visualizer_object_scale(int window_id, float scale);

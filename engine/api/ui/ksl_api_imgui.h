@@ -1,0 +1,75 @@
+// UI calls of the scripting API: the engine's side of the one process-wide UI. Most hand their
+// arguments to the core's UI operation of the same name (ksl_api_imgui_forward.inc); those below
+// first find the window, its renderer or a node, convert an argument or copy results out. The UI
+// core checks every precondition itself, so no call here can end the process. The main program
+// makes three of them too: set_key and add_input_char from its X event loop (from any thread: they
+// only fill the UI's locked queues) and terminate when the main window stops rendering.
+#pragma once
+
+#include "api/ksl_api_frame.h"
+
+struct ImGuiTableSortSpecs;
+
+#define KSL_IMGUI_FORWARD(result, name, params, args) KSL_API_C result ksl_imgui_##name params;
+#include "api/ui/ksl_api_imgui_forward.inc"
+#undef KSL_IMGUI_FORWARD
+
+// ---- Life cycle and frames ----
+
+// Starts the UI on the window's renderer and render window; 0 without an engine core or that window.
+KSL_API_C int ksl_imgui_init(int window_id);
+// Ends the UI with the window's renderer (a Direct3D 12 or Vulkan one waits for its GPU first), or
+// with none when the id names no window; a frame left open is closed first. Always 1.
+KSL_API_C int ksl_imgui_terminate(int window_id);
+// A time step that is not above 0 (NaN included) becomes 0.016; no wheel movement.
+KSL_API_C void ksl_imgui_frame_begin(int display_width, int display_height, int mouse_x, int mouse_y,
+                                     bool left_down, bool right_down, float dt);
+KSL_API_C void ksl_imgui_frame_begin_v2(int display_width, int display_height, int mouse_x, int mouse_y,
+                                        bool left_down, bool right_down, float wheel, float dt);
+// Ends the frame and draws it through the current window's renderer (nothing is drawn without one).
+KSL_API_C void ksl_imgui_frame_end();
+
+// ---- Fonts ----
+
+// The entry `file_name` of the archive `zip_name` (the demo's archive for null), else the file.
+KSL_API_C int ksl_imgui_add_font_from_file(const char* zip_name, const char* file_name, float pixel_size);
+// 0 for null data or size 0.
+KSL_API_C int ksl_imgui_add_font_from_buffer(unsigned char* data, unsigned int size, float pixel_size);
+// Through the current window's renderer; nothing without one.
+KSL_API_C void ksl_imgui_rebuild_all_fonts();
+// Copies at most 127 bytes of the version text, zero-filled; 0 for a null dst.
+KSL_API_C int ksl_imgui_get_version(char* dst);
+
+// ---- Windows and style ----
+
+// With `open`, the window has a close button; 1 or 0 is stored through it afterwards (0 once the
+// user closed the window). The pointed value is not read.
+KSL_API_C int ksl_imgui_begin(const char* title, int x, int y, int width, int height, int flags, int pos_cond,
+                              int size_cond, int* open);
+KSL_API_C int ksl_imgui_begin_v2(const char* title, int flags, int* open);
+KSL_API_C void ksl_imgui_set_rounding(const char* kind, float value);
+KSL_API_C void ksl_imgui_set_indent_spacing(float spacing);
+
+// ---- Widgets ----
+
+// Copies at most `size` bytes of the clipboard's text into dst (no terminator when the text is that
+// long); dst is left alone when there is no text.
+KSL_API_C void ksl_imgui_clipboard_get_text(char* dst, unsigned int size);
+// An entry with no effect: 0.
+KSL_API_C int ksl_imgui_tab_bar_add(const char* name);
+// The last argument is truncated to the integer flags.
+KSL_API_C float ksl_imgui_vslider_1f(const char* label, float width, float height, float value, float minimum,
+                                     float maximum, float flags);
+KSL_API_C void ksl_imgui_plotline_get_value1f(unsigned int plotline, unsigned int index, float* value);
+KSL_API_C void ksl_imgui_combo_box_add_item(unsigned int index, const char* text);
+KSL_API_C int ksl_imgui_list_box_draw(unsigned int index, int initial_selection, int height_in_items);
+// A texture node of the current window; 0 without the window or the texture (image_button also
+// answers the button's click).
+KSL_API_C int ksl_imgui_image(int texture_id, float width, float height);
+KSL_API_C int ksl_imgui_image_button(int texture_id, float width, float height, int frame_padding);
+
+// ---- Effects ----
+
+// One of the named animated pictures in a canvas of a UI window.
+KSL_API_C void ksl_imgui_fx_drawlist_coding_party_demo(const char* name, const char* window_title,
+                                                       int reserved, int width, int height);
