@@ -14,7 +14,9 @@
 //     of the build's demos folder or an absolute path, next to the archive), draws=X0,Y0,X1,Y1 (the end
 //     screenshot is not blank there), expect=TEXT (a log line holds TEXT; _ stands for a space), fails=TEXT
 //     (the run fails with an error line holding TEXT).
-// A fenced block without a marker, or a marker without its block, fails the test.
+// A base gives its packed files and copies; its disk and beside files and its checks stay its own.
+// A fenced block without a marker, a marker without its block, or an indented code block fails the
+// test.
 #include "kstest.h"
 #include "player_process.h"
 
