@@ -15,9 +15,24 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 
 namespace bench {
+
+// The optional first argument, the seconds of each measurement: above 0 and at most 600, 1 when
+// absent. False, with the usage on stderr, when it is no such number.
+inline bool seconds_per_measurement(int argc, char** argv, double* seconds) {
+    *seconds = 1.0;
+    if (argc < 2) return true;
+    char* end = nullptr;
+    *seconds = strtod(argv[1], &end);
+    if (!end || *end != '\0' || !(*seconds > 0.0) || *seconds > 600.0) {
+        fprintf(stderr, "usage: %s [seconds per measurement, above 0 and at most 600]\n", argv[0]);
+        return false;
+    }
+    return true;
+}
 
 // A mapped window named after the benchmark; false, said on stderr, when the display has no such visual.
 inline bool open_named_window(kstest::XGlWindow& x, Display* display, const char* name, int width, int height,
