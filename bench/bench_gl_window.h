@@ -1,12 +1,12 @@
-// What the drawing benchmarks share: an X window with the kernel's OpenGL renderer on it (vsync off)
-// and a frames-per-second measurement of a frame function.
+// What the drawing benchmarks share: an X window (the tests' own) with the kernel's OpenGL renderer on
+// it (vsync off) and a frames-per-second measurement of a frame function.
 #pragma once
 
 #include "geometry/ksc_geometry_core.h"
 #include "kernel/ksc_kernel.h"
 #include "renderer_opengl/ksc_renderer_opengl.h"
 #include "geometry/ksc_vertex.h"
-#include "bench_x_window.h"
+#include "kstest_x_window.h"
 
 #include <GL/gl.h>
 #include <GL/glx.h>
@@ -15,13 +15,39 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 
 namespace bench {
 
+// The optional first argument, the seconds of each measurement: above 0 and at most 600, 1 when
+// absent. False, with the usage on stderr, when it is no such number.
+inline bool seconds_per_measurement(int argc, char** argv, double* seconds) {
+    *seconds = 1.0;
+    if (argc < 2) return true;
+    char* end = nullptr;
+    *seconds = strtod(argv[1], &end);
+    if (!end || *end != '\0' || !(*seconds > 0.0) || *seconds > 600.0) {
+        fprintf(stderr, "usage: %s [seconds per measurement, above 0 and at most 600]\n", argv[0]);
+        return false;
+    }
+    return true;
+}
+
+// A mapped window named after the benchmark; false, said on stderr, when the display has no such visual.
+inline bool open_named_window(kstest::XGlWindow& x, Display* display, const char* name, int width, int height,
+                              const int* attribs) {
+    if (!x.open(display, width, height, attribs)) {
+        fprintf(stderr, "%s: no GLX visual\n", name);
+        return false;
+    }
+    XStoreName(display, x.xwindow(), name);
+    return true;
+}
+
 struct GlWindow {
     Display* display = nullptr;
-    XWindow x;
+    kstest::XGlWindow x;
     ksc::RendererOpenGL* renderer = nullptr;
     ksc::RenderWindow* window = nullptr;
 
@@ -32,22 +58,14 @@ struct GlWindow {
             return false;
         }
         int attribs[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_DEPTH_SIZE, 24, GLX_STENCIL_SIZE, 8, None};
-        if (!x.open(display, name, width, height, attribs)) return false;
+        if (!open_named_window(x, display, name, width, height, attribs)) return false;
 
         ksc::Kernel* kernel = ksc::Kernel::get();
         kernel->start();
         renderer = static_cast<ksc::RendererOpenGL*>(kernel->load_core_opengl_renderer_plugin(true));
         renderer->initialize();
         window = renderer->render_window_create();
-        ksc::RenderWindowData request;
-        request.native_display = display;
-        request.native_window = &x.xid;
-        request.width = width;
-        request.height = height;
-        request.gl_version_major = 3;
-        request.gl_version_minor = 3;
-        request.depth_bits = 24;
-        snprintf(request.msaa_mode, sizeof(request.msaa_mode), "%s", "Off");
+        ksc::RenderWindowData request = x.request(width, height, 3, 3);
         if (renderer->render_window_initialize(window, &request, nullptr) != 1 || renderer->start() != 1) {
             fprintf(stderr, "%s: no OpenGL 3.3 context on the window\n", name);
             return false;

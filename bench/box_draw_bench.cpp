@@ -179,14 +179,7 @@ void middle_pixel(ksc::Renderer* r, const std::function<void()>& frame, unsigned
 
 int main(int argc, char** argv) {
     double seconds = 1.0;
-    if (argc > 1) {
-        char* end = nullptr;
-        seconds = strtod(argv[1], &end);
-        if (!end || *end != '\0' || !(seconds > 0.0) || seconds > 600.0) {
-            fprintf(stderr, "usage: %s [seconds per measurement, above 0 and at most 600]\n", argv[0]);
-            return 2;
-        }
-    }
+    if (!bench::seconds_per_measurement(argc, argv, &seconds)) return 2;
 
     bench::GlWindow w;
     if (!w.open("box_draw_bench", kWidth, kHeight)) {

@@ -11,7 +11,7 @@
 
 #include "ksl_app_engine.h"
 
-#include "bench_x_window.h"
+#include "bench_gl_window.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -192,7 +192,7 @@ double run_once(const std::string& dir, int meshes, int frames, bool lua_only) {
     double result = -1.0;
     {
         int attribs[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_DEPTH_SIZE, 16, GLX_STENCIL_SIZE, 8, None};
-        bench::XWindow x;
+        kstest::XGlWindow x;
         ksl::AppEngine app;
         const std::string command_line = "/boxes_count=" + std::to_string(meshes);
         app.set_app_name("Kestrun");
@@ -200,15 +200,15 @@ double run_once(const std::string& dir, int meshes, int frames, bool lua_only) {
         app.set_scripting_module_lib_prefix("kz_");
         app.set_command_line(command_line.c_str());
         int id = 0;
-        const bool ready = x.open(display, "engine_draw_bench", kWidth, kHeight, attribs) &&
-                           app.init() == 1 && app.core3d_start() == 1 && app.set_demo_dir(dir.c_str()) == 1 &&
-                           app.core3d_load_xml_scene_graph_from_memory(xml.c_str(), unsigned(xml.size()),
-                                                                       kWidth, kHeight) == 1 &&
-                           (id = app.core3d_create_window3d(display, &x.xid, false, -1, kWidth, kHeight, 32,
-                                                            24, "Off", 3, 2, false, false, false)) != 0 &&
-                           app.core3d_connect_window3d_with_scene3d(id, 0) == 1 &&
-                           app.core3d_update_window3d_scene_data(id) == 1 &&
-                           app.core3d_compile_scene_window(id) == 1;
+        const bool ready =
+            bench::open_named_window(x, display, "engine_draw_bench", kWidth, kHeight, attribs) &&
+            app.init() == 1 && app.core3d_start() == 1 && app.set_demo_dir(dir.c_str()) == 1 &&
+            app.core3d_load_xml_scene_graph_from_memory(xml.c_str(), unsigned(xml.size()), kWidth, kHeight) ==
+                1 &&
+            (id = app.core3d_create_window3d(display, x.xid(), false, -1, kWidth, kHeight, 32, 24, "Off", 3,
+                                             2, false, false, false)) != 0 &&
+            app.core3d_connect_window3d_with_scene3d(id, 0) == 1 &&
+            app.core3d_update_window3d_scene_data(id) == 1 && app.core3d_compile_scene_window(id) == 1;
         if (ready) {
             for (int i = 0; i < kWarmUpFrames; ++i)
                 app.core3d_render_frame_v3(id, 0.016f, true, true, true);

@@ -173,14 +173,7 @@ struct PlainScene {
 
 int main(int argc, char** argv) {
     double seconds = 1.0;
-    if (argc > 1) {
-        char* end = nullptr;
-        seconds = strtod(argv[1], &end);
-        if (!end || *end != '\0' || !(seconds > 0.0) || seconds > 600.0) {
-            fprintf(stderr, "usage: %s [seconds per measurement, above 0 and at most 600]\n", argv[0]);
-            return 2;
-        }
-    }
+    if (!bench::seconds_per_measurement(argc, argv, &seconds)) return 2;
     bench::GlWindow w;
     if (!w.open("vector_draw_bench", kWidth, kHeight)) {
         w.close();

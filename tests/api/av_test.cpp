@@ -5,6 +5,7 @@
 
 #include "api_harness.h"
 #include "kstest_clips.h"
+#include "kstest_wait.h"
 
 #include "gpu/ksc_texture.h"
 #include "gpu/ksc_texture_data.h"

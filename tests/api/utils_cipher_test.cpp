@@ -8,6 +8,7 @@
 
 #include "base/ksc_utils_zip.h"
 #include "kstest.h"
+#include "kstest_files.h"
 #include "kstest_zip.h"
 
 #include <cstdio>
@@ -16,17 +17,13 @@
 
 namespace {
 
+using kstest::write_file;
+
 class UtilsCipherTest : public kstest::ApiTest {
 protected:
     void TearDown() override {
         ksl_utils_zip_set_decypher_key(nullptr, 0);
         ApiTest::TearDown();
-    }
-    static void write_file(const std::string& path, const std::string& bytes) {
-        FILE* file = fopen(path.c_str(), "wb");
-        ASSERT_NE(nullptr, file);
-        fwrite(bytes.data(), 1, bytes.size(), file);
-        fclose(file);
     }
     std::string quoted(const std::string& name) const { return "'" + dir.file(name) + "'"; }
     kstest::TempDir dir;

@@ -9,6 +9,7 @@
 #include "api/utils/ksl_api_utils_digest.h"
 
 #include "kstest.h"
+#include "kstest_files.h"
 #include "kstest_zip.h"
 
 #include <cstdio>
@@ -20,14 +21,10 @@
 
 namespace {
 
+using kstest::write_file;
+
 class UtilsDataTest : public kstest::ApiTest {
 protected:
-    static void write_file(const std::string& path, const std::string& bytes) {
-        FILE* file = fopen(path.c_str(), "wb");
-        ASSERT_NE(nullptr, file);
-        fwrite(bytes.data(), 1, bytes.size(), file);
-        fclose(file);
-    }
     static std::string write_zip(const std::string& path, const std::string& name, const std::string& bytes) {
         const kstest::Bytes zip =
             kstest::build_stored_zip({{name, kstest::Bytes(bytes.begin(), bytes.end())}});

@@ -4,19 +4,13 @@
 
 #include "api/utils/ksl_api_utils_files.h"
 #include "ksl_lua_modules.h"
+#include "kstest_run.h"
 
 #include <lua.hpp>
 
-#include <chrono>
-#include <csignal>
-#include <cstdlib>
-#include <spawn.h>
 #include <string>
 #include <sys/wait.h>
-#include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -43,7 +37,7 @@ using Texts = std::vector<std::string>;
 
 // Runs itself again without a display, so no dialog can open and wait for a user.
 TEST(UtilsDialogs, WithoutDisplayEveryDialogAnswersEmptyAndZero) {
-    if (getenv("KSTEST_DIALOG_CHILD")) {
+    if (kstest::is_child_without_display()) {
         EXPECT_EQ(Texts({"", "0", "", "0", "", "0"}),
                   run_utils("local a, b = kz_utils.nfd_open_dialog('png,jpg;txt', '/')"
                             " local c, d = kz_utils.nfd_save_dialog(nil, nil)"
@@ -55,32 +49,9 @@ TEST(UtilsDialogs, WithoutDisplayEveryDialogAnswersEmptyAndZero) {
         EXPECT_STREQ("untouched", path);
         return;
     }
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        const std::string v = *e;
-        if (v.rfind("DISPLAY=", 0) == 0 || v.rfind("WAYLAND_DISPLAY=", 0) == 0) continue;
-        env.push_back(v);
-    }
-    env.push_back("KSTEST_DIALOG_CHILD=1");
-    std::vector<char*> envp;
-    for (std::string& v : env)
-        envp.push_back(&v[0]);
-    envp.push_back(nullptr);
-    std::string self = "/proc/self/exe";
-    std::string filter = "--gtest_filter=UtilsDialogs.WithoutDisplayEveryDialogAnswersEmptyAndZero";
-    char* argv[] = {&self[0], &filter[0], nullptr};
-    pid_t child = 0;
-    ASSERT_EQ(0, posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, envp.data()));
-    int status = -1;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    bool ended = false;
-    while (!(ended = waitpid(child, &status, WNOHANG) == child) && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (!ended) {
-        kill(child, SIGKILL);
-        waitpid(child, &status, 0);
-    }
-    ASSERT_TRUE(ended) << "a dialog opened without a display";
+    const int status =
+        kstest::run_self_without_display("UtilsDialogs.WithoutDisplayEveryDialogAnswersEmptyAndZero");
+    ASSERT_NE(-1, status) << "a dialog opened without a display";
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(0, WEXITSTATUS(status));
 }

@@ -12,6 +12,7 @@
 #include "ksl_scene_node_script.h"
 
 #include "kstest.h"
+#include "kstest_files.h"
 #include "kstest_zip.h"
 
 #include <cstdio>
@@ -20,6 +21,8 @@
 #include <vector>
 
 namespace {
+
+using kstest::write_file;
 
 class ScriptNodesTest : public kstest::ApiTest {
 protected:
@@ -46,12 +49,6 @@ protected:
         node->set_language(ksl::SCRIPT_LANGUAGE_LUA);
         node->set_source_code(source);
         return node;
-    }
-    static void write_file(const std::string& path, const std::string& bytes) {
-        FILE* file = fopen(path.c_str(), "wb");
-        ASSERT_NE(nullptr, file);
-        fwrite(bytes.data(), 1, bytes.size(), file);
-        fclose(file);
     }
     long long window_global(const char* name) {
         lua_State* L = static_cast<lua_State*>(window->get_master_lua_state());

@@ -2,13 +2,10 @@
 // (testsrc pictures, sine tones) into a directory of the test. Needs KSTEST_FFMPEG_PROGRAM.
 #pragma once
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <functional>
 #include <string>
-#include <thread>
 
 #include <unistd.h>
 
@@ -44,22 +41,6 @@ inline std::string make_clip(const std::string& dir, const ClipSpec& clip) {
     if (std::system(command.c_str()) != 0 || std::rename(part.c_str(), path.c_str()) != 0)
         return std::string();
     return path;
-}
-
-// Polls `done` every 5 ms until it holds or `timeout_ms` passed; true when it held.
-inline bool wait_until(const std::function<bool()>& done, int timeout_ms = 60000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-
-// Lets at least `ms` of wall time pass, for checks that something does NOT change meanwhile.
-inline void let_time_pass(int ms) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    wait_until([&] { return std::chrono::steady_clock::now() >= end; }, ms + 1000);
 }
 
 // Points HOME at `dir` with an ALSA configuration whose default device is `pcm` (for example

@@ -2,6 +2,8 @@
 
 #include "periph_helpers.h"
 
+#include "kstest_wait.h"
+
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -21,6 +23,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using kstest::wait_until;
 
 struct Stats {
     std::atomic<int> served{0};
@@ -69,15 +72,6 @@ void record_v1(ksc::SocketCore* core, ksc::Socket* client, unsigned char* messag
     core->send_socket(client, reinterpret_cast<unsigned char*>(&reply[0]), int(reply.size()));
 }
 
-bool wait_for(const std::function<bool()>& cond, std::chrono::milliseconds limit = 5000ms) {
-    auto end = std::chrono::steady_clock::now() + limit;
-    while (!cond()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
-}
-
 std::string echo_once(int fd, const std::string& text) {
     if (!periph::send_all(fd, text)) return std::string();
     std::string got;
@@ -95,7 +89,7 @@ class ServerRun {
 public:
     ServerRun(ksc::TcpServer& server, bool v2) : server_(server), port_(periph::free_port()) {
         thread_ = std::thread([this, v2] { result_ = v2 ? server_.run_v2(port_) : server_.run(port_); });
-        EXPECT_TRUE(wait_for([this] { return server_.is_running(); }));
+        EXPECT_TRUE(wait_until([this] { return server_.is_running(); }, 5000));
     }
     ~ServerRun() { end(); }
 
@@ -192,7 +186,7 @@ TEST_F(TcpServerTest, FinishedClientsFreeTheirSlotsButNoMoreThan128AtOnce) {
         close(fd);
     }
     EXPECT_EQ(stats.served.load(), 200);
-    ASSERT_TRUE(wait_for([this] { return stats.active.load() == 0; }));
+    ASSERT_TRUE(wait_until([this] { return stats.active.load() == 0; }, 5000));
 
     // 128 at once are served; the 129th is refused and closed while they stay.
     std::vector<int> held;
@@ -212,7 +206,8 @@ TEST_F(TcpServerTest, FinishedClientsFreeTheirSlotsButNoMoreThan128AtOnce) {
     // One leaves, and a new client gets its slot.
     close(held.back());
     held.pop_back();
-    ASSERT_TRUE(wait_for([this] { return stats.active.load() == ksc::TcpServer::MAX_CLIENT_THREADS - 1; }));
+    ASSERT_TRUE(
+        wait_until([this] { return stats.active.load() == ksc::TcpServer::MAX_CLIENT_THREADS - 1; }, 5000));
     int again = periph::connect_loopback(run.port());
     ASSERT_GE(again, 0);
     EXPECT_EQ(echo_once(again, "back"), "back");

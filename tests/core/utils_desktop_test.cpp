@@ -2,6 +2,8 @@
 
 #include "../../libs/filedialog/ks_filedialog.h"
 #include "kstest.h"
+#include "kstest_run.h"
+#include "kstest_wait.h"
 #include "periph_helpers.h"
 
 // gtest first: Xlib defines Bool as a macro.
@@ -30,15 +32,7 @@ extern char** environ;
 namespace {
 
 using namespace std::chrono_literals;
-
-bool wait_until(const std::function<bool()>& cond, std::chrono::milliseconds limit = 5000ms) {
-    auto end = std::chrono::steady_clock::now() + limit;
-    while (!cond()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
+using kstest::wait_until;
 
 // ---- Clipboard ----
 
@@ -102,10 +96,12 @@ TEST(DesktopClipboard, SetInOneThreadReadInAnother) {
         XDestroyWindow(d, w);
         XCloseDisplay(d);
     });
-    ASSERT_TRUE(wait_until([&] {
-        Window o = XGetSelectionOwner(display, clipboard);
-        return o != None && !copied && paste() == "from XCopy";
-    }));
+    ASSERT_TRUE(wait_until(
+        [&] {
+            Window o = XGetSelectionOwner(display, clipboard);
+            return o != None && !copied && paste() == "from XCopy";
+        },
+        5000));
     owner.join(); // XCopy returns once the text has been taken
     EXPECT_TRUE(copied);
     EXPECT_EQ(paste(), "<none>");
@@ -162,7 +158,7 @@ TEST_F(OpenUrlTest, UrlIsOneArgumentNeverAShellCommand) {
     const std::string url = "http://example.invalid/a?b=1&c=2;touch " + marker + " $(touch " + marker +
                             ") `touch " + marker + "` | touch " + marker + " 'q\" \n";
     ASSERT_TRUE(ksc::utils::open_url(url.c_str()));
-    ASSERT_TRUE(wait_until([&] { return kstest::file_exists(dir.file("argv")); }));
+    ASSERT_TRUE(wait_until([&] { return kstest::file_exists(dir.file("argv")); }, 5000));
     EXPECT_EQ(kstest::read_file(dir.file("argv")), "1\n" + url + "\n");
     EXPECT_FALSE(kstest::file_exists(marker));
 }
@@ -413,12 +409,14 @@ TEST_F(DownloadTest, SelfSignedCertificateIsRefused) {
     pid_t server = 0;
     ASSERT_EQ(posix_spawnp(&server, "openssl", &actions, nullptr, argv.data(), environ), 0);
     posix_spawn_file_actions_destroy(&actions);
-    bool up = wait_until([port] {
-        int fd = periph::connect_loopback(port);
-        if (fd < 0) return false;
-        close(fd);
-        return true;
-    });
+    bool up = wait_until(
+        [port] {
+            int fd = periph::connect_loopback(port);
+            if (fd < 0) return false;
+            close(fd);
+            return true;
+        },
+        5000);
 
     unsigned char* data = nullptr;
     unsigned int size = 0;
@@ -561,7 +559,7 @@ TEST(FileDialog, DialogsAnswerWhatTheUserChose) {
 
 // Runs itself again without a display: no dialog may open, every call answers false at once.
 TEST(FileDialog, WithoutDisplayEveryDialogFails) {
-    if (getenv("KSTEST_DIALOG_CHILD")) {
+    if (kstest::is_child_without_display()) {
         char out[1024] = "untouched";
         EXPECT_FALSE(ksc::utils::nfd_open_dialog("txt", "/", out));
         EXPECT_FALSE(ksc::utils::nfd_save_dialog("txt", "/", out));
@@ -574,28 +572,8 @@ TEST(FileDialog, WithoutDisplayEveryDialogFails) {
         EXPECT_EQ(ksc::utils::clipboard_get_text_v2(nullptr, nullptr, nullptr), nullptr);
         return;
     }
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        std::string v = *e;
-        if (v.rfind("DISPLAY=", 0) == 0 || v.rfind("WAYLAND_DISPLAY=", 0) == 0) continue;
-        env.push_back(v);
-    }
-    env.push_back("KSTEST_DIALOG_CHILD=1");
-    std::vector<char*> envp;
-    for (std::string& v : env)
-        envp.push_back(&v[0]);
-    envp.push_back(nullptr);
-    std::string self = "/proc/self/exe", filter = "--gtest_filter=FileDialog.WithoutDisplayEveryDialogFails";
-    char* argv[] = {&self[0], &filter[0], nullptr};
-    pid_t child = 0;
-    ASSERT_EQ(posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, argv, envp.data()), 0);
-    int status = -1;
-    bool ended = wait_until([&] { return waitpid(child, &status, WNOHANG) == child; }, 30000ms);
-    if (!ended) {
-        kill(child, SIGKILL);
-        waitpid(child, &status, 0);
-    }
-    ASSERT_TRUE(ended) << "a dialog opened without a display";
+    const int status = kstest::run_self_without_display("FileDialog.WithoutDisplayEveryDialogFails");
+    ASSERT_NE(-1, status) << "a dialog opened without a display";
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }

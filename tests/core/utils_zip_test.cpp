@@ -2,6 +2,7 @@
 #include "base/ksc_utils_zip.h"
 
 #include "kstest.h"
+#include "kstest_files.h"
 #include "kstest_zip.h"
 
 #include <gtest/gtest.h>
@@ -15,11 +16,9 @@
 
 namespace {
 
-using kstest::Bytes;
+using kstest::bytes_of;
 
-Bytes bytes_of(const std::string& s) {
-    return Bytes(s.begin(), s.end());
-}
+using kstest::Bytes;
 
 Bytes pattern(unsigned n) {
     Bytes v(n);

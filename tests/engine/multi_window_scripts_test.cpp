@@ -8,6 +8,7 @@
 
 #include "kstest.h"
 #include "kstest_log.h"
+#include "kstest_wait.h"
 #include "kstest_x_window.h"
 
 #include <GL/glx.h>
@@ -25,6 +26,7 @@
 namespace {
 
 using ksl::AppEngine;
+using kstest::wait_until;
 
 // Each window's INIT script sets a global that its FRAME script prints with a frame count: the line
 // shows up only while the script runs in the state its INIT script ran in.
@@ -41,16 +43,6 @@ const char kTwoWindowScene[] =
     "<script name=\"tick_b\" layer=\"2\" run_mode=\"FRAME\" language=\"LUA\"><raw_data><![CDATA["
     "frames = frames + 1\nprint('second window frame ' .. frames .. ' ' .. tag)]]></raw_data></script>"
     "</norrand>";
-
-// Polls until the condition holds; false after a generous while.
-bool wait_until(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 // One engine window on an X window of its own connection, driven by its own thread the way the
 // player's render thread drives it.

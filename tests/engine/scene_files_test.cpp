@@ -12,6 +12,8 @@
 #include "gpu/ksc_texture.h"
 #include "gpu/ksc_texture_mgr.h"
 
+#include "kstest_bmp.h"
+#include "kstest_files.h"
 #include "kstest_zip.h"
 
 #include <fstream>
@@ -19,41 +21,18 @@
 
 namespace {
 
+using kstest::bytes_of;
+using kstest::write_file;
+
 using kstest::Bytes;
 using kstest::EngineGlTest;
 
 const char* const kVertexShader = "#version 120\nvoid main() { gl_Position = ftransform(); }\n";
 const char* const kPixelShader = "#version 120\nvoid main() { gl_FragColor = vec4(1.0); }\n";
 
-Bytes text_bytes(const std::string& text) {
-    return Bytes(text.begin(), text.end());
-}
-
-void put_le(Bytes& out, unsigned v, int n) {
-    for (int i = 0; i < n; ++i)
-        out.push_back(static_cast<unsigned char>(v >> (8 * i)));
-}
-
-// A 24-bit BMP of `width` x 1 grey pixels: the width tells which copy of a file was read.
+// A BMP of `width` x 1 grey pixels: the width tells which copy of a file was read.
 Bytes bmp_of_width(unsigned width) {
-    const unsigned row = (width * 3 + 3) & ~3u;
-    Bytes b = {'B', 'M'};
-    put_le(b, 54 + row, 4);
-    put_le(b, 0, 4);
-    put_le(b, 54, 4);
-    put_le(b, 40, 4);
-    put_le(b, width, 4);
-    put_le(b, 1, 4);
-    put_le(b, 1, 2);
-    put_le(b, 24, 2);
-    put_le(b, 0, 4);
-    put_le(b, row, 4);
-    put_le(b, 2835, 4);
-    put_le(b, 2835, 4);
-    put_le(b, 0, 4);
-    put_le(b, 0, 4);
-    b.insert(b.end(), row, 0x80);
-    return b;
+    return bytes_of(kstest::grey_bmp(width, 1));
 }
 
 std::string joined(const kstest::LogCapture& log) {
@@ -61,11 +40,6 @@ std::string joined(const kstest::LogCapture& log) {
     for (const std::string& line : log.lines())
         all += line + "\n";
     return all;
-}
-
-void write_file(const std::string& path, const Bytes& bytes) {
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 class SceneFilesTest : public EngineGlTest {
@@ -121,11 +95,11 @@ protected:
 
 TEST_F(SceneFilesTest, EveryKindOfFileIsReadFromTheDemosArchive) {
     use_archive({{"img/wall.bmp", bmp_of_width(2)},
-                 {"shaders/s.vert", text_bytes(kVertexShader)},
-                 {"shaders/s.frag", text_bytes(kPixelShader)},
-                 {"shaders/all.glsl", text_bytes(std::string("[Vertex_Shader]\n") + kVertexShader +
-                                                 "[Pixel_Shader]\n" + kPixelShader)},
-                 {"scripts/init.lua", text_bytes("x = 1\n")}});
+                 {"shaders/s.vert", bytes_of(kVertexShader)},
+                 {"shaders/s.frag", bytes_of(kPixelShader)},
+                 {"shaders/all.glsl", bytes_of(std::string("[Vertex_Shader]\n") + kVertexShader +
+                                               "[Pixel_Shader]\n" + kPixelShader)},
+                 {"scripts/init.lua", bytes_of("x = 1\n")}});
     ksl::SceneNodeTexture* texture = add_texture("wall", "img/wall.bmp");
     ksl::SceneNodeGpuProgram* stages = add_program_files("stages", "shaders/s.vert", "shaders/s.frag");
     ksl::SceneNodeGpuProgram* whole = add_program("whole", nullptr, nullptr);
@@ -165,8 +139,8 @@ TEST_F(SceneFilesTest, TheArchiveComesBeforeTheDiskAndTheDiskServesWhatItLacks) 
 }
 
 TEST_F(SceneFilesTest, AFileFoundNowhereIsReportedWithThePathTriedAndTheReason) {
-    use_archive({{"other.txt", text_bytes("x")}});
-    write_file(dir.file("junk.bmp"), text_bytes("\xFFnot an image"));
+    use_archive({{"other.txt", bytes_of("x")}});
+    write_file(dir.file("junk.bmp"), bytes_of("\xFFnot an image"));
     add_texture("lost", "img/lost.bmp");
     add_texture("junk", "junk.bmp");
     add_program_files("prog", "shaders/lost.vert", "shaders/lost.frag");

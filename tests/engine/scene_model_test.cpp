@@ -13,6 +13,7 @@
 #include "gpu/ksc_gpu_program.h"
 #include "gpu/ksc_gpu_program_mgr.h"
 #include "kstest.h"
+#include "kstest_files.h"
 
 #include <gtest/gtest.h>
 
@@ -25,12 +26,7 @@
 
 namespace {
 
-void write_file(const std::string& path, const std::string& bytes) {
-    FILE* f = fopen(path.c_str(), "wb");
-    ASSERT_NE(nullptr, f);
-    fwrite(bytes.data(), 1, bytes.size(), f);
-    fclose(f);
-}
+using kstest::write_file;
 
 TEST(Script, ReadsCrLfFilesWithContinuationsKept) {
     kstest::TempDir dir;

@@ -12,6 +12,7 @@
 
 #include "base/ksc_node.h"
 #include "kstest.h"
+#include "kstest_files.h"
 
 #include <cstdio>
 #include <cstring>
@@ -21,6 +22,8 @@
 #include <vector>
 
 namespace {
+
+using kstest::write_file;
 
 using ksl::SceneNodeWindow;
 
@@ -56,13 +59,6 @@ protected:
 
     std::unique_ptr<ksl::Scene3D> scene;
 };
-
-void write_file(const std::string& path, const std::string& bytes) {
-    FILE* f = fopen(path.c_str(), "wb");
-    ASSERT_NE(nullptr, f);
-    fwrite(bytes.data(), 1, bytes.size(), f);
-    fclose(f);
-}
 
 TEST_F(XmlScene, AnEmptyRootYieldsOneDefaultWindow) {
     ASSERT_EQ(1, read("<norrand></norrand>"));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ffmpeg_fixture.h"
+#include "kstest_wait.h"
 #include "kstest_log.h"
 
 #include <dirent.h>

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ffmpeg_fixture.h"
+#include "kstest_wait.h"
 
 #include "gpu/ksc_texture.h"
 

@@ -10,6 +10,7 @@
 #include "base/ksc_utils_zip.h"
 
 #include "kstest.h"
+#include "kstest_files.h"
 #include "kstest_zip.h"
 #include "player_archive.h"
 
@@ -27,15 +28,10 @@
 
 namespace {
 
+using kstest::bytes_of;
+using kstest::write_file;
+
 using Bytes = std::vector<unsigned char>;
-
-Bytes bytes_of(const std::string& text) {
-    return Bytes(text.begin(), text.end());
-}
-
-void write_file(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 // A member of a zip held in memory, as the engine reads the demo's files; "<none>" when missing.
 std::string member(Bytes& zip, const char* name) {

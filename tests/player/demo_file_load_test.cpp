@@ -9,6 +9,7 @@
 #include "kestrun_pack.h"
 
 #include "api/utils/ksl_api_utils_clipboard.h"
+#include "kstest_files.h"
 #include "kstest_zip.h"
 #include "player_archive.h"
 
@@ -18,11 +19,9 @@
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
+using kstest::bytes_of;
 
-Bytes bytes_of(const std::string& text) {
-    return Bytes(text.begin(), text.end());
-}
+using Bytes = std::vector<unsigned char>;
 
 class DemoFileLoad : public kstest::PlayerDemo {
 protected:

@@ -8,6 +8,7 @@
 #include "ksl_app_engine.h"
 
 #include "kstest.h"
+#include "kstest_files.h"
 #include "kstest_log.h"
 #include "kstest_zip.h"
 #include "player_archive.h"
@@ -20,32 +21,15 @@
 
 namespace {
 
+using kstest::bytes_of;
+using kstest::write_file;
+
 using Bytes = std::vector<unsigned char>;
-
-Bytes bytes_of(const std::string& text) {
-    return Bytes(text.begin(), text.end());
-}
-
-void write_file(const std::string& path, const Bytes& bytes) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-}
 
 const char SCENE[] = "<norrand><window name=\"w\" width=\"64\" height=\"64\"/></norrand>";
 
-class DemoFile : public ::testing::Test {
+class DemoFile : public kstest::PlayerArchiveTest {
 protected:
-    void SetUp() override {
-        build_archive_key();
-        ASSERT_EQ(1, app.init());
-        ASSERT_EQ(1, app.core3d_start());
-        app.set_xml_root_node_name("norrand");
-    }
-    void TearDown() override {
-        app.core3d_set_main_scene_zip_buffer(nullptr, 0);
-        app.core3d_stop();
-        app.cleanup();
-    }
-
     std::string archive(const char* name, const std::vector<std::pair<std::string, Bytes>>& members) {
         return kstest::write_archive(dir.file(name), members);
     }
@@ -62,10 +46,6 @@ protected:
         const std::string text = kstest::read_file(path);
         return Bytes(text.begin(), text.end());
     }
-
-    kstest::TempDir dir;
-    ksl::AppEngine app;
-    KSLAPP_Settings settings;
 };
 
 TEST_F(DemoFile, RecognisedKindsAndTheLoadRoadsRefusal) {

@@ -51,15 +51,7 @@ using kstest::PlayerDemo;
 
 XEvent xdnd_message(Display* d, const char* type, unsigned long target, unsigned long source, long w1,
                     long w2) {
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = target;
-    e.xclient.message_type = XInternAtom(d, type, False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = static_cast<long>(source);
-    e.xclient.data.l[1] = w1;
-    e.xclient.data.l[2] = w2;
-    return e;
+    return kstest::client_message(target, XInternAtom(d, type, False), static_cast<long>(source), w1, w2);
 }
 
 // The XdndStatus messages the test's window received.

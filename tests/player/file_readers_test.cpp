@@ -14,6 +14,7 @@
 #include "kstest.h"
 #include "kstest_file_kinds.h"
 #include "kstest_log.h"
+#include "player_archive.h"
 
 #include <gtest/gtest.h>
 
@@ -25,20 +26,8 @@ namespace {
 
 using Reader = kstest::FileReader;
 
-class PlayerFileReaders : public ::testing::Test {
+class PlayerFileReaders : public kstest::PlayerArchiveTest {
 protected:
-    void SetUp() override {
-        build_archive_key();
-        ASSERT_EQ(1, app.init());
-        ASSERT_EQ(1, app.core3d_start());
-        app.set_xml_root_node_name("norrand");
-    }
-    void TearDown() override {
-        app.core3d_set_main_scene_zip_buffer(nullptr, 0);
-        app.core3d_stop();
-        app.cleanup();
-    }
-
     std::vector<Reader> readers() {
         // conf.xml's problems go to the log the test reads, as the start-up hands them to its error log.
         const StartupErrorLog to_log = [](const char* text) { ksc::LogMgr::get()->trace_error(text); };
@@ -80,10 +69,6 @@ protected:
              }},
         };
     }
-
-    kstest::TempDir dir;
-    ksl::AppEngine app;
-    KSLAPP_Settings settings;
 };
 
 TEST_F(PlayerFileReaders, EveryReaderRefusesFilesThatAreNotWhatTheySayAtOnceAndNamesThem) {

@@ -3,11 +3,11 @@
 #include "kestrun_frame_timer.h"
 #include "kestrun_main_loop.h"
 #include "player_demo_fixture.h"
+#include "player_process.h"
 
 #include "api/scene/ksl_api_app.h"
 
 #include <csignal>
-#include <glob.h>
 
 namespace {
 
@@ -138,16 +138,12 @@ TEST_F(PlayerDemo, AFrameLimitEndsTheRunAndTheEndScreenshotIsSavedWithTheBuiltIn
     EXPECT_TRUE(log.contains("[Benchmark_Score] - test: Counted - Score: 10 points, "));
     EXPECT_EQ(1, demo_delete(g_run.demo));
 
-    // img_<date>.<time>.bmp in the application directory.
-    std::string shot;
-    glob_t found{};
-    if (glob((dir.path() + "/img_*.bmp").c_str(), 0, nullptr, &found) == 0 && found.gl_pathc == 1)
-        shot = found.gl_pathv[0];
-    globfree(&found);
+    // img_<date>.<time>.bmp in the application directory, of the window's size.
+    const std::string shot = kstest::end_screenshot_file(dir);
     ASSERT_FALSE(shot.empty());
-    const std::string bytes = kstest::read_file(shot);
-    ASSERT_GT(bytes.size(), 54u);
-    EXPECT_EQ("BM", bytes.substr(0, 2));
+    const kstest::Picture picture = kstest::Picture::from_bmp(kstest::read_file(shot));
+    EXPECT_EQ(64, picture.width);
+    EXPECT_EQ(48, picture.height);
 }
 
 TEST_F(PlayerDemo, AScriptsStopRequestEndsTheWindowAndKeepsTheScoreItSet) {
@@ -184,11 +180,7 @@ TEST_F(PlayerDemo, ACloseRequestForASecondWindowClosesOnlyThatWindow) {
     KSLAPP_Window* main = demo->windows[0];
     const unsigned long second = demo->windows[1]->x_window;
 
-    XEvent close{};
-    close.xclient.type = ClientMessage;
-    close.xclient.format = 32;
-    close.xclient.window = second;
-    close.xclient.data.l[0] = static_cast<long>(g_run.wm_delete_window);
+    XEvent close = kstest::close_request(g_run.x_display, second);
     handle_x_event(&close, g_run.x_display, second);
     ASSERT_EQ(1u, demo->windows.size());
     EXPECT_EQ(main, demo->windows[0]);
@@ -196,7 +188,7 @@ TEST_F(PlayerDemo, ACloseRequestForASecondWindowClosesOnlyThatWindow) {
     const int frames = main->frame_count;
     EXPECT_TRUE(wait_until([&] { return main->frame_count > frames; }));
 
-    close.xclient.window = main->x_window;
+    close = kstest::close_request(g_run.x_display, main->x_window);
     handle_x_event(&close, g_run.x_display, main->x_window);
     EXPECT_TRUE(g_run.quit);
     EXPECT_EQ(1u, demo->windows.size());

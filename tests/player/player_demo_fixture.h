@@ -17,6 +17,7 @@
 
 #include "kstest.h"
 #include "kstest_log.h"
+#include "kstest_wait.h"
 
 #include <gtest/gtest.h>
 
@@ -26,10 +27,8 @@
 
 #include "player_x_client.h"
 
-#include <chrono>
 #include <functional>
 #include <string>
-#include <thread>
 
 namespace kstest {
 
@@ -104,14 +103,10 @@ protected:
         return demo_load_xml_text(xml.c_str(), static_cast<unsigned>(xml.size()));
     }
 
-    // Polls until the condition holds or the time is up.
+    // Polls until the condition holds or the time is up: the in-process player's frames come within
+    // ten seconds.
     static bool wait_until(const std::function<bool()>& done, int timeout_ms = 10000) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return true;
+        return kstest::wait_until(done, timeout_ms, 10);
     }
 
     // WM_NAME of a window, read on the test's own connection.

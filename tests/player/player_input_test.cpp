@@ -3,6 +3,7 @@
 // moves the pointer while the main thread reads the window's events.
 #include "kestrun_main_loop.h"
 #include "player_demo_fixture.h"
+#include "player_client_fixture.h"
 #include "player_process.h"
 
 #include "fake_twbar.h"
@@ -37,15 +38,6 @@
 #include <vector>
 
 namespace {
-
-bool eventually(const std::function<bool()>& done, int timeout_ms = 10000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
 
 // A key of the test display's keyboard pressed or released as the user would, with Shift where the
 // key symbol needs it.
@@ -143,13 +135,7 @@ TEST_F(PlayerUiInput, TypedTextReachesTheInputFieldAndClosingTheMainWindowEndsTh
 
     // The window manager's close button on the main window ends the run, and the end of the main
     // window's rendering ends the UI with it.
-    XEvent close{};
-    close.xclient.type = ClientMessage;
-    close.xclient.window = w->x_window;
-    close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    close.xclient.format = 32;
-    close.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    XSendEvent(display, w->x_window, False, NoEventMask, &close);
+    kstest::send_close_request(display, w->x_window);
     XSync(display, False);
     EXPECT_TRUE(wait_until([&] {
         pump_events();
@@ -255,27 +241,11 @@ TEST_F(PlayerUiInput, ATweakBarTakesEventsFirstAndEndsBeforeItsWindow) {
 
 // The real player: a script hides and shows the cursor in every frame and moves the pointer while the
 // main thread reads motion, key and wheel events of the same window.
-class PlayerCursor : public ::testing::Test {
+class PlayerCursor : public kstest::PlayerClientTest {
 protected:
-    void SetUp() override {
-        display = kstest::open_display();
-        ASSERT_NE(nullptr, display);
-        previous_handler = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-    }
-    void TearDown() override {
-        if (display) XCloseDisplay(display);
-        XSetErrorHandler(previous_handler);
-    }
-
-    std::string log_text() const { return kstest::read_file(dir.file("_kestrun_log.txt")); }
     bool log_has(const std::string& text, int timeout_ms = 10000) {
-        return eventually([&] { return log_text().find(text) != std::string::npos; }, timeout_ms);
+        return kstest::wait_until([&] { return log_text().find(text) != std::string::npos; }, timeout_ms);
     }
-
-    kstest::TempDir dir;
-    kstest::PlayerProcess player{dir};
-    Display* display = nullptr;
-    XErrorHandler previous_handler = nullptr;
 };
 
 TEST_F(PlayerCursor, CursorAndPointerCallsGiveNoXErrorWhileEventsArrive) {
@@ -303,14 +273,8 @@ end
     player.check_leaks_at_exit();
     ASSERT_TRUE(player.start({"/demofile=\"cursor.kslz\""}));
 
-    Window w = 0;
-    ASSERT_TRUE(eventually(
-        [&] {
-            w = kstest::find_top_level_window(display, "Cursor | Kestrun Player 0.46.0.0 | ");
-            return w && kstest::window_name(display, w).find("FPS (") != std::string::npos;
-        },
-        20000))
-        << log_text();
+    const Window w = kstest::wait_for_rendering_window(display, "Cursor");
+    ASSERT_NE(0ul, w) << log_text();
     point_into(display, w, 10, 10);
     for (int i = 0; i < 200; ++i) {
         XWarpPointer(display, None, w, 0, 0, 0, 0, 5 + i % 80, 5 + (i * 7) % 50);
@@ -334,14 +298,7 @@ end
     EXPECT_EQ(0, win_x);
     EXPECT_EQ(0, win_y);
 
-    XEvent close{};
-    close.xclient.type = ClientMessage;
-    close.xclient.window = w;
-    close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    close.xclient.format = 32;
-    close.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    XSendEvent(display, w, False, NoEventMask, &close);
-    XFlush(display);
+    kstest::send_close_request(display, w);
     const kstest::ProgramRun r = player.finish();
     EXPECT_EQ(0, r.status) << r.err;
     EXPECT_EQ(std::string::npos, r.err.find("X Error")) << r.err;

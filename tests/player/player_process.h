@@ -3,6 +3,9 @@
 #pragma once
 
 #include "kstest.h"
+#include "kstest_bmp.h"
+
+#include <gtest/gtest.h>
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -33,58 +36,22 @@ struct ProgramRun {
     std::string err;
 };
 
-// A picture the player saved, read by the BMP rules (rows bottom-up when the height is positive).
-struct Picture {
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> rgb; // rows top-down, three bytes a pixel
+// A run the sanitizers found nothing in: status 0 and no report on standard error.
+inline void expect_clean(const ProgramRun& r) {
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ(std::string::npos, r.err.find("Sanitizer")) << r.err;
+    EXPECT_EQ(std::string::npos, r.err.find("runtime error")) << r.err;
+}
 
-    struct Rgb {
-        int r, g, b;
-    };
-    // (x, y) counted from the top-left corner, as a viewer shows the picture.
-    Rgb at(int x, int y) const {
-        const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3;
-        return {rgb[i], rgb[i + 1], rgb[i + 2]};
-    }
-
-    // Empty when the bytes are no uncompressed 24- or 32-bit BMP (a 32-bit one may give its channel
-    // masks, when they are the usual ones).
-    static Picture from_bmp(const std::string& bmp) {
-        Picture p;
-        if (bmp.size() < 54 || bmp.compare(0, 2, "BM") != 0) return p;
-        auto i32 = [&bmp](size_t at) {
-            int32_t v = 0;
-            memcpy(&v, bmp.data() + at, 4);
-            return v;
-        };
-        const int32_t offset = i32(10), width = i32(18), height = i32(22), bits = i32(28) & 0xFFFF;
-        if (offset < 54 || width <= 0 || width > 16384 || height == 0 || std::abs(height) > 16384 ||
-            (bits != 24 && bits != 32))
-            return p;
-        const bool masks =
-            bits == 32 && i32(30) == 3 && i32(54) == 0xFF0000 && i32(58) == 0xFF00 && i32(62) == 0xFF;
-        if (i32(30) != 0 && !masks) return p;
-        const int rows = std::abs(height);
-        const size_t row = (static_cast<size_t>(width) * static_cast<size_t>(bits / 8) + 3) / 4 * 4;
-        if (bmp.size() < static_cast<size_t>(offset) + row * static_cast<size_t>(rows)) return p;
-        p.rgb.resize(static_cast<size_t>(width) * static_cast<size_t>(rows) * 3);
-        for (int y = 0; y < rows; ++y) {
-            const int stored = height > 0 ? rows - 1 - y : y;
-            const uint8_t* in =
-                reinterpret_cast<const uint8_t*>(bmp.data()) + offset + static_cast<size_t>(stored) * row;
-            uint8_t* out = &p.rgb[static_cast<size_t>(y) * static_cast<size_t>(width) * 3];
-            for (int x = 0; x < width; ++x, in += bits / 8, out += 3) {
-                out[0] = in[2];
-                out[1] = in[1];
-                out[2] = in[0];
-            }
-        }
-        p.width = width;
-        p.height = rows;
-        return p;
-    }
-};
+// The one end screenshot (/screenshot_at_demo_end: img_<date>.<time>.bmp) the player saved in `dir`;
+// empty when there is not exactly one.
+inline std::string end_screenshot_file(const TempDir& dir) {
+    glob_t found{};
+    if (glob(dir.file("img_*.bmp").c_str(), 0, nullptr, &found) != 0) return std::string();
+    const std::string path = found.gl_pathc == 1 ? found.gl_pathv[0] : "";
+    globfree(&found);
+    return path;
+}
 
 class PlayerProcess {
 public:
@@ -175,15 +142,14 @@ public:
     // Sends the running program a signal; false when none runs.
     bool send_signal(int signal_number) { return pid_ > 0 && kill(pid_, signal_number) == 0; }
 
-    // The one end screenshot (/screenshot_at_demo_end) in the directory; empty when there is not
-    // exactly one.
+    // The one end screenshot in the directory, read; empty when there is not exactly one.
     Picture end_screenshot() const {
-        glob_t found{};
-        if (glob(dir_.file("img_*.bmp").c_str(), 0, nullptr, &found) != 0) return Picture{};
-        const std::string path = found.gl_pathc == 1 ? found.gl_pathv[0] : "";
-        globfree(&found);
+        const std::string path = end_screenshot_file(dir_);
         return path.empty() ? Picture{} : Picture::from_bmp(read_file(path));
     }
+
+    // The log the program writes in the directory.
+    std::string log_text() const { return read_file(dir_.file("_kestrun_log.txt")); }
 
     ProgramRun run(const std::vector<std::string>& args) {
         if (!start(args)) return ProgramRun{};
@@ -195,6 +161,15 @@ private:
     std::string program_;
     bool leak_check_ = false;
     pid_t pid_ = -1;
+};
+
+// A test that runs the program in a directory of its own and reads the log it writes there.
+class PlayerProgramTest : public ::testing::Test {
+protected:
+    std::string log_text() const { return player.log_text(); }
+
+    TempDir dir;
+    PlayerProcess player{dir};
 };
 
 } // namespace kstest

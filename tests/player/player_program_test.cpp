@@ -2,12 +2,13 @@
 // log and conf.xml next to itself), and its exit status, output and files are checked.
 #include "kestrun_archive.h"
 #include "kstest.h"
+#include "kstest_run.h"
+#include "kstest_bmp.h"
 #include "player_archive.h"
 #include "player_process.h"
 
 #include <gtest/gtest.h>
 
-#include <glob.h>
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -26,15 +27,10 @@ namespace {
 
 using kstest::ProgramRun;
 
-class PlayerProgram : public ::testing::Test {
+class PlayerProgram : public kstest::PlayerProgramTest {
 protected:
     // Runs the copy with these arguments in the test's directory.
-    ProgramRun run(const std::vector<std::string>& args) { return program.run(args); }
-
-    std::string log_text() { return kstest::read_file(dir.file("_kestrun_log.txt")); }
-
-    kstest::TempDir dir;
-    kstest::PlayerProcess program{dir};
+    ProgramRun run(const std::vector<std::string>& args) { return player.run(args); }
 };
 
 // Each text is found after the one before it.
@@ -107,32 +103,6 @@ TEST_F(PlayerProgram, MissingDemoEndsWithAMessageTheOrderedShutdownAndAFailureSt
     EXPECT_NE(std::string::npos, kstest::read_file(dir.file("conf.xml")).find("<norrand_config"));
 }
 
-// A 24-bit BMP of 2 x 2 grey pixels.
-std::string small_bmp() {
-    std::string b = "BM";
-    auto put = [&b](unsigned v, int n) {
-        for (int i = 0; i < n; ++i)
-            b += static_cast<char>((v >> (8 * i)) & 0xFF);
-    };
-    const unsigned row = 8; // 2 pixels of 3 bytes, padded to 4
-    put(54 + 2 * row, 4);
-    put(0, 4);
-    put(54, 4);
-    put(40, 4);
-    put(2, 4);
-    put(2, 4);
-    put(1, 2);
-    put(24, 2);
-    put(0, 4);
-    put(2 * row, 4);
-    put(2835, 4);
-    put(2835, 4);
-    put(0, 4);
-    put(0, 4);
-    b += std::string(2 * row, '\x80');
-    return b;
-}
-
 // The packer run from the demo folder's parent, as a user runs it: the files the scene names (a
 // texture whose name is used as written, as texture names are by default, a stage file and a script)
 // are read as the player reads them, whatever the current directory, with and without --binary; the
@@ -142,7 +112,7 @@ TEST_F(PlayerProgram, ThePackerRunFromAnotherDirectoryPacksWhatThePlayerPlays) {
     for (const char* sub : {"", "/demo", "/demo/textures", "/demo/shaders"})
         ASSERT_EQ(0, mkdir((parent + sub).c_str(), 0755)) << sub;
     const std::string demo = parent + "/demo";
-    std::ofstream(demo + "/textures/crate.bmp", std::ios::binary) << small_bmp();
+    std::ofstream(demo + "/textures/crate.bmp", std::ios::binary) << kstest::grey_bmp(2, 2);
     std::ofstream(demo + "/shaders/box.vert")
         << "#version 120\nvoid main() { gl_Position = ftransform(); }\n";
     std::ofstream(demo + "/shaders/box.frag") << "#version 120\nvoid main() { gl_FragColor = vec4(1.0); }\n";
@@ -167,13 +137,6 @@ TEST_F(PlayerProgram, ThePackerRunFromAnotherDirectoryPacksWhatThePlayerPlays) {
         EXPECT_NE(std::string::npos, log.find("Scene compilation: SUCCESS.")) << log;
         EXPECT_NE(std::string::npos, log.find("packed init ran")) << log;
     }
-}
-
-int occurrences(const std::string& text, const std::string& part) {
-    int n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++n;
-    return n;
 }
 
 // Errors reach the person at the shell: each error line of the log also goes to standard error,
@@ -222,11 +185,11 @@ TEST_F(PlayerProgram, ErrorsGoToStandardErrorOnceAndFailTheBenchmark) {
         const ProgramRun r = run({"/demofile=\"" + archive + "\"", "/benchmark_max_frames=3"});
         EXPECT_EQ(3, r.status) << r.err;
         const std::string log = log_text();
-        EXPECT_EQ(1, occurrences(log, c.error)) << log;
-        EXPECT_EQ(1, occurrences(r.err, c.error)) << r.err;
+        EXPECT_EQ(1, kstest::count_of(log, c.error)) << log;
+        EXPECT_EQ(1, kstest::count_of(r.err, c.error)) << r.err;
         const std::string closing = "some errors have been detected in initialization: " + c.what + ".";
         EXPECT_NE(std::string::npos, log.find("[error]\t" + closing)) << log;
-        EXPECT_EQ(1, occurrences(r.err, closing)) << r.err;
+        EXPECT_EQ(1, kstest::count_of(r.err, closing)) << r.err;
         // Only error lines go there.
         EXPECT_EQ(std::string::npos, r.err.find("Scene statistics")) << r.err;
         // The log line and its stderr twin are the same text.
@@ -240,15 +203,15 @@ TEST_F(PlayerProgram, ErrorsGoToStandardErrorOnceAndFailTheBenchmark) {
 
     // Without a benchmark the run ends as the user ended it: status 0, the errors still on stderr.
     unlink(dir.file("_kestrun_log.txt").c_str()); // the benchmark runs' log holds the line looked for
-    ASSERT_TRUE(program.start({"/demofile=\"missing_texture.kslz\""}));
+    ASSERT_TRUE(player.start({"/demofile=\"missing_texture.kslz\""}));
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (log_text().find("some errors have been detected") == std::string::npos &&
            std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_TRUE(program.send_signal(SIGTERM));
-    const ProgramRun r = program.finish();
+    ASSERT_TRUE(player.send_signal(SIGTERM));
+    const ProgramRun r = player.finish();
     EXPECT_EQ(0, r.status) << r.err;
-    EXPECT_EQ(1, occurrences(r.err, "Texture crate error: loading failed")) << r.err;
+    EXPECT_EQ(1, kstest::count_of(r.err, "Texture crate error: loading failed")) << r.err;
 }
 
 // Start-up files and a demo file that are FIFOs with no writer: each is refused by name, and the
@@ -258,8 +221,8 @@ TEST_F(PlayerProgram, FifosAsStartupAndDemoFilesAreRefusedAndTheRunEnds) {
         unlink(dir.file(name).c_str()); // the default init0.xml laid beside the player's copy
         ASSERT_EQ(0, mkfifo(dir.file(name).c_str(), 0600)) << name;
     }
-    ASSERT_TRUE(program.start({"/demofile=\"demo.kslz\""}));
-    const ProgramRun r = program.finish(30000);
+    ASSERT_TRUE(player.start({"/demofile=\"demo.kslz\""}));
+    const ProgramRun r = player.finish(30000);
     EXPECT_EQ(1, r.status) << r.err;
     const std::string all = r.out + r.err + log_text();
     // conf.xml is read before the log opens: its refusal has no log to go to yet.
@@ -450,49 +413,32 @@ TEST_F(PlayerProgram, AHelloBenchmarkRunScoresAndItsEndScreenshotShowsTheBox) {
     EXPECT_EQ(0u, scores.find("DemoName,")) << scores;
     EXPECT_NE(std::string::npos, scores.find("\n\"Kestrun - hello\",")) << scores;
 
-    glob_t found{};
-    ASSERT_EQ(0, glob(dir.file("img_*.bmp").c_str(), 0, nullptr, &found));
-    const std::string bmp = kstest::read_file(found.gl_pathv[0]);
-    globfree(&found);
-    ASSERT_GT(bmp.size(), 54u);
-    auto u32 = [&bmp](size_t at) {
-        uint32_t v = 0;
-        memcpy(&v, bmp.data() + at, 4);
-        return v;
-    };
-    const uint32_t offset = u32(10), width = u32(18), height = u32(22), bits = u32(28) & 0xFFFF;
-    ASSERT_EQ(800u, width);
-    ASSERT_EQ(480u, height);
-    ASSERT_TRUE(bits == 24 || bits == 32) << bits;
-    const size_t row = (width * (bits / 8) + 3) / 4 * 4;
-    ASSERT_GE(bmp.size(), offset + row * height);
-    auto rgb = [&](uint32_t x, uint32_t y) {
-        const unsigned char* p =
-            reinterpret_cast<const unsigned char*>(bmp.data()) + offset + y * row + x * (bits / 8);
-        return std::vector<int>{p[2], p[1], p[0]};
+    const kstest::Picture shot = player.end_screenshot();
+    ASSERT_EQ(800, shot.width);
+    ASSERT_EQ(480, shot.height);
+    auto rgb = [&](int x, int y) {
+        const kstest::Picture::Rgb p = shot.at(x, y);
+        return std::vector<int>{p.r, p.g, p.b};
     };
     // The clear colour (0.12, 0.14, 0.18) in the corners, the lit box in the middle.
-    for (const auto& corner : {rgb(4, 4), rgb(width - 5, height - 5)}) {
+    for (const auto& corner : {rgb(4, shot.height - 5), rgb(shot.width - 5, 4)}) {
         EXPECT_NEAR(31, corner[0], 3);
         EXPECT_NEAR(36, corner[1], 3);
         EXPECT_NEAR(46, corner[2], 3);
     }
-    const std::vector<int> middle = rgb(width / 2, height / 2);
+    const std::vector<int> middle = rgb(shot.width / 2, shot.height / 2);
     EXPECT_GT(std::abs(middle[0] - 31) + std::abs(middle[1] - 36) + std::abs(middle[2] - 46), 60)
         << middle[0] << "," << middle[1] << "," << middle[2];
 }
 
 // The pixels of the one end screenshot in the test's directory, which is then removed.
 std::string take_end_screenshot_pixels(const kstest::TempDir& dir) {
-    glob_t found{};
-    if (glob(dir.file("img_*.bmp").c_str(), 0, nullptr, &found) != 0) return "";
-    const std::string path = found.gl_pathv[0];
-    const bool one = found.gl_pathc == 1;
-    globfree(&found);
+    const std::string path = kstest::end_screenshot_file(dir);
+    if (path.empty()) return "";
     const std::string bmp = kstest::read_file(path);
     remove(path.c_str());
     uint32_t offset = 0;
-    if (!one || bmp.size() < 54) return "";
+    if (bmp.size() < 54) return "";
     memcpy(&offset, bmp.data() + 10, 4);
     return offset < bmp.size() ? bmp.substr(offset) : "";
 }

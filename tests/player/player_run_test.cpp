@@ -3,6 +3,7 @@
 // close requests and drops to it.
 #include "kestrun_demo.h"
 #include "kstest.h"
+#include "kstest_run.h"
 #include "player_process.h"
 
 #include "ksl_app_engine.h"
@@ -16,7 +17,6 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
-#include <glob.h>
 #include <signal.h>
 
 #include <chrono>
@@ -31,16 +31,11 @@ namespace {
 
 using kstest::ProgramRun;
 
-bool wait_until(const std::function<bool()>& done, int timeout_ms = 20000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
+using kstest::send_client_message;
+using kstest::wait_for_rendering_window;
+using kstest::wait_until;
 
-class PlayerRun : public ::testing::Test {
+class PlayerRun : public kstest::PlayerProgramTest {
 protected:
     void SetUp() override {
         display = kstest::open_display();
@@ -82,37 +77,10 @@ protected:
 
     std::string demo_path() const { return dir.file("demo.bin"); }
     std::string demo_option() const { return "/demofile=\"demo.bin\""; }
-    std::string log_text() const { return kstest::read_file(dir.file("_kestrun_log.txt")); }
     bool log_has(const std::string& text) const { return log_text().find(text) != std::string::npos; }
-
-    // The player's window once its title shows the frame rate.
-    Window wait_for_rendering_window(const std::string& title) {
-        Window w = 0;
-        wait_until([&] {
-            w = kstest::find_top_level_window(display, title + " | Kestrun Player 0.46.0.0 | ");
-            return w && kstest::window_name(display, w).find("FPS (") != std::string::npos;
-        });
-        return w;
-    }
-
-    void send_client_message(Window target, Atom type, long w0, long w1 = 0, long w2 = 0, long w3 = 0,
-                             long w4 = 0) {
-        XEvent e{};
-        e.xclient.type = ClientMessage;
-        e.xclient.window = target;
-        e.xclient.message_type = type;
-        e.xclient.format = 32;
-        long words[5] = {w0, w1, w2, w3, w4};
-        for (int i = 0; i < 5; ++i)
-            e.xclient.data.l[i] = words[i];
-        XSendEvent(display, target, False, NoEventMask, &e);
-        XFlush(display);
-    }
 
     Atom atom(const char* name) { return XInternAtom(display, name, False); }
 
-    kstest::TempDir dir;
-    kstest::PlayerProcess player{dir};
     Display* display = nullptr;
     Window source = 0;
 };
@@ -120,7 +88,7 @@ protected:
 TEST_F(PlayerRun, EscapeEndsTheRunAfterTheTitleShowedTheFrameRate) {
     write_demo("", "Escape me");
     ASSERT_TRUE(player.start({demo_option()}));
-    const Window w = wait_for_rendering_window("Escape me");
+    const Window w = wait_for_rendering_window(display, "Escape me");
     ASSERT_NE(0ul, w) << log_text();
 
     kstest::send_key_press(display, w, XK_Escape);
@@ -138,19 +106,15 @@ TEST_F(PlayerRun, EscapeEndsTheRunAfterTheTitleShowedTheFrameRate) {
 TEST_F(PlayerRun, AWindowManagersCloseMessageEndsTheRunWithTheEndScreenshot) {
     write_demo("", "Close me");
     ASSERT_TRUE(player.start({demo_option(), "/screenshot_at_demo_end"}));
-    const Window w = wait_for_rendering_window("Close me");
+    const Window w = wait_for_rendering_window(display, "Close me");
     ASSERT_NE(0ul, w) << log_text();
-    send_client_message(w, atom("WM_PROTOCOLS"), static_cast<long>(atom("WM_DELETE_WINDOW")), CurrentTime);
+    kstest::send_close_request(display, w);
     const ProgramRun r = player.finish();
     EXPECT_EQ(0, r.status) << r.err;
     EXPECT_NE(std::string::npos, log_text().find("Exit from Kestrun Player."));
-    glob_t found{};
-    ASSERT_EQ(0, glob(dir.file("img_*.bmp").c_str(), 0, nullptr, &found)) << log_text();
-    EXPECT_EQ(1u, found.gl_pathc);
-    const std::string bmp = kstest::read_file(found.gl_pathv[0]);
-    globfree(&found);
-    ASSERT_GT(bmp.size(), 54u);
-    EXPECT_EQ("BM", bmp.substr(0, 2));
+    const kstest::Picture shot = player.end_screenshot();
+    EXPECT_EQ(96, shot.width) << log_text();
+    EXPECT_EQ(64, shot.height);
 }
 
 // Another program destroys the player's window (as xdotool windowclose or a window manager's kill
@@ -161,7 +125,7 @@ TEST_F(PlayerRun, AWindowDestroyedByAnotherProgramIsClosedAndTheRunEndsNormally)
                "kz_utils.trace('TERMINATE after ' .. frames .. ' frames')]]></raw_data></script>",
                "Destroy me");
     ASSERT_TRUE(player.start({demo_option()}));
-    const Window w = wait_for_rendering_window("Destroy me");
+    const Window w = wait_for_rendering_window(display, "Destroy me");
     ASSERT_NE(0ul, w) << log_text();
     XDestroyWindow(display, w);
     XSync(display, False);
@@ -183,7 +147,7 @@ TEST_F(PlayerRun, ADroppedFileUriReachesTheDragAndDropScriptsAsALocalPath) {
                "print('dropped [' .. kz_utils.drop_files_get_file_by_index(0) .. ']')]]></raw_data></script>",
                "Drop here");
     ASSERT_TRUE(player.start({demo_option()}));
-    const Window target = wait_for_rendering_window("Drop here");
+    const Window target = wait_for_rendering_window(display, "Drop here");
     ASSERT_NE(0ul, target) << log_text();
 
     source = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 8, 8, 0, 0, 0);
@@ -191,61 +155,58 @@ TEST_F(PlayerRun, ADroppedFileUriReachesTheDragAndDropScriptsAsALocalPath) {
     const Atom uri_list = atom("text/uri-list");
     const long version = 5;
     // A stranger's messages in the middle of the drag are ignored.
-    send_client_message(target, atom("XdndEnter"), static_cast<long>(source), version << 24,
+    send_client_message(display, target, atom("XdndEnter"), static_cast<long>(source), version << 24,
                         static_cast<long>(uri_list));
-    send_client_message(target, atom("XdndPosition"), static_cast<long>(source), 0, (10 << 16) | 10,
+    send_client_message(display, target, atom("XdndPosition"), static_cast<long>(source), 0, (10 << 16) | 10,
                         CurrentTime, static_cast<long>(atom("XdndActionCopy")));
-    send_client_message(target, atom("XdndDrop"), static_cast<long>(DefaultRootWindow(display)), 0,
+    send_client_message(display, target, atom("XdndDrop"), static_cast<long>(DefaultRootWindow(display)), 0,
                         CurrentTime);
-    send_client_message(target, atom("XdndDrop"), static_cast<long>(source), 0, CurrentTime);
+    send_client_message(display, target, atom("XdndDrop"), static_cast<long>(source), 0, CurrentTime);
 
     const std::string list = "# a comment\r\nfile:///tmp/a%20b.xml\r\n";
     bool answered = false, finished = false, status_seen = false;
     long finished_items = -1;
-    wait_until([&] {
-        while (XPending(display)) {
-            XEvent e;
-            XNextEvent(display, &e);
-            if (e.type == SelectionRequest) {
-                const XSelectionRequestEvent& req = e.xselectionrequest;
-                XChangeProperty(display, req.requestor, req.property, req.target, 8, PropModeReplace,
-                                reinterpret_cast<const unsigned char*>(list.data()),
-                                static_cast<int>(list.size()));
-                XEvent reply{};
-                reply.xselection.type = SelectionNotify;
-                reply.xselection.requestor = req.requestor;
-                reply.xselection.selection = req.selection;
-                reply.xselection.target = req.target;
-                reply.xselection.property = req.property;
-                reply.xselection.time = req.time;
-                XSendEvent(display, req.requestor, False, NoEventMask, &reply);
-                XFlush(display);
-                answered = true;
-            } else if (e.type == ClientMessage && e.xclient.message_type == atom("XdndStatus")) {
-                status_seen = e.xclient.data.l[1] == 1;
-            } else if (e.type == ClientMessage && e.xclient.message_type == atom("XdndFinished")) {
-                finished = true;
-                finished_items = e.xclient.data.l[1];
+    wait_until(
+        [&] {
+            while (XPending(display)) {
+                XEvent e;
+                XNextEvent(display, &e);
+                if (e.type == SelectionRequest) {
+                    const XSelectionRequestEvent& req = e.xselectionrequest;
+                    XChangeProperty(display, req.requestor, req.property, req.target, 8, PropModeReplace,
+                                    reinterpret_cast<const unsigned char*>(list.data()),
+                                    static_cast<int>(list.size()));
+                    XEvent reply{};
+                    reply.xselection.type = SelectionNotify;
+                    reply.xselection.requestor = req.requestor;
+                    reply.xselection.selection = req.selection;
+                    reply.xselection.target = req.target;
+                    reply.xselection.property = req.property;
+                    reply.xselection.time = req.time;
+                    XSendEvent(display, req.requestor, False, NoEventMask, &reply);
+                    XFlush(display);
+                    answered = true;
+                } else if (e.type == ClientMessage && e.xclient.message_type == atom("XdndStatus")) {
+                    status_seen = e.xclient.data.l[1] == 1;
+                } else if (e.type == ClientMessage && e.xclient.message_type == atom("XdndFinished")) {
+                    finished = true;
+                    finished_items = e.xclient.data.l[1];
+                }
             }
-        }
-        return finished && log_text().find("dropped [") != std::string::npos;
-    });
+            return finished && log_text().find("dropped [") != std::string::npos;
+        },
+        20000);
     EXPECT_TRUE(status_seen);
     EXPECT_TRUE(answered);
     EXPECT_TRUE(finished);
     EXPECT_EQ(1, finished_items);
 
-    send_client_message(target, atom("WM_PROTOCOLS"), static_cast<long>(atom("WM_DELETE_WINDOW")));
+    kstest::send_close_request(display, target);
     const ProgramRun r = player.finish();
     EXPECT_EQ(0, r.status) << r.err;
     const std::string log = log_text();
     EXPECT_NE(std::string::npos, log.find("dropped [/tmp/a b.xml]")) << log;
-    EXPECT_EQ(1u, [&] {
-        size_t n = 0;
-        for (size_t at = log.find("dropped ["); at != std::string::npos; at = log.find("dropped [", at + 1))
-            ++n;
-        return n;
-    }()) << log;
+    EXPECT_EQ(1, kstest::count_of(log, "dropped [")) << log;
 }
 
 // Scripts that kill their own nodes, at INIT and in every frame: the kills are refused with an
@@ -324,7 +285,7 @@ TEST_F(PlayerRun, StopSignalsEndTheRunAsClosingTheWindowDoes) {
                "  local t = os.clock() while os.clock() - t < 60 do end end]]></raw_data></script>",
                "Stop me");
     ASSERT_TRUE(player.start({demo_option()}));
-    ASSERT_NE(0ul, wait_for_rendering_window("Stop me")) << log_text();
+    ASSERT_NE(0ul, wait_for_rendering_window(display, "Stop me")) << log_text();
     ASSERT_TRUE(player.send_signal(SIGTERM));
     ProgramRun r = player.finish();
     EXPECT_EQ(0, r.status) << r.err;
@@ -335,9 +296,9 @@ TEST_F(PlayerRun, StopSignalsEndTheRunAsClosingTheWindowDoes) {
 
     std::ofstream(dir.file("slow.txt")) << "1";
     ASSERT_TRUE(player.start({demo_option()}));
-    ASSERT_NE(0ul, wait_for_rendering_window("Stop me")) << log_text();
+    ASSERT_NE(0ul, wait_for_rendering_window(display, "Stop me")) << log_text();
     ASSERT_TRUE(player.send_signal(SIGINT));
-    ASSERT_TRUE(wait_until([&] { return log_has("TERMINATE takes its time"); })) << log_text();
+    ASSERT_TRUE(wait_until([&] { return log_has("TERMINATE takes its time"); }, 20000)) << log_text();
     const auto second = std::chrono::steady_clock::now();
     ASSERT_TRUE(player.send_signal(SIGTERM)); // the other of the two ends it as well
     r = player.finish(20000);
@@ -381,29 +342,12 @@ TEST_F(PlayerRun, TheEndScreenshotKeepsTheTopLeftCornerTopLeft) {
                "Corner");
     const ProgramRun r = player.run({demo_option(), "/benchmark_max_frames=3", "/screenshot_at_demo_end"});
     ASSERT_EQ(0, r.status) << r.err;
-    glob_t found{};
-    ASSERT_EQ(0, glob(dir.file("img_*.bmp").c_str(), 0, nullptr, &found)) << log_text();
-    const std::string bmp = kstest::read_file(found.gl_pathv[0]);
-    globfree(&found);
-    ASSERT_GT(bmp.size(), 54u);
-    ASSERT_EQ("BM", bmp.substr(0, 2));
-    auto i32 = [&bmp](size_t at) {
-        int32_t v = 0;
-        memcpy(&v, bmp.data() + at, 4);
-        return v;
-    };
-    const int32_t offset = i32(10), width = i32(18), height = i32(22), bits = i32(28) & 0xFFFF;
-    ASSERT_EQ(96, width);
-    ASSERT_EQ(64, std::abs(height));
-    ASSERT_TRUE(bits == 24 || bits == 32) << bits;
-    const size_t row = (static_cast<size_t>(width) * static_cast<size_t>(bits / 8) + 3) / 4 * 4;
-    ASSERT_GE(bmp.size(), static_cast<size_t>(offset) + row * 64);
-    // (x, y) counted from the top-left corner, as a viewer shows the picture.
+    const kstest::Picture shot = player.end_screenshot();
+    ASSERT_EQ(96, shot.width) << log_text();
+    ASSERT_EQ(64, shot.height);
     auto rgb = [&](int x, int y) {
-        const int stored_row = height > 0 ? 63 - y : y;
-        const unsigned char* p = reinterpret_cast<const unsigned char*>(bmp.data()) + offset +
-                                 static_cast<size_t>(stored_row) * row + static_cast<size_t>(x * (bits / 8));
-        return std::vector<int>{p[2], p[1], p[0]};
+        const kstest::Picture::Rgb p = shot.at(x, y);
+        return std::vector<int>{p.r, p.g, p.b};
     };
     const std::vector<int> red = {255, 0, 0}, blue = {0, 0, 255};
     EXPECT_EQ(red, rgb(2, 2));
@@ -422,15 +366,18 @@ TEST_F(PlayerRun, ClipboardTextOfAScriptIsServedToOtherClients) {
                "kz_utils.clipboard_set_text('from the demo')]]></raw_data></script>",
                "Clipboard");
     ASSERT_TRUE(player.start({demo_option()}));
-    ASSERT_NE(0ul, wait_for_rendering_window("Clipboard")) << log_text();
+    ASSERT_NE(0ul, wait_for_rendering_window(display, "Clipboard")) << log_text();
     std::string pasted;
-    EXPECT_TRUE(wait_until([&] {
-        unsigned length = 0;
-        char* text = ksc::utils::clipboard_get_text_v2(&length, nullptr, nullptr);
-        pasted = text ? std::string(text, length) : "";
-        ksc::utils::clipboard_free_ptr(reinterpret_cast<unsigned char*>(text));
-        return pasted == "from the demo";
-    })) << pasted;
+    EXPECT_TRUE(wait_until(
+        [&] {
+            unsigned length = 0;
+            char* text = ksc::utils::clipboard_get_text_v2(&length, nullptr, nullptr);
+            pasted = text ? std::string(text, length) : "";
+            ksc::utils::clipboard_free_ptr(reinterpret_cast<unsigned char*>(text));
+            return pasted == "from the demo";
+        },
+        20000))
+        << pasted;
     ASSERT_TRUE(player.send_signal(SIGTERM));
     const ProgramRun r = player.finish();
     EXPECT_EQ(0, r.status) << r.err;

@@ -2,6 +2,8 @@
 // window runs, which window an X event reaches, and windows rendered on the main thread beside
 // windows with render threads of their own.
 #include "kstest.h"
+#include "kstest_run.h"
+#include "player_client_fixture.h"
 #include "player_process.h"
 
 #include <gtest/gtest.h>
@@ -26,21 +28,9 @@ namespace {
 
 using kstest::ProgramRun;
 
-bool wait_until(const std::function<bool()>& done, int timeout_ms = 20000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
-
-int count_of(const std::string& text, const std::string& part) {
-    int n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++n;
-    return n;
-}
+using kstest::count_of;
+using kstest::wait_for_rendering_window;
+using kstest::wait_until;
 
 // A Lua script element; `attributes` may give a layer.
 std::string script(const std::string& name, const std::string& mode, const std::string& lua,
@@ -67,19 +57,8 @@ std::string counting_scripts(const std::string& name, const std::string& attribu
                   attributes);
 }
 
-class PlayerWindows : public ::testing::Test {
+class PlayerWindows : public kstest::PlayerClientTest {
 protected:
-    void SetUp() override {
-        display = kstest::open_display();
-        ASSERT_NE(nullptr, display);
-        // A player that ends early destroys the windows this test still talks to.
-        previous_handler = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-    }
-    void TearDown() override {
-        if (display) XCloseDisplay(display);
-        XSetErrorHandler(previous_handler);
-    }
-
     // Packs a demo folder holding the scene with the real packer; the option names the archive.
     std::string pack(const std::string& name, const std::string& scene, bool binary) {
         const std::string folder = dir.file(name);
@@ -90,41 +69,6 @@ protected:
         EXPECT_EQ(0, system(command.c_str())) << command;
         return "/demofile=\"" + name + ".kslz\"";
     }
-
-    std::string log_text() const { return kstest::read_file(dir.file("_kestrun_log.txt")); }
-
-    // A window of the player once its title shows the frame rate.
-    Window wait_for_rendering_window(const std::string& title) {
-        Window w = 0;
-        wait_until([&] {
-            w = kstest::find_top_level_window(display, title + " | Kestrun Player 0.46.0.0 | ");
-            return w && kstest::window_name(display, w).find("FPS (") != std::string::npos;
-        });
-        return w;
-    }
-
-    void send_close_request(Window target) {
-        XEvent e{};
-        e.xclient.type = ClientMessage;
-        e.xclient.window = target;
-        e.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-        e.xclient.format = 32;
-        e.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-        XSendEvent(display, target, False, NoEventMask, &e);
-        XFlush(display);
-    }
-
-    // A run the sanitizers found nothing in.
-    static void expect_clean(const ProgramRun& r) {
-        EXPECT_EQ(0, r.status) << r.err;
-        EXPECT_EQ(std::string::npos, r.err.find("Sanitizer")) << r.err;
-        EXPECT_EQ(std::string::npos, r.err.find("runtime error")) << r.err;
-    }
-
-    kstest::TempDir dir;
-    kstest::PlayerProcess player{dir};
-    Display* display = nullptr;
-    XErrorHandler previous_handler = nullptr;
 };
 
 // Windows without layers of their own (as every window of a binary scene) or sharing one: the first
@@ -150,7 +94,7 @@ TEST_F(PlayerWindows, WindowsWithoutOwnLayersLeaveTheScriptsToTheFirstWindow) {
                      "\" width=\"" + std::to_string(widths[i]) + "\" height=\"64\" " + c.layer + "/>";
         scene += counting_scripts("count", c.layer) + "</norrand>";
         const ProgramRun r = player.run({pack(c.name, scene, c.binary), "/benchmark_duration_ms=2000"});
-        expect_clean(r);
+        kstest::expect_clean(r);
         const std::string log = log_text();
         EXPECT_EQ(std::string::npos, log.find("miscount")) << log;
         EXPECT_EQ(1, count_of(log, "init ")) << log;
@@ -182,8 +126,8 @@ TEST_F(PlayerWindows, EventsOfTheSecondWindowReachTheSecondWindowOnly) {
     }
     scene += "</norrand>";
     ASSERT_TRUE(player.start({pack("events", scene, false)}));
-    const Window one = wait_for_rendering_window("one");
-    const Window two = wait_for_rendering_window("two");
+    const Window one = wait_for_rendering_window(display, "one");
+    const Window two = wait_for_rendering_window(display, "two");
     ASSERT_NE(0ul, one) << log_text();
     ASSERT_NE(0ul, two) << log_text();
 
@@ -198,7 +142,7 @@ TEST_F(PlayerWindows, EventsOfTheSecondWindowReachTheSecondWindowOnly) {
         << log_text();
     EXPECT_EQ(1, count_of(log_text(), "size one 123x77"));
 
-    send_close_request(two);
+    kstest::send_close_request(display, two);
     EXPECT_TRUE(wait_until([&] { return log_text().find("end two") != std::string::npos; }, 5000))
         << log_text();
     EXPECT_TRUE(wait_until([&] { return kstest::find_top_level_window(display, "two | ") == 0; }, 5000));
@@ -206,13 +150,13 @@ TEST_F(PlayerWindows, EventsOfTheSecondWindowReachTheSecondWindowOnly) {
     XChangeProperty(display, one, XA_WM_NAME, XA_STRING, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>("waiting"), 7);
     XFlush(display);
-    EXPECT_NE(0ul, wait_for_rendering_window("one")) << log_text();
+    EXPECT_NE(0ul, wait_for_rendering_window(display, "one")) << log_text();
     EXPECT_EQ(std::string::npos, log_text().find("end one"));
 
     // The last window closing ends the run.
-    send_close_request(one);
+    kstest::send_close_request(display, one);
     const ProgramRun r = player.finish();
-    expect_clean(r);
+    kstest::expect_clean(r);
     EXPECT_NE(std::string::npos, log_text().find("end one"));
 }
 
@@ -227,7 +171,7 @@ TEST_F(PlayerWindows, AMainThreadWindowRendersBesideAWindowWithItsOwnThread) {
         "<window name=\"other\" title=\"other\" width=\"80\" height=\"64\" layer=\"2\"/>" +
         counting_scripts("a", "layer=\"1\"") + counting_scripts("b", "layer=\"2\"") + "</norrand>";
     const ProgramRun r = player.run({pack("mixed", scene, false), "/benchmark_duration_ms=1500"});
-    expect_clean(r);
+    kstest::expect_clean(r);
     const std::string log = log_text();
     EXPECT_EQ(std::string::npos, log.find("miscount")) << log;
     for (const char* width : {"96", "80"}) {

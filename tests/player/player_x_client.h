@@ -1,6 +1,9 @@
-// What the tests' own X client does with the player's windows: find a top-level window by its name
-// and send it a key press.
+// What the tests' own X client does with the player's windows: find a top-level window by its name,
+// wait for it to render, and send it a key press, client messages and the window manager's close
+// request.
 #pragma once
+
+#include "kstest_wait.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -50,6 +53,54 @@ inline void send_key_press(Display* d, Window w, KeySym keysym) {
     key.xkey.keycode = XKeysymToKeycode(d, keysym);
     XSendEvent(d, w, False, KeyPressMask, &key);
     XFlush(d);
+}
+
+// The player's window of this demo title once its title bar shows the frame rate; 0 when it did not
+// within `timeout_ms`.
+inline Window wait_for_rendering_window(Display* d, const std::string& title, int timeout_ms = 20000) {
+    Window w = 0;
+    wait_until(
+        [&] {
+            w = find_top_level_window(d, title + " | Kestrun Player 0.46.0.0 | ");
+            return w && window_name(d, w).find("FPS (") != std::string::npos;
+        },
+        timeout_ms);
+    return w;
+}
+
+// A client message of 32-bit words for the window, as another client sends it.
+inline XEvent client_message(Window target, Atom type, long w0, long w1 = 0, long w2 = 0, long w3 = 0,
+                             long w4 = 0) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = target;
+    e.xclient.message_type = type;
+    e.xclient.format = 32;
+    const long words[5] = {w0, w1, w2, w3, w4};
+    for (int i = 0; i < 5; ++i)
+        e.xclient.data.l[i] = words[i];
+    return e;
+}
+
+// The window manager's close request (its close button) for the window.
+inline XEvent close_request(Display* d, Window target) {
+    return client_message(target, XInternAtom(d, "WM_PROTOCOLS", False),
+                          static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False)));
+}
+
+// The event sent to the window with no event mask, as a client message goes.
+inline void send_event(Display* d, Window target, XEvent e) {
+    XSendEvent(d, target, False, NoEventMask, &e);
+    XFlush(d);
+}
+
+inline void send_client_message(Display* d, Window target, Atom type, long w0, long w1 = 0, long w2 = 0,
+                                long w3 = 0, long w4 = 0) {
+    send_event(d, target, client_message(target, type, w0, w1, w2, w3, w4));
+}
+
+inline void send_close_request(Display* d, Window target) {
+    send_event(d, target, close_request(d, target));
 }
 
 } // namespace kstest

@@ -50,7 +50,7 @@ std::string str(const Rgb& c) {
     return o.str();
 }
 
-class SamplePicture : public ::testing::Test {
+class SamplePicture : public kstest::PlayerProgramTest {
 protected:
     // Plays the packed sample with its end screenshot asked for; `ending` holds the benchmark option
     // that ends the run. `beside` names files the sample reads next to its archive.
@@ -81,11 +81,6 @@ protected:
                  fs::copy_options::recursive, error);
         EXPECT_FALSE(error) << error.message();
     }
-
-    std::string log_text() const { return kstest::read_file(dir.file("_kestrun_log.txt")); }
-
-    kstest::TempDir dir;
-    kstest::PlayerProcess player{dir};
 };
 
 // Enough frames for a UI window to be laid out and drawn, few enough for a sanitized run.

@@ -2,6 +2,7 @@
 #include "kestrun_settings.h"
 #include "kestrun_startup_files.h"
 #include "kstest.h"
+#include "kstest_files.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +14,7 @@
 
 namespace {
 
-void write_file(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
+using kstest::write_file;
 
 // Collects what conf.xml reports, as the engine's error log would receive it.
 struct ErrorLog {

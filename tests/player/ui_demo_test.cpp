@@ -2,6 +2,8 @@
 // the XTEST extension onto the panel's button reaches the script through the player's mouse events
 // and the UI, and changes what the script does.
 #include "kstest.h"
+#include "kstest_run.h"
+#include "player_client_fixture.h"
 #include "player_process.h"
 
 #include <gtest/gtest.h>
@@ -20,40 +22,19 @@
 
 namespace {
 
+using kstest::count_of;
 using kstest::ProgramRun;
+using kstest::wait_until;
 
-bool wait_until(const std::function<bool()>& done, int timeout_ms = 20000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
-
-int count_of(const std::string& text, const std::string& part) {
-    int n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++n;
-    return n;
-}
-
-class UiDemo : public ::testing::Test {
+class UiDemo : public kstest::PlayerClientTest {
 protected:
     void SetUp() override {
-        display = kstest::open_display();
+        PlayerClientTest::SetUp();
         ASSERT_NE(nullptr, display);
         int event = 0, error = 0, major = 0, minor = 0;
         ASSERT_TRUE(XTestQueryExtension(display, &event, &error, &major, &minor))
             << "the display has no XTEST";
-        previous_handler = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     }
-    void TearDown() override {
-        if (display) XCloseDisplay(display);
-        XSetErrorHandler(previous_handler);
-    }
-
-    std::string log_text() const { return kstest::read_file(dir.file("_kestrun_log.txt")); }
 
     // The pointer moved onto (x, y) of the window and left there for a few frames of a slow (sanitized,
     // software-rendered) player, then the left button pressed and released there: `held` apart, or at
@@ -76,17 +57,6 @@ protected:
     }
     void quick_click(Window w, int x, int y) { click(w, x, y, std::chrono::milliseconds(0)); }
 
-    void close(Window w) {
-        XEvent e{};
-        e.xclient.type = ClientMessage;
-        e.xclient.window = w;
-        e.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-        e.xclient.format = 32;
-        e.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-        XSendEvent(display, w, False, NoEventMask, &e);
-        XFlush(display);
-    }
-
     // Plays the sample and answers its window and the button's rectangle, once the panel is drawn.
     bool start_demo(Window* w, int* x0, int* y0, int* x1, int* y1) {
         std::ifstream in(KESTRUN_DEMOS_DIR "/ui.kslz", std::ios::binary);
@@ -102,13 +72,9 @@ protected:
             },
             60000); // a loaded machine takes its time to start a sanitized player
         return told &&
-               wait_until([&] { return (*w = kstest::find_top_level_window(display, "Kestrun - ui")) != 0; });
+               wait_until([&] { return (*w = kstest::find_top_level_window(display, "Kestrun - ui")) != 0; },
+                          20000);
     }
-
-    kstest::TempDir dir;
-    kstest::PlayerProcess player{dir};
-    Display* display = nullptr;
-    XErrorHandler previous_handler = nullptr;
 };
 
 TEST_F(UiDemo, AClickOnThePanelsButtonReversesTheBox) {
@@ -133,11 +99,9 @@ TEST_F(UiDemo, AClickOnThePanelsButtonReversesTheBox) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     EXPECT_EQ(reversals, count_of(log_text(), "ui: reversed")) << log_text();
 
-    close(w);
+    kstest::send_close_request(display, w);
     const ProgramRun r = player.finish();
-    EXPECT_EQ(0, r.status) << r.err;
-    EXPECT_EQ(std::string::npos, r.err.find("Sanitizer")) << r.err;
-    EXPECT_EQ(std::string::npos, r.err.find("runtime error")) << r.err;
+    kstest::expect_clean(r);
 }
 
 // A press and its release that both arrive between two frames still reach the UI: the click counts,
@@ -156,11 +120,9 @@ TEST_F(UiDemo, AQuickClickOnThePanelsButtonCountsOnce) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     EXPECT_EQ(2, count_of(log_text(), "ui: reversed")) << log_text();
 
-    close(w);
+    kstest::send_close_request(display, w);
     const ProgramRun r = player.finish();
-    EXPECT_EQ(0, r.status) << r.err;
-    EXPECT_EQ(std::string::npos, r.err.find("Sanitizer")) << r.err;
-    EXPECT_EQ(std::string::npos, r.err.find("runtime error")) << r.err;
+    kstest::expect_clean(r);
 }
 
 } // namespace

@@ -17,7 +17,7 @@ namespace {
 
 using kstest::ProgramRun;
 
-class VideoSound : public ::testing::Test {
+class VideoSound : public kstest::PlayerProgramTest {
 protected:
     void SetUp() override {
         for (const char* name : {"video.kslz", "video_clip.mp4"}) {
@@ -40,8 +40,6 @@ protected:
             {"/demofile=\"video.kslz\"", "/benchmark_duration_ms=" + std::to_string(duration_ms)});
     }
 
-    std::string log_text() { return kstest::read_file(dir.file("_kestrun_log.txt")); }
-
     // The frame count of the run's statistics; -1 when the log has none.
     int frames_rendered() {
         const std::string log = log_text();
@@ -50,9 +48,6 @@ protected:
         const size_t start = log.rfind("- ", at);
         return start == std::string::npos ? -1 : std::atoi(log.c_str() + start + 2);
     }
-
-    kstest::TempDir dir;
-    kstest::PlayerProcess player{dir};
 };
 
 // The sanitizer build's run of the sample: the TERMINATE script's stop and close come back, and the
