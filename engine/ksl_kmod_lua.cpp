@@ -37,17 +37,6 @@ const luaL_Reg ksl_global_func_lib[] = {
 
 namespace {
 
-// The modules not listed by dump_all_funcs: app, as, dl and gpumon.
-const char* const kDumpOrder[] = {
-    "asus_aura",     "audio",    "av",        "box2d",  "bullet3",     "camera",
-    "cuda",          "font",     "flex",      "tml",    "gpu_buffer",  "gpu_program",
-    "imagemagick",   "imgui",    "input",     "leap",   "light",       "logiled",
-    "material",      "mesh",     "model",     "nvg",    "node",        "object",
-    "opencl",        "vr",       "ps",        "physx3", "physx4",      "polyline",
-    "render_target", "renderer", "rivatuner", "rpi",    "skybox",      "sqlite3",
-    "texture",       "utils",    "vb",        "vk",     "vertex_pool", "window",
-};
-
 int print_with(lua_State* state, int (*trace)(const char*)) {
     const int count = lua_gettop(state);
     for (int i = 1; i <= count; ++i) {
@@ -348,11 +337,18 @@ int Kmod_Lua::set_param_1i(const char*, int) {
 
 void Kmod_Lua::dump_all_funcs(int format) {
     const std::string prefix = get_lib_prefix();
-    const size_t count = sizeof(kDumpOrder) / sizeof(kDumpOrder[0]);
-    for (size_t i = 0; i < count; ++i) {
-        if (const LuaModule* module = lua_module_find(kDumpOrder[i]))
-            module->dump_functions(prefix.c_str(), module->short_name, format);
-        if (i + 1 < count) Utils::trace_simplef("<br>");
+    unsigned count = 0;
+    const LuaModule* modules = lua_modules(&count);
+    // By listing position (ksl_families.inc), one separator between positions; position 0 is not
+    // listed.
+    unsigned last = 0;
+    for (unsigned i = 0; i < count; ++i)
+        last = std::max(last, modules[i].listing_position);
+    for (unsigned position = 1; position <= last; ++position) {
+        for (unsigned i = 0; i < count; ++i)
+            if (modules[i].listing_position == position)
+                modules[i].dump_functions(prefix.c_str(), modules[i].short_name, format);
+        if (position < last) Utils::trace_simplef("<br>");
     }
 }
 

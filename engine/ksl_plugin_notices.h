@@ -1,5 +1,6 @@
 // What the engine tells optional plug-ins when its own objects go. The engine does not know the
-// plug-ins' interfaces: the scripting families that reach them (engine/api) define these.
+// plug-ins' interfaces: the scripting families that reach them (engine/api) install the hooks when
+// the library loads (api/ksl_api_families.cpp); without them nothing is told.
 #pragma once
 
 namespace ksc {
@@ -9,6 +10,16 @@ class Texture;
 } // namespace ksc
 
 namespace ksl {
+
+struct PluginNotices {
+    void (*texture_release)(ksc::Texture* texture);
+    void (*window_cleanup)(ksc::Plugin* scanner, ksc::Renderer* renderer);
+    void (*vr_frame_begin)(ksc::Plugin* vr);
+    void (*vr_frame_end)(ksc::Plugin* vr);
+};
+
+// Takes the hooks, which must live as long as the library; null hooks (or none) notify nothing.
+void plugin_notices_install(const PluginNotices* notices);
 
 // Before a texture node's core texture is released: the image-processing plug-in, when one is
 // filed, forgets the image it attached to the texture.

@@ -341,45 +341,10 @@ int push_pointer(lua_State* state, void* pointer) {
     return 1;
 }
 
-// ---- Placeholders and warnings ----
+// ---- Warnings ----
 
 void trace_warning(const char* message) {
     Utils::tracef_warning("%s", message);
-}
-
-int detail::push_failure_values(lua_State* state, const char* results) {
-    // Placeholders with many values are few, but a C function is only guaranteed LUA_MINSTACK slots.
-    luaL_checkstack(state, static_cast<int>(strlen(results)), nullptr);
-    int count = 0;
-    for (const char* r = results; *r; ++r, ++count) {
-        switch (*r) {
-        case 'i':
-            lua_pushinteger(state, 0);
-            break;
-        case 'm':
-            lua_pushinteger(state, -1);
-            break;
-        case 'x':
-            lua_pushinteger(state, 0xFFFFFFFFu);
-            break;
-        case 'n':
-            lua_pushnumber(state, 0.0);
-            break;
-        case 's':
-            lua_pushstring(state, "");
-            break;
-        case 'p':
-            lua_pushlightuserdata(state, nullptr);
-            break;
-        case 'b':
-            lua_pushboolean(state, 0);
-            break;
-        default:
-            lua_pushnil(state);
-            break;
-        }
-    }
-    return count;
 }
 
 // ---- Module listing copies ----

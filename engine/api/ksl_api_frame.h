@@ -8,12 +8,15 @@
 //     names; a call that acts in a window takes the window id first (the window-id rule, window()).
 //   ksl_api_<family>_lua.inc: the module as rows in registration (= listing) order, one per Lua name
 //     (the row forms are under "A module's rows"): most rows are KSL_API_FN(name, C function, "shape"),
-//     a wrapper made by wrap<> (the shape letters are under "The one wrapper generator"); functions
-//     that have not arrived are KSL_API_LATER placeholders.
-//   ksl_api_<family>_lua.cpp: only for the KSL_API_OWN rows, the few wrappers the generator cannot
-//     make (arguments out of the C order, tables, guards); they read and push with the functions here.
-//   ksl_api_modules.h, ksl_api_modules.cpp: one block per module (its class; its DEFINE and TABLE
-//     passes over the rows), and a KSL_LUA_MODULE_API line in ksl_lua_modules.inc.
+//     a wrapper made by wrap<> (the shape letters are under "The one wrapper generator").
+//   ksl_api_<family>_lua.cpp: the family file. It names the module (KSL_API_MODULE_NAME, _SUFFIX,
+//     _CLASS, _ROWS) and includes api/ksl_api_module.inc, which declares the module class and makes
+//     the registration and the listing from the rows; then come the few wrappers the generator cannot
+//     make (KSL_API_OWN rows: arguments out of the C order, tables, guards), which read and push with
+//     the functions here. A family whose OWN wrappers fill several files declares its class in
+//     ksl_api_<family>_lua.h.
+//   engine/ksl_families.inc: the family's row (Lua name, registration suffix, listing position),
+//     from which api/ksl_api_families.cpp hands the module list to the engine when the library loads.
 #pragma once
 
 #include "api/ksl_api_export.h"
@@ -32,7 +35,7 @@ namespace ksc {
 class Node;
 class Renderer;
 class RenderWindow;
-}
+} // namespace ksc
 
 namespace ksl {
 
@@ -175,10 +178,6 @@ int push_pointer(lua_State* state, void* pointer);
 // 0, after the outputs) or ">r" (pushes the value after the outputs), or starts with "r<" (pushes
 // the value before the outputs). So a failed getter pushes its zeros and a failed creator 0; a call
 // refused for its arguments is not made and pushes the same.
-//
-// later<results> is the placeholder of a function whose family arrives later: it pushes its
-// failure values, one letter each: i integer 0, m integer -1, x integer 0xFFFFFFFF, n number 0,
-// s "", p null pointer, b false, z nil.
 
 namespace detail {
 
@@ -440,16 +439,10 @@ template <typename R, typename... A> constexpr std::size_t arity(R (*)(A...)) {
     return sizeof...(A);
 }
 
-int push_failure_values(lua_State* state, const char* results);
-
 } // namespace detail
 
 template <auto Fn, const char* Shape = detail::kByType> int wrap(lua_State* state) {
     return detail::call_with_shape<Fn, Shape>(state, Fn, std::make_index_sequence<detail::arity(Fn)>());
-}
-
-template <const char* Results> int later(lua_State* state) {
-    return detail::push_failure_values(state, Results);
 }
 
 // A wrapper that traces `Message` as a warning before it runs.
@@ -462,8 +455,7 @@ template <const char* Message, lua_CFunction Fn> int warned(lua_State* state) {
 // ---- A family's Lua module ----
 //
 // The family class derives from LuaLib<itself> for `_lua_funcs`, `_num_lua_funcs`, `_stop_dump_`
-// and `dump_functions`. KSL_API_ROWS_MODULE_BEGIN / KSL_API_LUA_MODULE_END (in namespace ksl) wrap
-// the TABLE pass over the module's rows; KSL_API_LUA_MODULE_BEGIN takes a table written out.
+// and `dump_functions`; api/ksl_api_module.inc declares it and registers its table.
 
 // Stores the heap copy of a registration table that the listing reads, under one lock for all
 // modules (states of several windows register at once).
@@ -496,66 +488,37 @@ protected:
     LuaLib() = delete;
 };
 
-// Defines KmodLua_Register_lib_<suffix> and lua_module_<short_name>::dump_functions, up to the
-// opening of the registration table.
-#define KSL_API_LUA_MODULE_OPEN_(short_name, suffix, Class)                                                  \
-    namespace lua_module_##short_name {                                                                      \
-        void dump_functions(const char* prefix, const char* name, int format) {                              \
-            Class::dump_functions(prefix, name, format);                                                     \
-        }                                                                                                    \
-    }                                                                                                        \
-    int KmodLua_Register_lib_##suffix(lua_State* state, const char* prefix) {                                \
-        using ModuleClass = Class;                                                                           \
-        static const char* const kShortName = #short_name;
-
-#define KSL_API_LUA_MODULE_BEGIN(short_name, suffix, Class)                                                  \
-    KSL_API_LUA_MODULE_OPEN_(short_name, suffix, Class)                                                      \
-    static const luaL_Reg ksl_lib[] = {
-
-// The table of the rows named in namespace api_rows_<short_name> by their DEFINE pass.
-#define KSL_API_ROWS_MODULE_BEGIN(short_name, suffix, Class)                                                 \
-    KSL_API_LUA_MODULE_OPEN_(short_name, suffix, Class)                                                      \
-    using namespace api_rows_##short_name;                                                                   \
-    static const luaL_Reg ksl_lib[] = {
-
-#define KSL_API_LUA_MODULE_END                                                                               \
-    { nullptr, nullptr }                                                                                     \
-    }                                                                                                        \
-    ;                                                                                                        \
-    return ModuleClass::register_lib(state, prefix, kShortName, ksl_lib);                                    \
-    }
-
 // ---- A module's rows ----
 //
 // ksl_api_<family>_lua.inc lists the module in registration (and listing) order, one row each:
 //   KSL_API_FN(name, C function, "shape")   a wrapper made by wrap<&function, shape>
 //   KSL_API_OWN(name)                       a wrapper written by hand, <Class>::name in
-//                                           ksl_api_<family>_lua.cpp
+//                                           ksl_api_<family>_lua.cpp (or another _lua.cpp of
+//                                           the family)
 //   KSL_API_ALIAS(name, row)                another name for the wrapper of an earlier row
 //   KSL_API_WARN(name, row, "message")      traces the warning, then runs the earlier row's wrapper
-//   KSL_API_LATER(name, "results")          a placeholder: later<results>
 //   KSL_API_STOP()                          the _stop_dump_ entry, where the listing ends
 // A row names an earlier row only (the build fails otherwise); a name listed a second time is an
 // ALIAS of itself.
-// The includer sets KSL_API_PASS to CLASS (the class body: declares the OWN wrappers), DEFINE (in
-// the module's rows namespace, with ModuleClass: names each row's wrapper <name>_fn) or TABLE (in
-// the registration table: one entry per row).
+// api/ksl_api_module.inc reads the rows with KSL_API_PASS set to CLASS (the class body: declares the
+// OWN wrappers), DEFINE (in the module's rows namespace, with ModuleClass: names each row's wrapper
+// <name>_fn) and TABLE (in the registration table: one entry per row).
 
 #define KSL_API_PASTE_(a, b) a##b
 #define KSL_API_PASTE(a, b) KSL_API_PASTE_(a, b)
+#define KSL_API_STRING_(a) #a
+#define KSL_API_STRING(a) KSL_API_STRING_(a)
 
 #define KSL_API_FN(name, function, shape) KSL_API_PASTE(KSL_API_FN_, KSL_API_PASS)(name, function, shape)
 #define KSL_API_OWN(name) KSL_API_PASTE(KSL_API_OWN_, KSL_API_PASS)(name)
 #define KSL_API_ALIAS(name, row) KSL_API_PASTE(KSL_API_ALIAS_, KSL_API_PASS)(name, row)
 #define KSL_API_WARN(name, row, message) KSL_API_PASTE(KSL_API_WARN_, KSL_API_PASS)(name, row, message)
-#define KSL_API_LATER(name, results) KSL_API_PASTE(KSL_API_LATER_, KSL_API_PASS)(name, results)
 #define KSL_API_STOP() KSL_API_PASTE(KSL_API_STOP_, KSL_API_PASS)()
 
 #define KSL_API_FN_CLASS(name, function, shape)
 #define KSL_API_OWN_CLASS(name) static int name(lua_State* state);
 #define KSL_API_ALIAS_CLASS(name, row)
 #define KSL_API_WARN_CLASS(name, row, message)
-#define KSL_API_LATER_CLASS(name, results)
 #define KSL_API_STOP_CLASS()
 
 #define KSL_API_FN_DEFINE(name, function, shape)                                                             \
@@ -566,16 +529,12 @@ protected:
 #define KSL_API_WARN_DEFINE(name, row, message)                                                              \
     constexpr char name##_warning[] = message;                                                               \
     constexpr lua_CFunction name##_fn = &::ksl::api::warned<name##_warning, row##_fn>;
-#define KSL_API_LATER_DEFINE(name, results)                                                                  \
-    constexpr char name##_results[] = results;                                                               \
-    constexpr lua_CFunction name##_fn = &::ksl::api::later<name##_results>;
 #define KSL_API_STOP_DEFINE()
 
 #define KSL_API_FN_TABLE(name, function, shape) {#name, name##_fn},
 #define KSL_API_OWN_TABLE(name) {#name, name##_fn},
 #define KSL_API_ALIAS_TABLE(name, row) {#name, row##_fn},
 #define KSL_API_WARN_TABLE(name, row, message) {#name, name##_fn},
-#define KSL_API_LATER_TABLE(name, results) {#name, name##_fn},
 #define KSL_API_STOP_TABLE() {"_stop_dump_", ModuleClass::_stop_dump_},
 
 // ---- Template bodies ----

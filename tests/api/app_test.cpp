@@ -6,12 +6,22 @@
 #include "module_listing.h"
 
 #include "api/scene/ksl_api_app.h"
-#include "api/ksl_api_modules.h"
+#include "api/ksl_api_frame.h"
 
 #include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
+
+// The module class, for its listing copy.
+namespace ksl {
+#define KSL_API_PASS CLASS
+class LuaLibKslApp : public LuaLib<LuaLibKslApp> {
+public:
+#include "api/scene/ksl_api_app_lua.inc"
+};
+#undef KSL_API_PASS
+} // namespace ksl
 
 namespace {
 

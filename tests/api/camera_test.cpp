@@ -7,11 +7,21 @@
 #include "module_listing.h"
 
 #include "api/scene/ksl_api_camera.h"
-#include "api/ksl_api_modules.h"
+#include "api/ksl_api_frame.h"
 
 #include <cmath>
 #include <string>
 #include <vector>
+
+// The module class, for its listing copy.
+namespace ksl {
+#define KSL_API_PASS CLASS
+class LuaLibKslCamera : public LuaLib<LuaLibKslCamera> {
+public:
+#include "api/scene/ksl_api_camera_lua.inc"
+};
+#undef KSL_API_PASS
+} // namespace ksl
 
 namespace {
 

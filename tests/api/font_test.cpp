@@ -7,7 +7,7 @@
 #include "module_listing.h"
 
 #include "api/ui/ksl_api_font.h"
-#include "api/ksl_api_modules.h"
+#include "api/ksl_api_frame.h"
 #include "ksl_core3d.h"
 #include "ksl_scene_data.h"
 
@@ -16,6 +16,16 @@
 #include <cstdio>
 #include <random>
 #include <string>
+
+// The module class, for its listing copy.
+namespace ksl {
+#define KSL_API_PASS CLASS
+class LuaLibKslFont : public LuaLib<LuaLibKslFont> {
+public:
+#include "api/ui/ksl_api_font_lua.inc"
+};
+#undef KSL_API_PASS
+} // namespace ksl
 
 namespace {
 

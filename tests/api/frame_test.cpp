@@ -86,21 +86,17 @@ public:
     static int name(lua_State* s) { return ksl::api::wrap<&probe_name>(s); }
 };
 
-} // namespace
-
-namespace ksl {
-namespace lua_module_probe {
-void dump_functions(const char* prefix, const char* name, int format);
+// A module's registration as api/ksl_api_module.inc makes it, the table written out.
+int register_probe(lua_State* state, const char* prefix) {
+    static const luaL_Reg table[] = {{"getter", ProbeLib::getter},
+                                     {"action", ProbeLib::action},
+                                     {"create", ProbeLib::create},
+                                     {"_stop_dump_", ProbeLib::_stop_dump_},
+                                     {"name", ProbeLib::name},
+                                     {"getter", ProbeLib::create}, // a later alias overwrites an earlier one
+                                     {nullptr, nullptr}};
+    return ProbeLib::register_lib(state, prefix, "probe", table);
 }
-int KmodLua_Register_lib_Probe(lua_State* state, const char* prefix);
-
-KSL_API_LUA_MODULE_BEGIN(probe, Probe, ProbeLib){"getter", ProbeLib::getter}, {"action", ProbeLib::action},
-    {"create", ProbeLib::create}, {"_stop_dump_", ProbeLib::_stop_dump_}, {"name", ProbeLib::name},
-    {"getter", ProbeLib::create}, // a later alias overwrites an earlier one
-    KSL_API_LUA_MODULE_END
-} // namespace ksl
-
-namespace {
 
 class ApiFrameTest : public kstest::ApiTest {
 protected:
@@ -188,7 +184,7 @@ TEST_F(ApiFrameTest, ArgumentsReadWithTheLuaConversions) {
 }
 
 TEST_F(ApiFrameTest, GeneratedWrappersPushZerosOnFailureAndBindWindowZero) {
-    ASSERT_EQ(1, ksl::KmodLua_Register_lib_Probe(state, "kz_"));
+    ASSERT_EQ(1, register_probe(state, "kz_"));
     // The alias after _stop_dump_ replaced `getter` with the creator; the first entry still lists.
     EXPECT_EQ(4, integer_of("return kz_probe.getter('four')"));
     EXPECT_EQ(0, integer_of("return kz_probe.create(nil, {})")); // creation failed: 0 is pushed
@@ -241,14 +237,13 @@ constexpr char kMix[] = "w#2uv3o2m#0>k";
 constexpr char kNegative[] = "#-12#-1o";
 constexpr char kLabelFirst[] = "r<io";
 constexpr char kLabelLast[] = "io>r";
-constexpr char kFailures[] = "imxnspbz";
 
 TEST_F(ApiFrameTest, ShapeLettersPlaceArgumentsFixedValuesOutputsAndTheStatus) {
-    const lua_CFunction functions[] = {
-        &ksl::api::wrap<&probe_mix, kMix>, &ksl::api::wrap<&probe_label, kLabelFirst>,
-        &ksl::api::wrap<&probe_label, kLabelLast>, &ksl::api::later<kFailures>};
-    const char* const names[] = {"probe_mix", "label_first", "label_last", "placeholder"};
-    for (int i = 0; i < 4; ++i) {
+    const lua_CFunction functions[] = {&ksl::api::wrap<&probe_mix, kMix>,
+                                       &ksl::api::wrap<&probe_label, kLabelFirst>,
+                                       &ksl::api::wrap<&probe_label, kLabelLast>};
+    const char* const names[] = {"probe_mix", "label_first", "label_last"};
+    for (int i = 0; i < 3; ++i) {
         lua_pushcfunction(state, functions[i]);
         lua_setglobal(state, names[i]);
     }
@@ -264,22 +259,17 @@ TEST_F(ApiFrameTest, ShapeLettersPlaceArgumentsFixedValuesOutputsAndTheStatus) {
     EXPECT_EQ("6 label", text_of("local n, s = label_last(3) return n .. ' ' .. s"));
     EXPECT_EQ("[] 0", text_of("local s, n = label_first(0) return '[' .. s .. '] ' .. n"))
         << "null pushes \"\"";
-    EXPECT_EQ("8 number number number number string userdata boolean nil 0 -1 4294967295",
-              text_of("local t = table.pack(placeholder(1, 2))\n"
-                      "local out = tostring(t.n)\n"
-                      "for i = 1, t.n do out = out .. ' ' .. type(t[i]) end\n"
-                      "return out .. ' ' .. t[1] .. ' ' .. t[2] .. ' ' .. t[3]"));
 }
 
 // The formats themselves are dump_funcs' (tested with the engine's modules); here the module's own
 // copy of its table is what gets listed, up to _stop_dump_.
 TEST_F(ApiFrameTest, ListingReadsTheRegisteredCopyUpToStopDump) {
-    ASSERT_EQ(1, ksl::KmodLua_Register_lib_Probe(state, "kz_"));
+    ASSERT_EQ(1, register_probe(state, "kz_"));
     EXPECT_EQ(7u, ProbeLib::_num_lua_funcs);
     ASSERT_NE(nullptr, ProbeLib::_lua_funcs);
     EXPECT_STREQ("name", ProbeLib::_lua_funcs[4].name);
     log.clear();
-    ksl::lua_module_probe::dump_functions("kz_", "probe", 1);
+    ProbeLib::dump_functions("kz_", "probe", 1);
     EXPECT_EQ((std::vector<std::string>{"kz_probe.getter()\n", "kz_probe.action()\n", "kz_probe.create()\n"}),
               log.lines());
     EXPECT_TRUE(run("assert(kz_probe.name and kz_probe._stop_dump_)")) << error;

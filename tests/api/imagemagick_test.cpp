@@ -8,7 +8,7 @@
 #include "plugin_fake_harness.h"
 #include "fake_imagemagick.h"
 #include "api/plugins/ksl_api_imagemagick.h"
-#include "api/ksl_api_modules.h"
+#include "api/ksl_api_frame.h"
 #include "module_listing.h"
 
 #include "ksl_scene_data.h"
@@ -26,6 +26,16 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+// The module class, for its listing copy.
+namespace ksl {
+#define KSL_API_PASS CLASS
+class LuaLibKslImageMagick : public LuaLib<LuaLibKslImageMagick> {
+public:
+#include "api/plugins/ksl_api_imagemagick_lua.inc"
+};
+#undef KSL_API_PASS
+} // namespace ksl
 
 namespace {
 

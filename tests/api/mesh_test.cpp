@@ -8,7 +8,7 @@
 #include "../renderer/gl_test_programs.h"
 
 #include "api/scene/ksl_api_mesh.h"
-#include "api/ksl_api_modules.h"
+#include "api/ksl_api_frame.h"
 #include "ksl_lua_modules.h"
 #include "ksl_scene_data.h"
 #include "ksl_scene_node.h"
@@ -27,6 +27,16 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+
+// The module class, for its listing copy.
+namespace ksl {
+#define KSL_API_PASS CLASS
+class LuaLibKslMesh : public LuaLib<LuaLibKslMesh> {
+public:
+#include "api/scene/ksl_api_mesh_lua.inc"
+};
+#undef KSL_API_PASS
+} // namespace ksl
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "api_harness.h"
 
-#include "api/ksl_api_modules.h"
+#include "api/ksl_api_frame.h"
 #include "api/scene/ksl_api_node.h"
 #include "ksl_scene3d.h"
 #include "ksl_scene_data.h"
@@ -16,6 +16,16 @@
 #include "objects/ksc_object.h"
 
 #include <string>
+
+// The module class, for its listing copy.
+namespace ksl {
+#define KSL_API_PASS CLASS
+class LuaLibKslNode : public LuaLib<LuaLibKslNode> {
+public:
+#include "api/scene/ksl_api_node_lua.inc"
+};
+#undef KSL_API_PASS
+} // namespace ksl
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "api_core_box.h"
 #include "api_harness.h"
 
-#include "api/ksl_api_modules.h"
+#include "api/ksl_api_frame.h"
 #include "api/scene/ksl_api_node.h"
 #include "api/scene/ksl_api_object.h"
 #include "ksl_scene3d.h"
@@ -21,6 +21,16 @@
 
 #include <cmath>
 #include <string>
+
+// The module class, for its listing copy.
+namespace ksl {
+#define KSL_API_PASS CLASS
+class LuaLibKslObject : public LuaLib<LuaLibKslObject> {
+public:
+#include "api/scene/ksl_api_object_lua.inc"
+};
+#undef KSL_API_PASS
+} // namespace ksl
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "fake_cuda.h"
 #include "fake_opencl.h"
 #include "api/plugins/ksl_api_cuda.h"
-#include "api/ksl_api_modules.h"
+#include "api/ksl_api_frame.h"
 #include "api/plugins/ksl_api_opencl.h"
 #include "api/plugins/ksl_api_plugins.h"
 #include "module_listing.h"
@@ -15,6 +15,20 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+// The module classes, for their listing copy.
+namespace ksl {
+#define KSL_API_PASS CLASS
+class LuaLibKslCUDA : public LuaLib<LuaLibKslCUDA> {
+public:
+#include "api/plugins/ksl_api_cuda_lua.inc"
+};
+class LuaLibKslOpenCL : public LuaLib<LuaLibKslOpenCL> {
+public:
+#include "api/plugins/ksl_api_opencl_lua.inc"
+};
+#undef KSL_API_PASS
+} // namespace ksl
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "fake_leapmotion.h"
 #include "fake_openvr.h"
 #include "api/plugins/ksl_api_leapmotion.h"
-#include "api/ksl_api_modules.h"
+#include "api/ksl_api_frame.h"
 #include "api/plugins/ksl_api_openvr.h"
 #include "ksl_scene3d.h"
 #include "ksl_scene_node_script.h"
@@ -20,6 +20,20 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+// The module classes, for their listing copy.
+namespace ksl {
+#define KSL_API_PASS CLASS
+class LuaLibKslLeapMotion : public LuaLib<LuaLibKslLeapMotion> {
+public:
+#include "api/plugins/ksl_api_leapmotion_lua.inc"
+};
+class LuaLibKslOpenVR : public LuaLib<LuaLibKslOpenVR> {
+public:
+#include "api/plugins/ksl_api_openvr_lua.inc"
+};
+#undef KSL_API_PASS
+} // namespace ksl
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "api_harness.h"
 
-#include "api/ksl_api_modules.h"
+#include "api/ksl_api_frame.h"
 #include "api/utils/ksl_api_rpi.h"
 
 #include "periphery/ksc_rpi.h"
@@ -13,6 +13,16 @@
 
 #include <string>
 #include <vector>
+
+// The module class, for its listing copy.
+namespace ksl {
+#define KSL_API_PASS CLASS
+class LuaLibKslRPi : public LuaLib<LuaLibKslRPi> {
+public:
+#include "api/utils/ksl_api_rpi_lua.inc"
+};
+#undef KSL_API_PASS
+} // namespace ksl
 
 namespace {
 

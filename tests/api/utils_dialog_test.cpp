@@ -18,7 +18,7 @@ namespace {
 std::vector<std::string> run_utils(const std::string& chunk) {
     lua_State* state = luaL_newstate();
     luaL_openlibs(state);
-    ksl::KmodLua_Register_lib_KSL_Utils(state, "kz_");
+    ksl::lua_module_find("utils")->register_lib(state, "kz_");
     std::vector<std::string> out;
     if (luaL_dostring(state, chunk.c_str()) != LUA_OK) {
         out.push_back(std::string("error: ") + lua_tostring(state, -1));

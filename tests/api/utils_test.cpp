@@ -7,7 +7,8 @@
 
 #include "api/utils/ksl_api_utils_app.h"
 #include "api/utils/ksl_api_utils_desktop.h"
-#include "api/ksl_api_modules.h"
+#include "api/utils/ksl_api_utils_lua.h"
+#include "ksl_lua_modules.h"
 #include "api/utils/ksl_api_utils_time.h"
 #include "ksl_kernel.h"
 #include "ksl_scene3d.h"
@@ -40,7 +41,7 @@ protected:
     void SetUp() override {
         state = luaL_newstate();
         luaL_openlibs(state);
-        ASSERT_EQ(1, ksl::KmodLua_Register_lib_KSL_Utils(state, "kz_"));
+        ASSERT_EQ(1, ksl::lua_module_find("utils")->register_lib(state, "kz_"));
     }
     void TearDown() override { lua_close(state); }
 
@@ -91,7 +92,7 @@ TEST_F(UtilsModule, HoldsTheTableNamesOnlyAndTheSameTableIsLoaded) {
 }
 
 TEST_F(UtilsModule, NullPrefixNamesTheModuleKslUtils) {
-    ASSERT_EQ(1, ksl::KmodLua_Register_lib_KSL_Utils(state, nullptr));
+    ASSERT_EQ(1, ksl::lua_module_find("utils")->register_lib(state, nullptr));
     EXPECT_EQ(Results({"table", "function"}), eval("type(ksl_utils), type(ksl_utils.time_to_hour_min_sec)"));
 }
 

@@ -6,12 +6,22 @@
 #include "module_listing.h"
 
 #include "api/scene/ksl_api_window.h"
-#include "api/ksl_api_modules.h"
+#include "api/ksl_api_frame.h"
 
 #include <X11/keysym.h>
 
 #include <string>
 #include <vector>
+
+// The module class, for its listing copy.
+namespace ksl {
+#define KSL_API_PASS CLASS
+class LuaLibKslWindow : public LuaLib<LuaLibKslWindow> {
+public:
+#include "api/scene/ksl_api_window_lua.inc"
+};
+#undef KSL_API_PASS
+} // namespace ksl
 
 namespace {
 

@@ -1,5 +1,6 @@
-// Registration of the engine's Lua modules in real states: names, identity across registrations,
-// conflicts that must not end the process, prefixes, and the function listings.
+// Registration of the engine's Lua modules (the family list engine/api installs when the library
+// loads) in real states: names, identity across registrations, conflicts that must not end the
+// process, prefixes, and the function listings.
 #include "ksl_kmod_lua.h"
 #include "ksl_lua_modules.h"
 #include "lua_register_func.h"
@@ -10,10 +11,12 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <thread>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -173,6 +176,39 @@ TEST_F(LuaModulesTest, FunctionListingFormatsStopAtTheMarker) {
             EXPECT_EQ(0u, line.rfind("kz_", 0)) << line;
         }
     }
+}
+
+// The full listing takes the modules by their listing position in ksl_families.inc, not in
+// registration order.
+TEST_F(LuaModulesTest, FullListingFollowsTheListingPositions) {
+    log.clear();
+    host->dump_all_funcs(0);
+    std::vector<std::string> order;
+    for (const std::string& line : log.lines()) {
+        const size_t dot = line.find('.');
+        if (line.rfind("kz_", 0) != 0 || dot == std::string::npos) continue;
+        const std::string module = line.substr(3, dot - 3);
+        if (order.empty() || order.back() != module) order.push_back(module);
+    }
+    struct Row {
+        const char* name;
+        unsigned position;
+    };
+    const Row rows[] = {
+#define KSL_PLUGIN(...)
+#define KSL_FAMILY(name, suffix, position) {#name, position},
+#include "ksl_families.inc"
+#undef KSL_FAMILY
+#undef KSL_PLUGIN
+    };
+    std::vector<std::pair<unsigned, std::string>> listed;
+    for (const Row& row : rows)
+        if (row.position) listed.emplace_back(row.position, row.name);
+    std::sort(listed.begin(), listed.end());
+    std::vector<std::string> expected;
+    for (const auto& entry : listed)
+        expected.push_back(entry.second);
+    EXPECT_EQ(expected, order);
 }
 
 TEST_F(LuaModulesTest, TableFieldAsReal) {

@@ -1,7 +1,12 @@
 // The kz_gpu_buffer wrapper written by hand: the value it writes is read as a clamped number, not
 // as an integer. The module's other wrappers are rows of ksl_api_gpu_buffer_lua.inc.
 #include "api/gpu/ksl_api_gpu_buffer.h"
-#include "api/ksl_api_modules.h"
+
+#define KSL_API_MODULE_NAME gpu_buffer
+#define KSL_API_MODULE_SUFFIX KSL_GpuBuffer
+#define KSL_API_MODULE_CLASS LuaLibKslGpuBuffer
+#define KSL_API_MODULE_ROWS "api/gpu/ksl_api_gpu_buffer_lua.inc"
+#include "api/ksl_api_module.inc"
 
 namespace ksl {
 

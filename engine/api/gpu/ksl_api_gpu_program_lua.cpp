@@ -2,13 +2,18 @@
 // their lengths, and arrays read from tables. The module's other wrappers are rows of
 // ksl_api_gpu_program_lua.inc.
 #include "api/gpu/ksl_api_gpu_program.h"
-#include "api/ksl_api_modules.h"
 
 #include "lua_register_func.h"
 
 #include <lua.hpp>
 
 #include <vector>
+
+#define KSL_API_MODULE_NAME gpu_program
+#define KSL_API_MODULE_SUFFIX KSL_GpuProgram
+#define KSL_API_MODULE_CLASS LuaLibKslGpuProgram
+#define KSL_API_MODULE_ROWS "api/gpu/ksl_api_gpu_program_lua.inc"
+#include "api/ksl_api_module.inc"
 
 namespace ksl {
 

@@ -1,7 +1,12 @@
 // The kz_render_target wrappers the generator cannot make: arguments out of the C order, and a
 // creator that pushes its id as a float.
-#include "api/ksl_api_modules.h"
 #include "api/gpu/ksl_api_render_target.h"
+
+#define KSL_API_MODULE_NAME render_target
+#define KSL_API_MODULE_SUFFIX KSL_RenderTarget
+#define KSL_API_MODULE_CLASS LuaLibKslRenderTarget
+#define KSL_API_MODULE_ROWS "api/gpu/ksl_api_render_target_lua.inc"
+#include "api/ksl_api_module.inc"
 
 namespace ksl {
 

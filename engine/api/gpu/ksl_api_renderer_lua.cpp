@@ -4,10 +4,15 @@
 // tests push a Lua boolean, the pipeline barrier only warns and the
 // old test-triangle name does nothing. The
 // module's other wrappers are rows of ksl_api_renderer_lua.inc.
-#include "api/ksl_api_modules.h"
 #include "api/gpu/ksl_api_renderer.h"
 #include "api/gpu/ksl_api_vk.h"
 #include "ksl_utils.h"
+
+#define KSL_API_MODULE_NAME renderer
+#define KSL_API_MODULE_SUFFIX KSL_Renderer
+#define KSL_API_MODULE_CLASS LuaLibKslRenderer
+#define KSL_API_MODULE_ROWS "api/gpu/ksl_api_renderer_lua.inc"
+#include "api/ksl_api_module.inc"
 
 namespace ksl {
 

@@ -1,13 +1,19 @@
 // The kz_texture wrappers the generator cannot make: encoded images handed over as Lua strings,
 // whose length the call checks the script's byte count against, and the keyed zip loader.
-#include "api/ksl_api_modules.h"
 #include "api/gpu/ksl_api_texture.h"
 
 #include "ksl_utils.h"
+#include "api/media/ksl_api_av.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#define KSL_API_MODULE_NAME texture
+#define KSL_API_MODULE_SUFFIX KSL_Texture
+#define KSL_API_MODULE_CLASS LuaLibKslTexture
+#define KSL_API_MODULE_ROWS "api/gpu/ksl_api_texture_lua.inc"
+#include "api/ksl_api_module.inc"
 
 namespace ksl {
 

@@ -2,9 +2,14 @@
 // a Lua boolean, the four pushed integers are numbers truncated toward zero, and the copy from the
 // ray-tracing storage image takes its arguments out of the C order. The module's other wrappers are rows of
 // ksl_api_vk_lua.inc.
-#include "api/ksl_api_modules.h"
 #include "api/gpu/ksl_api_renderer.h"
 #include "api/gpu/ksl_api_vk.h"
+
+#define KSL_API_MODULE_NAME vk
+#define KSL_API_MODULE_SUFFIX ksl_vk
+#define KSL_API_MODULE_CLASS LuaLibKslVk
+#define KSL_API_MODULE_ROWS "api/gpu/ksl_api_vk_lua.inc"
+#include "api/ksl_api_module.inc"
 
 namespace ksl {
 

@@ -2,7 +2,7 @@
 
 #include "api/plugins/ksl_api_plugin_calls.h"
 
-#include "ksl_plugin_notices.h"
+#include "api/plugins/ksl_api_plugin_notices.h"
 
 #include "gpu/ksc_renderer.h"
 #include "api/plugins/iface/ksc_artifact_scanner_plugin.h"
@@ -72,7 +72,7 @@ int ksl_as_cleanup(int window, int scanner) {
 
 namespace ksl {
 
-void plugin_notice_window_cleanup(ksc::Plugin* scanner, ksc::Renderer* renderer) {
+void api::notice_window_cleanup(ksc::Plugin* scanner, ksc::Renderer* renderer) {
     if (auto* plugin = api::plugin_as<ksc::ArtifactScannerPlugin>(scanner)) plugin->cleanup(renderer);
 }
 

@@ -1,6 +1,11 @@
 // The kz_bullet3 wrapper whose third argument is optional.
 #include "api/plugins/ksl_api_bullet3.h"
-#include "api/ksl_api_modules.h"
+
+#define KSL_API_MODULE_NAME bullet3
+#define KSL_API_MODULE_SUFFIX ksl_bullet3
+#define KSL_API_MODULE_CLASS LuaLibKslBullet3
+#define KSL_API_MODULE_ROWS "api/plugins/ksl_api_bullet3_lua.inc"
+#include "api/ksl_api_module.inc"
 
 namespace ksl {
 

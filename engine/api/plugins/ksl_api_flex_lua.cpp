@@ -1,6 +1,11 @@
 // The kz_flex shape placements: the script gives a position as x, y, z, and the call takes four floats.
 #include "api/plugins/ksl_api_flex.h"
-#include "api/ksl_api_modules.h"
+
+#define KSL_API_MODULE_NAME flex
+#define KSL_API_MODULE_SUFFIX KSL_flex
+#define KSL_API_MODULE_CLASS LuaLibKslFleX
+#define KSL_API_MODULE_ROWS "api/plugins/ksl_api_flex_lua.inc"
+#include "api/ksl_api_module.inc"
 
 namespace ksl {
 

@@ -5,7 +5,7 @@
 
 #include "ksl_core3d.h"
 #include "ksl_globals.h"
-#include "ksl_plugin_notices.h"
+#include "api/plugins/ksl_api_plugin_notices.h"
 #include "ksl_scene_node_texture.h"
 #include "ksl_window3d.h"
 
@@ -98,7 +98,7 @@ bool ksl_imagemagick_texture_create_from_buffer(int window, int* out_id, unsigne
 
 namespace ksl {
 
-void plugin_notice_texture_release(ksc::Texture* texture) {
+void api::notice_texture_release(ksc::Texture* texture) {
     auto* mirror = ksl::api::plugin_as<ksc::ImageMagickPlugin>(G.imagemagick_plugin);
     if (mirror && texture) mirror->texture_cleanup(texture->get_data_ptr());
 }

@@ -1,7 +1,12 @@
 // The kz_imagemagick wrapper written by hand: file_chop answers its result as a float number. The
 // module's other wrappers are rows of ksl_api_imagemagick_lua.inc.
 #include "api/plugins/ksl_api_imagemagick.h"
-#include "api/ksl_api_modules.h"
+
+#define KSL_API_MODULE_NAME imagemagick
+#define KSL_API_MODULE_SUFFIX ksl_imagemagick
+#define KSL_API_MODULE_CLASS LuaLibKslImageMagick
+#define KSL_API_MODULE_ROWS "api/plugins/ksl_api_imagemagick_lua.inc"
+#include "api/ksl_api_module.inc"
 
 namespace ksl {
 

@@ -1,6 +1,11 @@
 // The kz_leap wrapper that hands the device count to scripts as a float number.
 #include "api/plugins/ksl_api_leapmotion.h"
-#include "api/ksl_api_modules.h"
+
+#define KSL_API_MODULE_NAME leap
+#define KSL_API_MODULE_SUFFIX KSL_LeapMotion
+#define KSL_API_MODULE_CLASS LuaLibKslLeapMotion
+#define KSL_API_MODULE_ROWS "api/plugins/ksl_api_leapmotion_lua.inc"
+#include "api/ksl_api_module.inc"
 
 namespace ksl {
 

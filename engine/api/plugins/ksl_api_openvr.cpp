@@ -2,7 +2,7 @@
 
 #include "api/plugins/iface/ksc_openvr_plugin.h"
 
-#include "ksl_plugin_notices.h"
+#include "api/plugins/ksl_api_plugin_notices.h"
 #include "ksl_window3d.h"
 
 #include "base/ksc_mat4.h"
@@ -114,11 +114,11 @@ int ksl_openvr_update_cameras_v2(int window_id, int left_camera, int right_camer
 namespace ksl {
 
 // The frame hooks' results mean nothing to the frame.
-void plugin_notice_vr_frame_begin(ksc::Plugin* vr) {
+void api::notice_vr_frame_begin(ksc::Plugin* vr) {
     if (auto* plugin = api::plugin_as<ksc::OpenVRPlugin>(vr)) plugin->frame_begin(nullptr);
 }
 
-void plugin_notice_vr_frame_end(ksc::Plugin* vr) {
+void api::notice_vr_frame_end(ksc::Plugin* vr) {
     if (auto* plugin = api::plugin_as<ksc::OpenVRPlugin>(vr)) plugin->frame_end(0);
 }
 

@@ -1,8 +1,14 @@
 // The kz_physx3 wrappers written by hand: the scene creators fill a scene description, two mesh
 // creators take the flag last, and a few results are reshaped (those kz_physx4 has too are in
 // ksl_api_physx_lua_shared.inc). The module's other wrappers are rows of ksl_api_physx3_lua.inc.
-#include "api/ksl_api_modules.h"
 #include "api/plugins/ksl_api_physx3.h"
+#include "api/plugins/ksl_api_physx_grb.h"
+
+#define KSL_API_MODULE_NAME physx3
+#define KSL_API_MODULE_SUFFIX KSL_PhysX3
+#define KSL_API_MODULE_CLASS LuaLibKslPhysX3
+#define KSL_API_MODULE_ROWS "api/plugins/ksl_api_physx3_lua.inc"
+#include "api/ksl_api_module.inc"
 
 namespace ksl {
 

@@ -1,8 +1,14 @@
 // The kz_physx4 wrappers written by hand: those of kz_physx3 (ksl_api_physx_lua_shared.inc) on the
 // "PhysX4" calls, and the fourth broad-phase form. The module's other wrappers are rows of
 // ksl_api_physx4_lua.inc.
-#include "api/ksl_api_modules.h"
 #include "api/plugins/ksl_api_physx4.h"
+#include "api/plugins/ksl_api_physx_grb.h"
+
+#define KSL_API_MODULE_NAME physx4
+#define KSL_API_MODULE_SUFFIX KSL_PhysX4
+#define KSL_API_MODULE_CLASS LuaLibKslPhysX4
+#define KSL_API_MODULE_ROWS "api/plugins/ksl_api_physx4_lua.inc"
+#include "api/ksl_api_module.inc"
 
 namespace ksl {
 

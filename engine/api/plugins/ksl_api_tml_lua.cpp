@@ -1,8 +1,13 @@
 // The kz_tml wrappers whose results leave the C order: all six limiting policies, the memory
 // figures before their texts, percentages before milliwatts, and process texts after the numbers.
-#include "api/ksl_api_modules.h"
 
 #include "api/plugins/ksl_api_tml.h"
+
+#define KSL_API_MODULE_NAME tml
+#define KSL_API_MODULE_SUFFIX KSL_TML
+#define KSL_API_MODULE_CLASS LuaLibKslTml
+#define KSL_API_MODULE_ROWS "api/plugins/ksl_api_tml_lua.inc"
+#include "api/ksl_api_module.inc"
 
 namespace ksl {
 

@@ -2,7 +2,12 @@
 // Lua string (a number does not do), and the dynamic-library file name pushes two calls' results.
 // The module's other wrappers are rows of ksl_api_app_lua.inc.
 #include "api/scene/ksl_api_app.h"
-#include "api/ksl_api_modules.h"
+
+#define KSL_API_MODULE_NAME app
+#define KSL_API_MODULE_SUFFIX KSL_App
+#define KSL_API_MODULE_CLASS LuaLibKslApp
+#define KSL_API_MODULE_ROWS "api/scene/ksl_api_app_lua.inc"
+#include "api/ksl_api_module.inc"
 
 namespace ksl {
 

@@ -1,7 +1,12 @@
 // The kz_camera wrapper with an optional argument; the module's other wrappers are rows of
 // ksl_api_camera_lua.inc.
 #include "api/scene/ksl_api_camera.h"
-#include "api/ksl_api_modules.h"
+
+#define KSL_API_MODULE_NAME camera
+#define KSL_API_MODULE_SUFFIX KSL_Camera
+#define KSL_API_MODULE_CLASS LuaLibKslCamera
+#define KSL_API_MODULE_ROWS "api/scene/ksl_api_camera_lua.inc"
+#include "api/ksl_api_module.inc"
 
 namespace ksl {
 

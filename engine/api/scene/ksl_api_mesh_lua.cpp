@@ -1,7 +1,12 @@
 // The kz_mesh wrappers whose Lua arguments do not follow the C order; the module's other wrappers
 // are rows of ksl_api_mesh_lua.inc.
 #include "api/scene/ksl_api_mesh.h"
-#include "api/ksl_api_modules.h"
+
+#define KSL_API_MODULE_NAME mesh
+#define KSL_API_MODULE_SUFFIX KSL_Mesh
+#define KSL_API_MODULE_CLASS LuaLibKslMesh
+#define KSL_API_MODULE_ROWS "api/scene/ksl_api_mesh_lua.inc"
+#include "api/ksl_api_module.inc"
 
 namespace ksl {
 

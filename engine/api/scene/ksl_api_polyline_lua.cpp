@@ -1,9 +1,14 @@
 // The kz_polyline wrappers written by hand: bulk updates from tables of point tables. The module's
 // other wrappers are rows of ksl_api_polyline_lua.inc.
-#include "api/ksl_api_modules.h"
 #include "api/scene/ksl_api_polyline.h"
 
 #include <lua.hpp>
+
+#define KSL_API_MODULE_NAME polyline
+#define KSL_API_MODULE_SUFFIX KSL_Polyline
+#define KSL_API_MODULE_CLASS LuaLibKslPolyline
+#define KSL_API_MODULE_ROWS "api/scene/ksl_api_polyline_lua.inc"
+#include "api/ksl_api_module.inc"
 
 namespace ksl {
 

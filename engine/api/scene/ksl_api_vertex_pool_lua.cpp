@@ -1,6 +1,5 @@
 // The kz_vertex_pool wrappers written by hand: point and n-body loads from Lua tables. The module's
 // other wrappers are rows of ksl_api_vertex_pool_lua.inc.
-#include "api/ksl_api_modules.h"
 #include "api/scene/ksl_api_vertex_pool.h"
 
 #include "geometry/ksc_vertex.h"
@@ -9,6 +8,12 @@
 
 #include <cstddef>
 #include <cstring>
+
+#define KSL_API_MODULE_NAME vertex_pool
+#define KSL_API_MODULE_SUFFIX KSL_VertexPool
+#define KSL_API_MODULE_CLASS LuaLibKslVertexPool
+#define KSL_API_MODULE_ROWS "api/scene/ksl_api_vertex_pool_lua.inc"
+#include "api/ksl_api_module.inc"
 
 namespace ksl {
 

@@ -1,11 +1,17 @@
 // The kz_font wrappers whose text argument may be any Lua value, and the buffer creator (the module's
 // other wrappers are rows of ksl_api_font_lua.inc); the kz_utils bitmap-font drawers likewise.
 #include "api/ui/ksl_api_font.h"
-#include "api/ksl_api_modules.h"
+#include "api/utils/ksl_api_utils_lua.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+
+#define KSL_API_MODULE_NAME font
+#define KSL_API_MODULE_SUFFIX ksl_font
+#define KSL_API_MODULE_CLASS LuaLibKslFont
+#define KSL_API_MODULE_ROWS "api/ui/ksl_api_font_lua.inc"
+#include "api/ksl_api_module.inc"
 
 namespace ksl {
 

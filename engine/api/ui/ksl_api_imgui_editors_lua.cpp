@@ -1,6 +1,6 @@
 // The kz_imgui wrappers of the editors written by hand: texts that answer nil for a missing editor,
 // and the memory editors' copies with a script's byte buffer, held to that buffer.
-#include "api/ksl_api_modules.h"
+#include "api/ui/ksl_api_imgui_lua.h"
 
 #include "api/ui/ksl_api_imgui_editors.h"
 #include "api/utils/ksl_api_utils_buffer.h"

@@ -1,16 +1,27 @@
 // The kz_imgui wrappers written by hand: arguments out of the C order or read by their Lua type,
 // values shown as text, the text inputs' buffers, the number inputs whose array goes both ways, and
 // results that are converted before they are pushed.
-#include "api/ksl_api_modules.h"
+#include "api/ui/ksl_api_imgui_lua.h"
 
 #include "api/ui/ksl_api_imgui.h"
 #include "api/utils/ksl_api_utils_buffer.h"
+#include "api/ui/ksl_api_imgui_editors.h"
+#include "api/ui/ksl_api_imgui_gizmo.h"
+#include "api/ui/ksl_api_imgui_nodes.h"
+#include "api/ui/ksl_api_imgui_plot.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#define KSL_API_MODULE_NAME imgui
+#define KSL_API_MODULE_SUFFIX KSL_ImGui
+#define KSL_API_MODULE_CLASS LuaLibKslImGui
+#define KSL_API_MODULE_ROWS "api/ui/ksl_api_imgui_lua.inc"
+#define KSL_API_MODULE_CLASS_HEADER "api/ui/ksl_api_imgui_lua.h"
+#include "api/ksl_api_module.inc"
 
 namespace ksl {
 

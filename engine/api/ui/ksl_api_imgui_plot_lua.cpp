@@ -2,7 +2,7 @@
 // flag read from and pushed back to the script, and the two colour-map functions that only warn.
 // The module's other wrappers are rows of ksl_api_imgui_lua.inc.
 #include "api/ui/ksl_api_imgui_plot.h"
-#include "api/ksl_api_modules.h"
+#include "api/ui/ksl_api_imgui_lua.h"
 
 namespace ksl {
 

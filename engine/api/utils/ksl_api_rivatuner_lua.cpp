@@ -1,10 +1,15 @@
 // The kz_rivatuner wrappers that pick the source from a text: "EPHM" when it starts so, "MAHM" for
 // any other text, and no call at all without one.
-#include "api/ksl_api_modules.h"
 
 #include "api/utils/ksl_api_rivatuner.h"
 
 #include <cstring>
+
+#define KSL_API_MODULE_NAME rivatuner
+#define KSL_API_MODULE_SUFFIX KSL_RivaTunerMonitoring
+#define KSL_API_MODULE_CLASS LuaLibKslRivaTunerMonitoring
+#define KSL_API_MODULE_ROWS "api/utils/ksl_api_rivatuner_lua.inc"
+#include "api/ksl_api_module.inc"
 
 namespace ksl {
 

@@ -1,12 +1,17 @@
 // The kz_sqlite3 wrappers written by hand: the 64-bit row id, texts and blobs of a size the script
 // or the value decides, and blobs bound from strings and byte buffers.
-#include "api/ksl_api_modules.h"
 
 #include "api/utils/ksl_api_sqlite3.h"
 #include "api/utils/ksl_api_utils_buffer.h"
 
 #include <cstring>
 #include <string>
+
+#define KSL_API_MODULE_NAME sqlite3
+#define KSL_API_MODULE_SUFFIX ksl_sqlite3
+#define KSL_API_MODULE_CLASS LuaLibKslSQLite3
+#define KSL_API_MODULE_ROWS "api/utils/ksl_api_sqlite3_lua.inc"
+#include "api/ksl_api_module.inc"
 
 namespace ksl {
 

@@ -1,7 +1,7 @@
 // The kz_utils wrappers of byte buffers and of the digests of buffers. A script's buffer is a bare
 // pointer, so every access is first checked against the buffers the engine core records: a range
 // outside them is refused with the failure values instead of reaching memory.
-#include "api/ksl_api_modules.h"
+#include "api/utils/ksl_api_utils_lua.h"
 
 #include "api/utils/ksl_api_utils_buffer.h"
 #include "api/utils/ksl_api_utils_digest.h"

@@ -1,6 +1,6 @@
 // The kz_utils wrappers of the clipboard reader, which frees what it read, and of the text
 // sanitiser, which sizes its own buffer.
-#include "api/ksl_api_modules.h"
+#include "api/utils/ksl_api_utils_lua.h"
 #include "api/utils/ksl_api_utils_clipboard.h"
 
 #include <cstring>

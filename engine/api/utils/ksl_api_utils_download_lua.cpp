@@ -1,6 +1,6 @@
 // The kz_utils wrapper of the size-limited download: the text up to its first zero byte and 1, or
 // "" and 0. A max_len of 0 makes no transfer.
-#include "api/ksl_api_modules.h"
+#include "api/utils/ksl_api_utils_lua.h"
 
 #include "api/utils/ksl_api_utils_download.h"
 

@@ -1,6 +1,6 @@
 // The kz_utils wrappers of the FreeType text adds, whose text argument comes last and is turned
 // into text from whatever the script passed.
-#include "api/ksl_api_modules.h"
+#include "api/utils/ksl_api_utils_lua.h"
 #include "api/utils/ksl_api_utils_ftgl.h"
 
 #include <cstdio>

@@ -2,7 +2,7 @@
 // the host states about Lua, the demo directory (nil without an engine core), random numbers, and
 // the getters whose outputs are pushed out of their C order or converted. The module's other
 // wrappers are rows of ksl_api_utils_lua.inc.
-#include "api/ksl_api_modules.h"
+#include "api/utils/ksl_api_utils_lua.h"
 
 #include "api/utils/ksl_api_utils_app.h"
 #include "api/utils/ksl_api_utils_desktop.h"
@@ -10,6 +10,27 @@
 #include "api/plugins/ksl_api_twbar.h"
 #include "api/utils/ksl_api_utils_threads.h"
 #include "api/utils/ksl_api_utils_time.h"
+#include "api/plugins/ksl_api_plugins.h"
+#include "api/plugins/ksl_api_tml.h"
+#include "api/scene/ksl_api_app.h"
+#include "api/ui/ksl_api_font.h"
+#include "api/utils/ksl_api_utils_buffer.h"
+#include "api/utils/ksl_api_utils_cipher.h"
+#include "api/utils/ksl_api_utils_clipboard.h"
+#include "api/utils/ksl_api_utils_digest.h"
+#include "api/utils/ksl_api_utils_download.h"
+#include "api/utils/ksl_api_utils_dylib.h"
+#include "api/utils/ksl_api_utils_files.h"
+#include "api/utils/ksl_api_utils_ftgl.h"
+#include "api/utils/ksl_api_utils_global_array.h"
+#include "api/utils/ksl_api_utils_math.h"
+#include "api/utils/ksl_api_utils_qrcode.h"
+#include "api/utils/ksl_api_utils_queues.h"
+#include "api/utils/ksl_api_utils_screenshot.h"
+#include "api/utils/ksl_api_utils_scripts.h"
+#include "api/utils/ksl_api_utils_shared.h"
+#include "api/utils/ksl_api_utils_spirv.h"
+#include "api/utils/ksl_api_utils_spout.h"
 #include "ksl_utils.h"
 
 #include "base/ksc_math.h"
@@ -19,6 +40,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <cwchar>
+
+#define KSL_API_MODULE_NAME utils
+#define KSL_API_MODULE_SUFFIX KSL_Utils
+#define KSL_API_MODULE_CLASS LuaLibKslUtils
+#define KSL_API_MODULE_ROWS "api/utils/ksl_api_utils_lua.inc"
+#define KSL_API_MODULE_CLASS_HEADER "api/utils/ksl_api_utils_lua.h"
+#include "api/ksl_api_module.inc"
 
 namespace ksl {
 

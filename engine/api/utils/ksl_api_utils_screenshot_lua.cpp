@@ -1,5 +1,5 @@
 // The kz_utils screenshot wrappers whose codec name comes last in Lua and second in C.
-#include "api/ksl_api_modules.h"
+#include "api/utils/ksl_api_utils_lua.h"
 #include "api/utils/ksl_api_utils_screenshot.h"
 
 namespace ksl {
