@@ -7,6 +7,7 @@
 
 #include "ksl_core3d.h"
 #include "ksl_script.h"
+#include "ksl_window3d_params.h"
 
 #include <cwchar>
 
@@ -18,8 +19,6 @@ struct joystick_data;
 } // namespace ksc
 
 namespace ksl {
-
-struct create_window3d_params;
 
 class AppEngine {
 public:

@@ -3,6 +3,8 @@
 // (renderer, GPU record, render window, scene data) is filled by the window's initialisation.
 #pragma once
 
+#include "ksl_window3d_params.h"
+
 #include "base/ksc_keyboard.h"
 #include "base/ksc_vec.h"
 #include "base/ksc_thread.h"
@@ -22,17 +24,6 @@ class KmodScript;
 class SceneData;
 class SceneNode;
 class SceneNodeWindow;
-
-// Window-creation options the host passes through unchanged; the window keeps no pointer into it.
-struct create_window3d_params {
-    char* vk_instance_layers = nullptr; // names separated by blanks
-    char* vk_instance_extensions = nullptr;
-    char* vk_device_layers = nullptr;
-    char* vk_device_extensions = nullptr;
-    bool double_buffer = true;
-    char* renderer_options = nullptr;
-    int extra_value = 0;
-};
 
 class Window3D {
 public:

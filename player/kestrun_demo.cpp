@@ -8,7 +8,6 @@
 
 #include "api/plugins/ksl_api_twbar.h"
 #include "ksl_app_engine.h"
-#include "ksl_window3d.h"
 
 #include "base/ksc_global_id.h"
 #include "gpu/ksc_renderer.h"

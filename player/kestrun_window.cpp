@@ -4,7 +4,6 @@
 #include "kestrun_run_state.h"
 #include "kestrun_settings.h"
 #include "kestrun_wait_screen.h"
-#include "kestrun_x11.h"
 
 #include "ksl_app_engine.h"
 #include "api/scene/ksl_api_app.h"
@@ -18,12 +17,19 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <vector>
 #include <sched.h>
 
 namespace {
+
+// X windows another program destroyed, as the errors of drawing into them told.
+std::mutex g_gone_lock;
+std::vector<unsigned long> g_gone_windows;
 
 using S = KSLAPP_Settings;
 
@@ -451,4 +457,32 @@ void save_end_screenshot(KSLAPP_Window* w) {
     // The built-in codec writes the picture upright.
     ksc::TextureMgr::get()->do_screenshot_v3(w->renderer, "stb", file.c_str(), 0, 0, w->render_width,
                                              w->render_height, false, "bmp", "default");
+}
+
+bool is_lost_x_window(unsigned long x_window) {
+    if (!x_window) return false;
+    std::lock_guard<std::mutex> hold(g_gone_lock);
+    return std::find(g_gone_windows.begin(), g_gone_windows.end(), x_window) != g_gone_windows.end();
+}
+
+bool note_lost_x_window(unsigned long x_window) {
+    if (!x_window) return false;
+    std::lock_guard<std::mutex> hold(g_gone_lock);
+    if (std::find(g_gone_windows.begin(), g_gone_windows.end(), x_window) != g_gone_windows.end())
+        return false;
+    g_gone_windows.push_back(x_window);
+    return true;
+}
+
+void mark_window_lost(KSLAPP_Window* record) {
+    if (!record || record->x_window_gone.exchange(true)) return;
+    note_lost_x_window(record->x_window);
+    g_app->tracef("Window %s - its X window was destroyed by another program: the window is closed.",
+                  record->get_name());
+}
+
+void forget_lost_x_window(unsigned long x_window) {
+    std::lock_guard<std::mutex> hold(g_gone_lock);
+    g_gone_windows.erase(std::remove(g_gone_windows.begin(), g_gone_windows.end(), x_window),
+                         g_gone_windows.end());
 }

@@ -144,6 +144,14 @@ struct KSLAPP_Window {
     KSLAPP_WindowHost* host = nullptr;
 };
 
+// X windows another program destroyed, as the X error handler (kestrun_x11.h) or their DestroyNotify
+// told; the render threads ask here. Noting answers true when the window was not noted yet.
+bool is_lost_x_window(unsigned long x_window);
+bool note_lost_x_window(unsigned long x_window);
+void forget_lost_x_window(unsigned long x_window);
+// The record's X window is lost: noted once, with a log line; nothing is drawn into it any more.
+void mark_window_lost(KSLAPP_Window* record);
+
 // First words of the title of a window whose scene or frames failed.
 constexpr const char* KSLAPP_ERRORS_TITLE_PREFIX = "*** ERRORS detected ***";
 

@@ -13,20 +13,11 @@
 #include <X11/Xproto.h>
 #include <X11/Xutil.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <mutex>
-#include <vector>
 
 namespace {
 
 using S = KSLAPP_Settings;
-
-// X windows another client destroyed, as the errors of drawing into them told. The handler runs on
-// any thread holding a display's lock: it never walks the demo's window list, which the main thread
-// changes; the render threads ask here instead.
-std::mutex g_gone_lock;
-std::vector<unsigned long> g_gone_windows;
 
 bool names_a_lost_drawable(const XErrorEvent* e) {
     // GLX reports a lost drawable with an error code of its own, above the core protocol's.
@@ -37,12 +28,10 @@ bool names_a_lost_drawable(const XErrorEvent* e) {
 // program ended the whole run. The error is logged instead; a lost window is closed by its render
 // thread and the main loop.
 int on_x_error(Display* display, XErrorEvent* e) {
-    if (names_a_lost_drawable(e) && e->resourceid) {
-        std::lock_guard<std::mutex> hold(g_gone_lock);
-        if (std::find(g_gone_windows.begin(), g_gone_windows.end(), e->resourceid) != g_gone_windows.end())
-            return 0; // already told: drawing into it until the thread stops says nothing new
-        g_gone_windows.push_back(e->resourceid);
-    }
+    // The handler runs on any thread holding a display's lock: it never walks the demo's window list,
+    // which the main thread changes; it notes the lost window, which the render threads ask after.
+    if (names_a_lost_drawable(e) && e->resourceid && !note_lost_x_window(e->resourceid))
+        return 0; // already told: drawing into it until the thread stops says nothing new
     char text[256] = {0};
     XGetErrorText(display, e->error_code, text, sizeof(text));
     char line[512] = {0};
@@ -207,32 +196,6 @@ int destroy_x_window(KSLAPP_Window* record) {
 
 void install_x_error_handler() {
     XSetErrorHandler(on_x_error);
-}
-
-bool is_lost_x_window(unsigned long x_window) {
-    if (!x_window) return false;
-    std::lock_guard<std::mutex> hold(g_gone_lock);
-    return std::find(g_gone_windows.begin(), g_gone_windows.end(), x_window) != g_gone_windows.end();
-}
-
-void note_lost_x_window(unsigned long x_window) {
-    if (!x_window) return;
-    std::lock_guard<std::mutex> hold(g_gone_lock);
-    if (std::find(g_gone_windows.begin(), g_gone_windows.end(), x_window) == g_gone_windows.end())
-        g_gone_windows.push_back(x_window);
-}
-
-void mark_window_lost(KSLAPP_Window* record) {
-    if (!record || record->x_window_gone.exchange(true)) return;
-    note_lost_x_window(record->x_window);
-    g_app->tracef("Window %s - its X window was destroyed by another program: the window is closed.",
-                  record->get_name());
-}
-
-void forget_lost_x_window(unsigned long x_window) {
-    std::lock_guard<std::mutex> hold(g_gone_lock);
-    g_gone_windows.erase(std::remove(g_gone_windows.begin(), g_gone_windows.end(), x_window),
-                         g_gone_windows.end());
 }
 
 int free_window_record(KSLAPP_Window* record) {

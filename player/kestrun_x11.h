@@ -25,12 +25,6 @@ void send_fullscreen_state(unsigned long window, bool on);
 // Installs the process's X error handler: an error is logged, never ends the process; an error that
 // names a window that cannot be drawn into any more (destroyed by another client) marks it lost.
 void install_x_error_handler();
-// Lost windows: marked by the handler or by their DestroyNotify, asked by the render threads.
-bool is_lost_x_window(unsigned long x_window);
-void note_lost_x_window(unsigned long x_window);
-void forget_lost_x_window(unsigned long x_window);
-// The record's X window is lost: noted once, with a log line; nothing is drawn into it any more.
-void mark_window_lost(KSLAPP_Window* record);
 int get_window_position(unsigned long window, int* x_out, int* y_out);
 void* return_handle(void* pointer);
 

@@ -6,8 +6,6 @@
 #include "base/ksc_utils_file.h"
 #include "gpu/ksc_renderer.h"
 #include "ui/ksc_imgui_font_check.h"
-#include "ui/ksc_imgui_plots.h"
-#include "ui/ksc_imgui_editors.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>

@@ -41,6 +41,18 @@ extern ThreadLock g_imgui_KeysDown_lock;
 extern std::vector<imgui_plotline_s*> g_imgui_plotline_vector;
 extern std::vector<imgui_combo_box_s*> g_imgui_combobox_vector;
 
+// The life of the UI's parts, called by the UI context (ksc_imgui.cpp). Plots (ksc_imgui_plots.cpp):
+// the chart context (made by init, dropped by terminate), the records of all three registries, and
+// the start of a UI frame. Editors (ksc_imgui_editors.cpp, ksc_imgui_nodes.cpp): the node editor's
+// context at init; every editor, the browser and the node editor's context go at terminate.
+void _imgui_plots_init();
+void _imgui_plots_terminate();
+void _imgui_plots_free();
+void _imgui_plots_new_frame();
+void _imgui_nodes_init();
+void _imgui_nodes_terminate();
+void _imgui_editors_terminate();
+
 // Frees every plot-line and combo-box record and empties both registries.
 void _imgui_free_widget_registries();
 

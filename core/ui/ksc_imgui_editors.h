@@ -28,12 +28,6 @@ imgui_MemoryEditor_s* memory_editor_get(int id);
 // The palette entry of a name, -1 for null or an unlisted name.
 int _imgui_color_text_editor_palette_index(const char* name);
 
-// Called by the UI context's init and terminate: the node editor's context; every editor, the
-// browser and the node editor's context go at terminate.
-void _imgui_nodes_init();
-void _imgui_nodes_terminate();
-void _imgui_editors_terminate();
-
 namespace imgui {
 
 // ---- Colour text editors ----

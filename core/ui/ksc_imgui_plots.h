@@ -62,13 +62,6 @@ imgui_plot_s* imgui_plot_get(int id);
 ksplot::PlotItem* imgui_plot_get_item(int id, int index);
 implot_data_s* implot_get_dataplot(int id);
 
-// The chart context (made by init, dropped by terminate), the records of all three registries, and
-// the start of a UI frame.
-void _imgui_plots_init();
-void _imgui_plots_terminate();
-void _imgui_plots_free();
-void _imgui_plots_new_frame();
-
 namespace imgui {
 
 void imguizmoquat_gizmo3d_v1(const char* label, const float* rotation_in, float size, int mode,

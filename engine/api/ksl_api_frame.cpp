@@ -1,5 +1,4 @@
 #include "api/ksl_api_frame.h"
-#include "api/utils/ksl_api_utils_buffer.h"
 
 #include "ksl_core3d.h"
 #include "ksl_kernel.h"
@@ -247,7 +246,8 @@ void* read_buffer(lua_State* state, int index) {
     int is_integer = 0;
     const lua_Integer count = lua_tointegerx(state, index + 1, &is_integer);
     unsigned long long room = 0;
-    const bool recorded = ksl_utils_buffer_room(data, &room) != 0;
+    Core3D* engine = core();
+    const bool recorded = engine && engine->memory_buffer_room(data, &room);
     if (!is_integer || count < 0 || count > static_cast<lua_Integer>(UINT32_MAX)) {
         char value[64];
         if (type_of(state, index + 1) == LUA_TNUMBER)

@@ -1,11 +1,11 @@
 #include "ksc_ffmpeg_block.h"
 
-#include "ksc_simple_video_ffmpeg.h"
-
 #include "base/ksc_global_id.h"
 
 #include <algorithm>
 #include <climits>
+#include <cstdarg>
+#include <cstdio>
 
 extern "C" {
 #include <libavutil/hwcontext.h>
@@ -196,6 +196,20 @@ void _FFmpegBlock::request_stop() {
 
 namespace {
 
+// A log line of the plug-in that opened the block, cut at the length the plug-in's own lines are.
+void owner_tracef(_FFmpegBlock* b, bool error, const char* format, ...) __attribute__((format(printf, 3, 4)));
+void owner_tracef(_FFmpegBlock* b, bool error, const char* format, ...) {
+    char text[4096];
+    va_list args;
+    va_start(args, format);
+    if (vsnprintf(text, sizeof(text), format, args) < 0) text[0] = '\0';
+    va_end(args);
+    if (error)
+        b->owner->block_trace_error(text);
+    else
+        b->owner->block_trace(text);
+}
+
 double to_seconds(int64_t value, AVRational base) {
     return static_cast<double>(value) * av_q2d(base);
 }
@@ -222,7 +236,7 @@ void open_stream_context(const AVCodec* decoder, AVStream* stream, AVCodecContex
 void find_audio_stream(_FFmpegBlock* b) {
     const int index = av_find_best_stream(b->format_ctx, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (index < 0) {
-        b->owner->tracef("Unable to find any audio stream in the file %s", b->filename.c_str());
+        owner_tracef(b, false, "Unable to find any audio stream in the file %s", b->filename.c_str());
         return;
     }
     b->audio_stream_index = index;
@@ -257,8 +271,8 @@ void find_hw_config(_FFmpegBlock* b) {
     for (int i = 0;; ++i) {
         const AVCodecHWConfig* config = avcodec_get_hw_config(b->video_decoder, i);
         if (!config) {
-            b->owner->tracef_error("Decoder %s does not support device type %s", b->video_decoder->name,
-                                   av_hwdevice_get_type_name(static_cast<AVHWDeviceType>(b->hw_device_type)));
+            owner_tracef(b, true, "Decoder %s does not support device type %s", b->video_decoder->name,
+                         av_hwdevice_get_type_name(static_cast<AVHWDeviceType>(b->hw_device_type)));
             return;
         }
         const int methods = AV_CODEC_HW_CONFIG_METHOD_HW_DEVICE_CTX | AV_CODEC_HW_CONFIG_METHOD_HW_FRAMES_CTX;
@@ -272,7 +286,7 @@ void find_hw_config(_FFmpegBlock* b) {
 void find_video_stream(_FFmpegBlock* b) {
     const int index = av_find_best_stream(b->format_ctx, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (index < 0) {
-        b->owner->tracef("Unable to find any video stream in the file %s", b->filename.c_str());
+        owner_tracef(b, false, "Unable to find any video stream in the file %s", b->filename.c_str());
         return;
     }
     b->video_stream_index = index;
@@ -284,7 +298,7 @@ void find_video_stream(_FFmpegBlock* b) {
     if (!b->video_codec_ctx || b->hw_device_type == 0 || b->hw_pixel_format < 0) return;
     if (hw_decoder_init(b, b->video_codec_ctx, static_cast<AVHWDeviceType>(b->hw_device_type)) < 0) {
         b->hw_device_type = 0;
-        b->owner->tracef_error("Unable to init hadware decoder for file %s", b->filename.c_str());
+        owner_tracef(b, true, "Unable to init hadware decoder for file %s", b->filename.c_str());
         return;
     }
     b->video_codec_ctx->opaque = b;
@@ -295,19 +309,21 @@ void find_video_stream(_FFmpegBlock* b) {
 
 void trace_container(_FFmpegBlock* b) {
     AVFormatContext* f = b->format_ctx;
-    b->owner->tracef("Information about %s:", b->filename.c_str());
+    owner_tracef(b, false, "Information about %s:", b->filename.c_str());
     if (f->duration != AV_NOPTS_VALUE) {
         const int64_t d = f->duration <= INT64_MAX - 5000 ? f->duration + 5000 : f->duration;
         const int64_t total = d / AV_TIME_BASE;
         b->duration = total < INT_MAX ? static_cast<int>(total) : INT_MAX;
-        b->owner->tracef("  - duration: %02d:%02d:%02d.%02d (%d sec)", static_cast<int>(total / 3600),
-                         static_cast<int>(total / 60 % 60), static_cast<int>(total % 60),
-                         static_cast<int>((d % AV_TIME_BASE) / 10000), b->duration);
+        owner_tracef(b, false, "  - duration: %02d:%02d:%02d.%02d (%d sec)", static_cast<int>(total / 3600),
+                     static_cast<int>(total / 60 % 60), static_cast<int>(total % 60),
+                     static_cast<int>((d % AV_TIME_BASE) / 10000), b->duration);
     }
     if (f->start_time != AV_NOPTS_VALUE)
-        b->owner->tracef("  - start_time: %d secs", static_cast<int>(llabs(f->start_time / AV_TIME_BASE)));
-    if (f->bit_rate != 0) b->owner->tracef("  - birate: %d kb/sec:", static_cast<int>(f->bit_rate / 1000));
-    if (f->nb_streams > 0) b->owner->tracef("  - num streams: %d", static_cast<int>(f->nb_streams));
+        owner_tracef(b, false, "  - start_time: %d secs",
+                     static_cast<int>(llabs(f->start_time / AV_TIME_BASE)));
+    if (f->bit_rate != 0)
+        owner_tracef(b, false, "  - birate: %d kb/sec:", static_cast<int>(f->bit_rate / 1000));
+    if (f->nb_streams > 0) owner_tracef(b, false, "  - num streams: %d", static_cast<int>(f->nb_streams));
 }
 
 AVDictionary* thread_options(int threads) {
@@ -352,7 +368,7 @@ double nominal_frame_interval(const AVStream* s) {
 
 bool open_video_codec(_FFmpegBlock* b) {
     if (!b->video_decoder || !b->video_codec_ctx) {
-        b->owner->tracef_error("Unable to initialize the video codec for file %s", b->filename.c_str());
+        owner_tracef(b, true, "Unable to initialize the video codec for file %s", b->filename.c_str());
         return false;
     }
     AVDictionary* options = thread_options(b->owner->get_num_video_threads());
@@ -361,7 +377,7 @@ bool open_video_codec(_FFmpegBlock* b) {
     const int result = avcodec_open2(b->video_codec_ctx, b->video_decoder, &options);
     av_dict_free(&options);
     if (result < 0) {
-        b->owner->tracef_error("Unable to initialize the video codec for file %s", b->filename.c_str());
+        owner_tracef(b, true, "Unable to initialize the video codec for file %s", b->filename.c_str());
         return false;
     }
     b->video_decode_frame = av_frame_alloc();
@@ -369,65 +385,66 @@ bool open_video_codec(_FFmpegBlock* b) {
     AVCodecContext* c = b->video_codec_ctx;
     AVStream* s = b->video_stream;
     b->video_codec_name = b->video_decoder->name;
-    b->owner->tracef("  - video stream (%d):", b->video_stream_index);
-    b->owner->tracef("    . codec: %s", b->video_codec_name.c_str());
+    owner_tracef(b, false, "  - video stream (%d):", b->video_stream_index);
+    owner_tracef(b, false, "    . codec: %s", b->video_codec_name.c_str());
     if (c->pix_fmt == AV_PIX_FMT_YUV420P)
-        b->owner->tracef("    . pixel format: YUV420P (%d)", c->pix_fmt);
+        owner_tracef(b, false, "    . pixel format: YUV420P (%d)", c->pix_fmt);
     else
-        b->owner->tracef("    . pixel format: %d", c->pix_fmt);
+        owner_tracef(b, false, "    . pixel format: %d", c->pix_fmt);
     b->video_duration = stream_duration(b, s);
-    b->owner->tracef("    . duration: %d sec", b->video_duration);
+    owner_tracef(b, false, "    . duration: %d sec", b->video_duration);
     if (s->start_time != AV_NOPTS_VALUE) {
         b->video_start_time = static_cast<float>(to_seconds(s->start_time, s->time_base));
-        b->owner->tracef("    . start_time: %f sec", b->video_start_time);
+        owner_tracef(b, false, "    . start_time: %f sec", b->video_start_time);
     }
-    if (c->bit_rate != 0) b->owner->tracef("    . birate: %d kb/sec:", static_cast<int>(c->bit_rate / 1000));
-    b->owner->tracef("    . size: %d x %d pixels", c->width, c->height);
+    if (c->bit_rate != 0)
+        owner_tracef(b, false, "    . birate: %d kb/sec:", static_cast<int>(c->bit_rate / 1000));
+    owner_tracef(b, false, "    . size: %d x %d pixels", c->width, c->height);
     b->video_frame_count = clamp_count(s->nb_frames);
-    b->owner->tracef("    . num frames: %d", b->video_frame_count);
+    owner_tracef(b, false, "    . num frames: %d", b->video_frame_count);
     b->video_frame_interval = nominal_frame_interval(s);
     return true;
 }
 
 bool open_audio_codec(_FFmpegBlock* b) {
     if (!b->audio_decoder || !b->audio_codec_ctx) {
-        b->owner->tracef_error("Unable to initialize the audio codec for file %s", b->filename.c_str());
+        owner_tracef(b, true, "Unable to initialize the audio codec for file %s", b->filename.c_str());
         return false;
     }
     AVDictionary* options = thread_options(b->owner->get_num_audio_threads());
     const int result = avcodec_open2(b->audio_codec_ctx, b->audio_decoder, &options);
     av_dict_free(&options);
     if (result < 0) {
-        b->owner->tracef_error("Unable to initialize the audio codec for file %s", b->filename.c_str());
+        owner_tracef(b, true, "Unable to initialize the audio codec for file %s", b->filename.c_str());
         return false;
     }
     b->audio_decode_frame = av_frame_alloc();
     AVCodecContext* c = b->audio_codec_ctx;
     AVStream* s = b->audio_stream;
     b->audio_codec_name = b->audio_decoder->name;
-    b->owner->tracef("  - audio stream (%d):", b->audio_stream_index);
-    b->owner->tracef("    . codec: %s", b->audio_codec_name.c_str());
+    owner_tracef(b, false, "  - audio stream (%d):", b->audio_stream_index);
+    owner_tracef(b, false, "    . codec: %s", b->audio_codec_name.c_str());
     if (const char* name = av_get_sample_fmt_name(c->sample_fmt))
-        b->owner->tracef("    . sample format: %s", name);
+        owner_tracef(b, false, "    . sample format: %s", name);
     b->audio_bit_rate = static_cast<int>(b->format_ctx->bit_rate / 1000);
-    b->owner->tracef("    . bitrate: %d kb/sec", b->audio_bit_rate);
+    owner_tracef(b, false, "    . bitrate: %d kb/sec", b->audio_bit_rate);
     b->channels = c->ch_layout.nb_channels;
-    b->owner->tracef("    . num channels: %d", b->channels);
+    owner_tracef(b, false, "    . num channels: %d", b->channels);
     b->audio_duration = stream_duration(b, s);
-    b->owner->tracef("    . duration: %d sec", b->audio_duration);
+    owner_tracef(b, false, "    . duration: %d sec", b->audio_duration);
     if (s->start_time != AV_NOPTS_VALUE) {
         b->audio_start_time = static_cast<float>(to_seconds(s->start_time, s->time_base));
-        b->owner->tracef("    . start_time: %f sec", b->audio_start_time);
+        owner_tracef(b, false, "    . start_time: %f sec", b->audio_start_time);
     }
     b->audio_frame_count = clamp_count(s->nb_frames);
-    b->owner->tracef("    . num frames: %d", b->audio_frame_count);
+    owner_tracef(b, false, "    . num frames: %d", b->audio_frame_count);
     const int bytes = av_get_bytes_per_sample(c->sample_fmt);
     b->bits_per_sample = bytes > 0 ? 8 * bytes : 16;
-    b->owner->tracef("    . bit/sample: %d", b->bits_per_sample);
+    owner_tracef(b, false, "    . bit/sample: %d", b->bits_per_sample);
     b->sample_rate = c->sample_rate;
-    b->owner->tracef("    . sampling rate: %d", b->sample_rate);
+    owner_tracef(b, false, "    . sampling rate: %d", b->sample_rate);
     if (!audio_configure_output(b, b->output_channel_count, b->sample_rate))
-        b->owner->tracef("    . *** resampler has not been properly initialized ***");
+        owner_tracef(b, false, "    . *** resampler has not been properly initialized ***");
     return true;
 }
 
@@ -455,12 +472,12 @@ bool audio_video_block_init(_FFmpegBlock* b) {
     b->video_queue.name = "video packets queue";
     b->audio_queue.name = "audio packets queue";
     if (avformat_open_input(&b->format_ctx, b->filename.c_str(), nullptr, nullptr) < 0) {
-        b->owner->tracef_error("Unable to open the file %s", b->filename.c_str());
+        owner_tracef(b, true, "Unable to open the file %s", b->filename.c_str());
         return false;
     }
     if (avformat_find_stream_info(b->format_ctx, nullptr) < 0) {
         avformat_close_input(&b->format_ctx);
-        b->owner->tracef_error("Unable to get stream info for file %s", b->filename.c_str());
+        owner_tracef(b, true, "Unable to get stream info for file %s", b->filename.c_str());
         return false;
     }
     trace_container(b);
@@ -468,7 +485,7 @@ bool audio_video_block_init(_FFmpegBlock* b) {
     find_video_stream(b);
     if (b->audio_stream_index < 0 && b->video_stream_index < 0) {
         avformat_close_input(&b->format_ctx);
-        b->owner->tracef_error("Unable to find any video / audio stream in the file %s", b->filename.c_str());
+        owner_tracef(b, true, "Unable to find any video / audio stream in the file %s", b->filename.c_str());
         return false;
     }
     if (b->video_stream_index >= 0 && !open_video_codec(b)) drop_video_stream(b);

@@ -2,6 +2,8 @@
 // clocks, threads and sound device, with the operations the plug-in's parts share.
 #pragma once
 
+#include "ksc_ffmpeg_block_owner.h"
+
 #include "base/ksc_timer.h"
 
 #include <atomic>
@@ -21,8 +23,6 @@ extern "C" {
 }
 
 namespace ksc {
-
-class SimpleVideoFFmpeg;
 
 // Markers in the packet queues, recognised by address, never sent to a decoder as data nor freed:
 // the flush marker follows a rewind or seek; the drain marker follows the last packet of the file
@@ -117,7 +117,7 @@ public:
     bool queues_full();
     void request_stop(); // the three stop requests, with a wake-up
 
-    SimpleVideoFFmpeg* owner = nullptr;
+    FFmpegBlockOwner* owner = nullptr;
     int id = 0;
     std::string filename;
 

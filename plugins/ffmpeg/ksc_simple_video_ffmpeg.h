@@ -2,6 +2,8 @@
 // and its options.
 #pragma once
 
+#include "ksc_ffmpeg_block_owner.h"
+
 #include "gpu/ksc_plugin_interfaces.h"
 
 #include <string>
@@ -11,7 +13,7 @@ namespace ksc {
 
 class _FFmpegBlock;
 
-class SimpleVideoFFmpeg : public SimpleVideo {
+class SimpleVideoFFmpeg : public SimpleVideo, public FFmpegBlockOwner {
 public:
     SimpleVideoFFmpeg();
     ~SimpleVideoFFmpeg() override;
@@ -75,12 +77,14 @@ public:
     int stop_av_frame_processing_thread(_FFmpegBlock* block);
     int audio_sdl_terminate();
 
-    // ---- options, copied by a block when it opens ----
-    int get_num_video_threads() const { return _video_threads; }
-    int get_num_audio_threads() const { return _audio_threads; }
-    const std::string& get_hw_device() const { return _hw_device; }
-    int get_scaler_flags() const { return _scaler_flags; }
-    int get_pixel_format_code() const { return _pixel_format_code; }
+    // ---- a block's owner: its log lines and the options it copies when it opens ----
+    void block_trace(const char* text) override { tracef("%s", text); }
+    void block_trace_error(const char* text) override { tracef_error("%s", text); }
+    int get_num_video_threads() const override { return _video_threads; }
+    int get_num_audio_threads() const override { return _audio_threads; }
+    const std::string& get_hw_device() const override { return _hw_device; }
+    int get_scaler_flags() const override { return _scaler_flags; }
+    int get_pixel_format_code() const override { return _pixel_format_code; }
 
 private:
     Audio* _audio = nullptr;
