@@ -1,5 +1,6 @@
 // Abstract interfaces of the plug-in kinds. Each adds its operations after Plugin's; their order is
-// the binary interface that separately built plug-ins implement, so never reorder or insert.
+// the binary interface that separately built plug-ins implement, so never reorder or insert. The
+// optional plug-ins that only the scripting API calls have theirs in engine/api/plugins/iface.
 #pragma once
 
 #include "gpu/ksc_pixel_format.h"
