@@ -15,6 +15,12 @@ SimpleVideo::~SimpleVideo() {}
 Audio::Audio() {}
 Audio::~Audio() {}
 
+OpenCLPlugin::OpenCLPlugin() {}
+OpenCLPlugin::~OpenCLPlugin() {}
+
+FreeTypeGLPluginInterface::FreeTypeGLPluginInterface() {}
+FreeTypeGLPluginInterface::~FreeTypeGLPluginInterface() {}
+
 struct Loader3D::Loader3DData {
     std::string loader_name;
     std::string loader_description;

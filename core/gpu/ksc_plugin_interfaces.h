@@ -1,16 +1,21 @@
 // Abstract interfaces of the plug-in kinds. Each adds its operations after Plugin's; their order is
 // the binary interface that separately built plug-ins implement, so never reorder or insert. The
-// optional plug-ins that only the scripting API calls have theirs in engine/api/plugins/iface.
+// compute and TrueType text interfaces are made from their tables (ksc_opencl_plugin.inc,
+// ksc_freetypegl_plugin.inc); the optional plug-ins that only the scripting API calls have theirs in
+// engine/api/plugins/iface.
 #pragma once
 
 #include "gpu/ksc_pixel_format.h"
 #include "base/ksc_plugin.h"
+#include "base/ksc_plugin_table.h"
 
 #include <cstdint>
 
 namespace ksc {
 
 class AudioData;
+class Font;
+class GpuProgram;
 class Image;
 class Model;
 class Renderer;
@@ -168,5 +173,43 @@ public:
     virtual int sound_spectrum_get_value(int sound, unsigned index, float* value, unsigned channel) = 0;
     virtual int sound_spectrum_get_num_values(int sound, unsigned* count, unsigned channel) = 0;
 };
+
+// GPU compute information (type 10). Platform and device are 0-based; text outputs are caller
+// buffers of 128 bytes.
+class OpenCLPlugin : public Plugin {
+public:
+    OpenCLPlugin();
+    ~OpenCLPlugin() override;
+
+#define KSC_PLUGIN_TABLE "gpu/ksc_opencl_plugin.inc"
+#include "base/ksc_plugin_virtuals.inc"
+};
+
+namespace opencl_plugin {
+#include "base/ksc_plugin_slots.inc"
+#undef KSC_PLUGIN_TABLE
+} // namespace opencl_plugin
+
+// TrueType text. Unlike the other interfaces it leaves the life-cycle operations to the
+// implementation. Font texture ids of 1 or more are valid; the float and integer arguments are the
+// script's, passed on unchanged.
+class FreeTypeGLPluginInterface : public Plugin {
+public:
+    FreeTypeGLPluginInterface();
+    ~FreeTypeGLPluginInterface() override;
+
+    int initialize() override = 0;
+    int terminate() override = 0;
+    int start() override = 0;
+    int stop() override = 0;
+
+#define KSC_PLUGIN_TABLE "gpu/ksc_freetypegl_plugin.inc"
+#include "base/ksc_plugin_virtuals.inc"
+};
+
+namespace freetypegl_plugin {
+#include "base/ksc_plugin_slots.inc"
+#undef KSC_PLUGIN_TABLE
+} // namespace freetypegl_plugin
 
 } // namespace ksc

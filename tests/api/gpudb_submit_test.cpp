@@ -10,7 +10,7 @@
 #include "api/plugins/ksl_api_plugins.h"
 
 #include "base/ksc_utils.h"
-#include "api/plugins/iface/ksc_opencl_plugin.h"
+#include "gpu/ksc_plugin_interfaces.h"
 #include "kernel/ksc_kernel.h"
 
 #include <arpa/inet.h>

@@ -5,7 +5,7 @@
 #include "ksl_window3d.h"
 
 #include "gpu/ksc_gpu_program.h"
-#include "api/plugins/iface/ksc_freetypegl_plugin.h"
+#include "gpu/ksc_plugin_interfaces.h"
 #include "api/plugins/iface/ksc_gpumon_plugin.h"
 #include "objects/ksc_camera.h"
 #include "text/ksc_font.h"

@@ -1,7 +1,7 @@
 #include "api/plugins/ksl_api_opencl.h"
 #include "api/plugins/ksl_api_plugin_calls.h"
 
-#include "api/plugins/iface/ksc_opencl_plugin.h"
+#include "gpu/ksc_plugin_interfaces.h"
 
 namespace {
 

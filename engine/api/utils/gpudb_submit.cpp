@@ -5,7 +5,7 @@
 #include "ksl_utils.h"
 
 #include "base/ksc_log.h"
-#include "api/plugins/iface/ksc_opencl_plugin.h"
+#include "gpu/ksc_plugin_interfaces.h"
 #include "api/plugins/iface/ksc_gpumon_plugin.h"
 #include "kernel/ksc_utils_desktop.h"
 #include "periphery/ksc_utils_socket.h"

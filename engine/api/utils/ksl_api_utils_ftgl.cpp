@@ -5,7 +5,7 @@
 #include "ksl_scene_node_kinds.h"
 
 #include "gpu/ksc_gpu_program.h"
-#include "api/plugins/iface/ksc_freetypegl_plugin.h"
+#include "gpu/ksc_plugin_interfaces.h"
 #include "text/ksc_font.h"
 
 using namespace ksl;
