@@ -1,9 +1,13 @@
 // Abstract interfaces of the plug-in kinds. Each adds its operations after Plugin's; their order is
-// the binary interface that separately built plug-ins implement, so never reorder or insert.
+// the binary interface that separately built plug-ins implement, so never reorder or insert. The
+// compute and TrueType text interfaces are made from their tables (ksc_opencl_plugin.inc,
+// ksc_freetypegl_plugin.inc); the optional plug-ins that only the scripting API calls have theirs in
+// engine/api/plugins/iface.
 #pragma once
 
 #include "gpu/ksc_pixel_format.h"
 #include "base/ksc_plugin.h"
+#include "base/ksc_plugin_table.h"
 
 #include <cstdint>
 
@@ -177,25 +181,14 @@ public:
     OpenCLPlugin();
     ~OpenCLPlugin() override;
 
-    virtual int get_num_platforms(unsigned* count) = 0;
-    virtual int get_platform_info(unsigned platform, char* vendor, char* name, char* version) = 0;
-    virtual int get_num_devices(unsigned platform, unsigned* count) = 0;
-    virtual int get_device_info(unsigned platform, unsigned device, char* text, char* name,
-                                char* device_version, char* driver_version) = 0;
-    // 1 GPU, 2 CPU.
-    virtual int get_device_type(unsigned platform, unsigned device, int* type) = 0;
-    virtual int get_device_compute_units_info(unsigned platform, unsigned device, unsigned* compute_units,
-                                              unsigned* max_clock_frequency, unsigned* value3) = 0;
-    virtual unsigned get_device_num_extensions(unsigned platform, unsigned device) = 0;
-    virtual const char* get_device_extension(unsigned platform, unsigned device, unsigned index) = 0;
-    virtual uint32_t get_device_global_mem_size(unsigned platform, unsigned device) = 0;
-    virtual uint32_t get_device_local_mem_size(unsigned platform, unsigned device) = 0;
-    virtual int get_device_image2d_max_size(unsigned platform, unsigned device, unsigned* width,
-                                            unsigned* height) = 0;
-    virtual int get_device_image3d_max_size(unsigned platform, unsigned device, unsigned* width,
-                                            unsigned* height, unsigned* depth) = 0;
-    virtual unsigned get_device_max_samplers(unsigned platform, unsigned device) = 0;
+#define KSC_PLUGIN_TABLE "gpu/ksc_opencl_plugin.inc"
+#include "base/ksc_plugin_virtuals.inc"
 };
+
+namespace opencl_plugin {
+#include "base/ksc_plugin_slots.inc"
+#undef KSC_PLUGIN_TABLE
+} // namespace opencl_plugin
 
 // TrueType text. Unlike the other interfaces it leaves the life-cycle operations to the
 // implementation. Font texture ids of 1 or more are valid; the float and integer arguments are the
@@ -210,29 +203,13 @@ public:
     int start() override = 0;
     int stop() override = 0;
 
-    virtual int font_killall(Renderer* renderer) = 0;
-    virtual int font_load(Renderer* renderer, const char* file, float size, uint32_t a, uint32_t b, int c,
-                          float d) = 0;
-    virtual int font_kill(Renderer* renderer, int font) = 0;
-    virtual int font_set_size(Renderer* renderer, int font, float size) = 0;
-    virtual int text2d_init(Font* node, int font, const char* text) = 0;
-    virtual int text2d_cleanup(Renderer* renderer, Font* node) = 0;
-    virtual int text2d_add(Font* node, const char* text, float v0, float v1, float v2, float v3, float v4,
-                           float v5) = 0;
-    virtual int text2d_set_color(Font* node, float r, float g, float b, float a) = 0;
-    virtual int text2d_set_position(Font* node, float x, float y) = 0;
-    virtual int text3d_add(Font* node, const char* text, float v0, float v1, float v2, float v3, float v4,
-                           float v5, float v6) = 0;
-    virtual int text3d_set_color(Font* node, float r, float g, float b, float a) = 0;
-    virtual int text3d_set_transform(Font* node, const float* matrix) = 0;
-    virtual int text2d_render(Renderer* renderer, Font* node) = 0;
-    virtual int text2d_clear(Renderer* renderer, Font* node) = 0;
-    virtual int text2d_render_setup(Renderer* renderer, GpuProgram* program) = 0;
-    virtual int text2d_render_draw(Renderer* renderer, Font* node, GpuProgram* program) = 0;
-    virtual int text2d_render_finish(Renderer* renderer) = 0;
-    virtual int demo_start(Renderer* renderer, const char* text) = 0;
-    virtual int demo_stop(Renderer* renderer) = 0;
-    virtual int demo_render(Renderer* renderer) = 0;
+#define KSC_PLUGIN_TABLE "gpu/ksc_freetypegl_plugin.inc"
+#include "base/ksc_plugin_virtuals.inc"
 };
+
+namespace freetypegl_plugin {
+#include "base/ksc_plugin_slots.inc"
+#undef KSC_PLUGIN_TABLE
+} // namespace freetypegl_plugin
 
 } // namespace ksc

@@ -48,7 +48,7 @@ protected:
 
 TEST(ComputeSlots, EveryOperationSitsAtTheSlotOfItsRow){
 #define KSTEST_SLOT_INTERFACE ksc::OpenCLPlugin
-#define KSC_PLUGIN_TABLE "api/plugins/iface/ksc_opencl_plugin.inc"
+#define KSC_PLUGIN_TABLE "gpu/ksc_opencl_plugin.inc"
 #include "fake_plugin_slots.inc"
 #define KSTEST_SLOT_INTERFACE ksc::CUDAPlugin
 #define KSC_PLUGIN_TABLE "api/plugins/iface/ksc_cuda_plugin.inc"

@@ -33,7 +33,7 @@ protected:
 
 TEST(TextSharingSlots, EveryOperationSitsAtTheSlotOfItsRow){
 #define KSTEST_SLOT_INTERFACE ksc::FreeTypeGLPluginInterface
-#define KSC_PLUGIN_TABLE "api/plugins/iface/ksc_freetypegl_plugin.inc"
+#define KSC_PLUGIN_TABLE "gpu/ksc_freetypegl_plugin.inc"
 #include "fake_plugin_slots.inc"
 #define KSTEST_SLOT_INTERFACE ksc::SpoutPlugin
 #define KSC_PLUGIN_TABLE "api/plugins/iface/ksc_spout_plugin.inc"

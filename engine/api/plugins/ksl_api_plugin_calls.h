@@ -1,5 +1,5 @@
 // The C calls that a plug-in table makes for its rows with the call `acquire` or `peek`
-// (iface/ksc_plugin_table.h). A family's header declares them:
+// (base/ksc_plugin_table.h). A family's header declares them:
 //
 //   #define KSL_PLUGIN_FAMILY imagemagick
 //   #define KSC_PLUGIN_TABLE "api/plugins/iface/ksc_imagemagick_plugin.inc"
@@ -25,7 +25,7 @@
 #include "api/plugins/ksl_api_plugins.h"
 
 #include "base/ksc_plugin.h"
-#include "api/plugins/iface/ksc_plugin_table.h"
+#include "base/ksc_plugin_table.h"
 
 namespace ksc {
 class TextureData;

@@ -4,7 +4,7 @@
 
 #include "base/ksc_plugin.h"
 #include "gpu/ksc_image.h"
-#include "api/plugins/iface/ksc_plugin_table.h"
+#include "base/ksc_plugin_table.h"
 
 #include <cstddef>
 
@@ -13,7 +13,7 @@ namespace ksc {
 class AsusAuraSdkPlugin : public Plugin {
 public:
 #define KSC_PLUGIN_TABLE "api/plugins/iface/ksc_asus_aura_plugin.inc"
-#include "api/plugins/iface/ksc_plugin_virtuals.inc"
+#include "base/ksc_plugin_virtuals.inc"
 };
 
 // Colours cross as three bytes: red, green, blue.
@@ -22,7 +22,7 @@ static_assert(offsetof(vec3u8, x) == 0 && offsetof(vec3u8, y) == 1 && offsetof(v
               "red, green and blue in that order");
 
 namespace asus_aura_plugin {
-#include "api/plugins/iface/ksc_plugin_slots.inc"
+#include "base/ksc_plugin_slots.inc"
 #undef KSC_PLUGIN_TABLE
 } // namespace asus_aura_plugin
 

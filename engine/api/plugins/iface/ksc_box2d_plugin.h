@@ -4,7 +4,7 @@
 
 #include "base/ksc_plugin.h"
 #include "base/ksc_vec.h"
-#include "api/plugins/iface/ksc_plugin_table.h"
+#include "base/ksc_plugin_table.h"
 
 #include <cstddef>
 
@@ -22,11 +22,11 @@ static_assert(sizeof(box2d_world_conf) == 16 && offsetof(box2d_world_conf, gravi
 class Box2DPlugin : public Plugin {
 public:
 #define KSC_PLUGIN_TABLE "api/plugins/iface/ksc_box2d_plugin.inc"
-#include "api/plugins/iface/ksc_plugin_virtuals.inc"
+#include "base/ksc_plugin_virtuals.inc"
 };
 
 namespace box2d_plugin {
-#include "api/plugins/iface/ksc_plugin_slots.inc"
+#include "base/ksc_plugin_slots.inc"
 #undef KSC_PLUGIN_TABLE
 } // namespace box2d_plugin
 

@@ -5,7 +5,7 @@
 #include "base/ksc_plugin.h"
 #include "base/ksc_quat.h"
 #include "base/ksc_vec.h"
-#include "api/plugins/iface/ksc_plugin_table.h"
+#include "base/ksc_plugin_table.h"
 
 #include <cstddef>
 
@@ -29,11 +29,11 @@ static_assert(offsetof(bullet3_scene_conf, gravity) == 0 && offsetof(bullet3_sce
 class Bullet3Plugin : public Plugin {
 public:
 #define KSC_PLUGIN_TABLE "api/plugins/iface/ksc_bullet3_plugin.inc"
-#include "api/plugins/iface/ksc_plugin_virtuals.inc"
+#include "base/ksc_plugin_virtuals.inc"
 };
 
 namespace bullet3_plugin {
-#include "api/plugins/iface/ksc_plugin_slots.inc"
+#include "base/ksc_plugin_slots.inc"
 #undef KSC_PLUGIN_TABLE
 } // namespace bullet3_plugin
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "base/ksc_plugin.h"
-#include "api/plugins/iface/ksc_plugin_table.h"
+#include "base/ksc_plugin_table.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -57,11 +57,11 @@ static_assert(sizeof(CudaDeviceRecord) == 512);
 class CUDAPlugin : public Plugin {
 public:
 #define KSC_PLUGIN_TABLE "api/plugins/iface/ksc_cuda_plugin.inc"
-#include "api/plugins/iface/ksc_plugin_virtuals.inc"
+#include "base/ksc_plugin_virtuals.inc"
 };
 
 namespace cuda_plugin {
-#include "api/plugins/iface/ksc_plugin_slots.inc"
+#include "base/ksc_plugin_slots.inc"
 #undef KSC_PLUGIN_TABLE
 } // namespace cuda_plugin
 

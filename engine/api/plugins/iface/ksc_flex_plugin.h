@@ -6,7 +6,7 @@
 #include "base/ksc_plugin.h"
 #include "base/ksc_quat.h"
 #include "base/ksc_vec.h"
-#include "api/plugins/iface/ksc_plugin_table.h"
+#include "base/ksc_plugin_table.h"
 
 namespace ksc {
 
@@ -19,11 +19,11 @@ static_assert(sizeof(quat) == 16, "plug-in layout");
 class FleXPlugin : public Plugin {
 public:
 #define KSC_PLUGIN_TABLE "api/plugins/iface/ksc_flex_plugin.inc"
-#include "api/plugins/iface/ksc_plugin_virtuals.inc"
+#include "base/ksc_plugin_virtuals.inc"
 };
 
 namespace flex_plugin {
-#include "api/plugins/iface/ksc_plugin_slots.inc"
+#include "base/ksc_plugin_slots.inc"
 #undef KSC_PLUGIN_TABLE
 } // namespace flex_plugin
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "base/ksc_plugin.h"
-#include "api/plugins/iface/ksc_plugin_table.h"
+#include "base/ksc_plugin_table.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -267,11 +267,11 @@ static_assert(sizeof(GpuDataRecord) >= 2600 + kWide && sizeof(GpuDataRecord) < 2
 class GpuMonitor : public Plugin {
 public:
 #define KSC_PLUGIN_TABLE "api/plugins/iface/ksc_gpumon_plugin.inc"
-#include "api/plugins/iface/ksc_plugin_virtuals.inc"
+#include "base/ksc_plugin_virtuals.inc"
 };
 
 namespace gpumon_plugin {
-#include "api/plugins/iface/ksc_plugin_slots.inc"
+#include "base/ksc_plugin_slots.inc"
 #undef KSC_PLUGIN_TABLE
 } // namespace gpumon_plugin
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "base/ksc_plugin.h"
-#include "api/plugins/iface/ksc_plugin_table.h"
+#include "base/ksc_plugin_table.h"
 
 namespace ksc {
 
@@ -15,11 +15,11 @@ class mat4;
 class OpenVRPlugin : public Plugin {
 public:
 #define KSC_PLUGIN_TABLE "api/plugins/iface/ksc_openvr_plugin.inc"
-#include "api/plugins/iface/ksc_plugin_virtuals.inc"
+#include "base/ksc_plugin_virtuals.inc"
 };
 
 namespace openvr_plugin {
-#include "api/plugins/iface/ksc_plugin_slots.inc"
+#include "base/ksc_plugin_slots.inc"
 #undef KSC_PLUGIN_TABLE
 } // namespace openvr_plugin
 

@@ -6,7 +6,7 @@
 #include "base/ksc_plugin.h"
 #include "base/ksc_quat.h"
 #include "base/ksc_vec.h"
-#include "api/plugins/iface/ksc_plugin_table.h"
+#include "base/ksc_plugin_table.h"
 #include "api/plugins/iface/ksc_physx_plugin_rows.inc"
 
 #include <cstddef>
@@ -75,11 +75,11 @@ static_assert(offsetof(physx3_scene_conf, gravity) == 0 && offsetof(physx3_scene
 class PhysX3Plugin : public Plugin {
 public:
 #define KSC_PLUGIN_TABLE "api/plugins/iface/ksc_physx3_plugin.inc"
-#include "api/plugins/iface/ksc_plugin_virtuals.inc"
+#include "base/ksc_plugin_virtuals.inc"
 };
 
 namespace physx3_plugin {
-#include "api/plugins/iface/ksc_plugin_slots.inc"
+#include "base/ksc_plugin_slots.inc"
 #undef KSC_PLUGIN_TABLE
 } // namespace physx3_plugin
 

@@ -1,17 +1,17 @@
-// The interfaces of the optional plug-ins that the core library does not declare are each made from
-// one table, ksc_<name>_plugin.inc, with a row per operation in slot order (slots 0 to 9 are those
-// of ksc::Plugin; a family's first operation is slot 10):
+// A plug-in interface can be made from one table, ksc_<name>_plugin.inc, with a row per operation in
+// slot order (slots 0 to 9 are those of ksc::Plugin; a family's first operation is slot 10):
 //
 //   KSC_PLUGIN_OP(slot, result, operation, (parameters), (arguments), call, failure)
 //   KSC_PLUGIN_OP_ON(slot, result, operation, Target, (, more parameters), (, more arguments), call,
 //                    failure)
-//       an operation whose first parameter is `Target* target`, an engine object that the C call
-//       finds from a window id and a node id (ksl::api::plugin_target in ksl_api_plugin_calls.h);
+//       an operation whose first parameter is `Target* target`, an engine object that the scripting
+//       API's C call finds from a window id and a node id;
 //       the lists after it start with a comma, or are () when there is nothing more
 //   KSC_PLUGIN_GAP(slot)
 //       a slot that no C call reaches; it keeps the later operations in their places
 //
-// `call` says how the table makes the family's C call ksl_<family>_<operation>:
+// `call` says how the scripting API makes the family's C call ksl_<family>_<operation> from the row
+// (the interface class ignores it):
 //   own      it does not: the call is written by hand, or the operation is reached otherwise
 //   acquire  it acquires the plug-in (loading it on first use), answers `failure` when it is absent,
 //            else passes its parameters on in order and returns the operation's result
@@ -20,8 +20,8 @@
 // For KSC_PLUGIN_OP_ON the C call takes (int window, int id, more parameters) and also answers
 // `failure` when the id names no such object. `failure` is empty for operations without a result.
 //
-// From one table come the interface class (KSC_PLUGIN_DECLARE_INTERFACE), the C calls
-// (ksl_api_plugin_calls.h) and the tests' recording fake plug-in.
+// From one table come the interface class (ksc_plugin_virtuals.inc inside it, ksc_plugin_slots.inc
+// after it), the scripting API's C calls and the tests' recording fake plug-in.
 #pragma once
 
 #define KSC_PLUGIN_UNPAREN(...) __VA_ARGS__
