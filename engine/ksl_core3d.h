@@ -3,6 +3,7 @@
 // between the host, the scripts and the frames.
 #pragma once
 
+#include "ksl_plugin_table.h"
 #include "ksl_script.h"
 
 #include "base/ksc_joystick_data.h"
@@ -69,14 +70,6 @@ struct Core3D_DemoFile {
 
 // The process-wide Python 3 host: it outlives engine cores and is released by the facade.
 extern KmodScript* g_python37_mod;
-
-// Slot indices of the optional plug-ins, in the order of ksl_plugin_slots.inc.
-enum PLUGIN_SLOT : unsigned {
-#define KSL_PLUGIN_SLOT(name, type, getter, loader) PLUGIN_SLOT_##name,
-#include "ksl_plugin_slots.inc"
-#undef KSL_PLUGIN_SLOT
-    PLUGIN_SLOT_COUNT
-};
 
 enum INPUT_MOUSE_BUTTON : int {
     INPUT_MOUSE_BUTTON_LEFT = 1,
@@ -483,9 +476,11 @@ public:
     int plugins_unload_all();
     void set_load_plugin_use_seach_path_state(bool state);
     bool get_load_plugin_use_seach_path_state() const;
-#define KSL_PLUGIN_SLOT(name, type, getter, loader) ksc::Plugin* getter() const;
-#include "ksl_plugin_slots.inc"
-#undef KSL_PLUGIN_SLOT
+#define KSL_FAMILY(...)
+#define KSL_PLUGIN(name, type, getter, ...) ksc::Plugin* getter() const;
+#include "ksl_families.inc"
+#undef KSL_PLUGIN
+#undef KSL_FAMILY
     // By slot index, for the engine kernel's mirrors and lazy loaders; null and "" out of range.
     ksc::Plugin* _get_plugin_slot(unsigned slot) const;
     const char* _get_plugin_slot_filename(unsigned slot) const;

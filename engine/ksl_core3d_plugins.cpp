@@ -4,6 +4,7 @@
 
 #include "ksl_globals.h"
 #include "ksl_kmod_script.h"
+#include "ksl_plugin_table.h"
 
 #include "kernel/ksc_kernel.h"
 #include "base/ksc_plugin.h"
@@ -17,27 +18,9 @@ namespace ksl {
 
 namespace {
 
-struct SlotInfo {
-    const char* engine_name;
-    ksc::PLUGIN_TYPE type;
-};
-
-const SlotInfo kSlots[PLUGIN_SLOT_COUNT] = {
-#define KSL_PLUGIN_SLOT(name, type, getter, loader) {#name, ksc::type},
-#include "ksl_plugin_slots.inc"
-#undef KSL_PLUGIN_SLOT
-};
-
-// unload_all_plugins gives the slots back in this order: compute, physics, media, the others, and the
-// image codec and model loaders last.
-const PLUGIN_SLOT kUnloadOrder[PLUGIN_SLOT_COUNT] = {
-    PLUGIN_SLOT_OpenCL,      PLUGIN_SLOT_CUDA,        PLUGIN_SLOT_PhysX3,      PLUGIN_SLOT_PhysX4,
-    PLUGIN_SLOT_FleX,        PLUGIN_SLOT_FFmpeg,      PLUGIN_SLOT_GpuMonitor,  PLUGIN_SLOT_FMOD,
-    PLUGIN_SLOT_DemoLib,     PLUGIN_SLOT_AntTweakBar, PLUGIN_SLOT_LeapMotion,  PLUGIN_SLOT_ArtifactScanner,
-    PLUGIN_SLOT_FreeTypeGL,  PLUGIN_SLOT_Spout,       PLUGIN_SLOT_heman,       PLUGIN_SLOT_LogitechLedSdk,
-    PLUGIN_SLOT_AsusAuraSdk, PLUGIN_SLOT_OpenVR,      PLUGIN_SLOT_ImageMagick, PLUGIN_SLOT_Bullet3,
-    PLUGIN_SLOT_Box2D,       PLUGIN_SLOT_FreeImage,   PLUGIN_SLOT_Assimp,      PLUGIN_SLOT_FBX,
-};
+// unload_all_plugins gives the slots back in the engine's unload order: compute, physics, media, the
+// others, and the image codec and model loaders last.
+constexpr auto kUnloadOrder = plugin_order<&PluginRow::engine_unload>();
 
 // The engine globals keep their own copy of the ImageMagick plug-in.
 void set_slot(Core3DData* data, unsigned slot, ksc::Plugin* plugin) {
@@ -50,7 +33,7 @@ void set_slot(Core3DData* data, unsigned slot, ksc::Plugin* plugin) {
 int Core3D::register_plugin_filename(const char* engine_name, const char* filename) {
     if (!engine_name || !filename) return 0;
     for (unsigned slot = 0; slot < PLUGIN_SLOT_COUNT; ++slot) {
-        if (strcmp(kSlots[slot].engine_name, engine_name) != 0) continue;
+        if (strcmp(kPluginRows[slot].engine_name, engine_name) != 0) continue;
         _data->plugin_slots[slot].filename = filename;
         return 1;
     }
@@ -66,8 +49,8 @@ ksc::Plugin* Core3D::load_plugin_v2(const char* filename, bool start) {
         ksc::TextureMgr::get()->register_image_codec_plugin(static_cast<ksc::ImageCodec*>(plugin));
     // The first empty slot of the plug-in's type and name; slots of other types never take it.
     for (unsigned slot = 0; slot < PLUGIN_SLOT_COUNT; ++slot) {
-        if (kSlots[slot].type != type || _data->plugin_slots[slot].plugin) continue;
-        if (strcmp(kSlots[slot].engine_name, plugin->get_name()) != 0) continue;
+        if (kPluginRows[slot].type != type || _data->plugin_slots[slot].plugin) continue;
+        if (strcmp(kPluginRows[slot].engine_name, plugin->get_name()) != 0) continue;
         set_slot(_data, slot, plugin);
         break;
     }
@@ -162,11 +145,13 @@ const char* Core3D::_get_plugin_slot_filename(unsigned slot) const {
     return slot < PLUGIN_SLOT_COUNT ? _data->plugin_slots[slot].filename.c_str() : "";
 }
 
-#define KSL_PLUGIN_SLOT(name, type, getter, loader)                                                          \
+#define KSL_FAMILY(...)
+#define KSL_PLUGIN(name, type, getter, ...)                                                                  \
     ksc::Plugin* Core3D::getter() const {                                                                    \
         return _data->plugin_slots[PLUGIN_SLOT_##name].plugin;                                               \
     }
-#include "ksl_plugin_slots.inc"
-#undef KSL_PLUGIN_SLOT
+#include "ksl_families.inc"
+#undef KSL_PLUGIN
+#undef KSL_FAMILY
 
 } // namespace ksl

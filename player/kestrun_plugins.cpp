@@ -3,10 +3,12 @@
 #include "kestrun_settings.h"
 
 #include "ksl_app_engine.h"
+#include "ksl_plugin_table.h"
 
 #include "kernel/ksc_kernel.h"
 #include "base/ksc_plugin.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
@@ -16,77 +18,41 @@ namespace {
 
 using S = KSLAPP_Settings;
 
-// Optional plug-ins the engine loads by engine name when a script first asks for them.
-struct Registration {
-    const char* base;
-    const char* engine_name;
-};
+using ksl::kPluginRows;
+using ksl::PLUGIN_SLOT;
+using ksl::PluginRow;
 
-const Registration REGISTRATIONS[] = {
-    {"plugin_ksc_bullet3", "Bullet3"},
-    {"plugin_ksc_box2d", "Box2D"},
-    {"plugin_ksc_imagemagick", "ImageMagick"},
-    {"plugin_ksc_freeimage", "FreeImage"},
-    {"plugin_ksc_assimp", "Assimp"},
-    {"plugin_ksc_ffmpeg", "FFmpeg"},
-    {"plugin_ksc_fmod", "FMOD"},
-    {"plugin_ksc_gpumon", "GpuMonitor"},
-    {"plugin_ksc_anttweakbar", "AntTweakBar"},
-    {"plugin_ksc_as", "ArtifactScanner"},
-    {"plugin_ksc_ftgl", "FreeTypeGL"},
-    {"plugin_ksc_heman", "heman"},
+// Each plug-in's eager-load flag, null for one never loaded at start.
+#define KSLAPP_EAGER_FLAG_none nullptr
+#define KSLAPP_EAGER_FLAG_on(flag) &S::flag
+#define KSLAPP_EAGER_FLAG_off(flag) &S::flag
+constexpr bool S::*EAGER_FLAGS[ksl::PLUGIN_SLOT_COUNT] = {
+#define KSL_FAMILY(...)
+#define KSL_PLUGIN(name, type, getter, loader, prefix, file, setting, ...) KSLAPP_EAGER_FLAG_##setting,
+#include "ksl_families.inc"
+#undef KSL_PLUGIN
+#undef KSL_FAMILY
 };
+#undef KSLAPP_EAGER_FLAG_off
+#undef KSLAPP_EAGER_FLAG_on
+#undef KSLAPP_EAGER_FLAG_none
 
-// Id slots of the eager loads, in load order.
-enum EagerSlot {
-    EAGER_ASSIMP,
-    EAGER_FREEIMAGE,
-    EAGER_OPENCL,
-    EAGER_CUDA,
-    EAGER_PHYSX3,
-    EAGER_PHYSX4,
-    EAGER_FFMPEG,
-    EAGER_GPUMON,
-    EAGER_FMOD,
-    EAGER_ANTTWEAKBAR,
-    EAGER_FTGL,
-    EAGER_HEMAN,
-    EAGER_IMAGEMAGICK,
-    EAGER_BULLET3,
-    EAGER_BOX2D,
-};
+constexpr bool eager_flags_agree() {
+    for (unsigned slot = 0; slot < ksl::PLUGIN_SLOT_COUNT; ++slot)
+        if ((EAGER_FLAGS[slot] != nullptr) != (kPluginRows[slot].player_load != 0)) return false;
+    return true;
+}
+static_assert(eager_flags_agree(), "what is loaded at start has a flag, and nothing else has");
 
-struct EagerLoad {
-    EagerSlot slot;
-    const char* base;
-    bool S::*enabled;
-};
+// The eager loads in load order, and the order they are unloaded in at shutdown.
+constexpr auto EAGER_LOADS = ksl::plugin_order<&PluginRow::player_load>();
+constexpr auto UNLOAD_ORDER = ksl::plugin_order<&PluginRow::player_unload>();
+static_assert(EAGER_LOADS.size() == KSLAPP_EAGER_PLUGIN_COUNT, "one id slot per eager load");
 
-const EagerLoad EAGER_LOADS[] = {
-    {EAGER_ASSIMP, "plugin_ksc_assimp", &S::load_assimp},
-    {EAGER_FREEIMAGE, "plugin_ksc_freeimage", &S::load_freeimage},
-    {EAGER_OPENCL, "plugin_ksc_opencl", &S::load_opencl},
-    {EAGER_CUDA, "plugin_ksc_cuda", &S::load_cuda},
-    {EAGER_PHYSX3, "plugin_ksc_physx3", &S::load_physx3},
-    {EAGER_PHYSX4, "plugin_ksc_physx4", &S::load_physx4},
-    {EAGER_FFMPEG, "plugin_ksc_ffmpeg", &S::load_ffmpeg},
-    {EAGER_GPUMON, "plugin_ksc_gpumon", &S::load_gpumon},
-    {EAGER_FMOD, "plugin_ksc_fmod", &S::load_fmod},
-    {EAGER_ANTTWEAKBAR, "plugin_ksc_anttweakbar", &S::load_anttweakbar},
-    {EAGER_FTGL, "plugin_ksc_ftgl", &S::load_ftgl},
-    {EAGER_HEMAN, "plugin_ksc_heman", &S::load_heman},
-    {EAGER_IMAGEMAGICK, "plugin_ksc_imagemagick", &S::load_imagemagick},
-    {EAGER_BULLET3, "plugin_ksc_bullet3", &S::load_bullet3},
-    {EAGER_BOX2D, "plugin_ksc_box2d", &S::load_box2d},
-};
-static_assert(sizeof(EAGER_LOADS) / sizeof(EAGER_LOADS[0]) == KSLAPP_EAGER_PLUGIN_COUNT,
-              "one id slot per eager load");
-
-const EagerSlot UNLOAD_ORDER[] = {
-    EAGER_OPENCL, EAGER_CUDA,  EAGER_PHYSX3,      EAGER_PHYSX4,      EAGER_FFMPEG,
-    EAGER_GPUMON, EAGER_FMOD,  EAGER_ASSIMP,      EAGER_ANTTWEAKBAR, EAGER_FREEIMAGE,
-    EAGER_FTGL,   EAGER_HEMAN, EAGER_IMAGEMAGICK, EAGER_BULLET3,     EAGER_BOX2D,
-};
+// The plug-in's id slot in the settings: its place in the load order.
+int32_t& eager_id(KSLAPP_Settings& settings, PLUGIN_SLOT slot) {
+    return settings.plugin_ids[kPluginRows[slot].player_load - 1];
+}
 
 // A Python host's file name, or "" with a debug line when the settings switch it off.
 std::string python_filename(const char* base, bool enabled, const char* disabled_message,
@@ -140,10 +106,11 @@ void set_plugin_search_path(ksl::AppEngine& app) {
 }
 
 void register_optional_plugins(ksl::AppEngine& app) {
-    for (const Registration& r : REGISTRATIONS) {
+    for (const PluginRow& row : kPluginRows) {
+        if (!row.registered) continue;
         char name[KSLAPP_PLUGIN_FILENAME_SIZE];
-        make_plugin_filename(r.base, name, sizeof(name));
-        app.register_plugin_filename(r.engine_name, name);
+        make_plugin_filename(row.file_base, name, sizeof(name));
+        app.register_plugin_filename(row.engine_name, name);
     }
 }
 
@@ -182,14 +149,15 @@ int load_optional_plugins(KSLAPP_Settings& settings, ksl::AppEngine& app) {
     settings.load_physx4 = false;
     settings.load_fmod = false;
     settings.load_anttweakbar = true;
-    for (const EagerLoad& e : EAGER_LOADS)
-        if (settings.*e.enabled) settings.plugin_ids[e.slot] = load_plugin_by_name(app, e.base);
+    for (PLUGIN_SLOT slot : EAGER_LOADS)
+        if (settings.*EAGER_FLAGS[slot])
+            eager_id(settings, slot) = load_plugin_by_name(app, kPluginRows[slot].file_base);
     return 1;
 }
 
 int unload_optional_plugins(KSLAPP_Settings& settings, ksl::AppEngine& app) {
-    for (EagerSlot slot : UNLOAD_ORDER)
-        if (unload_plugin_by_id(app, settings.plugin_ids[slot]) == 1) settings.plugin_ids[slot] = 0;
+    for (PLUGIN_SLOT slot : UNLOAD_ORDER)
+        if (unload_plugin_by_id(app, eager_id(settings, slot)) == 1) eager_id(settings, slot) = 0;
     return 1;
 }
 

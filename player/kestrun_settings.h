@@ -3,13 +3,15 @@
 // threads, requests) is in the running state, kestrun_run_state.h.
 #pragma once
 
+#include "ksl_plugin_table.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-// Id slots of the optional plug-ins that can be loaded eagerly at start-up.
-constexpr int KSLAPP_EAGER_PLUGIN_COUNT = 15;
+// Id slots of the optional plug-ins that can be loaded eagerly at start-up, in load order.
+constexpr int KSLAPP_EAGER_PLUGIN_COUNT = ksl::plugin_positioned(&ksl::PluginRow::player_load);
 
 // Identity of the player, shown in the usage text, the banner and handed to the engine.
 constexpr const char* KSLAPP_PLAYER_NAME = "Kestrun Player";
@@ -29,8 +31,9 @@ struct KSLAPP_OnlineVersion {
     int32_t version[4] = {0, 0, 0, 0};
 };
 
-// Fields keep the order and defaults of the player's settings table. The record owns its strings,
-// lists and the archive payload.
+// Fields keep the order and defaults of the player's settings table, but for the eager-load flags,
+// which come in the order of the plug-in rows. The record owns its strings, lists and the archive
+// payload.
 class KSLAPP_Settings {
 public:
     KSLAPP_Settings();
@@ -66,24 +69,22 @@ public:
     bool render_thread_per_window = true;
     bool free_running_frames = true;
     bool check_opengl_support = true;
-    bool load_opencl = true;
-    bool load_cuda = true;
-    bool load_physx3 = true;
-    bool load_physx4 = true;
-    bool load_ffmpeg = true;
-    bool load_gpumon = true;
-    bool load_fmod = true;
+    // The script hosts' flags (kestrun_plugins.cpp) and the model loader's, which nothing reads.
     bool load_python2 = true;
     bool load_python3 = true;
     bool load_fbx = true;
-    bool load_freeimage = true;
-    bool load_assimp = true;
-    bool load_anttweakbar = false;
-    bool load_ftgl = true;
-    bool load_heman = true;
-    bool load_imagemagick = true;
-    bool load_bullet3 = true;
-    bool load_box2d = true;
+    // The eager-load flags, load_<plug-in>, of the plug-in rows (ksl_families.inc).
+#define KSLAPP_EAGER_FLAG_none
+#define KSLAPP_EAGER_FLAG_on(flag) bool flag = true;
+#define KSLAPP_EAGER_FLAG_off(flag) bool flag = false;
+#define KSL_FAMILY(...)
+#define KSL_PLUGIN(name, type, getter, loader, prefix, file, setting, ...) KSLAPP_EAGER_FLAG_##setting
+#include "ksl_families.inc"
+#undef KSL_PLUGIN
+#undef KSL_FAMILY
+#undef KSLAPP_EAGER_FLAG_off
+#undef KSLAPP_EAGER_FLAG_on
+#undef KSLAPP_EAGER_FLAG_none
     std::array<int32_t, KSLAPP_EAGER_PLUGIN_COUNT> plugin_ids{};
     std::string python2_home;
     std::string python3_home;

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -91,6 +92,26 @@ TEST_F(PluginSlotsTest, FailuresAndFileNames) {
     EXPECT_EQ(0, core->register_plugin_filename("Box2D", nullptr));
     EXPECT_EQ(0, core->register_plugin_filename(nullptr, "x.so"));
     EXPECT_TRUE(core->get_load_plugin_use_seach_path_state());
+}
+
+TEST_F(PluginSlotsTest, UnloadAllGivesTheSlotsBackInTheEnginesOrder) {
+    // Loaded in another order than the one they go back in: the video plug-in first, the model-
+    // and image-related ones last.
+    for (const char* file : {"plugin_ksc_slotfreeimage_x32.so", "plugin_ksc_slotbox2d_x32.so",
+                             "plugin_ksc_slotopenvr_x32.so", "plugin_ksc_slotffmpeg_x32.so"})
+        ASSERT_GT(core->load_plugin(file), 0) << file;
+    log.clear();
+    EXPECT_EQ(1, core->unload_all_plugins());
+    std::vector<std::string> unloaded;
+    for (const std::string& line : log.lines())
+        if (line.find("[Plugin manager] plugin ") != std::string::npos &&
+            line.find(") unloaded.") != std::string::npos)
+            unloaded.push_back(
+                line.substr(line.find("plugin ") + 7, line.find(" (") - line.find("plugin ") - 7));
+    const std::vector<std::string> expected = {"FFmpeg", "OpenVR", "Box2D", "FreeImage"};
+    EXPECT_EQ(expected, unloaded);
+    for (unsigned slot = 0; slot < ksl::PLUGIN_SLOT_COUNT; ++slot)
+        EXPECT_EQ(nullptr, core->_get_plugin_slot(slot));
 }
 
 // The engine kernel loads on first use from the registered file and mirrors the slots.

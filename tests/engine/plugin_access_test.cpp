@@ -1,6 +1,13 @@
 // How the scripting families reach their optional plug-ins: the acquire calls load on first use
 // from the registered file, answer null while nothing can be had, and never keep a plug-in that
 // reports another name or type. Fixture plug-ins come from tests/fixtures.
+#include "api/media/ksl_api_av.h"
+#include "api/plugins/ksl_api_box2d.h"
+#include "api/plugins/ksl_api_bullet3.h"
+#include "api/plugins/ksl_api_imagemagick.h"
+#include "api/plugins/ksl_api_openvr.h"
+#include "api/plugins/ksl_api_physx3.h"
+#include "api/plugins/ksl_api_physx4.h"
 #include "api/plugins/ksl_api_plugins.h"
 #include "ksl_core3d.h"
 #include "ksl_kernel.h"
@@ -24,9 +31,12 @@ struct Family {
 };
 
 const Family kFamilies[] = {
-#define KSL_API_PLUGIN_FAMILY(prefix, loader, start_again) {#prefix, ksl_##prefix##_get_plugin},
-#include "api/plugins/ksl_api_plugin_families.inc"
-#undef KSL_API_PLUGIN_FAMILY
+#define KSL_FAMILY(...)
+#define KSL_PLUGIN(name, type, getter, loader, prefix, ...)                                                  \
+    KSL_PLUGIN_IF_SOME(prefix, {#prefix, ksl_##prefix##_get_plugin}, )
+#include "ksl_families.inc"
+#undef KSL_PLUGIN
+#undef KSL_FAMILY
 };
 
 int (*const kLoaders[])() = {ksl_box2d_load_plugin,       ksl_bullet3_load_plugin, ksl_ffmpeg_load_plugin,

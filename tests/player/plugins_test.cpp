@@ -6,14 +6,17 @@
 #include "ksl_app_engine.h"
 #include "ksl_core3d.h"
 #include "ksl_kernel.h"
+#include "ksl_plugin_table.h"
 
 #include "kernel/ksc_kernel.h"
 #include "kstest_log.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -73,6 +76,55 @@ TEST_F(Registration, TheEngineKnowsTwelveOptionalPluginFileNames) {
     EXPECT_EQ(12, named);
     for (const auto& e : expected)
         EXPECT_STREQ(e.second, core->_get_plugin_slot_filename(e.first)) << e.second;
+}
+
+TEST_F(Registration, EveryPluginRowMarkedRegisteredIsKnownUnderItsEngineName) {
+    register_optional_plugins(app);
+    for (unsigned slot = 0; slot < ksl::PLUGIN_SLOT_COUNT; ++slot) {
+        const ksl::PluginRow& row = ksl::kPluginRows[slot];
+        const std::string expected = row.registered ? std::string(row.file_base) + "_x32.so" : "";
+        EXPECT_EQ(expected, core->_get_plugin_slot_filename(slot)) << row.engine_name;
+    }
+}
+
+TEST_F(Registration, EagerLoadsFollowTheirFlagsInLoadOrderAndUnloadInTheirOwn) {
+    // Without the search path the files are asked for by name alone; none of them is installed.
+    app.set_load_plugin_use_seach_path_state(false);
+    settings.load_ffmpeg = false; // the one a test build may find
+    settings.load_box2d = false;
+    log.clear();
+    EXPECT_EQ(1, load_optional_plugins(settings, app));
+    std::vector<std::string> asked;
+    const std::string unable = "[Plugin manager] unable to load plugin: ";
+    for (const std::string& line : log.lines())
+        if (line.compare(0, unable.size(), unable) == 0) asked.push_back(line.substr(unable.size()));
+    // PhysX 3 and 4 and FMOD are switched off whatever the settings say, the tweak bar on.
+    const std::vector<std::string> expected = {
+        "plugin_ksc_assimp_x32.so",  "plugin_ksc_freeimage_x32.so", "plugin_ksc_opencl_x32.so",
+        "plugin_ksc_cuda_x32.so",    "plugin_ksc_gpumon_x32.so",    "plugin_ksc_anttweakbar_x32.so",
+        "plugin_ksc_ftgl_x32.so",    "plugin_ksc_heman_x32.so",     "plugin_ksc_imagemagick_x32.so",
+        "plugin_ksc_bullet3_x32.so",
+    };
+    EXPECT_EQ(expected, asked);
+    for (int id : settings.plugin_ids)
+        EXPECT_EQ(0, id);
+
+    // The id slots are in load order (Assimp's first); the unloads go compute, physics, media, then
+    // the rest. Ids of no plug-in are taken as unloaded.
+    for (int slot = 0; slot < KSLAPP_EAGER_PLUGIN_COUNT; ++slot)
+        settings.plugin_ids[slot] = 9000 + slot;
+    log.clear();
+    EXPECT_EQ(1, unload_optional_plugins(settings, app));
+    std::vector<int> unloaded;
+    for (const std::string& line : log.lines()) {
+        int id = 0;
+        if (sscanf(line.c_str(), "Plugin (id=%d) successfully unloaded.", &id) == 1)
+            unloaded.push_back(id - 9000);
+    }
+    const std::vector<int> expected_order = {2, 3, 4, 5, 6, 7, 8, 0, 9, 1, 10, 11, 12, 13, 14};
+    EXPECT_EQ(expected_order, unloaded);
+    for (int id : settings.plugin_ids)
+        EXPECT_EQ(0, id);
 }
 
 TEST_F(Registration, PythonHostsSwitchedOffGiveTheEngineNoFileName) {

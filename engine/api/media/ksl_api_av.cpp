@@ -51,6 +51,10 @@ ksc::Texture* core_texture(ksl::SceneNodeTexture* node) {
 
 // ---- video textures ----
 
+int ksl_ffmpeg_load_plugin() {
+    return ksl_ffmpeg_get_plugin() ? 1 : 0;
+}
+
 int ksl_video_init() {
     ksc::SimpleVideo* plugin = acquire();
     return plugin ? plugin->start() : 0;

@@ -6,6 +6,9 @@
 
 #include "api/ksl_api_frame.h"
 
+// 1 when ksl_ffmpeg_get_plugin gives a plug-in, else 0.
+KSL_API_C int ksl_ffmpeg_load_plugin();
+
 // ---- video textures: a texture node of the window whose core texture carries its block ----
 
 KSL_API_C int ksl_video_init();

@@ -30,6 +30,10 @@ template <class Make> int create(int* out, Make&& make) {
 
 } // namespace
 
+int ksl_box2d_load_plugin() {
+    return ksl_box2d_get_plugin() ? 1 : 0;
+}
+
 int ksl_box2d_start() {
     ksc::Box2DPlugin* plugin = acquired();
     return plugin && plugin->start() ? 1 : 0;

@@ -9,6 +9,9 @@
 #define KSC_PLUGIN_TABLE "api/plugins/iface/ksc_box2d_plugin.inc"
 #include "api/plugins/ksl_api_plugin_declare.inc"
 
+// 1 when ksl_box2d_get_plugin gives a plug-in, else 0.
+KSL_API_C int ksl_box2d_load_plugin();
+
 KSL_API_C int ksl_box2d_start();
 KSL_API_C int ksl_box2d_stop();
 // The creators write the new id through their out-parameter and return 1; a null out-parameter

@@ -43,6 +43,10 @@ int scene_init(int* scene, const ksc::bullet3_scene_conf& conf) {
 
 } // namespace
 
+int ksl_bullet3_load_plugin() {
+    return ksl_bullet3_get_plugin() ? 1 : 0;
+}
+
 int ksl_bullet3_start() {
     ksc::Bullet3Plugin* plugin = acquired();
     return plugin && plugin->start() ? 1 : 0;

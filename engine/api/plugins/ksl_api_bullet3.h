@@ -8,6 +8,9 @@
 #define KSC_PLUGIN_TABLE "api/plugins/iface/ksc_bullet3_plugin.inc"
 #include "api/plugins/ksl_api_plugin_declare.inc"
 
+// 1 when ksl_bullet3_get_plugin gives a plug-in, else 0.
+KSL_API_C int ksl_bullet3_load_plugin();
+
 KSL_API_C int ksl_bullet3_start();
 KSL_API_C int ksl_bullet3_stop();
 // The creators write the new id through their out-parameter and return 1; a null out-parameter

@@ -49,6 +49,10 @@ bool finish(Making& m, bool read, int* out_id, bool mipmaps, bool free_cpu_image
 
 } // namespace
 
+int ksl_imagemagick_load_plugin() {
+    return ksl_imagemagick_get_plugin() ? 1 : 0;
+}
+
 bool ksl_imagemagick_texture_create_from_file(int window, int* out_id, const char* file, int pixel_format,
                                               bool mipmaps, bool free_cpu_image, bool upload) {
     ksc::ImageMagickPlugin* plugin = acquire();

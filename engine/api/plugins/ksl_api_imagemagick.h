@@ -8,6 +8,9 @@
 #define KSC_PLUGIN_TABLE "api/plugins/iface/ksc_imagemagick_plugin.inc"
 #include "api/plugins/ksl_api_plugin_declare.inc"
 
+// 1 when ksl_imagemagick_get_plugin gives a plug-in, else 0.
+KSL_API_C int ksl_imagemagick_load_plugin();
+
 // ---- Texture creation: a new texture node of the window whose image the plug-in reads ----
 // True with the node's id stored through out_id (when not null); false, with no node left in the
 // window, when the plug-in is absent, the window is not found or the plug-in cannot read the image.

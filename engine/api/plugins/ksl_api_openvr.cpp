@@ -54,6 +54,10 @@ int update_cameras(int window_id, int left_id, int right_id, int reference_id, b
 
 } // namespace
 
+int ksl_openvr_load_plugin() {
+    return ksl_openvr_get_plugin() ? 1 : 0;
+}
+
 int ksl_openvr_is_initialized() {
     ksc::OpenVRPlugin* plugin = vr();
     return plugin && plugin->is_initialized() ? 1 : 0;

@@ -9,6 +9,9 @@
 #define KSC_PLUGIN_TABLE "api/plugins/iface/ksc_openvr_plugin.inc"
 #include "api/plugins/ksl_api_plugin_declare.inc"
 
+// 1 when ksl_openvr_get_plugin gives a plug-in, else 0.
+KSL_API_C int ksl_openvr_load_plugin();
+
 // The plug-in's is_initialized.
 KSL_API_C int ksl_openvr_is_initialized();
 // The window is not used.

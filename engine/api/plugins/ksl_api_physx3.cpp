@@ -42,6 +42,10 @@ ksc::ParticlePool* particle_pool_of(int engine_ps) {
 
 } // namespace
 
+int ksl_physx3_load_plugin() {
+    return ksl_physx3_get_plugin() ? 1 : 0;
+}
+
 int ksl_physx3_start() {
     Plugin* plugin = acquired();
     if (!plugin) return 0;

@@ -10,6 +10,9 @@
 #define KSC_PLUGIN_TABLE "api/plugins/iface/ksc_physx3_plugin.inc"
 #include "api/plugins/ksl_api_plugin_declare.inc"
 
+// 1 when ksl_physx3_get_plugin gives a plug-in, else 0.
+KSL_API_C int ksl_physx3_load_plugin();
+
 // Hands the plug-in the first window's OpenGL context, then starts it again; 0 without a renderer.
 KSL_API_C int ksl_physx3_start();
 KSL_API_C int ksl_physx3_stop();

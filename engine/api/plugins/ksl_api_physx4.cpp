@@ -24,6 +24,10 @@ Plugin* peeked() {
 #define KSL_PHYSX_FAMILY physx4
 #include "api/plugins/ksl_api_physx_shared.inc"
 
+int ksl_physx4_load_plugin() {
+    return ksl_physx4_get_plugin() ? 1 : 0;
+}
+
 int ksl_physx4_start() {
     Plugin* plugin = acquired();
     return plugin ? plugin->physics_start() : 0;

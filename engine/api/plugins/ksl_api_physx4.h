@@ -13,6 +13,9 @@
 #define KSC_PLUGIN_TABLE "api/plugins/iface/ksc_physx4_plugin.inc"
 #include "api/plugins/ksl_api_plugin_declare.inc"
 
+// 1 when ksl_physx4_get_plugin gives a plug-in, else 0.
+KSL_API_C int ksl_physx4_load_plugin();
+
 // Start and stop the simulation (no render context is handed over).
 KSL_API_C int ksl_physx4_start();
 KSL_API_C int ksl_physx4_stop();

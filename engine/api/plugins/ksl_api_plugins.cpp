@@ -1,10 +1,8 @@
 #include "api/plugins/ksl_api_plugins.h"
-#include "api/plugins/ksl_api_plugin_calls.h"
 
 #include "ksl_kernel.h"
 
 #include "base/ksc_plugin.h"
-#include "gpu/ksc_texture.h"
 
 #include <cctype>
 #include <cstring>
@@ -24,58 +22,37 @@ ksc::Plugin* acquire() {
 
 } // namespace
 
-#define KSL_API_PLUGIN_FAMILY(prefix, loader, start_again)                                                   \
+#define KSL_API_ACQUIRE_AND_PEEK(prefix, loader, restarts)                                                   \
     ksc::Plugin* ksl_##prefix##_get_plugin() {                                                               \
-        return acquire<&ksl::Kernel::get_plugin_##loader, &ksl::Kernel::load_plugin_##loader,                \
-                       start_again>();                                                                       \
+        return acquire<&ksl::Kernel::get_plugin_##loader, &ksl::Kernel::load_plugin_##loader, restarts>();   \
     }                                                                                                        \
     ksc::Plugin* ksl_##prefix##_peek_plugin() {                                                              \
         return ksl::Kernel::get()->get_plugin_##loader();                                                    \
     }
-#include "api/plugins/ksl_api_plugin_families.inc"
-#undef KSL_API_PLUGIN_FAMILY
-
-int ksl_box2d_load_plugin() {
-    return ksl_box2d_get_plugin() ? 1 : 0;
-}
-int ksl_bullet3_load_plugin() {
-    return ksl_bullet3_get_plugin() ? 1 : 0;
-}
-int ksl_ffmpeg_load_plugin() {
-    return ksl_ffmpeg_get_plugin() ? 1 : 0;
-}
-int ksl_imagemagick_load_plugin() {
-    return ksl_imagemagick_get_plugin() ? 1 : 0;
-}
-int ksl_openvr_load_plugin() {
-    return ksl_openvr_get_plugin() ? 1 : 0;
-}
-int ksl_physx3_load_plugin() {
-    return ksl_physx3_get_plugin() ? 1 : 0;
-}
-int ksl_physx4_load_plugin() {
-    return ksl_physx4_get_plugin() ? 1 : 0;
-}
+#define KSL_FAMILY(...)
+#define KSL_PLUGIN(name, type, getter, loader, prefix, file, setting, player_load, engine_unload,            \
+                   player_unload, registered, restarts)                                                      \
+    KSL_PLUGIN_IF_SOME(prefix, KSL_API_ACQUIRE_AND_PEEK(prefix, loader, restarts))
+#include "ksl_families.inc"
+#undef KSL_PLUGIN
+#undef KSL_FAMILY
+#undef KSL_API_ACQUIRE_AND_PEEK
 
 namespace {
 
 struct Preload {
     const char* name;
-    int (*load)();
+    ksc::Plugin* (*acquire)();
 };
 
-int load_spout() {
-    return ksl_spout_get_plugin() ? 1 : 0;
-}
-
 const Preload kPreloads[] = {
-    {"imagemagick", ksl_imagemagick_load_plugin},
-    {"ffmpeg", ksl_ffmpeg_load_plugin},
-    {"spout", load_spout},
-    {"physx3", ksl_physx3_load_plugin},
-    {"physx4", ksl_physx4_load_plugin},
-    {"openvr", ksl_openvr_load_plugin},
-    {"bullet3", ksl_bullet3_load_plugin},
+    {"imagemagick", ksl_imagemagick_get_plugin},
+    {"ffmpeg", ksl_ffmpeg_get_plugin},
+    {"spout", ksl_spout_get_plugin},
+    {"physx3", ksl_physx3_get_plugin},
+    {"physx4", ksl_physx4_get_plugin},
+    {"openvr", ksl_openvr_get_plugin},
+    {"bullet3", ksl_bullet3_get_plugin},
 };
 
 } // namespace
@@ -86,17 +63,6 @@ int ksl_utils_load_plugin(const char* name) {
     for (size_t i = 0; i + 1 < sizeof(lowered) && name[i]; ++i)
         lowered[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[i])));
     for (const Preload& preload : kPreloads)
-        if (strcmp(lowered, preload.name) == 0) return preload.load();
+        if (strcmp(lowered, preload.name) == 0) return preload.acquire() ? 1 : 0;
     return 0;
 }
-
-namespace ksl::api {
-
-int plugin_target(int window_id, int id, ksc::TextureData** out) {
-    ksc::Texture* texture = static_cast<ksc::Texture*>(find_texture(window_id, id));
-    if (!texture || !out) return 0;
-    *out = texture->get_data_ptr();
-    return 1;
-}
-
-} // namespace ksl::api
