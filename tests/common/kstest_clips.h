@@ -2,6 +2,8 @@
 // (testsrc pictures, sine tones) into a directory of the test. Needs KSTEST_FFMPEG_PROGRAM.
 #pragma once
 
+#include "kstest_alsa.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -41,13 +43,6 @@ inline std::string make_clip(const std::string& dir, const ClipSpec& clip) {
     if (std::system(command.c_str()) != 0 || std::rename(part.c_str(), path.c_str()) != 0)
         return std::string();
     return path;
-}
-
-// Points HOME at `dir` with an ALSA configuration whose default device is `pcm` (for example
-// "type null", or a card that does not exist).
-inline void use_alsa_default(const std::string& dir, const std::string& pcm) {
-    std::ofstream(dir + "/.asoundrc") << "pcm.!default { " << pcm << " }\n";
-    setenv("HOME", dir.c_str(), 1);
 }
 
 } // namespace kstest

@@ -18,6 +18,8 @@
 // A fenced block without a marker, a marker without its block, or an indented code block fails the
 // test.
 #include "kstest.h"
+#include "kstest_alsa.h"
+#include "kstest_files.h"
 #include "player_process.h"
 
 #include <gtest/gtest.h>
@@ -291,7 +293,7 @@ TEST_P(GuideDemoRun, PlaysAsTheGuideSays) {
     for (const auto& [path, text] : files) {
         std::error_code error;
         fs::create_directories(fs::path(folder + "/" + path).parent_path(), error);
-        std::ofstream(folder + "/" + path, std::ios::binary) << text;
+        ASSERT_NO_FATAL_FAILURE(kstest::write_file(folder + "/" + path, text));
     }
     for (const auto& [from, to] : copies)
         ASSERT_TRUE(copy_file(from[0] == '/' ? from : kSourceDir + "/" + from, folder + "/" + to)) << from;
@@ -304,7 +306,7 @@ TEST_P(GuideDemoRun, PlaysAsTheGuideSays) {
     for (const auto& [path, text] : demo.disk) {
         std::error_code error;
         fs::create_directories(fs::path(dir.file(path)).parent_path(), error);
-        std::ofstream(dir.file(path), std::ios::binary) << text;
+        ASSERT_NO_FATAL_FAILURE(kstest::write_file(dir.file(path), text));
     }
     std::error_code error;
     fs::copy(fs::path(KESTRUN_PLAYER_PROGRAM).parent_path() / "dylibs", dir.file("dylibs"),
@@ -315,10 +317,9 @@ TEST_P(GuideDemoRun, PlaysAsTheGuideSays) {
     ASSERT_EQ(0, system(pack.c_str())) << kstest::read_file(dir.file("pack_err.txt"));
 
     // The sound of a clip goes to a null ALSA device, so a machine without a sound card stays quiet.
-    std::ofstream(dir.file(".asoundrc")) << "pcm.!default { type null }\n";
     const char* home = getenv("HOME");
     const std::string saved_home = home ? home : "";
-    setenv("HOME", dir.path().c_str(), 1);
+    kstest::use_alsa_default(dir.path(), "type null");
     const ProgramRun r = player.run(
         {"/demofile=\"" + name + ".kslz\"", "/screenshot_at_demo_end", "/benchmark_max_frames=12"});
     if (home)

@@ -1,6 +1,7 @@
 // The sample demo video end to end: the real player plays the clip with its sound on a null ALSA
 // device (one that never blocks) in a test HOME, without a D-Bus session, and ends cleanly.
 #include "kstest.h"
+#include "kstest_alsa.h"
 #include "player_process.h"
 
 #include <gtest/gtest.h>
@@ -30,10 +31,7 @@ protected:
     }
 
     // Points the player's HOME at an ALSA configuration whose default device is `pcm`.
-    void use_sound_device(const std::string& pcm) {
-        std::ofstream(dir.file(".asoundrc")) << "pcm.!default { " << pcm << " }\n";
-        setenv("HOME", dir.path().c_str(), 1);
-    }
+    void use_sound_device(const std::string& pcm) { kstest::use_alsa_default(dir.path(), pcm); }
 
     ProgramRun play(int duration_ms) {
         return player.run(
