@@ -9,8 +9,11 @@
 
 #include <cwchar>
 
-// ---- Loading: each makes a new font node in the window and writes its id when `id` is not null.
-// A source that fails its check makes nothing; a bake that fails leaves the empty node behind. ----
+// ---- Loading: each makes a new font node in the window and answers its id ----
+// A source that fails its check makes nothing; a bake that fails leaves the empty node behind.
+
+// Loads a TrueType file and bakes num_chars glyphs from code first_char, at pixel_height, into a
+// width x height glyph bitmap; answers the new font's id.
 KSL_API_C int ksl_utils_stbtt_font_load(int window_id, int* id, const char* path, float pixel_height,
                                         unsigned width, unsigned height, unsigned first_char,
                                         unsigned num_chars);
@@ -18,19 +21,26 @@ KSL_API_C int ksl_utils_stbtt_font_load(int window_id, int* id, const char* path
 KSL_API_C int ksl_utils_stbtt_font_load_from_zip(int window_id, int* id, const char* zip_name,
                                                  const char* entry, float pixel_height, unsigned width,
                                                  unsigned height, unsigned, unsigned);
+// Loads a TrueType font from a blob column of the row a database has stepped to and bakes codes 32 to
+// 287; answers the new font's id, 0 when the column holds no blob.
 KSL_API_C int ksl_utils_stbtt_font_load_from_sqlite3_blob(int window_id, int* id, int database, int column,
                                                           float pixel_height, unsigned width, unsigned height,
                                                           unsigned, unsigned);
 KSL_API_C int ksl_utils_stbtt_font_load_from_buffer(int window_id, int* id, const unsigned char* data,
                                                     unsigned size, float pixel_height, unsigned width,
                                                     unsigned height, unsigned, unsigned);
+// Loads one of the fonts built into the player and bakes codes 32 to 287; answers the new font's id.
 // Keys, exactly: roboto_bold, roboto_medium, roboto_medium_italic, technott, hacked, top_secret,
 // timeless_bold, vcr_osd_mono1.
 KSL_API_C int ksl_utils_stbtt_font_load_built_in(int window_id, int* id, const char* key, float pixel_height,
                                                  unsigned width, unsigned height);
 
 // ---- The glyph texture: the bitmap of a load is uploaded once ----
+// Uploads the baked glyph bitmap as the font's texture on texture unit `texture_unit`; 0 once the
+// bitmap has gone (uploaded already, or put into an array layer).
 KSL_API_C int ksl_utils_stbtt_font_build_texture(int window_id, int font, unsigned texture_unit);
+// Copies the baked glyph bitmap into layer `layer` of a 2D-array texture of the window; 0 unless the
+// texture has the bitmap's size and one 8-bit channel.
 KSL_API_C int ksl_utils_stbtt_font_update_texture_2d_array_layer(int window_id, int font, int texture,
                                                                  unsigned layer);
 // The texture gets a texture node of the window the first time, so texture calls take its id.
@@ -46,14 +56,21 @@ KSL_API_C int ksl_utils_stbtt_font_draw_text_2d_v2(int window_id, int font, floa
                                                    float a, const char* text);
 KSL_API_C int ksl_utils_stbtt_font_draw_wtext_2d_v2(int window_id, int font, float r, float g, float b,
                                                     float a, const wchar_t* text);
+// Empties the font's string batch, so that the next frame's strings start afresh.
 KSL_API_C int ksl_utils_stbtt_font_draw_reset(int window_id, int font);
+// Answers the width in pixels the text takes in this font (UTF-8).
 KSL_API_C int ksl_utils_stbttf_get_string_width(int window_id, int font, const char* text, unsigned* width);
 KSL_API_C int ksl_utils_stbttf_get_string_width_w(int window_id, int font, const wchar_t* text,
                                                   unsigned* width);
-// Mode 1 writes through mapped GPU memory.
+// Builds the vertex buffer of the queued strings' glyphs; call it before render. Mode 1 writes through
+// mapped GPU memory.
 KSL_API_C int ksl_utils_stbtt_font_update(int window_id, int font, int mode);
+// Draws the glyphs built by update with the font's texture on unit 0 and the program in use.
 KSL_API_C int ksl_utils_stbtt_font_render(int window_id, int font);
+// Records whether the font's strings change every frame (flag not 0); kept, nothing reads it here.
 KSL_API_C int ksl_utils_stbttf_set_dynamic_state(int window_id, int font, int flag);
+// Records whether updates should write through mapped GPU memory (flag not 0); kept, update's mode
+// decides.
 KSL_API_C int ksl_utils_font_map_gpu_memory_for_update(int window_id, int font, int flag);
 // Frees what the font holds (textures, meshes, glyphs); the node stays.
 KSL_API_C int ksl_utils_stbtt_font_kill(int window_id, int font);
@@ -64,15 +81,24 @@ KSL_API_C int ksl_utils_bm_font_draw_text_2d(int window_id, int font, int x, int
 KSL_API_C int ksl_utils_bm_font_draw_text_3d(int window_id, int font, float x, float y, float z, float r,
                                              float g, float b, float a, const char* text);
 KSL_API_C int ksl_utils_bm_font_draw_reset(int window_id, int font);
+// Sets the scale the font's glyphs are drawn at (1: their baked size).
 KSL_API_C int ksl_utils_bm_font_set_scale(int window_id, int font, float scale);
+// Answers how many strings the font's batch holds now.
 KSL_API_C int ksl_utils_bm_font_get_num_strings(int window_id, int font, unsigned* count);
+// Answers how many characters string `index` of the batch has (0 past the last string).
 KSL_API_C int ksl_utils_bm_font_get_string_num_chars(int window_id, int font, unsigned index,
                                                      unsigned* count);
+// Moves character c of string s of the batch by x, y, z (w is added to the vertices' w) at the next
+// update; an index past the batch is ignored.
 KSL_API_C int ksl_utils_bm_font_set_string_char_position_offset(int window_id, int font, unsigned s,
                                                                 unsigned c, float x, float y, float z,
                                                                 float w);
+// Scales character c of string s of the batch by x across and y up at the next update; an index past
+// the batch is ignored.
 KSL_API_C int ksl_utils_bm_font_set_string_char_scale(int window_id, int font, unsigned s, unsigned c,
                                                       float x, float y, float z, float w);
+// Multiplies the colour of character c of string s of the batch by r, g, b, a; an index past the
+// batch is ignored.
 KSL_API_C int ksl_utils_bm_font_set_string_char_color(int window_id, int font, unsigned s, unsigned c,
                                                       float r, float g, float b, float a);
 
