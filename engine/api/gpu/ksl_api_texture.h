@@ -11,9 +11,12 @@
 #include "api/ksl_api_frame.h"
 
 // ---- 2D textures from image files ----
+// Loads an image file into a new 2D texture in the given pixel format, uploads it and answers its id.
 KSL_API_C int ksl_texture_create_from_file(int window_id, int* id, const char* filename, int pixel_format,
                                            bool absolute_path, bool gen_mipmaps, bool gpu_compression,
                                            bool s3tc_compression, bool free_cpu_memory);
+// Loads an image file into a new 2D texture and uploads it, compressed on the GPU when
+// `compression_format` names a format; answers its id.
 KSL_API_C int ksl_texture_create_from_file_v2(int window_id, int* id, const char* filename, int pixel_format,
                                               bool absolute_path, bool gen_mipmaps,
                                               const char* compression_format, bool free_cpu_memory);
@@ -22,6 +25,8 @@ KSL_API_C int ksl_texture_create_from_file_v3(int window_id, int* id, const char
                                               int pixel_format, unsigned int texture_unit, bool d3d12,
                                               bool gen_mipmaps, const char* compression_format,
                                               bool free_cpu_memory);
+// Loads a high-dynamic-range image file (floats) into a new 2D texture, uploaded when `upload` is set;
+// answers its id.
 KSL_API_C int ksl_texture_create_hdr_from_file_v1(int window_id, int* id, const char* filename, bool upload,
                                                   int pixel_format, unsigned int texture_unit, bool d3d12,
                                                   bool gen_mipmaps, const char* compression_format,
@@ -35,6 +40,7 @@ KSL_API_C int ksl_texture_create_from_zip_file_v1(int window_id, int* id, const 
                                                   unsigned int texture_unit, bool d3d12, bool gen_mipmaps,
                                                   const char* compression_format, bool free_cpu_memory,
                                                   unsigned char* key, unsigned int key_length);
+// Loads a high-dynamic-range image from an archive member into a new 2D texture; answers its id.
 KSL_API_C int ksl_texture_create_hdr_from_zip_file_v1(int window_id, int* id, const char* zip_filename,
                                                       const char* filename, bool upload, int pixel_format,
                                                       unsigned int texture_unit, bool d3d12, bool gen_mipmaps,
@@ -65,17 +71,21 @@ KSL_API_C int ksl_texture_create_from_truetype_file(int window_id, int* id, cons
 // library is always looked for inside the demo directory.
 KSL_API_C int ksl_texture_create_from_dynlib(int window_id, const char* lib_filename, bool absolute_path,
                                              const char* texture_name, int* id, int pixel_format);
+// As create_from_dynlib, with the upload, mipmaps and GPU compression chosen; the texture unit is not
+// used.
 KSL_API_C int ksl_texture_create_from_dynlib_v2(int window_id, const char* lib_filename,
                                                 const char* texture_name, int* id, int pixel_format,
                                                 bool upload, int gen_mipmaps, const char* compression_format,
                                                 bool free_cpu_memory, unsigned int texture_unit);
 
 // ---- Empty textures ----
+// Makes an empty width x height 2D texture in the given pixel format, uploaded at once; answers its id.
 KSL_API_C int ksl_texture_create_2d(int window_id, int* id, unsigned int width, unsigned int height,
                                     int pixel_format, bool gen_mipmaps);
 // Not uploaded: the layers are loaded and uploaded later.
 KSL_API_C int ksl_texture_create_2d_array(int window_id, int* id, unsigned int width, unsigned int height,
                                           unsigned int num_layers, int pixel_format);
+// Makes an empty 1D texture of `width` texels, uploaded at once; answers its id.
 KSL_API_C int ksl_texture_create_1d(int window_id, int* id, unsigned int width, int pixel_format);
 
 // ---- Layers, GPU memory and settings ----
@@ -89,6 +99,7 @@ KSL_API_C int ksl_texture_upload_texture_2d_array(int window_id, int texture_id,
 // The upload's result; the CPU image is freed when asked, whatever the upload gave.
 KSL_API_C int ksl_texture_upload_to_gpu_memory(int window_id, int texture_id, unsigned int texture_unit,
                                                bool d3d12, bool free_cpu_memory);
+// Frees the texture's GPU copy and keeps its CPU image, so a later upload can bring it back.
 KSL_API_C int ksl_texture_unload_from_gpu_memory(int window_id, int texture_id);
 // Process-wide: every later decode and save of every window; null changes nothing.
 KSL_API_C int ksl_texture_set_current_image_codec_name(int window_id, const char* codec_name);
@@ -96,39 +107,59 @@ KSL_API_C int ksl_texture_set_current_image_codec_name(int window_id, const char
 KSL_API_C int ksl_texture_set_compression_format(int window_id, int texture_id,
                                                  const char* compression_format);
 
-// ---- Texels of the CPU image: four floats; 8-bit formats store the values unscaled (0 to 255)
-// and read them back divided by 255. The getters give the read's result. ----
+// ---- Texels of the CPU image ----
+// Four floats; 8-bit formats store the values unscaled (0 to 255) and read them back divided by 255.
+// The getters give the read's result; a texel past the image reads and writes nothing.
+
+// Writes texel x of a 1D texture's CPU image.
 KSL_API_C int ksl_texture_set_texel_1d(int window_id, int texture_id, unsigned int x, float* value);
+// Reads texel x of a 1D texture's CPU image as four numbers.
 KSL_API_C int ksl_texture_get_texel_1d(int window_id, int texture_id, unsigned int x, float* value);
+// Writes texel (x, y) of the CPU image; call renderer_update to send the change to the GPU.
 KSL_API_C int ksl_texture_set_texel_2d(int window_id, int texture_id, unsigned int x, unsigned int y,
                                        float* value);
+// Writes the texel at `index` (y x width + x) of the CPU image.
 KSL_API_C int ksl_texture_set_texel_2d_v2(int window_id, int texture_id, unsigned int index, float* value);
+// Reads texel (x, y) of the CPU image as four numbers.
 KSL_API_C int ksl_texture_get_texel_2d(int window_id, int texture_id, unsigned int x, unsigned int y,
                                        float* value);
+// Reads the texel at `index` (y x width + x) of the CPU image as four numbers.
 KSL_API_C int ksl_texture_get_texel_2d_v2(int window_id, int texture_id, unsigned int index, float* value);
+// Writes texel (x, y) of layer `layer` of a 2D-array texture's CPU image.
 KSL_API_C int ksl_texture_set_texel_2d_array_v1(int window_id, int texture_id, unsigned int x, unsigned int y,
                                                 unsigned int layer, float* value);
+// Writes the texel at `index` (y x width + x) of layer `layer` of a 2D-array texture's CPU image.
 KSL_API_C int ksl_texture_set_texel_2d_array_v2(int window_id, int texture_id, unsigned int index,
                                                 unsigned int layer, float* value);
+// Reads texel (x, y) of layer `layer` of a 2D-array texture's CPU image as four numbers.
 KSL_API_C int ksl_texture_get_texel_2d_array_v1(int window_id, int texture_id, unsigned int x, unsigned int y,
                                                 unsigned int layer, float* value);
+// Reads the texel at `index` (y x width + x) of layer `layer` of a 2D-array texture's CPU image.
 KSL_API_C int ksl_texture_get_texel_2d_array_v2(int window_id, int texture_id, unsigned int index,
                                                 unsigned int layer, float* value);
 
 // ---- CPU-image edits (window 0 for the flips) ----
+// Turns the texture's CPU image upside down and marks the GPU copy for update.
 KSL_API_C int ksl_texture_flip_vertical(int texture_id);
+// Mirrors the texture's CPU image left to right and marks the GPU copy for update.
 KSL_API_C int ksl_texture_flip_horizontal(int texture_id);
 KSL_API_C int ksl_texture_flip_horizontal_ptr(void* texture);
 // Null colours: background white, noise transparent black.
 KSL_API_C int ksl_texture_fill_with_noise(int window_id, int texture_id, unsigned int count,
                                           float* background, float* color, unsigned int seed);
+// Writes the red channel of the opacity texture's CPU image into the alpha channel of the texture's;
+// 0 when the sizes differ or the format has no alpha.
 KSL_API_C int ksl_texture_inject_opacity_map(int window_id, int texture_id, int opacity_texture_id);
+// Sets each texel's alpha of the CPU image from its brightness: the mean of r, g, b below `threshold`,
+// else opaque.
 KSL_API_C int ksl_texture_update_alpha_channel_smooth(int window_id, int texture_id, float threshold);
 KSL_API_C int ksl_texture_update_alpha_channel_binary(int window_id, int texture_id, float* color,
                                                       float tolerance);
 
 // ---- CPU image and GPU memory ----
+// Reads the texture's GPU copy back into its CPU image.
 KSL_API_C int ksl_texture_gpu_mem_to_cpu_mem(int window_id, int texture_id);
+// Sends the whole CPU image to the texture's GPU copy (after texel writes or edits).
 KSL_API_C int ksl_texture_renderer_update(int window_id, int texture_id);
 // The rectangle (row offset, column offset, width, height) must lie inside the texture and its
 // pixels inside the CPU image; 0 otherwise.
@@ -136,6 +167,8 @@ KSL_API_C int ksl_texture_renderer_update2d(int window_id, int texture_id, int r
                                             int width, int height);
 KSL_API_C int ksl_texture_renderer_update2d_ptr(void* renderer, void* texture, int row_offset,
                                                 int column_offset, int width, int height);
+// Decodes an image file (after the demo directory unless absolute) straight into the texture's GPU
+// copy; 0 when it cannot be read.
 KSL_API_C int ksl_texture_update_gpu_memory_from_file(int window_id, int texture_id, const char* filename,
                                                       int absolute_path);
 // `size` must hold the texture's width x height pixels in its format; 0 (with a line) when it does
@@ -145,8 +178,11 @@ KSL_API_C int ksl_texture_update_gpu_memory_from_buffer(int window_id, int textu
 // The rectangle of the source's GPU image; it must lie inside the source.
 KSL_API_C int ksl_texture_create_from_sub_texture(int window_id, int source_id, int* id, int x, int y,
                                                   int width, int height);
+// Copies the rectangle x, y, width, height of the source's GPU image into the destination texture; it
+// must lie inside the source.
 KSL_API_C int ksl_texture_copy_sub_texture(int window_id, int source_id, int destination_id, int x, int y,
                                            int width, int height);
+// Makes the texture show the source texture's image (CPU and GPU), shared rather than copied.
 KSL_API_C int ksl_texture_share_texture_data(int window_id, int texture_id, int source_id);
 // Flipping mirrors the texture's own CPU image, which stays so; the live GPU copy is not changed.
 KSL_API_C int ksl_texture_write_to_file(int window_id, int texture_id, const char* filename, bool read_back,
@@ -157,25 +193,35 @@ KSL_API_C int ksl_texture_write_to_file(int window_id, int texture_id, const cha
 // live window's renderer and a live texture node; any other handle counts as none.
 KSL_API_C int KSL_C_Texture_Activate(int window_id, int texture_id, int unit);
 KSL_API_C int KSL_C_Texture_Activate_ptr(void* renderer, void* texture, int unit);
+// Unbinds the texture from texture unit `unit`.
 KSL_API_C int KSL_C_Texture_Deactivate(int window_id, int texture_id, int unit);
 KSL_API_C int KSL_C_Texture_Deactivate_ptr(void* renderer, void* texture, int unit);
+// Leaves texture unit `unit` with no texture bound.
 KSL_API_C int KSL_C_Texture_ResetTextureUnit(int window_id, unsigned int unit);
 KSL_API_C int KSL_C_Texture_ResetTextureUnit_ptr(void* renderer, unsigned int unit);
 // Access "GL_WRITE_ONLY", "GL_READ_ONLY", else read-write; the _ptr forms take the access code.
 KSL_API_C int ksl_texture_image_bind(int window_id, int texture_id, unsigned int unit, const char* access);
 KSL_API_C int ksl_texture_image_bind_ptr(void* renderer, void* texture, unsigned int unit, int access);
+// Unbinds the texture from image unit `unit` (for shader image loads and stores).
 KSL_API_C int ksl_texture_image_unbind(int window_id, int texture_id, unsigned int unit, const char* access);
 KSL_API_C int ksl_texture_image_unbind_ptr(void* renderer, void* texture, unsigned int unit, int access);
+// Makes the texture's bindless handle resident (resident not 0) or not, so shaders may use it; 0
+// without bindless textures.
 KSL_API_C int ksl_texture_bindless_make_resident(int window_id, int texture_id, int resident);
+// Binds the texture root table of a Direct3D 12 renderer; OpenGL answers 0.
 KSL_API_C int ksl_texture_d3d12_bind_root(int window_id);
 
 // ---- Samplers and queries ----
+// Sets the texture's filtering (1 nearest, 2 bilinear, 3 trilinear), addressing (1 repeat, 2 clamp to
+// edge, 3 mirrored repeat, 4 clamp to border) and anisotropy.
 KSL_API_C int ksl_texture_set_sampler_params(int window_id, int texture_id, int filtering_mode,
                                              int addressing_mode, float anisotropy);
 // Window 0; each output may be null.
 KSL_API_C int ksl_texture_get_size(int texture_id, int* width, int* height, int* depth);
 KSL_API_C int ksl_texture_get_size_ptr(void* texture, int* width, int* height, int* depth);
+// Answers how many mipmap levels the texture's size allows (window 0).
 KSL_API_C int ksl_texture_get_num_mipmaps(int texture_id, int* count);
+// Answers the bytes the texture takes in GPU memory, and the compressed size when compressed.
 KSL_API_C int ksl_texture_get_gpu_memory_size(int window_id, int texture_id, unsigned int* size,
                                               unsigned int* compressed_size);
 
@@ -199,9 +245,16 @@ KSL_API_C int ksl_texture_cube_create_from_dynlib(int window_id, const char* lib
 KSL_API_C int ksl_texture_create_2d_from_rt(int window_id, int* id, int rt_id, unsigned int color_index);
 // Found target: its texture bound on the unit, 1; none: the unit reset, 0.
 KSL_API_C int KSL_C_Texture_Activate_RT_Color(int window_id, int rt_id, unsigned int color_index, int unit);
+// Binds the first colour texture of a rectangle render target on texture unit `unit`; a missing target leaves
+// the unit empty.
 KSL_API_C int KSL_C_Texture_Activate_Rect_RT_Color(int window_id, int rt_id, int unit);
+// Binds the depth texture of a render target on texture unit `unit`; a missing target leaves the unit empty.
 KSL_API_C int KSL_C_Texture_Activate_RT_Depth(int window_id, int rt_id, int unit);
+// Binds the colour cube map of a cube-map render target on texture unit `unit`; a missing target leaves the
+// unit empty.
 KSL_API_C int ksl_texture_bind_rt_color_cubemap(int window_id, int rt_id, int unit);
+// Binds the depth cube map of a cube-map render target on texture unit `unit`; a missing target leaves the
+// unit empty.
 KSL_API_C int ksl_texture_bind_rt_depth_cubemap(int window_id, int rt_id, int unit);
 
 // ---- Generated textures: 0 at once without the terrain plug-in ----
