@@ -21,7 +21,11 @@
 // ---- Frame and presentation ----
 // The swap interval through the window's render window: the renderer's answer (0 without an entry point).
 KSL_API_C int KSL_C_Renderer_SetVsync(int window_id, bool on);
+// Would answer the window's swap interval (1: presenting waits for the vertical blank); the OpenGL
+// renderer cannot read it back, so the answer is -1.
 KSL_API_C int ksl_renderer_get_vsync(int window_id, int* interval);
+// Asks the driver to hold the next buffer swap until `seconds` before the vertical blank; 0 without the
+// extension.
 KSL_API_C int ksl_c_renderer_delay_before_swap_nv(int window_id, float seconds);
 // A red bar of `percent` of the width, 20 pixels high across the middle of a black window, presented
 // at once. The viewport stays on the bar.
@@ -39,6 +43,7 @@ KSL_API_C int ksl_renderer_do_blending(int window_id, const char* mode);
 // window (the id argument is ignored); 1 also when neither exists.
 KSL_API_C int ksl_renderer_update_fixed_mvp_matrices(int window_id, int camera_id, bool projection, bool view,
                                                      int object_id);
+// The pointer form of update_fixed_mvp_matrices: live renderer, camera and object handles.
 KSL_API_C int ksl_renderer_update_fixed_mvp_matrices_ptr(void* renderer, void* camera, bool projection,
                                                          bool view, void* object);
 
@@ -171,37 +176,57 @@ KSL_API_C int ksl_renderer_vk_gpu_is_extension_supported(int window_id, unsigned
 KSL_API_C int ksl_renderer_descriptorset_create(int window_id, int* ds);
 // 0 for the handle 0.
 KSL_API_C int ksl_renderer_descriptorset_kill(int window_id, int ds);
+// Adds a GPU buffer at `binding` of the descriptor set for the shader stages in `flags` and answers the
+// resource's index; the OpenGL renderer adds nothing (index 0).
 KSL_API_C int ksl_renderer_descriptorset_add_resource_gpu_buffer(int window_id, int ds, int gpu_buffer_id,
                                                                  unsigned int binding, int flags,
                                                                  unsigned int* resource_index);
+// Points a descriptor-set resource at another GPU buffer. The OpenGL renderer does nothing.
 KSL_API_C int ksl_renderer_descriptorset_update_resource_gpu_buffer(int window_id, int ds,
                                                                     unsigned int resource_index,
                                                                     int gpu_buffer_id, unsigned int binding,
                                                                     int flags);
+// Adds a mesh's vertex and index data to the set's geometry list (for ray tracing). The OpenGL renderer does
+// nothing.
 KSL_API_C int ksl_renderer_descriptorset_push_geometry_core(int window_id, int ds, int mesh_id);
+// Adds the vertices of every geometry pushed into the set as one resource at `binding` and answers its index;
+// -1 with the OpenGL renderer.
 KSL_API_C int ksl_renderer_descriptorset_add_all_geometry_cores_vertices(int window_id, int ds,
                                                                          unsigned int binding, int flags,
                                                                          unsigned int* resource_index);
+// Adds the indices of every geometry pushed into the set as one resource at `binding` and answers its index;
+// -1 with the OpenGL renderer.
 KSL_API_C int ksl_renderer_descriptorset_add_all_geometry_cores_indices(int window_id, int ds,
                                                                         unsigned int binding, int flags,
                                                                         unsigned int* resource_index);
+// Adds a mesh's vertex buffer at `binding` of the set and answers the resource's index; -1 with the OpenGL
+// renderer.
 KSL_API_C int ksl_renderer_descriptorset_add_resource_vertex_buffer(int window_id, int ds, int mesh_id,
                                                                     unsigned int binding, int flags,
                                                                     unsigned int* resource_index);
+// Adds a mesh's index buffer at `binding` of the set and answers the resource's index; -1 with the OpenGL
+// renderer.
 KSL_API_C int ksl_renderer_descriptorset_add_resource_index_buffer(int window_id, int ds, int mesh_id,
                                                                    unsigned int binding, int flags,
                                                                    unsigned int* resource_index);
+// Adds a texture with a sampler at `binding` of the set and answers the resource's index; 0 with the OpenGL
+// renderer.
 KSL_API_C int ksl_renderer_descriptorset_add_resource_texture(int window_id, int ds, int texture_id,
                                                               int sampler_id, unsigned int binding, int flags,
                                                               unsigned int* resource_index);
+// Points a descriptor-set resource at another texture. The OpenGL renderer does nothing.
 KSL_API_C int ksl_renderer_descriptorset_update_resource_texture(int window_id, int ds,
                                                                  unsigned int resource_index, int texture_id,
                                                                  int sampler_id, unsigned int binding,
                                                                  int flags);
+// Adds a colour texture of a render target at `binding` of the set and answers the resource's index; 0 with
+// the OpenGL renderer.
 KSL_API_C int ksl_renderer_descriptorset_add_resource_rt_color(int window_id, int ds, int rt_id,
                                                                unsigned int color_index, int sampler_id,
                                                                unsigned int binding, int flags,
                                                                unsigned int* resource_index);
+// Points a descriptor-set resource at a colour texture of another render target. The OpenGL renderer does
+// nothing.
 KSL_API_C int ksl_renderer_descriptorset_update_resource_rt_color(int window_id, int ds,
                                                                   unsigned int resource_index, int rt_id,
                                                                   unsigned int color_index, int sampler_id,
@@ -223,11 +248,14 @@ KSL_API_C int ksl_renderer_descriptorset_add_resource_storage_image(int window_i
                                                                     int rt_id, unsigned int color_index,
                                                                     unsigned int binding, int flags,
                                                                     unsigned int* resource_index);
+// Points a storage-image resource of the set at another storage image. The OpenGL renderer does nothing.
 KSL_API_C int ksl_renderer_descriptorset_update_resource_storage_image(int window_id, int ds,
                                                                        unsigned int resource_index,
                                                                        int storage_image_id, int texture_id,
                                                                        int rt_id, unsigned int color_index,
                                                                        unsigned int binding, int flags);
+// Adds the ray-tracing output image at `binding` of the set and answers the resource's index; 0 with the
+// OpenGL renderer.
 KSL_API_C int ksl_renderer_descriptorset_add_raytracing_storage_image(int window_id, int ds,
                                                                       unsigned int rt_index,
                                                                       unsigned int binding, int flags,
@@ -236,11 +264,16 @@ KSL_API_C int ksl_renderer_descriptorset_add_raytracing_storage_image(int window
 KSL_API_C int ksl_renderer_descriptorset_update_raytracing_storage_image(int window_id, int ds,
                                                                          unsigned int a, unsigned int b,
                                                                          unsigned int c, int flags);
+// Adds the top-level acceleration structure at `binding` of the set and answers the resource's index; 0 with
+// the OpenGL renderer.
 KSL_API_C int ksl_renderer_descriptorset_add_raytracing_tlas(int window_id, int ds, unsigned int rt_index,
                                                              unsigned int binding, int flags,
                                                              unsigned int* resource_index);
+// Builds the descriptor set from the resources added, ready to bind. The OpenGL renderer does nothing.
 KSL_API_C int ksl_renderer_descriptorset_build(int window_id, int ds);
+// Sends the set's changed resources to the GPU. The OpenGL renderer does nothing.
 KSL_API_C int ksl_renderer_descriptorset_update(int window_id, int ds);
+// Binds the descriptor set for the next draws. The OpenGL renderer does nothing.
 KSL_API_C int ksl_renderer_descriptorset_bind(int window_id, int ds);
 // The renderer takes the range's size (b) and stages.
 KSL_API_C int ksl_renderer_descriptorset_add_push_constant_range(int window_id, int ds, unsigned int a,
@@ -248,19 +281,25 @@ KSL_API_C int ksl_renderer_descriptorset_add_push_constant_range(int window_id, 
 // The renderer's push takes the data and its size; offset and flags are not part of its operation.
 KSL_API_C int ksl_renderer_descriptorset_push_constant_1f(int window_id, int ds, float value,
                                                           unsigned int offset, int flags);
+// Pushes four numbers as push constants of the set. The OpenGL renderer does nothing.
 KSL_API_C int ksl_renderer_descriptorset_push_constant_4f(int window_id, int ds, const float* values,
                                                           unsigned int offset, int flags);
+// Pushes sixteen numbers (a 4x4 matrix) as push constants of the set. The OpenGL renderer does nothing.
 KSL_API_C int ksl_renderer_descriptorset_push_constant_4x4f(int window_id, int ds, const float* values,
                                                             unsigned int offset, int flags);
+// Pushes one integer as a push constant of the set. The OpenGL renderer does nothing.
 KSL_API_C int ksl_renderer_descriptorset_push_constant_1i(int window_id, int ds, int value,
                                                           unsigned int offset, int flags);
 KSL_API_C int ksl_renderer_descriptorset_push_constant_4i(int window_id, int ds, const int* values,
                                                           unsigned int offset, int flags);
+// Pushes an object's transform as push constants of the set. The OpenGL renderer does nothing.
 KSL_API_C int ksl_renderer_descriptorset_push_constant_object_matrix(int window_id, int ds, int object_id,
                                                                      unsigned int offset, int flags);
+// Pushes a camera's view matrix as push constants of the set. The OpenGL renderer does nothing.
 KSL_API_C int ksl_renderer_descriptorset_push_constant_camera_view_matrix(int window_id, int ds,
                                                                           int camera_id, unsigned int offset,
                                                                           int flags);
+// Pushes a camera's projection matrix as push constants of the set. The OpenGL renderer does nothing.
 KSL_API_C int ksl_renderer_descriptorset_push_constant_camera_projection_matrix(int window_id, int ds,
                                                                                 int camera_id,
                                                                                 unsigned int offset,
@@ -269,19 +308,33 @@ KSL_API_C int ksl_renderer_descriptorset_push_constant_camera_projection_matrix(
 // The same pushes on the command list of that id (null when none); 0 for a null array.
 KSL_API_C int ksl_renderer_push_constant_1i(int window_id, int list_id, int ds, int value,
                                             unsigned int offset, int flags);
+// Pushes one number as a push constant of the set, recorded on the command list of that id. The OpenGL
+// renderer does nothing.
 KSL_API_C int ksl_renderer_push_constant_1f(int window_id, int list_id, int ds, float value,
                                             unsigned int offset, int flags);
+// Pushes four numbers as push constants of the set, recorded on the command list of that id. The OpenGL
+// renderer does nothing.
 KSL_API_C int ksl_renderer_push_constant_4f(int window_id, int list_id, int ds, const float* values,
                                             unsigned int offset, int flags);
 
+// Answers how many images the window's swap chain has; 0 with the OpenGL renderer.
 KSL_API_C int ksl_renderer_swapchain_get_buffer_count(int window_id, unsigned int* count);
+// Answers the index of the swap-chain image being drawn; 0 with the OpenGL renderer.
 KSL_API_C int ksl_renderer_swapchain_get_current_buffer_index(int window_id, unsigned int* index);
+// Answers how many times the swap chain was made again (after resizes); 0 with the OpenGL renderer.
 KSL_API_C int ksl_renderer_swapchain_get_reset_counter(int window_id, int* counter);
+// Answers 1 when the swap chain was made again since the last frame; 0 with the OpenGL renderer.
 KSL_API_C int ksl_renderer_swapchain_has_changed(int window_id);
+// Answers the index of the frame's command buffer being recorded; 0 with the OpenGL renderer.
 KSL_API_C int ksl_renderer_vk_frame_get_active_command_buffer_index(int window_id, int* index);
+// Chooses which of the frame's command buffers is recorded. The OpenGL renderer does nothing.
 KSL_API_C int ksl_renderer_vk_frame_set_active_command_buffer_index(int window_id, int index);
+// Starts recording the frame's command buffer, clearing colour (a) and depth (b) when set; the OpenGL
+// renderer answers 1 and does nothing.
 KSL_API_C int ksl_renderer_vk_frame_command_buffer_begin(int window_id, bool a, bool b);
+// Ends recording the frame's command buffer; the OpenGL renderer answers 1 and does nothing.
 KSL_API_C int ksl_renderer_vk_frame_command_buffer_end(int window_id, bool a, bool b);
+// Waits until the GPU has finished the work submitted; the OpenGL renderer answers 1 at once.
 KSL_API_C int ksl_renderer_wait_for_gpu_completion(int window_id);
 
 // ---- Explicit-API command lists, render passes, pipeline states, samplers and vendor calls ----
@@ -292,30 +345,50 @@ KSL_API_C int ksl_renderer_wait_for_gpu_completion(int window_id);
 KSL_API_C int ksl_renderer_command_list_create(int window_id, int* list_id, int kind);
 // The same on the renderer's GPU of that id.
 KSL_API_C int ksl_renderer_vk_command_buffer_create(int window_id, int gpu_id, int* list_id, int kind);
+// Frees the command list of that id; the OpenGL renderer has none.
 KSL_API_C int ksl_renderer_command_list_kill(int window_id, int list_id);
+// Makes the command list the one later commands are recorded on; the OpenGL renderer has none.
 KSL_API_C int ksl_renderer_command_list_set_current(int window_id, int list_id);
+// Opens the command list for recording; the OpenGL renderer has none.
 KSL_API_C int ksl_renderer_command_list_open(int window_id, int list_id);
+// Closes the command list after recording; the OpenGL renderer has none.
 KSL_API_C int ksl_renderer_command_list_close(int window_id, int list_id);
+// Empties the command list so it can be recorded again; the OpenGL renderer has none.
 KSL_API_C int ksl_renderer_command_list_reset(int window_id, int list_id);
+// Submits the recorded command list to the GPU; the OpenGL renderer has none.
 KSL_API_C int ksl_renderer_command_list_execute(int window_id, int list_id);
+// Runs a secondary command list from the list; the OpenGL renderer has none.
 KSL_API_C int ksl_renderer_command_list_execute_secondary_cmd(int window_id, int list_id,
                                                               int secondary_list_id);
+// Runs every secondary command list of the list; the OpenGL renderer has none.
 KSL_API_C int ksl_renderer_command_list_execute_all_secondary_cmds(int window_id, int list_id);
+// Begins a render pass on the window's framebuffer in the list, cleared when `flag` is not 0; the OpenGL
+// renderer has none.
 KSL_API_C int ksl_renderer_command_list_render_pass_begin(int window_id, int list_id, int flag);
-// `index` names the render target of the pass (null when none). The renderer's pass takes whether
-// to clear, not the clear values: v3 clears colour and depth when the flag is set.
+// Begins a render pass on render target `index` in the list, cleared when `flag` is not 0; the OpenGL
+// renderer has none. `index` names the render target of the pass (null when none). The renderer's pass takes
+// whether to clear, not the clear values: v3 clears colour and depth when the flag is set.
 KSL_API_C int ksl_renderer_command_list_render_pass_begin_v2(int window_id, int list_id, unsigned int index,
                                                              int flag);
+// Begins a render pass on render target `index` in the list, clearing colour and depth when `flag` is
+// not 0 (the five clear values are not used); the OpenGL renderer has none.
 KSL_API_C int ksl_renderer_command_list_render_pass_begin_v3(int window_id, int list_id, const float* values,
                                                              unsigned int index, int flag);
+// Ends the render pass begun in the list; the OpenGL renderer has none.
 KSL_API_C int ksl_renderer_command_list_render_pass_end(int window_id, int list_id);
 KSL_API_C int ksl_renderer_command_list_pipeline_barrier(int window_id, int list_id);
+// Marks the start of a frame's commands in the list; the OpenGL renderer has none.
 KSL_API_C int ksl_renderer_command_list_frame_begin(int window_id, int list_id);
+// Marks the end of a frame's commands in the list; the OpenGL renderer has none.
 KSL_API_C int ksl_renderer_command_list_frame_end(int window_id, int list_id);
+// Starts recording a bundle (a reusable command list); the OpenGL renderer has none.
 KSL_API_C int ksl_renderer_command_list_bundle_begin(int window_id, int list_id);
+// Ends recording a bundle; the OpenGL renderer has none.
 KSL_API_C int ksl_renderer_command_list_bundle_end(int window_id, int list_id);
+// Tells the list which swap-chain image its commands draw to; the OpenGL renderer has none.
 KSL_API_C int ksl_renderer_command_list_set_swapchain_buffer_index(int window_id, int list_id,
                                                                    unsigned int buffer_index);
+// Makes the command list the one the next frame submits; the OpenGL renderer has none.
 KSL_API_C int ksl_renderer_set_next_frame_command_buffer(int window_id, int list_id);
 // "begin", "end" or "submit" on the window's GPU; another word or null calls nothing and gives 0.
 KSL_API_C int ksl_renderer_vk_command_buffer_op(int window_id, int list_id, const char* op);
@@ -328,41 +401,61 @@ KSL_API_C int ksl_renderer_pipeline_state_create(int window_id, int* ps_id, cons
 // a null or empty or unknown name or a missing state. Building the state again applies it.
 KSL_API_C int ksl_renderer_pipeline_state_set_attrib_4i(int window_id, int ps_id, const char* attribute,
                                                         int x, int y, int z, int w);
+// Writes a four-number attribute of the pipeline state by its exact name; the OpenGL renderer keeps it
+// unused.
 KSL_API_C int ksl_renderer_pipeline_state_set_attrib_4f(int window_id, int ps_id, const char* attribute,
                                                         float x, float y, float z, float w);
+// Frees the pipeline state of that id; the OpenGL renderer has none.
 KSL_API_C int ksl_renderer_pipeline_state_kill(int window_id, int ps_id);
+// Builds the pipeline state (its program and attributes) with descriptor set `a`, ready to bind; the OpenGL
+// renderer answers 1 and does nothing.
 KSL_API_C int ksl_renderer_pipeline_state_build(int window_id, int ps_id, int a);
 // b names a render target.
 KSL_API_C int ksl_renderer_pipeline_state_build_v3(int window_id, int ps_id, int a, int b);
+// Binds the pipeline state for the next draws; the OpenGL renderer has none.
 KSL_API_C int ksl_renderer_pipeline_state_bind(int window_id, int ps_id);
 
 // Filtering "NONE" 1, "TRILINEAR" 3, else 2; addressing "CLAMP" 2, "MIRROR" 3, else 1 (exact words, a
 // null text keeps the default). The renderer's sampler takes no further value (d). 0 when none is made.
 KSL_API_C int ksl_renderer_texture_sampler_create(int window_id, int* sampler_id, const char* filtering,
                                                   const char* addressing, float anisotropy, unsigned int d);
+// Frees the sampler of that id; the OpenGL renderer has none.
 KSL_API_C int ksl_renderer_texture_sampler_kill(int window_id, int sampler_id);
+// Binds the sampler on texture unit 0; the OpenGL renderer has none.
 KSL_API_C int ksl_renderer_texture_sampler_bind(int window_id, int sampler_id);
+// Binds the sampler root table of a Direct3D 12 renderer; the OpenGL renderer does nothing.
 KSL_API_C int ksl_renderer_texture_sampler_d3d12_bind_root(int window_id);
 
+// Binds the window's framebuffer on a Direct3D 12 renderer; the OpenGL renderer does nothing.
 KSL_API_C int ksl_renderer_d3d12_bind_framebuffer(int window_id, int list_id);
+// Sets root constant `b` at index `a` on a Direct3D 12 renderer; the OpenGL renderer does nothing.
 KSL_API_C int ksl_renderer_d3d12_set_graphics_root_constant_u32(int window_id, unsigned int a,
                                                                 unsigned int b);
 // The renderer's font takes a name and a whole size (the fraction dropped, held to the int range);
 // its answer is written (0 from the OpenGL renderer).
 KSL_API_C int ksl_renderer_d3d12_font_create(int window_id, int* font_id, const char* font, float size,
                                              const char* a, const char* b, unsigned int d);
+// Empties the texts of every Direct3D 12 font; the OpenGL renderer has none.
 KSL_API_C int ksl_renderer_d3d12_font_reset_all_text_counters(int window_id);
+// Empties the texts of one Direct3D 12 font; the OpenGL renderer has none.
 KSL_API_C int ksl_renderer_d3d12_font_reset_text_counter(int window_id, int font_id);
 // The colour is the third to sixth float.
 KSL_API_C int ksl_renderer_d3d12_add_text(int window_id, int font_id, float x, float y, float red,
                                           float green, float blue, float alpha, const char* text);
 
+// Starts a vendor on-screen display on the GPU; the OpenGL renderer has none and answers 0.
 KSL_API_C int ksl_renderer_evga_osd_init(int window_id, int list_id, const char* name, float value);
+// Stops the vendor on-screen display; the OpenGL renderer has none.
 KSL_API_C int ksl_renderer_evga_osd_terminate(int window_id);
+// Empties the texts of the vendor on-screen display; the OpenGL renderer has none.
 KSL_API_C int ksl_renderer_evga_osd_text_reset(int window_id);
+// Adds a text at pixel a, b in the colour given to the vendor on-screen display; the OpenGL renderer has
+// none.
 KSL_API_C int ksl_renderer_evga_osd_text2d(int window_id, int a, int b, float red, float green, float blue,
                                            float alpha, const char* text);
+// Draws the vendor on-screen display's texts; the OpenGL renderer has none.
 KSL_API_C int ksl_renderer_evga_osd_draw_font(int window_id, int list_id, int a, int b);
+// Draws the vendor on-screen display's test triangle; the OpenGL renderer has none.
 KSL_API_C int ksl_renderer_evga_osd_draw_traingle(int window_id, int list_id);
 
 // ---- Storage images and render-target copies ----
@@ -370,14 +463,19 @@ KSL_API_C int ksl_renderer_evga_osd_draw_traingle(int window_id, int list_id);
 // (the id written is 0) and copies nothing (0).
 KSL_API_C int ksl_renderer_vk_create_storage_image(int window_id, int* image_id, unsigned int width,
                                                    unsigned int height, int pixel_format);
+// Frees the storage image of that id; the OpenGL renderer has none.
 KSL_API_C int ksl_renderer_vk_kill_storage_image(int window_id, int image_id);
 // 0 without the texture.
 KSL_API_C int ksl_renderer_vk_texture_copy_from_storage_image(int window_id, int image_id, int texture_id);
 // The renderer copies into the target as a whole: the colour index is not part of its operation.
 KSL_API_C int ksl_renderer_vk_gpu_render_target_copy_from_storage_image(int window_id, int image_id,
                                                                         int rt_id, unsigned int color_index);
+// Copies the colour of one render target into another on an explicit-API renderer; the OpenGL renderer copies
+// nothing.
 KSL_API_C int ksl_renderer_render_target_copy_color(int window_id, int src_rt_id, int dst_rt_id,
                                                     unsigned int index);
+// Moves a render target's colour image into layout `b` on an explicit-API renderer; the OpenGL renderer does
+// nothing.
 KSL_API_C int ksl_renderer_render_target_update_color_layout(int window_id, int rt_id, unsigned int a, int b);
 
 // ---- Ray tracing ----
@@ -387,7 +485,9 @@ KSL_API_C int ksl_renderer_vk_raytracing_new(int window_id, unsigned int gpu_ind
 // 0 without the mesh.
 KSL_API_C int ksl_renderer_vk_raytracing_build_mesh_blas(int window_id, unsigned int rt_index, int mesh_id);
 KSL_API_C int ksl_renderer_vk_raytracing_build_mesh_tlas(int window_id, unsigned int rt_index, int mesh_id);
+// Adds a mesh's geometry to the bottom-level acceleration structure `rt_index`; 0 with the OpenGL renderer.
 KSL_API_C int ksl_renderer_vk_raytracing_blas_add_geometry(int window_id, unsigned int rt_index, int mesh_id);
+// Builds the bottom-level acceleration structure `rt_index` from its geometries; 0 with the OpenGL renderer.
 KSL_API_C int ksl_renderer_vk_raytracing_build_blas(int window_id, unsigned int rt_index);
 // The instance transform: a mesh of the window gives its absolute transform, else `matrix` its 16
 // floats, else T (position), R (euler_angles in degrees, replaced by quaternion x, y, z, w when
@@ -400,26 +500,36 @@ KSL_API_C int ksl_renderer_raytracing_tlas_add_instance_data(int window_id, unsi
                                                              const float* quaternion, const float* scale,
                                                              int order, unsigned int a, unsigned int b,
                                                              unsigned int c, unsigned int* instance);
+// Gives instance `instance` of the top-level acceleration structure a new transform, made as for
+// tlas_add_instance_data; 0 with the OpenGL renderer.
 KSL_API_C int ksl_renderer_raytracing_tlas_update_instance_transform(
     int window_id, unsigned int rt_index, unsigned int instance, int mesh_id, const float* matrix,
     const float* position, const float* euler_angles, const float* quaternion, const float* scale, int order);
+// Builds (or with `update` refits) the top-level acceleration structure from its instances; 0 with the OpenGL
+// renderer.
 KSL_API_C int ksl_renderer_vk_raytracing_build_tlas(int window_id, unsigned int rt_index, bool update);
 KSL_API_C int ksl_renderer_vk_raytracing_update_tlas_instances(int window_id, unsigned int rt_index);
+// Makes the width x height image ray tracing writes to; 0 with the OpenGL renderer.
 KSL_API_C int ksl_renderer_vk_raytracing_create_storage_image(int window_id, unsigned int rt_index,
                                                               unsigned int width, unsigned int height,
                                                               int pixel_format);
 KSL_API_C int ksl_renderer_vk_gpu_render_target_copy_from_raytracing_storage_image(int window_id, int rt_id,
                                                                                    unsigned int a,
                                                                                    unsigned int b);
+// Sets how deep rays may recurse in the ray-tracing pipeline.
 KSL_API_C int ksl_renderer_vk_raytracing_set_ray_recursion_depth(int window_id, unsigned int rt_index,
                                                                  unsigned int depth);
 // The pipeline state's GPU program and the descriptor set a go to the renderer.
 KSL_API_C int ksl_renderer_vk_raytracing_pipeline_build(int window_id, unsigned int rt_index, int ps_id,
                                                         int a, int b);
+// Binds the ray-tracing pipeline; 0 with the OpenGL renderer.
 KSL_API_C int ksl_renderer_vk_raytracing_pipeline_bind(int window_id, int list_id, int ps_id);
+// Binds the descriptor set for ray tracing; 0 with the OpenGL renderer.
 KSL_API_C int ksl_renderer_vk_raytracing_descriptor_set_bind(int window_id, int list_id, int ds);
+// Builds the shader binding table of the ray-tracing pipeline; 0 with the OpenGL renderer.
 KSL_API_C int ksl_renderer_vk_raytracing_shader_binding_table_build(int window_id, unsigned int rt_index,
                                                                     int ps_id);
+// Traces width x height rays into the ray-tracing storage image; 0 with the OpenGL renderer.
 KSL_API_C int ksl_renderer_vk_raytracing_raytrace(int window_id, int list_id, unsigned int width,
                                                   unsigned int height, unsigned int depth, int rt_id,
                                                   unsigned int e);
