@@ -170,7 +170,7 @@ int LuaLibKslGpuProgram::uniform4fv(lua_State* L) {
 
 // ---- Shader modules of explicit-API renderers, arguments out of the C order ----
 
-// The zip file comes second in Lua, first in C.
+// The archive comes first in Lua, after the name in C.
 int LuaLibKslGpuProgram::vk_create_from_spirv_module_zip(lua_State* L) {
     int id = 0;
     ksl_gpu_program_create_from_spirv_module_file_zip(
