@@ -6,9 +6,9 @@
 
 #include "api/ksl_api_export.h"
 
-// type: "UNIFORM" (or empty), "SHADER_STORAGE" or "STORAGE", "ATOMIC_COUNTER"; usage: a GL usage
-// name ("GL_STATIC_READ" when null or empty); keywords: storage and mapping words found anywhere in
-// the text. 0 for a null out_id or type or a size of 0.
+// Makes a GPU buffer of `size` bytes and answers its id. type: "UNIFORM" (or empty), "SHADER_STORAGE"
+// or "STORAGE", "ATOMIC_COUNTER"; usage: a GL usage name ("GL_STATIC_READ" when nil or empty);
+// keywords: storage and mapping words found anywhere in the text. 0 for a missing type or a size of 0.
 KSL_API_C int ksl_gpu_buffer_create(int win, int* out_id, const char* type, const char* usage,
                                     unsigned int size, const char* keywords);
 // A uniform buffer sized for uniform block `block_index` of program `prog`. 0, and no buffer left

@@ -177,7 +177,8 @@ KSL_API_C int ksl_gpu_program_update_from_memory(int win, int prog, const char* 
 // Turns on (state not 0) or off the reloading of a stage (0 to 7) from its file while the demo runs;
 // the program is found in the current scene, without a window.
 KSL_API_C int ksl_gpu_program_set_livecoding_state(int prog, int stage, int state);
-// At most size - 1 characters and a terminator: dst holds size bytes.
+// Answers the compile log of one stage, named by a stage word as for update_shader_from_file (at most
+// 4095 characters; "" when it compiled cleanly).
 KSL_API_C int ksl_gpu_program_get_shader_info_log(int win, int prog, const char* stage_word, char* dst,
                                                   unsigned int size);
 // Answers the program's link log (at most 4095 characters; "" when it linked cleanly).

@@ -31,8 +31,9 @@ KSL_API_C int ksl_c_renderer_delay_before_swap_nv(int window_id, float seconds);
 // at once. The viewport stays on the bar.
 KSL_API_C int ksl_renderer_display_progress_bar(int window_id, float percent);
 
-// "ORIGIN_UPPER_LEFT" and "DEPTH_MODE_ZERO_TO_ONE" (exact) select the upper-left origin and 0..1
-// depth, any other text the lower-left origin and -1..1; 0 for a null text.
+// Sets where clip space puts the window's origin and its depth range: "ORIGIN_UPPER_LEFT" and
+// "DEPTH_MODE_ZERO_TO_ONE" (exact) select the upper-left origin and 0..1 depth, any other text the
+// lower-left origin and -1..1; 0 for a missing text.
 KSL_API_C int ksl_renderer_set_clip_control(int window_id, const char* origin, const char* depth_mode);
 // Blending on with a named pair of factors: "" and "additive" (one, one), "multiplicative" (dst colour,
 // zero), "alpha1" (src alpha, one), "alpha2" (src alpha, one minus src alpha), each a prefix of the
@@ -48,13 +49,15 @@ KSL_API_C int ksl_renderer_update_fixed_mvp_matrices_ptr(void* renderer, void* c
                                                          bool view, void* object);
 
 // ---- Renderer information, GPU measurements and shadow passes ----
-// Each answers 0 without a window or renderer and for a null output it needs; names are copied with
-// at most 127 characters into a buffer of 128.
+// Each answers 0 (a name "") without a window or renderer; names have at most 127 characters.
 
-// 1 OpenGL, 2 Direct3D 12, 3 Vulkan; another API type writes nothing. 1.
+// Answers the kind of the window's renderer: 1 OpenGL, 2 Direct3D 12, 3 Vulkan (0 for another kind).
 KSL_API_C int ksl_renderer_get_type(int window_id, int* kind);
+// Answers the name of the window renderer's graphics API (for instance "OpenGL").
 KSL_API_C int ksl_renderer_get_api_name(int window_id, char* name);
+// Makes the renderer's GPU of that index the one later explicit-API work goes to; 0 for no such GPU.
 KSL_API_C int ksl_renderer_set_current_renderer_gpu(int window_id, unsigned int gpu_index);
+// Answers the index of the renderer's current GPU.
 KSL_API_C int ksl_renderer_get_current_renderer_gpu(int window_id, unsigned int* gpu_index);
 // There are no virtual screens here: the outputs read 0 and every call answers 0.
 KSL_API_C int ksl_renderer_get_virtual_screen(int window_id, int* screen);
@@ -62,110 +65,173 @@ KSL_API_C int ksl_renderer_get_num_virtual_screens(int window_id, int* count);
 KSL_API_C int ksl_renderer_set_virtual_screen(int window_id, int screen);
 KSL_API_C int ksl_renderer_update_virtual_screen_ctx(int window_id);
 
+// Answers the graphics API's version text as the driver gives it.
 KSL_API_C int ksl_renderer_get_api_version(int window_id, char* out);
+// Answers the GPU's name as the driver gives it ("" when it gives none).
 // 1 also when the GL gives no string (the buffer is left as it was).
 KSL_API_C int ksl_renderer_get_renderer_model(int window_id, char* out);
+// Answers the GPU vendor's name as the driver gives it.
 KSL_API_C int ksl_renderer_get_renderer_vendor(int window_id, char* out);
+// Answers the version of the shading language the driver compiles.
 KSL_API_C int ksl_renderer_get_shading_language_version(int window_id, char* out);
+// Answers 1 when the window renders with OpenGL ES, else 0.
 KSL_API_C int ksl_renderer_is_opengl_es(int window_id);
+// Answers the major number of the graphics API's version (for instance 4 for OpenGL 4.6).
 KSL_API_C int ksl_renderer_get_api_version_major(int window_id, int* out);
+// Answers the minor number of the graphics API's version (for instance 6 for OpenGL 4.6).
 KSL_API_C int ksl_renderer_get_api_version_minor(int window_id, int* out);
+// Answers how many OpenGL extensions the driver offers.
 KSL_API_C int ksl_renderer_get_num_opengl_extensions(int window_id, unsigned int* count);
+// Answers the name of OpenGL extension `index`.
 KSL_API_C int ksl_renderer_get_opengl_extension(int window_id, unsigned int index, char* out);
+// Answers 1 when the driver offers the OpenGL extension of that name, else 0.
 KSL_API_C int ksl_renderer_check_opengl_extension(int window_id, const char* name, int* present);
+// Answers how many GLX extensions the X server offers.
 KSL_API_C int ksl_renderer_glx_get_server_num_extensions(int window_id);
+// Answers how many GLX extensions the client library offers.
 KSL_API_C int ksl_renderer_glx_get_client_num_extensions(int window_id);
+// Answers the name of GLX server extension `index`.
 KSL_API_C int ksl_renderer_glx_get_server_extension(int window_id, unsigned int index, char* out);
+// Answers the name of GLX client extension `index`.
 KSL_API_C int ksl_renderer_glx_get_client_extension(int window_id, unsigned int index, char* out);
 // The cached value of an integer kind; 0 for any other kind.
 KSL_API_C int ksl_renderer_glx_get_renderer_info_int(int window_id, int kind);
+// Answers a text the GLX renderer query gives for that kind (vendor, device).
 KSL_API_C int ksl_renderer_glx_get_renderer_info_str(int window_id, int kind, char* out);
+// Answers the OpenGL error code pending (0: none), clearing it.
 // One read of the GL error code, without the renderer's log line.
 KSL_API_C int ksl_renderer_get_opengl_error(int window_id, int* error);
 // At most size - 1 characters and the terminating 0.
 KSL_API_C int ksl_renderer_get_opengl_error_code_str(int window_id, int code, char* out, unsigned int size);
 
+// Answers how many capabilities (limits such as GL_MAX_TEXTURE_SIZE) the renderer has recorded.
 KSL_API_C int ksl_renderer_get_num_capabilities(int window_id, unsigned int* count);
+// Answers the name of recorded capability `index`.
 KSL_API_C int ksl_renderer_get_capability_name(int window_id, unsigned int index, char* out);
+// Answers 1 when the renderer has recorded a capability of that name, else 0.
 KSL_API_C int ksl_renderer_check_capability(int window_id, const char* name);
+// Answers the up to four integer values of the capability of that name.
 KSL_API_C int ksl_renderer_get_capability_4i(int window_id, const char* name, int* x, int* y, int* z, int* w);
+// Answers how many shader subroutines a stage may have (0 when unknown).
 KSL_API_C int ksl_renderer_get_max_subroutines(int window_id, int* out);
+// Answers how many vertex attributes a program may read (0 when unknown).
 KSL_API_C int ksl_renderer_get_max_vertex_attribs(int window_id, int* out);
+// Answers the OpenGL integer state `pname` (a GL enum value).
 KSL_API_C int ksl_renderer_gl_get_integerv_1i(int window_id, int pname, int* out);
+// Answers the four integers of the OpenGL state `pname` (a GL enum value).
 KSL_API_C int ksl_renderer_gl_get_integerv_4i(int window_id, int pname, int* x, int* y, int* z, int* w);
+// Answers entry `index` of the indexed OpenGL integer state `pname`.
 KSL_API_C int ksl_renderer_gl_get_integeri_1i(int window_id, int pname, int index, int* out);
 
 // Kilobytes as the driver reports them; the NV total, current and usage counters write -1 below 1.
 KSL_API_C int ksl_renderer_get_gpu_memory_dedicated_vidmem_kb_nv(int window_id, int* out);
+// Answers the GPU memory available in all, in kilobytes (NVIDIA drivers; -1 without the counter).
 KSL_API_C int ksl_renderer_get_gpu_memory_total_available_kb_nv(int window_id, int* out);
+// Answers the GPU memory free now, in kilobytes (NVIDIA drivers; -1 without the counter).
 KSL_API_C int ksl_renderer_get_gpu_memory_current_available_kb_nv(int window_id, int* out);
+// Answers the GPU memory in use, in kilobytes (NVIDIA drivers; -1 without the counter).
 KSL_API_C int ksl_renderer_get_gpu_memory_usage_kb_nv(int window_id, int* out);
+// Answers the GPU's physical memory in kilobytes (AMD drivers).
 KSL_API_C int ksl_renderer_get_gpu_total_physical_memory_kb_amd(int window_id, int* out);
+// Answers the memory free for textures in kilobytes (AMD drivers).
 KSL_API_C int ksl_renderer_get_gpu_free_texture_memory_kb_amd(int window_id, int* out);
+// Answers the memory free for vertex buffers in kilobytes (AMD drivers).
 KSL_API_C int ksl_renderer_get_gpu_free_vbo_memory_kb_amd(int window_id, int* out);
+// Answers the memory free for renderbuffers in kilobytes (AMD drivers).
 KSL_API_C int ksl_renderer_get_gpu_free_renderbuffer_memory_kb_amd(int window_id, int* out);
+// Answers the GPU memory in use in kilobytes (AMD drivers).
 KSL_API_C int ksl_renderer_get_gpu_memory_usage_kb_amd(int window_id, int* out);
+// Answers how many AMD GPUs the driver reports.
 KSL_API_C int ksl_renderer_get_num_gpus_amd(int window_id, unsigned int* out);
+// Answers the memory of AMD GPU `gpu` in kilobytes.
 KSL_API_C int ksl_renderer_get_gpu_memory_total_available_kb_amd(int window_id, unsigned int gpu,
                                                                  unsigned int* out);
 
+// Makes a GPU query object and answers its id.
 KSL_API_C int ksl_renderer_query_create(int window_id, unsigned int* query);
+// Frees the GPU query of that id.
 KSL_API_C int ksl_renderer_query_kill(int window_id, unsigned int query);
+// Starts the GPU query counting what its target names (for instance "GL_SAMPLES_PASSED").
 KSL_API_C int ksl_renderer_query_start(int window_id, unsigned int query, const char* target_name);
+// Stops the GPU query started with that target.
 KSL_API_C int ksl_renderer_query_stop(int window_id, unsigned int query, const char* target_name);
+// Answers 1 when the query's result is ready, else 0.
 KSL_API_C int ksl_renderer_query_is_available(int window_id, unsigned int query, bool* available);
+// Answers the query's result (waiting for it).
 KSL_API_C int ksl_renderer_query_get(int window_id, unsigned int query, int* result);
+// Starts a GPU timer on the work that follows and answers its id.
 KSL_API_C int ksl_renderer_gpu_timer_start(int window_id, unsigned int* timer);
+// Stops the GPU timer of that id.
 KSL_API_C int ksl_renderer_gpu_timer_stop(int window_id, unsigned int timer);
 // Waits for the result and deletes the timer's query.
 KSL_API_C int ksl_renderer_gpu_timer_read(int window_id, unsigned int timer, unsigned int* nanoseconds);
 
+// Answers the sub-pixel precision bits in x and y and the largest bias of conservative rasterization
+// (NVIDIA).
 KSL_API_C int ksl_renderer_conservative_rasterization_get_properties_nv(int window_id, int* x_bits,
                                                                         int* y_bits, int* max_bias_bits);
+// Sets the sub-pixel precision bias of conservative rasterization in x and y (NVIDIA).
 KSL_API_C int ksl_renderer_conservative_rasterization_set_sub_pixel_precision_bias_nv(int window_id,
                                                                                       int x_bits, int y_bits);
+// Answers the warp size, the warps per multiprocessor and the multiprocessor count (NVIDIA).
 KSL_API_C int ksl_renderer_shader_thread_group_get_properties_nv(int window_id, int* warp_size,
                                                                  int* warps_per_sm, int* sm_count);
 
+// Starts drawing a shadow map into the render target from the light camera, with the program given and its
+// depth on texture unit `texture_unit`.
 KSL_API_C int ksl_renderer_shadow_mapping_prepare_light_pass(int window_id, int rt_id,
                                                              unsigned int texture_unit, int light_camera_id,
                                                              int gpu_program_id);
 // 1 also without a window.
 KSL_API_C int ksl_renderer_shadow_mapping_finish_light_pass(int window_id, int rt_id,
                                                             unsigned int texture_unit);
+// Sets the states for drawing depth only (the shadow pass).
 KSL_API_C int ksl_renderer_shadow_mapping_enable_zpass_states(int window_id);
+// Brings back the states changed for the depth-only pass.
 KSL_API_C int ksl_renderer_shadow_mapping_disable_zpass_states(int window_id);
+// Sets the states for drawing depth only, culling faces as `cull` says.
 KSL_API_C int ksl_renderer_shadow_mapping_enable_zpass_states_v2(int window_id, int cull);
+// Brings back the states changed for the depth-only pass, culling as `cull` says.
 KSL_API_C int ksl_renderer_shadow_mapping_disable_zpass_states_v2(int window_id, int cull);
 
 // Explicit-API property questions to the window renderer's GPU of that index; 0 when the GPU does not
 // exist or the name is null. The OpenGL renderer answers 0 to every one.
 KSL_API_C int ksl_renderer_vk_get_feature_state(int window_id, unsigned int gpu_index, const char* feature);
+// Answers an integer limit of the GPU by its name (for instance "maxImageDimension2D").
 KSL_API_C unsigned int ksl_renderer_vk_gpu_get_limit_ui32(int window_id, unsigned int gpu_index,
                                                           const char* limit);
+// Answers a number limit of the GPU by its name.
 KSL_API_C float ksl_renderer_vk_gpu_get_limit_f32(int window_id, unsigned int gpu_index, const char* limit);
+// Answers a limit of up to four integers of the GPU by its name.
 KSL_API_C int ksl_renderer_vk_gpu_get_limit_4ui32(int window_id, unsigned int gpu_index, const char* limit,
                                                   unsigned int* values);
+// Answers a limit of up to four numbers of the GPU by its name.
 KSL_API_C int ksl_renderer_vk_gpu_get_limit_4f32(int window_id, unsigned int gpu_index, const char* limit,
                                                  float* values);
 // The renderer answers one value: it goes to x; y and z read 0.
 KSL_API_C int ksl_renderer_vk_mesh_shader_get_property_value_nv(int window_id, unsigned int gpu_index,
                                                                 const char* property, unsigned int* x,
                                                                 unsigned int* y, unsigned int* z);
+// Answers a ray-tracing property of the GPU by its name.
 KSL_API_C int ksl_renderer_vk_raytracing_get_property_value_nv(int window_id, unsigned int gpu_index,
                                                                const char* property, unsigned int* value);
+// Answers a ray-tracing pipeline property of the GPU by its name.
 KSL_API_C int ksl_renderer_vk_raytracing_pipeline_get_property_value_u32(int window_id,
                                                                          unsigned int gpu_index,
                                                                          const char* property,
                                                                          unsigned int* value);
+// Answers an acceleration-structure property of the GPU by its name.
 KSL_API_C int ksl_renderer_vk_raytracing_acceleration_structure_get_property_value_u32(int window_id,
                                                                                        unsigned int gpu_index,
                                                                                        const char* property,
                                                                                        unsigned int* value);
+// Answers a 64-bit acceleration-structure property of the GPU by its name.
 KSL_API_C int ksl_renderer_vk_raytracing_acceleration_structure_get_property_value_u64(
     int window_id, unsigned int gpu_index, const char* property, unsigned long long* value);
+// Answers a shader-core property of an AMD GPU by its name.
 KSL_API_C int ksl_renderer_vk_shader_core_properties_amd_get_value(int window_id, unsigned int gpu_index,
                                                                    const char* property, unsigned int* value);
+// Answers 1 when the GPU supports the device extension of that name, else 0.
 KSL_API_C int ksl_renderer_vk_gpu_is_extension_supported(int window_id, unsigned int gpu_index,
                                                          const char* extension);
 
@@ -338,12 +404,14 @@ KSL_API_C int ksl_renderer_vk_frame_command_buffer_end(int window_id, bool a, bo
 KSL_API_C int ksl_renderer_wait_for_gpu_completion(int window_id);
 
 // ---- Explicit-API command lists, render passes, pipeline states, samplers and vendor calls ----
-// Lists, states and samplers are found by id (null when none); the OpenGL renderer answers 1 to the
-// list, state and sampler calls and 0 to the vendor and command-buffer ones.
-// The new list's id is written (when asked for); 0 when the renderer makes none (the OpenGL one).
-// Kind 1 is a bundle.
+// Lists, states and samplers are found by id (none when the id names none); the OpenGL renderer
+// answers 1 to the list, state and sampler calls and 0 to the vendor and command-buffer ones.
+
+// Makes a command list of that kind (1: a bundle) and answers its id; 0 when the renderer makes none
+// (the OpenGL one).
 KSL_API_C int ksl_renderer_command_list_create(int window_id, int* list_id, int kind);
-// The same on the renderer's GPU of that id.
+// Makes a command buffer of that kind on the renderer's GPU of that id and answers its id; 0 with the
+// OpenGL renderer.
 KSL_API_C int ksl_renderer_vk_command_buffer_create(int window_id, int gpu_id, int* list_id, int kind);
 // Frees the command list of that id; the OpenGL renderer has none.
 KSL_API_C int ksl_renderer_command_list_kill(int window_id, int list_id);
@@ -393,12 +461,12 @@ KSL_API_C int ksl_renderer_set_next_frame_command_buffer(int window_id, int list
 // "begin", "end" or "submit" on the window's GPU; another word or null calls nothing and gives 0.
 KSL_API_C int ksl_renderer_vk_command_buffer_op(int window_id, int list_id, const char* op);
 
-// The GPU program must exist in the window; the new state keeps its data and the name (at most 127
-// characters) when one is given. 0 when the renderer makes none (the OpenGL one).
+// Makes a pipeline state for a GPU program of the window, named `name` (at most 127 characters), and
+// answers its id; 0 when the renderer makes none (the OpenGL one).
 KSL_API_C int ksl_renderer_pipeline_state_create(int window_id, int* ps_id, const char* name,
                                                  int gpu_program_id, const char* unused);
-// Writes one attribute of the state by its exact name (see the .cpp); 1 when the name matched, 0 for
-// a null or empty or unknown name or a missing state. Building the state again applies it.
+// Writes a four-integer attribute of the pipeline state by its exact name; 1 when the name matched,
+// 0 for an empty or unknown name or a missing state. Building the state again applies it.
 KSL_API_C int ksl_renderer_pipeline_state_set_attrib_4i(int window_id, int ps_id, const char* attribute,
                                                         int x, int y, int z, int w);
 // Writes a four-number attribute of the pipeline state by its exact name; the OpenGL renderer keeps it
@@ -415,8 +483,9 @@ KSL_API_C int ksl_renderer_pipeline_state_build_v3(int window_id, int ps_id, int
 // Binds the pipeline state for the next draws; the OpenGL renderer has none.
 KSL_API_C int ksl_renderer_pipeline_state_bind(int window_id, int ps_id);
 
-// Filtering "NONE" 1, "TRILINEAR" 3, else 2; addressing "CLAMP" 2, "MIRROR" 3, else 1 (exact words, a
-// null text keeps the default). The renderer's sampler takes no further value (d). 0 when none is made.
+// Makes a texture sampler and answers its id: filtering "NONE" 1, "TRILINEAR" 3, else 2; addressing
+// "CLAMP" 2, "MIRROR" 3, else 1 (exact words; nil keeps the default); d is not used. 0 when none is
+// made (the OpenGL renderer).
 KSL_API_C int ksl_renderer_texture_sampler_create(int window_id, int* sampler_id, const char* filtering,
                                                   const char* addressing, float anisotropy, unsigned int d);
 // Frees the sampler of that id; the OpenGL renderer has none.
@@ -431,8 +500,8 @@ KSL_API_C int ksl_renderer_d3d12_bind_framebuffer(int window_id, int list_id);
 // Sets root constant `b` at index `a` on a Direct3D 12 renderer; the OpenGL renderer does nothing.
 KSL_API_C int ksl_renderer_d3d12_set_graphics_root_constant_u32(int window_id, unsigned int a,
                                                                 unsigned int b);
-// The renderer's font takes a name and a whole size (the fraction dropped, held to the int range);
-// its answer is written (0 from the OpenGL renderer).
+// Makes a Direct3D 12 text font of that name and size (the fraction dropped) and answers its id; a and
+// b are not used. 0 with the OpenGL renderer.
 KSL_API_C int ksl_renderer_d3d12_font_create(int window_id, int* font_id, const char* font, float size,
                                              const char* a, const char* b, unsigned int d);
 // Empties the texts of every Direct3D 12 font; the OpenGL renderer has none.
@@ -459,8 +528,11 @@ KSL_API_C int ksl_renderer_evga_osd_draw_font(int window_id, int list_id, int a,
 KSL_API_C int ksl_renderer_evga_osd_draw_traingle(int window_id, int list_id);
 
 // ---- Storage images and render-target copies ----
-// Storage images are ints of the renderer, made on its current GPU; the OpenGL renderer makes none
-// (the id written is 0) and copies nothing (0).
+// Storage images are ids of the renderer, made on its current GPU; the OpenGL renderer makes none
+// (id 0) and copies nothing (0).
+
+// Makes a width x height storage image (for shader writes) in the pixel format given and answers its
+// id.
 KSL_API_C int ksl_renderer_vk_create_storage_image(int window_id, int* image_id, unsigned int width,
                                                    unsigned int height, int pixel_format);
 // Frees the storage image of that id; the OpenGL renderer has none.

@@ -101,7 +101,8 @@ KSL_API_C int ksl_texture_upload_to_gpu_memory(int window_id, int texture_id, un
                                                bool d3d12, bool free_cpu_memory);
 // Frees the texture's GPU copy and keeps its CPU image, so a later upload can bring it back.
 KSL_API_C int ksl_texture_unload_from_gpu_memory(int window_id, int texture_id);
-// Process-wide: every later decode and save of every window; null changes nothing.
+// Chooses the image codec (by name) that decodes and saves images, for every later decode and save
+// of every window; nil changes nothing.
 KSL_API_C int ksl_texture_set_current_image_codec_name(int window_id, const char* codec_name);
 // Takes effect at the next upload; a non-empty name turns GPU compression on.
 KSL_API_C int ksl_texture_set_compression_format(int window_id, int texture_id,
@@ -189,8 +190,9 @@ KSL_API_C int ksl_texture_write_to_file(int window_id, int texture_id, const cha
                                         bool flip, const char* image_format, const char* options);
 
 // ---- Binding ----
-// An id that names no texture (or a null texture handle) unbinds the unit. The _ptr forms take a
-// live window's renderer and a live texture node; any other handle counts as none.
+// Binds the texture on texture unit `unit` for the next draws; an id that names no texture unbinds
+// the unit. The _ptr forms take a live window's renderer and a live texture node; any other handle
+// counts as none.
 KSL_API_C int KSL_C_Texture_Activate(int window_id, int texture_id, int unit);
 KSL_API_C int KSL_C_Texture_Activate_ptr(void* renderer, void* texture, int unit);
 // Unbinds the texture from texture unit `unit`.
@@ -199,7 +201,8 @@ KSL_API_C int KSL_C_Texture_Deactivate_ptr(void* renderer, void* texture, int un
 // Leaves texture unit `unit` with no texture bound.
 KSL_API_C int KSL_C_Texture_ResetTextureUnit(int window_id, unsigned int unit);
 KSL_API_C int KSL_C_Texture_ResetTextureUnit_ptr(void* renderer, unsigned int unit);
-// Access "GL_WRITE_ONLY", "GL_READ_ONLY", else read-write; the _ptr forms take the access code.
+// Binds the texture on image unit `unit` for shader image loads and stores; access "GL_WRITE_ONLY",
+// "GL_READ_ONLY", else read-write (the _ptr forms take the access code).
 KSL_API_C int ksl_texture_image_bind(int window_id, int texture_id, unsigned int unit, const char* access);
 KSL_API_C int ksl_texture_image_bind_ptr(void* renderer, void* texture, unsigned int unit, int access);
 // Unbinds the texture from image unit `unit` (for shader image loads and stores).
@@ -216,7 +219,7 @@ KSL_API_C int ksl_texture_d3d12_bind_root(int window_id);
 // edge, 3 mirrored repeat, 4 clamp to border) and anisotropy.
 KSL_API_C int ksl_texture_set_sampler_params(int window_id, int texture_id, int filtering_mode,
                                              int addressing_mode, float anisotropy);
-// Window 0; each output may be null.
+// Answers the texture's width, height and depth (window 0).
 KSL_API_C int ksl_texture_get_size(int texture_id, int* width, int* height, int* depth);
 KSL_API_C int ksl_texture_get_size_ptr(void* texture, int* width, int* height, int* depth);
 // Answers how many mipmap levels the texture's size allows (window 0).

@@ -69,8 +69,8 @@ KSL_API_C int ksl_vk_gpu_get_physical_device_feature_index(int, unsigned int gpu
                                                            unsigned int* index);
 // Answers how many limits GPU `gpu` reports.
 KSL_API_C int ksl_vk_gpu_get_num_physical_device_limits(int, unsigned int gpu, unsigned int* count);
-// "1u32", "1s32", "1u64", "1f32", "3u32", "2u32" or "2f32" for the type codes 0 to 6; another code
-// writes nothing. 1 once the renderer was asked.
+// Answers the value type of limit `index` of GPU `gpu`: "1u32", "1s32", "1u64", "1f32", "3u32",
+// "2u32" or "2f32" ("" for another).
 KSL_API_C int ksl_vk_gpu_get_physical_device_limit_type(int, unsigned int gpu, unsigned int index,
                                                         char* type);
 // Answers the name of limit `index` of GPU `gpu` (at most 63 characters).
@@ -79,7 +79,7 @@ KSL_API_C int ksl_vk_gpu_get_physical_device_limit_name(int, unsigned int gpu, u
 // Answers the index of the limit of that name on GPU `gpu`.
 KSL_API_C int ksl_vk_gpu_get_physical_device_limit_index(int, unsigned int gpu, const char* name,
                                                          unsigned int* index);
-// Up to three values each written when its pointer is given.
+// Answers limit `index` of GPU `gpu` as up to three unsigned integers.
 KSL_API_C int ksl_vk_gpu_get_physical_device_limit_3u32(int, unsigned int gpu, unsigned int index,
                                                         unsigned int* x, unsigned int* y, unsigned int* z);
 // Answers limit `index` of GPU `gpu` as up to three signed integers.

@@ -31,13 +31,14 @@ KSL_API_C void ksl_imgui_frame_end();
 
 // ---- Fonts ----
 
-// The entry `file_name` of the archive `zip_name` (the demo's archive for null), else the file.
+// Adds a TrueType font at `pixel_size` pixels and answers its font id: the entry `file_name` of the
+// archive `zip_name` (the demo's archive for nil), else the file.
 KSL_API_C int ksl_imgui_add_font_from_file(const char* zip_name, const char* file_name, float pixel_size);
 // 0 for null data or size 0.
 KSL_API_C int ksl_imgui_add_font_from_buffer(unsigned char* data, unsigned int size, float pixel_size);
 // Through the current window's renderer; nothing without one.
 KSL_API_C void ksl_imgui_rebuild_all_fonts();
-// Copies at most 127 bytes of the version text, zero-filled; 0 for a null dst.
+// Answers the UI library's version text (at most 127 characters).
 KSL_API_C int ksl_imgui_get_version(char* dst);
 
 // ---- Windows and style ----

@@ -11,8 +11,8 @@ KSL_API_C void ksl_imgui_gizmo_set_rect(float x, float y, float width, float hei
 // local one) through the gizmo seen by the camera. 1; 0 without window, camera or object.
 KSL_API_C int ksl_imgui_gizmo_manipulate(int camera_id, int object_id, const char* operation,
                                          const char* mode);
-// The object's local transform as translation, rotation (degrees) and scale; null outputs are
-// skipped. 1; 0 without window or object.
+// Answers the object's local transform as translation, rotation (degrees) and scale, three numbers
+// each; zeros without the window or the object.
 KSL_API_C int ksl_imgui_gizmo_decompose_matrix_to_components(int object_id, float* translation,
                                                              float* rotation, float* scale);
 KSL_API_C int ksl_imgui_gizmo_recompose_matrix_from_components(int object_id, float* translation,

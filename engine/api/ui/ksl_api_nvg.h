@@ -7,7 +7,8 @@
 
 // The core's init on the caller's window's renderer: 0 without an engine core or a caller's window.
 KSL_API_C int ksl_nanovg_init(bool antialias);
-// 0 without an engine core or a caller's window (nothing is terminated then).
+// Frees the vector-drawing context of the caller's window; 0 without an engine core or a caller's
+// window (nothing is freed then).
 KSL_API_C int ksl_nanovg_terminate();
 
 // Starts a frame of vector drawing over a width x height pixel area (pixel_ratio: device pixels per
