@@ -11,8 +11,8 @@
 // keywords: storage and mapping words found anywhere in the text. 0 for a missing type or a size of 0.
 KSL_API_C int ksl_gpu_buffer_create(int win, int* out_id, const char* type, const char* usage,
                                     unsigned int size, const char* keywords);
-// A uniform buffer sized for uniform block `block_index` of program `prog`. 0, and no buffer left
-// behind, when the block gives it no storage.
+// Makes a uniform buffer sized for uniform block `block_index` of program `prog` and answers its id;
+// 0, and no buffer left behind, when the block gives it no storage.
 KSL_API_C int ksl_gpu_buffer_create_uniform(int win, int* out_id, const char* usage, int prog,
                                             unsigned int block_index, const char* keywords);
 

@@ -46,7 +46,8 @@ KSL_API_C int ksl_gpu_program_d3d_create_from_memory(int win, int* out_id, const
                                                      const char* tess_control, const char* tess_control_entry,
                                                      const char* tess_eval, const char* tess_eval_entry,
                                                      const char* compute, const char* compute_entry);
-// A program with no stage; not marked compiled. Stages come with ksl_gpu_program_add_shader_from_buffer.
+// Makes a program with no stage (not marked compiled) and answers its id; add_shader_from_buffer
+// gives it its stages.
 KSL_API_C int ksl_gpu_program_create_empty(int win, int* out_id, const char* name);
 KSL_API_C int ksl_gpu_program_add_shader_from_buffer(int win, int prog, unsigned char* text,
                                                      unsigned int size, int stage);
@@ -306,6 +307,7 @@ KSL_API_C int ksl_gpu_program_set_uniform3f_ptr(void* renderer, void* program, c
 // Sets the vec4 uniform `name` through a program handle (see uniform1i_ptr).
 KSL_API_C int KSL_C_GpuProgram_Set_Uniform_4f_ptr(void* renderer, void* program, const char* name, float x,
                                                   float y, float z, float w);
+// Records an integer under a numeric key for explicit-API renderers.
 // Keyed entries: recorded without a name, so the OpenGL renderer never sends them.
 KSL_API_C int ksl_gpu_program_gpu_buffer_set_uniform_1i(int win, int prog, unsigned int key, int x);
 // Records a float under a numeric key for explicit-API renderers.
@@ -331,6 +333,7 @@ KSL_API_C int ksl_gpu_program_set_uniform_camera_matrices(int win, int prog, int
 KSL_API_C int ksl_gpu_program_set_uniform_camera_matrices_v2(int win, int prog, int camera, const char* view,
                                                              const char* inv_view, const char* projection,
                                                              const char* inv_projection, bool gpu);
+// Sets a camera's or object's matrix, chosen by kind words, as the mat4 uniform `uniform`.
 // Kind words: "camera" with "view_projection", "inv_view", "view", "inv_projection" or "projection";
 // "object" with "local_transform" or "global_transform".
 KSL_API_C int ksl_gpu_program_set_uniform_matrix(int win, int prog, int node, const char* uniform,

@@ -19,7 +19,8 @@
 #include "api/gpu/ksl_api_renderer_calls.inc"
 
 // ---- Frame and presentation ----
-// The swap interval through the window's render window: the renderer's answer (0 without an entry point).
+// Turns waiting for the vertical blank before each present on or off; answers the renderer's answer
+// (0 without an entry point).
 KSL_API_C int KSL_C_Renderer_SetVsync(int window_id, bool on);
 // Would answer the window's swap interval (1: presenting waits for the vertical blank); the OpenGL
 // renderer cannot read it back, so the answer is -1.
@@ -27,8 +28,8 @@ KSL_API_C int ksl_renderer_get_vsync(int window_id, int* interval);
 // Asks the driver to hold the next buffer swap until `seconds` before the vertical blank; 0 without the
 // extension.
 KSL_API_C int ksl_c_renderer_delay_before_swap_nv(int window_id, float seconds);
-// A red bar of `percent` of the width, 20 pixels high across the middle of a black window, presented
-// at once. The viewport stays on the bar.
+// Draws a red progress bar, `percent` of the width and 20 pixels high, across the middle of a black
+// window and presents it at once; the viewport stays on the bar.
 KSL_API_C int ksl_renderer_display_progress_bar(int window_id, float percent);
 
 // Sets where clip space puts the window's origin and its depth range: "ORIGIN_UPPER_LEFT" and
@@ -40,8 +41,9 @@ KSL_API_C int ksl_renderer_set_clip_control(int window_id, const char* origin, c
 // mode; another mode only turns blending on. 0 for null.
 KSL_API_C int ksl_renderer_do_blending(int window_id, const char* mode);
 
-// Fixed-function projection and model-view from a camera and an object of the calling thread's
-// window (the id argument is ignored); 1 also when neither exists.
+// Loads the fixed-function projection (when `projection`) and model-view (when `view`) matrices
+// from a camera and an object of the calling thread's window (the window id is not read); 1 also
+// when neither exists.
 KSL_API_C int ksl_renderer_update_fixed_mvp_matrices(int window_id, int camera_id, bool projection, bool view,
                                                      int object_id);
 // The pointer form of update_fixed_mvp_matrices: live renderer, camera and object handles.
@@ -59,10 +61,14 @@ KSL_API_C int ksl_renderer_get_api_name(int window_id, char* name);
 KSL_API_C int ksl_renderer_set_current_renderer_gpu(int window_id, unsigned int gpu_index);
 // Answers the index of the renderer's current GPU.
 KSL_API_C int ksl_renderer_get_current_renderer_gpu(int window_id, unsigned int* gpu_index);
-// There are no virtual screens here: the outputs read 0 and every call answers 0.
+// Would answer the virtual screen in use. There are no virtual screens here: the outputs read 0 and
+// every call answers 0.
 KSL_API_C int ksl_renderer_get_virtual_screen(int window_id, int* screen);
+// Would answer how many virtual screens there are; 0 here.
 KSL_API_C int ksl_renderer_get_num_virtual_screens(int window_id, int* count);
+// Would choose the virtual screen drawing goes to; answers 0 here.
 KSL_API_C int ksl_renderer_set_virtual_screen(int window_id, int screen);
+// Would update the context after a change of virtual screen; answers 0 here.
 KSL_API_C int ksl_renderer_update_virtual_screen_ctx(int window_id);
 
 // Answers the graphics API's version text as the driver gives it.
@@ -94,7 +100,7 @@ KSL_API_C int ksl_renderer_glx_get_client_num_extensions(int window_id);
 KSL_API_C int ksl_renderer_glx_get_server_extension(int window_id, unsigned int index, char* out);
 // Answers the name of GLX client extension `index`.
 KSL_API_C int ksl_renderer_glx_get_client_extension(int window_id, unsigned int index, char* out);
-// The cached value of an integer kind; 0 for any other kind.
+// Answers an integer the GLX renderer query gives for that kind (cached); 0 for any other kind.
 KSL_API_C int ksl_renderer_glx_get_renderer_info_int(int window_id, int kind);
 // Answers a text the GLX renderer query gives for that kind (vendor, device).
 KSL_API_C int ksl_renderer_glx_get_renderer_info_str(int window_id, int kind, char* out);
@@ -123,6 +129,7 @@ KSL_API_C int ksl_renderer_gl_get_integerv_4i(int window_id, int pname, int* x, 
 // Answers entry `index` of the indexed OpenGL integer state `pname`.
 KSL_API_C int ksl_renderer_gl_get_integeri_1i(int window_id, int pname, int index, int* out);
 
+// Answers the GPU's dedicated video memory in kilobytes (NVIDIA drivers).
 // Kilobytes as the driver reports them; the NV total, current and usage counters write -1 below 1.
 KSL_API_C int ksl_renderer_get_gpu_memory_dedicated_vidmem_kb_nv(int window_id, int* out);
 // Answers the GPU memory available in all, in kilobytes (NVIDIA drivers; -1 without the counter).
@@ -182,7 +189,7 @@ KSL_API_C int ksl_renderer_shader_thread_group_get_properties_nv(int window_id, 
 KSL_API_C int ksl_renderer_shadow_mapping_prepare_light_pass(int window_id, int rt_id,
                                                              unsigned int texture_unit, int light_camera_id,
                                                              int gpu_program_id);
-// 1 also without a window.
+// Ends the shadow-map pass begun by shadow_mapping_prepare_light_pass; 1 also without a window.
 KSL_API_C int ksl_renderer_shadow_mapping_finish_light_pass(int window_id, int rt_id,
                                                             unsigned int texture_unit);
 // Sets the states for drawing depth only (the shadow pass).
@@ -194,6 +201,7 @@ KSL_API_C int ksl_renderer_shadow_mapping_enable_zpass_states_v2(int window_id, 
 // Brings back the states changed for the depth-only pass, culling as `cull` says.
 KSL_API_C int ksl_renderer_shadow_mapping_disable_zpass_states_v2(int window_id, int cull);
 
+// Answers 1 when the GPU of that index supports the feature of that name, else 0.
 // Explicit-API property questions to the window renderer's GPU of that index; 0 when the GPU does not
 // exist or the name is null. The OpenGL renderer answers 0 to every one.
 KSL_API_C int ksl_renderer_vk_get_feature_state(int window_id, unsigned int gpu_index, const char* feature);
@@ -208,6 +216,7 @@ KSL_API_C int ksl_renderer_vk_gpu_get_limit_4ui32(int window_id, unsigned int gp
 // Answers a limit of up to four numbers of the GPU by its name.
 KSL_API_C int ksl_renderer_vk_gpu_get_limit_4f32(int window_id, unsigned int gpu_index, const char* limit,
                                                  float* values);
+// Answers a mesh-shader property of the GPU by name.
 // The renderer answers one value: it goes to x; y and z read 0.
 KSL_API_C int ksl_renderer_vk_mesh_shader_get_property_value_nv(int window_id, unsigned int gpu_index,
                                                                 const char* property, unsigned int* x,
@@ -236,11 +245,12 @@ KSL_API_C int ksl_renderer_vk_gpu_is_extension_supported(int window_id, unsigned
                                                          const char* extension);
 
 // ---- Explicit-API descriptor sets, push constants, swap chain and frame command buffers ----
+// Makes an empty descriptor set and answers its id; -1 with the OpenGL renderer.
 // Pass-throughs to the window's renderer (its GPU record where the operation takes one); engine
 // nodes are found by id in the window. The OpenGL renderer leaves them empty: a set is -1, resource
 // indices 0 or -1, counts 0.
 KSL_API_C int ksl_renderer_descriptorset_create(int window_id, int* ds);
-// 0 for the handle 0.
+// Frees the descriptor set; 0 for the handle 0.
 KSL_API_C int ksl_renderer_descriptorset_kill(int window_id, int ds);
 // Adds a GPU buffer at `binding` of the descriptor set for the shader stages in `flags` and answers the
 // resource's index; the OpenGL renderer adds nothing (index 0).
@@ -297,16 +307,20 @@ KSL_API_C int ksl_renderer_descriptorset_update_resource_rt_color(int window_id,
                                                                   unsigned int resource_index, int rt_id,
                                                                   unsigned int color_index, int sampler_id,
                                                                   unsigned int binding, int flags);
-// The renderer's texture arrays take the binding (b) first; the sampler is not part of its update.
+// Adds an array of `count` empty texture slots at `binding` of the set and answers the resource's
+// index; 0 with the OpenGL renderer.
 KSL_API_C int ksl_renderer_descriptorset_add_resource_empty_texture_array(int window_id, int ds,
                                                                           unsigned int count,
                                                                           unsigned int binding, int flags,
                                                                           unsigned int* resource_index);
-// 0 without the texture.
+// Puts a texture into slot `array_index` of the set's texture array `resource_index`; 0 without the
+// texture.
 KSL_API_C int ksl_renderer_descriptorset_update_resource_texture_array(int window_id, int ds,
                                                                        unsigned int resource_index,
                                                                        unsigned int array_index,
                                                                        int texture_id, int sampler_id);
+// Adds a storage image at `binding` of the set and answers the resource's index (0 with the OpenGL
+// renderer).
 // The renderer's storage-image entry names a storage image only: a texture or a render target given
 // instead is looked up but cannot be handed over.
 KSL_API_C int ksl_renderer_descriptorset_add_resource_storage_image(int window_id, int ds,
@@ -326,7 +340,8 @@ KSL_API_C int ksl_renderer_descriptorset_add_raytracing_storage_image(int window
                                                                       unsigned int rt_index,
                                                                       unsigned int binding, int flags,
                                                                       unsigned int* resource_index);
-// The three values go to the renderer in argument order.
+// Updates the set's ray-tracing output image resource with the values a, b, c; the OpenGL renderer
+// does nothing.
 KSL_API_C int ksl_renderer_descriptorset_update_raytracing_storage_image(int window_id, int ds,
                                                                          unsigned int a, unsigned int b,
                                                                          unsigned int c, int flags);
@@ -341,9 +356,12 @@ KSL_API_C int ksl_renderer_descriptorset_build(int window_id, int ds);
 KSL_API_C int ksl_renderer_descriptorset_update(int window_id, int ds);
 // Binds the descriptor set for the next draws. The OpenGL renderer does nothing.
 KSL_API_C int ksl_renderer_descriptorset_bind(int window_id, int ds);
+// Declares a push-constant range of the set for the shader stages in `flags`; the OpenGL renderer
+// does nothing.
 // The renderer takes the range's size (b) and stages.
 KSL_API_C int ksl_renderer_descriptorset_add_push_constant_range(int window_id, int ds, unsigned int a,
                                                                  unsigned int b, int flags);
+// Pushes one number as a push constant of the set; the OpenGL renderer does nothing.
 // The renderer's push takes the data and its size; offset and flags are not part of its operation.
 KSL_API_C int ksl_renderer_descriptorset_push_constant_1f(int window_id, int ds, float value,
                                                           unsigned int offset, int flags);
@@ -371,6 +389,8 @@ KSL_API_C int ksl_renderer_descriptorset_push_constant_camera_projection_matrix(
                                                                                 unsigned int offset,
                                                                                 int flags);
 
+// Pushes one integer as a push constant of the set, recorded on the command list of that id; the
+// OpenGL renderer does nothing.
 // The same pushes on the command list of that id (null when none); 0 for a null array.
 KSL_API_C int ksl_renderer_push_constant_1i(int window_id, int list_id, int ds, int value,
                                             unsigned int offset, int flags);
@@ -458,7 +478,8 @@ KSL_API_C int ksl_renderer_command_list_set_swapchain_buffer_index(int window_id
                                                                    unsigned int buffer_index);
 // Makes the command list the one the next frame submits; the OpenGL renderer has none.
 KSL_API_C int ksl_renderer_set_next_frame_command_buffer(int window_id, int list_id);
-// "begin", "end" or "submit" on the window's GPU; another word or null calls nothing and gives 0.
+// Begins, ends or submits a command buffer on the window's GPU by the word "begin", "end" or
+// "submit"; another word or nil calls nothing and gives 0.
 KSL_API_C int ksl_renderer_vk_command_buffer_op(int window_id, int list_id, const char* op);
 
 // Makes a pipeline state for a GPU program of the window, named `name` (at most 127 characters), and
@@ -478,7 +499,8 @@ KSL_API_C int ksl_renderer_pipeline_state_kill(int window_id, int ps_id);
 // Builds the pipeline state (its program and attributes) with descriptor set `a`, ready to bind; the OpenGL
 // renderer answers 1 and does nothing.
 KSL_API_C int ksl_renderer_pipeline_state_build(int window_id, int ps_id, int a);
-// b names a render target.
+// Builds the pipeline state with descriptor set `a` for render target `b`; the OpenGL renderer
+// answers 1 and does nothing.
 KSL_API_C int ksl_renderer_pipeline_state_build_v3(int window_id, int ps_id, int a, int b);
 // Binds the pipeline state for the next draws; the OpenGL renderer has none.
 KSL_API_C int ksl_renderer_pipeline_state_bind(int window_id, int ps_id);
@@ -508,7 +530,8 @@ KSL_API_C int ksl_renderer_d3d12_font_create(int window_id, int* font_id, const 
 KSL_API_C int ksl_renderer_d3d12_font_reset_all_text_counters(int window_id);
 // Empties the texts of one Direct3D 12 font; the OpenGL renderer has none.
 KSL_API_C int ksl_renderer_d3d12_font_reset_text_counter(int window_id, int font_id);
-// The colour is the third to sixth float.
+// Adds a text at x, y in the colour red, green, blue, alpha to a Direct3D 12 font; the OpenGL
+// renderer has none.
 KSL_API_C int ksl_renderer_d3d12_add_text(int window_id, int font_id, float x, float y, float red,
                                           float green, float blue, float alpha, const char* text);
 
@@ -537,8 +560,9 @@ KSL_API_C int ksl_renderer_vk_create_storage_image(int window_id, int* image_id,
                                                    unsigned int height, int pixel_format);
 // Frees the storage image of that id; the OpenGL renderer has none.
 KSL_API_C int ksl_renderer_vk_kill_storage_image(int window_id, int image_id);
-// 0 without the texture.
+// Copies a storage image into the texture on an explicit-API renderer; 0 without the texture.
 KSL_API_C int ksl_renderer_vk_texture_copy_from_storage_image(int window_id, int image_id, int texture_id);
+// Copies a storage image into the render target on an explicit-API renderer.
 // The renderer copies into the target as a whole: the colour index is not part of its operation.
 KSL_API_C int ksl_renderer_vk_gpu_render_target_copy_from_storage_image(int window_id, int image_id,
                                                                         int rt_id, unsigned int color_index);
@@ -551,6 +575,7 @@ KSL_API_C int ksl_renderer_render_target_copy_color(int window_id, int src_rt_id
 KSL_API_C int ksl_renderer_render_target_update_color_layout(int window_id, int rt_id, unsigned int a, int b);
 
 // ---- Ray tracing ----
+// Makes a ray-tracing context on the renderer's GPU of that index and answers its index.
 // rt_index is the renderer's ray-tracing context; the operations run on the window's GPU record.
 // The OpenGL renderer makes nothing: results 0 (the recursion depth 1), instance indices 0.
 KSL_API_C int ksl_renderer_vk_raytracing_new(int window_id, unsigned int gpu_index);
@@ -591,7 +616,8 @@ KSL_API_C int ksl_renderer_vk_gpu_render_target_copy_from_raytracing_storage_ima
 // Sets how deep rays may recurse in the ray-tracing pipeline.
 KSL_API_C int ksl_renderer_vk_raytracing_set_ray_recursion_depth(int window_id, unsigned int rt_index,
                                                                  unsigned int depth);
-// The pipeline state's GPU program and the descriptor set a go to the renderer.
+// Builds the ray-tracing pipeline from the pipeline state's GPU program and descriptor set `a`; 0
+// with the OpenGL renderer.
 KSL_API_C int ksl_renderer_vk_raytracing_pipeline_build(int window_id, unsigned int rt_index, int ps_id,
                                                         int a, int b);
 // Binds the ray-tracing pipeline; 0 with the OpenGL renderer.

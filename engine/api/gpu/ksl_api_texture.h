@@ -20,6 +20,7 @@ KSL_API_C int ksl_texture_create_from_file(int window_id, int* id, const char* f
 KSL_API_C int ksl_texture_create_from_file_v2(int window_id, int* id, const char* filename, int pixel_format,
                                               bool absolute_path, bool gen_mipmaps,
                                               const char* compression_format, bool free_cpu_memory);
+// Loads an image file into a new 2D texture, uploaded when `upload` is set, and answers its id.
 // `texture_unit` and `d3d12` are accepted for explicit-API renderers and not used.
 KSL_API_C int ksl_texture_create_from_file_v3(int window_id, int* id, const char* filename, bool upload,
                                               int pixel_format, unsigned int texture_unit, bool d3d12,
@@ -33,6 +34,7 @@ KSL_API_C int ksl_texture_create_hdr_from_file_v1(int window_id, int* id, const 
                                                   bool free_cpu_memory);
 
 // ---- 2D textures from archives, database blobs and memory ----
+// Loads an image that is a member of an archive into a new 2D texture and answers its id.
 // "::zip::" names the demo's own archive; a member missing from the named archive is looked for in
 // the demo's. A key (with a length above 0) deciphers the member after extraction.
 KSL_API_C int ksl_texture_create_from_zip_file_v1(int window_id, int* id, const char* zip_filename,
@@ -46,7 +48,8 @@ KSL_API_C int ksl_texture_create_hdr_from_zip_file_v1(int window_id, int* id, co
                                                       unsigned int texture_unit, bool d3d12, bool gen_mipmaps,
                                                       const char* compression_format, bool free_cpu_memory,
                                                       unsigned char* key, unsigned int key_length);
-// The blob of column `column` of the current row of the database's statement.
+// Decodes the image in blob column `column` of the row a database has stepped to into a new 2D
+// texture and answers its id.
 KSL_API_C int ksl_texture_create_from_sqlite3_blob(int window_id, int* id, int db_id, int column, bool upload,
                                                    int pixel_format, unsigned int texture_unit, bool d3d12,
                                                    bool gen_mipmaps, const char* compression_format,
@@ -63,12 +66,13 @@ KSL_API_C int ksl_texture_create_from_memory(int window_id, int* id, unsigned ch
                                              bool s3tc_compression, bool free_cpu_memory);
 
 // ---- Glyph textures and user libraries ----
-// Characters 0 to 254 baked at `pixel_height` into a one-channel width x height texture.
+// Makes a one-channel width x height texture of a TrueType font's characters 0 to 254 baked at
+// `pixel_height` and answers its id.
 KSL_API_C int ksl_texture_create_from_truetype_file(int window_id, int* id, const char* font_filename,
                                                     float pixel_height, int width, int height);
-// A user library inside the demo directory (refused, with a line, while user libraries are off)
-// hands over the encoded image of `texture_name`. The absolute flag is accepted and not used: the
-// library is always looked for inside the demo directory.
+// Makes a 2D texture from the encoded image of `texture_name` that a user library inside the demo
+// directory hands over (refused, with a line, while user libraries are off), and answers its id. The absolute
+// flag is accepted and not used: the library is always looked for inside the demo directory.
 KSL_API_C int ksl_texture_create_from_dynlib(int window_id, const char* lib_filename, bool absolute_path,
                                              const char* texture_name, int* id, int pixel_format);
 // As create_from_dynlib, with the upload, mipmaps and GPU compression chosen; the texture unit is not
@@ -82,7 +86,8 @@ KSL_API_C int ksl_texture_create_from_dynlib_v2(int window_id, const char* lib_f
 // Makes an empty width x height 2D texture in the given pixel format, uploaded at once; answers its id.
 KSL_API_C int ksl_texture_create_2d(int window_id, int* id, unsigned int width, unsigned int height,
                                     int pixel_format, bool gen_mipmaps);
-// Not uploaded: the layers are loaded and uploaded later.
+// Makes an empty 2D-array texture of `num_layers` layers and answers its id; nothing is uploaded:
+// the layers are loaded and uploaded later.
 KSL_API_C int ksl_texture_create_2d_array(int window_id, int* id, unsigned int width, unsigned int height,
                                           unsigned int num_layers, int pixel_format);
 // Makes an empty 1D texture of `width` texels, uploaded at once; answers its id.
@@ -92,11 +97,12 @@ KSL_API_C int ksl_texture_create_1d(int window_id, int* id, unsigned int width, 
 // Decodes the file (read as written) into the layer in the layer's own format; nothing is uploaded.
 KSL_API_C int ksl_texture_load_texture_2d_array_layer_from_file(int window_id, int texture_id,
                                                                 unsigned int layer, const char* filename);
-// 1 whenever the window and the texture exist.
+// Uploads a 2D-array texture's layers to the GPU; 1 whenever the window and the texture exist.
 KSL_API_C int ksl_texture_upload_texture_2d_array(int window_id, int texture_id, unsigned int texture_unit,
                                                   bool d3d12, bool gen_mipmaps,
                                                   const char* compression_format, bool free_cpu_memory);
-// The upload's result; the CPU image is freed when asked, whatever the upload gave.
+// Uploads the texture's CPU image to the GPU and answers the upload's result; the CPU image is freed
+// when asked, whatever the upload gave.
 KSL_API_C int ksl_texture_upload_to_gpu_memory(int window_id, int texture_id, unsigned int texture_unit,
                                                bool d3d12, bool free_cpu_memory);
 // Frees the texture's GPU copy and keeps its CPU image, so a later upload can bring it back.
@@ -162,8 +168,8 @@ KSL_API_C int ksl_texture_update_alpha_channel_binary(int window_id, int texture
 KSL_API_C int ksl_texture_gpu_mem_to_cpu_mem(int window_id, int texture_id);
 // Sends the whole CPU image to the texture's GPU copy (after texel writes or edits).
 KSL_API_C int ksl_texture_renderer_update(int window_id, int texture_id);
-// The rectangle (row offset, column offset, width, height) must lie inside the texture and its
-// pixels inside the CPU image; 0 otherwise.
+// Sends a rectangle of the CPU image to the texture's GPU copy: row offset, column offset, width,
+// height, which must lie inside the texture and its pixels inside the CPU image (0 otherwise).
 KSL_API_C int ksl_texture_renderer_update2d(int window_id, int texture_id, int row_offset, int column_offset,
                                             int width, int height);
 KSL_API_C int ksl_texture_renderer_update2d_ptr(void* renderer, void* texture, int row_offset,
@@ -176,7 +182,8 @@ KSL_API_C int ksl_texture_update_gpu_memory_from_file(int window_id, int texture
 // not, so nothing is read past the caller's bytes.
 KSL_API_C int ksl_texture_update_gpu_memory_from_buffer(int window_id, int texture_id, void* pixels,
                                                         unsigned int size);
-// The rectangle of the source's GPU image; it must lie inside the source.
+// Makes a texture from the rectangle x, y, width, height of the source's GPU image and answers its id;
+// the rectangle must lie inside the source.
 KSL_API_C int ksl_texture_create_from_sub_texture(int window_id, int source_id, int* id, int x, int y,
                                                   int width, int height);
 // Copies the rectangle x, y, width, height of the source's GPU image into the destination texture; it
@@ -185,6 +192,7 @@ KSL_API_C int ksl_texture_copy_sub_texture(int window_id, int source_id, int des
                                            int width, int height);
 // Makes the texture show the source texture's image (CPU and GPU), shared rather than copied.
 KSL_API_C int ksl_texture_share_texture_data(int window_id, int texture_id, int source_id);
+// Saves the texture to an image file (reading the GPU copy back first when `read_back` is set).
 // Flipping mirrors the texture's own CPU image, which stays so; the live GPU copy is not changed.
 KSL_API_C int ksl_texture_write_to_file(int window_id, int texture_id, const char* filename, bool read_back,
                                         bool flip, const char* image_format, const char* options);
@@ -229,7 +237,7 @@ KSL_API_C int ksl_texture_get_gpu_memory_size(int window_id, int texture_id, uns
                                               unsigned int* compressed_size);
 
 // ---- Cube maps: faces in the order +X, -X, +Y, -Y, +Z, -Z ----
-// Six empty faces with GPU storage only.
+// Makes an empty cube-map texture of six size x size faces (GPU storage only) and answers its id.
 KSL_API_C int ksl_texture_create_cubemap(int window_id, int* id, unsigned int size, int pixel_format,
                                          bool gen_mipmaps);
 // Face names by the file rule above.
@@ -243,10 +251,11 @@ KSL_API_C int ksl_texture_cube_create_from_dynlib(int window_id, const char* lib
                                                   const char** names, int* id, int pixel_format);
 
 // ---- Render-target textures ----
-// A 2D texture showing a colour attachment of the target (no copy); killing the texture leaves
-// the target whole.
+// Makes a 2D texture that shows colour target `color_index` of a render target (no copy) and answers
+// its id; killing the texture leaves the target whole.
 KSL_API_C int ksl_texture_create_2d_from_rt(int window_id, int* id, int rt_id, unsigned int color_index);
-// Found target: its texture bound on the unit, 1; none: the unit reset, 0.
+// Binds colour target `color_index` of a render target on texture unit `unit` and answers 1; a
+// missing target leaves the unit empty and answers 0.
 KSL_API_C int KSL_C_Texture_Activate_RT_Color(int window_id, int rt_id, unsigned int color_index, int unit);
 // Binds the first colour texture of a rectangle render target on texture unit `unit`; a missing target leaves
 // the unit empty.

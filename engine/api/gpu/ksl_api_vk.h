@@ -42,11 +42,10 @@ KSL_API_C int ksl_vk_gpu_get_extension_name(int, unsigned int gpu, unsigned int 
 KSL_API_C int ksl_vk_gpu_get_num_layers(int, unsigned int gpu, unsigned int* count);
 // Answers the name of device layer `index` of GPU `gpu` (at most 63 characters).
 KSL_API_C int ksl_vk_gpu_get_layer_name(int, unsigned int gpu, unsigned int index, char* name);
-// The renderer's packed version taken apart (major 10 bits from bit 22, minor 10 from bit 12, patch
-// 12); 1 when the GPU answered.
+// Answers the Vulkan version GPU `gpu` supports as major, minor and patch numbers.
 KSL_API_C int ksl_vk_gpu_get_api_version(int, unsigned int gpu, unsigned int* major, unsigned int* minor,
                                          unsigned int* patch);
-// The driver's packed version in NVIDIA's layout (10, 8, 8 and 6 bits from the top).
+// Answers the NVIDIA driver version of GPU `gpu` in its four parts.
 KSL_API_C int ksl_vk_gpu_get_nvidia_driver_version(int, unsigned int gpu, unsigned int* part0,
                                                    unsigned int* part1, unsigned int* part2,
                                                    unsigned int* part3);
@@ -95,6 +94,7 @@ KSL_API_C int ksl_vk_gpu_get_physical_device_limit_3u64(int, unsigned int gpu, u
 // Answers a shader-core property of an AMD GPU `gpu` by name.
 KSL_API_C int ksl_vk_shader_core_properties_amd_get_value(int, unsigned int gpu, const char* property,
                                                           unsigned int* value);
+// Answers a driver property of GPU `gpu` by name.
 // The renderer answers numbers only: the text, when given, is left empty.
 KSL_API_C int ksl_vk_driver_properties_khr_get_value(int, unsigned int gpu, const char* property, int* value,
                                                      char* text);

@@ -43,7 +43,8 @@ KSL_API_C int ksl_utils_stbtt_font_build_texture(int window_id, int font, unsign
 // texture has the bitmap's size and one 8-bit channel.
 KSL_API_C int ksl_utils_stbtt_font_update_texture_2d_array_layer(int window_id, int font, int texture,
                                                                  unsigned layer);
-// The texture gets a texture node of the window the first time, so texture calls take its id.
+// Answers the id of the font's glyph texture; it gets a texture node of the window the first time, so
+// texture calls take its id.
 KSL_API_C int ksl_utils_stbtt_font_get_texture(int window_id, int font, int* texture_id);
 
 // ---- Strings, widths and drawing ----

@@ -36,7 +36,8 @@ KSL_API_C void ksl_imgui_frame_end();
 KSL_API_C int ksl_imgui_add_font_from_file(const char* zip_name, const char* file_name, float pixel_size);
 // 0 for null data or size 0.
 KSL_API_C int ksl_imgui_add_font_from_buffer(unsigned char* data, unsigned int size, float pixel_size);
-// Through the current window's renderer; nothing without one.
+// Builds the font atlas again with every font added (outside a frame), through the current window's
+// renderer; nothing without one.
 KSL_API_C void ksl_imgui_rebuild_all_fonts();
 // Answers the UI library's version text (at most 127 characters).
 KSL_API_C int ksl_imgui_get_version(char* dst);
@@ -64,13 +65,13 @@ KSL_API_C float ksl_imgui_vslider_1f(const char* label, float width, float heigh
 KSL_API_C void ksl_imgui_plotline_get_value1f(unsigned int plotline, unsigned int index, float* value);
 KSL_API_C void ksl_imgui_combo_box_add_item(unsigned int index, const char* text);
 KSL_API_C int ksl_imgui_list_box_draw(unsigned int index, int initial_selection, int height_in_items);
-// A texture node of the current window; 0 without the window or the texture (image_button also
-// answers the button's click).
+// Draws a texture of the current window as an image of width x height pixels; 0 without the window or
+// the texture (image_button also answers the button's click).
 KSL_API_C int ksl_imgui_image(int texture_id, float width, float height);
 KSL_API_C int ksl_imgui_image_button(int texture_id, float width, float height, int frame_padding);
 
 // ---- Effects ----
 
-// One of the named animated pictures in a canvas of a UI window.
+// Draws one of the named animated pictures in a canvas of a UI window.
 KSL_API_C void ksl_imgui_fx_drawlist_coding_party_demo(const char* name, const char* window_title,
                                                        int reserved, int width, int height);

@@ -20,7 +20,7 @@ KSL_API_C int ksl_imgui_color_text_editor_set_property_int(int id, const char* n
 KSL_API_C const char* ksl_imgui_color_text_editor_get_selected_text(int id);
 KSL_API_C const char* ksl_imgui_color_text_editor_get_current_line_text(int id);
 KSL_API_C int ksl_imgui_color_text_editor_get_total_lines(int id);
-// position[0] := column, position[1] := line.
+// Answers the editor's cursor position: its column and its line.
 KSL_API_C void ksl_imgui_color_text_editor_get_cursor_position(int id, int* position);
 KSL_API_C void ksl_imgui_color_text_editor_palette_set_color(int id, const char* name, const float* rgba);
 KSL_API_C void ksl_imgui_color_text_editor_palette_get_color(int id, const char* name, float* rgba);
@@ -29,7 +29,7 @@ KSL_API_C void ksl_imgui_color_text_editor_selection(int id, const char* command
 KSL_API_C bool ksl_imgui_color_text_editor_is_text_changed(int id);
 
 // ---- Memory editors ----
-// The id is 0 when the size is refused.
+// Makes a memory editor of `size` bytes and answers its id; 0 when the size is refused.
 KSL_API_C int ksl_imgui_memory_editor_create(unsigned int size, int* id);
 KSL_API_C int ksl_imgui_memory_editor_kill(int id);
 KSL_API_C int ksl_imgui_memory_editor_resize(int id, unsigned int size);
@@ -37,10 +37,12 @@ KSL_API_C int ksl_imgui_memory_editor_set_data(int id, const unsigned char* sour
 KSL_API_C void ksl_imgui_memory_editor_set_data_1u8(int id, unsigned int position, unsigned char value);
 KSL_API_C int ksl_imgui_memory_editor_draw_window(int id, const char* title);
 KSL_API_C int ksl_imgui_memory_editor_draw_contents(int id);
-// The CPU image of a texture of the current window: its 8-bit pixels, else its float pixels.
+// Loads the CPU image of a texture of the current window into the memory editor: its 8-bit pixels,
+// else its float pixels.
 KSL_API_C int ksl_imgui_memory_editor_set_data_from_texture(int editor, int texture_id);
+// Loads a file's bytes into the memory editor.
 KSL_API_C int ksl_imgui_memory_editor_read_data_from_file(int editor, const char* path);
-// 0 for an editor without bytes.
+// Saves the memory editor's bytes to a file; 0 for an editor without bytes.
 KSL_API_C int ksl_imgui_memory_editor_write_data_to_file(int editor, const char* path);
 // `size` bytes of `data` into the editor (growing it), and up to `size` bytes of the editor into
 // `data`; the caller's block holds `size` bytes.
@@ -59,5 +61,5 @@ KSL_API_C void ksl_imgui_file_browser_open();
 KSL_API_C void ksl_imgui_file_browser_close();
 KSL_API_C void ksl_imgui_file_browser_display(int width, int height);
 KSL_API_C bool ksl_imgui_file_browser_has_selected();
-// The chosen path, read once; "" when there is none.
+// Answers the path the user chose in the file browser, once; "" when there is none.
 KSL_API_C const char* ksl_imgui_file_browser_get_selected();

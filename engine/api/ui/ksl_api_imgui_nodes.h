@@ -30,7 +30,8 @@ KSL_API_C bool ksl_imgui_imnodes_is_pin_hovered(int* id);
 KSL_API_C int ksl_imgui_imnodes_num_selected_nodes();
 // Copies the selection into the engine core's buffer; nothing without an engine core.
 KSL_API_C void ksl_imgui_imnodes_read_selected_nodes();
-// Element `index` of the last read; 0 (id untouched) when it has none of that index.
+// Answers the id of selected node `index` as read by imnodes_read_selected_nodes; 0 when the read
+// has none of that index.
 KSL_API_C int ksl_imgui_imnodes_get_selected_node(int index, int* id);
 KSL_API_C int ksl_imgui_imnodes_num_selected_links();
 KSL_API_C void ksl_imgui_imnodes_read_selected_links();

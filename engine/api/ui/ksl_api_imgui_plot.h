@@ -9,9 +9,10 @@
 KSL_API_C int ksl_imgui_plot2_create(int value_count, int curve_count, int* id);
 KSL_API_C int ksl_imgui_plot_create(const char* title, int* id);
 KSL_API_C int ksl_imgui_implot_create_dataplot(int* id, int size);
-// Both outputs are required.
+// Answers how many points the chart data series holds and the offset where the next one goes.
 KSL_API_C void ksl_imgui_implot_get_data_size_and_offset(int plot_id, unsigned int* size, int* offset);
-// Empty axis labels are none.
+// Begins a chart of width x height pixels with its title and axis labels (empty labels: none) and the
+// chart and axis flags: true when it shows (then end it with implot_end_plot).
 KSL_API_C bool ksl_imgui_implot_begin_plot(const char* title, const char* x_label, const char* y_label,
                                            float width, float height, int flags, int x_flags, int y_flags,
                                            int y2_flags, int y3_flags);

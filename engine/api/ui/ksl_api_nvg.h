@@ -83,7 +83,8 @@ KSL_API_C int ksl_nanovg_text_render(float r, float g, float b, float a, float x
 KSL_API_C int ksl_nanovg_text_draw(float size, const char* name, int align, float r, float g, float b,
                                    float a, float x, float y, const char* text);
 
-// The demonstration scene: 1 drawn, 0 with no current context.
+// Draws the demonstration scene in a frame of its own, at the mouse position and time t given: 1
+// drawn, 0 with no current context.
 KSL_API_C int ksl_nanovg_render_demo(int width, int height, int mouse_x, int mouse_y, float t);
 // Draws a check box with its label at x, y, w, h, ticked when `checked`.
 KSL_API_C int ksl_nanovg_check_box_draw(float x, float y, float w, float h, bool checked, const char* label,
