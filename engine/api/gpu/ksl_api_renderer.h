@@ -107,7 +107,8 @@ KSL_API_C int ksl_renderer_glx_get_renderer_info_str(int window_id, int kind, ch
 // Answers the OpenGL error code pending (0: none), clearing it.
 // One read of the GL error code, without the renderer's log line.
 KSL_API_C int ksl_renderer_get_opengl_error(int window_id, int* error);
-// At most size - 1 characters and the terminating 0.
+// Answers the name of an OpenGL error code (for instance "GL_INVALID_ENUM"; at most 127 characters);
+// "" for an unknown code.
 KSL_API_C int ksl_renderer_get_opengl_error_code_str(int window_id, int code, char* out, unsigned int size);
 
 // Answers how many capabilities (limits such as GL_MAX_TEXTURE_SIZE) the renderer has recorded.

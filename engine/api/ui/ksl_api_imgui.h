@@ -59,7 +59,8 @@ KSL_API_C void ksl_imgui_set_indent_spacing(float spacing);
 KSL_API_C void ksl_imgui_clipboard_get_text(char* dst, unsigned int size);
 // An entry with no effect: 0.
 KSL_API_C int ksl_imgui_tab_bar_add(const char* name);
-// The last argument is truncated to the integer flags.
+// Draws a vertical slider of one number, width x height pixels, between `minimum` and `maximum`
+// (flags: a number truncated to the slider flags): the value after the user's change.
 KSL_API_C float ksl_imgui_vslider_1f(const char* label, float width, float height, float value, float minimum,
                                      float maximum, float flags);
 KSL_API_C void ksl_imgui_plotline_get_value1f(unsigned int plotline, unsigned int index, float* value);

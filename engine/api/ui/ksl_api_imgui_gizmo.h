@@ -21,9 +21,10 @@ KSL_API_C void ksl_imgui_gizmo_enable(bool enabled);
 KSL_API_C int ksl_imgui_gizmo_is_over();
 KSL_API_C int ksl_imgui_gizmo_is_using();
 
-// The gizmo turns the object's orientation. 1; 0 without object.
+// Draws a rotation gizmo of `size` pixels with that label, in the style `mode` gives, that turns the
+// object's orientation as the user drags it. 1; 0 without the object.
 KSL_API_C int ksl_imgui_imguizmoquat3d_v1(const char* label, float size, int mode, int object_id);
-// The gizmo shows quat_in (x, y, z, w); the turned quaternion goes to quat_out and its rotation
-// matrix to matrix_out, each when given. 1.
+// Draws a rotation gizmo of `size` pixels showing the quaternion quat_in (x, y, z, w) and answers it
+// as the user turned it (the v3 form answers its rotation matrix, 16 numbers, instead).
 KSL_API_C int ksl_imgui_imguizmoquat3d_v2(const char* label, float size, int mode, float* quat_in,
                                           float* quat_out, float* matrix_out);
