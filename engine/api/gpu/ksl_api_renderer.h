@@ -341,11 +341,10 @@ KSL_API_C int ksl_renderer_descriptorset_add_raytracing_storage_image(int window
                                                                       unsigned int rt_index,
                                                                       unsigned int binding, int flags,
                                                                       unsigned int* resource_index);
-// Updates the set's ray-tracing output image resource with the values a, b, c; the OpenGL renderer
-// does nothing.
-KSL_API_C int ksl_renderer_descriptorset_update_raytracing_storage_image(int window_id, int ds,
-                                                                         unsigned int a, unsigned int b,
-                                                                         unsigned int c, int flags);
+// Points the set's ray-tracing output image at `binding` to storage image `storage_image` of width x
+// height; the OpenGL renderer does nothing.
+KSL_API_C int ksl_renderer_descriptorset_update_raytracing_storage_image(
+    int window_id, int ds, unsigned int binding, unsigned int width, unsigned int height, int storage_image);
 // Adds the top-level acceleration structure at `binding` of the set and answers the resource's index; 0 with
 // the OpenGL renderer.
 KSL_API_C int ksl_renderer_descriptorset_add_raytracing_tlas(int window_id, int ds, unsigned int rt_index,
@@ -359,9 +358,9 @@ KSL_API_C int ksl_renderer_descriptorset_update(int window_id, int ds);
 KSL_API_C int ksl_renderer_descriptorset_bind(int window_id, int ds);
 // Declares a push-constant range of the set for the shader stages in `flags`; the OpenGL renderer
 // does nothing.
-// The renderer takes the range's size (b) and stages.
-KSL_API_C int ksl_renderer_descriptorset_add_push_constant_range(int window_id, int ds, unsigned int a,
-                                                                 unsigned int b, int flags);
+// The renderer takes the range's size and stages; the offset is not part of its operation.
+KSL_API_C int ksl_renderer_descriptorset_add_push_constant_range(int window_id, int ds, unsigned int offset,
+                                                                 unsigned int size, int flags);
 // Pushes one number as a push constant of the set; the OpenGL renderer does nothing.
 // The renderer's push takes the data and its size; offset and flags are not part of its operation.
 KSL_API_C int ksl_renderer_descriptorset_push_constant_1f(int window_id, int ds, float value,
@@ -416,11 +415,11 @@ KSL_API_C int ksl_renderer_swapchain_has_changed(int window_id);
 KSL_API_C int ksl_renderer_vk_frame_get_active_command_buffer_index(int window_id, int* index);
 // Chooses which of the frame's command buffers is recorded. The OpenGL renderer does nothing.
 KSL_API_C int ksl_renderer_vk_frame_set_active_command_buffer_index(int window_id, int index);
-// Starts recording the frame's command buffer, clearing colour (a) and depth (b) when set; the OpenGL
+// Starts recording the frame's command buffer, clearing colour and depth when asked; the OpenGL
 // renderer answers 1 and does nothing.
-KSL_API_C int ksl_renderer_vk_frame_command_buffer_begin(int window_id, bool a, bool b);
+KSL_API_C int ksl_renderer_vk_frame_command_buffer_begin(int window_id, bool clear_color, bool clear_depth);
 // Ends recording the frame's command buffer; the OpenGL renderer answers 1 and does nothing.
-KSL_API_C int ksl_renderer_vk_frame_command_buffer_end(int window_id, bool a, bool b);
+KSL_API_C int ksl_renderer_vk_frame_command_buffer_end(int window_id, bool clear_color, bool clear_depth);
 // Waits until the GPU has finished the work submitted; the OpenGL renderer answers 1 at once.
 KSL_API_C int ksl_renderer_wait_for_gpu_completion(int window_id);
 
@@ -497,12 +496,12 @@ KSL_API_C int ksl_renderer_pipeline_state_set_attrib_4f(int window_id, int ps_id
                                                         float x, float y, float z, float w);
 // Frees the pipeline state of that id; the OpenGL renderer has none.
 KSL_API_C int ksl_renderer_pipeline_state_kill(int window_id, int ps_id);
-// Builds the pipeline state (its program and attributes) with descriptor set `a`, ready to bind; the OpenGL
-// renderer answers 1 and does nothing.
-KSL_API_C int ksl_renderer_pipeline_state_build(int window_id, int ps_id, int a);
-// Builds the pipeline state with descriptor set `a` for render target `b`; the OpenGL renderer
+// Builds the pipeline state (its program and attributes) with descriptor set `ds`, ready to bind; the
+// OpenGL renderer answers 1 and does nothing.
+KSL_API_C int ksl_renderer_pipeline_state_build(int window_id, int ps_id, int ds);
+// Builds the pipeline state with descriptor set `ds` for render target `rt_id`; the OpenGL renderer
 // answers 1 and does nothing.
-KSL_API_C int ksl_renderer_pipeline_state_build_v3(int window_id, int ps_id, int a, int b);
+KSL_API_C int ksl_renderer_pipeline_state_build_v3(int window_id, int ps_id, int ds, int rt_id);
 // Binds the pipeline state for the next draws; the OpenGL renderer has none.
 KSL_API_C int ksl_renderer_pipeline_state_bind(int window_id, int ps_id);
 
@@ -520,9 +519,10 @@ KSL_API_C int ksl_renderer_texture_sampler_d3d12_bind_root(int window_id);
 
 // Binds the window's framebuffer on a Direct3D 12 renderer; the OpenGL renderer does nothing.
 KSL_API_C int ksl_renderer_d3d12_bind_framebuffer(int window_id, int list_id);
-// Sets root constant `b` at index `a` on a Direct3D 12 renderer; the OpenGL renderer does nothing.
-KSL_API_C int ksl_renderer_d3d12_set_graphics_root_constant_u32(int window_id, unsigned int a,
-                                                                unsigned int b);
+// Sets the root constant at `root_index` to `value` on a Direct3D 12 renderer; the OpenGL renderer
+// does nothing.
+KSL_API_C int ksl_renderer_d3d12_set_graphics_root_constant_u32(int window_id, unsigned int root_index,
+                                                                unsigned int value);
 // Makes a Direct3D 12 text font of that name and size (the fraction dropped) and answers its id; a and
 // b are not used. 0 with the OpenGL renderer.
 KSL_API_C int ksl_renderer_d3d12_font_create(int window_id, int* font_id, const char* font, float size,
@@ -542,9 +542,9 @@ KSL_API_C int ksl_renderer_evga_osd_init(int window_id, int list_id, const char*
 KSL_API_C int ksl_renderer_evga_osd_terminate(int window_id);
 // Empties the texts of the vendor on-screen display; the OpenGL renderer has none.
 KSL_API_C int ksl_renderer_evga_osd_text_reset(int window_id);
-// Adds a text at pixel a, b in the colour given to the vendor on-screen display; the OpenGL renderer has
-// none.
-KSL_API_C int ksl_renderer_evga_osd_text2d(int window_id, int a, int b, float red, float green, float blue,
+// Adds a text at pixel x, y in the colour given to the vendor on-screen display; the OpenGL renderer
+// has none.
+KSL_API_C int ksl_renderer_evga_osd_text2d(int window_id, int x, int y, float red, float green, float blue,
                                            float alpha, const char* text);
 // Draws the vendor on-screen display's texts; the OpenGL renderer has none.
 KSL_API_C int ksl_renderer_evga_osd_draw_font(int window_id, int list_id, int a, int b);
@@ -571,9 +571,10 @@ KSL_API_C int ksl_renderer_vk_gpu_render_target_copy_from_storage_image(int wind
 // nothing.
 KSL_API_C int ksl_renderer_render_target_copy_color(int window_id, int src_rt_id, int dst_rt_id,
                                                     unsigned int index);
-// Moves a render target's colour image into layout `b` on an explicit-API renderer; the OpenGL renderer does
-// nothing.
-KSL_API_C int ksl_renderer_render_target_update_color_layout(int window_id, int rt_id, unsigned int a, int b);
+// Moves a render target's colour image into layout `layout` on an explicit-API renderer (`index` is not
+// used); the OpenGL renderer does nothing.
+KSL_API_C int ksl_renderer_render_target_update_color_layout(int window_id, int rt_id, unsigned int index,
+                                                             int layout);
 
 // ---- Ray tracing ----
 // Makes a ray-tracing context on the renderer's GPU of that index and answers its index.
@@ -617,10 +618,10 @@ KSL_API_C int ksl_renderer_vk_gpu_render_target_copy_from_raytracing_storage_ima
 // Sets how deep rays may recurse in the ray-tracing pipeline.
 KSL_API_C int ksl_renderer_vk_raytracing_set_ray_recursion_depth(int window_id, unsigned int rt_index,
                                                                  unsigned int depth);
-// Builds the ray-tracing pipeline from the pipeline state's GPU program and descriptor set `a`; 0
-// with the OpenGL renderer.
+// Builds the ray-tracing pipeline from the pipeline state's GPU program and descriptor set `ds`
+// (`unused` is not read); 0 with the OpenGL renderer.
 KSL_API_C int ksl_renderer_vk_raytracing_pipeline_build(int window_id, unsigned int rt_index, int ps_id,
-                                                        int a, int b);
+                                                        int ds, int unused);
 // Binds the ray-tracing pipeline; 0 with the OpenGL renderer.
 KSL_API_C int ksl_renderer_vk_raytracing_pipeline_bind(int window_id, int list_id, int ps_id);
 // Binds the descriptor set for ray tracing; 0 with the OpenGL renderer.
