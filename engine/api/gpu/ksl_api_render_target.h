@@ -6,7 +6,7 @@
 
 #include "api/ksl_api_frame.h"
 
-// ---- Creation: the pixel format is an integer code (codes outside 1 to 12 and 100 give 0) ----
+// ---- Creation: the pixel format is an integer code; codes outside 1 to 12 and 100 make 8-bit RGBA ----
 // `create_depth_texture` asks for a depth texture instead of a depth renderbuffer; samples above 0
 // give multisampled colour textures.
 KSL_API_C int ksl_gpu_render_target_create(int window_id, int* rt_id, int width, int height, int pixel_format,

@@ -16,7 +16,9 @@ KSL_API_C int ksl_vk_init(const char* options);
 // Cleans the Vulkan renderer up and unloads it; 1, also when none is loaded.
 KSL_API_C int ksl_vk_cleanup();
 
-// The first int of each query is accepted and ignored.
+// The first int of the queries below is not used: the Lua entries leave it out.
+
+// The number of layers of the Vulkan instance, 0 without a Vulkan renderer.
 KSL_API_C int ksl_vk_instance_get_num_layers(int, unsigned int* count);
 KSL_API_C int ksl_vk_instance_get_layer_name(int, unsigned int index, char* name);
 KSL_API_C int ksl_vk_instance_get_num_extensions(int, unsigned int* count);

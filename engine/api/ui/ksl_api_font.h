@@ -14,16 +14,16 @@
 KSL_API_C int ksl_utils_stbtt_font_load(int window_id, int* id, const char* path, float pixel_height,
                                         unsigned width, unsigned height, unsigned first_char,
                                         unsigned num_chars);
-// The forms below bake codes 32 to 287 whatever their last two arguments say.
+// The forms below bake codes 32 to 287 whatever `first_char` and `num_chars` say.
 KSL_API_C int ksl_utils_stbtt_font_load_from_zip(int window_id, int* id, const char* zip_name,
                                                  const char* entry, float pixel_height, unsigned width,
-                                                 unsigned height, unsigned, unsigned);
+                                                 unsigned height, unsigned first_char, unsigned num_chars);
 KSL_API_C int ksl_utils_stbtt_font_load_from_sqlite3_blob(int window_id, int* id, int database, int column,
                                                           float pixel_height, unsigned width, unsigned height,
-                                                          unsigned, unsigned);
+                                                          unsigned first_char, unsigned num_chars);
 KSL_API_C int ksl_utils_stbtt_font_load_from_buffer(int window_id, int* id, const unsigned char* data,
                                                     unsigned size, float pixel_height, unsigned width,
-                                                    unsigned height, unsigned, unsigned);
+                                                    unsigned height, unsigned first_char, unsigned num_chars);
 // Keys, exactly: roboto_bold, roboto_medium, roboto_medium_italic, technott, hacked, top_secret,
 // timeless_bold, vcr_osd_mono1.
 KSL_API_C int ksl_utils_stbtt_font_load_built_in(int window_id, int* id, const char* key, float pixel_height,

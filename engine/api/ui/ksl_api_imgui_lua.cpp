@@ -166,6 +166,7 @@ int LuaLibKslImGui::set_window_collapsed(lua_State* state) {
     return 0;
 }
 
+// Lua gives the size before the place.
 int LuaLibKslImGui::window_begin(lua_State* state) {
     return window_begin_with(state, nullptr);
 }

@@ -109,6 +109,7 @@ int LuaLibKslUtils::get_lua_version(lua_State* state) {
     return 3;
 }
 
+// The folder of the demo being played, with a '/' at its end; nil without an engine core.
 int LuaLibKslUtils::get_demo_dir(lua_State* state) {
     char* dir = nullptr;
     // nil tells a script that no engine core is running.
