@@ -1,6 +1,7 @@
 // The reference's results against the running entries: a demo calls every entry of every kz_* module
 // in the real player with failure arguments (each argument of the kind its page gives, valued to name
-// nothing: -1, 0.0, "" or nil), and a sample of entries with good ones, and writes what each call
+// nothing: -1, 4294967295 for a count held to 32 bits, 0.0, "" or nil), and a sample of entries with
+// good ones, and writes what each call
 // returned. The number of results and their Lua types must be those of the entry's page, and an entry
 // made from a C function must answer its page's failure values. The pages' results are read from
 // docs/api/results.tsv, which tools/gen-api-docs writes with the pages.
@@ -15,7 +16,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -37,7 +37,7 @@ std::vector<std::string> split(const std::string& text, char sep) {
 // An entry as its page gives it.
 struct Documented {
     std::string form;  // FN, OWN, STOP, ALIAS:<entry>, WARN:<entry>
-    std::string args;  // one letter per argument: i n s p t b, - for none
+    std::string args;  // one letter per argument: i h n s p t b -
     std::string types; // "t,t|t,...", other ways out after ";"; "-" for none
     std::vector<std::string> fails;
     bool absent = false; // the module's plug-in is not part of the system
@@ -57,7 +57,10 @@ std::map<std::string, Documented> read_results_table() {
     while (std::getline(lines, line)) {
         if (line.empty() || line[0] == '#') continue;
         const std::vector<std::string> cols = split(line, '\t');
-        if (cols.size() != 7) continue;
+        if (cols.size() != 7) {
+            ADD_FAILURE() << "docs/api/results.tsv: a line without its 7 columns: " << line;
+            continue;
+        }
         Documented d;
         d.form = cols[2];
         d.args = cols[3] == "-" ? "" : cols[3];
@@ -161,8 +164,6 @@ for line in io.lines(RESULTS_FILE) do
     local f = _G['kz_' .. module] and _G['kz_' .. module][entry]
     if not f then
       out:write(qualified, '\tfail\tmissing\n')
-    elseif WAITING[qualified] then
-      out:write(qualified, '\tfail\twaits\n')
     else
       local a = failure_args(kinds == '-' and '' or kinds)
       record(qualified, 'fail', f, table.unpack(a, 1, a.n))
@@ -247,10 +248,6 @@ const char* const kGoodWithFailureArguments[] = {
     "kz_imgui.imguizmoquat_gizmo3d_v3",
 };
 
-// Entries that wait for a user (the desktop's file dialogs): not called.
-const char* kWaiting = "WAITING = {['kz_utils.nfd_open_dialog'] = true, ['kz_utils.nfd_save_dialog'] = true, "
-                       "['kz_utils.nfd_pick_folder'] = true}\n";
-
 class ApiResults : public ::testing::Test {
 protected:
     std::string play_calls_demo() {
@@ -262,11 +259,15 @@ protected:
         std::ofstream(folder + "/init.lua")
             << "OUT_FILE = [[" << dir.file("answers.txt") << "]]\n"
             << "RESULTS_FILE = [[" << KESTRUN_API_DOCS_DIR << "/results.tsv]]\n"
-            << kWaiting << kGoodCalls << kCallScript;
+            << kGoodCalls << kCallScript;
         const std::string pack =
             std::string(KESTRUN_PACK_PROGRAM) + " " + folder + " " + dir.file("calls.kslz");
         EXPECT_EQ(0, system(pack.c_str()));
+        // The desktop's file dialogs find no display backend and answer at once instead of waiting for
+        // a user; the player's own window does not use it.
+        setenv("GDK_BACKEND", "none", 1);
         const ProgramRun r = program.run({"/demofile=\"calls.kslz\"", "/benchmark_max_frames=3"});
+        unsetenv("GDK_BACKEND");
         EXPECT_EQ(0, r.status) << r.err;
         return kstest::read_file(dir.file("_kestrun_log.txt"));
     }
@@ -287,7 +288,6 @@ TEST_F(ApiResults, EveryEntryAnswersTheResultsAndFailureValuesOfItsPage) {
 
     std::map<std::string, Answer> failed_calls;
     std::vector<std::pair<std::string, Answer>> good_calls, bad_good_calls;
-    std::set<std::string> waiting;
     std::istringstream lines(written);
     std::string line;
     while (std::getline(lines, line)) {
@@ -298,10 +298,6 @@ TEST_F(ApiResults, EveryEntryAnswersTheResultsAndFailureValuesOfItsPage) {
             ADD_FAILURE() << entry << ": "
                           << (cols[2] == "missing" ? "on its page, but not in the module"
                                                    : "in the module, but not in docs/api/results.tsv");
-            continue;
-        }
-        if (cols[2] == "waits") {
-            waiting.insert(entry);
             continue;
         }
         Answer a;
@@ -322,7 +318,6 @@ TEST_F(ApiResults, EveryEntryAnswersTheResultsAndFailureValuesOfItsPage) {
             bad_good_calls.emplace_back(entry, a);
         }
     }
-    EXPECT_EQ(3u, waiting.size());
 
     // The page an entry's answers are compared with: an alias and a warned name answer as their row.
     auto page_of = [&](const std::string& qualified) -> const Documented* {
@@ -349,7 +344,6 @@ TEST_F(ApiResults, EveryEntryAnswersTheResultsAndFailureValuesOfItsPage) {
 
     size_t called = 0;
     for (const auto& [entry, documented] : table) {
-        if (waiting.count(entry)) continue;
         const auto answered = failed_calls.find(entry);
         if (answered == failed_calls.end()) {
             ADD_FAILURE() << entry << " was not called";
@@ -377,7 +371,7 @@ TEST_F(ApiResults, EveryEntryAnswersTheResultsAndFailureValuesOfItsPage) {
                 << entry << " (failure arguments): result " << k + 1 << " is " << answered->second.results[k]
                 << ", the page's failure answer " << page->fails[k];
     }
-    EXPECT_EQ(table.size() - waiting.size(), called);
+    EXPECT_EQ(table.size(), called);
 
     ASSERT_FALSE(good_calls.empty());
     for (const auto& [entry, a] : good_calls)
