@@ -14,7 +14,8 @@
 KSL_API_C int ksl_utils_stbtt_font_load(int window_id, int* id, const char* path, float pixel_height,
                                         unsigned width, unsigned height, unsigned first_char,
                                         unsigned num_chars);
-// The forms below bake codes 32 to 287 whatever `first_char` and `num_chars` say.
+// Loads the font file `entry` of the zip archive `zip_name` into a new font node; it bakes codes 32
+// to 287 whatever `first_char` and `num_chars` say, as the SQLite-blob and buffer loads do.
 KSL_API_C int ksl_utils_stbtt_font_load_from_zip(int window_id, int* id, const char* zip_name,
                                                  const char* entry, float pixel_height, unsigned width,
                                                  unsigned height, unsigned first_char, unsigned num_chars);
