@@ -6,7 +6,7 @@
 
 #include "api/ksl_api_frame.h"
 
-// ---- Creation: the pixel format is an integer code (codes outside 1 to 12 and 100 give 0) ----
+// ---- Creation: the pixel format is an integer code; codes outside 1 to 12 and 100 make 8-bit RGBA ----
 // Makes a 2D render target of width x height pixels (colour targets and a depth buffer) and answers
 // its id. `create_depth_texture` asks for a depth texture instead of a depth renderbuffer; samples
 // above 0 give multisampled colour textures.

@@ -26,9 +26,10 @@ KSL_API_C int ksl_video_convert_frame_time_to_frame_number(int window_id, int no
 KSL_API_C int ksl_video_seek_frame(int window_id, int node_id, int frame);
 KSL_API_C int ksl_video_seek_frame_time(int window_id, int node_id, int time);
 
-// ---- media blocks; the first int of most calls is not used ----
+// ---- media blocks by id ----
 
-// 1 whenever the plug-in is there, with the block id (0 when the file did not open) in *id.
+// The first int of most calls is not used (the Lua entries leave it out). 1 whenever the plug-in is
+// there, with the block id (0 when the file did not open) in *id.
 KSL_API_C int ksl_av_decoder_open(int unused, const char* path, bool loop, int* id);
 KSL_API_C int ksl_av_decoder_close(int unused, int id);
 KSL_API_C int ksl_av_start_processing_thread(int unused, int id, bool video, bool audio);
@@ -55,7 +56,9 @@ KSL_API_C int ksl_av_seek_frame_time(int unused, int id, int seconds);
 
 namespace ksl::api {
 // The Lua forms whose results differ from one C call's outputs.
-int av_decoder_open(const char* path, bool loop);
+int av_decoder_open(
+    const char* path,
+    bool loop); // The new media block's id; 0 when the file did not open or the plug-in cannot be had.
 void av_get_streams_index(int id, int* video, int* audio);
 void av_video_get_frame_stats(int id, int* decoded, int* uploaded);
 int av_video_init_texture(int id, int unused);

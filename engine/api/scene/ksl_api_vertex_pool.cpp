@@ -133,7 +133,8 @@ KSL_API_C int KSL_C_VertexPool_SetVertexPosition_ptr(void* pool, unsigned index,
 
 KSL_API_C int ksl_vertex_pool_get_vertex_position(int id, unsigned index, float* out) {
     ksc::VertexPool* pool = find(0, id);
-    if (!pool || !out) return 0;
+    // An index past the pool is a failure, not the store's default value.
+    if (!pool || !out || index >= pool_size(pool)) return 0;
     put4(pool->get_vertex_position(index), out);
     return 1;
 }
@@ -152,7 +153,8 @@ KSL_API_C int KSL_C_VertexPool_SetVertexColor_ptr(void* pool, unsigned index, fl
 
 KSL_API_C int ksl_vertex_pool_get_vertex_color(int id, unsigned index, float* out) {
     ksc::VertexPool* pool = find(0, id);
-    if (!pool || !out) return 0;
+    // An index past the pool is a failure, not the store's default value.
+    if (!pool || !out || index >= pool_size(pool)) return 0;
     put4(pool->get_vertex_color(index), out);
     return 1;
 }

@@ -17,18 +17,19 @@
 KSL_API_C int ksl_utils_stbtt_font_load(int window_id, int* id, const char* path, float pixel_height,
                                         unsigned width, unsigned height, unsigned first_char,
                                         unsigned num_chars);
-// The forms below bake codes 32 to 287 whatever their last two arguments say.
+// Loads the font file `entry` of the zip archive `zip_name` into a new font node; it bakes codes 32
+// to 287 whatever `first_char` and `num_chars` say, as the SQLite-blob and buffer loads do.
 KSL_API_C int ksl_utils_stbtt_font_load_from_zip(int window_id, int* id, const char* zip_name,
                                                  const char* entry, float pixel_height, unsigned width,
-                                                 unsigned height, unsigned, unsigned);
+                                                 unsigned height, unsigned first_char, unsigned num_chars);
 // Loads a TrueType font from a blob column of the row a database has stepped to and bakes codes 32 to
 // 287; answers the new font's id, 0 when the column holds no blob.
 KSL_API_C int ksl_utils_stbtt_font_load_from_sqlite3_blob(int window_id, int* id, int database, int column,
                                                           float pixel_height, unsigned width, unsigned height,
-                                                          unsigned, unsigned);
+                                                          unsigned first_char, unsigned num_chars);
 KSL_API_C int ksl_utils_stbtt_font_load_from_buffer(int window_id, int* id, const unsigned char* data,
                                                     unsigned size, float pixel_height, unsigned width,
-                                                    unsigned height, unsigned, unsigned);
+                                                    unsigned height, unsigned first_char, unsigned num_chars);
 // Loads one of the fonts built into the player and bakes codes 32 to 287; answers the new font's id.
 // Keys, exactly: roboto_bold, roboto_medium, roboto_medium_italic, technott, hacked, top_secret,
 // timeless_bold, vcr_osd_mono1.

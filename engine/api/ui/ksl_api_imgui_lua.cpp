@@ -166,6 +166,7 @@ int LuaLibKslImGui::set_window_collapsed(lua_State* state) {
     return 0;
 }
 
+// Lua gives the size before the place.
 int LuaLibKslImGui::window_begin(lua_State* state) {
     return window_begin_with(state, nullptr);
 }
@@ -272,6 +273,8 @@ int LuaLibKslImGui::text_unformatted_v2(lua_State* state) {
     return 0;
 }
 
+// The last item's rectangle as four integers: its left, top, right and bottom in window pixels (all 0
+// outside a frame; a value beyond the 32-bit range reads 0).
 int LuaLibKslImGui::get_item_rect(lua_State* state) {
     float rect[4] = {};
     ksl_imgui_get_item_rect(rect);

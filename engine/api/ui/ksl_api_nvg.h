@@ -1,11 +1,12 @@
 // Vector-drawing calls of the scripting API: each forwards to the core's vector-drawing operation of
-// the same name, which draws on the process-wide current context (none: nothing is drawn). Every call
-// returns 1 unless said otherwise.
+// the same name, which draws on the process-wide current context (none: nothing is drawn). The kz_nvg
+// entries return nothing unless their page gives results; the C calls answer 1 unless said otherwise.
 #pragma once
 
 #include "api/ksl_api_frame.h"
 
-// The core's init on the caller's window's renderer: 0 without an engine core or a caller's window.
+// Makes the current context on the caller's window's renderer; nothing without an engine core or a
+// caller's window (0).
 KSL_API_C int ksl_nanovg_init(bool antialias);
 // Frees the vector-drawing context of the caller's window; 0 without an engine core or a caller's
 // window (nothing is freed then).
@@ -44,6 +45,7 @@ KSL_API_C int ksl_nanovg_line_to(float x, float y);
 KSL_API_C int ksl_nanovg_bezier_to(float c1x, float c1y, float c2x, float c2y, float x, float y);
 // Strokes the current path with lines of `width` pixels in the colour r, g, b, a (0 to 1).
 KSL_API_C int ksl_nanovg_stroke(float r, float g, float b, float a, float width);
+// Fills the current path with this colour.
 KSL_API_C int ksl_nanovg_fill_color(float r, float g, float b, float a);
 // Fills the current path with a gradient from colour c0 at sx, sy to colour c1 at ex, ey (each four
 // numbers 0 to 1).
@@ -65,7 +67,8 @@ KSL_API_C int ksl_nanovg_rounded_rect(float x, float y, float w, float h, float 
 // Adds the rectangle x, y, w, h to the current path.
 KSL_API_C int ksl_nanovg_rect(float x, float y, float w, float h);
 
-// 1 when the font was read, else 0 (also with no current context).
+// Reads the font file at `path` for the text calls to use under `name`; nothing with no current context
+// or an unreadable file (0).
 KSL_API_C int ksl_nanovg_load_font(const char* name, const char* path);
 // Chooses the font loaded under `name` and its size in pixels for the next texts (blur is not used).
 KSL_API_C int ksl_nanovg_font_params(float size, const char* name, float blur);

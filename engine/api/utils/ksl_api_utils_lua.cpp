@@ -109,6 +109,7 @@ int LuaLibKslUtils::get_lua_version(lua_State* state) {
     return 3;
 }
 
+// The folder of the demo being played, with a '/' at its end; nil without an engine core.
 int LuaLibKslUtils::get_demo_dir(lua_State* state) {
     char* dir = nullptr;
     // nil tells a script that no engine core is running.
@@ -224,9 +225,12 @@ int cast_ray(lua_State* state, bool sphere_test) {
 }
 } // namespace
 
+// The nearest hit on the mesh object of a ray from `origin` along `direction`: the triangle's index,
+// the distance t along the ray and the point x, y, z; -1 alone for a miss or an id that names no mesh.
 int LuaLibKslUtils::raycast_cast_ray(lua_State* state) {
     return cast_ray(state, true);
 }
+// As raycast_cast_ray; the eighth argument, when not 0, first tests the object's bounding sphere.
 int LuaLibKslUtils::raycast_cast_ray_v2(lua_State* state) {
     return cast_ray(state, api::read_int(state, 8) != 0);
 }
