@@ -37,8 +37,8 @@ extern "C" {
 
 // The text the player shows in its window's title bar.
 KSL_API_C int ksl_app_set_title_bar(const char* text);
-// The title-bar text a script set; "" while there is none (null for a C caller, whose text stays valid
-// until the next set).
+// The title-bar text a script set; "" while there is none. A C caller gets null then, and a text
+// valid only until the next set.
 KSL_API_C const char* ksl_app_get_title_bar();
 
 // The run mode the host set (0 unless it set one).
