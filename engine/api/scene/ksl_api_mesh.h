@@ -59,7 +59,8 @@ KSL_API_C int ksl_mesh_create_icosphere(int window, int* id, float radius, int l
 // that many stacks and slices: its id.
 KSL_API_C int KSL_C_Mesh_Create_Cylinder(int window, int* id, int axis, float radius, float height,
                                          int stacks, int slices);
-// A flat ellipse in the x-z plane with radii x and z, slices and rings, turned by the angle: its id.
+// A flat ellipse in the x-z plane with radii x and z, slices and rings, swept over `angle` degrees (360
+// for a whole one): its id.
 KSL_API_C int KSL_C_Mesh_Create_Ellipse(int window, int* id, float radius_x, float radius_z, int slices,
                                         int rings, float angle);
 // A flat ring of that outer radius and width with that many slices: its id.
@@ -72,8 +73,8 @@ KSL_API_C int ksl_mesh_create_box_8v(int window, int* id, float width, float hei
 KSL_API_C int KSL_C_Mesh_Create_Box(int window, int* id, float width, float height, float depth, int xsegs,
                                     int ysegs, int zsegs);
 // A terrain from the height map texture: a grid of segments x segments over a square of twice the
-// half size, heights scaled by height_scale from min_height on; its id (0 when the texture is
-// missing).
+// half size in the x-z plane, heights scaled by height_scale and raised to min_height where lower; its
+// id (0 when the texture is missing).
 KSL_API_C int ksl_mesh_create_terrain(int window, int* id, int texture, int segments, float height_scale,
                                       float half_size, float min_height);
 // A gear with those inner and outer radii, tooth depth, number of teeth and width: its id.
