@@ -78,7 +78,8 @@ KSL_API_C int ksl_app_set_benchmark_score(int score, int fps_avg, int fps_min, i
 KSL_API_C int ksl_app_get_benchmark_score(int* score, int* fps_avg, int* fps_min, int* fps_max);
 KSL_API_C int ksl_app_set_benchmark_completed_state(bool state);
 KSL_API_C bool ksl_app_is_benchmark_completed();
-// Asks the player to end the demo (stop_demo): it closes the window after the frame.
+// Asks the player to end the demo: it closes the window after the frame (with the score line when a
+// score was set).
 KSL_API_C int ksl_app_set_stop_demo_state(bool state);
 KSL_API_C bool ksl_app_get_stop_demo_state();
 KSL_API_C int ksl_app_set_benchmark_display_score_state(bool state);
