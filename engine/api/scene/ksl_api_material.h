@@ -19,7 +19,7 @@ KSL_API_C int ksl_material_set_gpu_program(int id, int program_id);
 KSL_API_C int ksl_material_get_gpu_program(int id, int* program_id);
 // The number of textures the material holds.
 KSL_API_C int ksl_material_get_num_textures(int id, unsigned* count);
-// 0 when the index is not below the count.
+// The id of the material's texture of that index; 0 when the index is not below the count.
 KSL_API_C int ksl_material_get_texture(int id, unsigned index, int* texture_id);
 // Duplicates are kept; the material holds a reference on each entry.
 KSL_API_C int ksl_material_add_texture(int id, int texture_id);
