@@ -1,6 +1,6 @@
-// The mesh family of the scripting API: the C functions that create meshes, read and write their
-// vertices and faces, and drive instancing, subsets, meshlets and shared geometry. 1 for success and
-// 0 for failure unless a function says otherwise; outputs are written only on success.
+// Mesh calls of the scripting API: creating meshes, reading and writing their vertices and faces, and
+// driving instancing, subsets, meshlets and shared geometry. 1 for success and 0 for failure unless a
+// call says otherwise; results are given only on success (else their failure values).
 #pragma once
 
 #include "api/ksl_api_export.h"
