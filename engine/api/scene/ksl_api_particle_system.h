@@ -1,7 +1,8 @@
 // Particle-system calls of the scripting API. The calls that take no window id (their unnamed first
 // parameter is not read) work in window 0. A system id must name a particle system of the window;
-// emitters and actions are found through the window's particle systems that own them. Each call returns 1, or 0 with nothing changed
-// when the window, the system, the emitter or the action is missing.
+// emitters and actions are found through the window's particle systems that own them. Each call
+// returns 1, or 0 with nothing changed when the window, the system, the emitter or the action is
+// missing.
 #pragma once
 
 #include "api/ksl_api_frame.h"
