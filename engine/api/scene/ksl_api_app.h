@@ -35,56 +35,79 @@ KSL_API_C ksl::kslAppData* ksl_app_data_get(const char* name);
 
 extern "C" {
 
+// The text the player shows in its window's title bar.
 KSL_API_C int ksl_app_set_title_bar(const char* text);
-// Null while the title is empty; valid until the next set.
+// The title-bar text a script set; "" while there is none. A C caller gets null then, and a text
+// valid only until the next set.
 KSL_API_C const char* ksl_app_get_title_bar();
 
+// The run mode the host set (0 unless it set one).
 KSL_API_C int ksl_app_get_run_mode(int* mode);
 KSL_API_C int ksl_app_set_run_mode(int mode);
+// The benchmark's duration in milliseconds as the host set it (60000 unless it set one).
 KSL_API_C int ksl_app_get_benchmark_duration(int* ms);
 KSL_API_C int ksl_app_set_benchmark_duration(int ms);
+// The memory-test size the host set (1024 unless it set one).
 KSL_API_C int ksl_app_get_mem_test_size(int* size);
 KSL_API_C int ksl_app_set_mem_test_size(int size);
 
-// Text copies below take at most their bound of characters and fill the caller's buffer, one byte
-// longer than the bound, with zeros after the text: the copy is always terminated.
-KSL_API_C int ksl_app_get_benchmark_params(int* width, int* height, char* text); // text: 31 bytes
+// The text copies (into caller buffers one byte longer than the bound given) take at most their
+// bound of characters and are always terminated.
+
+// The benchmark's width, height and text (at most 31 characters) as the host set them.
+KSL_API_C int ksl_app_get_benchmark_params(int* width, int* height, char* text);
 KSL_API_C int ksl_app_set_benchmark_params(int width, int height, const char* text);
-KSL_API_C int ksl_app_get_descriptor(char* dst); // 255 bytes
+// The descriptor text the host set, at most 255 characters.
+KSL_API_C int ksl_app_get_descriptor(char* dst);
 KSL_API_C int ksl_app_set_descriptor(const char* text);
-KSL_API_C int ksl_app_set_benchmark_preset(const char* text); // null clears it
-KSL_API_C int ksl_app_get_benchmark_preset_str(char* dst);    // 255 bytes
-// 1 for 1280x720, 2 for 1920x1080, 3 for 2560x1440, 4 for 3840x2160 (first found in that order), else 0.
+// Null clears the preset.
+KSL_API_C int ksl_app_set_benchmark_preset(const char* text);
+// The preset text, at most 255 characters.
+KSL_API_C int ksl_app_get_benchmark_preset_str(char* dst);
+// The resolution the host's benchmark preset names: 1 for 1280x720, 2 for 1920x1080, 3 for 2560x1440,
+// 4 for 3840x2160 (the first found in that order), else 0.
 KSL_API_C int ksl_app_get_benchmark_preset_int(int* code);
 
 KSL_API_C int ksl_app_set_tessellation_levels(float outer, float inner);
+// The outer and inner tessellation levels the host set (0, 0 unless it set them).
 KSL_API_C int ksl_app_get_tessellation_levels(float* outer, float* inner);
 
-// Also marks the benchmark completed.
+// Hands the benchmark's score and average, lowest and highest fps to the host, and marks the benchmark
+// completed.
 KSL_API_C int ksl_app_set_benchmark_score(int score, int fps_avg, int fps_min, int fps_max);
 KSL_API_C int ksl_app_get_benchmark_score(int* score, int* fps_avg, int* fps_min, int* fps_max);
 KSL_API_C int ksl_app_set_benchmark_completed_state(bool state);
 KSL_API_C bool ksl_app_is_benchmark_completed();
+// Asks the player to end the demo: it closes the window after the frame (with the score line when a
+// score was set).
 KSL_API_C int ksl_app_set_stop_demo_state(bool state);
 KSL_API_C bool ksl_app_get_stop_demo_state();
 KSL_API_C int ksl_app_set_benchmark_display_score_state(bool state);
+// 1 when the host asked for the benchmark score to be shown, else 0.
 KSL_API_C bool ksl_app_get_benchmark_display_score_state();
 
 KSL_API_C int ksl_app_set_data_dynlib_filename(const char* name, bool absolute);
-KSL_API_C const char* ksl_app_get_data_dynlib_filename(); // never null
+// Never null.
+KSL_API_C const char* ksl_app_get_data_dynlib_filename();
 KSL_API_C bool ksl_app_is_data_dynlib_filename_absolute_path();
 
 KSL_API_C int ksl_app_set_artifact_counters(int c0, int c1, int c2);
+// Sets the first of the three artifact counters.
 KSL_API_C int ksl_app_set_current_artifact_counter(int c0);
+// The three artifact counters.
 KSL_API_C int ksl_app_get_artifact_counters(int* c0, int* c1, int* c2);
 KSL_API_C void ksl_app_set_artifact_scanner_state(int state);
+// 1 when the host turned the artifact scanner on, else 0.
 KSL_API_C int ksl_app_get_artifact_scanner_state();
 
 KSL_API_C int ksl_app_set_gpu_monitoring_app_codename(const char* name);
-KSL_API_C int ksl_app_get_gpu_monitoring_app_codename(char* dst); // 127 bytes
+// The codename the host gave for GPU monitoring, at most 127 characters.
+KSL_API_C int ksl_app_get_gpu_monitoring_app_codename(char* dst);
 
 // ---- The data list: names are unique, compared case-sensitively ----
+// The number of named values in the data list.
 KSL_API_C int ksl_app_get_data_list_size(int* count);
+// Empties the data list.
 KSL_API_C int ksl_app_clear_data_list();
 // A setter updates the entry of its name (its kind's field and its type) or appends a new one.
 KSL_API_C int ksl_app_set_data_float(const char* name, float value);
@@ -97,7 +120,7 @@ KSL_API_C int ksl_app_is_data_available(const char* name);
 KSL_API_C int ksl_app_get_data_float(const char* name, float* out);
 KSL_API_C int ksl_app_get_data_4f(const char* name, float* out4);
 KSL_API_C int ksl_app_get_data_int(const char* name, int* out);
-KSL_API_C int ksl_app_get_data_str(const char* name, char* dst,
-                                   int size); // size: the buffer, terminator included
+// `size`: the buffer's bytes, terminator included.
+KSL_API_C int ksl_app_get_data_str(const char* name, char* dst, int size);
 
 } // extern "C"

@@ -7,18 +7,28 @@
 
 // 0 only without an engine core; a missing window leaves the light in the scene but in no window.
 KSL_API_C int ksl_light_create(int window_id, int* id);
+// The light's slot number: the fixed-function light it drives, and the suffix of its shader uniforms'
+// names.
 KSL_API_C int ksl_light_set_index(int window_id, int id, unsigned index);
 // The renderer's two-sided lighting model; 0 when the window is missing.
 KSL_API_C int ksl_light_model_double_side(int window_id, int state);
+// Sends the light's colours to its fixed-function slot or, in a shader pipeline, its position, radius
+// and colours to the active program's uniforms named for its index.
 KSL_API_C int ksl_light_bind(int window_id, int id);
+// Sets the light's ambient colour; it reaches the renderer at the next bind.
 KSL_API_C int ksl_light_set_ambient(int window_id, int id, float r, float g, float b, float a);
+// The light's ambient colour r, g, b, a.
 KSL_API_C int ksl_light_get_ambient(int window_id, int id, float* r, float* g, float* b, float* a);
+// Sets the light's diffuse colour; it reaches the renderer at the next bind.
 KSL_API_C int ksl_light_set_diffuse(int window_id, int id, float r, float g, float b, float a);
+// The light's diffuse colour r, g, b, a.
 KSL_API_C int ksl_light_get_diffuse(int window_id, int id, float* r, float* g, float* b, float* a);
+// Sets the light's specular colour; it reaches the renderer at the next bind.
 KSL_API_C int ksl_light_set_specular(int window_id, int id, float r, float g, float b, float a);
+// The light's specular colour r, g, b, a.
 KSL_API_C int ksl_light_get_specular(int window_id, int id, float* r, float* g, float* b, float* a);
 
 namespace ksl::api {
-// The Lua `create`: the id of a new light of window 0 with the index; 0 when none was made.
+// Makes a light in window 0 with that slot index and answers its id; 0 when none was made.
 int light_create_with_index(unsigned index);
 } // namespace ksl::api

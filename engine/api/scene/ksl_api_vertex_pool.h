@@ -13,18 +13,26 @@ class vec4;
 
 // 0 only without an engine core, or for a count above the mesh limit (refused with a line).
 KSL_API_C int KSL_C_VertexPool_Init(unsigned count, bool nbody, bool separate, int position_dim, int* id);
+// Sets the position of the pool's vertex of that index.
 KSL_API_C int KSL_C_VertexPool_SetVertexPosition(int id, unsigned index, float x, float y, float z, float w);
+// Sets a vertex position straight in an interleaved pool's array; 0 for a pool with separate arrays
+// or an index past the pool.
 KSL_API_C int ksl_vertexpool_set_vertex_position_fast(int id, unsigned index, float x, float y, float z,
                                                       float w);
+// Sets a vertex position of a live pool handle.
 KSL_API_C int KSL_C_VertexPool_SetVertexPosition_ptr(void* pool, unsigned index, float x, float y, float z,
                                                      float w);
+// The position x, y, z, w of the pool's vertex of that index.
 KSL_API_C int ksl_vertex_pool_get_vertex_position(int id, unsigned index, float* out);
+// Sets the colour of the pool's vertex of that index.
 KSL_API_C int KSL_C_VertexPool_SetVertexColor(int id, unsigned index, float r, float g, float b, float a);
+// Sets a vertex colour of a live pool handle.
 KSL_API_C int KSL_C_VertexPool_SetVertexColor_ptr(void* pool, unsigned index, float r, float g, float b,
                                                   float a);
 KSL_API_C int ksl_vertex_pool_get_vertex_color(int id, unsigned index, float* out);
-// The range is held inside the pool.
+// Draws `count` of the pool's vertices from `first` on as points; the range is held inside the pool.
 KSL_API_C int KSL_C_VertexPool_Render(int window_id, int id, int first, int count);
+// Whether the pool's points are drawn as point sprites (1) or plain points (0).
 KSL_API_C int ksl_vertex_pool_set_point_sprite_state(int window_id, int id, int state);
 
 // ---- Direct array access ----
@@ -46,38 +54,55 @@ KSL_API_C int ksl_vertex_pool_vertices_color_from_vec4d_buffer(int window_id, in
 // ---- The mapped vertex buffer (interleaved pools): 0 when not mapped or past the mapped bytes ----
 // Maps write-only; null for a pool with separate arrays. `count` gets the pool's size.
 KSL_API_C void* ksl_vertex_pool_map_vb(int window_id, int id, unsigned* count);
+// Ends the mapping of the pool's vertex buffer.
 KSL_API_C int ksl_vertex_pool_unmap_vb(int window_id, int id);
+// Writes the position of a vertex of the mapped buffer.
 KSL_API_C int ksl_vertex_pool_vb_set_position(int window_id, int id, unsigned index, float x, float y,
                                               float z, float w);
+// Writes a vertex position of the mapped buffer of a live pool handle.
 KSL_API_C int ksl_vertex_pool_vb_set_position_ptr(void* pool, unsigned index, float x, float y, float z,
                                                   float w);
+// The position x, y, z, w of a vertex of the mapped buffer.
 KSL_API_C int ksl_vertex_pool_vb_get_position(int window_id, int id, unsigned index, float* x, float* y,
                                               float* z, float* w);
+// A vertex position of the mapped buffer of a live pool handle.
 KSL_API_C int ksl_vertex_pool_vb_get_position_ptr(void* pool, unsigned index, float* x, float* y, float* z,
                                                   float* w);
+// Writes the colour of a vertex of the mapped buffer.
 KSL_API_C int ksl_vertex_pool_vb_set_color(int window_id, int id, unsigned index, float r, float g, float b,
                                            float a);
+// Writes a vertex colour of the mapped buffer of a live pool handle.
 KSL_API_C int ksl_vertex_pool_vb_set_color_ptr(void* pool, unsigned index, float r, float g, float b,
                                                float a);
+// The colour r, g, b, a of a vertex of the mapped buffer.
 KSL_API_C int ksl_vertex_pool_vb_get_color(int window_id, int id, unsigned index, float* r, float* g,
                                            float* b, float* a);
+// A vertex colour of the mapped buffer of a live pool handle.
 KSL_API_C int ksl_vertex_pool_vb_get_color_ptr(void* pool, unsigned index, float* r, float* g, float* b,
                                                float* a);
+// Writes the normal of a vertex of the mapped buffer.
 KSL_API_C int ksl_vertex_pool_vb_set_normal(int window_id, int id, unsigned index, float x, float y, float z,
                                             float w);
+// The normal x, y, z, w of a vertex of the mapped buffer.
 KSL_API_C int ksl_vertex_pool_vb_get_normal(int window_id, int id, unsigned index, float* x, float* y,
                                             float* z, float* w);
-// The layout has no tangent: both do nothing and return 0.
+// The layout has no tangent: it does nothing and answers 0.
 KSL_API_C int ksl_vertex_pool_vb_set_tangent(int window_id, int id, unsigned index, float x, float y, float z,
                                              float w);
+// The layout has no tangent: it reads nothing and answers 0, 0, 0, 0.
 KSL_API_C int ksl_vertex_pool_vb_get_tangent(int window_id, int id, unsigned index, float* x, float* y,
                                              float* z, float* w);
 
 // ---- GPU buffers and vertex sources ----
+// Copies an interleaved pool's vertices into the GPU buffer; 1 when they were copied.
 KSL_API_C int ksl_vertex_pool_vertices_to_gpu_buffer(int window_id, int id, int gpu_buffer);
+// Copies the GPU buffer's contents back into an interleaved pool's vertices; 1 when they were copied.
 KSL_API_C int ksl_vertex_pool_vertices_from_gpu_buffer(int window_id, int id, int gpu_buffer);
+// Draws the pool from that GPU buffer's vertices instead of its own; an id that names no buffer puts
+// the pool back on its own.
 KSL_API_C int ksl_vertex_pool_set_vertex_source(int window_id, int id, int gpu_buffer);
-// The mesh must keep an interleaved vertex array (else a line and 0).
+// Draws the pool from the mesh's vertex buffer; the mesh must keep an interleaved vertex array (else
+// an error line and 0).
 KSL_API_C int ksl_vertex_pool_set_vertex_source_v2(int window_id, int id, int mesh);
 
 // ---- N-body: 0 also for a pool made without the n-body arrays. The array loads copy the pool's
@@ -87,6 +112,7 @@ KSL_API_C int ksl_vertexpool_nbody_set_position(int window_id, int id, unsigned 
 KSL_API_C int ksl_vertexpool_nbody_set_velocities(int window_id, int id, ksc::vec4* src);
 KSL_API_C int ksl_vertexpool_nbody_set_velocity(int window_id, int id, unsigned index, const ksc::vec4& v);
 KSL_API_C int ksl_vertexpool_nbody_set_masses(int window_id, int id, float* src);
+// Sets the mass of the body of that index.
 KSL_API_C int ksl_vertexpool_nbody_set_mass(int window_id, int id, unsigned index, float mass);
 KSL_API_C int ksl_vertexpool_nbody_set_vel_damping(int window_id, int id, float* src);
 // One gravitational step of dt seconds; bodies without mass feel no acceleration. The pool gets the
@@ -95,12 +121,17 @@ KSL_API_C int ksl_vertexpool_nbody_run_gravitational_simulation_step(int window_
                                                                      float scale);
 
 namespace ksl::api {
-// For the Lua rows: creators answering the new id (0 when none), and the single n-body setters from
-// four numbers.
+// A pool of `count` points with interleaved vertices in window 0: answers its id, 0 when none was made.
 int vertex_pool_create(unsigned count);
+// A pool of `count` points, with separate position and colour arrays when `separate` is non-zero and
+// positions of `position_dim` components: answers its id, 0 when none was made.
 int vertex_pool_create_v2(int count, int separate, int position_dim);
+// A pool of `count` points with the n-body arrays (positions, velocities, masses, damping): answers
+// its id, 0 when none was made.
 int vertex_pool_nbody_create(unsigned count);
+// Sets the n-body position of the body of that index.
 int vertex_pool_nbody_set_position(int id, unsigned index, float x, float y, float z, float w);
+// Sets the n-body velocity of the body of that index.
 int vertex_pool_nbody_set_velocity(int id, unsigned index, float x, float y, float z, float w);
 
 // The n-body array of window 0's pool that a table load fills: `kind` 0 positions, 1 velocities

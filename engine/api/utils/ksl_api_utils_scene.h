@@ -36,8 +36,11 @@ KSL_API_C int ksl_utils_grid_set_main_z_axis_color(int window_id, int id, float 
 KSL_API_C int ksl_utils_grid_set_display_lines_options(int window_id, int id, bool main_lines,
                                                        bool inner_lines);
 
-// ---- Wire guides: a box, a sphere, a circle and a line, each an object of the window. The updates
-// answer 0 for an id that names no guide of their kind. ----
+// ---- Wire guides ----
+// A box, a sphere, a circle and a line, each an object of the window. The updates answer 0 for an id
+// that names no guide of their kind.
+
+// A wire box guide of that size and colour: its id.
 KSL_API_C int ksl_utils_box_create(int window_id, int* id, float size_x, float size_y, float size_z, float r,
                                    float g, float b, float a);
 KSL_API_C int ksl_utils_box_update_size(int window_id, int id, float size_x, float size_y, float size_z);
@@ -59,8 +62,11 @@ KSL_API_C int ksl_utils_line_set_end_position(int window_id, int id, float x, fl
 KSL_API_C int ksl_utils_line_set_start_color(int window_id, int id, float r, float g, float b, float a);
 KSL_API_C int ksl_utils_line_set_end_color(int window_id, int id, float r, float g, float b, float a);
 
-// ---- Webcams: this platform has none, so every call answers 0 and writes nothing; the calls keep the
-// signatures scripts and host programs written for other systems use ----
+// ---- Webcams ----
+// This platform has none, so every call answers 0 and writes nothing; the calls keep the signatures
+// scripts and host programs written for other systems use.
+
+// This system has no webcam: answers 0.
 KSL_API_C int ksl_utils_webcam_get_num(int window_id, unsigned* count);
 KSL_API_C int ksl_utils_webcam_create(int window_id, int* id);
 KSL_API_C int ksl_utils_webcam_kill(int window_id, int id);
