@@ -333,7 +333,8 @@ namespace {
 // past the end is refused and changes nothing; a time before the start seeks to 0.
 int request_seek(_FFmpegBlock* b, double seconds) {
     const double end = media_end_seconds(b);
-    if (!std::isfinite(seconds) || (end > 0.0 && seconds >= end)) return 0;
+    // No clip is a billion seconds long; the bound keeps the time in the demuxer's range.
+    if (!(seconds < 1e9) || (end > 0.0 && seconds >= end)) return 0;
     const double t = seconds < 0.0 ? 0.0 : seconds;
     b->seek_target = t;
     const double ahead = t - b->timer_get_sec_video();
