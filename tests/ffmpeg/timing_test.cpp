@@ -326,8 +326,16 @@ TEST_F(FFmpegTest, ClipsOfOneFrameASecondAndLessPlayAtTheirOwnSpeed) {
         const NumberedClip clip(std::string("numbered_slow20_") + (c.fps < 1 ? "half" : "1") +
                                     (c.sound ? "_sound" : "") + ".mp4",
                                 c.fps, 20.0, kH264, c.sound);
-        ASSERT_TRUE(play(plugin, screens[i], this->clip(clip.spec()), c.fps, c.sound)) << i;
+        ASSERT_TRUE(play(plugin, screens[i], this->clip(clip.spec()), c.fps, c.sound, true)) << i;
     }
+    // Played once every sound device is open, so the frames follow the sound from the first.
+    for (int i = 0; i < 4; ++i) {
+        if (cases[i].sound) {
+            EXPECT_TRUE(wait_until([&] { return block(screens[i].id)->audio_device_open.load(); }));
+        }
+    }
+    for (const Screen& s : screens)
+        plugin->audio_video_pause(s.id, false);
     auto draw = [&] {
         for (Screen& s : screens)
             while (plugin->video_update_texture_rgb24(s.id, &s.reader, &s.texture) == 1) {
