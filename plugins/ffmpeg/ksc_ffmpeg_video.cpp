@@ -197,8 +197,7 @@ int process_video_frame(_FFmpegBlock* b, AVFrame* frame, int64_t) {
     b->video_end_time = time + length;
     const bool sound = b->sync_mode >= 1;
     if (sound) {
-        // The sound's clock was just set (sync mode 1): the elapsed time follows it from now on.
-        if (b->sync_mode.exchange(2) == 1) b->timer_follow_audio();
+        b->sync_mode = 2;
         b->video_resync = false;
     } else {
         // A frame due within two frame intervals is waited for, however low the frame rate; one
@@ -213,6 +212,7 @@ int process_video_frame(_FFmpegBlock* b, AVFrame* frame, int64_t) {
         }
     }
     wait_video_clock(b, time, sound);
+    // The elapsed time follows the sound's clock.
     if (sound) b->timer_follow_audio();
     if (b->pixel_format_code == 0)
         video_texture_new_pixmap_yuv420(b, frame);
