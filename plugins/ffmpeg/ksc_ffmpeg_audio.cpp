@@ -6,10 +6,13 @@
 #include "base/ksc_log.h"
 
 #include <SDL2/SDL.h>
+#include <alsa/asoundlib.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -58,12 +61,30 @@ int sdl2_init_without_session_bus() {
     return result;
 }
 
+// The sound library's own complaints (a missing card, a device it cannot open) go to the log, not to
+// the terminal: without a sound card every clip would print them, and the clip plays on without
+// sound, which one log line says.
+void alsa_error_to_log(const char* file, int line, const char* function, int error, const char* format, ...)
+    __attribute__((format(printf, 5, 6)));
+void alsa_error_to_log(const char* file, int line, const char* function, int error, const char* format, ...) {
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    if (vsnprintf(text, sizeof(text), format, args) < 0) text[0] = '\0';
+    va_end(args);
+    LogMgr::get()->tracef("[FFmpeg] ALSA lib %s:%d:(%s) %s%s%s", file ? file : "?", line,
+                          function ? function : "?", text, error ? ": " : "",
+                          error ? snd_strerror(error) : "");
+}
+
 bool sdl2_init_locked() {
     if (g_sdl2_initialized) return true;
     LogMgr* log = LogMgr::get();
     SDL_SetMainReady();
     if (!getenv("SDL_AUDIO_ALSA_SET_BUFFER_SIZE")) setenv("SDL_AUDIO_ALSA_SET_BUFFER_SIZE", "1", 1);
-    setenv("SDL_AUDIODRIVER", "alsa", 1);
+    // A driver the user chose is kept.
+    if (!getenv("SDL_AUDIODRIVER")) setenv("SDL_AUDIODRIVER", "alsa", 1);
+    snd_lib_error_set_handler(alsa_error_to_log);
     if (sdl2_init_without_session_bus() != 0) {
         log->tracef("[FFmpeg] unable to initialize SDL - %s", SDL_GetError());
         return false;
@@ -181,10 +202,10 @@ bool sdl2_start(_FFmpegBlock* b) {
         nullptr, 0, &desired, &obtained, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
     LogMgr* log = LogMgr::get();
     if (device == 0) {
-        log->tracef_error("[FFmpeg] SDL2 - failed to open audio: %s  (audio/video block %d)", SDL_GetError(),
-                          b->id);
-        log->tracef_error("[FFmpeg] SDL2 - format: %d, channels: %d, samples: %d - sampling rate: %d",
-                          desired.format, desired.channels, desired.samples, desired.freq);
+        log->tracef_warning("[FFmpeg] audio/video block %d plays without sound: no audio device opens (%s)",
+                            b->id, SDL_GetError());
+        log->tracef("[FFmpeg] SDL2 - format: %d, channels: %d, samples: %d - sampling rate: %d",
+                    desired.format, desired.channels, desired.samples, desired.freq);
         return false;
     }
     log->tracef("[FFmpeg] SDL2 - format: %d, channels: %d, samples: %d, sampling rate: %d", obtained.format,

@@ -176,6 +176,24 @@ c_avframe* _FFmpegBlock::pop_video_frame() {
     return frame;
 }
 
+c_avframe* _FFmpegBlock::pop_newest_video_frame() {
+    std::lock_guard<std::mutex> lock(frames_lock);
+    if (decoded_frames.empty()) return nullptr;
+    c_avframe* newest = decoded_frames.back();
+    decoded_frames.pop_back();
+    for (c_avframe* late : decoded_frames)
+        late->in_use = false;
+    decoded_frames.clear();
+    return newest;
+}
+
+void _FFmpegBlock::drop_video_frames() {
+    std::lock_guard<std::mutex> lock(frames_lock);
+    for (c_avframe* frame : decoded_frames)
+        frame->in_use = false;
+    decoded_frames.clear();
+}
+
 int _FFmpegBlock::get_video_frames_queue_size() {
     return static_cast<int>(decoded_frames.size());
 }

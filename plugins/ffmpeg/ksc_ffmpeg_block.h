@@ -102,6 +102,10 @@ public:
 
     void push_video_frame(c_avframe* frame);
     c_avframe* pop_video_frame();
+    // The newest waiting frame; the older ones are late and given back to the pool unseen.
+    c_avframe* pop_newest_video_frame();
+    // Gives every waiting frame back to the pool.
+    void drop_video_frames();
     int get_video_frames_queue_size(); // with the frames lock held
 
     // Clocks: the play timer advances both while not paused. Any thread may update and read them.
@@ -111,6 +115,7 @@ public:
     float timer_get_sec_audio();
     void timer_sync_video();
     void timer_sync_audio();
+    void timer_follow_audio(); // the video clock takes the audio clock's time
     void timer_pause(bool pause);
 
     bool has_video_hw_device() const { return hw_device_type != 0; }
@@ -131,7 +136,7 @@ public:
     std::atomic<bool> show_after_seek{false};
     std::atomic<bool> seek_request{false};
     std::atomic<bool> seeking{false};
-    std::atomic<int64_t> seek_target{0};
+    std::atomic<double> seek_target{0.0}; // seconds
     std::atomic<int> seek_direction{1};
     std::mutex video_decoder_lock;
     std::mutex audio_decoder_lock;
@@ -169,8 +174,6 @@ public:
     AVFrame* video_decode_frame = nullptr;
     SwsContext* yuv_converter = nullptr;
     std::atomic<double> frame_time{0.0};
-    double previous_frame_time = 0.0;
-    float previous_frame_delay = 0.0f;
     double video_frame_interval = 0.04; // seconds between frames, from the stream's frame rate
     double video_end_time = 0.0;        // when the last frame shown ends (decode thread)
     // After a seek, video frames that end before this time (seconds) are decoded but not shown, and
@@ -254,12 +257,16 @@ int stop_video_decoding_thread(_FFmpegBlock* block);
 void audio_video_frame_processing_thread(_FFmpegBlock* block);
 void video_decode_thread_NEW(_FFmpegBlock* block);
 void reset_audio_video_streams(_FFmpegBlock* block, bool video, bool audio);
-bool audio_video_seek_frame(_FFmpegBlock* block, bool video, bool audio, int64_t seconds, int direction);
+bool audio_video_seek_frame(_FFmpegBlock* block, bool video, bool audio, double seconds, int direction);
+// The end of the block's media in seconds: the container's duration, else its longest stream's; 0
+// when none is known.
+double media_end_seconds(const _FFmpegBlock* block);
 
 // Frames and timing (ksc_ffmpeg_video.cpp).
 int process_video_frame(_FFmpegBlock* block, AVFrame* frame, int64_t dts);
-// Waits until the video clock reaches `time` (seconds), or a stop, seek or rewind is asked.
-void wait_video_clock(_FFmpegBlock* block, double time);
+// Waits until the video clock (with `sound`, the audio clock) reaches `time` (seconds), or a stop,
+// seek or rewind is asked.
+void wait_video_clock(_FFmpegBlock* block, double time, bool sound = false);
 bool video_texture_new_pixmap_rgb24(_FFmpegBlock* block, AVFrame* frame);
 bool video_texture_new_pixmap_yuv420(_FFmpegBlock* block, AVFrame* frame);
 

@@ -5,9 +5,14 @@
 
 #include "base/ksc_log.h"
 
+#include <algorithm>
+
 namespace ksc {
 
 namespace {
+
+// The shortest pass of a looping clip that has nothing to show or play, when its length is unknown.
+constexpr double kMinimumPassSeconds = 0.1;
 
 bool has_video(const _FFmpegBlock* b) {
     return b->video_stream && b->video_codec_ctx;
@@ -69,6 +74,11 @@ void end_of_file(_FFmpegBlock* b, bool video_on, bool audio_on, bool* drained) {
                    packet_queue_size(&b->video_queue) + packet_queue_size(&b->audio_queue) == 0;
         });
         if (b->processing_stop_request || b->seek_request || b->reset_request) return;
+        // Nothing shown nor played: the pass still lasts as long as the clip.
+        if (!video_on && !audio_on) {
+            wait_video_clock(b, std::max(media_end_seconds(b), kMinimumPassSeconds));
+            if (request_pending(b)) return;
+        }
         reset_audio_video_streams(b, video_on, audio_on);
         *drained = false;
         return;
@@ -107,7 +117,7 @@ double do_seek(_FFmpegBlock* b, bool video_on, bool audio_on) {
         b->show_after_seek = true;
     }
     b->signal.notify();
-    return done ? static_cast<double>(b->seek_target) : -1.0;
+    return done ? b->seek_target.load() : -1.0;
 }
 
 } // namespace
@@ -268,7 +278,6 @@ void reset_audio_video_streams(_FFmpegBlock* b, bool video, bool audio) {
             b->video_end_time = 0.0;
         }
         b->frame_time = 0.0;
-        b->previous_frame_time = 0.0;
     }
     b->seek_skip_until = -1.0;
     if (audio && has_audio(b)) {
@@ -288,13 +297,13 @@ void reset_audio_video_streams(_FFmpegBlock* b, bool video, bool audio) {
 
 // The demuxer goes to the last key frame at or before the asked time, whichever way the seek goes;
 // the frame step then decodes forward to that time without showing what comes before it.
-bool audio_video_seek_frame(_FFmpegBlock* b, bool video, bool audio, int64_t seconds, int) {
+bool audio_video_seek_frame(_FFmpegBlock* b, bool video, bool audio, double seconds, int) {
     const bool v = video && has_video(b);
     const bool a = audio && has_audio(b);
     if (!v && !a) return false;
     const int index = v ? b->video_stream_index : b->audio_stream_index;
     const AVRational base = b->format_ctx->streams[index]->time_base;
-    const int64_t ts = av_rescale_q(seconds, AVRational{1, 1}, base);
+    const int64_t ts = av_rescale_q(static_cast<int64_t>(seconds * AV_TIME_BASE), AV_TIME_BASE_Q, base);
     {
         std::lock_guard<std::mutex> demuxer(b->demuxer_lock);
         if (avformat_seek_file(b->format_ctx, index, INT64_MIN, ts, ts, 0) < 0 &&
@@ -318,7 +327,7 @@ bool audio_video_seek_frame(_FFmpegBlock* b, bool video, bool audio, int64_t sec
         while (c_avframe* frame = b->pop_video_frame())
             frame->in_use = false;
     }
-    b->seek_skip_until = static_cast<double>(seconds);
+    b->seek_skip_until = seconds;
     return true;
 }
 

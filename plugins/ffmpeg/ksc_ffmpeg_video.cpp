@@ -80,6 +80,12 @@ void _FFmpegBlock::timer_sync_audio() {
     audio_clock = static_cast<float>(audio_position.load());
 }
 
+void _FFmpegBlock::timer_follow_audio() {
+    std::lock_guard<std::mutex> lock(clock_lock);
+    advance_clocks(this);
+    video_clock = audio_clock;
+}
+
 // The time up to the pause counts; none of the paused time does.
 void _FFmpegBlock::timer_pause(bool pause) {
     {
@@ -117,13 +123,20 @@ bool convert(_FFmpegBlock* b, AVFrame* frame, SwsContext** converter, AVPixelFor
     if (bytes <= 0) return false;
     b->frame_pool->bound_to(static_cast<size_t>(bytes));
     c_avframe* target = b->frame_pool->get_next_frame();
+    // A full pool gives up its oldest waiting frame: what nobody has taken yet is already late.
+    if (!target) target = b->pop_video_frame();
     if (!target) return false;
-    // The pool frames keep the size of the first frame: a frame of another size is dropped.
-    if (target->frame && (target->frame->width != frame->width || target->frame->height != frame->height))
-        return false;
-    init(target, frame->width, frame->height);
-    if (!target->frame || !target->frame->data[0]) return false;
     target->in_use = true;
+    // The pool frames keep the size of the first frame: a frame of another size is dropped.
+    if (target->frame && (target->frame->width != frame->width || target->frame->height != frame->height)) {
+        target->in_use = false;
+        return false;
+    }
+    init(target, frame->width, frame->height);
+    if (!target->frame || !target->frame->data[0]) {
+        target->in_use = false;
+        return false;
+    }
     if (!*converter)
         *converter =
             sws_getContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
@@ -152,9 +165,9 @@ bool video_texture_new_pixmap_yuv420(_FFmpegBlock* b, AVFrame* frame) {
 }
 
 // Polls in steps of at most 100 ms, so the clock is read again after a pause, which freezes it.
-void wait_video_clock(_FFmpegBlock* b, double time) {
+void wait_video_clock(_FFmpegBlock* b, double time, bool sound) {
     for (;;) {
-        const double ahead = time - b->timer_get_sec_video();
+        const double ahead = time - (sound ? b->timer_get_sec_audio() : b->timer_get_sec_video());
         if (ahead <= 0.001) return;
         const int ms = static_cast<int>(std::min(ahead, 0.1) * 1000.0) + 1;
         if (b->signal.wait(
@@ -163,10 +176,13 @@ void wait_video_clock(_FFmpegBlock* b, double time) {
     }
 }
 
+// Each frame is handed over at its own time on the clock it follows: the audio clock while sound
+// plays, else the video clock. The render thread shows the newest frame handed over, so the picture
+// keeps to the clock however slowly it is drawn, and a frame rate of 1 a second or less keeps its
+// own pace.
 int process_video_frame(_FFmpegBlock* b, AVFrame* frame, int64_t) {
     ++b->frames_decoded;
-    float clock = b->timer_get_sec_video();
-    double time = clock;
+    double time = b->timer_get_sec_video();
     if (frame->pts != AV_NOPTS_VALUE)
         time = static_cast<float>(static_cast<float>(frame->best_effort_timestamp) *
                                   av_q2d(b->video_stream->time_base));
@@ -179,39 +195,25 @@ int process_video_frame(_FFmpegBlock* b, AVFrame* frame, int64_t) {
     }
     b->frame_time = time;
     b->video_end_time = time + length;
-    float diff = static_cast<float>(time) - clock;
-    // A frame due within two frame intervals is waited for, however low the frame rate; one further
-    // away, or more than a second late, sets the clock.
-    const float reach = static_cast<float>(std::max(1.0, 2.0 * b->video_frame_interval));
-    if (diff < -1.0f || diff > reach) b->video_resync = true;
-    if (b->video_resync) {
-        pace(b, 0.05f);
-        b->timer_sync_video();
-        diff = 0.0f;
-        b->video_resync = false;
-        clock = b->timer_get_sec_video();
-    }
-    float delay = static_cast<float>(time - b->previous_frame_time);
-    if (delay <= 0.0f || delay >= 1.0f) delay = b->previous_frame_delay;
-    b->previous_frame_delay = delay;
-    b->previous_frame_time = time;
-    const float av_diff = static_cast<float>(time - b->audio_position.load());
-    const float threshold = delay > 0.02f ? delay : 0.02f;
-    if (std::fabs(av_diff) < 1.0f) {
-        if (av_diff <= -threshold)
-            delay = 0.0f;
-        else if (av_diff >= threshold)
-            delay = 2.0f * delay;
-    }
-    if (b->sync_mode >= 1) {
-        float wait = delay;
-        if (b->sync_mode == 1 && av_diff > 0.02f && av_diff < 1.0f) wait = av_diff;
+    const bool sound = b->sync_mode >= 1;
+    if (sound) {
         b->sync_mode = 2;
-        if (wait > 0.0f) pace(b, wait);
+        b->video_resync = false;
     } else {
-        // Without sound each frame is shown at its own time.
-        wait_video_clock(b, time);
+        // A frame due within two frame intervals is waited for, however low the frame rate; one
+        // further away, or more than a second late, sets the clock.
+        const double diff = time - b->timer_get_sec_video();
+        const double reach = std::max(1.0, 2.0 * b->video_frame_interval);
+        if (diff < -1.0 || diff > reach) b->video_resync = true;
+        if (b->video_resync) {
+            pace(b, 0.05f);
+            b->timer_sync_video();
+            b->video_resync = false;
+        }
     }
+    wait_video_clock(b, time, sound);
+    // The elapsed time follows the sound's clock.
+    if (sound) b->timer_follow_audio();
     if (b->pixel_format_code == 0)
         video_texture_new_pixmap_yuv420(b, frame);
     else if (b->pixel_format_code == 2)
@@ -231,10 +233,10 @@ bool create_plane(Renderer* renderer, Texture* texture, int w, int h, PIXEL_FORM
     return true;
 }
 
-// The oldest converted frame when it has `format`; a frame of the other layout is given back to the
-// pool and null returned.
+// The newest converted frame when it has `format` (the older ones are late and dropped); a frame of
+// the other layout is given back to the pool and null returned.
 c_avframe* pop_frame_of(_FFmpegBlock* b, int format) {
-    c_avframe* frame = b->pop_video_frame();
+    c_avframe* frame = b->pop_newest_video_frame();
     if (!frame) return nullptr;
     if (frame->frame && frame->frame->format == format) return frame;
     frame->in_use = false;
@@ -312,11 +314,7 @@ float SimpleVideoFFmpeg::audio_video_get_elapsed_time(int id) {
     return b ? b->timer_get_sec_video() : 0.0f;
 }
 
-namespace {
-
-// The end of the block's media in seconds: the container's duration, else its longest stream's; 0
-// when none is known.
-double media_end(const _FFmpegBlock* b) {
+double media_end_seconds(const _FFmpegBlock* b) {
     const AVFormatContext* f = b->format_ctx;
     if (!f) return 0.0;
     if (f->duration != AV_NOPTS_VALUE && f->duration > 0)
@@ -328,33 +326,34 @@ double media_end(const _FFmpegBlock* b) {
     return end;
 }
 
-} // namespace
+namespace {
 
-// A time at or past the end is refused and changes nothing; a time before the start seeks to 0.
-int SimpleVideoFFmpeg::audio_video_stream_seek_frame_time(int id, int seconds) {
-    _FFmpegBlock* b = _get_ffmpeg_block(id);
-    if (!b) return 0;
-    const double end = media_end(b);
-    if (end > 0.0 && seconds >= end) return 0;
-    const int t = seconds < 0 ? 0 : seconds;
+// Asks the processing thread to seek to `seconds`: it clears the waiting packets and frames and
+// decodes forward to the frame of that time. The caller never waits for a decoder. A time at or
+// past the end is refused and changes nothing; a time before the start seeks to 0.
+int request_seek(_FFmpegBlock* b, double seconds) {
+    const double end = media_end_seconds(b);
+    // No clip is a billion seconds long; the bound keeps the time in the demuxer's range.
+    if (!(seconds < 1e9) || (end > 0.0 && seconds >= end)) return 0;
+    const double t = seconds < 0.0 ? 0.0 : seconds;
     b->seek_target = t;
-    const float ahead = static_cast<float>(t) - b->timer_get_sec_video();
-    if (ahead > 0.0f) b->seek_direction = 1;
-    if (ahead < 0.0f) b->seek_direction = -1;
+    const double ahead = t - b->timer_get_sec_video();
+    if (ahead > 0.0) b->seek_direction = 1;
+    if (ahead < 0.0) b->seek_direction = -1;
     b->seek_request = true;
+    b->drop_video_frames();
     b->signal.notify();
     return 1;
 }
 
-namespace {
-
-// A direct seek of one stream to `ts` in the stream's time base, then the decoder flushed.
+// A direct seek of one stream to `ts` in the stream's time base, then the decoder flushed; 0 when
+// the demuxer cannot seek there.
 int seek_stream(_FFmpegBlock* b, std::mutex& decoder_lock, AVCodecContext* ctx, int index, int64_t ts) {
     std::lock_guard<std::mutex> decoder(decoder_lock);
     std::lock_guard<std::mutex> demuxer(b->demuxer_lock);
     if (avformat_seek_file(b->format_ctx, index, INT64_MIN, ts, ts, 0) < 0 &&
         av_seek_frame(b->format_ctx, index, ts, AVSEEK_FLAG_BACKWARD) < 0)
-        return 1;
+        return 0;
     avcodec_flush_buffers(ctx);
     return 1;
 }
@@ -375,9 +374,20 @@ int64_t frame_to_ts(const AVStream* stream, int frame) {
 
 } // namespace
 
+int SimpleVideoFFmpeg::audio_video_stream_seek_frame_time(int id, int seconds) {
+    _FFmpegBlock* b = _get_ffmpeg_block(id);
+    return b ? request_seek(b, seconds) : 0;
+}
+
+// While the block plays, its video seeks go through its processing thread, as the block's own seek
+// does: the render thread that asks never waits for the decoder, and the clock follows the seek.
 int SimpleVideoFFmpeg::video_stream_seek_frame(int id, int frame) {
     _FFmpegBlock* b = _get_ffmpeg_block(id);
     if (!b || !b->video_stream || !b->video_codec_ctx) return 0;
+    if (b->processing_running) {
+        const double rate = frame_rate_of(b->video_stream);
+        return rate > 0.0 ? request_seek(b, static_cast<double>(frame) / rate) : 0;
+    }
     return seek_stream(b, b->video_decoder_lock, b->video_codec_ctx, b->video_stream_index,
                        frame_to_ts(b->video_stream, frame));
 }
@@ -393,6 +403,7 @@ int SimpleVideoFFmpeg::audio_stream_seek_frame(int id, int frame) {
 int SimpleVideoFFmpeg::video_stream_seek_frame_time(int id, int time) {
     _FFmpegBlock* b = _get_ffmpeg_block(id);
     if (!b || !b->video_stream || !b->video_codec_ctx) return 0;
+    if (b->processing_running) return request_seek(b, time);
     const int64_t ts = av_rescale_q(time, AVRational{1, 1}, b->video_stream->time_base);
     return seek_stream(b, b->video_decoder_lock, b->video_codec_ctx, b->video_stream_index, ts);
 }

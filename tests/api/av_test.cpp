@@ -7,6 +7,8 @@
 #include "kstest_clips.h"
 #include "kstest_wait.h"
 
+#include "ksl_scene_data.h"
+
 #include "gpu/ksc_texture.h"
 #include "gpu/ksc_texture_data.h"
 
@@ -146,6 +148,31 @@ TEST_F(AvApiTest, AnOddSizedClipPlaysIntoThreeYuvTextures) {
     for (int row = 0; row < 25; ++row)
         last_column += chroma[row * 33 + 32] != 0;
     EXPECT_GT(last_column, 0);
+}
+
+// A block without a picture gets no texture: every form answers 0 and files no node, in the window
+// or in the engine scene.
+TEST_F(AvApiTest, ABlockWithoutVideoGetsNoTextureNode) {
+    register_plugin();
+    const std::string path = clip(kstest::kClipStereo);
+    const long long id = integer_of("return kz_av.decoder_open('" + path + "', 1)");
+    ASSERT_GT(id, 0);
+    const std::string ids = std::to_string(id);
+    auto textures = [&] {
+        return std::make_pair(window->get_scene_data()->get_num_nodes(ksl::SCENE_NODE_TYPE_TEXTURE),
+                              core->_get_scene_data(nullptr)->get_num_nodes(ksl::SCENE_NODE_TYPE_TEXTURE));
+    };
+    const auto before = textures();
+    const std::vector<std::string> calls = {
+        "video_init_texture_rgb24(" + ids + ")", "video_init_texture(" + ids + ", 0)",
+        "video_init_texture_rgb24(0)", "video_init_texture_yuv420(" + ids + ")"};
+    for (const std::string& call : calls) {
+        SCOPED_TRACE(call);
+        ASSERT_TRUE(run("return kz_av." + call)) << error;
+        for (const auto& result : results)
+            EXPECT_EQ(0, result.integer);
+        EXPECT_EQ(before, textures());
+    }
 }
 
 TEST_F(AvApiTest, TheTextureModulesVideoStreamGrabsFramesIntoItsTexture) {

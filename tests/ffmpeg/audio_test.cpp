@@ -6,6 +6,8 @@
 #include "kstest_wait.h"
 #include "kstest_log.h"
 
+#include <SDL2/SDL.h>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -168,6 +170,37 @@ TEST_F(FFmpegAudioTest, WithoutASoundDeviceTheVideoStillPlays) {
     EXPECT_FALSE(block(id)->audio_device_open);
     EXPECT_FALSE(block(id)->audio_enabled);
     EXPECT_EQ(0, ksc::packet_queue_size(&block(id)->audio_queue));
+}
+
+// Without a sound card the sound library's complaints go to the log as information, and one warning
+// says that the clip plays without sound and why; nothing is an error.
+TEST_F(FFmpegAudioTest, WithoutASoundCardOneLogLineSaysTheClipPlaysWithoutSound) {
+    kstest::LogCapture log;
+    kstest::use_alsa_default(dir.path(), "type hw card 97");
+    unsetenv("SDL_AUDIODRIVER");
+    const int id = open(kstest::kClipAV, true);
+    ASSERT_EQ(1, plugin->audio_video_start_processing_thread(id, true, true));
+    EXPECT_TRUE(wait_until([&] { return decoded(id) > 5; }));
+    EXPECT_EQ(1, plugin->audio_video_close(id));
+    EXPECT_EQ(1, log.count("plays without sound"));
+    EXPECT_EQ(1, log.count_containing("[warn ]\t[FFmpeg] audio/video block " + std::to_string(id) +
+                                      " plays without sound"));
+    EXPECT_GT(log.count_containing("[info ]\t[FFmpeg] ALSA lib "), 0);
+    EXPECT_EQ(0, log.count_containing("[error]")) << log.count_containing("[error]");
+}
+
+// A sound driver the user chose stays chosen: here SDL's dummy driver, which opens where no card is.
+TEST_F(FFmpegAudioTest, ASoundDriverTheUserChoseIsKept) {
+    kstest::use_alsa_default(dir.path(), "type hw card 97");
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    const int id = open(kstest::kClipAV, true);
+    ASSERT_EQ(1, plugin->audio_video_start_processing_thread(id, true, true));
+    EXPECT_TRUE(wait_until([&] { return block(id)->audio_device_open.load() || !block(id)->audio_enabled; }));
+    EXPECT_TRUE(block(id)->audio_device_open);
+    EXPECT_STREQ("dummy", getenv("SDL_AUDIODRIVER"));
+    EXPECT_STREQ("dummy", SDL_GetCurrentAudioDriver());
+    EXPECT_EQ(1, plugin->audio_video_close(id));
+    unsetenv("SDL_AUDIODRIVER");
 }
 
 // The nice value of the first thread whose name starts with `prefix`; false when none runs.

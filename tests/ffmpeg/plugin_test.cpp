@@ -393,6 +393,20 @@ TEST_F(FFmpegTest, AnOddSizedClipPlaysIntoThreeYuvPlanes) {
     EXPECT_EQ(uploaded, plugin->get_num_video_frames_uploaded(id));
 }
 
+// A block that is not playing seeks its streams at once; a seek the demuxer cannot make (before the
+// start of an AVI file) answers 0.
+TEST_F(FFmpegTest, ADirectSeekTheDemuxerCannotMakeAnswers0) {
+    const int id = open(kstest::kClipShort);
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(1, plugin->video_stream_seek_frame(id, 5));
+    EXPECT_EQ(1, plugin->video_stream_seek_frame_time(id, 0));
+    EXPECT_EQ(0, plugin->video_stream_seek_frame(id, -10));
+    EXPECT_EQ(0, plugin->video_stream_seek_frame_time(id, -1));
+    // Still playable from the start.
+    ASSERT_EQ(1, plugin->audio_video_start_processing_thread(id, true, false));
+    EXPECT_TRUE(wait_until([&] { return decoded(id) == 10; }));
+}
+
 TEST_F(FFmpegTest, TheStreamRoadPlaysIntoTheTextureThatCarriesTheBlock) {
     ksc::Texture texture;
     ASSERT_EQ(1, plugin->stream_open(&renderer, &texture, clip(kstest::kClipAV).c_str(), 0));

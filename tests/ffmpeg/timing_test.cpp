@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include "ffmpeg_fixture.h"
+#include "kstest_alsa.h"
 #include "kstest_wait.h"
 
 #include "gpu/ksc_texture.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -17,16 +21,23 @@ namespace {
 using kstest::FFmpegTest;
 using kstest::wait_until;
 
-// A clip without sound whose frame N has a left half of gray 20 + 13 (N mod 16) and a right half of
-// gray 20 + 13 floor(N / 16) (limited range): frames 0 to 255 read back exactly after lossy coding.
+// A clip whose frame N has a left half of gray 20 + 13 (N mod 16) and a right half of gray
+// 20 + 13 floor(N / 16) (limited range): frames 0 to 255 read back exactly after lossy coding. With
+// `sound`, a stereo tone of the same length plays along.
 struct NumberedClip {
-    NumberedClip(const std::string& name_, int fps, double seconds, const std::string& coding) {
+    NumberedClip(const std::string& name_, double fps, double seconds, const std::string& coding,
+                 bool sound = false) {
         name = name_;
-        args = "-f lavfi -i color=c=black:size=64x48:rate=" + std::to_string(fps) +
+        char rate[32];
+        snprintf(rate, sizeof(rate), "%g", fps);
+        args = "-f lavfi -i color=c=black:size=64x48:rate=" + std::string(rate) +
                ":duration=" + std::to_string(seconds) +
                ",format=yuv420p,geq=lum='if(lt(X\\,W/2)\\,20+13*mod(N\\,16)\\,20+13*floor(N/16))'"
-               ":cb=128:cr=128 " +
-               coding;
+               ":cb=128:cr=128 ";
+        if (sound)
+            args += "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=" + std::to_string(seconds) +
+                    " -ac 2 -c:a aac ";
+        args += coding;
     }
     kstest::ClipSpec spec() const { return {name.c_str(), args.c_str()}; }
     std::string name;
@@ -56,6 +67,35 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 }
 
 const char* kH264 = "-c:v libx264 -pix_fmt yuv420p";
+
+// A block played into a texture, with the number of the frame it shows read from the picture.
+struct Screen {
+    int id = 0;
+    double fps = 0.0;
+    ksc::Texture texture;
+    FrameReader reader;
+    float start = 0.0f; // the elapsed time when the measure starts
+};
+
+// Opens `clip` and starts it, with or without its sound, paused or not; false when it does not open.
+bool play(ksc::SimpleVideoFFmpeg* plugin, Screen& s, const std::string& path, double fps, bool sound,
+          bool paused = false) {
+    s.fps = fps;
+    s.id = plugin->audio_video_open(path.c_str(), false);
+    if (s.id > 0 && paused) plugin->audio_video_pause(s.id, true);
+    return s.id > 0 && plugin->video_init_texture_rgb24(s.id, &s.reader, &s.texture) == 1 &&
+           plugin->audio_video_start_processing_thread(s.id, true, sound) == 1;
+}
+
+// Checks that the frame shown is the one of the block's clock, and that the clock followed the
+// wall clock, `wall` seconds after the measure started.
+void expect_frame_of_the_clock(ksc::SimpleVideoFFmpeg* plugin, const Screen& s, double wall,
+                               double tolerance) {
+    const double elapsed = plugin->audio_video_get_elapsed_time(s.id);
+    EXPECT_NEAR(s.start + wall, elapsed, tolerance + 0.05 * wall);
+    EXPECT_LE(s.reader.shown / s.fps, elapsed + tolerance) << "frame " << s.reader.shown;
+    EXPECT_GE((s.reader.shown + 1) / s.fps, elapsed - tolerance) << "frame " << s.reader.shown;
+}
 
 // Played without sound, the elapsed time follows the wall clock and the frame shown is the one of
 // the elapsed time, at low frame rates too.
@@ -230,6 +270,168 @@ TEST_F(FFmpegTest, ThePoolOfDecodedFramesIsBoundedByBytes) {
         if (const AVFrame* f = b->frame_pool->frames[i].frame)
             bytes += static_cast<size_t>(f->width) * f->height * 3;
     EXPECT_LE(bytes, ksc::kFramePoolBytes);
+}
+
+// Drawn at about 16 frames a second, a 60 fps clip shows the frame of its clock: the late frames are
+// dropped, not shown one after the other. With sound, the picture keeps to the sound.
+TEST_F(FFmpegTest, DrawnSlowerThanTheClipThePictureKeepsToTheClock) {
+    kstest::use_alsa_default(dir.path(), "type null");
+    for (bool sound : {false, true}) {
+        SCOPED_TRACE(sound ? "with sound" : "without sound");
+        const NumberedClip clip(std::string("numbered_60") + (sound ? "_sound" : "") + ".mp4", 60, 4.0, kH264,
+                                sound);
+        // Started paused until the sound device is open, so the 4 s of the clip are all measured.
+        Screen s;
+        ASSERT_TRUE(play(plugin, s, this->clip(clip.spec()), 60, sound, true));
+        const ksc::_FFmpegBlock* b = block(s.id);
+        if (sound) {
+            EXPECT_TRUE(wait_until([&] { return b->audio_device_open.load(); }));
+        }
+        plugin->audio_video_pause(s.id, false);
+        auto draw = [&] { plugin->video_update_texture_rgb24(s.id, &s.reader, &s.texture); };
+        ASSERT_TRUE(wait_until([&] {
+            draw();
+            return s.reader.shown >= 0;
+        }));
+        const auto start = std::chrono::steady_clock::now();
+        s.start = plugin->audio_video_get_elapsed_time(s.id);
+        for (double mark : {1.5, 3.0}) {
+            while (seconds_since(start) < mark) {
+                kstest::let_time_pass(60);
+                draw();
+            }
+            const double wall = seconds_since(start);
+            SCOPED_TRACE("at " + std::to_string(wall) + " s");
+            expect_frame_of_the_clock(plugin, s, wall, 0.25);
+            if (sound) {
+                EXPECT_NEAR(b->audio_position.load(), s.reader.shown / 60.0, 0.5);
+            }
+        }
+        EXPECT_EQ(1, plugin->audio_video_close(s.id));
+    }
+}
+
+// Clips of one frame a second and less keep their own pace, with and without sound: each frame is
+// shown for its whole second (or two), not all of them at once.
+TEST_F(FFmpegTest, ClipsOfOneFrameASecondAndLessPlayAtTheirOwnSpeed) {
+    kstest::use_alsa_default(dir.path(), "type null");
+    struct Case {
+        double fps;
+        bool sound;
+    };
+    const Case cases[] = {{1, false}, {1, true}, {0.5, false}, {0.5, true}};
+    Screen screens[4];
+    for (int i = 0; i < 4; ++i) {
+        const Case& c = cases[i];
+        const NumberedClip clip(std::string("numbered_slow20_") + (c.fps < 1 ? "half" : "1") +
+                                    (c.sound ? "_sound" : "") + ".mp4",
+                                c.fps, 20.0, kH264, c.sound);
+        ASSERT_TRUE(play(plugin, screens[i], this->clip(clip.spec()), c.fps, c.sound, true)) << i;
+    }
+    // Played once every sound device is open, so the frames follow the sound from the first.
+    for (int i = 0; i < 4; ++i) {
+        if (cases[i].sound) {
+            EXPECT_TRUE(wait_until([&] { return block(screens[i].id)->audio_device_open.load(); }));
+        }
+    }
+    for (const Screen& s : screens)
+        plugin->audio_video_pause(s.id, false);
+    auto draw = [&] {
+        for (Screen& s : screens)
+            while (plugin->video_update_texture_rgb24(s.id, &s.reader, &s.texture) == 1) {
+            }
+    };
+    ASSERT_TRUE(wait_until([&] {
+        draw();
+        for (const Screen& s : screens)
+            if (s.reader.shown < 0) return false;
+        return true;
+    }));
+    const auto start = std::chrono::steady_clock::now();
+    for (Screen& s : screens)
+        s.start = plugin->audio_video_get_elapsed_time(s.id);
+    for (double mark : {2.5, 4.5}) {
+        wait_until([&] {
+            draw();
+            return seconds_since(start) >= mark;
+        });
+        draw();
+        const double wall = seconds_since(start);
+        for (int i = 0; i < 4; ++i) {
+            SCOPED_TRACE(std::to_string(cases[i].fps) + " fps " + (cases[i].sound ? "with" : "without") +
+                         " sound at " + std::to_string(wall) + " s");
+            expect_frame_of_the_clock(plugin, screens[i], wall, 0.3);
+        }
+    }
+}
+
+// The texture road's seeks, by time and by frame, land on the asked frame, never make the caller
+// (the render thread) wait for the decoder, and leave the clip at its own speed.
+TEST_F(FFmpegTest, TheStreamRoadsSeeksLandOnTheAskedFrameWithoutHoldingTheCaller) {
+    const NumberedClip clip("numbered_10_long.mp4", 10, 25.0, kH264);
+    ksc::Texture texture;
+    FrameReader reader;
+    ASSERT_EQ(1, plugin->stream_open(&reader, &texture, this->clip(clip.spec()).c_str(), 0));
+    const int id = texture.get_audio_video_block_id();
+    ksc::_FFmpegBlock* b = block(id);
+    ASSERT_NE(nullptr, b);
+    auto grab = [&] { return plugin->stream_grab_frame(&reader, &texture); };
+    ASSERT_TRUE(wait_until([&] {
+        grab();
+        return reader.shown >= 3;
+    }));
+    struct Seek {
+        bool by_frame;
+        int value;
+        int frame;
+    };
+    const Seek seeks[] = {{false, 15, 150}, {true, 42, 42}, {false, 20, 200}, {true, 123, 123}};
+    for (const Seek& seek : seeks) {
+        SCOPED_TRACE(std::string(seek.by_frame ? "frame " : "time ") + std::to_string(seek.value));
+        const auto asked = std::chrono::steady_clock::now();
+        const int result = seek.by_frame ? plugin->stream_seek_frame(&texture, seek.value)
+                                         : plugin->stream_seek_frame_time(&texture, seek.value);
+        EXPECT_LT(seconds_since(asked), 0.05);
+        ASSERT_EQ(1, result);
+        ASSERT_TRUE(wait_until([&] { return !b->seek_request; }));
+        ASSERT_TRUE(wait_until([&] { return grab() == 1; }));
+        EXPECT_EQ(seek.frame, reader.shown);
+        // Playing on from there at 10 frames a second.
+        const auto start = std::chrono::steady_clock::now();
+        wait_until([&] {
+            grab();
+            return seconds_since(start) >= 1.5;
+        });
+        const double wall = seconds_since(start);
+        EXPECT_NEAR(seek.frame + 10.0 * wall, reader.shown, 3.0 + wall);
+        EXPECT_NEAR(seek.frame / 10.0 + wall, plugin->audio_video_get_elapsed_time(id), 0.3 + 0.1 * wall);
+    }
+    EXPECT_EQ(1, plugin->stream_close(&texture));
+}
+
+// A looping clip with nothing to show or play (sound only, played without it) takes the time of the
+// clip for each pass instead of rewinding as fast as it can.
+TEST_F(FFmpegTest, ALoopingClipWithNothingToShowOrPlayWaitsForItsOwnTime) {
+    const int id = open(kstest::kClipStereo, true); // 1 s
+    ASSERT_GT(id, 0);
+    ASSERT_EQ(1, plugin->audio_video_start_processing_thread(id, true, false));
+    auto cpu_seconds = [] {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9;
+    };
+    const double cpu_start = cpu_seconds();
+    const auto start = std::chrono::steady_clock::now();
+    float highest = 0.0f;
+    while (seconds_since(start) < 2.5) {
+        highest = std::max(highest, plugin->audio_video_get_elapsed_time(id));
+        kstest::let_time_pass(20);
+    }
+    const double cpu = cpu_seconds() - cpu_start;
+    EXPECT_LT(cpu, 0.25 * seconds_since(start));
+    // Each pass runs its second on the clock, then rewinds it.
+    EXPECT_GT(highest, 0.8f);
+    EXPECT_LT(highest, 1.3f);
 }
 
 } // namespace

@@ -83,6 +83,21 @@ TEST_F(VideoSound, AFailedOpenThroughThePlugInLeavesTheLeakCheckClean) {
     EXPECT_NE(std::string::npos, log_text().find("open: 0")) << log_text();
 }
 
+// Without a sound card the sample plays silent and says so once in its log; the sound library's own
+// complaints go to the log too, and standard error stays quiet.
+TEST_F(VideoSound, WithoutASoundCardTheSamplePlaysSilentAndStandardErrorStaysQuiet) {
+    use_sound_device("type hw card 97");
+    const ProgramRun r = play(1000);
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ(std::string::npos, r.err.find("ALSA lib")) << r.err;
+    EXPECT_EQ(std::string::npos, r.err.find("[FFmpeg]")) << r.err;
+    const std::string log = log_text();
+    const size_t line = log.find("plays without sound");
+    ASSERT_NE(std::string::npos, line) << log;
+    EXPECT_EQ(std::string::npos, log.find("plays without sound", line + 1)) << log;
+    EXPECT_NE(std::string::npos, log.find("[FFmpeg] ALSA lib ")) << log;
+}
+
 // Sound on a device that never blocks costs the render thread no more than a real device: the
 // sample keeps at least half the frames it renders without sound (no such card: the clip plays
 // silent).
@@ -90,7 +105,7 @@ TEST_F(VideoSound, WithSoundOnANullDeviceTheSampleKeepsAtLeastHalfItsFrameRate) 
     use_sound_device("type hw card 97");
     ProgramRun r = play(2000);
     ASSERT_EQ(0, r.status) << r.err;
-    ASSERT_NE(std::string::npos, log_text().find("[FFmpeg] SDL2 - failed to open audio")) << log_text();
+    ASSERT_NE(std::string::npos, log_text().find("plays without sound")) << log_text();
     const int silent = frames_rendered();
 
     use_sound_device("type null");

@@ -186,10 +186,11 @@ int ksl_av_video_init_texture_rgb24(int window_id, int id, int* node_id) {
     if (!plugin || !core()) return 0;
     ksl::Window3D* window = nullptr;
     ksl::SceneNodeTexture* node = new_texture_node(window_id, &window);
-    if (!core_texture(node) || !window) return 0;
-    const int result = plugin->video_init_texture_rgb24(id, window->get_renderer(), core_texture(node));
-    ksl::api::created(node, node_id);
-    return result;
+    if (!core_texture(node) || !window) return node ? ksl::api::undo_create(node) : 0;
+    // A block without a picture gets no texture node.
+    if (!plugin->video_init_texture_rgb24(id, window->get_renderer(), core_texture(node)))
+        return ksl::api::undo_create(node);
+    return ksl::api::created(node, node_id);
 }
 
 int ksl_av_video_update_texture_rgb24(int window_id, int id, int node_id) {
@@ -205,16 +206,21 @@ int ksl_av_video_init_texture_yuv420(int window_id, int id, int* y_id, int* u_id
     ksl::Window3D* window = nullptr;
     ksl::SceneNodeTexture* nodes[3] = {};
     ksc::Texture* planes[3] = {};
+    auto undo = [&] {
+        for (ksl::SceneNodeTexture* node : nodes)
+            if (node) ksl::api::undo_create(node);
+        return 0;
+    };
     for (int i = 0; i < 3; ++i) {
         nodes[i] = new_texture_node(window_id, &window);
         planes[i] = core_texture(nodes[i]);
-        if (!planes[i] || !window) return 0;
+        if (!planes[i] || !window) return undo();
     }
-    const int result = plugin->video_init_texture_yuv420(id, window->get_renderer(), planes);
+    if (!plugin->video_init_texture_yuv420(id, window->get_renderer(), planes)) return undo();
     int* ids[3] = {y_id, u_id, v_id};
     for (int i = 0; i < 3; ++i)
         ksl::api::created(nodes[i], ids[i]);
-    return result;
+    return 1;
 }
 
 int ksl_av_video_update_texture_yuv420(int window_id, int id, int y_id, unsigned y_unit, int u_id,
