@@ -83,9 +83,11 @@ TEST_F(PluginAccessTest, WithoutPluginFilesEveryFamilyAnswersItsFailureValue) {
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
         if (round == 1) start_core();
-        if (round == 2)
-            for (const auto& entry : kRegisteredByThePlayer)
+        if (round == 2) {
+            for (const auto& entry : kRegisteredByThePlayer) {
                 EXPECT_EQ(1, kernel->get_core3d()->register_plugin_filename(entry[0], entry[1]));
+            }
+        }
         for (const Family& family : kFamilies) {
             SCOPED_TRACE(family.prefix);
             EXPECT_EQ(nullptr, family.get());
