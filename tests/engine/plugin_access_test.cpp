@@ -31,12 +31,10 @@ struct Family {
 };
 
 const Family kFamilies[] = {
-#define KSL_FAMILY(...)
 #define KSL_PLUGIN(name, type, getter, loader, prefix, ...)                                                  \
     KSL_PLUGIN_IF_SOME(prefix, {#prefix, ksl_##prefix##_get_plugin}, )
-#include "ksl_families.inc"
+#include "ksl_plugins.inc"
 #undef KSL_PLUGIN
-#undef KSL_FAMILY
 };
 
 int (*const kLoaders[])() = {ksl_box2d_load_plugin,       ksl_bullet3_load_plugin, ksl_ffmpeg_load_plugin,
