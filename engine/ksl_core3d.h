@@ -476,11 +476,9 @@ public:
     int plugins_unload_all();
     void set_load_plugin_use_seach_path_state(bool state);
     bool get_load_plugin_use_seach_path_state() const;
-#define KSL_FAMILY(...)
 #define KSL_PLUGIN(name, type, getter, ...) ksc::Plugin* getter() const;
-#include "ksl_families.inc"
+#include "ksl_plugins.inc"
 #undef KSL_PLUGIN
-#undef KSL_FAMILY
     // By slot index, for the engine kernel's mirrors and lazy loaders; null and "" out of range.
     ksc::Plugin* _get_plugin_slot(unsigned slot) const;
     const char* _get_plugin_slot_filename(unsigned slot) const;

@@ -145,13 +145,11 @@ const char* Core3D::_get_plugin_slot_filename(unsigned slot) const {
     return slot < PLUGIN_SLOT_COUNT ? _data->plugin_slots[slot].filename.c_str() : "";
 }
 
-#define KSL_FAMILY(...)
 #define KSL_PLUGIN(name, type, getter, ...)                                                                  \
     ksc::Plugin* Core3D::getter() const {                                                                    \
         return _data->plugin_slots[PLUGIN_SLOT_##name].plugin;                                               \
     }
-#include "ksl_families.inc"
+#include "ksl_plugins.inc"
 #undef KSL_PLUGIN
-#undef KSL_FAMILY
 
 } // namespace ksl

@@ -126,19 +126,17 @@ public:
     int terminate_all_plugins();
     int start_all_plugins();
     int stop_all_plugins();
-    // Per slot (ksl_families.inc): load_plugin_<loader> loads its plug-in from the file name registered
+    // Per slot (ksl_plugins.inc): load_plugin_<loader> loads its plug-in from the file name registered
     // for the slot, once: 1 when the slot's pointer is set afterwards; a plug-in that loads but lands
     // in no slot gives 0 and is unloaded. get_plugin_<loader> is the slot's cached pointer, read
     // without a lock.
-#define KSL_FAMILY(...)
 #define KSL_PLUGIN(name, type, getter, loader, ...)                                                          \
     int load_plugin_##loader();                                                                              \
     ksc::Plugin* get_plugin_##loader() const {                                                               \
         return _plugins[PLUGIN_SLOT_##name];                                                                 \
     }
-#include "ksl_families.inc"
+#include "ksl_plugins.inc"
 #undef KSL_PLUGIN
-#undef KSL_FAMILY
     // ---- Nodes of the engine core's current scene: null without a core or a current scene ----
     SceneNode* find_scene_node(int id);
     SceneNode* find_scene_node(const char* name);

@@ -97,14 +97,12 @@ bool Kernel::_is_filed(const ksc::Plugin* plugin) const {
     return false;
 }
 
-#define KSL_FAMILY(...)
 #define KSL_PLUGIN(name, type, getter, loader, ...)                                                          \
     int Kernel::load_plugin_##loader() {                                                                     \
         return _load_plugin_slot(PLUGIN_SLOT_##name);                                                        \
     }
-#include "ksl_families.inc"
+#include "ksl_plugins.inc"
 #undef KSL_PLUGIN
-#undef KSL_FAMILY
 
 int Kernel::load_plugins_3d_loader() {
     if (!_plugins[PLUGIN_SLOT_Assimp]) load_plugin_assimp();

@@ -1,4 +1,4 @@
-// The optional plug-ins of ksl_families.inc (its KSL_PLUGIN rows) as constants: the engine core's
+// The optional plug-ins of ksl_plugins.inc (its KSL_PLUGIN rows) as constants: the engine core's
 // slots in row order, what each row says of its plug-in, and the orders its positions give.
 #pragma once
 
@@ -21,11 +21,9 @@ namespace ksl {
 
 // Slot indices of the optional plug-ins, in row order.
 enum PLUGIN_SLOT : unsigned {
-#define KSL_FAMILY(...)
 #define KSL_PLUGIN(name, ...) PLUGIN_SLOT_##name,
-#include "ksl_families.inc"
+#include "ksl_plugins.inc"
 #undef KSL_PLUGIN
-#undef KSL_FAMILY
     PLUGIN_SLOT_COUNT
 };
 
@@ -41,13 +39,11 @@ struct PluginRow {
 
 // By slot.
 inline constexpr PluginRow kPluginRows[PLUGIN_SLOT_COUNT] = {
-#define KSL_FAMILY(...)
 #define KSL_PLUGIN(name, type, getter, loader, prefix, file, setting, player_load, engine_unload,            \
                    player_unload, registered, restarts)                                                      \
     {#name, ksc::PLUGIN_TYPE_##type, file, player_load, engine_unload, player_unload, registered},
-#include "ksl_families.inc"
+#include "ksl_plugins.inc"
 #undef KSL_PLUGIN
-#undef KSL_FAMILY
 };
 
 // How many rows have a position in the column (the others have 0).

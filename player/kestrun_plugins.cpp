@@ -27,11 +27,9 @@ using ksl::PluginRow;
 #define KSLAPP_EAGER_FLAG_on(flag) &S::flag
 #define KSLAPP_EAGER_FLAG_off(flag) &S::flag
 constexpr bool S::*EAGER_FLAGS[ksl::PLUGIN_SLOT_COUNT] = {
-#define KSL_FAMILY(...)
 #define KSL_PLUGIN(name, type, getter, loader, prefix, file, setting, ...) KSLAPP_EAGER_FLAG_##setting,
-#include "ksl_families.inc"
+#include "ksl_plugins.inc"
 #undef KSL_PLUGIN
-#undef KSL_FAMILY
 };
 #undef KSLAPP_EAGER_FLAG_off
 #undef KSLAPP_EAGER_FLAG_on

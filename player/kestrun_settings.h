@@ -73,15 +73,13 @@ public:
     bool load_python2 = true;
     bool load_python3 = true;
     bool load_fbx = true;
-    // The eager-load flags, load_<plug-in>, of the plug-in rows (ksl_families.inc).
+    // The eager-load flags, load_<plug-in>, of the plug-in rows (ksl_plugins.inc).
 #define KSLAPP_EAGER_FLAG_none
 #define KSLAPP_EAGER_FLAG_on(flag) bool flag = true;
 #define KSLAPP_EAGER_FLAG_off(flag) bool flag = false;
-#define KSL_FAMILY(...)
 #define KSL_PLUGIN(name, type, getter, loader, prefix, file, setting, ...) KSLAPP_EAGER_FLAG_##setting
-#include "ksl_families.inc"
+#include "ksl_plugins.inc"
 #undef KSL_PLUGIN
-#undef KSL_FAMILY
 #undef KSLAPP_EAGER_FLAG_off
 #undef KSLAPP_EAGER_FLAG_on
 #undef KSLAPP_EAGER_FLAG_none

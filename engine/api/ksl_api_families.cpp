@@ -10,7 +10,6 @@
 
 namespace ksl {
 
-#define KSL_PLUGIN(...)
 #define KSL_FAMILY(name, suffix, position)                                                                   \
     int KmodLua_Register_lib_##suffix(lua_State* state, const char* prefix);                                 \
     namespace lua_module_##name {                                                                            \
@@ -27,7 +26,6 @@ constexpr LuaModule kModules[] = {
 #include "ksl_families.inc"
 #undef KSL_FAMILY
 };
-#undef KSL_PLUGIN
 
 // Two modules on one listing position would be listed together without a separator.
 constexpr bool listing_positions_unique() {

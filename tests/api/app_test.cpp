@@ -14,14 +14,7 @@
 #include <vector>
 
 // The module class, for its listing copy.
-namespace ksl {
-#define KSL_API_PASS CLASS
-class LuaLibKslApp : public LuaLib<LuaLibKslApp> {
-public:
-#include "api/scene/ksl_api_app_lua.inc"
-};
-#undef KSL_API_PASS
-} // namespace ksl
+#include "api/scene/ksl_api_app_lua.h"
 
 namespace {
 

@@ -14,14 +14,7 @@
 #include <vector>
 
 // The module class, for its listing copy.
-namespace ksl {
-#define KSL_API_PASS CLASS
-class LuaLibKslCamera : public LuaLib<LuaLibKslCamera> {
-public:
-#include "api/scene/ksl_api_camera_lua.inc"
-};
-#undef KSL_API_PASS
-} // namespace ksl
+#include "api/scene/ksl_api_camera_lua.h"
 
 namespace {
 

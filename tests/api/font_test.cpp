@@ -18,14 +18,7 @@
 #include <string>
 
 // The module class, for its listing copy.
-namespace ksl {
-#define KSL_API_PASS CLASS
-class LuaLibKslFont : public LuaLib<LuaLibKslFont> {
-public:
-#include "api/ui/ksl_api_font_lua.inc"
-};
-#undef KSL_API_PASS
-} // namespace ksl
+#include "api/ui/ksl_api_font_lua.h"
 
 namespace {
 

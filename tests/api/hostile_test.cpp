@@ -16,8 +16,8 @@ class HostileArgumentsTest : public kstest::ApiTest {};
 
 struct Module {
     const char* name;
-    std::vector<std::string> skip;    // calls that end the run, wait on purpose or open desktop windows
-    std::vector<std::string> raising; // calls whose argument checks raise a Lua error by design
+    std::vector<std::string> skip;         // calls that end the run, wait on purpose or open desktop windows
+    std::vector<std::string> raising = {}; // calls whose argument checks raise a Lua error by design
 };
 
 // Boards in memory while the sweep runs: it must not drive a real GPIO header or LED matrix.

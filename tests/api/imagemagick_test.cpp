@@ -28,14 +28,7 @@
 #include <vector>
 
 // The module class, for its listing copy.
-namespace ksl {
-#define KSL_API_PASS CLASS
-class LuaLibKslImageMagick : public LuaLib<LuaLibKslImageMagick> {
-public:
-#include "api/plugins/ksl_api_imagemagick_lua.inc"
-};
-#undef KSL_API_PASS
-} // namespace ksl
+#include "api/plugins/ksl_api_imagemagick_lua.h"
 
 namespace {
 

@@ -47,7 +47,9 @@ protected:
             log.clear();
             ASSERT_TRUE(run(rows[i].snippet)) << error;
             ASSERT_FALSE(results.empty());
-            if (answer_zero) EXPECT_EQ(0, results[0].integer);
+            if (answer_zero) {
+                EXPECT_EQ(0, results[0].integer);
+            }
             EXPECT_TRUE(log.contains(rows[i].line)) << (log.lines().empty() ? "" : log.lines().back());
             // The limit's own line is the only reason given.
             EXPECT_FALSE(log.contains("bad_alloc"));

@@ -29,14 +29,7 @@
 #include <vector>
 
 // The module class, for its listing copy.
-namespace ksl {
-#define KSL_API_PASS CLASS
-class LuaLibKslMesh : public LuaLib<LuaLibKslMesh> {
-public:
-#include "api/scene/ksl_api_mesh_lua.inc"
-};
-#undef KSL_API_PASS
-} // namespace ksl
+#include "api/scene/ksl_api_mesh_lua.h"
 
 namespace {
 

@@ -18,14 +18,7 @@
 #include <string>
 
 // The module class, for its listing copy.
-namespace ksl {
-#define KSL_API_PASS CLASS
-class LuaLibKslNode : public LuaLib<LuaLibKslNode> {
-public:
-#include "api/scene/ksl_api_node_lua.inc"
-};
-#undef KSL_API_PASS
-} // namespace ksl
+#include "api/scene/ksl_api_node_lua.h"
 
 namespace {
 

@@ -23,14 +23,7 @@
 #include <string>
 
 // The module class, for its listing copy.
-namespace ksl {
-#define KSL_API_PASS CLASS
-class LuaLibKslObject : public LuaLib<LuaLibKslObject> {
-public:
-#include "api/scene/ksl_api_object_lua.inc"
-};
-#undef KSL_API_PASS
-} // namespace ksl
+#include "api/scene/ksl_api_object_lua.h"
 
 namespace {
 

@@ -17,18 +17,8 @@
 #include <vector>
 
 // The module classes, for their listing copy.
-namespace ksl {
-#define KSL_API_PASS CLASS
-class LuaLibKslCUDA : public LuaLib<LuaLibKslCUDA> {
-public:
-#include "api/plugins/ksl_api_cuda_lua.inc"
-};
-class LuaLibKslOpenCL : public LuaLib<LuaLibKslOpenCL> {
-public:
-#include "api/plugins/ksl_api_opencl_lua.inc"
-};
-#undef KSL_API_PASS
-} // namespace ksl
+#include "api/plugins/ksl_api_cuda_lua.h"
+#include "api/plugins/ksl_api_opencl_lua.h"
 
 namespace {
 

@@ -22,18 +22,8 @@
 #include <vector>
 
 // The module classes, for their listing copy.
-namespace ksl {
-#define KSL_API_PASS CLASS
-class LuaLibKslLeapMotion : public LuaLib<LuaLibKslLeapMotion> {
-public:
-#include "api/plugins/ksl_api_leapmotion_lua.inc"
-};
-class LuaLibKslOpenVR : public LuaLib<LuaLibKslOpenVR> {
-public:
-#include "api/plugins/ksl_api_openvr_lua.inc"
-};
-#undef KSL_API_PASS
-} // namespace ksl
+#include "api/plugins/ksl_api_leapmotion_lua.h"
+#include "api/plugins/ksl_api_openvr_lua.h"
 
 namespace {
 

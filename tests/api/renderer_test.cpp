@@ -235,7 +235,9 @@ TEST_F(RendererApiTest, RawIntegerQueriesAnswerAsTheGlAndStayInsideTheirOutputs)
     int formats = gl_int(GL_NUM_COMPRESSED_TEXTURE_FORMATS);
     int first_format = 0;
     EXPECT_EQ(1, ksl_renderer_gl_get_integerv_1i(0, GL_COMPRESSED_TEXTURE_FORMATS, &first_format));
-    if (formats > 0) EXPECT_NE(0, first_format);
+    if (formats > 0) {
+        EXPECT_NE(0, first_format);
+    }
     GLint uniform_binding = -1;
     glGetIntegeri_v(GL_UNIFORM_BUFFER_BINDING, 0, &uniform_binding);
     EXPECT_EQ(uniform_binding, integer_of("return kz_renderer.gl_get_integeri_1i(" +

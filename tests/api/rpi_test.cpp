@@ -15,14 +15,7 @@
 #include <vector>
 
 // The module class, for its listing copy.
-namespace ksl {
-#define KSL_API_PASS CLASS
-class LuaLibKslRPi : public LuaLib<LuaLibKslRPi> {
-public:
-#include "api/utils/ksl_api_rpi_lua.inc"
-};
-#undef KSL_API_PASS
-} // namespace ksl
+#include "api/utils/ksl_api_rpi_lua.h"
 
 namespace {
 

@@ -100,7 +100,9 @@ protected:
         ksc::TextureMgr::get()->stop_save_image_thread();
         ksc::TextureMgr::get()->unregister_image_codec_plugin(&codec);
         signal(SIGPIPE, previous_pipe);
-        if (previous_dir[0]) EXPECT_EQ(0, chdir(previous_dir));
+        if (previous_dir[0]) {
+            EXPECT_EQ(0, chdir(previous_dir));
+        }
         ksl_mesh_set_user_libraries_state(libraries_allowed);
         ApiTest::TearDown();
     }
@@ -227,8 +229,9 @@ TEST_F(SpecialFilesSweepTest, EveryEntryOpeningANamedFileRefusesFifosFoldersAndD
                 const std::string answer = text_of(lua);
                 const bool hung = watchdog.stop();
                 EXPECT_FALSE(hung) << call << " waits on " << file.label << " named " << name;
-                if (!made_anyway)
+                if (!made_anyway) {
                     EXPECT_EQ("refused", answer) << call << " on " << file.label << " named " << name;
+                }
             }
         }
     }

@@ -14,14 +14,7 @@
 #include <vector>
 
 // The module class, for its listing copy.
-namespace ksl {
-#define KSL_API_PASS CLASS
-class LuaLibKslWindow : public LuaLib<LuaLibKslWindow> {
-public:
-#include "api/scene/ksl_api_window_lua.inc"
-};
-#undef KSL_API_PASS
-} // namespace ksl
+#include "api/scene/ksl_api_window_lua.h"
 
 namespace {
 

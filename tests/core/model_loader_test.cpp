@@ -513,7 +513,7 @@ std::string base64(const std::string& bytes) {
 // is the length of the MAT3 accessor's buffer view.
 struct GltfPrimitive {
     std::vector<float> positions;
-    std::vector<uint16_t> indices;
+    std::vector<uint16_t> indices = {};
     int mode = 4;
     bool skinned = false;
     int mat3_bytes = 24;
@@ -694,7 +694,9 @@ TEST_F(ModelLoaderTest, RefusedModelFilesLogWhy) {
         EXPECT_EQ(1, log.count("*** no 3D loader could read file " + dir + c.name + ": "))
             << log.lines().back();
         EXPECT_EQ(1, log.count(reason)) << log.lines().back();
-        if (!strstr(c.reason, "; [")) EXPECT_EQ(0, log.count("; [")); // only the reason of the name's loader
+        if (!strstr(c.reason, "; [")) {
+            EXPECT_EQ(0, log.count("; [")); // only the reason of the name's loader
+        }
     }
 }
 
@@ -737,7 +739,9 @@ TEST_F(ModelLoaderTest, FifosAreRefusedAtOnceByEveryLoader) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.loader ? c.loader : "") + " " + c.file);
         const std::string fifo = dir + c.fifo;
-        if (std::string(c.fifo) != "library.mtl") ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+        if (std::string(c.fifo) != "library.mtl") {
+            ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+        }
         if (c.loader) kernel->set_current_3d_obj_loader_name(c.loader);
         LogCapture log;
         const kstest::TimedCall call = kstest::call_within_a_second(fifo, [&] {

@@ -127,7 +127,9 @@ TEST_F(UiLayout, EveryNamedLookWritesItsColours) {
         EXPECT_TRUE(near(style.Colors[ImGuiCol_Text], look.text)) << look.name;
         const bool library_look = look.name == std::string("dark") || look.name == std::string("light") ||
                                   look.name == std::string("classic");
-        if (!library_look) EXPECT_TRUE(near(style.Colors[ImGuiCol_TableRowBg], marker)) << look.name;
+        if (!library_look) {
+            EXPECT_TRUE(near(style.Colors[ImGuiCol_TableRowBg], marker)) << look.name;
+        }
     }
     // Names are exact: another case or an unknown name changes nothing.
     for (const char* name : {"Maya", "dark3", ""}) {
@@ -186,7 +188,9 @@ TEST_F(UiLayout, TableDrawsItsCells) {
         EXPECT_EQ(ksc::imgui::table_get_column_count(), 2);
         const float red[4] = {255, 0, 0, 255};
         ksc::imgui::table_set_bg_color(ImGuiTableBgTarget_RowBg0, red, -1);
-        if (frame == 1) EXPECT_EQ(GImGui->CurrentTable->RowBgColor[0], IM_COL32(255, 0, 0, 255));
+        if (frame == 1) {
+            EXPECT_EQ(GImGui->CurrentTable->RowBgColor[0], IM_COL32(255, 0, 0, 255));
+        }
         ksc::imgui::end_table();
         ksc::imgui::end();
         end_frame();

@@ -195,11 +195,9 @@ TEST_F(LuaModulesTest, FullListingFollowsTheListingPositions) {
         unsigned position;
     };
     const Row rows[] = {
-#define KSL_PLUGIN(...)
 #define KSL_FAMILY(name, suffix, position) {#name, position},
 #include "ksl_families.inc"
 #undef KSL_FAMILY
-#undef KSL_PLUGIN
     };
     std::vector<std::pair<unsigned, std::string>> listed;
     for (const Row& row : rows)

@@ -31,12 +31,10 @@ struct Family {
 };
 
 const Family kFamilies[] = {
-#define KSL_FAMILY(...)
 #define KSL_PLUGIN(name, type, getter, loader, prefix, ...)                                                  \
     KSL_PLUGIN_IF_SOME(prefix, {#prefix, ksl_##prefix##_get_plugin}, )
-#include "ksl_families.inc"
+#include "ksl_plugins.inc"
 #undef KSL_PLUGIN
-#undef KSL_FAMILY
 };
 
 int (*const kLoaders[])() = {ksl_box2d_load_plugin,       ksl_bullet3_load_plugin, ksl_ffmpeg_load_plugin,
@@ -83,9 +81,11 @@ TEST_F(PluginAccessTest, WithoutPluginFilesEveryFamilyAnswersItsFailureValue) {
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
         if (round == 1) start_core();
-        if (round == 2)
-            for (const auto& entry : kRegisteredByThePlayer)
+        if (round == 2) {
+            for (const auto& entry : kRegisteredByThePlayer) {
                 EXPECT_EQ(1, kernel->get_core3d()->register_plugin_filename(entry[0], entry[1]));
+            }
+        }
         for (const Family& family : kFamilies) {
             SCOPED_TRACE(family.prefix);
             EXPECT_EQ(nullptr, family.get());

@@ -458,7 +458,9 @@ TEST_P(ImguiGlState, StateAScriptSetIsBackAfterTheUi) {
 
     EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), glGetError());
     EXPECT_EQ(static_cast<GLint>(program), get_int(GL_CURRENT_PROGRAM));
-    if (vao) EXPECT_EQ(static_cast<GLint>(vao), get_int(GL_VERTEX_ARRAY_BINDING));
+    if (vao) {
+        EXPECT_EQ(static_cast<GLint>(vao), get_int(GL_VERTEX_ARRAY_BINDING));
+    }
     EXPECT_EQ(static_cast<GLint>(buffer), get_int(GL_ARRAY_BUFFER_BINDING));
     EXPECT_EQ(GL_TEXTURE2, get_int(GL_ACTIVE_TEXTURE));
     EXPECT_EQ(static_cast<GLint>(textures[1]), get_int(GL_TEXTURE_BINDING_2D));

@@ -6,6 +6,7 @@
 #define KSL_API_MODULE_SUFFIX ksl_imagemagick
 #define KSL_API_MODULE_CLASS LuaLibKslImageMagick
 #define KSL_API_MODULE_ROWS "api/plugins/ksl_api_imagemagick_lua.inc"
+#define KSL_API_MODULE_CLASS_HEADER "api/plugins/ksl_api_imagemagick_lua.h"
 #include "api/ksl_api_module.inc"
 
 namespace ksl {

@@ -5,6 +5,7 @@
 #define KSL_API_MODULE_SUFFIX KSL_LeapMotion
 #define KSL_API_MODULE_CLASS LuaLibKslLeapMotion
 #define KSL_API_MODULE_ROWS "api/plugins/ksl_api_leapmotion_lua.inc"
+#define KSL_API_MODULE_CLASS_HEADER "api/plugins/ksl_api_leapmotion_lua.h"
 #include "api/ksl_api_module.inc"
 
 namespace ksl {

@@ -5,4 +5,5 @@
 #define KSL_API_MODULE_SUFFIX KSL_OpenCL
 #define KSL_API_MODULE_CLASS LuaLibKslOpenCL
 #define KSL_API_MODULE_ROWS "api/plugins/ksl_api_opencl_lua.inc"
+#define KSL_API_MODULE_CLASS_HEADER "api/plugins/ksl_api_opencl_lua.h"
 #include "api/ksl_api_module.inc"

@@ -5,4 +5,5 @@
 #define KSL_API_MODULE_SUFFIX ksl_openvr
 #define KSL_API_MODULE_CLASS LuaLibKslOpenVR
 #define KSL_API_MODULE_ROWS "api/plugins/ksl_api_openvr_lua.inc"
+#define KSL_API_MODULE_CLASS_HEADER "api/plugins/ksl_api_openvr_lua.h"
 #include "api/ksl_api_module.inc"

@@ -29,13 +29,11 @@ ksc::Plugin* acquire() {
     ksc::Plugin* ksl_##prefix##_peek_plugin() {                                                              \
         return ksl::Kernel::get()->get_plugin_##loader();                                                    \
     }
-#define KSL_FAMILY(...)
 #define KSL_PLUGIN(name, type, getter, loader, prefix, file, setting, player_load, engine_unload,            \
                    player_unload, registered, restarts)                                                      \
     KSL_PLUGIN_IF_SOME(prefix, KSL_API_ACQUIRE_AND_PEEK(prefix, loader, restarts))
-#include "ksl_families.inc"
+#include "ksl_plugins.inc"
 #undef KSL_PLUGIN
-#undef KSL_FAMILY
 #undef KSL_API_ACQUIRE_AND_PEEK
 
 namespace {

@@ -9,7 +9,7 @@
 //            the engine kernel's cached pointer, never loads; null while the plug-in is absent or
 //            there is no engine core. Use it in the calls on objects the plug-in made.
 //
-// Both come for every KSL_PLUGIN row of ksl_families.inc with a family prefix, <loader> being the
+// Both come for every KSL_PLUGIN row of ksl_plugins.inc with a family prefix, <loader> being the
 // row's loader suffix.
 //
 // An absent plug-in is no error: the family logs nothing and answers its failure value with its
@@ -26,13 +26,11 @@ namespace ksc {
 class Plugin;
 }
 
-#define KSL_FAMILY(...)
 #define KSL_PLUGIN(name, type, getter, loader, prefix, ...)                                                  \
     KSL_PLUGIN_IF_SOME(prefix, KSL_API_C ksc::Plugin* ksl_##prefix##_get_plugin();                           \
                        KSL_API_C ksc::Plugin * ksl_##prefix##_peek_plugin();)
-#include "ksl_families.inc"
+#include "ksl_plugins.inc"
 #undef KSL_PLUGIN
-#undef KSL_FAMILY
 
 // Preloads by name, compared lower-cased: "imagemagick", "ffmpeg", "spout", "physx3", "physx4",
 // "openvr", "bullet3". 1 when the plug-in is there afterwards; 0 for null or any other name.

@@ -7,6 +7,7 @@
 #define KSL_API_MODULE_SUFFIX KSL_App
 #define KSL_API_MODULE_CLASS LuaLibKslApp
 #define KSL_API_MODULE_ROWS "api/scene/ksl_api_app_lua.inc"
+#define KSL_API_MODULE_CLASS_HEADER "api/scene/ksl_api_app_lua.h"
 #include "api/ksl_api_module.inc"
 
 namespace ksl {

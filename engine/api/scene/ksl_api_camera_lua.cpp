@@ -6,6 +6,7 @@
 #define KSL_API_MODULE_SUFFIX KSL_Camera
 #define KSL_API_MODULE_CLASS LuaLibKslCamera
 #define KSL_API_MODULE_ROWS "api/scene/ksl_api_camera_lua.inc"
+#define KSL_API_MODULE_CLASS_HEADER "api/scene/ksl_api_camera_lua.h"
 #include "api/ksl_api_module.inc"
 
 namespace ksl {

@@ -5,4 +5,5 @@
 #define KSL_API_MODULE_SUFFIX KSL_Window
 #define KSL_API_MODULE_CLASS LuaLibKslWindow
 #define KSL_API_MODULE_ROWS "api/scene/ksl_api_window_lua.inc"
+#define KSL_API_MODULE_CLASS_HEADER "api/scene/ksl_api_window_lua.h"
 #include "api/ksl_api_module.inc"

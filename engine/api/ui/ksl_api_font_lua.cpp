@@ -11,6 +11,7 @@
 #define KSL_API_MODULE_SUFFIX ksl_font
 #define KSL_API_MODULE_CLASS LuaLibKslFont
 #define KSL_API_MODULE_ROWS "api/ui/ksl_api_font_lua.inc"
+#define KSL_API_MODULE_CLASS_HEADER "api/ui/ksl_api_font_lua.h"
 #include "api/ksl_api_module.inc"
 
 namespace ksl {

@@ -1,0 +1,15 @@
+// The kz_leap module class, declared from its rows: the family's module file and its tests share it.
+#pragma once
+
+#include "api/ksl_api_frame.h"
+
+namespace ksl {
+
+#define KSL_API_PASS CLASS
+class LuaLibKslLeapMotion : public LuaLib<LuaLibKslLeapMotion> {
+public:
+#include "api/plugins/ksl_api_leapmotion_lua.inc"
+};
+#undef KSL_API_PASS
+
+} // namespace ksl

@@ -1,0 +1,15 @@
+// The kz_object module class, declared from its rows: the family's module file and its tests share it.
+#pragma once
+
+#include "api/ksl_api_frame.h"
+
+namespace ksl {
+
+#define KSL_API_PASS CLASS
+class LuaLibKslObject : public LuaLib<LuaLibKslObject> {
+public:
+#include "api/scene/ksl_api_object_lua.inc"
+};
+#undef KSL_API_PASS
+
+} // namespace ksl
