@@ -480,7 +480,11 @@ int push_font(int id) {
 
 void pop_font() {
     if (!_imgui_in_frame()) return;
-    if (GImGui->FontStack.Size <= 0) return; // nothing pushed
+    ImGuiContext& g = *GImGui;
+    // Only a font pushed in this window: the library takes its texture off this window's draw list.
+    if (g.FontStack.Size <= g.CurrentWindowStack.back().StackSizesOnBegin.SizeOfFontStack ||
+        g.CurrentWindow->DrawList->_TextureIdStack.Size <= 1)
+        return;
     ImGui::PopFont();
 }
 

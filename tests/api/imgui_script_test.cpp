@@ -326,6 +326,26 @@ TEST_F(ImguiScriptTest, ANodeEditorRegionBegunAgainByItsNameIsNotTheEditorsAnyMo
     expect_clean_frame();
 }
 
+// A font pushed in one window is not popped in a window begun after it: the library would take the
+// texture off the draw list of the window popping it.
+TEST_F(ImguiScriptTest, AFontPushedInAnotherWindowIsNotPoppedHere) {
+    ksc::imgui::frame_begin(640, 480, -100, -100, false, false, 0.0f, 0.016f);
+    ASSERT_EQ(ksl_imgui_begin("a", 10, 10, 300, 200, 0, 0, 0, nullptr), 1);
+    ASSERT_EQ(ksl_imgui_push_font(state.fonts[0]), 1);
+    ASSERT_EQ(ksl_imgui_push_font(state.fonts[0]), 1);
+    ASSERT_EQ(ksl_imgui_begin("b", 50, 50, 300, 200, 0, 0, 0, nullptr), 1);
+    for (int i = 0; i < 3; ++i)
+        ksl_imgui_pop_font();
+    EXPECT_EQ(GImGui->FontStack.Size, 2);
+    ksl_imgui_end();
+    ksl_imgui_pop_font();
+    EXPECT_EQ(GImGui->FontStack.Size, 1);
+    ksl_imgui_end();
+    ksc::imgui::frame_end();
+    EXPECT_EQ(ksc::imgui::frame_level(), 0);
+    expect_clean_frame();
+}
+
 // Ends without their begins answer nothing and change nothing; begins the library cannot take answer 0.
 TEST_F(ImguiScriptTest, RefusedBeginsAnswerFailure) {
     ksc::imgui::frame_begin(640, 480, -100, -100, false, false, 0.0f, 0.016f);
