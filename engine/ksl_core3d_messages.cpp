@@ -224,7 +224,8 @@ int Core3D::event_mouse_move_with_delta(int window_id, int x, int y, unsigned fl
 int Core3D::event_mouse_wheel(int window_id, int, int, int delta, unsigned flags) {
     Window3D* window = get_win3d(window_id);
     if (!window) return 0;
-    window->set_mouse_wheel_delta(delta);
+    // Several steps can come between two frames.
+    window->add_mouse_wheel_delta(delta);
     window->set_mouse_flags(flags);
     return 1;
 }

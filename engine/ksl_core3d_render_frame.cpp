@@ -50,10 +50,8 @@ int Core3D::render_frame_v3(Window3D* window, float dt, bool swap, bool begin_en
     // rest of this frame is skipped (the wheel waits for the next frame that runs).
     if (_release_ctx_on_request(window)) return 1;
     window->mouse_buttons_frame_begin();
-    if (int wheel = window->get_mouse_wheel_delta()) {
-        _data->frame_wheel_delta = wheel;
-        window->set_mouse_wheel_delta(0);
-    }
+    window->keyboard_frame_begin();
+    if (int wheel = window->take_mouse_wheel_delta()) _data->frame_wheel_delta = wheel;
 
     const std::function<int()> steps[] = {
         [&] { return render_frame_begin_v2(window, dt, true, begin_end, vr_hooks); },

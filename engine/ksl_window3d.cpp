@@ -74,7 +74,7 @@ struct Window3D::Window3DInternalData {
     bool right_frame_press = false;
     int mouse_x = 0, mouse_y = 0;
     int mouse_dx = 0, mouse_dy = 0;
-    int wheel_delta = 0;
+    std::atomic<int> wheel_delta{0}; // steps since the last frame took them
     unsigned int mouse_flags = 0;
     bool resized = false;
 
@@ -585,6 +585,9 @@ int Window3D::keyboard_update_key_buffer() {
 int Window3D::keyboard_clear_key_buffer() {
     return _data->keyboard.clear_key_buffer();
 }
+void Window3D::keyboard_frame_begin() {
+    _data->keyboard.frame_begin();
+}
 
 int Window3D::keyboard_set_virtual_key_state(int virtual_key, char state) {
     return _data->keyboard.set_virtual_key_state(virtual_key, state);
@@ -753,6 +756,12 @@ int Window3D::get_mouse_dy() const {
 }
 void Window3D::set_mouse_wheel_delta(int delta) {
     _data->wheel_delta = delta;
+}
+void Window3D::add_mouse_wheel_delta(int delta) {
+    _data->wheel_delta.fetch_add(delta);
+}
+int Window3D::take_mouse_wheel_delta() {
+    return _data->wheel_delta.exchange(0);
 }
 int Window3D::get_mouse_wheel_delta() const {
     return _data->wheel_delta;

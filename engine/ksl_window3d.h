@@ -138,6 +138,8 @@ public:
     // ---- Keyboard ----
     int keyboard_update_key_buffer();
     int keyboard_clear_key_buffer();
+    // A frame begins: keys pressed since the last one read down during it (ksc::Keyboard::frame_begin).
+    void keyboard_frame_begin();
     int keyboard_set_virtual_key_state(int virtual_key, char state);
     int keyboard_set_key_state(ksc::KeyCode key, char state);
     bool keyboard_is_virtual_key_down(int virtual_key);
@@ -203,6 +205,9 @@ public:
     int get_mouse_dy() const;
     void set_mouse_wheel_delta(int delta);
     int get_mouse_wheel_delta() const;
+    // Wheel steps add up until a frame takes them (and leaves 0).
+    void add_mouse_wheel_delta(int delta);
+    int take_mouse_wheel_delta();
     void set_mouse_flags(unsigned int flags);
     unsigned int get_mouse_flags() const;
 

@@ -10,6 +10,8 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -140,6 +142,7 @@ void _imgui_end_window() {
 
 namespace {
 bool g_imgui_long_text_logged = false;
+bool g_imgui_left_open_logged = false;
 } // namespace
 
 bool _imgui_text_fits(const char* text) {
@@ -152,6 +155,15 @@ bool _imgui_text_fits(const char* text) {
             kImguiLabelMaxBytes);
     }
     return false;
+}
+
+float _imgui_extent(float v) {
+    if (!std::isfinite(v)) return 0.0f;
+    return v < -kImguiMaxExtent ? -kImguiMaxExtent : v > kImguiMaxExtent ? kImguiMaxExtent : v;
+}
+
+ImVec2 _imgui_extent2(float x, float y) {
+    return ImVec2(_imgui_extent(x), _imgui_extent(y));
 }
 
 bool _imgui_label_ok(const char* label) {
@@ -244,6 +256,86 @@ ImFont* build_font(ImFontAtlas* atlas, imgui_font_s* f, unsigned long long* area
     return font;
 }
 
+// One run of a draw list's commands that share a vertex offset, whose vertices go past what 16-bit
+// indices reach: one reservation of the library took more (a text of more than 16383 visible glyphs
+// in one call, such as a full-screen text field), and its indices wrapped. The wrapped indices are
+// told apart by the order the library writes them in (each triangle near the newest vertex), and
+// the run is cut into commands of their own offsets. A renderer without vertex offsets gets the
+// triangles past the first 65536 vertices left out, as does a triangle that cannot be placed.
+void split_wide_run(ImDrawList* d, int first, int end, bool offsets, ImVector<ImDrawCmd>& out) {
+    const unsigned int offset = d->CmdBuffer[first].VtxOffset;
+    unsigned int newest = 0; // relative to offset
+    for (int c = first; c < end; ++c) {
+        const ImDrawCmd& cmd = d->CmdBuffer[c];
+        if (cmd.UserCallback || cmd.ElemCount < 3) {
+            out.push_back(cmd);
+            continue;
+        }
+        ImDrawCmd piece = cmd;
+        piece.ElemCount = 0;
+        unsigned int base = piece.VtxOffset - offset;
+        const unsigned int idx_end = cmd.IdxOffset + cmd.ElemCount - cmd.ElemCount % 3;
+        for (unsigned int i = cmd.IdxOffset; i < idx_end; i += 3) {
+            ImDrawIdx* tri = d->IdxBuffer.Data + i;
+            unsigned int v[3], low = UINT_MAX, high = 0;
+            for (int k = 0; k < 3; ++k) {
+                unsigned int t = (newest & ~0xFFFFu) | tri[k];
+                if (t > newest + 0x8000u && t >= 0x10000u)
+                    t -= 0x10000u;
+                else if (t + 0x8000u < newest)
+                    t += 0x10000u;
+                v[k] = t;
+                low = t < low ? t : low;
+                high = t > high ? t : high;
+            }
+            newest = high > newest ? high : newest;
+            if (high - base >= 0x10000u || low < base) {
+                if (offsets && high - low < 0x10000u) {
+                    if (piece.ElemCount > 0) out.push_back(piece);
+                    piece.IdxOffset = i;
+                    piece.ElemCount = 0;
+                    piece.VtxOffset = offset + low;
+                    base = low;
+                } else {
+                    v[0] = v[1] = v[2] = base; // left out: a triangle of no area
+                }
+            }
+            for (int k = 0; k < 3; ++k)
+                tri[k] = static_cast<ImDrawIdx>(v[k] - base);
+            piece.ElemCount += 3;
+        }
+        piece.ElemCount += cmd.ElemCount % 3;
+        out.push_back(piece);
+    }
+}
+
+void split_wide_draw_list(ImDrawList* d, bool offsets) {
+    if (!d || sizeof(ImDrawIdx) != 2 || d->VtxBuffer.Size < 0x10000) return;
+    ImVector<ImDrawCmd> out;
+    bool split = false;
+    for (int first = 0; first < d->CmdBuffer.Size;) {
+        int end = first + 1;
+        while (end < d->CmdBuffer.Size && d->CmdBuffer[end].VtxOffset == d->CmdBuffer[first].VtxOffset)
+            ++end;
+        const unsigned int next = end < d->CmdBuffer.Size ? d->CmdBuffer[end].VtxOffset
+                                                          : static_cast<unsigned int>(d->VtxBuffer.Size);
+        if (next - d->CmdBuffer[first].VtxOffset >= 0x10000u) {
+            split_wide_run(d, first, end, offsets, out);
+            split = true;
+        } else {
+            for (int c = first; c < end; ++c)
+                out.push_back(d->CmdBuffer[c]);
+        }
+        first = end;
+    }
+    if (!split) return;
+    d->CmdBuffer.swap(out);
+    const unsigned int last = d->CmdBuffer.back().VtxOffset;
+    d->_CmdHeader.VtxOffset = last;
+    const unsigned int used = static_cast<unsigned int>(d->VtxBuffer.Size) - last;
+    d->_VtxCurrentIdx = used < 0x10000u ? used : 0xFFFFu;
+}
+
 // Closes everything inside the frame, window by window from the top.
 void recover_frame() {
     ImGuiContext& g = *GImGui;
@@ -277,6 +369,7 @@ int init(Renderer* renderer, RenderWindow* window) {
     if (!renderer) return 0;
     g_imgui_context = ImGui::CreateContext();
     g_imgui_long_text_logged = false;
+    g_imgui_left_open_logged = false;
     ImGui::SetCurrentContext(g_imgui_context);
     ImGuiIO& io = ImGui::GetIO();
     imgui_use_freetype_builder(io.Fonts);
@@ -387,7 +480,11 @@ int push_font(int id) {
 
 void pop_font() {
     if (!_imgui_in_frame()) return;
-    if (GImGui->FontStack.Size <= 0) return; // nothing pushed
+    ImGuiContext& g = *GImGui;
+    // Only a font pushed in this window: the library takes its texture off this window's draw list.
+    if (g.FontStack.Size <= g.CurrentWindowStack.back().StackSizesOnBegin.SizeOfFontStack ||
+        g.CurrentWindow->DrawList->_TextureIdStack.Size <= 1)
+        return;
     ImGui::PopFont();
 }
 
@@ -474,7 +571,25 @@ void frame_end() {
     if (--g_imgui_frame_counter > 0) return;
     // Windows, fonts, trees and the like a caller left open are closed here, not asserted on.
     recover_frame();
+    // The windows' draw lists are complete once the frame has ended.
+    ImGui::EndFrame();
+    const bool offsets = (ImGui::GetIO().BackendFlags & ImGuiBackendFlags_RendererHasVtxOffset) != 0;
+    for (ImGuiWindow* w : GImGui->Windows)
+        split_wide_draw_list(w->DrawList, offsets);
     ImGui::Render();
+}
+
+bool frame_close_left_open() {
+    if (!g_imgui_initialized || g_imgui_frame_counter <= 0) return false;
+    if (!g_imgui_left_open_logged) {
+        g_imgui_left_open_logged = true;
+        LogMgr::get()->tracef_warning(
+            "UI - a frame was still open when the next one began (more frame_begin "
+            "than frame_end calls): it is closed (later ones without further lines).");
+    }
+    g_imgui_frame_counter = 1;
+    frame_end();
+    return true;
 }
 
 void frame_render(Renderer* renderer) {

@@ -63,6 +63,10 @@ void frame_render(Renderer* renderer);
 
 // The frame nesting level: frame_begin calls not matched by frame_end yet.
 int frame_level();
+// Closes a frame left open, whatever its level, as its outermost end would, for a caller that knows
+// the frame is over (the next display frame began); nothing is drawn. The first in a context gets a
+// log line. False when no frame was open.
+bool frame_close_left_open();
 
 // Diagnostics.
 void show_metrics_window();

@@ -101,6 +101,12 @@ int _imgui_marked_height(ImguiMarkKind kind); // for the current window, 0 when 
 // them in a context with a log line.
 constexpr long kImguiLabelMaxBytes = 16383;
 bool _imgui_text_fits(const char* text); // true for null
+// Sizes and positions handed to the library are held within this many pixels of 0 (16 screens of
+// 4096): some become integers or counts of lines and points there. One that is not a number is 0,
+// which the library's calls take as their default.
+constexpr float kImguiMaxExtent = 65536.0f;
+float _imgui_extent(float v);
+ImVec2 _imgui_extent2(float x, float y);
 // Texts longer than this go to a draw list in pieces of at most this many bytes: the library reserves
 // four vertices a byte for one text, and one reservation must stay within its 16-bit indices.
 constexpr long kImguiTextPieceBytes = 4096;

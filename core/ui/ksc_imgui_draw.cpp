@@ -296,7 +296,7 @@ void list_clipping_end(int count, int /*first*/, int last) {
 
 void add_dummy(float width, float height) {
     if (_imgui_in_frame() && std::isfinite(width) && std::isfinite(height))
-        ImGui::Dummy(ImVec2(width, height));
+        ImGui::Dummy(_imgui_extent2(width, height));
 }
 
 void get_item_rect(float* out) {
@@ -386,7 +386,8 @@ int invisible_button(const char* label, float width, float height, int flags) {
     if (!_imgui_label_ok(label) || width == 0.0f || height == 0.0f || !std::isfinite(width) ||
         !std::isfinite(height))
         return 0;
-    return ImGui::InvisibleButton(label, ImVec2(width, height), flags & ImGuiButtonFlags_MouseButtonMask_)
+    return ImGui::InvisibleButton(label, _imgui_extent2(width, height),
+                                  flags & ImGuiButtonFlags_MouseButtonMask_)
                ? 1
                : 0;
 }

@@ -143,10 +143,6 @@ void free_memory_editor(imgui_MemoryEditor_s* m) {
     delete m;
 }
 
-float finite_or_zero(float v) {
-    return std::isfinite(v) ? v : 0.0f;
-}
-
 // A zero-filled buffer of `size` bytes within the limit, or null (also for size 0).
 unsigned char* new_buffer(unsigned int size, bool* refused) {
     *refused = !count_allowed("memory editor", "bytes", size, MEMORY_EDITOR_MAX_SIZE);
@@ -212,7 +208,7 @@ void color_text_editor_killall() {
 void color_text_editor_render(int id, const char* title, float width, float height, bool border) {
     imgui_text_editor_s* e = _imgui_color_text_editor_get(id);
     if (!e || !_imgui_label_ok(title)) return;
-    e->editor.Render(title, ImVec2(finite_or_zero(width), finite_or_zero(height)), border);
+    e->editor.Render(title, _imgui_extent2(width, height), border);
 }
 
 const char* color_text_editor_get_text(int id) {
@@ -472,7 +468,8 @@ void file_browser_close() {
 
 void file_browser_display(int width, int height) {
     if (!g_file_browser_ptr || !_imgui_in_frame()) return;
-    g_file_browser_ptr->SetWindowSize(width, height);
+    const int most = static_cast<int>(kImguiMaxExtent);
+    g_file_browser_ptr->SetWindowSize(std::min(width, most), std::min(height, most));
     g_file_browser_ptr->Display();
 }
 

@@ -24,6 +24,9 @@ const unsigned kBuilderFlags = ImGuiFreeTypeBuilderFlags_NoHinting;
 const FT_Int32 kLoadFlags = FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING | FT_LOAD_TARGET_NORMAL;
 // The narrowest atlas texture is 512 pixels wide; a glyph and its padding must fit across it.
 const unsigned kMaxGlyphSide = 500;
+// The builder draws each glyph into a scratch block of 256 KiB at 4 bytes a pixel, and writes past it
+// for a larger one. It draws at the pixel size alone: oversampling is the other builder's.
+const unsigned long long kMaxGlyphPixels = 256ull * 1024ull / 4ull;
 const unsigned kFirstCode = 0x20, kLastCode = 0xFF;
 
 // The builder asks for the pixel size cut to a whole number, as ascender to descender.
@@ -65,6 +68,12 @@ bool draw_range(FT_Face face, unsigned long long* glyph_pixels, unsigned* drawn,
         if (w > kMaxGlyphSide || h > kMaxGlyphSide) {
             snprintf(why, why_size, "the glyph of U+%04X is %u x %u pixels, more than %u x %u", code, w, h,
                      kMaxGlyphSide, kMaxGlyphSide);
+            return false;
+        }
+        if (static_cast<unsigned long long>(w) * h > kMaxGlyphPixels) {
+            snprintf(why, why_size,
+                     "the glyph of U+%04X is %u x %u pixels, more than the %llu pixels of one glyph", code, w,
+                     h, kMaxGlyphPixels);
             return false;
         }
         *glyph_pixels += (w + 1ull) * (h + 1ull);

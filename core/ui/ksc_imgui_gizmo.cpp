@@ -39,7 +39,8 @@ void gizmo_set_draw_list() {
 }
 
 void gizmo_set_rect(float x, float y, float width, float height) {
-    if (g_imgui_initialized) ksgizmo::SetRect(x, y, width, height);
+    if (g_imgui_initialized)
+        ksgizmo::SetRect(_imgui_extent(x), _imgui_extent(y), _imgui_extent(width), _imgui_extent(height));
 }
 
 void gizmo_manipulate(const float* view, const float* projection, const char* operation, const char* mode,

@@ -180,20 +180,21 @@ const int kColorSlots[54] = {
 
 void set_next_window_pos(int x, int y, int condition) {
     if (!in_frame()) return;
-    ImGui::SetNextWindowPos(ImVec2(static_cast<float>(x), static_cast<float>(y)), condition_of(condition),
-                            ImVec2(0, 0));
+    ImGui::SetNextWindowPos(_imgui_extent2(static_cast<float>(x), static_cast<float>(y)),
+                            condition_of(condition), ImVec2(0, 0));
 }
 
 void set_next_window_size(int width, int height, int condition) {
     if (!in_frame()) return;
-    ImGui::SetNextWindowSize(ImVec2(static_cast<float>(width), static_cast<float>(height)),
+    ImGui::SetNextWindowSize(_imgui_extent2(static_cast<float>(width), static_cast<float>(height)),
                              condition_of(condition));
 }
 
 void set_next_window_size_constraints(float min_width, float min_height, float max_width, float max_height) {
     if (!in_frame() || !finite(min_width) || !finite(min_height) || !finite(max_width) || !finite(max_height))
         return;
-    ImGui::SetNextWindowSizeConstraints(ImVec2(min_width, min_height), ImVec2(max_width, max_height));
+    ImGui::SetNextWindowSizeConstraints(_imgui_extent2(min_width, min_height),
+                                        _imgui_extent2(max_width, max_height));
 }
 
 void set_next_window_collapsed(bool collapsed, int condition) {
@@ -210,7 +211,8 @@ void set_next_window_bg_alpha(float alpha) {
 }
 
 void set_next_window_content_size(float width, float height) {
-    if (in_frame() && finite(width) && finite(height)) ImGui::SetNextWindowContentSize(ImVec2(width, height));
+    if (in_frame() && finite(width) && finite(height))
+        ImGui::SetNextWindowContentSize(_imgui_extent2(width, height));
 }
 
 namespace {
@@ -232,12 +234,12 @@ bool has_open_table(const char* title) {
 
 void set_window_pos(const char* title, float x, float y, int condition) {
     if (!in_frame() || !title || !finite(x) || !finite(y) || has_open_table(title)) return;
-    ImGui::SetWindowPos(title, ImVec2(x, y), condition_of(condition));
+    ImGui::SetWindowPos(title, _imgui_extent2(x, y), condition_of(condition));
 }
 
 void set_window_size(const char* title, float width, float height, int condition) {
     if (!in_frame() || !title || !finite(width) || !finite(height)) return;
-    ImGui::SetWindowSize(title, ImVec2(width, height), condition_of(condition));
+    ImGui::SetWindowSize(title, _imgui_extent2(width, height), condition_of(condition));
 }
 
 void set_window_collapsed(const char* title, bool collapsed, int condition) {
@@ -287,7 +289,7 @@ void end() {
 int begin_child(const char* id, float width, float height, bool border, int flags) {
     if (!_imgui_label_ok(id)) return 0;
     // A size that is not a number takes the room left, as 0 does.
-    const ImVec2 size(finite(width) ? width : 0.0f, finite(height) ? height : 0.0f);
+    const ImVec2 size = _imgui_extent2(width, height);
     return ImGui::BeginChild(id, size, border, window_flags(flags, true)) ? 1 : 0;
 }
 
@@ -335,7 +337,7 @@ int is_any_window_hovered() {
 
 void same_line(float offset_from_start_x, float spacing) {
     if (in_frame() && finite(offset_from_start_x) && finite(spacing))
-        ImGui::SameLine(offset_from_start_x, spacing);
+        ImGui::SameLine(_imgui_extent(offset_from_start_x), _imgui_extent(spacing));
 }
 
 void separator() {
@@ -375,18 +377,18 @@ void add_widget(int code) {
 
 // Sizes and offsets that reach the cursor are numbers: a NaN one would carry on to every item after it.
 void indent(float width) {
-    if (in_frame() && finite(width)) ImGui::Indent(width);
+    if (in_frame() && finite(width)) ImGui::Indent(_imgui_extent(width));
 }
 
 void unindent(float width) {
-    if (in_frame() && finite(width)) ImGui::Unindent(width);
+    if (in_frame() && finite(width)) ImGui::Unindent(_imgui_extent(width));
 }
 
 float set_indent_spacing(float spacing) {
     if (!ctx()) return 0.0f;
     ImGuiStyle& s = ImGui::GetStyle();
     const float previous = s.IndentSpacing;
-    s.IndentSpacing = spacing;
+    s.IndentSpacing = _imgui_extent(spacing);
     return previous;
 }
 
@@ -488,7 +490,7 @@ float column_get_width(int index) {
 void column_set_width(int index, float width) {
     ImGuiOldColumns* c = current_columns();
     if (!c || index >= c->Count || !finite(width)) return;
-    ImGui::SetColumnWidth(index, width);
+    ImGui::SetColumnWidth(index, _imgui_extent(width));
 }
 
 float column_get_offset(int index) {
@@ -501,16 +503,16 @@ float column_get_offset(int index) {
 void column_set_offset(int index, float offset) {
     ImGuiOldColumns* c = current_columns();
     if (!c || index > c->Count || !finite(offset)) return;
-    ImGui::SetColumnOffset(index, offset);
+    ImGui::SetColumnOffset(index, _imgui_extent(offset));
 }
 
 void set_next_item_width(float width) {
-    if (in_frame() && finite(width)) ImGui::SetNextItemWidth(width);
+    if (in_frame() && finite(width)) ImGui::SetNextItemWidth(_imgui_extent(width));
 }
 
 void push_item_width(float width) {
     if (!in_frame() || !finite(width)) return;
-    ImGui::PushItemWidth(width);
+    ImGui::PushItemWidth(_imgui_extent(width));
     _imgui_caller_push(IMGUI_CALLER_ITEM_WIDTH, GImGui->CurrentWindow->DC.ItemWidthStack.Size);
 }
 
@@ -563,8 +565,8 @@ void get_scroll_max(float* x, float* y) {
 
 void set_scroll(float x, float y) {
     if (!in_frame()) return;
-    if (x >= 0.0f && finite(x)) ImGui::SetScrollX(x);
-    if (y >= 0.0f && finite(y)) ImGui::SetScrollY(y);
+    if (x >= 0.0f && finite(x)) ImGui::SetScrollX(_imgui_extent(x));
+    if (y >= 0.0f && finite(y)) ImGui::SetScrollY(_imgui_extent(y));
 }
 
 void set_scroll_here_y(float ratio) {
@@ -625,12 +627,12 @@ int begin_table(const char* id, int column_count, int flags, const float* outer_
     }
     ImVec2 outer(0, 0);
     if (outer_size && finite(outer_size[0]) && finite(outer_size[1]))
-        outer = ImVec2(outer_size[0], outer_size[1]);
+        outer = _imgui_extent2(outer_size[0], outer_size[1]);
     flags = table_flags(flags);
     // Stopping the outer height at the given size needs a height to stop at.
     if (!(outer.y > 0.0f)) flags &= ~ImGuiTableFlags_NoHostExtendY;
     if (!finite(inner_width) || ((flags & ImGuiTableFlags_ScrollX) && inner_width < 0.0f)) inner_width = 0.0f;
-    return ImGui::BeginTable(id, column_count, flags, outer, inner_width) ? 1 : 0;
+    return ImGui::BeginTable(id, column_count, flags, outer, _imgui_extent(inner_width)) ? 1 : 0;
 }
 
 void end_table() {
@@ -644,8 +646,7 @@ void end_table() {
 void table_next_row(int flags, float min_height) {
     if (!table_for_layout()) return;
     // The table ends checking that the cursor stands where the last row ended: no NaN row heights.
-    ImGui::TableNextRow(flags < 1 ? 0 : (flags & ImGuiTableRowFlags_Headers),
-                        finite(min_height) ? min_height : 0.0f);
+    ImGui::TableNextRow(flags < 1 ? 0 : (flags & ImGuiTableRowFlags_Headers), _imgui_extent(min_height));
 }
 
 int table_next_column() {
@@ -670,7 +671,7 @@ void table_setup_column(const char* label, int flags, float init_width_or_weight
         (t->IsDefaultSizingPolicy && !(flags & ImGuiTableColumnFlags_WidthMask_) &&
          init_width_or_weight > 0.0f))
         init_width_or_weight = 0.0f;
-    ImGui::TableSetupColumn(label, flags, init_width_or_weight, user_id);
+    ImGui::TableSetupColumn(label, flags, _imgui_extent(init_width_or_weight), user_id);
 }
 
 void table_setup_scroll_freeze(int columns, int rows) {
@@ -759,12 +760,12 @@ void table_set_column_enabled(int index, bool enabled) {
 
 void push_style_var_1f(int variable, float value) {
     if (!in_frame() || style_var_components(variable) != 1 || !finite(value)) return;
-    ImGui::PushStyleVar(variable, is_rounding(variable) ? rounding_of(value) : value);
+    ImGui::PushStyleVar(variable, is_rounding(variable) ? rounding_of(value) : _imgui_extent(value));
 }
 
 void push_style_var_2f(int variable, float x, float y) {
     if (!in_frame() || style_var_components(variable) != 2 || !finite(x) || !finite(y)) return;
-    ImGui::PushStyleVar(variable, ImVec2(x, y));
+    ImGui::PushStyleVar(variable, _imgui_extent2(x, y));
 }
 
 void pop_style_var(int count) {
@@ -776,11 +777,11 @@ void pop_style_var(int count) {
 }
 
 void set_frame_border_size(float size) {
-    if (ctx() && finite(size)) ImGui::GetStyle().FrameBorderSize = size;
+    if (ctx() && finite(size)) ImGui::GetStyle().FrameBorderSize = _imgui_extent(size);
 }
 
 void set_window_border_size(float size) {
-    if (ctx() && finite(size)) ImGui::GetStyle().WindowBorderSize = size;
+    if (ctx() && finite(size)) ImGui::GetStyle().WindowBorderSize = _imgui_extent(size);
 }
 
 int set_rounding(const char* kind, float value) {
@@ -815,7 +816,7 @@ int set_window_rounding(float value) {
 }
 
 void set_item_spacing(float x, float y) {
-    if (ctx() && finite(x) && finite(y)) ImGui::GetStyle().ItemSpacing = ImVec2(x, y);
+    if (ctx() && finite(x) && finite(y)) ImGui::GetStyle().ItemSpacing = _imgui_extent2(x, y);
 }
 
 void get_item_spacing(float* x, float* y) {

@@ -179,15 +179,15 @@ void imnodes_clear_links_selection() {
 }
 
 void imnodes_set_node_screen_space_pos(int id, float x, float y) {
-    if (g_imnodes_context) kne::SetNodeScreenSpacePos(id, ImVec2(x, y));
+    if (g_imnodes_context) kne::SetNodeScreenSpacePos(id, _imgui_extent2(x, y));
 }
 
 void imnodes_set_node_editor_space_pos(int id, float x, float y) {
-    if (g_imnodes_context) kne::SetNodeEditorSpacePos(id, ImVec2(x, y));
+    if (g_imnodes_context) kne::SetNodeEditorSpacePos(id, _imgui_extent2(x, y));
 }
 
 void imnodes_set_node_grid_space_pos(int id, float x, float y) {
-    if (g_imnodes_context) kne::SetNodeGridSpacePos(id, ImVec2(x, y));
+    if (g_imnodes_context) kne::SetNodeGridSpacePos(id, _imgui_extent2(x, y));
 }
 
 namespace {

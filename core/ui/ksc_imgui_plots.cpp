@@ -304,7 +304,7 @@ int imgui_plot2_set_state(int id, const char* name, bool value) {
 int imgui_plot2_set_frame_size(int id, float width, float height) {
     imgui_plot2_s* p = imgui_plot2_get(id);
     if (!p) return 0;
-    p->config->frame_size = ImVec2(width, height);
+    p->config->frame_size = _imgui_extent2(width, height);
     return 1;
 }
 
@@ -370,7 +370,8 @@ int imgui_plot_draw(int id, const char* label, int count, float width, float hei
     if (!p) return 0;
     const int items = static_cast<int>(p->items->size());
     count = count < 0 ? items : std::min(count, items);
-    if (_imgui_label_ok(label)) ksplot::Plot(label, *p->plot, p->items->data(), count, ImVec2(width, height));
+    if (_imgui_label_ok(label))
+        ksplot::Plot(label, *p->plot, p->items->data(), count, _imgui_extent2(width, height));
     return 1;
 }
 
@@ -714,8 +715,8 @@ int implot_draw_plotpiechart(int id, float x, float y, float radius, bool normal
 bool implot_begin_plot(const char* title, const char* x_label, const char* y_label, float width, float height,
                        int flags, int x_flags, int y_flags, int y2_flags, int y3_flags) {
     if (!_imgui_label_ok(title) || !_imgui_text_fits(x_label) || !_imgui_text_fits(y_label)) return false;
-    return ksplot::chart::BeginPlot(title, x_label, y_label, ImVec2(width, height), flags, x_flags, y_flags,
-                                    y2_flags, y3_flags);
+    return ksplot::chart::BeginPlot(title, x_label, y_label, _imgui_extent2(width, height), flags, x_flags,
+                                    y_flags, y2_flags, y3_flags);
 }
 
 void implot_end_plot() {
@@ -728,7 +729,7 @@ void implot_set_next_plot_limits(float x_min, float x_max, float y_min, float y_
 
 void implot_plottext(const char* text, float x, float y, bool vertical, float offset_x, float offset_y) {
     if (!_imgui_text_fits(text)) return;
-    ksplot::chart::PlotText(text, x, y, vertical, ImVec2(offset_x, offset_y));
+    ksplot::chart::PlotText(text, x, y, vertical, _imgui_extent2(offset_x, offset_y));
 }
 
 void implot_push_style_color(int index, float r, float g, float b, float a) {

@@ -113,9 +113,9 @@ int color_flags(int flags) {
     return flags;
 }
 
-// An item size that is not a number takes the default size, as 0 does.
+// An item size that is not a number takes the default size, as 0 does; others are held to the UI's range.
 ImVec2 item_size(float width, float height) {
-    return ImVec2(std::isfinite(width) ? width : 0.0f, std::isfinite(height) ? height : 0.0f);
+    return _imgui_extent2(width, height);
 }
 
 bool mouse_button_ok(int b) {
@@ -299,7 +299,7 @@ int selectable(const char* label, bool selected, int flags, const float* size) {
 
 void progress_bar(float fraction, int width, int height, const char* overlay) {
     if (!in_frame() || !_imgui_text_fits(overlay)) return;
-    ImGui::ProgressBar(fraction, ImVec2(static_cast<float>(width), static_cast<float>(height)), overlay);
+    ImGui::ProgressBar(fraction, item_size(static_cast<float>(width), static_cast<float>(height)), overlay);
 }
 
 // ---- Sliders and inputs ----
@@ -342,7 +342,7 @@ float vslider_1f(const char* label, float width, float height, float value, floa
     if (!_imgui_label_ok(label)) return 0.0f;
     float v = value;
     if (!float_range(minimum, maximum)) return v;
-    ImGui::VSliderFloat(label, ImVec2(width, height), &v, minimum, maximum, "%.3f", slider_flags(flags));
+    ImGui::VSliderFloat(label, item_size(width, height), &v, minimum, maximum, "%.3f", slider_flags(flags));
     return v;
 }
 
@@ -350,7 +350,7 @@ int vslider_1i(const char* label, float width, float height, int value, int mini
     if (!_imgui_label_ok(label)) return 0;
     int_range(minimum, maximum);
     int v = value;
-    ImGui::VSliderInt(label, ImVec2(width, height), &v, minimum, maximum, "%.0f", slider_flags(flags));
+    ImGui::VSliderInt(label, item_size(width, height), &v, minimum, maximum, "%.0f", slider_flags(flags));
     return v;
 }
 
@@ -374,7 +374,8 @@ int input_text_multiline(const char* label, char* buffer, unsigned int buffer_si
     int c = 0;
     if (_imgui_label_ok(label) && buffer && buffer_size > 0 &&
         buffer_size <= static_cast<unsigned int>(INT_MAX))
-        c = ImGui::InputTextMultiline(label, buffer, buffer_size, ImVec2(width, height), input_flags(flags))
+        c = ImGui::InputTextMultiline(label, buffer, buffer_size, item_size(width, height),
+                                      input_flags(flags))
                 ? 1
                 : 0;
     if (changed) *changed = c;
@@ -600,13 +601,13 @@ void popup_end() {
 
 void image(TextureData* texture, float width, float height) {
     if (!in_frame() || !texture) return;
-    ImGui::Image(texture_handle(texture), ImVec2(width, height), ImVec2(0, 0), ImVec2(1, 1),
+    ImGui::Image(texture_handle(texture), item_size(width, height), ImVec2(0, 0), ImVec2(1, 1),
                  ImVec4(1, 1, 1, 1), ImVec4(0, 0, 0, 0));
 }
 
 int image_button(TextureData* texture, float width, float height, int frame_padding) {
     if (!in_frame() || !texture) return 0;
-    return ImGui::ImageButton(texture_handle(texture), ImVec2(width, height), ImVec2(0, 0), ImVec2(1, 1),
+    return ImGui::ImageButton(texture_handle(texture), item_size(width, height), ImVec2(0, 0), ImVec2(1, 1),
                               frame_padding, ImVec4(1, 1, 1, 1), ImVec4(1, 1, 1, 1))
                ? 1
                : 0;
@@ -669,7 +670,7 @@ void plotline_draw_v2(int index, int type, const char* overlay, int count, int v
     // The offset wraps around the values drawn.
     int offset = values_offset % n;
     if (offset < 0) offset += n;
-    const ImVec2 sz(width, height);
+    const ImVec2 sz = item_size(width, height);
     if (type == 0)
         ImGui::PlotLines(p->label.c_str(), p->values, n, offset, overlay, scale_min, scale_max, sz,
                          sizeof(float));
@@ -753,7 +754,7 @@ namespace imgui {
 int list_box_begin(unsigned int index, float width, float height) {
     imgui_combo_box_s* c = combo_at(index);
     if (!c || !_imgui_label_ok(c->label.c_str())) return 0;
-    if (!ImGui::BeginListBox(c->label.c_str(), ImVec2(width, height))) return 0;
+    if (!ImGui::BeginListBox(c->label.c_str(), item_size(width, height))) return 0;
     g_list_boxes.push_back({GImGui->FrameCount, GImGui->CurrentWindow});
     return 1;
 }

@@ -135,6 +135,7 @@ struct Context {
     Marks editor_marks, node_marks,
         inner_marks; // inside the canvas; at the node's begin; at a title bar's or attribute's
     ImGuiWindow* canvas = nullptr;
+    short canvas_begins = 0; // the canvas's begin count in its frame when this scope began it
     ImVec2 origin, size;
     ImVec2 panning = ImVec2(0.0f, 0.0f);
 
@@ -226,8 +227,10 @@ Context* ctx() {
 }
 
 // The editor's current window is still its canvas (nothing closed it under the editor).
+// The scope's own begin of its region: a region ended under the scope and begun again (by its name)
+// no longer holds what the scope pushed.
 bool in_canvas(Context& c) {
-    return c.canvas && GImGui->CurrentWindow == c.canvas;
+    return c.canvas && GImGui->CurrentWindow == c.canvas && c.canvas->BeginCount == c.canvas_begins;
 }
 
 ImVec2 bezier(const ImVec2& a, const ImVec2& b, float t) {
@@ -593,6 +596,7 @@ void BeginNodeEditor() {
     ImGui::PopStyleVar();
     ImGui::PopStyleColor();
     c->canvas = GImGui->CurrentWindow;
+    c->canvas_begins = c->canvas->BeginCount;
     c->origin = ImGui::GetWindowPos();
     c->size = ImGui::GetWindowSize();
     ImDrawList* dl = ImGui::GetWindowDrawList();

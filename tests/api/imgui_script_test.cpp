@@ -198,6 +198,32 @@ std::vector<Row> hostile_rows() {
                                                                    .op(op::PlotEnd)
                                                                    .op(op::NodeEnd)
                                                                    .op(op::NodeEditorEnd)});
+    {
+        // The frames of a script that begins its frame twice and ends it once: every later frame nests
+        // in the first, until the window's next frame closes it.
+        Script left_open;
+        for (int frame = 0; frame < 3; ++frame) {
+            left_open.frame().frame().op(op::Repeat).i(30).window(frame % 2);
+            left_open.op(op::Repeat).i(30).op(op::ChildBegin).label(1).f(0).f(0).i(1).i(0);
+            left_open.op(op::Repeat).i(30).op(op::NodeEditorBegin).op(op::NodeBegin).i(1);
+            left_open.op(op::Repeat)
+                .i(30)
+                .op(op::StyleColorPush)
+                .i(1)
+                .f(1)
+                .op(op::Repeat)
+                .i(30)
+                .op(op::TreeNode);
+            left_open.label(2).op(op::Repeat).i(30).op(op::MenuBegin).label(0).i(1);
+            left_open.op(op::Repeat).i(64).op(op::StyleColorPop).op(op::Repeat).i(64).op(op::NodeEnd);
+            left_open.op(op::Repeat).i(64).op(op::NodeEditorEnd).op(op::Repeat).i(64).op(op::ChildEnd);
+            left_open.op(op::Repeat).i(64).op(op::TreePop).op(op::Repeat).i(64).op(op::WindowEnd);
+            left_open.op(op::FrameEnd);
+        }
+        rows.push_back({"frames left open, nested deep and ended too often", left_open});
+        left_open.op(op::FrameLeftOpen).frame().window(0).op(op::Button).label(0).f(0).f(0).op(op::FrameEnd);
+        rows.push_back({"frames left open, then closed at the window's next frame", left_open});
+    }
     rows.push_back({"keys and characters beyond the key array", Script()
                                                                     .op(op::Key)
                                                                     .i(512)
@@ -230,7 +256,7 @@ TEST_F(ImguiScriptTest, HostileSequencesEndAndTheNextFrameDraws) {
 
 // Every call that takes a text, with texts of 25 KiB to 1 MiB: wrapped words, one line, many lines and
 // multi-byte characters, in a window, on the draw lists at the font's size, a tiny one and with a
-// wrap width, and in a chart.
+// wrap width, and in a chart; in a small window and in windows filling full-screen displays.
 TEST_F(ImguiScriptTest, LongTextsInEveryTextCallEndAndTheNextFrameDraws) {
     using Put = std::function<void(Script&, int)>;
     const std::vector<std::pair<const char*, Put>> calls = {
@@ -263,18 +289,61 @@ TEST_F(ImguiScriptTest, LongTextsInEveryTextCallEndAndTheNextFrameDraws) {
              s.op(op::PlotText).label(t).f(0).f(0).i(1).op(op::PlotEnd);
          }},
     };
-    for (int text = op::kFirstHugeLabel; text < op::kLabelCount; ++text)
-        for (const auto& call : calls) {
-            SCOPED_TRACE(std::string(call.first) + " with text " + std::to_string(text));
-            Script s;
-            s.frame().window(1);
-            call.second(s, text);
-            s.op(op::WindowEnd).op(op::FrameEnd);
-            kstest::ui_script::run(s.bytes.data(), s.bytes.size(), state);
-            ksc::imgui::frame_render(&r);
-            EXPECT_EQ(ksc::imgui::frame_level(), 0);
-            expect_clean_frame();
-        }
+    const int screens[][4] = {{640, 480, 300, 200}, {1920, 1080, 1900, 1060}, {3840, 2160, 3820, 2140}};
+    for (const auto& screen : screens)
+        for (int text = op::kFirstHugeLabel; text < op::kLabelCount; ++text)
+            for (const auto& call : calls) {
+                SCOPED_TRACE(std::string(call.first) + " with text " + std::to_string(text) + " on " +
+                             std::to_string(screen[0]));
+                Script s;
+                s.frame(screen[0], screen[1]).window(1, screen[2], screen[3]);
+                call.second(s, text);
+                s.op(op::WindowEnd).op(op::FrameEnd);
+                kstest::ui_script::run(s.bytes.data(), s.bytes.size(), state);
+                ksc::imgui::frame_render(&r);
+                EXPECT_EQ(ksc::imgui::frame_level(), 0);
+                expect_clean_frame();
+            }
+}
+
+// The node editor's region ended under an open node and begun again by its name in the same frame no
+// longer holds what the node pushed: the node's ends leave it alone.
+TEST_F(ImguiScriptTest, ANodeEditorRegionBegunAgainByItsNameIsNotTheEditorsAnyMore) {
+    ksc::imgui::frame_begin(640, 480, -100, -100, false, false, 0.0f, 0.016f);
+    ASSERT_EQ(ksl_imgui_begin("w", 10, 10, 300, 200, 0, 0, 0, nullptr), 1);
+    ksl_imgui_imnodes_begin_node_editor();
+    ksl_imgui_imnodes_begin_node(1);
+    ksl_imgui_imnodes_begin_output_attribute(2, 0);
+    ksl_imgui_end_child();
+    ASSERT_EQ(ksl_imgui_begin_child("##kne_editor", 0, 0, true, 0), 1);
+    ksl_imgui_imnodes_end_output_attribute();
+    ksl_imgui_imnodes_end_node();
+    ksl_imgui_imnodes_end_node_editor();
+    ksl_imgui_end_child();
+    ksl_imgui_end();
+    ksc::imgui::frame_end();
+    EXPECT_EQ(ksc::imgui::frame_level(), 0);
+    expect_clean_frame();
+}
+
+// A font pushed in one window is not popped in a window begun after it: the library would take the
+// texture off the draw list of the window popping it.
+TEST_F(ImguiScriptTest, AFontPushedInAnotherWindowIsNotPoppedHere) {
+    ksc::imgui::frame_begin(640, 480, -100, -100, false, false, 0.0f, 0.016f);
+    ASSERT_EQ(ksl_imgui_begin("a", 10, 10, 300, 200, 0, 0, 0, nullptr), 1);
+    ASSERT_EQ(ksl_imgui_push_font(state.fonts[0]), 1);
+    ASSERT_EQ(ksl_imgui_push_font(state.fonts[0]), 1);
+    ASSERT_EQ(ksl_imgui_begin("b", 50, 50, 300, 200, 0, 0, 0, nullptr), 1);
+    for (int i = 0; i < 3; ++i)
+        ksl_imgui_pop_font();
+    EXPECT_EQ(GImGui->FontStack.Size, 2);
+    ksl_imgui_end();
+    ksl_imgui_pop_font();
+    EXPECT_EQ(GImGui->FontStack.Size, 1);
+    ksl_imgui_end();
+    ksc::imgui::frame_end();
+    EXPECT_EQ(ksc::imgui::frame_level(), 0);
+    expect_clean_frame();
 }
 
 // Ends without their begins answer nothing and change nothing; begins the library cannot take answer 0.

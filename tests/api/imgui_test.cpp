@@ -379,4 +379,154 @@ TEST_F(ImguiApiTest, HostileArgumentsInsideAnOpenWindow) {
     EXPECT_EQ("", hostile_sweep("imgui"));
 }
 
+// Every call with each argument in turn (and all of them at once) not a number, infinite, +-3e9 or -1,
+// over a plot line, a combo box and a window that exist: each call returns at once, and the frame
+// after them all draws. Sizes and positions like these once held a frame for ever.
+TEST_F(ImguiApiTest, OutOfRangeSizesAndPositionsInEveryCallReturnAtOnce) {
+    start();
+    ASSERT_TRUE(run(R"lua(
+kz_imgui.plotline_create('pl', 64)
+local box = kz_imgui.combo_box_create('box')
+kz_imgui.combo_box_add_item(box, 'item')
+)lua")) << error;
+    ASSERT_TRUE(run(R"lua(
+local skip = {init = true, terminate = true, frame_begin = true, frame_begin_v2 = true, frame_end = true,
+  rebuild_all_fonts = true, _stop_dump_ = true}
+local values = {0/0, math.huge, -math.huge, 3e9, -3e9, -1}
+local base = {0, 0, 0, 0, 0, 1, 40, 40, 40, 40, 40}
+local names = {}
+for name, f in pairs(kz_imgui) do if type(f) == 'function' and not skip[name] then names[#names + 1] = name end end
+table.sort(names)
+local problems = {}
+for _, name in ipairs(names) do
+  kz_imgui.frame_begin(640, 480, 100, 100, 0, 0, 0.016)
+  kz_imgui.window_begin('w', 300, 200, 0, 0, 0, 0, 0)
+  for _, v in ipairs(values) do
+    for k = 0, #base do
+      local args = {table.unpack(base)}
+      if k == 0 then for i = 1, #args do args[i] = v end else args[k] = v end
+      local start, cpu = os.time(), os.clock()
+      pcall(kz_imgui[name], table.unpack(args, 1, #base))
+      if os.difftime(os.time(), start) > 2 or os.clock() - cpu > 2 then
+        problems[#problems + 1] = name .. ' with ' .. tostring(v) .. ' at ' .. k .. ' took seconds'
+      end
+    end
+  end
+  kz_imgui.frame_end()
+end
+return table.concat(problems, '\n')
+)lua")) << error;
+    ASSERT_EQ(1u, results.size());
+    EXPECT_EQ("", results[0].text);
+    EXPECT_EQ(0, ksc::imgui::frame_level());
+    ASSERT_TRUE(run(std::string(kOpen) + "kz_imgui.button('after', 100, 30)" + kClose)) << error;
+    ImDrawData* d = ImGui::GetDrawData();
+    ASSERT_NE(nullptr, d);
+    EXPECT_TRUE(d->Valid);
+    EXPECT_GT(d->TotalVtxCount, 0);
+}
+
+// A script that begins its UI frame twice and ends it once leaves the frame open: the window's next
+// frame closes it (one line for all of them), also after deep nesting, ends without begins and a node
+// editor left open, and the UI draws again. Within one frame of the window, begins still nest.
+TEST_F(ImguiApiTest, AFrameLeftOpenIsClosedWhenTheWindowsNextFrameBegins) {
+    start();
+    const std::string panel =
+        "kz_imgui.frame_begin(32, 32, -100, -100, 0, 0, 0) "
+        "kz_imgui.window_begin('panel', 32, 32, 0, 0, 1 | 2, 0, 0) kz_imgui.window_end() "
+        "kz_imgui.frame_end()";
+    ASSERT_TRUE(run("kz_imgui.set_color(1, 0, 0, 1, 1)")) << error;
+    const std::string unbalanced = R"lua(
+kz_imgui.frame_begin(32, 32, 5, 5, 0, 0, 0)
+kz_imgui.frame_begin(32, 32, 5, 5, 0, 0, 0)
+for i = 1, 40 do
+  kz_imgui.window_begin('w' .. i, 30, 30, 0, 0, 0, 0, 0)
+  kz_imgui.begin_child('c', 20, 20, 1, 0)
+  kz_imgui.tree_node('t')
+  kz_imgui.group_begin()
+  kz_imgui.push_style_color(0, 1, 0, 0, 1)
+  kz_imgui.push_style_var_1f(0, 0.5)
+  kz_imgui.push_item_width(10)
+  kz_imgui.push_font(0)
+  kz_imgui.menu_begin_bar()
+  kz_imgui.menu_begin('m', 1)
+  kz_imgui.tab_bar_begin('tb')
+  kz_imgui.tab_item_begin('ti', 1, 0)
+  kz_imgui.popup_open('p')
+  kz_imgui.popup_begin('p')
+  kz_imgui.begin_table('tab', 2, 0, 0, 0, 0)
+  kz_imgui.imnodes_begin_node_editor()
+  kz_imgui.imnodes_begin_node(i)
+  kz_imgui.imnodes_begin_output_attribute(i, 0)
+  kz_imgui.begin_disabled(1)
+end
+for i = 1, 50 do
+  kz_imgui.pop_style_color() kz_imgui.pop_style_var(1) kz_imgui.pop_item_width() kz_imgui.pop_font()
+  kz_imgui.tree_pop() kz_imgui.group_end() kz_imgui.end_child() kz_imgui.imnodes_end_node()
+  kz_imgui.imnodes_end_node_editor() kz_imgui.popup_end() kz_imgui.end_table() kz_imgui.window_end()
+end
+kz_imgui.frame_end()
+)lua";
+    for (int frame = 0; frame < 4; ++frame) {
+        SCOPED_TRACE(frame);
+        window->update_elapsed_time(0.016f);
+        ASSERT_TRUE(run(unbalanced)) << error;
+        EXPECT_EQ(1, ksc::imgui::frame_level());
+    }
+    window->update_elapsed_time(0.016f);
+    clear();
+    ASSERT_TRUE(run(panel)) << error;
+    EXPECT_EQ(0, ksc::imgui::frame_level());
+    EXPECT_EQ(255, top_left_pixel(16, 16)[2]);
+    EXPECT_EQ(1, log.count("UI - a frame was still open when the next one began"));
+
+    // Nested in one frame of the window: the inner begin only counts.
+    window->update_elapsed_time(0.016f);
+    ASSERT_TRUE(run("kz_imgui.frame_begin(32, 32, -100, -100, 0, 0, 0) "
+                    "kz_imgui.frame_begin(32, 32, -100, -100, 0, 0, 0)"))
+        << error;
+    EXPECT_EQ(2, ksc::imgui::frame_level());
+    ASSERT_TRUE(run("kz_imgui.frame_end()")) << error;
+    EXPECT_EQ(1, ksc::imgui::frame_level());
+    ASSERT_TRUE(run("kz_imgui.frame_end()")) << error;
+    EXPECT_EQ(0, ksc::imgui::frame_level());
+}
+
+// Text fields filling full-screen displays show tens of thousands of glyphs at once, more than one
+// draw call's 16-bit indices reach: the frame ends, and the text is drawn over the whole view.
+TEST_F(ImguiApiTest, FullScreenTextFieldsDrawTheirVisibleText) {
+    start();
+    const int sizes[][2] = {{1920, 1080}, {3840, 2160}};
+    for (const auto& size : sizes) {
+        for (const char* field : {"multi", "single"}) {
+            SCOPED_TRACE(std::to_string(size[0]) + " " + field);
+            const std::string w = std::to_string(size[0]), h = std::to_string(size[1]);
+            const std::string call =
+                std::string(field) == "multi"
+                    ? "kz_imgui.input_text_multiline('multi', text, 2 * 1024 * 1024, " + w + " - 16, " + h +
+                          " - 16, 0)"
+                    : "for i = 1, " + h +
+                          " // 20 do kz_imgui.input_text('##s' .. i, 2 * 1024 * 1024, line, 0) end";
+            clear();
+            ASSERT_TRUE(run("local line = string.rep('MW', 150) local text = string.rep(line .. '\\n', 200) "
+                            "kz_imgui.frame_begin(" +
+                            w + ", " + h + ", -100, -100, 0, 0, 0) kz_imgui.window_begin('field', " + w +
+                            ", " + h + ", 0, 0, 1 | 2 | 4, 0, 0) " + call +
+                            " kz_imgui.window_end() kz_imgui.frame_end()"))
+                << error;
+            EXPECT_EQ(0, ksc::imgui::frame_level());
+            ImDrawData* d = ImGui::GetDrawData();
+            ASSERT_NE(nullptr, d);
+            EXPECT_TRUE(d->Valid);
+            if (std::string(field) == "multi") EXPECT_GT(d->TotalVtxCount, 65536);
+            std::vector<unsigned char> rgba(kWidth * kHeight * 4);
+            glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+            int ink = 0;
+            for (size_t i = 0; i < rgba.size(); i += 4)
+                ink += rgba[i] > 200 && rgba[i + 1] > 200 && rgba[i + 2] > 200 ? 1 : 0;
+            EXPECT_GT(ink, 10) << "the text shows in the view";
+        }
+    }
+}
+
 } // namespace

@@ -137,6 +137,8 @@ enum Op : uint8_t {
     CalcText,      // label, wrap width (number)
     InputLong,     // label, text (label), flags (integer): single-line and multi-line inputs over the text
     PlotText,      // label, x, y (numbers), vertical (integer)
+    Repeat,        // count (integer, 0 to 64), then one op, run that many times over the same arguments
+    FrameLeftOpen, // what the engine does when a window's next frame begins with a UI frame still open
     OpCount
 };
 
@@ -175,6 +177,7 @@ public:
     Reader(const uint8_t* data, size_t size) : p_(data), end_(data + size) {}
     bool done() const { return p_ >= end_; }
     uint8_t byte() { return p_ < end_ ? *p_++ : 0; }
+    uint8_t peek() const { return p_ < end_ ? *p_ : 0; }
     uint32_t raw() {
         uint32_t v = 0;
         for (int i = 0; i < 4; ++i)
@@ -842,6 +845,26 @@ inline void call(Reader& in, State& s) {
         ksl_imgui_implot_plottext(label, x, y, in.integer() & 1, 0, 0);
         break;
     }
+    case Repeat: {
+        const int count = in.integer();
+        // Deep nesting and long runs of ends in a few bytes; a repeat inside a repeat runs once.
+        const Reader start = in;
+        for (int i = 0; i < (count < 0 ? 0 : count > 64 ? 64 : count); ++i) {
+            in = start;
+            if (in.peek() % OpCount == Repeat)
+                in.byte();
+            else
+                call(in, s);
+        }
+        if (count <= 0) {
+            in = start;
+            in.byte();
+        }
+        break;
+    }
+    case FrameLeftOpen:
+        ksc::imgui::frame_close_left_open();
+        break;
     default:
         break;
     }
@@ -885,11 +908,13 @@ struct Script {
             put(static_cast<uint8_t>(v >> shift));
         return *this;
     }
-    // A frame of 640 by 480 with the mouse away from everything.
-    Script& frame() { return op(FrameBegin).i(640).i(480).i(-100).i(-100).i(0).f(0).f(0.016f); }
-    // A window at (10, 10) of 300 by 200 with no flags and no close button.
-    Script& window(int label_index = 0) {
-        return op(WindowBegin).label(label_index).i(10).i(10).i(300).i(200).i(0).i(0).i(0).i(0);
+    // A frame of 640 by 480 (or another size) with the mouse away from everything.
+    Script& frame(int width = 640, int height = 480) {
+        return op(FrameBegin).i(width).i(height).i(-100).i(-100).i(0).f(0).f(0.016f);
+    }
+    // A window at (10, 10) of 300 by 200 (or another size) with no flags and no close button.
+    Script& window(int label_index = 0, int width = 300, int height = 200) {
+        return op(WindowBegin).label(label_index).i(10).i(10).i(width).i(height).i(0).i(0).i(0).i(0);
     }
     // A table of that many columns with no flags and no outer size.
     Script& table(int label_index, int columns) {

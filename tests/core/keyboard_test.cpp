@@ -135,3 +135,29 @@ TEST_F(KeyboardTest, InitTwiceKeepsTheMap) {
     EXPECT_EQ(kb.init(), 1);
     EXPECT_EQ(mapped_codes(kb), first);
 }
+
+// A key pressed and released between two frames reads down during the next frame only; a held key
+// stays down, a cleared buffer forgets the presses.
+TEST_F(KeyboardTest, AQuickTapReadsDownForOneFrame) {
+    kb.set_key_state(28, 1);
+    kb.set_key_state(28, 0);
+    EXPECT_FALSE(kb.is_key_down(28)) << "not before the frame";
+    kb.frame_begin();
+    EXPECT_TRUE(kb.is_key_down(28));
+    EXPECT_TRUE(kb.is_virtual_key_down(0xFF0D));
+    kb.frame_begin();
+    EXPECT_FALSE(kb.is_key_down(28));
+
+    kb.set_key_state(14, 1);
+    kb.frame_begin();
+    kb.frame_begin();
+    EXPECT_TRUE(kb.is_key_down(14)) << "held";
+    kb.set_key_state(14, 0);
+    EXPECT_FALSE(kb.is_key_down(14)) << "a release of a key pressed frames ago shows at once";
+
+    kb.set_key_state(28, 1);
+    kb.set_key_state(28, 0);
+    kb.clear_key_buffer();
+    kb.frame_begin();
+    EXPECT_FALSE(kb.is_key_down(28));
+}

@@ -7,10 +7,12 @@
 #include "ui_test_fixture.h"
 
 #include "ui/ksc_imgui.h"
+#include "ui/ksc_imgui_font_check.h"
 
 #include <imgui.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -48,6 +50,84 @@ std::string giant_glyphs(std::string font) {
         font.replace(hhea + 4, 6, metrics, 6);
     }
     return font;
+}
+
+// A TrueType font of one glyph, 'A', a rectangle of `width` x `height` font units from the origin.
+// 1000 units to the em, ascender 800 and descender -200: at a pixel size p the rectangle is
+// width * p / 1000 by height * p / 1000 pixels.
+std::string rectangle_font(int width, int height) {
+    auto u16 = [](std::string& s, int v) {
+        s += char((v >> 8) & 0xFF);
+        s += char(v & 0xFF);
+    };
+    auto u32 = [&](std::string& s, uint32_t v) {
+        u16(s, int(v >> 16));
+        u16(s, int(v & 0xFFFF));
+    };
+    std::string glyph; // one contour of four on-curve points, coordinates as 16-bit deltas
+    u16(glyph, 1);
+    for (int v : {0, 0, width, height})
+        u16(glyph, v);
+    u16(glyph, 3); // last point of the contour
+    u16(glyph, 0); // no instructions
+    glyph.append(4, char(0x01));
+    for (int dx : {0, width, 0, -width})
+        u16(glyph, dx);
+    for (int dy : {0, 0, height, 0})
+        u16(glyph, dy);
+    std::string head;
+    u32(head, 0x00010000);
+    u32(head, 0x00010000);
+    u32(head, 0);
+    u32(head, 0x5F0F3CF5);
+    u16(head, 0);
+    u16(head, 1000);
+    head.append(16, '\0');
+    for (int v : {0, 0, width, height, 0, 8, 2, 1, 0})
+        u16(head, v);
+    std::string hhea;
+    u32(hhea, 0x00010000);
+    for (int v : {800, -200, 0, width, 0, 0, width, 1, 0, 0, 0, 0, 0, 0, 0, 2})
+        u16(hhea, v & 0xFFFF);
+    std::string maxp;
+    u32(maxp, 0x00010000);
+    for (int v : {2, 4, 1, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0})
+        u16(maxp, v);
+    std::string hmtx;
+    for (int v : {500, 0, width, 0})
+        u16(hmtx, v);
+    std::string loca;
+    for (uint32_t v : {0u, 0u, uint32_t(glyph.size())})
+        u32(loca, v);
+    std::string cmap; // Windows Unicode, format 4: 'A' to glyph 1
+    for (int v : {0, 1, 3, 1, 0, 12, 4, 32, 0, 4, 4, 1, 0, 0x41, 0xFFFF, 0, 0x41, 0xFFFF, (1 - 0x41) & 0xFFFF,
+                  1, 0, 0})
+        u16(cmap, v);
+    std::string name;
+    for (int v : {0, 0, 6})
+        u16(name, v);
+    std::string post;
+    u32(post, 0x00030000);
+    post.append(28, '\0');
+    const std::pair<const char*, std::string*> tables[] = {
+        {"cmap", &cmap}, {"glyf", &glyph}, {"head", &head}, {"hhea", &hhea}, {"hmtx", &hmtx},
+        {"loca", &loca}, {"maxp", &maxp},  {"name", &name}, {"post", &post}};
+    const int count = int(sizeof tables / sizeof tables[0]);
+    std::string font;
+    u32(font, 0x00010000);
+    for (int v : {count, 128, 3, count * 16 - 128})
+        u16(font, v);
+    std::string data;
+    const size_t data_start = 12 + 16 * count;
+    for (const auto& t : tables) {
+        font += t.first;
+        u32(font, 0); // no checksum: the reader does not check them
+        u32(font, uint32_t(data_start + data.size()));
+        u32(font, uint32_t(t.second->size()));
+        data += *t.second;
+        data.append((4 - data.size() % 4) % 4, '\0');
+    }
+    return font + data;
 }
 
 struct Case {
@@ -138,6 +218,65 @@ TEST_F(UiFontAtlas, AFileFontIsNamedAndOutlineFontsOfEveryKindAreDrawn) {
     ASSERT_NE(k, nullptr);
     EXPECT_GT(k->X1 - k->X0, 4.0f);
     EXPECT_GT(k->Y1 - k->Y0, 8.0f);
+}
+
+// The builder draws a glyph into a scratch block of 65536 pixels: a font with a larger glyph is refused
+// with its line, one of 256 x 256 pixels is drawn, and the fonts of the system all pass at 256 pixels.
+TEST_F(UiFontAtlas, AGlyphLargerThanTheBuildersBlockIsRefusedAndStockFontsPassAt256Pixels) {
+    struct Glyph {
+        int width, height; // font units
+        float pixels;
+        bool drawn;
+    } const glyphs[] = {
+        {2719, 3524, 128.0f, false},  // 348 x 451 pixels
+        {16375, 16313, 16.0f, false}, // 262 x 261 pixels
+        {1000, 1000, 256.0f, true},   // the em square, 256 x 256
+        {1000, 1004, 256.0f, false},  // a row more
+    };
+    for (const Glyph& g : glyphs) {
+        SCOPED_TRACE(std::to_string(g.width) + " x " + std::to_string(g.height) + " at " +
+                     std::to_string(g.pixels));
+        const std::string font = rectangle_font(g.width, g.height);
+        kstest::LogCapture log;
+        const int id = ksc::imgui::add_font_from_memory(reinterpret_cast<const unsigned char*>(font.data()),
+                                                        unsigned(font.size()), g.pixels);
+        ksc::imgui::rebuild_all_fonts(&r);
+        ASSERT_TRUE(ImGui::GetIO().Fonts->IsBuilt());
+        ImFont* built = ksc::_imgui_get_font(id);
+        if (g.drawn) {
+            ASSERT_NE(built, nullptr);
+            const ImFontGlyph* a = built->FindGlyphNoFallback('A');
+            ASSERT_NE(a, nullptr);
+            EXPECT_NEAR(a->X1 - a->X0, 256.0f, 1.0f);
+            EXPECT_TRUE(log.lines().empty());
+        } else {
+            EXPECT_EQ(built, nullptr);
+            ASSERT_EQ(log.lines().size(), 1u);
+            EXPECT_NE(log.lines()[0].find("refused: the glyph of U+0041 is "), std::string::npos)
+                << log.lines()[0];
+            EXPECT_NE(log.lines()[0].find("more than the 65536 pixels of one glyph"), std::string::npos)
+                << log.lines()[0];
+        }
+        ksc::imgui::terminate(&r);
+        ASSERT_EQ(ksc::imgui::init(&r, nullptr), 1);
+        ImGui::GetIO().IniFilename = nullptr;
+    }
+
+    int checked = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator("/usr/share/fonts")) {
+        const std::string path = entry.path().string();
+        if (!entry.is_regular_file() || path.size() < 4 || path.compare(path.size() - 4, 4, ".ttf") != 0)
+            continue;
+        SCOPED_TRACE(path);
+        const std::string bytes = kstest::read_file(path);
+        unsigned long long area = 0;
+        char why[160] = "";
+        EXPECT_TRUE(ksc::imgui_font_check(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                                          256.0f, &area, why, sizeof why))
+            << why;
+        ++checked;
+    }
+    EXPECT_GT(checked, 0);
 }
 
 } // namespace

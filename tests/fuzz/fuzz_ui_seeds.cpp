@@ -128,9 +128,19 @@ int main(int argc, char** argv) {
     texts.op(op::PlotBegin).label(0).f(200).f(100).i(0).op(op::PlotText).label(17).f(0).f(0).i(1);
     texts.op(op::PlotEnd).op(op::WindowEnd).op(op::FrameEnd);
 
-    const bool ok = write_script(dir + "/texts", texts) && write_script(dir + "/widgets", widgets) &&
-                    write_script(dir + "/table", table) && write_script(dir + "/menus", menus) &&
-                    write_script(dir + "/unbalanced", unbalanced) && write_script(dir + "/editors", editors);
+    // A frame begun twice and ended once, nested deep and ended too often, then closed as the engine
+    // closes it at the window's next frame.
+    Script left_open;
+    left_open.frame().frame().op(op::Repeat).i(40).window(0).op(op::Repeat).i(40).op(op::ChildBegin).label(1);
+    left_open.f(0).f(0).i(1).i(0).op(op::Repeat).i(40).op(op::NodeEditorBegin).op(op::Repeat).i(40);
+    left_open.op(op::StyleColorPush).i(1).f(1).op(op::Repeat).i(64).op(op::StyleColorPop);
+    left_open.op(op::Repeat).i(64).op(op::NodeEditorEnd).op(op::Repeat).i(64).op(op::WindowEnd);
+    left_open.op(op::FrameEnd).op(op::FrameLeftOpen).frame().window(1).op(op::FrameEnd);
+
+    const bool ok = write_script(dir + "/left_open", left_open) && write_script(dir + "/texts", texts) &&
+                    write_script(dir + "/widgets", widgets) && write_script(dir + "/table", table) &&
+                    write_script(dir + "/menus", menus) && write_script(dir + "/unbalanced", unbalanced) &&
+                    write_script(dir + "/editors", editors);
     if (!ok) {
         fprintf(stderr, "fuzz_ui_seeds: cannot write the seeds\n");
         return 1;

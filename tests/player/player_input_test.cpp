@@ -306,4 +306,67 @@ end
     EXPECT_EQ(std::string::npos, r.err.find("Sanitizer")) << r.err;
 }
 
+// Steps and taps quicker than the frames: the script's frames take 60 ms, and the X events come
+// back to back between two of them. Wheel steps add up, and a key pressed and released between two
+// frames reads down for one frame.
+TEST_F(PlayerCursor, WheelStepsAndKeyTapsBetweenTwoFramesAllReachTheScript) {
+    const std::string frame_script = R"lua(
+local wheel = kz_input.mouse_get_wheel_delta()
+if wheel ~= 0 then
+  wheel_total = wheel_total + wheel
+  print('wheel total ' .. wheel_total)
+end
+for code, name in pairs({[28] = 'return', [14] = 'backspace'}) do
+  local down = kz_input.keyboard_is_key_down(code) == 1
+  if down and not was_down[code] then
+    taps[code] = taps[code] + 1
+    print(name .. ' taps ' .. taps[code])
+  end
+  was_down[code] = down
+end
+kz_utils.thread_sleep(60)
+)lua";
+    const std::string scene =
+        "<norrand><window name=\"main\" title=\"Taps\" width=\"96\" height=\"64\"/>"
+        "<script name=\"init\" run_mode=\"INIT\"><raw_data><![CDATA[wheel_total = 0 taps = {[28] = 0, [14] = "
+        "0} "
+        "was_down = {}]]></raw_data></script><script name=\"frame\" run_mode=\"FRAME\"><raw_data><![CDATA[" +
+        frame_script + "]]></raw_data></script></norrand>";
+    const std::string folder = dir.file("taps");
+    mkdir(folder.c_str(), 0755);
+    std::ofstream(folder + "/main.xml", std::ios::binary) << scene;
+    const std::string pack = std::string(KESTRUN_PACK_PROGRAM) + " " + folder + " " + dir.file("taps.kslz");
+    ASSERT_EQ(0, system(pack.c_str())) << pack;
+    ASSERT_TRUE(player.start({"/demofile=\"taps.kslz\""}));
+    const Window w = kstest::wait_for_rendering_window(display, "Taps");
+    ASSERT_NE(0ul, w) << log_text();
+    point_into(display, w, 40, 30);
+
+    for (int step = 0; step < 5; ++step) {
+        XTestFakeButtonEvent(display, 4, True, CurrentTime);
+        XTestFakeButtonEvent(display, 4, False, CurrentTime);
+    }
+    XFlush(display);
+    EXPECT_TRUE(log_has("wheel total 5")) << log_text();
+
+    const std::pair<KeySym, const char*> keys[] = {{XK_Return, "return taps "},
+                                                   {XK_BackSpace, "backspace taps "}};
+    for (const auto& key : keys)
+        for (int tap = 1; tap <= 3; ++tap) {
+            fake_key(display, key.first, true);
+            fake_key(display, key.first, false);
+            EXPECT_TRUE(log_has(key.second + std::to_string(tap))) << log_text();
+            usleep(200 * 1000); // a frame that reads the key up comes between two taps
+        }
+    // No step or tap counts twice.
+    usleep(300 * 1000);
+    EXPECT_EQ(std::string::npos, log_text().find("return taps 4")) << log_text();
+    EXPECT_EQ(std::string::npos, log_text().find("backspace taps 4")) << log_text();
+    EXPECT_EQ(std::string::npos, log_text().find("wheel total 6")) << log_text();
+
+    kstest::send_close_request(display, w);
+    const kstest::ProgramRun r = player.finish();
+    EXPECT_EQ(0, r.status) << r.err;
+}
+
 } // namespace

@@ -56,16 +56,38 @@ int ksl_imgui_terminate(int window_id) {
     return 1;
 }
 
+namespace {
+
+// The window, and its frame, whose thread opened the UI frame now open.
+const ksl::Window3D* g_ui_frame_window = nullptr;
+unsigned long long g_ui_frame_number = 0;
+
+// Begins nest within one frame of a window; a UI frame the same window left open in an earlier frame
+// of its own is closed first, so that one unbalanced frame does not keep the UI from drawing again.
+void begin_ui_frame(int width, int height, int mouse_x, int mouse_y, bool left, bool right, float wheel,
+                    float dt) {
+    const ksl::Window3D* window = ksl::api::window(0);
+    const unsigned long long number = window ? window->get_frames_counter() : 0;
+    if (window && ksc::imgui::frame_level() > 0 && window == g_ui_frame_window && number != g_ui_frame_number)
+        ksc::imgui::frame_close_left_open();
+    if (ksc::imgui::frame_level() == 0) {
+        g_ui_frame_window = window;
+        g_ui_frame_number = number;
+    }
+    ksc::imgui::frame_begin(width, height, mouse_x, mouse_y, left, right, wheel, dt);
+}
+
+} // namespace
+
 void ksl_imgui_frame_begin(int display_width, int display_height, int mouse_x, int mouse_y, bool left_down,
                            bool right_down, float dt) {
-    ksc::imgui::frame_begin(display_width, display_height, mouse_x, mouse_y, left_down, right_down, 0.0f,
-                            dt > 0.0f ? dt : 0.016f);
+    begin_ui_frame(display_width, display_height, mouse_x, mouse_y, left_down, right_down, 0.0f,
+                   dt > 0.0f ? dt : 0.016f);
 }
 
 void ksl_imgui_frame_begin_v2(int display_width, int display_height, int mouse_x, int mouse_y, bool left_down,
                               bool right_down, float wheel, float dt) {
-    ksc::imgui::frame_begin(display_width, display_height, mouse_x, mouse_y, left_down, right_down, wheel,
-                            dt);
+    begin_ui_frame(display_width, display_height, mouse_x, mouse_y, left_down, right_down, wheel, dt);
 }
 
 void ksl_imgui_frame_end() {
