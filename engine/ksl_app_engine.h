@@ -9,6 +9,7 @@
 #include "ksl_script.h"
 #include "ksl_window3d_params.h"
 
+#include <cstdint>
 #include <cwchar>
 
 namespace ksc {
@@ -280,6 +281,8 @@ public:
     int core3d_event_joystick_move(int id, int joystick, float x, float y);
     int core3d_event_joystick_zmove(int id, int joystick, float z);
     int core3d_get_signal();
+    // Core3D::get_num_script_failures; 0 without a core.
+    uint64_t core3d_get_num_script_failures();
     int core3d_post_signal(int signal);
     int core3d_peek_signal_win3d(int id);
     int core3d_get_signal_win3d(int id);

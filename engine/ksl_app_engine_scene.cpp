@@ -298,6 +298,10 @@ int AppEngine::core3d_get_signal() {
     return on_core([](Core3D* c) { return c->get_signal(); });
 }
 
+uint64_t AppEngine::core3d_get_num_script_failures() {
+    return on_core(uint64_t(0), [](Core3D* c) { return c->get_num_script_failures(); });
+}
+
 int AppEngine::core3d_post_signal(int signal) {
     return on_core([&](Core3D* c) { return c->post_signal(signal); });
 }

@@ -9,6 +9,7 @@
 #include "base/ksc_joystick_data.h"
 #include "geometry/ksc_mesh_data.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -520,6 +521,9 @@ public:
     // ---- Signals and messages: first in, first out, each queue under its own lock ----
     int post_signal(int signal); // 0 is refused
     int get_signal();            // 0 when empty
+    // Runs of scripts that failed after INIT, in every window, since the core was made; the windows'
+    // render threads add to it while another thread reads.
+    uint64_t get_num_script_failures() const;
     int post_message(const char* name, float value);
     int _post_message(Core3D_Message* message);
     // name_out holds 128 bytes.

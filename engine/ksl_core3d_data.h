@@ -143,6 +143,8 @@ struct Core3DData {
     // Read by every window's script thread.
     std::atomic<uint64_t> script_gpu_buffer_max_size{ksc::GPU_BUFFER_SCRIPT_MAX_SIZE};
     std::atomic<bool> render_black_screen{false};
+    // Scripts of every window that failed in a run after INIT (frame, timer, size, drop, TERMINATE).
+    std::atomic<uint64_t> script_failures{0};
     float uptime = 0.0f;
     // The wheel delta scripts read during the current frame.
     int frame_wheel_delta = 0;

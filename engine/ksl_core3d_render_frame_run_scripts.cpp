@@ -74,6 +74,8 @@ static int run_mode_pass(Core3DData* d, Window3D* window, SCRIPT_RUN_MODE mode, 
         if (update_time) node->update_time(now);
         KmodScript* host = hosts.of(node->get_language());
         if (host && execute_script_node(host, node) == 1) continue;
+        // A script whose language has no host is told once at its set-up, as for INIT.
+        if (host) ++d->script_failures;
         if (on_failure == OnFailure::DEACTIVATE) node->set_active_state(false);
         if (d->quit_at_first_error) return 0;
     }
@@ -119,9 +121,14 @@ int Core3D::run_scripts_terminate(Window3D* window) {
     for (unsigned i = 0; i < count; ++i) {
         SceneNodeScript* node = data->get_script(SCRIPT_RUN_MODE_TERMINATE, i);
         if (!runs_on(node, window) || !node->get_active_state() || node->get_errors_state()) continue;
-        if (KmodScript* host = hosts.of(node->get_language())) execute_script_node(host, node);
+        KmodScript* host = hosts.of(node->get_language());
+        if (host && execute_script_node(host, node) != 1) ++_data->script_failures;
     }
     return 1;
+}
+
+uint64_t Core3D::get_num_script_failures() const {
+    return _data->script_failures.load();
 }
 
 int Core3D::run_scripts_init(Window3D* window) {

@@ -56,15 +56,27 @@ void configure_identity(App& app, const S& s) {
     app.set_scripting_module_lib_prefix("kz_");
 }
 
-// Start-up files, then the command line: each source overrides the earlier ones.
-void read_settings(S& s, App& app, const char* cmdline) {
+// Start-up files, then the command line: each source overrides the earlier ones. What was wrong with
+// conf.xml goes to `conf_problem`: the log is not open yet.
+void read_settings(S& s, const char* cmdline, std::string* conf_problem) {
     if (const char* dir = ksc::utils::get_app_directory()) s.app_dir = dir;
     s.conf_path = s.app_dir + "conf.xml";
     s.init0_path = s.app_dir + "init0.xml";
-    StartupFiles::load_conf(s, s.conf_path.c_str(),
-                            [&app](const char* text) { app.tracef_error("%s", text); });
+    StartupFiles::load_conf(s, s.conf_path.c_str(), [conf_problem](const char* text) {
+        if (!conf_problem->empty()) *conf_problem += " ";
+        *conf_problem += text;
+    });
     StartupFiles::load_init0(s, s.init0_path.c_str());
     parse_command_line(s, cmdline);
+}
+
+// A conf.xml that is there but cannot be read (empty, cut or garbage, as a run killed while writing
+// it used to leave) would otherwise pass silently for the defaults; at a first start there is none.
+void report_unreadable_conf(const S& s, App& app, const std::string& problem) {
+    struct stat info {};
+    if (problem.empty() || stat(s.conf_path.c_str(), &info) != 0) return;
+    app.tracef_warning("The settings file %s cannot be read, so its settings start from the defaults: %s",
+                       s.conf_path.c_str(), problem.c_str());
 }
 
 // The online check runs at most once an hour; lts is written back to conf.xml at exit.
@@ -184,11 +196,15 @@ void report_demo_not_loaded(App& app, const std::string& path) {
     app.tracef_error("%s", text);
 }
 
-// The finished benchmark's score box and score file line.
-void benchmark_report_result(const S& s) {
-    if (s.benchmark_duration_ms <= 0 || !ksl_app_is_benchmark_completed()) return;
+// The finished benchmark's score box and score file line; false when the line could not be written.
+bool benchmark_report_result(const S& s, App& app) {
+    if (s.benchmark_duration_ms <= 0 || !ksl_app_is_benchmark_completed()) return true;
     if (s.benchmark_display_score_box) show_info_message("%s", benchmark_score_box_text(s).c_str());
-    if (s.benchmark_log_score) write_benchmark_score_file(s);
+    if (!s.benchmark_log_score) return true;
+    std::string why;
+    if (write_benchmark_score_file(s, &why)) return true;
+    app.tracef_error("*** The benchmark score was not written: %s", why.c_str());
+    return false;
 }
 
 // ---- Shutdown steps, in order; each is logged once done ----
@@ -237,15 +253,17 @@ int kestrun_main(int argc, char** argv) {
     parse_command_line_early(s, cmdline.c_str());
     build_archive_key();
     XInitThreads();
-    install_x_error_handler();
+    install_x_error_handler(app_exit_after_lost_x_connection);
 
     g_app = new App;
     App& app = *g_app;
     configure_identity(app, s);
-    read_settings(s, app, cmdline.c_str());
+    std::string conf_problem;
+    read_settings(s, cmdline.c_str(), &conf_problem);
     update_online_check_time(s);
     open_log(s, app, cmdline.c_str());
     log_banner(s, app);
+    report_unreadable_conf(s, app, conf_problem);
     force_plugin_flags(s);
     app.init();
     s.scene_init_log_path = s.app_dir + "_scene_init_log" + s.logfile_suffix + ".txt";
@@ -277,8 +295,9 @@ int kestrun_main(int argc, char** argv) {
     // Its connections edit this demo: they end before it does.
     tcp_server_stop(s);
     demo_terminate_and_delete();
-    if (s.benchmark_duration_ms > 0) benchmark_report_result(s);
+    const bool score_written = benchmark_report_result(s, app);
     app_shutdown();
+    if (!score_written) return KSLAPP_EXIT_SCORE_NOT_WRITTEN;
     const bool benchmark = s.benchmark_duration_ms > 0 || s.benchmark_max_frames > 0;
     return benchmark && g_run.demo_errors ? KSLAPP_EXIT_DEMO_ERRORS : KSLAPP_EXIT_OK;
 }
@@ -299,6 +318,26 @@ void app_shutdown() {
     app.close_tracefile();
     delete g_app;
     g_app = nullptr;
-    StartupFiles::save_conf(s, s.conf_path.c_str());
+    // The log is closed by now: a settings file that could not be written is told on standard error.
+    std::string why;
+    if (!StartupFiles::save_conf(s, s.conf_path.c_str(), &why))
+        fprintf(stderr, "*** The settings file was not written: %s\n", why.c_str());
     printf("\n");
+}
+
+void app_exit_after_lost_x_connection(const char* display_name) {
+    S& s = g_settings;
+    if (ksl::AppEngine* app = g_app) {
+        app->tracef_error("*** The connection to the X server %s was lost (the server ended or the player "
+                          "was killed from it): the run ends at once, without its TERMINATE scripts.",
+                          display_name ? display_name : "");
+        app->tracef("Exit from %s.", KSLAPP_PLAYER_NAME);
+        // Not closed: a render thread's next line would open it again, emptied. Each line is on disk
+        // already; the lines of other threads now stay out of it, so the closing line stays last.
+        app->write_traces_to_file(false);
+    }
+    std::string why;
+    if (!StartupFiles::save_conf(s, s.conf_path.c_str(), &why))
+        fprintf(stderr, "*** The settings file was not written: %s\n", why.c_str());
+    _exit(KSLAPP_EXIT_X_CONNECTION_LOST);
 }

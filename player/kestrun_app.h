@@ -6,8 +6,17 @@ constexpr int KSLAPP_EXIT_OK = 0;
 constexpr int KSLAPP_EXIT_DEMO_NOT_LOADED = 1;
 // A benchmark run (a duration or a frame limit) of a demo whose compilation or scripts failed.
 constexpr int KSLAPP_EXIT_DEMO_ERRORS = 3;
+// A benchmark whose score line could not be written to the score file.
+constexpr int KSLAPP_EXIT_SCORE_NOT_WRITTEN = 4;
+// The connection to the X server was lost (the server ended, or xkill).
+constexpr int KSLAPP_EXIT_X_CONNECTION_LOST = 5;
 
 // The whole run of the player; main returns its status.
 int kestrun_main(int argc, char** argv);
 // The ordered shutdown; runs once, after a failed start-up load or after the main loop.
 void app_shutdown();
+// The end of a run whose connection to the X server was lost (the server ended, or xkill): the loss
+// and the log's closing line are logged, conf.xml is written and the process ends at once with
+// KSLAPP_EXIT_X_CONNECTION_LOST. The demo is not shut down: its scripts and render threads need the
+// connection, and the libraries' exit handlers would run under threads that still draw.
+[[noreturn]] void app_exit_after_lost_x_connection(const char* display_name);

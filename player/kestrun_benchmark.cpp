@@ -2,9 +2,20 @@
 
 #include "kestrun_settings.h"
 
+#include "base/ksc_utils_file.h"
+
+#include <cerrno>
 #include <cstdio>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
 
 namespace {
+
+// Why a call failed, without the thread-unsafe strerror.
+std::string errno_text(int error) {
+    return std::error_code(error, std::generic_category()).message();
+}
 
 constexpr char SCORE_FILE_NAME[] = "_kestrun_scores.csv";
 constexpr char SCORE_FILE_HEADER[] =
@@ -54,18 +65,48 @@ std::string benchmark_score_box_text(const KSLAPP_Settings& s) {
     return text;
 }
 
-int write_benchmark_score_file(const KSLAPP_Settings& s) {
+int write_benchmark_score_file(const KSLAPP_Settings& s, std::string* why) {
     const std::string path = s.app_dir + SCORE_FILE_NAME;
-    bool exists = false;
-    if (FILE* in = fopen(path.c_str(), "rb")) {
-        exists = true;
-        fclose(in);
+    auto fail = [&](const std::string& reason) {
+        if (why) *why = reason;
+        return 0;
+    };
+    char reason[1200] = {0};
+    const int fd = ksc::utils::file_open_regular_write(path.c_str(), true, reason, sizeof(reason));
+    if (fd < 0) return fail(reason);
+    struct stat st {};
+    if (fstat(fd, &st) != 0) {
+        const int error = errno;
+        close(fd);
+        return fail("unable to read the size of the file " + path + " (" + errno_text(error) + ").");
     }
-    FILE* out = fopen(path.c_str(), "ab");
-    if (!out) return 0;
-    if (!exists) fwrite(SCORE_FILE_HEADER, 1, sizeof(SCORE_FILE_HEADER) - 1, out);
-    const std::string line = benchmark_score_line(s);
-    fwrite(line.data(), 1, line.size(), out);
-    fclose(out);
+    // Header and line go in together; whatever part of them a full disk let in is cut off again.
+    std::string text = st.st_size == 0 ? std::string(SCORE_FILE_HEADER) : std::string();
+    text += benchmark_score_line(s);
+    size_t done = 0;
+    int error = 0;
+    while (done < text.size()) {
+        const ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            error = n < 0 ? errno : ENOSPC;
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (!error && fsync(fd) != 0 && errno != EINVAL) error = errno;
+    if (error) {
+        // The lines before stay as they were: the part of this one that went in is cut off again.
+        if (ftruncate(fd, st.st_size) != 0) {
+            // Nothing more can be done; the message says the line was not written.
+        }
+        close(fd);
+        return fail("unable to write the score line to the file " + path + " (" + errno_text(error) +
+                    "): the file is left as it was.");
+    }
+    if (close(fd) != 0) {
+        error = errno;
+        return fail("unable to write the score line to the file " + path + " (" + errno_text(error) + ").");
+    }
     return 1;
 }

@@ -480,7 +480,8 @@ const char* const USAGE_OPTIONS[] = {
     "\n/rpi_keyboard_disable_exclusive_ctrl\n  Raspberry Pi: the keyboard is not taken exclusively.",
     "\n/help, -h, /?\n  prints this text.",
     "\n\nError lines of the log also go to standard error. A benchmark run (/benchmark_duration_ms, "
-    "/benchmark_max_frames) of a demo whose compilation or scripts failed ends with exit status 3.",
+    "/benchmark_max_frames) of a demo whose compilation or scripts failed ends with exit status 3; a "
+    "benchmark whose score could not be written, with 4; a run whose X server connection was lost, with 5.",
 };
 
 const char* const RULE = "\n==============================================================";

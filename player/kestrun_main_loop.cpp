@@ -37,15 +37,17 @@ void drain_pipe(int fd) {
 // A stop signal travels as the frame timer's ticks do: the handler only notes it and wakes the loop
 // through a pipe.
 int g_stop_pipe[2] = {-1, -1};
+// A closed terminal or ssh session (SIGHUP) ends the run as Ctrl+C and SIGTERM do.
+constexpr int STOP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
 volatile sig_atomic_t g_stop_signal = 0;
 
 void on_stop_signal(int signal_number) {
     const int saved = errno;
-    // Whichever of the two comes next ends the process at once.
+    // Whichever of them comes next ends the process at once.
     struct sigaction fallback {};
     fallback.sa_handler = SIG_DFL;
-    sigaction(SIGINT, &fallback, nullptr);
-    sigaction(SIGTERM, &fallback, nullptr);
+    for (int stop : STOP_SIGNALS)
+        sigaction(stop, &fallback, nullptr);
     g_stop_signal = signal_number;
     if (g_stop_pipe[1] >= 0) {
         const char byte = 1;
@@ -67,11 +69,26 @@ bool take_stop_signal() {
     return true;
 }
 
+// Main-thread windows without a render timer draw a frame only when an X event comes, so with no
+// event their benchmark would never end: once its time is up they draw one more frame, whose
+// benchmark end ends the run as it always does. True when that frame stopped the main window.
+bool free_running_benchmark_over() {
+    const S& s = g_settings;
+    if (s.render_thread_per_window || s.benchmark_duration_ms <= 0 || !g_run.main_window) return false;
+    KSLAPP_Window* timed = timed_window(g_run.demo);
+    if (!timed || !timed->render_ready || timed->stop || timed->render_timer_interval > 0) return false;
+    if (static_cast<double>(timed->timer.getMicroseconds()) < s.benchmark_duration_ms * 1000.0) return false;
+    for (KSLAPP_Window* w : main_thread_windows())
+        if (!w->stop) Benchmark_Score(w, true);
+    return g_run.main_window && g_run.main_window->stop;
+}
+
 // Waits for the next X event; between events, ticks of the frame timer render their frames. False
-// when a tick frame or a stop signal ended the run.
+// when a tick frame, a benchmark's time limit or a stop signal ended the run.
 bool next_event(Display* display, XEvent* event) {
     while (true) {
         if (take_stop_signal()) return false;
+        if (free_running_benchmark_over()) return false;
         if (XPending(display)) {
             XNextEvent(display, event);
             return true;
@@ -163,11 +180,11 @@ void install_stop_signal_handlers() {
     struct sigaction action {};
     action.sa_handler = on_stop_signal;
     sigemptyset(&action.sa_mask);
-    sigaddset(&action.sa_mask, SIGINT);
-    sigaddset(&action.sa_mask, SIGTERM);
+    for (int stop : STOP_SIGNALS)
+        sigaddset(&action.sa_mask, stop);
     action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    for (int stop : STOP_SIGNALS)
+        sigaction(stop, &action, nullptr);
 }
 
 void run_main_loop(KSLAPP_Demo* demo) {

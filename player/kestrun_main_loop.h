@@ -6,7 +6,7 @@
 class KSLAPP_Demo;
 
 void run_main_loop(KSLAPP_Demo* demo);
-// SIGINT and SIGTERM end the run as closing the main window does (its scripts end, conf.xml is
+// SIGINT, SIGTERM and SIGHUP end the run as closing the main window does (its scripts end, conf.xml is
 // written, exit status 0); a second one ends the process at once. Installed once, early in start-up,
 // so a signal that arrives while the demo loads is kept for the main loop.
 void install_stop_signal_handlers();

@@ -10,7 +10,6 @@
 #include <cstring>
 #include <string>
 #include <tinyxml2.h>
-#include <vector>
 
 namespace {
 
@@ -124,7 +123,7 @@ int StartupFiles::parse_conf(KSLAPP_Settings& s, const char* text, const Startup
     return 1;
 }
 
-int StartupFiles::save_conf(const KSLAPP_Settings& s, const char* path) {
+int StartupFiles::save_conf(const KSLAPP_Settings& s, const char* path, std::string* why) {
     if (!path) return 0;
     // Each piece of the file is formatted on its own, as it was always written.
     char line[256];
@@ -137,9 +136,13 @@ int StartupFiles::save_conf(const KSLAPP_Settings& s, const char* path) {
     snprintf(line, sizeof(line), "\n\t\tlts=\"%" PRId64 "\"", s.lts);
     out += line;
     out += "\n/>";
-    std::vector<unsigned char> bytes(out.begin(), out.end());
-    return ksc::utils::file_content_write(path, bytes.data(), static_cast<unsigned int>(bytes.size())) ? 1
-                                                                                                       : 0;
+    // Replaced whole: a run killed or a disk full during the write leaves the old file.
+    char reason[1200] = {0};
+    if (ksc::utils::file_content_replace(path, reinterpret_cast<const unsigned char*>(out.data()),
+                                         static_cast<unsigned int>(out.size()), reason, sizeof(reason)))
+        return 1;
+    if (why) *why = reason;
+    return 0;
 }
 
 // ---- init0.xml ----

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 class KSLAPP_Settings;
 
@@ -20,8 +21,9 @@ public:
     // 1 when the file was read and its root element applied, else 0 (problems go to log_error).
     static int load_conf(KSLAPP_Settings& settings, const char* path, const StartupErrorLog& log_error);
     static int parse_conf(KSLAPP_Settings& settings, const char* text, const StartupErrorLog& log_error);
-    // 1 when written; 0 for a null path or a file that cannot be written (no message).
-    static int save_conf(const KSLAPP_Settings& settings, const char* path);
+    // 1 when written; 0 for a null path or a file that cannot be written whole, which leaves the old
+    // file as it was (no message: the reason, naming the file, goes to `why` when given).
+    static int save_conf(const KSLAPP_Settings& settings, const char* path, std::string* why = nullptr);
 
     // 1 when the file was read and its root element accepted, else 0 (problems printed on
     // standard output).

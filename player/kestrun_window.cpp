@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 #include <sched.h>
+#include <unistd.h>
 
 namespace {
 
@@ -44,11 +45,20 @@ bool copy_script_title(KSLAPP_Window* w) {
     return true;
 }
 
+// The time is the run's own: a frame limit ends it before any duration, and a run of less than a
+// second has no frame rate from the statistics yet.
 void log_score_line(const KSLAPP_Window* w) {
     const S& s = g_settings;
     g_app->tracef("[Benchmark_Score] - test: %s - Score: %d points, %dFPS (%dx%d %s, duration:%d ms).",
                   w->get_title(), s.benchmark_score, static_cast<int>(s.benchmark_avg_fps), w->width,
-                  w->height, w->fullscreen ? "fullscreen" : "windowed", s.benchmark_duration_ms);
+                  w->height, w->fullscreen ? "fullscreen" : "windowed",
+                  static_cast<int>(static_cast<double>(w->elapsed_time) * 1000.0 + 0.5));
+}
+
+// The average over the whole run, as it ends.
+void take_run_frame_rate(const KSLAPP_Window* w) {
+    if (w->elapsed_time > 0.0f)
+        g_settings.benchmark_avg_fps = static_cast<float>(w->frame_count) / w->elapsed_time;
 }
 
 void end_window(KSLAPP_Window* w) {
@@ -69,12 +79,14 @@ bool check_benchmark_end(KSLAPP_Window* w) {
         end_window(w);
         ksl_app_set_benchmark_completed_state(true);
         s.benchmark_score = w->frame_count;
+        take_run_frame_rate(w);
         log_score_line(w);
     }
     if (s.benchmark_duration_ms > 0 && duration_reached(w, s.benchmark_duration_ms)) {
         end_window(w);
         s.benchmark_score = w->frame_count;
         ksl_app_set_benchmark_completed_state(true);
+        take_run_frame_rate(w);
         log_score_line(w);
         save_end_screenshot(w);
     }
@@ -424,6 +436,8 @@ int RenderThread(KSLAPP_Window* w) {
     if (w == g_run.main_window) ksl_imgui_terminate(w->window3d_id);
     app.tracef_debug("Window %s - cleaning up window3d...", w->get_name());
     if (w->host) w->host->kill_window3d(w);
+    // A script that failed after the first frame leaves the window running, not the run good.
+    if (app.core3d_get_num_script_failures() > 0) g_run.demo_errors = true;
     w->render_ready = false;
     if (w->exit_requested) {
         app.tracef_debug("RenderThread - Window %s - window->quit = true", w->get_name());
@@ -454,9 +468,20 @@ void save_end_screenshot(KSLAPP_Window* w) {
     ksc::utils::date_to_str_v1(date);
     if (s.benchmark_screenshots_folder.empty()) s.benchmark_screenshots_folder = s.app_dir;
     const std::string file = s.benchmark_screenshots_folder + "img_" + date + ".bmp";
-    // The built-in codec writes the picture upright.
-    ksc::TextureMgr::get()->do_screenshot_v3(w->renderer, "stb", file.c_str(), 0, 0, w->render_width,
-                                             w->render_height, false, "bmp", "default");
+    // Written beside its place and renamed there once whole: a full disk or a killed run never
+    // leaves a cut picture under the screenshot's name. The built-in codec writes it upright.
+    const std::string part = file + ".part";
+    const bool saved =
+        ksc::TextureMgr::get()->do_screenshot_v3(w->renderer, "stb", part.c_str(), 0, 0, w->render_width,
+                                                 w->render_height, false, "bmp", "default") == 1 &&
+        rename(part.c_str(), file.c_str()) == 0;
+    if (saved) {
+        g_app->tracef("End screenshot written: %s", file.c_str());
+        return;
+    }
+    unlink(part.c_str());
+    g_app->tracef_error("*** The end screenshot %s could not be written whole: no file of it is left.",
+                        file.c_str());
 }
 
 bool is_lost_x_window(unsigned long x_window) {

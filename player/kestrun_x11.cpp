@@ -13,7 +13,9 @@
 #include <X11/Xproto.h>
 #include <X11/Xutil.h>
 
+#include <atomic>
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -42,6 +44,19 @@ int on_x_error(Display* display, XErrorEvent* e) {
     else
         fprintf(stderr, "%s\n", line);
     return 0;
+}
+
+KSLAPP_LostXConnection g_on_lost_connection = nullptr;
+
+// Xlib ends the process when this handler returns, and its exit ran the GL library's destructors
+// while render threads still drew. The first thread to meet the lost connection ends the run here;
+// any other one that meets it waits for that end.
+int on_x_io_error(Display* display) {
+    static std::atomic<bool> ending{false};
+    if (!ending.exchange(true) && g_on_lost_connection)
+        g_on_lost_connection(display ? DisplayString(display) : "");
+    for (;;)
+        pause();
 }
 
 KSLAPP_XdndAtoms g_xdnd;
@@ -194,8 +209,10 @@ int destroy_x_window(KSLAPP_Window* record) {
     return 1;
 }
 
-void install_x_error_handler() {
+void install_x_error_handler(KSLAPP_LostXConnection on_lost_connection) {
+    g_on_lost_connection = on_lost_connection;
     XSetErrorHandler(on_x_error);
+    XSetIOErrorHandler(on_x_io_error);
 }
 
 int free_window_record(KSLAPP_Window* record) {

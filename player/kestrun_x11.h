@@ -22,9 +22,13 @@ int free_window_record(KSLAPP_Window* record);
 int destroy_x_window(KSLAPP_Window* record);
 void send_fullscreen_state(unsigned long window, bool on);
 
-// Installs the process's X error handler: an error is logged, never ends the process; an error that
-// names a window that cannot be drawn into any more (destroyed by another client) marks it lost.
-void install_x_error_handler();
+// Ends the process after the connection to the X server named was lost; never returns.
+using KSLAPP_LostXConnection = void (*)(const char* display_name);
+
+// Installs the process's X error handlers: an error is logged, never ends the process; an error that
+// names a window that cannot be drawn into any more (destroyed by another client) marks it lost. A
+// lost connection to the X server ends the process through `on_lost_connection`, called once.
+void install_x_error_handler(KSLAPP_LostXConnection on_lost_connection);
 int get_window_position(unsigned long window, int* x_out, int* y_out);
 void* return_handle(void* pointer);
 

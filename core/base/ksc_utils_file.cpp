@@ -285,6 +285,49 @@ bool file_content_write(const char* path, unsigned char* data, unsigned int len,
     return written == len && closed;
 }
 
+bool file_content_replace(const char* path, const unsigned char* data, unsigned int len, char* why,
+                          unsigned int why_size) {
+    if (why && why_size) why[0] = '\0';
+    if (!path || !*path || (!data && len > 0)) return false;
+    char text[1200];
+    auto refuse_with = [&](const char* what, const std::string& file, int error) {
+        snprintf(text, sizeof(text), "%s %s (%s).", what, file.c_str(), errno_text(error).c_str());
+        refuse_writer(why, why_size, text);
+        return false;
+    };
+    struct stat st = {};
+    if (stat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
+        snprintf(text, sizeof(text), "the file %s is %s, not a regular file: refused.", path,
+                 file_kind(st.st_mode));
+        refuse_writer(why, why_size, text);
+        return false;
+    }
+    // Beside the file, so the rename stays within one file system; the process id keeps two
+    // programs writing the same file apart.
+    const std::string part = std::string(path) + "." + std::to_string(getpid()) + ".part";
+    int fd = open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0 && errno == EEXIST && unlink(part.c_str()) == 0) // left by a run killed meanwhile
+        fd = open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return refuse_with("unable to create the file", part, errno);
+    size_t done = 0;
+    int error = 0;
+    while (done < len && !error) {
+        const ssize_t n = write(fd, data + done, len - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0)
+            error = n < 0 ? errno : ENOSPC;
+        else
+            done += static_cast<size_t>(n);
+    }
+    // On disk before it takes the old file's name, or a power cut could leave an empty file there.
+    if (!error && fsync(fd) != 0) error = errno;
+    if (close(fd) != 0 && !error) error = errno;
+    if (!error && rename(part.c_str(), path) != 0) error = errno;
+    if (!error) return true;
+    unlink(part.c_str());
+    return refuse_with("unable to write the file", path, error);
+}
+
 // ---- Paths ----
 
 const char* extract_file_name(const char* path) {

@@ -65,6 +65,14 @@ void file_content_free(unsigned char* buf); // null is ignored
 // the reason a file is refused or cannot be made is logged as file_open_regular_write logs it (the
 // writers of files a script names); without, nothing is logged (it also runs after the logs closed).
 bool file_content_write(const char* path, unsigned char* data, unsigned int len, bool log = false);
+// Replaces the file with these bytes, whole or not at all: they are written to a new file beside it
+// (`path`.<process id>.part), flushed to the disk and renamed over it, so a full disk, a killed
+// process or a power cut leaves the old file as it was (or none when there was none). False for a
+// null or empty path, a path that is not a regular file, or a failed step, which removes the new
+// file; the reason, naming the file, goes to `why` (why_size bytes) when given, else to the log as an
+// error. len 0 makes an empty file.
+bool file_content_replace(const char* path, const unsigned char* data, unsigned int len, char* why = nullptr,
+                          unsigned int why_size = 0);
 
 // ---- Paths ----
 

@@ -185,7 +185,8 @@ int GeometryCore::alloc_vertex_data() {
     GeometryCoreData& g = *_g;
     const uint32_t n = g.alloc_params.num_vertices;
     if (n == 0) {
-        LogMgr::get()->trace_error("Geometry core data allocation failed - num_vertices is 0");
+        // Nothing failed: there is nothing to make.
+        LogMgr::get()->trace_error("Geometry core vertex allocation: 0 vertices asked - nothing made");
         return 0;
     }
     if (!count_allowed("Geometry core vertex allocation", "vertices", n, MESH_MAX_VERTICES)) return 0;

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 namespace ksl {
 namespace api {
@@ -182,12 +183,44 @@ float read_float(lua_State* state, int index) {
 
 namespace {
 
-// One line naming the entry (as the script called it), the argument and the range it left.
+// "module.entry" of the function on top of the stack, found among the tables of the globals; popped.
+// A call through pcall or from C code has no name at its call site, so it is looked up here.
+std::string entry_name_in_globals(lua_State* state) {
+    const int top = lua_gettop(state);
+    std::string found;
+    lua_rawgeti(state, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
+    lua_pushnil(state);
+    while (found.empty() && lua_next(state, -2) != 0) {
+        if (lua_type(state, -2) == LUA_TSTRING && lua_type(state, -1) == LUA_TTABLE) {
+            lua_pushnil(state);
+            while (lua_next(state, -2) != 0) {
+                const bool same = lua_type(state, -2) == LUA_TSTRING && lua_rawequal(state, -1, top);
+                if (same) {
+                    found = std::string(lua_tostring(state, -4)) + "." + lua_tostring(state, -2);
+                    lua_pop(state, 2);
+                    break;
+                }
+                lua_pop(state, 1);
+            }
+        }
+        lua_pop(state, 1);
+    }
+    lua_settop(state, top - 1);
+    return found;
+}
+
+// One line naming the entry, the argument and the range it left.
 void log_out_of_range(lua_State* state, int index, double value, const char* range) {
     lua_Debug ar{};
-    const char* name = lua_getstack(state, 0, &ar) && lua_getinfo(state, "n", &ar) && ar.name ? ar.name : "?";
-    Utils::tracef_error("*** %s: argument %d (%.17g) lies outside %s - the call is refused", name, index,
-                        value, range);
+    std::string name;
+    if (lua_getstack(state, 0, &ar) && lua_getinfo(state, "nf", &ar)) {
+        const char* called = ar.name;
+        name = entry_name_in_globals(state);
+        if (name.empty() && called) name = called;
+    }
+    if (name.empty()) name = "an unnamed function";
+    Utils::tracef_error("*** %s: argument %d (%.17g) lies outside %s - the call is refused", name.c_str(),
+                        index, value, range);
 }
 
 } // namespace

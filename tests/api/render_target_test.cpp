@@ -196,7 +196,12 @@ TEST_F(RenderTargetApiTest, SizesAboveThePixelLimitAreRefusedWithALine) {
     ASSERT_EQ(4u, results.size());
     for (const kstest::LuaValue& v : results)
         EXPECT_EQ(0, v.integer);
-    EXPECT_TRUE(log.contains("render target: "));
+    EXPECT_TRUE(log.contains("render target: 134217728 pixels asked, above the limit of 67108864"));
+    // The line names the count asked for, also when one side alone is above the limit.
+    log.clear();
+    ASSERT_TRUE(run("return kz_render_target.create(16384, 16384)")) << error;
+    EXPECT_EQ(0, results.at(0).integer);
+    EXPECT_TRUE(log.contains("render target: 268435456 pixels asked, above the limit of 67108864"));
     int id = 0;
     ASSERT_EQ(1, ksl_gpu_render_target_create(0, &id, 8, 8, 3, 1, false, true, 0, false, false));
     EXPECT_EQ(0, ksl_gpu_render_target_resize(0, id, 16384, 16384));

@@ -154,6 +154,12 @@ TEST_F(TextureApiTest, ADecodeFailureLeavesNoNodeAndLogsTheFile) {
                              "/gone.png): No such file or directory, and the demo's archive has no "
                              "entry gone.png"));
     EXPECT_EQ(0, integer_of("return kz_texture.create_from_zip_file('::zip::', 'missing.png', 1, 3)"));
+    EXPECT_EQ(1, log.count("*** texture (missing.png): no entry of that name (or an empty one) in the demo's "
+                           "archive"));
+    EXPECT_EQ(0,
+              integer_of("return kz_texture.create_from_zip_file('" + demo + "/none.zip', 'x.png', 1, 3)"));
+    EXPECT_EQ(1, log.count("*** texture (x.png): no entry of that name (or an empty one) in " + demo +
+                           "/none.zip"));
     EXPECT_EQ(before, num_textures());
     int id = 77;
     log.clear();

@@ -64,7 +64,11 @@ TEST_F(UtilsMathTest, PackingAndAlignment) {
     EXPECT_EQ(0x07000100LL, integer_of("return kz_utils.pack_rgba_u8(263, 0, 1.9, 0.99)"));
     log.clear();
     EXPECT_EQ(0, integer_of("return kz_utils.pack_rgba_u8(263, -1, 1.9, 0.99)"));
-    EXPECT_EQ(1, log.count("pack_rgba_u8: argument 2 (-1) lies outside 0 to 4294967295"));
+    EXPECT_EQ(1, log.count("*** kz_utils.pack_rgba_u8: argument 2 (-1) lies outside 0 to 4294967295"));
+    // Called through pcall, the entry has no name at its call site: the line still names it.
+    log.clear();
+    ASSERT_TRUE(run("return pcall(kz_utils.pack_rgba_u8, 263, -1, 1, 1)")) << error;
+    EXPECT_EQ(1, log.count("*** kz_utils.pack_rgba_u8: argument 2 (-1) lies outside 0 to 4294967295"));
     ASSERT_TRUE(run("return kz_utils.unpack_rgba_u8(kz_utils.pack_rgba_u8(255, 0, 128, 1))")) << error;
     ASSERT_EQ(4u, results.size());
     EXPECT_EQ((std::vector<long long>{255, 0, 128, 1}),

@@ -191,6 +191,20 @@ TEST_F(UtilsModule, SeedingTwiceRepeatsTheSequences) {
     )"));
 }
 
+// Bounds are whole ints, exact over the int range; one an int cannot hold refuses the draw with a
+// line instead of drawing from some other range.
+TEST_F(UtilsModule, UniformIntegersTakeExactBoundsAndRefuseOthers) {
+    EXPECT_EQ(Results({"16777217", "2147483647", "-2147483648"}),
+              eval("kz_utils.random_uniform_int(16777217, 16777217), kz_utils.random_uniform_int(2^31 - 1, "
+                   "2^31 - 1), kz_utils.random_uniform_int(-2^31, -2^31)"));
+    for (const char* bounds : {"0/0, 1", "1, 0/0", "math.huge, 1", "1, math.huge", "-math.huge, 1",
+                               "1, -math.huge", "2^53, 2^53", "1, 2^53", "-2^53, 1", "2^31, 2^31"}) {
+        log.clear();
+        EXPECT_EQ(Results({"0"}), eval(std::string("kz_utils.random_uniform_int(") + bounds + ")")) << bounds;
+        EXPECT_EQ(1, log.count("kz_utils.random_uniform_int: argument ")) << bounds;
+    }
+}
+
 TEST_F(UtilsModule, SmallVectorMath) {
     EXPECT_EQ(Results({"0.0", "0.0", "0.0"}), eval("kz_utils.math_normalize_vec3(0, 0, 0)"));
     EXPECT_EQ(Results({"true"}),

@@ -3,8 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace kstest {
@@ -29,6 +34,28 @@ inline void write_file(const std::string& path, const std::string& bytes) {
 
 inline void write_file(const std::string& path, const std::vector<unsigned char>& bytes) {
     write_file(path, bytes.data(), bytes.size());
+}
+
+// A full disk that always comes: files of this process (and of the programs it starts) stop growing
+// at `bytes`, and a write beyond fails with EFBIG (SIGXFSZ, which would end the process, is ignored).
+// For a child process only.
+inline void limit_file_size(unsigned long long bytes) {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
+    setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+// `work` run in a child process whose files stop growing at `bytes`: its result (0 to 255), or -1
+// when the child did not exit.
+inline int run_with_file_size_limit(unsigned long long bytes, const std::function<int()>& work) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        limit_file_size(bytes);
+        _exit(work() & 0xFF);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
 }
 
 } // namespace kstest

@@ -82,7 +82,7 @@ TEST(GeometryCore, RefusedAllocationsLogTheirReason) {
     kstest::LogCapture log;
     ksc::GeometryCore g;
     EXPECT_EQ(g.alloc_vertex_data(), 0);
-    EXPECT_TRUE(log.has("[error]\tGeometry core data allocation failed - num_vertices is 0"));
+    EXPECT_TRUE(log.has("[error]\tGeometry core vertex allocation: 0 vertices asked - nothing made"));
     EXPECT_EQ(g.get_num_vertices(), 0u);
     EXPECT_EQ(g.get_vertex_ptr(), nullptr);
     EXPECT_EQ(g.get_num_vertex_attrib_arrays(), 0u);

@@ -2,11 +2,14 @@
 #include "base/ksc_utils_file.h"
 
 #include "kstest.h"
+#include "kstest_files.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -18,6 +21,18 @@ void write_text(const std::string& path, const std::string& text) {
     ASSERT_NE(f, nullptr);
     if (!text.empty()) fwrite(text.data(), 1, text.size(), f);
     fclose(f);
+}
+
+// The names in a folder, sorted, without . and ..
+std::vector<std::string> names_in(const std::string& path) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(path.c_str())) {
+        while (const dirent* e = readdir(d))
+            if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 // A buffer whose bytes past the first `size` are a fence: a write beyond the size a call was given
@@ -98,6 +113,41 @@ TEST(UtilsFile, WriteCreatesTruncatesAndReportsFailures) {
     struct stat st;
     ASSERT_EQ(stat("/dev/full", &st), 0) << "the test needs /dev/full";
     EXPECT_FALSE(ksc::utils::file_content_write("/dev/full", bytes, 4));
+}
+
+// The replacing writer: the new bytes or the old ones, never a mix. A full disk (the file size
+// limit of a child process) leaves the old file and no part file; a FIFO or folder is refused.
+TEST(UtilsFile, ReplaceWritesWholeOrLeavesTheOldFile) {
+    kstest::TempDir dir;
+    const std::string path = dir.file("settings.xml");
+    const std::string old = "<old settings that must survive/>";
+    write_text(path, old);
+    const std::string text(4096, 'n');
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    EXPECT_EQ(1, kstest::run_with_file_size_limit(100, [&] {
+                  char why[512] = {0};
+                  const bool replaced =
+                      ksc::utils::file_content_replace(path.c_str(), bytes, 4096, why, sizeof(why));
+                  const bool named = strstr(why, path.c_str()) && strstr(why, "File too large");
+                  return !replaced && named ? 1 : 2;
+              }));
+    EXPECT_EQ(old, kstest::read_file(path));
+    EXPECT_EQ(std::vector<std::string>{"settings.xml"}, names_in(dir.path()));
+
+    ASSERT_TRUE(ksc::utils::file_content_replace(path.c_str(), bytes, 4096));
+    EXPECT_EQ(text, kstest::read_file(path));
+    EXPECT_EQ(std::vector<std::string>{"settings.xml"}, names_in(dir.path()));
+    ASSERT_TRUE(ksc::utils::file_content_replace(path.c_str(), bytes, 0));
+    EXPECT_EQ("", kstest::read_file(path));
+
+    char why[512] = {0};
+    EXPECT_FALSE(ksc::utils::file_content_replace(dir.path().c_str(), bytes, 4, why, sizeof(why)));
+    EXPECT_NE(nullptr, strstr(why, "is a folder, not a regular file: refused.")) << why;
+    EXPECT_FALSE(
+        ksc::utils::file_content_replace(dir.file("no/such/dir.bin").c_str(), bytes, 4, why, sizeof(why)));
+    EXPECT_NE(nullptr, strstr(why, "unable to create the file")) << why;
+    EXPECT_FALSE(ksc::utils::file_content_replace(nullptr, bytes, 4));
+    EXPECT_FALSE(ksc::utils::file_content_replace(path.c_str(), nullptr, 4));
 }
 
 TEST(UtilsFile, ExtractFileName) {

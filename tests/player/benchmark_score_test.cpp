@@ -3,10 +3,12 @@
 #include "kestrun_settings.h"
 
 #include "kstest.h"
+#include "kstest_files.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -49,6 +51,41 @@ TEST(BenchmarkScore, TheFileGetsItsHeaderOnceAndOneLinePerRun) {
     // A directory that cannot take the file: nothing written, no failure beyond the answer.
     s.app_dir = dir.file("missing") + "/";
     EXPECT_EQ(0, write_benchmark_score_file(s));
+}
+
+long long file_size(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+}
+
+// A full disk lets in only part of a line: the file is cut back to what it held, the reason names
+// the file, and the next run's line starts where the last whole line ended.
+TEST(BenchmarkScore, ALineAFullDiskCutsIsTakenOutAgain) {
+    kstest::TempDir dir;
+    KSLAPP_Settings s;
+    s.app_dir = dir.path() + "/";
+    fill(s, "Tunnel");
+    const std::string path = dir.file("_kestrun_scores.csv");
+    for (unsigned long long room : {20ull, 30ull}) {
+        SCOPED_TRACE(room);
+        // Room for part of the header of a new file, then for part of the line of a file that has one.
+        const std::string before = kstest::read_file(path);
+        const long long size = file_size(path) < 0 ? 0 : file_size(path);
+        EXPECT_EQ(1, kstest::run_with_file_size_limit(size + room, [&] {
+                      std::string why;
+                      const int written = write_benchmark_score_file(s, &why);
+                      const bool named = why.find(path) != std::string::npos &&
+                                         why.find("File too large") != std::string::npos;
+                      return written == 0 && named ? 1 : 2;
+                  }));
+        EXPECT_EQ(before, kstest::read_file(path));
+        EXPECT_EQ(size, file_size(path));
+        ASSERT_EQ(1, write_benchmark_score_file(s));
+    }
+    const std::string line =
+        "\"Tunnel\",\"Linux 6.1 64-bit\",\"llvmpipe\",\"4.5 Mesa\",1280,720,\"NO\",\"MSAA "
+        "4X\",2500,150,59.970,58.000,61.000\n";
+    EXPECT_EQ(kHeader + line + line, kstest::read_file(path));
 }
 
 // Quotes are doubled and commas stay inside the quoted column; a long title goes through whole.

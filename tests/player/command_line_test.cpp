@@ -299,6 +299,8 @@ TEST(CommandLine, UsageListsEveryOptionAndTheDemoFileKinds) {
     EXPECT_NE(std::string::npos, out.find("when the benchmark ends or the window is closed"));
     // The failure status of a benchmark whose demo did not build is documented.
     EXPECT_NE(std::string::npos, out.find("ends with exit status 3"));
+    EXPECT_NE(std::string::npos, out.find("score could not be written, with 4"));
+    EXPECT_NE(std::string::npos, out.find("X server connection was lost, with 5"));
 }
 
 } // namespace

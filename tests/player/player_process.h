@@ -4,6 +4,7 @@
 
 #include "kstest.h"
 #include "kstest_bmp.h"
+#include "kstest_files.h"
 
 #include <gtest/gtest.h>
 
@@ -85,6 +86,8 @@ public:
             if (out < 0 || err < 0) _exit(126);
             dup2(out, 1);
             dup2(err, 2);
+            if (file_size_limit_) limit_file_size(file_size_limit_);
+            if (!preload_.empty()) setenv("LD_PRELOAD", preload_.c_str(), 1);
             // The leak check at the program's exit only where a test asks for it; the player's code
             // runs under the leak check in the in-process player tests as well.
             if (leak_check_) {
@@ -139,6 +142,21 @@ public:
         return leak_check_;
     }
 
+    // Later runs find the disk full once a file of theirs reaches `bytes` (0: no limit).
+    void set_file_size_limit(unsigned long long bytes) { file_size_limit_ = bytes; }
+
+    // Later runs load this library before the program's own (empty: none). The sanitizers' runtime,
+    // which must come first, is put before it in a sanitizer build.
+    void preload(const std::string& library) {
+        preload_.clear();
+        if (library.empty()) return;
+        Dl_info runtime{};
+        if (dladdr(reinterpret_cast<void*>(&malloc), &runtime) && runtime.dli_fname &&
+            strstr(runtime.dli_fname, "asan"))
+            preload_ = std::string(runtime.dli_fname) + " ";
+        preload_ += library;
+    }
+
     // Sends the running program a signal; false when none runs.
     bool send_signal(int signal_number) { return pid_ > 0 && kill(pid_, signal_number) == 0; }
 
@@ -160,6 +178,8 @@ private:
     const TempDir& dir_;
     std::string program_;
     bool leak_check_ = false;
+    unsigned long long file_size_limit_ = 0;
+    std::string preload_;
     pid_t pid_ = -1;
 };
 

@@ -3,6 +3,7 @@
 // close requests and drops to it.
 #include "kestrun_demo.h"
 #include "kstest.h"
+#include "kstest_files.h"
 #include "kstest_run.h"
 #include "player_process.h"
 
@@ -17,11 +18,15 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
+#include <glob.h>
 #include <signal.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <thread>
@@ -48,11 +53,11 @@ protected:
 
     // Writes the scene as the binary scene file the player loads.
     void write_demo(const std::string& body, const std::string& title = "Test demo",
-                    const std::string& more = "") {
+                    const std::string& more = "", bool threaded = true) {
         const std::string xml =
             "<norrand><window name=\"main\" title=\"" + title +
-            "\" width=\"96\" height=\"64\" separate_render_thread=\"1\" update_title_bar=\"1\" " + more +
-            "/>" + body +
+            "\" width=\"96\" height=\"64\" separate_render_thread=\"" + (threaded ? "1" : "0") +
+            "\" update_title_bar=\"1\" " + more + "/>" + body +
             "<script name=\"init\" run_mode=\"INIT\"><raw_data><![CDATA[frames = 0]]></raw_data>"
             "</script><script name=\"frame\" run_mode=\"FRAME\"><raw_data><![CDATA["
             "frames = frames + 1]]></raw_data></script></norrand>";
@@ -275,8 +280,134 @@ TEST_F(PlayerRun, BenchmarkRunsEndAfterTheirDurationAndAppendTheirScoreLines) {
     }
 }
 
-// SIGTERM, as SIGINT, ends the run as closing the window does: the TERMINATE scripts run, conf.xml is
-// written and the status is 0. When the end takes its time, a second signal ends the process at once.
+// A full disk at the benchmark's end: the score line and the 640x480 end screenshot (921,654 bytes)
+// do not fit. The score file keeps its old bytes, no cut picture is left, each failure is an error
+// line and the status says the score is missing. With room again both are written, and the log names
+// the screenshot.
+TEST_F(PlayerRun, AFullDiskLeavesNoCutScoreLineOrScreenshotAndTheStatusSaysSo) {
+    write_demo("", "Full disk");
+    std::string scores =
+        "DemoName,Platform,Renderer,ApiVersion,Width,Height,Fullscreen,AntiAliasing,Duration,"
+        "Score,AvgFPS,MinFPS,MaxFPS\n";
+    while (scores.size() < 300000)
+        scores += "\"Old\",\"Linux\",\"llvmpipe\",\"4.5\",96,64,\"NO\",\"\",700,70,100.000,99.000,101.000\n";
+    kstest::write_file(dir.file("_kestrun_scores.csv"), scores);
+    const std::vector<std::string> args = {demo_option(),          "/benchmark_duration_ms=700",
+                                           "/benchmark_log_score", "/screenshot_at_demo_end",
+                                           "/width=640",           "/height=480"};
+    player.set_file_size_limit(scores.size() + 30);
+    ProgramRun r = player.run(args);
+    EXPECT_EQ(4, r.status) << r.err;
+    EXPECT_EQ(scores, kstest::read_file(dir.file("_kestrun_scores.csv")));
+    EXPECT_NE(std::string::npos, r.err.find("*** The benchmark score was not written: unable to write the "
+                                            "score line to the file " +
+                                            dir.file("_kestrun_scores.csv") + " (File too large)"))
+        << r.err;
+    EXPECT_NE(std::string::npos, r.err.find("*** The end screenshot " + dir.path() + "/img_")) << r.err;
+    EXPECT_NE(std::string::npos, r.err.find(".bmp could not be written whole: no file of it is left."))
+        << r.err;
+    glob_t found{};
+    EXPECT_NE(0, glob(dir.file("img_*").c_str(), 0, nullptr, &found)) << found.gl_pathv[0];
+    globfree(&found);
+
+    player.set_file_size_limit(0);
+    r = player.run(args);
+    EXPECT_EQ(0, r.status) << r.err;
+    const std::string csv = kstest::read_file(dir.file("_kestrun_scores.csv"));
+    ASSERT_EQ(0u, csv.find(scores));
+    const std::string line = csv.substr(scores.size());
+    EXPECT_EQ(0u, line.find("\"Full disk\",")) << line;
+    EXPECT_EQ(1, std::count(line.begin(), line.end(), '\n')) << line;
+    EXPECT_NE(std::string::npos, line.find(",640,480,\"NO\",\"\",700,")) << line;
+    const std::string shot = kstest::end_screenshot_file(dir);
+    ASSERT_FALSE(shot.empty());
+    EXPECT_EQ(640, player.end_screenshot().width);
+    EXPECT_NE(std::string::npos, log_text().find("End screenshot written: " + shot)) << log_text();
+}
+
+// A window drawn on the main thread without a render timer draws only when an X event comes; its
+// benchmark's time limit ends the run all the same when none comes, with its score line.
+TEST_F(PlayerRun, ABenchmarkOfAWindowThatDrawsOnlyOnEventsEndsAtItsTimeLimit) {
+    write_demo("", "On events", "", false);
+    const auto begin = std::chrono::steady_clock::now();
+    const ProgramRun r = player.run({demo_option(), "/benchmark_duration_ms=1500"});
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    EXPECT_EQ(0, r.signal);
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_GE(seconds, 1.5);
+    EXPECT_TRUE(log_has("[Benchmark_Score] - test: On events - Score: ")) << log_text();
+    EXPECT_TRUE(log_has("Exit from Kestrun Player.")) << log_text();
+}
+
+// xkill (or an X server that goes away) breaks the player's connection: the loss and the log's
+// closing line are logged, conf.xml is written and the status says what happened.
+TEST_F(PlayerRun, ALostXConnectionEndsTheRunWithItsOwnStatusAndItsSettingsWritten) {
+    write_demo("", "Kill me");
+    ASSERT_TRUE(player.start({demo_option()}));
+    const Window w = wait_for_rendering_window(display, "Kill me");
+    ASSERT_NE(0ul, w) << log_text();
+    XKillClient(display, w);
+    XSync(display, False);
+    const ProgramRun r = player.finish(30000);
+    EXPECT_EQ(0, r.signal) << r.err;
+    EXPECT_EQ(5, r.status) << r.err;
+    const std::string log = log_text();
+    const size_t lost = log.find("*** The connection to the X server ");
+    EXPECT_NE(std::string::npos, lost) << log << r.err;
+    EXPECT_NE(std::string::npos, log.find("Exit from Kestrun Player.", lost)) << log;
+    EXPECT_NE(std::string::npos, kstest::read_file(dir.file("conf.xml")).find("<norrand_config"));
+}
+
+// The player killed in the middle of writing conf.xml (half of the bytes in, then SIGKILL) leaves
+// the old file whole, and the next start reads it: its time of the last online check comes back.
+TEST_F(PlayerRun, ARunKilledWhileWritingConfXmlLeavesTheOldFileWhole) {
+    write_demo("", "Settings");
+    // A check a minute ago: the next start keeps its time whether it checks for a new version or not.
+    const std::string lts = "lts=\"" + std::to_string(time(nullptr) - 60) + "\"";
+    const std::string old = "<?xml version=\"1.0\"?>\n<norrand_config \n\t\twindow_offset_x=\"-1\"\n\t\t"
+                            "window_offset_y=\"-1\"\n\t\t" +
+                            lts + "\n/>";
+    kstest::write_file(dir.file("conf.xml"), old);
+    player.preload(KSTEST_KILL_AT_CONF_WRITE);
+    ProgramRun r = player.run({demo_option(), "/benchmark_max_frames=3"});
+    ASSERT_EQ(SIGKILL, r.signal) << r.status << r.err;
+    EXPECT_TRUE(log_has("Exit from Kestrun Player.")) << log_text();
+    EXPECT_EQ(old, kstest::read_file(dir.file("conf.xml")));
+
+    player.preload("");
+    r = player.run({demo_option(), "/benchmark_max_frames=3"});
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_FALSE(log_has("cannot be read")) << log_text();
+    EXPECT_NE(std::string::npos, kstest::read_file(dir.file("conf.xml")).find(lts));
+}
+
+// An empty, cut or garbled conf.xml is named in one warning line and the run goes on from the
+// defaults, writing a sound file at its end; at a first start, when there is none, nothing is said.
+TEST_F(PlayerRun, AConfXmlThatCannotBeReadIsNamedInOneWarningLine) {
+    write_demo("", "Settings");
+    const std::string warning = "The settings file " + dir.file("conf.xml") + " cannot be read";
+    for (const std::string& text :
+         {std::string(), std::string("<?xml version=\"1.0\"?>\n<norrand_config \n\t\twin"),
+          std::string("\x01\x7f garbage \xff")}) {
+        SCOPED_TRACE(text);
+        kstest::write_file(dir.file("conf.xml"), text);
+        const ProgramRun r = player.run({demo_option(), "/benchmark_max_frames=1"});
+        EXPECT_EQ(0, r.status) << r.err;
+        const std::string log = log_text();
+        const size_t at = log.find(warning);
+        EXPECT_NE(std::string::npos, at) << log;
+        EXPECT_EQ(std::string::npos, log.find(warning, at + 1)) << log;
+        EXPECT_NE(std::string::npos, kstest::read_file(dir.file("conf.xml")).find("<norrand_config"));
+    }
+    unlink(dir.file("conf.xml").c_str());
+    const ProgramRun r = player.run({demo_option(), "/benchmark_max_frames=1"});
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_FALSE(log_has("cannot be read")) << log_text();
+}
+
+// SIGTERM and SIGHUP (a closed terminal), as SIGINT, end the run as closing the window does: the
+// TERMINATE scripts run, conf.xml is written and the status is 0. When the end takes its time, a
+// second signal ends the process at once.
 TEST_F(PlayerRun, StopSignalsEndTheRunAsClosingTheWindowDoes) {
     write_demo("<script name=\"end\" run_mode=\"TERMINATE\"><raw_data><![CDATA["
                "kz_utils.trace('TERMINATE after frames: ' .. tostring(frames > 0))\n"
@@ -284,15 +415,19 @@ TEST_F(PlayerRun, StopSignalsEndTheRunAsClosingTheWindowDoes) {
                "if slow then slow:close() kz_utils.trace('TERMINATE takes its time')\n"
                "  local t = os.clock() while os.clock() - t < 60 do end end]]></raw_data></script>",
                "Stop me");
-    ASSERT_TRUE(player.start({demo_option()}));
-    ASSERT_NE(0ul, wait_for_rendering_window(display, "Stop me")) << log_text();
-    ASSERT_TRUE(player.send_signal(SIGTERM));
-    ProgramRun r = player.finish();
-    EXPECT_EQ(0, r.status) << r.err;
-    EXPECT_EQ(0, r.signal);
-    EXPECT_TRUE(log_has("TERMINATE after frames: true")) << log_text();
-    EXPECT_TRUE(log_has("Exit from Kestrun Player.")) << log_text();
-    EXPECT_NE(std::string::npos, kstest::read_file(dir.file("conf.xml")).find("<norrand_config"));
+    ProgramRun r;
+    for (int stop : {SIGTERM, SIGHUP}) {
+        unlink(dir.file("conf.xml").c_str());
+        ASSERT_TRUE(player.start({demo_option()}));
+        ASSERT_NE(0ul, wait_for_rendering_window(display, "Stop me")) << log_text();
+        ASSERT_TRUE(player.send_signal(stop));
+        r = player.finish();
+        EXPECT_EQ(0, r.status) << stop << r.err;
+        EXPECT_EQ(0, r.signal) << stop;
+        EXPECT_TRUE(log_has("TERMINATE after frames: true")) << stop << log_text();
+        EXPECT_TRUE(log_has("Exit from Kestrun Player.")) << stop << log_text();
+        EXPECT_NE(std::string::npos, kstest::read_file(dir.file("conf.xml")).find("<norrand_config")) << stop;
+    }
 
     std::ofstream(dir.file("slow.txt")) << "1";
     ASSERT_TRUE(player.start({demo_option()}));
@@ -327,6 +462,33 @@ TEST_F(PlayerRun, AScriptWithoutItsHostAndAFailedFirstFrameSayWhy) {
                  "first frame, so the window shows the red error image");
     EXPECT_NE(std::string::npos, failed) << log;
     EXPECT_LT(log.find("boom"), failed) << "the script's own error comes first";
+}
+
+// A FRAME script failing at frame 10 leaves the demo running to its frame limit, but the benchmark
+// does not pass for a good run; the score line gives the run's own frame rate and time.
+TEST_F(PlayerRun, AScriptFailingAtFrameTenFailsTheBenchmarkWhoseScoreLineGivesTheRunsRateAndTime) {
+    write_demo("<script name=\"late\" run_mode=\"FRAME\"><raw_data><![CDATA["
+               "n = (n or 0) + 1 if n == 10 then error('late boom') end]]></raw_data></script>",
+               "Late");
+    const auto begin = std::chrono::steady_clock::now();
+    const ProgramRun r = player.run({demo_option(), "/benchmark_max_frames=40"});
+    const double wall_ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+    EXPECT_EQ(3, r.status) << r.err;
+    const std::string log = log_text();
+    EXPECT_NE(std::string::npos, log.find("late boom")) << log;
+    const std::string head = "[Benchmark_Score] - test: Late - Score: 40 points, ";
+    const size_t at = log.find(head);
+    ASSERT_NE(std::string::npos, at) << log;
+    int fps = 0, duration = 0;
+    ASSERT_EQ(
+        2, sscanf(log.c_str() + at + head.size(), "%dFPS (96x64 windowed, duration:%d ms).", &fps, &duration))
+        << log.substr(at, 120);
+    EXPECT_GT(duration, 0);
+    EXPECT_LT(duration, wall_ms);
+    // The time is rounded to the millisecond, the rate cut to an integer.
+    EXPECT_GE(fps, 40000.0 / (duration + 0.5) - 1) << log.substr(at, 120);
+    EXPECT_LE(fps, 40000.0 / std::max(duration - 0.5, 0.5)) << log.substr(at, 120);
 }
 
 // The end screenshot read by the BMP rules (rows bottom-up when the height is positive): a quad the

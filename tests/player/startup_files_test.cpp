@@ -50,6 +50,16 @@ TEST(ConfFile, WrittenByteForByteAndReadBack) {
     ASSERT_EQ(1, StartupFiles::save_conf(s, path.c_str()));
     ASSERT_EQ(1, StartupFiles::load_conf(back, path.c_str(), log.sink()));
     EXPECT_EQ(4102444800, back.lts);
+
+    // A full disk keeps the file that was there, and the reason names it.
+    const std::string before = kstest::read_file(path);
+    s.lts = 1;
+    EXPECT_EQ(1, kstest::run_with_file_size_limit(40, [&] {
+                  std::string why;
+                  const int saved = StartupFiles::save_conf(s, path.c_str(), &why);
+                  return saved == 0 && why.find(path) != std::string::npos ? 1 : 2;
+              }));
+    EXPECT_EQ(before, kstest::read_file(path));
 }
 
 TEST(ConfFile, DefaultsWrittenOnAFirstStart) {

@@ -49,10 +49,9 @@ bool size_allowed(int width, int height, uint64_t planes, int samples = 0) {
     if (width <= 0 || height <= 0) return true;
     const uint64_t area = uint64_t(width) * uint64_t(height);
     const uint64_t per_pixel = std::max<uint64_t>(planes, 1) * (samples > 1 ? uint64_t(samples) : 1);
-    // Checked in two steps so that the product cannot wrap.
-    const uint64_t count = area > ksc::RENDER_TARGET_MAX_PIXELS || per_pixel > ksc::RENDER_TARGET_MAX_PIXELS
-                               ? UINT64_MAX
-                               : area * per_pixel;
+    // The refusal names the real count; only a product that wraps is held at the largest value.
+    uint64_t count = 0;
+    if (__builtin_mul_overflow(area, per_pixel, &count)) count = UINT64_MAX;
     return ksc::count_allowed("render target", "pixels", count, ksc::RENDER_TARGET_MAX_PIXELS);
 }
 

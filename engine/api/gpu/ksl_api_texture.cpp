@@ -152,7 +152,12 @@ int create_from_zip(int window_id, int* id, const char* zip_filename, const char
     if (!engine) return 0;
     unsigned size = 0;
     unsigned char* bytes = engine->get_buffer_from_main_scene_zip_data(zip_filename, filename, &size);
-    if (!bytes) return 0;
+    if (!bytes) {
+        ksl::Utils::tracef_error("*** %s (%s): no entry of that name (or an empty one) in %s",
+                                 hdr ? "HDR texture" : "texture", filename,
+                                 strcmp(zip_filename, "::zip::") != 0 ? zip_filename : "the demo's archive");
+        return 0;
+    }
     Making m;
     if (!begin(window_id, &m)) {
         engine->free_zip_buffer(bytes);

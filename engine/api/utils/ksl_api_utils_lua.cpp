@@ -174,9 +174,11 @@ int LuaLibKslUtils::random_uniform_real(lua_State* state) {
 }
 
 int LuaLibKslUtils::random_uniform_int(lua_State* state) {
-    // The bounds travel as floats, so they are exact up to 2^24 in magnitude.
-    const int low = static_cast<int>(api::read_float(state, 1));
-    const int high = static_cast<int>(api::read_float(state, 2));
+    // A bound an int cannot hold (NaN and infinities included) refuses the call rather than drawing
+    // from some other range.
+    int low = 0, high = 0;
+    if (!api::read_int_checked(state, 1, &low) || !api::read_int_checked(state, 2, &high))
+        return api::push_int(state, 0);
     return api::push_int(state, ksc::Math::random_uniform_int(low, high));
 }
 
