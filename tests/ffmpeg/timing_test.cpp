@@ -119,7 +119,7 @@ TEST_F(FFmpegTest, WithoutSoundEachFrameIsShownAtItsTimeWhateverTheFrameRate) {
     }
     for (Player& p : players)
         ASSERT_EQ(1, plugin->audio_video_start_processing_thread(p.id, true, false));
-    // The render side: the oldest waiting frame of each block.
+    // The render side: the newest due frame of each block.
     auto render = [&] {
         for (Player& p : players)
             while (plugin->video_update_texture_rgb24(p.id, &p.reader, &p.texture) == 1) {
