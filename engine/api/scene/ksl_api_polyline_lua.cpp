@@ -16,14 +16,6 @@ using namespace api;
 
 namespace {
 
-// A field of the table on top: 0 when absent or not a number.
-float field(lua_State* L, const char* name) {
-    lua_getfield(L, -1, name);
-    const float value = lua_type(L, -1) == LUA_TNUMBER ? static_cast<float>(lua_tonumber(L, -1)) : 0.0f;
-    lua_pop(L, 1);
-    return value;
-}
-
 // Arguments: polyline id, first index, count, table of tables with x, y, z, w. The table fills the
 // polyline's own staging in iteration order; entries past the polyline's vertices are not read, and
 // elements the table leaves out keep the polyline's current values.
@@ -41,10 +33,10 @@ int bulk_update(lua_State* L, bool colors) {
     while (filled < elements && lua_next(L, 4) != 0) {
         if (lua_istable(L, -1)) {
             float* out = staging->data() + size_t(filled) * 4;
-            out[0] = field(L, "x");
-            out[1] = field(L, "y");
-            out[2] = field(L, "z");
-            out[3] = field(L, "w");
+            out[0] = ksl_lua_utils_gettablefield_real(L, "x");
+            out[1] = ksl_lua_utils_gettablefield_real(L, "y");
+            out[2] = ksl_lua_utils_gettablefield_real(L, "z");
+            out[3] = ksl_lua_utils_gettablefield_real(L, "w");
             ++filled;
         }
         lua_pop(L, 1);

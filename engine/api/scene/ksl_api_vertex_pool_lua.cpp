@@ -21,14 +21,6 @@ using namespace api;
 
 namespace {
 
-// A field of the table on top: 0 when absent or not a number.
-float field(lua_State* L, const char* name) {
-    lua_getfield(L, -1, name);
-    const float value = lua_type(L, -1) == LUA_TNUMBER ? static_cast<float>(lua_tonumber(L, -1)) : 0.0f;
-    lua_pop(L, 1);
-    return value;
-}
-
 // Walks the table at argument 3 while `take` (which reads the value on top) asks for more.
 template <typename Take> void walk_table(lua_State* L, Take take) {
     lua_pushnil(L);
@@ -57,7 +49,9 @@ int update_vertices(lua_State* L, size_t offset) {
     walk_table(L, [&] {
         if (k >= limit) return false;
         if (lua_istable(L, -1)) {
-            const float v[4] = {field(L, "x"), field(L, "y"), field(L, "z"), field(L, "w")};
+            const float v[4] = {
+                ksl_lua_utils_gettablefield_real(L, "x"), ksl_lua_utils_gettablefield_real(L, "y"),
+                ksl_lua_utils_gettablefield_real(L, "z"), ksl_lua_utils_gettablefield_real(L, "w")};
             memcpy(vertices + size_t(k) * sizeof(ksc::Vertex) + offset, v, sizeof(v));
             ++k;
         }
@@ -84,10 +78,10 @@ int nbody_load(lua_State* L, int kind, int width) {
             out[0] = lua_type(L, -1) == LUA_TNUMBER ? static_cast<float>(lua_tonumber(L, -1)) : 0.0f;
             ++k;
         } else if (lua_istable(L, -1)) {
-            out[0] = field(L, "x");
-            out[1] = field(L, "y");
-            out[2] = field(L, "z");
-            out[3] = field(L, "w");
+            out[0] = ksl_lua_utils_gettablefield_real(L, "x");
+            out[1] = ksl_lua_utils_gettablefield_real(L, "y");
+            out[2] = ksl_lua_utils_gettablefield_real(L, "z");
+            out[3] = ksl_lua_utils_gettablefield_real(L, "w");
             ++k;
         }
         return k < limit;
