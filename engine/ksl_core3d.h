@@ -3,6 +3,7 @@
 // between the host, the scripts and the frames.
 #pragma once
 
+#include "ksl_engine_services.h"
 #include "ksl_plugin_table.h"
 #include "ksl_script.h"
 
@@ -61,21 +62,8 @@ struct Core3D_Message_GpuProgram;
 struct Core3D_Thread_Data;
 struct Core3D_ScriptLock;
 
-// A file a scene names (texture, GPU-program stage or program, script ...), as read for it.
-struct Core3D_DemoFile {
-    std::string data;          // the bytes; c_str() ends them with a zero
-    std::string path;          // the archive entry or the disk path they came from
-    bool from_archive = false; // read from a zip rather than from the disk
-    std::string error;         // when not found: the path tried and why it failed
-};
-
 // The process-wide Python 3 host: it outlives engine cores and is released by the facade.
 extern KmodScript* g_python37_mod;
-
-enum INPUT_MOUSE_BUTTON : int {
-    INPUT_MOUSE_BUTTON_LEFT = 1,
-    INPUT_MOUSE_BUTTON_RIGHT = 2,
-};
 
 struct Core3D_Message {
     char name[128]; // zero-filled, at most 127 used
@@ -102,7 +90,7 @@ struct ksl_Memory_Buffer {
 void* execute_script_thread(void* params);
 void* execute_script_thread_v2(void* params);
 
-class Core3D {
+class Core3D final : public CoreServices {
 public:
     // Windows held at most: a further registration is refused.
     static constexpr unsigned MAX_WINDOWS = 16;
@@ -133,14 +121,14 @@ public:
     void _set_scenegraph_filename(const char* name);
     const char* _get_scenegraph_filename() const;
     int _set_scenegraph_directory(const char* dir);
-    const char* get_scenegraph_directory() const;
+    const char* get_scenegraph_directory() const override;
     const char* get_demo_dir() const;
     // Kept as given, plus a lower-case copy of at most 127 characters.
     void set_app_name(const char* name);
     const char* get_app_name(bool lower_case) const;
     // The largest GPU buffer a script may create, in bytes (default GPU_BUFFER_SCRIPT_MAX_SIZE).
     void set_script_gpu_buffer_max_size(uint64_t bytes);
-    uint64_t get_script_gpu_buffer_max_size() const;
+    uint64_t get_script_gpu_buffer_max_size() const override;
     void set_check_opengl_errors_state(int window_id, bool state);
     bool get_check_opengl_errors_state() const;
     int getid() const;
@@ -174,8 +162,7 @@ public:
     Window3D* create_window3d_osx(const ksc::Thread& thread, void* view);
     // A 4 x 4 window sharing the parent's context; never the main window.
     Window3D* create_worker_window3d(Window3D* parent, const ksc::Thread& thread);
-    // The window's view refreshed from the current scene's registry; 0 for null.
-    int update_window3d_scene_data(Window3D* window);
+    int update_window3d_scene_data(Window3D* window) override;
 
     int add_win3d(Window3D* window);
     int remove_win3d(Window3D* window);
@@ -184,15 +171,15 @@ public:
     // and `may_be_main` (worker windows never are).
     int _file_new_window3d(Window3D* window, bool may_be_main);
     unsigned get_num_win3d();
-    Window3D* get_win3d_by_index(unsigned index);
+    Window3D* get_win3d_by_index(unsigned index) override;
     // Id 0: the only window when exactly one is registered, else the calling thread's window.
     Window3D* get_win3d(int id);
-    Window3D* get_window3d(int id);
+    Window3D* get_window3d(int id) override;
     // Compares the native window handle only.
     Window3D* get_win3d_from_handle(void* display, void* window);
     Window3D* get_window3d_from_handle(void* display, void* window);
     Window3D* get_win3d_from_cur_thread();
-    Window3D* get_window3d_in_current_thread();
+    Window3D* get_window3d_in_current_thread() override;
     Window3D* get_first_win3d(bool worker);
     Window3D* get_first_window3d(bool worker);
     Window3D* get_main_window3d();
@@ -224,7 +211,7 @@ public:
 
     // ---- Scene compilation for a window (GPU programs, textures, then scripts) ----
     // A null scene means the current scene.
-    SceneData* _get_scene_data(Scene3D* scene);
+    SceneData* _get_scene_data(Scene3D* scene) override;
     int compile_scene_graph_window(Scene3D* scene, Window3D* window);
     // The same; `failed_steps` (optional) receives the steps that failed, a sum of the
     // COMPILE_FAILED_* values, so a caller can say what did not build.
@@ -276,10 +263,9 @@ public:
     int run_scripts_drag_n_drop(Window3D* window);
     int run_scripts_terminate(Window3D* window);
     float update_uptime(float dt);
-    float get_uptime() const;
-    // The wheel delta scripts read during the current frame.
-    int get_mouse_wheel_delta() const;
-    int lua_scripts_init_master_state(Window3D* window);
+    float get_uptime() const override;
+    int get_mouse_wheel_delta() const override;
+    int lua_scripts_init_master_state(Window3D* window) override;
     int lua_call_func(Window3D* window, const char* name, bool flag);
     int render_loading_data_draw_scene(Window3D* window);
     int render_loading_data_begin(Window3D* window, bool make_current);
@@ -295,73 +281,75 @@ public:
                                      unsigned log_size);
     int update_gpu_program_shader(int node_id, const char* name, int stage, const char* source,
                                   unsigned length);
-    int update_gpu_program_shader_from_memory(SceneNodeGpuProgram* node, int stage, const char* source);
+    int update_gpu_program_shader_from_memory(SceneNodeGpuProgram* node, int stage,
+                                              const char* source) override;
     int update_gpu_program_shader_from_file(SceneNodeGpuProgram* node, int stage);
-    int update_gpu_program_from_file(SceneNodeGpuProgram* node, int stage, float now, bool force);
+    int update_gpu_program_from_file(SceneNodeGpuProgram* node, int stage, float now, bool force) override;
     int update_all_gpu_programs_from_file(float now);
     int render_scene_update_gpu_programs(Window3D* window, Scene3D* scene);
     int cleanup_gpu_program_messages_list();
-    bool is_script_valid(SCRIPT_LANGUAGE language, const char* source, const char* chunk_name);
+    bool is_script_valid(SCRIPT_LANGUAGE language, const char* source, const char* chunk_name) override;
     bool script_check_file_compilation(SCRIPT_LANGUAGE language, const char* file_name,
-                                       const char* chunk_name);
-    int update_script(int script_id, const char* source, SCRIPT_LANGUAGE language, SCRIPT_RUN_MODE mode);
+                                       const char* chunk_name) override;
+    int update_script(int script_id, const char* source, SCRIPT_LANGUAGE language,
+                      SCRIPT_RUN_MODE mode) override;
     int render_scene_update_scripts(Scene3D* scene);
     int cleanup_script_messages_list();
-    int load_script_file_live_coding(SceneNodeScript* node, const char* path);
+    int load_script_file_live_coding(SceneNodeScript* node, const char* path) override;
 
     // ---- Resource services ----
     // Model loading goes through the core kernel's model loaders; where a loader is not part of
     // this build the call logs that and answers null.
-    ksc::Node* load_model3d(const char* file, const char* model_dir, const char* resource_dir);
-    ksc::Node* load_model3d_3ds(const char* file, const char* model_dir, const char* resource_dir);
-    ksc::Node* load_model3d_obj(const char* file, const char* model_dir, const char* resource_dir);
+    ksc::Node* load_model3d(const char* file, const char* model_dir, const char* resource_dir) override;
+    ksc::Node* load_model3d_3ds(const char* file, const char* model_dir, const char* resource_dir) override;
+    ksc::Node* load_model3d_obj(const char* file, const char* model_dir, const char* resource_dir) override;
     ksc::Node* load_model3d_fbx(const char* file, const char* model_dir, const char* resource_dir);
     ksc::Node* load_model3d_fbx_v2(const char* file, const char* model_dir, const char* resource_dir,
-                                   const char* options);
-    ksc::Node* load_model3d_stl(const char* file, const char* model_dir, const char* resource_dir);
+                                   const char* options) override;
+    ksc::Node* load_model3d_stl(const char* file, const char* model_dir, const char* resource_dir) override;
     ksc::Node* load_model3d_gltf(const char* file, const char* model_dir, const char* resource_dir,
-                                 const char* options);
+                                 const char* options) override;
     ksc::Node* load_model3d_gltf_v2(const char* zip_file, const char* entry, const char* model_dir,
                                     const char* resource_dir, const char* options);
-    // glTF or GLB bytes whose buffer file is an entry of the zip file `zip_name`, else of the archive
-    // held at `zip_data`.
     ksc::Node* load_model3d_gltf_v3(void* data, unsigned size, const char* model_dir,
                                     const char* resource_dir, const char* zip_name, unsigned char* zip_data,
-                                    unsigned zip_size, const char* options);
+                                    unsigned zip_size, const char* options) override;
     ksc::Node* load_model3d_assimp(const char* file, const char* model_dir, const char* resource_dir);
     ksc::Node* load_model3d_assimp_v2(const char* file, const char* model_dir, const char* resource_dir,
-                                      const char* options);
+                                      const char* options) override;
     ksc::Node* load_model3d_assimp_v3(const char* zip_file, const char* entry, const char* model_dir,
                                       const char* resource_dir, const char* options);
     ksc::Node* load_model3d_assimp_v4(void* data, unsigned size, const char* model_dir,
-                                      const char* resource_dir, const char* options);
-    int load_scene_3ds(ksc::Scene* scene, const char* file, const char* model_dir, const char* resource_dir);
-    int load_scene_fbx(ksc::Scene* scene, const char* file, const char* model_dir, const char* resource_dir);
+                                      const char* resource_dir, const char* options) override;
+    int load_scene_3ds(ksc::Scene* scene, const char* file, const char* model_dir,
+                       const char* resource_dir) override;
+    int load_scene_fbx(ksc::Scene* scene, const char* file, const char* model_dir,
+                       const char* resource_dir) override;
 
     void reset_mesh_vertex_alloc_params();
-    ksc::MeshDataVertexAttribsAllocParams get_mesh_vertex_alloc_params() const;
-    void set_mesh_vertex_alloc_params_alignment(int alignment);
+    ksc::MeshDataVertexAttribsAllocParams get_mesh_vertex_alloc_params() const override;
+    void set_mesh_vertex_alloc_params_alignment(int alignment) override;
     void set_mesh_vertex_alloc_params_num_vertices(unsigned n);
-    void set_mesh_vertex_alloc_params_num_user_attribs(unsigned n);
-    void set_mesh_vertex_alloc_params_use_separate_arrays(bool state);
-    void set_mesh_vertex_alloc_params_use_std_attribs(bool state);
-    void set_mesh_vertex_alloc_params_use_vertex_particles(bool state);
-    void set_mesh_vertex_alloc_params_force_face_u32(bool state);
-    void set_mesh_vertex_alloc_params_set_vertex_attrib_dim(unsigned index, int dimension);
+    void set_mesh_vertex_alloc_params_num_user_attribs(unsigned n) override;
+    void set_mesh_vertex_alloc_params_use_separate_arrays(bool state) override;
+    void set_mesh_vertex_alloc_params_use_std_attribs(bool state) override;
+    void set_mesh_vertex_alloc_params_use_vertex_particles(bool state) override;
+    void set_mesh_vertex_alloc_params_force_face_u32(bool state) override;
+    void set_mesh_vertex_alloc_params_set_vertex_attrib_dim(unsigned index, int dimension) override;
 
     // Mega geometries and vertex buffers made by scripts; GPU buffers are released through the
     // renderer of window 0.
-    int mega_geometry_add(ksc::MegaGeometry* geometry);
-    ksc::MegaGeometry* mega_geometry_get(int id);
-    int mega_geometry_kill(int id);
+    int mega_geometry_add(ksc::MegaGeometry* geometry) override;
+    ksc::MegaGeometry* mega_geometry_get(int id) override;
+    int mega_geometry_kill(int id) override;
     void mega_geometry_killall();
-    void vertex_buffer_add(ksc::VertexBuffer* buffer);
-    void vertex_buffer_remove(ksc::VertexBuffer* buffer);
-    ksc::VertexBuffer* vertex_buffer_get(int id);
+    void vertex_buffer_add(ksc::VertexBuffer* buffer) override;
+    void vertex_buffer_remove(ksc::VertexBuffer* buffer) override;
+    ksc::VertexBuffer* vertex_buffer_get(int id) override;
     void vertex_buffer_cleanup_all();
 
-    // The request to load another demo, polled by the player.
-    void load_new_scene_set_data(const char* file, int width, int height, int fullscreen, const char* msaa);
+    void load_new_scene_set_data(const char* file, int width, int height, int fullscreen,
+                                 const char* msaa) override;
     // file_out holds 1024 bytes, msaa_out 64; null outputs are skipped.
     void load_new_scene_get_data(char* file_out, int* width_out, int* height_out, int* fullscreen_out,
                                  char* msaa_out);
@@ -372,15 +360,11 @@ public:
     int add_ksc_node_to_scene_data_cache(ksc::Node* node);
     int remove_ksc_node_from_scene_data_cache(ksc::Node* node);
     ksc::Node* fetch_ksc_node_from_scene_data_cache(int id);
-    // Files the core library's textures and materials in window 0's and the scene's node caches.
-    int update_scenegraph_material_texture_nodes();
+    int update_scenegraph_material_texture_nodes() override;
 
     // ---- Script threads: a scene script run by name, at once or in a thread of its own ----
-    // 1 when the script ran or its thread was started (or there is no window to run it on); 0 for a
-    // null name or no script of that name. Each thread run uses a private copy of the script with
-    // a fresh Lua state, so runs of one script never share state.
     int execute_script(const char* name, Window3D* window, bool in_thread, bool own_worker_window,
-                       unsigned value);
+                       unsigned value) override;
     int _add_aux_thread_data(Core3D_Thread_Data* thread);
     // Joins every script thread started so far.
     int cleanup_aux_threads();
@@ -389,23 +373,21 @@ public:
     // take a lock ----
     int drop_files_add(const char* name);
     int drop_files_add_w(const wchar_t* name);
-    unsigned drop_files_get_num_files();
-    unsigned drop_files_get_num_files_w();
-    // The copy stops at length - 1 characters and is always terminated inside the buffer.
-    int drop_files_get_file_by_index(unsigned index, char* buffer, unsigned length);
-    int drop_files_get_file_by_index_w(unsigned index, wchar_t* buffer, unsigned length);
+    unsigned drop_files_get_num_files() override;
+    unsigned drop_files_get_num_files_w() override;
+    int drop_files_get_file_by_index(unsigned index, char* buffer, unsigned length) override;
+    int drop_files_get_file_by_index_w(unsigned index, wchar_t* buffer, unsigned length) override;
     Core3D* notify_drop_files();
     int drop_files_cleanup();
 
     // ---- Shared script variables, under the shared-variable lock ----
-    void shared_variable_lock();
-    void shared_variable_unlock();
-    // The caller holds the lock for the three below.
-    Core3D_ScriptSharedVariable* shared_variable_add(const char* name);
-    Core3D_ScriptSharedVariable* shared_variable_get(const char* name);
-    Core3D_ScriptSharedVariable* shared_variable_get_by_id(int id);
-    int shared_variable_kill(const char* name);
-    int shared_variable_killall();
+    void shared_variable_lock() override;
+    void shared_variable_unlock() override;
+    Core3D_ScriptSharedVariable* shared_variable_add(const char* name) override;
+    Core3D_ScriptSharedVariable* shared_variable_get(const char* name) override;
+    Core3D_ScriptSharedVariable* shared_variable_get_by_id(int id) override;
+    int shared_variable_kill(const char* name) override;
+    int shared_variable_killall() override;
 
     // ---- Script hosts: stored and returned only ----
     void set_lua_module(KmodScript* host);
@@ -480,73 +462,60 @@ public:
 #define KSL_PLUGIN(name, type, getter, ...) ksc::Plugin* getter() const;
 #include "ksl_plugins.inc"
 #undef KSL_PLUGIN
-    // By slot index, for the engine kernel's mirrors and lazy loaders; null and "" out of range.
-    ksc::Plugin* _get_plugin_slot(unsigned slot) const;
+    // By slot index, for the engine kernel's mirrors and lazy loaders and the families; null and ""
+    // out of range.
+    ksc::Plugin* _get_plugin_slot(unsigned slot) const override;
     const char* _get_plugin_slot_filename(unsigned slot) const;
 
     // ---- Memory buffers handed to scripts ----
     ksl_Memory_Buffer* memory_buffer_new();
-    void memory_buffer_del(unsigned char* data);
+    void memory_buffer_del(unsigned char* data) override;
     void memory_buffer_kill(ksl_Memory_Buffer* buffer);
-    // Files a filled record under the buffer lock; false, nothing filed, for null data.
-    bool memory_buffer_add(unsigned char* data, unsigned size, int kind);
-    // Whether `address` lies inside a recorded buffer (or at its end); `room` receives the bytes
-    // from there to the buffer's end.
-    bool memory_buffer_room(const void* address, unsigned long long* room);
+    bool memory_buffer_add(unsigned char* data, unsigned size, int kind) override;
+    bool memory_buffer_room(const void* address, unsigned long long* room) override;
 
     // ---- GPU rigid-body actor arrays (ksl_physx_grb.h), shared by the PhysX 3 and 4 families ----
-    // A new array of `count` zeroed entries filed at the list's end: its id, from the process-wide
-    // id generator; 0 when the entries cannot be had.
-    int grb_alloc_actors(unsigned count);
-    // The first array with that id, or null.
-    sPhysX_GRB_Actor_Array* grb_get_actors_array(int id);
-    // 1 when an array with that id was removed and freed; the others keep their order.
-    int grb_free_actors(int id);
+    int grb_alloc_actors(unsigned count) override;
+    sPhysX_GRB_Actor_Array* grb_get_actors_array(int id) override;
+    int grb_free_actors(int id) override;
     void grb_free_all();
-    // The solver type of every PhysX 4 scene created from now on.
-    int physx4_solver_type() const;
-    void set_physx4_solver_type(int type);
+    int physx4_solver_type() const override;
+    void set_physx4_solver_type(int type) override;
 
     // ---- The node editor's selection as scripts last read it: node ids, or link ids ----
-    std::vector<int>& imnodes_selection(bool links);
+    std::vector<int>& imnodes_selection(bool links) override;
 
     // ---- Locks made by scripts; a lock's id is its index ----
-    int thread_lock_create(unsigned* index);
-    int thread_lock_acquire(unsigned index);
-    int thread_lock_release(unsigned index);
+    int thread_lock_create(unsigned* index) override;
+    int thread_lock_acquire(unsigned index) override;
+    int thread_lock_release(unsigned index) override;
     unsigned thread_lock_get_num();
-    // Destroys every lock; only locks the calling thread holds are unlocked first.
-    int thread_lock_kill_all();
+    int thread_lock_kill_all() override;
 
     // ---- Signals and messages: first in, first out, each queue under its own lock ----
-    int post_signal(int signal); // 0 is refused
-    int get_signal();            // 0 when empty
+    int post_signal(int signal) override; // 0 is refused
+    int get_signal() override;            // 0 when empty
     // Runs of scripts that failed after INIT, in every window, since the core was made; the windows'
     // render threads add to it while another thread reads.
     uint64_t get_num_script_failures() const;
-    int post_message(const char* name, float value);
+    int post_message(const char* name, float value) override;
     int _post_message(Core3D_Message* message);
-    // name_out holds 128 bytes.
-    int get_message(char* name_out, float* value_out);
+    int get_message(char* name_out, float* value_out) override;
 
     // ---- The scripts' virtual trackball (ksc::Trackball), under its own lock ----
-    void trackball_set(float radius, int width, int height);
-    // The rotation between two window points as x, y, z, w into `quat`.
-    void trackball_get_rotation(int x0, int y0, int x1, int y1, float* quat);
+    void trackball_set(float radius, int width, int height) override;
+    void trackball_get_rotation(int x0, int y0, int x1, int y1, float* quat) override;
 
     // ---- Network messages: texts of the host's network clients, first in, first out ----
     // At most this many are held: a push onto a full queue drops the oldest (and counts it).
     static constexpr unsigned NETWORK_MESSAGES_MAX = 1024;
     // A longer text is queued cut to this many bytes.
     static constexpr unsigned NETWORK_MESSAGE_MAX_BYTES = 64 * 1024;
-    int network_message_push(const char* text); // 0 for null
-    // Copies min(size, length) bytes of message `index` (0 the oldest), zero-fills the rest of the
-    // `size` bytes, stores that count through a non-null `length` and removes the whole message.
-    // 0 when the index is not below the count.
-    int network_message_take(unsigned index, char* buffer, unsigned size, unsigned* length);
-    unsigned network_message_count();
-    void network_message_clear();
-    unsigned long long network_messages_dropped();
+    int network_message_push(const char* text) override; // 0 for null
+    int network_message_take(unsigned index, char* buffer, unsigned size, unsigned* length) override;
+    unsigned network_message_count() override;
+    void network_message_clear() override;
+    unsigned long long network_messages_dropped() override;
 
     // ---- Immediate script commands: run in a window's script hosts at its next frame ----
     int script_send_im_command(const char* text, SCRIPT_LANGUAGE language);
@@ -570,7 +539,7 @@ public:
     void joystick_set_num_devices(int count);
     int joystick_get_num_devices() const;
     // Slot 0 or 1 for those numbers, slot 0 for any other.
-    const ksc::joystick_data* get_joystick_data(int joystick) const;
+    const ksc::joystick_data* get_joystick_data(int joystick) const override;
     int joystick_initialize(); // 0: no device is opened by the engine
     int joystick_terminate();
 
@@ -580,7 +549,7 @@ public:
     // ---- Keys and the frame's black screen ----
     // Key codes outside 0 to 255 read as not enabled and are not stored.
     int keyboard_is_key_enabled(int key);
-    void keyboard_set_key_enabled_state(int key, int state);
+    void keyboard_set_key_enabled_state(int key, int state) override;
     void set_render_black_screen_state(bool state);
     bool get_render_black_screen_state() const;
 
@@ -632,9 +601,9 @@ public:
 
     // ---- The archive the current demo came from; the memory is the caller's ----
     void set_main_scene_zip_filename(const char* path);
-    const char* get_main_scene_zip_filename() const; // null when empty
+    const char* get_main_scene_zip_filename() const override; // null when empty
     void set_main_scene_zip_buffer(unsigned char* data, unsigned size);
-    unsigned char* get_main_scene_zip_buffer(unsigned* size) const;
+    unsigned char* get_main_scene_zip_buffer(unsigned* size) const override;
 
     // ---- Demo directory and script sources ----
     // The directory part of the scene file's path followed by "/"; 0 for null.
@@ -645,39 +614,34 @@ public:
     // The same; a failure is logged only with `log_failure`, so that a file read again later is
     // reported once.
     int load_script_file_v2(SceneNodeScript* node, bool log_failure);
-    // An entry of a named archive (in memory, then on disk), else of the demo's archive (in memory,
-    // then its file); "::zip::", "" and null name the demo's archive. Freed with free_zip_buffer.
     unsigned char* get_buffer_from_main_scene_zip_data(const char* zip_name, const char* entry,
-                                                       unsigned* size);
-    void free_zip_buffer(unsigned char* bytes);
-    // The one road of every file a scene names: the entry `name` of the archive that
-    // get_buffer_from_main_scene_zip_data finds it in, else the file at `disk_path`. 1 when found
-    // (an empty file counts); else 0 with `file.error` saying which path failed and why.
+                                                       unsigned* size) override;
+    void free_zip_buffer(unsigned char* bytes) override;
     int read_demo_file(const char* zip_name, const char* name, const std::string& disk_path,
-                       Core3D_DemoFile& file);
+                       Core3D_DemoFile& file) override;
 
     // ---- Default node creators: the node is added to the scene's data ----
     SceneNodeWindow* _scene_graph_create_default_node_window(Scene3D* scene);
     SceneNodeScript* _scene_graph_create_default_node_script(Scene3D* scene);
-    SceneNodeGpuProgram* _scene_graph_create_default_node_gpu_program(Scene3D* scene);
-    SceneNodeTexture* _scene_graph_create_default_node_texture(Scene3D* scene);
+    SceneNodeGpuProgram* _scene_graph_create_default_node_gpu_program(Scene3D* scene) override;
+    SceneNodeTexture* _scene_graph_create_default_node_texture(Scene3D* scene) override;
     // The kind argument of the mesh creator is ignored: always a plain mesh. A null scene is the
     // current scene for every creator.
-    SceneNodeObject* _scene_graph_create_default_node_object(Scene3D* scene);
-    SceneNodeCamera* _scene_graph_create_default_node_camera(Scene3D* scene);
-    SceneNodeGpuBuffer* _scene_graph_create_default_node_gpu_buffer(Scene3D* scene);
-    SceneNodeMaterial* _scene_graph_create_default_node_material(Scene3D* scene);
-    SceneNodeMesh* _scene_graph_create_default_node_mesh(int kind, Scene3D* scene);
-    SceneNodePolyline* _scene_graph_create_default_node_polyline(Scene3D* scene);
-    SceneNodeSpline* _scene_graph_create_default_node_spline(Scene3D* scene);
-    SceneNodeSkybox* _scene_graph_create_default_node_skybox(Scene3D* scene);
+    SceneNodeObject* _scene_graph_create_default_node_object(Scene3D* scene) override;
+    SceneNodeCamera* _scene_graph_create_default_node_camera(Scene3D* scene) override;
+    SceneNodeGpuBuffer* _scene_graph_create_default_node_gpu_buffer(Scene3D* scene) override;
+    SceneNodeMaterial* _scene_graph_create_default_node_material(Scene3D* scene) override;
+    SceneNodeMesh* _scene_graph_create_default_node_mesh(int kind, Scene3D* scene) override;
+    SceneNodePolyline* _scene_graph_create_default_node_polyline(Scene3D* scene) override;
+    SceneNodeSpline* _scene_graph_create_default_node_spline(Scene3D* scene) override;
+    SceneNodeSkybox* _scene_graph_create_default_node_skybox(Scene3D* scene) override;
     SceneNodeModel* _scene_graph_create_default_node_model(Scene3D* scene);
-    SceneNodeVertexPool* _scene_graph_create_default_node_vertex_pool(Scene3D* scene);
-    SceneNodeParticleSystem* _scene_graph_create_default_node_particle_system(Scene3D* scene);
-    SceneNodeLight* _scene_graph_create_default_node_light(Scene3D* scene);
+    SceneNodeVertexPool* _scene_graph_create_default_node_vertex_pool(Scene3D* scene) override;
+    SceneNodeParticleSystem* _scene_graph_create_default_node_particle_system(Scene3D* scene) override;
+    SceneNodeLight* _scene_graph_create_default_node_light(Scene3D* scene) override;
     SceneNodeLedBar* _scene_graph_create_default_node_led_bar(Scene3D* scene);
-    SceneNodeGrid* _scene_graph_create_default_node_grid(Scene3D* scene);
-    SceneNodeFont* _scene_graph_create_default_node_font(Scene3D* scene);
+    SceneNodeGrid* _scene_graph_create_default_node_grid(Scene3D* scene) override;
+    SceneNodeFont* _scene_graph_create_default_node_font(Scene3D* scene) override;
 
     // ---- Binary scene files ("K35T"); everything after the magic is XORed with two keys ----
     int export_scene_file(const char* path, Scene3D* scene, const unsigned char* key1, unsigned key1_len,

@@ -46,8 +46,6 @@ struct Core3D_Message_GpuProgram {
     }
 };
 
-// The window's host of a script language; null for a language without one.
-KmodScript* window_script_host(Window3D* window, SCRIPT_LANGUAGE language);
 // Runs the node's script with the host, the node marked running meanwhile; the host's result.
 int execute_script_node(KmodScript* host, SceneNodeScript* node);
 

@@ -42,6 +42,10 @@ Kernel* Kernel::get() {
     return kernel;
 }
 
+KernelServices* KernelServices::get() {
+    return Kernel::get();
+}
+
 void Kernel::kill() {
     std::lock_guard<std::mutex> guard(g_kernel_create_lock);
     delete m_ptr_instance.exchange(nullptr);

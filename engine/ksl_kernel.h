@@ -20,7 +20,7 @@ class SceneNodeFont;
 class Window3D;
 struct create_window3d_params;
 
-class Kernel {
+class Kernel final : public KernelServices {
 public:
     static constexpr int NUM_PLUGIN_SLOTS = PLUGIN_SLOT_COUNT;
 
@@ -33,7 +33,7 @@ public:
     int cleanup();
     int start_core3d();
     int stop_core3d();
-    Core3D* get_core3d();
+    Core3D* get_core3d() override;
 
     // ---- Identity: setters ignore null ----
     void set_kmod_scripting_module_lib_prefix(const char* prefix);
@@ -41,22 +41,22 @@ public:
     void set_xml_root_node_name(const char* name);
     const char* get_xml_root_node_name() const;
     void set_app_name(const char* name);
-    const char* get_app_name() const;
+    const char* get_app_name() const override;
     void set_platform_name(const char* name);
     const char* get_platform_name() const;
     void set_app_version(int major, int minor, int patch, int build);
-    void get_app_version(int* major, int* minor, int* patch, int* build) const;
+    void get_app_version(int* major, int* minor, int* patch, int* build) const override;
     void set_app_buld_date(const char* date);
-    const char* get_app_buld_date() const;
+    const char* get_app_buld_date() const override;
     void set_command_line(const char* text);
-    const char* get_command_line() const;
+    const char* get_command_line() const override;
     int set_app_directory(const char* dir);
-    const char* get_app_directory() const;
+    const char* get_app_directory() const override;
     int set_scripting_libs_directory(const char* dir);
-    const char* get_scripting_libs_directory() const;
+    const char* get_scripting_libs_directory() const override;
     void set_hw_platform(const char* name);
-    const char* get_hw_platform() const;
-    bool is_kestrun() const;
+    const char* get_hw_platform() const override;
+    bool is_kestrun() const override;
     void set_lua_scripts_share_state(bool state);
 
     // ---- Buffer usage every new window renderer is given; 0 = as its creator asks ----
@@ -105,14 +105,14 @@ public:
     int core3d_load_error_xml_scene_graph();
     int core3d_load_xml_scene_graph_from_memory(const char* text, unsigned length, int width, int height);
     bool core3d_kill_window3d(Window3D* window);
-    Window3D* core3d_get_window3d(int id);
+    Window3D* core3d_get_window3d(int id) override;
     Window3D* core3d_get_window3d_from_handle(void* display, void* window);
     int core3d_get_scene3d_id();
     int core3d_init_scene3d(int window_id);
     int core3d_cleanup_scene3d(int window_id);
     int core3d_cleanup_scene3d(Window3D* window);
-    ksc::RenderWindow* core3d_get_render_window(int window_id);
-    ksc::Renderer* core3d_get_renderer(int window_id);
+    ksc::RenderWindow* core3d_get_render_window(int window_id) override;
+    ksc::Renderer* core3d_get_renderer(int window_id) override;
     ksc::RendererGpu* core3d_get_renderer_gpu(int window_id);
 
     // ---- Optional plug-ins through the engine core, with one cached pointer per slot ----
@@ -131,8 +131,8 @@ public:
     // in no slot gives 0 and is unloaded. get_plugin_<loader> is the slot's cached pointer, read
     // without a lock.
 #define KSL_PLUGIN(name, type, getter, loader, ...)                                                          \
-    int load_plugin_##loader();                                                                              \
-    ksc::Plugin* get_plugin_##loader() const {                                                               \
+    int load_plugin_##loader() override;                                                                     \
+    ksc::Plugin* get_plugin_##loader() const override {                                                      \
         return _plugins[PLUGIN_SLOT_##name];                                                                 \
     }
 #include "ksl_plugins.inc"
@@ -150,18 +150,18 @@ public:
     SceneNodeFont* get_node_font(int id);
 
     // ---- Node caches of the current scene (or of one window's view): null without a core ----
-    int add_KSC_node_to_cache(ksc::Node* node);
+    int add_KSC_node_to_cache(ksc::Node* node) override;
     int remove_KSC_node_from_cache(ksc::Node* node);
-    ksc::Node* fetch_KSC_node_from_cache(int id);
-    ksc::Node* fetch_win3d_KSC_node_from_cache(int window_id, int id);
-    SceneNode* fetch_scene_node_from_cache(int id);
-    SceneNode* fetch_win3d_scene_node_from_cache(int window_id, int id);
+    ksc::Node* fetch_KSC_node_from_cache(int id) override;
+    ksc::Node* fetch_win3d_KSC_node_from_cache(int window_id, int id) override;
+    SceneNode* fetch_scene_node_from_cache(int id) override;
+    SceneNode* fetch_win3d_scene_node_from_cache(int window_id, int id) override;
     SceneNode* fetch_scene_node_from_cache(const char* name);
-    SceneNode* fetch_win3d_scene_node_from_cache(int window_id, const char* name);
-#define KSL_KERNEL_FETCH(name, type, derived, per_window) ksc::Node* fetch_KSC_##name(int id);
+    SceneNode* fetch_win3d_scene_node_from_cache(int window_id, const char* name) override;
+#define KSL_KERNEL_FETCH(name, type, derived, per_window) ksc::Node* fetch_KSC_##name(int id) override;
 #include "ksl_kernel_node_caches.inc"
 #undef KSL_KERNEL_FETCH
-    ksc::Node* fetch_win3d_KSC_object(int window_id, int id);
+    ksc::Node* fetch_win3d_KSC_object(int window_id, int id) override;
     ksc::Node* fetch_win3d_KSC_texture(int window_id, int id);
     ksc::Node* fetch_win3d_KSC_vertex_pool(int window_id, int id);
     ksc::Node* fetch_win3d_KSC_font(int window_id, int id);

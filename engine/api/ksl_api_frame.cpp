@@ -1,8 +1,6 @@
 #include "api/ksl_api_frame.h"
 
-#include "ksl_core3d.h"
-#include "ksl_kernel.h"
-#include "ksl_scene3d.h"
+#include "ksl_engine_services.h"
 #include "ksl_scene_data.h"
 #include "ksl_scene_node.h"
 #include "ksl_utils.h"
@@ -40,14 +38,13 @@ int type_of(lua_State* state, int index) {
     return present(state, index) ? lua_type(state, index) : LUA_TNONE;
 }
 
-SceneData* engine_scene_data(Core3D* engine) {
-    Scene3D* scene = engine ? engine->get_scene3d() : nullptr;
-    return scene ? scene->get_scene_data() : nullptr;
+SceneData* engine_scene_data(CoreServices* engine) {
+    return engine ? engine->_get_scene_data(nullptr) : nullptr;
 }
 
 // Whether a core node is filed in the engine scene or in any live window's view. Only addresses
 // are compared until it is known to be live.
-bool is_live(Core3D* engine, const ksc::Node* node) {
+bool is_live(CoreServices* engine, const ksc::Node* node) {
     if (SceneData* data = engine_scene_data(engine))
         if (data->has_KSC_node(node)) return true;
     for (unsigned i = 0; Window3D* w = engine->get_win3d_by_index(i); ++i)
@@ -60,22 +57,22 @@ bool is_live(Core3D* engine, const ksc::Node* node) {
 
 // ---- Engine access ----
 
-Core3D* core() {
-    return Kernel::get()->get_core3d();
+CoreServices* core() {
+    return KernelServices::get()->get_core3d();
 }
 
 Window3D* window(int window_id) {
-    return Kernel::get()->core3d_get_window3d(window_id);
+    return KernelServices::get()->core3d_get_window3d(window_id);
 }
 
 ksc::Renderer* renderer(int window_id) {
-    return Kernel::get()->core3d_get_renderer(window_id);
+    return KernelServices::get()->core3d_get_renderer(window_id);
 }
 
 // ---- Lookups ----
 
 ksc::Node* find_node(int window_id, int id) {
-    return Kernel::get()->fetch_win3d_KSC_node_from_cache(window_id, id);
+    return KernelServices::get()->fetch_win3d_KSC_node_from_cache(window_id, id);
 }
 
 #define KSL_WINDOW3D_FETCH(name, type, derived)                                                              \
@@ -89,7 +86,7 @@ ksc::Node* find_node(int window_id, int id) {
 // ---- Raw handles ----
 
 ksc::Node* live_node(const void* handle, int type, bool derived) {
-    Core3D* engine = core();
+    CoreServices* engine = core();
     if (!engine || !handle) return nullptr;
     const ksc::Node* node = static_cast<const ksc::Node*>(handle);
     if (!is_live(engine, node)) return nullptr;
@@ -101,7 +98,7 @@ ksc::Node* live_object(const void* handle) {
 }
 
 ksc::Renderer* live_renderer(const void* handle) {
-    Core3D* engine = core();
+    CoreServices* engine = core();
     if (!engine || !handle) return nullptr;
     for (unsigned i = 0; Window3D* w = engine->get_win3d_by_index(i); ++i)
         if (w->get_renderer() == handle) return w->get_renderer();
@@ -109,7 +106,7 @@ ksc::Renderer* live_renderer(const void* handle) {
 }
 
 ksc::RenderWindow* live_render_window(const void* handle) {
-    Core3D* engine = core();
+    CoreServices* engine = core();
     if (!engine || !handle) return nullptr;
     for (unsigned i = 0; Window3D* w = engine->get_win3d_by_index(i); ++i)
         if (w->get_render_window() == handle) return w->get_render_window();
@@ -128,7 +125,7 @@ int created(SceneNode* node, int* id_out) {
 }
 
 int undo_create(SceneNode* node) {
-    Core3D* engine = core();
+    CoreServices* engine = core();
     if (!node || !engine) return 0;
     // The core node is released with its owner window's renderer (the node is the owner's): killed
     // as window 0 it would only be forgotten, and leak.
@@ -279,7 +276,7 @@ void* read_buffer(lua_State* state, int index) {
     int is_integer = 0;
     const lua_Integer count = lua_tointegerx(state, index + 1, &is_integer);
     unsigned long long room = 0;
-    Core3D* engine = core();
+    CoreServices* engine = core();
     const bool recorded = engine && engine->memory_buffer_room(data, &room);
     if (!is_integer || count < 0 || count > static_cast<lua_Integer>(UINT32_MAX)) {
         char value[64];

@@ -39,7 +39,7 @@ class RenderWindow;
 
 namespace ksl {
 
-class Core3D;
+class CoreServices;
 class SceneNode;
 class Window3D;
 
@@ -47,7 +47,7 @@ namespace api {
 
 // ---- Engine access: null when there is no engine core (or no window) ----
 
-Core3D* core();
+CoreServices* core();
 // The window-id rule: 0 is the only window, else the calling thread's; any other id that window.
 Window3D* window(int window_id);
 ksc::Renderer* renderer(int window_id);
@@ -80,7 +80,7 @@ ksc::RenderWindow* live_render_window(const void* handle);
 // or when `make` gives null. `window_out` (optional) receives the window, or null.
 template <class Make>
 auto create_node(int window_id, bool window_required, Make&& make, Window3D** window_out = nullptr)
-    -> decltype(make(static_cast<Core3D*>(nullptr)));
+    -> decltype(make(static_cast<CoreServices*>(nullptr)));
 // Step 3 of the creation road; nothing for a null window.
 void file_in_window(Window3D* target, SceneNode* node);
 // Writes the node's id to `id_out` when it is not null; 1.
@@ -543,9 +543,9 @@ namespace api {
 
 template <class Make>
 auto create_node(int window_id, bool window_required, Make&& make, Window3D** window_out)
-    -> decltype(make(static_cast<Core3D*>(nullptr))) {
+    -> decltype(make(static_cast<CoreServices*>(nullptr))) {
     if (window_out) *window_out = nullptr;
-    Core3D* engine = core();
+    CoreServices* engine = core();
     if (!engine) return nullptr;
     Window3D* target = window(window_id);
     if (!target && window_required) return nullptr;

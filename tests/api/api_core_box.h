@@ -4,7 +4,6 @@
 
 #include "api/ksl_api_frame.h"
 #include "ksl_core3d.h"
-#include "ksl_scene3d.h"
 #include "ksl_scene_data.h"
 #include "ksl_scene_node_kinds.h"
 
@@ -18,10 +17,10 @@ namespace kstest {
 
 // Files a built core box in window 0; its id, 0 when there is no engine core or window.
 inline int file_core_box(ksc::MeshBox* box) {
-    ksl::SceneNodeMesh* node = ksl::api::create_node(0, true, [box](ksl::Core3D* engine) {
+    ksl::SceneNodeMesh* node = ksl::api::create_node(0, true, [box](ksl::CoreServices* engine) {
         auto* mesh = new ksl::SceneNodeMesh;
         mesh->set_KSC_node(nullptr, box);
-        engine->get_scene3d()->get_scene_data()->add_node(mesh);
+        engine->_get_scene_data(nullptr)->add_node(mesh);
         return mesh;
     });
     return node ? node->getid() : 0;

@@ -279,7 +279,7 @@ TEST_F(ApiFrameTest, CreationRoadFilesInSceneAndWindowAndUndoes) {
     int id = 0;
     ksl::Window3D* filed_in = nullptr;
     ksl::SceneNodeObject* node = ksl::api::create_node(
-        0, true, [](ksl::Core3D* c) { return c->_scene_graph_create_default_node_object(nullptr); },
+        0, true, [](ksl::CoreServices* c) { return c->_scene_graph_create_default_node_object(nullptr); },
         &filed_in);
     ASSERT_NE(nullptr, node);
     EXPECT_EQ(window, filed_in);
@@ -307,7 +307,7 @@ TEST_F(ApiFrameTest, CreationRoadFilesInSceneAndWindowAndUndoes) {
 
 TEST_F(ApiFrameTest, CreationThatNeedsAWindowMakesNothingWithoutOne) {
     int made = 0;
-    auto make = [&made](ksl::Core3D* c) {
+    auto make = [&made](ksl::CoreServices* c) {
         ++made;
         return c->_scene_graph_create_default_node_object(nullptr);
     };
@@ -322,7 +322,7 @@ TEST_F(ApiFrameTest, CreationThatNeedsAWindowMakesNothingWithoutOne) {
 TEST_F(ApiFrameTest, WindowZeroFromAForeignThreadFindsNothingWithTwoWindows) {
     int id = 0;
     ksl::SceneNodeObject* node = ksl::api::create_node(
-        0, true, [](ksl::Core3D* c) { return c->_scene_graph_create_default_node_object(nullptr); });
+        0, true, [](ksl::CoreServices* c) { return c->_scene_graph_create_default_node_object(nullptr); });
     ASSERT_NE(nullptr, node);
     id = node->getid();
     ksc::Node* found_elsewhere = nullptr;
@@ -414,7 +414,9 @@ TEST_F(ApiFrameTest, DefaultCreatorsWrapACoreNodeOfTheirKind) {
          ksl::SCENE_NODE_TYPE_GRID, ksc::NODE_TYPE_GRID},
     };
     for (const Case& c : cases) {
-        ksl::SceneNode* node = ksl::api::create_node(0, true, c.make);
+        // The engine's own creators, some of which the families never call.
+        ksl::SceneNode* node = ksl::api::create_node(
+            0, true, [&](ksl::CoreServices* engine) { return c.make(static_cast<ksl::Core3D*>(engine)); });
         ASSERT_NE(nullptr, node) << c.kind;
         EXPECT_EQ(c.scene_kind, node->get_type()) << c.kind;
         ASSERT_NE(nullptr, node->get_KSC_node()) << c.kind;

@@ -26,8 +26,9 @@ class NodeApiTest : public kstest::ApiTest {
 protected:
     // A plain object made by the creation road in window 0; its id.
     int make_object(const char* name = nullptr) {
-        ksl::SceneNodeObject* node = ksl::api::create_node(
-            0, true, [](ksl::Core3D* c) { return c->_scene_graph_create_default_node_object(nullptr); });
+        ksl::SceneNodeObject* node = ksl::api::create_node(0, true, [](ksl::CoreServices* c) {
+            return c->_scene_graph_create_default_node_object(nullptr);
+        });
         EXPECT_NE(nullptr, node);
         if (!node) return 0;
         if (name) node->set_name(name);
@@ -96,7 +97,7 @@ TEST_F(NodeApiTest, NamesAreSetReadAndFound) {
 
 TEST_F(NodeApiTest, ANameSharedByKindsFindsTheObjectBeforeTheCamera) {
     ksl::SceneNodeCamera* camera = ksl::api::create_node(
-        0, true, [](ksl::Core3D* c) { return c->_scene_graph_create_default_node_camera(nullptr); });
+        0, true, [](ksl::CoreServices* c) { return c->_scene_graph_create_default_node_camera(nullptr); });
     ASSERT_NE(nullptr, camera);
     camera->set_name("twin");
     const int object = make_object("twin");

@@ -174,7 +174,7 @@ TEST_F(ObjectApiTest, GettersOnAMissingObjectPushZerosAndCallersSeeNoWrite) {
     EXPECT_EQ(0, ksl_object_get_position(987654, &x, nullptr, nullptr));
     EXPECT_EQ(7.0f, x);
     // A camera passes the object lookup: cameras are objects.
-    ksl::SceneNodeCamera* camera = ksl::api::create_node(0, true, [](ksl::Core3D* engine) {
+    ksl::SceneNodeCamera* camera = ksl::api::create_node(0, true, [](ksl::CoreServices* engine) {
         return engine->_scene_graph_create_default_node_camera(nullptr);
     });
     ASSERT_NE(nullptr, camera);

@@ -5,7 +5,7 @@
 #include "api/ksl_api_frame.h"
 #include "api/gpu/ksl_api_gpu_program_lookup.h"
 
-#include "ksl_core3d.h"
+#include "ksl_engine_services.h"
 #include "ksl_scene_node_kinds.h"
 #include "ksl_window3d.h"
 
@@ -76,7 +76,8 @@ int named_value(const NamedValue* table, size_t count, const char* name, int mis
 // A new buffer node filed in the window, keywords applied; null without engine core or window.
 ksl::SceneNode* create_buffer_node(int win, const char* keywords, ksl::Window3D** window_out) {
     ksl::SceneNode* node = ksl::api::create_node(
-        win, true, [](ksl::Core3D* c) { return c->_scene_graph_create_default_node_gpu_buffer(nullptr); },
+        win, true,
+        [](ksl::CoreServices* c) { return c->_scene_graph_create_default_node_gpu_buffer(nullptr); },
         window_out);
     if (node && keywords) static_cast<ksc::GpuBuffer*>(node->get_KSC_node())->set_state(keywords, true);
     return node;
@@ -146,7 +147,7 @@ bool matrix_of_kind(ksl::Window3D* window, int node, const char* kind, ksc::mat4
 int ksl_gpu_buffer_create(int win, int* out_id, const char* type, const char* usage, unsigned int size,
                           const char* keywords) {
     if (!out_id || !type) return 0;
-    ksl::Core3D* core = ksl::api::core();
+    ksl::CoreServices* core = ksl::api::core();
     if (size == 0) ksc::LogMgr::get()->trace_error("gpu_buffer create: a buffer of 0 bytes - nothing made");
     if (size == 0 || !core ||
         !ksc::count_allowed("gpu_buffer create", "bytes", size, core->get_script_gpu_buffer_max_size()))

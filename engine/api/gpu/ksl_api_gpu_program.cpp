@@ -5,7 +5,7 @@
 #include "api/ksl_api_frame.h"
 #include "api/gpu/ksl_api_gpu_program_lookup.h"
 
-#include "ksl_core3d.h"
+#include "ksl_engine_services.h"
 #include "ksl_scene_data.h"
 #include "ksl_scene_node_gpu_program.h"
 #include "ksl_utils.h"
@@ -45,7 +45,7 @@ void copy_bounded(char* dst, unsigned int size, const char* text) {
 }
 
 ksl::SceneData* current_scene_data() {
-    ksl::Core3D* core = ksl::api::core();
+    ksl::CoreServices* core = ksl::api::core();
     return core ? core->_get_scene_data(nullptr) : nullptr;
 }
 
@@ -77,7 +77,8 @@ int create_program(int win, int* out_id, const char* name, const CreationStyle& 
                    const StageLoader& load, ksl::SceneNodeGpuProgram** created = nullptr) {
     ksl::Window3D* window = nullptr;
     ksl::SceneNodeGpuProgram* node = ksl::api::create_node(
-        win, true, [](ksl::Core3D* c) { return c->_scene_graph_create_default_node_gpu_program(nullptr); },
+        win, true,
+        [](ksl::CoreServices* c) { return c->_scene_graph_create_default_node_gpu_program(nullptr); },
         &window);
     if (!node) return 0;
     if (created) *created = node;
@@ -181,7 +182,8 @@ int load_module_files(ksc::Renderer* r, ksc::GpuProgram* p, const StagePair* pai
 // ---- Archive members ----
 
 // A member's bytes (a terminator added for text), empty when the member is missing or empty.
-std::vector<unsigned char> read_member(ksl::Core3D* core, const char* zip, const char* member, bool text) {
+std::vector<unsigned char> read_member(ksl::CoreServices* core, const char* zip, const char* member,
+                                       bool text) {
     std::vector<unsigned char> bytes;
     if (!has_text(member)) return bytes;
     unsigned size = 0;
@@ -209,7 +211,7 @@ int create_from_zip(int win, int* out_id, const char* zip, const char* name, con
                     int count, bool text,
                     const std::function<int(ksc::Renderer*, ksc::GpuProgram*, Members&)>& load) {
     if (!has_text(zip)) return 0;
-    ksl::Core3D* core = ksl::api::core();
+    ksl::CoreServices* core = ksl::api::core();
     if (!core || !ksl::api::window(win)) return 0;
     Members read;
     for (int i = 0; i < count; ++i)
@@ -227,7 +229,7 @@ int create_from_zip(int win, int* out_id, const char* zip, const char* name, con
     return ok;
 }
 
-int load_module_members(ksl::Core3D* core, ksc::Renderer* r, ksc::GpuProgram* p, const char* zip,
+int load_module_members(ksl::CoreServices* core, ksc::Renderer* r, ksc::GpuProgram* p, const char* zip,
                         const StagePair* pairs, const int* stages, int count) {
     bool ok = true;
     for (int i = 0; i < count; ++i) {
@@ -242,7 +244,7 @@ int load_module_members(ksl::Core3D* core, ksc::Renderer* r, ksc::GpuProgram* p,
 
 int create_from_module_members(int win, int* out_id, const char* name, const char* zip,
                                const StagePair* pairs, const int* stages, int count) {
-    ksl::Core3D* core = ksl::api::core();
+    ksl::CoreServices* core = ksl::api::core();
     return create_program(win, out_id, name, kFileStyle,
                           [&](ksc::Renderer* r, ksc::GpuProgram* p, ksl::SceneNodeGpuProgram*) {
                               return load_module_members(core, r, p, zip, pairs, stages, count);
@@ -389,7 +391,7 @@ int ksl_gpu_program_add_shader_from_buffer(int win, int prog, unsigned char* tex
 int KSL_C_GpuProgram_Create_From_File(int win, int* out_id, const char* file, bool absolute,
                                       const char* name) {
     if (!file) return 0;
-    ksl::Core3D* core = ksl::api::core();
+    ksl::CoreServices* core = ksl::api::core();
     if (!core) return 0;
     const std::string path =
         absolute ? std::string(file) : std::string(core->get_scenegraph_directory()) + file;
@@ -652,7 +654,7 @@ int ksl_gpu_program_vk_add_spirv_module_zip(int win, const char* zip, int prog, 
 
 int ksl_gpu_program_update_from_file(int win, int prog, const char* file, bool absolute,
                                      const char* stage_word) {
-    ksl::Core3D* core = ksl::api::core();
+    ksl::CoreServices* core = ksl::api::core();
     ksl::Window3D* window = ksl::api::window(win);
     ksl::SceneNodeGpuProgram* node = window_program_node(window, prog);
     if (!node) return 0;
@@ -662,7 +664,7 @@ int ksl_gpu_program_update_from_file(int win, int prog, const char* file, bool a
 }
 
 int ksl_gpu_program_update_from_memory(int win, int prog, const char* source, const char* stage_word) {
-    ksl::Core3D* core = ksl::api::core();
+    ksl::CoreServices* core = ksl::api::core();
     ksl::Window3D* window = ksl::api::window(win);
     ksl::SceneNodeGpuProgram* node = window_program_node(window, prog);
     if (!node) return 0;

@@ -2,7 +2,7 @@
 // targets, their GPU objects and the binding stack.
 #include "api/gpu/ksl_api_render_target.h"
 
-#include "ksl_core3d.h"
+#include "ksl_engine_services.h"
 #include "ksl_window3d.h"
 
 #include "base/ksc_limits.h"
@@ -30,7 +30,7 @@ bool by_id(int window_id, Target* out) {
 
 // The calling thread's window with its renderer.
 bool this_thread(Target* out) {
-    ksl::Core3D* core = ksl::api::core();
+    ksl::CoreServices* core = ksl::api::core();
     out->window = core ? core->get_window3d_in_current_thread() : nullptr;
     out->renderer = out->window ? out->window->get_renderer() : nullptr;
     return out->renderer != nullptr;

@@ -4,8 +4,7 @@
 
 #include "api/ksl_api_frame.h"
 
-#include "ksl_core3d.h"
-#include "ksl_kernel.h"
+#include "ksl_engine_services.h"
 #include "ksl_window3d.h"
 
 #include "objects/ksc_camera.h"
@@ -118,7 +117,7 @@ namespace {
 
 // Runs `op` with the window's renderer and render window; 0 without either.
 template <typename Op> int with_render_window(int window_id, Op op) {
-    ksc::RenderWindow* render_window = ksl::Kernel::get()->core3d_get_render_window(window_id);
+    ksc::RenderWindow* render_window = ksl::KernelServices::get()->core3d_get_render_window(window_id);
     ksc::Renderer* rnd = ksl::api::renderer(window_id);
     if (!render_window || !rnd) return 0;
     return op(rnd, render_window);
@@ -194,8 +193,8 @@ int ksl_renderer_do_blending(int window_id, const char* mode) {
 }
 
 int ksl_renderer_update_fixed_mvp_matrices(int, int camera_id, bool projection, bool view, int object_id) {
-    ksl::Kernel* kernel = ksl::Kernel::get();
-    ksl::Core3D* core = ksl::api::core();
+    ksl::KernelServices* kernel = ksl::KernelServices::get();
+    ksl::CoreServices* core = ksl::api::core();
     ksl::Window3D* window = core ? core->get_window3d_in_current_thread() : nullptr;
     ksc::Renderer* rnd = window ? window->get_renderer() : nullptr;
     if (!rnd) return 0;

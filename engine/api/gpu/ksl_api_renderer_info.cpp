@@ -4,7 +4,7 @@
 
 #include "api/ksl_api_frame.h"
 
-#include "ksl_kernel.h"
+#include "ksl_engine_services.h"
 #include "ksl_window3d.h"
 
 #include "base/ksc_mat4.h"
@@ -31,7 +31,7 @@ template <typename Op> int with_renderer(int window_id, Op op) {
 template <typename Op> int with_render_window(int window_id, Op op) {
     ksc::Renderer* rnd = renderer(window_id);
     ksc::RenderWindow* render_window =
-        rnd ? ksl::Kernel::get()->core3d_get_render_window(window_id) : nullptr;
+        rnd ? ksl::KernelServices::get()->core3d_get_render_window(window_id) : nullptr;
     if (!render_window) return 0;
     return op(rnd, render_window);
 }

@@ -6,7 +6,8 @@
 
 #include "api/scene/ksl_api_mesh.h"
 
-#include "ksl_core3d.h"
+#include "ksl_engine_services.h"
+#include "ksl_plugin_table.h"
 #include "ksl_scene_node_texture.h"
 #include "ksl_utils.h"
 #include "ksl_window3d.h"
@@ -148,7 +149,7 @@ int create_from_zip(int window_id, int* id, const char* zip_filename, const char
                     int pixel_format, bool gen_mipmaps, const char* compression_format, bool free_cpu_memory,
                     unsigned char* key, unsigned int key_length, bool hdr) {
     if (empty(zip_filename) || empty(filename)) return 0;
-    ksl::Core3D* engine = core();
+    ksl::CoreServices* engine = core();
     if (!engine) return 0;
     unsigned size = 0;
     unsigned char* bytes = engine->get_buffer_from_main_scene_zip_data(zip_filename, filename, &size);
@@ -617,7 +618,7 @@ int ksl_texture_cube_create_from_zip_file(int window_id, int* id, const char* zi
         ksl::Utils::tracef_error("***Cubemap loading failed - face %d is missing", missing);
         return 0;
     }
-    ksl::Core3D* engine = core();
+    ksl::CoreServices* engine = core();
     if (!engine) return 0;
     Faces faces;
     for (int face = 0; face < 6; ++face) {
@@ -733,8 +734,9 @@ int ksl_texture_bind_rt_depth_cubemap(int window_id, int rt_id, int unit) {
 namespace {
 
 ksc::TerrainGenerator* terrain_plugin() {
-    ksl::Core3D* engine = core();
-    return engine ? dynamic_cast<ksc::TerrainGenerator*>(engine->get_plugin_heman()) : nullptr;
+    ksl::CoreServices* engine = core();
+    return engine ? dynamic_cast<ksc::TerrainGenerator*>(engine->_get_plugin_slot(ksl::PLUGIN_SLOT_heman))
+                  : nullptr;
 }
 
 int finish_generated(Making& m, int* id) {
@@ -805,7 +807,7 @@ namespace ksl::api {
 
 bool begin_texture(int window_id, TextureMaking* m) {
     m->node = create_node(
-        window_id, true, [](Core3D* c) { return c->_scene_graph_create_default_node_texture(nullptr); },
+        window_id, true, [](CoreServices* c) { return c->_scene_graph_create_default_node_texture(nullptr); },
         &m->window);
     if (!m->node) return false;
     m->texture = static_cast<ksc::Texture*>(m->node->get_KSC_node());

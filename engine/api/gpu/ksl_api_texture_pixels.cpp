@@ -2,7 +2,7 @@
 // position a script gives is checked against the texture before a byte is read or written.
 #include "api/gpu/ksl_api_texture.h"
 
-#include "ksl_core3d.h"
+#include "ksl_engine_services.h"
 #include "ksl_scene_node_texture.h"
 #include "ksl_utils.h"
 #include "ksl_window3d.h"
@@ -267,8 +267,8 @@ int ksl_texture_create_from_sub_texture(int window_id, int source_id, int* id, i
     if (!find(window_id, source_id, &source) || !source.renderer) return 0;
     ksl::Window3D* window = nullptr;
     auto* node = ksl::api::create_node(
-        window_id, true, [](ksl::Core3D* c) { return c->_scene_graph_create_default_node_texture(nullptr); },
-        &window);
+        window_id, true,
+        [](ksl::CoreServices* c) { return c->_scene_graph_create_default_node_texture(nullptr); }, &window);
     if (!node) return 0;
     node->set_compiled(true);
     ksl::api::created(node, id);

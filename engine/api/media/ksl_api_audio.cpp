@@ -3,8 +3,7 @@
 
 #include "api/utils/ksl_api_sqlite3.h"
 
-#include "ksl_core3d.h"
-#include "ksl_kernel.h"
+#include "ksl_engine_services.h"
 
 #include "base/ksc_utils_file.h"
 #include "gpu/ksc_plugin_interfaces.h"
@@ -23,7 +22,7 @@ ksc::Audio* acquire() {
 }
 
 ksc::Audio* peek() {
-    return dynamic_cast<ksc::Audio*>(ksl::Kernel::get()->get_plugin_fmod());
+    return dynamic_cast<ksc::Audio*>(ksl::KernelServices::get()->get_plugin_fmod());
 }
 
 void fill(ksc::AudioData& d, int sample_rate, int channels, int format, int bits, int setting1, int setting4,

@@ -1,8 +1,8 @@
 #include "api/media/ksl_api_av.h"
 #include "api/plugins/ksl_api_plugins.h"
 
-#include "ksl_core3d.h"
-#include "ksl_kernel.h"
+#include "ksl_engine_services.h"
+#include "ksl_plugin_table.h"
 #include "ksl_scene_node_texture.h"
 #include "ksl_window3d.h"
 
@@ -25,7 +25,7 @@ ksc::SimpleVideo* acquire() {
 }
 
 ksc::SimpleVideo* peek() {
-    return dynamic_cast<ksc::SimpleVideo*>(ksl::Kernel::get()->get_plugin_ffmpeg());
+    return dynamic_cast<ksc::SimpleVideo*>(ksl::KernelServices::get()->get_plugin_ffmpeg());
 }
 
 // A texture node of the window by id, with the window's renderer.
@@ -39,8 +39,8 @@ ksc::Texture* texture_of(int window_id, int node_id, ksc::Renderer** renderer) {
 // A new default texture node filed in the window; null without a window.
 ksl::SceneNodeTexture* new_texture_node(int window_id, ksl::Window3D** window) {
     return ksl::api::create_node(
-        window_id, true, [](ksl::Core3D* c) { return c->_scene_graph_create_default_node_texture(nullptr); },
-        window);
+        window_id, true,
+        [](ksl::CoreServices* c) { return c->_scene_graph_create_default_node_texture(nullptr); }, window);
 }
 
 ksc::Texture* core_texture(ksl::SceneNodeTexture* node) {
@@ -143,8 +143,8 @@ int ksl_av_decoder_open(int, const char* path, bool loop, int* id) {
     if (!plugin) return 0;
     // The decoder opens the file (or address) itself: never a FIFO, folder or device.
     if (path && !ksc::utils::file_regular_or_absent(path)) return 0;
-    if (ksl::Core3D* c = core())
-        if (ksc::Audio* audio = dynamic_cast<ksc::Audio*>(c->get_plugin_fmod()))
+    if (ksl::CoreServices* c = core())
+        if (ksc::Audio* audio = dynamic_cast<ksc::Audio*>(c->_get_plugin_slot(ksl::PLUGIN_SLOT_FMOD)))
             plugin->set_fmod_plugin(audio);
     const int block = plugin->audio_video_open(path, loop);
     if (id) *id = block;

@@ -1,6 +1,6 @@
 #include "api/plugins/ksl_api_box2d.h"
 
-#include "ksl_kernel.h"
+#include "ksl_engine_services.h"
 
 #include "api/plugins/iface/ksc_box2d_plugin.h"
 
@@ -86,7 +86,8 @@ int ksl_box2d_world_create_actor_quad(int world, int* actor, float x, float y, f
 int ksl_box2d_actor_apply_transform(int actor, int object) {
     ksc::Box2DPlugin* plugin = peeked();
     if (!plugin) return 0;
-    return plugin->actor_apply_transform(actor, ksl::Kernel::get()->fetch_win3d_KSC_object(0, object));
+    return plugin->actor_apply_transform(actor,
+                                         ksl::KernelServices::get()->fetch_win3d_KSC_object(0, object));
 }
 
 int ksl_box2d_actor_read_contacts(int actor, int* count, float* point) {

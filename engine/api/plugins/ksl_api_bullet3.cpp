@@ -1,6 +1,6 @@
 #include "api/plugins/ksl_api_bullet3.h"
 
-#include "ksl_kernel.h"
+#include "ksl_engine_services.h"
 
 #include "api/plugins/iface/ksc_bullet3_plugin.h"
 
@@ -23,7 +23,7 @@ ksc::Bullet3Plugin* peeked() {
 }
 
 ksc::Node* scene_object(int id) {
-    return ksl::Kernel::get()->fetch_win3d_KSC_object(0, id);
+    return ksl::KernelServices::get()->fetch_win3d_KSC_object(0, id);
 }
 
 // An id or count made by the plug-in goes through `out`; nothing is asked for a null one.

@@ -4,7 +4,7 @@
 #include "api/gpu/ksl_api_texture.h"
 #include "api/utils/ksl_api_utils_desktop.h"
 
-#include "ksl_core3d.h"
+#include "ksl_engine_services.h"
 #include "ksl_utils.h"
 #include "ksl_window3d.h"
 

@@ -1,6 +1,6 @@
 #include "api/plugins/ksl_api_flex.h"
 
-#include "ksl_core3d.h"
+#include "ksl_engine_services.h"
 
 #include "gpu/ksc_gpu_buffer.h"
 #include "gpu/ksc_gpu_buffer_data.h"
@@ -54,7 +54,7 @@ struct VertexTarget {
 };
 
 bool find_vertex_buffer(int id, VertexTarget* out) {
-    ksl::Core3D* core = ksl::api::core();
+    ksl::CoreServices* core = ksl::api::core();
     ksc::Renderer* renderer = ksl::api::renderer(0);
     ksc::VertexBuffer* vb = core && renderer ? core->vertex_buffer_get(id) : nullptr;
     ksc::GpuBuffer* buffer = vb ? vb->get_gpu_buffer() : nullptr;

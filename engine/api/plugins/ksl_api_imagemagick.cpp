@@ -3,7 +3,7 @@
 #include "api/plugins/ksl_api_imagemagick.h"
 #include "api/gpu/ksl_api_texture.h"
 
-#include "ksl_core3d.h"
+#include "ksl_engine_services.h"
 #include "ksl_globals.h"
 #include "api/plugins/ksl_api_plugin_notices.h"
 #include "ksl_scene_node_texture.h"
@@ -70,7 +70,7 @@ bool ksl_imagemagick_texture_create_from_zip_file(int window, int* out_id, const
                                                   bool upload) {
     ksc::ImageMagickPlugin* plugin = acquire();
     if (!plugin) return false;
-    ksl::Core3D* engine = ksl::api::core();
+    ksl::CoreServices* engine = ksl::api::core();
     if (!engine || !file) return false;
     unsigned size = 0;
     unsigned char* bytes = engine->get_buffer_from_main_scene_zip_data(zip, file, &size);

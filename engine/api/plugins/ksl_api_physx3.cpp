@@ -1,6 +1,6 @@
 #include "api/plugins/ksl_api_physx3.h"
 
-#include "ksl_kernel.h"
+#include "ksl_engine_services.h"
 
 #include "base/ksc_mat4.h"
 #include "gpu/ksc_renderer.h"
@@ -51,7 +51,7 @@ int ksl_physx3_start() {
     if (!plugin) return 0;
     ksc::Renderer* renderer = ksl::api::renderer(0);
     if (!renderer) return 0;
-    ksc::RenderWindow* window = ksl::Kernel::get()->core3d_get_render_window(0);
+    ksc::RenderWindow* window = ksl::KernelServices::get()->core3d_get_render_window(0);
     plugin->set_render_context(window ? renderer->render_window_opengl_get_ctx(window) : nullptr);
     return plugin->start();
 }

@@ -1,6 +1,6 @@
 #include "api/plugins/ksl_api_physx4.h"
 
-#include "ksl_core3d.h"
+#include "ksl_engine_services.h"
 
 #define KSL_PLUGIN_FAMILY physx4
 #define KSL_PLUGIN_INTERFACE ksc::PhysX4Plugin
@@ -40,7 +40,7 @@ int ksl_physx4_stop() {
 
 int ksl_physx4_create_scene(int* scene, ksc::physx4_scene_config* config) {
     Plugin* plugin = peeked();
-    ksl::Core3D* core = ksl::api::core();
+    ksl::CoreServices* core = ksl::api::core();
     if (!plugin || !core) return 0;
     ksc::physx4_scene_conf conf;
     conf.base = scene_record(config ? &config->base : nullptr);
@@ -49,7 +49,7 @@ int ksl_physx4_create_scene(int* scene, ksc::physx4_scene_config* config) {
 }
 
 int ksl_physx4_create_scene_set_solver_type(int type) {
-    ksl::Core3D* core = ksl::api::core();
+    ksl::CoreServices* core = ksl::api::core();
     if (!core || (type != 0 && type != 1)) return 0;
     core->set_physx4_solver_type(type);
     return 1;

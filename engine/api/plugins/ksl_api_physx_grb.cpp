@@ -2,7 +2,7 @@
 
 #include "api/plugins/ksl_api_physx3.h"
 #include "api/plugins/ksl_api_physx4.h"
-#include "ksl_core3d.h"
+#include "ksl_engine_services.h"
 #include "ksl_physx_grb.h"
 
 #include "gpu/ksc_renderer.h"
@@ -12,7 +12,7 @@
 namespace {
 
 ksl::sPhysX_GRB_Actor_Array* find_array(int id) {
-    ksl::Core3D* core = ksl::api::core();
+    ksl::CoreServices* core = ksl::api::core();
     return core ? core->grb_get_actors_array(id) : nullptr;
 }
 
@@ -78,7 +78,7 @@ ksc::PhysX4Plugin* physx4() {
 } // namespace
 
 int ksl_physx3_grb_alloc_actors(unsigned count) {
-    ksl::Core3D* core = ksl::api::core();
+    ksl::CoreServices* core = ksl::api::core();
     return core ? core->grb_alloc_actors(count) : 0;
 }
 
@@ -87,7 +87,7 @@ ksl::sPhysX_GRB_Actor_Array* ksl_physx3_grb_get_actors_array(int array) {
 }
 
 int ksl_physx3_grb_free_actors(int array) {
-    ksl::Core3D* core = ksl::api::core();
+    ksl::CoreServices* core = ksl::api::core();
     return core ? core->grb_free_actors(array) : 0;
 }
 

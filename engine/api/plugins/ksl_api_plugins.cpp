@@ -1,6 +1,6 @@
 #include "api/plugins/ksl_api_plugins.h"
 
-#include "ksl_kernel.h"
+#include "ksl_engine_services.h"
 
 #include "base/ksc_plugin.h"
 
@@ -10,9 +10,10 @@
 namespace {
 
 // The cached pointer, else one lazy load of the registered file and the pointer it left.
-template <ksc::Plugin* (ksl::Kernel::*Cached)() const, int (ksl::Kernel::*Load)(), bool StartAgain>
+template <ksc::Plugin* (ksl::KernelServices::*Cached)() const, int (ksl::KernelServices::*Load)(),
+          bool StartAgain>
 ksc::Plugin* acquire() {
-    ksl::Kernel* kernel = ksl::Kernel::get();
+    ksl::KernelServices* kernel = ksl::KernelServices::get();
     if (ksc::Plugin* plugin = (kernel->*Cached)()) return plugin;
     if ((kernel->*Load)() == 0) return nullptr;
     ksc::Plugin* plugin = (kernel->*Cached)();
@@ -24,10 +25,11 @@ ksc::Plugin* acquire() {
 
 #define KSL_API_ACQUIRE_AND_PEEK(prefix, loader, restarts)                                                   \
     ksc::Plugin* ksl_##prefix##_get_plugin() {                                                               \
-        return acquire<&ksl::Kernel::get_plugin_##loader, &ksl::Kernel::load_plugin_##loader, restarts>();   \
+        return acquire<&ksl::KernelServices::get_plugin_##loader,                                            \
+                       &ksl::KernelServices::load_plugin_##loader, restarts>();                              \
     }                                                                                                        \
     ksc::Plugin* ksl_##prefix##_peek_plugin() {                                                              \
-        return ksl::Kernel::get()->get_plugin_##loader();                                                    \
+        return ksl::KernelServices::get()->get_plugin_##loader();                                            \
     }
 #define KSL_PLUGIN(name, type, getter, loader, prefix, file, setting, player_load, engine_unload,            \
                    player_unload, registered, restarts)                                                      \

@@ -5,7 +5,8 @@
 //            registered for the slot; null when it cannot be had. A failed load is not remembered:
 //            the next acquire tries again. Use it in the calls that create, initialise, start or
 //            query the plug-in.
-//   peek     ksl_<family>_peek_plugin(), that is ksl::Kernel::get()->get_plugin_<loader>() (ksl_kernel.h):
+//   peek     ksl_<family>_peek_plugin(), that is ksl::KernelServices::get()->get_plugin_<loader>()
+//   (ksl_engine_services.h):
 //            the engine kernel's cached pointer, never loads; null while the plug-in is absent or
 //            there is no engine core. Use it in the calls on objects the plug-in made.
 //

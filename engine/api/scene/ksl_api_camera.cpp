@@ -1,7 +1,7 @@
 #include "api/scene/ksl_api_camera.h"
 
 #include "api/ksl_api_frame.h"
-#include "ksl_core3d.h"
+#include "ksl_engine_services.h"
 #include "ksl_scene_node_camera.h"
 #include "ksl_window3d.h"
 
@@ -48,7 +48,7 @@ template <typename Op> int with_camera_ptr(void* handle, Op op) {
 // The creation road for a camera: filed in window 0 when it resolves (required with
 // `window_required`), set up by `setup`.
 template <typename Setup> int create_camera(int* id, bool window_required, Setup setup) {
-    ksl::SceneNodeCamera* node = api::create_node(0, window_required, [](ksl::Core3D* engine) {
+    ksl::SceneNodeCamera* node = api::create_node(0, window_required, [](ksl::CoreServices* engine) {
         return engine->_scene_graph_create_default_node_camera(nullptr);
     });
     if (!node) return 0;

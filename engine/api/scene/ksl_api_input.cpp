@@ -1,8 +1,9 @@
 #include "api/scene/ksl_api_input.h"
 
-#include "ksl_core3d.h"
+#include "ksl_engine_services.h"
 #include "ksl_window3d.h"
 
+#include "base/ksc_joystick_data.h"
 #include "gpu/ksc_renderer.h"
 
 #include <X11/Xlib.h>
@@ -62,7 +63,7 @@ void define_arrow_cursor(Display* display, Window window) {
 
 // The record of joystick 0 or 1; null for any other or without an engine core.
 const ksc::joystick_data* joystick_record(int joystick) {
-    ksl::Core3D* core = ksl::api::core();
+    ksl::CoreServices* core = ksl::api::core();
     if (!core || (joystick != 0 && joystick != 1)) return nullptr;
     return core->get_joystick_data(joystick);
 }
@@ -93,7 +94,7 @@ int ksl_input_mouse_reset_position_delta() {
 }
 
 int KSL_C_Input_GetMouseWheelDelta(int* delta) {
-    ksl::Core3D* core = ksl::api::core();
+    ksl::CoreServices* core = ksl::api::core();
     if (!delta || !core) return 0;
     *delta = core->get_mouse_wheel_delta();
     return 1;

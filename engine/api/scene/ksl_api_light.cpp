@@ -1,7 +1,7 @@
 // Lights of the scripting API: thin calls over the core light of the window's node.
 #include "api/scene/ksl_api_light.h"
 
-#include "ksl_core3d.h"
+#include "ksl_engine_services.h"
 #include "ksl_scene_node_kinds.h"
 #include "ksl_window3d.h"
 
@@ -26,8 +26,9 @@ int get_color(const ksc::vec4& c, float* r, float* g, float* b, float* a) {
 } // namespace
 
 KSL_API_C int ksl_light_create(int window_id, int* id) {
-    ksl::SceneNode* node = ksl::api::create_node(
-        window_id, false, [](ksl::Core3D* c) { return c->_scene_graph_create_default_node_light(nullptr); });
+    ksl::SceneNode* node = ksl::api::create_node(window_id, false, [](ksl::CoreServices* c) {
+        return c->_scene_graph_create_default_node_light(nullptr);
+    });
     return node ? ksl::api::created(node, id) : 0;
 }
 

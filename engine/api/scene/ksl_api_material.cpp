@@ -1,7 +1,7 @@
 // Materials of the scripting API: thin calls over the core material of the window's node.
 #include "api/scene/ksl_api_material.h"
 
-#include "ksl_core3d.h"
+#include "ksl_engine_services.h"
 #include "ksl_scene_node_kinds.h"
 #include "ksl_window3d.h"
 
@@ -24,7 +24,7 @@ ksc::Material* live(const void* handle) {
 } // namespace
 
 KSL_API_C int ksl_material_create(int window_id, int* id) {
-    ksl::SceneNode* node = ksl::api::create_node(window_id, false, [](ksl::Core3D* c) {
+    ksl::SceneNode* node = ksl::api::create_node(window_id, false, [](ksl::CoreServices* c) {
         return c->_scene_graph_create_default_node_material(nullptr);
     });
     return node ? ksl::api::created(node, id) : 0;

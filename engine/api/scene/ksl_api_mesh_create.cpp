@@ -4,8 +4,7 @@
 #include "api/ksl_api_frame.h"
 #include "api/utils/ksl_api_user_library.h"
 
-#include "ksl_core3d.h"
-#include "ksl_scene3d.h"
+#include "ksl_engine_services.h"
 #include "ksl_scene_data.h"
 #include "ksl_scene_node_kinds.h"
 #include "ksl_utils.h"
@@ -33,9 +32,9 @@ namespace {
 
 // The default mesh creator makes plain meshes; a generator gets a node of the same making: the core
 // node initialised without a renderer, then wrapped and filed in the current scene.
-SceneNodeMesh* new_mesh_node(Core3D* core, ksc::Mesh* mesh, ksc::Renderer* renderer) {
-    Scene3D* scene = core->get_scene3d();
-    if (!scene || !scene->get_scene_data()) {
+SceneNodeMesh* new_mesh_node(CoreServices* core, ksc::Mesh* mesh, ksc::Renderer* renderer) {
+    SceneData* scene = core->_get_scene_data(nullptr);
+    if (!scene) {
         delete mesh;
         return nullptr;
     }
@@ -43,14 +42,14 @@ SceneNodeMesh* new_mesh_node(Core3D* core, ksc::Mesh* mesh, ksc::Renderer* rende
     SceneNodeMesh* node = new SceneNodeMesh;
     node->set_KSC_node(renderer, mesh);
     node->make_default_name(nullptr);
-    scene->get_scene_data()->add_node(node);
+    scene->add_node(node);
     return node;
 }
 
 // The generator of a new node filed in the window (which must exist); null when nothing was made.
-template <typename Generator> Generator* create_generator(int window_id, Core3D** core_out) {
-    Core3D* core = nullptr;
-    SceneNodeMesh* node = api::create_node(window_id, true, [&](Core3D* c) {
+template <typename Generator> Generator* create_generator(int window_id, CoreServices** core_out) {
+    CoreServices* core = nullptr;
+    SceneNodeMesh* node = api::create_node(window_id, true, [&](CoreServices* c) {
         core = c;
         const ksc::VERTEX_FORMAT format = c->get_mesh_vertex_alloc_params().alloc_params.vertex_format;
         return new_mesh_node(c, new Generator(format), api::renderer(window_id));
@@ -67,7 +66,7 @@ void write_id(int* id, const ksc::Mesh* mesh) {
 // its own build parameters, filed and then built. A build that fails leaves the empty node behind.
 template <typename Generator, typename Setup>
 int create_shape(int window_id, int* id, Setup&& setup, bool check_build = true) {
-    Core3D* core = nullptr;
+    CoreServices* core = nullptr;
     Generator* mesh = create_generator<Generator>(window_id, &core);
     if (!mesh) return 0;
     mesh->set_vertex_alloc_params(core->get_mesh_vertex_alloc_params());
@@ -90,8 +89,9 @@ int create_shape(int window_id, int* id, Setup&& setup, bool check_build = true)
 // A plain mesh from the engine core's default creator with the given parameters, in the window when
 // it exists.
 ksc::Mesh* create_plain_mesh(int window_id, const ksc::MeshDataVertexAttribsAllocParams& params) {
-    SceneNodeMesh* node = api::create_node(
-        window_id, false, [](Core3D* c) { return c->_scene_graph_create_default_node_mesh(0, nullptr); });
+    SceneNodeMesh* node = api::create_node(window_id, false, [](CoreServices* c) {
+        return c->_scene_graph_create_default_node_mesh(0, nullptr);
+    });
     auto* mesh = node ? static_cast<ksc::Mesh*>(node->get_KSC_node()) : nullptr;
     if (mesh) mesh->set_vertex_alloc_params(params);
     return mesh;
@@ -99,7 +99,7 @@ ksc::Mesh* create_plain_mesh(int window_id, const ksc::MeshDataVertexAttribsAllo
 
 // A change of the engine core's current parameter set: 1, or 0 without an engine core.
 template <typename Change> int change_params(Change&& change) {
-    Core3D* core = api::core();
+    CoreServices* core = api::core();
     if (!core) return 0;
     change(core);
     return 1;
@@ -119,7 +119,7 @@ using namespace ksl;
 
 int ksl_mesh_set_vertex_alloc_params(int, int use_std_attribs, uint32_t num_user_attribs, int separate_arrays,
                                      int force_face_u32, int alignment, int vertex_particles) {
-    return change_params([&](Core3D* core) {
+    return change_params([&](CoreServices* core) {
         core->set_mesh_vertex_alloc_params_use_std_attribs(use_std_attribs != 0);
         core->set_mesh_vertex_alloc_params_num_user_attribs(num_user_attribs);
         core->set_mesh_vertex_alloc_params_use_separate_arrays(separate_arrays != 0);
@@ -131,23 +131,24 @@ int ksl_mesh_set_vertex_alloc_params(int, int use_std_attribs, uint32_t num_user
 
 int ksl_mesh_set_vertex_alloc_params_separate_vertex_arrays(int, int state) {
     return change_params(
-        [&](Core3D* core) { core->set_mesh_vertex_alloc_params_use_separate_arrays(state != 0); });
+        [&](CoreServices* core) { core->set_mesh_vertex_alloc_params_use_separate_arrays(state != 0); });
 }
 
 int ksl_mesh_set_vertex_alloc_params_force_face_u32(int, int state) {
     return change_params(
-        [&](Core3D* core) { core->set_mesh_vertex_alloc_params_force_face_u32(state != 0); });
+        [&](CoreServices* core) { core->set_mesh_vertex_alloc_params_force_face_u32(state != 0); });
 }
 
 int ksl_mesh_alloc_params_set_vertex_attrib_dim(int, uint32_t index, int dimension) {
-    return change_params(
-        [&](Core3D* core) { core->set_mesh_vertex_alloc_params_set_vertex_attrib_dim(index, dimension); });
+    return change_params([&](CoreServices* core) {
+        core->set_mesh_vertex_alloc_params_set_vertex_attrib_dim(index, dimension);
+    });
 }
 
 // ---- Empty meshes ----
 
 int KSL_C_Mesh_Create(int window, int* id, int separate_arrays, int alignment, int) {
-    Core3D* core = api::core();
+    CoreServices* core = api::core();
     if (!core) return 0;
     // A fresh default set: this creator ignores the engine core's current one.
     ksc::MeshDataVertexAttribsAllocParams params;
@@ -160,7 +161,7 @@ int KSL_C_Mesh_Create(int window, int* id, int separate_arrays, int alignment, i
 }
 
 int ksl_mesh_create_v2(int window, int* id) {
-    Core3D* core = api::core();
+    CoreServices* core = api::core();
     if (!core) return 0;
     ksc::Mesh* mesh = create_plain_mesh(window, core->get_mesh_vertex_alloc_params());
     if (!mesh) return 0;
@@ -169,7 +170,7 @@ int ksl_mesh_create_v2(int window, int* id) {
 }
 
 int ksl_mesh_alloc_mesh_data(int mesh_id, uint32_t num_vertices, uint32_t num_faces) {
-    Core3D* core = api::core();
+    CoreServices* core = api::core();
     auto* mesh = static_cast<ksc::Mesh*>(api::find_mesh(0, mesh_id));
     if (!core || !mesh) return 0;
     // Both counts before either allocation, so that a refused call leaves nothing behind.
@@ -334,7 +335,7 @@ int ksl_mesh_create_lsystem(int window, int* id, int slices, int max_depth, cons
 // ---- Ribbons ----
 
 int ksl_mesh_create_ribbon(int window_id, int* id, float thickness) {
-    Core3D* core = nullptr;
+    CoreServices* core = nullptr;
     ksc::MeshRibbon* ribbon = create_generator<ksc::MeshRibbon>(window_id, &core);
     if (!ribbon) return 0;
     ribbon->set_vertex_alloc_params(core->get_mesh_vertex_alloc_params());
@@ -442,7 +443,7 @@ using DataFn = void* (*)(const char*);
 // The canonical path of the library. An absolute name, where one is allowed, stands as it is; any
 // other name must not leave the demo directory ("..", links included): a relative name is read
 // inside it, an absolute one must lead into it. Empty when the file does not exist or lies outside.
-std::string resolve_library_path(Core3D* core, const char* name, bool absolute_allowed) {
+std::string resolve_library_path(CoreServices* core, const char* name, bool absolute_allowed) {
     namespace fs = std::filesystem;
     std::error_code ec;
     const bool absolute = fs::path(name).is_absolute();
@@ -466,7 +467,7 @@ std::string resolve_library_path(Core3D* core, const char* name, bool absolute_a
 
 int create_from_library(int window_id, const char* name, bool absolute_allowed, const char* param, int* id) {
     if (!name || !param) return 0;
-    Core3D* core = api::core();
+    CoreServices* core = api::core();
     if (!core || !api::window(window_id)) return 0;
     api::UserLibrary lib;
     if (!lib.open("mesh", name, absolute_allowed)) return 0;
@@ -522,7 +523,7 @@ int ksl_mesh_create_from_dynlib(int window, const char* name, int absolute, cons
 }
 
 std::string ksl::api::resolve_user_library_path(const char* name, bool absolute_allowed) {
-    Core3D* core = api::core();
+    CoreServices* core = api::core();
     return core && name ? resolve_library_path(core, name, absolute_allowed) : std::string();
 }
 

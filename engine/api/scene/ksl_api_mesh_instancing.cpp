@@ -3,7 +3,7 @@
 #include "api/scene/ksl_api_mesh.h"
 #include "api/ksl_api_frame.h"
 
-#include "ksl_core3d.h"
+#include "ksl_engine_services.h"
 #include "ksl_utils.h"
 #include "ksl_window3d.h"
 
@@ -248,7 +248,7 @@ int ksl_mesh_meshlet_get_index(int mesh, uint32_t meshlet, uint32_t position, ui
 // ---- Mega geometries (window 0 whatever the window id) ----
 
 int ksl_mesh_mega_geometry_alloc(int, int* id, uint32_t vertex_capacity, uint32_t triangle_capacity) {
-    Core3D* core = api::core();
+    CoreServices* core = api::core();
     Window3D* window = core ? core->get_window3d(0) : nullptr;
     if (!window) return 0;
     ksc::MegaGeometry* mega = new ksc::MegaGeometry;
@@ -260,7 +260,7 @@ int ksl_mesh_mega_geometry_alloc(int, int* id, uint32_t vertex_capacity, uint32_
 }
 
 int ksl_mesh_mega_geometry_free(int, int mega) {
-    Core3D* core = api::core();
+    CoreServices* core = api::core();
     return core ? core->mega_geometry_kill(mega) : 0;
 }
 
@@ -268,7 +268,7 @@ namespace {
 
 // The mega geometry and window 0's renderer; 0 when either is missing.
 template <typename Op> int with_mega(int mega_id, Op&& op) {
-    Core3D* core = api::core();
+    CoreServices* core = api::core();
     Window3D* window = core ? core->get_window3d(0) : nullptr;
     ksc::MegaGeometry* mega = window ? core->mega_geometry_get(mega_id) : nullptr;
     if (!mega) return 0;

@@ -2,7 +2,7 @@
 // model node of the window, and the textures its materials name.
 #include "api/scene/ksl_api_model.h"
 
-#include "ksl_core3d.h"
+#include "ksl_engine_services.h"
 #include "ksl_scene_data.h"
 #include "ksl_scene_node_camera.h"
 #include "ksl_scene_node_kinds.h"
@@ -22,7 +22,7 @@
 
 namespace {
 
-ksc::Node* load(ksl::Core3D* core, const char* file, const char* dir, const char* res, int kind,
+ksc::Node* load(ksl::CoreServices* core, const char* file, const char* dir, const char* res, int kind,
                 const char* opt) {
     switch (kind) {
     case 1:
@@ -58,7 +58,7 @@ void warn_when_meshless(const ksc::Node* model, const char* file) {
 }
 
 // Wraps the loaded model in a model node of the window, which holds its reference.
-int wrap(ksl::Core3D* core, ksl::Window3D* window, ksc::Node* model, int* id) {
+int wrap(ksl::CoreServices* core, ksl::Window3D* window, ksc::Node* model, int* id) {
     auto* node = new ksl::SceneNodeModel;
     node->set_KSC_node(window->get_renderer(), model);
     core->_get_scene_data(nullptr)->add_node(node);
@@ -78,7 +78,7 @@ ksc::Object* find_model(int window_id, int id, ksl::Window3D** window_out = null
 }
 
 const char* directory_or_demo(const char* directory) {
-    ksl::Core3D* core = ksl::api::core();
+    ksl::CoreServices* core = ksl::api::core();
     return directory && *directory ? directory : (core ? core->get_scenegraph_directory() : "");
 }
 
@@ -91,7 +91,7 @@ KSL_API_C int ksl_model_create_from_file(int window_id, int* id, const char* fil
 
 KSL_API_C int ksl_model_create_from_file_v2(int window_id, int* id, const char* file, const char* model_dir,
                                             const char* resource_dir, int kind, const char* options) {
-    ksl::Core3D* core = ksl::api::core();
+    ksl::CoreServices* core = ksl::api::core();
     ksl::Window3D* window = ksl::api::window(window_id);
     if (!core || !window || !file) return 0;
     ksc::Node* model = load(core, file, model_dir, resource_dir, kind, options);
@@ -103,7 +103,7 @@ KSL_API_C int ksl_model_create_from_file_v2(int window_id, int* id, const char* 
 KSL_API_C int ksl_model_create_from_zip_file(int window_id, int* id, const char* zip, const char* file,
                                              const char* model_dir, const char* resource_dir, int kind,
                                              const char* options) {
-    ksl::Core3D* core = ksl::api::core();
+    ksl::CoreServices* core = ksl::api::core();
     ksl::Window3D* window = ksl::api::window(window_id);
     if (!core || !window || !file || (kind != 5 && kind != 6)) return 0;
     const std::string entry = std::string(model_dir ? model_dir : "") + file;
@@ -171,7 +171,7 @@ KSL_API_C int ksl_model_load_textures_from_zip_file(int window_id, int id, const
     ksl::Window3D* window = nullptr;
     ksc::Object* object = find_model(window_id, id, &window);
     if (!object) return 0;
-    ksl::Core3D* core = ksl::api::core();
+    ksl::CoreServices* core = ksl::api::core();
     ksc::Renderer* renderer = window->get_renderer();
     const auto format = static_cast<ksc::PIXEL_FORMAT>(0);
     int count = 0;
@@ -221,7 +221,7 @@ int ksl::api::model_create_from_zip(const char* zip, const char* file, const cha
 
 KSL_API_C int ksl_scene_load_from_file_v1(int window_id, int* model_id, int* camera_id, const char* file,
                                           const char* model_dir, const char* resource_dir, int kind) {
-    ksl::Core3D* core = ksl::api::core();
+    ksl::CoreServices* core = ksl::api::core();
     ksl::Window3D* window = ksl::api::window(window_id);
     if (!core || !window) return 0;
     if (!file || (kind != 1 && kind != 3)) return 1;

@@ -1,8 +1,6 @@
 #include "api/scene/ksl_api_node.h"
 
-#include "ksl_core3d.h"
-#include "ksl_kernel.h"
-#include "ksl_scene3d.h"
+#include "ksl_engine_services.h"
 #include "ksl_scene_data.h"
 #include "ksl_scene_node.h"
 #include "ksl_scene_node_script.h"
@@ -19,13 +17,12 @@ namespace {
 using ksl::api::find_node;
 
 ksl::SceneData* engine_scene_data() {
-    ksl::Core3D* engine = ksl::api::core();
-    ksl::Scene3D* scene = engine ? engine->get_scene3d() : nullptr;
-    return scene ? scene->get_scene_data() : nullptr;
+    ksl::CoreServices* engine = ksl::api::core();
+    return engine ? engine->_get_scene_data(nullptr) : nullptr;
 }
 
 ksl::SceneNode* window_scene_node(int id) {
-    return ksl::Kernel::get()->fetch_win3d_scene_node_from_cache(0, id);
+    return ksl::KernelServices::get()->fetch_win3d_scene_node_from_cache(0, id);
 }
 
 // A core node of window 0's view that `state` may be written into, for the render-flag getters.
@@ -67,7 +64,7 @@ void forget_particle_parts(ksc::Node* node, ksl::SceneData* view) {
 }
 
 bool is_live_window(const ksl::Window3D* window) {
-    ksl::Core3D* engine = ksl::api::core();
+    ksl::CoreServices* engine = ksl::api::core();
     if (!engine || !window) return false;
     for (unsigned i = 0; const ksl::Window3D* w = engine->get_win3d_by_index(i); ++i)
         if (w == window) return true;
@@ -126,7 +123,7 @@ int kill_core_node(ksc::Node* core, ksl::Window3D* window, ksl::SceneData* scene
 
 int ksl_node_getid(int* id, const char* name) {
     if (!id || !name) return 0;
-    ksl::SceneNode* node = ksl::Kernel::get()->fetch_win3d_scene_node_from_cache(0, name);
+    ksl::SceneNode* node = ksl::KernelServices::get()->fetch_win3d_scene_node_from_cache(0, name);
     if (!node) return 0;
     *id = node->getid();
     return 1;
@@ -149,14 +146,14 @@ int ksl_node_get_name(int id, char* name) {
     if (!ksl::api::core() || !name) return 0;
     if (ksc::Node* core = find_node(0, id)) return ksl::api::copy_name(name, core->get_name());
     if (ksl::SceneNode* node = window_scene_node(id)) return ksl::api::copy_name(name, node->get_name());
-    if (ksl::SceneNode* node = ksl::Kernel::get()->fetch_scene_node_from_cache(id))
+    if (ksl::SceneNode* node = ksl::KernelServices::get()->fetch_scene_node_from_cache(id))
         return ksl::api::copy_name(name, node->get_name());
     return 0;
 }
 
 int ksl_node_set_name(int id, const char* name) {
     if (!ksl::api::core() || !name) return 0;
-    if (ksl::SceneNode* node = ksl::Kernel::get()->fetch_scene_node_from_cache(id)) {
+    if (ksl::SceneNode* node = ksl::KernelServices::get()->fetch_scene_node_from_cache(id)) {
         node->set_name(name);
         return 1;
     }
@@ -169,17 +166,17 @@ int ksl_node_set_name(int id, const char* name) {
 
 int ksl_node_get_name_core3d(int id, char* name) {
     if (!ksl::api::core() || !name) return 0;
-    if (ksc::Node* core = ksl::Kernel::get()->fetch_KSC_node_from_cache(id))
+    if (ksc::Node* core = ksl::KernelServices::get()->fetch_KSC_node_from_cache(id))
         return ksl::api::copy_name(name, core->get_name());
-    if (ksl::SceneNode* node = ksl::Kernel::get()->fetch_scene_node_from_cache(id))
+    if (ksl::SceneNode* node = ksl::KernelServices::get()->fetch_scene_node_from_cache(id))
         return ksl::api::copy_name(name, node->get_name());
     return 0;
 }
 
 int ksl_node_set_name_core3d(int id, const char* name) {
     if (!ksl::api::core()) return 0;
-    ksl::SceneNode* node = ksl::Kernel::get()->fetch_scene_node_from_cache(id);
-    ksc::Node* core = ksl::Kernel::get()->fetch_KSC_node_from_cache(id);
+    ksl::SceneNode* node = ksl::KernelServices::get()->fetch_scene_node_from_cache(id);
+    ksc::Node* core = ksl::KernelServices::get()->fetch_KSC_node_from_cache(id);
     if (!name || (!node && !core)) return 0;
     if (node) node->set_name(name);
     if (core) core->set_name(name);
@@ -220,7 +217,7 @@ int ksl_node_get_child_by_index(int id, unsigned index, int* child_id) {
     // Filed so that every by-id call of the API finds the child from now on.
     if (!window->fetch_KSC_node_from_cache(child->getid())) {
         window->add_KSC_node(child);
-        ksl::Kernel::get()->add_KSC_node_to_cache(child);
+        ksl::KernelServices::get()->add_KSC_node_to_cache(child);
     }
     *child_id = child->getid();
     return 1;

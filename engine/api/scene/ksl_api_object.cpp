@@ -2,7 +2,7 @@
 #include "api/scene/ksl_api_object.h"
 
 #include "api/scene/ksl_api_object_lookup.h"
-#include "ksl_core3d.h"
+#include "ksl_engine_services.h"
 #include "ksl_scene_node_kinds.h"
 
 #include "base/ksc_mat4.h"
@@ -71,7 +71,7 @@ void set_local_transform(ksc::Object& o, const float* m) {
 
 int ksl_object_create(int* id) {
     if (!id) return 0;
-    ksl::SceneNodeObject* node = ksl::api::create_node(0, false, [](ksl::Core3D* engine) {
+    ksl::SceneNodeObject* node = ksl::api::create_node(0, false, [](ksl::CoreServices* engine) {
         return engine->_scene_graph_create_default_node_object(nullptr);
     });
     return node ? ksl::api::created(node, id) : 0;

@@ -2,7 +2,7 @@
 // Emitters and actions are reached through the system that owns them, so an id never outlives it.
 #include "api/scene/ksl_api_particle_system.h"
 
-#include "ksl_core3d.h"
+#include "ksl_engine_services.h"
 #include "ksl_scene_data.h"
 #include "ksl_scene_node_kinds.h"
 #include "ksl_window3d.h"
@@ -18,7 +18,7 @@ ksc::ParticleSystem* find(int id) {
 }
 
 // The emitter (or action) with that id among the window's particle systems.
-template <class T, class Get> T* find_part(int window_id, int id, Get get) {
+template <class T, class Get> T* find_part(int window_id, int /*id*/, Get get) {
     ksl::Window3D* window = ksl::api::window(window_id);
     ksl::SceneData* data = window ? window->get_scene_data() : nullptr;
     if (!data) return nullptr;
@@ -51,7 +51,7 @@ template <class T> int created(T* part, int* id) {
 
 KSL_API_C int ksl_ps_create(int window_id, int* id, unsigned count, float lifetime) {
     if (!ksc::count_allowed("ps create", "particles", count, ksc::MESH_MAX_VERTICES)) return 0;
-    ksl::SceneNode* node = ksl::api::create_node(window_id, false, [](ksl::Core3D* c) {
+    ksl::SceneNode* node = ksl::api::create_node(window_id, false, [](ksl::CoreServices* c) {
         return c->_scene_graph_create_default_node_particle_system(nullptr);
     });
     if (!node) return 0;

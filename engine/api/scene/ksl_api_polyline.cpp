@@ -1,7 +1,7 @@
 // Polylines of the scripting API: thin calls over the core polyline of the window's node.
 #include "api/scene/ksl_api_polyline.h"
 
-#include "ksl_core3d.h"
+#include "ksl_engine_services.h"
 #include "ksl_scene_node_kinds.h"
 #include "ksl_window3d.h"
 
@@ -27,7 +27,7 @@ unsigned num_vertices(ksc::Polyline* polyline) {
 ksl::SceneNode* create(int window_id, ksl::Window3D** target) {
     return ksl::api::create_node(
         window_id, false,
-        [](ksl::Core3D* c) { return c->_scene_graph_create_default_node_polyline(nullptr); }, target);
+        [](ksl::CoreServices* c) { return c->_scene_graph_create_default_node_polyline(nullptr); }, target);
 }
 
 void put4(const ksc::vec4& v, float* out) {

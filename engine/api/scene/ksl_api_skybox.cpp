@@ -1,7 +1,7 @@
 // Skyboxes of the scripting API: a skybox node of the window and the cube map of its core skybox.
 #include "api/scene/ksl_api_skybox.h"
 
-#include "ksl_core3d.h"
+#include "ksl_engine_services.h"
 #include "ksl_scene_node_kinds.h"
 #include "ksl_utils.h"
 #include "ksl_window3d.h"
@@ -18,11 +18,11 @@ KSL_API_C int ksl_skybox_create(int window_id, int* id, const char** files, bool
         if (!files[i]) return 0;
     ksl::Window3D* window = nullptr;
     ksl::SceneNode* node = ksl::api::create_node(
-        window_id, true, [](ksl::Core3D* c) { return c->_scene_graph_create_default_node_skybox(nullptr); },
-        &window);
+        window_id, true,
+        [](ksl::CoreServices* c) { return c->_scene_graph_create_default_node_skybox(nullptr); }, &window);
     if (!node) return 0;
     // Each face follows the file rule of textures: the entry of the demo's archive, else the disk.
-    ksl::Core3D* engine = ksl::api::core();
+    ksl::CoreServices* engine = ksl::api::core();
     const char* directory = absolute ? "" : engine->get_scenegraph_directory();
     ksl::Core3D_DemoFile faces[6];
     unsigned char* data[6] = {};

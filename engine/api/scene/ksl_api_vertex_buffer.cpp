@@ -2,7 +2,7 @@
 // core's list.
 #include "api/scene/ksl_api_vertex_buffer.h"
 
-#include "ksl_core3d.h"
+#include "ksl_engine_services.h"
 #include "ksl_utils.h"
 
 #include "base/ksc_limits.h"
@@ -24,7 +24,7 @@ struct Found {
 
 // The listed buffer and the window's renderer; nothing unless both are there.
 Found find(int window_id, int id) {
-    ksl::Core3D* core = ksl::api::core();
+    ksl::CoreServices* core = ksl::api::core();
     ksc::Renderer* renderer = ksl::api::renderer(window_id);
     ksc::VertexBuffer* vb = core && renderer ? core->vertex_buffer_get(id) : nullptr;
     return vb ? Found{vb, renderer} : Found{};
@@ -46,7 +46,7 @@ template <class Write> int typed_write(int window_id, int id, Write write) {
 } // namespace
 
 KSL_API_C int ksl_vertex_buffer_create(int window_id, int* id, unsigned size, unsigned count) {
-    ksl::Core3D* core = ksl::api::core();
+    ksl::CoreServices* core = ksl::api::core();
     ksc::Renderer* renderer = ksl::api::renderer(window_id);
     if (!core || !renderer) return 0;
     if (!ksc::count_allowed("vb create", "bytes", size, core->get_script_gpu_buffer_max_size()) ||
@@ -107,7 +107,7 @@ KSL_API_C int ksl_vertex_buffer_draw_triangles(int window_id, int id, unsigned c
 
 KSL_API_C int ksl_vertex_buffer_set_vertex_attrib_data(int, int id, unsigned index, unsigned location,
                                                        int type, int components, int stride, int offset) {
-    ksl::Core3D* core = ksl::api::core();
+    ksl::CoreServices* core = ksl::api::core();
     ksc::VertexBuffer* vb = core ? core->vertex_buffer_get(id) : nullptr;
     if (!vb) return 0;
     vb->set_vertex_attrib_data(index, location, type, components, stride, offset);
@@ -116,7 +116,7 @@ KSL_API_C int ksl_vertex_buffer_set_vertex_attrib_data(int, int id, unsigned ind
 
 KSL_API_C int ksl_vertex_buffer_set_vertex_attrib_instancing_divisor(int, int id, unsigned index,
                                                                      int divisor) {
-    ksl::Core3D* core = ksl::api::core();
+    ksl::CoreServices* core = ksl::api::core();
     ksc::VertexBuffer* vb = core ? core->vertex_buffer_get(id) : nullptr;
     if (!vb) return 0;
     vb->set_vertex_attrib_instancing_divisor(index, divisor);

@@ -2,7 +2,7 @@
 // n-body step on the arrays its scene node holds.
 #include "api/scene/ksl_api_vertex_pool.h"
 
-#include "ksl_core3d.h"
+#include "ksl_engine_services.h"
 #include "ksl_scene_node_vertex_pool.h"
 #include "ksl_utils.h"
 #include "ksl_window3d.h"
@@ -100,8 +100,9 @@ int init(unsigned count, bool nbody, bool separate, int position_dim) {
 
 KSL_API_C int KSL_C_VertexPool_Init(unsigned count, bool nbody, bool separate, int position_dim, int* id) {
     if (!ksc::count_allowed("vertex_pool create", "points", count, ksc::MESH_MAX_VERTICES)) return 0;
-    auto* node = ksl::api::create_node(
-        0, false, [](ksl::Core3D* c) { return c->_scene_graph_create_default_node_vertex_pool(nullptr); });
+    auto* node = ksl::api::create_node(0, false, [](ksl::CoreServices* c) {
+        return c->_scene_graph_create_default_node_vertex_pool(nullptr);
+    });
     if (!node) return 0;
     static_cast<ksc::VertexPool*>(node->get_KSC_node())->init_pool(count, separate, position_dim);
     if (nbody) node->nbody_alloc(pool_size(static_cast<ksc::VertexPool*>(node->get_KSC_node())));

@@ -1,7 +1,6 @@
 #include "api/ui/ksl_api_font.h"
 
-#include "ksl_core3d.h"
-#include "ksl_kernel.h"
+#include "ksl_engine_services.h"
 #include "ksl_scene_node_kinds.h"
 #include "ksl_scene_node_texture.h"
 #include "ksl_utils.h"
@@ -60,7 +59,7 @@ template <typename Bake> int load_font(int window_id, int* id, Bake bake) {
     Window3D* target = nullptr;
     SceneNodeFont* node = api::create_node(
         window_id, true,
-        [](Core3D* engine) { return engine->_scene_graph_create_default_node_font(nullptr); }, &target);
+        [](CoreServices* engine) { return engine->_scene_graph_create_default_node_font(nullptr); }, &target);
     if (!node) return 0;
     auto* font = static_cast<ksc::Font*>(node->get_KSC_node());
     // A font that did not bake is no font: nothing half-made stays in the window.
@@ -72,9 +71,9 @@ template <typename Bake> int load_font(int window_id, int* id, Bake bake) {
 // texture calls take the id.
 int texture_id_of(int window_id, ksc::Texture* t, int* texture_id) {
     Window3D* target = api::window(window_id);
-    Core3D* engine = api::core();
+    CoreServices* engine = api::core();
     if (!texture_id || !t || !target || !engine) return 0;
-    if (!Kernel::get()->fetch_win3d_KSC_node_from_cache(target->getid(), t->getid())) {
+    if (!KernelServices::get()->fetch_win3d_KSC_node_from_cache(target->getid(), t->getid())) {
         SceneNodeTexture* node = engine->_scene_graph_create_default_node_texture(nullptr);
         if (!node) return 0;
         node->set_KSC_node(target->get_renderer(), t);
@@ -127,7 +126,7 @@ int ksl_utils_stbtt_font_load_from_buffer(int window_id, int* id, const unsigned
 int ksl_utils_stbtt_font_load_from_zip(int window_id, int* id, const char* zip_name, const char* entry,
                                        float pixel_height, unsigned width, unsigned height, unsigned,
                                        unsigned) {
-    Core3D* engine = api::core();
+    CoreServices* engine = api::core();
     if (!engine || !zip_name || !*zip_name || !entry || !*entry) return 0;
     unsigned size = 0;
     unsigned char* bytes = engine->get_buffer_from_main_scene_zip_data(zip_name, entry, &size);
@@ -367,7 +366,7 @@ int KSL_C_Utils_BitmapFontCreate(int window_id, int* id, const char*, int) {
     Window3D* target = nullptr;
     SceneNodeFont* node = api::create_node(
         window_id, true,
-        [](Core3D* engine) { return engine->_scene_graph_create_default_node_font(nullptr); }, &target);
+        [](CoreServices* engine) { return engine->_scene_graph_create_default_node_font(nullptr); }, &target);
     if (!node) return 0;
     auto* font = static_cast<ksc::Font*>(node->get_KSC_node());
     if (font) font->set_viewport_info(0, 0, target->get_width(), target->get_height());
@@ -440,7 +439,7 @@ int ksl_utils_bm_font_create(int window_id, int* id, const char* file, const cha
     Window3D* target = nullptr;
     SceneNodeFont* node = api::create_node(
         window_id, true,
-        [](Core3D* engine) { return engine->_scene_graph_create_default_node_font(nullptr); }, &target);
+        [](CoreServices* engine) { return engine->_scene_graph_create_default_node_font(nullptr); }, &target);
     if (!node) return 0;
     auto* font = static_cast<ksc::Font*>(node->get_KSC_node());
     if (!font || !font->bm_load_charset(bm_path(directory, file, absolute).c_str()))

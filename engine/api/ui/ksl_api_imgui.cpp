@@ -1,6 +1,6 @@
 #include "api/ui/ksl_api_imgui.h"
 
-#include "ksl_core3d.h"
+#include "ksl_engine_services.h"
 #include "ksl_window3d.h"
 
 #include "gpu/ksc_renderer.h"
@@ -98,7 +98,7 @@ void ksl_imgui_frame_end() {
 // ---- Fonts ----
 
 int ksl_imgui_add_font_from_file(const char* zip_name, const char* file_name, float pixel_size) {
-    if (ksl::Core3D* core = ksl::api::core()) {
+    if (ksl::CoreServices* core = ksl::api::core()) {
         unsigned size = 0;
         unsigned char* data =
             file_name ? core->get_buffer_from_main_scene_zip_data(zip_name, file_name, &size) : nullptr;

@@ -1,6 +1,6 @@
 #include "api/ui/ksl_api_imgui_nodes.h"
 
-#include "ksl_core3d.h"
+#include "ksl_engine_services.h"
 
 #include "ui/ksc_imgui_editors.h"
 
@@ -180,7 +180,7 @@ namespace {
 
 // Steps of the selection read: the buffer takes the count, then the ids.
 void read_selection(bool links) {
-    ksl::Core3D* engine = ksl::api::core();
+    ksl::CoreServices* engine = ksl::api::core();
     if (!engine) return;
     std::vector<int>& buffer = engine->imnodes_selection(links);
     const int n = links ? im::imnodes_num_selected_links() : im::imnodes_num_selected_nodes();
@@ -193,7 +193,7 @@ void read_selection(bool links) {
 }
 
 int selected(bool links, int index, int* id) {
-    ksl::Core3D* engine = ksl::api::core();
+    ksl::CoreServices* engine = ksl::api::core();
     if (!engine) return 0;
     const std::vector<int>& buffer = engine->imnodes_selection(links);
     if (index < 0 || static_cast<size_t>(index) >= buffer.size()) return 0;

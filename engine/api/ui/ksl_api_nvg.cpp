@@ -1,6 +1,6 @@
 #include "api/ui/ksl_api_nvg.h"
 
-#include "ksl_core3d.h"
+#include "ksl_engine_services.h"
 #include "ksl_window3d.h"
 #include "vector/ksc_nvg.h"
 

@@ -1,8 +1,7 @@
 #include "api/utils/ksl_api_utils_app.h"
 
 #include "api/ksl_api_frame.h"
-#include "ksl_core3d.h"
-#include "ksl_kernel.h"
+#include "ksl_engine_services.h"
 #include "ksl_utils.h"
 
 #include "base/ksc_log.h"
@@ -76,12 +75,12 @@ const char* ksl_utils_vendor_name_from_vendor_id(int vendor_id) {
 }
 
 int ksl_utils_is_kestrun() {
-    return ksl::Kernel::get()->is_kestrun() ? 1 : 0;
+    return ksl::KernelServices::get()->is_kestrun() ? 1 : 0;
 }
 
 int ksl_utils_get_app_version(int* major, int* minor, int* patch, int* build) {
     int version[4] = {};
-    ksl::Kernel::get()->get_app_version(&version[0], &version[1], &version[2], &version[3]);
+    ksl::KernelServices::get()->get_app_version(&version[0], &version[1], &version[2], &version[3]);
     if (major) *major = version[0];
     if (minor) *minor = version[1];
     if (patch) *patch = version[2];
@@ -90,11 +89,11 @@ int ksl_utils_get_app_version(int* major, int* minor, int* patch, int* build) {
 }
 
 int ksl_utils_get_app_build_date(char* buffer) {
-    return copy_name(buffer, ksl::Kernel::get()->get_app_buld_date());
+    return copy_name(buffer, ksl::KernelServices::get()->get_app_buld_date());
 }
 
 int ksl_utils_get_app_name(char* buffer) {
-    return copy_name(buffer, ksl::Kernel::get()->get_app_name());
+    return copy_name(buffer, ksl::KernelServices::get()->get_app_name());
 }
 
 int ksl_utils_get_platform() {
@@ -132,25 +131,25 @@ int ksl_utils_get_os_info(char* name, char* code_name, int* major, int* minor, i
 }
 
 int ksl_utils_get_host_app_dir(char** dir) {
-    return store_text(dir, ksl::Kernel::get()->get_app_directory());
+    return store_text(dir, ksl::KernelServices::get()->get_app_directory());
 }
 
 int ksl_utils_get_scripting_libs_dir(char** dir) {
-    return store_text(dir, ksl::Kernel::get()->get_scripting_libs_directory());
+    return store_text(dir, ksl::KernelServices::get()->get_scripting_libs_directory());
 }
 
 int ksl_utils_get_command_line(char** text) {
-    return store_text(text, ksl::Kernel::get()->get_command_line());
+    return store_text(text, ksl::KernelServices::get()->get_command_line());
 }
 
 int KSL_C_Utils_GetScenegraphDirectory(char** dir) {
-    ksl::Core3D* core = ksl::api::core();
+    ksl::CoreServices* core = ksl::api::core();
     if (!core) return 0;
     return store_text(dir, core->get_scenegraph_directory());
 }
 
 int ksl_utils_get_demo_zip_filename(char* buffer, unsigned length) {
-    ksl::Core3D* core = ksl::api::core();
+    ksl::CoreServices* core = ksl::api::core();
     if (!buffer || !core) return 0;
     const char* name = core->get_main_scene_zip_filename();
     if (!name || !*name) return 0;
@@ -177,7 +176,7 @@ int KSL_C_Utils_GetRendererPtr(int window_id, void** renderer) {
 
 int KSL_C_Utils_GetRenderWindowPtr(int window_id, void** render_window) {
     if (!render_window) return 0;
-    *render_window = ksl::Kernel::get()->core3d_get_render_window(window_id);
+    *render_window = ksl::KernelServices::get()->core3d_get_render_window(window_id);
     return 1;
 }
 

@@ -1,7 +1,7 @@
 #include "api/utils/ksl_api_utils_buffer.h"
 
 #include "api/ksl_api_frame.h"
-#include "ksl_core3d.h"
+#include "ksl_engine_services.h"
 
 #include "base/ksc_limits.h"
 #include "base/ksc_utils_file.h"
@@ -18,7 +18,7 @@ constexpr int kKindZip = 3;
 
 // Files the bytes with the engine core, or frees them when it cannot.
 unsigned char* record(unsigned char* data, unsigned size, int kind) {
-    ksl::Core3D* core = ksl::api::core();
+    ksl::CoreServices* core = ksl::api::core();
     if (core && core->memory_buffer_add(data, size, kind)) return data;
     if (kind == kKindZeroed)
         free(data);
@@ -72,7 +72,7 @@ unsigned char* ksl_utils_file_buffer_create(const char* path, unsigned* size) {
 }
 
 unsigned char* ksl_utils_zip_buffer_create(const char* zip_name, const char* file_name, unsigned* size) {
-    ksl::Core3D* core = ksl::api::core();
+    ksl::CoreServices* core = ksl::api::core();
     if (!zip_name || !file_name || !size || !core) return nullptr;
     unsigned n = 0;
     unsigned char* data = core->get_buffer_from_main_scene_zip_data(zip_name, file_name, &n);
@@ -87,7 +87,7 @@ unsigned char* ksl_utils_zip_buffer_create(const char* zip_name, const char* fil
 
 int ksl_utils_buffer_kill(unsigned char* data) {
     if (!data) return 0;
-    if (ksl::Core3D* core = ksl::api::core()) core->memory_buffer_del(data);
+    if (ksl::CoreServices* core = ksl::api::core()) core->memory_buffer_del(data);
     return 1;
 }
 
@@ -105,7 +105,7 @@ int ksl_utils_buffer_to_file(unsigned char* data, unsigned size, const char* pat
 }
 
 int ksl_utils_zip_to_file(const char* zip_name, const char* file_name, const char* output_path) {
-    ksl::Core3D* core = ksl::api::core();
+    ksl::CoreServices* core = ksl::api::core();
     if (!zip_name || !file_name || !output_path || !core) return 0;
     unsigned n = 0;
     unsigned char* data = core->get_buffer_from_main_scene_zip_data(zip_name, file_name, &n);
@@ -116,14 +116,14 @@ int ksl_utils_zip_to_file(const char* zip_name, const char* file_name, const cha
 }
 
 int ksl_utils_buffer_check(const void* data, unsigned long long offset, unsigned long long bytes) {
-    ksl::Core3D* core = ksl::api::core();
+    ksl::CoreServices* core = ksl::api::core();
     unsigned long long room = 0;
     if (!core || !data || !core->memory_buffer_room(data, &room)) return 0;
     return offset <= room && bytes <= room - offset ? 1 : 0;
 }
 
 int ksl_utils_buffer_room(const void* address, unsigned long long* room) {
-    ksl::Core3D* core = ksl::api::core();
+    ksl::CoreServices* core = ksl::api::core();
     return core && room && core->memory_buffer_room(address, room) ? 1 : 0;
 }
 

@@ -1,7 +1,6 @@
 #include "api/utils/ksl_api_utils_clipboard.h"
 
-#include "ksl_core3d.h"
-#include "ksl_kernel.h"
+#include "ksl_engine_services.h"
 #include "ksl_window3d.h"
 
 #include "kernel/ksc_utils_desktop.h"
@@ -87,14 +86,14 @@ int ksl_utils_drag_n_drop_get_check_scene_file() {
 }
 
 int ksl_utils_set_new_scene_data(const char* filename, int a, int b, int flag, const char* name) {
-    Core3D* engine = api::core();
+    CoreServices* engine = api::core();
     if (!engine) return 0;
     engine->load_new_scene_set_data(filename, a, b, flag, name);
     return 1;
 }
 
 int ksl_utils_set_keyboard_key_enabled_state(int key, int enabled) {
-    Core3D* engine = api::core();
+    CoreServices* engine = api::core();
     if (engine && key >= 0 && key <= 255) engine->keyboard_set_key_enabled_state(key, enabled);
     return 1;
 }
@@ -108,7 +107,7 @@ int ksl_utils_get_desktop_resolution(int* width, int* height) {
 }
 
 int ksl_utils_get_hw_platform(char* text) {
-    const char* name = Kernel::get()->get_hw_platform();
+    const char* name = KernelServices::get()->get_hw_platform();
     if (!text || !name || !*name) return 0;
     snprintf(text, 128, "%s", name);
     return 1;

@@ -1,7 +1,7 @@
 #include "api/utils/ksl_api_utils_desktop.h"
 
 #include "api/ksl_api_frame.h"
-#include "ksl_core3d.h"
+#include "ksl_engine_services.h"
 #include "ksl_utils.h"
 #include "ksl_window3d.h"
 
@@ -46,7 +46,7 @@ int ksl_utils_set_progress_bar_caption(int window_id, const char* caption) {
 }
 
 int ksl_utils_drop_files_get_num_files(unsigned* count) {
-    ksl::Core3D* core = ksl::api::core();
+    ksl::CoreServices* core = ksl::api::core();
     if (!count || !core) return 0;
     unsigned n = core->drop_files_get_num_files();
     if (n == 0) n = core->drop_files_get_num_files_w();
@@ -56,13 +56,13 @@ int ksl_utils_drop_files_get_num_files(unsigned* count) {
 }
 
 int ksl_utils_drop_files_get_file_by_index(unsigned index, char* buffer, unsigned length) {
-    ksl::Core3D* core = ksl::api::core();
+    ksl::CoreServices* core = ksl::api::core();
     if (!core || !buffer) return 0;
     return core->drop_files_get_file_by_index(index, buffer, length);
 }
 
 int ksl_utils_drop_files_get_file_by_index_w(unsigned index, wchar_t* buffer, unsigned length) {
-    ksl::Core3D* core = ksl::api::core();
+    ksl::CoreServices* core = ksl::api::core();
     if (!core || !buffer) return 0;
     return core->drop_files_get_file_by_index_w(index, buffer, length);
 }

@@ -1,7 +1,7 @@
 #include "api/utils/ksl_api_utils_digest.h"
 
 #include "api/ksl_api_frame.h"
-#include "ksl_core3d.h"
+#include "ksl_engine_services.h"
 
 #include "base/ksc_utils_digest.h"
 #include "base/ksc_utils_file.h"
@@ -21,7 +21,7 @@ class FileBytes {
 public:
     FileBytes(const char* zip_name, const char* filename) {
         if (!filename || !*filename) return;
-        if (ksl::Core3D* core = ksl::api::core()) {
+        if (ksl::CoreServices* core = ksl::api::core()) {
             unsigned n = 0;
             unsigned char* bytes = core->get_buffer_from_main_scene_zip_data(zip_name, filename, &n);
             if (bytes && n) {

@@ -1,8 +1,7 @@
 // Downloads and the version check of the scripting API.
 #include "api/utils/ksl_api_utils_download.h"
 
-#include "ksl_core3d.h"
-#include "ksl_kernel.h"
+#include "ksl_engine_services.h"
 
 #include "kernel/ksc_utils_desktop.h"
 
@@ -152,7 +151,7 @@ void set_lib_dir(const char* lib_dir) {
         ksc::utils::curl_set_dll_dir(lib_dir);
         return;
     }
-    const char* app = ksl::Kernel::get()->get_app_directory();
+    const char* app = ksl::KernelServices::get()->get_app_directory();
     ksc::utils::curl_set_dll_dir((std::string(app ? app : "") + "dylibs/").c_str());
 }
 
@@ -201,7 +200,7 @@ KSL_API_C int ksl_utils_curl_download_file_in_memory(const char* lib_dir, const 
     unsigned char* body = nullptr;
     unsigned bytes = 0;
     if (!ksc::utils::curl_download_file_in_memory(url, &body, &bytes)) return 0;
-    ksl::Core3D* core = ksl::api::core();
+    ksl::CoreServices* core = ksl::api::core();
     if (body && (!data || (core && !core->memory_buffer_add(body, bytes, kFreedBuffer)))) {
         ksc::utils::curl_free_memory(body);
         if (data) return 0;
@@ -214,7 +213,7 @@ KSL_API_C int ksl_utils_curl_download_file_in_memory(const char* lib_dir, const 
 
 KSL_API_C int ksl_utils_curl_free_memory(unsigned char* data) {
     if (!data) return 0;
-    ksl::Core3D* core = ksl::api::core();
+    ksl::CoreServices* core = ksl::api::core();
     if (!core) return ksc::utils::curl_free_memory(data) ? 1 : 0;
     // Only what the engine core holds: a script's pointer may be anything.
     if (!core->memory_buffer_room(data, nullptr)) return 0;

@@ -1,7 +1,7 @@
 #include "api/utils/ksl_api_utils_files.h"
 
 #include "api/ksl_api_frame.h"
-#include "ksl_core3d.h"
+#include "ksl_engine_services.h"
 
 #include "base/ksc_utils_file.h"
 #include "base/ksc_utils.h"
@@ -17,7 +17,7 @@ namespace {
 // A mapped segment is filed with the engine core's buffers (kind 0: never freed there), so the
 // byte-buffer calls reach it as far as the segment goes.
 void file_mapping(void* address, int shmid) {
-    ksl::Core3D* core = ksl::api::core();
+    ksl::CoreServices* core = ksl::api::core();
     struct shmid_ds info;
     if (!core || !address || core->memory_buffer_room(address, nullptr) ||
         shmctl(shmid, IPC_STAT, &info) != 0)
@@ -27,7 +27,7 @@ void file_mapping(void* address, int shmid) {
 }
 
 void unfile_mapping(const char* name) {
-    ksl::Core3D* core = ksl::api::core();
+    ksl::CoreServices* core = ksl::api::core();
     const ksc::utils::ksc_shmem_t* record = ksc::utils::_shmem_get(name);
     if (core && record && record->address)
         core->memory_buffer_del(static_cast<unsigned char*>(record->address));

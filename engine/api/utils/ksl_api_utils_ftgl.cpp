@@ -1,7 +1,7 @@
 #include "api/utils/ksl_api_utils_ftgl.h"
 #include "api/plugins/ksl_api_plugin_calls.h"
 
-#include "ksl_core3d.h"
+#include "ksl_engine_services.h"
 #include "ksl_scene_node_kinds.h"
 
 #include "gpu/ksc_gpu_program.h"
@@ -61,7 +61,7 @@ int ksl_utils_ftgl_text2d_init(int* id, int font_texture, const char* text) {
     ksc::FreeTypeGLPluginInterface* plugin = acquired();
     if (!plugin) return 0;
     SceneNodeFont* node = api::create_node(
-        0, true, [](Core3D* engine) { return engine->_scene_graph_create_default_node_font(nullptr); });
+        0, true, [](CoreServices* engine) { return engine->_scene_graph_create_default_node_font(nullptr); });
     if (!node) return 0;
     // What the plug-in answers is its own: the node stays, empty when it refused.
     plugin->text2d_init(static_cast<ksc::Font*>(node->get_KSC_node()), font_texture, text);

@@ -1,7 +1,7 @@
 // Math and colour utilities of the scripting API.
 #include "api/utils/ksl_api_utils_math.h"
 
-#include "ksl_core3d.h"
+#include "ksl_engine_services.h"
 
 #include "base/ksc_math.h"
 #include "base/ksc_quat.h"
@@ -38,14 +38,14 @@ int project(int camera_id, const ksc::mat4& model, const float* point, float* xy
 } // namespace
 
 KSL_API_C int ksl_utils_trackball_init(float radius, int width, int height) {
-    ksl::Core3D* core = ksl::api::core();
+    ksl::CoreServices* core = ksl::api::core();
     if (!core) return 0;
     core->trackball_set(radius, width, height);
     return 1;
 }
 
 KSL_API_C int ksl_utils_trackball_get_orientation(int x0, int y0, int x1, int y1, float* quat) {
-    ksl::Core3D* core = ksl::api::core();
+    ksl::CoreServices* core = ksl::api::core();
     if (!core || !quat) return 0;
     core->trackball_get_rotation(x0, y0, x1, y1, quat);
     return 1;

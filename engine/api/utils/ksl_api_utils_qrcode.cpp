@@ -1,7 +1,7 @@
 // QR codes of the scripting API over the core's QR service.
 #include "api/utils/ksl_api_utils_qrcode.h"
 
-#include "ksl_core3d.h"
+#include "ksl_engine_services.h"
 #include "ksl_scene_node_texture.h"
 #include "ksl_window3d.h"
 
@@ -21,7 +21,7 @@ KSL_API_C int ksl_utils_qr_code_gen(const char* text, int* texture_id, int ecc_l
     if (!text) return 0;
     ksl::Window3D* window = nullptr;
     ksl::SceneNode* node = ksl::api::create_node(
-        0, true, [](ksl::Core3D* c) { return c->_scene_graph_create_default_node_texture(nullptr); },
+        0, true, [](ksl::CoreServices* c) { return c->_scene_graph_create_default_node_texture(nullptr); },
         &window);
     if (!node) return 0;
     auto* texture = static_cast<ksc::Texture*>(node->get_KSC_node());

@@ -2,7 +2,7 @@
 // spline node.
 #include "api/utils/ksl_api_utils_scene.h"
 
-#include "ksl_core3d.h"
+#include "ksl_engine_services.h"
 #include "ksl_scene_data.h"
 #include "ksl_scene_node_kinds.h"
 #include "ksl_window3d.h"
@@ -71,8 +71,9 @@ KSL_API_C int ksl_utils_raycast_object(int window_id, float* origin, float* dire
 }
 
 KSL_API_C int ksl_utils_create_spline(int window_id, int* id) {
-    ksl::SceneNode* node = ksl::api::create_node(
-        window_id, false, [](ksl::Core3D* c) { return c->_scene_graph_create_default_node_spline(nullptr); });
+    ksl::SceneNode* node = ksl::api::create_node(window_id, false, [](ksl::CoreServices* c) {
+        return c->_scene_graph_create_default_node_spline(nullptr);
+    });
     return node ? ksl::api::created(node, id) : 0;
 }
 
@@ -110,8 +111,9 @@ ksc::Grid* find_grid(int window_id, int id) {
 } // namespace
 
 KSL_API_C int ksl_utils_grid_create(int window_id, int* id) {
-    ksl::SceneNode* node = ksl::api::create_node(
-        window_id, true, [](ksl::Core3D* c) { return c->_scene_graph_create_default_node_grid(nullptr); });
+    ksl::SceneNode* node = ksl::api::create_node(window_id, true, [](ksl::CoreServices* c) {
+        return c->_scene_graph_create_default_node_grid(nullptr);
+    });
     return node ? ksl::api::created(node, id) : 0;
 }
 
@@ -162,7 +164,7 @@ namespace {
 // Files an object node holding the new guide in the engine scene and the window; the guide's
 // parameters are set by the caller, which then builds it. Null (the guide deleted) without a window.
 template <class Guide> Guide* new_guide(int window_id, int* id) {
-    ksl::Core3D* core = ksl::api::core();
+    ksl::CoreServices* core = ksl::api::core();
     ksl::Window3D* window = ksl::api::window(window_id);
     if (!core || !window) return nullptr;
     auto* guide = new Guide;

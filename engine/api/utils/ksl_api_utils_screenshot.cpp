@@ -1,6 +1,6 @@
 #include "api/utils/ksl_api_utils_screenshot.h"
 
-#include "ksl_core3d.h"
+#include "ksl_engine_services.h"
 #include "ksl_utils.h"
 #include "ksl_window3d.h"
 

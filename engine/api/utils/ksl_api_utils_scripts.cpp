@@ -2,8 +2,7 @@
 
 #include "api/ksl_api_frame.h"
 #include "api/utils/ksl_api_sqlite3.h"
-#include "ksl_core3d.h"
-#include "ksl_core3d_data.h"
+#include "ksl_engine_services.h"
 #include "ksl_kmod_script.h"
 #include "ksl_scene_data.h"
 #include "ksl_scene_node_script.h"
@@ -46,7 +45,7 @@ int run(int window_id, const char* code, unsigned length, int language) {
 }
 
 ksl::SceneData* scene_data() {
-    ksl::Core3D* core = ksl::api::core();
+    ksl::CoreServices* core = ksl::api::core();
     return core ? core->_get_scene_data(nullptr) : nullptr;
 }
 
@@ -91,7 +90,7 @@ const char* ksl_utils_get_scripting_last_error_message(int language) {
 }
 
 int ksl_utils_do_file_from_zip(int window_id, const char* zip_name, const char* file_name, int language) {
-    ksl::Core3D* core = ksl::api::core();
+    ksl::CoreServices* core = ksl::api::core();
     if (!core || !zip_name || !file_name) return 0;
     unsigned size = 0;
     unsigned char* bytes = core->get_buffer_from_main_scene_zip_data(zip_name, file_name, &size);
@@ -117,7 +116,7 @@ int ksl_utils_exe_lua_script_dynlib(int, const char*, bool, const char*) {
 
 int ksl_utils_execute_script(const char* name, int window_id, bool in_thread, bool worker_window,
                              unsigned reserved) {
-    ksl::Core3D* core = ksl::api::core();
+    ksl::CoreServices* core = ksl::api::core();
     if (!core || !name) return 0;
     return core->execute_script(name, ksl::api::window(window_id), in_thread, worker_window, reserved);
 }
@@ -133,12 +132,12 @@ const char* ksl_script_get_error_message(const char* name) {
 
 int ksl_script_check_file_compilation(ksl::SCRIPT_LANGUAGE language, const char* file_name,
                                       const char* chunk_name) {
-    ksl::Core3D* core = ksl::api::core();
+    ksl::CoreServices* core = ksl::api::core();
     return core && core->script_check_file_compilation(language, file_name, chunk_name) ? 1 : 0;
 }
 
 int ksl_script_update_from_file(const char* name, const char* file_name) {
-    ksl::Core3D* core = ksl::api::core();
+    ksl::CoreServices* core = ksl::api::core();
     ksl::SceneNodeScript* node = core ? script_by_name(name) : nullptr;
     return node ? core->load_script_file_live_coding(node, file_name) : 0;
 }
@@ -186,12 +185,12 @@ int KSL_C_Script_GetSourceCode(int id, char* buffer, unsigned* length) {
 }
 
 int KSL_C_Script_IsValid(ksl::SCRIPT_LANGUAGE language, const char* source) {
-    ksl::Core3D* core = ksl::api::core();
+    ksl::CoreServices* core = ksl::api::core();
     return core && source && core->is_script_valid(language, source, "ksl_lua_noname") ? 1 : 0;
 }
 
 int KSL_C_Script_Update(int id, const char* source, ksl::SCRIPT_LANGUAGE language,
                         ksl::SCRIPT_RUN_MODE run_mode) {
-    ksl::Core3D* core = ksl::api::core();
+    ksl::CoreServices* core = ksl::api::core();
     return core && source ? core->update_script(id, source, language, run_mode) : 0;
 }

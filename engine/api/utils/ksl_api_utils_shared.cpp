@@ -1,7 +1,7 @@
 #include "api/utils/ksl_api_utils_shared.h"
 
 #include "api/ksl_api_frame.h"
-#include "ksl_core3d.h"
+#include "ksl_engine_services.h"
 #include "ksl_core3d_script_shared_variable.h"
 
 namespace {
@@ -10,7 +10,7 @@ using Variable = ksl::Core3D_ScriptSharedVariable;
 
 // Runs `act` on the variable under the lock; 1 when it was found.
 template <class Act> int with_variable(const char* name, int id, bool by_id, Act&& act) {
-    ksl::Core3D* core = ksl::api::core();
+    ksl::CoreServices* core = ksl::api::core();
     if (!core || (!by_id && !name)) return 0;
     core->shared_variable_lock();
     Variable* variable = by_id ? core->shared_variable_get_by_id(id) : core->shared_variable_get(name);
@@ -20,7 +20,7 @@ template <class Act> int with_variable(const char* name, int id, bool by_id, Act
 }
 
 int create(int* id, const char* name, const char* kind, unsigned count, bool array) {
-    ksl::Core3D* core = ksl::api::core();
+    ksl::CoreServices* core = ksl::api::core();
     if (!core || !name || (array && (!kind || count == 0))) return 0;
     // Refused before the variable is made: no half-made variable is left.
     if (array && !Variable::array_size_allowed(kind, count)) return 0;
@@ -45,7 +45,7 @@ int ksl_utils_shared_variable_create_v2(int, int* id, const char* name, const ch
 }
 
 int ksl_utils_shared_variable_kill(int, const char* name) {
-    ksl::Core3D* core = ksl::api::core();
+    ksl::CoreServices* core = ksl::api::core();
     if (!core || !name) return 0;
     core->shared_variable_lock();
     const int killed = core->shared_variable_kill(name);
@@ -54,7 +54,7 @@ int ksl_utils_shared_variable_kill(int, const char* name) {
 }
 
 int ksl_utils_shared_variable_killall(int) {
-    ksl::Core3D* core = ksl::api::core();
+    ksl::CoreServices* core = ksl::api::core();
     return core ? core->shared_variable_killall() : 0;
 }
 

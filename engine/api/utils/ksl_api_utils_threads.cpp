@@ -1,6 +1,6 @@
 #include "api/utils/ksl_api_utils_threads.h"
 
-#include "ksl_core3d.h"
+#include "ksl_engine_services.h"
 #include "ksl_kmod_script.h"
 #include "ksl_window3d.h"
 
@@ -9,22 +9,22 @@
 using ksl::api::core;
 
 int ksl_thread_lock_create(unsigned* index) {
-    ksl::Core3D* c = core();
+    ksl::CoreServices* c = core();
     return c ? c->thread_lock_create(index) : 0;
 }
 
 int ksl_thread_lock_kill_all() {
-    ksl::Core3D* c = core();
+    ksl::CoreServices* c = core();
     return c ? c->thread_lock_kill_all() : 0;
 }
 
 int ksl_thread_lock_acquire(unsigned index) {
-    ksl::Core3D* c = core();
+    ksl::CoreServices* c = core();
     return c ? c->thread_lock_acquire(index) : 0;
 }
 
 int ksl_thread_lock_release(unsigned index) {
-    ksl::Core3D* c = core();
+    ksl::CoreServices* c = core();
     return c ? c->thread_lock_release(index) : 0;
 }
 

@@ -1,7 +1,7 @@
 #include "api/utils/ksl_api_utils_time.h"
 
 #include "api/ksl_api_frame.h"
-#include "ksl_core3d.h"
+#include "ksl_engine_services.h"
 #include "ksl_window3d.h"
 
 #include "base/ksc_utils.h"
@@ -17,7 +17,7 @@ ksl::Window3D* current_window() {
     if (ksl::Window3D* window = ksl::api::window(0)) return window;
     // Once the main window is gone, id 0 names no window; a window's own thread still reads its own
     // times and count (the last window to end runs its TERMINATE scripts then).
-    ksl::Core3D* engine = ksl::api::core();
+    ksl::CoreServices* engine = ksl::api::core();
     return engine ? engine->get_window3d_in_current_thread() : nullptr;
 }
 
@@ -45,7 +45,7 @@ int ksl_utils_time_to_hour_min_sec(float seconds, int* parts, char* text) {
 }
 
 int ksl_utils_get_uptime(float* seconds) {
-    ksl::Core3D* core = ksl::api::core();
+    ksl::CoreServices* core = ksl::api::core();
     if (!seconds || !core) return 0;
     *seconds = core->get_uptime();
     return 1;
