@@ -2,7 +2,7 @@
 // node filed in the window, filled by the texture manager, then set up and uploaded; a failure
 // traces its line and leaves no node behind.
 #include "api/gpu/ksl_api_texture.h"
-#include "api/utils/ksl_api_user_library.h"
+#include "api/common/ksl_api_user_library.h"
 
 #include "api/scene/ksl_api_mesh.h"
 

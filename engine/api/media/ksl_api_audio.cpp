@@ -1,5 +1,5 @@
 #include "api/media/ksl_api_audio.h"
-#include "api/plugins/ksl_api_plugins.h"
+#include "api/common/ksl_api_plugins.h"
 
 #include "api/utils/ksl_api_sqlite3.h"
 

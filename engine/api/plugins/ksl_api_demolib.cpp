@@ -1,6 +1,6 @@
 #include "api/plugins/ksl_api_demolib.h"
 
-#include "api/plugins/ksl_api_plugin_calls.h"
+#include "api/common/ksl_api_plugin_calls.h"
 #include "api/gpu/ksl_api_texture.h"
 #include "api/utils/ksl_api_utils_desktop.h"
 

@@ -5,14 +5,14 @@
 // noted; outputs that may be null are marked.
 #pragma once
 
-#include "api/plugins/ksl_api_plugin_calls.h"
+#include "api/common/ksl_api_plugin_calls.h"
 
 #include <cstdint>
 
 // Made from the plug-in table: the power limit and logo calls pass (gpu, ...) to slots 30 to 33.
 #define KSL_PLUGIN_FAMILY tml
 #define KSC_PLUGIN_TABLE "api/plugins/iface/ksc_gpumon_plugin.inc"
-#include "api/plugins/ksl_api_plugin_declare.inc"
+#include "api/common/ksl_api_plugin_declare.inc"
 
 KSL_API_C int ksl_tml_update();
 KSL_API_C int ksl_tml_update_v2();

@@ -2,7 +2,7 @@
 // meshes read from a user library, with the engine core's vertex allocation parameters.
 #include "api/scene/ksl_api_mesh.h"
 #include "api/ksl_api_frame.h"
-#include "api/utils/ksl_api_user_library.h"
+#include "api/common/ksl_api_user_library.h"
 
 #include "ksl_core3d.h"
 #include "ksl_scene3d.h"

@@ -1,4 +1,4 @@
-#include "api/utils/ksl_api_user_library.h"
+#include "api/common/ksl_api_user_library.h"
 
 #include "api/scene/ksl_api_mesh.h"
 #include "ksl_utils.h"
