@@ -1,7 +1,7 @@
 // The image-processing family. The engine owns the texture nodes, core textures, mipmap requests and
 // uploads around the plug-in; the plug-in owns the images, attached to a texture's data record.
 #include "api/plugins/ksl_api_imagemagick.h"
-#include "api/gpu/ksl_api_texture.h"
+#include "api/common/ksl_api_texture_making.h"
 
 #include "ksl_core3d.h"
 #include "ksl_globals.h"
