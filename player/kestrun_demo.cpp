@@ -6,7 +6,7 @@
 #include "kestrun_window.h"
 #include "kestrun_x11.h"
 
-#include "api/plugins/ksl_api_twbar.h"
+#include "api/utils/ksl_api_twbar.h"
 #include "ksl_app_engine.h"
 
 #include "base/ksc_global_id.h"

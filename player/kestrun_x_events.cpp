@@ -11,7 +11,7 @@
 #include "kestrun_x11.h"
 
 #include "api/ui/ksl_api_imgui.h"
-#include "api/plugins/ksl_api_twbar.h"
+#include "api/utils/ksl_api_twbar.h"
 #include "api/utils/ksl_api_utils_clipboard.h"
 #include "api/scene/ksl_api_window.h"
 #include "ksl_app_engine.h"

@@ -2,7 +2,7 @@
 // ksl_families.inc a Lua module (its registration and listing, defined by the family's own file
 // through api/ksl_api_module.inc) with its listing position, and with it the hooks of the engine's
 // plug-in notices. The engine names none of these symbols; it keeps what is installed here.
-#include "api/plugins/ksl_api_plugin_notices.h"
+#include "api/common/ksl_api_plugin_notices.h"
 #include "ksl_lua_modules.h"
 #include "ksl_plugin_notices.h"
 

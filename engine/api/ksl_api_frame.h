@@ -13,8 +13,8 @@
 //     _CLASS, _ROWS) and includes api/ksl_api_module.inc, which declares the module class and makes
 //     the registration and the listing from the rows; then come the few wrappers the generator cannot
 //     make (KSL_API_OWN rows: arguments out of the C order, tables, guards), which read and push with
-//     the functions here. A family whose OWN wrappers fill several files declares its class in
-//     ksl_api_<family>_lua.h.
+//     the functions here. A family whose OWN wrappers fill several files (the others named
+//     ksl_api_<family>_lua_<part>.cpp) declares its class in ksl_api_<family>_lua.h.
 //   engine/ksl_families.inc: the family's row (Lua name, registration suffix, listing position),
 //     from which api/ksl_api_families.cpp hands the module list to the engine when the library loads.
 #pragma once

@@ -7,7 +7,7 @@
 #include "plugin_fake_harness.h"
 #include "fake_gpumon.h"
 #include "api/plugins/ksl_api_gpumon.h"
-#include "api/plugins/ksl_api_plugins.h"
+#include "api/common/ksl_api_plugins.h"
 
 #include "base/ksc_utils.h"
 #include "kernel/ksc_kernel.h"

@@ -518,7 +518,9 @@ TEST_F(ImguiApiTest, FullScreenTextFieldsDrawTheirVisibleText) {
             ImDrawData* d = ImGui::GetDrawData();
             ASSERT_NE(nullptr, d);
             EXPECT_TRUE(d->Valid);
-            if (std::string(field) == "multi") EXPECT_GT(d->TotalVtxCount, 65536);
+            if (std::string(field) == "multi") {
+                EXPECT_GT(d->TotalVtxCount, 65536);
+            }
             std::vector<unsigned char> rgba(kWidth * kHeight * 4);
             glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
             int ink = 0;

@@ -8,7 +8,7 @@
 #include "api/plugins/ksl_api_cuda.h"
 #include "api/ksl_api_frame.h"
 #include "api/plugins/ksl_api_opencl.h"
-#include "api/plugins/ksl_api_plugins.h"
+#include "api/common/ksl_api_plugins.h"
 #include "module_listing.h"
 #include "plugin_fake_harness.h"
 

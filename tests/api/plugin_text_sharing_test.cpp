@@ -6,7 +6,7 @@
 
 #include "fake_ftgl.h"
 #include "fake_spout.h"
-#include "api/plugins/ksl_api_plugins.h"
+#include "api/common/ksl_api_plugins.h"
 #include "api/utils/ksl_api_utils_ftgl.h"
 #include "api/utils/ksl_api_utils_spout.h"
 #include "plugin_fake_harness.h"

@@ -5,7 +5,7 @@
 
 #include "plugin_fake_harness.h"
 #include "fake_twbar.h"
-#include "api/plugins/ksl_api_twbar.h"
+#include "api/utils/ksl_api_twbar.h"
 
 #include <X11/Xlib.h>
 

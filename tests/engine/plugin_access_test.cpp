@@ -8,7 +8,7 @@
 #include "api/plugins/ksl_api_openvr.h"
 #include "api/plugins/ksl_api_physx3.h"
 #include "api/plugins/ksl_api_physx4.h"
-#include "api/plugins/ksl_api_plugins.h"
+#include "api/common/ksl_api_plugins.h"
 #include "ksl_core3d.h"
 #include "ksl_kernel.h"
 

@@ -7,7 +7,7 @@
 #include "player_process.h"
 
 #include "fake_twbar.h"
-#include "api/plugins/ksl_api_twbar.h"
+#include "api/utils/ksl_api_twbar.h"
 #include "ksl_core3d.h"
 #include "ksl_kernel.h"
 

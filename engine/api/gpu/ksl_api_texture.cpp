@@ -2,9 +2,7 @@
 // node filed in the window, filled by the texture manager, then set up and uploaded; a failure
 // traces its line and leaves no node behind.
 #include "api/gpu/ksl_api_texture.h"
-#include "api/utils/ksl_api_user_library.h"
-
-#include "api/scene/ksl_api_mesh.h"
+#include "api/common/ksl_api_user_library.h"
 
 #include "ksl_engine_services.h"
 #include "ksl_plugin_table.h"
@@ -802,20 +800,3 @@ int ksl_texture_heman_generate_planet_map(int window_id, int* id1, int* id2, int
     return generate_map(&ksc::TerrainGenerator::generate_planet_map, window_id, ids, values, count, positions,
                         colors);
 }
-
-namespace ksl::api {
-
-bool begin_texture(int window_id, TextureMaking* m) {
-    m->node = create_node(
-        window_id, true, [](CoreServices* c) { return c->_scene_graph_create_default_node_texture(nullptr); },
-        &m->window);
-    if (!m->node) return false;
-    m->texture = static_cast<ksc::Texture*>(m->node->get_KSC_node());
-    if (!m->texture || !m->window) {
-        undo_create(m->node);
-        return false;
-    }
-    return true;
-}
-
-} // namespace ksl::api

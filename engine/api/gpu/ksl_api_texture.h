@@ -8,6 +8,7 @@
 // the disk at that path.
 #pragma once
 
+#include "api/common/ksl_api_texture_making.h"
 #include "api/ksl_api_frame.h"
 
 // ---- 2D textures from image files ----
@@ -83,9 +84,6 @@ KSL_API_C int ksl_texture_create_from_dynlib_v2(int window_id, const char* lib_f
                                                 bool free_cpu_memory, unsigned int texture_unit);
 
 // ---- Empty textures ----
-// Makes an empty width x height 2D texture in the given pixel format, uploaded at once; answers its id.
-KSL_API_C int ksl_texture_create_2d(int window_id, int* id, unsigned int width, unsigned int height,
-                                    int pixel_format, bool gen_mipmaps);
 // Makes an empty 2D-array texture of `num_layers` layers and answers its id; nothing is uploaded:
 // the layers are loaded and uploaded later.
 KSL_API_C int ksl_texture_create_2d_array(int window_id, int* id, unsigned int width, unsigned int height,
@@ -278,28 +276,3 @@ KSL_API_C int ksl_texture_heman_generate_island_map(int window_id, int* id1, int
 KSL_API_C int ksl_texture_heman_generate_planet_map(int window_id, int* id1, int* id2, int* id3, int value1,
                                                     int value2, int value3, int count, int* positions,
                                                     unsigned char* colors);
-
-namespace ksc {
-class Texture;
-}
-
-namespace ksl {
-class SceneNodeTexture;
-class Window3D;
-
-namespace api {
-
-// A texture node being made in a window (for the texture calls and the families that fill a texture
-// through a plug-in): its node, filed in `window`, and the core texture it wraps.
-struct TextureMaking {
-    Window3D* window = nullptr;
-    SceneNodeTexture* node = nullptr;
-    ksc::Texture* texture = nullptr;
-};
-
-// Makes a default texture node and files it in the window; false (nothing left behind) when the
-// window does not resolve or the node cannot be made.
-bool begin_texture(int window_id, TextureMaking* m);
-
-} // namespace api
-} // namespace ksl

@@ -3,7 +3,7 @@
 #include "api/gpu/ksl_api_texture.h"
 
 #include "ksl_utils.h"
-#include "api/media/ksl_api_av.h"
+#include "api/common/ksl_api_video_texture.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
 #include "api/media/ksl_api_audio.h"
-#include "api/plugins/ksl_api_plugins.h"
+#include "api/common/ksl_api_plugins.h"
 
-#include "api/utils/ksl_api_sqlite3.h"
+#include "api/common/ksl_api_sqlite3_blob.h"
 
 #include "ksl_engine_services.h"
 

@@ -1,5 +1,5 @@
 #include "api/media/ksl_api_av.h"
-#include "api/plugins/ksl_api_plugins.h"
+#include "api/common/ksl_api_plugins.h"
 
 #include "ksl_engine_services.h"
 #include "ksl_plugin_table.h"

@@ -4,6 +4,7 @@
 // that open, start or set options load it on first use, the others only look at the loaded one.
 #pragma once
 
+#include "api/common/ksl_api_video_texture.h"
 #include "api/ksl_api_frame.h"
 
 // 1 when ksl_ffmpeg_get_plugin gives a plug-in, else 0.
@@ -14,17 +15,6 @@ KSL_API_C int ksl_ffmpeg_load_plugin();
 KSL_API_C int ksl_video_init();
 KSL_API_C int ksl_video_set_option_1i(const char* name, int value);
 KSL_API_C int ksl_video_set_option_str(const char* name, const char* value);
-// A new texture node in the window playing `path` (below the scene-graph directory unless
-// `absolute`). 0 when it does not open; the node then stays in the window.
-KSL_API_C int ksl_video_stream_open(int window_id, int* node_id, const char* path, int absolute, int format);
-// 1 when a new frame was put into the texture.
-KSL_API_C int ksl_video_stream_grab_frame(int window_id, int node_id);
-KSL_API_C int ksl_video_stream_close(int window_id, int node_id);
-KSL_API_C int ksl_video_get_framerate(int window_id, int node_id, double* fps);
-KSL_API_C int ksl_video_get_duration(int window_id, int node_id, int* seconds);
-KSL_API_C int ksl_video_convert_frame_time_to_frame_number(int window_id, int node_id, int time, int* frame);
-KSL_API_C int ksl_video_seek_frame(int window_id, int node_id, int frame);
-KSL_API_C int ksl_video_seek_frame_time(int window_id, int node_id, int time);
 
 // ---- media blocks by id ----
 
@@ -63,6 +53,4 @@ void av_get_streams_index(int id, int* video, int* audio);
 void av_video_get_frame_stats(int id, int* decoded, int* uploaded);
 int av_video_init_texture(int id, int unused);
 int av_seek_frame_time(int id, double seconds);
-// kz_texture's video_stream_open: the node id, 0 when nothing opened.
-int texture_video_stream_open(const char* path, int absolute, int kind);
 } // namespace ksl::api

@@ -1,8 +1,8 @@
 #include "api/plugins/ksl_api_as.h"
 
-#include "api/plugins/ksl_api_plugin_calls.h"
+#include "api/common/ksl_api_plugin_calls.h"
 
-#include "api/plugins/ksl_api_plugin_notices.h"
+#include "api/common/ksl_api_plugin_notices.h"
 
 #include "gpu/ksc_renderer.h"
 #include "api/plugins/iface/ksc_artifact_scanner_plugin.h"

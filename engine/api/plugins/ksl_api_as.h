@@ -5,7 +5,7 @@
 #pragma once
 
 #include "api/ksl_api_frame.h"
-#include "api/plugins/ksl_api_plugins.h"
+#include "api/common/ksl_api_plugins.h"
 
 // 0 when the plug-in cannot be had; else 1 with its id stored through id (when not null).
 KSL_API_C int ksl_as_create(int window, int* id);

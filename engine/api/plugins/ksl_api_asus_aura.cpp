@@ -1,6 +1,6 @@
 #include "api/plugins/ksl_api_asus_aura.h"
 
-#include "api/plugins/ksl_api_plugin_calls.h"
+#include "api/common/ksl_api_plugin_calls.h"
 
 #include "api/plugins/iface/ksc_asus_aura_plugin.h"
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "api/ksl_api_frame.h"
-#include "api/plugins/ksl_api_plugins.h"
+#include "api/common/ksl_api_plugins.h"
 
 // The counts: 0 when the plug-in is absent or count is null (count untouched), else 1 with the count.
 KSL_API_C int ksl_asus_aura_get_num_mb_light_ctrl(unsigned* count);

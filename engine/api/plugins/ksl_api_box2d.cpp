@@ -7,7 +7,7 @@
 #define KSL_PLUGIN_FAMILY box2d
 #define KSL_PLUGIN_INTERFACE ksc::Box2DPlugin
 #define KSC_PLUGIN_TABLE "api/plugins/iface/ksc_box2d_plugin.inc"
-#include "api/plugins/ksl_api_plugin_define.inc"
+#include "api/common/ksl_api_plugin_define.inc"
 
 namespace {
 

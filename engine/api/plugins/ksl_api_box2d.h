@@ -3,11 +3,11 @@
 // untouched.
 #pragma once
 
-#include "api/plugins/ksl_api_plugin_calls.h"
+#include "api/common/ksl_api_plugin_calls.h"
 
 #define KSL_PLUGIN_FAMILY box2d
 #define KSC_PLUGIN_TABLE "api/plugins/iface/ksc_box2d_plugin.inc"
-#include "api/plugins/ksl_api_plugin_declare.inc"
+#include "api/common/ksl_api_plugin_declare.inc"
 
 // 1 when ksl_box2d_get_plugin gives a plug-in, else 0.
 KSL_API_C int ksl_box2d_load_plugin();

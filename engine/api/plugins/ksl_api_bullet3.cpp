@@ -10,7 +10,7 @@
 #define KSL_PLUGIN_FAMILY bullet3
 #define KSL_PLUGIN_INTERFACE ksc::Bullet3Plugin
 #define KSC_PLUGIN_TABLE "api/plugins/iface/ksc_bullet3_plugin.inc"
-#include "api/plugins/ksl_api_plugin_define.inc"
+#include "api/common/ksl_api_plugin_define.inc"
 
 namespace {
 

@@ -2,11 +2,11 @@
 // scene creations acquire the plug-in; everything else peeks. Absent: 0, outputs untouched.
 #pragma once
 
-#include "api/plugins/ksl_api_plugin_calls.h"
+#include "api/common/ksl_api_plugin_calls.h"
 
 #define KSL_PLUGIN_FAMILY bullet3
 #define KSC_PLUGIN_TABLE "api/plugins/iface/ksc_bullet3_plugin.inc"
-#include "api/plugins/ksl_api_plugin_declare.inc"
+#include "api/common/ksl_api_plugin_declare.inc"
 
 // 1 when ksl_bullet3_get_plugin gives a plug-in, else 0.
 KSL_API_C int ksl_bullet3_load_plugin();

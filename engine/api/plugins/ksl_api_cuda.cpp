@@ -1,5 +1,5 @@
 #include "api/plugins/ksl_api_cuda.h"
-#include "api/plugins/ksl_api_plugin_calls.h"
+#include "api/common/ksl_api_plugin_calls.h"
 
 #include "api/plugins/iface/ksc_cuda_plugin.h"
 

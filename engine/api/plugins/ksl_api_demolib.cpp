@@ -1,8 +1,8 @@
 #include "api/plugins/ksl_api_demolib.h"
 
-#include "api/plugins/ksl_api_plugin_calls.h"
-#include "api/gpu/ksl_api_texture.h"
-#include "api/utils/ksl_api_utils_desktop.h"
+#include "api/common/ksl_api_plugin_calls.h"
+#include "api/common/ksl_api_texture_making.h"
+#include "api/common/ksl_api_progress_bar.h"
 
 #include "ksl_engine_services.h"
 #include "ksl_utils.h"

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "api/ksl_api_frame.h"
-#include "api/plugins/ksl_api_plugins.h"
+#include "api/common/ksl_api_plugins.h"
 
 // ---- Strovik ----
 // Runs the init stages in order (settings, data file, three stages, last stage) with the progress

@@ -15,7 +15,7 @@
 #define KSL_PLUGIN_FAMILY flex
 #define KSL_PLUGIN_INTERFACE ksc::FleXPlugin
 #define KSC_PLUGIN_TABLE "api/plugins/iface/ksc_flex_plugin.inc"
-#include "api/plugins/ksl_api_plugin_define.inc"
+#include "api/common/ksl_api_plugin_define.inc"
 
 namespace {
 

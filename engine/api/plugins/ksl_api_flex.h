@@ -3,11 +3,11 @@
 // outputs untouched.
 #pragma once
 
-#include "api/plugins/ksl_api_plugin_calls.h"
+#include "api/common/ksl_api_plugin_calls.h"
 
 #define KSL_PLUGIN_FAMILY flex
 #define KSC_PLUGIN_TABLE "api/plugins/iface/ksc_flex_plugin.inc"
-#include "api/plugins/ksl_api_plugin_declare.inc"
+#include "api/common/ksl_api_plugin_declare.inc"
 
 KSL_API_C bool ksl_flex_start();
 KSL_API_C bool ksl_flex_stop();

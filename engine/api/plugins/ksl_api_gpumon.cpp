@@ -1,7 +1,7 @@
 #include "api/plugins/ksl_api_gpumon.h"
 
-#include "api/plugins/ksl_api_plugin_calls.h"
-#include "api/plugins/ksl_api_plugins.h"
+#include "api/common/ksl_api_plugin_calls.h"
+#include "api/common/ksl_api_plugins.h"
 #include "ksl_window3d.h"
 
 #include "gpu/ksc_gpu_program.h"

@@ -1,11 +1,11 @@
 // The image-processing family. The engine owns the texture nodes, core textures, mipmap requests and
 // uploads around the plug-in; the plug-in owns the images, attached to a texture's data record.
 #include "api/plugins/ksl_api_imagemagick.h"
-#include "api/gpu/ksl_api_texture.h"
+#include "api/common/ksl_api_texture_making.h"
 
 #include "ksl_engine_services.h"
 #include "ksl_globals.h"
-#include "api/plugins/ksl_api_plugin_notices.h"
+#include "api/common/ksl_api_plugin_notices.h"
 #include "ksl_scene_node_texture.h"
 #include "ksl_window3d.h"
 
@@ -16,7 +16,7 @@
 #define KSL_PLUGIN_FAMILY imagemagick
 #define KSL_PLUGIN_INTERFACE ksc::ImageMagickPlugin
 #define KSC_PLUGIN_TABLE "api/plugins/iface/ksc_imagemagick_plugin.inc"
-#include "api/plugins/ksl_api_plugin_define.inc"
+#include "api/common/ksl_api_plugin_define.inc"
 
 namespace {
 

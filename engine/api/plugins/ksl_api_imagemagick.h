@@ -2,11 +2,11 @@
 // operations on textures, all through the optional "ImageMagick" plug-in, which every call acquires.
 #pragma once
 
-#include "api/plugins/ksl_api_plugin_calls.h"
+#include "api/common/ksl_api_plugin_calls.h"
 
 #define KSL_PLUGIN_FAMILY imagemagick
 #define KSC_PLUGIN_TABLE "api/plugins/iface/ksc_imagemagick_plugin.inc"
-#include "api/plugins/ksl_api_plugin_declare.inc"
+#include "api/common/ksl_api_plugin_declare.inc"
 
 // 1 when ksl_imagemagick_get_plugin gives a plug-in, else 0.
 KSL_API_C int ksl_imagemagick_load_plugin();

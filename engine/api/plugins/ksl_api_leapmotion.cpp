@@ -8,7 +8,7 @@
 #define KSL_PLUGIN_CALLS leapmotion
 #define KSL_PLUGIN_INTERFACE ksc::LeapMotionPlugin
 #define KSC_PLUGIN_TABLE "api/plugins/iface/ksc_leapmotion_plugin.inc"
-#include "api/plugins/ksl_api_plugin_define.inc"
+#include "api/common/ksl_api_plugin_define.inc"
 
 namespace {
 

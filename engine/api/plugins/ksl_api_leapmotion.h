@@ -3,12 +3,12 @@
 // absent value until something has.
 #pragma once
 
-#include "api/plugins/ksl_api_plugin_calls.h"
+#include "api/common/ksl_api_plugin_calls.h"
 
 #define KSL_PLUGIN_FAMILY leap
 #define KSL_PLUGIN_CALLS leapmotion
 #define KSC_PLUGIN_TABLE "api/plugins/iface/ksc_leapmotion_plugin.inc"
-#include "api/plugins/ksl_api_plugin_declare.inc"
+#include "api/common/ksl_api_plugin_declare.inc"
 
 // The plug-in's two (or one) vectors' x, y and z, copied into `first` and `second` (three floats
 // each, either may be null) whatever the plug-in answered; its answer, or 0 while it is absent.

@@ -14,4 +14,4 @@ ksc::Plugin* ksl_logitech_led_sdk_get_plugin() {
 #define KSL_PLUGIN_FAMILY logitech_led_sdk
 #define KSL_PLUGIN_INTERFACE ksc::LogitechLedSdkPlugin
 #define KSC_PLUGIN_TABLE "api/plugins/iface/ksc_logiled_plugin.inc"
-#include "api/plugins/ksl_api_plugin_define.inc"
+#include "api/common/ksl_api_plugin_define.inc"

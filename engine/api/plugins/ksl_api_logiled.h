@@ -3,8 +3,8 @@
 // absent, else the plug-in's own answer. No file name is registered for it by the player.
 #pragma once
 
-#include "api/plugins/ksl_api_plugin_calls.h"
+#include "api/common/ksl_api_plugin_calls.h"
 
 #define KSL_PLUGIN_FAMILY logitech_led_sdk
 #define KSC_PLUGIN_TABLE "api/plugins/iface/ksc_logiled_plugin.inc"
-#include "api/plugins/ksl_api_plugin_declare.inc"
+#include "api/common/ksl_api_plugin_declare.inc"

@@ -1,5 +1,5 @@
 #include "api/plugins/ksl_api_opencl.h"
-#include "api/plugins/ksl_api_plugin_calls.h"
+#include "api/common/ksl_api_plugin_calls.h"
 
 #include "gpu/ksc_plugin_interfaces.h"
 

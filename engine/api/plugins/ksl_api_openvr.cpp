@@ -2,7 +2,7 @@
 
 #include "api/plugins/iface/ksc_openvr_plugin.h"
 
-#include "api/plugins/ksl_api_plugin_notices.h"
+#include "api/common/ksl_api_plugin_notices.h"
 #include "ksl_window3d.h"
 
 #include "base/ksc_mat4.h"
@@ -13,7 +13,7 @@
 #define KSL_PLUGIN_FAMILY openvr
 #define KSL_PLUGIN_INTERFACE ksc::OpenVRPlugin
 #define KSC_PLUGIN_TABLE "api/plugins/iface/ksc_openvr_plugin.inc"
-#include "api/plugins/ksl_api_plugin_define.inc"
+#include "api/common/ksl_api_plugin_define.inc"
 
 using namespace ksl;
 

@@ -3,11 +3,11 @@
 // answers 0; an id that names no window, camera or object answers 0 and calls nothing.
 #pragma once
 
-#include "api/plugins/ksl_api_plugin_calls.h"
+#include "api/common/ksl_api_plugin_calls.h"
 
 #define KSL_PLUGIN_FAMILY openvr
 #define KSC_PLUGIN_TABLE "api/plugins/iface/ksc_openvr_plugin.inc"
-#include "api/plugins/ksl_api_plugin_declare.inc"
+#include "api/common/ksl_api_plugin_declare.inc"
 
 // 1 when ksl_openvr_get_plugin gives a plug-in, else 0.
 KSL_API_C int ksl_openvr_load_plugin();

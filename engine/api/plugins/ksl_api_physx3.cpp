@@ -14,7 +14,7 @@
 #define KSL_PLUGIN_FAMILY physx3
 #define KSL_PLUGIN_INTERFACE ksc::PhysX3Plugin
 #define KSC_PLUGIN_TABLE "api/plugins/iface/ksc_physx3_plugin.inc"
-#include "api/plugins/ksl_api_plugin_define.inc"
+#include "api/common/ksl_api_plugin_define.inc"
 
 namespace {
 

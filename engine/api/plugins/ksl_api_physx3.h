@@ -2,13 +2,13 @@
 // the plug-in; everything else only peeks. Absent: 0, outputs untouched.
 #pragma once
 
-#include "api/plugins/ksl_api_plugin_calls.h"
+#include "api/common/ksl_api_plugin_calls.h"
 
 #include "api/plugins/iface/ksc_physx3_plugin.h"
 
 #define KSL_PLUGIN_FAMILY physx3
 #define KSC_PLUGIN_TABLE "api/plugins/iface/ksc_physx3_plugin.inc"
-#include "api/plugins/ksl_api_plugin_declare.inc"
+#include "api/common/ksl_api_plugin_declare.inc"
 
 // 1 when ksl_physx3_get_plugin gives a plug-in, else 0.
 KSL_API_C int ksl_physx3_load_plugin();

@@ -5,7 +5,7 @@
 #define KSL_PLUGIN_FAMILY physx4
 #define KSL_PLUGIN_INTERFACE ksc::PhysX4Plugin
 #define KSC_PLUGIN_TABLE "api/plugins/iface/ksc_physx4_plugin.inc"
-#include "api/plugins/ksl_api_plugin_define.inc"
+#include "api/common/ksl_api_plugin_define.inc"
 
 namespace {
 

@@ -47,7 +47,7 @@ static ksc::Plugin* ksl_tml_peek_plugin() {
 #define KSL_PLUGIN_FAMILY tml
 #define KSL_PLUGIN_INTERFACE ksc::GpuMonitor
 #define KSC_PLUGIN_TABLE "api/plugins/iface/ksc_gpumon_plugin.inc"
-#include "api/plugins/ksl_api_plugin_define.inc"
+#include "api/common/ksl_api_plugin_define.inc"
 
 int ksl_tml_update() {
     ksc::GpuMonitor* plugin = peek();

@@ -5,14 +5,13 @@
 // noted; outputs that may be null are marked.
 #pragma once
 
-#include "api/plugins/ksl_api_plugin_calls.h"
-
-#include <cstdint>
+#include "api/common/ksl_api_cpu_calls.h"
+#include "api/common/ksl_api_plugin_calls.h"
 
 // Made from the plug-in table: the power limit and logo calls pass (gpu, ...) to slots 30 to 33.
 #define KSL_PLUGIN_FAMILY tml
 #define KSC_PLUGIN_TABLE "api/plugins/iface/ksc_gpumon_plugin.inc"
-#include "api/plugins/ksl_api_plugin_declare.inc"
+#include "api/common/ksl_api_plugin_declare.inc"
 
 KSL_API_C int ksl_tml_update();
 KSL_API_C int ksl_tml_update_v2();
@@ -59,10 +58,6 @@ KSL_API_C int ksl_tml_gpu_power_get_power_limit(unsigned gpu, float* percent, fl
 KSL_API_C int ksl_tml_get_gpu_voltage(unsigned gpu, float* voltage);
 // Policies 0 to 5: power, temperature, voltage, overvoltage, utilization, boost_sync.
 KSL_API_C int ksl_tml_get_limiting_policy(unsigned gpu, unsigned policy, int* value, char* name);
-KSL_API_C int ksl_tml_get_cpu_name(char* text);
-KSL_API_C int ksl_tml_get_cpu_speed_mhz(unsigned* mhz);
-KSL_API_C int ksl_tml_get_cpu_mem_size_mb(std::uint64_t* mb);
-KSL_API_C int ksl_tml_get_cpu_mem_available_size_mb(std::uint64_t* mb);
 KSL_API_C int ksl_tml_get_os_name(char* text);
 
 KSL_API_C int ksl_nvml_get_num_gpus(int* count);

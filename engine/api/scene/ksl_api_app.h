@@ -3,6 +3,7 @@
 // named, typed values. One record per process; the host binds these calls by their plain names.
 #pragma once
 
+#include "api/common/ksl_api_app_calls.h"
 #include "api/ksl_api_export.h"
 
 #include <string>
@@ -34,12 +35,6 @@ struct kslAppData {
 KSL_API_C ksl::kslAppData* ksl_app_data_get(const char* name);
 
 extern "C" {
-
-// The text the player shows in its window's title bar.
-KSL_API_C int ksl_app_set_title_bar(const char* text);
-// The title-bar text a script set; "" while there is none. A C caller gets null then, and a text
-// valid only until the next set.
-KSL_API_C const char* ksl_app_get_title_bar();
 
 // The run mode the host set (0 unless it set one).
 KSL_API_C int ksl_app_get_run_mode(int* mode);
@@ -78,9 +73,6 @@ KSL_API_C int ksl_app_set_benchmark_score(int score, int fps_avg, int fps_min, i
 KSL_API_C int ksl_app_get_benchmark_score(int* score, int* fps_avg, int* fps_min, int* fps_max);
 KSL_API_C int ksl_app_set_benchmark_completed_state(bool state);
 KSL_API_C bool ksl_app_is_benchmark_completed();
-// Asks the player to end the demo: it closes the window after the frame (with the score line when a
-// score was set).
-KSL_API_C int ksl_app_set_stop_demo_state(bool state);
 KSL_API_C bool ksl_app_get_stop_demo_state();
 KSL_API_C int ksl_app_set_benchmark_display_score_state(bool state);
 // 1 when the host asked for the benchmark score to be shown, else 0.

@@ -6,7 +6,6 @@
 #include "api/ksl_api_export.h"
 
 #include <cstdint>
-#include <string>
 
 extern "C" {
 
@@ -393,10 +392,3 @@ KSL_API_C int ksl_mesh_set_render_wireframe_quad_state(int mesh, int state);
 KSL_API_C int ksl_mesh_get_render_wireframe_quad_state(int mesh, int* state);
 
 } // extern "C"
-
-namespace ksl::api {
-// The canonical path of a user library (also textures' libraries): inside the demo directory,
-// which the name must not leave; an absolute name stands as it is only where `absolute_allowed`.
-// Empty when the file does not exist or lies outside.
-std::string resolve_user_library_path(const char* name, bool absolute_allowed);
-} // namespace ksl::api

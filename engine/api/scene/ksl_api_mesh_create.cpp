@@ -2,7 +2,7 @@
 // meshes read from a user library, with the engine core's vertex allocation parameters.
 #include "api/scene/ksl_api_mesh.h"
 #include "api/ksl_api_frame.h"
-#include "api/utils/ksl_api_user_library.h"
+#include "api/common/ksl_api_user_library.h"
 
 #include "ksl_engine_services.h"
 #include "ksl_scene_data.h"
@@ -20,11 +20,8 @@
 #include "meshes/ksc_mesh_sphere.h"
 #include "gpu/ksc_texture.h"
 
-#include <atomic>
 #include <cstdio>
-#include <filesystem>
 #include <string>
-#include <system_error>
 
 namespace ksl {
 
@@ -424,8 +421,6 @@ int ksl_mesh_update_box_face_uv_tiling(int mesh, uint32_t face, float u_tiling, 
 
 namespace {
 
-std::atomic<bool> g_user_libraries_allowed{true};
-
 // The records a user library hands over.
 struct UserVertex {
     float position[3];
@@ -439,31 +434,6 @@ struct UserFace {
 
 using CountFn = int (*)(const char*);
 using DataFn = void* (*)(const char*);
-
-// The canonical path of the library. An absolute name, where one is allowed, stands as it is; any
-// other name must not leave the demo directory ("..", links included): a relative name is read
-// inside it, an absolute one must lead into it. Empty when the file does not exist or lies outside.
-std::string resolve_library_path(CoreServices* core, const char* name, bool absolute_allowed) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const bool absolute = fs::path(name).is_absolute();
-    if (absolute_allowed && absolute) {
-        fs::path canonical = fs::canonical(fs::path(name), ec);
-        return ec ? std::string() : canonical.string();
-    }
-    const char* dir = core->get_scenegraph_directory();
-    fs::path base = dir && *dir ? fs::path(dir) : fs::current_path(ec);
-    if (ec) return std::string();
-    base = fs::canonical(base, ec);
-    if (ec) return std::string();
-    fs::path canonical = fs::canonical(absolute ? fs::path(name) : fs::path(base.string() + "/" + name), ec);
-    if (ec) return std::string();
-    // Inside when the base is a prefix of the result, component by component.
-    auto c = canonical.begin();
-    for (auto b = base.begin(); b != base.end(); ++b, ++c)
-        if (c == canonical.end() || *b != *c) return std::string();
-    return canonical.string();
-}
 
 int create_from_library(int window_id, const char* name, bool absolute_allowed, const char* param, int* id) {
     if (!name || !param) return 0;
@@ -522,15 +492,10 @@ int ksl_mesh_create_from_dynlib(int window, const char* name, int absolute, cons
     return create_from_library(window, name, absolute != 0, param, id);
 }
 
-std::string ksl::api::resolve_user_library_path(const char* name, bool absolute_allowed) {
-    CoreServices* core = api::core();
-    return core && name ? resolve_library_path(core, name, absolute_allowed) : std::string();
-}
-
 void ksl_mesh_set_user_libraries_state(int allowed) {
-    g_user_libraries_allowed.store(allowed != 0);
+    api::set_user_libraries_allowed(allowed != 0);
 }
 
 int ksl_mesh_get_user_libraries_state() {
-    return g_user_libraries_allowed.load() ? 1 : 0;
+    return api::user_libraries_allowed() ? 1 : 0;
 }

@@ -18,7 +18,7 @@ ksc::ParticleSystem* find(int id) {
 }
 
 // The emitter (or action) with that id among the window's particle systems.
-template <class T, class Get> T* find_part(int window_id, int /*id*/, Get get) {
+template <class T, class Get> T* find_part(int window_id, Get get) {
     ksl::Window3D* window = ksl::api::window(window_id);
     ksl::SceneData* data = window ? window->get_scene_data() : nullptr;
     if (!data) return nullptr;
@@ -32,12 +32,12 @@ template <class T, class Get> T* find_part(int window_id, int /*id*/, Get get) {
 }
 
 ksc::ParticleEmitter* find_emitter(int window_id, int id) {
-    return find_part<ksc::ParticleEmitter>(window_id, id,
+    return find_part<ksc::ParticleEmitter>(window_id,
                                            [id](ksc::ParticleSystem* s) { return s->get_emitter(id); });
 }
 
 ksc::ParticleAction* find_action(int window_id, int id) {
-    return find_part<ksc::ParticleAction>(window_id, id,
+    return find_part<ksc::ParticleAction>(window_id,
                                           [id](ksc::ParticleSystem* s) { return s->get_action(id); });
 }
 

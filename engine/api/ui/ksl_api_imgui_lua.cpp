@@ -4,7 +4,6 @@
 #include "api/ui/ksl_api_imgui_lua.h"
 
 #include "api/ui/ksl_api_imgui.h"
-#include "api/utils/ksl_api_utils_buffer.h"
 #include "api/ui/ksl_api_imgui_editors.h"
 #include "api/ui/ksl_api_imgui_gizmo.h"
 #include "api/ui/ksl_api_imgui_nodes.h"

@@ -1,7 +1,7 @@
 #include "api/utils/gpudb_submit.h"
 
-#include "api/plugins/ksl_api_plugin_calls.h"
-#include "api/plugins/ksl_api_plugins.h"
+#include "api/common/ksl_api_plugin_calls.h"
+#include "api/common/ksl_api_plugins.h"
 #include "ksl_utils.h"
 
 #include "base/ksc_log.h"

@@ -4,6 +4,7 @@
 // database or statement each call answers the failure value written with it.
 #pragma once
 
+#include "api/common/ksl_api_sqlite3_blob.h"
 #include "api/ksl_api_export.h"
 
 extern "C" {
@@ -52,9 +53,6 @@ KSL_API_C int ksl_sqlite3_db_column_get_text(int id, int column, char* text, uns
 KSL_API_C int ksl_sqlite3_db_column_get_int(int id, int column, int* value);
 // The current row's value of that column as a number, and 1; 0, 0 for an unknown id or no statement.
 KSL_API_C int ksl_sqlite3_db_column_get_double(int id, int column, double* value);
-// The current row's blob of that column: a pointer to SQLite's copy (valid until the next step,
-// finalize or close) and its size in bytes.
-KSL_API_C int ksl_sqlite3_db_column_get_blob(int id, int column, unsigned char** data, unsigned* size);
 // Binds the text to parameter `index` (from 1) of the current statement (as a copy): 1 when bound.
 KSL_API_C int ksl_sqlite3_db_bind_text(int id, int index, const char* text);
 // Binds the integer to parameter `index` (from 1) of the current statement: 1 when bound.

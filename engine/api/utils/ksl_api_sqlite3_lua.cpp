@@ -2,7 +2,7 @@
 // or the value decides, and blobs bound from strings and byte buffers.
 
 #include "api/utils/ksl_api_sqlite3.h"
-#include "api/utils/ksl_api_utils_buffer.h"
+#include "api/common/ksl_api_buffer_room.h"
 
 #include <cstring>
 #include <string>

@@ -115,18 +115,6 @@ int ksl_utils_zip_to_file(const char* zip_name, const char* file_name, const cha
     return written;
 }
 
-int ksl_utils_buffer_check(const void* data, unsigned long long offset, unsigned long long bytes) {
-    ksl::CoreServices* core = ksl::api::core();
-    unsigned long long room = 0;
-    if (!core || !data || !core->memory_buffer_room(data, &room)) return 0;
-    return offset <= room && bytes <= room - offset ? 1 : 0;
-}
-
-int ksl_utils_buffer_room(const void* address, unsigned long long* room) {
-    ksl::CoreServices* core = ksl::api::core();
-    return core && room && core->memory_buffer_room(address, room) ? 1 : 0;
-}
-
 int ksl_utils_buffer_copy(unsigned char* src, unsigned src_offset, unsigned char* dst, unsigned dst_offset,
                           unsigned size) {
     if (!src || !dst) return 0;

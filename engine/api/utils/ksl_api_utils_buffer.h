@@ -3,9 +3,11 @@
 // the machine's byte order and without alignment. 1 on success, 0 on failure.
 //
 // The access calls trust their caller to stay inside the buffer (they are given no size);
-// ksl_utils_buffer_check tells whether a range lies inside a recorded buffer.
+// ksl_utils_buffer_check (common/ksl_api_buffer_room.h) tells whether a range lies inside a recorded
+// buffer.
 #pragma once
 
+#include "api/common/ksl_api_buffer_room.h"
 #include "api/ksl_api_export.h"
 
 extern "C" {
@@ -25,11 +27,6 @@ KSL_API_C int ksl_utils_file_buffer_kill(unsigned char* data);
 KSL_API_C int ksl_utils_zip_buffer_kill(unsigned char* data);
 KSL_API_C int ksl_utils_buffer_to_file(unsigned char* data, unsigned size, const char* path);
 KSL_API_C int ksl_utils_zip_to_file(const char* zip_name, const char* file_name, const char* output_path);
-
-// 1 when the `bytes` bytes at data + offset lie inside one recorded buffer.
-KSL_API_C int ksl_utils_buffer_check(const void* data, unsigned long long offset, unsigned long long bytes);
-// 1 when `address` lies inside a recorded buffer (or at its end); `room` receives the bytes left.
-KSL_API_C int ksl_utils_buffer_room(const void* address, unsigned long long* room);
 
 KSL_API_C int ksl_utils_buffer_copy(unsigned char* src, unsigned src_offset, unsigned char* dst,
                                     unsigned dst_offset, unsigned size);

@@ -3,17 +3,13 @@
 // unless said otherwise.
 #pragma once
 
+#include "api/common/ksl_api_progress_bar.h"
 #include "api/ksl_api_export.h"
 
 #include <cwchar>
 
 extern "C" {
 
-// The current window's bar: the percent kept within 0 to 100; a non-null caption replaces the
-// caption (at most 255 characters). Nothing happens without a current window.
-KSL_API_C void ksl_utils_progress_bar_set_params(float percent, const char* caption);
-// Adds `delta` to the percent, then as above.
-KSL_API_C void ksl_utils_progress_bar_inc(float delta, const char* caption);
 KSL_API_C int ksl_utils_set_progress_bar_percent(int window_id, float percent);
 // 0 also for a null caption.
 KSL_API_C int ksl_utils_set_progress_bar_caption(int window_id, const char* caption);

@@ -1,6 +1,6 @@
 #include "api/utils/ksl_api_utils_dylib.h"
 
-#include "api/utils/ksl_api_user_library.h"
+#include "api/common/ksl_api_user_library.h"
 #include "ksl_utils.h"
 #include "ksl_window3d.h"
 

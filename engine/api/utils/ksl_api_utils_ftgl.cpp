@@ -1,5 +1,5 @@
 #include "api/utils/ksl_api_utils_ftgl.h"
-#include "api/plugins/ksl_api_plugin_calls.h"
+#include "api/common/ksl_api_plugin_calls.h"
 
 #include "ksl_engine_services.h"
 #include "ksl_scene_node_kinds.h"

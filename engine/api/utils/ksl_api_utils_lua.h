@@ -1,6 +1,5 @@
 // The kz_utils module class: its hand-written wrappers (KSL_API_OWN rows of ksl_api_utils_lua.inc)
-// are defined in ksl_api_utils_lua.cpp, the other ksl_api_utils_*_lua.cpp files and
-// ui/ksl_api_font_lua.cpp.
+// are defined in ksl_api_utils_lua.cpp and the ksl_api_utils_lua_*.cpp files.
 #pragma once
 
 #include "api/ksl_api_frame.h"

@@ -1,5 +1,5 @@
 #include "api/utils/ksl_api_utils_spout.h"
-#include "api/plugins/ksl_api_plugin_calls.h"
+#include "api/common/ksl_api_plugin_calls.h"
 
 #include "api/plugins/iface/ksc_spout_plugin.h"
 

@@ -4,11 +4,11 @@
 // before its window goes.
 #pragma once
 
-#include "api/plugins/ksl_api_plugin_calls.h"
+#include "api/common/ksl_api_plugin_calls.h"
 
 #define KSL_PLUGIN_FAMILY twbar
 #define KSC_PLUGIN_TABLE "api/plugins/iface/ksc_anttweakbar_plugin.inc"
-#include "api/plugins/ksl_api_plugin_declare.inc"
+#include "api/common/ksl_api_plugin_declare.inc"
 
 KSL_API_C int ksl_twbar_is_initialized();
 KSL_API_C void ksl_twbar_terminate();

@@ -1,4 +1,4 @@
-#include "api/plugins/ksl_api_twbar.h"
+#include "api/utils/ksl_api_twbar.h"
 
 #include "api/plugins/iface/ksc_anttweakbar_plugin.h"
 
@@ -7,7 +7,7 @@
 #define KSL_PLUGIN_FAMILY twbar
 #define KSL_PLUGIN_INTERFACE ksc::AntTweakBarPlugin
 #define KSC_PLUGIN_TABLE "api/plugins/iface/ksc_anttweakbar_plugin.inc"
-#include "api/plugins/ksl_api_plugin_define.inc"
+#include "api/common/ksl_api_plugin_define.inc"
 
 int ksl_twbar_is_initialized() {
     auto* plugin = ksl::api::plugin_as<ksc::AntTweakBarPlugin>(ksl_twbar_peek_plugin());

@@ -3,7 +3,7 @@
 #include "api/ui/ksl_api_imgui_lua.h"
 
 #include "api/ui/ksl_api_imgui_editors.h"
-#include "api/utils/ksl_api_utils_buffer.h"
+#include "api/common/ksl_api_buffer_room.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "api/plugins/ksl_api_plugin_calls.h"
+#include "api/common/ksl_api_plugin_calls.h"
 
 #include "gpu/ksc_texture.h"
 

@@ -1,7 +1,7 @@
 // The kz_utils wrappers of the tweak bars that bind a bar's variables to the calling script's
 // globals by name and copy edited values back into them.
 #include "api/utils/ksl_api_utils_lua.h"
-#include "api/plugins/ksl_api_twbar.h"
+#include "api/utils/ksl_api_twbar.h"
 
 namespace ksl {
 

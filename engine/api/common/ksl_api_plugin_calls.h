@@ -22,7 +22,7 @@
 #pragma once
 
 #include "api/ksl_api_frame.h"
-#include "api/plugins/ksl_api_plugins.h"
+#include "api/common/ksl_api_plugins.h"
 
 #include "base/ksc_plugin.h"
 #include "base/ksc_plugin_table.h"

@@ -1,4 +1,4 @@
-#include "api/plugins/ksl_api_plugins.h"
+#include "api/common/ksl_api_plugins.h"
 
 #include "ksl_engine_services.h"
 
