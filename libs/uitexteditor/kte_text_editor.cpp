@@ -13,8 +13,6 @@ namespace kte {
 
 namespace {
 
-constexpr size_t kPaletteSize = static_cast<size_t>(PaletteIndex::Max);
-
 // Bytes of the UTF-8 sequence a lead byte starts; a stray byte counts as one character.
 int utf8_length(unsigned char c) {
     if (c < 0x80) return 1;
