@@ -21,16 +21,19 @@ std::atomic<bool> g_user_libraries_allowed{true};
 
 // The canonical path of the library. An absolute name, where one is allowed, stands as it is; any
 // other name must not leave the demo directory ("..", links included): a relative name is read
-// inside it, an absolute one must lead into it. Empty when the file does not exist or lies outside.
-std::string resolve_library_path(CoreServices* core, const char* name, bool absolute_allowed) {
+// inside it, an absolute one must lead into it. Empty without an engine core, when the file does not
+// exist or when it lies outside.
+std::string resolve_library_path(const char* name, bool absolute_allowed) {
     namespace fs = std::filesystem;
+    CoreServices* engine = core();
+    if (!engine) return std::string();
     std::error_code ec;
     const bool absolute = fs::path(name).is_absolute();
     if (absolute_allowed && absolute) {
         fs::path canonical = fs::canonical(fs::path(name), ec);
         return ec ? std::string() : canonical.string();
     }
-    const char* dir = core->get_scenegraph_directory();
+    const char* dir = engine->get_scenegraph_directory();
     fs::path base = dir && *dir ? fs::path(dir) : fs::current_path(ec);
     if (ec) return std::string();
     base = fs::canonical(base, ec);
@@ -54,11 +57,6 @@ void set_user_libraries_allowed(bool allowed) {
     g_user_libraries_allowed.store(allowed);
 }
 
-std::string resolve_user_library_path(const char* name, bool absolute_allowed) {
-    CoreServices* engine = core();
-    return engine && name ? resolve_library_path(engine, name, absolute_allowed) : std::string();
-}
-
 UserLibrary::~UserLibrary() {
     if (_handle) dlclose(_handle);
 }
@@ -69,7 +67,7 @@ bool UserLibrary::open(const char* who, const char* name, bool absolute_allowed)
         Utils::tracef_error("*** %s: user libraries are disabled - %s not loaded", who, name);
         return false;
     }
-    const std::string path = resolve_user_library_path(name, absolute_allowed);
+    const std::string path = resolve_library_path(name, absolute_allowed);
     if (path.empty()) {
         Utils::tracef_error("*** %s: user library %s not found in the demo directory", who, name);
         return false;

@@ -10,11 +10,6 @@ namespace ksl::api {
 bool user_libraries_allowed();
 void set_user_libraries_allowed(bool allowed);
 
-// The canonical path of a user library: inside the demo directory, which the name must not leave; an
-// absolute name stands as it is only where `absolute_allowed`. Empty without an engine core, when the
-// file does not exist or when it lies outside.
-std::string resolve_user_library_path(const char* name, bool absolute_allowed);
-
 class UserLibrary {
 public:
     UserLibrary() = default;
