@@ -21,6 +21,7 @@
 
 #include "kernel/ksc_kernel.h"
 #include "base/ksc_utils.h"
+#include "base/ksc_utils_file.h"
 
 #include <GL/freeglut.h>
 #include <X11/Xlib.h>
@@ -28,6 +29,7 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <string>
 #include <sys/stat.h>
@@ -62,6 +64,8 @@ void read_settings(S& s, const char* cmdline, std::string* conf_problem) {
     if (const char* dir = ksc::utils::get_app_directory()) s.app_dir = dir;
     s.conf_path = s.app_dir + "conf.xml";
     s.init0_path = s.app_dir + "init0.xml";
+    // A run killed while it replaced conf.xml leaves its part file behind.
+    ksc::utils::file_part_remove_stale(s.conf_path.c_str());
     StartupFiles::load_conf(s, s.conf_path.c_str(), [conf_problem](const char* text) {
         if (!conf_problem->empty()) *conf_problem += " ";
         *conf_problem += text;
@@ -90,13 +94,18 @@ void update_online_check_time(S& s) {
         s.check_version = false;
 }
 
+// The user's temporary folder, with its closing slash: $TMPDIR, else /tmp.
+std::string user_temp_folder() {
+    const char* tmpdir = getenv("TMPDIR");
+    std::string dir = tmpdir && *tmpdir ? tmpdir : "/tmp";
+    if (dir.back() != '/') dir += '/';
+    return dir;
+}
+
 std::string log_file_path(const S& s) {
-    std::string dir = s.app_dir;
-    if (s.log_file_in_temp_dir) {
-        char temp[256] = {0};
-        ksc::utils::temp_directory_path(temp);
-        dir = temp;
-    }
+    // The log opens its file without following a link at its name, which matters most in a
+    // folder that other users write to.
+    const std::string dir = s.log_file_in_temp_dir ? user_temp_folder() : s.app_dir;
     std::string name = "_kestrun_log" + s.logfile_suffix;
     if (s.append_date_to_log_file) {
         char date[32] = {0};

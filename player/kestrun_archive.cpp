@@ -187,17 +187,16 @@ bool write_scrambled_archive(const char* path, const std::vector<unsigned char>&
                                       static_cast<unsigned>(zip.size()), key.data(),
                                       static_cast<unsigned>(key.size()));
 
-    const std::string temp = std::string(path) + ".part";
-    FILE* f = fopen(temp.c_str(), "wb");
-    if (!f) {
-        error = std::string("cannot write ") + path + ": " + strerror(errno);
+    if (bytes.size() > KSLAPP_ARCHIVE_MAX_SIZE) {
+        error = std::string("cannot write ") + path + ": the archive is larger than the player reads";
         return false;
     }
-    const bool written = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    const bool closed = fclose(f) == 0;
-    if (!written || !closed || rename(temp.c_str(), path) != 0) {
-        error = std::string("cannot write ") + path + ": " + strerror(errno);
-        unlink(temp.c_str());
+    // Through a part file created where nothing is, never through a link another user planted at its
+    // name, and renamed over the output once whole.
+    char why[1200] = {0};
+    if (!ksc::utils::file_content_replace(path, bytes.data(), static_cast<unsigned>(bytes.size()), why,
+                                          sizeof(why))) {
+        error = std::string("cannot write ") + path + ": " + why;
         return false;
     }
     return true;

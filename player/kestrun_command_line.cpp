@@ -471,7 +471,8 @@ const char* const USAGE_OPTIONS[] = {
     "\n/clear_tracefile_at_demo_loading=<0|1>\n  1: the log file starts again with each demo.",
     "\n/append_date_to_log_file\n  appends date to the log file name.",
     "\n/logfile_suffix=<text>\n  appended to the log file name.",
-    "\n/windows_log_file_in_user_temp_folder\n  writes the log file in the temporary folder.",
+    "\n/windows_log_file_in_user_temp_folder\n  writes the log file in the user's temporary folder ($TMPDIR, "
+    "else /tmp).",
     "\n/single_instance\n  (no effect on Linux).",
     "\n/nogui\n  (no effect on Linux).",
     "\n/osx_hdpi\n  (no effect on Linux).",

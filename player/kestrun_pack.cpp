@@ -45,11 +45,34 @@ bool add_file(const fs::path& path, const std::string& name, std::vector<KSLAPP_
     return true;
 }
 
+// A link in the demo folder may point anywhere: one whose target lies outside the folder would put
+// a file of the author's (/etc/passwd, a key) into the archive the author then publishes.
+bool link_leaves_folder(const fs::path& link, const fs::path& real_folder, std::string& error) {
+    std::error_code ec;
+    // Where it leads, through further links, also when nothing is there.
+    fs::path target = fs::read_symlink(link, ec);
+    if (!ec && target.is_relative()) target = link.parent_path() / target;
+    if (!ec) target = fs::weakly_canonical(target, ec);
+    const std::string inside = real_folder.string() + "/";
+    if (!ec && (target == real_folder || target.string().compare(0, inside.size(), inside) == 0))
+        return false;
+    error =
+        "the link " + link.string() + " leads outside the demo folder (to " + target.string() + "): refused";
+    return true;
+}
+
 bool collect_folder(const fs::path& folder, std::vector<KSLAPP_ArchiveMember>& members, std::string& error) {
     std::error_code ec;
+    const fs::path real_folder = fs::canonical(folder, ec);
+    if (ec) {
+        error = "cannot list " + folder.string() + ": " + ec.message();
+        return false;
+    }
     std::vector<fs::path> files;
-    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->is_symlink(ec) && link_leaves_folder(it->path(), real_folder, error)) return false;
         if (it->is_regular_file(ec)) files.push_back(it->path());
+    }
     if (ec) {
         error = "cannot list " + folder.string() + ": " + ec.message();
         return false;

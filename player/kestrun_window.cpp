@@ -12,6 +12,7 @@
 #include "gpu/ksc_renderer.h"
 #include "gpu/ksc_texture_mgr.h"
 #include "base/ksc_utils.h"
+#include "base/ksc_utils_file.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -468,18 +469,25 @@ void save_end_screenshot(KSLAPP_Window* w) {
     ksc::utils::date_to_str_v1(date);
     if (s.benchmark_screenshots_folder.empty()) s.benchmark_screenshots_folder = s.app_dir;
     const std::string file = s.benchmark_screenshots_folder + "img_" + date + ".bmp";
-    // Written beside its place and renamed there once whole: a full disk or a killed run never
-    // leaves a cut picture under the screenshot's name. The built-in codec writes it upright.
-    const std::string part = file + ".part";
-    const bool saved =
-        ksc::TextureMgr::get()->do_screenshot_v3(w->renderer, "stb", part.c_str(), 0, 0, w->render_width,
-                                                 w->render_height, false, "bmp", "default") == 1 &&
-        rename(part.c_str(), file.c_str()) == 0;
+    // Written to its part file and renamed there once whole: a full disk or a killed run never
+    // leaves a cut picture under the screenshot's name. The part file is made where nothing is and
+    // the codec's writer follows no link, so a link another user planted at either name is never
+    // written through. The built-in codec writes it upright.
+    const int part = ksc::utils::file_part_create(file.c_str());
+    bool saved = false;
+    if (part >= 0) {
+        const std::string part_name = ksc::utils::file_part_name(file.c_str());
+        if (ksc::TextureMgr::get()->do_screenshot_v3(w->renderer, "stb", part_name.c_str(), 0, 0,
+                                                     w->render_width, w->render_height, false, "bmp",
+                                                     "default") == 1)
+            saved = ksc::utils::file_part_commit(part, file.c_str());
+        else
+            ksc::utils::file_part_discard(part, file.c_str());
+    }
     if (saved) {
         g_app->tracef("End screenshot written: %s", file.c_str());
         return;
     }
-    unlink(part.c_str());
     g_app->tracef_error("*** The end screenshot %s could not be written whole: no file of it is left.",
                         file.c_str());
 }

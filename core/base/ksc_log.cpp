@@ -1,16 +1,22 @@
 #include "base/ksc_log.h"
 
 #include "base/ksc_thread.h"
+#include "base/ksc_utils_file_open.h"
 
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <fstream>
+#include <ext/stdio_filebuf.h>
+#include <fcntl.h>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <ostream>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace ksc {
@@ -77,7 +83,8 @@ const char* level_tag(LOG_LEVEL level) {
 // Flags are atomic so setters from another thread never race a writer; they take effect at the
 // next message.
 struct Log::LogData {
-    std::ofstream file;
+    std::unique_ptr<__gnu_cxx::stdio_filebuf<char>> file_buffer;
+    std::ostream file{nullptr};
     std::string file_name;
     bool file_open = false;
     bool opened = false;
@@ -107,17 +114,35 @@ struct Log::LogData {
         std::lock_guard<std::mutex> guard(open_guard);
         if (opened) return;
         if (!file_name.empty()) {
-            std::ios::openmode mode = std::ios::out | (append_mode ? std::ios::app : std::ios::trunc);
-            file.open(file_name, mode);
+            open_file();
             // Set even when the open failed: the lines are then lost, the other sinks go on.
             file_open = true;
         }
         opened = true;
     }
 
+    // Never through a link planted at the log's name, and only a regular file: a FIFO or a device
+    // is not written to.
+    void open_file() {
+        const int flags = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (append_mode ? O_APPEND : 0);
+        const int fd = utils::open_existing_or_new(file_name.c_str(), flags);
+        if (fd < 0) return;
+        struct stat st = {};
+        const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+        if (!regular || (!append_mode && ftruncate(fd, 0) != 0)) {
+            ::close(fd);
+            return;
+        }
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        const std::ios::openmode mode = std::ios::out | (append_mode ? std::ios::app : std::ios::openmode());
+        file_buffer.reset(new __gnu_cxx::stdio_filebuf<char>(fd, mode));
+        file.rdbuf(file_buffer.get());
+    }
+
     void close_file() {
         std::lock_guard<std::mutex> guard(open_guard);
-        if (file_open) file.close();
+        file.rdbuf(nullptr);
+        file_buffer.reset(); // closes the file
         file_open = false;
         opened = false;
     }

@@ -1,15 +1,19 @@
 #include "base/ksc_utils_file.h"
 
 #include "base/ksc_log.h"
+#include "base/ksc_utils_file_open.h"
 
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <libgen.h>
 #include <new>
+#include <signal.h>
 #include <string>
 #include <sys/stat.h>
 #include <system_error>
@@ -26,6 +30,7 @@ const char* file_kind(mode_t mode) {
     if (S_ISDIR(mode)) return "a folder";
     if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
     if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISLNK(mode)) return "a symbolic link";
     return "not a regular file";
 }
 
@@ -46,6 +51,17 @@ void refuse_writer(char* why, unsigned int why_size, const char* text) {
         snprintf(why, why_size, "%s", text);
     else
         LogMgr::get()->tracef_error("File writer - %s", text);
+}
+
+// The refusal of a path that names something other than a regular file, or a link to one.
+bool refuse_non_regular(const char* path, char* why, unsigned int why_size) {
+    struct stat st = {};
+    if (stat(path, &st) != 0 || S_ISREG(st.st_mode)) return false;
+    char text[1200];
+    snprintf(text, sizeof(text), "the file %s is %s, not a regular file: refused.", path,
+             file_kind(st.st_mode));
+    refuse_writer(why, why_size, text);
+    return true;
 }
 
 // Reads n bytes from the start of the descriptor; a file that shrank since it was measured leaves
@@ -153,7 +169,7 @@ bool file_writable(const char* path, char* why, unsigned int why_size) {
     if (!path || !*path) return false;
     char text[1200];
     struct stat st = {};
-    if (stat(path, &st) == 0) {
+    if (lstat(path, &st) == 0) {
         if (S_ISREG(st.st_mode)) return true;
         snprintf(text, sizeof(text), "the file %s is %s, not a regular file: refused.", path,
                  file_kind(st.st_mode));
@@ -189,15 +205,17 @@ int file_open_regular_write(const char* path, bool append, char* why, unsigned i
                  file_kind(mode));
         return refuse_write(text);
     };
-    // A device is not even opened: opening some has effects of its own.
+    // A device is not even opened: opening some has effects of its own. Nor is a link at the name
+    // followed: another user may have planted it there to have the bytes written elsewhere.
     struct stat st = {};
-    if (stat(path, &st) == 0 && !S_ISREG(st.st_mode)) return refuse_kind(st.st_mode);
+    if (lstat(path, &st) == 0 && !S_ISREG(st.st_mode)) return refuse_kind(st.st_mode);
     // Non-blocking, and checked again once open: a FIFO put there meanwhile would otherwise hold the
     // open until a reader comes. Truncated only once it is known to be a regular file.
-    const int flags = O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (append ? O_APPEND : 0);
-    const int fd = open(path, flags, 0666);
+    const int flags = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (append ? O_APPEND : 0);
+    const int fd = open_existing_or_new(path, flags);
     if (fd < 0) {
         const int error = errno;
+        if (error == ELOOP) return refuse_kind(S_IFLNK); // a link put there meanwhile
         snprintf(text, sizeof(text), "unable to create the file %s (%s).", path, errno_text(error).c_str());
         return refuse_write(text);
     }
@@ -289,26 +307,8 @@ bool file_content_replace(const char* path, const unsigned char* data, unsigned 
                           unsigned int why_size) {
     if (why && why_size) why[0] = '\0';
     if (!path || !*path || (!data && len > 0)) return false;
-    char text[1200];
-    auto refuse_with = [&](const char* what, const std::string& file, int error) {
-        snprintf(text, sizeof(text), "%s %s (%s).", what, file.c_str(), errno_text(error).c_str());
-        refuse_writer(why, why_size, text);
-        return false;
-    };
-    struct stat st = {};
-    if (stat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
-        snprintf(text, sizeof(text), "the file %s is %s, not a regular file: refused.", path,
-                 file_kind(st.st_mode));
-        refuse_writer(why, why_size, text);
-        return false;
-    }
-    // Beside the file, so the rename stays within one file system; the process id keeps two
-    // programs writing the same file apart.
-    const std::string part = std::string(path) + "." + std::to_string(getpid()) + ".part";
-    int fd = open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0 && errno == EEXIST && unlink(part.c_str()) == 0) // left by a run killed meanwhile
-        fd = open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) return refuse_with("unable to create the file", part, errno);
+    const int fd = file_part_create(path, why, why_size);
+    if (fd < 0) return false;
     size_t done = 0;
     int error = 0;
     while (done < len && !error) {
@@ -319,13 +319,102 @@ bool file_content_replace(const char* path, const unsigned char* data, unsigned 
         else
             done += static_cast<size_t>(n);
     }
+    if (!error) return file_part_commit(fd, path, why, why_size);
+    file_part_discard(fd, path);
+    char text[1200];
+    snprintf(text, sizeof(text), "unable to write the file %s (%s).", path, errno_text(error).c_str());
+    refuse_writer(why, why_size, text);
+    return false;
+}
+
+// ---- Part files ----
+
+int file_create_exclusive(const char* path, char* why, unsigned int why_size) {
+    if (why && why_size) why[0] = '\0';
+    if (!path || !*path) return -1;
+    const int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd >= 0) return fd;
+    const int error = errno;
+    char text[1200];
+    snprintf(text, sizeof(text), "unable to create the file %s (%s).", path, errno_text(error).c_str());
+    refuse_writer(why, why_size, text);
+    return -1;
+}
+
+std::string file_part_name(const char* path) {
+    // Beside the file, so the rename stays within one file system; the process id keeps two
+    // programs writing the same file apart.
+    return std::string(path ? path : "") + "." + std::to_string(getpid()) + ".part";
+}
+
+int file_part_create(const char* path, char* why, unsigned int why_size) {
+    if (why && why_size) why[0] = '\0';
+    if (!path || !*path) return -1;
+    if (refuse_non_regular(path, why, why_size)) return -1;
+    const std::string part = file_part_name(path);
+    // One of this name is left by an earlier process of the same id, which was killed: only its
+    // name is removed, whatever it is (a link is not followed). What cannot be removed makes the
+    // exclusive create fail, which says why.
+    unlink(part.c_str());
+    return file_create_exclusive(part.c_str(), why, why_size);
+}
+
+bool file_part_commit(int fd, const char* path, char* why, unsigned int why_size) {
+    if (fd < 0 || !path) return false;
+    const std::string part = file_part_name(path);
+    char text[1200];
+    // The name must still be the file made for it: whatever was put in its place meanwhile is
+    // neither renamed over `path` nor removed.
+    struct stat mine = {}, named = {};
+    if (fstat(fd, &mine) != 0 || lstat(part.c_str(), &named) != 0 || mine.st_dev != named.st_dev ||
+        mine.st_ino != named.st_ino) {
+        close(fd);
+        snprintf(text, sizeof(text), "unable to write the file %s (its part file %s was replaced meanwhile).",
+                 path, part.c_str());
+        refuse_writer(why, why_size, text);
+        return false;
+    }
+    int error = 0;
     // On disk before it takes the old file's name, or a power cut could leave an empty file there.
-    if (!error && fsync(fd) != 0) error = errno;
+    if (fsync(fd) != 0) error = errno;
     if (close(fd) != 0 && !error) error = errno;
     if (!error && rename(part.c_str(), path) != 0) error = errno;
     if (!error) return true;
     unlink(part.c_str());
-    return refuse_with("unable to write the file", path, error);
+    snprintf(text, sizeof(text), "unable to write the file %s (%s).", path, errno_text(error).c_str());
+    refuse_writer(why, why_size, text);
+    return false;
+}
+
+void file_part_discard(int fd, const char* path) {
+    if (fd >= 0) close(fd);
+    if (path) unlink(file_part_name(path).c_str());
+}
+
+int file_part_remove_stale(const char* path) {
+    if (!path || !*path) return 0;
+    std::vector<char> copy(path, path + strlen(path) + 1); // dirname and basename may write into it
+    const std::string dir = dirname(copy.data());
+    copy.assign(path, path + strlen(path) + 1);
+    const std::string prefix = std::string(basename(copy.data())) + ".";
+    DIR* folder = opendir(dir.c_str());
+    if (!folder) return 0;
+    int removed = 0;
+    while (const dirent* entry = readdir(folder)) {
+        const std::string name = entry->d_name;
+        const size_t suffix = name.size() > prefix.size() + 5 ? name.size() - 5 : std::string::npos;
+        if (suffix == std::string::npos || name.compare(0, prefix.size(), prefix) != 0 ||
+            name.compare(suffix, 5, ".part") != 0)
+            continue;
+        const std::string id = name.substr(prefix.size(), suffix - prefix.size());
+        if (id.empty() || id.size() > 9 || id.find_first_not_of("0123456789") != std::string::npos) continue;
+        const pid_t pid = static_cast<pid_t>(strtol(id.c_str(), nullptr, 10));
+        // A process of another user answers EPERM: it is alive, its file stays.
+        if (pid <= 0 || pid == getpid() || kill(pid, 0) == 0 || errno != ESRCH) continue;
+        if (unlink((dir + "/" + name).c_str()) == 0) ++removed;
+    }
+    closedir(folder);
+    return removed;
 }
 
 // ---- Paths ----

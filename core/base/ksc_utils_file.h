@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 namespace ksc {
 
@@ -35,9 +36,12 @@ unsigned char* file_content_read_capped(const char* path, unsigned long long max
 
 // Opens `path` for writing when it names a regular file or nothing yet (then created, mode 0666
 // less the umask), truncated unless `append`: its descriptor (closed with close), or -1. The open
-// never blocks and a FIFO, folder or device is never opened for writing. The reason a path is refused
-// goes to `why` (why_size bytes) when given, a sentence in lower case naming the file ("the file
-// ... is a FIFO, not a regular file: refused."); without `why` it is logged as an error instead.
+// never blocks and a FIFO, folder or device is never opened for writing, nor is a symbolic link at
+// the name followed (a new file is created O_EXCL|O_NOFOLLOW), so a link another user planted there
+// cannot send the bytes to a file of the caller's elsewhere. The reason a path is refused goes to
+// `why` (why_size bytes) when given, a sentence in lower case naming the file ("the file ... is a
+// FIFO, not a regular file: refused.", "... is a symbolic link, ..."); without `why` it is logged as
+// an error instead.
 int file_open_regular_write(const char* path, bool append, char* why = nullptr, unsigned int why_size = 0);
 // Whether file_open_regular_write would take `path` now, without opening or creating anything: a
 // regular file, or nothing yet in an existing folder that can be written. The reason and the log as
@@ -65,14 +69,38 @@ void file_content_free(unsigned char* buf); // null is ignored
 // the reason a file is refused or cannot be made is logged as file_open_regular_write logs it (the
 // writers of files a script names); without, nothing is logged (it also runs after the logs closed).
 bool file_content_write(const char* path, unsigned char* data, unsigned int len, bool log = false);
-// Replaces the file with these bytes, whole or not at all: they are written to a new file beside it
-// (`path`.<process id>.part), flushed to the disk and renamed over it, so a full disk, a killed
-// process or a power cut leaves the old file as it was (or none when there was none). False for a
-// null or empty path, a path that is not a regular file, or a failed step, which removes the new
-// file; the reason, naming the file, goes to `why` (why_size bytes) when given, else to the log as an
-// error. len 0 makes an empty file.
+// Replaces the file with these bytes, whole or not at all: they are written to its part file
+// (file_part_create), flushed to the disk and renamed over it, so a full disk, a killed process or a
+// power cut leaves the old file as it was (or none when there was none). False for a null or empty
+// path, a path that is not a regular file, or a failed step, which removes the part file; the
+// reason, naming the file, goes to `why` (why_size bytes) when given, else to the log as an error.
+// len 0 makes an empty file.
 bool file_content_replace(const char* path, const unsigned char* data, unsigned int len, char* why = nullptr,
                           unsigned int why_size = 0);
+
+// ---- Part files: a file written whole or not at all is written beside its place and renamed there ----
+// The reasons of these calls name the file and go to `why` (why_size bytes) when given, else to the
+// log as an error.
+
+// Creates `path` for writing (mode 0666 less the umask) only where nothing is, never through a link
+// at its name (O_CREAT|O_EXCL|O_NOFOLLOW): its descriptor, or -1.
+int file_create_exclusive(const char* path, char* why = nullptr, unsigned int why_size = 0);
+// The part file of `path` in this process: `path`.<process id>.part, beside it so that the rename
+// stays within one file system.
+std::string file_part_name(const char* path);
+// Creates the part file of `path` with file_create_exclusive, after removing what an earlier process
+// of the same id left at its name: its descriptor, or -1. Refused when `path` names something other
+// than a regular file (a link at `path` is replaced by the rename, not followed).
+int file_part_create(const char* path, char* why = nullptr, unsigned int why_size = 0);
+// Flushes the part file `fd` (which it closes) to the disk and renames it over `path`, when the part
+// file's name still names the file of `fd`. False when a step fails: the part file is removed, and
+// what another process put at its name is left alone.
+bool file_part_commit(int fd, const char* path, char* why = nullptr, unsigned int why_size = 0);
+// Closes `fd` (when not -1) and removes the part file of `path`.
+void file_part_discard(int fd, const char* path);
+// Removes the part files of `path` (`path`.<process id>.part) whose process is gone, as a killed
+// run leaves them; those of running processes stay. The number removed.
+int file_part_remove_stale(const char* path);
 
 // ---- Paths ----
 

@@ -6,6 +6,7 @@
 
 #include <dirent.h>
 #include <regex.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <ctime>
@@ -347,6 +348,27 @@ TEST(Log, UnopenableFileLosesLinesButOtherSinksWork) {
     EXPECT_EQ(got.texts, (std::vector<std::string>{"lost", "also lost\n"}));
     EXPECT_TRUE(whole_match(echoed, "\n\\[" + kTime + "] lost\nalso lost")) << echoed;
     EXPECT_FALSE(kstest::file_exists(path));
+}
+
+// A link planted at the log's name (a shared temporary folder) is not followed, whether the log
+// starts its file again or appends to it: the file it points to keeps its bytes and the lines are
+// lost, as for a file that cannot be opened.
+TEST(Log, ALinkAtTheLogsNameIsNotWrittenThrough) {
+    kstest::TempDir dir;
+    const std::string victim = dir.file("victim.txt");
+    write_text(victim, "the user's own bytes\n");
+    const std::string path = dir.file("_kestrun_log.txt");
+    ASSERT_EQ(0, symlink(victim.c_str(), path.c_str()));
+    for (bool append : {false, true}) {
+        ksc::Log log;
+        log.set_trace_header_mode(3);
+        log.enable();
+        EXPECT_TRUE(log.open(path.c_str(), append));
+        log.trace(1, "secret line");
+        log.close();
+        EXPECT_EQ("the user's own bytes\n", kstest::read_file(victim))
+            << (append ? "appending" : "truncating");
+    }
 }
 
 TEST(Log, NullMessagesAreIgnored) {

@@ -3,6 +3,7 @@
 
 #include "kstest.h"
 #include "kstest_files.h"
+#include "kstest_log.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,9 @@
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
+#include <functional>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -148,6 +152,156 @@ TEST(UtilsFile, ReplaceWritesWholeOrLeavesTheOldFile) {
     EXPECT_NE(nullptr, strstr(why, "unable to create the file")) << why;
     EXPECT_FALSE(ksc::utils::file_content_replace(nullptr, bytes, 4));
     EXPECT_FALSE(ksc::utils::file_content_replace(path.c_str(), nullptr, 4));
+}
+
+// A link another user planted at the name of a file the system writes, or at the name of its part
+// file, is never written through: the file it points to keeps its bytes. The writers that open a
+// file refuse the link and say so; the replacing writer removes a link at its part file's name and
+// replaces a link at the file's name by the file.
+TEST(UtilsFile, WritersNeverWriteThroughALinkPlantedAtTheirNames) {
+    using namespace ksc::utils;
+    kstest::TempDir dir;
+    const std::string victim = dir.file("victim.txt");
+    const std::string precious = "the user's own bytes";
+    unsigned char bytes[] = {'n', 'e', 'w'};
+    struct Case {
+        const char* name;
+        const char* link;  // the file name relative to the folder, or with %p for the part file
+        bool result;       // what the writer answers
+        std::string after; // what the written name holds afterwards (a file, not the link)
+        std::function<bool(const char*, char*, unsigned)> write;
+    };
+    const Case cases[] = {
+        {"file_open_regular_write", "out.txt", false, "",
+         [](const char* p, char* why, unsigned n) {
+             const int fd = file_open_regular_write(p, false, why, n);
+             if (fd >= 0) close(fd);
+             return fd >= 0;
+         }},
+        {"file_open_regular_write (append)", "scores.csv", false, "",
+         [](const char* p, char* why, unsigned n) {
+             const int fd = file_open_regular_write(p, true, why, n);
+             if (fd >= 0) close(fd);
+             return fd >= 0;
+         }},
+        {"file_fopen_regular_write", "shot.bmp", false, "",
+         [](const char* p, char* why, unsigned n) {
+             FILE* f = file_fopen_regular_write(p, false, why, n);
+             if (f) fclose(f);
+             return f != nullptr;
+         }},
+        {"file_writable", "maybe.txt", false, "",
+         [](const char* p, char* why, unsigned n) { return file_writable(p, why, n); }},
+        {"file_content_write", "written.bin", false, "",
+         [&bytes](const char* p, char*, unsigned) { return file_content_write(p, bytes, 3, true); }},
+        {"file_content_replace (link at the name)", "conf.xml", true, "new",
+         [&bytes](const char* p, char* why, unsigned n) {
+             return file_content_replace(p, bytes, 3, why, n);
+         }},
+        {"file_content_replace (link at the part file)", "%p", true, "new",
+         [&bytes](const char* p, char* why, unsigned n) {
+             return file_content_replace(p, bytes, 3, why, n);
+         }},
+    };
+    for (const Case& c : cases) {
+        write_text(victim, precious);
+        const std::string path =
+            dir.file(std::string(c.name).substr(0, 4) + "_" + (c.link[0] == '%' ? "x.bin" : c.link));
+        const std::string part = path + "." + std::to_string(getpid()) + ".part";
+        const std::string planted = c.link[0] == '%' ? part : path;
+        ASSERT_EQ(0, symlink(victim.c_str(), planted.c_str())) << c.name;
+        char why[1200] = {0};
+        kstest::LogCapture log;
+        EXPECT_EQ(c.result, c.write(path.c_str(), why, sizeof(why))) << c.name;
+        EXPECT_EQ(precious, kstest::read_file(victim)) << c.name << " wrote through the link";
+        if (!c.result) {
+            const std::string refusal =
+                "the file " + path + " is a symbolic link, not a regular file: refused.";
+            EXPECT_TRUE(refusal == why || log.count(refusal) == 1) << c.name << ": " << why;
+        } else {
+            struct stat st = {};
+            ASSERT_EQ(0, lstat(path.c_str(), &st)) << c.name;
+            EXPECT_TRUE(S_ISREG(st.st_mode)) << c.name;
+            EXPECT_EQ(c.after, kstest::read_file(path)) << c.name;
+            EXPECT_FALSE(kstest::file_exists(part)) << c.name;
+        }
+        unlink(planted.c_str());
+        unlink(path.c_str());
+    }
+}
+
+// The part file is made where nothing is and renamed over the file only while its name still names
+// the file made for it: a file put at its name meanwhile is neither renamed nor removed, and the old
+// file stays. A discarded part file leaves nothing.
+TEST(UtilsFile, APartFileIsRenamedOverTheFileOnlyWhileItIsStillTheOneMade) {
+    using namespace ksc::utils;
+    kstest::TempDir dir;
+    const std::string path = dir.file("shot.bmp");
+    const std::string part = file_part_name(path.c_str());
+    EXPECT_EQ(path + "." + std::to_string(getpid()) + ".part", part);
+    write_text(path, "old picture");
+
+    int fd = file_part_create(path.c_str());
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(3, write(fd, "new", 3));
+    char why[1200] = {0};
+    EXPECT_EQ(-1, file_create_exclusive(part.c_str(), why, sizeof(why))); // it is there now
+    EXPECT_EQ("unable to create the file " + part + " (File exists).", std::string(why));
+    ASSERT_TRUE(file_part_commit(fd, path.c_str()));
+    EXPECT_EQ("new", kstest::read_file(path));
+    EXPECT_FALSE(kstest::file_exists(part));
+
+    fd = file_part_create(path.c_str());
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(0, unlink(part.c_str()));
+    write_text(part, "put there by another");
+    EXPECT_FALSE(file_part_commit(fd, path.c_str(), why, sizeof(why)));
+    EXPECT_NE(nullptr, strstr(why, "was replaced meanwhile")) << why;
+    EXPECT_EQ("new", kstest::read_file(path));
+    EXPECT_EQ("put there by another", kstest::read_file(part));
+    unlink(part.c_str());
+
+    fd = file_part_create(path.c_str());
+    ASSERT_GE(fd, 0);
+    file_part_discard(fd, path.c_str());
+    EXPECT_EQ((std::vector<std::string>{"shot.bmp"}), names_in(dir.path()));
+
+    EXPECT_EQ(-1, file_part_create(dir.path().c_str(), why, sizeof(why)));
+    EXPECT_NE(nullptr, strstr(why, "is a folder, not a regular file: refused.")) << why;
+}
+
+// Part files whose process is gone are removed; those of running processes, this one's and other
+// names stay.
+TEST(UtilsFile, StalePartFilesOfProcessesThatAreGoneAreRemoved) {
+    using namespace ksc::utils;
+    kstest::TempDir dir;
+    const std::string path = dir.file("conf.xml");
+    const pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    ASSERT_GT(gone, 0);
+    ASSERT_EQ(gone, waitpid(gone, nullptr, 0));
+    const std::string dead = path + "." + std::to_string(gone) + ".part";
+    const std::vector<std::string> kept = {
+        "conf.xml",
+        "conf.xml." + std::to_string(getpid()) + ".part",  // this process
+        "conf.xml." + std::to_string(getppid()) + ".part", // a running one
+        "conf.xml.abc.part",
+        "conf.xml.part",
+        "conf.xml." + std::to_string(gone) + ".txt",
+        "other.xml." + std::to_string(gone) + ".part",
+    };
+    for (const std::string& name : kept)
+        write_text(dir.file(name), "x");
+    write_text(dead, "half a file");
+    // A process id above any the system hands out: gone too. A link there is removed, not followed.
+    ASSERT_EQ(0, symlink(path.c_str(), (path + ".999999999.part").c_str()));
+    EXPECT_EQ(2, file_part_remove_stale(path.c_str()));
+    std::vector<std::string> expected = kept;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(expected, names_in(dir.path()));
+    EXPECT_EQ("x", kstest::read_file(path));
+    EXPECT_EQ(0, file_part_remove_stale(nullptr));
+    EXPECT_EQ(0, file_part_remove_stale(dir.file("missing/conf.xml").c_str()));
 }
 
 TEST(UtilsFile, ExtractFileName) {

@@ -22,6 +22,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -238,6 +239,64 @@ TEST_F(Packer, BadInputAndOutputAreRefusedWithAReason) {
     std::string error;
     EXPECT_FALSE(run_pack(folder, dir.file("bin.kslz"), error, true)) << "binary scenes need the keys";
     EXPECT_NE(std::string::npos, error.find("binary")) << error;
+}
+
+// A link in the demo folder whose target lies outside it (a file, by an absolute or a relative
+// path, a folder, a name that does not exist) is refused with the reason naming the link, and no
+// archive is written: its author would publish the file it points to. Links that stay inside are
+// packed as before.
+TEST_F(Packer, ALinkLeadingOutOfTheDemoFolderIsRefusedAndNothingIsWritten) {
+    const std::string secret = dir.file("secret.txt");
+    write_file(secret, "root:x:0:0");
+    mkdir(dir.file("outside").c_str(), 0755);
+    struct Case {
+        const char* link;   // in the demo folder
+        std::string target; // what it points to
+    };
+    const Case cases[] = {
+        {"scripts/x.txt", secret},
+        {"scripts/x.txt", "../../secret.txt"},
+        {"textures", dir.file("outside")},
+        {"gone.txt", dir.file("outside/not_there.txt")},
+    };
+    for (const Case& c : cases) {
+        const std::string folder = make_demo("linked");
+        mkdir((folder + "/scripts").c_str(), 0755);
+        ASSERT_EQ(0, symlink(c.target.c_str(), (folder + "/" + c.link).c_str())) << c.link;
+        std::string error;
+        EXPECT_FALSE(run_pack(folder, dir.file("out.kslz"), error)) << c.link << " -> " << c.target;
+        EXPECT_NE(std::string::npos,
+                  error.find("the link " + folder + "/" + c.link + " leads outside the demo folder"))
+            << error;
+        EXPECT_FALSE(kstest::file_exists(dir.file("out.kslz"))) << c.link;
+        std::filesystem::remove_all(folder);
+    }
+
+    // Inside the folder a link is followed as before.
+    const std::string folder = make_demo("linked");
+    ASSERT_EQ(0, symlink("init.lua", (folder + "/again.lua").c_str()));
+    ASSERT_EQ(0, symlink("shaders", (folder + "/stages").c_str()));
+    std::string error;
+    ASSERT_TRUE(run_pack(folder, dir.file("out.kslz"), error)) << error;
+    ASSERT_NE(nullptr, read_scrambled_archive(settings, dir.file("out.kslz").c_str(), nullptr));
+    EXPECT_EQ("print('init')", member(settings.archive_buffer, "again.lua"));
+}
+
+// The archive is written to a part file made where nothing is: a link planted at the part file's
+// name (as the packer named it before, or as it names it now) is never written through.
+TEST_F(Packer, ALinkAtThePartFilesNameIsNotWrittenThrough) {
+    const std::string folder = make_demo();
+    const std::string output = dir.file("demo.kslz");
+    const std::string victim = dir.file("victim.txt");
+    write_file(victim, "the user's own bytes");
+    for (const std::string& part : {output + ".part", output + "." + std::to_string(getpid()) + ".part"})
+        ASSERT_EQ(0, symlink(victim.c_str(), part.c_str()));
+    std::string error;
+    ASSERT_TRUE(run_pack(folder, output, error)) << error;
+    EXPECT_EQ("the user's own bytes", kstest::read_file(victim));
+    ASSERT_NE(nullptr, read_scrambled_archive(settings, output.c_str(), nullptr));
+    EXPECT_EQ("print('init')", member(settings.archive_buffer, "init.lua"));
+    EXPECT_FALSE(kstest::file_exists(output + "." + std::to_string(getpid()) + ".part"));
 }
 
 TEST_F(Packer, BinaryPackingStoresTheSceneAsMainBinThatTheEngineImports) {

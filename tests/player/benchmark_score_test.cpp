@@ -9,6 +9,7 @@
 
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -86,6 +87,27 @@ TEST(BenchmarkScore, ALineAFullDiskCutsIsTakenOutAgain) {
         "\"Tunnel\",\"Linux 6.1 64-bit\",\"llvmpipe\",\"4.5 Mesa\",1280,720,\"NO\",\"MSAA "
         "4X\",2500,150,59.970,58.000,61.000\n";
     EXPECT_EQ(kHeader + line + line, kstest::read_file(path));
+}
+
+// A link another user planted at the score file's name, dangling or pointing at a file of the
+// user's, is refused with a reason that names it; the file it points to is neither made nor written.
+TEST(BenchmarkScore, ALinkAtTheScoreFilesNameIsRefusedNotFollowed) {
+    kstest::TempDir dir;
+    KSLAPP_Settings s;
+    s.app_dir = dir.path() + "/";
+    fill(s, "Tunnel");
+    const std::string path = dir.file("_kestrun_scores.csv");
+    const std::string victim = dir.file("victim.txt"), absent = dir.file("made_by_the_link.txt");
+    kstest::write_file(victim, "the user's own bytes");
+    for (const std::string& target : {victim, absent}) {
+        ASSERT_EQ(0, symlink(target.c_str(), path.c_str()));
+        std::string why;
+        EXPECT_EQ(0, write_benchmark_score_file(s, &why)) << target;
+        EXPECT_EQ("the file " + path + " is a symbolic link, not a regular file: refused.", why);
+        unlink(path.c_str());
+    }
+    EXPECT_EQ("the user's own bytes", kstest::read_file(victim));
+    EXPECT_FALSE(kstest::file_exists(absent));
 }
 
 // Quotes are doubled and commas stay inside the quoted column; a long title goes through whole.

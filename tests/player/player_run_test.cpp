@@ -20,6 +20,7 @@
 #include <X11/keysym.h>
 #include <glob.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -78,6 +79,16 @@ protected:
             app.core3d_stop();
             app.cleanup();
         }
+    }
+
+    // The settings' part files in the folder.
+    std::vector<std::string> part_files() const {
+        std::vector<std::string> names;
+        glob_t found{};
+        if (glob(dir.file("conf.xml.*.part").c_str(), 0, nullptr, &found) == 0)
+            names.assign(found.gl_pathv, found.gl_pathv + found.gl_pathc);
+        globfree(&found);
+        return names;
     }
 
     std::string demo_path() const { return dir.file("demo.bin"); }
@@ -325,6 +336,63 @@ TEST_F(PlayerRun, AFullDiskLeavesNoCutScoreLineOrScreenshotAndTheStatusSaysSo) {
     EXPECT_NE(std::string::npos, log_text().find("End screenshot written: " + shot)) << log_text();
 }
 
+// Links another user planted at every name the end screenshot's part file could take in the run's
+// next half minute (as the player named it before, and as it names it now) are not written
+// through: the file they point to keeps its bytes, and the screenshot is a file of its own.
+TEST_F(PlayerRun, TheEndScreenshotIsNeverWrittenThroughALinkPlantedAtItsPartFilesName) {
+    write_demo("", "Planted");
+    const std::string victim = dir.file("victim.txt");
+    kstest::write_file(victim, "the user's own bytes");
+    ASSERT_TRUE(player.start({demo_option(), "/benchmark_duration_ms=1500", "/screenshot_at_demo_end"}));
+    std::vector<std::string> planted;
+    const time_t now = time(nullptr);
+    for (time_t t = now - 1; t < now + 30; ++t) {
+        struct tm local {};
+        localtime_r(&t, &local);
+        char date[32] = {0};
+        snprintf(date, sizeof(date), "%.4i%.2i%.2i.%.2i%.2i%.2i", local.tm_year + 1900, local.tm_mon + 1,
+                 local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+        const std::string shot = dir.file(std::string("img_") + date + ".bmp");
+        for (const std::string& part : {shot + ".part", shot + "." + std::to_string(player.pid()) + ".part"})
+            if (symlink(victim.c_str(), part.c_str()) == 0) planted.push_back(part);
+    }
+    const ProgramRun r = player.finish();
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ("the user's own bytes", kstest::read_file(victim));
+    const std::string shot = kstest::end_screenshot_file(dir);
+    ASSERT_FALSE(shot.empty()) << log_text();
+    struct stat st {};
+    ASSERT_EQ(0, lstat(shot.c_str(), &st));
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(96, player.end_screenshot().width);
+    for (const std::string& part : planted)
+        unlink(part.c_str());
+}
+
+// /windows_log_file_in_user_temp_folder puts the log in $TMPDIR (/tmp without it), not beside the
+// player; a link planted at its name there is not written through.
+TEST_F(PlayerRun, TheLogInTheTemporaryFolderGoesToTmpdirAndNeverThroughALink) {
+    write_demo("", "Temporary");
+    const std::string temp = dir.file("tmp");
+    ASSERT_EQ(0, mkdir(temp.c_str(), 0700));
+    player.set_environment("TMPDIR", temp);
+    const std::vector<std::string> args = {demo_option(), "/benchmark_max_frames=1",
+                                           "/windows_log_file_in_user_temp_folder"};
+    ProgramRun r = player.run(args);
+    EXPECT_EQ(0, r.status) << r.err;
+    const std::string log = kstest::read_file(temp + "/_kestrun_log.txt");
+    EXPECT_NE(std::string::npos, log.find("Exit from Kestrun Player.")) << log;
+    EXPECT_FALSE(kstest::file_exists(dir.file("_kestrun_log.txt")));
+
+    const std::string victim = dir.file("victim.txt");
+    kstest::write_file(victim, "the user's own bytes");
+    ASSERT_EQ(0, unlink((temp + "/_kestrun_log.txt").c_str()));
+    ASSERT_EQ(0, symlink(victim.c_str(), (temp + "/_kestrun_log.txt").c_str()));
+    r = player.run(args);
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ("the user's own bytes", kstest::read_file(victim));
+}
+
 // A window drawn on the main thread without a render timer draws only when an X event comes; its
 // benchmark's time limit ends the run all the same when none comes, with its score line.
 TEST_F(PlayerRun, ABenchmarkOfAWindowThatDrawsOnlyOnEventsEndsAtItsTimeLimit) {
@@ -373,12 +441,18 @@ TEST_F(PlayerRun, ARunKilledWhileWritingConfXmlLeavesTheOldFileWhole) {
     ASSERT_EQ(SIGKILL, r.signal) << r.status << r.err;
     EXPECT_TRUE(log_has("Exit from Kestrun Player.")) << log_text();
     EXPECT_EQ(old, kstest::read_file(dir.file("conf.xml")));
+    // The killed run's part file is left; the next start removes it, and leaves the part file of a
+    // process that still runs (this one's).
+    EXPECT_EQ(1u, part_files().size());
+    const std::string living = dir.file("conf.xml." + std::to_string(getpid()) + ".part");
+    kstest::write_file(living, "being written");
 
     player.preload("");
     r = player.run({demo_option(), "/benchmark_max_frames=3"});
     EXPECT_EQ(0, r.status) << r.err;
     EXPECT_FALSE(log_has("cannot be read")) << log_text();
     EXPECT_NE(std::string::npos, kstest::read_file(dir.file("conf.xml")).find(lts));
+    EXPECT_EQ(std::vector<std::string>{living}, part_files());
 }
 
 // An empty, cut or garbled conf.xml is named in one warning line and the run goes on from the
