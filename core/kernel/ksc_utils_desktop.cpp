@@ -250,6 +250,7 @@ constexpr int kOptSslVerifyHost = 81;
 constexpr int kOptProtocols = 181;
 constexpr int kOptRedirProtocols = 182;
 constexpr long kProtoHttpAndHttps = 1 | 2;
+constexpr int kInfoResponseCode = 0x200000 + 2;
 constexpr int kInfoFileTimeT = 0x600000 + 14;
 constexpr int kInfoContentLengthDownloadT = 0x600000 + 15;
 
@@ -558,11 +559,21 @@ bool curl_download_file(const char* url, const char* path) {
     if (!url || !*url || !path || !*path) return false;
     if (!web_url(url)) return false;
     std::lock_guard<std::mutex> guard(g_curl_lock);
-    // Never a FIFO, folder or device; the writer names the file and the reason.
+    // Into the destination's part file, renamed over it only once the transfer succeeded: a failed
+    // one leaves the old file as it was. Never a FIFO, folder or device; the writer names the file
+    // and the reason.
     char why[1200] = {};
-    FILE* file = file_fopen_regular_write(path, false, why, sizeof(why));
-    if (!file) {
+    const int part = file_part_create(path, why, sizeof(why));
+    if (part < 0) {
         logmgr()->tracef_error("cURL download file - %s", why);
+        return false;
+    }
+    const int stream_fd = dup(part);
+    FILE* file = stream_fd >= 0 ? fdopen(stream_fd, "wb") : nullptr;
+    if (!file) {
+        if (stream_fd >= 0) close(stream_fd);
+        file_part_discard(part, path);
+        logmgr()->tracef_error("cURL download file - unable to write the file %s.", path);
         return false;
     }
     bool ok = false;
@@ -575,19 +586,32 @@ bool curl_download_file(const char* url, const char* path) {
             curl.verify_tls();
             curl.set_long(kOptFollowLocation, 1L);
             curl.set_long(kOptTimeout, 5L);
+            // An error page (status 400 and above) is a failed download, not the file.
+            curl.set_long(kOptFailOnError, 1L);
             curl.set_func(kOptWriteFunction, &write_to_file);
             curl.set_ptr(kOptUserAgent, kUserAgent);
             curl.set_ptr(kOptWriteData, file);
             CURLcode code = curl.easy_perform(curl.easy);
+            long status = 0;
+            if (curl.easy_getinfo(curl.easy, kInfoResponseCode, &status) != 0) status = 0;
             if (code != 0) {
                 logmgr()->tracef_error("cURL download file - downloading file failed (%s)", url);
                 logmgr()->tracef_error("cURL download file - error: %s", curl.easy_strerror(code));
             }
-            ok = code == 0;
+            if (status >= 400)
+                logmgr()->tracef_error("cURL download file - the server answered with HTTP status %ld (%s)",
+                                       status, url);
+            ok = code == 0 && status < 400;
         }
     }
     if (fclose(file) != 0) ok = false;
-    return ok;
+    if (!ok) {
+        file_part_discard(part, path);
+        return false;
+    }
+    if (file_part_commit(part, path, why, sizeof(why))) return true;
+    logmgr()->tracef_error("cURL download file - %s", why);
+    return false;
 }
 
 bool curl_download_file_in_memory(const char* url, unsigned char** data, unsigned int* size) {

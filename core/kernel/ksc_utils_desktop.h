@@ -68,7 +68,9 @@ bool get_desktop_resolution(int* width, int* height);
 // Each call loads the transfer library, uses it and closes it again; calls from several threads
 // are taken one at a time. Without the library every call fails with an error message.
 
-// The body written to `path` (created or truncated first; left empty or partial on failure).
+// The body written to `path`, whole or not at all: it goes to the part file of `path`
+// (file_part_create), renamed over it only when the transfer succeeded, so a failed one leaves the
+// old file as it was. An answer of HTTP status 400 and above is a failure, with a line naming it.
 bool curl_download_file(const char* url, const char* path);
 // The body in a new buffer of exactly its size, stored through `data` when the body is not empty;
 // its size through `size`. Release with curl_free_memory.

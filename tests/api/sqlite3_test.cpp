@@ -8,6 +8,7 @@
 #include "api/utils/ksl_api_sqlite3.h"
 
 #include "kstest.h"
+#include "kstest_files.h"
 #include "kstest_log.h"
 
 #include "base/ksc_log.h"
@@ -158,6 +159,29 @@ kz_sqlite3.db_close(db)
 return table.unpack(out))lua"));
     EXPECT_EQ(bytes, kstest::read_file(out_file));
     EXPECT_FALSE(kstest::file_exists(none));
+}
+
+// A blob written to a file replaces the file whole or not at all: a full disk (the file size limit
+// of a child process) leaves the old bytes and no part file.
+TEST_F(SQLite3Test, ABlobWrittenToAFileReplacesItWholeOrLeavesItAsItWas) {
+    const std::string out_file = dir.file("blob.out");
+    const std::string old = "the old picture";
+    kstest::write_file(out_file, old);
+    const std::vector<std::string> opened = texts_of(prelude() + R"lua(
+local db = kz_sqlite3.db_open(path)
+kz_sqlite3.db_exec(db, 'CREATE TABLE b(v BLOB)')
+kz_sqlite3.db_exec(db, "INSERT INTO b VALUES(zeroblob(4096))")
+kz_sqlite3.db_prepare(db, 'SELECT v FROM b')
+return db, kz_sqlite3.db_step(db))lua");
+    ASSERT_EQ(2u, opened.size());
+    const int db = std::stoi(opened[0]);
+    EXPECT_EQ(0, kstest::run_with_file_size_limit(
+                     100, [&] { return ksl_sqlite3_db_column_blob_to_file(db, 0, out_file.c_str()); }));
+    EXPECT_EQ(old, kstest::read_file(out_file));
+    EXPECT_EQ((std::vector<std::string>{"blob.out", "test.db"}), kstest::folder_names(dir.path()));
+    EXPECT_EQ(1, ksl_sqlite3_db_column_blob_to_file(db, 0, out_file.c_str()));
+    EXPECT_EQ(std::string(4096, '\0'), kstest::read_file(out_file));
+    EXPECT_TRUE(run("kz_sqlite3.db_close(" + opened[0] + ")")) << error;
 }
 
 TEST_F(SQLite3Test, UnknownIdsAndMissingStatementsAnswerTheirFailureValues) {

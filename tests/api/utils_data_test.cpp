@@ -7,6 +7,7 @@
 
 #include "api/utils/ksl_api_utils_buffer.h"
 #include "api/utils/ksl_api_utils_digest.h"
+#include "api/utils/ksl_api_utils_files.h"
 
 #include "kstest.h"
 #include "kstest_files.h"
@@ -303,6 +304,29 @@ out[#out + 1] = kz_utils.memory_zip_close(zip)
 return table.unpack(out))lua"));
     EXPECT_EQ("xy", kstest::read_file(made));
     EXPECT_FALSE(kstest::file_exists(never));
+}
+
+// kz_utils.file_write replaces a file whole or not at all: a full disk (the file size limit of a
+// child process) leaves the old bytes and no part file, a link at the name is replaced by the file
+// rather than written through.
+TEST_F(UtilsDataTest, FileWriteReplacesTheFileWholeOrLeavesItAsItWas) {
+    const std::string path = dir.file("saved.txt");
+    const std::string old = "the old saved game";
+    write_file(path, old);
+    std::string text(4096, 'n');
+    EXPECT_EQ(0, kstest::run_with_file_size_limit(100, [&] {
+                  return ksl_utils_file_write(path.c_str(), reinterpret_cast<unsigned char*>(&text[0]), 4096);
+              }));
+    EXPECT_EQ(old, kstest::read_file(path));
+    EXPECT_EQ((std::vector<std::string>{"saved.txt"}), kstest::folder_names(dir.path()));
+
+    const std::string victim = dir.file("victim.txt");
+    write_file(victim, "the user's own bytes");
+    ASSERT_EQ(0, unlink(path.c_str()));
+    ASSERT_EQ(0, symlink(victim.c_str(), path.c_str()));
+    EXPECT_EQ(1, integer_of("return kz_utils.file_write('" + path + "', 'new')"));
+    EXPECT_EQ("new", kstest::read_file(path));
+    EXPECT_EQ("the user's own bytes", kstest::read_file(victim));
 }
 
 TEST_F(UtilsDataTest, SharedMemorySegmentsAreTheOwnersOnly) {

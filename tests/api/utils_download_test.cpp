@@ -8,6 +8,7 @@
 #include "api/utils/ksl_api_utils_download.h"
 
 #include "kstest.h"
+#include "kstest_files.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -273,6 +274,64 @@ TEST_F(UtilsDownloadTest, DownloadsFetchFilesBuffersTextsAndHeaders) {
     EXPECT_EQ("100", head[0]);
     EXPECT_EQ(std::to_string(1445412480.0), head[1]);
     EXPECT_NE(std::string::npos, head[2].find("2015")) << head[2];
+}
+
+// A download is whole or nothing: an error answer (status 400 and above, with or without a page), a
+// body cut short and a server that is not there answer 0, leave the file as it was and no part file
+// beside it, and an error status is named in a line. A good answer replaces the file.
+TEST_F(UtilsDownloadTest, AFailedDownloadLeavesTheFileAsItWas) {
+    LoopbackServer server([](const std::string& request) -> std::vector<std::string> {
+        const std::string page = "<html>not here</html>";
+        if (request.rfind("GET /missing ", 0) == 0)
+            return {"HTTP/1.1 404 Not Found\r\nContent-Length: " + std::to_string(page.size()) + "\r\n\r\n" +
+                    page};
+        if (request.rfind("GET /broken ", 0) == 0)
+            return {"HTTP/1.1 500 Internal Server Error\r\nContent-Length: " + std::to_string(page.size()) +
+                    "\r\n\r\n" + page};
+        if (request.rfind("GET /forbidden ", 0) == 0)
+            return {"HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n"};
+        if (request.rfind("GET /cut ", 0) == 0)
+            return {"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly ten.."};
+        return {ok_reply("the new file")};
+    });
+    // A port nobody listens on: taken, then given back.
+    const int probe = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(sa);
+    ASSERT_EQ(0, bind(probe, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)));
+    getsockname(probe, reinterpret_cast<sockaddr*>(&sa), &length);
+    close(probe);
+    const std::string nobody = "http://127.0.0.1:" + std::to_string(ntohs(sa.sin_port)) + "/file";
+
+    const std::string path = dir.file("kept.txt");
+    kstest::write_file(path, "the old file");
+    struct Case {
+        std::string url;
+        const char* line; // an error line that must be there, or null
+    };
+    const Case failures[] = {
+        {server.url("/missing"), "cURL download file - the server answered with HTTP status 404"},
+        {server.url("/broken"), "cURL download file - the server answered with HTTP status 500"},
+        {server.url("/forbidden"), "cURL download file - the server answered with HTTP status 403"},
+        {server.url("/cut"), nullptr},
+        {nobody, nullptr},
+    };
+    for (const Case& c : failures) {
+        log.clear();
+        EXPECT_EQ(0,
+                  integer_of("return kz_utils.curl_download_file_v1(nil, '" + c.url + "', '" + path + "')"))
+            << c.url;
+        EXPECT_EQ("the old file", kstest::read_file(path)) << c.url;
+        EXPECT_TRUE(log.contains("cURL download file - downloading file failed (" + c.url + ")")) << c.url;
+        if (c.line) EXPECT_TRUE(log.contains(c.line)) << c.url;
+        EXPECT_EQ((std::vector<std::string>{"kept.txt"}), kstest::folder_names(dir.path())) << c.url;
+    }
+    EXPECT_EQ(1, integer_of("return kz_utils.curl_download_file_v1(nil, '" + server.url("/good") + "', '" +
+                            path + "')"));
+    EXPECT_EQ("the new file", kstest::read_file(path));
+    EXPECT_EQ((std::vector<std::string>{"kept.txt"}), kstest::folder_names(dir.path()));
 }
 
 TEST_F(UtilsDownloadTest, OnlyWebAddressesAreFetched) {

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <dirent.h>
 #include <functional>
 #include <string>
 #include <sys/resource.h>
@@ -34,6 +36,19 @@ inline void write_file(const std::string& path, const std::string& bytes) {
 
 inline void write_file(const std::string& path, const std::vector<unsigned char>& bytes) {
     write_file(path, bytes.data(), bytes.size());
+}
+
+// The names in a folder, sorted, without . and ..
+inline std::vector<std::string> folder_names(const std::string& path) {
+    std::vector<std::string> names;
+    if (DIR* folder = opendir(path.c_str())) {
+        while (const dirent* entry = readdir(folder))
+            if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
+                names.push_back(entry->d_name);
+        closedir(folder);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 // A full disk that always comes: files of this process (and of the programs it starts) stop growing

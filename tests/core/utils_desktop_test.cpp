@@ -332,15 +332,15 @@ TEST_F(DownloadTest, FailuresAreReportedAndLogged) {
 
     const std::string unwritable = dir.file("no-such-dir/file");
     EXPECT_FALSE(ksc::utils::curl_download_file(http.url("/").c_str(), unwritable.c_str()));
-    EXPECT_TRUE(logs.contains("cURL download file - unable to create the file " + unwritable +
-                              " (No such file or directory)."));
+    EXPECT_TRUE(logs.contains("cURL download file - unable to create the file " + unwritable + "." +
+                              std::to_string(getpid()) + ".part (No such file or directory)."));
 
-    // Nobody listens: every form fails with its two messages; the output file is still made.
+    // Nobody listens: every form fails with its two messages; no output file is made.
     const std::string dead = "http://127.0.0.1:" + std::to_string(periph::free_port()) + "/";
     const std::string path = dir.file("dead.bin");
     EXPECT_FALSE(ksc::utils::curl_download_file(dead.c_str(), path.c_str()));
-    EXPECT_TRUE(kstest::file_exists(path));
-    EXPECT_EQ(kstest::read_file(path), "");
+    EXPECT_FALSE(kstest::file_exists(path));
+    EXPECT_FALSE(kstest::file_exists(path + "." + std::to_string(getpid()) + ".part"));
     EXPECT_TRUE(logs.contains("cURL download file - downloading file failed (" + dead + ")"));
     EXPECT_TRUE(logs.contains("cURL download file - error: "));
     unsigned char* data = nullptr;

@@ -149,10 +149,8 @@ int ksl_sqlite3_db_column_blob_to_file(int id, int column, const char* filename)
     unsigned char* data = nullptr;
     unsigned size = 0;
     if (!db::column_get_blob(id, column, &data, &size) || !data || size == 0) return 0;
-    FILE* file = ksc::utils::file_fopen_regular_write(filename);
-    if (!file) return 0;
-    const bool written = fwrite(data, 1, size, file) == size;
-    return fclose(file) == 0 && written ? 1 : 0;
+    // Whole or not at all: a failed write leaves the old file as it was.
+    return ksc::utils::file_content_replace(filename, data, size) ? 1 : 0;
 }
 
 int ksl_sqlite3_db_column_blob_to_buffer(int id, int column, unsigned char* dest, unsigned* size) {

@@ -68,8 +68,8 @@ KSL_API_C int ksl_sqlite3_db_bind_blob_from_file(int id, int index, const char* 
 KSL_API_C int ksl_sqlite3_db_bind_blob_from_buffer(int id, int index, unsigned char* data, unsigned size);
 // Binds the bytes in place as a blob: 1 when bound; 0 for null data or size 0.
 KSL_API_C int ksl_sqlite3_db_bind_blob_from_buffer_v2(int id, int index, unsigned char* data, unsigned size);
-// Writes the current row's blob of that column to the file: 1 when the blob (not empty) was written
-// whole, else 0.
+// Writes the current row's blob of that column to the file, whole or not at all
+// (ksc::utils::file_content_replace): 1 when the blob (not empty) was written, else 0.
 KSL_API_C int ksl_sqlite3_db_column_blob_to_file(int id, int column, const char* filename);
 // The blob's size through `size`, its bytes into a non-null `dest`; 0 for an empty or absent value.
 KSL_API_C int ksl_sqlite3_db_column_blob_to_buffer(int id, int column, unsigned char* dest, unsigned* size);

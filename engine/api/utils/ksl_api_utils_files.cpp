@@ -53,7 +53,8 @@ void ksl_utils_file_free_buffer(unsigned char* buffer) {
 
 int ksl_utils_file_write(const char* filename, unsigned char* data, unsigned size) {
     if (!filename || !data || size == 0) return 0;
-    return ksc::utils::file_content_write(filename, data, size, true) ? 1 : 0;
+    // Whole or not at all: a failed write leaves the old file as it was.
+    return ksc::utils::file_content_replace(filename, data, size) ? 1 : 0;
 }
 
 unsigned ksl_utils_get_file_size(const char* zip_name, const char* filename) {

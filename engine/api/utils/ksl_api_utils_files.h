@@ -10,7 +10,8 @@ extern "C" {
 // that cannot be read or is empty. Released with ksl_utils_file_free_buffer.
 KSL_API_C unsigned char* ksl_utils_file_read(const char* filename, unsigned* size);
 KSL_API_C void ksl_utils_file_free_buffer(unsigned char* buffer);
-// Creates or replaces the file; 0 for a null name or data or size 0.
+// Creates or replaces the file, whole or not at all (ksc::utils::file_content_replace); 0 for a null
+// name or data, size 0 or a failed write, which leaves the old file as it was.
 KSL_API_C int ksl_utils_file_write(const char* filename, unsigned char* data, unsigned size);
 // With a zip name, the entry's extracted size in that zip file; else the file's size on disk.
 // 0 for a null or empty file name or when not found.
