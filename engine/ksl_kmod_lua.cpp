@@ -2,6 +2,8 @@
 #include "ksl_script.h"
 #include "ksl_kmod_lua_data.h"
 
+#include "ksl_engine_services.h"
+
 #include "ksl_lua_modules.h"
 #include "ksl_utils.h"
 #include "lua_register_func.h"
@@ -16,6 +18,8 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <string>
+#include <sys/stat.h>
 #include <vector>
 
 // The LuaSocket, MIME and LuaSQL entry points are C functions; their headers do not say so to C++.
@@ -56,6 +60,128 @@ struct OpenLibsArgs {
     bool traces;
 };
 
+// ---- require: the demo's own folder and archive take the place of the current folder ----
+
+// Keeps the absolute templates of package.path or package.cpath (the package table on top): a
+// relative one ("./?.lua") is searched from whatever folder the player was started in, where anyone
+// could have put a file.
+void keep_absolute_templates(lua_State* state, const char* field) {
+    lua_getfield(state, -1, field);
+    const char* text = lua_tostring(state, -1);
+    std::string kept;
+    for (const char* start = text ? text : ""; *start;) {
+        const char* end = strchr(start, ';');
+        const std::string entry(start, end ? static_cast<size_t>(end - start) : strlen(start));
+        if (!entry.empty() && entry[0] == '/') kept += (kept.empty() ? "" : ";") + entry;
+        start = end ? end + 1 : start + entry.size();
+    }
+    lua_pop(state, 1);
+    lua_pushstring(state, kept.c_str());
+    lua_setfield(state, -2, field);
+}
+
+// The module's file name without its ending: "a.b" is "a/b".
+std::string module_file_name(const char* name) {
+    std::string file = name;
+    std::replace(file.begin(), file.end(), '.', '/');
+    return file;
+}
+
+// The demo's folder as the engine core reads the scene's files from it; "" without one.
+std::string demo_folder() {
+    CoreServices* core = KernelServices::get()->get_core3d();
+    const char* dir = core ? core->get_scenegraph_directory() : nullptr;
+    return dir ? dir : "";
+}
+
+// A searcher of Lua modules: name.lua, then name/init.lua, each from the demo's archive first and
+// then from its folder, as the scene's own files are read. The loader and the file's name, or the
+// text of what was tried.
+int search_demo_lua(lua_State* state) {
+    const char* name = luaL_checkstring(state, 1);
+    CoreServices* core = KernelServices::get()->get_core3d();
+    if (!core) {
+        lua_pushliteral(state, "no demo to search");
+        return 1;
+    }
+    const std::string dir = demo_folder();
+    const std::string base = module_file_name(name);
+    std::string tried;
+    for (const char* ending : {".lua", "/init.lua"}) {
+        const std::string entry = base + ending;
+        // Without a demo folder the disk is not searched: a bare name would be the current folder.
+        Core3D_DemoFile file;
+        if (!core->read_demo_file(nullptr, entry.c_str(), dir.empty() ? std::string() : dir + entry, file)) {
+            tried += (tried.empty() ? "" : "\n\t") + std::string("no file '") + entry + "' in the demo";
+            continue;
+        }
+        const std::string chunk = "@" + file.path;
+        if (luaL_loadbuffer(state, file.data.data(), file.data.size(), chunk.c_str()) != LUA_OK)
+            return luaL_error(state, "error loading module '%s' from file '%s':\n\t%s", name,
+                              file.path.c_str(), lua_tostring(state, -1));
+        lua_pushstring(state, file.path.c_str());
+        return 2;
+    }
+    lua_pushstring(state, tried.c_str());
+    return 1;
+}
+
+// A searcher of C modules: name.so in the demo's folder (a library cannot be loaded from an
+// archive). Its upvalue is package.loadlib.
+int search_demo_c(lua_State* state) {
+    const char* name = luaL_checkstring(state, 1);
+    const std::string dir = demo_folder();
+    if (dir.empty()) {
+        lua_pushliteral(state, "no demo folder to search");
+        return 1;
+    }
+    const std::string path = dir + module_file_name(name) + ".so";
+    struct stat st = {};
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        lua_pushfstring(state, "no file '%s'", path.c_str());
+        return 1;
+    }
+    // As Lua names the entry: "a.b-v2" opens through luaopen_a_b.
+    std::string entry = name;
+    entry = "luaopen_" + entry.substr(0, entry.find('-'));
+    std::replace(entry.begin(), entry.end(), '.', '_');
+    lua_pushvalue(state, lua_upvalueindex(1));
+    lua_pushstring(state, path.c_str());
+    lua_pushstring(state, entry.c_str());
+    lua_call(state, 2, 2);
+    if (lua_isnil(state, -2))
+        return luaL_error(state, "error loading module '%s' from file '%s':\n\t%s", name, path.c_str(),
+                          lua_tostring(state, -1));
+    lua_pop(state, 1);
+    lua_pushstring(state, path.c_str());
+    return 2;
+}
+
+// Puts `searcher` into package.searchers (the package table on top) at `position`.
+void insert_searcher(lua_State* state, int position) {
+    lua_getfield(state, -2, "searchers");
+    const lua_Integer count = static_cast<lua_Integer>(luaL_len(state, -1));
+    for (lua_Integer i = count; i >= position; --i) {
+        lua_geti(state, -1, i);
+        lua_seti(state, -2, i + 1);
+    }
+    lua_pushvalue(state, -2);
+    lua_seti(state, -2, position);
+    lua_pop(state, 2); // searchers, searcher
+}
+
+// The package table on top: the current folder leaves the search paths, and the demo's searchers
+// come after the system's, where the current folder's templates were.
+void search_the_demo(lua_State* state) {
+    keep_absolute_templates(state, "path");
+    keep_absolute_templates(state, "cpath");
+    lua_pushcfunction(state, search_demo_lua);
+    insert_searcher(state, 3); // after the preload and the package.path searchers
+    lua_getfield(state, -1, "loadlib");
+    lua_pushcclosure(state, search_demo_c, 1);
+    insert_searcher(state, 5); // after the package.cpath searcher
+}
+
 // Opens the libraries of a new state. Run protected: a library that fails to open (out of memory)
 // must not end the process.
 int open_state_libs(lua_State* state) {
@@ -70,6 +196,7 @@ int open_state_libs(lua_State* state) {
                     lua_tostring(state, -1));
     lua_setfield(state, -3, "path");
     lua_pop(state, 1);
+    search_the_demo(state);
 
     luaL_requiref(state, "lfs", luaopen_lfs, 1);
     lua_pop(state, 1);
