@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -57,12 +58,18 @@ inline std::string end_screenshot_file(const TempDir& dir) {
 
 class PlayerProcess {
 public:
-    // Copies the program into `dir`, with the start-up settings file the build places beside it.
+    // Copies the program into `dir`, with the start-up settings file the build places beside it; the
+    // libraries it finds beside itself are links to the build's.
     explicit PlayerProcess(const TempDir& dir) : dir_(dir) {
         program_ = dir.file("kestrun");
         std::ifstream in(KESTRUN_PLAYER_PROGRAM, std::ios::binary);
         std::ofstream(program_, std::ios::binary) << in.rdbuf();
         chmod(program_.c_str(), 0755);
+        const std::string bin =
+            std::string(KESTRUN_PLAYER_PROGRAM).substr(0, std::string(KESTRUN_PLAYER_PROGRAM).rfind('/') + 1);
+        for (const char* library : {"libksc_arm_x32.so", "libksl_arm_x32.so"})
+            if (symlink((bin + library).c_str(), dir.file(library).c_str()) != 0 && errno != EEXIST)
+                ADD_FAILURE() << "cannot link " << library << " beside the program";
         std::ifstream init0(KESTRUN_INIT0_FILE, std::ios::binary);
         if (init0) std::ofstream(dir.file("init0.xml"), std::ios::binary) << init0.rdbuf();
     }

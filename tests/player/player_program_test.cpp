@@ -4,6 +4,7 @@
 #include "kstest.h"
 #include "kstest_run.h"
 #include "kstest_bmp.h"
+#include "kstest_wait.h"
 #include "player_archive.h"
 #include "player_process.h"
 
@@ -12,6 +13,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -429,6 +431,77 @@ TEST_F(PlayerProgram, AHelloBenchmarkRunScoresAndItsEndScreenshotShowsTheBox) {
     const std::vector<int> middle = rgb(shot.width / 2, shot.height / 2);
     EXPECT_GT(std::abs(middle[0] - 31) + std::abs(middle[1] - 36) + std::abs(middle[2] - 46), 60)
         << middle[0] << "," << middle[1] << "," << middle[2];
+}
+
+// What the dynamic loader finds for each library of this build that `binary` needs: "name path"
+// lines, from ldd with no LD_LIBRARY_PATH; "name not found" for one it cannot find.
+std::vector<std::string> own_libraries_found(const std::string& binary) {
+    std::vector<std::string> found;
+    FILE* out = popen(("env -u LD_LIBRARY_PATH ldd '" + binary + "' 2>&1").c_str(), "r");
+    if (!out) return found;
+    char line[4096];
+    while (fgets(line, sizeof(line), out)) {
+        char name[256] = {0}, path[4000] = {0};
+        if (sscanf(line, " %255s => %3999s", name, path) == 2 && strncmp(name, "libks", 5) == 0)
+            found.push_back(std::string(name) + " " +
+                            std::filesystem::path(path).lexically_normal().string());
+    }
+    pclose(out);
+    return found;
+}
+
+// The program, the packer, the libraries and the video plug-in copied out of the build, and the
+// build's libraries out of their search (no LD_LIBRARY_PATH, nothing in their RUNPATH names the
+// build): each binary finds the copies beside itself, and the copied player plays hello with them.
+TEST_F(PlayerProgram, ACopiedBinFolderRunsOnItsOwnLibrariesAndPlaysHello) {
+    namespace fs = std::filesystem;
+    const fs::path bin = fs::path(KESTRUN_PLAYER_PROGRAM).parent_path();
+    const std::string ksc = dir.file("libksc_arm_x32.so"), ksl = dir.file("libksl_arm_x32.so");
+    for (const std::string& library : {ksc, ksl}) {
+        unlink(library.c_str()); // the fixture's link to the build's library
+        fs::copy_file(bin / fs::path(library).filename(), library);
+    }
+    fs::copy_file(KESTRUN_PACK_PROGRAM, dir.file("kestrun-pack"));
+    fs::copy(bin / "dylibs", dir.file("dylibs"), fs::copy_options::recursive);
+    struct Case {
+        const char* binary;
+        std::vector<std::string> found;
+    };
+    const Case cases[] = {
+        {"kestrun", {"libksl_arm_x32.so " + ksl, "libksc_arm_x32.so " + ksc}},
+        {"kestrun-pack", {"libksl_arm_x32.so " + ksl, "libksc_arm_x32.so " + ksc}},
+        {"libksl_arm_x32.so", {"libksc_arm_x32.so " + ksc}},
+        {"libksc_arm_x32.so", {}},
+        {"dylibs/plugin_ksc_ffmpeg_x32.so", {"libksc_arm_x32.so " + ksc}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> found = own_libraries_found(dir.file(c.binary));
+        std::vector<std::string> expected = c.found;
+        std::sort(found.begin(), found.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(expected, found) << c.binary;
+    }
+
+    std::ifstream in(KESTRUN_DEMOS_DIR "/hello.kslz", std::ios::binary);
+    ASSERT_TRUE(in.good());
+    std::ofstream(dir.file("hello.kslz"), std::ios::binary) << in.rdbuf();
+    ASSERT_TRUE(
+        player.start({"/demofile=\"hello.kslz\"", "/benchmark_max_frames=5", "/screenshot_at_demo_end"}));
+    // Once the program runs (not the test's fork of itself), the engine library it mapped.
+    const std::string proc = "/proc/" + std::to_string(player.pid());
+    std::string maps;
+    EXPECT_TRUE(kstest::wait_until([&] {
+        std::error_code error;
+        if (fs::read_symlink(proc + "/exe", error) != fs::path(dir.file("kestrun"))) return false;
+        maps = kstest::read_file(proc + "/maps");
+        return maps.find("libksl_arm_x32.so") != std::string::npos;
+    }));
+    EXPECT_NE(std::string::npos, maps.find(ksl)) << maps;
+    EXPECT_EQ(std::string::npos, maps.find((bin / "libksl_arm_x32.so").string())) << maps;
+    const ProgramRun r = player.finish();
+    ASSERT_EQ(0, r.status) << r.err;
+    EXPECT_NE(std::string::npos, log_text().find("Scene compilation: SUCCESS.")) << log_text();
+    EXPECT_EQ(800, player.end_screenshot().width);
 }
 
 // The pixels of the one end screenshot in the test's directory, which is then removed.
