@@ -483,6 +483,10 @@ const char* const USAGE_OPTIONS[] = {
     "\n\nError lines of the log also go to standard error. A benchmark run (/benchmark_duration_ms, "
     "/benchmark_max_frames) of a demo whose compilation or scripts failed ends with exit status 3; a "
     "benchmark whose score could not be written, with 4; a run whose X server connection was lost, with 5.",
+    "\n\nA demo is a program: its scripts run with your rights (Lua's io and os libraries, sockets, "
+    "libraries of the user's own), and the names in its scene may lead outside the demo's folder (../). "
+    "Play only demos from authors you trust. Whoever holds the TCP server's token can run code as the "
+    "user who runs the player.",
 };
 
 const char* const RULE = "\n==============================================================";

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -301,6 +303,45 @@ TEST(CommandLine, UsageListsEveryOptionAndTheDemoFileKinds) {
     EXPECT_NE(std::string::npos, out.find("ends with exit status 3"));
     EXPECT_NE(std::string::npos, out.find("score could not be written, with 4"));
     EXPECT_NE(std::string::npos, out.find("X server connection was lost, with 5"));
+}
+
+// The text with every run of blanks and line breaks made one space, so that a sentence is found
+// however a text wraps it.
+std::string one_line(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        const bool blank = c == ' ' || c == '\n' || c == '\t';
+        if (blank && (out.empty() || out.back() == ' ')) continue;
+        out += blank ? ' ' : c;
+    }
+    return out;
+}
+
+// Whoever plays a demo learns from the usage and from the README what it is: a program that runs
+// with the user's rights and whose scene may name files outside its folder; and that the TCP token
+// lets its holder run code as the user. The usage says where the temporary folder's log goes.
+TEST(CommandLine, TheUsageAndTheReadmeSayThatADemoIsAProgram) {
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(1, print_usage("kestrun /help "));
+    const std::string usage = one_line(testing::internal::GetCapturedStdout());
+    std::ifstream file(KESTRUN_README_FILE);
+    ASSERT_TRUE(file.good());
+    const std::string readme = one_line(std::string(std::istreambuf_iterator<char>(file), {}));
+    const char* const statements[] = {
+        "A demo is a program: its scripts run with",
+        "(Lua's io and os libraries, sockets, libraries of the user's own)",
+        "the names in its scene may lead outside the demo's folder",
+        "../",
+        "Play only demos from authors you trust.",
+        "Whoever holds the TCP server's token can run code as the user who runs the player.",
+    };
+    for (const char* statement : statements) {
+        EXPECT_NE(std::string::npos, usage.find(statement)) << "usage: " << statement;
+        EXPECT_NE(std::string::npos, readme.find(statement)) << "README: " << statement;
+    }
+    EXPECT_NE(std::string::npos,
+              usage.find("/windows_log_file_in_user_temp_folder writes the log file in the user's temporary "
+                         "folder ($TMPDIR, else /tmp)."));
 }
 
 } // namespace
