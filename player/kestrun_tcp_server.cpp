@@ -1,6 +1,7 @@
 #include "kestrun_tcp_server.h"
 
 #include "kestrun_run_state.h"
+#include "kestrun_tcp_framing.h"
 #include "kestrun_settings.h"
 
 #include "api/utils/ksl_api_utils_queues.h"
@@ -20,8 +21,8 @@
 
 namespace {
 
-constexpr int RECEIVE_BUFFER_SIZE = 65535;
-constexpr int TEXT_BUFFER_SIZE = 131070;
+// What one receive takes at most.
+constexpr size_t RECEIVE_CHUNK_SIZE = 64 * 1024;
 constexpr unsigned NAME_SIZE = 128;
 constexpr unsigned CHECK_LOG_SIZE = 1024;
 
@@ -43,20 +44,34 @@ ksl::AppEngine& app() {
     return engine;
 }
 
+// One framed reply; a send cut short by a signal goes on where it stopped.
 void send_bytes(ksc::SocketCore* core, ksc::Socket* client, const char* data, unsigned length) {
-    core->send_socket(client, reinterpret_cast<unsigned char*>(const_cast<char*>(data)),
-                      static_cast<int>(length));
+    std::string framed = kslapp_frame(data, length);
+    size_t sent = 0;
+    while (sent < framed.size()) {
+        const int n = core->send_socket(client, reinterpret_cast<unsigned char*>(&framed[sent]),
+                                        static_cast<int>(framed.size() - sent));
+        if (n <= 0) return;
+        sent += static_cast<size_t>(n);
+    }
 }
 
 void send_text(ksc::SocketCore* core, ksc::Socket* client, const char* text) {
     send_bytes(core, client, text, static_cast<unsigned>(strlen(text)));
 }
 
-// The number after `key` where the text holds it, else `otherwise`.
+// The text after `key` when the text starts with it, else null: a command's arguments are read
+// only where its name begins the message.
+const char* after_key(const char* text, const char* key) {
+    const size_t n = strlen(key);
+    return strncmp(text, key, n) == 0 ? text + n : nullptr;
+}
+
+// The number right after `key` at the text's start, else `otherwise`.
 int read_number_after(const char* text, const char* key, int otherwise) {
-    const char* at = strstr(text, key);
+    const char* at = after_key(text, key);
     int value = otherwise;
-    if (at && sscanf(at + strlen(key), "%d", &value) != 1) value = otherwise;
+    if (at && sscanf(at, "%d", &value) != 1) value = otherwise;
     return value;
 }
 
@@ -67,15 +82,21 @@ void send_number(ksc::SocketCore* core, ksc::Socket* client, const char* format,
     send_text(core, client, reply);
 }
 
-// A source of `length` bytes sent as exactly those bytes; "ERROR" when there is none.
+// A source sent as exactly its bytes; "ERROR" when there is none. `read` copies at most `size`
+// bytes and answers the whole length, which may have changed since the last call: the copy is
+// made again in a larger buffer until the whole source fits.
 template <typename Read> void send_source(ksc::SocketCore* core, ksc::Socket* client, Read read) {
-    const int length = read(nullptr, 0u);
-    if (length <= 0) {
+    int length = read(nullptr, 0u);
+    std::vector<char> source;
+    for (int attempt = 0; attempt < 4 && length > 0 && static_cast<size_t>(length) + 2 > source.size();
+         ++attempt) {
+        source.assign(static_cast<size_t>(length) + 2, 0);
+        length = read(source.data(), static_cast<unsigned>(source.size()));
+    }
+    if (length <= 0 || static_cast<size_t>(length) + 2 > source.size()) {
         send_text(core, client, "ERROR");
         return;
     }
-    std::vector<char> source(static_cast<size_t>(length) + 2, 0);
-    read(source.data(), static_cast<unsigned>(source.size()));
     send_bytes(core, client, source.data(), static_cast<unsigned>(length));
 }
 
@@ -83,23 +104,22 @@ template <typename Read> void send_source(ksc::SocketCore* core, ksc::Socket* cl
 const char* const STAGE_SUFFIXES[] = {"vs", "ps", "gs", "tcs", "tes", "cs"};
 constexpr int NO_STAGE = 8;
 
-// The text after `command` + suffix + '=' (the stage and id of an update or code request).
+// The stage after `command` at the text's start and the text after its '='; NO_STAGE and null
+// when the text does not start with the command, a stage and '='.
 struct StageRequest {
     int stage = NO_STAGE;
-    int id = 0;
+    const char* argument = nullptr;
 };
 
-StageRequest find_stage(const char* text, const char* command, const char* id_terminator) {
+StageRequest find_stage(const char* text, const char* command) {
     StageRequest r;
+    const char* suffix = after_key(text, command);
+    if (!suffix) return r;
     for (int stage = 0; stage < 6; ++stage) {
-        char key[64] = {0};
-        snprintf(key, sizeof(key), "%s%s", command, STAGE_SUFFIXES[stage]);
-        const char* at = strstr(text, key);
-        if (!at) continue;
+        const size_t n = strlen(STAGE_SUFFIXES[stage]);
+        if (strncmp(suffix, STAGE_SUFFIXES[stage], n) != 0 || suffix[n] != '=') continue;
         r.stage = stage;
-        char format[80] = {0};
-        snprintf(format, sizeof(format), "%s=%%d%s", key, id_terminator);
-        if (sscanf(at, format, &r.id) != 1) r.id = 0;
+        r.argument = suffix + n + 1;
         return r;
     }
     return r;
@@ -121,7 +141,7 @@ const char* source_after_ampersand(const char* text, unsigned length, unsigned* 
 struct Connection {
     ksc::SocketCore* core;
     ksc::Socket* client;
-    const char* text;
+    const char* text; // one whole message, its command at the start
     unsigned length;
     KSLAPP_ServerGlWindow* gl_window;
     bool stop;
@@ -149,87 +169,86 @@ void close_gl_window(Connection& c) {
     if (g_state) g_state->gl_windows.fetch_sub(1);
 }
 
-// Commands in the order they are tested; every one found runs. `handled` marks the text as taken,
-// `ends` leaves the loop at once.
+// A message's command is its first word: the text up to the first '=' or blank. `staged` names
+// take one of the six stage suffixes; `handled` marks the message as taken, `ends` ends the
+// connection.
 struct Command {
     const char* name;
+    bool staged;
     void (*run)(Connection&);
     bool handled;
     bool ends;
 };
 
 const Command COMMANDS[] = {
-    {"/MSG=",
+    {"/MSG", false,
      [](Connection& c) {
          // Queued for the scripts, which pop it with kz_utils.network_message_pop.
-         const char* at = strstr(c.text, "/MSG=");
-         ksl_utils_network_messages_push(at + 5);
+         const char* message = after_key(c.text, "/MSG=");
+         if (message && *message) ksl_utils_network_messages_push(message);
      },
      true, false},
-    {"/init_gl2", [](Connection& c) { open_gl_window(c, 2, 1, "/init_gl2"); }, false, false},
-    {"/init",
-     [](Connection& c) {
-         // "/init_gl2" holds "/init": that text has asked already, whether or not a window came of it.
-         if (!strstr(c.text, "/init_gl2")) open_gl_window(c, 4, 3, "/init");
-     },
-     false, false},
-    {"/stop", [](Connection& c) { c.stop = true; }, false, true},
-    {"STOP_KSC_TCP_SERVER", [](Connection& c) { c.stop = true; }, false, true},
-    {"/get_app_name", [](Connection& c) { tcp_cmd_get_app_name(c.core, c.client, c.text); }, true, false},
-    {"/get_app_version", [](Connection& c) { tcp_cmd_get_app_version(c.core, c.client, c.text); }, true,
+    {"/init_gl2", false, [](Connection& c) { open_gl_window(c, 2, 1, "/init_gl2"); }, false, false},
+    {"/init", false, [](Connection& c) { open_gl_window(c, 4, 3, "/init"); }, false, false},
+    {"/stop", false, [](Connection& c) { c.stop = true; }, false, true},
+    {"STOP_KSC_TCP_SERVER", false, [](Connection& c) { c.stop = true; }, false, true},
+    {"/get_app_name", false, [](Connection& c) { tcp_cmd_get_app_name(c.core, c.client, c.text); }, true,
      false},
-    {"/gpu_programs_get_num", [](Connection& c) { tcp_cmd_gpu_programs_get_num(c.core, c.client, c.text); },
+    {"/get_app_version", false, [](Connection& c) { tcp_cmd_get_app_version(c.core, c.client, c.text); },
      true, false},
-    {"/gpu_program_get_info_by_index",
+    {"/gpu_programs_get_num", false,
+     [](Connection& c) { tcp_cmd_gpu_programs_get_num(c.core, c.client, c.text); }, true, false},
+    {"/gpu_program_get_info_by_index", false,
      [](Connection& c) { tcp_cmd_gpu_program_get_info_by_index(c.core, c.client, c.text); }, true, false},
-    {"/gpu_program_get_code_", [](Connection& c) { tcp_cmd_gpu_program_get_code(c.core, c.client, c.text); },
-     true, false},
-    {"/gpu_program_check_",
+    {"/gpu_program_get_code_", true,
+     [](Connection& c) { tcp_cmd_gpu_program_get_code(c.core, c.client, c.text); }, true, false},
+    {"/gpu_program_check_", true,
      [](Connection& c) { tcp_cmd_gpu_program_check(c.core, c.client, c.text, c.length, c.gl_window); }, true,
      false},
-    {"/gpu_program_update_",
+    {"/gpu_program_update_", true,
      [](Connection& c) { tcp_cmd_gpu_program_update(c.core, c.client, c.text, c.length); }, true, false},
-    {"/scripts_get_num", [](Connection& c) { tcp_cmd_scripts_get_num(c.core, c.client, c.text); }, true,
-     false},
-    {"/script_get_info_by_index",
+    {"/scripts_get_num", false, [](Connection& c) { tcp_cmd_scripts_get_num(c.core, c.client, c.text); },
+     true, false},
+    {"/script_get_info_by_index", false,
      [](Connection& c) { tcp_cmd_script_get_info_by_index(c.core, c.client, c.text); }, true, false},
-    {"/script_get_code", [](Connection& c) { tcp_cmd_script_get_code(c.core, c.client, c.text); }, true,
-     false},
-    {"/script_check_lua",
+    {"/script_get_code", false, [](Connection& c) { tcp_cmd_script_get_code(c.core, c.client, c.text); },
+     true, false},
+    {"/script_check_lua", false,
      [](Connection& c) { tcp_cmd_script_check(c.core, c.client, c.text, c.length, false); }, true, false},
-    {"/script_check_python",
+    {"/script_check_python", false,
      [](Connection& c) { tcp_cmd_script_check(c.core, c.client, c.text, c.length, true); }, true, false},
-    {"/script_update", [](Connection& c) { tcp_cmd_script_update(c.core, c.client, c.text, c.length); }, true,
-     false},
+    {"/script_update", false,
+     [](Connection& c) { tcp_cmd_script_update(c.core, c.client, c.text, c.length); }, true, false},
 };
 
-void run_commands(Connection& c) {
-    bool handled = false;
+bool names_command(const Command& command, const char* word, size_t word_length) {
+    const size_t n = strlen(command.name);
+    if (word_length < n || strncmp(word, command.name, n) != 0) return false;
+    if (!command.staged) return word_length == n;
+    for (const char* suffix : STAGE_SUFFIXES)
+        if (word_length == n + strlen(suffix) && strncmp(word + n, suffix, strlen(suffix)) == 0) return true;
+    return false;
+}
+
+void run_command(Connection& c) {
+    const size_t word_length = strcspn(c.text, "= ");
     for (const Command& command : COMMANDS) {
-        if (!strstr(c.text, command.name)) continue;
+        if (!names_command(command, c.text, word_length)) continue;
         command.run(c);
-        handled = handled || command.handled;
-        if (command.ends) return;
+        if (command.handled || command.ends) return;
+        break;
     }
-    // Command texts carry sources: only their size is logged.
-    if (!handled && c.length > 0)
+    // Messages carry sources: only their size is logged.
+    if (c.length > 0)
         app().tracef("%s TCP server (echo mode) received %u bytes.", KSLAPP_PLAYER_NAME, c.length);
 }
 
-// The first text of a connection must be the token command; what follows its line end is the
-// first command text. False when the token is missing or wrong.
-bool take_token(Connection& c, const std::string& expected) {
+// The first message of a connection must be the token command: "/token=" and the token.
+bool take_token(const std::string& message, const std::string& expected) {
     const size_t prefix = strlen(KSLAPP_TCP_TOKEN_COMMAND);
-    if (c.length < prefix || memcmp(c.text, KSLAPP_TCP_TOKEN_COMMAND, prefix) != 0) return false;
-    const char* token = c.text + prefix;
-    const char* end = static_cast<const char*>(memchr(token, '\n', c.length - prefix));
-    unsigned token_length = static_cast<unsigned>(end ? end - token : c.length - prefix);
-    const unsigned rest = end ? static_cast<unsigned>(c.length - (end + 1 - c.text)) : 0;
-    if (token_length > 0 && token[token_length - 1] == '\r') --token_length;
-    if (!tcp_token_equals(token, token_length, expected)) return false;
-    c.text = end ? end + 1 : c.text + c.length;
-    c.length = rest;
-    return true;
+    if (message.size() < prefix || message.compare(0, prefix, KSLAPP_TCP_TOKEN_COMMAND) != 0) return false;
+    return tcp_token_equals(message.data() + prefix, static_cast<unsigned>(message.size() - prefix),
+                            expected);
 }
 
 } // namespace
@@ -361,44 +380,47 @@ void tcp_client_callback(ksc::SocketCore* core, ksc::Socket* client, void* param
     if (!core || !client || !params || !user_data) return;
     auto* thread = static_cast<ksc::TcpServerClientThreadParams*>(params);
     const TcpServerState* state = static_cast<const TcpServerState*>(user_data);
-    std::vector<unsigned char> received(RECEIVE_BUFFER_SIZE, 0);
-    std::vector<char> text(TEXT_BUFFER_SIZE, 0);
+    // Until the token has come, a message longer than the token command breaks the connection.
+    KSLAPP_FrameReader reader(strlen(KSLAPP_TCP_TOKEN_COMMAND) + KSLAPP_TCP_TOKEN_MAX);
+    std::vector<char> received(RECEIVE_CHUNK_SIZE);
+    std::string message;
     Connection c{core, client, nullptr, 0, nullptr, false};
     bool trusted = false;
 
-    while (!thread->done) {
-        if (core->receive_socket_get_data_len(client) <= 0) {
-            thread->done = true;
+    while (!thread->done && !c.stop) {
+        const KSLAPP_FrameStatus status = reader.next(&message);
+        if (status == KSLAPP_FrameStatus::more) {
+            // Read past the socket layer, whose debug trace would copy the text (sources, the token).
+            const ssize_t n = recv(client->sock, received.data(), received.size(), 0);
+            if (n <= 0) break;
+            app().tracef_debug("TCP server client recv: %zd bytes", n);
+            reader.feed(received.data(), static_cast<size_t>(n));
+            continue;
+        }
+        if (status == KSLAPP_FrameStatus::broken && trusted) {
+            app().tracef_error("Tcp server - connection closed: %s.", reader.error().c_str());
+            send_text(core, client, "ERROR");
             break;
         }
-        std::fill(received.begin(), received.end(), 0);
-        std::fill(text.begin(), text.end(), 0);
-        // Read past the socket layer, whose debug trace would copy the text (sources, the token).
-        const int n = static_cast<int>(recv(client->sock, received.data(), RECEIVE_BUFFER_SIZE - 1, 0));
-        if (n <= 0) {
-            thread->done = true;
-            break;
-        }
-        memcpy(text.data(), received.data(), static_cast<size_t>(n));
-        c.text = text.data();
-        c.length = static_cast<unsigned>(n);
-        app().tracef_debug("TCP server client recv: %d bytes", n);
         if (!trusted) {
-            if (!take_token(c, state->token)) {
+            if (status == KSLAPP_FrameStatus::broken || !take_token(message, state->token)) {
                 app().tracef_error("Tcp server - connection refused: it did not present the token.");
                 send_text(core, client, "ERROR");
                 return;
             }
             trusted = true;
+            reader.set_max_payload(KSLAPP_TCP_MESSAGE_MAX);
             // Its user may now take time between commands.
             const timeval no_limit{};
             setsockopt(client->sock, SOL_SOCKET, SO_RCVTIMEO, &no_limit, sizeof(no_limit));
             setsockopt(client->sock, SOL_SOCKET, SO_SNDTIMEO, &no_limit, sizeof(no_limit));
-            if (c.length == 0) continue;
+            continue;
         }
-        run_commands(c);
-        if (c.stop) break;
+        c.text = message.c_str();
+        c.length = static_cast<unsigned>(message.size());
+        run_command(c);
     }
+    thread->done = true;
     close_gl_window(c);
     send_text(core, client, "OK");
 }
@@ -489,38 +511,36 @@ void tcp_cmd_gpu_program_get_info_by_index(ksc::SocketCore* core, ksc::Socket* c
     send_text(core, client, reply);
 }
 
+namespace {
+
+// The GPU-program id at the start of a stage command's argument; 0 when there is none.
+int stage_request_id(const StageRequest& r) {
+    int id = 0;
+    if (!r.argument || sscanf(r.argument, "%d", &id) != 1) id = 0;
+    return id;
+}
+
+} // namespace
+
 void tcp_cmd_gpu_program_get_code(ksc::SocketCore* core, ksc::Socket* client, const char* text) {
     if (!core || !client || !text) return;
-    const StageRequest r = find_stage(text, "/gpu_program_get_code_", "");
+    const StageRequest r = find_stage(text, "/gpu_program_get_code_");
+    const int id = stage_request_id(r);
     send_source(core, client, [&](char* buf, unsigned size) {
-        return app().core3d_get_gpu_program_source_code(r.id, r.stage, buf, size);
+        return app().core3d_get_gpu_program_source_code(id, r.stage, buf, size);
     });
 }
 
-void tcp_cmd_gpu_program_check(ksc::SocketCore* core, ksc::Socket* client, const char* text, unsigned length,
+void tcp_cmd_gpu_program_check(ksc::SocketCore* core, ksc::Socket* client, const char* text, unsigned,
                                KSLAPP_ServerGlWindow* window) {
     if (!core || !client || !text) return;
     if (!window || window->window3d_id <= 0) return;
-    // Stage and where its source starts: after the command name and its '='.
-    struct StageCommand {
-        const char* name;
-        int stage;
-    };
-    static const StageCommand checks[] = {{"/gpu_program_check_vs", 0},  {"/gpu_program_check_ps", 1},
-                                          {"/gpu_program_check_gs", 2},  {"/gpu_program_check_tcs", 3},
-                                          {"/gpu_program_check_tes", 4}, {"/gpu_program_check_cs", 5}};
-    int stage = NO_STAGE;
-    const char* source = text;
-    for (const StageCommand& check : checks) {
-        if (!strstr(text, check.name)) continue;
-        stage = check.stage;
-        const unsigned offset = static_cast<unsigned>(strlen(check.name)) + 1;
-        source = offset <= length ? text + offset : "";
-        break;
-    }
+    // The source follows the command name and its '='.
+    const StageRequest r = find_stage(text, "/gpu_program_check_");
+    const char* source = r.argument ? r.argument : "";
     char log[CHECK_LOG_SIZE] = {0};
-    const int valid =
-        app().core3d_is_gpu_program_shader_valid(window->window3d_id, stage, source, log, CHECK_LOG_SIZE - 1);
+    const int valid = app().core3d_is_gpu_program_shader_valid(window->window3d_id, r.stage, source, log,
+                                                               CHECK_LOG_SIZE - 1);
     send_text(core, client, valid == 1 ? "1_" : "0_");
 }
 
@@ -529,9 +549,10 @@ void tcp_cmd_gpu_program_update(ksc::SocketCore* core, ksc::Socket* client, cons
     if (!core || !client || !text) return;
     unsigned source_length = 0;
     const char* source = source_after_ampersand(text, length, &source_length);
-    const StageRequest r = find_stage(text, "/gpu_program_update_", "&");
-    const int ok =
-        source ? app().core3d_update_gpu_program_shader(r.id, nullptr, r.stage, source, source_length) : 0;
+    const StageRequest r = find_stage(text, "/gpu_program_update_");
+    const int ok = source ? app().core3d_update_gpu_program_shader(stage_request_id(r), nullptr, r.stage,
+                                                                   source, source_length)
+                          : 0;
     send_number(core, client, "%lld", ok == 1 ? 1 : 0);
 }
 
@@ -571,14 +592,13 @@ void tcp_cmd_script_get_code(ksc::SocketCore* core, ksc::Socket* client, const c
     });
 }
 
-void tcp_cmd_script_check(ksc::SocketCore* core, ksc::Socket* client, const char* text, unsigned length,
+void tcp_cmd_script_check(ksc::SocketCore* core, ksc::Socket* client, const char* text, unsigned,
                           bool python) {
     if (!core || !client || !text) return;
-    // The source starts after the command name and its '='; a shorter text has none.
-    const unsigned offset = python ? 21 : 18;
-    const char* source = offset <= length ? text + offset : "";
-    const int valid =
-        KSL_C_Script_IsValid(python ? ksl::SCRIPT_LANGUAGE_PYTHON_2 : ksl::SCRIPT_LANGUAGE_LUA, source);
+    // The source follows the command name and its '='; a text without them has none.
+    const char* source = after_key(text, python ? "/script_check_python=" : "/script_check_lua=");
+    const int valid = KSL_C_Script_IsValid(python ? ksl::SCRIPT_LANGUAGE_PYTHON_2 : ksl::SCRIPT_LANGUAGE_LUA,
+                                           source ? source : "");
     send_text(core, client, valid == 1 ? "1_" : "0_");
 }
 

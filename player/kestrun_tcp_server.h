@@ -2,9 +2,12 @@
 // fetches, checks and replaces their sources. Because its commands change what the demo runs it
 // starts only when asked, listens on loopback unless an address is configured, and serves a
 // connection only after it has presented the shared token that the user wrote into a file.
+// Messages go both ways framed as kestrun_tcp_framing.h says, one command to a message.
 #pragma once
 
 #include <pthread.h>
+
+#include <cstddef>
 #include <string>
 
 typedef struct _XDisplay Display;
@@ -19,10 +22,13 @@ struct Socket;
 constexpr unsigned short KSLAPP_TCP_SERVER_PORT = 45000;
 // Read from the application directory when no token file is configured.
 constexpr const char* KSLAPP_TCP_TOKEN_FILE_NAME = "tcp_server_token.txt";
-// What a connection sends first, followed by the token and a line end.
+// A connection's first message: this, followed by the token.
 constexpr const char* KSLAPP_TCP_TOKEN_COMMAND = "/token=";
 // A token longer than this is refused when read, so the comparison has a fixed cost.
 constexpr unsigned KSLAPP_TCP_TOKEN_MAX = 256;
+// The longest message of a connection that has shown the token (a script or shader source and its
+// command); a longer one ends the connection.
+constexpr size_t KSLAPP_TCP_MESSAGE_MAX = 64u << 20;
 // Hidden GL windows (for GPU-program checks) open at once, over all connections.
 constexpr int KSLAPP_TCP_MAX_SERVER_GL_WINDOWS = 4;
 
@@ -59,7 +65,7 @@ int free_server_gl_window(KSLAPP_ServerGlWindow* window);
 unsigned long create_hidden_x_window(Display* display);
 void destroy_hidden_x_window(Display* display, unsigned long window);
 
-// One reply per command; `text` is the received text, `length` its size.
+// One reply per command; `text` is the received message, `length` its size.
 void tcp_cmd_get_app_name(ksc::SocketCore* core, ksc::Socket* client, const char* text);
 void tcp_cmd_get_app_version(ksc::SocketCore* core, ksc::Socket* client, const char* text);
 void tcp_cmd_gpu_programs_get_num(ksc::SocketCore* core, ksc::Socket* client, const char* text);
