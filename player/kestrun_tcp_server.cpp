@@ -11,12 +11,25 @@
 #include "periphery/ksc_tcp_server.h"
 
 #include <X11/Xlib.h>
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/time.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <list>
+#include <map>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -26,6 +39,30 @@ constexpr size_t RECEIVE_CHUNK_SIZE = 64 * 1024;
 constexpr unsigned NAME_SIZE = 128;
 constexpr unsigned CHECK_LOG_SIZE = 1024;
 
+using Clock = std::chrono::steady_clock;
+
+// A connection that has not shown the token yet.
+struct Guest {
+    int fd = -1;
+    uint32_t peer = 0;                // the peer's IPv4 address
+    std::atomic<bool> dropped{false}; // closed to make room for a newer guest
+};
+
+// A peer's wrong tokens: none of its tokens is compared before `next_check`.
+struct PeerRecord {
+    unsigned failures = 0;
+    Clock::time_point next_check{};
+    Clock::time_point last_failure{};
+};
+
+// Why connections were refused; counted, and reported in one line at most once a second.
+enum Refusal { REFUSED_NO_TOKEN, REFUSED_WRONG_TOKEN, REFUSED_FOR_ROOM, REFUSAL_KINDS };
+
+// Peers whose wrong tokens are remembered; past this the oldest are forgotten.
+constexpr size_t MAX_PEER_RECORDS = 4096;
+// A peer's wrong tokens are forgotten this long after its last one.
+constexpr auto FORGET_FAILURES = std::chrono::minutes(10);
+
 // What the server thread and its connections share; lives from start to stop.
 struct TcpServerState {
     KSLAPP_Settings* settings = nullptr;
@@ -34,6 +71,16 @@ struct TcpServerState {
     pthread_t thread{};
     bool thread_started = false;
     std::atomic<int> gl_windows{0};
+
+    // The door: guests, peers' wrong tokens and the refusals not reported yet.
+    std::mutex door;
+    std::condition_variable door_changed; // a guest dropped, or the server stopping
+    bool stopping = false;
+    std::list<Guest*> guests; // oldest first
+    std::map<uint32_t, PeerRecord> peers;
+    unsigned refused[REFUSAL_KINDS] = {};
+    bool reported = false;
+    Clock::time_point last_report{};
 };
 
 TcpServerState* g_state = nullptr; // owned by tcp_server_start / tcp_server_stop
@@ -134,6 +181,136 @@ const char* source_after_ampersand(const char* text, unsigned length, unsigned* 
     if (offset >= length) return nullptr;
     *source_length = length - offset;
     return amp + 1;
+}
+
+// ---- The door ----
+
+// The first message of a connection must be the token command: "/token=" and the token.
+bool take_token(const std::string& message, const std::string& expected) {
+    const size_t prefix = strlen(KSLAPP_TCP_TOKEN_COMMAND);
+    if (message.size() < prefix || message.compare(0, prefix, KSLAPP_TCP_TOKEN_COMMAND) != 0) return false;
+    return tcp_token_equals(message.data() + prefix, static_cast<unsigned>(message.size() - prefix),
+                            expected);
+}
+
+uint32_t peer_address(int fd) {
+    sockaddr_in peer{};
+    socklen_t length = sizeof(peer);
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0 || peer.sin_family != AF_INET)
+        return 0;
+    return ntohl(peer.sin_addr.s_addr);
+}
+
+// With the door locked: one line for the refusals since the last, at most once a second (and
+// whatever is left when the server stops).
+void report_refusals(TcpServerState& s, bool now_or_never) {
+    const unsigned total =
+        s.refused[REFUSED_NO_TOKEN] + s.refused[REFUSED_WRONG_TOKEN] + s.refused[REFUSED_FOR_ROOM];
+    const Clock::time_point now = Clock::now();
+    if (total == 0 || (!now_or_never && s.reported && now - s.last_report < std::chrono::seconds(1))) return;
+    app().tracef_error("Tcp server - connections refused: %u did not present the token, %u presented a wrong "
+                       "token, %u were closed to make room for newer ones without the token.",
+                       s.refused[REFUSED_NO_TOKEN], s.refused[REFUSED_WRONG_TOKEN],
+                       s.refused[REFUSED_FOR_ROOM]);
+    std::fill(std::begin(s.refused), std::end(s.refused), 0u);
+    s.reported = true;
+    s.last_report = now;
+}
+
+void refuse(TcpServerState& s, Refusal why) {
+    std::lock_guard<std::mutex> guard(s.door);
+    ++s.refused[why];
+    report_refusals(s, false);
+}
+
+// With the door locked: the guest's connection ends, and whoever waits for it wakes.
+void drop_guest(TcpServerState& s, std::list<Guest*>::iterator at) {
+    Guest* g = *at;
+    g->dropped = true;
+    // Its thread closes the descriptor only after it has left the list, which takes the lock.
+    shutdown(g->fd, SHUT_RDWR);
+    s.guests.erase(at);
+    ++s.refused[REFUSED_FOR_ROOM];
+    s.door_changed.notify_all();
+}
+
+// A new connection is always let in: when its peer, or all peers, have as many guests as allowed,
+// the oldest of them is closed. Silent connections cannot keep the user out, and one peer cannot
+// take the room of others.
+void admit(TcpServerState& s, Guest* guest) {
+    std::lock_guard<std::mutex> guard(s.door);
+    int of_peer = 0;
+    auto oldest_of_peer = s.guests.end();
+    for (auto it = s.guests.begin(); it != s.guests.end(); ++it) {
+        if ((*it)->peer != guest->peer) continue;
+        if (of_peer++ == 0) oldest_of_peer = it;
+    }
+    if (of_peer >= KSLAPP_TCP_MAX_GUESTS_PER_PEER)
+        drop_guest(s, oldest_of_peer);
+    else if (s.guests.size() >= static_cast<size_t>(KSLAPP_TCP_MAX_GUESTS))
+        drop_guest(s, s.guests.begin());
+    s.guests.push_back(guest);
+    report_refusals(s, false);
+}
+
+void leave(TcpServerState& s, Guest* guest) {
+    std::lock_guard<std::mutex> guard(s.door);
+    s.guests.remove(guest);
+}
+
+// The delay before a peer's next token is compared, and before its wrong token is answered,
+// after `failures` wrong ones: doubled by each, up to a limit.
+std::chrono::milliseconds wrong_token_delay(unsigned failures) {
+    const unsigned doublings = std::min(failures > 0 ? failures - 1 : 0u, 16u);
+    const long long ms = static_cast<long long>(KSLAPP_TCP_WRONG_TOKEN_DELAY_MS) << doublings;
+    return std::chrono::milliseconds(
+        std::min(ms, static_cast<long long>(KSLAPP_TCP_WRONG_TOKEN_DELAY_MAX_MS)));
+}
+
+// With the door locked: the record of a peer, made when missing; failures long past are forgotten.
+PeerRecord& peer_record(TcpServerState& s, uint32_t peer, Clock::time_point now) {
+    auto found = s.peers.find(peer);
+    if (found != s.peers.end()) {
+        if (found->second.failures > 0 && now - found->second.last_failure > FORGET_FAILURES)
+            found->second = PeerRecord();
+        return found->second;
+    }
+    if (s.peers.size() >= MAX_PEER_RECORDS) {
+        auto oldest = s.peers.begin();
+        for (auto it = s.peers.begin(); it != s.peers.end(); ++it)
+            if (it->second.last_failure < oldest->second.last_failure) oldest = it;
+        s.peers.erase(oldest);
+    }
+    return s.peers[peer];
+}
+
+// Waits until `until` unless the guest is dropped or the server stops first; true when it may go on.
+bool wait_at_door(TcpServerState& s, std::unique_lock<std::mutex>& lock, const Guest& guest,
+                  Clock::time_point until) {
+    s.door_changed.wait_until(lock, until, [&] { return s.stopping || guest.dropped; });
+    return !s.stopping && !guest.dropped;
+}
+
+enum TokenCheck { TOKEN_RIGHT, TOKEN_WRONG, TOKEN_UNCHECKED };
+
+// Compares the token once the peer's delay has passed. A wrong one makes the peer's next delay
+// longer, and is answered only when that delay has passed: whether a token was right cannot be
+// learnt faster than that, by waiting or by sending commands behind it. Unchecked when the guest
+// was dropped or the server stops meanwhile.
+TokenCheck check_token(TcpServerState& s, const Guest& guest, const std::string& message) {
+    std::unique_lock<std::mutex> lock(s.door);
+    if (!wait_at_door(s, lock, guest, peer_record(s, guest.peer, Clock::now()).next_check))
+        return TOKEN_UNCHECKED;
+    if (take_token(message, s.token)) return TOKEN_RIGHT;
+    const Clock::time_point now = Clock::now();
+    PeerRecord& record = peer_record(s, guest.peer, now);
+    ++record.failures;
+    record.last_failure = now;
+    const Clock::time_point answer = now + wrong_token_delay(record.failures);
+    record.next_check = std::max(record.next_check, answer);
+    ++s.refused[REFUSED_WRONG_TOKEN];
+    report_refusals(s, false);
+    return wait_at_door(s, lock, guest, answer) ? TOKEN_WRONG : TOKEN_UNCHECKED;
 }
 
 // ---- One connection ----
@@ -243,14 +420,6 @@ void run_command(Connection& c) {
         app().tracef("%s TCP server (echo mode) received %u bytes.", KSLAPP_PLAYER_NAME, c.length);
 }
 
-// The first message of a connection must be the token command: "/token=" and the token.
-bool take_token(const std::string& message, const std::string& expected) {
-    const size_t prefix = strlen(KSLAPP_TCP_TOKEN_COMMAND);
-    if (message.size() < prefix || message.compare(0, prefix, KSLAPP_TCP_TOKEN_COMMAND) != 0) return false;
-    return tcp_token_equals(message.data() + prefix, static_cast<unsigned>(message.size() - prefix),
-                            expected);
-}
-
 } // namespace
 
 // ---- Token ----
@@ -274,12 +443,37 @@ bool tcp_token_equals(const char* given, unsigned given_length, const std::strin
 
 namespace {
 
+// Why a token file was refused, and what the user does about it.
+struct TokenRefusal {
+    std::string why;
+    const char* remedy = "";
+};
+
+const char* const WRITE_TOKEN = "Write the shared token that clients present into that file, readable by you "
+                                "alone (chmod 600).";
+const char* const TOKEN_LENGTH = "Write a token of 16 to 256 characters: whoever presents it can run code as "
+                                 "the player's user.";
+
 // The token: the file's first line without its line end and trailing blanks. Empty when the
-// file cannot be read, holds no token or one longer than allowed; `why` says which.
-std::string read_token(const std::string& path, const char** why) {
-    FILE* f = fopen(path.c_str(), "r");
+// file cannot be read, others may read or change it, or it holds no token, one too short or one
+// too long; `refusal` says which.
+std::string read_token(const std::string& path, TokenRefusal* refusal) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    FILE* f = fd >= 0 ? fdopen(fd, "r") : nullptr;
     if (!f) {
-        *why = "the token file cannot be read";
+        if (fd >= 0) close(fd);
+        *refusal = {"the token file cannot be read", WRITE_TOKEN};
+        return std::string();
+    }
+    // A token others can read lets them run code as this user; one they can change lets them
+    // choose it.
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || (st.st_mode & 077) != 0) {
+        fclose(f);
+        char why[128] = {0};
+        snprintf(why, sizeof(why), "other users can read or change the token file (mode %04o): chmod 600 it",
+                 static_cast<unsigned>(st.st_mode & 07777));
+        *refusal = {why, "Make it readable by you alone with chmod 600."};
         return std::string();
     }
     char line[KSLAPP_TCP_TOKEN_MAX + 2] = {0};
@@ -290,14 +484,23 @@ std::string read_token(const std::string& path, const char** why) {
     while (n > 0 && (line[n - 1] == '\n' || line[n - 1] == '\r' || line[n - 1] == ' ' || line[n - 1] == '\t'))
         line[--n] = 0;
     if (cut) {
-        *why = "the token is longer than 256 characters";
+        *refusal = {"the token is longer than 256 characters", TOKEN_LENGTH};
         return std::string();
     }
     if (n == 0) {
-        *why = "the token file holds no token";
+        *refusal = {"the token file holds no token", WRITE_TOKEN};
+        return std::string();
+    }
+    if (n < KSLAPP_TCP_TOKEN_MIN) {
+        *refusal = {"the token is shorter than 16 characters", TOKEN_LENGTH};
         return std::string();
     }
     return std::string(line, n);
+}
+
+bool is_loopback(const std::string& address) {
+    in_addr parsed{};
+    return inet_pton(AF_INET, address.c_str(), &parsed) == 1 && (ntohl(parsed.s_addr) >> 24) == 127;
 }
 
 } // namespace
@@ -310,12 +513,11 @@ int tcp_server_start(KSLAPP_Settings& s, unsigned short port) {
         return 0;
     }
     const std::string path = tcp_server_token_path(s);
-    const char* why = nullptr;
-    std::string token = read_token(path, &why);
+    TokenRefusal refusal;
+    std::string token = read_token(path, &refusal);
     if (token.empty()) {
-        app().tracef_error("Tcp server - not started: %s (%s). Write the shared token that clients present "
-                           "into that file.",
-                           why, path.c_str());
+        app().tracef_error("Tcp server - not started: %s (%s). %s", refusal.why.c_str(), path.c_str(),
+                           refusal.remedy);
         return 0;
     }
     ksc::TcpServer* server = new ksc::TcpServer;
@@ -327,6 +529,11 @@ int tcp_server_start(KSLAPP_Settings& s, unsigned short port) {
         delete server;
         return 0;
     }
+    if (!is_loopback(server->get_bind_address()))
+        app().tracef_warning(
+            "Tcp server - the address %s can be reached from other hosts, and the protocol is "
+            "unencrypted: the token and every source cross the network as clear text.",
+            server->get_bind_address());
     g_state = new TcpServerState;
     g_state->settings = &s;
     g_state->token = token;
@@ -360,8 +567,18 @@ void* tcp_server_thread_main(void* argument) {
 
 void tcp_server_stop(KSLAPP_Settings&) {
     if (!g_state) return;
+    {
+        // Guests waiting out a delay go at once.
+        std::lock_guard<std::mutex> guard(g_state->door);
+        g_state->stopping = true;
+        g_state->door_changed.notify_all();
+    }
     if (g_run.tcp_server) g_run.tcp_server->send_stop_message();
     if (g_state->thread_started) pthread_join(g_state->thread, nullptr);
+    {
+        std::lock_guard<std::mutex> guard(g_state->door);
+        report_refusals(*g_state, true);
+    }
     delete g_run.tcp_server;
     g_run.tcp_server = nullptr;
     delete g_state;
@@ -379,12 +596,16 @@ int tcp_server_get_num_gl_windows() {
 void tcp_client_callback(ksc::SocketCore* core, ksc::Socket* client, void* params, void* user_data) {
     if (!core || !client || !params || !user_data) return;
     auto* thread = static_cast<ksc::TcpServerClientThreadParams*>(params);
-    const TcpServerState* state = static_cast<const TcpServerState*>(user_data);
+    TcpServerState* state = static_cast<TcpServerState*>(user_data);
     // Until the token has come, a message longer than the token command breaks the connection.
     KSLAPP_FrameReader reader(strlen(KSLAPP_TCP_TOKEN_COMMAND) + KSLAPP_TCP_TOKEN_MAX);
     std::vector<char> received(RECEIVE_CHUNK_SIZE);
     std::string message;
     Connection c{core, client, nullptr, 0, nullptr, false};
+    Guest guest;
+    guest.fd = client->sock;
+    guest.peer = peer_address(client->sock);
+    admit(*state, &guest);
     bool trusted = false;
 
     while (!thread->done && !c.stop) {
@@ -392,7 +613,12 @@ void tcp_client_callback(ksc::SocketCore* core, ksc::Socket* client, void* param
         if (status == KSLAPP_FrameStatus::more) {
             // Read past the socket layer, whose debug trace would copy the text (sources, the token).
             const ssize_t n = recv(client->sock, received.data(), received.size(), 0);
-            if (n <= 0) break;
+            if (n <= 0) {
+                // Silent for the token time.
+                if (!trusted && n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && !guest.dropped)
+                    refuse(*state, REFUSED_NO_TOKEN);
+                break;
+            }
             app().tracef_debug("TCP server client recv: %zd bytes", n);
             reader.feed(received.data(), static_cast<size_t>(n));
             continue;
@@ -403,9 +629,18 @@ void tcp_client_callback(ksc::SocketCore* core, ksc::Socket* client, void* param
             break;
         }
         if (!trusted) {
-            if (status == KSLAPP_FrameStatus::broken || !take_token(message, state->token)) {
-                app().tracef_error("Tcp server - connection refused: it did not present the token.");
+            const size_t prefix = strlen(KSLAPP_TCP_TOKEN_COMMAND);
+            if (status == KSLAPP_FrameStatus::broken ||
+                message.compare(0, prefix, KSLAPP_TCP_TOKEN_COMMAND) != 0) {
+                refuse(*state, REFUSED_NO_TOKEN);
                 send_text(core, client, "ERROR");
+                leave(*state, &guest);
+                return;
+            }
+            const TokenCheck check = check_token(*state, guest, message);
+            leave(*state, &guest);
+            if (check != TOKEN_RIGHT) {
+                if (check == TOKEN_WRONG) send_text(core, client, "ERROR");
                 return;
             }
             trusted = true;
@@ -420,6 +655,7 @@ void tcp_client_callback(ksc::SocketCore* core, ksc::Socket* client, void* param
         c.length = static_cast<unsigned>(message.size());
         run_command(c);
     }
+    if (!trusted) leave(*state, &guest);
     thread->done = true;
     close_gl_window(c);
     send_text(core, client, "OK");

@@ -26,6 +26,16 @@ constexpr const char* KSLAPP_TCP_TOKEN_FILE_NAME = "tcp_server_token.txt";
 constexpr const char* KSLAPP_TCP_TOKEN_COMMAND = "/token=";
 // A token longer than this is refused when read, so the comparison has a fixed cost.
 constexpr unsigned KSLAPP_TCP_TOKEN_MAX = 256;
+// A shorter token is refused when read: it could be guessed.
+constexpr unsigned KSLAPP_TCP_TOKEN_MIN = 16;
+// Connections that have not shown the token yet, in all and from one peer address. A new one is
+// always let in, and the oldest of its peer's (or of all, when all are full) is closed for it.
+constexpr int KSLAPP_TCP_MAX_GUESTS = 16;
+constexpr int KSLAPP_TCP_MAX_GUESTS_PER_PEER = 4;
+// After a wrong token, a peer's next token is compared, and the wrong one answered, only after
+// this delay, doubled by each further wrong token of the peer up to the limit.
+constexpr unsigned KSLAPP_TCP_WRONG_TOKEN_DELAY_MS = 250;
+constexpr unsigned KSLAPP_TCP_WRONG_TOKEN_DELAY_MAX_MS = 16000;
 // The longest message of a connection that has shown the token (a script or shader source and its
 // command); a longer one ends the connection.
 constexpr size_t KSLAPP_TCP_MESSAGE_MAX = 64u << 20;
@@ -40,8 +50,10 @@ struct KSLAPP_ServerGlWindow {
 };
 
 // Starts the server thread on `port` (the settings' address, the token from the token file).
-// 1 when started; 0, with the reason in the log, when the token file is missing or empty, the
-// address is not valid or the server already runs. Call only when the user asked for the server.
+// 1 when started; 0, with the reason in the log, when the token file is missing, readable or
+// writable by others, or holds no token of 16 to 256 characters, the address is not valid or the
+// server already runs. An address beyond loopback is warned about. Call only when the user asked
+// for the server.
 int tcp_server_start(KSLAPP_Settings& settings, unsigned short port = KSLAPP_TCP_SERVER_PORT);
 // Stops the server, ends its connections and joins its threads; nothing when none runs.
 void tcp_server_stop(KSLAPP_Settings& settings);

@@ -107,14 +107,16 @@ public:
     // True once the server has ended the connection (a receive found its end).
     bool closed() const { return closed_; }
     // Waits until the server ends the connection, reading what comes before; false when it stays
-    // open for `seconds`.
+    // open for `seconds` (0: looks once).
     bool wait_closed(int seconds) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (!closed_ && std::chrono::steady_clock::now() < until) {
+        while (!closed_) {
             char chunk[4096];
             const ssize_t n = recv(fd_, chunk, sizeof(chunk), MSG_DONTWAIT);
             if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) closed_ = true;
-            if (n < 0 && !closed_) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (n > 0 || closed_) continue;
+            if (std::chrono::steady_clock::now() >= until) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         return closed_;
     }

@@ -52,6 +52,34 @@ protected:
     }
 };
 
+// The numbers of one refusal report line.
+struct RefusalReport {
+    unsigned without = 0, wrong = 0, for_room = 0;
+};
+
+std::vector<RefusalReport> refusal_reports(const kstest::LogCapture& log) {
+    std::vector<RefusalReport> reports;
+    for (const std::string& line : log.lines()) {
+        RefusalReport r;
+        if (sscanf(line.c_str(),
+                   "Tcp server - connections refused: %u did not present the token, %u presented a wrong "
+                   "token, %u were closed",
+                   &r.without, &r.wrong, &r.for_room) == 3)
+            reports.push_back(r);
+    }
+    return reports;
+}
+
+RefusalReport refusals_in_all(const kstest::LogCapture& log) {
+    RefusalReport sum;
+    for (const RefusalReport& r : refusal_reports(log)) {
+        sum.without += r.without;
+        sum.wrong += r.wrong;
+        sum.for_room += r.for_room;
+    }
+    return sum;
+}
+
 TEST_F(TcpServer, ClientWithTheTokenReadsTheDemoAndReplacesAScriptThatTheNextFrameRuns) {
     {
         Client c(port);
@@ -235,15 +263,20 @@ TEST_F(TcpServer, ClientsWithoutTheTokenAreTurnedAwayAndTheDemoStaysAsItWas) {
         "300:" + tcp_frame(token) + update, // longer than any token message
     };
     log.clear();
+    int peer = 10;
     for (const std::string& opening : openings) {
-        Client c(port);
+        // Each from a loopback address of its own, so no wrong token waits for another's.
+        const std::string from = "127.0.0." + std::to_string(peer++);
+        Client c(port, from.c_str());
         ASSERT_TRUE(c.connected());
         ASSERT_TRUE(c.send_all(opening));
         EXPECT_EQ("ERROR", c.receive()) << opening;
         EXPECT_EQ("", c.receive()) << opening;
         EXPECT_TRUE(c.closed()) << opening;
     }
-    EXPECT_TRUE(log.contains("did not present the token"));
+    tcp_server_stop(g_settings);
+    EXPECT_EQ(3u, refusals_in_all(log).without);
+    EXPECT_EQ(5u, refusals_in_all(log).wrong);
     ASSERT_EQ(1, demo.frame());
     EXPECT_TRUE(log.contains("tick frame"));
     EXPECT_FALSE(log.contains("intruder"));
@@ -300,9 +333,78 @@ TEST_F(TcpServer, FloodsLeaveTheServerServing) {
     EXPECT_FALSE(log.contains("xxxxxxxx"));
 }
 
-// Connections that never send the token are closed after the token time, so they do not hold
-// the server's slots; one that has shown it may stay silent longer.
-TEST_F(TcpServer, SilentConnectionsDoNotHoldTheSlots) {
+// How many of the clients the server has closed within `seconds` (at least `expected` of them).
+int wait_until_closed(std::vector<std::unique_ptr<Client>>& clients, size_t expected, int seconds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    for (;;) {
+        size_t closed = 0;
+        for (auto& c : clients)
+            closed += c->wait_closed(0) ? 1 : 0;
+        if (closed >= expected || std::chrono::steady_clock::now() >= until) return static_cast<int>(closed);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+// The clients the server keeps open present the token and are served.
+void expect_served(std::vector<std::unique_ptr<Client>>& clients, const char* what) {
+    for (auto& c : clients) {
+        if (c->wait_closed(0)) continue;
+        c->send_message(tcp_token_message());
+        EXPECT_EQ("0.46.0|OK", c->ask("/get_app_version")) << what;
+    }
+}
+
+// Connections that have not shown the token cannot keep the user out: each new one is let in and
+// the oldest silent one of its peer is closed for it, long before the token time.
+TEST_F(TcpServer, SilentConnectionsCannotKeepTheUserOut) {
+    const unsigned kept = g_settings.tcpip_server_token_timeout_ms;
+    tcp_server_stop(g_settings);
+    g_settings.tcpip_server_token_timeout_ms = 60000;
+    start();
+    g_settings.tcpip_server_token_timeout_ms = kept;
+
+    std::vector<std::unique_ptr<Client>> silent;
+    for (int i = 0; i < 130; ++i) {
+        silent.push_back(std::make_unique<Client>(port));
+        EXPECT_TRUE(silent.back()->connected());
+    }
+    const int closed = wait_until_closed(silent, silent.size() - KSLAPP_TCP_MAX_GUESTS_PER_PEER, 20);
+    EXPECT_EQ(static_cast<int>(silent.size()) - KSLAPP_TCP_MAX_GUESTS_PER_PEER, closed);
+    // The user gets in at the first try.
+    Client user(port);
+    user.send_message(tcp_token_message());
+    EXPECT_EQ(g_settings.app_name + "|OK", user.ask("/get_app_name"));
+    expect_served(silent, "a silent connection left open");
+}
+
+// The guests of one peer take no room from another's; over all peers, the oldest make room.
+TEST_F(TcpServer, ConnectionsWithoutTheTokenAreLimitedPerPeerAndInAll) {
+    auto connect_from = [&](const char* address, int count) {
+        std::vector<std::unique_ptr<Client>> clients;
+        for (int i = 0; i < count; ++i)
+            clients.push_back(std::make_unique<Client>(port, address));
+        return clients;
+    };
+    std::vector<std::unique_ptr<Client>> a = connect_from("127.0.0.1", KSLAPP_TCP_MAX_GUESTS_PER_PEER);
+    std::vector<std::unique_ptr<Client>> b = connect_from("127.0.0.2", 10);
+    EXPECT_EQ(10 - KSLAPP_TCP_MAX_GUESTS_PER_PEER,
+              wait_until_closed(b, 10 - KSLAPP_TCP_MAX_GUESTS_PER_PEER, 10));
+    EXPECT_EQ(0, wait_until_closed(a, 1, 0));
+    // Three more peers fill the room past its size: the first peer's, the oldest, are closed.
+    std::vector<std::unique_ptr<Client>> more;
+    for (const char* address : {"127.0.0.3", "127.0.0.4", "127.0.0.5"})
+        for (auto& c : connect_from(address, KSLAPP_TCP_MAX_GUESTS_PER_PEER))
+            more.push_back(std::move(c));
+    EXPECT_EQ(KSLAPP_TCP_MAX_GUESTS_PER_PEER, wait_until_closed(a, KSLAPP_TCP_MAX_GUESTS_PER_PEER, 10));
+    EXPECT_EQ(10 - KSLAPP_TCP_MAX_GUESTS_PER_PEER, wait_until_closed(b, 10, 0));
+    EXPECT_EQ(0, wait_until_closed(more, 1, 0));
+    expect_served(b, "the second peer's newest");
+    expect_served(more, "the newer peers'");
+}
+
+// Silent connections are closed after the token time; one that has shown the token may stay
+// silent for as long as its user likes.
+TEST_F(TcpServer, OnlyConnectionsWithoutTheTokenHaveATimeLimit) {
     const unsigned kept = g_settings.tcpip_server_token_timeout_ms;
     tcp_server_stop(g_settings);
     g_settings.tcpip_server_token_timeout_ms = 200;
@@ -312,23 +414,88 @@ TEST_F(TcpServer, SilentConnectionsDoNotHoldTheSlots) {
     Client trusted(port);
     trusted.send_message(tcp_token_message());
     EXPECT_EQ("0.46.0|OK", trusted.ask("/get_app_version"));
-    std::vector<std::unique_ptr<Client>> silent;
-    for (int i = 0; i < 130; ++i) {
-        silent.push_back(std::make_unique<Client>(port));
-        EXPECT_TRUE(silent.back()->connected());
-    }
-    // Refused while every slot is held: the client tries again.
-    const auto start_time = std::chrono::steady_clock::now();
-    std::string reply;
-    while (reply.empty() && std::chrono::steady_clock::now() - start_time < std::chrono::seconds(2)) {
-        Client c(port);
-        c.send_message(tcp_token_message());
-        reply = c.ask("/get_app_name");
-        if (reply.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    EXPECT_EQ(g_settings.app_name + "|OK", reply);
-    EXPECT_EQ("OK", silent.front()->receive()); // ended by the server
+    Client silent(port);
+    EXPECT_TRUE(silent.wait_closed(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
     EXPECT_EQ("0.46.0|OK", trusted.ask("/get_app_version"));
+}
+
+// Refused connections are counted, and reported in one line at most once a second.
+TEST_F(TcpServer, RefusalsAreReportedAtMostOnceASecond) {
+    const int refusals = 2000;
+    log.clear();
+    const auto begin = std::chrono::steady_clock::now();
+    for (int i = 0; i < refusals; ++i) {
+        Client c(port);
+        c.send_message("hello");
+        ASSERT_EQ("ERROR", c.receive()) << i;
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    tcp_server_stop(g_settings); // reports what is left
+    const std::vector<RefusalReport> reports = refusal_reports(log);
+    EXPECT_LE(reports.size(), static_cast<size_t>(seconds) + 2);
+    EXPECT_EQ(static_cast<unsigned>(refusals), refusals_in_all(log).without);
+    EXPECT_EQ(static_cast<int>(reports.size()), log.count("refused"));
+}
+
+double seconds_since(std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+}
+
+// A wrong token is answered after a delay that doubles with each wrong token of its peer; while
+// it runs, no token of that peer is compared, so commands sent behind a guess learn nothing
+// sooner. Other peers do not wait for it, and the right token is still taken.
+TEST_F(TcpServer, WrongTokensAreAnsweredAfterADelayThatGrowsPerPeer) {
+    const double delay = KSLAPP_TCP_WRONG_TOKEN_DELAY_MS / 1000.0;
+    for (int failures = 1; failures <= 3; ++failures) {
+        Client c(port);
+        const auto sent = std::chrono::steady_clock::now();
+        EXPECT_EQ("ERROR", c.ask("/token=guess-" + std::to_string(failures)));
+        EXPECT_GE(seconds_since(sent), delay * (1 << (failures - 1))) << failures;
+    }
+    // The fourth guess waits twice as long again. The right token, sent behind it from the same
+    // peer, is compared only once that delay has passed; another peer's first guess is answered
+    // before it.
+    Client guess(port), right(port), other(port, "127.0.0.7");
+    const auto sent = std::chrono::steady_clock::now();
+    guess.send_message("/token=guess-4");
+    other.send_message("/token=guess-of-another-peer");
+    EXPECT_EQ("ERROR", other.receive());
+    char byte = 0;
+    EXPECT_EQ(-1, recv(guess.fd(), &byte, 1, MSG_PEEK | MSG_DONTWAIT))
+        << "the fourth guess is answered later";
+    // Time for the guess to be compared first.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    right.send_message(tcp_token_message());
+    right.send_message("/get_app_version");
+    EXPECT_EQ("ERROR", guess.receive());
+    EXPECT_GE(seconds_since(sent), delay * 8);
+    EXPECT_EQ("0.46.0|OK", right.receive());
+    EXPECT_GE(seconds_since(sent), delay * 8);
+    tcp_server_stop(g_settings);
+    EXPECT_EQ(5u, refusals_in_all(log).wrong);
+}
+
+// A server that stops does not wait out the delays of the guesses it has not answered yet.
+TEST_F(TcpServer, StoppingDoesNotWaitForTheDelays) {
+    std::vector<std::unique_ptr<Client>> first, second;
+    for (int i = 0; i < KSLAPP_TCP_MAX_GUESTS_PER_PEER; ++i) {
+        first.push_back(std::make_unique<Client>(port));
+        first.back()->send_message("/token=guess");
+    }
+    for (auto& c : first)
+        EXPECT_EQ("ERROR", c->receive());
+    // Four more at once: answered after 4, 8, 16 and 16 s.
+    for (int i = 0; i < KSLAPP_TCP_MAX_GUESTS_PER_PEER; ++i) {
+        second.push_back(std::make_unique<Client>(port));
+        second.back()->send_message("/token=guess");
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto begin = std::chrono::steady_clock::now();
+    tcp_server_stop(g_settings);
+    EXPECT_LT(seconds_since(begin), 8.0);
+    for (auto& c : second)
+        EXPECT_TRUE(c->wait_closed(5));
 }
 
 TEST_F(TcpServer, GpuProgramsAreListedReadCheckedOnAHiddenWindowAndReplaced) {
@@ -385,25 +552,60 @@ TEST_F(TcpServer, HiddenGlWindowsAreBoundedOverAllConnections) {
     EXPECT_EQ("1_", c.ask("/gpu_program_check_vs=#version 120\nvoid main() { gl_Position = vec4(0.0); }"));
 }
 
-TEST_F(TcpServer, WithoutATokenFileTheServerDoesNotStartAndSaysWhy) {
+// A token file the server does not take: missing, empty, readable or writable by others, or a
+// token short enough to guess.
+TEST_F(TcpServer, ATokenFileThatIsMissingEmptyOpenToOthersOrShortIsRefusedAndSaysWhy) {
     tcp_server_stop(g_settings);
+    const std::string token = std::string(TCP_TOKEN) + "\n";
     const struct {
         const char* content; // null: no file
+        mode_t mode;
         const char* why;
     } cases[] = {
-        {nullptr, "the token file cannot be read"},
-        {"\n", "the token file holds no token"},
-        {"   \r\n", "the token file holds no token"},
+        {nullptr, 0600, "the token file cannot be read"},
+        {"\n", 0600, "the token file holds no token"},
+        {"   \r\n", 0600, "the token file holds no token"},
+        {token.c_str(), 0644, "(mode 0644): chmod 600"},
+        {token.c_str(), 0640, "(mode 0640): chmod 600"},
+        {token.c_str(), 0604, "(mode 0604): chmod 600"},
+        {token.c_str(), 0620, "(mode 0620): chmod 600"},
+        {token.c_str(), 0602, "(mode 0602): chmod 600"},
+        {"s3cret-token\n", 0600, "the token is shorter than 16 characters"},
+        {"fifteen-chars-x\n", 0600, "the token is shorter than 16 characters"},
     };
     for (const auto& c : cases) {
         remove(tcp_server_token_path(g_settings).c_str());
-        if (c.content) kstest::write_token_file(tcp_server_token_path(g_settings), c.content);
+        if (c.content) kstest::write_token_file(tcp_server_token_path(g_settings), c.content, c.mode);
         log.clear();
-        EXPECT_EQ(0, tcp_server_start(g_settings, port));
-        EXPECT_TRUE(log.contains(c.why)) << c.why;
+        EXPECT_EQ(0, tcp_server_start(g_settings, port)) << c.why;
+        EXPECT_TRUE(log.contains(c.why)) << c.why << ::testing::PrintToString(log.lines());
         EXPECT_TRUE(log.contains(tcp_server_token_path(g_settings)));
         EXPECT_FALSE(tcp_server_is_listening(g_settings));
+        tcp_server_stop(g_settings);
     }
+    // Sixteen characters, readable by its owner: served.
+    kstest::write_token_file(tcp_server_token_path(g_settings), "sixteen-chars-xy\n", 0400);
+    start();
+    Client c(port);
+    c.send_message("/token=sixteen-chars-xy");
+    EXPECT_EQ("0.46.0|OK", c.ask("/get_app_version"));
+}
+
+// The protocol carries the token and the sources as they are: an address other hosts can reach is
+// warned about.
+TEST_F(TcpServer, AnAddressBeyondLoopbackIsWarnedAboutAsUnencrypted) {
+    const struct {
+        const char* address;
+        bool warned;
+    } cases[] = {{"127.0.0.1", false}, {"127.0.0.2", false}, {"0.0.0.0", true}};
+    for (const auto& k : cases) {
+        tcp_server_stop(g_settings);
+        g_settings.tcpip_server_address = k.address;
+        log.clear();
+        start();
+        EXPECT_EQ(k.warned, log.contains("unencrypted")) << k.address;
+    }
+    g_settings.tcpip_server_address = "127.0.0.1";
 }
 
 TEST(TcpToken, ComparedWhole) {
