@@ -45,6 +45,7 @@ using Clock = std::chrono::steady_clock;
 struct Guest {
     int fd = -1;
     uint32_t peer = 0;                // the peer's IPv4 address
+    unsigned long long accepted = 0;  // its place in the order of acceptance
     std::atomic<bool> dropped{false}; // closed to make room for a newer guest
 };
 
@@ -76,7 +77,7 @@ struct TcpServerState {
     std::mutex door;
     std::condition_variable door_changed; // a guest dropped, or the server stopping
     bool stopping = false;
-    std::list<Guest*> guests; // oldest first
+    std::list<Guest*> guests; // in the order of acceptance
     std::map<uint32_t, PeerRecord> peers;
     unsigned refused[REFUSAL_KINDS] = {};
     bool reported = false;
@@ -234,23 +235,28 @@ void drop_guest(TcpServerState& s, std::list<Guest*>::iterator at) {
     s.door_changed.notify_all();
 }
 
-// A new connection is always let in: when its peer, or all peers, have as many guests as allowed,
-// the oldest of them is closed. Silent connections cannot keep the user out, and one peer cannot
-// take the room of others.
-void admit(TcpServerState& s, Guest* guest) {
+// A new connection is let in: when its peer, or all peers, have more guests than allowed, the
+// one accepted first is closed, which is the new one only when its thread comes late. Silent
+// connections cannot keep the user out, and one peer cannot take the room of others. False when
+// the guest itself was closed.
+bool admit(TcpServerState& s, Guest* guest) {
     std::lock_guard<std::mutex> guard(s.door);
+    auto later = s.guests.begin();
+    while (later != s.guests.end() && (*later)->accepted < guest->accepted)
+        ++later;
+    s.guests.insert(later, guest);
     int of_peer = 0;
-    auto oldest_of_peer = s.guests.end();
+    auto first_of_peer = s.guests.end();
     for (auto it = s.guests.begin(); it != s.guests.end(); ++it) {
         if ((*it)->peer != guest->peer) continue;
-        if (of_peer++ == 0) oldest_of_peer = it;
+        if (of_peer++ == 0) first_of_peer = it;
     }
-    if (of_peer >= KSLAPP_TCP_MAX_GUESTS_PER_PEER)
-        drop_guest(s, oldest_of_peer);
-    else if (s.guests.size() >= static_cast<size_t>(KSLAPP_TCP_MAX_GUESTS))
+    if (of_peer > KSLAPP_TCP_MAX_GUESTS_PER_PEER)
+        drop_guest(s, first_of_peer);
+    else if (s.guests.size() > static_cast<size_t>(KSLAPP_TCP_MAX_GUESTS))
         drop_guest(s, s.guests.begin());
-    s.guests.push_back(guest);
     report_refusals(s, false);
+    return !guest->dropped;
 }
 
 void leave(TcpServerState& s, Guest* guest) {
@@ -605,7 +611,8 @@ void tcp_client_callback(ksc::SocketCore* core, ksc::Socket* client, void* param
     Guest guest;
     guest.fd = client->sock;
     guest.peer = peer_address(client->sock);
-    admit(*state, &guest);
+    guest.accepted = thread->accepted;
+    if (!admit(*state, &guest)) return;
     bool trusted = false;
 
     while (!thread->done && !c.stop) {

@@ -29,7 +29,7 @@ constexpr unsigned KSLAPP_TCP_TOKEN_MAX = 256;
 // A shorter token is refused when read: it could be guessed.
 constexpr unsigned KSLAPP_TCP_TOKEN_MIN = 16;
 // Connections that have not shown the token yet, in all and from one peer address. A new one is
-// always let in, and the oldest of its peer's (or of all, when all are full) is closed for it.
+// let in, and the one accepted first of its peer's (or of all, when all are full) is closed.
 constexpr int KSLAPP_TCP_MAX_GUESTS = 16;
 constexpr int KSLAPP_TCP_MAX_GUESTS_PER_PEER = 4;
 // After a wrong token, a peer's next token is compared, and the wrong one answered, only after

@@ -11,6 +11,7 @@
 #include "player_process.h"
 #include "player_tcp_client.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -420,10 +421,18 @@ TEST_F(TcpServer, OnlyConnectionsWithoutTheTokenHaveATimeLimit) {
     EXPECT_EQ("0.46.0|OK", trusted.ask("/get_app_version"));
 }
 
+// Lines of the log file above the debug level.
+long lines_above_debug(const kstest::LogCapture& log) {
+    const std::vector<std::string> messages = log.messages();
+    return std::count_if(messages.begin(), messages.end(),
+                         [](const std::string& m) { return m.find("[debug]") == std::string::npos; });
+}
+
 // Refused connections are counted, and reported in one line at most once a second.
 TEST_F(TcpServer, RefusalsAreReportedAtMostOnceASecond) {
     const int refusals = 2000;
     log.clear();
+    const long lines_before = lines_above_debug(log);
     const auto begin = std::chrono::steady_clock::now();
     for (int i = 0; i < refusals; ++i) {
         Client c(port);
@@ -436,6 +445,8 @@ TEST_F(TcpServer, RefusalsAreReportedAtMostOnceASecond) {
     EXPECT_LE(reports.size(), static_cast<size_t>(seconds) + 2);
     EXPECT_EQ(static_cast<unsigned>(refusals), refusals_in_all(log).without);
     EXPECT_EQ(static_cast<int>(reports.size()), log.count("refused"));
+    // Nor does anything else log a line for each connection, but at the debug level.
+    EXPECT_LE(lines_above_debug(log), lines_before + static_cast<long>(seconds) + 4);
 }
 
 double seconds_since(std::chrono::steady_clock::time_point t) {
