@@ -479,7 +479,7 @@ std::string read_token(const std::string& path, TokenRefusal* refusal) {
         char why[128] = {0};
         snprintf(why, sizeof(why), "other users can read or change the token file (mode %04o): chmod 600 it",
                  static_cast<unsigned>(st.st_mode & 07777));
-        *refusal = {why, "Make it readable by you alone with chmod 600."};
+        *refusal = {why, "Only its owner may read or write it."};
         return std::string();
     }
     char line[KSLAPP_TCP_TOKEN_MAX + 2] = {0};
