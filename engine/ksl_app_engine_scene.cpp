@@ -409,7 +409,9 @@ int AppEngine::core3d_get_script_source_code(int id, char* buf, unsigned size) {
     SceneData* data = scene_data();
     SceneNodeScript* node = data ? data->get_script(id) : nullptr;
     Script* script = node ? node->get_script() : nullptr;
-    return script ? copy_text(script->get_source_code(), script->get_source_code_len(), buf, size) : 0;
+    if (!script) return 0;
+    const std::string source = script->copy_source_code();
+    return copy_text(source.c_str(), static_cast<int>(source.size()), buf, size);
 }
 
 int AppEngine::core3d_is_script_valid(SCRIPT_LANGUAGE language, const char* source) {

@@ -258,14 +258,15 @@ int Core3D::export_scene_file(const char* path, Scene3D* scene, const unsigned c
     for (unsigned i = 0; i < data->get_num_nodes(SCENE_NODE_TYPE_SCRIPT); ++i) {
         const SceneNodeScript* node = node_at<SceneNodeScript>(data, SCENE_NODE_TYPE_SCRIPT, i);
         const Script* s = node->get_script();
-        const int len = s->get_source_code_len();
-        if (len <= 0) continue;
-        put_node_header(out, node, static_cast<uint32_t>(len) + kScriptHead, SCENE_NODE_TYPE_SCRIPT);
-        put_u32(out, static_cast<uint32_t>(len));
+        const std::string source = s->copy_source_code();
+        if (source.empty()) continue;
+        const uint32_t len = static_cast<uint32_t>(source.size());
+        put_node_header(out, node, len + kScriptHead, SCENE_NODE_TYPE_SCRIPT);
+        put_u32(out, len);
         const unsigned char head[4] = {static_cast<unsigned char>(s->get_language()),
                                        static_cast<unsigned char>(s->get_run_mode()), 0, 0};
         put_bytes(out, head, sizeof(head));
-        put_bytes(out, s->get_source_code(), static_cast<size_t>(len));
+        put_bytes(out, source.data(), source.size());
     }
 
     for (unsigned i = 0; i < data->get_num_nodes(SCENE_NODE_TYPE_GPU_PROGRAM); ++i) {

@@ -86,10 +86,10 @@ int Kmod_Lua::compile_script(Script* script, bool lock) {
     }
     if (!state || !script->get_name() || !script->get_name()[0]) return 0;
     const char* chunk_name = script->get_filename() ? script->get_filename() : script->get_name();
-    const char* source = script->get_source_code();
-    const int length = script->get_source_code_len();
-    const int compiled = compile_chunk(state, script->get_name(), chunk_name, source ? source : "",
-                                       source && length > 0 ? static_cast<unsigned>(length) : 0u, lock);
+    // Another window's thread may replace the source meanwhile.
+    const std::string source = script->copy_source_code();
+    const int compiled = compile_chunk(state, script->get_name(), chunk_name, source.c_str(),
+                                       static_cast<unsigned>(source.size()), lock);
     script->set_compiled(compiled == 1);
     script->set_errors_state(compiled != 1);
     return compiled;
@@ -106,10 +106,9 @@ int Kmod_Lua::execute_script(Script* script, bool) {
         const bool reread = !script->get_frame_update_state() || script->update_from_file(nullptr) == 1;
         if (reread && script->get_filename()) {
             std::string message;
-            const int length = script->get_source_code_len();
-            const int result =
-                run_source(state, script->get_name(), script->get_filename(), script->get_source_code(),
-                           length > 0 ? unsigned(length) : 0u, &error_count, &message);
+            const std::string source = script->copy_source_code();
+            const int result = run_source(state, script->get_name(), script->get_filename(), source.c_str(),
+                                          static_cast<unsigned>(source.size()), &error_count, &message);
             script->set_error_count(error_count);
             if (result == 1)
                 script->set_error_msg(nullptr);

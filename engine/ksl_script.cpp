@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 namespace ksl {
 
@@ -17,6 +18,8 @@ struct Script::ScriptData {
     char* zip_filename = nullptr;
     bool absolute_path = false;
     char window3d_name[256] = {0};
+    // Guards `source` and `source_len`.
+    mutable std::mutex source_lock;
     char* source = nullptr;
     int source_len = 0;
     void* lua_state = nullptr;
@@ -70,8 +73,11 @@ int Script::init() {
 }
 
 int Script::cleanup() {
-    free_text(_data->source);
-    _data->source_len = 0;
+    {
+        std::lock_guard<std::mutex> guard(_data->source_lock);
+        free_text(_data->source);
+        _data->source_len = 0;
+    }
     free_text(_data->filename);
     free_text(_data->zip_filename);
     free_text(_data->name);
@@ -98,13 +104,23 @@ const char* Script::get_zip_filename() const {
     return _data->zip_filename;
 }
 
+// Puts `text` of `length` bytes in place of the source, under the lock, and frees the old one.
+void Script::replace_source(char* text, size_t length) {
+    char* old = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(_data->source_lock);
+        old = _data->source;
+        _data->source = text;
+        _data->source_len = static_cast<int>(length);
+    }
+    delete[] old;
+}
+
 void Script::set_source_code(const char* text) {
     if (!text || !*text) return;
     const size_t length = strlen(text);
-    delete[] _data->source;
     // Two spare NUL bytes: script hosts may read one past the text.
-    _data->source = copy_text(text, length, 2);
-    _data->source_len = static_cast<int>(length);
+    replace_source(copy_text(text, length, 2), length);
 }
 
 const char* Script::get_source_code() const {
@@ -112,6 +128,13 @@ const char* Script::get_source_code() const {
 }
 int Script::get_source_code_len() const {
     return _data->source_len;
+}
+
+std::string Script::copy_source_code() const {
+    std::lock_guard<std::mutex> guard(_data->source_lock);
+    return _data->source && _data->source_len > 0
+               ? std::string(_data->source, static_cast<size_t>(_data->source_len))
+               : std::string();
 }
 
 void Script::set_window3d_name(const char* name) {
@@ -213,13 +236,10 @@ bool Script::get_frame_update_state() const {
 }
 
 int Script::update(const Script* other) {
-    if (!other || !other->_data->source || other->_data->source_len <= 0) return 0;
-    const char* text = other->_data->source;
-    const size_t length = static_cast<size_t>(other->_data->source_len);
-    char* copy = copy_text(text, length, 2);
-    delete[] _data->source;
-    _data->source = copy;
-    _data->source_len = static_cast<int>(length);
+    if (!other || other == this) return 0;
+    const std::string text = other->copy_source_code();
+    if (text.empty()) return 0;
+    replace_source(copy_text(text.data(), text.size(), 2), text.size());
     _data->compiled = false;
     _data->errors = false;
     return 1;
@@ -234,10 +254,8 @@ int Script::update_from_file(const char* path) {
     char* text = new char[size_t(size) + 1];
     memcpy(text, bytes, size_t(size) + 1);
     ksc::utils::file_content_free(bytes);
-    delete[] _data->source;
-    _data->source = text;
-    _data->source_len = static_cast<int>(size);
     cleanup_crlf(text);
+    replace_source(text, size);
     return 1;
 }
 

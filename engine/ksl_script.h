@@ -2,6 +2,9 @@
 // record that a script node owns.
 #pragma once
 
+#include <cstddef>
+#include <string>
+
 namespace ksl {
 
 // When a script runs. No mode has the value 6.
@@ -42,10 +45,16 @@ public:
     const char* get_filename() const;
     void set_zip_filename(const char* name);
     const char* get_zip_filename() const;
+    // The source is read and replaced under the script's lock: a render thread replaces it while
+    // other threads (the command server, script threads, other windows) read it.
     // The buffer keeps two NUL bytes after the text.
     void set_source_code(const char* text);
+    // The text in place: only where no other thread can replace it meanwhile (while the scene
+    // loads, or on a record of one thread's own); elsewhere copy_source_code.
     const char* get_source_code() const;
     int get_source_code_len() const;
+    // A copy of the whole source as it stands.
+    std::string copy_source_code() const;
     // At most 255 characters; null is ignored.
     void set_window3d_name(const char* name);
     const char* get_window3d_name() const;
@@ -92,6 +101,8 @@ public:
     static void cleanup_crlf(char* text);
 
 private:
+    void replace_source(char* text, size_t length);
+
     struct ScriptData;
     ScriptData* _data;
 };

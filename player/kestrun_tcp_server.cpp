@@ -1,6 +1,7 @@
 #include "kestrun_tcp_server.h"
 
 #include "kestrun_run_state.h"
+#include "kestrun_tcp_framing.h"
 #include "kestrun_settings.h"
 
 #include "api/utils/ksl_api_utils_queues.h"
@@ -10,20 +11,58 @@
 #include "periphery/ksc_tcp_server.h"
 
 #include <X11/Xlib.h>
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/time.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <list>
+#include <map>
+#include <mutex>
 #include <vector>
 
 namespace {
 
-constexpr int RECEIVE_BUFFER_SIZE = 65535;
-constexpr int TEXT_BUFFER_SIZE = 131070;
+// What one receive takes at most.
+constexpr size_t RECEIVE_CHUNK_SIZE = 64 * 1024;
 constexpr unsigned NAME_SIZE = 128;
 constexpr unsigned CHECK_LOG_SIZE = 1024;
+
+using Clock = std::chrono::steady_clock;
+
+// A connection that has not shown the token yet.
+struct Guest {
+    int fd = -1;
+    uint32_t peer = 0;                // the peer's IPv4 address
+    unsigned long long accepted = 0;  // its place in the order of acceptance
+    std::atomic<bool> dropped{false}; // closed to make room for a newer guest
+};
+
+// A peer's wrong tokens: none of its tokens is compared before `next_check`.
+struct PeerRecord {
+    unsigned failures = 0;
+    Clock::time_point next_check{};
+    Clock::time_point last_failure{};
+};
+
+// Why connections were refused; counted, and reported in one line at most once a second.
+enum Refusal { REFUSED_NO_TOKEN, REFUSED_WRONG_TOKEN, REFUSED_FOR_ROOM, REFUSAL_KINDS };
+
+// Peers whose wrong tokens are remembered; past this the oldest are forgotten.
+constexpr size_t MAX_PEER_RECORDS = 4096;
+// A peer's wrong tokens are forgotten this long after its last one.
+constexpr auto FORGET_FAILURES = std::chrono::minutes(10);
 
 // What the server thread and its connections share; lives from start to stop.
 struct TcpServerState {
@@ -33,6 +72,16 @@ struct TcpServerState {
     pthread_t thread{};
     bool thread_started = false;
     std::atomic<int> gl_windows{0};
+
+    // The door: guests, peers' wrong tokens and the refusals not reported yet.
+    std::mutex door;
+    std::condition_variable door_changed; // a guest dropped, or the server stopping
+    bool stopping = false;
+    std::list<Guest*> guests; // in the order of acceptance
+    std::map<uint32_t, PeerRecord> peers;
+    unsigned refused[REFUSAL_KINDS] = {};
+    bool reported = false;
+    Clock::time_point last_report{};
 };
 
 TcpServerState* g_state = nullptr; // owned by tcp_server_start / tcp_server_stop
@@ -43,20 +92,34 @@ ksl::AppEngine& app() {
     return engine;
 }
 
+// One framed reply; a send cut short by a signal goes on where it stopped.
 void send_bytes(ksc::SocketCore* core, ksc::Socket* client, const char* data, unsigned length) {
-    core->send_socket(client, reinterpret_cast<unsigned char*>(const_cast<char*>(data)),
-                      static_cast<int>(length));
+    std::string framed = kslapp_frame(data, length);
+    size_t sent = 0;
+    while (sent < framed.size()) {
+        const int n = core->send_socket(client, reinterpret_cast<unsigned char*>(&framed[sent]),
+                                        static_cast<int>(framed.size() - sent));
+        if (n <= 0) return;
+        sent += static_cast<size_t>(n);
+    }
 }
 
 void send_text(ksc::SocketCore* core, ksc::Socket* client, const char* text) {
     send_bytes(core, client, text, static_cast<unsigned>(strlen(text)));
 }
 
-// The number after `key` where the text holds it, else `otherwise`.
+// The text after `key` when the text starts with it, else null: a command's arguments are read
+// only where its name begins the message.
+const char* after_key(const char* text, const char* key) {
+    const size_t n = strlen(key);
+    return strncmp(text, key, n) == 0 ? text + n : nullptr;
+}
+
+// The number right after `key` at the text's start, else `otherwise`.
 int read_number_after(const char* text, const char* key, int otherwise) {
-    const char* at = strstr(text, key);
+    const char* at = after_key(text, key);
     int value = otherwise;
-    if (at && sscanf(at + strlen(key), "%d", &value) != 1) value = otherwise;
+    if (at && sscanf(at, "%d", &value) != 1) value = otherwise;
     return value;
 }
 
@@ -67,15 +130,21 @@ void send_number(ksc::SocketCore* core, ksc::Socket* client, const char* format,
     send_text(core, client, reply);
 }
 
-// A source of `length` bytes sent as exactly those bytes; "ERROR" when there is none.
+// A source sent as exactly its bytes; "ERROR" when there is none. `read` copies at most `size`
+// bytes and answers the whole length, which may have changed since the last call: the copy is
+// made again in a larger buffer until the whole source fits.
 template <typename Read> void send_source(ksc::SocketCore* core, ksc::Socket* client, Read read) {
-    const int length = read(nullptr, 0u);
-    if (length <= 0) {
+    int length = read(nullptr, 0u);
+    std::vector<char> source;
+    for (int attempt = 0; attempt < 4 && length > 0 && static_cast<size_t>(length) + 2 > source.size();
+         ++attempt) {
+        source.assign(static_cast<size_t>(length) + 2, 0);
+        length = read(source.data(), static_cast<unsigned>(source.size()));
+    }
+    if (length <= 0 || static_cast<size_t>(length) + 2 > source.size()) {
         send_text(core, client, "ERROR");
         return;
     }
-    std::vector<char> source(static_cast<size_t>(length) + 2, 0);
-    read(source.data(), static_cast<unsigned>(source.size()));
     send_bytes(core, client, source.data(), static_cast<unsigned>(length));
 }
 
@@ -83,23 +152,22 @@ template <typename Read> void send_source(ksc::SocketCore* core, ksc::Socket* cl
 const char* const STAGE_SUFFIXES[] = {"vs", "ps", "gs", "tcs", "tes", "cs"};
 constexpr int NO_STAGE = 8;
 
-// The text after `command` + suffix + '=' (the stage and id of an update or code request).
+// The stage after `command` at the text's start and the text after its '='; NO_STAGE and null
+// when the text does not start with the command, a stage and '='.
 struct StageRequest {
     int stage = NO_STAGE;
-    int id = 0;
+    const char* argument = nullptr;
 };
 
-StageRequest find_stage(const char* text, const char* command, const char* id_terminator) {
+StageRequest find_stage(const char* text, const char* command) {
     StageRequest r;
+    const char* suffix = after_key(text, command);
+    if (!suffix) return r;
     for (int stage = 0; stage < 6; ++stage) {
-        char key[64] = {0};
-        snprintf(key, sizeof(key), "%s%s", command, STAGE_SUFFIXES[stage]);
-        const char* at = strstr(text, key);
-        if (!at) continue;
+        const size_t n = strlen(STAGE_SUFFIXES[stage]);
+        if (strncmp(suffix, STAGE_SUFFIXES[stage], n) != 0 || suffix[n] != '=') continue;
         r.stage = stage;
-        char format[80] = {0};
-        snprintf(format, sizeof(format), "%s=%%d%s", key, id_terminator);
-        if (sscanf(at, format, &r.id) != 1) r.id = 0;
+        r.argument = suffix + n + 1;
         return r;
     }
     return r;
@@ -116,12 +184,147 @@ const char* source_after_ampersand(const char* text, unsigned length, unsigned* 
     return amp + 1;
 }
 
+// ---- The door ----
+
+// The first message of a connection must be the token command: "/token=" and the token.
+bool take_token(const std::string& message, const std::string& expected) {
+    const size_t prefix = strlen(KSLAPP_TCP_TOKEN_COMMAND);
+    if (message.size() < prefix || message.compare(0, prefix, KSLAPP_TCP_TOKEN_COMMAND) != 0) return false;
+    return tcp_token_equals(message.data() + prefix, static_cast<unsigned>(message.size() - prefix),
+                            expected);
+}
+
+uint32_t peer_address(int fd) {
+    sockaddr_in peer{};
+    socklen_t length = sizeof(peer);
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0 || peer.sin_family != AF_INET)
+        return 0;
+    return ntohl(peer.sin_addr.s_addr);
+}
+
+// With the door locked: one line for the refusals since the last, at most once a second (and
+// whatever is left when the server stops).
+void report_refusals(TcpServerState& s, bool now_or_never) {
+    const unsigned total =
+        s.refused[REFUSED_NO_TOKEN] + s.refused[REFUSED_WRONG_TOKEN] + s.refused[REFUSED_FOR_ROOM];
+    const Clock::time_point now = Clock::now();
+    if (total == 0 || (!now_or_never && s.reported && now - s.last_report < std::chrono::seconds(1))) return;
+    app().tracef_error("Tcp server - connections refused: %u did not present the token, %u presented a wrong "
+                       "token, %u were closed to make room for newer ones without the token.",
+                       s.refused[REFUSED_NO_TOKEN], s.refused[REFUSED_WRONG_TOKEN],
+                       s.refused[REFUSED_FOR_ROOM]);
+    std::fill(std::begin(s.refused), std::end(s.refused), 0u);
+    s.reported = true;
+    s.last_report = now;
+}
+
+void refuse(TcpServerState& s, Refusal why) {
+    std::lock_guard<std::mutex> guard(s.door);
+    ++s.refused[why];
+    report_refusals(s, false);
+}
+
+// With the door locked: the guest's connection ends, and whoever waits for it wakes.
+void drop_guest(TcpServerState& s, std::list<Guest*>::iterator at) {
+    Guest* g = *at;
+    g->dropped = true;
+    // Its thread closes the descriptor only after it has left the list, which takes the lock.
+    shutdown(g->fd, SHUT_RDWR);
+    s.guests.erase(at);
+    ++s.refused[REFUSED_FOR_ROOM];
+    s.door_changed.notify_all();
+}
+
+// A new connection is let in: when its peer, or all peers, have more guests than allowed, the
+// one accepted first is closed, which is the new one only when its thread comes late. Silent
+// connections cannot keep the user out, and one peer cannot take the room of others. False when
+// the guest itself was closed.
+bool admit(TcpServerState& s, Guest* guest) {
+    std::lock_guard<std::mutex> guard(s.door);
+    auto later = s.guests.begin();
+    while (later != s.guests.end() && (*later)->accepted < guest->accepted)
+        ++later;
+    s.guests.insert(later, guest);
+    int of_peer = 0;
+    auto first_of_peer = s.guests.end();
+    for (auto it = s.guests.begin(); it != s.guests.end(); ++it) {
+        if ((*it)->peer != guest->peer) continue;
+        if (of_peer++ == 0) first_of_peer = it;
+    }
+    if (of_peer > KSLAPP_TCP_MAX_GUESTS_PER_PEER)
+        drop_guest(s, first_of_peer);
+    else if (s.guests.size() > static_cast<size_t>(KSLAPP_TCP_MAX_GUESTS))
+        drop_guest(s, s.guests.begin());
+    report_refusals(s, false);
+    return !guest->dropped;
+}
+
+void leave(TcpServerState& s, Guest* guest) {
+    std::lock_guard<std::mutex> guard(s.door);
+    s.guests.remove(guest);
+}
+
+// The delay before a peer's next token is compared, and before its wrong token is answered,
+// after `failures` wrong ones: doubled by each, up to a limit.
+std::chrono::milliseconds wrong_token_delay(unsigned failures) {
+    const unsigned doublings = std::min(failures > 0 ? failures - 1 : 0u, 16u);
+    const long long ms = static_cast<long long>(KSLAPP_TCP_WRONG_TOKEN_DELAY_MS) << doublings;
+    return std::chrono::milliseconds(
+        std::min(ms, static_cast<long long>(KSLAPP_TCP_WRONG_TOKEN_DELAY_MAX_MS)));
+}
+
+// With the door locked: the record of a peer, made when missing; failures long past are forgotten.
+PeerRecord& peer_record(TcpServerState& s, uint32_t peer, Clock::time_point now) {
+    auto found = s.peers.find(peer);
+    if (found != s.peers.end()) {
+        if (found->second.failures > 0 && now - found->second.last_failure > FORGET_FAILURES)
+            found->second = PeerRecord();
+        return found->second;
+    }
+    if (s.peers.size() >= MAX_PEER_RECORDS) {
+        auto oldest = s.peers.begin();
+        for (auto it = s.peers.begin(); it != s.peers.end(); ++it)
+            if (it->second.last_failure < oldest->second.last_failure) oldest = it;
+        s.peers.erase(oldest);
+    }
+    return s.peers[peer];
+}
+
+// Waits until `until` unless the guest is dropped or the server stops first; true when it may go on.
+bool wait_at_door(TcpServerState& s, std::unique_lock<std::mutex>& lock, const Guest& guest,
+                  Clock::time_point until) {
+    s.door_changed.wait_until(lock, until, [&] { return s.stopping || guest.dropped; });
+    return !s.stopping && !guest.dropped;
+}
+
+enum TokenCheck { TOKEN_RIGHT, TOKEN_WRONG, TOKEN_UNCHECKED };
+
+// Compares the token once the peer's delay has passed. A wrong one makes the peer's next delay
+// longer, and is answered only when that delay has passed: whether a token was right cannot be
+// learnt faster than that, by waiting or by sending commands behind it. Unchecked when the guest
+// was dropped or the server stops meanwhile.
+TokenCheck check_token(TcpServerState& s, const Guest& guest, const std::string& message) {
+    std::unique_lock<std::mutex> lock(s.door);
+    if (!wait_at_door(s, lock, guest, peer_record(s, guest.peer, Clock::now()).next_check))
+        return TOKEN_UNCHECKED;
+    if (take_token(message, s.token)) return TOKEN_RIGHT;
+    const Clock::time_point now = Clock::now();
+    PeerRecord& record = peer_record(s, guest.peer, now);
+    ++record.failures;
+    record.last_failure = now;
+    const Clock::time_point answer = now + wrong_token_delay(record.failures);
+    record.next_check = std::max(record.next_check, answer);
+    ++s.refused[REFUSED_WRONG_TOKEN];
+    report_refusals(s, false);
+    return wait_at_door(s, lock, guest, answer) ? TOKEN_WRONG : TOKEN_UNCHECKED;
+}
+
 // ---- One connection ----
 
 struct Connection {
     ksc::SocketCore* core;
     ksc::Socket* client;
-    const char* text;
+    const char* text; // one whole message, its command at the start
     unsigned length;
     KSLAPP_ServerGlWindow* gl_window;
     bool stop;
@@ -149,87 +352,78 @@ void close_gl_window(Connection& c) {
     if (g_state) g_state->gl_windows.fetch_sub(1);
 }
 
-// Commands in the order they are tested; every one found runs. `handled` marks the text as taken,
-// `ends` leaves the loop at once.
+// A message's command is its first word: the text up to the first '=' or blank. `staged` names
+// take one of the six stage suffixes; `handled` marks the message as taken, `ends` ends the
+// connection.
 struct Command {
     const char* name;
+    bool staged;
     void (*run)(Connection&);
     bool handled;
     bool ends;
 };
 
 const Command COMMANDS[] = {
-    {"/MSG=",
+    {"/MSG", false,
      [](Connection& c) {
          // Queued for the scripts, which pop it with kz_utils.network_message_pop.
-         const char* at = strstr(c.text, "/MSG=");
-         ksl_utils_network_messages_push(at + 5);
+         const char* message = after_key(c.text, "/MSG=");
+         if (message && *message) ksl_utils_network_messages_push(message);
      },
      true, false},
-    {"/init_gl2", [](Connection& c) { open_gl_window(c, 2, 1, "/init_gl2"); }, false, false},
-    {"/init",
-     [](Connection& c) {
-         // "/init_gl2" holds "/init": that text has asked already, whether or not a window came of it.
-         if (!strstr(c.text, "/init_gl2")) open_gl_window(c, 4, 3, "/init");
-     },
-     false, false},
-    {"/stop", [](Connection& c) { c.stop = true; }, false, true},
-    {"STOP_KSC_TCP_SERVER", [](Connection& c) { c.stop = true; }, false, true},
-    {"/get_app_name", [](Connection& c) { tcp_cmd_get_app_name(c.core, c.client, c.text); }, true, false},
-    {"/get_app_version", [](Connection& c) { tcp_cmd_get_app_version(c.core, c.client, c.text); }, true,
+    {"/init_gl2", false, [](Connection& c) { open_gl_window(c, 2, 1, "/init_gl2"); }, false, false},
+    {"/init", false, [](Connection& c) { open_gl_window(c, 4, 3, "/init"); }, false, false},
+    {"/stop", false, [](Connection& c) { c.stop = true; }, false, true},
+    {"STOP_KSC_TCP_SERVER", false, [](Connection& c) { c.stop = true; }, false, true},
+    {"/get_app_name", false, [](Connection& c) { tcp_cmd_get_app_name(c.core, c.client, c.text); }, true,
      false},
-    {"/gpu_programs_get_num", [](Connection& c) { tcp_cmd_gpu_programs_get_num(c.core, c.client, c.text); },
+    {"/get_app_version", false, [](Connection& c) { tcp_cmd_get_app_version(c.core, c.client, c.text); },
      true, false},
-    {"/gpu_program_get_info_by_index",
+    {"/gpu_programs_get_num", false,
+     [](Connection& c) { tcp_cmd_gpu_programs_get_num(c.core, c.client, c.text); }, true, false},
+    {"/gpu_program_get_info_by_index", false,
      [](Connection& c) { tcp_cmd_gpu_program_get_info_by_index(c.core, c.client, c.text); }, true, false},
-    {"/gpu_program_get_code_", [](Connection& c) { tcp_cmd_gpu_program_get_code(c.core, c.client, c.text); },
-     true, false},
-    {"/gpu_program_check_",
+    {"/gpu_program_get_code_", true,
+     [](Connection& c) { tcp_cmd_gpu_program_get_code(c.core, c.client, c.text); }, true, false},
+    {"/gpu_program_check_", true,
      [](Connection& c) { tcp_cmd_gpu_program_check(c.core, c.client, c.text, c.length, c.gl_window); }, true,
      false},
-    {"/gpu_program_update_",
+    {"/gpu_program_update_", true,
      [](Connection& c) { tcp_cmd_gpu_program_update(c.core, c.client, c.text, c.length); }, true, false},
-    {"/scripts_get_num", [](Connection& c) { tcp_cmd_scripts_get_num(c.core, c.client, c.text); }, true,
-     false},
-    {"/script_get_info_by_index",
+    {"/scripts_get_num", false, [](Connection& c) { tcp_cmd_scripts_get_num(c.core, c.client, c.text); },
+     true, false},
+    {"/script_get_info_by_index", false,
      [](Connection& c) { tcp_cmd_script_get_info_by_index(c.core, c.client, c.text); }, true, false},
-    {"/script_get_code", [](Connection& c) { tcp_cmd_script_get_code(c.core, c.client, c.text); }, true,
-     false},
-    {"/script_check_lua",
+    {"/script_get_code", false, [](Connection& c) { tcp_cmd_script_get_code(c.core, c.client, c.text); },
+     true, false},
+    {"/script_check_lua", false,
      [](Connection& c) { tcp_cmd_script_check(c.core, c.client, c.text, c.length, false); }, true, false},
-    {"/script_check_python",
+    {"/script_check_python", false,
      [](Connection& c) { tcp_cmd_script_check(c.core, c.client, c.text, c.length, true); }, true, false},
-    {"/script_update", [](Connection& c) { tcp_cmd_script_update(c.core, c.client, c.text, c.length); }, true,
-     false},
+    {"/script_update", false,
+     [](Connection& c) { tcp_cmd_script_update(c.core, c.client, c.text, c.length); }, true, false},
 };
 
-void run_commands(Connection& c) {
-    bool handled = false;
-    for (const Command& command : COMMANDS) {
-        if (!strstr(c.text, command.name)) continue;
-        command.run(c);
-        handled = handled || command.handled;
-        if (command.ends) return;
-    }
-    // Command texts carry sources: only their size is logged.
-    if (!handled && c.length > 0)
-        app().tracef("%s TCP server (echo mode) received %u bytes.", KSLAPP_PLAYER_NAME, c.length);
+bool names_command(const Command& command, const char* word, size_t word_length) {
+    const size_t n = strlen(command.name);
+    if (word_length < n || strncmp(word, command.name, n) != 0) return false;
+    if (!command.staged) return word_length == n;
+    for (const char* suffix : STAGE_SUFFIXES)
+        if (word_length == n + strlen(suffix) && strncmp(word + n, suffix, strlen(suffix)) == 0) return true;
+    return false;
 }
 
-// The first text of a connection must be the token command; what follows its line end is the
-// first command text. False when the token is missing or wrong.
-bool take_token(Connection& c, const std::string& expected) {
-    const size_t prefix = strlen(KSLAPP_TCP_TOKEN_COMMAND);
-    if (c.length < prefix || memcmp(c.text, KSLAPP_TCP_TOKEN_COMMAND, prefix) != 0) return false;
-    const char* token = c.text + prefix;
-    const char* end = static_cast<const char*>(memchr(token, '\n', c.length - prefix));
-    unsigned token_length = static_cast<unsigned>(end ? end - token : c.length - prefix);
-    const unsigned rest = end ? static_cast<unsigned>(c.length - (end + 1 - c.text)) : 0;
-    if (token_length > 0 && token[token_length - 1] == '\r') --token_length;
-    if (!tcp_token_equals(token, token_length, expected)) return false;
-    c.text = end ? end + 1 : c.text + c.length;
-    c.length = rest;
-    return true;
+void run_command(Connection& c) {
+    const size_t word_length = strcspn(c.text, "= ");
+    for (const Command& command : COMMANDS) {
+        if (!names_command(command, c.text, word_length)) continue;
+        command.run(c);
+        if (command.handled || command.ends) return;
+        break;
+    }
+    // Messages carry sources: only their size is logged.
+    if (c.length > 0)
+        app().tracef("%s TCP server (echo mode) received %u bytes.", KSLAPP_PLAYER_NAME, c.length);
 }
 
 } // namespace
@@ -255,12 +449,37 @@ bool tcp_token_equals(const char* given, unsigned given_length, const std::strin
 
 namespace {
 
+// Why a token file was refused, and what the user does about it.
+struct TokenRefusal {
+    std::string why;
+    const char* remedy = "";
+};
+
+const char* const WRITE_TOKEN = "Write the shared token that clients present into that file, readable by you "
+                                "alone (chmod 600).";
+const char* const TOKEN_LENGTH = "Write a token of 16 to 256 characters: whoever presents it can run code as "
+                                 "the player's user.";
+
 // The token: the file's first line without its line end and trailing blanks. Empty when the
-// file cannot be read, holds no token or one longer than allowed; `why` says which.
-std::string read_token(const std::string& path, const char** why) {
-    FILE* f = fopen(path.c_str(), "r");
+// file cannot be read, others may read or change it, or it holds no token, one too short or one
+// too long; `refusal` says which.
+std::string read_token(const std::string& path, TokenRefusal* refusal) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    FILE* f = fd >= 0 ? fdopen(fd, "r") : nullptr;
     if (!f) {
-        *why = "the token file cannot be read";
+        if (fd >= 0) close(fd);
+        *refusal = {"the token file cannot be read", WRITE_TOKEN};
+        return std::string();
+    }
+    // A token others can read lets them run code as this user; one they can change lets them
+    // choose it.
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || (st.st_mode & 077) != 0) {
+        fclose(f);
+        char why[128] = {0};
+        snprintf(why, sizeof(why), "other users can read or change the token file (mode %04o): chmod 600 it",
+                 static_cast<unsigned>(st.st_mode & 07777));
+        *refusal = {why, "Only its owner may read or write it."};
         return std::string();
     }
     char line[KSLAPP_TCP_TOKEN_MAX + 2] = {0};
@@ -271,14 +490,23 @@ std::string read_token(const std::string& path, const char** why) {
     while (n > 0 && (line[n - 1] == '\n' || line[n - 1] == '\r' || line[n - 1] == ' ' || line[n - 1] == '\t'))
         line[--n] = 0;
     if (cut) {
-        *why = "the token is longer than 256 characters";
+        *refusal = {"the token is longer than 256 characters", TOKEN_LENGTH};
         return std::string();
     }
     if (n == 0) {
-        *why = "the token file holds no token";
+        *refusal = {"the token file holds no token", WRITE_TOKEN};
+        return std::string();
+    }
+    if (n < KSLAPP_TCP_TOKEN_MIN) {
+        *refusal = {"the token is shorter than 16 characters", TOKEN_LENGTH};
         return std::string();
     }
     return std::string(line, n);
+}
+
+bool is_loopback(const std::string& address) {
+    in_addr parsed{};
+    return inet_pton(AF_INET, address.c_str(), &parsed) == 1 && (ntohl(parsed.s_addr) >> 24) == 127;
 }
 
 } // namespace
@@ -291,12 +519,11 @@ int tcp_server_start(KSLAPP_Settings& s, unsigned short port) {
         return 0;
     }
     const std::string path = tcp_server_token_path(s);
-    const char* why = nullptr;
-    std::string token = read_token(path, &why);
+    TokenRefusal refusal;
+    std::string token = read_token(path, &refusal);
     if (token.empty()) {
-        app().tracef_error("Tcp server - not started: %s (%s). Write the shared token that clients present "
-                           "into that file.",
-                           why, path.c_str());
+        app().tracef_error("Tcp server - not started: %s (%s). %s", refusal.why.c_str(), path.c_str(),
+                           refusal.remedy);
         return 0;
     }
     ksc::TcpServer* server = new ksc::TcpServer;
@@ -308,6 +535,11 @@ int tcp_server_start(KSLAPP_Settings& s, unsigned short port) {
         delete server;
         return 0;
     }
+    if (!is_loopback(server->get_bind_address()))
+        app().tracef_warning(
+            "Tcp server - the address %s can be reached from other hosts, and the protocol is "
+            "unencrypted: the token and every source cross the network as clear text.",
+            server->get_bind_address());
     g_state = new TcpServerState;
     g_state->settings = &s;
     g_state->token = token;
@@ -341,8 +573,18 @@ void* tcp_server_thread_main(void* argument) {
 
 void tcp_server_stop(KSLAPP_Settings&) {
     if (!g_state) return;
+    {
+        // Guests waiting out a delay go at once.
+        std::lock_guard<std::mutex> guard(g_state->door);
+        g_state->stopping = true;
+        g_state->door_changed.notify_all();
+    }
     if (g_run.tcp_server) g_run.tcp_server->send_stop_message();
     if (g_state->thread_started) pthread_join(g_state->thread, nullptr);
+    {
+        std::lock_guard<std::mutex> guard(g_state->door);
+        report_refusals(*g_state, true);
+    }
     delete g_run.tcp_server;
     g_run.tcp_server = nullptr;
     delete g_state;
@@ -360,45 +602,68 @@ int tcp_server_get_num_gl_windows() {
 void tcp_client_callback(ksc::SocketCore* core, ksc::Socket* client, void* params, void* user_data) {
     if (!core || !client || !params || !user_data) return;
     auto* thread = static_cast<ksc::TcpServerClientThreadParams*>(params);
-    const TcpServerState* state = static_cast<const TcpServerState*>(user_data);
-    std::vector<unsigned char> received(RECEIVE_BUFFER_SIZE, 0);
-    std::vector<char> text(TEXT_BUFFER_SIZE, 0);
+    TcpServerState* state = static_cast<TcpServerState*>(user_data);
+    // Until the token has come, a message longer than the token command breaks the connection.
+    KSLAPP_FrameReader reader(strlen(KSLAPP_TCP_TOKEN_COMMAND) + KSLAPP_TCP_TOKEN_MAX);
+    std::vector<char> received(RECEIVE_CHUNK_SIZE);
+    std::string message;
     Connection c{core, client, nullptr, 0, nullptr, false};
+    Guest guest;
+    guest.fd = client->sock;
+    guest.peer = peer_address(client->sock);
+    guest.accepted = thread->accepted;
+    if (!admit(*state, &guest)) return;
     bool trusted = false;
 
-    while (!thread->done) {
-        if (core->receive_socket_get_data_len(client) <= 0) {
-            thread->done = true;
+    while (!thread->done && !c.stop) {
+        const KSLAPP_FrameStatus status = reader.next(&message);
+        if (status == KSLAPP_FrameStatus::more) {
+            // Read past the socket layer, whose debug trace would copy the text (sources, the token).
+            const ssize_t n = recv(client->sock, received.data(), received.size(), 0);
+            if (n <= 0) {
+                // Silent for the token time.
+                if (!trusted && n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && !guest.dropped)
+                    refuse(*state, REFUSED_NO_TOKEN);
+                break;
+            }
+            app().tracef_debug("TCP server client recv: %zd bytes", n);
+            reader.feed(received.data(), static_cast<size_t>(n));
+            continue;
+        }
+        if (status == KSLAPP_FrameStatus::broken && trusted) {
+            app().tracef_error("Tcp server - connection closed: %s.", reader.error().c_str());
+            send_text(core, client, "ERROR");
             break;
         }
-        std::fill(received.begin(), received.end(), 0);
-        std::fill(text.begin(), text.end(), 0);
-        // Read past the socket layer, whose debug trace would copy the text (sources, the token).
-        const int n = static_cast<int>(recv(client->sock, received.data(), RECEIVE_BUFFER_SIZE - 1, 0));
-        if (n <= 0) {
-            thread->done = true;
-            break;
-        }
-        memcpy(text.data(), received.data(), static_cast<size_t>(n));
-        c.text = text.data();
-        c.length = static_cast<unsigned>(n);
-        app().tracef_debug("TCP server client recv: %d bytes", n);
         if (!trusted) {
-            if (!take_token(c, state->token)) {
-                app().tracef_error("Tcp server - connection refused: it did not present the token.");
+            const size_t prefix = strlen(KSLAPP_TCP_TOKEN_COMMAND);
+            if (status == KSLAPP_FrameStatus::broken ||
+                message.compare(0, prefix, KSLAPP_TCP_TOKEN_COMMAND) != 0) {
+                refuse(*state, REFUSED_NO_TOKEN);
                 send_text(core, client, "ERROR");
+                leave(*state, &guest);
+                return;
+            }
+            const TokenCheck check = check_token(*state, guest, message);
+            leave(*state, &guest);
+            if (check != TOKEN_RIGHT) {
+                if (check == TOKEN_WRONG) send_text(core, client, "ERROR");
                 return;
             }
             trusted = true;
+            reader.set_max_payload(KSLAPP_TCP_MESSAGE_MAX);
             // Its user may now take time between commands.
             const timeval no_limit{};
             setsockopt(client->sock, SOL_SOCKET, SO_RCVTIMEO, &no_limit, sizeof(no_limit));
             setsockopt(client->sock, SOL_SOCKET, SO_SNDTIMEO, &no_limit, sizeof(no_limit));
-            if (c.length == 0) continue;
+            continue;
         }
-        run_commands(c);
-        if (c.stop) break;
+        c.text = message.c_str();
+        c.length = static_cast<unsigned>(message.size());
+        run_command(c);
     }
+    if (!trusted) leave(*state, &guest);
+    thread->done = true;
     close_gl_window(c);
     send_text(core, client, "OK");
 }
@@ -489,38 +754,36 @@ void tcp_cmd_gpu_program_get_info_by_index(ksc::SocketCore* core, ksc::Socket* c
     send_text(core, client, reply);
 }
 
+namespace {
+
+// The GPU-program id at the start of a stage command's argument; 0 when there is none.
+int stage_request_id(const StageRequest& r) {
+    int id = 0;
+    if (!r.argument || sscanf(r.argument, "%d", &id) != 1) id = 0;
+    return id;
+}
+
+} // namespace
+
 void tcp_cmd_gpu_program_get_code(ksc::SocketCore* core, ksc::Socket* client, const char* text) {
     if (!core || !client || !text) return;
-    const StageRequest r = find_stage(text, "/gpu_program_get_code_", "");
+    const StageRequest r = find_stage(text, "/gpu_program_get_code_");
+    const int id = stage_request_id(r);
     send_source(core, client, [&](char* buf, unsigned size) {
-        return app().core3d_get_gpu_program_source_code(r.id, r.stage, buf, size);
+        return app().core3d_get_gpu_program_source_code(id, r.stage, buf, size);
     });
 }
 
-void tcp_cmd_gpu_program_check(ksc::SocketCore* core, ksc::Socket* client, const char* text, unsigned length,
+void tcp_cmd_gpu_program_check(ksc::SocketCore* core, ksc::Socket* client, const char* text, unsigned,
                                KSLAPP_ServerGlWindow* window) {
     if (!core || !client || !text) return;
     if (!window || window->window3d_id <= 0) return;
-    // Stage and where its source starts: after the command name and its '='.
-    struct StageCommand {
-        const char* name;
-        int stage;
-    };
-    static const StageCommand checks[] = {{"/gpu_program_check_vs", 0},  {"/gpu_program_check_ps", 1},
-                                          {"/gpu_program_check_gs", 2},  {"/gpu_program_check_tcs", 3},
-                                          {"/gpu_program_check_tes", 4}, {"/gpu_program_check_cs", 5}};
-    int stage = NO_STAGE;
-    const char* source = text;
-    for (const StageCommand& check : checks) {
-        if (!strstr(text, check.name)) continue;
-        stage = check.stage;
-        const unsigned offset = static_cast<unsigned>(strlen(check.name)) + 1;
-        source = offset <= length ? text + offset : "";
-        break;
-    }
+    // The source follows the command name and its '='.
+    const StageRequest r = find_stage(text, "/gpu_program_check_");
+    const char* source = r.argument ? r.argument : "";
     char log[CHECK_LOG_SIZE] = {0};
-    const int valid =
-        app().core3d_is_gpu_program_shader_valid(window->window3d_id, stage, source, log, CHECK_LOG_SIZE - 1);
+    const int valid = app().core3d_is_gpu_program_shader_valid(window->window3d_id, r.stage, source, log,
+                                                               CHECK_LOG_SIZE - 1);
     send_text(core, client, valid == 1 ? "1_" : "0_");
 }
 
@@ -529,9 +792,10 @@ void tcp_cmd_gpu_program_update(ksc::SocketCore* core, ksc::Socket* client, cons
     if (!core || !client || !text) return;
     unsigned source_length = 0;
     const char* source = source_after_ampersand(text, length, &source_length);
-    const StageRequest r = find_stage(text, "/gpu_program_update_", "&");
-    const int ok =
-        source ? app().core3d_update_gpu_program_shader(r.id, nullptr, r.stage, source, source_length) : 0;
+    const StageRequest r = find_stage(text, "/gpu_program_update_");
+    const int ok = source ? app().core3d_update_gpu_program_shader(stage_request_id(r), nullptr, r.stage,
+                                                                   source, source_length)
+                          : 0;
     send_number(core, client, "%lld", ok == 1 ? 1 : 0);
 }
 
@@ -571,14 +835,13 @@ void tcp_cmd_script_get_code(ksc::SocketCore* core, ksc::Socket* client, const c
     });
 }
 
-void tcp_cmd_script_check(ksc::SocketCore* core, ksc::Socket* client, const char* text, unsigned length,
+void tcp_cmd_script_check(ksc::SocketCore* core, ksc::Socket* client, const char* text, unsigned,
                           bool python) {
     if (!core || !client || !text) return;
-    // The source starts after the command name and its '='; a shorter text has none.
-    const unsigned offset = python ? 21 : 18;
-    const char* source = offset <= length ? text + offset : "";
-    const int valid =
-        KSL_C_Script_IsValid(python ? ksl::SCRIPT_LANGUAGE_PYTHON_2 : ksl::SCRIPT_LANGUAGE_LUA, source);
+    // The source follows the command name and its '='; a text without them has none.
+    const char* source = after_key(text, python ? "/script_check_python=" : "/script_check_lua=");
+    const int valid = KSL_C_Script_IsValid(python ? ksl::SCRIPT_LANGUAGE_PYTHON_2 : ksl::SCRIPT_LANGUAGE_LUA,
+                                           source ? source : "");
     send_text(core, client, valid == 1 ? "1_" : "0_");
 }
 

@@ -85,6 +85,7 @@ struct TcpServer::TcpServerData {
     bool threaded = false;
     std::string bind_address = "127.0.0.1";
     std::atomic<unsigned> idle_timeout_ms{kDefaultIdleTimeoutMs};
+    unsigned long long accepted = 0; // connections run_v2 has accepted; its loop's own
 
     // Guards the slots, the run clients, the inline client, the listening socket pointer and every
     // client descriptor: a descriptor is shut down by other threads and closed by its own thread
@@ -502,6 +503,7 @@ int TcpServer::run_v2(unsigned short port) {
         c->params.client_socket = client;
         c->params.client_proc_v2 = d->client_proc_v2;
         c->params.user_data = d->user_data;
+        c->params.accepted = ++d->accepted;
         bool placed = false, full = true;
         {
             LockScope guard(d->lock);

@@ -25,6 +25,9 @@ struct TcpServerClientThreadParams {
     Socket* listen_socket = nullptr;
     unsigned short port = 0;
     bool done = false; // for the procedure's own use; the server never reads it
+    // The connection's place in the order the server accepted its connections, from 1 (run_v2
+    // only): the procedure's thread may start later than that of a connection accepted after it.
+    unsigned long long accepted = 0;
     pthread_t thread = pthread_t();
     Socket* client_socket = nullptr;
     TcpServerClientProc client_proc = nullptr;

@@ -172,6 +172,30 @@ TEST_F(TcpServerTest, EchoServerServesConcurrentClientsAndStopsCleanly) {
     EXPECT_FALSE(server.send_stop_message());
 }
 
+// Each procedure learns its connection's place in the order of acceptance, whenever its thread
+// starts.
+TEST_F(TcpServerTest, EachConnectionKnowsItsPlaceInTheOrderOfAcceptance) {
+    ASSERT_TRUE(server.init());
+    server.set_client_proc_v2(
+        [](ksc::SocketCore* core, ksc::Socket* client, void* params, void*) {
+            std::string place =
+                std::to_string(static_cast<ksc::TcpServerClientThreadParams*>(params)->accepted);
+            core->send_socket(client, reinterpret_cast<unsigned char*>(&place[0]), int(place.size()));
+        },
+        nullptr);
+    server.threaded_client_callback(true);
+    ServerRun run(server, true);
+    std::vector<int> fds;
+    for (int i = 0; i < 12; ++i) {
+        fds.push_back(connect_with_limit(run.port(), 5000ms));
+        ASSERT_GE(fds.back(), 0);
+    }
+    for (size_t i = 0; i < fds.size(); ++i) {
+        EXPECT_EQ(std::to_string(i + 1), periph::read_to_end(fds[i]));
+        close(fds[i]);
+    }
+}
+
 TEST_F(TcpServerTest, FinishedClientsFreeTheirSlotsButNoMoreThan128AtOnce) {
     server.set_client_proc_v2(&echo_v2, &stats);
     server.threaded_client_callback(true);

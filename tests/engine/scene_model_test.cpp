@@ -18,11 +18,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -78,6 +81,58 @@ TEST(Script, KeepsItsSourceWhenTheUpdateHasNone) {
     EXPECT_EQ(8, script.get_source_code_len());
     EXPECT_FALSE(script.is_compiled());
     EXPECT_FALSE(script.get_errors_state());
+}
+
+// A render thread replaces a script's source (queued updates, file re-reads) while other threads
+// copy it: every copy is one whole version, never a mix or freed memory.
+TEST(Script, CopiesOfTheSourceAreWholeWhileAnotherThreadReplacesIt) {
+    kstest::TempDir dir;
+    // A version's first line holds its whole length; each is of another size.
+    auto version = [](int n) {
+        const std::string body = "\n--" + std::string(static_cast<size_t>(n * 7919 % 20000), 'v') + "\n";
+        char head[16] = {0};
+        snprintf(head, sizeof(head), "-- %08zu", body.size() + 11);
+        return head + body;
+    };
+    auto whole = [](const std::string& text) {
+        size_t length = 0;
+        return sscanf(text.c_str(), "-- %8zu", &length) == 1 && text.size() == length && text.back() == '\n';
+    };
+    ksl::Script script;
+    script.set_source_code(version(0).c_str());
+    std::atomic<bool> done{false};
+    std::atomic<int> torn{0}, copies{0};
+    std::vector<std::thread> readers;
+    for (int r = 0; r < 3; ++r)
+        readers.emplace_back([&] {
+            while (!done) {
+                if (!whole(script.copy_source_code())) ++torn;
+                ++copies;
+            }
+        });
+    const std::string path = dir.file("live.lua");
+    for (int n = 1; n < 600; ++n) {
+        switch (n % 3) {
+        case 0:
+            script.set_source_code(version(n).c_str());
+            break;
+        case 1: {
+            ksl::Script queued;
+            queued.set_source_code(version(n).c_str());
+            ASSERT_EQ(1, script.update(&queued));
+            break;
+        }
+        default:
+            write_file(path, version(n));
+            ASSERT_EQ(1, script.update_from_file(path.c_str()));
+        }
+    }
+    done = true;
+    for (std::thread& t : readers)
+        t.join();
+    EXPECT_EQ(0, torn.load()) << "of " << copies.load() << " copies";
+    EXPECT_EQ(version(599), script.copy_source_code());
+    EXPECT_EQ(0, script.update(&script)) << "a script is no update of itself";
 }
 
 TEST(Script, FrameUpdateIsDueOncePerDelay) {

@@ -335,6 +335,22 @@ bool write_replies(const std::string& dir) {
     return true;
 }
 
+// ---- streams of the command server's framed messages (the first byte picks the piece size) ----
+
+bool write_tcp_frames(const std::string& dir) {
+    const std::string streams[] = {
+        std::string("\x05") + "32:/token=s3cret-token-of-the-tests,16:/get_app_version,",
+        std::string("\x41") + "0:,5:/init,19:STOP_KSC_TCP_SERVER,",
+        std::string("\x02") + "40:/script_update=3&print('a,b:c') -- 9:x,X,3:/MSG,",
+        std::string("\x47") + "05:bad,",
+    };
+    int n = 0;
+    for (const std::string& s : streams)
+        if (!write_file(dir + "/stream" + std::to_string(n++) + ".bin", Bytes(s.begin(), s.end())))
+            return false;
+    return true;
+}
+
 bool copy_dir_files(const std::string& from, const std::string& to, const std::vector<const char*>& names) {
     for (const char* n : names)
         if (!write_file(to + "/" + n, read_file(from + "/" + n))) return false;
@@ -351,8 +367,8 @@ int main(int argc, char** argv) {
     const std::string root = argv[1];
     const std::string memory = root + "/image_memory", file = root + "/image_file", exr = root + "/exr",
                       font = root + "/font", bmfont = root + "/bmfont", reply = root + "/gpudb_reply",
-                      font_atlas = root + "/font_atlas";
-    for (const std::string& d : {root, memory, file, exr, font, bmfont, reply, font_atlas})
+                      font_atlas = root + "/font_atlas", tcp_frames = root + "/tcp_frames";
+    for (const std::string& d : {root, memory, file, exr, font, bmfont, reply, font_atlas, tcp_frames})
         if (!make_dir(d)) {
             fprintf(stderr, "fuzz_seeds: cannot make %s\n", d.c_str());
             return 1;
@@ -365,7 +381,7 @@ int main(int argc, char** argv) {
                     write_file(font_atlas + "/tiny.ttf", tiny_font()) &&
                     write_file(font_atlas + "/tiny.bdf", bdf_font()) &&
                     write_file(bmfont + "/charset.fnt", bm_charset()) && write_replies(reply) &&
-                    kesfuzz::write_model_seeds(root);
+                    write_tcp_frames(tcp_frames) && kesfuzz::write_model_seeds(root);
     if (!ok) {
         fprintf(stderr, "fuzz_seeds: cannot write the seeds\n");
         return 1;

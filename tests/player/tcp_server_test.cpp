@@ -1,32 +1,31 @@
 // The remote-control server against a running demo: clients that present the token read and
-// replace the demo's scripts, others are turned away, and floods leave the server serving.
+// replace the demo's scripts, others are turned away, and floods leave the server serving. Every
+// message goes framed, and a command is only ever the start of a message.
 #include <gtest/gtest.h>
 
 #include "kestrun_settings.h"
+#include "kestrun_tcp_framing.h"
 #include "kestrun_tcp_server.h"
 
-#include "demo_engine.h"
 #include "kstest.h"
-#include "kstest_log.h"
 #include "player_process.h"
+#include "player_tcp_client.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/time.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <memory>
-#include <vector>
-#include <cstdio>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
-const char* const TOKEN = "s3cret-token";
+using kstest::tcp_frame;
+using kstest::TCP_TOKEN;
+using kstest::tcp_token_message;
+using Client = kstest::TcpClient;
 
 const char* const SCENE =
     "<script name=\"tick\" run_mode=\"FRAME\" language=\"LUA\"><raw_data><![CDATA["
@@ -36,91 +35,15 @@ const char* const SCENE =
     "<raw_data_ps><![CDATA[#version 120\nvoid main() { gl_FragColor = vec4(1.0); }]]></raw_data_ps>"
     "</gpu_program>";
 
-// A client of the server on loopback; every receive waits at most five seconds.
-class Client {
-public:
-    explicit Client(unsigned short port) {
-        fd_ = socket(AF_INET, SOCK_STREAM, 0);
-        timeval tv{5, 0};
-        setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_port = htons(port);
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        connected_ = connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
-    }
-    ~Client() { close(fd_); }
-
-    bool connected() const { return connected_; }
-
-    bool send_all(const std::string& text) {
-        size_t sent = 0;
-        while (sent < text.size()) {
-            const ssize_t n = ::send(fd_, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
-            if (n <= 0) return false;
-            sent += static_cast<size_t>(n);
-        }
-        return true;
-    }
-
-    // What one receive brings; empty when the connection closed or nothing came.
-    std::string receive() {
-        char buf[4096];
-        const ssize_t n = recv(fd_, buf, sizeof(buf), 0);
-        return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
-    }
-
-    std::string ask(const std::string& text) { return send_all(text) ? receive() : std::string(); }
-
-private:
-    int fd_ = -1;
-    bool connected_ = false;
-};
-
-std::string token_line(const char* token = TOKEN) {
-    return std::string("/token=") + token + "\n";
-}
-
-class TcpServer : public ::testing::Test {
+class TcpServer : public kstest::TcpServerTest {
 protected:
-    void SetUp() override {
-        demo.open(64, 48, SCENE);
-        if (HasFatalFailure()) return;
-        g_settings.app_dir = dir.path() + "/";
-        g_settings.tcpip_server_token_file.clear();
-        g_settings.tcpip_server_address = "127.0.0.1";
-        write_token(std::string(TOKEN) + "\n");
-        start();
-    }
-    void TearDown() override {
-        tcp_server_stop(g_settings);
-        demo.close();
-    }
-
-    void write_token(const std::string& content) {
-        FILE* f = fopen(tcp_server_token_path(g_settings).c_str(), "w");
-        ASSERT_NE(nullptr, f);
-        fputs(content.c_str(), f);
-        fclose(f);
-    }
-
-    // Other test runs share the machine: the first free port of a range owned by this process.
-    void start() {
-        for (int attempt = 0; attempt < 20; ++attempt) {
-            port = static_cast<unsigned short>(46000 + (getpid() * 7 + attempt * 131) % 9000);
-            ASSERT_EQ(1, tcp_server_start(g_settings, port));
-            for (int i = 0; i < 200 && !tcp_server_is_listening(g_settings); ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            if (tcp_server_is_listening(g_settings)) return;
-            tcp_server_stop(g_settings);
-        }
-        FAIL() << "no free port";
-    }
+    TcpServer() : kstest::TcpServerTest(SCENE) {}
 
     // The id of the demo's only script, as a client learns it.
     int script_id() {
         Client c(port);
-        const std::string info = c.ask(token_line() + "/script_get_info_by_index 0");
+        c.send_message(tcp_token_message());
+        const std::string info = c.ask("/script_get_info_by_index 0");
         int id = 0, language = 0;
         char name[64] = {0};
         EXPECT_EQ(3, sscanf(info.c_str(), "%d_%d_%63s", &id, &language, name)) << info;
@@ -128,30 +51,55 @@ protected:
         EXPECT_STREQ("tick", name);
         return id;
     }
-
-    kstest::LogCapture log;
-    kstest::TempDir dir;
-    kstest::DemoEngine demo;
-    unsigned short port = 0;
 };
+
+// The numbers of one refusal report line.
+struct RefusalReport {
+    unsigned without = 0, wrong = 0, for_room = 0;
+};
+
+std::vector<RefusalReport> refusal_reports(const kstest::LogCapture& log) {
+    std::vector<RefusalReport> reports;
+    for (const std::string& line : log.lines()) {
+        RefusalReport r;
+        if (sscanf(line.c_str(),
+                   "Tcp server - connections refused: %u did not present the token, %u presented a wrong "
+                   "token, %u were closed",
+                   &r.without, &r.wrong, &r.for_room) == 3)
+            reports.push_back(r);
+    }
+    return reports;
+}
+
+RefusalReport refusals_in_all(const kstest::LogCapture& log) {
+    RefusalReport sum;
+    for (const RefusalReport& r : refusal_reports(log)) {
+        sum.without += r.without;
+        sum.wrong += r.wrong;
+        sum.for_room += r.for_room;
+    }
+    return sum;
+}
 
 TEST_F(TcpServer, ClientWithTheTokenReadsTheDemoAndReplacesAScriptThatTheNextFrameRuns) {
     {
         Client c(port);
         ASSERT_TRUE(c.connected());
-        EXPECT_EQ("0.46.0|OK", c.ask(token_line() + "/get_app_version"));
+        ASSERT_TRUE(c.send_message(tcp_token_message()));
+        EXPECT_EQ("0.46.0|OK", c.ask("/get_app_version"));
         EXPECT_EQ("Kestrun Player|OK", c.ask("/get_app_name"));
         EXPECT_EQ("1", c.ask("/scripts_get_num"));
         EXPECT_EQ("1_", c.ask("/script_check_lua=x = 1"));
         EXPECT_EQ("0_", c.ask("/script_check_lua=x = = 1"));
-        // A text with no command gets no answer; the next command is still served.
-        c.send_all("hello");
+        // A message with no command gets no answer; the next command is still served.
+        c.send_message("hello");
         EXPECT_EQ("0.46.0|OK", c.ask("/get_app_version"));
     }
     const int id = script_id();
     {
         Client c(port);
-        const std::string code = c.ask(token_line() + "/script_get_code=" + std::to_string(id));
+        c.send_message(tcp_token_message());
+        const std::string code = c.ask("/script_get_code=" + std::to_string(id));
         // The engine keeps the scene's CDATA text as it stood.
         EXPECT_NE(std::string::npos, code.find("print('tick frame')")) << code;
         EXPECT_EQ("ERROR", c.ask("/script_get_code=9999"));
@@ -160,25 +108,133 @@ TEST_F(TcpServer, ClientWithTheTokenReadsTheDemoAndReplacesAScriptThatTheNextFra
     EXPECT_TRUE(log.contains("tick frame"));
     {
         Client c(port);
+        c.send_message(tcp_token_message());
         // The last character of the source is the client's own end mark; it becomes a line end.
-        EXPECT_EQ("1", c.ask(token_line() + "/script_update=" + std::to_string(id) + "&print('live edit')X"));
+        EXPECT_EQ("1", c.ask("/script_update=" + std::to_string(id) + "&print('live edit')X"));
     }
     log.clear();
     ASSERT_EQ(1, demo.frame());
     EXPECT_TRUE(log.contains("live edit"));
     EXPECT_FALSE(log.contains("tick frame"));
-    // Command texts carry sources: they never reach the log.
+    // Messages carry sources: they never reach the log.
     EXPECT_FALSE(log.contains("/script_update"));
+}
+
+// A reader takes messages whatever the pieces the network cuts them into: the token and a command
+// cut at each kind of place arrive whole.
+TEST_F(TcpServer, MessagesCutIntoPiecesArriveWhole) {
+    const std::string token = tcp_frame(tcp_token_message());
+    const std::string command = tcp_frame("/get_app_version");
+    const struct {
+        const char* where;
+        size_t cut; // in the token's frame
+    } cases[] = {
+        {"inside the length", 1},
+        {"after the ':'", token.find(':') + 1},
+        {"inside the token", token.size() - 6},
+        {"before the ','", token.size() - 1},
+    };
+    for (const auto& k : cases) {
+        Client c(port);
+        ASSERT_TRUE(c.send_all(token.substr(0, k.cut))) << k.where;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_TRUE(c.send_all(token.substr(k.cut) + command.substr(0, 3))) << k.where;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_TRUE(c.send_all(command.substr(3))) << k.where;
+        EXPECT_EQ("0.46.0|OK", c.receive()) << k.where;
+    }
+    // A byte at a time, and the token and three commands in one send.
+    {
+        Client c(port);
+        for (char byte : token + command)
+            ASSERT_TRUE(c.send_all(std::string(1, byte)));
+        EXPECT_EQ("0.46.0|OK", c.receive());
+    }
+    Client c(port);
+    ASSERT_TRUE(c.send_all(token + command + tcp_frame("/scripts_get_num") + command));
+    EXPECT_EQ("0.46.0|OK", c.receive());
+    EXPECT_EQ("1", c.receive());
+    EXPECT_EQ("0.46.0|OK", c.receive());
+}
+
+// An update of a mebibyte, far more than a receive brings, is one message: the script gets the
+// whole text, and reading it back gives the whole text in one reply.
+TEST_F(TcpServer, AMebibyteScriptUpdateArrivesWhole) {
+    const int id = script_id();
+    std::string source = "print('big head')\n--[[";
+    while (source.size() < (1u << 20) - 40)
+        source += "0123456789abcdefghijklmnopqrstuvwxyz /stop /MSG=x STOP_KSC_TCP_SERVER\n";
+    source += "]]\nprint('big tail')X";
+    Client c(port);
+    c.send_message(tcp_token_message());
+    EXPECT_EQ("1", c.ask("/script_update=" + std::to_string(id) + "&" + source));
+    log.clear();
+    ASSERT_EQ(1, demo.frame());
+    EXPECT_TRUE(log.contains("big head"));
+    EXPECT_TRUE(log.contains("big tail"));
+    EXPECT_EQ(0, log.count("error"));
+    source.back() = '\n';
+    const std::string code = c.ask("/script_get_code=" + std::to_string(id));
+    EXPECT_EQ(source.size(), code.size());
+    EXPECT_TRUE(code == source);
+    EXPECT_EQ("0.46.0|OK", c.ask("/get_app_version"));
+}
+
+// A command is only the start of a message: a script whose text holds every command word runs
+// none of them. Its update is answered once, the connection goes on, and the script runs whole.
+TEST_F(TcpServer, AScriptWhoseTextHoldsEveryCommandWordRunsNone) {
+    const int id = script_id();
+    const char* const words[] = {"/MSG=planted message",
+                                 "/init_gl2",
+                                 "/init",
+                                 "/get_app_name",
+                                 "/get_app_version",
+                                 "/gpu_programs_get_num",
+                                 "/gpu_program_get_info_by_index 0",
+                                 "/gpu_program_get_code_vs=1",
+                                 "/gpu_program_check_vs=x",
+                                 "/gpu_program_update_ps=1&planted",
+                                 "/scripts_get_num",
+                                 "/script_get_info_by_index 0",
+                                 "/script_get_code=1",
+                                 "/script_check_lua=x",
+                                 "/script_check_python=x",
+                                 "/script_update=1&print('planted update')X",
+                                 "/token=s3cret-token-of-the-tests",
+                                 "/stop",
+                                 "STOP_KSC_TCP_SERVER"};
+    std::string source = "local words = [[\n";
+    for (const char* word : words)
+        source += std::string(word) + "\n";
+    source += "]]\nlocal n, t = kz_utils.network_message_pop() print('popped ' .. n .. ':' .. t .. ' after ' "
+              ".. select(2, words:gsub('\\n', '')) .. ' words')X";
+    Client c(port);
+    c.send_message(tcp_token_message());
+    EXPECT_EQ("1", c.ask("/script_update=" + std::to_string(id) + "&" + source));
+    // The next reply is that of the next command: nothing else was answered.
+    EXPECT_EQ("0.46.0|OK", c.ask("/get_app_version"));
+    EXPECT_FALSE(c.closed());
+    EXPECT_EQ(0, tcp_server_get_num_gl_windows());
+    log.clear();
+    ASSERT_EQ(1, demo.frame());
+    EXPECT_TRUE(log.contains("popped 0: after 19 words")) << ::testing::PrintToString(log.lines());
+    // Sent as a message of its own, the same text is a command.
+    c.send_message("/MSG=sent alone");
+    EXPECT_EQ("0.46.0|OK", c.ask("/get_app_version"));
+    log.clear();
+    ASSERT_EQ(1, demo.frame());
+    EXPECT_TRUE(log.contains("popped 10:sent alone after 19 words")) << ::testing::PrintToString(log.lines());
 }
 
 TEST_F(TcpServer, MessagesOfClientsWithTheTokenReachTheScripts) {
     const int id = script_id();
     {
         Client c(port);
+        c.send_message(tcp_token_message());
         EXPECT_EQ("1",
-                  c.ask(token_line() + "/script_update=" + std::to_string(id) +
+                  c.ask("/script_update=" + std::to_string(id) +
                         "&local n, t = kz_utils.network_message_pop() print('popped ' .. n .. ':' .. t)X"));
-        c.send_all("/MSG=hello scripts");
+        c.send_message("/MSG=hello scripts");
         EXPECT_EQ("0.46.0|OK", c.ask("/get_app_version")); // served after the message, so it is queued
     }
     {
@@ -195,21 +251,33 @@ TEST_F(TcpServer, MessagesOfClientsWithTheTokenReachTheScripts) {
 
 TEST_F(TcpServer, ClientsWithoutTheTokenAreTurnedAwayAndTheDemoStaysAsItWas) {
     const int id = script_id();
-    const std::string update = "/script_update=" + std::to_string(id) + "&print('intruder')X";
+    const std::string update = tcp_frame("/script_update=" + std::to_string(id) + "&print('intruder')X");
+    const std::string token = tcp_token_message();
     const std::string openings[] = {
-        update,                             // no token at all
-        token_line("wrong-token") + update, // a wrong one
-        token_line("s3cret-toke") + update, // a prefix of the right one
-        token_line("s3cret-token-and-more") + update,
+        update,                                                // no token at all
+        tcp_frame("/token=wrong-token") + update,              // a wrong one
+        tcp_frame(token.substr(0, token.size() - 1)) + update, // a prefix of the right one
+        tcp_frame(token + "-and-more") + update,
+        tcp_frame(token + "\n") + update,
+        tcp_frame(token + update),          // the command inside the token's message
+        token + update,                     // unframed
+        "300:" + tcp_frame(token) + update, // longer than any token message
     };
     log.clear();
+    int peer = 10;
     for (const std::string& opening : openings) {
-        Client c(port);
+        // Each from a loopback address of its own, so no wrong token waits for another's.
+        const std::string from = "127.0.0." + std::to_string(peer++);
+        Client c(port, from.c_str());
         ASSERT_TRUE(c.connected());
-        EXPECT_EQ("ERROR", c.ask(opening)) << opening;
-        EXPECT_EQ("", c.receive()) << "the connection is closed";
+        ASSERT_TRUE(c.send_all(opening));
+        EXPECT_EQ("ERROR", c.receive()) << opening;
+        EXPECT_EQ("", c.receive()) << opening;
+        EXPECT_TRUE(c.closed()) << opening;
     }
-    EXPECT_TRUE(log.contains("did not present the token"));
+    tcp_server_stop(g_settings);
+    EXPECT_EQ(3u, refusals_in_all(log).without);
+    EXPECT_EQ(5u, refusals_in_all(log).wrong);
     ASSERT_EQ(1, demo.frame());
     EXPECT_TRUE(log.contains("tick frame"));
     EXPECT_FALSE(log.contains("intruder"));
@@ -218,7 +286,7 @@ TEST_F(TcpServer, ClientsWithoutTheTokenAreTurnedAwayAndTheDemoStaysAsItWas) {
 TEST_F(TcpServer, UpdatesWithoutASourceAreRefused) {
     const int id = script_id();
     Client c(port);
-    EXPECT_EQ("0.46.0|OK", c.ask(token_line() + "/get_app_version"));
+    c.send_message(tcp_token_message());
     const std::string prefix = "/script_update=" + std::to_string(id);
     EXPECT_EQ("0", c.ask(prefix));       // no '&'
     EXPECT_EQ("0", c.ask(prefix + "&")); // nothing after it
@@ -235,31 +303,109 @@ TEST_F(TcpServer, FloodsLeaveTheServerServing) {
         Client c(port);
         EXPECT_TRUE(c.connected());
     }
-    const std::string line(10 * 1024 * 1024, 'x');
+    const std::string text(10 * 1024 * 1024, 'x');
     {
-        // Without the token the connection ends after its first piece.
+        // Without the token a long message is refused by its length, before its bytes come.
         Client c(port);
-        c.send_all(line + "\n");
+        c.send_all(std::to_string(text.size()) + ":");
+        EXPECT_EQ("ERROR", c.receive());
+        EXPECT_TRUE(c.wait_closed(5));
     }
     {
-        // With it, the line is read piece by piece and the connection goes on.
+        // With it, the message is read whole (it names no command) and the connection goes on.
         Client c(port);
-        ASSERT_TRUE(c.send_all(token_line() + line + "\n"));
-        // A command is taken from what one read brings: one cut by the end of a read gets no
-        // answer, so the client asks again.
-        std::string reply;
-        for (int i = 0; i < 3 && reply.empty(); ++i)
-            reply = c.ask("/get_app_version");
-        EXPECT_EQ("0.46.0|OK", reply);
+        c.send_message(tcp_token_message());
+        ASSERT_TRUE(c.send_message(text));
+        EXPECT_EQ("0.46.0|OK", c.ask("/get_app_version"));
+        // One longer than any source is refused by its length, and ends the connection.
+        c.send_all(std::to_string(KSLAPP_TCP_MESSAGE_MAX + 1) + ":");
+        EXPECT_EQ("ERROR", c.receive());
+        EXPECT_TRUE(c.wait_closed(5));
+        // So does one that breaks the framing.
+        Client d(port);
+        d.send_message(tcp_token_message());
+        d.send_all("5:hello;");
+        EXPECT_EQ("ERROR", d.receive());
+        EXPECT_TRUE(d.wait_closed(5));
     }
     Client c(port);
-    EXPECT_EQ("0.46.0|OK", c.ask(token_line() + "/get_app_version"));
+    c.send_message(tcp_token_message());
+    EXPECT_EQ("0.46.0|OK", c.ask("/get_app_version"));
     EXPECT_FALSE(log.contains("xxxxxxxx"));
 }
 
-// Connections that never send the token are closed after the token time, so they do not hold
-// the server's slots; one that has shown it may stay silent longer.
-TEST_F(TcpServer, SilentConnectionsDoNotHoldTheSlots) {
+// How many of the clients the server has closed within `seconds` (at least `expected` of them).
+int wait_until_closed(std::vector<std::unique_ptr<Client>>& clients, size_t expected, int seconds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    for (;;) {
+        size_t closed = 0;
+        for (auto& c : clients)
+            closed += c->wait_closed(0) ? 1 : 0;
+        if (closed >= expected || std::chrono::steady_clock::now() >= until) return static_cast<int>(closed);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+// The clients the server keeps open present the token and are served.
+void expect_served(std::vector<std::unique_ptr<Client>>& clients, const char* what) {
+    for (auto& c : clients) {
+        if (c->wait_closed(0)) continue;
+        c->send_message(tcp_token_message());
+        EXPECT_EQ("0.46.0|OK", c->ask("/get_app_version")) << what;
+    }
+}
+
+// Connections that have not shown the token cannot keep the user out: each new one is let in and
+// the oldest silent one of its peer is closed for it, long before the token time.
+TEST_F(TcpServer, SilentConnectionsCannotKeepTheUserOut) {
+    const unsigned kept = g_settings.tcpip_server_token_timeout_ms;
+    tcp_server_stop(g_settings);
+    g_settings.tcpip_server_token_timeout_ms = 60000;
+    start();
+    g_settings.tcpip_server_token_timeout_ms = kept;
+
+    std::vector<std::unique_ptr<Client>> silent;
+    for (int i = 0; i < 130; ++i) {
+        silent.push_back(std::make_unique<Client>(port));
+        EXPECT_TRUE(silent.back()->connected());
+    }
+    const int closed = wait_until_closed(silent, silent.size() - KSLAPP_TCP_MAX_GUESTS_PER_PEER, 20);
+    EXPECT_EQ(static_cast<int>(silent.size()) - KSLAPP_TCP_MAX_GUESTS_PER_PEER, closed);
+    // The user gets in at the first try.
+    Client user(port);
+    user.send_message(tcp_token_message());
+    EXPECT_EQ(g_settings.app_name + "|OK", user.ask("/get_app_name"));
+    expect_served(silent, "a silent connection left open");
+}
+
+// The guests of one peer take no room from another's; over all peers, the oldest make room.
+TEST_F(TcpServer, ConnectionsWithoutTheTokenAreLimitedPerPeerAndInAll) {
+    auto connect_from = [&](const char* address, int count) {
+        std::vector<std::unique_ptr<Client>> clients;
+        for (int i = 0; i < count; ++i)
+            clients.push_back(std::make_unique<Client>(port, address));
+        return clients;
+    };
+    std::vector<std::unique_ptr<Client>> a = connect_from("127.0.0.1", KSLAPP_TCP_MAX_GUESTS_PER_PEER);
+    std::vector<std::unique_ptr<Client>> b = connect_from("127.0.0.2", 10);
+    EXPECT_EQ(10 - KSLAPP_TCP_MAX_GUESTS_PER_PEER,
+              wait_until_closed(b, 10 - KSLAPP_TCP_MAX_GUESTS_PER_PEER, 10));
+    EXPECT_EQ(0, wait_until_closed(a, 1, 0));
+    // Three more peers fill the room past its size: the first peer's, the oldest, are closed.
+    std::vector<std::unique_ptr<Client>> more;
+    for (const char* address : {"127.0.0.3", "127.0.0.4", "127.0.0.5"})
+        for (auto& c : connect_from(address, KSLAPP_TCP_MAX_GUESTS_PER_PEER))
+            more.push_back(std::move(c));
+    EXPECT_EQ(KSLAPP_TCP_MAX_GUESTS_PER_PEER, wait_until_closed(a, KSLAPP_TCP_MAX_GUESTS_PER_PEER, 10));
+    EXPECT_EQ(10 - KSLAPP_TCP_MAX_GUESTS_PER_PEER, wait_until_closed(b, 10, 0));
+    EXPECT_EQ(0, wait_until_closed(more, 1, 0));
+    expect_served(b, "the second peer's newest");
+    expect_served(more, "the newer peers'");
+}
+
+// Silent connections are closed after the token time; one that has shown the token may stay
+// silent for as long as its user likes.
+TEST_F(TcpServer, OnlyConnectionsWithoutTheTokenHaveATimeLimit) {
     const unsigned kept = g_settings.tcpip_server_token_timeout_ms;
     tcp_server_stop(g_settings);
     g_settings.tcpip_server_token_timeout_ms = 200;
@@ -267,28 +413,106 @@ TEST_F(TcpServer, SilentConnectionsDoNotHoldTheSlots) {
     g_settings.tcpip_server_token_timeout_ms = kept;
 
     Client trusted(port);
-    EXPECT_EQ("0.46.0|OK", trusted.ask(token_line() + "/get_app_version"));
-    std::vector<std::unique_ptr<Client>> silent;
-    for (int i = 0; i < 130; ++i) {
-        silent.push_back(std::make_unique<Client>(port));
-        EXPECT_TRUE(silent.back()->connected());
-    }
-    // Refused while every slot is held: the client tries again.
-    const auto start_time = std::chrono::steady_clock::now();
-    std::string reply;
-    while (reply.empty() && std::chrono::steady_clock::now() - start_time < std::chrono::seconds(2)) {
-        Client c(port);
-        reply = c.ask(token_line() + "/get_app_name");
-        if (reply.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    EXPECT_EQ(g_settings.app_name + "|OK", reply);
-    EXPECT_EQ("OK", silent.front()->receive()); // ended by the server
+    trusted.send_message(tcp_token_message());
     EXPECT_EQ("0.46.0|OK", trusted.ask("/get_app_version"));
+    Client silent(port);
+    EXPECT_TRUE(silent.wait_closed(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    EXPECT_EQ("0.46.0|OK", trusted.ask("/get_app_version"));
+}
+
+// Lines of the log file above the debug level.
+long lines_above_debug(const kstest::LogCapture& log) {
+    const std::vector<std::string> messages = log.messages();
+    return std::count_if(messages.begin(), messages.end(),
+                         [](const std::string& m) { return m.find("[debug]") == std::string::npos; });
+}
+
+// Refused connections are counted, and reported in one line at most once a second.
+TEST_F(TcpServer, RefusalsAreReportedAtMostOnceASecond) {
+    const int refusals = 2000;
+    log.clear();
+    const long lines_before = lines_above_debug(log);
+    const auto begin = std::chrono::steady_clock::now();
+    for (int i = 0; i < refusals; ++i) {
+        Client c(port);
+        c.send_message("hello");
+        ASSERT_EQ("ERROR", c.receive()) << i;
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    tcp_server_stop(g_settings); // reports what is left
+    const std::vector<RefusalReport> reports = refusal_reports(log);
+    EXPECT_LE(reports.size(), static_cast<size_t>(seconds) + 2);
+    EXPECT_EQ(static_cast<unsigned>(refusals), refusals_in_all(log).without);
+    EXPECT_EQ(static_cast<int>(reports.size()), log.count("refused"));
+    // Nor does anything else log a line for each connection, but at the debug level.
+    EXPECT_LE(lines_above_debug(log), lines_before + static_cast<long>(seconds) + 4);
+}
+
+double seconds_since(std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+}
+
+// A wrong token is answered after a delay that doubles with each wrong token of its peer; while
+// it runs, no token of that peer is compared, so commands sent behind a guess learn nothing
+// sooner. Other peers do not wait for it, and the right token is still taken.
+TEST_F(TcpServer, WrongTokensAreAnsweredAfterADelayThatGrowsPerPeer) {
+    const double delay = KSLAPP_TCP_WRONG_TOKEN_DELAY_MS / 1000.0;
+    for (int failures = 1; failures <= 3; ++failures) {
+        Client c(port);
+        const auto sent = std::chrono::steady_clock::now();
+        EXPECT_EQ("ERROR", c.ask("/token=guess-" + std::to_string(failures)));
+        EXPECT_GE(seconds_since(sent), delay * (1 << (failures - 1))) << failures;
+    }
+    // The fourth guess waits twice as long again. The right token, sent behind it from the same
+    // peer, is compared only once that delay has passed; another peer's first guess is answered
+    // before it.
+    Client guess(port), right(port), other(port, "127.0.0.7");
+    const auto sent = std::chrono::steady_clock::now();
+    guess.send_message("/token=guess-4");
+    other.send_message("/token=guess-of-another-peer");
+    EXPECT_EQ("ERROR", other.receive());
+    char byte = 0;
+    EXPECT_EQ(-1, recv(guess.fd(), &byte, 1, MSG_PEEK | MSG_DONTWAIT))
+        << "the fourth guess is answered later";
+    // Time for the guess to be compared first.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    right.send_message(tcp_token_message());
+    right.send_message("/get_app_version");
+    EXPECT_EQ("ERROR", guess.receive());
+    EXPECT_GE(seconds_since(sent), delay * 8);
+    EXPECT_EQ("0.46.0|OK", right.receive());
+    EXPECT_GE(seconds_since(sent), delay * 8);
+    tcp_server_stop(g_settings);
+    EXPECT_EQ(5u, refusals_in_all(log).wrong);
+}
+
+// A server that stops does not wait out the delays of the guesses it has not answered yet.
+TEST_F(TcpServer, StoppingDoesNotWaitForTheDelays) {
+    std::vector<std::unique_ptr<Client>> first, second;
+    for (int i = 0; i < KSLAPP_TCP_MAX_GUESTS_PER_PEER; ++i) {
+        first.push_back(std::make_unique<Client>(port));
+        first.back()->send_message("/token=guess");
+    }
+    for (auto& c : first)
+        EXPECT_EQ("ERROR", c->receive());
+    // Four more at once: answered after 4, 8, 16 and 16 s.
+    for (int i = 0; i < KSLAPP_TCP_MAX_GUESTS_PER_PEER; ++i) {
+        second.push_back(std::make_unique<Client>(port));
+        second.back()->send_message("/token=guess");
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto begin = std::chrono::steady_clock::now();
+    tcp_server_stop(g_settings);
+    EXPECT_LT(seconds_since(begin), 8.0);
+    for (auto& c : second)
+        EXPECT_TRUE(c->wait_closed(5));
 }
 
 TEST_F(TcpServer, GpuProgramsAreListedReadCheckedOnAHiddenWindowAndReplaced) {
     Client c(port);
-    EXPECT_EQ("1", c.ask(token_line() + "/gpu_programs_get_num"));
+    c.send_message(tcp_token_message());
+    EXPECT_EQ("1", c.ask("/gpu_programs_get_num"));
     const std::string info = c.ask("/gpu_program_get_info_by_index 0");
     int id = 0;
     char name[64] = {0};
@@ -299,12 +523,17 @@ TEST_F(TcpServer, GpuProgramsAreListedReadCheckedOnAHiddenWindowAndReplaced) {
     EXPECT_NE(std::string::npos, c.ask("/gpu_program_get_code_vs=" + ids).find("gl_Position = gl_Vertex"));
     EXPECT_EQ("ERROR", c.ask("/gpu_program_get_code_gs=" + ids)); // no geometry stage
 
-    // The checks compile on a hidden window of the connection's own; "/init" inside
-    // "/init_gl2" makes no second one.
+    // The checks compile on a hidden window of the connection's own; a second request makes no
+    // second one.
     EXPECT_EQ("OK", c.ask("/init_gl2"));
+    c.send_message("/init");
     EXPECT_EQ("1_", c.ask("/gpu_program_check_vs=#version 120\nvoid main() { gl_Position = vec4(0.0); }"));
+    EXPECT_EQ(1, tcp_server_get_num_gl_windows());
     EXPECT_EQ("0_", c.ask("/gpu_program_check_vs=#version 120\nvoid main() { gl_Position = nothing; }"));
     EXPECT_EQ("1_", c.ask("/gpu_program_check_ps=#version 120\nvoid main() { gl_FragColor = vec4(0.5); }"));
+    // The stage is the one the command names, whatever command names its source holds.
+    EXPECT_EQ("0_", c.ask("/gpu_program_check_ps=#version 120\n// /gpu_program_check_vs=\n"
+                          "void main() { gl_Position = vec4(0.0); }"));
 
     const std::string red = "#version 120\nvoid main() { gl_FragColor = vec4(1.0, 0.0, 0.0, 1.0); }";
     EXPECT_EQ("1", c.ask("/gpu_program_update_ps=" + ids + "&" + red));
@@ -316,7 +545,8 @@ TEST_F(TcpServer, HiddenGlWindowsAreBoundedOverAllConnections) {
     std::vector<std::unique_ptr<Client>> clients;
     for (int i = 0; i < KSLAPP_TCP_MAX_SERVER_GL_WINDOWS + 1; ++i) {
         clients.emplace_back(new Client(port));
-        EXPECT_EQ("OK", clients.back()->ask(token_line() + "/init_gl2"));
+        clients.back()->send_message(tcp_token_message());
+        EXPECT_EQ("OK", clients.back()->ask("/init_gl2"));
         // The reply comes before the window: a next command waits until it is made.
         EXPECT_EQ("0.46.0|OK", clients.back()->ask("/get_app_version"));
     }
@@ -328,29 +558,65 @@ TEST_F(TcpServer, HiddenGlWindowsAreBoundedOverAllConnections) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(0, tcp_server_get_num_gl_windows());
     Client c(port);
-    EXPECT_EQ("OK", c.ask(token_line() + "/init_gl2"));
+    c.send_message(tcp_token_message());
+    EXPECT_EQ("OK", c.ask("/init_gl2"));
     EXPECT_EQ("1_", c.ask("/gpu_program_check_vs=#version 120\nvoid main() { gl_Position = vec4(0.0); }"));
 }
 
-TEST_F(TcpServer, WithoutATokenFileTheServerDoesNotStartAndSaysWhy) {
+// A token file the server does not take: missing, empty, readable or writable by others, or a
+// token short enough to guess.
+TEST_F(TcpServer, ATokenFileThatIsMissingEmptyOpenToOthersOrShortIsRefusedAndSaysWhy) {
     tcp_server_stop(g_settings);
+    const std::string token = std::string(TCP_TOKEN) + "\n";
     const struct {
         const char* content; // null: no file
+        mode_t mode;
         const char* why;
     } cases[] = {
-        {nullptr, "the token file cannot be read"},
-        {"\n", "the token file holds no token"},
-        {"   \r\n", "the token file holds no token"},
+        {nullptr, 0600, "the token file cannot be read"},
+        {"\n", 0600, "the token file holds no token"},
+        {"   \r\n", 0600, "the token file holds no token"},
+        {token.c_str(), 0644, "(mode 0644): chmod 600"},
+        {token.c_str(), 0640, "(mode 0640): chmod 600"},
+        {token.c_str(), 0604, "(mode 0604): chmod 600"},
+        {token.c_str(), 0620, "(mode 0620): chmod 600"},
+        {token.c_str(), 0602, "(mode 0602): chmod 600"},
+        {"s3cret-token\n", 0600, "the token is shorter than 16 characters"},
+        {"fifteen-chars-x\n", 0600, "the token is shorter than 16 characters"},
     };
     for (const auto& c : cases) {
         remove(tcp_server_token_path(g_settings).c_str());
-        if (c.content) write_token(c.content);
+        if (c.content) kstest::write_token_file(tcp_server_token_path(g_settings), c.content, c.mode);
         log.clear();
-        EXPECT_EQ(0, tcp_server_start(g_settings, port));
-        EXPECT_TRUE(log.contains(c.why)) << c.why;
+        EXPECT_EQ(0, tcp_server_start(g_settings, port)) << c.why;
+        EXPECT_TRUE(log.contains(c.why)) << c.why << ::testing::PrintToString(log.lines());
         EXPECT_TRUE(log.contains(tcp_server_token_path(g_settings)));
         EXPECT_FALSE(tcp_server_is_listening(g_settings));
+        tcp_server_stop(g_settings);
     }
+    // Sixteen characters, readable by its owner: served.
+    kstest::write_token_file(tcp_server_token_path(g_settings), "sixteen-chars-xy\n", 0400);
+    start();
+    Client c(port);
+    c.send_message("/token=sixteen-chars-xy");
+    EXPECT_EQ("0.46.0|OK", c.ask("/get_app_version"));
+}
+
+// The protocol carries the token and the sources as they are: an address other hosts can reach is
+// warned about.
+TEST_F(TcpServer, AnAddressBeyondLoopbackIsWarnedAboutAsUnencrypted) {
+    const struct {
+        const char* address;
+        bool warned;
+    } cases[] = {{"127.0.0.1", false}, {"127.0.0.2", false}, {"0.0.0.0", true}};
+    for (const auto& k : cases) {
+        tcp_server_stop(g_settings);
+        g_settings.tcpip_server_address = k.address;
+        log.clear();
+        start();
+        EXPECT_EQ(k.warned, log.contains("unencrypted")) << k.address;
+    }
+    g_settings.tcpip_server_address = "127.0.0.1";
 }
 
 TEST(TcpToken, ComparedWhole) {
@@ -363,6 +629,74 @@ TEST(TcpToken, ComparedWhole) {
     EXPECT_FALSE(tcp_token_equals(nullptr, 0, token));
 }
 
+// The reader of the server's messages, fed as the network cuts them.
+TEST(TcpFraming, MessagesAreTakenWholeWhereverTheyAreCut) {
+    const std::string stream = kslapp_frame(std::string("/get_app_version")) + kslapp_frame(std::string()) +
+                               kslapp_frame(std::string("a,b:c\0d", 7)) +
+                               kslapp_frame(std::string(100000, 'q'));
+    const std::vector<std::string> expected = {"/get_app_version", "", std::string("a,b:c\0d", 7),
+                                               std::string(100000, 'q')};
+    EXPECT_EQ("16:/get_app_version,", kslapp_frame(std::string("/get_app_version")));
+    EXPECT_EQ("0:,", kslapp_frame(nullptr, 5));
+    for (size_t piece : {size_t(1), size_t(2), size_t(7), size_t(4096), stream.size()}) {
+        KSLAPP_FrameReader reader(1u << 20);
+        std::vector<std::string> got;
+        std::string message;
+        for (size_t at = 0; at < stream.size(); at += piece) {
+            reader.feed(stream.data() + at, std::min(piece, stream.size() - at));
+            KSLAPP_FrameStatus status;
+            while ((status = reader.next(&message)) == KSLAPP_FrameStatus::message)
+                got.push_back(message);
+            ASSERT_EQ(KSLAPP_FrameStatus::more, status) << piece << ": " << reader.error();
+        }
+        EXPECT_TRUE(got == expected) << "pieces of " << piece;
+    }
+}
+
+TEST(TcpFraming, AStreamThatBreaksTheFramingStaysBroken) {
+    const struct {
+        const char* bytes;
+        size_t max_payload;
+        KSLAPP_FrameStatus status; // of the first message
+        const char* error;
+    } cases[] = {
+        {"5:hello,", 5, KSLAPP_FrameStatus::message, ""},
+        {"5:hel", 5, KSLAPP_FrameStatus::more, ""},
+        {"12345", 99999, KSLAPP_FrameStatus::more, ""},
+        {"5:hello;", 5, KSLAPP_FrameStatus::broken, "does not end with ','"},
+        {"5:hello world", 5, KSLAPP_FrameStatus::broken, "does not end with ','"},
+        {":hello,", 5, KSLAPP_FrameStatus::broken, "does not start with its length"},
+        {"hello", 5, KSLAPP_FrameStatus::broken, "does not start with its length"},
+        {" 5:hello,", 5, KSLAPP_FrameStatus::broken, "does not start with its length"},
+        {"-5:hello,", 5, KSLAPP_FrameStatus::broken, "does not start with its length"},
+        {"05:hello,", 5, KSLAPP_FrameStatus::broken, "leading zero"},
+        {"6:hello!,", 5, KSLAPP_FrameStatus::broken, "longer than 5 bytes"},
+        // Refused by the length alone, before the colon and the bytes.
+        {"100", 5, KSLAPP_FrameStatus::broken, "longer than 5 bytes"},
+        {"99999999999999999999:", ~size_t(0), KSLAPP_FrameStatus::broken, "too many digits"},
+    };
+    for (const auto& k : cases) {
+        KSLAPP_FrameReader reader(k.max_payload);
+        reader.feed(k.bytes, strlen(k.bytes));
+        std::string message;
+        EXPECT_EQ(k.status, reader.next(&message)) << k.bytes;
+        EXPECT_NE(std::string::npos, reader.error().find(k.error)) << k.bytes << ": " << reader.error();
+        if (k.status != KSLAPP_FrameStatus::broken) continue;
+        // Nothing fed afterwards mends it.
+        reader.feed("2:ok,", 5);
+        EXPECT_EQ(KSLAPP_FrameStatus::broken, reader.next(&message)) << k.bytes;
+    }
+    // A limit raised after the first message applies to those already received but not taken.
+    KSLAPP_FrameReader reader(5);
+    const std::string both = kslapp_frame(std::string("short")) + kslapp_frame(std::string(50, 'L'));
+    reader.feed(both.data(), both.size());
+    std::string message;
+    ASSERT_EQ(KSLAPP_FrameStatus::message, reader.next(&message));
+    reader.set_max_payload(50);
+    ASSERT_EQ(KSLAPP_FrameStatus::message, reader.next(&message));
+    EXPECT_EQ(std::string(50, 'L'), message);
+}
+
 // The real player with the server started ends clean under the leak check: a client has read from
 // it, has a hidden GL window open and is still connected when the run ends.
 TEST(TcpServerProgram, ARunWithTheServerStartedEndsCleanUnderTheLeakCheck) {
@@ -372,7 +706,7 @@ TEST(TcpServerProgram, ARunWithTheServerStartedEndsCleanUnderTheLeakCheck) {
     std::ifstream demo(KESTRUN_DEMOS_DIR "/hello.kslz", std::ios::binary);
     ASSERT_TRUE(demo.good());
     std::ofstream(dir.file("hello.kslz"), std::ios::binary) << demo.rdbuf();
-    std::ofstream(dir.file(KSLAPP_TCP_TOKEN_FILE_NAME)) << TOKEN << "\n";
+    kstest::write_token_file(dir.file(KSLAPP_TCP_TOKEN_FILE_NAME), std::string(TCP_TOKEN) + "\n");
     ASSERT_TRUE(
         player.start({"/demofile=\"hello.kslz\"", "/start_tcpip_server", "/benchmark_duration_ms=4000"}));
 
@@ -382,7 +716,8 @@ TEST(TcpServerProgram, ARunWithTheServerStartedEndsCleanUnderTheLeakCheck) {
         client = std::make_unique<Client>(KSLAPP_TCP_SERVER_PORT);
     }
     ASSERT_TRUE(client && client->connected());
-    EXPECT_EQ("Kestrun Player|OK", client->ask(token_line() + "/get_app_name"));
+    client->send_message(tcp_token_message());
+    EXPECT_EQ("Kestrun Player|OK", client->ask("/get_app_name"));
     EXPECT_EQ("OK", client->ask("/init"));
 
     const kstest::ProgramRun r = player.finish();

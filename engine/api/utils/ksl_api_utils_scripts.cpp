@@ -175,11 +175,11 @@ int KSL_C_Script_GetSourceCode(int id, char* buffer, unsigned* length) {
     ksl::SceneNodeScript* node = script_by_id(id);
     ksl::Script* script = node ? node->get_script() : nullptr;
     if (!script) return 0;
-    const char* source = script->get_source_code();
-    const unsigned source_length =
-        source ? static_cast<unsigned>(std::max(script->get_source_code_len(), 0)) : 0;
+    // A render thread may replace the source meanwhile: the length and the text come from one copy.
+    const std::string source = script->copy_source_code();
+    const unsigned source_length = static_cast<unsigned>(source.size());
     // Without a length the buffer's size is unknown: nothing is copied.
-    if (buffer && length && source_length) memcpy(buffer, source, std::min(*length, source_length));
+    if (buffer && length && source_length) memcpy(buffer, source.data(), std::min(*length, source_length));
     if (length) *length = source_length;
     return 1;
 }
