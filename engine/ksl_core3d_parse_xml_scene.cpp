@@ -13,8 +13,12 @@
 #include <tinyxml2.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace ksl {
 
@@ -63,6 +67,50 @@ void read_name_layer_window(const XMLElement* e, SceneNode* node) {
     node->set_layer_id(layer);
     if (node->get_type() == SCENE_NODE_TYPE_WINDOW) return;
     if (const char* window = e->Attribute("window")) node->set_window3d_name(window);
+}
+
+// A whole decimal integer in int's range, spaces around it allowed.
+bool is_int_text(const char* text) {
+    char* end = nullptr;
+    errno = 0;
+    const long value = strtol(text, &end, 10);
+    if (end == text || errno == ERANGE || value < INT_MIN || value > INT_MAX) return false;
+    while (*end == ' ' || *end == '\t' || *end == '\r' || *end == '\n')
+        ++end;
+    return *end == 0;
+}
+
+// A layer that is no integer would be read as 0, which puts its node in another window than the
+// author meant: the scene is refused, saying where. Empty when every layer is an integer.
+std::string refused_layer(const XMLElement* root) {
+    static const char* const layered[] = {"window", "gpu_program", "texture", "script"};
+    for (const XMLElement* e = root->FirstChildElement(); e; e = e->NextSiblingElement()) {
+        const char* layer = e->Attribute("layer");
+        if (!layer || is_int_text(layer)) continue;
+        for (const char* name : layered)
+            if (strcmp(e->Name(), name) == 0)
+                return std::string("the <") + name + "> element at line " + std::to_string(e->GetLineNum()) +
+                       " has the layer \"" + std::string(layer).substr(0, 64) + "\", which is not an integer";
+    }
+    return "";
+}
+
+// A script whose layer no window has is compiled for none and never runs (a script without a layer
+// goes to the first window): said once per script, by name.
+void warn_scripts_without_window(SceneData* data) {
+    std::vector<int> layers;
+    for (unsigned i = 0; i < data->get_num_nodes(SCENE_NODE_TYPE_WINDOW); ++i)
+        if (SceneNode* window = data->get_node_by_index(SCENE_NODE_TYPE_WINDOW, i))
+            layers.push_back(window->get_layer_id());
+    for (unsigned i = 0; i < data->get_num_script_nodes(); ++i) {
+        SceneNodeScript* script = data->get_script_by_index(i);
+        if (!script || script->get_layer_id() == 0 || script->get_run_mode() == SCRIPT_RUN_MODE_ZOMBIE ||
+            std::find(layers.begin(), layers.end(), script->get_layer_id()) != layers.end())
+            continue;
+        Utils::tracef_warning("XML scene parser - the script %s has the layer %d, which no window has: it is "
+                              "never run.",
+                              script->get_name() ? script->get_name() : "", script->get_layer_id());
+    }
 }
 
 // The text of the element's first child node (normally a CDATA section); empty without one.
@@ -191,6 +239,11 @@ int Core3D::load_xml_scene_graph_from_memory_v2(const char* text, unsigned lengt
         Utils::tracef_error("XML scene parser - unable to find the XML root element. Loading aborted.");
         return 0;
     }
+    const std::string refused = refused_layer(root);
+    if (!refused.empty()) {
+        Utils::tracef_error("XML scene parser - %s. Loading aborted.", refused.c_str());
+        return 0;
+    }
     init_scripting_plugins_lib_prefix();
     if (doc.LastChildElement() != root) {
         const char* stars = "**********************************************";
@@ -224,6 +277,7 @@ int Core3D::load_xml_scene_graph_from_memory_v2(const char* text, unsigned lengt
     SceneData* data = scene->get_scene_data();
     if (data->get_num_nodes(SCENE_NODE_TYPE_WINDOW) == 0) _scene_graph_create_default_node_window(scene);
     data->optimize_script_lists();
+    warn_scripts_without_window(data);
     return 1;
 }
 
@@ -545,9 +599,12 @@ int Core3D::check_xml_scene_from_memory(const char* text, unsigned length, std::
         message = "no root element";
         return 0;
     }
-    if (is_xml_scene_graph_from_memory(text, length)) return 1;
-    message = std::string("the root element <") + root->Name() + "> is neither <norrand> nor <kestrun>";
-    return 0;
+    if (!is_xml_scene_graph_from_memory(text, length)) {
+        message = std::string("the root element <") + root->Name() + "> is neither <norrand> nor <kestrun>";
+        return 0;
+    }
+    message = refused_layer(root);
+    return message.empty() ? 1 : 0;
 }
 
 int Core3D::is_kestrun_xml_from_memory(const char* text, unsigned length) {

@@ -45,7 +45,8 @@ struct Window3D::Window3DInternalData {
     ksc::aux::TripodVisualizerCamera* tripod_camera = nullptr;
     ksc::aux::TripodVisualizerObject* tripod_object = nullptr;
     ksc::Keyboard keyboard;
-    bool focus = false;
+    // Set by the thread of the X events, read by the window's own.
+    std::atomic<bool> focus{false};
     bool mouse_control = true;
     int mouse_cursor_mode = 1;
 

@@ -19,11 +19,14 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
+#include <fcntl.h>
 #include <sched.h>
 #include <unistd.h>
 
@@ -460,29 +463,62 @@ void exit_render_thread(KSLAPP_Window* w, bool quit) {
     pthread_exit(nullptr);
 }
 
+namespace {
+
+// The window's part of its end screenshot's name: its name (main.xml's, or the engine's for a window
+// main.xml names not) with every character but letters, digits, '-' and '_' made '_', so that the
+// name stays in the folder; "window<N>", N its place in main.xml counted from 1, for an empty name.
+std::string end_screenshot_label(const KSLAPP_Window* w) {
+    std::string label = w->name.substr(0, 64);
+    for (char& c : label)
+        if (!isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_') c = '_';
+    return label.empty() ? "window" + std::to_string(w->scene_window_index + 1) : label;
+}
+
+// Moves the whole picture to the first free name of stem.bmp, stem-2.bmp, stem-3.bmp ...: no picture
+// replaces another, of another window or of another run in the same second. `file` gets the name.
+bool place_end_screenshot(const std::string& part, const std::string& stem, std::string& file) {
+    for (int n = 1; n <= 1000; ++n) {
+        file = stem + (n == 1 ? "" : "-" + std::to_string(n)) + ".bmp";
+        if (renameat2(AT_FDCWD, part.c_str(), AT_FDCWD, file.c_str(), RENAME_NOREPLACE) == 0) return true;
+        if (errno == EEXIST) continue;
+        if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
+        // A file system without the renaming that refuses a taken name: looked at first.
+        if (access(file.c_str(), F_OK) == 0) continue;
+        return rename(part.c_str(), file.c_str()) == 0;
+    }
+    return false;
+}
+
+} // namespace
+
 // Saved through the engine's built-in codec on the thread that holds the window's context.
 void save_end_screenshot(KSLAPP_Window* w) {
-    S& s = g_settings;
+    const S& s = g_settings;
     if (!s.screenshot_at_demo_end || !w || w->end_screenshot_saved) return;
     w->end_screenshot_saved = true;
     char date[64] = {0};
     ksc::utils::date_to_str_v1(date);
-    if (s.benchmark_screenshots_folder.empty()) s.benchmark_screenshots_folder = s.app_dir;
-    const std::string file = s.benchmark_screenshots_folder + "img_" + date + ".bmp";
-    // Written to its part file and renamed there once whole: a full disk or a killed run never
-    // leaves a cut picture under the screenshot's name. The part file is made where nothing is and
-    // the codec's writer follows no link, so a link another user planted at either name is never
-    // written through. The built-in codec writes it upright.
-    const int part = ksc::utils::file_part_create(file.c_str());
+    // Windows end on threads of their own: the setting is read, never filled in.
+    const std::string& folder =
+        s.benchmark_screenshots_folder.empty() ? s.app_dir : s.benchmark_screenshots_folder;
+    const std::string stem = folder + "img_" + date + "_" + end_screenshot_label(w);
+    std::string file = stem + ".bmp";
+    // Written beside its place and moved there once whole: a full disk or a killed run never leaves
+    // a cut picture under the screenshot's name. The part's name is this process's and this window's
+    // alone; it is made where nothing is, and the codec's writer follows no link, so a link another
+    // user planted at its name is never written through. The built-in codec writes the picture upright.
+    const std::string part =
+        stem + "." + std::to_string(getpid()) + "." + std::to_string(w->scene_window_index) + ".part";
+    const int made = ksc::utils::file_create_exclusive(part.c_str());
     bool saved = false;
-    if (part >= 0) {
-        const std::string part_name = ksc::utils::file_part_name(file.c_str());
-        if (ksc::TextureMgr::get()->do_screenshot_v3(w->renderer, "stb", part_name.c_str(), 0, 0,
-                                                     w->render_width, w->render_height, false, "bmp",
-                                                     "default") == 1)
-            saved = ksc::utils::file_part_commit(part, file.c_str());
-        else
-            ksc::utils::file_part_discard(part, file.c_str());
+    if (made >= 0) {
+        close(made);
+        saved = ksc::TextureMgr::get()->do_screenshot_v3(w->renderer, "stb", part.c_str(), 0, 0,
+                                                         w->render_width, w->render_height, false, "bmp",
+                                                         "default") == 1 &&
+                place_end_screenshot(part, stem, file);
+        if (!saved) unlink(part.c_str());
     }
     if (saved) {
         g_app->tracef("End screenshot written: %s", file.c_str());

@@ -112,6 +112,9 @@ struct KSLAPP_Window {
     volatile bool closed = false;
     // Another client destroyed the X window: nothing is drawn into it or read from it any more.
     std::atomic<bool> x_window_gone{false};
+    // The X window has the keyboard focus, as the event thread saw it; the engine window made for the
+    // record takes it.
+    std::atomic<bool> x_focus{false};
     // The end screenshot is taken once: at a benchmark's end or when the window ends otherwise.
     bool end_screenshot_saved = false;
     volatile bool stop = false;

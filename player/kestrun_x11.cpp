@@ -128,8 +128,9 @@ int create_x_window(KSLAPP_Window* record, int width, int height, int x, int y, 
     swa.colormap = XCreateColormap(display, root, vi->visual, AllocNone);
     swa.background_pixel = 0;
     swa.border_pixel = 0;
+    // The focus and crossing events tell which window has the keyboard focus.
     swa.event_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
-                     ExposureMask | StructureNotifyMask;
+                     ExposureMask | StructureNotifyMask | FocusChangeMask | EnterWindowMask | LeaveWindowMask;
     const Window window =
         XCreateWindow(display, root, x, y, static_cast<unsigned>(width > 0 ? width : 1),
                       static_cast<unsigned>(height > 0 ? height : 1), 0, vi->depth, InputOutput, vi->visual,

@@ -93,8 +93,7 @@ bool is_ascii_char(unsigned long c) {
 
 // The UI gets the engine key code of the key, and on a press the character it typed when that is a
 // plain one (not a control character such as Ctrl+A gives).
-void forward_key_to_ui(unsigned long x_window, int key, KeySym sym, const char* text, bool down) {
-    const KSLAPP_Window* record = find_window_by_xwindow(x_window);
+void forward_key_to_ui(const KSLAPP_Window* record, int key, KeySym sym, const char* text, bool down) {
     if (!record) return;
     const int code = ksl_window3d_keyboard_convert_vk_to_kc(record->window3d_id, key);
     ksl_imgui_set_key(static_cast<unsigned>(code), down ? 1 : 0);
@@ -108,12 +107,41 @@ void handle_key(XKeyEvent* e, unsigned long x_window, bool down) {
     XLookupString(e, text, sizeof(text) - 1, &sym, nullptr);
     int key = static_cast<int>(sym);
     if (key >= 0x61 && key <= 0x7A) key -= 0x20;
-    g_app->keyboard_set_virtual_key_state_current_wind3d(key, down ? 1 : 0);
-    forward_key_to_ui(x_window, key, sym, text, down);
+    // The key goes to the keyboard of the window it was typed in, whichever thread renders that
+    // window (this thread renders none of them, or another one); a window whose engine window is not
+    // made yet drops it.
+    const KSLAPP_Window* record = find_window_by_xwindow(x_window);
+    if (record && record->window3d_id != 0)
+        ksl_window3d_keyboard_set_virtual_key_state(record->window3d_id, key, down ? 1 : 0);
+    forward_key_to_ui(record, key, sym, text, down);
     if (sym == 0xFFE3) g_run.ctrl_down = down;
     if (!down) return;
     if (sym == 0xFF1B && g_app->app_is_key_enabled(1)) close_request(x_window);
     if ((sym == 'R' || sym == 'r') && g_run.ctrl_down) g_run.reload_requested = true;
+}
+
+// The engine window has the focus while its X window has it; the record keeps the state for an
+// engine window made later.
+void set_focus(unsigned long x_window, bool focused) {
+    KSLAPP_Window* record = find_window_by_xwindow(x_window);
+    if (!record) return;
+    record->x_focus = focused;
+    if (record->window3d_id != 0) g_app->core3d_window3d_set_focus_state(record->window3d_id, focused);
+}
+
+// With the focus on whatever window the pointer is in (no window manager sets it), entering a window
+// gives it the focus and leaving it takes the focus away; with the focus on a window, leaving that
+// window changes nothing. X marks the crossings of the focus window or of the pointer's focus.
+void handle_crossing(Display* display, const XCrossingEvent& c, unsigned long x_window) {
+    if (c.mode != NotifyNormal || c.detail == NotifyInferior || !c.focus) return;
+    if (c.type == EnterNotify) {
+        set_focus(x_window, true);
+        return;
+    }
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    if (focus == PointerRoot) set_focus(x_window, false);
 }
 
 // Each window keeps its own last size: a size one window had says nothing about another.
@@ -311,6 +339,16 @@ void handle_x_event(XEvent* event, Display* display, unsigned long x_window) {
     }
     case MotionNotify:
         mouse_move_by_xwindow(x_window, event->xmotion.x, event->xmotion.y);
+        break;
+    case FocusIn:
+    case FocusOut:
+        // The focus moving into a window inside this one leaves it in this one.
+        if (event->type == FocusIn || event->xfocus.detail != NotifyInferior)
+            set_focus(x_window, event->type == FocusIn);
+        break;
+    case EnterNotify:
+    case LeaveNotify:
+        handle_crossing(display, event->xcrossing, x_window);
         break;
     case Expose: {
         // A closed window's X window is gone while its last events may still be queued.

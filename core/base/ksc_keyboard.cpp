@@ -30,27 +30,15 @@ Keyboard::~Keyboard() {
 }
 
 int Keyboard::init() {
-    static const unsigned int fixed[][2] = {
-        {1, 0xFF1B},   {14, 0xFF08},  {15, 0xFF09},  {28, 0xFF0D},  {57, 0x0020},  {69, 0xFF7F},
-        {199, 0xFF50}, {207, 0xFF57}, {201, 0xFF55}, {209, 0xFF56}, {210, 0xFF63}, {211, 0xFFFF},
-        {42, 0xFFE1},  {54, 0xFFE2},  {29, 0xFFE3},  {157, 0xFFE4}, {56, 0xFFE9},  {184, 0xFFEA},
-        {203, 0xFF51}, {205, 0xFF53}, {200, 0xFF52}, {208, 0xFF54}, {87, 0xFFC8},  {88, 0xFFC9},
+    static const struct {
+        unsigned int code, symbol;
+    } keys[] = {
+#define KSC_KEY(code, symbol, name) {code, symbol},
+#include "base/ksc_key_codes.inc"
+#undef KSC_KEY
     };
-    static const unsigned int keypad[10] = {82, 79, 80, 81, 75, 76, 77, 71, 72, 73};
-    static const unsigned int letters[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                             49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
-    std::map<unsigned int, unsigned int>& m = _data->code_map;
-    for (const auto& e : fixed)
-        m.emplace(e[0], e[1]);
-    for (unsigned int i = 0; i < 10; ++i)
-        m.emplace(59 + i, 0xFFBE + i); // F1-F10
-    for (unsigned int i = 0; i < 10; ++i)
-        m.emplace(keypad[i], 0xFFB0 + i);
-    m.emplace(11, 0x0030); // digit 0 follows 9 on the keyboard
-    for (unsigned int i = 1; i < 10; ++i)
-        m.emplace(1 + i, 0x0030 + i);
-    for (unsigned int i = 0; i < 26; ++i)
-        m.emplace(letters[i], 0x0041 + i);
+    for (const auto& k : keys)
+        _data->code_map.emplace(k.code, k.symbol);
     return 1;
 }
 

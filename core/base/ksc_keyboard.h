@@ -16,7 +16,8 @@ public:
     Keyboard(const Keyboard&) = delete;
     Keyboard& operator=(const Keyboard&) = delete;
 
-    // Fills the code map; existing entries are never replaced. Always 1.
+    // Fills the code map from the key table, base/ksc_key_codes.inc; existing entries are never
+    // replaced. Always 1.
     int init();
 
     int convert_kc_to_vk(unsigned int key_code);    // 0 for a code without entry

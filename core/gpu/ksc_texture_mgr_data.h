@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <deque>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -60,7 +61,10 @@ struct TextureMgr::TextureMgrData {
     ImageCodec* last_codec = nullptr;
     std::string current_codec_name = "stb";
     std::string fallback_codec_name = "stb";
+    // One image for every screenshot: windows ending on threads of their own take it one at a time,
+    // or one window's picture would be saved under another's name.
     Image screenshot_image;
+    std::mutex screenshot_lock;
     _save_image_thread* save_thread = nullptr;
     _save_image_thread_params* save_params = nullptr;
     unsigned int num_images_saved = 0;

@@ -78,6 +78,7 @@ int TextureMgr::do_screenshot(Renderer* renderer, const char* filename, bool fli
                               const char* options) {
     if (!renderer || !filename) return 0;
     TextureMgrData* d = _mgr_data;
+    std::lock_guard<std::mutex> hold(d->screenshot_lock);
     int bytes = 0;
     int width = 0;
     int height = 0;
@@ -91,6 +92,7 @@ int TextureMgr::do_screenshot(Renderer* renderer, const char* filename, bool fli
 int TextureMgr::do_screenshot_v2(Renderer* renderer, const char* filename, int x, int y, int width,
                                  int height, bool flip, const char* image_type, const char* options) {
     if (!renderer || !filename) return 0;
+    std::lock_guard<std::mutex> hold(_mgr_data->screenshot_lock);
     const bool flip_it = flip_for_codec(_mgr_data->current_codec_name.c_str(), flip);
     if (!read_rectangle(_mgr_data, renderer, x, y, width, height, flip_it)) return 0;
     if (!filename[0]) return 0;
@@ -102,6 +104,7 @@ int TextureMgr::do_screenshot_v3(Renderer* renderer, const char* codec_name, con
                                  const char* options) {
     if (!renderer || !codec_name || !filename || !filename[0]) return 0;
     if (!codec_known(_mgr_data, codec_name, filename)) return 0;
+    std::lock_guard<std::mutex> hold(_mgr_data->screenshot_lock);
     // Only the built-in codec takes the caller's flip.
     const bool flip_it = strcmp(codec_name, "stb") == 0 && flip_for_codec(codec_name, flip);
     if (!read_rectangle(_mgr_data, renderer, x, y, width, height, flip_it)) return 0;

@@ -72,9 +72,17 @@ bool MeshCylinder::_build_cylinder(int axis, float radius, float height, int sta
         }
     s->alloc_quad_edge_data(static_cast<uint32_t>(num_faces) * 4);
     uint32_t f = 0, e = 0;
+    // The y axis runs the circle the other way round: its cells are wound the other way, so that
+    // every axis gives triangles counter-clockwise seen from outside, where the normals point.
+    const bool reversed = axis == 1;
     for_each_cell(st, sl, [&](uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
-        s->set_face_indices(f++, c, b, a);
-        s->set_face_indices(f++, d, b, c);
+        if (reversed) {
+            s->set_face_indices(f++, a, b, c);
+            s->set_face_indices(f++, c, b, d);
+        } else {
+            s->set_face_indices(f++, c, b, a);
+            s->set_face_indices(f++, d, b, c);
+        }
         put_quad_edges(s, &e, a, c, d, b);
     });
     return true;
@@ -129,8 +137,9 @@ bool MeshDisc::_build_disc(float radius, float thickness, int slices) {
         for (const auto& c : corners)
             put_vertex(s, v++, c.p, vec3(0.0f, 1.0f, 0.0f), vec4(c.u, c.w, 1.0f, 1.0f), kWhite);
     }
+    // Counter-clockwise seen from +y, the side the normals face.
     for (uint32_t t = 0; t < 2 * sl; ++t)
-        s->set_face_indices(t, 3 * t, 3 * t + 1, 3 * t + 2);
+        s->set_face_indices(t, 3 * t, 3 * t + 2, 3 * t + 1);
     return true;
 }
 

@@ -183,8 +183,9 @@ bool MeshQuad::_build_quad(float width, float height) {
         s->set_color(i, kWhite);
         s->set_uv0(i, kQuadUv[i]);
     }
-    s->set_face_indices(0, 0, 1, 2);
-    s->set_face_indices(1, 2, 3, 0);
+    // Counter-clockwise seen from +z, the side the normals face.
+    s->set_face_indices(0, 0, 2, 1);
+    s->set_face_indices(1, 2, 0, 3);
     s->alloc_quad_edge_data(8);
     uint32_t e = 0;
     put_quad_edges(s, &e, 0, 1, 2, 3);
@@ -210,8 +211,9 @@ bool MeshQuadHud::_build_quad_hud() {
     GeometryCore* s = get_mesh_data();
     for (uint32_t i = 0; i < 4; ++i)
         put_vertex(s, i, vec3(kQuadUv[i].x, kQuadUv[i].y, 0.0f), vec3(0.0f, 0.0f, 1.0f), kQuadUv[i], kWhite);
-    s->set_face_indices(0, 0, 1, 2);
-    s->set_face_indices(1, 2, 3, 0);
+    // Counter-clockwise seen from +z, the side the normals face.
+    s->set_face_indices(0, 0, 2, 1);
+    s->set_face_indices(1, 2, 0, 3);
     return true;
 }
 

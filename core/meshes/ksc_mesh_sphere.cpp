@@ -342,7 +342,8 @@ bool MeshTriangle::_build_triangle(const vec4& p0, const vec4& p1, const vec4& p
     for (uint32_t i = 0; i < 3; ++i)
         put_vertex(s, i, vec3(points[i]->x, points[i]->y, points[i]->z), vec3(0.0f, 0.0f, 1.0f), uvs[i],
                    colors[i]);
-    s->set_face_indices(0, 0, 1, 2);
+    // The default corners run clockwise seen from +z: wound 0, 2, 1 they face +z, as the normals do.
+    s->set_face_indices(0, 0, 2, 1);
     return true;
 }
 

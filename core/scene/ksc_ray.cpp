@@ -7,6 +7,8 @@
 #include "objects/ksc_object.h"
 #include "scene/ksc_ray_internal.h"
 
+#include <algorithm>
+
 namespace ksc {
 
 bool RayCaster::get_ray(Camera* camera, int x, int y, Ray& ray) {
@@ -67,6 +69,26 @@ bool RayCaster::_cast_ray_mesh_v2(const Ray& ray, Mesh* mesh, RayObjectIntersect
 
 namespace detail {
 
+namespace {
+
+// The sphere round the object's geometry where the object is now: the centre of its local box carried
+// by the absolute transform, and the box's half diagonal times the transform's largest scale, so a
+// move, turn, scale or parent since the build counts. A box never computed says nothing: the
+// triangles decide.
+bool ray_may_reach(const Ray& ray, Object* owner, const mat4& m) {
+    const vec4 lo = owner->get_bounding_box_min(), hi = owner->get_bounding_box_max();
+    if (!(lo.x <= hi.x && lo.y <= hi.y && lo.z <= hi.z)) return true;
+    const vec4 centre = m * vec4((lo.x + hi.x) * 0.5f, (lo.y + hi.y) * 0.5f, (lo.z + hi.z) * 0.5f, 1.0f);
+    const vec3 half(hi.x - lo.x, hi.y - lo.y, hi.z - lo.z);
+    float scale = 0.0f;
+    for (int column = 0; column < 3; ++column)
+        scale = std::max(scale, vec3(m.m[4 * column], m.m[4 * column + 1], m.m[4 * column + 2]).length());
+    return Math::check_ray_sphere_intersection(ray.origin, ray.direction, centre,
+                                               0.5f * half.length() * scale);
+}
+
+} // namespace
+
 bool cast_ray_geometry(const Ray& ray, Object* owner, GeometryCore* store, RayObjectIntersection& result,
                        bool sphere_pretest) {
     if (!owner || !store) return false;
@@ -74,9 +96,8 @@ bool cast_ray_geometry(const Ray& ray, Object* owner, GeometryCore* store, RayOb
     const uint32_t num_faces = store->get_num_faces();
     if (num_vertices == 0 || num_faces == 0) return false;
 
-    if (sphere_pretest && !Math::check_ray_sphere_intersection(
-                              ray.origin, ray.direction, owner->get_absolute_bounding_volume_center(),
-                              owner->get_absolute_bounding_sphere_radius())) {
+    const mat4 m = owner->get_absolute_transform();
+    if (sphere_pretest && !ray_may_reach(ray, owner, m)) {
         result.hit = false;
         return false;
     }
@@ -85,7 +106,6 @@ bool cast_ray_geometry(const Ray& ray, Object* owner, GeometryCore* store, RayOb
     const FaceU32* faces32 = wide ? store->get_faces_u32_ptr() : nullptr;
     const FaceU16* faces16 = wide ? nullptr : store->get_faces_u16_ptr();
 
-    const mat4 m = owner->get_absolute_transform();
     float best = 10000000000000.0f;
     bool found = false;
     result.face_index = 0;

@@ -46,6 +46,55 @@ TEST_F(RaySplineApiTest, RayAtACubeAnswersTriangleTAndPoint) {
     }
 }
 
+// A box of side 1 moved, turned, scaled or hung under a parent after it was built: both casts, the
+// one that tests the bounding sphere first and the one that does not, hit it at the same t and point,
+// and a ray passing just beside it misses it in both.
+TEST_F(RaySplineApiTest, RaysFollowAnObjectThatMovedTurnedGrewOrHangsUnderAParent) {
+    struct Case {
+        const char* name;
+        const char* setup; // leaves the box in B
+        const char* ray;   // origin and direction of a ray that hits it
+        double t;
+        const char* beside; // origin and direction of a ray that passes it
+    };
+    const Case cases[] = {
+        {"moved", "kz_object.set_position(B, -2.5, 0, 3)", "-2.5, 0.1, 5.5, 0, 0, -1", 2,
+         "-1.9, 0, 5.5, 0, 0, -1"},
+        // Its geometry lies off its origin, so the turn carries the geometry to the other side.
+        {"turned",
+         "kz_object.translate_vertices_position(B, 2, 0, 0)\n"
+         "kz_object.bounding_volume_update(B, 1)\n"
+         "kz_object.set_euler_angles(B, 0, 180, 0)",
+         "-2.2, 0.1, 5, 0, 0, -1", 4.5, "-1.4, 0.1, 5, 0, 0, -1"},
+        {"scaled", "kz_object.set_scale(B, 4, 4, 4)", "1.5, 0.2, 5, 0, 0, -1", 3, "2.1, 0.2, 5, 0, 0, -1"},
+        {"under a parent",
+         "local P = kz_object.create()\n"
+         "kz_object.set_position(P, 0, 2, 0)\n"
+         "kz_object.set_euler_angles(P, 0, 180, 0)\n"
+         "kz_node.add_child(P, B)\n"
+         "kz_object.set_position(B, 2, 0, 0)",
+         "-2.2, 2.1, 5, 0, 0, -1", 4.5, "-2.2, 2.6, 5, 0, 0, -1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(run(std::string("B = kz_mesh.create_box(1, 1, 1, 1, 1, 1)\n") + c.setup)) << error;
+        const std::vector<double> hit =
+            numbers_of(std::string("return kz_utils.raycast_cast_ray(B, ") + c.ray + ")");
+        const std::vector<double> triangles =
+            numbers_of(std::string("return kz_utils.raycast_cast_ray_v2(B, ") + c.ray + ", 0)");
+        ASSERT_EQ(5u, triangles.size());
+        EXPECT_NEAR(c.t, triangles[1], 1e-4);
+        EXPECT_EQ(5u, hit.size()) << "the cast that tests the bounding sphere first missed it";
+        for (size_t k = 0; k < hit.size() && hit.size() == triangles.size(); ++k)
+            EXPECT_NEAR(triangles[k], hit[k], 1e-5) << "result " << k;
+        for (const char* call : {"raycast_cast_ray(B, ", "raycast_cast_ray_v2(B, "}) {
+            const std::string miss = std::string("return kz_utils.") + call + c.beside +
+                                     (std::string(call).find("v2") != std::string::npos ? ", 0)" : ")");
+            EXPECT_EQ((std::vector<double>{-1}), numbers_of(miss)) << miss;
+        }
+    }
+}
+
 TEST_F(RaySplineApiTest, CameraRayThroughTheCentreLooksAhead) {
     const std::vector<double> ray = numbers_of("local c = kz_camera.create_persp(60, 1, 1, 100)\n"
                                                "kz_camera.set_viewport(c, 0, 0, 32, 32)\n"

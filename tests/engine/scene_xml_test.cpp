@@ -222,6 +222,60 @@ TEST_F(XmlScene, ASyntaxErrorLeavesTheSceneUntouched) {
     EXPECT_TRUE(log.contains("unable to find the XML root element"));
 }
 
+// A layer that is no integer would be read as 0 and put its node in another window than its author
+// meant: the scene is refused and the log names the element and its line; the check behind the
+// packer's and the player's refusals says the same.
+TEST_F(XmlScene, ALayerThatIsNoIntegerRefusesTheSceneNamingTheElementAndItsLine) {
+    const struct {
+        const char* element;
+        const char* layer;
+    } cases[] = {
+        {"script", "game"},        {"window", ""},   {"texture", "1.5"}, {"gpu_program", "2 x"},
+        {"script", "99999999999"}, {"window", "0x"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.element) + " layer=\"" + c.layer + "\"");
+        scene = std::make_unique<ksl::Scene3D>();
+        log.clear();
+        const std::string text = std::string("<norrand>\n<window name=\"w\" layer=\"1\"/>\n\n<") + c.element +
+                                 " name=\"n\" layer=\"" + c.layer + "\"/>\n</norrand>\n";
+        const std::string why = std::string("the <") + c.element + "> element at line 4 has the layer \"" +
+                                c.layer + "\", which is not an integer";
+        EXPECT_EQ(0, read(text));
+        EXPECT_EQ(0u, data()->get_num_nodes(ksl::SCENE_NODE_TYPE_WINDOW));
+        EXPECT_EQ(0u, data()->get_num_script_nodes());
+        EXPECT_TRUE(log.contains("XML scene parser - " + why + ". Loading aborted.")) << why;
+        std::string message;
+        EXPECT_EQ(0, core->check_xml_scene_from_memory(text.c_str(), unsigned(text.size()), message));
+        EXPECT_EQ(why, message);
+    }
+    // Integers keep being read, spaces around them and signs too.
+    scene = std::make_unique<ksl::Scene3D>();
+    ASSERT_EQ(1, read("<norrand><window layer=\" 4 \"/><texture name=\"t\" layer=\"-2\"/></norrand>"));
+    EXPECT_EQ(4, window()->get_layer_id());
+    EXPECT_EQ(-2, data()->get_node_by_index(ksl::SCENE_NODE_TYPE_TEXTURE, 0)->get_layer_id());
+}
+
+// A script that no window takes never runs: the reader names it in a warning. A script of a window's
+// layer, one without a layer (the first window's) and a zombie (run by no window) give none.
+TEST_F(XmlScene, AScriptWhoseLayerNoWindowHasIsNamedInAWarning) {
+    const std::string text = "<norrand><window name=\"a\" layer=\"1\"/><window name=\"b\" layer=\"2\"/>"
+                             "<script name=\"lost\" layer=\"3\" run_mode=\"FRAME\"/>"
+                             "<script name=\"found\" layer=\"2\" run_mode=\"FRAME\"/>"
+                             "<script name=\"first\" run_mode=\"INIT\"/>"
+                             "<script name=\"asleep\" layer=\"9\" run_mode=\"ZOMBIE\"/></norrand>";
+    ASSERT_EQ(1, read(text));
+    EXPECT_EQ(4u, data()->get_num_script_nodes());
+    EXPECT_EQ(1, log.count("has the layer"));
+    EXPECT_TRUE(log.contains("XML scene parser - the script lost has the layer 3, which no window has: it is "
+                             "never run."));
+    // Without window elements the one window the reader makes has no layer.
+    scene = std::make_unique<ksl::Scene3D>();
+    log.clear();
+    ASSERT_EQ(1, read("<norrand><script name=\"alone\" layer=\"1\" run_mode=\"INIT\"/></norrand>"));
+    EXPECT_TRUE(log.contains("the script alone has the layer 1, which no window has"));
+}
+
 TEST_F(XmlScene, RequiredVersionTable) {
     const int saved[4] = {ksl::G.get_ksl_version(0), ksl::G.get_ksl_version(1), ksl::G.get_ksl_version(2),
                           ksl::G.get_ksl_version(3)};

@@ -5,11 +5,14 @@
 #include "kstest.h"
 #include "player_process.h"
 
+#include "base/ksc_keyboard.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -176,6 +179,61 @@ TEST_F(ApiReference, EveryFunctionOfEveryModuleHasItsEntryAndTheListingSplitsThe
         const std::string module = index.substr(at + 2, end - at - 2);
         EXPECT_TRUE(functions.count(module)) << "the index names " << module << ", which no table is";
     }
+}
+
+// The page of the engine key codes against the keyboard the engine windows are built with: every code
+// the keyboard maps is listed with the X key symbol it reads, each listed code reads its key down
+// (and the symbol does, for the raw read), nothing else is listed, and the keyboard entries' pages
+// and the guide's input section lead to the page.
+TEST(KeyCodesPage, ListsEveryCodeTheKeyboardReadsWithItsKeyAndSymbol) {
+    const std::string page = kstest::read_file(std::string(KESTRUN_API_DOCS_DIR) + "/key_codes.md");
+    ASSERT_FALSE(page.empty()) << "no docs/api/key_codes.md (run tools/gen-api-docs)";
+    std::map<unsigned, unsigned> listed; // code -> symbol
+    std::istringstream lines(page);
+    std::string line;
+    while (std::getline(lines, line)) {
+        unsigned code = 0, symbol = 0, decimal = 0;
+        char name[64] = {0};
+        if (sscanf(line.c_str(), "| %u | %63[^|]| 0x%x (%u) |", &code, name, &symbol, &decimal) != 4)
+            continue;
+        EXPECT_EQ(symbol, decimal) << line;
+        EXPECT_NE(' ', name[0]) << line;
+        EXPECT_TRUE(listed.emplace(code, symbol).second) << "listed twice: " << line;
+    }
+    ksc::Keyboard keyboard;
+    keyboard.init();
+    std::map<unsigned, unsigned> mapped;
+    for (unsigned code = 0; code < 1024; ++code)
+        if (const int symbol = keyboard.convert_kc_to_vk(code)) mapped.emplace(code, unsigned(symbol));
+    EXPECT_EQ(mapped, listed);
+    // The codes the guide and the entries' pages quote.
+    const std::pair<unsigned, unsigned> quoted[] = {
+        {203, 0xFF51}, {205, 0xFF53}, {200, 0xFF52}, {208, 0xFF54}, {30, 'A'},
+        {17, 'W'},     {31, 'S'},     {32, 'D'},     {57, ' '},     {1, 0xFF1B}};
+    for (const auto& [code, symbol] : quoted) {
+        const auto found = listed.find(code);
+        EXPECT_TRUE(found != listed.end() && found->second == symbol) << code;
+    }
+    for (const auto& [code, symbol] : listed) {
+        SCOPED_TRACE(code);
+        keyboard.clear_key_buffer();
+        keyboard.set_virtual_key_state(int(symbol), 1);
+        EXPECT_TRUE(keyboard.is_key_down(code));
+        EXPECT_TRUE(keyboard.is_key_down_raw(symbol));
+        keyboard.set_virtual_key_state(int(symbol), 0);
+        EXPECT_FALSE(keyboard.is_key_down(code));
+    }
+    EXPECT_NE(std::string::npos,
+              page.find("`kz_window.keyboard_is_key_down_raw(window_id, symbol)` takes the "
+                        "key's X key symbol"));
+    for (const char* module : {"kz_input", "kz_window", "kz_utils"}) {
+        const std::string text = kstest::read_file(std::string(KESTRUN_API_DOCS_DIR) + "/" + module + ".md");
+        EXPECT_NE(std::string::npos, text.find("[the key codes](key_codes.md)")) << module;
+    }
+    const std::string guide = kstest::read_file(std::string(KESTRUN_API_DOCS_DIR) + "/../guide.md");
+    const size_t input = guide.find("\nInput: ");
+    ASSERT_NE(std::string::npos, input);
+    EXPECT_NE(std::string::npos, guide.find("](api/key_codes.md)", input));
 }
 
 } // namespace

@@ -345,6 +345,8 @@ TEST_F(Packer, BinaryPackingStoresTheSceneAsMainBinThatTheEngineImports) {
 // scene, stops the packing with the reason, and no archive is written.
 TEST_F(Packer, WhatThePlayerCouldNotReadIsRefusedAndNothingIsWritten) {
     const char* const mismatched = "<norrand>\n<window name=\"w\">\n</norrand>\n";
+    const char* const named_layer = "<norrand>\n<window name=\"w\" layer=\"1\"/>\n<script name=\"s\" "
+                                    "layer=\"game\"/>\n</norrand>\n";
     const char* const lost_stage = "<norrand><gpu_program name=\"p\" filename_vs=\"shaders/box.vert\" "
                                    "filename_ps=\"shaders/lost.frag\"/></norrand>";
     struct Case {
@@ -356,6 +358,9 @@ TEST_F(Packer, WhatThePlayerCouldNotReadIsRefusedAndNothingIsWritten) {
         {mismatched, false, {"main.xml: XML_ERROR_MISMATCHED_ELEMENT", " at line 2"}},
         {mismatched, true, {"main.xml: XML_ERROR_MISMATCHED_ELEMENT", " at line 2"}},
         {"", false, {"main.xml: the text is empty"}},
+        {named_layer,
+         false,
+         {"main.xml: the <script> element at line 3 has the layer \"game\", which is not an integer"}},
         {"<scene/>", false, {"main.xml: the root element <scene> is neither <norrand> nor <kestrun>"}},
         {lost_stage,
          true,

@@ -138,7 +138,7 @@ TEST_F(PlayerDemo, AFrameLimitEndsTheRunAndTheEndScreenshotIsSavedWithTheBuiltIn
     EXPECT_TRUE(log.contains("[Benchmark_Score] - test: Counted - Score: 10 points, "));
     EXPECT_EQ(1, demo_delete(g_run.demo));
 
-    // img_<date>.<time>.bmp in the application directory, of the window's size.
+    // img_<date>.<time>_<window>.bmp in the application directory, of the window's size.
     const std::string shot = kstest::end_screenshot_file(dir);
     ASSERT_FALSE(shot.empty());
     const kstest::Picture picture = kstest::Picture::from_bmp(kstest::read_file(shot));

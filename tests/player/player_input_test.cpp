@@ -5,6 +5,8 @@
 #include "player_demo_fixture.h"
 #include "player_client_fixture.h"
 #include "player_process.h"
+#include "kstest_run.h"
+#include "kstest_bmp.h"
 
 #include "fake_twbar.h"
 #include "api/utils/ksl_api_twbar.h"
@@ -26,6 +28,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <glob.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -367,6 +370,217 @@ kz_utils.thread_sleep(60)
     kstest::send_close_request(display, w);
     const kstest::ProgramRun r = player.finish();
     EXPECT_EQ(0, r.status) << r.err;
+}
+
+// Keys and the keyboard focus in scenes of several windows, with real X key events: the window that
+// has the focus reads the key, whichever thread renders it, and no other window does.
+class PlayerKeys : public kstest::PlayerClientTest {
+protected:
+    // Packs the scene with the real packer; the option names the archive.
+    std::string pack(const std::string& name, const std::string& scene) {
+        const std::string folder = dir.file(name);
+        mkdir(folder.c_str(), 0755);
+        std::ofstream(folder + "/main.xml", std::ios::binary) << scene;
+        const std::string command =
+            std::string(KESTRUN_PACK_PROGRAM) + " " + folder + " " + dir.file(name + ".kslz");
+        EXPECT_EQ(0, system(command.c_str())) << command;
+        return "/demofile=\"" + name + ".kslz\"";
+    }
+    // Waits until the log holds `text` at least `times` times.
+    bool log_count_reaches(const std::string& text, int times) {
+        return kstest::wait_until([&] { return kstest::count_of(log_text(), text) >= times; }, 10000);
+    }
+};
+
+// Window i, on layer i + 1 and beside the others, prints every change of the Left arrow (engine key code 203)
+// and of its focus as its own script reads them.
+std::string key_reading_window(int i, bool main_thread) {
+    const std::string n = std::to_string(i), layer = "layer=\"" + std::to_string(i + 1) + "\"";
+    return "<window name=\"w" + n + "\" title=\"Keys" + n + "\" width=\"96\" height=\"64\" x_offset=\"" +
+           std::to_string(20 + 120 * i) + "\" y_offset=\"20\" " + layer +
+           (main_thread ? " separate_render_thread=\"0\" render_timer_interval=\"20\"" : "") +
+           "/><script name=\"keys" + n + "\" run_mode=\"FRAME\" " + layer +
+           "><raw_data><![CDATA[\n"
+           "local down, focus = kz_input.keyboard_is_key_down(203), kz_window.has_focus(0)\n"
+           "if down ~= last_down or focus ~= last_focus then\n"
+           "  last_down, last_focus = down, focus\n"
+           "  print('w" +
+           n +
+           " left ' .. down .. ' focus ' .. focus)\n"
+           "end\n]]></raw_data></script>";
+}
+
+TEST_F(PlayerKeys, TheFocusedWindowAloneReadsTheKeyWhicheverThreadRendersIt) {
+    struct Case {
+        const char* name;
+        int windows;
+        bool first_on_main_thread;
+    };
+    const Case cases[] = {
+        {"two_threads", 2, false},
+        {"three_threads", 3, false},
+        {"main_thread_and_two_threads", 3, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string scene = "<norrand>";
+        for (int i = 0; i < c.windows; ++i)
+            scene += key_reading_window(i, i == 0 && c.first_on_main_thread);
+        ASSERT_TRUE(player.start({pack(c.name, scene + "</norrand>")}));
+        std::vector<Window> windows;
+        for (int i = 0; i < c.windows; ++i) {
+            windows.push_back(kstest::wait_for_rendering_window(display, "Keys" + std::to_string(i)));
+            ASSERT_NE(0ul, windows.back()) << log_text();
+        }
+        // The pointer starts away from the windows.
+        XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0, DisplayWidth(display, 0) - 1,
+                     DisplayHeight(display, 0) - 1);
+        std::vector<int> gained(c.windows, 0), lost(c.windows, 1), presses(c.windows, 0);
+        // First as a window manager gives the focus, then following the pointer as X does without one.
+        for (bool pointer_focus : {false, true}) {
+            SCOPED_TRACE(pointer_focus ? "the focus follows the pointer" : "the focus is set on the window");
+            for (int k = 0; k < c.windows; ++k) {
+                const std::string w = "w" + std::to_string(k);
+                if (pointer_focus)
+                    point_into(display, windows[k], 20, 20);
+                else
+                    XSetInputFocus(display, windows[k], RevertToPointerRoot, CurrentTime);
+                XSync(display, False);
+                gained[k] += 1;
+                EXPECT_TRUE(log_count_reaches(w + " left 0 focus 1", 2 * gained[k] - 1)) << log_text();
+                const int before = (k + c.windows - 1) % c.windows;
+                if (gained[before] > 0) {
+                    lost[before] += 1;
+                    EXPECT_TRUE(
+                        log_count_reaches("w" + std::to_string(before) + " left 0 focus 0", lost[before]))
+                        << log_text();
+                }
+                fake_key(display, XK_Left, true);
+                presses[k] += 1;
+                EXPECT_TRUE(log_count_reaches(w + " left 1 focus 1", presses[k])) << log_text();
+                fake_key(display, XK_Left, false);
+                EXPECT_TRUE(log_count_reaches(w + " left 0 focus 1", 2 * gained[k])) << log_text();
+                const std::string log = log_text();
+                for (int j = 0; j < c.windows; ++j)
+                    EXPECT_EQ(presses[j], kstest::count_of(log, "w" + std::to_string(j) + " left 1"))
+                        << "window " << j << "\n"
+                        << log;
+            }
+        }
+        for (Window w : windows)
+            kstest::send_close_request(display, w);
+        const kstest::ProgramRun r = player.finish();
+        kstest::expect_clean(r);
+    }
+}
+
+// A small game of two windows on render threads of their own: the arrow keys move the first
+// window's box while the first window has the focus, the second window reads no arrow, and each
+// window's end screenshot shows what it drew, the box where the keys left it.
+TEST_F(PlayerKeys, TheArrowKeysMoveTheFirstWindowsBoxWithBothWindowsOnTheirOwnThreads) {
+    const std::string scene = R"xml(<norrand>
+<window name="arena" title="Arena" width="96" height="64" x_offset="20" y_offset="20" layer="1"
+        gl_version_major="3" gl_version_minor="2"/>
+<window name="map" title="Map" width="80" height="64" x_offset="160" y_offset="20" layer="2"/>
+<gpu_program name="flat" layer="1">
+<raw_data_vs><![CDATA[#version 150
+in vec4 ksl3d_Position;
+uniform mat4 ksl3d_ModelMatrix;
+uniform mat4 ksl3d_ViewMatrix;
+uniform mat4 ksl3d_ProjectionMatrix;
+void main() { gl_Position = ksl3d_ProjectionMatrix * ksl3d_ViewMatrix * ksl3d_ModelMatrix * ksl3d_Position; }
+]]></raw_data_vs>
+<raw_data_ps><![CDATA[#version 150
+out vec4 frag_color;
+void main() { frag_color = vec4(1.0); }
+]]></raw_data_ps>
+</gpu_program>
+<script name="arena_init" run_mode="INIT" layer="1"><raw_data><![CDATA[
+camera = kz_camera.create_ortho(0, 96, 0, 64, -1, 1)
+kz_camera.set_viewport(camera, 0, 0, 96, 64)
+kz_camera.set_position(camera, 0, 0, 0)
+box = kz_mesh.create_box(16, 16, 1, 1, 1, 1)
+flat = kz_node.getid("flat")
+x = 0
+was = {}
+]]></raw_data></script>
+<script name="arena_frame" run_mode="FRAME" layer="1"><raw_data><![CDATA[
+for code, step in pairs({[203] = -1, [205] = 1}) do
+  local down = kz_input.keyboard_is_key_down(code) == 1
+  if down and not was[code] then
+    x = x + step
+    print('box at ' .. x)
+  end
+  was[code] = down
+end
+kz_object.set_position(box, 48 + 24 * x, 32, 0)
+kz_renderer.clear_color_depth_buffers(0, 0, 0, 1, 1)
+kz_camera.bind(camera)
+kz_gpu_program.bind(flat)
+kz_object.render(box)
+]]></raw_data></script>
+<script name="map_frame" run_mode="FRAME" layer="2"><raw_data><![CDATA[
+kz_renderer.clear_color_depth_buffers(0, 0, 1, 1, 1)
+for _, code in ipairs({200, 203, 205, 208}) do
+  if kz_input.keyboard_is_key_down(code) == 1 and not told then
+    told = true
+    print('the map read an arrow')
+  end
+end
+]]></raw_data></script>
+</norrand>)xml";
+    ASSERT_TRUE(player.start({pack("game", scene), "/screenshot_at_demo_end"}));
+    const Window arena = kstest::wait_for_rendering_window(display, "Arena");
+    const Window map = kstest::wait_for_rendering_window(display, "Map");
+    ASSERT_NE(0ul, arena) << log_text();
+    ASSERT_NE(0ul, map) << log_text();
+    XSetInputFocus(display, arena, RevertToPointerRoot, CurrentTime);
+    XSync(display, False);
+    const struct {
+        KeySym key;
+        const char* line;
+        int times; // the line's count in the log after the press
+    } presses[] = {{XK_Right, "box at 1\n", 1}, {XK_Right, "box at 2\n", 1}, {XK_Left, "box at 1\n", 2}};
+    for (const auto& press : presses) {
+        fake_key(display, press.key, true);
+        fake_key(display, press.key, false);
+        EXPECT_TRUE(log_count_reaches(press.line, press.times)) << log_text();
+    }
+    // A few frames with the box at its last place before the window ends.
+    usleep(300 * 1000);
+    kstest::send_close_request(display, arena);
+    const kstest::ProgramRun r = player.finish();
+    kstest::expect_clean(r);
+    EXPECT_EQ(std::string::npos, log_text().find("the map read an arrow")) << log_text();
+
+    struct Shot {
+        const char* window;
+        int width;
+        std::vector<std::pair<int, int>> white, black; // pixels (x, y) from the top-left corner
+        bool blue;
+    };
+    const Shot shots[] = {
+        {"arena", 96, {{72, 32}, {66, 26}, {78, 38}}, {{48, 32}, {24, 32}, {90, 32}}, false},
+        {"map", 80, {}, {}, true},
+    };
+    for (const Shot& shot : shots) {
+        SCOPED_TRACE(shot.window);
+        glob_t found{};
+        ASSERT_EQ(0, glob(dir.file(std::string("img_*_") + shot.window + ".bmp").c_str(), 0, nullptr, &found))
+            << log_text();
+        const std::string file = found.gl_pathv[0];
+        EXPECT_EQ(1u, found.gl_pathc);
+        globfree(&found);
+        const kstest::Picture picture = kstest::Picture::from_bmp(kstest::read_file(file));
+        ASSERT_EQ(shot.width, picture.width);
+        for (const auto& [px, py] : shot.white)
+            EXPECT_EQ(255, picture.at(px, py).g) << px << ", " << py;
+        for (const auto& [px, py] : shot.black)
+            EXPECT_EQ(0, picture.at(px, py).g) << px << ", " << py;
+        if (shot.blue) {
+            EXPECT_EQ(255, picture.at(40, 32).b);
+        }
+    }
 }
 
 } // namespace

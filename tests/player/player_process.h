@@ -46,7 +46,7 @@ inline void expect_clean(const ProgramRun& r) {
     EXPECT_EQ(std::string::npos, r.err.find("runtime error")) << r.err;
 }
 
-// The one end screenshot (/screenshot_at_demo_end: img_<date>.<time>.bmp) the player saved in `dir`;
+// The one end screenshot (/screenshot_at_demo_end: img_<date>.<time>_<window>.bmp) the player saved in `dir`;
 // empty when there is not exactly one.
 inline std::string end_screenshot_file(const TempDir& dir) {
     glob_t found{};

@@ -5,6 +5,8 @@
 #include "kstest_run.h"
 #include "player_client_fixture.h"
 #include "player_process.h"
+#include "kstest_bmp.h"
+#include "kstest_files.h"
 
 #include <gtest/gtest.h>
 
@@ -13,11 +15,15 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <glob.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -186,6 +192,94 @@ TEST_F(PlayerWindows, AMainThreadWindowRendersBesideAWindowWithItsOwnThread) {
         // Each window keeps its own count in TERMINATE, the last one to end too.
         EXPECT_EQ(frames, counted) << "the frame counter in TERMINATE";
     }
+}
+
+// The end screenshots of a demo of three windows: each window's picture under its own name (the
+// window's name made safe for a file name; the engine names a window that main.xml does not), each
+// showing that window, and the log names each once.
+TEST_F(PlayerWindows, EachWindowsEndScreenshotHasANameOfItsOwn) {
+    struct Shown {
+        const char* name_attribute; // empty: none
+        const char* file_end;       // the name's end, or a part of it that ends in '_'
+        int width;
+        int r, g, b;
+    };
+    const Shown shown[] = {
+        {"name=\"arena\"", "_arena.bmp", 96, 255, 0, 0},
+        {"name=\"top view/../map\"", "_top_view____map.bmp", 80, 0, 255, 0},
+        {"", "_node_window_", 72, 0, 0, 255},
+    };
+    std::string scene = "<norrand>";
+    for (int i = 0; i < 3; ++i) {
+        const Shown& w = shown[i];
+        const std::string layer = "layer=\"" + std::to_string(i + 1) + "\"";
+        const std::string colour =
+            std::to_string(w.r / 255) + ", " + std::to_string(w.g / 255) + ", " + std::to_string(w.b / 255);
+        scene += "<window " + std::string(w.name_attribute) + " title=\"shot" + std::to_string(i) +
+                 "\" width=\"" + std::to_string(w.width) + "\" height=\"64\" " + layer + "/>" +
+                 script("clear" + std::to_string(i), "FRAME",
+                        "kz_renderer.clear_color_depth_buffers(" + colour + ", 1, 1)", layer);
+    }
+    scene += "</norrand>";
+    const ProgramRun r =
+        player.run({pack("shots", scene, false), "/benchmark_duration_ms=1500", "/screenshot_at_demo_end"});
+    kstest::expect_clean(r);
+    glob_t found{};
+    ASSERT_EQ(0, glob(dir.file("img_*").c_str(), 0, nullptr, &found)) << log_text();
+    std::vector<std::string> files(found.gl_pathv, found.gl_pathv + found.gl_pathc);
+    globfree(&found);
+    ASSERT_EQ(3u, files.size()) << log_text();
+    const std::string log = log_text();
+    for (const Shown& w : shown) {
+        SCOPED_TRACE(w.file_end);
+        const auto file = std::find_if(files.begin(), files.end(), [&](const std::string& f) {
+            const std::string end = w.file_end;
+            return end.back() == '_'
+                       ? f.find(end) != std::string::npos
+                       : f.size() > end.size() && f.compare(f.size() - end.size(), end.size(), end) == 0;
+        });
+        ASSERT_NE(files.end(), file);
+        EXPECT_EQ(0u, file->find(dir.path() + "/img_")) << *file;
+        EXPECT_EQ(1, count_of(log, "End screenshot written: " + *file + "\n")) << log;
+        const kstest::Picture picture = kstest::Picture::from_bmp(kstest::read_file(*file));
+        ASSERT_EQ(w.width, picture.width);
+        const kstest::Picture::Rgb middle = picture.at(w.width / 2, 32);
+        EXPECT_EQ(w.r, middle.r);
+        EXPECT_EQ(w.g, middle.g);
+        EXPECT_EQ(w.b, middle.b);
+    }
+}
+
+// Pictures of another run are already there under every name this run could give for the next two
+// minutes: the run's picture takes the next free name and none of theirs changes.
+TEST_F(PlayerWindows, AnEndScreenshotNeverReplacesAnotherRunsPicture) {
+    const std::string scene =
+        "<norrand><window name=\"main\" title=\"again\" width=\"96\" height=\"64\"/>" +
+        script("clear", "FRAME", "kz_renderer.clear_color_depth_buffers(1, 1, 0, 1, 1)") + "</norrand>";
+    const std::string option = pack("again", scene, false);
+    std::vector<std::string> planted;
+    const time_t now = time(nullptr);
+    for (time_t t = now - 1; t < now + 120; ++t) {
+        struct tm local {};
+        localtime_r(&t, &local);
+        char date[32] = {0};
+        strftime(date, sizeof(date), "%Y%m%d.%H%M%S", &local);
+        planted.push_back(dir.file(std::string("img_") + date + "_main.bmp"));
+        kstest::write_file(planted.back(), "another run's picture");
+    }
+    const ProgramRun r = player.run({option, "/benchmark_max_frames=5", "/screenshot_at_demo_end"});
+    kstest::expect_clean(r);
+    for (const std::string& file : planted)
+        EXPECT_EQ("another run's picture", kstest::read_file(file)) << file;
+    glob_t found{};
+    ASSERT_EQ(0, glob(dir.file("img_*_main-2.bmp").c_str(), 0, nullptr, &found)) << log_text();
+    ASSERT_EQ(1u, found.gl_pathc);
+    const std::string file = found.gl_pathv[0];
+    globfree(&found);
+    EXPECT_EQ(96, kstest::Picture::from_bmp(kstest::read_file(file)).width);
+    EXPECT_EQ(1, count_of(log_text(), "End screenshot written: " + file + "\n")) << log_text();
+    EXPECT_EQ(GLOB_NOMATCH, glob(dir.file("*.part").c_str(), 0, nullptr, &found));
+    globfree(&found);
 }
 
 } // namespace
