@@ -506,10 +506,13 @@ void save_end_screenshot(KSLAPP_Window* w) {
     std::string file = stem + ".bmp";
     // Written beside its place and moved there once whole: a full disk or a killed run never leaves
     // a cut picture under the screenshot's name. The part's name is this process's and this window's
-    // alone; it is made where nothing is, and the codec's writer follows no link, so a link another
-    // user planted at its name is never written through. The built-in codec writes the picture upright.
+    // alone: what is at its name was left by an earlier process of the same id or planted, and is
+    // removed (a link, not what it points to). It is then made where nothing is, and the codec's writer
+    // follows no link, so a link planted meanwhile is never written through. The built-in codec writes
+    // the picture upright.
     const std::string part =
         stem + "." + std::to_string(getpid()) + "." + std::to_string(w->scene_window_index) + ".part";
+    unlink(part.c_str());
     const int made = ksc::utils::file_create_exclusive(part.c_str());
     bool saved = false;
     if (made >= 0) {
