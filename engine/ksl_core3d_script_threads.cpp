@@ -161,7 +161,8 @@ void Core3D::_forget_ending_window(const Window3D* window) {
 int Core3D::_start_script_thread(SceneNodeScript* node, Window3D* window, bool own_worker_window) {
     Core3DData* d = _data;
     d->aux_threads_lock.acquire();
-    if (window && std::find(d->ending_windows.begin(), d->ending_windows.end(), window) != d->ending_windows.end()) {
+    if (window &&
+        std::find(d->ending_windows.begin(), d->ending_windows.end(), window) != d->ending_windows.end()) {
         d->aux_threads_lock.release();
         Utils::tracef_warning("Script %s is not started in a thread: its window %s ends.", node->get_name(),
                               window->get_name());
