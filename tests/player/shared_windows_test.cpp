@@ -101,7 +101,8 @@ std::string sharing_scene(int maker) {
                 frame += "local prog = kz_node.getid('flat')\nkz_gpu_program.bind(prog)\n"
                          "kz_gpu_program.gpu_uniform4f(prog, 'color', 1, 0.5, 0, 1)\n"
                          "kz_object.set_position(obj, after, 0, 0)\nkz_object.render(mesh)\n";
-            frame += "report(tex, mesh, obj)\n";
+            // A frame takes its time, so a maker that ends with the others meets them mid-frame.
+            frame += "kz_utils.thread_sleep(30)\nreport(tex, mesh, obj)\n";
             end = "print(me .. ' ends, ' .. after .. ' frames after the maker ended')\n";
         }
         scene += script(me + "_init", "INIT", i + 1, init) + script(me + "_frame", "FRAME", i + 1, frame) +
@@ -165,6 +166,69 @@ protected:
         EXPECT_EQ(good, frames < 20 ? frames : 20) << log;
     }
 
+    // Plays the three windows until the maker ends as `end` says, and then the others.
+    void play_sharing_demo(End end) {
+        unlink(dir.file("_kestrun_log.txt").c_str());
+        // A closed window other than the first ends alone; the first window's end ends the run.
+        const bool closed = end == End::CloseRequest || end == End::Destroyed;
+        const int maker = closed ? 1 : 0;
+        const std::string demo = pack("sharing" + std::to_string(maker), sharing_scene(maker));
+        ProgramRun r;
+        if (end == End::BenchmarkTime || end == End::FirstFrame) {
+            // The windows start one after another, so each one's benchmark time ends after the one
+            // before; with one frame the first window ends before the others are even made.
+            r = player.run(
+                {demo, end == End::FirstFrame ? "/benchmark_max_frames=1" : "/benchmark_duration_ms=1000"});
+        } else {
+            ASSERT_TRUE(player.start({demo}));
+            ASSERT_TRUE(wait_until(
+                [&] {
+                    return log_has("w" + std::to_string(maker == 0 ? 1 : 0) +
+                                   " draws with the shared nodes") &&
+                           log_has("w2 draws with the shared nodes");
+                },
+                20000))
+                << log_text();
+            if (closed) {
+                const Window window = find_window(TITLES[maker]);
+                ASSERT_NE(0ul, window);
+                if (end == End::CloseRequest)
+                    kstest::send_close_request(display, window);
+                else
+                    XDestroyWindow(display, window);
+                XFlush(display);
+                ASSERT_TRUE(wait_until(
+                    [&] {
+                        const std::string log = log_text();
+                        return count_of(log, "w0 after the maker ended") >= 5 &&
+                               count_of(log, "w2 after the maker ended") >= 5;
+                    },
+                    20000))
+                    << log_text() << player.finish(1000).err;
+                // Both still draw: the drawer the maker's mesh, the reader its clear colour.
+                EXPECT_EQ(DRAWN, centre_pixel(find_window(TITLES[0]), DRAWN));
+                EXPECT_EQ(READ, centre_pixel(find_window(TITLES[2]), READ));
+                kstest::send_close_request(display, find_window(TITLES[0]));
+            } else {
+                ASSERT_TRUE(player.send_signal(end == End::Terminate ? SIGTERM : SIGHUP));
+            }
+            r = player.finish(30000);
+        }
+        kstest::expect_clean(r);
+        EXPECT_EQ(0, r.signal);
+        const std::string log = log_text();
+        expect_every_window_ended(log);
+        if (end != End::BenchmarkTime && !closed) return;
+        // The maker ended first; the others drew with its nodes after that.
+        const size_t maker_end = log.find("w" + std::to_string(maker) + " ends");
+        for (int other : {0, 1, 2}) {
+            if (other == maker) continue;
+            SCOPED_TRACE(other);
+            EXPECT_LT(maker_end, log.find("w" + std::to_string(other) + " ends")) << log;
+            expect_drawn_after_the_maker(log, other);
+        }
+    }
+
     // Every window ran its TERMINATE script and the player closed its log.
     void expect_every_window_ended(const std::string& log) {
         for (const char* me : {"w0 ends", "w1 ends", "w2 ends"})
@@ -187,66 +251,7 @@ TEST_F(SharedWindows, TheOthersDrawOnWithTheNodesOfAWindowThatEnds) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        unlink(dir.file("_kestrun_log.txt").c_str());
-        // A closed window other than the first ends alone; the first window's end ends the run.
-        const bool closed = c.end == End::CloseRequest || c.end == End::Destroyed;
-        const int maker = closed ? 1 : 0;
-        const std::string demo = pack("sharing" + std::to_string(maker), sharing_scene(maker));
-        ProgramRun r;
-        if (c.end == End::BenchmarkTime || c.end == End::FirstFrame) {
-            // The windows start one after another, so each one's benchmark time ends after the one
-            // before; with one frame the first window ends before the others are even made.
-            r = player.run(
-                {demo, c.end == End::FirstFrame ? "/benchmark_max_frames=1" : "/benchmark_duration_ms=1000"});
-        } else {
-            ASSERT_TRUE(player.start({demo}));
-            ASSERT_TRUE(wait_until(
-                [&] {
-                    return log_has("w" + std::to_string(maker == 0 ? 1 : 0) +
-                                   " draws with the shared nodes") &&
-                           log_has("w2 draws with the shared nodes");
-                },
-                20000))
-                << log_text();
-            if (closed) {
-                const Window window = find_window(TITLES[maker]);
-                ASSERT_NE(0ul, window);
-                if (c.end == End::CloseRequest)
-                    kstest::send_close_request(display, window);
-                else
-                    XDestroyWindow(display, window);
-                XFlush(display);
-                ASSERT_TRUE(wait_until(
-                    [&] {
-                        const std::string log = log_text();
-                        return count_of(log, "w0 after the maker ended") >= 5 &&
-                               count_of(log, "w2 after the maker ended") >= 5;
-                    },
-                    20000))
-                    << log_text();
-                // Both still draw: the drawer the maker's mesh, the reader its clear colour.
-                EXPECT_EQ(DRAWN, centre_pixel(find_window(TITLES[0]), DRAWN));
-                EXPECT_EQ(READ, centre_pixel(find_window(TITLES[2]), READ));
-                kstest::send_close_request(display, find_window(TITLES[0]));
-            } else {
-                ASSERT_TRUE(player.send_signal(c.end == End::Terminate ? SIGTERM : SIGHUP));
-            }
-            r = player.finish(30000);
-        }
-        kstest::expect_clean(r);
-        EXPECT_EQ(0, r.signal);
-        const std::string log = log_text();
-        expect_every_window_ended(log);
-        if (c.end == End::BenchmarkTime || closed) {
-            // The maker ended first; the others drew with its nodes after that.
-            const size_t maker_end = log.find("w" + std::to_string(maker) + " ends");
-            for (int other : {0, 1, 2}) {
-                if (other == maker) continue;
-                SCOPED_TRACE(other);
-                EXPECT_LT(maker_end, log.find("w" + std::to_string(other) + " ends")) << log;
-                expect_drawn_after_the_maker(log, other);
-            }
-        }
+        play_sharing_demo(c.end);
     }
 }
 
@@ -285,7 +290,7 @@ TEST_F(SharedWindows, ScriptThreadsWithWorkerWindowsEndWithTheirWindow) {
                        count_of(log_text(), "frame with the loaded texture") >= 5;
             },
             20000))
-            << log_text();
+            << log_text() << player.finish(1000).err;
         // The loader's worker window has long ended: the window keeps binding its texture meanwhile.
         kstest::let_time_pass(300);
         ASSERT_TRUE(player.send_signal(stop));
