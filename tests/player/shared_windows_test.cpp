@@ -116,6 +116,12 @@ enum class End { BenchmarkTime, FirstFrame, CloseRequest, Destroyed, Terminate, 
 
 class SharedWindows : public kstest::PlayerClientTest {
 protected:
+    // What a window that ended leaves to the others is freed with the scene: nothing leaks.
+    void SetUp() override {
+        PlayerClientTest::SetUp();
+        player.check_leaks_at_exit();
+    }
+
     // Packs the scene in a demo folder with the real packer; the option names the archive.
     std::string pack(const std::string& name, const std::string& scene) {
         const std::string folder = dir.file(name);
