@@ -46,7 +46,9 @@ enum class Role { Maker, Drawer, Reader };
 constexpr unsigned long DRAWN = 0xFF8000, READ = 0x00FF00;
 
 // Reports, once a frame, the shared nodes as a window that is not their maker finds them after the
-// maker ended (the first 20 frames), and counts those frames.
+// maker ended (the first 20 frames), and counts those frames. Window 0 names no window once the
+// first window ended and this one is the last (the calls then answer nothing): such frames, at the
+// very end of a run, are not counted.
 const char* const REPORT = R"(
 function report(tex, mesh, obj)
   if not drew then
@@ -54,12 +56,14 @@ function report(tex, mesh, obj)
     print(me .. " draws with the shared nodes")
   end
   if kz_utils.shared_variable_get_value_4i("gone") ~= 1 then return end
-  after = after + 1
-  if after > 20 then return end
   local w, h = kz_texture.get_size(tex)
   local x = kz_object.get_position(obj)
+  local vertices = kz_object.get_num_vertices(mesh)
+  if kz_window.getsize(0) == 0 then return end
+  after = after + 1
+  if after > 20 then return end
   print(string.format("%s after the maker ended: texture %dx%d, mesh of %d vertices, object at %g", me, w, h,
-                      kz_object.get_num_vertices(mesh), x))
+                      vertices, x))
 end
 )";
 
