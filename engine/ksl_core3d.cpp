@@ -521,9 +521,9 @@ int Core3D::kill_window3d(Window3D* window) {
         if (_data->main_window == window) _data->main_window = nullptr;
         windows_changed();
         if (_data->server_window == window) _data->server_window = nullptr;
+        _forget_ending_window(window);
         delete window;
     }
-    _forget_ending_window(window);
     return 1;
 }
 
@@ -540,9 +540,9 @@ int Core3D::kill_all_window3d() {
             std::lock_guard<std::recursive_mutex> hold(_data->window_life_lock);
             cleanup_window3d(window);
             remove_win3d(window);
+            _forget_ending_window(window);
             delete window;
         }
-        _forget_ending_window(window);
     }
     _data->main_window = nullptr;
     _data->server_window = nullptr;

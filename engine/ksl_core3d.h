@@ -380,7 +380,7 @@ public:
     // started for it. Called before the window's clean-up, without the window-life lock (a thread's
     // worker window takes it as it ends). The number of threads joined.
     int stop_window_script_threads(Window3D* window);
-    // The window is gone: it leaves the list of ending windows.
+    // The window is unregistered and about to be deleted: it leaves the list of ending windows.
     void _forget_ending_window(const Window3D* window);
 
     // ---- Dropped files: added by the event thread, read by the DRAG_N_DROP scripts; the lists
