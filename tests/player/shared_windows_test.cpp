@@ -283,10 +283,12 @@ TEST_F(SharedWindows, ScriptThreadsWithWorkerWindowsEndWithTheirWindow) {
         script("frame", "FRAME", 1,
                "local tex = kz_utils.shared_variable_get_value_4i('loaded')\n"
                "if tex == 0 then return end\n"
+               "local w, h = kz_texture.get_size(tex)\n"
+               "-- A node made on another thread is in the window's view from the window's next frame.\n"
+               "if w == 0 then return end\n"
                "kz_texture.bind(tex, 0)\n"
                "after = after + 1\n"
-               "if after <= 5 then local w, h = kz_texture.get_size(tex)\n"
-               "  print(string.format('frame with the loaded texture: %dx%d', w, h)) end") +
+               "if after <= 5 then print(string.format('frame with the loaded texture: %dx%d', w, h)) end") +
         script("end", "TERMINATE", 1, "kz_utils.exe_script_v2('spinner', 1, 1)\nprint('w0 ends')") +
         "</norrand>";
     const std::string demo = pack("threads", scene);
