@@ -237,7 +237,10 @@ int AppEngine::core3d_get_window3d_id(const char* name) {
         SceneNodeWindow* node = window_node(static_cast<int>(i));
         const char* node_name = node ? node->get_name() : nullptr;
         if (!node_name || strncmp(node_name, name, 127) != 0) continue;
-        return node->get_win3d() ? node->get_win3d()->getid() : 0;
+        // The node keeps its window's address after the window ended: only a registered window
+        // is read.
+        Core3D* c = core();
+        return c ? c->get_registered_win3d_id(node->get_win3d()) : 0;
     }
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "ksl_plugin_notices.h"
 
 #include "ksl_scene3d.h"
+#include "ksl_scene_data.h"
 #include "ksl_utils.h"
 #include "ksl_window3d.h"
 
@@ -77,7 +78,8 @@ int Core3D::stop() {
     if (!_data->started) return 1;
     mega_geometry_killall();
     vertex_buffer_cleanup_all();
-    cleanup_aux_threads();
+    // Every window ends with the core: their script threads are stopped as at a window's end.
+    cleanup_aux_threads(true);
     _data->own_states.clear(); // the Lua host closes the states themselves
     cleanup_script_im_commands();
     // The windows go before the scene: their TERMINATE scripts and views still use its nodes.
@@ -292,6 +294,13 @@ Window3D* Core3D::create_window3d_v3(const char* renderer_name, const ksc::Threa
                                      int gl_minor, bool core_profile, bool debug_profile,
                                      bool forward_compatible, bool software_renderer, bool vsync,
                                      unsigned gpu_index, create_window3d_params* params) {
+    // A window that ends meanwhile could not be shared: its end waits for the new context.
+    std::lock_guard<std::recursive_mutex> hold(_data->window_life_lock);
+    if (shared && !get_registered_win3d_id(shared)) {
+        Utils::tracef_warning("Core3D - the window to share a context with has ended: the new window shares "
+                              "none.");
+        shared = nullptr;
+    }
     Window3D* w = new Window3D;
     w->set_worker_state(worker);
     w->set_color_bits(color_bits);
@@ -340,7 +349,9 @@ Window3D* Core3D::create_window3d_osx(const ksc::Thread& thread, void* view) {
 }
 
 Window3D* Core3D::create_worker_window3d(Window3D* parent, const ksc::Thread& thread) {
-    if (!parent || !parent->get_renderer()) return nullptr;
+    // Made only while its window lives: the window's end waits for it.
+    std::lock_guard<std::recursive_mutex> hold(_data->window_life_lock);
+    if (!get_registered_win3d_id(parent) || !parent->get_renderer()) return nullptr;
     Window3D* w = new Window3D;
     w->set_worker_state(true);
     ksc::Renderer* r = parent->get_renderer();
@@ -452,6 +463,15 @@ Window3D* Core3D::get_window3d_in_current_thread() {
     return get_win3d_from_cur_thread();
 }
 
+int Core3D::get_registered_win3d_id(const Window3D* window) {
+    if (!window) return 0;
+    _data->windows_lock.acquire();
+    const Window3D* found = first_window_locked(_data, [window](const Window3D* w) { return w == window; });
+    const int id = found ? found->getid() : 0;
+    _data->windows_lock.release();
+    return id;
+}
+
 Window3D* Core3D::get_first_win3d(bool worker) {
     return first_window(_data, [worker](Window3D* w) { return w->is_worker() == worker; });
 }
@@ -471,8 +491,19 @@ int Core3D::cleanup_window3d(Window3D* window) {
     window->cleanup_scripts();
     cleanup_window3d_scripting_plugins(window);
     if (ksc::Plugin* scanner = get_plugin_as()) plugin_notice_window_cleanup(scanner, window->get_renderer());
+    _hand_over_window_nodes(window);
     window->cleanup();
     return 1;
+}
+
+// Every window's view holds every node of the scene, and other threads may be drawing with them
+// right now: while another window lives, nothing of this window's is released here.
+void Core3D::_hand_over_window_nodes(Window3D* window) {
+    SceneData* view = window->get_scene_data();
+    if (!view || !first_window(_data, [window](Window3D* w) { return w != window; })) return;
+    if (SceneData* scene = _get_scene_data(nullptr)) scene->hand_over_nodes(window->getid());
+    view->hand_over_nodes(window->getid());
+    view->set_keep_managed_resources(true);
 }
 
 int Core3D::cleanup_window3d(int id) {
@@ -482,13 +513,17 @@ int Core3D::cleanup_window3d(int id) {
 
 int Core3D::kill_window3d(Window3D* window) {
     if (!window) return 0;
-    std::lock_guard<std::recursive_mutex> hold(_data->window_life_lock);
-    cleanup_window3d(window);
-    remove_win3d(window);
-    if (_data->main_window == window) _data->main_window = nullptr;
-    windows_changed();
-    if (_data->server_window == window) _data->server_window = nullptr;
-    delete window;
+    stop_window_script_threads(window);
+    {
+        std::lock_guard<std::recursive_mutex> hold(_data->window_life_lock);
+        cleanup_window3d(window);
+        remove_win3d(window);
+        if (_data->main_window == window) _data->main_window = nullptr;
+        windows_changed();
+        if (_data->server_window == window) _data->server_window = nullptr;
+        _forget_ending_window(window);
+        delete window;
+    }
     return 1;
 }
 
@@ -500,10 +535,14 @@ int Core3D::kill_window3d(int id) {
 int Core3D::kill_all_window3d() {
     // One window at a time, so clean-up runs without the lock and may still look windows up.
     while (Window3D* window = get_win3d_by_index(0)) {
-        std::lock_guard<std::recursive_mutex> hold(_data->window_life_lock);
-        cleanup_window3d(window);
-        remove_win3d(window);
-        delete window;
+        stop_window_script_threads(window);
+        {
+            std::lock_guard<std::recursive_mutex> hold(_data->window_life_lock);
+            cleanup_window3d(window);
+            remove_win3d(window);
+            _forget_ending_window(window);
+            delete window;
+        }
     }
     _data->main_window = nullptr;
     _data->server_window = nullptr;

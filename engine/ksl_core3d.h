@@ -180,12 +180,18 @@ public:
     Window3D* get_window3d_from_handle(void* display, void* window);
     Window3D* get_win3d_from_cur_thread();
     Window3D* get_window3d_in_current_thread() override;
+    // The window's id while it is registered, read under the window-array lock; else 0. The address
+    // alone is compared until then, so an ended window's address is safe to ask about.
+    int get_registered_win3d_id(const Window3D* window);
     Window3D* get_first_win3d(bool worker);
     Window3D* get_first_window3d(bool worker);
     Window3D* get_main_window3d();
 
     int cleanup_window3d(Window3D* window);
     int cleanup_window3d(int id);
+    // Before the window's clean-up, while another window is registered: the window's nodes pass to
+    // the scene and its view keeps the managers' resources (SceneData::hand_over_nodes).
+    void _hand_over_window_nodes(Window3D* window);
     int kill_window3d(Window3D* window);
     int kill_window3d(int id);
     int kill_all_window3d();
@@ -366,8 +372,16 @@ public:
     int execute_script(const char* name, Window3D* window, bool in_thread, bool own_worker_window,
                        unsigned value) override;
     int _add_aux_thread_data(Core3D_Thread_Data* thread);
-    // Joins every script thread started so far.
-    int cleanup_aux_threads();
+    // A thread for the node's script, filed for `window`; 0 (with a line) when the window ends.
+    int _start_script_thread(SceneNodeScript* node, Window3D* window, bool own_worker_window);
+    // Joins every script thread started so far, asking them to stop first when `stop`.
+    int cleanup_aux_threads(bool stop = false);
+    // The window's end begins: its script threads are asked to stop and joined, and no other is
+    // started for it. Called before the window's clean-up, without the window-life lock (a thread's
+    // worker window takes it as it ends). The number of threads joined.
+    int stop_window_script_threads(Window3D* window);
+    // The window is unregistered and about to be deleted: it leaves the list of ending windows.
+    void _forget_ending_window(const Window3D* window);
 
     // ---- Dropped files: added by the event thread, read by the DRAG_N_DROP scripts; the lists
     // take a lock ----

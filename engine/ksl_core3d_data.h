@@ -49,17 +49,22 @@ struct Core3D_Message_GpuProgram {
 // Runs the node's script with the host, the node marked running meanwhile; the host's result.
 int execute_script_node(KmodScript* host, SceneNodeScript* node);
 
-// One started script thread; joined by the core's stop.
+// One started script thread: stopped and joined at the end of the window it was started for, or by
+// the core's stop.
 struct Core3D_Thread_Data {
     pthread_t thread = 0;
     bool started = false;
+    Window3D* window = nullptr;
+    // Asked by the window's end: the thread's Lua script ends at its next call or soon after.
+    std::atomic<bool> stop{false};
 };
 
-// What a script thread is handed; deleted by the thread.
+// What a script thread is handed; deleted by the thread. The record outlives the thread.
 struct _KSL_Core3D_Script_Exe_Params {
     Core3D* core = nullptr;
     Window3D* window = nullptr;
     SceneNodeScript* script_node = nullptr;
+    const std::atomic<bool>* stop = nullptr;
 };
 
 // A lock made by a script. The holder is recorded so that a thread never unlocks a mutex it does not
@@ -165,6 +170,8 @@ struct Core3DData {
     std::string next_scene_msaa = "Off";
     ksc::ThreadLock aux_threads_lock;
     std::vector<Core3D_Thread_Data*> aux_threads;
+    // Windows whose end has begun: no script thread is started for them any more.
+    std::vector<const Window3D*> ending_windows;
     // Lua states made for immediate own-state runs, by script: a new run releases the old state.
     ksc::ThreadLock own_states_lock;
     std::vector<std::pair<Script*, void*>> own_states;

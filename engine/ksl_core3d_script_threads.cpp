@@ -6,14 +6,33 @@
 #include "ksl_scene3d.h"
 #include "ksl_scene_data.h"
 #include "ksl_scene_node_script.h"
+#include "ksl_utils.h"
 #include "ksl_window3d.h"
 
+#include <lua.hpp>
+
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
 namespace ksl {
 
 namespace {
+
+// The stop request of the script thread running on this thread; null on other threads.
+thread_local const std::atomic<bool>* t_stop_request = nullptr;
+
+// The error object that ends a stopped thread's script: it has no text, so the host reports no
+// script error for it.
+char g_stop_tag;
+
+// Runs at every function call and every 1000 instructions of a script thread's Lua state: a loop
+// that calls anything (a sleep included) ends at its next call.
+void stop_hook(lua_State* state, lua_Debug*) {
+    if (!t_stop_request || !t_stop_request->load()) return;
+    lua_pushlightuserdata(state, &g_stop_tag);
+    lua_error(state);
+}
 
 // Runs a private copy of the node's script, so that two runs of one script at once never share a
 // Lua state, a compiled flag or an error count, and the scene's record is left as it was.
@@ -33,6 +52,7 @@ void run_private_copy(SceneNodeScript* node, Window3D* hosts_window) {
     copy.set_compiled(false);
     if (language == SCRIPT_LANGUAGE_LUA) {
         void* state = host->create_new_script_state();
+        if (state) lua_sethook(static_cast<lua_State*>(state), stop_hook, LUA_MASKCALL | LUA_MASKCOUNT, 1000);
         copy.set_lua_state(state);
         host->execute_script(&copy, false);
         host->kill_script_state(state);
@@ -41,16 +61,29 @@ void run_private_copy(SceneNodeScript* node, Window3D* hosts_window) {
     }
 }
 
+bool stop_requested(const _KSL_Core3D_Script_Exe_Params& params) {
+    return params.stop && params.stop->load();
+}
+
+void tell_if_stopped(const _KSL_Core3D_Script_Exe_Params& params) {
+    if (stop_requested(params))
+        Utils::tracef("Script thread (%s) stopped: its window %s ends.", params.script_node->get_name(),
+                      params.window->get_name());
+}
+
 } // namespace
 
 void* execute_script_thread(void* arg) {
     std::unique_ptr<_KSL_Core3D_Script_Exe_Params> params(static_cast<_KSL_Core3D_Script_Exe_Params*>(arg));
-    if (!params) return nullptr;
+    // A window whose end has begun gets no worker window: its context is about to go.
+    if (!params || stop_requested(*params)) return nullptr;
+    t_stop_request = params->stop;
     Core3D* core = params->core;
     Window3D* worker = core->create_worker_window3d(params->window, ksc::Thread());
     if (!worker) return nullptr; // no context to share: nothing runs
     worker->apply_ctx(true);
     run_private_copy(params->script_node, worker);
+    tell_if_stopped(*params);
     const int id = worker->getid();
     core->cleanup_window3d(id);
     core->kill_window3d(id);
@@ -59,8 +92,10 @@ void* execute_script_thread(void* arg) {
 
 void* execute_script_thread_v2(void* arg) {
     std::unique_ptr<_KSL_Core3D_Script_Exe_Params> params(static_cast<_KSL_Core3D_Script_Exe_Params*>(arg));
-    if (!params || !params->window) return nullptr;
+    if (!params || !params->window || stop_requested(*params)) return nullptr;
+    t_stop_request = params->stop;
     run_private_copy(params->script_node, params->window);
+    tell_if_stopped(*params);
     return nullptr;
 }
 
@@ -72,16 +107,79 @@ int Core3D::_add_aux_thread_data(Core3D_Thread_Data* thread) {
     return 1;
 }
 
-int Core3D::cleanup_aux_threads() {
-    _data->aux_threads_lock.acquire();
-    std::vector<Core3D_Thread_Data*> threads;
-    threads.swap(_data->aux_threads);
-    _data->aux_threads_lock.release();
-    // Joined without the lock: a finishing thread may still look windows up or start no other.
+namespace {
+
+// Joined without the lock: a finishing thread may still look windows up or start no other.
+void join_and_delete(const std::vector<Core3D_Thread_Data*>& threads) {
     for (Core3D_Thread_Data* t : threads) {
         if (t->started) pthread_join(t->thread, nullptr);
         delete t;
     }
+}
+
+} // namespace
+
+int Core3D::cleanup_aux_threads(bool stop) {
+    _data->aux_threads_lock.acquire();
+    std::vector<Core3D_Thread_Data*> threads;
+    threads.swap(_data->aux_threads);
+    _data->aux_threads_lock.release();
+    if (stop)
+        for (Core3D_Thread_Data* t : threads)
+            t->stop = true;
+    join_and_delete(threads);
+    return 1;
+}
+
+int Core3D::stop_window_script_threads(Window3D* window) {
+    if (!window) return 0;
+    Core3DData* d = _data;
+    std::vector<Core3D_Thread_Data*> threads;
+    d->aux_threads_lock.acquire();
+    if (std::find(d->ending_windows.begin(), d->ending_windows.end(), window) == d->ending_windows.end())
+        d->ending_windows.push_back(window);
+    auto mine = std::stable_partition(d->aux_threads.begin(), d->aux_threads.end(),
+                                      [window](const Core3D_Thread_Data* t) { return t->window != window; });
+    threads.assign(mine, d->aux_threads.end());
+    d->aux_threads.erase(mine, d->aux_threads.end());
+    d->aux_threads_lock.release();
+    for (Core3D_Thread_Data* t : threads)
+        t->stop = true;
+    join_and_delete(threads);
+    return static_cast<int>(threads.size());
+}
+
+void Core3D::_forget_ending_window(const Window3D* window) {
+    Core3DData* d = _data;
+    d->aux_threads_lock.acquire();
+    d->ending_windows.erase(std::remove(d->ending_windows.begin(), d->ending_windows.end(), window),
+                            d->ending_windows.end());
+    d->aux_threads_lock.release();
+}
+
+// Started and filed under the list's lock, so a window's end either finds the thread or has refused it.
+int Core3D::_start_script_thread(SceneNodeScript* node, Window3D* window, bool own_worker_window) {
+    Core3DData* d = _data;
+    d->aux_threads_lock.acquire();
+    if (window &&
+        std::find(d->ending_windows.begin(), d->ending_windows.end(), window) != d->ending_windows.end()) {
+        d->aux_threads_lock.release();
+        Utils::tracef_warning("Script %s is not started in a thread: its window %s ends.", node->get_name(),
+                              window->get_name());
+        return 0;
+    }
+    Core3D_Thread_Data* record = new Core3D_Thread_Data;
+    record->window = window;
+    _KSL_Core3D_Script_Exe_Params* params = new _KSL_Core3D_Script_Exe_Params;
+    params->core = this;
+    params->window = window;
+    params->script_node = node;
+    params->stop = &record->stop;
+    void* (*body)(void*) = own_worker_window ? execute_script_thread : execute_script_thread_v2;
+    record->started = pthread_create(&record->thread, nullptr, body, params) == 0;
+    if (!record->started) delete params;
+    d->aux_threads.push_back(record);
+    d->aux_threads_lock.release();
     return 1;
 }
 
@@ -98,18 +196,7 @@ int Core3D::execute_script(const char* name, Window3D* window, bool in_thread, b
     Script* script = node->get_script();
     if (script && window) script->set_lua_state(window->get_master_lua_state());
 
-    if (in_thread) {
-        _KSL_Core3D_Script_Exe_Params* params = new _KSL_Core3D_Script_Exe_Params;
-        params->core = this;
-        params->window = window;
-        params->script_node = node;
-        Core3D_Thread_Data* record = new Core3D_Thread_Data;
-        void* (*body)(void*) = own_worker_window ? execute_script_thread : execute_script_thread_v2;
-        record->started = pthread_create(&record->thread, nullptr, body, params) == 0;
-        if (!record->started) delete params;
-        _add_aux_thread_data(record);
-        return 1;
-    }
+    if (in_thread) return _start_script_thread(node, window, own_worker_window);
 
     Window3D* runner = get_window3d(0);
     if (!runner || !script) return 1;

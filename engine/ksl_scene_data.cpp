@@ -214,6 +214,7 @@ private:
 
 struct SceneData::SceneDataLists {
     bool view = false;
+    bool keep_managed_resources = false;
     int version = 0;
     NodeList kinds[NUM_KIND_LISTS];
     ksc::ThreadLock lock;
@@ -560,12 +561,16 @@ int SceneData::copy_all_lists(SceneData* target) {
     if (!target || target == this) return target ? 1 : 0;
     SceneDataLists* d = _data;
     SceneDataLists* t = target->_data;
+    // The target is a window's view, which other threads look nodes up in: it changes under its own
+    // lock. Always the scene's lock first, then the view's.
     d->lock.acquire();
+    t->lock.acquire();
     t->ids = d->ids;
     t->core_nodes = d->core_nodes;
     for (int i = 0; i < NUM_KIND_LISTS; ++i)
         t->kinds[i] = d->kinds[i];
     t->version = d->version;
+    t->lock.release();
     d->lock.release();
     return 1;
 }
@@ -631,14 +636,35 @@ int SceneData::kill_all_nodes(ksc::Renderer* renderer, int window_id) {
     return 1;
 }
 
+int SceneData::hand_over_nodes(int window_id) {
+    if (window_id == 0) return 0;
+    SceneDataLists* d = _data;
+    int passed = 0;
+    d->lock.acquire();
+    for (int kind = 1; kind <= NUM_KIND_LISTS; ++kind) {
+        if (kind == SCENE_NODE_TYPE_SCRIPT || kind == SCENE_NODE_TYPE_WINDOW) continue;
+        for (SceneNode* node : d->list(kind)) {
+            if (node->get_owner_win3d_id() != window_id) continue;
+            node->set_owner_win3d_id(0);
+            ++passed;
+        }
+    }
+    d->lock.release();
+    return passed;
+}
+
+void SceneData::set_keep_managed_resources(bool keep) {
+    _data->keep_managed_resources = keep;
+}
+
 int SceneData::cleanup(ksc::Renderer* renderer, int window_id) {
     SceneDataLists* d = _data;
     d->lock.acquire();
     kill_all_nodes(renderer, window_id);
     d->ids.clear();
     d->core_nodes.clear();
-    if (renderer) {
-        renderer->gpu_render_target_killall(nullptr);
+    if (renderer) renderer->gpu_render_target_killall(nullptr);
+    if (renderer && !d->keep_managed_resources) {
         ksc::MaterialMgr::get()->release_all_resources(renderer, nullptr);
         ksc::TextureMgr::get()->release_all_textures(renderer, nullptr);
         ksc::GpuProgramMgr::get()->release_all_resources(renderer, nullptr);

@@ -117,6 +117,15 @@ public:
     int cleanup(ksc::Renderer* renderer, int window_id);
     int kill_all_nodes(ksc::Renderer* renderer, int window_id);
 
+    // A window ends while others live, and their views hold its nodes: the nodes it owns (scripts and
+    // windows aside) pass to the scene, whose registry frees them with no renderer after the last
+    // window ended (a share group's GPU objects go with its last context). The number passed.
+    int hand_over_nodes(int window_id);
+    // Set on the view of a window that handed its nodes over: its clean-up leaves the managers'
+    // textures, materials and GPU programs alone, as their images may be in use in other windows;
+    // the last window and the engine core's stop release them.
+    void set_keep_managed_resources(bool keep);
+
     // Empties the maps and lists without touching the nodes.
     int _clear_all_lists();
     int _cleanup_all_nodes(ksc::Renderer* renderer);

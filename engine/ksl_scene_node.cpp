@@ -9,6 +9,7 @@
 #include "gpu/ksc_texture.h"
 #include "gpu/ksc_texture_mgr.h"
 
+#include <atomic>
 #include <cstdio>
 #include <string>
 
@@ -23,7 +24,8 @@ struct SceneNode::SceneNodeData {
     std::string xml_name;
     std::string window3d_name;
     int layer_id = 0;
-    int owner_win3d_id = 0;
+    // Changed at a window's end while other windows' threads read it.
+    std::atomic<int> owner_win3d_id{0};
     ksc::Node* core_node = nullptr;
 };
 

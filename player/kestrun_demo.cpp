@@ -17,6 +17,7 @@
 #include <dlfcn.h>
 #include <link.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <pthread.h>
@@ -222,7 +223,7 @@ void fill_record(S& s, KSLAPP_Window& w, const WindowNode& n, int index) {
     w.depth_bits = n.depth_bits;
     w.width = w.render_width = w.pending_width = n.width;
     w.height = w.render_height = w.pending_height = n.height;
-    w.resize_pending = false;
+    w.resize_pending = 0;
     w.fullscreen = n.fullscreen;
     w.scene_window_index = static_cast<uint32_t>(index);
     w.gl_version_major = n.gl_major;
@@ -240,7 +241,7 @@ void fill_record(S& s, KSLAPP_Window& w, const WindowNode& n, int index) {
 }
 
 // Polls a flag the render thread sets, every 20 ms.
-void wait_for(const volatile bool& flag) {
+void wait_for(const std::atomic<bool>& flag) {
     while (!flag)
         ksc::utils::thread_sleep(20);
 }
@@ -405,6 +406,9 @@ bool KSLAPP_Demo::build_windows() {
     S& s = g_settings;
     ksl::AppEngine& app = *g_app;
     const int count = app.core3d_get_num_window3d();
+    // New windows start the run again; from now on only the main thread and the main window's end
+    // set the end of the run.
+    g_run.quit = false;
     for (int i = 0; i < count; ++i) {
         WindowNode n = read_window_node(app, i);
         const std::string equals(65, '=');
@@ -568,15 +572,13 @@ void KSLAPP_Demo::log_gl_limit(KSLAPP_Window* w, const char* capability) {
 bool KSLAPP_Demo::render_frame(KSLAPP_Window* w, bool swap, bool errors, float frame_time) {
     if (!w) return false;
     ksl::AppEngine& app = *g_app;
-    if (w->resize_pending) {
-        if (w->pending_width == 0 || w->pending_height == 0) {
-            w->resize_pending = false;
-            return true;
-        }
-        app.core3d_update_window_size(w->window3d_id, w->pending_width, w->pending_height);
-        w->render_width = w->pending_width;
-        w->render_height = w->pending_height;
-        w->resize_pending = false;
+    if (const uint64_t resize = w->resize_pending.exchange(0)) {
+        int32_t width = 0, height = 0;
+        kslapp_unpack_size(resize, &width, &height);
+        if (width == 0 || height == 0) return true;
+        app.core3d_update_window_size(w->window3d_id, width, height);
+        w->render_width = width;
+        w->render_height = height;
     }
     ksc::Renderer* r = w->renderer;
     if (errors && r) {
@@ -603,7 +605,7 @@ bool KSLAPP_Demo::request_window_resize(KSLAPP_Window* w, int width, int height)
     if (!w || !w->ready || (width == w->pending_width && height == w->pending_height)) return false;
     w->pending_width = width;
     w->pending_height = height;
-    w->resize_pending = true;
+    w->resize_pending = kslapp_pack_size(width, height);
     return true;
 }
 

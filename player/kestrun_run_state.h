@@ -59,8 +59,9 @@ struct KSLAPP_RunState {
     pthread_t online_check_thread{};
     int32_t online_check_thread_running = 0;
 
-    // Requests for the main loop.
-    bool quit = false;
+    // Requests for the main loop. `quit` is set by the main thread and by the main window's end on
+    // its render thread; only the main thread clears it.
+    std::atomic<bool> quit{false};
     bool reload_requested = false;
     bool new_scene_requested = false;
     KSLAPP_NewSceneRequest new_scene;

@@ -255,15 +255,20 @@ bool init_render_window(KSLAPP_Window* w) {
     app.tracef("%s", "...");
     if (w->render_ready) return true;
     // `stop` is cleared by whoever starts the rendering: a stop asked during the set-up must hold.
-    w->ready = w->init_done = w->render_end = w->init_failed = false;
-    // Only the main window starts the run again: a window whose set-up ends after the main window
-    // has ended must not undo the end of the run, or the main loop waits for ever.
-    if (w == g_run.main_window) g_run.quit = false;
+    // `g_run.quit` is the main thread's: a set-up never undoes the end of the run.
+    w->ready = false;
+    w->init_done = false;
+    w->render_end = false;
+    w->init_failed = false;
     app.clear_scripting_traces();
     app.tracef_debug("Render thread - window %s - init render window...", w->get_name());
 
     if (!host || !host->init_window3d(w)) {
-        w->init_failed = w->init_done = w->ready = w->render_end = true;
+        // The main thread reads init_failed once it sees init_done: init_done goes last.
+        w->init_failed = true;
+        w->ready = true;
+        w->render_end = true;
+        w->init_done = true;
         if (host) host->kill_window3d(w);
         app.tracef_warning("Render thread - window %s - window3d init failed.", w->get_name());
         show_error_message("%s", w->last_error.c_str());
@@ -325,7 +330,7 @@ bool init_render_window(KSLAPP_Window* w) {
             app.log_messages_close_file();
         }
     }
-    w->resize_pending = false;
+    w->resize_pending = 0;
     if (w->display_wait_screen) {
         join_wait_screen_thread(&wait_screen);
         w->wait_screen_joined = wait_screen.joined;
@@ -345,7 +350,6 @@ bool init_render_window(KSLAPP_Window* w) {
     s.benchmark_duration_s = static_cast<int>(static_cast<float>(s.benchmark_duration_ms) * 0.001f);
 
     w->render_ready = true;
-    if (w == g_run.main_window) g_run.quit = false;
     set_first_title(w);
     return true;
 }
@@ -529,6 +533,16 @@ void save_end_screenshot(KSLAPP_Window* w) {
     }
     g_app->tracef_error("*** The end screenshot %s could not be written whole: no file of it is left.",
                         file.c_str());
+}
+
+uint64_t kslapp_pack_size(int32_t width, int32_t height) {
+    const auto held = [](int32_t v) { return static_cast<uint64_t>(v < 0 ? 0 : v); };
+    return (uint64_t(1) << 63) | (held(width) << 32) | held(height);
+}
+
+void kslapp_unpack_size(uint64_t packed, int32_t* width, int32_t* height) {
+    *width = static_cast<int32_t>((packed >> 32) & 0x7FFFFFFFu);
+    *height = static_cast<int32_t>(packed & 0x7FFFFFFFu);
 }
 
 bool is_lost_x_window(unsigned long x_window) {

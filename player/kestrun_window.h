@@ -35,8 +35,9 @@ protected:
 // Private client message a render thread sends to its own window when a script asks for a new scene.
 constexpr long KSLAPP_NEW_SCENE_MESSAGE = 2047;
 
-// Fields keep the order and defaults of the player's window table. Flags shared with the main thread
-// are single bytes written by one thread and polled by the other.
+// Fields keep the order and defaults of the player's window table. Flags handed between the main
+// thread and the render thread are atomics: what a thread wrote before it set a flag is seen by the
+// thread that reads the flag set.
 struct KSLAPP_Window {
     KSLAPP_Window();
     ~KSLAPP_Window() = default;
@@ -66,17 +67,21 @@ struct KSLAPP_Window {
     std::string vulkan_device_layers;
     std::string vulkan_device_extensions;
     std::string renderer_options;
-    volatile bool in_frame = false;
-    volatile bool resize_pending = false;
+    std::atomic<bool> in_frame{false};
+    // A size the X events hand to the render thread, in one word (kslapp_pack_size); 0 while none
+    // waits.
+    std::atomic<uint64_t> resize_pending{0};
+    // The last size asked for, on the main thread.
     int32_t pending_width = 0;
     int32_t pending_height = 0;
     int32_t position_x = 0;
     int32_t position_y = 0;
-    volatile bool init_done = false;
-    volatile bool init_failed = false;
-    volatile bool ready = false;
-    volatile bool compile_done = false;
-    volatile bool render_ready = false;
+    // A set-up that failed sets init_failed before init_done.
+    std::atomic<bool> init_done{false};
+    std::atomic<bool> init_failed{false};
+    std::atomic<bool> ready{false};
+    std::atomic<bool> compile_done{false};
+    std::atomic<bool> render_ready{false};
     int32_t frame_count = 0;
     int32_t frames_this_second = 0;
     float avg_fps = 0.0f;
@@ -109,7 +114,7 @@ struct KSLAPP_Window {
     char title_bar_text[256] = {0};
     char title_base[128] = {0};
     char msaa[128] = {0};
-    volatile bool closed = false;
+    std::atomic<bool> closed{false};
     // Another client destroyed the X window: nothing is drawn into it or read from it any more.
     std::atomic<bool> x_window_gone{false};
     // The X window has the keyboard focus, as the event thread saw it; the engine window made for the
@@ -117,10 +122,10 @@ struct KSLAPP_Window {
     std::atomic<bool> x_focus{false};
     // The end screenshot is taken once: at a benchmark's end or when the window ends otherwise.
     bool end_screenshot_saved = false;
-    volatile bool stop = false;
+    std::atomic<bool> stop{false};
     volatile bool exit_requested = false;
     bool errors = false;
-    volatile bool render_end = false;
+    std::atomic<bool> render_end{false};
     bool display_wait_screen = false;
     bool wait_screen_stop = false;
     bool wait_screen_joined = false;
@@ -146,6 +151,12 @@ struct KSLAPP_Window {
     // The demo that owns the record; null for a record no demo built.
     KSLAPP_WindowHost* host = nullptr;
 };
+
+// A window size as one word, so the render thread never takes the width of one size with the height
+// of another: bit 63 marks a size (0 is none), bits 32 to 62 hold the width, bits 0 to 31 the height.
+// Sizes outside 0 .. 2^31 - 1 are held to it.
+uint64_t kslapp_pack_size(int32_t width, int32_t height);
+void kslapp_unpack_size(uint64_t packed, int32_t* width, int32_t* height);
 
 // X windows another program destroyed, as the X error handler (kestrun_x11.h) or their DestroyNotify
 // told; the render threads ask here. Noting answers true when the window was not noted yet.

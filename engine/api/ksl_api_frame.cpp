@@ -42,15 +42,15 @@ SceneData* engine_scene_data(CoreServices* engine) {
     return engine ? engine->_get_scene_data(nullptr) : nullptr;
 }
 
-// Whether a core node is filed in the engine scene or in any live window's view. Only addresses
-// are compared until it is known to be live.
+// Whether a core node is filed in the engine scene or in the calling thread's window's view. Only
+// addresses are compared until it is known to be live. Other windows' views are not walked: one
+// may be freed by its window's end meanwhile, and what they hold is filed in the scene as well.
 bool is_live(CoreServices* engine, const ksc::Node* node) {
     if (SceneData* data = engine_scene_data(engine))
         if (data->has_KSC_node(node)) return true;
-    for (unsigned i = 0; Window3D* w = engine->get_win3d_by_index(i); ++i)
-        if (SceneData* data = w->get_scene_data())
-            if (data->has_KSC_node(node)) return true;
-    return false;
+    Window3D* own = engine->get_window3d_in_current_thread();
+    SceneData* view = own ? own->get_scene_data() : nullptr;
+    return view && view->has_KSC_node(node);
 }
 
 } // namespace

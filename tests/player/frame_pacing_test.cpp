@@ -90,7 +90,7 @@ TEST_F(PlayerDemo, ABenchmarkEndsWhenTheElapsedTimeReachesItsDurationInMilliseco
         ASSERT_EQ(1, load(scene(window("main", "Timed run"))));
         KSLAPP_Window* w = g_run.main_window;
         ASSERT_NE(nullptr, w);
-        ASSERT_TRUE(wait_until([] { return g_run.quit; })) << duration;
+        ASSERT_TRUE(wait_until([] { return g_run.quit.load(); })) << duration;
         EXPECT_GE(w->elapsed_time * 1000.0f, static_cast<float>(duration)) << duration;
         EXPECT_LT(w->elapsed_time * 1000.0f, static_cast<float>(duration + 400)) << duration;
         EXPECT_GT(w->frame_count, 1) << duration;
@@ -130,7 +130,7 @@ TEST_F(PlayerDemo, AFrameLimitEndsTheRunAndTheEndScreenshotIsSavedWithTheBuiltIn
     g_settings.benchmark_max_frames = 10;
     g_settings.screenshot_at_demo_end = true;
     ASSERT_EQ(1, load(scene(window("main", "Counted"))));
-    ASSERT_TRUE(wait_until([] { return g_run.quit; }));
+    ASSERT_TRUE(wait_until([] { return g_run.quit.load(); }));
     KSLAPP_Window* w = g_run.main_window;
     ASSERT_NE(nullptr, w);
     EXPECT_EQ(10, w->frame_count);
@@ -159,7 +159,7 @@ TEST_F(PlayerDemo, AScriptsStopRequestEndsTheWindowAndKeepsTheScoreItSet) {
         g_settings.benchmark_avg_fps = 12.0f;
         if (c.score) ksl_app_set_benchmark_score(c.score, 60, 50, 70);
         ksl_app_set_stop_demo_state(true);
-        ASSERT_TRUE(wait_until([] { return g_run.quit; }));
+        ASSERT_TRUE(wait_until([] { return g_run.quit.load(); }));
         EXPECT_TRUE(w->exit_requested);
         EXPECT_EQ(c.score_line,
                   log.contains("[Benchmark_Score] - test: Stoppable - Score: 42 points, 60FPS"));

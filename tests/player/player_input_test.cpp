@@ -142,7 +142,7 @@ TEST_F(PlayerUiInput, TypedTextReachesTheInputFieldAndClosingTheMainWindowEndsTh
     XSync(display, False);
     EXPECT_TRUE(wait_until([&] {
         pump_events();
-        return g_run.quit;
+        return g_run.quit.load();
     }));
     ASSERT_TRUE(ksc::imgui::is_initialized());
     run_main_loop(g_run.demo);

@@ -1,0 +1,348 @@
+// Windows on render threads of their own share one window's texture, mesh and object through a
+// shared variable, and that window ends first: by its benchmark time, closed or destroyed
+// by another X client, or with the others at a stop signal. The others go on drawing with what it
+// made. A script thread with a worker window is stopped and joined when its window ends.
+#include "kstest.h"
+#include "kstest_run.h"
+#include "player_client_fixture.h"
+#include "player_process.h"
+
+#include <gtest/gtest.h>
+
+#include "player_x_client.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+namespace {
+
+using kstest::count_of;
+using kstest::ProgramRun;
+using kstest::wait_until;
+
+std::string script(const std::string& name, const std::string& mode, int layer, const std::string& lua) {
+    return "<script name=\"" + name + "\" run_mode=\"" + mode + "\" layer=\"" + std::to_string(layer) +
+           "\"><raw_data><![CDATA[" + lua + "]]></raw_data></script>";
+}
+
+const char* const TITLES[] = {"sharing one", "sharing two", "sharing three"};
+
+// What a window does with the shared nodes: the maker makes them in its INIT, the drawer binds the
+// texture, moves the object and draws the mesh with its own GPU program, the reader binds the texture
+// and reads the mesh and the object. Only the drawer draws: a mesh drawn in two contexts is a matter
+// of its vertex arrays, a program bound in two of a program's link state.
+enum class Role { Maker, Drawer, Reader };
+
+// The drawer paints its window orange with the mesh (a quad over the whole viewport), the reader
+// clears its window green.
+constexpr unsigned long DRAWN = 0xFF8000, READ = 0x00FF00;
+
+// Reports, once a frame, the shared nodes as a window that is not their maker finds them after the
+// maker ended (the first 20 frames), and counts those frames. Window 0 names no window once the
+// first window ended and this one is the last (the calls then answer nothing): such frames, at the
+// very end of a run, are not counted.
+const char* const REPORT = R"(
+function report(tex, mesh, obj)
+  if not drew then
+    drew = true
+    print(me .. " draws with the shared nodes")
+  end
+  if kz_utils.shared_variable_get_value_4i("gone") ~= 1 then return end
+  local w, h = kz_texture.get_size(tex)
+  local x = kz_object.get_position(obj)
+  local vertices = kz_object.get_num_vertices(mesh)
+  if kz_window.getsize(0) == 0 then return end
+  after = after + 1
+  if after > 20 then return end
+  print(string.format("%s after the maker ended: texture %dx%d, mesh of %d vertices, object at %g", me, w, h,
+                      vertices, x))
+end
+)";
+
+// Three windows at different places, the second and third sharing the first one's context; the
+// window `maker` makes the nodes, the first of the others draws with them.
+std::string sharing_scene(int maker) {
+    const int drawer = maker == 0 ? 1 : 0;
+    std::string scene = "<norrand>";
+    for (int i = 0; i < 3; ++i)
+        scene += "<window name=\"w" + std::to_string(i) + "\" title=\"" + TITLES[i] +
+                 "\" width=\"96\" height=\"64\" x_offset=\"" + std::to_string(i * 120) + "\" layer=\"" +
+                 std::to_string(i + 1) + "\"" + (i > 0 ? " shared_window=\"w0\"" : "") + "/>";
+    scene += "<gpu_program name=\"flat\" layer=\"" + std::to_string(drawer + 1) +
+             "\"><raw_data_vs><![CDATA[#version 120\nattribute vec4 ksl3d_Position;\n"
+             "void main() { gl_Position = vec4(ksl3d_Position.xy, 0.0, 1.0); }]]></raw_data_vs>"
+             "<raw_data_ps><![CDATA[#version 120\nuniform vec4 color;\n"
+             "void main() { gl_FragColor = color; }]]></raw_data_ps></gpu_program>";
+    for (int i = 0; i < 3; ++i) {
+        const Role role = i == maker ? Role::Maker : i == drawer ? Role::Drawer : Role::Reader;
+        const std::string me = "w" + std::to_string(i);
+        std::string init = "me = '" + me + "'\nafter = 0\n";
+        if (i == 0)
+            init += "kz_utils.shared_variable_create('things')\nkz_utils.shared_variable_create('gone')\n";
+        std::string frame = "local tex, mesh, obj = kz_utils.shared_variable_get_value_4i('things')\n";
+        std::string end;
+        if (role == Role::Maker) {
+            init += "local tex = kz_texture.create_2d(8, 8, 3)\nlocal mesh = kz_mesh.create_quad(2, 2)\n"
+                    "local obj = kz_object.create()\n"
+                    "kz_utils.shared_variable_set_value_4i('things', tex, mesh, obj, 0)\n"
+                    "print(me .. ' made the shared nodes')\n";
+            frame += "kz_renderer.clear_color_buffer(0, 0, 1, 1)\n";
+            end = "kz_utils.shared_variable_set_value_4i('gone', 1, 0, 0, 0)\nprint(me .. ' ends')\n";
+        } else {
+            init += REPORT;
+            frame += role == Role::Drawer ? "kz_renderer.clear_color_depth_buffers(0, 0, 1, 1, 1)\n"
+                                          : "kz_renderer.clear_color_buffer(0, 1, 0, 1)\n";
+            frame += "if tex == 0 then return end\nkz_texture.bind(tex, 0)\n";
+            if (role == Role::Drawer)
+                frame += "local prog = kz_node.getid('flat')\nkz_gpu_program.bind(prog)\n"
+                         "kz_gpu_program.gpu_uniform4f(prog, 'color', 1, 0.5, 0, 1)\n"
+                         "kz_object.set_position(obj, after, 0, 0)\nkz_object.render(mesh)\n";
+            // A frame takes its time, so a maker that ends with the others meets them mid-frame.
+            frame += "kz_utils.thread_sleep(30)\nreport(tex, mesh, obj)\n";
+            end = "print(me .. ' ends, ' .. after .. ' frames after the maker ended')\n";
+        }
+        scene += script(me + "_init", "INIT", i + 1, init) + script(me + "_frame", "FRAME", i + 1, frame) +
+                 script(me + "_end", "TERMINATE", i + 1, end);
+    }
+    return scene + "</norrand>";
+}
+
+// How the maker's window ends.
+enum class End { BenchmarkTime, FirstFrame, CloseRequest, Destroyed, Terminate, Hangup };
+
+class SharedWindows : public kstest::PlayerClientTest {
+protected:
+    // What a window that ended leaves to the others is freed with the scene: nothing leaks.
+    void SetUp() override {
+        PlayerClientTest::SetUp();
+        player.check_leaks_at_exit();
+    }
+
+    // Packs the scene in a demo folder with the real packer; the option names the archive.
+    std::string pack(const std::string& name, const std::string& scene) {
+        const std::string folder = dir.file(name);
+        mkdir(folder.c_str(), 0755);
+        std::ofstream(folder + "/main.xml", std::ios::binary) << scene;
+        const std::string command =
+            std::string(KESTRUN_PACK_PROGRAM) + " " + folder + " " + dir.file(name + ".kslz");
+        EXPECT_EQ(0, system(command.c_str())) << command;
+        return "/demofile=\"" + name + ".kslz\"";
+    }
+
+    bool log_has(const std::string& text) const { return log_text().find(text) != std::string::npos; }
+
+    // The top-level window whose title holds `title`, once it shows.
+    Window find_window(const char* title) {
+        Window found = 0;
+        wait_until([&] { return (found = kstest::find_top_level_window(display, title)) != 0; }, 20000);
+        return found;
+    }
+
+    // Colour of the window's centre pixel as 0xRRGGBB, once it is `expected` (waited for a while: the
+    // window may be between frames); the last colour read otherwise.
+    unsigned long centre_pixel(Window window, unsigned long expected) {
+        unsigned long pixel = 0xFFFFFFFFul;
+        wait_until(
+            [&] {
+                XImage* image = XGetImage(display, window, 48, 32, 1, 1, AllPlanes, ZPixmap);
+                if (!image) return false;
+                pixel = XGetPixel(image, 0, 0) & 0xFFFFFF;
+                XDestroyImage(image);
+                return pixel == expected;
+            },
+            5000);
+        return pixel;
+    }
+
+    // Each window that is not the maker found every shared node whole after the maker ended, in as
+    // many frames as it says it drew then (the first 20 are logged).
+    void expect_drawn_after_the_maker(const std::string& log, int window) {
+        const std::string me = "w" + std::to_string(window);
+        const int good = count_of(log, me + " after the maker ended: texture 8x8, mesh of 4 vertices");
+        EXPECT_EQ(count_of(log, me + " after the maker ended:"), good) << log;
+        EXPECT_GE(good, 1) << log;
+        int frames = 0;
+        const size_t at = log.find(me + " ends, ");
+        ASSERT_NE(std::string::npos, at) << log;
+        EXPECT_EQ(1, sscanf(log.c_str() + at, (me + " ends, %d frames after").c_str(), &frames));
+        EXPECT_EQ(good, frames < 20 ? frames : 20) << log;
+    }
+
+    // Plays the three windows until the maker ends as `end` says, and then the others.
+    void play_sharing_demo(End end) {
+        unlink(dir.file("_kestrun_log.txt").c_str());
+        // A closed window other than the first ends alone; the first window's end ends the run.
+        const bool closed = end == End::CloseRequest || end == End::Destroyed;
+        const int maker = closed ? 1 : 0;
+        const std::string demo = pack("sharing" + std::to_string(maker), sharing_scene(maker));
+        ProgramRun r;
+        if (end == End::BenchmarkTime || end == End::FirstFrame) {
+            // The windows start one after another, so each one's benchmark time ends after the one
+            // before; with one frame the first window ends before the others are even made.
+            r = player.run(
+                {demo, end == End::FirstFrame ? "/benchmark_max_frames=1" : "/benchmark_duration_ms=1000"});
+        } else {
+            ASSERT_TRUE(player.start({demo}));
+            ASSERT_TRUE(wait_until(
+                [&] {
+                    return log_has("w" + std::to_string(maker == 0 ? 1 : 0) +
+                                   " draws with the shared nodes") &&
+                           log_has("w2 draws with the shared nodes");
+                },
+                20000))
+                << log_text();
+            if (closed) {
+                const Window window = find_window(TITLES[maker]);
+                ASSERT_NE(0ul, window);
+                if (end == End::CloseRequest)
+                    kstest::send_close_request(display, window);
+                else
+                    XDestroyWindow(display, window);
+                XFlush(display);
+                ASSERT_TRUE(wait_until(
+                    [&] {
+                        const std::string log = log_text();
+                        return count_of(log, "w0 after the maker ended") >= 5 &&
+                               count_of(log, "w2 after the maker ended") >= 5;
+                    },
+                    20000))
+                    << log_text() << player.finish(1000).err;
+                // Both still draw: the drawer the maker's mesh, the reader its clear colour.
+                EXPECT_EQ(DRAWN, centre_pixel(find_window(TITLES[0]), DRAWN));
+                EXPECT_EQ(READ, centre_pixel(find_window(TITLES[2]), READ));
+                kstest::send_close_request(display, find_window(TITLES[0]));
+            } else {
+                ASSERT_TRUE(player.send_signal(end == End::Terminate ? SIGTERM : SIGHUP));
+            }
+            r = player.finish(30000);
+        }
+        kstest::expect_clean(r);
+        EXPECT_EQ(0, r.signal);
+        const std::string log = log_text();
+        expect_every_window_ended(log);
+        if (end != End::BenchmarkTime && !closed) return;
+        // The maker ended first; the others drew with its nodes after that.
+        const size_t maker_end = log.find("w" + std::to_string(maker) + " ends");
+        for (int other : {0, 1, 2}) {
+            if (other == maker) continue;
+            SCOPED_TRACE(other);
+            EXPECT_LT(maker_end, log.find("w" + std::to_string(other) + " ends")) << log;
+            expect_drawn_after_the_maker(log, other);
+        }
+    }
+
+    // Every window ran its TERMINATE script and the player closed its log.
+    void expect_every_window_ended(const std::string& log) {
+        for (const char* me : {"w0 ends", "w1 ends", "w2 ends"})
+            EXPECT_EQ(1, count_of(log, me)) << me << "\n" << log;
+        EXPECT_NE(std::string::npos, log.find("Exit from Kestrun Player.")) << log;
+    }
+};
+
+TEST_F(SharedWindows, TheOthersDrawOnWithTheNodesOfAWindowThatEnds) {
+    const struct {
+        const char* name;
+        End end;
+    } cases[] = {
+        {"benchmark time", End::BenchmarkTime},
+        {"benchmark of one frame", End::FirstFrame},
+        {"close request", End::CloseRequest},
+        {"window destroyed", End::Destroyed},
+        {"SIGTERM", End::Terminate},
+        {"SIGHUP", End::Hangup},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        play_sharing_demo(c.end);
+    }
+}
+
+// One window starts a loading thread and an endless thread, each with a worker window: the loader's
+// texture stays with the window after the loader ended, and a stop signal stops and joins the
+// endless one before the window ends. A thread asked for by the window's TERMINATE script is refused.
+TEST_F(SharedWindows, ScriptThreadsWithWorkerWindowsEndWithTheirWindow) {
+    const std::string scene =
+        "<norrand><window name=\"w0\" title=\"threads\" width=\"96\" height=\"64\" layer=\"1\"/>" +
+        script("init", "INIT", 1,
+               "kz_utils.shared_variable_create('loaded')\nafter = 0\n"
+               "kz_utils.exe_script_v2('loader', 1, 1)\nkz_utils.exe_script_v2('spinner', 1, 1)") +
+        script("loader", "ZOMBIE", 1,
+               "local tex = kz_texture.create_2d(8, 8, 3)\n"
+               "kz_utils.shared_variable_set_value_4i('loaded', tex, 0, 0, 0)\n"
+               "print('the loader made texture ' .. tex)") +
+        script("spinner", "ZOMBIE", 1,
+               "print('the spinner runs')\nwhile true do kz_utils.thread_sleep(10) end") +
+        script("frame", "FRAME", 1,
+               "local tex = kz_utils.shared_variable_get_value_4i('loaded')\n"
+               "if tex == 0 then return end\n"
+               "local w, h = kz_texture.get_size(tex)\n"
+               "-- A node made on another thread is in the window's view from the window's next frame.\n"
+               "if w == 0 then return end\n"
+               "kz_texture.bind(tex, 0)\n"
+               "after = after + 1\n"
+               "if after <= 5 then print(string.format('frame with the loaded texture: %dx%d', w, h)) end") +
+        script("end", "TERMINATE", 1, "kz_utils.exe_script_v2('spinner', 1, 1)\nprint('w0 ends')") +
+        "</norrand>";
+    const std::string demo = pack("threads", scene);
+    for (int stop : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(stop);
+        unlink(dir.file("_kestrun_log.txt").c_str());
+        ASSERT_TRUE(player.start({demo}));
+        ASSERT_TRUE(wait_until(
+            [&] {
+                return log_has("the spinner runs") &&
+                       count_of(log_text(), "frame with the loaded texture") >= 5;
+            },
+            20000))
+            << log_text() << player.finish(1000).err;
+        // The loader's worker window has long ended: the window keeps binding its texture meanwhile.
+        kstest::let_time_pass(300);
+        ASSERT_TRUE(player.send_signal(stop));
+        const ProgramRun r = player.finish(30000);
+        kstest::expect_clean(r);
+        EXPECT_EQ(0, r.signal);
+        const std::string log = log_text();
+        EXPECT_EQ(5, count_of(log, "frame with the loaded texture: 8x8")) << log;
+        EXPECT_EQ(1, count_of(log, "Script thread (spinner) stopped: its window w0 ends.")) << log;
+        EXPECT_EQ(1, count_of(log, "Script spinner is not started in a thread: its window w0 ends.")) << log;
+        // The spinner was stopped before the window's TERMINATE script ran.
+        EXPECT_LT(log.find("Script thread (spinner) stopped"), log.find("w0 ends")) << log;
+        EXPECT_EQ(1, count_of(log, "the spinner runs")) << log;
+        EXPECT_NE(std::string::npos, log.find("Exit from Kestrun Player.")) << log;
+    }
+}
+
+// The second window cannot be set up (its renderer is not built here): the player shows why, and once
+// the message is closed it ends with the demo not loaded instead of waiting for the window for ever.
+TEST_F(SharedWindows, AWindowWhoseSetUpFailsEndsTheLoad) {
+    const std::string scene =
+        "<norrand><window name=\"w0\" title=\"fine\" width=\"96\" height=\"64\" layer=\"1\"/>"
+        "<window name=\"w1\" title=\"broken\" width=\"96\" height=\"64\" layer=\"2\" "
+        "renderer_type=\"Vulkan\"/>" +
+        script("frame", "FRAME", 1, "x = 1") + "</norrand>";
+    ASSERT_TRUE(player.start({pack("broken", scene)}));
+    // Exactly the box's title: the demo's window carries the player's name in its own.
+    Window box = 0;
+    ASSERT_TRUE(wait_until(
+        [&] { return (box = kstest::find_top_level_window(display, "Kestrun Player", true)) != 0; }, 20000))
+        << log_text();
+    kstest::send_key_press(display, box, XK_space);
+    const ProgramRun r = player.finish(30000);
+    EXPECT_NE(0, r.status) << r.err;
+    EXPECT_EQ(0, r.signal);
+    EXPECT_EQ(std::string::npos, r.err.find("Sanitizer")) << r.err;
+    const std::string log = log_text();
+    EXPECT_NE(std::string::npos, log.find("Unable to initialize the 3d window w1 (renderer type: Vulkan)"))
+        << log;
+    EXPECT_NE(std::string::npos, log.find("*** Cannot load the demo file")) << log;
+}
+
+} // namespace
