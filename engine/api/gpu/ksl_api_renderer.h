@@ -20,7 +20,7 @@
 
 // ---- Frame and presentation ----
 // Turns waiting for the vertical blank before each present on or off; answers the renderer's answer
-// (0 without an entry point).
+// (0 without an entry point). The OpenGL renderer cannot read it back: get_vsync answers -1.
 KSL_API_C int KSL_C_Renderer_SetVsync(int window_id, bool on);
 // Would answer the window's swap interval (1: presenting waits for the vertical blank); the OpenGL
 // renderer cannot read it back, so the answer is -1.
@@ -66,7 +66,8 @@ KSL_API_C int ksl_renderer_get_current_renderer_gpu(int window_id, unsigned int*
 KSL_API_C int ksl_renderer_get_virtual_screen(int window_id, int* screen);
 // Would answer how many virtual screens there are; 0 here.
 KSL_API_C int ksl_renderer_get_num_virtual_screens(int window_id, int* count);
-// Would choose the virtual screen drawing goes to; answers 0 here.
+// Would choose the virtual screen drawing goes to; there are no virtual screens here, so it changes
+// nothing and answers 0.
 KSL_API_C int ksl_renderer_set_virtual_screen(int window_id, int screen);
 // Would update the context after a change of virtual screen; answers 0 here.
 KSL_API_C int ksl_renderer_update_virtual_screen_ctx(int window_id);
