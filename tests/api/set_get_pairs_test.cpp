@@ -133,7 +133,7 @@ const PairSubject kSubjects[] = {
 #define PAIRS_UI_WINDOW PAIRS_UI_FRAME "kz_imgui.window_begin('w', 300, 200, 10, 10, 0, 0, 0) "
 #define PAIRS_UI_SCROLLED                                                                                    \
     PAIRS_UI_WINDOW                                                                                          \
-        "for i = 1, 60 do kz_imgui.text('line ' .. i) end kz_imgui.window_end() kz_imgui.frame_end() "
+    "for i = 1, 60 do kz_imgui.text('line ' .. i) end kz_imgui.window_end() kz_imgui.frame_end() "
 #define PAIRS_INSTANCED                                                                                      \
     "kz_mesh.set_vertex_alloc_params_separate_vertex_arrays(1) "                                             \
     "local M = kz_mesh.create_box(1, 1, 1, 1, 1, 1) "                                                        \

@@ -105,8 +105,9 @@ KSL_API_C int ksl_texture_upload_to_gpu_memory(int window_id, int texture_id, un
                                                bool d3d12, bool free_cpu_memory);
 // Frees the texture's GPU copy and keeps its CPU image, so a later upload can bring it back.
 KSL_API_C int ksl_texture_unload_from_gpu_memory(int window_id, int texture_id);
-// Chooses the image codec (by name) that decodes and saves images, for every later decode and save
-// of every window; nil changes nothing.
+// Chooses the image codec (by name) tried first to decode and save images, for every later decode and
+// save of every window; nil changes nothing. When that codec does not do it (or no codec bears the
+// name) the built-in "stb" codec does.
 KSL_API_C int ksl_texture_set_current_image_codec_name(int window_id, const char* codec_name);
 // Takes effect at the next upload; a non-empty name turns GPU compression on.
 KSL_API_C int ksl_texture_set_compression_format(int window_id, int texture_id,
