@@ -48,8 +48,9 @@ bool with_target(bool found, int rt_id, Target* out) {
 // every plane (colour target, face or layer) and sample counted.
 bool size_allowed(int width, int height, uint64_t planes, int samples = 0) {
     if (width <= 0 || height <= 0) {
-        ksl::Utils::tracef_error("render target: a size of %d x %d pixels is refused: each side must be at least 1.",
-                                 width, height);
+        ksl::Utils::tracef_error(
+            "render target: a size of %d x %d pixels is refused: each side must be at least 1.", width,
+            height);
         return false;
     }
     const uint64_t area = uint64_t(width) * uint64_t(height);

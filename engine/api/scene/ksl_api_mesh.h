@@ -81,11 +81,14 @@ KSL_API_C int ksl_mesh_create_gear(int window, int* id, float inner_radius, floa
                                    float tooth_depth, int teeth, float width);
 // A solid by name: "tetrahedron", "cube", "octohedron", "dodecahedron" or "icosahedron": its id.
 KSL_API_C int ksl_mesh_create_platonic_solid(int window, int* id, const char* shape);
-// A trefoil knot with that many slices and stacks: its id.
+// A trefoil knot with that many slices and stacks (at least 3 of each, refused with a line below): its
+// id.
 KSL_API_C int ksl_mesh_create_trefoil_knot(int window, int* id, int slices, int stacks);
-// A Klein bottle with that many slices and stacks: its id.
+// A Klein bottle with that many slices and stacks (at least 3 of each, refused with a line below): its
+// id.
 KSL_API_C int ksl_mesh_create_klein_bottle(int window, int* id, int slices, int stacks);
-// A parametric sphere with that many slices and stacks: its id.
+// A parametric sphere with that many slices and stacks (at least 3 of each, refused with a line below):
+// its id.
 KSL_API_C int ksl_mesh_create_parametric_sphere(int window, int* id, int slices, int stacks);
 // A sphere subdivided `level` times: its id.
 KSL_API_C int ksl_mesh_create_subdivided_sphere(int window, int* id, int level);
