@@ -134,6 +134,9 @@ const PairSubject kSubjects[] = {
 #define PAIRS_UI_SCROLLED                                                                                    \
     PAIRS_UI_WINDOW                                                                                          \
     "for i = 1, 60 do kz_imgui.text('line ' .. i) end kz_imgui.window_end() kz_imgui.frame_end() "
+// Ends the scrolled window's frame and begins the next one.
+#define PAIRS_UI_NEXT_SCROLLED                                                                               \
+    "for i = 1, 60 do kz_imgui.text('line ' .. i) end kz_imgui.window_end() kz_imgui.frame_end() "
 #define PAIRS_INSTANCED                                                                                      \
     "kz_mesh.set_vertex_alloc_params_separate_vertex_arrays(1) "                                             \
     "local M = kz_mesh.create_box(1, 1, 1, 1, 1, 1) "                                                        \
@@ -177,9 +180,12 @@ const PairRow kRows[] = {
      "Does nothing", "Answers 0, 0"},
     // The scroll is applied when the window next begins; a negative value leaves its axis.
     {"imgui", "set_scroll", "get_scroll", PAIRS_UI_SCROLLED PAIRS_UI_WINDOW,
-     "for i = 1, 60 do kz_imgui.text('line ' .. i) end kz_imgui.window_end() "
-     "kz_imgui.frame_end() " PAIRS_UI_WINDOW,
-     "-1, 30", "", "0, 30", "when the window next begins", "as the last frame left it"},
+     PAIRS_UI_NEXT_SCROLLED PAIRS_UI_WINDOW, "-1, 30", "", "0, 30", "when the window next begins",
+     "as the last frame left it"},
+    {"imgui", "set_scroll", "get_scroll",
+     PAIRS_UI_SCROLLED PAIRS_UI_WINDOW "kz_imgui.set_scroll(0, 50) " PAIRS_UI_NEXT_SCROLLED PAIRS_UI_WINDOW,
+     PAIRS_UI_NEXT_SCROLLED PAIRS_UI_WINDOW, "0, -1", "", "0, 50",
+     "a negative value leaves that axis as it is", "as the last frame left it"},
     {"imgui", "column_set_width", "column_get_width", PAIRS_UI_WINDOW "kz_imgui.columns(3, 0)", "", "0, 80",
      "0", "80"},
     {"imgui", "column_set_offset", "column_get_offset", PAIRS_UI_WINDOW "kz_imgui.columns(3, 0)", "",
@@ -547,7 +553,8 @@ TEST_F(SetGetPairsTest, EveryPairReadsBackWhatItsSetterTookInThePagesUnits) {
                 ++pairs;
                 const std::string pair = module + "." + setter + "/" + getter;
                 SCOPED_TRACE(pair);
-                if (find_skip(module, setter, getter)) {
+                if (const PairSkip* skip = find_skip(module, setter, getter)) {
+                    EXPECT_STRNE("", skip->reason) << pair << " is skipped without a reason";
                     called.insert(pair);
                     continue;
                 }
