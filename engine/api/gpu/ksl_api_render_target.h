@@ -15,11 +15,10 @@ KSL_API_C int ksl_gpu_render_target_create(int window_id, int* rt_id, int width,
                                            unsigned int num_color_targets, bool linear_filtering,
                                            bool clamp_addressing, int samples, bool create_depth_texture,
                                            bool gen_mipmaps);
-// Makes a render target whose colour and depth are renderbuffers (not textures; resolve it into a
-// texture target to read it), with `samples` samples and `num_color_targets` colour buffers: its id, 0
-// on failure. The integer formats (codes 13 and above) cannot be had this way: they make 8-bit RGBA;
-// more colour buffers than 8 (or than the driver has) are cut to that many, and samples above the
-// driver's maximum to its maximum.
+// Makes a target of colour and depth renderbuffers (resolve it into a texture target to read them)
+// with `samples` samples and `num_color_targets` colour buffers: its id, 0 on failure. Integer formats
+// (13 and above) make 8-bit RGBA; more than 8 colour buffers (or than the driver has) are cut to that
+// many, and samples above the driver's maximum to its maximum.
 KSL_API_C int ksl_gpu_render_target_create_rb_depth_color(int window_id, int* rt_id, int width, int height,
                                                           int pixel_format, int samples,
                                                           unsigned int num_color_targets);
