@@ -21,6 +21,15 @@ bool count_allowed(const char* who, const char* what, uint64_t count, uint64_t l
     return false;
 }
 
+bool count_at_least(const char* who, const char* what, int64_t count, int64_t least) {
+    if (count >= least) return true;
+    ++refusals;
+    LogMgr::get()->tracef_error("%s: %lld %s asked, below the least of %lld - nothing made", who ? who : "?",
+                                static_cast<long long>(count), what ? what : "items",
+                                static_cast<long long>(least));
+    return false;
+}
+
 bool mesh_counts_allowed(const char* who, uint64_t num_vertices, uint64_t num_faces) {
     return count_allowed(who, "vertices", num_vertices, MESH_MAX_VERTICES) &&
            count_allowed(who, "faces", num_faces, MESH_MAX_FACES);

@@ -46,8 +46,11 @@ const uint64_t SCRIPT_BUFFER_MAX_BYTES = uint64_t(1) << 30;
 // True when `count` is at most `limit`; else one error line "<who>: <count> <what> asked, above the
 // limit of <limit>" and false. Counts are taken in 64 bits so that nothing has wrapped before the check.
 bool count_allowed(const char* who, const char* what, uint64_t count, uint64_t limit);
-// How many counts count_allowed has refused on the calling thread: a caller that sees it grow across
-// a step knows the step already said why it failed.
+// True when `count` is at least `least`; else one error line "<who>: <count> <what> asked, below the
+// least of <least>" and false, counted with count_allowed's refusals.
+bool count_at_least(const char* who, const char* what, int64_t count, int64_t least);
+// How many counts count_allowed and count_at_least have refused on the calling thread: a caller that sees it
+// grow across a step knows the step already said why it failed.
 uint64_t count_refusals_on_this_thread();
 
 // Both counts of a mesh within MESH_MAX_VERTICES and MESH_MAX_FACES, through count_allowed.

@@ -125,13 +125,15 @@ namespace {
 
 enum class Finish { Nothing, UnweldAndNormals, CubeThenUnweld };
 
-// The library's own limits, checked here so that a refusal says why: points of a parametric grid,
-// subdivision steps, and the L-system's nesting and tube sides.
+// The library's own limits, checked here so that a refusal says why: slices, stacks and points of a
+// parametric grid, subdivision steps, and the L-system's nesting and tube sides.
 bool shape_params_allowed(const char* name, const MeshParShape::MeshParShapeData& d, int id) {
     char who[96];
     snprintf(who, sizeof(who), "%s generator (mesh %d)", name, id);
     const std::string shape = name;
     if (shape == "trefoil_knot" || shape == "klein_bottle" || shape == "sphere") {
+        if (!count_at_least(who, "slices", d.slices, 3) || !count_at_least(who, "stacks", d.stacks, 3))
+            return false;
         const uint64_t points =
             uint64_t(std::max(d.slices, 0) + int64_t(1)) * uint64_t(std::max(d.stacks, 0) + int64_t(1));
         return count_allowed(who, "vertices", points, KS_SHAPES_MAX_POINTS);

@@ -102,6 +102,21 @@ TEST_F(LimitsApiTest, EveryGeneratorRefusesCountsPastTheMeshLimitsAndBuildsNothi
     EXPECT_EQ(0, vertices_in_window());
 }
 
+// The parametric shapes need 3 slices and 3 stacks: fewer is refused with a line that names them,
+// not taken for memory running out.
+TEST_F(LimitsApiTest, ParametricShapesRefuseFewerThanThreeSlicesOrStacksWithALine) {
+    const Refusal rows[] = {
+        {"return kz_mesh.create_trefoil_knot(2, 2)", "slices asked, below the least of 3"},
+        {"return kz_mesh.create_trefoil_knot(0, 0)", "trefoil_knot generator (mesh"},
+        {"return kz_mesh.create_trefoil_knot(3, -5)", "-5 stacks asked, below the least of 3"},
+        {"return kz_mesh.create_klein_bottle(1, 8)", "1 slices asked, below the least of 3"},
+        {"return kz_mesh.create_parametric_sphere(8, 2)", "2 stacks asked, below the least of 3"},
+        {"return kz_mesh.create_parametric_sphere(2^31, 8)", "-2147483648 slices asked"},
+    };
+    expect_refused(rows, std::size(rows));
+    EXPECT_NE(0, integer_of("return kz_mesh.create_trefoil_knot(3, 3)"));
+}
+
 TEST_F(LimitsApiTest, NegativeCountsBuildTheSmallestShapes) {
     struct Case {
         const char* snippet;

@@ -210,6 +210,44 @@ TEST_F(RenderTargetApiTest, SizesAboveThePixelLimitAreRefusedWithALine) {
     EXPECT_EQ(16, target(id)->width);
 }
 
+// A side below 1 pixel is the script's mistake: the creators and resize name the size instead of
+// leaving the driver's framebuffer status to explain it.
+TEST_F(RenderTargetApiTest, ASideBelowOnePixelIsRefusedWithALineNamingTheSize) {
+    const struct {
+        const char* call;
+        const char* size;
+    } cases[] = {
+        {"kz_render_target.create_depth(0, 0)", "0 x 0"},
+        {"kz_render_target.create_depth_rect(16, 0)", "16 x 0"},
+        {"kz_render_target.create(-4, 8)", "-4 x 8"},
+        {"kz_render_target.create_rb_v2(0, 8, 3, 0, 1)", "0 x 8"},
+        {"kz_render_target.create_rect(8, -1)", "8 x -1"},
+        {"kz_render_target.create_cubemap(0, 3, 1, 0, 0, 1)", "0 x 0"},
+        {"kz_render_target.create_array2d(2, 0, 0, 64, 3)", "0 x 64"},
+    };
+    auto logged = [&] {
+        std::string text;
+        for (const std::string& line : log.lines())
+            text += line;
+        return text;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.call);
+        log.clear();
+        EXPECT_EQ(0, integer_of(std::string("return ") + c.call));
+        EXPECT_TRUE(log.contains(std::string("render target: a size of ") + c.size +
+                                 " pixels is refused: each side must be at least 1"))
+            << logged();
+        EXPECT_FALSE(log.contains("FBO creation error")) << logged();
+    }
+    int id = 0;
+    ASSERT_EQ(1, ksl_gpu_render_target_create(0, &id, 8, 8, 3, 1, false, true, 0, false, false));
+    log.clear();
+    EXPECT_EQ(0, ksl_gpu_render_target_resize(0, id, 0, 4));
+    EXPECT_TRUE(log.contains("render target: a size of 0 x 4 pixels is refused")) << logged();
+    EXPECT_EQ(8, target(id)->width);
+}
+
 TEST_F(RenderTargetApiTest, PerTargetSettingsNeedATarget) {
     int id = 0;
     ASSERT_EQ(1, ksl_gpu_render_target_create(0, &id, 8, 8, 3, 1, false, true, 0, false, false));

@@ -429,6 +429,10 @@ TEST_F(UtilsWindow, ProgressBarStaysWithinItsRangeAndKeepsItsCaption) {
         {"kz_utils.progress_bar_set_caption(nil)", 33.5f, "Shaders"},
         {"kz_utils.progress_bar_set(0/0)", 0.0f, "Shaders"},
         {"kz_utils.progress_bar_set(1, string.rep('c', 300))", 1.0f, nullptr},
+        // A delta that is no number adds nothing.
+        {"kz_utils.progress_bar_inc(0/0)", 1.0f, nullptr},
+        {"kz_utils.progress_bar_inc('x')", 1.0f, nullptr},
+        {"kz_utils.progress_bar_inc(-math.huge)", 0.0f, nullptr},
     };
     for (const Step& s : steps) {
         ASSERT_TRUE(run(s.snippet)) << error;

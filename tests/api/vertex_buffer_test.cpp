@@ -8,6 +8,10 @@
 
 #include "api/scene/ksl_api_vertex_buffer.h"
 
+#include "ksl_engine_services.h"
+
+#include "objects/ksc_vertex_buffer.h"
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -73,6 +77,34 @@ TEST_F(VertexBufferApiTest, TypedWritesBindAndDraw) {
             "kz_gpu_program.bind(G)\nkz_vb.bind(B)\nkz_vb.draw_triangles(B, 3, 0, 2)\nkz_vb.unbind(B)"))
         << error;
     EXPECT_EQ((Rgba{0, 0, 0, 255}), center_pixel());
+}
+
+// An attribute is read as 32-bit floats (type 1) or 32-bit unsigned integers (type 2); a slot of any
+// other type would be enabled with nothing behind it, so it is refused with a line and kept.
+TEST_F(VertexBufferApiTest, AnAttributeTypeOtherThanOneOrTwoIsRefusedWithALine) {
+    int id = 0;
+    ASSERT_EQ(1, ksl_vertex_buffer_create(0, &id, 64, 1));
+    ksc::VertexBuffer* vb = ksl::api::core()->vertex_buffer_get(id);
+    ASSERT_NE(nullptr, vb);
+    ASSERT_EQ(1, ksl_vertex_buffer_set_vertex_attrib_data(0, id, 0, 0, 2, 4, 16, 0));
+    EXPECT_EQ(2, vb->get_attrib(0)->value_type);
+    ASSERT_EQ(1, ksl_vertex_buffer_set_vertex_attrib_data(0, id, 0, 0, 1, 2, 8, 0));
+    for (const int type : {0, 3, -1, 0x1406 /* GL_FLOAT */}) {
+        SCOPED_TRACE(type);
+        log.clear();
+        EXPECT_EQ(0, ksl_vertex_buffer_set_vertex_attrib_data(0, id, 0, 3, type, 4, 16, 4));
+        EXPECT_TRUE(log.contains("vb set_vertex_attrib_data: type " + std::to_string(type) +
+                                 " is neither 1 (32-bit floats) nor 2 (32-bit unsigned integers)"));
+        const ksc::VertexAttrib* a = vb->get_attrib(0);
+        EXPECT_EQ(1, a->value_type);
+        EXPECT_EQ(0, a->location);
+        EXPECT_EQ(2, a->num_components);
+    }
+    // Through the module the same call answers nothing and leaves the slot as it was.
+    ASSERT_TRUE(run("kz_vb.set_vertex_attrib_data(" + std::to_string(id) + ", 0, 5, 5126, 4, 0, 0)"))
+        << error;
+    EXPECT_EQ(1, vb->get_attrib(0)->value_type);
+    EXPECT_EQ(0, vb->get_attrib(0)->location);
 }
 
 TEST_F(VertexBufferApiTest, WritesPastTheBufferAreRefusedWithALine) {

@@ -201,6 +201,12 @@ function GOOD_CALLS(record)
   record('kz_texture.create_2d', 'good', kz_texture.create_2d, 4, 4, 1)
   record('kz_camera.create_persp', 'good', kz_camera.create_persp, 60, 1, 1, 100)
   record('kz_font.create_from_zip', 'refused', kz_font.create_from_zip, 'none.zip', 'none.ttf', 20, 256, 256, 32, 256)
+  -- An id that names no database: SQLite's error code, as the pages' failure lines give it.
+  record('kz_sqlite3.db_close', 'refused', kz_sqlite3.db_close, 987654)
+  record('kz_sqlite3.db_exec', 'refused', kz_sqlite3.db_exec, 987654, 'SELECT 1')
+  record('kz_sqlite3.db_prepare', 'refused', kz_sqlite3.db_prepare, 987654, 'SELECT 1')
+  record('kz_sqlite3.db_finalize', 'refused', kz_sqlite3.db_finalize, 987654)
+  record('kz_sqlite3.db_step', 'refused', kz_sqlite3.db_step, 987654)
 end
 )lua";
 

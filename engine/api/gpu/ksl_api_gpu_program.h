@@ -223,31 +223,31 @@ KSL_API_C int ksl_gpu_program_bind_uniforms(int win, int prog);
 // the program lacks is not an error.
 
 // Sets the int uniform `name` of the program to x: on the program in use at once when gpu is
-// set, else recorded for the next upload.
+// set, else recorded for upload_uniforms (or bind_uniforms) to send.
 KSL_API_C int KSL_C_GpuProgram_Set_Uniform_1i(int win, int prog, const char* name, int x, bool gpu);
 // Sets the ivec2 uniform `name` of the program to x, y: on the program in use at once when gpu is
-// set, else recorded for the next upload.
+// set, else recorded for upload_uniforms (or bind_uniforms) to send.
 KSL_API_C int KSL_C_GpuProgram_Set_Uniform_2i(int win, int prog, const char* name, int x, int y, bool gpu);
 // Sets the ivec3 uniform `name` of the program to x, y, z: on the program in use at once when gpu is
-// set, else recorded for the next upload.
+// set, else recorded for upload_uniforms (or bind_uniforms) to send.
 KSL_API_C int KSL_C_GpuProgram_Set_Uniform_3i(int win, int prog, const char* name, int x, int y, int z,
                                               bool gpu);
 // Sets the ivec4 uniform `name` of the program to x, y, z, w: on the program in use at once when gpu is
-// set, else recorded for the next upload.
+// set, else recorded for upload_uniforms (or bind_uniforms) to send.
 KSL_API_C int KSL_C_GpuProgram_Set_Uniform_4i(int win, int prog, const char* name, int x, int y, int z, int w,
                                               bool gpu);
 // Sets the float uniform `name` of the program to x: on the program in use at once when gpu is
-// set, else recorded for the next upload.
+// set, else recorded for upload_uniforms (or bind_uniforms) to send.
 KSL_API_C int KSL_C_GpuProgram_Set_Uniform_1f(int win, int prog, const char* name, float x, bool gpu);
 // Sets the vec2 uniform `name` of the program to x, y: on the program in use at once when gpu is
-// set, else recorded for the next upload.
+// set, else recorded for upload_uniforms (or bind_uniforms) to send.
 KSL_API_C int ksl_gpu_program_set_uniform2f(int win, int prog, const char* name, float x, float y, bool gpu);
 // Sets the vec3 uniform `name` of the program to x, y, z: on the program in use at once when gpu is
-// set, else recorded for the next upload.
+// set, else recorded for upload_uniforms (or bind_uniforms) to send.
 KSL_API_C int ksl_gpu_program_set_uniform3f(int win, int prog, const char* name, float x, float y, float z,
                                             bool gpu);
 // Sets the vec4 uniform `name` of the program to x, y, z, w: on the program in use at once when gpu is
-// set, else recorded for the next upload.
+// set, else recorded for upload_uniforms (or bind_uniforms) to send.
 KSL_API_C int KSL_C_GpuProgram_Set_Uniform_4f(int win, int prog, const char* name, float x, float y, float z,
                                               float w, bool gpu);
 // Arrays are always recorded: count elements of 1 to 4 components.

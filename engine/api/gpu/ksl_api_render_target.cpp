@@ -3,6 +3,7 @@
 #include "api/gpu/ksl_api_render_target.h"
 
 #include "ksl_engine_services.h"
+#include "ksl_utils.h"
 #include "ksl_window3d.h"
 
 #include "base/ksc_limits.h"
@@ -43,10 +44,15 @@ bool with_target(bool found, int rt_id, Target* out) {
     return true;
 }
 
-// Within the render-target pixel limit (a line when above): every plane (colour target, face or
-// layer) and sample counted. Sides of 0 or less are the renderer's to refuse.
+// Sides of at least 1 pixel within the render-target pixel limit (a line naming the size otherwise):
+// every plane (colour target, face or layer) and sample counted.
 bool size_allowed(int width, int height, uint64_t planes, int samples = 0) {
-    if (width <= 0 || height <= 0) return true;
+    if (width <= 0 || height <= 0) {
+        ksl::Utils::tracef_error(
+            "render target: a size of %d x %d pixels is refused: each side must be at least 1.", width,
+            height);
+        return false;
+    }
     const uint64_t area = uint64_t(width) * uint64_t(height);
     const uint64_t per_pixel = std::max<uint64_t>(planes, 1) * (samples > 1 ? uint64_t(samples) : 1);
     // The refusal names the real count; only a product that wraps is held at the largest value.

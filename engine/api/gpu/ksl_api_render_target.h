@@ -6,7 +6,8 @@
 
 #include "api/ksl_api_frame.h"
 
-// ---- Creation: the pixel format is an integer code; codes outside 1 to 12 and 100 make 8-bit RGBA ----
+// ---- Creation: the pixel format is an integer code; codes outside 1 to 12 and 100 make 8-bit RGBA.
+// A side below 1 pixel is refused with a line naming the size ----
 // Makes a 2D render target of width x height pixels (colour targets and a depth buffer) and answers
 // its id. `create_depth_texture` asks for a depth texture instead of a depth renderbuffer; samples
 // above 0 give multisampled colour textures.
@@ -14,6 +15,10 @@ KSL_API_C int ksl_gpu_render_target_create(int window_id, int* rt_id, int width,
                                            unsigned int num_color_targets, bool linear_filtering,
                                            bool clamp_addressing, int samples, bool create_depth_texture,
                                            bool gen_mipmaps);
+// Makes a target of colour and depth renderbuffers (resolve it into a texture target to read them)
+// with `samples` samples and `num_color_targets` colour buffers: its id, 0 on failure. Integer formats
+// (13 and above) make 8-bit RGBA; more than 8 colour buffers (or than the driver has) are cut to that
+// many, and samples above the driver's maximum to its maximum.
 KSL_API_C int ksl_gpu_render_target_create_rb_depth_color(int window_id, int* rt_id, int width, int height,
                                                           int pixel_format, int samples,
                                                           unsigned int num_color_targets);

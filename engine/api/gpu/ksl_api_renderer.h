@@ -20,7 +20,7 @@
 
 // ---- Frame and presentation ----
 // Turns waiting for the vertical blank before each present on or off; answers the renderer's answer
-// (0 without an entry point).
+// (0 without an entry point). The OpenGL renderer cannot read it back: get_vsync answers -1.
 KSL_API_C int KSL_C_Renderer_SetVsync(int window_id, bool on);
 // Would answer the window's swap interval (1: presenting waits for the vertical blank); the OpenGL
 // renderer cannot read it back, so the answer is -1.
@@ -66,7 +66,8 @@ KSL_API_C int ksl_renderer_get_current_renderer_gpu(int window_id, unsigned int*
 KSL_API_C int ksl_renderer_get_virtual_screen(int window_id, int* screen);
 // Would answer how many virtual screens there are; 0 here.
 KSL_API_C int ksl_renderer_get_num_virtual_screens(int window_id, int* count);
-// Would choose the virtual screen drawing goes to; answers 0 here.
+// Would choose the virtual screen drawing goes to; there are no virtual screens here, so it changes
+// nothing and answers 0.
 KSL_API_C int ksl_renderer_set_virtual_screen(int window_id, int screen);
 // Would update the context after a change of virtual screen; answers 0 here.
 KSL_API_C int ksl_renderer_update_virtual_screen_ctx(int window_id);
@@ -193,13 +194,17 @@ KSL_API_C int ksl_renderer_shadow_mapping_prepare_light_pass(int window_id, int 
 // Ends the shadow-map pass begun by shadow_mapping_prepare_light_pass; 1 also without a window.
 KSL_API_C int ksl_renderer_shadow_mapping_finish_light_pass(int window_id, int rt_id,
                                                             unsigned int texture_unit);
-// Sets the states for drawing depth only (the shadow pass).
+// Sets the states for drawing depth only (the shadow pass): no blending, no colour writes, the depth
+// test and depth writes on (less), the depth buffer cleared to 1 and back faces culled.
 KSL_API_C int ksl_renderer_shadow_mapping_enable_zpass_states(int window_id);
-// Brings back the states changed for the depth-only pass.
+// Brings back the states changed for the depth-only pass: colour writes on, the depth test less, no
+// culling.
 KSL_API_C int ksl_renderer_shadow_mapping_disable_zpass_states(int window_id);
-// Sets the states for drawing depth only, culling faces as `cull` says.
+// Sets the states for drawing depth only as shadow_mapping_enable_zpass_states does, culling as `cull`
+// says: 0 no culling, 1 back faces, 2 front faces, any other value leaves culling as it is.
 KSL_API_C int ksl_renderer_shadow_mapping_enable_zpass_states_v2(int window_id, int cull);
-// Brings back the states changed for the depth-only pass, culling as `cull` says.
+// Brings back the states changed for the depth-only pass, culling as `cull` says (0 none, 1 back faces,
+// 2 front faces, any other value as it is).
 KSL_API_C int ksl_renderer_shadow_mapping_disable_zpass_states_v2(int window_id, int cull);
 
 // Answers 1 when the GPU of that index supports the feature of that name, else 0.
@@ -296,8 +301,8 @@ KSL_API_C int ksl_renderer_descriptorset_update_resource_texture(int window_id, 
                                                                  unsigned int resource_index, int texture_id,
                                                                  int sampler_id, unsigned int binding,
                                                                  int flags);
-// Adds a colour texture of a render target at `binding` of the set and answers the resource's index; 0 with
-// the OpenGL renderer.
+// Adds a colour texture of a render target at `binding` of the set and answers the resource's index; the
+// OpenGL renderer makes nothing and answers 1.
 KSL_API_C int ksl_renderer_descriptorset_add_resource_rt_color(int window_id, int ds, int rt_id,
                                                                unsigned int color_index, int sampler_id,
                                                                unsigned int binding, int flags,

@@ -105,8 +105,9 @@ KSL_API_C int ksl_texture_upload_to_gpu_memory(int window_id, int texture_id, un
                                                bool d3d12, bool free_cpu_memory);
 // Frees the texture's GPU copy and keeps its CPU image, so a later upload can bring it back.
 KSL_API_C int ksl_texture_unload_from_gpu_memory(int window_id, int texture_id);
-// Chooses the image codec (by name) that decodes and saves images, for every later decode and save
-// of every window; nil changes nothing.
+// Chooses the image codec (by name) tried first to decode and save images, for every later decode and
+// save of every window; nil changes nothing. When that codec does not do it (or no codec bears the
+// name) the built-in "stb" codec does.
 KSL_API_C int ksl_texture_set_current_image_codec_name(int window_id, const char* codec_name);
 // Takes effect at the next upload; a non-empty name turns GPU compression on.
 KSL_API_C int ksl_texture_set_compression_format(int window_id, int texture_id,
@@ -116,30 +117,40 @@ KSL_API_C int ksl_texture_set_compression_format(int window_id, int texture_id,
 // Four floats; 8-bit formats store the values unscaled (0 to 255) and read them back divided by 255.
 // The getters give the read's result; a texel past the image reads and writes nothing.
 
-// Writes texel x of a 1D texture's CPU image.
+// Writes texel x of a 1D texture's CPU image; 8-bit formats take 0 to 255 (the getters answer 0 to 1), float
+// formats any number.
 KSL_API_C int ksl_texture_set_texel_1d(int window_id, int texture_id, unsigned int x, float* value);
-// Reads texel x of a 1D texture's CPU image as four numbers.
+// Reads texel x of a 1D texture's CPU image as four numbers; 8-bit formats answer 0 to 1 (the setters take 0
+// to 255), float formats what was written.
 KSL_API_C int ksl_texture_get_texel_1d(int window_id, int texture_id, unsigned int x, float* value);
-// Writes texel (x, y) of the CPU image; call renderer_update to send the change to the GPU.
+// Writes texel (x, y) of the CPU image; 8-bit formats take 0 to 255 (the getters answer 0 to 1), float
+// formats any number. Call renderer_update to send the change to the GPU.
 KSL_API_C int ksl_texture_set_texel_2d(int window_id, int texture_id, unsigned int x, unsigned int y,
                                        float* value);
-// Writes the texel at `index` (y x width + x) of the CPU image.
+// Writes the texel at `index` (y x width + x) of the CPU image; 8-bit formats take 0 to 255 (the getters
+// answer 0 to 1), float formats any number.
 KSL_API_C int ksl_texture_set_texel_2d_v2(int window_id, int texture_id, unsigned int index, float* value);
-// Reads texel (x, y) of the CPU image as four numbers.
+// Reads texel (x, y) of the CPU image as four numbers; 8-bit formats answer 0 to 1 (the setters take 0 to
+// 255), float formats what was written.
 KSL_API_C int ksl_texture_get_texel_2d(int window_id, int texture_id, unsigned int x, unsigned int y,
                                        float* value);
-// Reads the texel at `index` (y x width + x) of the CPU image as four numbers.
+// Reads the texel at `index` (y x width + x) of the CPU image as four numbers; 8-bit formats answer 0 to 1
+// (the setters take 0 to 255), float formats what was written.
 KSL_API_C int ksl_texture_get_texel_2d_v2(int window_id, int texture_id, unsigned int index, float* value);
-// Writes texel (x, y) of layer `layer` of a 2D-array texture's CPU image.
+// Writes texel (x, y) of layer `layer` of a 2D-array texture's CPU image; 8-bit formats take 0 to 255 (the
+// getters answer 0 to 1), float formats any number.
 KSL_API_C int ksl_texture_set_texel_2d_array_v1(int window_id, int texture_id, unsigned int x, unsigned int y,
                                                 unsigned int layer, float* value);
-// Writes the texel at `index` (y x width + x) of layer `layer` of a 2D-array texture's CPU image.
+// Writes the texel at `index` (y x width + x) of layer `layer` of a 2D-array texture's CPU image; 8-bit
+// formats take 0 to 255 (the getters answer 0 to 1), float formats any number.
 KSL_API_C int ksl_texture_set_texel_2d_array_v2(int window_id, int texture_id, unsigned int index,
                                                 unsigned int layer, float* value);
-// Reads texel (x, y) of layer `layer` of a 2D-array texture's CPU image as four numbers.
+// Reads texel (x, y) of layer `layer` of a 2D-array texture's CPU image as four numbers; 8-bit formats answer
+// 0 to 1 (the setters take 0 to 255), float formats what was written.
 KSL_API_C int ksl_texture_get_texel_2d_array_v1(int window_id, int texture_id, unsigned int x, unsigned int y,
                                                 unsigned int layer, float* value);
-// Reads the texel at `index` (y x width + x) of layer `layer` of a 2D-array texture's CPU image.
+// Reads the texel at `index` (y x width + x) of layer `layer` of a 2D-array texture's CPU image; 8-bit
+// formats answer 0 to 1 (the setters take 0 to 255), float formats what was written.
 KSL_API_C int ksl_texture_get_texel_2d_array_v2(int window_id, int texture_id, unsigned int index,
                                                 unsigned int layer, float* value);
 

@@ -49,7 +49,8 @@ KSL_API_C int KSL_C_Camera_Update_Ortho(int id, float left, float right, float b
 // Rebuilds the orthographic projection of a live camera handle.
 KSL_API_C int KSL_C_Camera_Update_Ortho_ptr(void* camera, float left, float right, float bottom, float top,
                                             float znear, float zfar);
-// Marks the camera perspective: the next read rebuilds a vertical-fov projection.
+// Sets the vertical field of view in degrees (get_fov reads it back) and makes the camera perspective;
+// the projection is rebuilt at its next read.
 KSL_API_C int KSL_C_Camera_Set_FOV(int id, float fov);
 // The camera's fov in degrees.
 KSL_API_C int KSL_C_Camera_Get_FOV(int id, float* fov);
@@ -115,18 +116,23 @@ KSL_API_C int ksl_camera_bind_v2(int window_id, int camera_id, bool viewport, bo
 // All four; fixed-function when the camera's fixed-function matrices flag is on.
 KSL_API_C int ksl_camera_bind_ptr(void* renderer, void* camera);
 
-// ---- Frustum: the planes of the last update ----
-// Takes the frustum planes from the camera's current projection and view.
+// ---- Frustum: the checks use the planes of the last frustum_update, not the camera as it is now ----
+// Takes the frustum planes from the camera's current projection and view; call it after moving or
+// turning the camera and before the checks.
 KSL_API_C int ksl_camera_frustum_update(int id);
-// Answers 1 when the point is inside the frustum, else 0.
+// Answers 1 when the point is inside the frustum of the last frustum_update, else 0; before any update
+// every point counts as outside.
 KSL_API_C int ksl_camera_frustum_check_point(int id, float x, float y, float z, int* inside);
-// Answers 1 when the sphere is at least partly inside the frustum, else 0.
+// Answers 1 when the sphere is at least partly inside the frustum of the last frustum_update, else 0;
+// before any update every sphere counts as inside.
 KSL_API_C int ksl_camera_frustum_check_sphere(int id, float radius, float x, float y, float z, int* inside);
 // Answers 1 when the object's bounding sphere (as of its last update) is at least partly inside the
-// frustum, else 0; 0 for a missing object.
+// frustum of the last frustum_update, else 0; 0 for a missing object. Before any frustum update every
+// object counts as inside.
 KSL_API_C int ksl_camera_frustum_check_object_sphere(int camera_id, int object_id, int* inside);
 // Answers 1 when the object's axis-aligned bounding box (as of its last update) is at least partly
-// inside the frustum, else 0; 0 for a missing object.
+// inside the frustum of the last frustum_update, else 0; 0 for a missing object. Before any frustum
+// update every object counts as inside.
 KSL_API_C int ksl_camera_frustum_check_object_aa_box(int camera_id, int object_id, int* inside);
 
 // ---- Reflection: the view is built as view x reflection ----

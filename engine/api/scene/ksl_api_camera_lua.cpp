@@ -11,7 +11,7 @@
 
 namespace ksl {
 
-// The fifth argument is w only when it is a number: anything else aims at the point.
+// The fifth argument is w only when it is a number: anything else aims at the point (w 1).
 int LuaLibKslCamera::set_lookat(lua_State* s) {
     ksl_camera_set_lookat(api::read_int(s, 1), api::read_float(s, 2), api::read_float(s, 3),
                           api::read_float(s, 4), api::opt_float(s, 5, 1.0f));

@@ -81,11 +81,14 @@ KSL_API_C int ksl_mesh_create_gear(int window, int* id, float inner_radius, floa
                                    float tooth_depth, int teeth, float width);
 // A solid by name: "tetrahedron", "cube", "octohedron", "dodecahedron" or "icosahedron": its id.
 KSL_API_C int ksl_mesh_create_platonic_solid(int window, int* id, const char* shape);
-// A trefoil knot with that many slices and stacks: its id.
+// A trefoil knot with that many slices and stacks (at least 3 of each, refused with a line below): its
+// id.
 KSL_API_C int ksl_mesh_create_trefoil_knot(int window, int* id, int slices, int stacks);
-// A Klein bottle with that many slices and stacks: its id.
+// A Klein bottle with that many slices and stacks (at least 3 of each, refused with a line below): its
+// id.
 KSL_API_C int ksl_mesh_create_klein_bottle(int window, int* id, int slices, int stacks);
-// A parametric sphere with that many slices and stacks: its id.
+// A parametric sphere with that many slices and stacks (at least 3 of each, refused with a line below):
+// its id.
 KSL_API_C int ksl_mesh_create_parametric_sphere(int window, int* id, int slices, int stacks);
 // A sphere subdivided `level` times: its id.
 KSL_API_C int ksl_mesh_create_subdivided_sphere(int window, int* id, int level);
@@ -168,12 +171,12 @@ KSL_API_C int ksl_mesh_build(int mesh);
 KSL_API_C int ksl_mesh_build_ptr(void* mesh);
 
 // ---- Vertex attributes ----
-// The position x, y, z, w of the vertex.
+// The position x, y, z of the vertex, and 1 for w: the stored w is not read back.
 KSL_API_C int ksl_mesh_get_vertex_position(int mesh, uint32_t vertex, float* x, float* y, float* z, float* w);
 // The position x, y, z, w of a vertex of a live mesh handle.
 KSL_API_C int ksl_mesh_get_vertex_position_ptr(void* mesh, uint32_t vertex, float* x, float* y, float* z,
                                                float* w);
-// Sets the position x, y, z, w of the vertex.
+// Sets the position x, y, z, w of the vertex (w goes to the GPU; get_vertex_position reads w back as 1).
 KSL_API_C int ksl_mesh_set_vertex_position(int mesh, uint32_t vertex, float x, float y, float z, float w);
 // Sets only the w of the vertex's position.
 KSL_API_C int ksl_mesh_set_vertex_position_w(int mesh, uint32_t vertex, float w);
@@ -196,13 +199,14 @@ KSL_API_C int ksl_mesh_set_vertex_normal(int mesh, uint32_t vertex, float x, flo
 KSL_API_C int ksl_mesh_get_vertex_normal(int mesh, uint32_t vertex, float* x, float* y, float* z);
 // The normal of the face; 0, 0, 0 past the faces or for a mesh without face normals.
 KSL_API_C int ksl_mesh_get_face_normal(int mesh, uint32_t face, float* x, float* y, float* z);
-// Sets the tangent x, y, z, w of the vertex.
+// Would set the tangent of the vertex: the mesh's geometry store stores no tangents, so it writes nothing.
 KSL_API_C int ksl_mesh_set_vertex_tangent(int mesh, uint32_t vertex, float x, float y, float z, float w);
-// The tangent x, y, z, w of the vertex.
+// The tangent of the vertex: the mesh's geometry store stores no tangents, so it reads 0, 0, 0, 1.
 KSL_API_C int ksl_mesh_get_vertex_tangent(int mesh, uint32_t vertex, float* x, float* y, float* z, float* w);
 KSL_API_C int ksl_mesh_set_vertex_uv(int mesh, uint32_t vertex, uint32_t channel, float u, float v, float s,
                                      float t);
-// The texture coordinates u, v, s, t of the vertex in channel 0 or 1 (any other channel reads 0).
+// The texture coordinates u, v, s, t of the vertex in channel 0; channel 1 is not stored: it reads 0, 0, 0,
+// 1, and any other channel reads channel 0.
 KSL_API_C int ksl_mesh_get_vertex_uv(int mesh, uint32_t vertex, uint32_t channel, float* u, float* v,
                                      float* s, float* t);
 // Sets the vertex's value x, y, z, w in the vertex attribute array of that index.

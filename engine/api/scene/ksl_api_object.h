@@ -10,7 +10,7 @@
 // ---- Creation, placement and orientation ----
 // An empty object of window 0 (a transform with no geometry, e.g. a parent for others): its id.
 KSL_API_C int ksl_object_create(int* id);
-// Gives the object the local transform of the source object.
+// Gives the object the local transform of the source object, as set_transform does (its parts stay).
 KSL_API_C int ksl_object_copy_transform(int destination_id, int source_id);
 // Moves the object to that position relative to its parent.
 KSL_API_C int KSL_C_Object_Set_Position(int id, float x, float y, float z);
@@ -27,7 +27,10 @@ KSL_API_C int ksl_object_get_absolute_position_ptr(void* object, float* x, float
 // How the parents' transforms enter the object's world transform: 0 parent x own (the usual), 1
 // own x parent, 2 the root's alone, 3 and 4 the parents baked into the own transform at each update.
 KSL_API_C int ksl_object_set_absolute_transform_update_mode(int id, int mode);
-// Replaces the object's local transform with the 16 numbers (column-major).
+// Replaces the object's local transform with the 16 numbers (column-major). Its parts are not taken
+// from them: get_position and get_orientation keep answering those from before the call, and a later
+// change of position, orientation, Euler angles, scale or transform order rebuilds the transform from
+// those parts (scale 1).
 KSL_API_C int ksl_object_set_transform(int id, const float* m);
 // The object's local transform, 16 numbers column-major.
 KSL_API_C int ksl_object_get_transform(int id, float* m);

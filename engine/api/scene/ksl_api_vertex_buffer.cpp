@@ -110,6 +110,13 @@ KSL_API_C int ksl_vertex_buffer_set_vertex_attrib_data(int, int id, unsigned ind
     ksl::CoreServices* core = ksl::api::core();
     ksc::VertexBuffer* vb = core ? core->vertex_buffer_get(id) : nullptr;
     if (!vb) return 0;
+    // A slot of another type would be enabled with no data behind it.
+    if (type != 1 && type != 2) {
+        ksl::Utils::tracef_error("vb set_vertex_attrib_data: type %d is neither 1 (32-bit floats) nor 2 "
+                                 "(32-bit unsigned integers); slot %u of vertex buffer %d is left as it was.",
+                                 type, index, id);
+        return 0;
+    }
     vb->set_vertex_attrib_data(index, location, type, components, stride, offset);
     return 1;
 }

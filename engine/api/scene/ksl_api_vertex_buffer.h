@@ -14,7 +14,8 @@ KSL_API_C int ksl_vertex_buffer_kill(int window_id, int id);
 KSL_API_C int ksl_vertex_buffer_bind(int window_id, int id);
 // Disables the buffer's vertex attributes and unbinds it.
 KSL_API_C int ksl_vertex_buffer_unbind(int window_id, int id);
-// The draws bind nothing; their range is cut to the vertices the described attributes reach.
+// Draws `count` vertices from `first` of the bound buffer as points. The draws bind nothing; their
+// range is cut to the vertices the described attributes reach.
 KSL_API_C int ksl_vertex_buffer_draw_points(int window_id, int id, unsigned count, unsigned first);
 // Draws `count` vertices from `first` of the bound buffer as lines; mode 0: segments, 1: a strip, 2: a
 // loop (any other draws nothing). The range is cut to the vertices the attributes reach.
@@ -23,7 +24,10 @@ KSL_API_C int ksl_vertex_buffer_draw_lines(int window_id, int id, unsigned count
 // fan (any other draws nothing). The range is cut to the vertices the attributes reach.
 KSL_API_C int ksl_vertex_buffer_draw_triangles(int window_id, int id, unsigned count, unsigned first,
                                                int mode);
-// A slot at or beyond the attribute count is ignored (still 1).
+// Describes attribute slot `index`: shader location, value type (1: 32-bit floats, 2: 32-bit
+// unsigned integers; another type is refused with a line), `components` values a vertex, `stride`
+// bytes from one vertex to the next (0: packed) and the first value's byte `offset`. A slot at or
+// beyond the attribute count is ignored (still 1).
 KSL_API_C int ksl_vertex_buffer_set_vertex_attrib_data(int window_id, int id, unsigned index,
                                                        unsigned location, int type, int components,
                                                        int stride, int offset);

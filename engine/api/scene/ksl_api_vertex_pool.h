@@ -13,7 +13,8 @@ class vec4;
 
 // 0 only without an engine core, or for a count above the mesh limit (refused with a line).
 KSL_API_C int KSL_C_VertexPool_Init(unsigned count, bool nbody, bool separate, int position_dim, int* id);
-// Sets the position of the pool's vertex of that index.
+// Sets the position x, y, z, w of the pool's vertex of that index (w goes to the GPU; vertex_get_position
+// reads w back as 1).
 KSL_API_C int KSL_C_VertexPool_SetVertexPosition(int id, unsigned index, float x, float y, float z, float w);
 // Sets a vertex position straight in an interleaved pool's array; 0 for a pool with separate arrays
 // or an index past the pool.
@@ -22,13 +23,14 @@ KSL_API_C int ksl_vertexpool_set_vertex_position_fast(int id, unsigned index, fl
 // Sets a vertex position of a live pool handle.
 KSL_API_C int KSL_C_VertexPool_SetVertexPosition_ptr(void* pool, unsigned index, float x, float y, float z,
                                                      float w);
-// The position x, y, z, w of the pool's vertex of that index.
+// The position x, y, z of the pool's vertex of that index, and 1 for w: the stored w is not read back.
 KSL_API_C int ksl_vertex_pool_get_vertex_position(int id, unsigned index, float* out);
 // Sets the colour of the pool's vertex of that index.
 KSL_API_C int KSL_C_VertexPool_SetVertexColor(int id, unsigned index, float r, float g, float b, float a);
 // Sets a vertex colour of a live pool handle.
 KSL_API_C int KSL_C_VertexPool_SetVertexColor_ptr(void* pool, unsigned index, float r, float g, float b,
                                                   float a);
+// The colour r, g, b, a of the pool's vertex of that index.
 KSL_API_C int ksl_vertex_pool_get_vertex_color(int id, unsigned index, float* out);
 // Draws `count` of the pool's vertices from `first` on as points; the range is held inside the pool.
 KSL_API_C int KSL_C_VertexPool_Render(int window_id, int id, int first, int count);

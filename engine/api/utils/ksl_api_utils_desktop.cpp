@@ -27,6 +27,8 @@ void ksl_utils_progress_bar_set_params(float percent, const char* caption) {
 }
 
 void ksl_utils_progress_bar_inc(float delta, const char* caption) {
+    // A delta that is no number adds nothing (it would take the bar to 0).
+    if (std::isnan(delta)) delta = 0.0f;
     if (ksl::Window3D* window = ksl::api::window(0))
         window->set_progress_bar(clamp_percent(window->get_progress_bar_percent() + delta), caption);
 }
