@@ -144,8 +144,6 @@ struct Core3DData {
     // Scripts of every window that failed in a run after INIT (frame, timer, size, drop, TERMINATE).
     std::atomic<uint64_t> script_failures{0};
     float uptime = 0.0f;
-    // The wheel delta scripts read during the current frame.
-    int frame_wheel_delta = 0;
     // Set by the event thread on a drop, cleared by the frame's DRAG_N_DROP step.
     std::atomic<bool> drop_pending{false};
     ksc::ThreadLock drop_files_lock;
