@@ -4,6 +4,7 @@
 #include "objects/ksc_object.h"
 #include "base/ksc_record_pool.h"
 
+#include <mutex>
 #include <vector>
 
 namespace ksc {
@@ -31,7 +32,9 @@ struct alignas(64) Object::ObjectData {
     bool build_state = true;
     mat4 projection_matrix;
     mat4 view_matrix;
-    vec4 absolute_position;
+    // The last absolute transform worked out, which the pointer getters hand out; windows sharing
+    // the object work it out from their own threads.
+    std::mutex absolute_lock;
     mat4 absolute_transform;
     vec4 tripod_size{2.0f, 2.0f, 2.0f, 1.0f};
     int async_textures_left = 0;
