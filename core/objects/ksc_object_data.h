@@ -4,6 +4,7 @@
 #include "objects/ksc_object.h"
 #include "base/ksc_record_pool.h"
 
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -15,10 +16,11 @@ struct alignas(64) Object::ObjectData {
     Tripod tripod;
     int absolute_transform_update_mode = 0;
     bool send_camera_matrices = true;
-    bool use_fixed_mvp_matrices = false;
+    // Written by every window's draw of a shared object.
+    std::atomic<bool> use_fixed_mvp_matrices{false};
     bool display_grid = false;
     bool display_tripod = false;
-    bool use_generic_vertex_attribs = true;
+    std::atomic<bool> use_generic_vertex_attribs{true};
     int mega_geometry_slab_id = -1;
     std::vector<Material*> materials;
     GpuProgram* gpu_program = nullptr;
