@@ -123,7 +123,8 @@ struct Core3DData {
     std::string python3_path;
 
     struct PluginSlot {
-        ksc::Plugin* plugin = nullptr;
+        // Filled by loads on any window's thread, read by the others' frames.
+        std::atomic<ksc::Plugin*> plugin{nullptr};
         std::string filename;
     };
     PluginSlot plugin_slots[PLUGIN_SLOT_COUNT];
