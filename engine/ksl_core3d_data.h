@@ -128,7 +128,8 @@ struct Core3DData {
     std::string python3_path;
 
     struct PluginSlot {
-        ksc::Plugin* plugin = nullptr;
+        // Filled by loads on any window's thread, read by the others' frames.
+        std::atomic<ksc::Plugin*> plugin{nullptr};
         std::string filename;
     };
     PluginSlot plugin_slots[PLUGIN_SLOT_COUNT];
@@ -149,8 +150,6 @@ struct Core3DData {
     // Scripts of every window that failed in a run after INIT (frame, timer, size, drop, TERMINATE).
     std::atomic<uint64_t> script_failures{0};
     float uptime = 0.0f;
-    // The wheel delta scripts read during the current frame.
-    int frame_wheel_delta = 0;
     // Set by the event thread on a drop, cleared by the frame's DRAG_N_DROP step.
     std::atomic<bool> drop_pending{false};
     ksc::ThreadLock drop_files_lock;

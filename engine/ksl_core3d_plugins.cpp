@@ -138,7 +138,7 @@ bool Core3D::get_load_plugin_use_seach_path_state() const {
 }
 
 ksc::Plugin* Core3D::_get_plugin_slot(unsigned slot) const {
-    return slot < PLUGIN_SLOT_COUNT ? _data->plugin_slots[slot].plugin : nullptr;
+    return slot < PLUGIN_SLOT_COUNT ? _data->plugin_slots[slot].plugin.load() : nullptr;
 }
 
 const char* Core3D::_get_plugin_slot_filename(unsigned slot) const {

@@ -31,7 +31,9 @@ float Core3D::get_uptime() const {
     return _data->uptime;
 }
 int Core3D::get_mouse_wheel_delta() const {
-    return _data->frame_wheel_delta;
+    // The window that the calling thread renders, as the scripting calls find it.
+    Window3D* window = const_cast<Core3D*>(this)->get_win3d(0);
+    return window ? window->get_frame_mouse_wheel_delta() : 0;
 }
 
 int Core3D::render_frame(Window3D* window, float dt) {
@@ -51,7 +53,7 @@ int Core3D::render_frame_v3(Window3D* window, float dt, bool swap, bool begin_en
     if (_release_ctx_on_request(window)) return 1;
     window->mouse_buttons_frame_begin();
     window->keyboard_frame_begin();
-    if (int wheel = window->take_mouse_wheel_delta()) _data->frame_wheel_delta = wheel;
+    window->mouse_wheel_frame_begin();
 
     const std::function<int()> steps[] = {
         [&] { return render_frame_begin_v2(window, dt, true, begin_end, vr_hooks); },
@@ -67,7 +69,7 @@ int Core3D::render_frame_v3(Window3D* window, float dt, bool swap, bool begin_en
     };
     for (const auto& step : steps)
         if (!step() && _data->quit_at_first_error) return 0;
-    _data->frame_wheel_delta = 0;
+    window->mouse_wheel_frame_end();
     return 1;
 }
 

@@ -323,6 +323,11 @@ public:
     virtual ksc::Plugin* get_plugin_##loader() const = 0;
 #include "ksl_plugins.inc"
 #undef KSL_PLUGIN
+    // A use of a slot's plug-in (slot index of ksl_plugin_table.h) for the length of one call into it:
+    // null, and no use, while the slot is empty; otherwise the plug-in is not unloaded until the use
+    // ends. A use is short and takes no other use or plug-in load while it lasts.
+    virtual ksc::Plugin* plugin_use_begin(unsigned slot) = 0;
+    virtual void plugin_use_end(unsigned slot) = 0;
 
 protected:
     ~KernelServices() = default;

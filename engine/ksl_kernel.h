@@ -129,11 +129,12 @@ public:
     // Per slot (ksl_plugins.inc): load_plugin_<loader> loads its plug-in from the file name registered
     // for the slot, once: 1 when the slot's pointer is set afterwards; a plug-in that loads but lands
     // in no slot gives 0 and is unloaded. get_plugin_<loader> is the slot's cached pointer, read
-    // without a lock.
+    // without a lock (the slots are atomic: loads and unloads on one thread rewrite them while other
+    // threads read them).
 #define KSL_PLUGIN(name, type, getter, loader, ...)                                                          \
     int load_plugin_##loader() override;                                                                     \
     ksc::Plugin* get_plugin_##loader() const override {                                                      \
-        return _plugins[PLUGIN_SLOT_##name];                                                                 \
+        return _plugins[PLUGIN_SLOT_##name].load(std::memory_order_acquire);                                 \
     }
 #include "ksl_plugins.inc"
 #undef KSL_PLUGIN
@@ -170,6 +171,11 @@ public:
     int unload_plugins_3d_loader();
     int load_plugins_image_codec();
     int unload_plugins_image_codec();
+    // A use of the slot's plug-in for the length of a call: the plug-in, or null (and no use) while
+    // the slot is empty. An unload empties the slots that hold the plug-in first, then waits until
+    // no use of them is left before the plug-in is stopped and its file let go.
+    ksc::Plugin* plugin_use_begin(unsigned slot) override;
+    void plugin_use_end(unsigned slot) override;
     // Re-reads every cached pointer from the engine core's slots; all null without a core.
     int _sync_plugins_pointers();
     int _reset_plugins_pointers();
@@ -184,9 +190,13 @@ private:
     // Lazy loads are serialised.
     int _load_plugin_slot(PLUGIN_SLOT slot);
     bool _is_filed(const ksc::Plugin* plugin) const;
+    // Empties the cached slots that hold the plug-in (every slot for null) and waits until the calls
+    // that use them are done. The caller holds the table's lock, so that no sync fills them again.
+    void _withdraw_plugin(const ksc::Plugin* plugin);
 
-    // Mirrors of the engine core's optional plug-in slots, in slot order.
-    ksc::Plugin* _plugins[NUM_PLUGIN_SLOTS] = {};
+    // Mirrors of the engine core's optional plug-in slots, in slot order, and the calls using each.
+    std::atomic<ksc::Plugin*> _plugins[NUM_PLUGIN_SLOTS] = {};
+    std::atomic<int> _plugin_uses[NUM_PLUGIN_SLOTS] = {};
     struct KernelData;
     KernelData* _data;
     Core3D* _core3d = nullptr;

@@ -8,21 +8,28 @@
 
 #include "kernel/ksc_kernel.h"
 #include "base/ksc_plugin.h"
+#include "base/ksc_plugin_mgr.h"
 
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 namespace ksl {
 
 namespace {
 
-// Script threads that ask for the same absent plug-in at once would each load a copy.
+// The cached slots are written under this lock only: script threads that ask for the same absent
+// plug-in at once would each load a copy, and a sync must not fill a slot an unload has emptied.
 std::recursive_mutex g_lazy_load_lock;
+
+using TableHold = std::lock_guard<std::recursive_mutex>;
 
 } // namespace
 
 int Kernel::load_plugin(const char* filename) {
     Core3D* core = get_core3d();
     if (!core) return 0;
+    TableHold hold(g_lazy_load_lock);
     const int id = core->load_plugin(filename);
     _sync_plugins_pointers();
     return id;
@@ -31,6 +38,8 @@ int Kernel::load_plugin(const char* filename) {
 int Kernel::unload_plugin(int plugin_id) {
     Core3D* core = get_core3d();
     if (!core) return 0;
+    TableHold hold(g_lazy_load_lock);
+    if (ksc::Plugin* plugin = ksc::PluginMgr::get()->get_plugin(plugin_id)) _withdraw_plugin(plugin);
     const int result = core->unload_plugin(plugin_id);
     _sync_plugins_pointers();
     return result;
@@ -39,9 +48,37 @@ int Kernel::unload_plugin(int plugin_id) {
 int Kernel::unload_all_plugins() {
     Core3D* core = get_core3d();
     if (!core) return 0;
+    TableHold hold(g_lazy_load_lock);
+    _withdraw_plugin(nullptr);
     core->plugins_unload_all();
     _sync_plugins_pointers();
     return 1;
+}
+
+ksc::Plugin* Kernel::plugin_use_begin(unsigned slot) {
+    if (slot >= PLUGIN_SLOT_COUNT) return nullptr;
+    // Counted before the slot is read: an unload that empties the slot after this read sees the use.
+    _plugin_uses[slot].fetch_add(1);
+    ksc::Plugin* plugin = _plugins[slot].load();
+    if (!plugin) _plugin_uses[slot].fetch_sub(1);
+    return plugin;
+}
+
+void Kernel::plugin_use_end(unsigned slot) {
+    if (slot < PLUGIN_SLOT_COUNT) _plugin_uses[slot].fetch_sub(1);
+}
+
+void Kernel::_withdraw_plugin(const ksc::Plugin* plugin) {
+    bool held[NUM_PLUGIN_SLOTS] = {};
+    for (unsigned slot = 0; slot < PLUGIN_SLOT_COUNT; ++slot) {
+        ksc::Plugin* filed = _plugins[slot].load();
+        if (!filed || (plugin && filed != plugin)) continue;
+        _plugins[slot].store(nullptr);
+        held[slot] = true;
+    }
+    for (unsigned slot = 0; slot < PLUGIN_SLOT_COUNT; ++slot)
+        while (held[slot] && _plugin_uses[slot].load() > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 void Kernel::set_load_plugin_use_seach_path_state(bool state) {
@@ -71,9 +108,9 @@ int Kernel::stop_all_plugins() {
 }
 
 int Kernel::_load_plugin_slot(PLUGIN_SLOT slot) {
-    if (_plugins[slot]) return 1;
-    std::lock_guard<std::recursive_mutex> lock(g_lazy_load_lock);
-    if (_plugins[slot]) return 1;
+    if (_plugins[slot].load()) return 1;
+    TableHold hold(g_lazy_load_lock);
+    if (_plugins[slot].load()) return 1;
     Core3D* core = get_core3d();
     if (!core) return 0;
     // An empty registered name fails like a missing file.
@@ -88,12 +125,12 @@ int Kernel::_load_plugin_slot(PLUGIN_SLOT slot) {
         core->unload_plugin(plugin->get_id());
         _sync_plugins_pointers();
     }
-    return _plugins[slot] ? 1 : 0;
+    return _plugins[slot].load() ? 1 : 0;
 }
 
 bool Kernel::_is_filed(const ksc::Plugin* plugin) const {
-    for (const ksc::Plugin* filed : _plugins)
-        if (filed == plugin) return true;
+    for (const std::atomic<ksc::Plugin*>& filed : _plugins)
+        if (filed.load() == plugin) return true;
     return false;
 }
 
@@ -105,38 +142,40 @@ bool Kernel::_is_filed(const ksc::Plugin* plugin) const {
 #undef KSL_PLUGIN
 
 int Kernel::load_plugins_3d_loader() {
-    if (!_plugins[PLUGIN_SLOT_Assimp]) load_plugin_assimp();
-    if (!_plugins[PLUGIN_SLOT_FBX]) load_plugin_fbx();
+    if (!_plugins[PLUGIN_SLOT_Assimp].load()) load_plugin_assimp();
+    if (!_plugins[PLUGIN_SLOT_FBX].load()) load_plugin_fbx();
     return 1;
 }
 
 int Kernel::unload_plugins_3d_loader() {
-    if (_plugins[PLUGIN_SLOT_Assimp]) unload_plugin(_plugins[PLUGIN_SLOT_Assimp]->get_id());
-    if (_plugins[PLUGIN_SLOT_FBX]) unload_plugin(_plugins[PLUGIN_SLOT_FBX]->get_id());
+    if (ksc::Plugin* assimp = _plugins[PLUGIN_SLOT_Assimp].load()) unload_plugin(assimp->get_id());
+    if (ksc::Plugin* fbx = _plugins[PLUGIN_SLOT_FBX].load()) unload_plugin(fbx->get_id());
     return 1;
 }
 
 int Kernel::load_plugins_image_codec() {
-    if (!_plugins[PLUGIN_SLOT_FreeImage]) load_plugin_freeimage();
+    if (!_plugins[PLUGIN_SLOT_FreeImage].load()) load_plugin_freeimage();
     return 1;
 }
 
 int Kernel::unload_plugins_image_codec() {
-    if (_plugins[PLUGIN_SLOT_FreeImage]) unload_plugin(_plugins[PLUGIN_SLOT_FreeImage]->get_id());
+    if (ksc::Plugin* codec = _plugins[PLUGIN_SLOT_FreeImage].load()) unload_plugin(codec->get_id());
     return 1;
 }
 
 int Kernel::_sync_plugins_pointers() {
+    TableHold hold(g_lazy_load_lock);
     Core3D* core = get_core3d();
     if (!core) return _reset_plugins_pointers();
     for (unsigned slot = 0; slot < PLUGIN_SLOT_COUNT; ++slot)
-        _plugins[slot] = core->_get_plugin_slot(slot);
+        _plugins[slot].store(core->_get_plugin_slot(slot), std::memory_order_release);
     return 1;
 }
 
 int Kernel::_reset_plugins_pointers() {
-    for (ksc::Plugin*& plugin : _plugins)
-        plugin = nullptr;
+    TableHold hold(g_lazy_load_lock);
+    for (std::atomic<ksc::Plugin*>& plugin : _plugins)
+        plugin.store(nullptr, std::memory_order_release);
     return 1;
 }
 

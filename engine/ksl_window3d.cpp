@@ -76,6 +76,7 @@ struct Window3D::Window3DInternalData {
     int mouse_x = 0, mouse_y = 0;
     int mouse_dx = 0, mouse_dy = 0;
     std::atomic<int> wheel_delta{0}; // steps since the last frame took them
+    int frame_wheel_delta = 0;       // render thread only
     unsigned int mouse_flags = 0;
     bool resized = false;
 
@@ -766,6 +767,15 @@ int Window3D::take_mouse_wheel_delta() {
 }
 int Window3D::get_mouse_wheel_delta() const {
     return _data->wheel_delta;
+}
+void Window3D::mouse_wheel_frame_begin() {
+    if (int wheel = take_mouse_wheel_delta()) _data->frame_wheel_delta = wheel;
+}
+void Window3D::mouse_wheel_frame_end() {
+    _data->frame_wheel_delta = 0;
+}
+int Window3D::get_frame_mouse_wheel_delta() const {
+    return _data->frame_wheel_delta;
 }
 void Window3D::set_mouse_flags(unsigned int flags) {
     _data->mouse_flags = flags;

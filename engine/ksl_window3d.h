@@ -208,6 +208,11 @@ public:
     // Wheel steps add up until a frame takes them (and leaves 0).
     void add_mouse_wheel_delta(int delta);
     int take_mouse_wheel_delta();
+    // The steps this window's scripts read during its current frame: taken when the frame begins and
+    // cleared when it ends, on the thread that renders the window; other windows' frames leave it.
+    void mouse_wheel_frame_begin();
+    void mouse_wheel_frame_end();
+    int get_frame_mouse_wheel_delta() const;
     void set_mouse_flags(unsigned int flags);
     unsigned int get_mouse_flags() const;
 

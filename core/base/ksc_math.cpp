@@ -6,7 +6,7 @@
 
 namespace ksc {
 
-std::linear_congruential_engine<std::uint32_t, 16807, 0, 2147483647> g_randon_engine1;
+thread_local std::linear_congruential_engine<std::uint32_t, 16807, 0, 2147483647> g_randon_engine1;
 
 std::uint64_t Math::_next = 1;
 

@@ -1,8 +1,9 @@
 // Math helpers that belong to no single value type: ray tests, viewport projection, colour packing,
 // the from-to rotation, and two random-number families.
 //
-// The generator states (g_randon_engine1, Math::_next, the C library's rand state) are
-// process-wide and take no lock: each caller uses them from one thread at a time.
+// The distribution family's engine (g_randon_engine1) is one per thread. The quick family's states
+// (Math::_next, the C library's rand state) are process-wide and take no lock: each caller uses them
+// from one thread at a time.
 #pragma once
 
 #include "base/ksc_mat4.h"
@@ -15,8 +16,9 @@
 namespace ksc {
 
 // Generator of the distribution family: multiplier 16807, increment 0, modulus 2^31 - 1,
-// 32-bit state, seed 1 at load time.
-extern std::linear_congruential_engine<std::uint32_t, 16807, 0, 2147483647> g_randon_engine1;
+// 32-bit state. Each thread has its own, seeded 1 when the thread first draws: a window's scripts
+// draw the sequence of their own seed whatever other windows draw.
+extern thread_local std::linear_congruential_engine<std::uint32_t, 16807, 0, 2147483647> g_randon_engine1;
 
 inline void _swap(float& a, float& b) {
     float t = a;
@@ -71,7 +73,8 @@ public:
     // mask is the alignment minus one.
     static int get_aligned_size(int size, int mask) { return (size + mask) & ~mask; }
 
-    // Distribution family, on g_randon_engine1; a fresh distribution object per call.
+    // Distribution family, on the calling thread's g_randon_engine1; a fresh distribution object per
+    // call.
     static void random_init(unsigned int seed);
     static float random_uniform_real(float min, float max);
     static int random_uniform_int(int min, int max);

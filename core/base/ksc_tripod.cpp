@@ -1,5 +1,7 @@
 #include "base/ksc_tripod.h"
 
+#include <mutex>
+
 namespace ksc {
 
 struct alignas(64) Tripod::TripodData {
@@ -12,7 +14,15 @@ struct alignas(64) Tripod::TripodData {
     bool euler_dirty = true;
     mat4 translation_matrix, scale_matrix, rotation_matrix;
     TRANSFORM_ORDER transform_order = TRANSFORM_ORDER_TRS;
+    // Guards everything above and the owner's dirty mark.
+    mutable std::mutex lock;
 };
+
+namespace {
+
+using Hold = std::lock_guard<std::mutex>;
+
+} // namespace
 
 mat4 transform_in_order(int order, const mat4& T, const mat4& R, const mat4& S) {
     switch (order) {
@@ -36,16 +46,20 @@ Tripod::~Tripod() {
 }
 
 void Tripod::set_position(float x, float y, float z, float w) {
+    Hold hold(_data->lock);
     _data->position.set(x, y, z, w);
     _transform_dirty = true;
 }
 
 void Tripod::set_position(const vec4& position) {
-    _data->position = position;
+    const vec4 copy = position; // may point into this tripod
+    Hold hold(_data->lock);
+    _data->position = copy;
     _transform_dirty = true;
 }
 
-const vec4& Tripod::get_position() const {
+vec4 Tripod::get_position() const {
+    Hold hold(_data->lock);
     return _data->position;
 }
 float* Tripod::get_position_ptr() {
@@ -55,51 +69,70 @@ vec4* Tripod::get_position_vec4_ptr() {
     return &_data->position;
 }
 
-void Tripod::set_orientation(const quat& q) {
+void Tripod::_set_orientation(const quat& q) {
     _data->orientation = q;
     _data->euler_dirty = false;
     _transform_dirty = true;
 }
 
-void Tripod::rotate(const quat& q, int mode) {
-    quat r = (mode == 0) ? _data->orientation * q : q * _data->orientation;
-    set_orientation(r);
+void Tripod::set_orientation(const quat& q) {
+    const quat copy = q;
+    Hold hold(_data->lock);
+    _set_orientation(copy);
 }
 
-const quat& Tripod::get_orientation() {
-    update_orientation();
+void Tripod::rotate(const quat& q, int mode) {
+    const quat by = q;
+    Hold hold(_data->lock);
+    const quat r = (mode == 0) ? _data->orientation * by : by * _data->orientation;
+    _set_orientation(r);
+}
+
+quat Tripod::get_orientation() {
+    Hold hold(_data->lock);
+    _update_orientation();
     return _data->orientation;
 }
 
 void Tripod::get_orientation_vectors(vec4* x, vec4* y, vec4* z) {
-    update_orientation();
-    const quat& q = _data->orientation;
+    quat q;
+    {
+        Hold hold(_data->lock);
+        _update_orientation();
+        q = _data->orientation;
+    }
     if (x) *x = q * vec4::UNIT_X_AXIS;
     if (y) *y = q * vec4::UNIT_Y_AXIS;
     if (z) *z = q * vec4::UNIT_Z_AXIS;
 }
 
 void Tripod::set_orientation_euler_angles(float x, float y, float z) {
+    Hold hold(_data->lock);
     _data->euler_angles.set(x, y, z, 1.0f);
     _data->euler_dirty = true;
     _transform_dirty = true;
 }
 
-const vec4& Tripod::get_orientation_euler_angles() const {
+vec4 Tripod::get_orientation_euler_angles() const {
+    Hold hold(_data->lock);
     return _data->euler_angles;
 }
 
 void Tripod::set_scale(float x, float y, float z) {
+    Hold hold(_data->lock);
     _data->scale.set(x, y, z, 1.0f);
     _transform_dirty = true;
 }
 
 void Tripod::set_scale(const vec4& scale) {
-    _data->scale = scale;
+    const vec4 copy = scale;
+    Hold hold(_data->lock);
+    _data->scale = copy;
     _transform_dirty = true;
 }
 
-const vec4& Tripod::get_scale() const {
+vec4 Tripod::get_scale() const {
+    Hold hold(_data->lock);
     return _data->scale;
 }
 float* Tripod::get_scale_ptr() {
@@ -109,7 +142,7 @@ vec4* Tripod::get_scale_vec4_ptr() {
     return &_data->scale;
 }
 
-void Tripod::update_orientation() {
+void Tripod::_update_orientation() {
     TripodData& d = *_data;
     if (!d.euler_dirty) return;
     d.rot_x.from_euler(d.euler_angles.x, 0.0f, 0.0f);
@@ -119,20 +152,27 @@ void Tripod::update_orientation() {
     d.euler_dirty = false;
 }
 
+void Tripod::update_orientation() {
+    Hold hold(_data->lock);
+    _update_orientation();
+}
+
 void Tripod::set_transform_order(TRANSFORM_ORDER order) {
+    Hold hold(_data->lock);
     _data->transform_order = order;
     _transform_dirty = true;
 }
 
 TRANSFORM_ORDER Tripod::get_transform_order() const {
+    Hold hold(_data->lock);
     return _data->transform_order;
 }
 
-void Tripod::update_transform() {
+void Tripod::_update_transform() {
     TripodData& d = *_data;
     if (!_transform_dirty) return;
     d.translation_matrix.init_translate(d.position);
-    update_orientation();
+    _update_orientation();
     d.rotation_matrix.from_quat(d.orientation);
     d.scale_matrix.init_scale(d.scale);
     // An unknown order keeps the transform as it was.
@@ -142,18 +182,26 @@ void Tripod::update_transform() {
     _transform_dirty = false;
 }
 
-const mat4& Tripod::get_transform() {
-    update_transform();
+void Tripod::update_transform() {
+    Hold hold(_data->lock);
+    _update_transform();
+}
+
+mat4 Tripod::get_transform() {
+    Hold hold(_data->lock);
+    _update_transform();
     return _data->transform;
 }
 
 float* Tripod::get_transform_ptr() {
-    update_transform();
+    Hold hold(_data->lock);
+    _update_transform();
     return _data->transform.m;
 }
 
 mat4* Tripod::get_transform_mat4_ptr() {
-    update_transform();
+    Hold hold(_data->lock);
+    _update_transform();
     return &_data->transform;
 }
 
@@ -162,10 +210,12 @@ void Tripod::set_transform_v2(const mat4& m, const vec4& position, const quat& o
     const mat4 matrix = m;
     const vec4 pos = position;
     const quat q = orientation;
+    // One step for readers: they see the frame before or after it, never between its parts.
+    Hold hold(_data->lock);
     _data->transform = matrix;
-    set_orientation(q);
-    set_position(pos);
-    set_scale(1.0f, 1.0f, 1.0f);
+    _set_orientation(q);
+    _data->position = pos;
+    _data->scale.set(1.0f, 1.0f, 1.0f, 1.0f);
     _transform_dirty = false;
 }
 

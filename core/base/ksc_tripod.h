@@ -21,6 +21,11 @@ mat4 transform_in_order(int order, const mat4& T, const mat4& R, const mat4& S);
 // The transform is rebuilt lazily: setters mark it stale and the getters rebuild. A transform set from
 // outside stays in force until a setter marks the frame stale again; the rebuild then keeps only its
 // translation and rotation.
+//
+// Windows that share an object set and read its frame from their own threads: every operation runs
+// under the tripod's lock and the getters hand out copies, so a reader gets the frame as one setter
+// left it, never half of two. The pointer getters give the storage itself, for the thread that
+// alone uses the object.
 class Tripod {
 public:
     Tripod();
@@ -30,23 +35,23 @@ public:
 
     void set_position(float x, float y, float z, float w);
     void set_position(const vec4& position);
-    const vec4& get_position() const;
+    vec4 get_position() const;
     float* get_position_ptr();
     vec4* get_position_vec4_ptr();
 
     void set_orientation(const quat& q);
     // Mode 0: orientation·q; any other mode: q·orientation. Pending Euler angles are not applied first.
     void rotate(const quat& q, int mode);
-    const quat& get_orientation();
+    quat get_orientation();
     // Each non-null output gets the orientation applied to a unit axis (w as the rotation leaves it).
     void get_orientation_vectors(vec4* x, vec4* y, vec4* z);
     // Degrees. Read back as set, never derived from the quaternion.
     void set_orientation_euler_angles(float x, float y, float z);
-    const vec4& get_orientation_euler_angles() const;
+    vec4 get_orientation_euler_angles() const;
 
     void set_scale(float x, float y, float z);
     void set_scale(const vec4& scale);
-    const vec4& get_scale() const;
+    vec4 get_scale() const;
     float* get_scale_ptr();
     vec4* get_scale_vec4_ptr();
 
@@ -55,7 +60,7 @@ public:
     void set_transform_order(TRANSFORM_ORDER order);
     TRANSFORM_ORDER get_transform_order() const;
     void update_transform();
-    const mat4& get_transform();
+    mat4 get_transform();
     float* get_transform_ptr();
     mat4* get_transform_mat4_ptr();
 
@@ -65,6 +70,11 @@ public:
     void set_transform_4x4d(const double* m); // 16 doubles, column-major; null is ignored
 
 private:
+    // The same steps for callers that hold the lock.
+    void _update_orientation();
+    void _update_transform();
+    void _set_orientation(const quat& q);
+
     struct TripodData;
     TripodData* _data;
     // Beside the pointer, in the owner's record: a draw of an unchanged frame reads the transform only.

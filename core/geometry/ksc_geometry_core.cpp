@@ -6,9 +6,11 @@
 #include "base/ksc_record_pool.h"
 #include "geometry/ksc_vertex_attrib_array.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 namespace ksc {
@@ -63,7 +65,6 @@ struct alignas(64) GeometryCore::GeometryCoreData {
     uint32_t index_type_bits = 32;
     uint32_t num_vertex_attrib_arrays = 0;
     GpuBufferData* vb_source = nullptr;
-    uint32_t vertex_array_object = 0;
     uint32_t ibo = 0;
     uint32_t ibo_size = 0;
     uint32_t ibo_max_index = 0xFFFFFFFFu;
@@ -83,8 +84,9 @@ struct alignas(64) GeometryCore::GeometryCoreData {
     bool separate_vertex_arrays = true;
     bool point_sprite_state = true;
     bool tessellation = false;
-    bool use_gl2_built_in_vertex_attribs = false;
-    bool use_generic_vertex_attribs = true;
+    // Written by each draw (under the draw lock), read by scripts of any window.
+    std::atomic<bool> use_gl2_built_in_vertex_attribs{false};
+    std::atomic<bool> use_generic_vertex_attribs{true};
 
     alignas(64) GpuBufferData vb;
 
@@ -117,6 +119,11 @@ struct alignas(64) GeometryCore::GeometryCoreData {
     void* mapped_vertex_buffer = nullptr;
 
     BUFFER_OBJECT_USAGE index_buffer_usage = BUFFER_OBJECT_USAGE_STATIC_DRAW;
+
+    // Vertex-array objects by context, under their own lock (draws of other windows read them).
+    mutable std::mutex arrays_lock;
+    std::vector<ContextVertexArray> arrays;
+    std::recursive_mutex draw_lock;
 
     int32_t ref_count = 0;
     Thread thread;
@@ -1094,11 +1101,41 @@ bool GeometryCore::is_update_vertex_buffer_needed() const {
     return is_update_interleaved_vertex_array_needed() || is_update_separate_vertex_arrays_needed();
 }
 
-uint32_t GeometryCore::get_vertex_array_object() const {
-    return _g->vertex_array_object;
+uint32_t GeometryCore::get_vertex_array_object(uint64_t context) const {
+    std::lock_guard<std::mutex> hold(_g->arrays_lock);
+    for (const ContextVertexArray& a : _g->arrays)
+        if (a.context == context) return a.name;
+    return 0;
 }
-void GeometryCore::set_vertex_array_object(uint32_t name) {
-    _g->vertex_array_object = name;
+void GeometryCore::set_vertex_array_object(uint64_t context, uint32_t name) {
+    std::lock_guard<std::mutex> hold(_g->arrays_lock);
+    std::vector<ContextVertexArray>& arrays = _g->arrays;
+    for (size_t i = 0; i < arrays.size(); ++i) {
+        if (arrays[i].context != context) continue;
+        if (name) {
+            arrays[i].name = name;
+        } else {
+            arrays.erase(arrays.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+        return;
+    }
+    if (name) arrays.push_back({context, name});
+}
+std::vector<ContextVertexArray> GeometryCore::take_vertex_array_objects() {
+    std::lock_guard<std::mutex> hold(_g->arrays_lock);
+    std::vector<ContextVertexArray> taken;
+    taken.swap(_g->arrays);
+    return taken;
+}
+uint32_t GeometryCore::get_num_vertex_array_objects() const {
+    std::lock_guard<std::mutex> hold(_g->arrays_lock);
+    return static_cast<uint32_t>(_g->arrays.size());
+}
+void GeometryCore::lock_draw() {
+    _g->draw_lock.lock();
+}
+void GeometryCore::unlock_draw() {
+    _g->draw_lock.unlock();
 }
 uint32_t GeometryCore::get_gl_vertex_buffer_name() const {
     return _g->gl_vertex_buffer_name;

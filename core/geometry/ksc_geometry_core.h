@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace ksc {
 
@@ -98,9 +99,17 @@ public:
     VERTEX_FORMAT vertex_format;
 };
 
+// A vertex-array object of one GL context, by the renderer's number for that context.
+struct ContextVertexArray {
+    uint64_t context;
+    uint32_t name;
+};
+
 // Operations answer 1 on success and 0 on failure; pointer getters answer null for what does not
 // exist; element getters answer (0, 0, 0, 1) for an index they cannot serve. A store is used by one
-// thread at a time and nothing in it is locked.
+// thread at a time, save for two things: windows draw a shared store from their own threads, each
+// draw under the store's draw lock, and the vertex-array objects (one per context) are kept under a
+// lock of their own.
 class GeometryCore {
 public:
     KSC_RECORD_POOL_ALLOCATED
@@ -300,8 +309,13 @@ public:
     void update_interleaved_vertex_array_set_state(bool state);
     bool is_update_separate_vertex_arrays_needed() const;
     bool is_update_vertex_buffer_needed() const;
-    uint32_t get_vertex_array_object() const;
-    void set_vertex_array_object(uint32_t name);
+    // The vertex-array object made in the GL context numbered `context` (0: none); an array of one
+    // context means nothing in another. Name 0 forgets the context's array.
+    uint32_t get_vertex_array_object(uint64_t context) const;
+    void set_vertex_array_object(uint64_t context, uint32_t name);
+    // Every context's array, forgotten here: the renderer deletes each in its own context.
+    std::vector<ContextVertexArray> take_vertex_array_objects();
+    uint32_t get_num_vertex_array_objects() const;
     uint32_t get_gl_vertex_buffer_name() const;
     void* get_mapped_vertex_buffer() const;
     void set_mapped_vertex_buffer(void* address);
@@ -324,6 +338,13 @@ public:
     bool get_use_generic_vertex_attribs_state() const;
     void set_vertex_format(VERTEX_FORMAT format);
     VERTEX_FORMAT get_vertex_format() const;
+
+    // ---- Drawing from several threads ----
+    // A draw (upload, update, bind, draw, unbind) holds the store's draw lock throughout, so that the
+    // bind state it writes and the buffers it fills stay its own until it is done; the lock is
+    // recursive. GeometryDrawHold takes it for a scope.
+    void lock_draw();
+    void unlock_draw();
 
     // ---- Sharing and the owner thread ----
     int inc_ref();
@@ -365,6 +386,22 @@ private:
 
     struct GeometryCoreData;
     GeometryCoreData* _g;
+};
+
+// The store's draw lock for a scope; a null store holds nothing.
+class GeometryDrawHold {
+public:
+    explicit GeometryDrawHold(GeometryCore* store) : _store(store) {
+        if (_store) _store->lock_draw();
+    }
+    ~GeometryDrawHold() {
+        if (_store) _store->unlock_draw();
+    }
+    GeometryDrawHold(const GeometryDrawHold&) = delete;
+    GeometryDrawHold& operator=(const GeometryDrawHold&) = delete;
+
+private:
+    GeometryCore* _store;
 };
 
 } // namespace ksc

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -616,6 +617,27 @@ int Image::convert_rgba_to_grey_alpha() {
 
 // ---- noise ----
 
+namespace {
+
+// The C library's generator as srand and rand run it, with a state of its own: a fill's pattern
+// depends on its seed only, whatever other threads draw or seed meanwhile.
+class NoiseGenerator {
+public:
+    explicit NoiseGenerator(uint32_t seed) { initstate_r(seed, _state, sizeof(_state), &_data); }
+    // Math::rnd's formula on this generator's next value.
+    float next(float a, float b) {
+        int32_t r = 0;
+        random_r(&_data, &r);
+        return (b - a) * (1.0f / 2147483648.0f) * static_cast<float>(r) + a;
+    }
+
+private:
+    char _state[128] = {}; // the size of the C library's own state
+    random_data _data = {};
+};
+
+} // namespace
+
 // Paints the background, then scatters dots drawn from the seeded generator (x before y).
 template <typename T>
 static int noise(Image::ImageData* d, T* p, size_t epp, uint32_t count, const T* background, const T* dot,
@@ -623,14 +645,14 @@ static int noise(Image::ImageData* d, T* p, size_t epp, uint32_t count, const T*
     if (!p) return 0;
     const size_t pixels = layer_pixels(d);
     fill_pattern(p, pixels, background, epp);
-    Math::srnd(seed);
+    NoiseGenerator generator(seed);
     const size_t dots = std::min<size_t>(count, pixels);
     const float w = static_cast<float>(d->width);
     const float h = static_cast<float>(d->height);
     for (size_t n = 0; n < dots; ++n) {
-        // rnd(0, n) can round up to n itself: keep every dot inside the image.
-        uint32_t x = static_cast<uint32_t>(Math::rnd(0.0f, w));
-        uint32_t y = static_cast<uint32_t>(Math::rnd(0.0f, h));
+        // next(0, n) can round up to n itself: keep every dot inside the image.
+        uint32_t x = static_cast<uint32_t>(generator.next(0.0f, w));
+        uint32_t y = static_cast<uint32_t>(generator.next(0.0f, h));
         if (x >= d->width) x = d->width - 1;
         if (y >= d->height) y = d->height - 1;
         std::memcpy(p + (size_t(x) + size_t(y) * d->width) * epp, dot, epp * sizeof(T));

@@ -240,7 +240,8 @@ int Texture::bind(Renderer* renderer, unsigned int unit) {
         d->gpu_reload_pending = false;
     }
     renderer->texture_bind(d, unit);
-    if (d->gpu_update_pending) gpu_memory_update(renderer);
+    // Taken, not read: of two windows binding a shared texture after an edit, one writes it.
+    if (d->gpu_update_pending.exchange(false)) gpu_memory_update(renderer);
     return 1;
 }
 

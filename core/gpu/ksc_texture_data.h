@@ -6,6 +6,7 @@
 #include "gpu/ksc_image.h"
 #include "gpu/ksc_renderer_types.h"
 
+#include <atomic>
 #include <cstdint>
 
 namespace ksc {
@@ -129,8 +130,10 @@ public:
     TextureCubeMapFace cubemap_faces[6]; // indexed by CUBEMAP_FACE
     TextureArray layers;
     bool loaded_in_gpu_memory;
-    bool gpu_update_pending; // the CPU pixmap changed since the GPU copy was written
-    int type;                // TEXTURE_TYPE
+    // The CPU pixmap changed since the GPU copy was written. Windows that share the record bind it
+    // from their own threads: the one that takes the mark (exchange) writes the GPU copy.
+    std::atomic<bool> gpu_update_pending;
+    int type; // TEXTURE_TYPE
     bool gen_mipmaps;
     int mipmap_base_level;
     int mipmap_max_level; // -1: all levels

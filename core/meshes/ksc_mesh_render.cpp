@@ -80,6 +80,8 @@ void Mesh::render_prepare_vertex_attribs(Renderer* renderer) {
 
 void Mesh::render_geometry(Renderer* renderer) {
     if (!get_render_state()) return;
+    // Windows drawing this mesh from their own threads take turns, each draw whole.
+    GeometryDrawHold hold(get_mesh_data());
     render_geometry_prepare(renderer);
     render_geometry_draw(renderer);
     render_geometry_finish(renderer);

@@ -65,7 +65,7 @@ void Object::set_position(float x, float y, float z) {
 void Object::set_position(const vec4& position) {
     _data->tripod.set_position(position);
 }
-const vec4& Object::get_position() const {
+vec4 Object::get_position() const {
     return _data->tripod.get_position();
 }
 void Object::set_orientation(const quat& q) {
@@ -77,7 +77,7 @@ void Object::set_orientation_euler_xyz(float x, float y, float z) {
 void Object::rotate(const quat& q, int mode) {
     _data->tripod.rotate(q, mode);
 }
-const quat& Object::get_orientation() {
+quat Object::get_orientation() {
     return _data->tripod.get_orientation();
 }
 void Object::get_orientation_vectors(vec4* x, vec4* y, vec4* z) {
@@ -89,7 +89,7 @@ void Object::set_scale(float x, float y, float z) {
 void Object::set_scale(const vec4& scale) {
     _data->tripod.set_scale(scale);
 }
-const vec4& Object::get_scale() const {
+vec4 Object::get_scale() const {
     return _data->tripod.get_scale();
 }
 void Object::set_transform(const mat4& m) {
@@ -104,7 +104,7 @@ void Object::set_transform_4x4d(const double* m) {
 void Object::set_transform_v2(const mat4& m, const vec4& position, const quat& orientation) {
     _data->tripod.set_transform_v2(m, position, orientation);
 }
-const mat4& Object::get_transform() {
+mat4 Object::get_transform() {
     return _data->tripod.get_transform();
 }
 mat4* Object::get_transform_mat4_ptr() {
@@ -183,6 +183,7 @@ mat4 Object::get_absolute_transform() {
             break;
         }
     }
+    std::lock_guard<std::mutex> hold(d.absolute_lock);
     d.absolute_transform = a;
     return a;
 }
@@ -197,10 +198,9 @@ float* Object::get_absolute_transform_float_ptr() {
     return _data->absolute_transform.m;
 }
 
-const vec4& Object::get_absolute_position() {
+vec4 Object::get_absolute_position() {
     const mat4 m = get_absolute_transform();
-    _data->absolute_position.set(m.m[12], m.m[13], m.m[14], 1.0f);
-    return _data->absolute_position;
+    return vec4(m.m[12], m.m[13], m.m[14], 1.0f);
 }
 
 void Object::get_absolute_orientation(quat& out) {

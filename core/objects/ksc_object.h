@@ -89,24 +89,25 @@ public:
     virtual void dump_all_vertices();
     virtual void dump_all_faces();
 
-    // ---- Local frame (the tripod's) ----
+    // ---- Local frame (the tripod's): getters hand out copies, so that a window reading an object
+    // that another window moves gets one whole frame (the pointer getters are for one thread) ----
     Tripod* get_tripod();
     void set_position(float x, float y, float z);
     void set_position(const vec4& position);
-    const vec4& get_position() const;
+    vec4 get_position() const;
     void set_orientation(const quat& q);
     void set_orientation_euler_xyz(float x, float y, float z); // degrees
     void rotate(const quat& q, int mode);
-    const quat& get_orientation();
+    quat get_orientation();
     void get_orientation_vectors(vec4* x, vec4* y, vec4* z);
     void set_scale(float x, float y, float z);
     void set_scale(const vec4& scale);
-    const vec4& get_scale() const;
+    vec4 get_scale() const;
     void set_transform(const mat4& m);
     void set_transform(const float* m);
     void set_transform_4x4d(const double* m);
     void set_transform_v2(const mat4& m, const vec4& position, const quat& orientation);
-    const mat4& get_transform();
+    mat4 get_transform();
     mat4* get_transform_mat4_ptr();
     float* get_transform_float_ptr();
 
@@ -123,7 +124,7 @@ public:
     mat4 get_absolute_transform();
     mat4* get_absolute_transform_mat4_ptr();
     float* get_absolute_transform_float_ptr();
-    const vec4& get_absolute_position();
+    vec4 get_absolute_position();
     void get_absolute_orientation(quat& out);
     void get_absolute_orientation_euler_angles(float* x, float* y, float* z);
     void get_absolute_orientation_vectors(vec4* x, vec4* y, vec4* z);

@@ -4,6 +4,8 @@
 #include "objects/ksc_object.h"
 #include "base/ksc_record_pool.h"
 
+#include <atomic>
+#include <mutex>
 #include <vector>
 
 namespace ksc {
@@ -14,10 +16,11 @@ struct alignas(64) Object::ObjectData {
     Tripod tripod;
     int absolute_transform_update_mode = 0;
     bool send_camera_matrices = true;
-    bool use_fixed_mvp_matrices = false;
+    // Written by every window's draw of a shared object.
+    std::atomic<bool> use_fixed_mvp_matrices{false};
     bool display_grid = false;
     bool display_tripod = false;
-    bool use_generic_vertex_attribs = true;
+    std::atomic<bool> use_generic_vertex_attribs{true};
     int mega_geometry_slab_id = -1;
     std::vector<Material*> materials;
     GpuProgram* gpu_program = nullptr;
@@ -31,7 +34,9 @@ struct alignas(64) Object::ObjectData {
     bool build_state = true;
     mat4 projection_matrix;
     mat4 view_matrix;
-    vec4 absolute_position;
+    // The last absolute transform worked out, which the pointer getters hand out; windows sharing
+    // the object work it out from their own threads.
+    std::mutex absolute_lock;
     mat4 absolute_transform;
     vec4 tripod_size{2.0f, 2.0f, 2.0f, 1.0f};
     int async_textures_left = 0;

@@ -344,6 +344,8 @@ int Polyline::_render(Renderer* renderer) {
 }
 
 void Polyline::render_geometry(Renderer* renderer) {
+    // Windows drawing this line from their own threads take turns, each draw whole.
+    GeometryDrawHold hold(polyline_data);
     render_geometry_prepare(renderer);
     render_geometry_draw(renderer);
     render_geometry_finish(renderer);

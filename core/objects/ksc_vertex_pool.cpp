@@ -250,6 +250,9 @@ int VertexPool::_render(Renderer* renderer) {
 }
 
 void VertexPool::render_geometry(Renderer* renderer) {
+    // Windows drawing this pool from their own threads take turns, each draw whole (the draw sets
+    // the store's range for its time).
+    GeometryDrawHold hold(pool_data);
     render_geometry_prepare(renderer);
     render_geometry_draw(renderer);
     render_geometry_finish(renderer);

@@ -120,6 +120,8 @@ int RendererOpenGL::start_v2(bool log_gl_fetch) {
 
 int RendererOpenGL::stop() {
     if (!_rec->started) return 1;
+    // The GL entry points go below: an array a draw left bound is put back while they are there.
+    release_vertex_array(*_rec);
     gpu_render_target_killall(nullptr);
     sampler_killall();
     pipeline_state_killall();

@@ -32,6 +32,10 @@ public:
     virtual int index_buffer_gcore_unbind(GeometryCore* geometry);
     virtual unsigned int gl_texture_get_current(unsigned int unit);
 
+    // The store's vertex-array object in the context current on the calling thread; 0 when that
+    // context has none.
+    unsigned int get_vertex_array_object(GeometryCore* geometry);
+
     // The texture-id list: ids of the GL textures this renderer created.
     struct RendererOpenGLData;
 

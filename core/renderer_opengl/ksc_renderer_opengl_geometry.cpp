@@ -9,6 +9,7 @@
 #include "geometry/ksc_geometry_core.h"
 #include "geometry/ksc_mega_geometry.h"
 #include "renderer_opengl/internal/ksc_renderer_opengl_buffers.h"
+#include "renderer_opengl/internal/ksc_renderer_opengl_contexts.h"
 #include "renderer_opengl/internal/ksc_renderer_opengl_data.h"
 #include "geometry/ksc_vertex.h"
 #include "geometry/ksc_vertex_attrib_array.h"
@@ -342,6 +343,14 @@ void cleanup_layout(const RendererOpenGL::Record& r, GeometryCore* g) {
     }
 }
 
+// Deletes the arrays other threads handed to this context when they freed their stores.
+void delete_handed_over_arrays(const RendererOpenGL::Record& r, uint64_t context) {
+    for (uint32_t name : gl_contexts::take_vertex_arrays(context)) {
+        GLuint vao = name;
+        if (r.gl_funcs.glDeleteVertexArrays) r.gl_funcs.glDeleteVertexArrays(1, &vao);
+    }
+}
+
 // Binds the store's vertex source as the array buffer, whatever kind of buffer it is.
 void bind_vb(RendererOpenGL* renderer, GeometryCore* g) {
     GpuBufferData* source = g->get_vb_source();
@@ -363,14 +372,16 @@ int RendererOpenGL::vertex_buffer_gcore_bind(GeometryCore* g) {
     if (r.vao_supported) {
         // This bind replaces the array a previous draw left bound.
         r.vertex_array_left_bound = false;
-        bool fresh = false;
-        if (!g->get_vertex_array_object()) {
-            GLuint vao = 0;
+        // Arrays belong to one context: each context that draws the store makes its own.
+        const uint64_t context = gl_contexts::current();
+        delete_handed_over_arrays(r, context);
+        GLuint vao = g->get_vertex_array_object(context);
+        const bool fresh = vao == 0;
+        if (fresh) {
             gl.glGenVertexArrays(1, &vao);
-            g->set_vertex_array_object(vao);
-            fresh = true;
+            g->set_vertex_array_object(context, vao);
         }
-        gl.glBindVertexArray(g->get_vertex_array_object());
+        gl.glBindVertexArray(vao);
         if (fresh) {
             bind_vb(this, g);
             setup_interleaved(r, g);
@@ -629,10 +640,14 @@ int RendererOpenGL::vertex_buffer_gcore_kill(GeometryCore* g) {
     if (!g) return 0;
     // GL objects belong to the context of the thread that made them.
     if (g->get_thread() != Thread()) return 0;
-    if (g->get_vertex_array_object() && r.vao_supported) {
-        GLuint vao = g->get_vertex_array_object();
-        gl.glDeleteVertexArrays(1, &vao);
-        g->set_vertex_array_object(0);
+    // The arrays other windows' contexts made are deleted there, the next time they bind a store.
+    const uint64_t here = gl_contexts::current();
+    for (const ContextVertexArray& a : g->take_vertex_array_objects()) {
+        GLuint vao = a.name;
+        if (a.context == here && gl.glDeleteVertexArrays)
+            gl.glDeleteVertexArrays(1, &vao);
+        else
+            gl_contexts::hand_over_vertex_array(a.context, a.name);
     }
     gpu_buffer_free(g->vb());
     g->vb_uploaded_set_state(false);
@@ -645,6 +660,10 @@ int RendererOpenGL::vertex_buffer_gcore_kill(GeometryCore* g) {
         g->ib_uploaded_set_state(false);
     }
     return 1;
+}
+
+unsigned int RendererOpenGL::get_vertex_array_object(GeometryCore* g) {
+    return g ? g->get_vertex_array_object(gl_contexts::current()) : 0;
 }
 
 void RendererOpenGL::vertex_pool_memory_barriers() {

@@ -1,4 +1,5 @@
 // Render windows, their GLX contexts, and the GL and GLX extension lists and facts.
+#include "renderer_opengl/internal/ksc_renderer_opengl_contexts.h"
 #include "renderer_opengl/internal/ksc_renderer_opengl_data.h"
 
 #include <GL/gl.h>
@@ -169,6 +170,7 @@ int RendererOpenGL::render_window_create_opengl_context_linux(RenderWindow* wind
             return 0;
         }
         glXMakeCurrent(dpy, None, nullptr);
+        gl_contexts::forget(ctx);
         glXDestroyContext(dpy, ctx);
         rw->context = nullptr;
 
@@ -307,6 +309,8 @@ int RendererOpenGL::render_window_cleanup_linux(RenderWindow* window) {
     Display* dpy = window_display(window);
     if (!rw || !dpy || !rw->context) return 0;
     glXMakeCurrent(dpy, None, nullptr);
+    // The context's vertex arrays go with it.
+    gl_contexts::forget(rw->context);
     glXDestroyContext(dpy, rw->context);
     rw->context = nullptr;
     rw->drawable = 0;

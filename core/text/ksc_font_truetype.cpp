@@ -285,6 +285,7 @@ int Font::stbttf_alloc_vb(Renderer* renderer, unsigned int num_chars) {
     if (!f.ttf_mesh->alloc_vertex_data()) return 0;
     f.ttf_capacity = capacity;
     if (renderer && renderer->get_api_type() == KSC_API3D_OPENGL) {
+        GeometryDrawHold hold(g);
         f.ttf_mesh->render_geometry_prepare(renderer);
         f.ttf_mesh->render_geometry_finish(renderer);
     } else if (renderer && renderer->get_api_type() == 5) {

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include <pthread.h>
 #include <sched.h>
@@ -113,6 +114,18 @@ void sdl2_quit_locked() {
     g_sdl2_initialized = false;
 }
 
+// Takes the lock, trying again every millisecond for up to `ms`. The timed lock of the C library
+// (pthread_mutex_clocklock) is one that the thread checker cannot follow, so it would take the
+// lock's release for a release of a lock nobody held.
+bool lock_within(std::unique_lock<std::timed_mutex>& lock, int ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!lock.try_lock()) {
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 int device_samples(int rate) {
     const int per_callback = rate / 30;
     return std::max(512, per_callback > 0 ? 2 << av_log2(static_cast<unsigned>(per_callback)) : 512);
@@ -168,7 +181,7 @@ bool sdl2_init() {
 // which is what keeps a stuck playback thread from ending.
 int sdl2_terminate() {
     std::unique_lock<std::timed_mutex> lock(g_sdl2_lock, std::defer_lock);
-    if (!lock.try_lock_for(std::chrono::milliseconds(kSdl2LockWaitMs))) {
+    if (!lock_within(lock, kSdl2LockWaitMs)) {
         LogMgr::get()->tracef_error(
             "[FFmpeg] SDL2 is still busy on a playback thread after %d ms: left started", kSdl2LockWaitMs);
         return 1;

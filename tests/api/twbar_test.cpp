@@ -9,8 +9,11 @@
 
 #include <X11/Xlib.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -155,3 +158,69 @@ TEST_F(TwbarTest, UpdateWritesEditedValuesIntoTheGlobalsByKind) {
 }
 
 } // namespace
+
+// The X event loop hands every event to the tweak bar while a render thread may unload it: the
+// unload empties the slot at once, then waits for the call in progress to return before the
+// plug-in goes.
+TEST_F(TwbarTest, AnUnloadWaitsForTheCallInProgress) {
+    FakeTwbar* fake = load_fake();
+    ASSERT_NE(nullptr, fake);
+    const int id = fake->get_id();
+    std::atomic<bool> inside{false}, release{false}, unloaded{false};
+    fake->on_process_messages = [&](void*) {
+        inside = true;
+        while (!release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return 1;
+    };
+    int taken = -1;
+    std::thread events([&] {
+        XEvent event{};
+        taken = ksl_twbar_process_messages(&event);
+    });
+    while (!inside)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::thread unloader([&] {
+        ksl::Kernel::get()->unload_plugin(id);
+        unloaded = true;
+    });
+    while (ksl_twbar_peek_plugin())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // New calls find no plug-in; the one in progress still has it.
+    XEvent event{};
+    EXPECT_EQ(0, ksl_twbar_process_messages(&event));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(unloaded);
+    release = true;
+    events.join();
+    unloader.join();
+    EXPECT_EQ(1, taken);
+    EXPECT_TRUE(unloaded);
+}
+
+// A thread hammering the tweak bar's calls while another loads and unloads it again and again:
+// each call finds the plug-in whole or finds none.
+TEST_F(TwbarTest, CallsWhileAnotherThreadLoadsAndUnloadsFindItWholeOrNotAtAll) {
+    ASSERT_NE(nullptr, load_fake());
+    std::atomic<bool> done{false};
+    std::atomic<int> strange{0}, found{0};
+    std::thread reader([&] {
+        while (!done) {
+            const int moved = ksl_twbar_mouse_move(3, 4); // the fake answers 0, the absent plug-in -1
+            if (moved != 0 && moved != -1) ++strange;
+            if (moved == 0) ++found;
+            XEvent event{};
+            if (ksl_twbar_process_messages(&event) != 0) ++strange;
+        }
+    });
+    for (int round = 0; round < 40; ++round) {
+        ksc::Plugin* plugin = ksl_twbar_get_plugin();
+        ASSERT_NE(nullptr, plugin);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ksl::Kernel::get()->unload_plugin(plugin->get_id());
+    }
+    done = true;
+    reader.join();
+    EXPECT_EQ(0, strange.load());
+    EXPECT_GT(found.load(), 0);
+}

@@ -4,9 +4,12 @@
 
 #include "gpu/ksc_image.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 using ksc::Image;
@@ -484,13 +487,24 @@ TEST(ImagePixels, NoiseDrawsAtMostOneDotPerPixelAndRepeatsBySeed) {
     for (int i = 0; i < 12; ++i)
         EXPECT_EQ(a.get_u8_ptr()[i * 4], 0);
 
-    // A count above width x height draws exactly 12 dots: two draws each from the generator.
+    // A count above width x height draws exactly 12 dots, x then y each, from the C library's
+    // sequence for the seed; the process-wide generator itself is left where it was.
+    srand(99);
+    const int next_of_99 = rand();
+    srand(99);
     ASSERT_EQ(a.fill_with_noise(1000, bg, dot, 7), 1);
-    const int after = rand();
+    EXPECT_EQ(next_of_99, rand());
+    std::vector<uint8_t> want(12, 0);
     srand(7);
-    for (int i = 0; i < 24; ++i)
-        rand();
-    EXPECT_EQ(after, rand());
+    for (int i = 0; i < 12; ++i) {
+        const int x = int(4.0f * (1.0f / 2147483648.0f) * float(rand()));
+        const int y = int(3.0f * (1.0f / 2147483648.0f) * float(rand()));
+        want[size_t(std::min(x, 3) + std::min(y, 2) * 4)] = 255;
+    }
+    std::vector<uint8_t> red(12);
+    for (int i = 0; i < 12; ++i)
+        red[size_t(i)] = a.get_u8_ptr()[i * 4];
+    EXPECT_EQ(want, red);
 
     ASSERT_EQ(b.fill_with_noise(1000, bg, dot, 7), 1);
     EXPECT_EQ(bytes(a, 48), bytes(b, 48));
@@ -507,6 +521,35 @@ TEST(ImagePixels, NoiseDrawsAtMostOneDotPerPixelAndRepeatsBySeed) {
     ASSERT_EQ(f.fill_with_noise(0, ksc::vec4(0.5f, 0.25f, 2.0f, 1), dot, 1), 1);
     EXPECT_EQ(floats(f, 3), (std::vector<float>{0.5f, 0.25f, 2.0f}));
     EXPECT_EQ(f.fill_with_noise_rgba_u8(1, ksc::vec4u8(), ksc::vec4u8(), 1), 0); // no 8-bit buffer
+}
+
+// A seed gives its pattern whatever another thread fills or draws at the same time.
+TEST(ImagePixels, NoisePatternOfASeedHoldsWhileAnotherThreadFills) {
+    const ksc::vec4 bg(0, 0, 0, 1), dot(1, 1, 1, 1);
+    Image reference;
+    reference.create(64, 64, 1, ksc::PIXEL_FORMAT_RGBA_U8, true, true);
+    ASSERT_EQ(reference.fill_with_noise(2000, bg, dot, 7), 1);
+    const std::vector<uint8_t> want = bytes(reference, 64 * 64 * 4);
+
+    std::atomic<bool> done{false};
+    std::thread other([&] {
+        Image busy;
+        busy.create(64, 64, 1, ksc::PIXEL_FORMAT_RGBA_U8, true, true);
+        for (uint32_t seed = 100; !done; ++seed) {
+            busy.fill_with_noise(2000, bg, dot, seed);
+            srand(seed);
+        }
+    });
+    int differing = 0;
+    Image mine;
+    mine.create(64, 64, 1, ksc::PIXEL_FORMAT_RGBA_U8, true, true);
+    for (int round = 0; round < 200; ++round) {
+        ASSERT_EQ(mine.fill_with_noise(2000, bg, dot, 7), 1);
+        differing += bytes(mine, 64 * 64 * 4) != want;
+    }
+    done = true;
+    other.join();
+    EXPECT_EQ(0, differing);
 }
 
 TEST(ImagePixels, SmallPixelRecordDefaults) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -248,6 +249,37 @@ TEST(MathRandom, DistributionFamilyIsSeededAndBounded) {
     EXPECT_EQ(ksc::Math::random_poisson(NAN), 0);
     EXPECT_GT(ksc::Math::random_poisson(INFINITY), 0);
     EXPECT_EQ(ksc::Math::random_normal(4, 0), 4.0);
+}
+
+// Each thread draws the distribution family from an engine of its own: a seed given on one thread
+// sets that thread's sequence, whatever another thread seeds in between, and a new thread starts
+// from seed 1.
+TEST(MathRandom, DistributionFamilyEnginesArePerThread) {
+    auto draw = [] {
+        std::vector<double> v;
+        for (int i = 0; i < 8; ++i) {
+            v.push_back(ksc::Math::random_uniform_real(-2, 3));
+            v.push_back(ksc::Math::random_uniform_int(-50, 50));
+            v.push_back(ksc::Math::random_normal(10, 2));
+        }
+        return v;
+    };
+    ksc::Math::random_init(777);
+    const std::vector<double> of_777 = draw();
+    ksc::Math::random_init(1);
+    const std::vector<double> of_1 = draw();
+
+    std::vector<double> drawn, fresh;
+    ksc::Math::random_init(777);
+    std::thread other([&] {
+        fresh = draw();
+        ksc::Math::random_init(778);
+        draw();
+    });
+    other.join();
+    drawn = draw();
+    EXPECT_EQ(of_777, drawn);
+    EXPECT_EQ(of_1, fresh);
 }
 
 TEST(MathRandom, QuickFamily) {

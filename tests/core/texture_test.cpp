@@ -6,8 +6,12 @@
 #include "renderer_opengl/ksc_renderer_opengl.h"
 #include "gpu/ksc_texture.h"
 #include "kstest_log.h"
+#include "kstest_null_renderer.h"
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 using ksc::Texture;
@@ -23,6 +27,17 @@ public:
         return 1;
     }
     std::vector<TextureData*> unloaded;
+};
+
+// Counts the refreshes of 2D textures; each takes a while, as a real upload does.
+class SlowUpdateCounter : public kstest::NullRenderer {
+public:
+    int texture_2d_update(TextureData*, int, int, int, int, bool) override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ++updates;
+        return 1;
+    }
+    std::atomic<int> updates{0};
 };
 
 } // namespace
@@ -156,6 +171,35 @@ TEST(Texture, EditsMarkTheGpuCopyStaleOnlyWhenTheySucceed) {
     EXPECT_EQ(t.update_pixel_format(ksc::PIXEL_FORMAT_RGBA_F32), 1);
     EXPECT_EQ(t.get_pixel_format(), ksc::PIXEL_FORMAT_RGBA_F32);
     EXPECT_NE(t.get_pixmap_f32_ptr(), nullptr);
+}
+
+// Two windows bind one texture at the same moment after an edit: exactly one of them writes the
+// edit to the GPU copy, and an edit made after that is written again.
+TEST(Texture, AnEditIsUploadedOnceWhenTwoThreadsBindTheTextureAtOnce) {
+    Texture t;
+    ASSERT_EQ(t.create_2d(8, 8, ksc::PIXEL_FORMAT_RGBA_U8, true), 1);
+    SlowUpdateCounter first, second;
+    t.bind(&first, 0);
+    ASSERT_EQ(first.updates, 1);
+    first.updates = 0;
+
+    const int rounds = 20;
+    for (int round = 0; round < rounds; ++round) {
+        ASSERT_EQ(t.set_texel_2d(1, 1, ksc::vec4(float(round), 0, 0, 255)), 1);
+        std::atomic<int> ready{0};
+        auto bind_when_both_ready = [&](SlowUpdateCounter* renderer) {
+            ++ready;
+            while (ready < 2)
+                std::this_thread::yield();
+            t.bind(renderer, 0);
+        };
+        std::thread a(bind_when_both_ready, &first);
+        std::thread b(bind_when_both_ready, &second);
+        a.join();
+        b.join();
+        EXPECT_FALSE(t.get_data_ptr()->gpu_update_pending);
+    }
+    EXPECT_EQ(rounds, first.updates + second.updates);
 }
 
 TEST(Texture, SharedRecordIsFreedByItsLastHolder) {

@@ -8,7 +8,9 @@
 #include "ksl_scene_data.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -54,6 +56,100 @@ TEST_F(FrameInputTest, WheelDeltaIsSeenForExactlyOneFrame) {
     ASSERT_EQ(1, frame());
     EXPECT_EQ((std::vector<int>{0, 3, 0}), seen);
     EXPECT_EQ(0, core->get_mouse_wheel_delta());
+}
+
+// A second engine window on an X window of its own, made, rendered and killed by a thread of its own.
+class OtherWindowThread {
+public:
+    explicit OtherWindowThread(ksl::Core3D* core) : _core(core) {
+        _display = kstest::open_display();
+        int attribs[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_DEPTH_SIZE, 16, GLX_STENCIL_SIZE, 8, None};
+        if (!_display || !_x.open(_display, 64, 48, attribs)) return;
+        _thread = std::thread([this] { run(); });
+    }
+    ~OtherWindowThread() {
+        {
+            std::lock_guard<std::mutex> hold(_lock);
+            _stop = true;
+        }
+        _wake.notify_all();
+        if (_thread.joinable()) _thread.join();
+        _x.close();
+        if (_display) XCloseDisplay(_display);
+    }
+    // The window, once its thread made it (null when it could not).
+    ksl::Window3D* window() {
+        std::unique_lock<std::mutex> hold(_lock);
+        _wake.wait(hold, [this] { return _made; });
+        return _window;
+    }
+    // Has the thread render one whole frame of its window and waits for it.
+    int render_one_frame() {
+        std::unique_lock<std::mutex> hold(_lock);
+        const int target = _frames_done + 1;
+        _frames_asked = target;
+        _wake.notify_all();
+        _wake.wait(hold, [&] { return _frames_done >= target || !_window; });
+        return _frames_done >= target ? _last_result : 0;
+    }
+
+private:
+    void run() {
+        ksl::Window3D* made = _core->create_window3d(ksc::Thread(), _display, _x.xid(), false, 64, 48, 32, 24,
+                                                     "Off", nullptr, 2, 1, false, false, false);
+        std::unique_lock<std::mutex> hold(_lock);
+        _window = made;
+        _made = true;
+        _wake.notify_all();
+        while (_window) {
+            _wake.wait(hold, [this] { return _stop || _frames_asked > _frames_done; });
+            if (_stop) break;
+            hold.unlock();
+            const int result = _core->render_frame_v2(made, 0.016f, false);
+            hold.lock();
+            _last_result = result;
+            ++_frames_done;
+            _wake.notify_all();
+        }
+        hold.unlock();
+        if (made) _core->kill_window3d(made);
+    }
+
+    ksl::Core3D* _core;
+    Display* _display = nullptr;
+    kstest::XGlWindow _x;
+    std::thread _thread;
+    std::mutex _lock;
+    std::condition_variable _wake;
+    ksl::Window3D* _window = nullptr;
+    bool _made = false;
+    bool _stop = false;
+    int _frames_asked = 0;
+    int _frames_done = 0;
+    int _last_result = 0;
+};
+
+// The wheel steps sent to one window are its scripts' for the whole of its frame: another window's
+// frames, rendered meanwhile on their own thread, neither clear them nor take them.
+TEST_F(FrameInputTest, WheelDeltaBelongsToItsWindowWhileAnotherWindowRenders) {
+    OtherWindowThread other(core.get());
+    ksl::Window3D* second = other.window();
+    ASSERT_NE(nullptr, second);
+    std::vector<int> before, after;
+    host.probe = [&] {
+        before.push_back(core->get_mouse_wheel_delta());
+        // The other window ends a whole frame in the middle of this window's script.
+        EXPECT_EQ(1, other.render_one_frame());
+        after.push_back(core->get_mouse_wheel_delta());
+    };
+    compile_with(ksl::SCRIPT_RUN_MODE_FRAME);
+    core->event_mouse_wheel(window->getid(), 5, 5, 3, 0);
+    ASSERT_EQ(1, frame());
+    // A step sent to the other window is never this window's.
+    core->event_mouse_wheel(second->getid(), 5, 5, -2, 0);
+    ASSERT_EQ(1, frame());
+    EXPECT_EQ((std::vector<int>{3, 0}), before);
+    EXPECT_EQ((std::vector<int>{3, 0}), after);
 }
 
 TEST_F(FrameInputTest, SignalsReachScriptsInOrder) {

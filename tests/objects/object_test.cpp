@@ -7,7 +7,11 @@
 #include "geometry/ksc_vertex.h"
 #include "kstest_log.h"
 
+#include <atomic>
+#include <cstring>
+#include <functional>
 #include <string>
+#include <thread>
 
 using kstest::Vec4Near;
 
@@ -334,4 +338,87 @@ TEST(Object, ProgressiveLoadingCounters) {
     EXPECT_EQ(0u, textured->async_loading_get_num_texture_filenames());
     o.remove_material(plain);
     o.remove_material(textured);
+}
+
+namespace {
+
+bool same_matrix(const ksc::mat4& a, const ksc::mat4& b) {
+    return memcmp(a.m, b.m, sizeof(a.m)) == 0;
+}
+
+// One whole frame of an object, set by one call.
+struct FrameState {
+    std::function<void(ksc::Object&)> set;
+};
+
+} // namespace
+
+// Windows share objects: one window turns an object (each turn one call) while the others read its
+// local and absolute matrices from their own threads. Every matrix read is one that a turn left,
+// never parts of two.
+TEST(ObjectFrame, ReadersOnOtherThreadsSeeWholeFramesWhileOneThreadTurnsIt) {
+    ksc::quat qa, qb;
+    qa.from_euler(30.0f, 10.0f, 0.0f);
+    qb.from_euler(-75.0f, 0.0f, 40.0f);
+    ksc::mat4 ma, mb;
+    ma.init_translate(1.0f, 2.0f, 3.0f);
+    mb.from_quat(qb);
+    mb.m[12] = -4.0f;
+    const struct Case {
+        const char* what;
+        FrameState a, b;
+    } cases[] = {
+        {"orientations turned on a fixed position",
+         {[&](ksc::Object& o) { o.set_orientation(qa); }},
+         {[&](ksc::Object& o) { o.set_orientation(qb); }}},
+        {"whole transforms set", {[&](ksc::Object& o) { o.set_transform(ma); }}, {[&](ksc::Object& o) {
+             o.set_transform(mb);
+         }}},
+        {"Euler angles turned",
+         {[](ksc::Object& o) { o.set_orientation_euler_xyz(10.0f, 20.0f, 30.0f); }},
+         {[](ksc::Object& o) { o.set_orientation_euler_xyz(-50.0f, 5.0f, 80.0f); }}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The matrices each state gives, worked out on objects no other thread touches.
+        ksc::Object ref_a, ref_b, ref_child;
+        ref_a.set_position(0.5f, -1.0f, 2.0f);
+        ref_b.set_position(0.5f, -1.0f, 2.0f);
+        c.a.set(ref_a);
+        c.b.set(ref_b);
+        ref_child.set_position(0.0f, 3.0f, 0.0f);
+        ref_child.set_scale(2.0f, 2.0f, 2.0f);
+        const ksc::mat4 local[2] = {ref_a.get_transform(), ref_b.get_transform()};
+        const ksc::mat4 child_local = ref_child.get_transform();
+        const ksc::mat4 absolute[2] = {local[0] * child_local, local[1] * child_local};
+        ASSERT_FALSE(same_matrix(local[0], local[1]));
+
+        ksc::Object turned, child;
+        turned.set_position(0.5f, -1.0f, 2.0f);
+        c.a.set(turned);
+        child.set_position(0.0f, 3.0f, 0.0f);
+        child.set_scale(2.0f, 2.0f, 2.0f);
+        turned.add_child(&child);
+        ASSERT_TRUE(same_matrix(child.get_absolute_transform(), absolute[0]));
+
+        std::atomic<bool> done{false};
+        std::atomic<int> torn{0}, reads{0};
+        auto reader = [&] {
+            while (!done) {
+                const ksc::mat4 m = turned.get_transform();
+                if (!same_matrix(m, local[0]) && !same_matrix(m, local[1])) ++torn;
+                const ksc::mat4 a = child.get_absolute_transform();
+                if (!same_matrix(a, absolute[0]) && !same_matrix(a, absolute[1])) ++torn;
+                ++reads;
+            }
+        };
+        std::thread r1(reader), r2(reader);
+        for (int i = 0; i < 20000 || reads < 1000; ++i)
+            (i % 2 ? c.a : c.b).set(turned);
+        done = true;
+        r1.join();
+        r2.join();
+        turned.remove_child(&child);
+        EXPECT_EQ(0, torn.load()) << "of " << reads.load() << " reads";
+    }
 }

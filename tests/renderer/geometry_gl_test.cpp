@@ -13,21 +13,26 @@
 #include "renderer_opengl/internal/ksc_renderer_opengl_data.h"
 #include "geometry/ksc_vertex.h"
 #include "geometry/ksc_vertex_attrib_array.h"
+#include "meshes/ksc_mesh.h"
+#include "renderer_opengl/internal/ksc_renderer_opengl_contexts.h"
 
 #include <GL/glext.h>
 #include <GL/glx.h>
 
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace {
 
+using ksc::GeometryDrawHold;
 using kstest::GLTestWindow;
 using kstest::GLWindowOptions;
 
@@ -201,7 +206,7 @@ TEST(GeometryGl, IndexedQuadDrawsItsColourThroughEitherAttributePath) {
         EXPECT_FALSE(g.is_ib_uploaded());
         EXPECT_EQ(g.get_ibo(), 0u);
         EXPECT_FALSE(g.vb()->is_allocated());
-        EXPECT_EQ(g.get_vertex_array_object(), 0u);
+        EXPECT_EQ(g.get_num_vertex_array_objects(), 0u);
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     }
 }
@@ -835,11 +840,11 @@ TEST(GeometryGl, TheArrayLeftBoundAfterADrawTakesNoOtherWrites) {
         draw_store(r, g);
         GLint bound = 0;
         glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &bound);
-        EXPECT_EQ(GLuint(bound), g.get_vertex_array_object());
+        EXPECT_EQ(GLuint(bound), r->get_vertex_array_object(&g));
         step.run();
 
         // The store's array still holds its index buffer and its position source, and draws.
-        r->get_record()->gl_funcs.glBindVertexArray(g.get_vertex_array_object());
+        r->get_record()->gl_funcs.glBindVertexArray(r->get_vertex_array_object(&g));
         GLint ibo = 0, source = 0;
         glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &ibo);
         get_vertex_attrib_iv(GLuint(position), GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING, &source);
@@ -854,4 +859,180 @@ TEST(GeometryGl, TheArrayLeftBoundAfterADrawTakesNoOtherWrites) {
     r->vertex_buffer_gcore_kill(&g);
     r->vertex_buffer_kill(raw_vbo);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+namespace {
+
+// A GL test window made, used and destroyed on a thread of its own, as an engine window's render
+// thread does; run() hands it a step and waits for it, start() and finish() let steps of several
+// windows run at the same time.
+class WindowOnThread {
+public:
+    explicit WindowOnThread(const GLWindowOptions& options) {
+        _thread = std::thread([this, options] {
+            GLTestWindow window(options);
+            std::unique_lock<std::mutex> hold(_lock);
+            _window = &window;
+            _ok = window.ok();
+            _wake.notify_all();
+            for (;;) {
+                _wake.wait(hold, [this] { return _stop || _step; });
+                if (!_step) break;
+                std::function<void(GLTestWindow&)> step = std::move(_step);
+                _step = nullptr;
+                hold.unlock();
+                step(window);
+                hold.lock();
+                _done = true;
+                _wake.notify_all();
+            }
+            _window = nullptr;
+        });
+        std::unique_lock<std::mutex> hold(_lock);
+        _wake.wait(hold, [this] { return _window != nullptr; });
+    }
+    ~WindowOnThread() {
+        {
+            std::lock_guard<std::mutex> hold(_lock);
+            _stop = true;
+        }
+        _wake.notify_all();
+        _thread.join();
+    }
+    bool ok() const { return _ok; }
+    ksc::RenderWindow* render_window() const { return _window->window(); }
+    void start(std::function<void(GLTestWindow&)> step) {
+        std::lock_guard<std::mutex> hold(_lock);
+        _step = std::move(step);
+        _done = false;
+        _wake.notify_all();
+    }
+    void finish() {
+        std::unique_lock<std::mutex> hold(_lock);
+        _wake.wait(hold, [this] { return _done; });
+    }
+    void run(std::function<void(GLTestWindow&)> step) {
+        start(std::move(step));
+        finish();
+    }
+
+private:
+    std::thread _thread;
+    std::mutex _lock;
+    std::condition_variable _wake;
+    GLTestWindow* _window = nullptr;
+    bool _ok = false;
+    bool _stop = false;
+    bool _done = false;
+    std::function<void(GLTestWindow&)> _step;
+};
+
+bool is_vertex_array(GLTestWindow& w, unsigned int name) {
+    return w.renderer()->get_record()->gl_funcs.glIsVertexArray(name) == GL_TRUE;
+}
+
+} // namespace
+
+// One mesh drawn by three windows, each on its own thread and context (sharing the first one's
+// buffers, as engine windows do): each context draws it through an array of its own, made the first
+// time it draws, two of them through a program's generic attributes and one through the fixed-
+// function arrays. When the store is freed on its owner's thread, the other contexts' arrays are
+// deleted in those contexts at their next bind, or go with a context that ended first.
+TEST(GeometryGl, OneMeshDrawnInThreeContextsThroughArraysOfTheirOwn) {
+    GLWindowOptions first_options = gl_version(4, 5);
+    WindowOnThread first(first_options);
+    ASSERT_TRUE(first.ok());
+    GLWindowOptions shared = gl_version(4, 5);
+    shared.share_window = first.render_window();
+    WindowOnThread second(shared);
+    std::unique_ptr<WindowOnThread> third(new WindowOnThread(shared));
+    ASSERT_TRUE(second.ok());
+    ASSERT_TRUE(third->ok());
+
+    ksc::Mesh mesh;
+    ksc::GeometryCore& store = *mesh.get_mesh_data();
+    make_quad(store, -0.5f, -0.5f, 0.5f, 0.5f, ksc::vec4(1, 0, 0, 1));
+    ksc::GeometryCore other;
+    make_quad(other, 0.6f, 0.6f, 0.9f, 0.9f, ksc::vec4(0, 0, 1, 1));
+    other.set_use_generic_vertex_attribs_state(false);
+
+    // Each window draws the quad as a frame does and reads it back; the generic ones through
+    // their own program.
+    struct Drawer {
+        WindowOnThread* window;
+        bool generic;
+        std::unique_ptr<ProgramScope> program;
+        unsigned int array = 0;
+        uint64_t context = 0;
+        int bad_frames = 0;
+    };
+    Drawer drawers[] = {{&first, true, nullptr}, {&second, false, nullptr}, {third.get(), true, nullptr}};
+    auto draw_frame = [&mesh](GLTestWindow& w, Drawer& d) {
+        ksc::RendererOpenGL* r = w.renderer();
+        if (d.generic && !d.program) d.program.reset(new ProgramScope(r, COLOUR_PROGRAM));
+        if (d.generic) d.program->program.bind(r);
+        clear(w);
+        mesh.render_geometry(r);
+        if (d.generic) d.program->program.unbind(r);
+        return pixel_at(w, 0, 0) == RED && pixel_at(w, 0.8f, 0.8f) == BLACK;
+    };
+    for (Drawer& d : drawers) {
+        d.window->run([&](GLTestWindow& w) {
+            EXPECT_TRUE(draw_frame(w, d));
+            d.array = w.renderer()->get_vertex_array_object(&store);
+            d.context = ksc::gl_contexts::current();
+            GLint bound = 0;
+            glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &bound);
+            EXPECT_EQ(GLuint(bound), d.array);
+            EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        });
+        EXPECT_NE(d.array, 0u);
+    }
+    EXPECT_EQ(store.get_num_vertex_array_objects(), 3u);
+    EXPECT_NE(drawers[0].context, drawers[1].context);
+    EXPECT_NE(drawers[1].context, drawers[2].context);
+
+    // All three draw it at the same time, frame after frame; the fixed-function window without
+    // arrays, so that each of its draws sets the layout up and takes it down again.
+    for (Drawer& d : drawers)
+        d.window->start([&](GLTestWindow& w) {
+            const bool arrays = w.renderer()->get_record()->vao_supported;
+            if (!d.generic) w.renderer()->get_record()->vao_supported = false;
+            for (int frame = 0; frame < 400; ++frame)
+                d.bad_frames += draw_frame(w, d) ? 0 : 1;
+            w.renderer()->get_record()->vao_supported = arrays;
+        });
+    for (Drawer& d : drawers) {
+        d.window->finish();
+        EXPECT_EQ(d.bad_frames, 0);
+    }
+
+    // The second window also draws another store, whose array stays.
+    second.run([&](GLTestWindow& w) {
+        GeometryDrawHold hold(&other);
+        draw_store(w.renderer(), other);
+    });
+    // The third window ends: its context, and its array with it, are gone.
+    third->run([&](GLTestWindow&) { drawers[2].program.reset(); });
+    third.reset();
+    EXPECT_FALSE(ksc::gl_contexts::alive(drawers[2].context));
+
+    // The owner frees the store: its own array at once, the second window's in that context.
+    first.run([&](GLTestWindow& w) {
+        drawers[0].program.reset();
+        EXPECT_EQ(w.renderer()->vertex_buffer_gcore_kill(&store), 1);
+        EXPECT_FALSE(is_vertex_array(w, drawers[0].array));
+    });
+    EXPECT_EQ(store.get_num_vertex_array_objects(), 0u);
+    second.run([&](GLTestWindow& w) {
+        EXPECT_TRUE(is_vertex_array(w, drawers[1].array));
+        {
+            GeometryDrawHold hold(&other);
+            draw_store(w.renderer(), other);
+        }
+        EXPECT_FALSE(is_vertex_array(w, drawers[1].array));
+        EXPECT_EQ(pixel_at(w, 0.75f, 0.75f), BLUE);
+        EXPECT_EQ(w.renderer()->vertex_buffer_gcore_kill(&other), 1);
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    });
 }

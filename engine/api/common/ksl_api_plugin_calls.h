@@ -14,6 +14,9 @@
 //
 // A family whose calls carry another prefix than its plug-in's (ksl_leapmotion_* reach the plug-in
 // through ksl_leap_get_plugin) also defines KSL_PLUGIN_CALLS to that prefix, before either include.
+// A family named apart from the slot it reaches defines, before the define include, KSL_PLUGIN_SLOT
+// (ksl::api::plugin_slot::<slot's family>) and, when a row acquires, KSL_PLUGIN_ACQUIRE (the
+// acquiring call).
 //
 // Each made call is ksl_<family>_<operation>: it reaches the plug-in, answers the row's failure value
 // when the plug-in is absent (or, for an operation on an engine object, when the window and node ids

@@ -38,6 +38,21 @@ ksc::Plugin* acquire() {
 #undef KSL_PLUGIN
 #undef KSL_API_ACQUIRE_AND_PEEK
 
+namespace ksl::api {
+
+PluginUse::PluginUse(unsigned slot, ksc::Plugin* (*acquire)()) : _slot(slot) {
+    KernelServices* kernel = KernelServices::get();
+    _plugin = kernel->plugin_use_begin(slot);
+    // The load runs without a use held: an unload waiting for the uses to end may hold the table.
+    if (!_plugin && acquire && acquire()) _plugin = kernel->plugin_use_begin(slot);
+}
+
+PluginUse::~PluginUse() {
+    if (_plugin) KernelServices::get()->plugin_use_end(_slot);
+}
+
+} // namespace ksl::api
+
 namespace {
 
 struct Preload {

@@ -40,10 +40,7 @@ template <typename T, typename F> void put(T* out, F value) {
 } // namespace
 
 // The made calls peek at the "GpuMonitor" slot.
-static ksc::Plugin* ksl_tml_peek_plugin() {
-    return ksl_gpumon_peek_plugin();
-}
-
+#define KSL_PLUGIN_SLOT ksl::api::plugin_slot::gpumon
 #define KSL_PLUGIN_FAMILY tml
 #define KSL_PLUGIN_INTERFACE ksc::GpuMonitor
 #define KSC_PLUGIN_TABLE "api/plugins/iface/ksc_gpumon_plugin.inc"

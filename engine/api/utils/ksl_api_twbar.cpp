@@ -10,13 +10,14 @@
 #include "api/common/ksl_api_plugin_define.inc"
 
 int ksl_twbar_is_initialized() {
-    auto* plugin = ksl::api::plugin_as<ksc::AntTweakBarPlugin>(ksl_twbar_peek_plugin());
+    ksl::api::PluginUse use(ksl::api::plugin_slot::twbar, nullptr);
+    auto* plugin = ksl::api::plugin_as<ksc::AntTweakBarPlugin>(use.get());
     return plugin ? plugin->bars_initialized() : 0;
 }
 
 void ksl_twbar_terminate() {
-    if (auto* plugin = ksl::api::plugin_as<ksc::AntTweakBarPlugin>(ksl_twbar_peek_plugin()))
-        plugin->terminate_bars();
+    ksl::api::PluginUse use(ksl::api::plugin_slot::twbar, nullptr);
+    if (auto* plugin = ksl::api::plugin_as<ksc::AntTweakBarPlugin>(use.get())) plugin->terminate_bars();
 }
 
 namespace ksl {

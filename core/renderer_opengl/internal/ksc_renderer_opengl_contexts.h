@@ -1,0 +1,28 @@
+// The GL contexts of the process by number. Internal: only the renderer's own sources (and its tests)
+// include it.
+//
+// A number is given to a context the first time it is current on a thread that asks, and never
+// again to another: a vertex-array object, which belongs to one context, is filed under its
+// context's number in the geometry store it describes. An array that one context cannot delete
+// (the store was freed on another window's thread) is handed to its own context, which deletes it
+// the next time it binds a store; when that context is destroyed first, GL frees the array with it.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace ksc::gl_contexts {
+
+// The number of the context current on the calling thread; 0 when none is.
+uint64_t current();
+// Whether the numbered context still lives.
+bool alive(uint64_t number);
+// Called just before the context is destroyed: its number is given up, with the arrays handed to it.
+void forget(void* glx_context);
+// Hands the array `name` of the context numbered `number` to that context, for deletion there; an
+// array of a context that no longer lives is dropped.
+void hand_over_vertex_array(uint64_t number, uint32_t name);
+// The arrays handed to the context numbered `number`, given up here.
+std::vector<uint32_t> take_vertex_arrays(uint64_t number);
+
+} // namespace ksc::gl_contexts

@@ -1,0 +1,103 @@
+// The numbers of the GL contexts and the vertex arrays waiting for their context.
+#include "renderer_opengl/internal/ksc_renderer_opengl_contexts.h"
+
+#include <GL/glx.h>
+
+#include <atomic>
+#include <mutex>
+#include <unordered_map>
+
+namespace ksc::gl_contexts {
+
+namespace {
+
+struct Context {
+    uint64_t number;
+    std::vector<uint32_t> handed_over;
+};
+
+struct Registry {
+    std::mutex lock;
+    std::unordered_map<GLXContext, Context> contexts;
+    uint64_t last_number = 0;
+    // Bumped by every forget: a thread's cached answer older than it is asked again.
+    std::atomic<uint64_t> generation{0};
+    // Arrays handed over and not yet taken, so that binds need not look while there are none.
+    std::atomic<uint64_t> waiting{0};
+};
+
+Registry& registry() {
+    static Registry* r = new Registry; // used until the process ends, by threads that outlive statics
+    return *r;
+}
+
+// The last answer of this thread, good while no context was forgotten since.
+struct Cached {
+    GLXContext context = nullptr;
+    uint64_t number = 0;
+    uint64_t generation = ~uint64_t(0);
+};
+thread_local Cached t_cached;
+
+} // namespace
+
+uint64_t current() {
+    GLXContext context = glXGetCurrentContext();
+    if (!context) return 0;
+    Registry& r = registry();
+    const uint64_t generation = r.generation.load(std::memory_order_acquire);
+    if (t_cached.context == context && t_cached.generation == generation) return t_cached.number;
+    std::lock_guard<std::mutex> hold(r.lock);
+    auto found = r.contexts.find(context);
+    if (found == r.contexts.end()) found = r.contexts.emplace(context, Context{++r.last_number, {}}).first;
+    t_cached = {context, found->second.number, r.generation.load(std::memory_order_acquire)};
+    return found->second.number;
+}
+
+bool alive(uint64_t number) {
+    if (!number) return false;
+    Registry& r = registry();
+    std::lock_guard<std::mutex> hold(r.lock);
+    for (const auto& entry : r.contexts)
+        if (entry.second.number == number) return true;
+    return false;
+}
+
+void forget(void* glx_context) {
+    if (!glx_context) return;
+    Registry& r = registry();
+    std::lock_guard<std::mutex> hold(r.lock);
+    auto found = r.contexts.find(static_cast<GLXContext>(glx_context));
+    if (found == r.contexts.end()) return;
+    r.waiting.fetch_sub(found->second.handed_over.size(), std::memory_order_relaxed);
+    r.contexts.erase(found);
+    r.generation.fetch_add(1, std::memory_order_release);
+}
+
+void hand_over_vertex_array(uint64_t number, uint32_t name) {
+    if (!number || !name) return;
+    Registry& r = registry();
+    std::lock_guard<std::mutex> hold(r.lock);
+    for (auto& entry : r.contexts) {
+        if (entry.second.number != number) continue;
+        entry.second.handed_over.push_back(name);
+        r.waiting.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
+}
+
+std::vector<uint32_t> take_vertex_arrays(uint64_t number) {
+    std::vector<uint32_t> taken;
+    Registry& r = registry();
+    if (!number || r.waiting.load(std::memory_order_relaxed) == 0) return taken;
+    std::lock_guard<std::mutex> hold(r.lock);
+    for (auto& entry : r.contexts) {
+        if (entry.second.number != number) continue;
+        taken.swap(entry.second.handed_over);
+        r.waiting.fetch_sub(taken.size(), std::memory_order_relaxed);
+        break;
+    }
+    return taken;
+}
+
+} // namespace ksc::gl_contexts
