@@ -324,6 +324,43 @@ TEST_F(RendererApiTest, GpuTimerAndQueryMeasureADraw) {
     EXPECT_EQ(GL_NO_ERROR, glGetError());
 }
 
+// A query counts what its target names: the page's example counts the triangles drawn, and a name
+// the renderer does not know is refused with a line listing the accepted ones, no query begun.
+TEST_F(RendererApiTest, QueryTargetsAreTheNamedOnesOrNone) {
+    ASSERT_TRUE(run("local q = kz_renderer.query_create()\n"
+                    "kz_renderer.query_start(q, 'GL_PRIMITIVES_SUBMITTED_ARB')\n"
+                    "kz_renderer.gl1_draw_rgb_triangle_v1()\n"
+                    "kz_renderer.gl1_draw_rgb_triangle_v1()\n"
+                    "kz_renderer.query_stop(q, 'GL_PRIMITIVES_SUBMITTED_ARB')\n"
+                    "local value = kz_renderer.query_get(q)\n"
+                    "kz_renderer.query_kill(q)\n"
+                    "return value"))
+        << error;
+    ASSERT_EQ(1u, results.size());
+    EXPECT_EQ(2, results[0].integer);
+
+    for (const char* name : {"GL_SAMPLES_PASSED", "GL_ANY_SAMPLES_PASSED", "", "gl_time_elapsed"}) {
+        SCOPED_TRACE(name);
+        log.clear();
+        const long long q = integer_of("Q = kz_renderer.query_create()\n"
+                                       "kz_renderer.query_start(Q, '" +
+                                       std::string(name) + "')\nreturn Q");
+        ASSERT_NE(0, q);
+        for (const GLenum target : {GL_VERTICES_SUBMITTED_ARB, GL_SAMPLES_PASSED, GL_TIME_ELAPSED}) {
+            GLint current = -1;
+            glGetQueryiv(target, GL_CURRENT_QUERY, &current);
+            EXPECT_EQ(0, current) << "no query runs on target " << target;
+        }
+        EXPECT_TRUE(log.contains(std::string("query target (") + name + ")")) << log.text();
+        EXPECT_TRUE(log.contains("GL_VERTICES_SUBMITTED_ARB")) << log.text();
+        EXPECT_TRUE(log.contains("GL_TIME_ELAPSED")) << log.text();
+        EXPECT_EQ(0, ksl_renderer_query_start(0, static_cast<unsigned>(q), name));
+        EXPECT_EQ(0, ksl_renderer_query_stop(0, static_cast<unsigned>(q), name));
+        ASSERT_TRUE(run("kz_renderer.query_kill(Q)")) << error;
+        EXPECT_EQ(GL_NO_ERROR, glGetError());
+    }
+}
+
 TEST_F(RendererApiTest, GpuSelectionAndShadowPassStates) {
     EXPECT_EQ(0, integer_of("return kz_renderer.get_current_gpu()"));
     EXPECT_EQ(1, ksl_renderer_set_current_renderer_gpu(0, 0));
