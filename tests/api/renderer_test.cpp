@@ -107,6 +107,20 @@ TEST_F(RendererApiTest, ProgressBarFillsItsRectangle) {
     EXPECT_EQ(6, viewport[1]);
     EXPECT_EQ(16, viewport[2]);
     EXPECT_EQ(20, viewport[3]);
+
+    // Percents past 100 fill the whole width, those below 0 (and NaN) nothing.
+    const struct {
+        const char* percent;
+        int width;
+    } cases[] = {{"1e20", 32}, {"250", 32}, {"-1e20", 0}, {"-5", 0}, {"0/0", 0}, {"math.huge", 32}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.percent);
+        ASSERT_TRUE(run(std::string("kz_renderer.display_progress_bar(") + c.percent + ")")) << error;
+        glFinish();
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        EXPECT_EQ(c.width, viewport[2]);
+        EXPECT_EQ(c.width > 0 ? kRed : kBlack, shown(31, 16));
+    }
 }
 
 TEST_F(RendererApiTest, RasterizerShortcutsRecordAndApply) {
