@@ -630,6 +630,7 @@ public:
     int load_script_file_v2(SceneNodeScript* node, bool log_failure);
     unsigned char* get_buffer_from_main_scene_zip_data(const char* zip_name, const char* entry,
                                                        unsigned* size) override;
+    bool zip_archive_opens(const char* zip_name) override;
     void free_zip_buffer(unsigned char* bytes) override;
     int read_demo_file(const char* zip_name, const char* name, const std::string& disk_path,
                        Core3D_DemoFile& file) override;

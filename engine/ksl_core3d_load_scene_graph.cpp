@@ -397,6 +397,11 @@ unsigned char* Core3D::get_buffer_from_main_scene_zip_data(const char* zip_name,
     return bytes;
 }
 
+bool Core3D::zip_archive_opens(const char* zip_name) {
+    if (!zip_name || !*zip_name || strcmp(zip_name, "::zip::") == 0) return true;
+    return ksc::utils::memory_zip_get(zip_name) != 0 || ksc::utils::zip_file_opens(zip_name);
+}
+
 void Core3D::free_zip_buffer(unsigned char* bytes) {
     ksc::utils::zip_free(bytes);
 }

@@ -245,6 +245,9 @@ public:
     // then its file); "::zip::", "" and null name the demo's archive. Freed with free_zip_buffer.
     virtual unsigned char* get_buffer_from_main_scene_zip_data(const char* zip_name, const char* entry,
                                                                unsigned* size) = 0;
+    // Whether a named archive can be read: one held in memory under that name or a zip file that
+    // opens. The demo's archive ("::zip::", "" and null) counts as readable.
+    virtual bool zip_archive_opens(const char* zip_name) = 0;
     virtual void free_zip_buffer(unsigned char* bytes) = 0;
     // The one road of every file a scene names: the entry `name` of the archive that
     // get_buffer_from_main_scene_zip_data finds it in, else the file at `disk_path`. 1 when found

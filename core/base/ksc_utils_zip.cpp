@@ -252,6 +252,20 @@ unsigned char* zip_extract_file(const char* zip_path, const char* entry, unsigne
     return buf;
 }
 
+bool zip_file_opens(const char* zip_path) {
+    if (!zip_path) return false;
+    int fd = file_open_regular(zip_path, ~0ull, nullptr);
+    if (fd < 0) return false;
+    int error = 0;
+    zip_t* archive = zip_fdopen(fd, ZIP_RDONLY, &error);
+    if (!archive) {
+        close(fd);
+        return false;
+    }
+    zip_discard(archive);
+    return true;
+}
+
 namespace {
 
 // The archive held in memory, read-only; null when the bytes are not one. zip_discard releases it

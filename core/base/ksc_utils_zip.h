@@ -34,6 +34,8 @@ void zip_set_decypher_key(unsigned char* key, unsigned int len);
 // The named entry (exact name first, then ignoring case). Null, with `size` untouched, when the
 // archive or entry cannot be read, the entry fails its checks, or it is larger than 1 GiB.
 unsigned char* zip_extract_file(const char* zip_path, const char* entry, unsigned int* size);
+// Whether the file is a regular file that opens as a zip archive.
+bool zip_file_opens(const char* zip_path);
 // The same from an archive held in memory; the archive bytes are not changed.
 unsigned char* zip_extract_file_from_memory(unsigned char* data, unsigned int data_size, const char* entry,
                                             unsigned int* size);

@@ -1,6 +1,7 @@
 #include "gpu/ksc_gpu_program_mgr.h"
 
 #include "gpu/ksc_gpu_program.h"
+#include "base/ksc_log.h"
 #include "base/ksc_utils_file.h"
 
 #include <cstdlib>
@@ -211,9 +212,16 @@ int GpuProgramMgr::init_gpu_program_from_gl_spirv_shaders(
         {GPU_SHADER_TASK, task, task_len},
     };
     bool ok = true;
+    int given = 0;
     for (const auto& s : stages) {
         if (!s.bytes || s.length == 0) continue;
+        ++given;
         if (p->gl_spirv_shader_load_from_memory(r, s.stage, s.bytes, s.length) != 1) ok = false;
+    }
+    // A binary program has no source to come later: without a stage it is nothing to draw with.
+    if (given == 0) {
+        LogMgr::get()->tracef_error("*** GPU program %s: no SPIR-V stage given", p->get_name());
+        ok = false;
     }
     p->set_valid_state(ok);
     add_gpu_program(p);

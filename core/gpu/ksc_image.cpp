@@ -759,7 +759,9 @@ int Image::set_pixel_1d_v2(uint32_t i, const float* v) {
 }
 
 // The index is formed in 64 bits: a wrapped 32-bit index would name some other pixel.
+// Each coordinate is checked against its own side: x past the width would address the next row.
 static bool index_2d(const Image::ImageData* d, uint32_t x, uint32_t y, uint32_t* i) {
+    if (x >= d->width || y >= d->height) return false;
     const uint64_t index = uint64_t(x) + uint64_t(y) * d->width;
     if (index > UINT32_MAX) return false;
     *i = static_cast<uint32_t>(index);

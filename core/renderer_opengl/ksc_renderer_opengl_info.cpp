@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace ksc {
 
@@ -189,12 +190,19 @@ const NamedEnum kRenderStates[] = {
     {"GL_CURRENT_PROGRAM", GL_CURRENT_PROGRAM},
 };
 
-// Unknown names select the first entry's target for queries and enumerant 0 for render states.
+// The target a query name selects; 0, with a line listing the accepted names, for any other name
+// (a query begun on another target would count something else without a word).
 GLenum query_target(const char* name) {
     for (const NamedEnum& q : kQueryTargets)
         if (strcmp(q.name, name) == 0) return q.value;
-    return kQueryTargets[0].value;
+    std::string accepted;
+    for (const NamedEnum& q : kQueryTargets)
+        accepted += std::string(accepted.empty() ? "" : ", ") + q.name;
+    LogMgr::get()->tracef_error("*** query target (%s) unknown: the targets are %s", name, accepted.c_str());
+    return 0;
 }
+
+// Unknown names select enumerant 0 for render states.
 
 GLenum render_state_enum(const char* name) {
     for (const NamedEnum& s : kRenderStates)
@@ -637,14 +645,18 @@ void RendererOpenGL::query_kill(unsigned int query) {
 
 int RendererOpenGL::query_start(unsigned int query, const char* name) {
     if (!name || !_rec->gl_funcs.glBeginQuery) return 0;
-    _rec->gl_funcs.glBeginQuery(query_target(name), query);
+    const GLenum target = query_target(name);
+    if (!target) return 0;
+    _rec->gl_funcs.glBeginQuery(target, query);
     return 1;
 }
 
 int RendererOpenGL::query_stop(unsigned int query, const char* name) {
     (void)query;
     if (!name || !_rec->gl_funcs.glEndQuery) return 0;
-    _rec->gl_funcs.glEndQuery(query_target(name));
+    const GLenum target = query_target(name);
+    if (!target) return 0;
+    _rec->gl_funcs.glEndQuery(target);
     return 1;
 }
 

@@ -5,6 +5,7 @@
 #include "base/ksc_utils.h"
 #include "base/ksc_utils_file.h"
 #include "gpu/ksc_renderer.h"
+#include "kernel/ksc_utils_desktop.h"
 #include "ui/ksc_imgui_font_check.h"
 
 #include <imgui.h>
@@ -203,16 +204,48 @@ struct KeyMapEntry {
     int index;
 };
 
-// Named keys by system key code; the letters of the editing shortcuts by their upper-case codes.
+// Every key by the system key code the player sends for it, the letters of the editing shortcuts
+// (select all, copy, paste, cut, redo, undo) too.
 const KeyMapEntry kKeyMap[] = {
     {ImGuiKey_Tab, 15},       {ImGuiKey_LeftArrow, 203}, {ImGuiKey_RightArrow, 205},
     {ImGuiKey_UpArrow, 200},  {ImGuiKey_DownArrow, 208}, {ImGuiKey_PageUp, 201},
     {ImGuiKey_PageDown, 209}, {ImGuiKey_Home, 199},      {ImGuiKey_End, 207},
     {ImGuiKey_Insert, 210},   {ImGuiKey_Delete, 211},    {ImGuiKey_Backspace, 14},
     {ImGuiKey_Space, 57},     {ImGuiKey_Enter, 28},      {ImGuiKey_Escape, 1},
-    {ImGuiKey_A, 65},         {ImGuiKey_C, 67},          {ImGuiKey_V, 86},
-    {ImGuiKey_X, 88},         {ImGuiKey_Y, 89},          {ImGuiKey_Z, 90},
+    {ImGuiKey_A, 30},         {ImGuiKey_C, 46},          {ImGuiKey_V, 47},
+    {ImGuiKey_X, 45},         {ImGuiKey_Y, 21},          {ImGuiKey_Z, 44},
 };
+
+// The system key codes of the left and right Ctrl, Shift and Alt keys.
+const int kCtrlKeys[] = {29, 157};
+const int kShiftKeys[] = {42, 54};
+const int kAltKeys[] = {56, 184};
+
+// A modifier is a state: down now, or pressed and released since the last frame when no character
+// came meanwhile (the UI drops characters typed while Ctrl is down, so a Ctrl let go before the
+// next letter must not count). Called under the key lock, before the presses are taken.
+bool modifier_down(const int (&keys)[2], bool typed) {
+    for (int k : keys)
+        if (g_imgui_KeysDown[k] || (g_imgui_KeysPressed[k] && !typed)) return true;
+    return false;
+}
+
+// Copy and paste in the UI go through the desktop's clipboard, the one kz_utils.clipboard_* use, so
+// text moves between the UI's fields, the scripts and other programs. The text read last is kept
+// here: the UI reads it before it asks again.
+std::string g_imgui_clipboard_text;
+
+const char* clipboard_text_get(void*) {
+    unsigned int length = 0;
+    char* text = utils::clipboard_get_text_v2(&length, nullptr, nullptr);
+    g_imgui_clipboard_text.assign(text ? text : "", text ? length : 0);
+    utils::clipboard_free_ptr(reinterpret_cast<unsigned char*>(text));
+    return g_imgui_clipboard_text.c_str();
+}
+
+void clipboard_text_set(void*, const char* text) {
+    utils::clipboard_set_text(text, 0);
+}
 
 // Only a font that the atlas's builder can draw goes to the atlas; any other gets one line. `area`
 // holds the atlas's glyph pixels so far.
@@ -389,6 +422,9 @@ int init(Renderer* renderer, RenderWindow* window) {
     ImGui::GetStyle() = ImGuiStyle();
     for (const KeyMapEntry& k : kKeyMap)
         io.KeyMap[k.key] = k.index;
+    io.GetClipboardTextFn = clipboard_text_get;
+    io.SetClipboardTextFn = clipboard_text_set;
+    io.ClipboardUserData = nullptr;
     io.KeyRepeatDelay = 0.25f;
     io.KeyRepeatRate = 0.05f;
     g_imgui_draw_list_type = 0;
@@ -536,12 +572,17 @@ void frame_begin(int width, int height, int mouse_x, int mouse_y, bool mouse_lef
         if (wheel == wheel) io.MouseWheel += wheel;
 
         g_imgui_input_queue_characters_lock.acquire();
+        const bool typed = !g_imgui_input_queue_characters.empty();
         for (uint32_t c : g_imgui_input_queue_characters)
             io.AddInputCharacterUTF16(static_cast<ImWchar16>(c & 0xFFFFu));
         g_imgui_input_queue_characters.clear();
         g_imgui_input_queue_characters_lock.release();
 
         g_imgui_KeysDown_lock.acquire();
+        // The shortcuts of the text fields need the modifiers, which come as keys.
+        io.KeyCtrl = modifier_down(kCtrlKeys, typed);
+        io.KeyShift = modifier_down(kShiftKeys, typed);
+        io.KeyAlt = modifier_down(kAltKeys, typed);
         if (g_imgui_KeysDown_counter > 0) {
             // A press shown here whose key is up again is taken back at the next frame.
             bool released_later = false;

@@ -139,8 +139,9 @@ protected:
     // purpose or open desktop windows) called with each hostile argument list: nothing, nil, wrong
     // types, huge, negative, wrapping and non-finite numbers, and ids of other kinds (a camera, a
     // mesh, a GPU program, the window). Answers what went wrong, one line each: a call that raised a
-    // Lua error (but those in `raising`, whose argument checks raise by design) or that took seconds
-    // of the clock or of the processor. A crash ends the test on its own.
+    // Lua error (but those in `raising`, whose argument checks raise by design), that did seconds of
+    // work (the process's processor time, which a busy machine does not stretch as it stretches the
+    // clock) or that waited half a minute by the clock. A crash ends the test on its own.
     std::string hostile_sweep(const std::string& module, const std::vector<std::string>& skip = {},
                               const std::vector<std::string>& raising = {}) {
         auto lua_set = [](const std::vector<std::string>& names) {
@@ -180,8 +181,10 @@ for _, name in ipairs(names) do
     local start, cpu = os.time(), os.clock()
     local ok, err = pcall(mod[name], table.unpack(a, 1, a.n))
     if not ok and not raising[name] then problems[#problems + 1] = name .. " with list " .. i .. ": " .. tostring(err) end
-    if os.difftime(os.time(), start) > 2 or os.clock() - cpu > 2 then
-      problems[#problems + 1] = name .. " with list " .. i .. " took seconds"
+    if os.clock() - cpu > 2 then
+      problems[#problems + 1] = name .. " with list " .. i .. " took seconds of the processor"
+    elseif os.difftime(os.time(), start) > 30 then
+      problems[#problems + 1] = name .. " with list " .. i .. " waited half a minute"
     end
   end
 end

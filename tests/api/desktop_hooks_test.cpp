@@ -5,6 +5,7 @@
 #include "api_harness.h"
 
 #include "api/utils/ksl_api_utils_clipboard.h"
+#include "kernel/ksc_utils_desktop.h"
 
 #include <chrono>
 #include <string>
@@ -14,6 +15,13 @@ namespace {
 class DesktopHooksTest : public kstest::ApiTest {};
 
 TEST_F(DesktopHooksTest, ClipboardReadWithoutOwnerAnswersAtOnce) {
+    // Nobody owns the selection: taken by a window of this test and given up again, whatever copy
+    // an earlier test of this process left there.
+    const Window mine = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+    ASSERT_NE(0, ksc::utils::x11_set_selection_owner_clipboard(display, mine));
+    ASSERT_NE(0, ksc::utils::x11_set_selection_owner_none(display, mine));
+    XDestroyWindow(display, mine);
+    XSync(display, False);
     const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(run("return kz_utils.clipboard_get_text()"));
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

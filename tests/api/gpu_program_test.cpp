@@ -7,6 +7,8 @@
 
 #include "api_harness.h"
 #include "module_listing.h"
+#include "kstest_files.h"
+#include "kstest_zip.h"
 
 #include "api/ksl_api_frame.h"
 #include "api/gpu/ksl_api_gpu_buffer.h"
@@ -208,6 +210,51 @@ TEST_F(GpuProgramApiTest, SpirvProgramFromGlslangFixturesDraws) {
     ASSERT_GT(id, 0);
     EXPECT_EQ(kMagenta, center_pixel());
     EXPECT_STREQ("spirv", program(id)->get_name());
+}
+
+// A SPIR-V program needs a stage: no module, a member the archive lacks, an archive that cannot be
+// opened or a member name of the wrong type is a failure with a line naming what was missing.
+TEST_F(GpuProgramApiTest, SpirvCreatorsRefuseAProgramWithAMissingStage) {
+    kstest::TempDir dir;
+    const std::string zip = dir.file("stages.zip");
+    kstest::write_file(
+        zip, kstest::build_zip(
+                 {kstest::stored_zip_member(
+                      "v.spv", kstest::bytes_of(file_bytes(KSTEST_API_SPIRV_DIR "/magenta.vert.spv"))),
+                  kstest::stored_zip_member(
+                      "f.spv", kstest::bytes_of(file_bytes(KSTEST_API_SPIRV_DIR "/magenta.frag.spv")))}));
+    ASSERT_TRUE(run("ZIP = '" + zip + "'")) << error;
+    // The archive and both members are good: the program draws.
+    const long long good =
+        integer_of("P = kz_gpu_program.create_from_zip_file_gl_spirv(ZIP, 'zipped', 'v.spv', 'f.spv')\n"
+                   "draw(P)\nreturn P");
+    ASSERT_GT(good, 0) << log.text();
+    EXPECT_EQ(kMagenta, center_pixel());
+
+    const struct {
+        const char* call;
+        const char* line; // a part of the error line
+    } cases[] = {
+        {"kz_gpu_program.create_gl_spirv()", "no SPIR-V stage"},
+        {"kz_gpu_program.create_gl_spirv('alone')", "no SPIR-V stage"},
+        {"kz_gpu_program.create_gl_spirv('empty', '', '')", "no SPIR-V stage"},
+        {"kz_gpu_program.create_from_zip_file_gl_spirv(ZIP, 'n', 'v.spv', 'missing.spv')", "missing.spv"},
+        {"kz_gpu_program.create_from_zip_file_gl_spirv(ZIP, 'n', 'v.spv', 'f.spv', 'nothing.spv')",
+         "nothing.spv"},
+        {"kz_gpu_program.create_from_zip_file_gl_spirv(ZIP .. '.none', 'n', 'v.spv', 'f.spv')",
+         "stages.zip.none"},
+        {"kz_gpu_program.create_from_zip_file_gl_spirv(ZIP, 'n', 5)", "no SPIR-V stage"},
+        {"kz_gpu_program.create_from_zip_file_gl_spirv(ZIP, 'n', {}, {})", "no SPIR-V stage"},
+        {"kz_gpu_program.create_from_zip_file_gl_spirv(ZIP, 'n')", "no SPIR-V stage"},
+        // Shader texts from an archive follow the same rule for members named and missing.
+        {"kz_gpu_program.create_from_zip_file(ZIP, 'n', 'v.spv', 'missing.frag')", "missing.frag"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.call);
+        log.clear();
+        EXPECT_EQ(0, integer_of(std::string("return ") + c.call));
+        EXPECT_TRUE(log.contains(c.line)) << log.text();
+    }
 }
 
 TEST_F(GpuProgramApiTest, TableArraysKeepToTheirCountAndZeroFillTheRest) {

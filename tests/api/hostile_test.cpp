@@ -1,5 +1,5 @@
 // Every function of every scripting module called with hostile arguments answers, raises no Lua
-// error and returns at once.
+// error and returns at once: it does no seconds of work, whatever the load of the machine.
 #include <gtest/gtest.h>
 
 #include "api_harness.h"
@@ -33,6 +33,24 @@ struct MemoryBoards {
     ksc::rpi::MemoryGpioBackend board;
     ksc::rpi::MemoryLedMatrixBackend panels;
 };
+
+// The sweep's verdict counts work, not the clock: a call that only waits, as every call waits on a
+// machine busy with other work, is no finding, while a call that computes for seconds is one.
+TEST_F(HostileArgumentsTest, TheVerdictCountsWorkNotTheClock) {
+    ASSERT_TRUE(run(R"lua(
+kz_sweep_check = {
+  wait = function()
+    if not waited then waited = true kz_utils.thread_sleep(3100) end
+  end,
+  work = function()
+    if worked then return end
+    worked = true
+    local start = os.clock()
+    while os.clock() - start < 2.2 do end
+  end,
+})lua")) << error;
+    EXPECT_EQ("work with list 1 took seconds of the processor", hostile_sweep("sweep_check"));
+}
 
 TEST_F(HostileArgumentsTest, EveryModuleAnswersEveryCallAtOnce) {
     const Module modules[] = {

@@ -81,9 +81,11 @@ TEST_F(MeshApiTest, EveryShapeCreatorBuildsItsCounts) {
         {"return kz_mesh.create_platonic_solid_v2(20, 1)", 12, 20, ksc::NODE_TYPE_MESH_PLATONIC_SOLID},
         {"return kz_mesh.create_box_8v(1, 1, 1)", 8, 12, ksc::NODE_TYPE_MESH_BOX_8V},
         {"return kz_mesh.create_box(1, 1, 1, 2, 2, 2)", 144, 48, ksc::NODE_TYPE_MESH_BOX},
+        {"return kz_mesh.create_platonic_solid('tetrahedron')", 12, 4, ksc::NODE_TYPE_MESH_PAR_SHAPE},
         {"return kz_mesh.create_platonic_solid('cube')", 36, 12, ksc::NODE_TYPE_MESH_PAR_SHAPE},
         {"return kz_mesh.create_platonic_solid('octohedron')", 24, 8, ksc::NODE_TYPE_MESH_PAR_SHAPE},
-        {"return kz_mesh.create_platonic_solid(nil)", 25, 32, ksc::NODE_TYPE_MESH_PAR_SHAPE},
+        {"return kz_mesh.create_platonic_solid('dodecahedron')", 108, 36, ksc::NODE_TYPE_MESH_PAR_SHAPE},
+        {"return kz_mesh.create_platonic_solid('icosahedron')", 60, 20, ksc::NODE_TYPE_MESH_PAR_SHAPE},
         {"return kz_mesh.create_trefoil_knot(4, 4)", 25, 32, ksc::NODE_TYPE_MESH_PAR_SHAPE},
         {"return kz_mesh.create_klein_bottle(10, 3)", 44, 60, ksc::NODE_TYPE_MESH_PAR_SHAPE},
         {"return kz_mesh.create_parametric_sphere(3, 3)", 16, 18, ksc::NODE_TYPE_MESH_PAR_SHAPE},
@@ -135,17 +137,23 @@ TEST_F(MeshApiTest, RibbonsGrowPointByPoint) {
     EXPECT_EQ(1.0f, ribbon->get_vertex_color(0).y);
 }
 
-TEST_F(MeshApiTest, UnknownShapeNameLogsTheBuildFailureAndGivesZero) {
+// The solids are the five the page names; any other name, the generator's other shapes and a
+// missing name among them, is refused with a line that says so, and nothing is made.
+TEST_F(MeshApiTest, PlatonicSolidByNameRefusesAnyOtherName) {
     const int before = num_mesh_nodes();
-    EXPECT_EQ(0, integer_of("return kz_mesh.create_platonic_solid('octahedron')"));
-    EXPECT_TRUE(
-        log.contains("build failed (probably due to a bad_alloc error: the number of vertices or faces is "
-                     "too large)"));
-    // The empty node stays behind.
-    EXPECT_EQ(before + 1, num_mesh_nodes());
+    for (const char* name : {"'octahedron'", "'sphere'", "''", "nil", "'Cube'", "'trefoil_knot'", "'rock'",
+                             "'cube '", "5", "{}"}) {
+        SCOPED_TRACE(name);
+        log.clear();
+        EXPECT_EQ(0, integer_of(std::string("return kz_mesh.create_platonic_solid(") + name + ")"));
+        EXPECT_TRUE(log.contains("kz_mesh.create_platonic_solid: no solid named")) << log.text();
+        EXPECT_TRUE(log.contains("tetrahedron, cube, octohedron, dodecahedron or icosahedron")) << log.text();
+        EXPECT_FALSE(log.contains("build failed")) << log.text();
+    }
+    EXPECT_EQ(before, num_mesh_nodes());
     // A terrain without its height texture makes nothing.
     EXPECT_EQ(0, integer_of("return kz_mesh.create_terrain(999999, 4, 1, 1, 0)"));
-    EXPECT_EQ(before + 1, num_mesh_nodes());
+    EXPECT_EQ(before, num_mesh_nodes());
 }
 
 TEST_F(MeshApiTest, DeprecatedFormsWarnOnEveryCall) {

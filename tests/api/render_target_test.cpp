@@ -269,6 +269,35 @@ TEST_F(RenderTargetApiTest, PerTargetSettingsNeedATarget) {
     EXPECT_EQ(0, window->syphon_get_render_target());
 }
 
+// The clears act on the bound framebuffer, but only for an id that names a target: any other id
+// (none, a camera's, a killed target's) leaves the window's colour and depth as they were.
+TEST_F(RenderTargetApiTest, ClearsWithAnIdThatNamesNoTargetLeaveTheWindowAlone) {
+    const int camera = static_cast<int>(integer_of("return kz_camera.create_persp(60, 1, 1, 10)"));
+    const int killed = static_cast<int>(integer_of("local rt = kz_render_target.create(8, 8)\n"
+                                                   "kz_render_target.kill(rt)\nreturn rt"));
+    ASSERT_NE(0, camera);
+    ASSERT_NE(0, killed);
+    for (const int id : {123456, 0, -1, camera, killed}) {
+        SCOPED_TRACE(id);
+        ASSERT_TRUE(run("kz_renderer.clear_color_depth_buffers(0, 0, 1, 1, 1)")) << error;
+        const std::string rt = std::to_string(id);
+        ASSERT_TRUE(run("kz_render_target.clear_color_buffer(" + rt + ", 0, 1, 0, 0, 1)\n" +
+                        "kz_render_target.clear_depth_buffer(" + rt + ", 0.25)"))
+            << error;
+        EXPECT_EQ(kBlue, center_pixel());
+        float depth = -1.0f;
+        glReadPixels(kWidth / 2, kHeight / 2, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
+        EXPECT_FLOAT_EQ(1.0f, depth);
+        EXPECT_EQ(0, ksl_gpu_render_target_clear_color_buffer(0, id, 0, 1, 0, 0, 1));
+        EXPECT_EQ(0, ksl_gpu_render_target_clear_depth_buffer(0, id, 0.25f));
+    }
+    // A target's id clears the bound framebuffer, the window here.
+    int id = 0;
+    ASSERT_EQ(1, ksl_gpu_render_target_create(0, &id, 8, 8, 3, 1, false, true, 0, false, false));
+    EXPECT_EQ(1, ksl_gpu_render_target_clear_color_buffer(0, id, 0, 1, 0, 0, 1));
+    EXPECT_EQ(kRed, center_pixel());
+}
+
 TEST_F(RenderTargetApiTest, CallingThreadOperationsNeedTheWindowsThread) {
     int id = 0;
     ASSERT_EQ(1, ksl_gpu_render_target_create(0, &id, 8, 8, 3, 1, false, true, 0, false, false));

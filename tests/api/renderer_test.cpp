@@ -107,6 +107,20 @@ TEST_F(RendererApiTest, ProgressBarFillsItsRectangle) {
     EXPECT_EQ(6, viewport[1]);
     EXPECT_EQ(16, viewport[2]);
     EXPECT_EQ(20, viewport[3]);
+
+    // Percents past 100 fill the whole width, those below 0 (and NaN) nothing.
+    const struct {
+        const char* percent;
+        int width;
+    } cases[] = {{"1e20", 32}, {"250", 32}, {"-1e20", 0}, {"-5", 0}, {"0/0", 0}, {"math.huge", 32}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.percent);
+        ASSERT_TRUE(run(std::string("kz_renderer.display_progress_bar(") + c.percent + ")")) << error;
+        glFinish();
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        EXPECT_EQ(c.width, viewport[2]);
+        EXPECT_EQ(c.width > 0 ? kRed : kBlack, shown(31, 16));
+    }
 }
 
 TEST_F(RendererApiTest, RasterizerShortcutsRecordAndApply) {
@@ -322,6 +336,43 @@ TEST_F(RendererApiTest, GpuTimerAndQueryMeasureADraw) {
     // No kind text starts nothing.
     EXPECT_EQ(0, ksl_renderer_query_start(0, 1, nullptr));
     EXPECT_EQ(GL_NO_ERROR, glGetError());
+}
+
+// A query counts what its target names: the page's example counts the triangles drawn, and a name
+// the renderer does not know is refused with a line listing the accepted ones, no query begun.
+TEST_F(RendererApiTest, QueryTargetsAreTheNamedOnesOrNone) {
+    ASSERT_TRUE(run("local q = kz_renderer.query_create()\n"
+                    "kz_renderer.query_start(q, 'GL_PRIMITIVES_SUBMITTED_ARB')\n"
+                    "kz_renderer.gl1_draw_rgb_triangle_v1()\n"
+                    "kz_renderer.gl1_draw_rgb_triangle_v1()\n"
+                    "kz_renderer.query_stop(q, 'GL_PRIMITIVES_SUBMITTED_ARB')\n"
+                    "local value = kz_renderer.query_get(q)\n"
+                    "kz_renderer.query_kill(q)\n"
+                    "return value"))
+        << error;
+    ASSERT_EQ(1u, results.size());
+    EXPECT_EQ(2, results[0].integer);
+
+    for (const char* name : {"GL_SAMPLES_PASSED", "GL_ANY_SAMPLES_PASSED", "", "gl_time_elapsed"}) {
+        SCOPED_TRACE(name);
+        log.clear();
+        const long long q = integer_of("Q = kz_renderer.query_create()\n"
+                                       "kz_renderer.query_start(Q, '" +
+                                       std::string(name) + "')\nreturn Q");
+        ASSERT_NE(0, q);
+        for (const GLenum target : {GL_VERTICES_SUBMITTED_ARB, GL_SAMPLES_PASSED, GL_TIME_ELAPSED}) {
+            GLint current = -1;
+            glGetQueryiv(target, GL_CURRENT_QUERY, &current);
+            EXPECT_EQ(0, current) << "no query runs on target " << target;
+        }
+        EXPECT_TRUE(log.contains(std::string("query target (") + name + ")")) << log.text();
+        EXPECT_TRUE(log.contains("GL_VERTICES_SUBMITTED_ARB")) << log.text();
+        EXPECT_TRUE(log.contains("GL_TIME_ELAPSED")) << log.text();
+        EXPECT_EQ(0, ksl_renderer_query_start(0, static_cast<unsigned>(q), name));
+        EXPECT_EQ(0, ksl_renderer_query_stop(0, static_cast<unsigned>(q), name));
+        ASSERT_TRUE(run("kz_renderer.query_kill(Q)")) << error;
+        EXPECT_EQ(GL_NO_ERROR, glGetError());
+    }
 }
 
 TEST_F(RendererApiTest, GpuSelectionAndShadowPassStates) {

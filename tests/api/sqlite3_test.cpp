@@ -84,6 +84,40 @@ out[#out + 1] = kz_sqlite3.db_close(db)
 return table.unpack(out))lua"));
 }
 
+// An integer is bound whole or not at all: values outside the int range are refused with a line and
+// leave the parameter unbound (NULL), never cut to their low 32 bits.
+TEST_F(SQLite3Test, BindIntRefusesValuesOutsideTheIntRange) {
+    const struct {
+        const char* value;
+        const char* bound; // what the row holds afterwards
+        bool refused;
+    } cases[] = {
+        {"2147483647", "2147483647", false}, {"-2147483648", "-2147483648", false}, {"2^40", "NULL", true},
+        {"2^32 + 5", "NULL", true},          {"-2^31 - 1", "NULL", true},           {"2^31", "NULL", true},
+        {"1 << 40", "NULL", true},
+    };
+    ASSERT_EQ(Texts({"0", "0"}), texts_of(prelude() + R"lua(
+DB, rc = kz_sqlite3.db_open(path)
+return rc, kz_sqlite3.db_exec(DB, 'CREATE TABLE t(n INTEGER)'))lua"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        log.clear();
+        EXPECT_EQ(Texts({c.refused ? "0" : "1", "101", c.bound}), texts_of(std::string(R"lua(
+kz_sqlite3.db_exec(DB, 'DELETE FROM t')
+kz_sqlite3.db_prepare(DB, 'INSERT INTO t VALUES(?)')
+local ok = kz_sqlite3.db_bind_int(DB, 1, )lua") + c.value + R"lua()
+local done = kz_sqlite3.db_step(DB)
+kz_sqlite3.db_finalize(DB)
+kz_sqlite3.db_prepare(DB, 'SELECT quote(n) FROM t')
+kz_sqlite3.db_step(DB)
+local text = kz_sqlite3.db_column_get_text1024(DB, 0)
+kz_sqlite3.db_finalize(DB)
+return ok, done, text)lua"));
+        EXPECT_EQ(c.refused, log.contains("kz_sqlite3.db_bind_int: argument 3")) << log.text();
+    }
+    ASSERT_TRUE(run("kz_sqlite3.db_close(DB)")) << error;
+}
+
 TEST_F(SQLite3Test, StepGivesOneHundredPerRowThenOneHundredOne) {
     EXPECT_EQ(Texts({"100", "100", "100", "101", "3", "row2", "1023", "", "0", "", "0"}),
               texts_of(prelude() + R"lua(

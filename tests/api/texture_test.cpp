@@ -294,7 +294,7 @@ TEST_F(TextureApiTest, GpuMemoryAndSettings) {
 TEST_F(TextureApiTest, TexelsWrittenAreReadBackAndReachTheGpuOnBind) {
     ASSERT_TRUE(run("t = kz_texture.create(4, 2, 3)\n"
                     "kz_texture.set_texel_2d(t, 1, 1, 255, 128, 0, 255)\n"
-                    "kz_texture.set_texel_2d(t, 4, 0, 0, 0, 255, 255)\n"
+                    "kz_texture.set_texel_2d(t, 0, 1, 0, 0, 255, 255)\n"
                     "local r, g, b, a = kz_texture.get_texel_2d(t, 1, 1)\n"
                     "local w, h, d = kz_texture.get_size(t)\n"
                     "local _, _, b2 = kz_texture.get_texel_2d_v2(t, 4)\n"
@@ -309,7 +309,7 @@ TEST_F(TextureApiTest, TexelsWrittenAreReadBackAndReachTheGpuOnBind) {
     EXPECT_EQ(4, results[5].integer);
     EXPECT_EQ(2, results[6].integer);
     EXPECT_EQ(1, results[7].integer);
-    // (width, 0) is the first texel of the second row.
+    // (0, 1) is the first texel of the second row.
     EXPECT_DOUBLE_EQ(1.0, results[8].number);
     EXPECT_EQ(3, results[9].integer);
     ksc::Texture* t = texture(results[0].integer);
@@ -324,6 +324,77 @@ TEST_F(TextureApiTest, TexelsWrittenAreReadBackAndReachTheGpuOnBind) {
     GLint bound = -1;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
     EXPECT_EQ(0, bound);
+}
+
+// Each coordinate is checked against its own size: a texel past the width, the height or the layers
+// (or before the first) is neither written nor read, never another texel in its place.
+TEST_F(TextureApiTest, TexelCoordinatesAreCheckedAgainstTheirOwnSizes) {
+    ASSERT_TRUE(run("T = kz_texture.create(4, 3, 3)\n"
+                    "A = kz_texture.create_2d_array(4, 3, 2, 3)\n"
+                    "function all_texels(layer)\n"
+                    "  local lit = {}\n"
+                    "  for i = 0, 11 do\n"
+                    "    local r = layer and kz_texture.get_texel_2d_array_v2(A, i, layer) or\n"
+                    "              kz_texture.get_texel_2d_v2(T, i)\n"
+                    "    if r ~= 0 then lit[#lit + 1] = i end\n"
+                    "  end\n"
+                    "  return table.concat(lit, ' ')\n"
+                    "end\n"
+                    "return T, A"))
+        << error;
+    ASSERT_NE(0, results[0].integer);
+    ASSERT_NE(0, results[1].integer);
+    const struct {
+        const char* write; // on T (4 x 3) or on A (4 x 3, layers 0 and 1)
+        const char* lit;   // the texels lit afterwards, by index y x 4 + x
+        const char* layer; // "nil" for T
+    } cases[] = {
+        {"kz_texture.set_texel_2d(T, 9, 0, 255, 0, 0, 255)", "", "nil"},
+        {"kz_texture.set_texel_2d(T, 4, 0, 255, 0, 0, 255)", "", "nil"},
+        {"kz_texture.set_texel_2d(T, 0, 3, 255, 0, 0, 255)", "", "nil"},
+        {"kz_texture.set_texel_2d(T, -1, 1, 255, 0, 0, 255)", "", "nil"},
+        {"kz_texture.set_texel_2d(T, 1, -1, 255, 0, 0, 255)", "", "nil"},
+        {"kz_texture.set_texel_2d(T, 2^32 + 1, 0, 255, 0, 0, 255)", "", "nil"},
+        {"kz_texture.set_texel_2d(T, 3, 2, 255, 0, 0, 255)", "11", "nil"},
+        {"kz_texture.set_texel_2d(T, 1, 2, 255, 0, 0, 255)", "9", "nil"},
+        {"kz_texture.set_texel_2d_v2(T, 12, 255, 0, 0, 255)", "", "nil"},
+        {"kz_texture.set_texel_2d_v2(T, -1, 255, 0, 0, 255)", "", "nil"},
+        {"kz_texture.set_texel_1d(T, -12, 255, 0, 0, 255)", "", "nil"},
+        {"kz_texture.set_texel_2d_array(A, 5, 1, 1, 255, 0, 0, 255)", "", "1"},
+        {"kz_texture.set_texel_2d_array(A, 1, 3, 1, 255, 0, 0, 255)", "", "1"},
+        {"kz_texture.set_texel_2d_array(A, 1, 1, 2, 255, 0, 0, 255)", "", "1"},
+        {"kz_texture.set_texel_2d_array(A, -1, 1, 1, 255, 0, 0, 255)", "", "1"},
+        {"kz_texture.set_texel_2d_array(A, 1, 1, -1, 255, 0, 0, 255)", "", "0"},
+        {"kz_texture.set_texel_2d_array(A, 3, 2, 1, 255, 0, 0, 255)", "11", "1"},
+        {"kz_texture.set_texel_2d_array_v2(A, 12, 1, 255, 0, 0, 255)", "", "1"},
+        {"kz_texture.set_texel_2d_array_v2(A, -12, 1, 255, 0, 0, 255)", "", "1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.write);
+        ASSERT_TRUE(run("for i = 0, 11 do kz_texture.set_texel_2d_v2(T, i, 0, 0, 0, 0)\n"
+                        "  kz_texture.set_texel_2d_array_v2(A, i, 0, 0, 0, 0, 0)\n"
+                        "  kz_texture.set_texel_2d_array_v2(A, i, 1, 0, 0, 0, 0) end"))
+            << error;
+        ASSERT_TRUE(run(c.write)) << error;
+        const std::string layer = c.layer;
+        EXPECT_EQ(c.lit, text_of("return all_texels(" + layer + ")"));
+        if (layer != "nil") {
+            EXPECT_EQ("", text_of("return all_texels(" + std::to_string(1 - std::stoi(layer)) + ")"));
+        }
+    }
+    // Reads past a size answer zeros, not another texel's colour.
+    ASSERT_TRUE(run("kz_texture.set_texel_2d(T, 1, 1, 255, 255, 255, 255)\n"
+                    "kz_texture.set_texel_2d_array(A, 1, 1, 1, 255, 255, 255, 255)"))
+        << error;
+    for (const char* read :
+         {"kz_texture.get_texel_2d(T, 5, 0)", "kz_texture.get_texel_2d(T, 1, 4)",
+          "kz_texture.get_texel_2d(T, -3, 2)", "kz_texture.get_texel_2d_array(A, 5, 0, 1)",
+          "kz_texture.get_texel_2d_array(A, 1, 1, -1)", "kz_texture.get_texel_2d_v2(T, -1)"}) {
+        SCOPED_TRACE(read);
+        EXPECT_EQ(0.0, number_of(std::string("return ") + read));
+    }
+    EXPECT_EQ(1.0, number_of("return kz_texture.get_texel_2d(T, 1, 1)"));
+    EXPECT_EQ(1.0, number_of("return kz_texture.get_texel_2d_array(A, 1, 1, 1)"));
 }
 
 // The plain-C forms on raw handles do what the id forms do, and refuse handles that are no live

@@ -282,13 +282,14 @@ TEST_F(UtilsDataTest, WholeFilesAndMemoryZips) {
     const std::string zip = write_zip(dir.file("mem.zip"), "in.txt", "abc");
     const std::string made = dir.file("made.txt");
     const std::string never = dir.file("never.txt");
-    EXPECT_EQ(Texts({"ab", "5", "nil", "0", "1", "0", "1", "1", "3", "0", "5",
+    EXPECT_EQ(Texts({"whole", "5", "nil", "0", "1", "0", "1", "1", "3", "0", "5",
                      "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad", "1", "0"}),
               texts_of("local zero, zip, made, never = '" + zero + "', '" + zip + "', '" + made + "', '" +
                        never + "'\n" + R"lua(
 local out = {}
+-- Every byte comes back, those after a zero byte too.
 local t, n = kz_utils.file_read(nil, zero)
-out[#out + 1] = t out[#out + 1] = n
+out[#out + 1] = t == 'ab\0cd' and 'whole' or ('cut to ' .. #t) out[#out + 1] = n
 local missing, mn = kz_utils.file_read(nil, never)
 out[#out + 1] = tostring(missing) out[#out + 1] = mn
 out[#out + 1] = kz_utils.file_write(made, 'xy\0z')

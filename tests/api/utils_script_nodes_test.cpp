@@ -138,6 +138,17 @@ TEST_F(ScriptNodesTest, CodeFromZipEntriesAndDatabaseBlobs) {
         SCOPED_TRACE(call);
         EXPECT_EQ(0, integer_of("return kz_utils." + call));
     }
+    // A named archive that cannot be opened is a failure with a line: the demo's own entry of that
+    // name is not run in its place.
+    write_file(dir.file("text.zip"), "not an archive");
+    for (const char* archive : {"absent.zip", "text.zip"}) {
+        SCOPED_TRACE(archive);
+        ASSERT_EQ(1, ksl_utils_execute_string(0, "from_zip = 0", 1));
+        log.clear();
+        EXPECT_EQ(0, integer_of("return kz_utils.do_file_from_zip('" + dir.file(archive) + "', 'code.lua')"));
+        EXPECT_EQ(0, window_global("from_zip"));
+        EXPECT_TRUE(log.contains(dir.file(archive))) << log.text();
+    }
 
     int db = 0;
     ASSERT_EQ(0, ksl_sqlite3_db_open(":memory:", &db));

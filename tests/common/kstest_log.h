@@ -40,6 +40,14 @@ public:
         _lines.clear();
     }
     bool contains(const std::string& text) const { return count(text) > 0; }
+    // The message texts so far, one a line: what a failed expectation shows.
+    std::string text() const {
+        std::lock_guard<std::mutex> guard(_mutex);
+        std::string all;
+        for (const std::string& l : _lines)
+            all += l + "\n";
+        return all;
+    }
     // Messages that contain `text`.
     int count(const std::string& text) const {
         std::lock_guard<std::mutex> guard(_mutex);

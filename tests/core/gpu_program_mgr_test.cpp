@@ -126,6 +126,16 @@ TEST(GpuProgramMgr, LoadResultDecidesValidityAndTheProgramIsRegisteredAnyway) {
     EXPECT_TRUE(empty->is_valid());
     EXPECT_STREQ(empty->get_name(), "empty");
 
+    // Binaries have no source to come later: a SPIR-V program without a stage is a failed load.
+    GpuProgram* no_stage = m->create_gpu_program(nullptr);
+    const unsigned char byte = 3;
+    EXPECT_EQ(m->init_gpu_program_from_gl_spirv_shaders(nullptr, no_stage, nullptr, 0, &byte, 0, nullptr, 0,
+                                                        nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0,
+                                                        nullptr, 0, "no stage"),
+              0);
+    EXPECT_FALSE(no_stage->is_valid());
+    EXPECT_TRUE(m->has_resource(no_stage));
+
     // A null effect text neither renames nor registers.
     GpuProgram* fx = new GpuProgram;
     std::string fx_name = fx->get_name();
@@ -140,6 +150,7 @@ TEST(GpuProgramMgr, LoadResultDecidesValidityAndTheProgramIsRegisteredAnyway) {
 
     drop(m, missing);
     drop(m, empty);
+    drop(m, no_stage);
     drop(m, fx);
 }
 

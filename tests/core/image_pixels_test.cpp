@@ -201,9 +201,14 @@ TEST(ImagePixels, PixelAccessScalesAndBounds) {
     EXPECT_EQ(img.get_u8_ptr()[6], 0);
     EXPECT_EQ(img.get_u8_ptr()[7], 1);
 
-    // The 2D form indexes x + y x width; an index that wraps in 32 bits names no pixel.
+    // The 2D form indexes x + y x width; each coordinate must lie inside its own side, so x past the
+    // width names no pixel of the next row, and an index that wraps in 32 bits names none.
     ASSERT_EQ(img.set_pixel_2d(1, 1, ksc::vec4(9, 8, 7, 6)), 1);
     EXPECT_EQ(img.get_u8_ptr()[12], 9);
+    EXPECT_EQ(img.set_pixel_2d(2, 0, ksc::vec4(1, 1, 1, 1)), 0);
+    EXPECT_EQ(img.set_pixel_2d_v2(3, 0, v), 0);
+    EXPECT_EQ(img.get_pixel_2d(2, 0, out), 0);
+    EXPECT_EQ(img.get_u8_ptr()[8], 0);
     EXPECT_EQ(img.set_pixel_2d(0, 0x80000000u, ksc::vec4(1, 1, 1, 1)), 0);
     EXPECT_EQ(img.get_pixel_2d(0, 0x80000000u, out), 0);
     EXPECT_EQ(img.get_u8_ptr()[0], 255);

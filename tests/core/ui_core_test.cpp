@@ -99,7 +99,7 @@ TEST_F(UiCore, InputQueuesReachTheNextFrame) {
     EXPECT_TRUE(ImGui::GetIO().KeysDown[57]);
     frame();
     EXPECT_FALSE(ImGui::GetIO().KeysDown[57]);
-    EXPECT_EQ(ImGui::GetIO().KeyMap[ImGuiKey_A], 65);
+    EXPECT_EQ(ImGui::GetIO().KeyMap[ImGuiKey_A], 30);
     EXPECT_EQ(ImGui::GetIO().KeyMap[ImGuiKey_Tab], 15);
     ksc::imgui::set_key(15, 0);
 }
@@ -129,6 +129,72 @@ TEST_F(UiCore, CharactersFromAnotherThreadReachAFocusedField) {
     for (int i = 0; i < 3; ++i)
         field();
     EXPECT_STREQ(buf, typed.c_str());
+}
+
+// The editing shortcuts of a field come as the player sends them: Ctrl, Shift and the letters by
+// their system key codes. Ctrl+A selects all, so the next character replaces the text, and Shift
+// with Home selects back to the start.
+TEST_F(UiCore, ShortcutKeysOfTheSystemReachAFocusedField) {
+    char buf[64] = "hello";
+    auto field = [&] {
+        ksc::imgui::frame_begin(320, 240, 0, 0, false, false, 0.0f, 0.016f);
+        ksc::imgui::begin_v2("w", 0, nullptr);
+        if (!ImGui::IsAnyItemActive()) ksc::imgui::set_keyboard_focus_here(0);
+        ksc::imgui::input_text("field", sizeof buf, buf, 0, nullptr);
+        ksc::imgui::end();
+        ksc::imgui::frame_end();
+    };
+    // Keys held together, pressed in order and released in the reverse order, a frame apart.
+    auto chord = [&](std::initializer_list<ksc::KeyCode> keys) {
+        for (ksc::KeyCode k : keys) {
+            ksc::imgui::set_key(k, 1);
+            field();
+        }
+        for (auto k = std::rbegin(keys); k != std::rend(keys); ++k) {
+            ksc::imgui::set_key(*k, 0);
+            field();
+        }
+    };
+    auto type = [&](char c) {
+        ksc::imgui::add_input_char(static_cast<unsigned char>(c));
+        field();
+        field();
+    };
+    const ksc::KeyCode ctrl = 29, right_ctrl = 157, shift = 42, a = 30, home = 199, end = 207;
+    field();
+    field();
+    ASSERT_TRUE(ImGui::IsAnyItemActive());
+    chord({end});
+    chord({ctrl, a});
+    EXPECT_TRUE(ImGui::GetIO().KeyCtrl == false) << "Ctrl is up again";
+    type('x');
+    EXPECT_STREQ(buf, "x");
+    type('y');
+    chord({shift, home});
+    type('z');
+    EXPECT_STREQ(buf, "z");
+    // The right Ctrl is a Ctrl too; without one the letter keys are no shortcut.
+    type('w');
+    chord({right_ctrl, a});
+    type('v');
+    EXPECT_STREQ(buf, "v");
+    type('u');
+    chord({a});
+    type('t');
+    EXPECT_STREQ(buf, "vut");
+    // A quick Ctrl+A, all of it between two frames, still selects all; a Ctrl let go before a
+    // character typed in the same gap does not hold that character back.
+    for (ksc::KeyCode k : {ctrl, a})
+        ksc::imgui::set_key(k, 1);
+    for (ksc::KeyCode k : {a, ctrl})
+        ksc::imgui::set_key(k, 0);
+    field();
+    type('s');
+    EXPECT_STREQ(buf, "s");
+    ksc::imgui::set_key(ctrl, 1);
+    ksc::imgui::set_key(ctrl, 0);
+    type('r');
+    EXPECT_STREQ(buf, "sr");
 }
 
 TEST_F(UiCore, FontsAreBuiltAtTheRebuild) {

@@ -7,7 +7,16 @@
 
 #include <imgui.h>
 
+#include <string>
+
 namespace kstest {
+
+// The UI tests' clipboard: the display's is shared by every test running beside these, so they copy
+// and paste within the test process (the player's tests, which run alone, use the display's).
+inline std::string& ui_test_clipboard() {
+    static std::string text;
+    return text;
+}
 
 struct RecordingUiRenderer : null_renderer::NullRenderer {
     int initialize_calls = 0, terminate_calls = 0, font_texture_calls = 0, draw_calls = 0;
@@ -26,6 +35,10 @@ protected:
     void SetUp() override {
         ASSERT_EQ(ksc::imgui::init(&r, nullptr), 1);
         ImGui::GetIO().IniFilename = nullptr; // no settings file from tests
+        ImGui::GetIO().SetClipboardTextFn = [](void*, const char* text) {
+            ui_test_clipboard() = text ? text : "";
+        };
+        ImGui::GetIO().GetClipboardTextFn = [](void*) { return ui_test_clipboard().c_str(); };
     }
     void TearDown() override {
         while (ksc::imgui::frame_level() > 0)

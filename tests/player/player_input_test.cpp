@@ -7,6 +7,7 @@
 #include "player_process.h"
 #include "kstest_run.h"
 #include "kstest_bmp.h"
+#include "player_x_client.h"
 
 #include "fake_twbar.h"
 #include "api/utils/ksl_api_twbar.h"
@@ -42,24 +43,8 @@
 
 namespace {
 
-// A key of the test display's keyboard pressed or released as the user would, with Shift where the
-// key symbol needs it.
-void fake_key(Display* d, KeySym sym, bool down) {
-    const KeyCode code = XKeysymToKeycode(d, sym);
-    const bool shifted = XkbKeycodeToKeysym(d, code, 0, 0) != sym;
-    const KeyCode shift = XKeysymToKeycode(d, XK_Shift_L);
-    if (shifted && down) XTestFakeKeyEvent(d, shift, True, CurrentTime);
-    XTestFakeKeyEvent(d, code, down ? True : False, CurrentTime);
-    if (shifted && !down) XTestFakeKeyEvent(d, shift, False, CurrentTime);
-    XFlush(d);
-}
-
-void type_text(Display* d, const std::string& text) {
-    for (char c : text) {
-        fake_key(d, static_cast<KeySym>(static_cast<unsigned char>(c)), true);
-        fake_key(d, static_cast<KeySym>(static_cast<unsigned char>(c)), false);
-    }
-}
+using kstest::fake_key;
+using kstest::type_text;
 
 // Keys go where the pointer is, and the pointer goes into the window.
 void point_into(Display* d, Window w, int x, int y) {

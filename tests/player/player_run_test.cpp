@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -617,6 +618,124 @@ TEST_F(PlayerRun, ClipboardTextOfAScriptIsServedToOtherClients) {
         },
         20000))
         << pasted;
+    ASSERT_TRUE(player.send_signal(SIGTERM));
+    const ProgramRun r = player.finish();
+    EXPECT_EQ(0, r.status) << r.err;
+}
+
+namespace {
+
+// The desktop's clipboard text as another client reads it; "" when there is none.
+std::string desktop_clipboard() {
+    unsigned length = 0;
+    char* text = ksc::utils::clipboard_get_text_v2(&length, nullptr, nullptr);
+    const std::string pasted = text ? std::string(text, length) : "";
+    ksc::utils::clipboard_free_ptr(reinterpret_cast<unsigned char*>(text));
+    return pasted;
+}
+
+// Keys held together, pressed in order and released in the reverse order, each held long enough
+// for a slow (sanitized, software-rendered) player to draw a frame.
+void press_together(Display* d, std::initializer_list<KeySym> keys) {
+    for (KeySym k : keys) {
+        kstest::fake_key(d, k, true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    for (auto k = std::rbegin(keys); k != std::rend(keys); ++k)
+        kstest::fake_key(d, *k, false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+}
+
+} // namespace
+
+// The UI's text fields copy and paste through the desktop's clipboard: text another client offers
+// is pasted into a field with Ctrl+V, and the field's text copied with Ctrl+A, Ctrl+C is read by
+// another client.
+TEST_F(PlayerRun, AUiFieldPastesAndCopiesThroughTheDesktopClipboard) {
+    write_demo("<script name=\"ui_init\" run_mode=\"INIT\"><raw_data><![CDATA["
+               "kz_imgui.init() field = '' ui_frames = 0]]></raw_data></script>"
+               "<script name=\"ui\" run_mode=\"FRAME\"><raw_data><![CDATA["
+               "ui_frames = ui_frames + 1\n"
+               "local w, h = kz_window.getsize(0)\n"
+               "kz_imgui.frame_begin(w, h, -100, -100, 0, 0, 0.016)\n"
+               "kz_imgui.window_begin('clip', w, h, 0, 0, 0, 0, 0)\n"
+               "if ui_frames < 4 then kz_imgui.set_keyboard_focus_here(0) end\n"
+               "field = kz_imgui.input_text('##field', 64, field, 0)\n"
+               "kz_imgui.window_end()\n"
+               "kz_imgui.frame_end()\n"
+               "if field ~= shown then kz_utils.trace('field: <' .. field .. '>') shown = field end"
+               "]]></raw_data></script>",
+               "Clip field");
+    ASSERT_TRUE(player.start({demo_option()}));
+    const Window w = wait_for_rendering_window(display, "Clip field");
+    ASSERT_NE(0ul, w) << log_text();
+    ASSERT_TRUE(wait_until([&] { return log_has("field: <>"); }, 20000)) << log_text();
+
+    // Another client owns the clipboard and serves its text to the first paste.
+    const std::string offered = "from another client";
+    std::atomic<bool> taken{false};
+    std::thread other([&] {
+        Display* d = XOpenDisplay(nullptr);
+        Window ow = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+        ksc::utils::XCopy(d, ow, offered.c_str(), static_cast<unsigned>(offered.size()));
+        taken = true;
+        XDestroyWindow(d, ow);
+        XCloseDisplay(d);
+    });
+    const Atom clipboard = atom("CLIPBOARD");
+    ASSERT_TRUE(wait_until([&] { return XGetSelectionOwner(display, clipboard) != None; }, 5000));
+
+    XSetInputFocus(display, w, RevertToPointerRoot, CurrentTime);
+    XSync(display, False);
+    const std::string pasted = "field: <" + offered + ">";
+    for (int attempt = 0; attempt < 3 && !log_has(pasted); ++attempt) {
+        press_together(display, {XK_Control_L, XK_v});
+        wait_until([&] { return log_has(pasted); }, 5000);
+    }
+    EXPECT_TRUE(log_has(pasted)) << log_text();
+    EXPECT_TRUE(wait_until([&] { return taken.load(); }, 5000));
+    // A paste that never came leaves the other client waiting: taking the selection ends it.
+    if (!taken) {
+        source = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+        XSetSelectionOwner(display, clipboard, source, CurrentTime);
+        XSync(display, False);
+    }
+    other.join();
+
+    // The field's text, changed, is copied for the other clients.
+    kstest::type_text(display, "!");
+    EXPECT_TRUE(wait_until([&] { return log_has("field: <" + offered + "!>"); }, 10000)) << log_text();
+    press_together(display, {XK_Control_L, XK_a});
+    press_together(display, {XK_Control_L, XK_c});
+    std::string copied;
+    EXPECT_TRUE(wait_until([&] { return (copied = desktop_clipboard()) == offered + "!"; }, 20000)) << copied;
+
+    kstest::send_close_request(display, w);
+    const ProgramRun r = player.finish();
+    EXPECT_EQ(0, r.status) << r.err;
+}
+
+// Scripts and the UI use one clipboard: what kz_utils puts there the UI reads, and what the UI puts
+// there kz_utils and other clients read.
+TEST_F(PlayerRun, ScriptsAndTheUiShareTheDesktopClipboard) {
+    write_demo(
+        "<script name=\"ui_init\" run_mode=\"INIT\"><raw_data><![CDATA["
+        "kz_imgui.init() f = 0]]></raw_data></script>"
+        "<script name=\"clip\" run_mode=\"FRAME\"><raw_data><![CDATA["
+        "f = f + 1\n"
+        "if f == 3 then kz_utils.clipboard_set_text('set by kz_utils') end\n"
+        "if f == 6 then kz_utils.trace('the UI reads <' .. kz_imgui.clipboard_get_text_64k() .. '>') end\n"
+        "if f == 9 then kz_imgui.clipboard_set_text('set by the UI') end\n"
+        "if f == 12 then local t = kz_utils.clipboard_get_text() "
+        "kz_utils.trace('kz_utils reads <' .. t .. '>') end"
+        "]]></raw_data></script>",
+        "Clip share");
+    ASSERT_TRUE(player.start({demo_option()}));
+    ASSERT_NE(0ul, wait_for_rendering_window(display, "Clip share")) << log_text();
+    EXPECT_TRUE(wait_until([&] { return log_has("kz_utils reads <"); }, 30000)) << log_text();
+    EXPECT_TRUE(log_has("the UI reads <set by kz_utils>")) << log_text();
+    EXPECT_TRUE(log_has("kz_utils reads <set by the UI>")) << log_text();
+    EXPECT_EQ("set by the UI", desktop_clipboard());
     ASSERT_TRUE(player.send_signal(SIGTERM));
     const ProgramRun r = player.finish();
     EXPECT_EQ(0, r.status) << r.err;

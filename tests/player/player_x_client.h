@@ -1,12 +1,15 @@
 // What the tests' own X client does with the player's windows: find a top-level window by its name,
 // wait for it to render, and send it a key press, client messages and the window manager's close
-// request.
+// request; and keys typed through the XTEST extension as a user types them.
 #pragma once
 
 #include "kstest_wait.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <string>
 
@@ -53,6 +56,25 @@ inline void send_key_press(Display* d, Window w, KeySym keysym) {
     key.xkey.keycode = XKeysymToKeycode(d, keysym);
     XSendEvent(d, w, False, KeyPressMask, &key);
     XFlush(d);
+}
+
+// A key of the test display's keyboard pressed or released as the user would (through XTEST), with
+// Shift where the key symbol needs it. The keys go to the window that has the input focus.
+inline void fake_key(Display* d, KeySym sym, bool down) {
+    const KeyCode code = XKeysymToKeycode(d, sym);
+    const bool shifted = XkbKeycodeToKeysym(d, code, 0, 0) != sym;
+    const KeyCode shift = XKeysymToKeycode(d, XK_Shift_L);
+    if (shifted && down) XTestFakeKeyEvent(d, shift, True, CurrentTime);
+    XTestFakeKeyEvent(d, code, down ? True : False, CurrentTime);
+    if (shifted && !down) XTestFakeKeyEvent(d, shift, False, CurrentTime);
+    XFlush(d);
+}
+
+inline void type_text(Display* d, const std::string& text) {
+    for (char c : text) {
+        fake_key(d, static_cast<KeySym>(static_cast<unsigned char>(c)), true);
+        fake_key(d, static_cast<KeySym>(static_cast<unsigned char>(c)), false);
+    }
 }
 
 // The player's window of this demo title once its title bar shows the frame rate; 0 when it did not

@@ -539,13 +539,19 @@ TEST(GlInfoQueries, PipelineQueriesCountWhatIsDrawn) {
     EXPECT_EQ(r->query_get(primitives), 3u);
     r->query_kill(primitives);
 
-    // Any other name counts submitted vertices.
-    EXPECT_EQ(r->query_start(q, "GL_SAMPLES_PASSED"), 1);
-    GLint current = 0;
-    gl.glGetQueryiv(0x82EE, GL_CURRENT_QUERY, &current);
-    EXPECT_EQ(current, static_cast<GLint>(q));
+    // Any other name is refused: no query begins on another target, and none is ended.
+    kstest::LogCapture log;
+    EXPECT_EQ(r->query_start(q, "GL_SAMPLES_PASSED"), 0);
+    EXPECT_TRUE(log.contains("query target (GL_SAMPLES_PASSED) unknown")) << log.text();
+    for (GLenum target : {GLenum(0x82EE), GLenum(GL_SAMPLES_PASSED)}) {
+        GLint current = -1;
+        gl.glGetQueryiv(target, GL_CURRENT_QUERY, &current);
+        EXPECT_EQ(current, 0);
+    }
+    EXPECT_EQ(r->query_start(q, "GL_VERTICES_SUBMITTED_ARB"), 1);
     draw_triangles(1);
-    EXPECT_EQ(r->query_stop(q, "anything"), 1);
+    EXPECT_EQ(r->query_stop(q, "anything"), 0);
+    EXPECT_EQ(r->query_stop(q, "GL_VERTICES_SUBMITTED_ARB"), 1);
     EXPECT_EQ(r->query_get(q), 3u);
 
     EXPECT_EQ(r->query_start(q, nullptr), 0);

@@ -206,16 +206,29 @@ struct Members {
 };
 
 // The archive creators that take the archive before the name: members are read before the node
-// exists, a failure is logged with the archive's name.
+// exists, a failure is logged with the archive's name. An archive that cannot be opened or a named
+// member it lacks (or holds empty) is a stage asked for and missing: nothing is made.
 int create_from_zip(int win, int* out_id, const char* zip, const char* name, const char* const* members,
                     int count, bool text,
                     const std::function<int(ksc::Renderer*, ksc::GpuProgram*, Members&)>& load) {
     if (!has_text(zip)) return 0;
     ksl::CoreServices* core = ksl::api::core();
     if (!core || !ksl::api::window(win)) return 0;
+    if (!core->zip_archive_opens(zip)) {
+        ksl::Utils::tracef_error("*** unable to create GPU program (%s): zip archive (%s) cannot be opened",
+                                 name ? name : "", zip);
+        return 0;
+    }
     Members read;
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count; ++i) {
         read.bytes[i] = read_member(core, zip, members[i], text);
+        if (has_text(members[i]) && read.bytes[i].empty()) {
+            ksl::Utils::tracef_error(
+                "*** unable to create GPU program (%s): zip archive (%s) has no member %s or it is empty",
+                name ? name : "", zip, members[i]);
+            return 0;
+        }
+    }
     ksl::SceneNodeGpuProgram* node = nullptr;
     const int ok = create_program(
         win, out_id, name, kMemoryStyle,

@@ -135,7 +135,8 @@ KSL_API_C int ksl_gpu_program_vk_add_spirv_module_file(int win, int prog, const 
 
 // ---- Creation from archive members ("::zip::" or "" names the demo's archive) ----
 // Makes a program from shader texts that are members of an archive (vertex, pixel, geometry,
-// tessellation control, tessellation evaluation, compute); answers its id.
+// tessellation control, tessellation evaluation, compute); answers its id, 0 (with a line) when the
+// archive cannot be opened or a member named is missing.
 KSL_API_C int ksl_gpu_program_create_from_zip_file(int win, int* out_id, const char* zip, const char* name,
                                                    const char* vertex, const char* pixel,
                                                    const char* geometry, const char* tess_control,
@@ -143,7 +144,8 @@ KSL_API_C int ksl_gpu_program_create_from_zip_file(int win, int* out_id, const c
 KSL_API_C int ksl_gpu_program_mesh_task_create_from_zip_file(int win, int* out_id, const char* zip,
                                                              const char* name, const char* mesh,
                                                              const char* task, const char* pixel);
-// Makes a program from SPIR-V binaries that are members of an archive, one per stage; answers its id.
+// Makes a program from SPIR-V binaries that are members of an archive, one per stage; answers its id,
+// 0 (with a line) when the archive cannot be opened, a member named is missing, or no stage is given.
 KSL_API_C int ksl_gpu_program_create_from_zip_file_gl_spirv(int win, int* out_id, const char* zip,
                                                             const char* name, const char* vertex,
                                                             const char* pixel, const char* geometry,

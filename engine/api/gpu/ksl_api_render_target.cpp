@@ -300,17 +300,19 @@ int ksl_gpu_render_target_resize(int, int rt_id, int width, int height) {
     return 1;
 }
 
+// The clears act on the bound framebuffer; an id that names no target is refused, so that a
+// mistaken id never clears the window.
 int ksl_gpu_render_target_clear_color_buffer(int, int rt_id, int draw_buffer, float r, float g, float b,
                                              float a) {
     Target t;
-    if (!with_target(this_thread(&t), rt_id, &t)) return 0;
+    if (!with_target(this_thread(&t), rt_id, &t) || !t.target) return 0;
     t.renderer->gpu_render_target_clear_color_buffer(t.target, draw_buffer, r, g, b, a);
     return 1;
 }
 
 int ksl_gpu_render_target_clear_depth_buffer(int, int rt_id, float depth) {
     Target t;
-    if (!with_target(this_thread(&t), rt_id, &t)) return 0;
+    if (!with_target(this_thread(&t), rt_id, &t) || !t.target) return 0;
     t.renderer->gpu_render_target_clear_depth_buffer(t.target, depth);
     return 1;
 }

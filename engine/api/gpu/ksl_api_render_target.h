@@ -99,10 +99,12 @@ KSL_API_C int ksl_gpu_render_target_submit_v2(int window_id, int rt_id, unsigned
 KSL_API_C int ksl_gpu_render_target_use_with_syphon(int window_id, int rt_id);
 // Gives the target a new size, remaking its textures; 0 when the size is refused.
 KSL_API_C int ksl_gpu_render_target_resize(int window_id, int rt_id, int width, int height);
-// Clears colour target `draw_buffer` to r, g, b, a. The clears act on the bound framebuffer.
+// Clears colour target `draw_buffer` to r, g, b, a. The clears act on the bound framebuffer; an id
+// that names no target clears nothing (0).
 KSL_API_C int ksl_gpu_render_target_clear_color_buffer(int window_id, int rt_id, int draw_buffer, float r,
                                                        float g, float b, float a);
-// Clears the depth buffer of the bound framebuffer to `depth` (0 to 1).
+// Clears the depth buffer of the bound framebuffer to `depth` (0 to 1); an id that names no target
+// clears nothing (0).
 KSL_API_C int ksl_gpu_render_target_clear_depth_buffer(int window_id, int rt_id, float depth);
 // Copies a multisampled target's colour and depth into another target, averaging the samples; 0 when
 // either target is missing or has no framebuffer.

@@ -14,6 +14,7 @@
 #include "objects/ksc_object.h"
 #include "gpu/ksc_renderer.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -152,7 +153,9 @@ int ksl_renderer_display_progress_bar(int window_id, float percent) {
     const int height = window->get_height();
     rnd->set_viewport(nullptr, 0, 0, width, height);
     rnd->clear_color_buffer(0.0f, 0.0f, 0.0f, 1.0f);
-    const int bar_width = static_cast<int>(static_cast<float>(width) * percent / 100.0f);
+    // Percents past 0 and 100 (NaN too) fill nothing or all: the width stays an int.
+    const float share = percent > 0.0f ? std::min(percent, 100.0f) : 0.0f;
+    const int bar_width = static_cast<int>(static_cast<float>(width) * share / 100.0f);
     const int bar_y = height / 2 - 10;
     rnd->set_scissor_state(true);
     rnd->set_viewport_scissor(nullptr, 0, bar_y, bar_width, 20);

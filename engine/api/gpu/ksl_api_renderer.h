@@ -160,9 +160,11 @@ KSL_API_C int ksl_renderer_get_gpu_memory_total_available_kb_amd(int window_id, 
 KSL_API_C int ksl_renderer_query_create(int window_id, unsigned int* query);
 // Frees the GPU query of that id.
 KSL_API_C int ksl_renderer_query_kill(int window_id, unsigned int query);
-// Starts the GPU query counting what its target names (for instance "GL_SAMPLES_PASSED").
+// Starts the GPU query counting what its target names: "GL_PRIMITIVES_SUBMITTED_ARB" for instance,
+// "GL_TIME_ELAPSED" or another pipeline-statistics target such as "GL_FRAGMENT_SHADER_INVOCATIONS_ARB";
+// any other name ("GL_SAMPLES_PASSED" among them) is refused with a line listing the accepted ones.
 KSL_API_C int ksl_renderer_query_start(int window_id, unsigned int query, const char* target_name);
-// Stops the GPU query started with that target.
+// Stops the GPU query started with that target; an unknown name is refused as query_start refuses it.
 KSL_API_C int ksl_renderer_query_stop(int window_id, unsigned int query, const char* target_name);
 // Answers 1 when the query's result is ready, else 0.
 KSL_API_C int ksl_renderer_query_is_available(int window_id, unsigned int query, bool* available);

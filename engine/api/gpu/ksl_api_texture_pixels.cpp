@@ -94,9 +94,7 @@ int ksl_texture_get_texel_1d(int window_id, int texture_id, unsigned int x, floa
 
 int ksl_texture_set_texel_2d(int window_id, int texture_id, unsigned int x, unsigned int y, float* value) {
     Found f;
-    if (!find(window_id, texture_id, &f)) return 0;
-    if (value) f.texture->set_texel_2d_v2(x, y, value);
-    return 1;
+    return find(window_id, texture_id, &f) && value ? f.texture->set_texel_2d_v2(x, y, value) : 0;
 }
 
 int ksl_texture_set_texel_2d_v2(int window_id, int texture_id, unsigned int index, float* value) {

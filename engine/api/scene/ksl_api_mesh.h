@@ -79,7 +79,8 @@ KSL_API_C int ksl_mesh_create_terrain(int window, int* id, int texture, int segm
 // A gear with those inner and outer radii, tooth depth, number of teeth and width: its id.
 KSL_API_C int ksl_mesh_create_gear(int window, int* id, float inner_radius, float outer_radius,
                                    float tooth_depth, int teeth, float width);
-// A solid by name: "tetrahedron", "cube", "octohedron", "dodecahedron" or "icosahedron": its id.
+// A solid by name: "tetrahedron", "cube", "octohedron", "dodecahedron" or "icosahedron": its id; any
+// other name (or none) is refused with a line.
 KSL_API_C int ksl_mesh_create_platonic_solid(int window, int* id, const char* shape);
 // A trefoil knot with that many slices and stacks (at least 3 of each, refused with a line below): its
 // id.

@@ -21,6 +21,7 @@
 #include "gpu/ksc_texture.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace ksl {
@@ -293,7 +294,19 @@ template <typename Params> int create_par_shape(int window, int* id, const char*
 
 } // namespace
 
+// The generator builds other shapes too, and a missing name gives its default knot: only the solids
+// are taken by name here.
 int ksl_mesh_create_platonic_solid(int window, int* id, const char* shape) {
+    static const char* const solids[] = {"tetrahedron", "cube", "octohedron", "dodecahedron", "icosahedron"};
+    bool known = false;
+    for (const char* solid : solids)
+        known = known || (shape && strcmp(shape, solid) == 0);
+    if (!known) {
+        Utils::tracef_error("*** kz_mesh.create_platonic_solid: no solid named (%s); the solids are "
+                            "tetrahedron, cube, octohedron, dodecahedron or icosahedron",
+                            shape ? shape : "nil");
+        return 0;
+    }
     return create_par_shape(window, id, shape, [](ksc::MeshParShape*) {});
 }
 

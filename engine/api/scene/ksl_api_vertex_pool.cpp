@@ -433,6 +433,23 @@ int ksl::api::vertex_pool_nbody_set_velocity(int id, unsigned index, float x, fl
     return ksl_vertexpool_nbody_set_velocity(0, id, index, ksc::vec4(x, y, z, w));
 }
 
+int ksl::api::vertex_pool_write_vertices(int id, bool colours, const float* values, unsigned count) {
+    ksc::VertexPool* pool = find(0, id);
+    ksc::GeometryCore* store = pool ? pool->get_vertex_pool_data() : nullptr;
+    if (!store || store->has_separate_vertex_arrays() || !values) return 0;
+    const unsigned n = std::min(count, pool_size(pool));
+    // The store's own setters mark the array for the next upload, so the next frame shows it.
+    for (unsigned i = 0; i < n; ++i) {
+        const ksc::vec4 v(values[4 * size_t(i)], values[4 * size_t(i) + 1], values[4 * size_t(i) + 2],
+                          values[4 * size_t(i) + 3]);
+        if (colours)
+            store->set_color(i, v);
+        else
+            store->set_position(i, v);
+    }
+    return 1;
+}
+
 float* ksl::api::vertex_pool_nbody_array(int id, int kind, unsigned* bodies) {
     *bodies = 0;
     ksl::SceneNodeVertexPool* node = nbody_node(0, id, bodies);

@@ -136,6 +136,11 @@ int vertex_pool_nbody_set_position(int id, unsigned index, float x, float y, flo
 // Sets the n-body velocity of the body of that index.
 int vertex_pool_nbody_set_velocity(int id, unsigned index, float x, float y, float z, float w);
 
+// Writes the positions (`colours` false) or the colours of the first `count` vertices of window 0's
+// interleaved pool from `values`, four floats a vertex, and marks them for the next upload; the count
+// is cut at the pool's size. 0 for a pool with separate arrays or none.
+int vertex_pool_write_vertices(int id, bool colours, const float* values, unsigned count);
+
 // The n-body array of window 0's pool that a table load fills: `kind` 0 positions, 1 velocities
 // (4 floats a body), 2 masses, 3 damping (1 float). Null when the pool or its n-body arrays are
 // missing; `bodies` gets the pool's size.

@@ -2,12 +2,10 @@
 // other wrappers are rows of ksl_api_vertex_pool_lua.inc.
 #include "api/scene/ksl_api_vertex_pool.h"
 
-#include "geometry/ksc_vertex.h"
-
 #include <lua.hpp>
 
 #include <cstddef>
-#include <cstring>
+#include <vector>
 
 #define KSL_API_MODULE_NAME vertex_pool
 #define KSL_API_MODULE_SUFFIX KSL_VertexPool
@@ -34,29 +32,26 @@ template <typename Take> void walk_table(lua_State* L, Take take) {
     }
 }
 
-// Arguments: pool id, count, table of tables with x, y, z, w, written at `offset` of the interleaved
-// vertices from vertex 0 on; the count and the table are cut at the pool's size.
-int update_vertices(lua_State* L, size_t offset) {
+// Arguments: pool id, count, table of tables with x, y, z, w for the vertices from 0 on; the count
+// and the table are cut at the pool's size.
+int update_vertices(lua_State* L, bool colours) {
     check_table(L, 3);
     const int id = read_int(L, 1);
     const unsigned count = read_uint_clamped(L, 2);
     unsigned size = 0;
     if (!ksl_vertex_pool_get_vertex_buffer(0, id) || !ksl_vertex_pool_get_vertices_buffer(id, &size))
         return 0;
-    auto* vertices = static_cast<unsigned char*>(ksl_vertex_pool_get_vertex_buffer(0, id));
     const unsigned limit = count < size ? count : size;
-    unsigned k = 0;
+    std::vector<float> values;
     walk_table(L, [&] {
-        if (k >= limit) return false;
+        if (values.size() >= size_t(limit) * 4) return false;
         if (lua_istable(L, -1)) {
-            const float v[4] = {
-                ksl_lua_utils_gettablefield_real(L, "x"), ksl_lua_utils_gettablefield_real(L, "y"),
-                ksl_lua_utils_gettablefield_real(L, "z"), ksl_lua_utils_gettablefield_real(L, "w")};
-            memcpy(vertices + size_t(k) * sizeof(ksc::Vertex) + offset, v, sizeof(v));
-            ++k;
+            for (const char* field : {"x", "y", "z", "w"})
+                values.push_back(ksl_lua_utils_gettablefield_real(L, field));
         }
-        return k < limit;
+        return values.size() < size_t(limit) * 4;
     });
+    vertex_pool_write_vertices(id, colours, values.data(), static_cast<unsigned>(values.size() / 4));
     return 0;
 }
 
@@ -92,10 +87,10 @@ int nbody_load(lua_State* L, int kind, int width) {
 } // namespace
 
 int LuaLibKslVertexPool::update_vertices_color(lua_State* L) {
-    return update_vertices(L, 48);
+    return update_vertices(L, true);
 }
 int LuaLibKslVertexPool::update_vertices_position(lua_State* L) {
-    return update_vertices(L, 0);
+    return update_vertices(L, false);
 }
 int LuaLibKslVertexPool::nbody_set_positions(lua_State* L) {
     return nbody_load(L, 0, 4);

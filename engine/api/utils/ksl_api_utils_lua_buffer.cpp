@@ -256,8 +256,9 @@ namespace ksl {
 int LuaLibKslUtils::file_read(lua_State* state) {
     unsigned size = 0;
     unsigned char* data = ksl_utils_file_read(api::read_string_only(state, 2), &size);
+    // Pushed with its size: a file may hold zero bytes, and the size counts them all.
     if (data)
-        lua_pushstring(state, reinterpret_cast<const char*>(data));
+        lua_pushlstring(state, reinterpret_cast<const char*>(data), size);
     else
         lua_pushnil(state);
     ksl_utils_file_free_buffer(data);

@@ -6,6 +6,7 @@
 #include "ksl_kmod_script.h"
 #include "ksl_scene_data.h"
 #include "ksl_scene_node_script.h"
+#include "ksl_utils.h"
 #include "ksl_window3d.h"
 
 #include <algorithm>
@@ -92,6 +93,13 @@ const char* ksl_utils_get_scripting_last_error_message(int language) {
 int ksl_utils_do_file_from_zip(int window_id, const char* zip_name, const char* file_name, int language) {
     ksl::CoreServices* core = ksl::api::core();
     if (!core || !zip_name || !file_name) return 0;
+    // A named archive stands for itself: when it cannot be read, the demo's own entry of that name
+    // is not run in its place.
+    if (!core->zip_archive_opens(zip_name)) {
+        ksl::Utils::tracef_error("*** unable to run %s: zip archive (%s) cannot be opened", file_name,
+                                 zip_name);
+        return 0;
+    }
     unsigned size = 0;
     unsigned char* bytes = core->get_buffer_from_main_scene_zip_data(zip_name, file_name, &size);
     if (!bytes) return 0;

@@ -19,7 +19,8 @@ KSL_API_C int ksl_utils_execute_from_buffer(int window_id, unsigned char* data, 
 KSL_API_C const char* ksl_utils_get_scripting_last_error_message(int language);
 
 // The entry of the zip (the demo's archive for "::zip::" or ""), run as a buffer; 0 for a null
-// name, a missing or empty entry, or no host.
+// name, a missing or empty entry, or no host, and 0 with an error line for a named archive that
+// cannot be opened (the demo's archive is not read in its place).
 KSL_API_C int ksl_utils_do_file_from_zip(int window_id, const char* zip_name, const char* file_name,
                                          int language);
 // The blob of the column in the database's current row, run as a buffer; 0 when missing or empty.
