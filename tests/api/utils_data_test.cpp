@@ -303,7 +303,7 @@ out[#out + 1] = kz_utils.file_sha256(zip, 'in.txt')
 out[#out + 1] = kz_utils.memory_zip_close(zip)
 out[#out + 1] = kz_utils.memory_zip_close(zip)
 return table.unpack(out))lua"));
-    EXPECT_EQ("xy", kstest::read_file(made));
+    EXPECT_EQ(std::string("xy\0z", 4), kstest::read_file(made));
     EXPECT_FALSE(kstest::file_exists(never));
 }
 

@@ -325,7 +325,9 @@ TEST_F(UtilsDownloadTest, AFailedDownloadLeavesTheFileAsItWas) {
             << c.url;
         EXPECT_EQ("the old file", kstest::read_file(path)) << c.url;
         EXPECT_TRUE(log.contains("cURL download file - downloading file failed (" + c.url + ")")) << c.url;
-        if (c.line) EXPECT_TRUE(log.contains(c.line)) << c.url;
+        if (c.line) {
+            EXPECT_TRUE(log.contains(c.line)) << c.url;
+        }
         EXPECT_EQ((std::vector<std::string>{"kept.txt"}), kstest::folder_names(dir.path())) << c.url;
     }
     EXPECT_EQ(1, integer_of("return kz_utils.curl_download_file_v1(nil, '" + server.url("/good") + "', '" +

@@ -266,8 +266,9 @@ int LuaLibKslUtils::file_read(lua_State* state) {
 }
 
 int LuaLibKslUtils::file_write(lua_State* state) {
-    const char* text = api::read_string_only(state, 2);
-    const size_t length = text ? strlen(text) : 0;
+    // Every byte of the text, zero bytes included, as file_read answers them.
+    size_t length = 0;
+    const char* text = api::read_string_only(state, 2) ? lua_tolstring(state, 2, &length) : nullptr;
     return push_int(state, ksl_utils_file_write(api::read_string_only(state, 1),
                                                 reinterpret_cast<unsigned char*>(const_cast<char*>(text)),
                                                 length > UINT_MAX ? 0 : static_cast<unsigned>(length)));
