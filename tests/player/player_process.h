@@ -23,6 +23,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 // The leak check's options of the test processes (tests/common/kstest.cpp).
@@ -88,6 +89,8 @@ public:
             dup2(err, 2);
             if (file_size_limit_) limit_file_size(file_size_limit_);
             if (!preload_.empty()) setenv("LD_PRELOAD", preload_.c_str(), 1);
+            for (const auto& variable : environment_)
+                setenv(variable.first.c_str(), variable.second.c_str(), 1);
             // The leak check at the program's exit only where a test asks for it; the player's code
             // runs under the leak check in the in-process player tests as well.
             if (leak_check_) {
@@ -157,6 +160,11 @@ public:
         preload_ += library;
     }
 
+    // Later runs have this environment variable set to the value.
+    void set_environment(const std::string& name, const std::string& value) {
+        environment_.emplace_back(name, value);
+    }
+
     // Sends the running program a signal; false when none runs.
     bool send_signal(int signal_number) { return pid_ > 0 && kill(pid_, signal_number) == 0; }
 
@@ -180,6 +188,7 @@ private:
     bool leak_check_ = false;
     unsigned long long file_size_limit_ = 0;
     std::string preload_;
+    std::vector<std::pair<std::string, std::string>> environment_;
     pid_t pid_ = -1;
 };
 
