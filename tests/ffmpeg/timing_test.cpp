@@ -438,16 +438,19 @@ TEST_F(FFmpegTest, ALoopingClipWithNothingToShowOrPlayWaitsForItsOwnTime) {
 
 // A looping clip starts each pass at its length after the last, with and without sound: the sound
 // device, which takes the next pass's sound only after the rewind, and the clock's wait at the end
-// of a pass add nothing up. Pass starts are read from the frames shown and fitted to a line.
+// of a pass add nothing up. Each frame seen tells when its pass started (its time less its place in
+// the clip); the earliest such time of each pass, the one seen with the least delay, is fitted to a
+// line over the passes.
 TEST_F(FFmpegTest, ALoopingClipStartsEachPassOnTimeWithAndWithoutSound) {
     kstest::use_alsa_default(dir.path(), "type null");
-    constexpr double kLength = 0.4;
+    constexpr double kFps = 25.0;
+    constexpr double kLength = 0.2;
     for (bool sound : {false, true}) {
         SCOPED_TRACE(sound ? "with sound" : "without sound");
-        const NumberedClip clip(std::string("loop_pass") + (sound ? "_sound" : "") + ".mp4", 25, kLength,
-                                kH264, sound);
+        const NumberedClip clip(std::string("loop_pass_200ms") + (sound ? "_sound" : "") + ".mp4", kFps,
+                                kLength, kH264, sound);
         Screen s;
-        s.fps = 25;
+        s.fps = kFps;
         s.id = plugin->audio_video_open(this->clip(clip.spec()).c_str(), true);
         ASSERT_GT(s.id, 0);
         // Played once the sound device is open.
@@ -459,18 +462,22 @@ TEST_F(FFmpegTest, ALoopingClipStartsEachPassOnTimeWithAndWithoutSound) {
             EXPECT_TRUE(wait_until([&] { return b->audio_device_open.load(); }));
         }
         plugin->audio_video_pause(s.id, false);
-        // The wall time of each pass's first frame, after the first pass.
+        // Pass starts after the first pass, in wall seconds.
         std::vector<double> starts;
         int last = -1;
         const auto start = std::chrono::steady_clock::now();
         while (seconds_since(start) < 5.0) {
             if (plugin->video_update_texture_rgb24(s.id, &s.reader, &s.texture) == 1) {
-                if (s.reader.shown < last) starts.push_back(seconds_since(start));
+                const double begun = seconds_since(start) - s.reader.shown / kFps;
+                if (last >= 0 && s.reader.shown < last)
+                    starts.push_back(begun);
+                else if (!starts.empty())
+                    starts.back() = std::min(starts.back(), begun);
                 last = s.reader.shown;
             }
             kstest::let_time_pass(1);
         }
-        ASSERT_GE(starts.size(), 6u);
+        ASSERT_GE(starts.size(), 10u);
         // Least-squares slope of start time over pass number: the mean length of a pass.
         const double n = static_cast<double>(starts.size());
         double sx = 0, sy = 0, sxx = 0, sxy = 0;
@@ -482,7 +489,7 @@ TEST_F(FFmpegTest, ALoopingClipStartsEachPassOnTimeWithAndWithoutSound) {
             sxy += x * starts[i];
         }
         const double slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
-        EXPECT_NEAR(kLength, slope, 0.0006) << starts.size() << " passes";
+        EXPECT_NEAR(kLength, slope, 0.0004) << starts.size() << " passes";
         EXPECT_EQ(1, plugin->audio_video_close(s.id));
     }
 }
