@@ -10,6 +10,7 @@
 
 #include "base/ksc_timer.h"
 
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <csignal>
@@ -128,6 +129,37 @@ TEST_F(PlayerDemo, ABenchmarkLongerThan2To32MicrosecondsEndsAtItsDuration) {
     EXPECT_LT(w->elapsed_time * 1000.0, duration + 5000.0);
     EXPECT_GT(w->frame_count, frames + 2);
     EXPECT_EQ(w->frame_count, g_settings.benchmark_score);
+    EXPECT_EQ(1, demo_delete(g_run.demo));
+    g_run.quit = false;
+}
+
+// A main-thread window that draws only on events ends a benchmark longer than 71.6 minutes (2^32
+// microseconds) at its time: the main loop's check between events reads the 64-bit clock. The clock
+// is skipped to half a second before that point; a close request after 10 s ends a run that would
+// not end.
+TEST_F(PlayerDemo, AnEventDrivenBenchmarkLongerThan2To32MicrosecondsEndsAtItsDuration) {
+    constexpr uint64_t kWrapUs = 1ull << 32;
+    g_settings.benchmark_duration_ms = static_cast<int>(kWrapUs / 1000) + 1000;
+    ASSERT_EQ(1, load(scene(window("main", "On events", false))));
+    KSLAPP_Window* w = g_run.main_window;
+    ASSERT_NE(nullptr, w);
+    ASSERT_FALSE(w->render_thread_started);
+    ksc::Timer::skip_ahead(kWrapUs - 500000);
+    std::atomic<bool> loop_over{false};
+    std::atomic<bool> closed{false};
+    const unsigned long x_window = w->x_window;
+    std::thread guard([&] {
+        if (wait_until([&] { return loop_over.load(); })) return;
+        closed = true;
+        kstest::send_close_request(display, x_window);
+        XSync(display, False);
+    });
+    run_main_loop(g_run.demo);
+    loop_over = true;
+    guard.join();
+    EXPECT_FALSE(closed);
+    EXPECT_TRUE(log.contains("[Benchmark_Score] - test: On events - Score: "));
+    EXPECT_TRUE(g_run.quit);
     EXPECT_EQ(1, demo_delete(g_run.demo));
     g_run.quit = false;
 }
