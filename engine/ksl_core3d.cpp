@@ -70,6 +70,7 @@ int Core3D::start() {
     if (_data->started) return 1;
     if (!_data->scene) create_scene3d();
     reset_mesh_vertex_alloc_params();
+    _data->uptime_clock.reset();
     _data->started = true;
     return 1;
 }

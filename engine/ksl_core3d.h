@@ -268,8 +268,7 @@ public:
     int run_scripts_timer(Window3D* window);
     int run_scripts_drag_n_drop(Window3D* window);
     int run_scripts_terminate(Window3D* window);
-    float update_uptime(float dt);
-    float get_uptime() const override;
+    double get_uptime() const override;
     int get_mouse_wheel_delta() const override;
     int lua_scripts_init_master_state(Window3D* window) override;
     int lua_call_func(Window3D* window, const char* name, bool flag);

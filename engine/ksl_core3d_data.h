@@ -7,6 +7,7 @@
 
 #include "base/ksc_limits.h"
 #include "base/ksc_thread.h"
+#include "base/ksc_timer.h"
 #include "base/ksc_trackball.h"
 
 #include <pthread.h>
@@ -149,7 +150,8 @@ struct Core3DData {
     std::atomic<bool> render_black_screen{false};
     // Scripts of every window that failed in a run after INIT (frame, timer, size, drop, TERMINATE).
     std::atomic<uint64_t> script_failures{0};
-    float uptime = 0.0f;
+    // Reset when the engine starts; read by every window's thread.
+    ksc::Timer uptime_clock;
     // Set by the event thread on a drop, cleared by the frame's DRAG_N_DROP step.
     std::atomic<bool> drop_pending{false};
     ksc::ThreadLock drop_files_lock;

@@ -22,13 +22,8 @@ const int kApiOpenGL = 1;
 
 } // namespace
 
-float Core3D::update_uptime(float dt) {
-    _data->uptime += dt;
-    return dt;
-}
-
-float Core3D::get_uptime() const {
-    return _data->uptime;
+double Core3D::get_uptime() const {
+    return static_cast<double>(_data->uptime_clock.getMicroseconds64()) * 1e-6;
 }
 int Core3D::get_mouse_wheel_delta() const {
     // The window that the calling thread renders, as the scripting calls find it.
@@ -46,7 +41,6 @@ int Core3D::render_frame_v2(Window3D* window, float dt, bool swap) {
 
 int Core3D::render_frame_v3(Window3D* window, float dt, bool swap, bool begin_end, bool vr_hooks) {
     if (!window) return 0;
-    update_uptime(dt);
     update_window3d_scene_data(window);
     // Once the context went to another thread, scripts and the swap would run without it: the
     // rest of this frame is skipped (the wheel waits for the next frame that runs).

@@ -85,7 +85,8 @@ public:
     virtual SceneData* _get_scene_data(Scene3D* scene) = 0;
 
     // ---- Frames ----
-    virtual float get_uptime() const = 0;
+    // Seconds since the engine started, on the monotonic clock (not a sum of frame times).
+    virtual double get_uptime() const = 0;
     // The wheel delta scripts read during the current frame.
     virtual int get_mouse_wheel_delta() const = 0;
     virtual int lua_scripts_init_master_state(Window3D* window) = 0;

@@ -55,10 +55,25 @@ void KslGlobals::init_app_directory(const char* dir) {
     if (dir) app_directory = dir;
 }
 
+namespace {
+
+// Past the bound the oldest lines go, down to three quarters of it, so a trim happens once per
+// quarter of the bound written and the text starts at a line.
+void keep_recent_lines(std::string& text) {
+    const size_t bound = KslGlobals::TRACES_MAX_BYTES;
+    if (text.size() <= bound) return;
+    const size_t cut = text.size() - bound * 3 / 4;
+    const size_t line_end = text.find('\n', cut - 1);
+    text.erase(0, line_end == std::string::npos || line_end + 1 >= text.size() ? cut : line_end + 1);
+}
+
+} // namespace
+
 int KslGlobals::add_trace(const char* text, bool newline) {
     _traces_lock.acquire();
     if (text) _traces += text;
     if (newline) _traces += "\n";
+    keep_recent_lines(_traces);
     _traces_lock.release();
     return 1;
 }
@@ -86,6 +101,7 @@ int KslGlobals::add_scripting_trace(const char* text, bool crlf) {
              crlf ? "\r\n" : "");
     _scripting_traces_lock.acquire();
     _scripting_traces += line;
+    keep_recent_lines(_scripting_traces);
     _scripting_traces_lock.release();
     return 1;
 }

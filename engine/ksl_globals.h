@@ -4,6 +4,7 @@
 #include "base/ksc_thread.h"
 
 #include <atomic>
+#include <cstddef>
 #include <string>
 
 namespace ksc {
@@ -31,6 +32,10 @@ public:
 
     const char* get_app_directory() const;
     void init_app_directory(const char* dir); // null is ignored
+
+    // The collected texts keep only their most recent lines, at most this many bytes each: a run of
+    // days that traces every frame keeps its memory.
+    static constexpr size_t TRACES_MAX_BYTES = 64 * 1024;
 
     // Texts collected from the default log by _traces_callback. Serialised here: the log calls the
     // callback from whichever thread traces.

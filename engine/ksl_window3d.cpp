@@ -56,11 +56,11 @@ struct Window3D::Window3DInternalData {
     std::atomic<bool> timer_due{true};
     void* master_lua_state = nullptr;
 
-    float elapsed = 0.0f;
+    double elapsed = 0.0;
     float dt = 0.0f;
     unsigned long long frames = 0;
     int rate_frames = 0;
-    float rate_time = 0.0f;
+    double rate_time = 0.0;
     int fps_cur = -1;
     int fps_avg = -1;
     float progress_percent = 0.0f;
@@ -455,16 +455,16 @@ void Window3D::update_elapsed_time(float dt) {
     d->dt = dt;
     d->frames += 1;
     d->rate_frames += 1;
-    if (d->rate_time >= 1.0f) {
+    if (d->rate_time >= 1.0) {
         // The excess over the second is dropped, not carried into the next period.
         d->fps_cur = d->rate_frames;
-        d->rate_time = 0.0f;
+        d->rate_time = 0.0;
         d->rate_frames = 0;
-        d->fps_avg = static_cast<int>(static_cast<float>(d->frames) / d->elapsed);
+        d->fps_avg = static_cast<int>(static_cast<double>(d->frames) / d->elapsed);
     }
 }
 
-float Window3D::get_elapsed_time() const {
+double Window3D::get_elapsed_time() const {
     return _data->elapsed;
 }
 float Window3D::get_dt() const {

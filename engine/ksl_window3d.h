@@ -104,8 +104,9 @@ public:
     int display_framebuffer();
 
     // ---- Timing ----
+    // The elapsed time is summed in a double: a step of a frame is never lost on a long run.
     void update_elapsed_time(float dt);
-    float get_elapsed_time() const;
+    double get_elapsed_time() const;
     float get_dt() const;
     unsigned long long get_frames_counter() const;
     int get_fps_cur() const;

@@ -128,6 +128,12 @@ void log_banner(S& s, App& app) {
     s.app_name = KSLAPP_PLAYER_NAME;
     app.tracef("%s v%d.%d.%d.%d (%s@%s)", KSLAPP_PLAYER_NAME, KSLAPP_VERSION_MAJOR, KSLAPP_VERSION_MINOR,
                KSLAPP_VERSION_PATCH, KSLAPP_VERSION_BUILD, KSLAPP_BUILD_DAY, KSLAPP_BUILD_TIME);
+    // The lines give the time of day only: the log says on which day it starts (and later, in a
+    // line of its own, whenever the date changes).
+    const time_t now = time(nullptr);
+    struct tm local {};
+    localtime_r(&now, &local);
+    app.tracef("Date: %04d-%02d-%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
     app.tracef("%s", KSLAPP_DESCRIPTION);
     app.tracef("%s is starting up...", KSLAPP_PLAYER_NAME);
     if (getuid() == 0) app.tracef("%s is launched with admin (root) rights.", KSLAPP_PLAYER_NAME);

@@ -42,9 +42,9 @@ std::string benchmark_score_line(const KSLAPP_Settings& s) {
                        csv_quoted(s.benchmark_renderer) + "," + csv_quoted(s.benchmark_gl_version) + "," +
                        numbers + csv_quoted(s.fullscreen ? "YES" : "NO") + "," + csv_quoted(s.antialiasing) +
                        ",";
-    snprintf(numbers, sizeof(numbers), "%d,%d,%.3f,%.3f,%.3f\n", s.benchmark_duration_ms, s.benchmark_score,
-             static_cast<double>(s.benchmark_avg_fps), static_cast<double>(s.benchmark_min_fps),
-             static_cast<double>(s.benchmark_max_fps));
+    snprintf(numbers, sizeof(numbers), "%d,%lld,%.3f,%.3f,%.3f\n", s.benchmark_duration_ms,
+             static_cast<long long>(s.benchmark_score), static_cast<double>(s.benchmark_avg_fps),
+             static_cast<double>(s.benchmark_min_fps), static_cast<double>(s.benchmark_max_fps));
     return line + numbers;
 }
 
@@ -57,9 +57,9 @@ std::string benchmark_score_box_text(const KSLAPP_Settings& s) {
     text += part;
     text += std::string(PRODUCT_NOTICE) + "\r\n\r\nModule: " + module + "\r\n";
     snprintf(part, sizeof(part),
-             "Score: %d points (FPS: %d)\r\n\r\nSettings:\r\n- %dx%d %s\r\n- duration: %d ms\r\n",
-             s.benchmark_score, static_cast<int>(s.benchmark_avg_fps), s.window_width, s.window_height,
-             s.fullscreen ? "fullscreen" : "windowed", s.benchmark_duration_ms);
+             "Score: %lld points (FPS: %d)\r\n\r\nSettings:\r\n- %dx%d %s\r\n- duration: %d ms\r\n",
+             static_cast<long long>(s.benchmark_score), static_cast<int>(s.benchmark_avg_fps), s.window_width,
+             s.window_height, s.fullscreen ? "fullscreen" : "windowed", s.benchmark_duration_ms);
     text += part;
     text += "\r\nRenderer:\r\n- " + s.benchmark_renderer + "\r\n- OpenGL: " + s.benchmark_gl_version;
     return text;

@@ -77,7 +77,8 @@ bool free_running_benchmark_over() {
     if (s.render_thread_per_window || s.benchmark_duration_ms <= 0 || !g_run.main_window) return false;
     KSLAPP_Window* timed = timed_window(g_run.demo);
     if (!timed || !timed->render_ready || timed->stop || timed->render_timer_interval > 0) return false;
-    if (static_cast<double>(timed->timer.getMicroseconds()) < s.benchmark_duration_ms * 1000.0) return false;
+    if (static_cast<double>(timed->timer.getMicroseconds64()) < s.benchmark_duration_ms * 1000.0)
+        return false;
     for (KSLAPP_Window* w : main_thread_windows())
         if (!w->stop) Benchmark_Score(w, true);
     return g_run.main_window && g_run.main_window->stop;

@@ -98,7 +98,7 @@ public:
     bool benchmark = false;
     int32_t benchmark_duration_ms = 0;
     int32_t benchmark_duration_s = 0;
-    int32_t benchmark_score = 0;
+    int64_t benchmark_score = 0; // frames: more than 2^31 on a long uncapped run
     std::string benchmark_module;
     std::string benchmark_renderer;
     std::string benchmark_gl_version;

@@ -53,16 +53,18 @@ bool copy_script_title(KSLAPP_Window* w) {
 // second has no frame rate from the statistics yet.
 void log_score_line(const KSLAPP_Window* w) {
     const S& s = g_settings;
-    g_app->tracef("[Benchmark_Score] - test: %s - Score: %d points, %dFPS (%dx%d %s, duration:%d ms).",
-                  w->get_title(), s.benchmark_score, static_cast<int>(s.benchmark_avg_fps), w->width,
-                  w->height, w->fullscreen ? "fullscreen" : "windowed",
-                  static_cast<int>(static_cast<double>(w->elapsed_time) * 1000.0 + 0.5));
+    g_app->tracef("[Benchmark_Score] - test: %s - Score: %lld points, %dFPS (%dx%d %s, duration:%lld ms).",
+                  w->get_title(), static_cast<long long>(s.benchmark_score),
+                  static_cast<int>(s.benchmark_avg_fps), w->width, w->height,
+                  w->fullscreen ? "fullscreen" : "windowed",
+                  static_cast<long long>(w->elapsed_time * 1000.0 + 0.5));
 }
 
 // The average over the whole run, as it ends.
 void take_run_frame_rate(const KSLAPP_Window* w) {
-    if (w->elapsed_time > 0.0f)
-        g_settings.benchmark_avg_fps = static_cast<float>(w->frame_count) / w->elapsed_time;
+    if (w->elapsed_time > 0.0)
+        g_settings.benchmark_avg_fps =
+            static_cast<float>(static_cast<double>(w->frame_count) / w->elapsed_time);
 }
 
 void end_window(KSLAPP_Window* w) {
@@ -72,7 +74,7 @@ void end_window(KSLAPP_Window* w) {
 
 // The duration is compared in milliseconds, so a run of 2,500 ms lasts 2.5 s.
 bool duration_reached(const KSLAPP_Window* w, int duration_ms) {
-    return static_cast<double>(w->elapsed_time) * 1000.0 >= static_cast<double>(duration_ms);
+    return w->elapsed_time * 1000.0 >= static_cast<double>(duration_ms);
 }
 
 // Frame limit, duration and a script's stop request; true when the stop request ended the step.
@@ -95,8 +97,9 @@ bool check_benchmark_end(KSLAPP_Window* w) {
         save_end_screenshot(w);
     }
     if (!ksl_app_get_stop_demo_state()) return false;
-    int a = 0, b = 0, c = 0;
-    ksl_app_get_benchmark_score(&s.benchmark_score, &a, &b, &c);
+    int score = 0, a = 0, b = 0, c = 0;
+    ksl_app_get_benchmark_score(&score, &a, &b, &c);
+    s.benchmark_score = score;
     if (s.benchmark_score > 0) {
         s.benchmark_avg_fps = static_cast<float>(a);
         s.benchmark_min_fps = static_cast<float>(b);
@@ -108,28 +111,34 @@ bool check_benchmark_end(KSLAPP_Window* w) {
     return true;
 }
 
-void update_statistics(KSLAPP_Window* w, uint32_t now, float frame_time) {
+void update_statistics(KSLAPP_Window* w, uint64_t now, float frame_time) {
     S& s = g_settings;
-    // A signed difference: the reading at set-up plus 1000 lies ahead of the first frames, which must
-    // not count as a second gone by.
-    if (static_cast<int32_t>(now - w->next_stats_us) <= 1000000) return;
+    // The reading at set-up plus 1000 lies ahead of the first frames, which must not count as a
+    // second gone by.
+    if (now <= w->next_stats_us + 1000000) return;
+    // The frames counted over the time they took: frames that come seldom (a run that renders only on
+    // events) give a rate below 1, as their average does, not their count.
+    const double period = static_cast<double>(now - w->next_stats_us) * 0.000001;
     w->next_stats_us = now;
     const int cur = w->frames_this_second;
     w->frames_this_second = 0;
-    const float fcur = static_cast<float>(cur);
+    const float fcur = static_cast<float>(cur / period);
     if (s.benchmark_max_fps < fcur || s.benchmark_max_fps == -1.0f) s.benchmark_max_fps = fcur;
     if (s.benchmark_min_fps > fcur || s.benchmark_min_fps == -1.0f) s.benchmark_min_fps = fcur;
-    w->avg_fps = w->elapsed_time > 0.0f ? static_cast<float>(w->frame_count) / w->elapsed_time : 0.0f;
+    w->avg_fps = w->elapsed_time > 0.0
+                     ? static_cast<float>(static_cast<double>(w->frame_count) / w->elapsed_time)
+                     : 0.0f;
     s.benchmark_avg_fps = w->avg_fps;
     if (s.log_framerate)
-        g_app->tracef("3D window: %s - cur FPS: %d - avg FPS: %d - frames: %d - time:%.6fsec", w->get_title(),
-                      cur, static_cast<int>(s.benchmark_avg_fps), w->frame_count,
-                      static_cast<double>(w->elapsed_time));
+        g_app->tracef("3D window: %s - cur FPS: %d - avg FPS: %d - frames: %lld - time:%.6fsec",
+                      w->get_title(), static_cast<int>(fcur + 0.5f), static_cast<int>(s.benchmark_avg_fps),
+                      static_cast<long long>(w->frame_count), w->elapsed_time);
     if (w->style != 1 || !w->update_title_bar || w->fullscreen || w->stop || w->render_timer_interval != -1)
         return;
     if (!copy_script_title(w))
-        snprintf(w->title_bar_text, sizeof(w->title_bar_text), "%s | %dFPS (%.3fms) | %s", w->title_base, cur,
-                 static_cast<double>(frame_time) * 1000.0, w->renderer_model.c_str());
+        snprintf(w->title_bar_text, sizeof(w->title_bar_text), "%s | %dFPS (%.3fms) | %s", w->title_base,
+                 static_cast<int>(fcur + 0.5f), static_cast<double>(frame_time) * 1000.0,
+                 w->renderer_model.c_str());
     write_window_title_property(w->x_display, w->x_window, w->title_bar_text);
 }
 
@@ -337,14 +346,8 @@ bool init_render_window(KSLAPP_Window* w) {
     }
     w->ready = true;
 
-    w->timer.reset();
-    const uint32_t now = w->timer.getMicroseconds();
-    w->last_frame_us = static_cast<int32_t>(now);
-    w->next_stats_us = now + 1000;
-    w->elapsed_time = 0.0f;
-    w->frame_count = w->frames_this_second = 0;
+    start_frame_clock(w);
     w->end_screenshot_saved = false;
-    w->avg_fps = 0.0f;
     ksl_app_set_benchmark_completed_state(false);
     ksl_app_set_stop_demo_state(false);
     s.benchmark_duration_s = static_cast<int>(static_cast<float>(s.benchmark_duration_ms) * 0.001f);
@@ -352,6 +355,17 @@ bool init_render_window(KSLAPP_Window* w) {
     w->render_ready = true;
     set_first_title(w);
     return true;
+}
+
+void start_frame_clock(KSLAPP_Window* w) {
+    w->timer.reset();
+    const uint64_t now = w->timer.getMicroseconds64();
+    w->last_frame_us = now;
+    w->next_stats_us = now + 1000;
+    w->elapsed_time = 0.0;
+    w->frame_count = 0;
+    w->frames_this_second = 0;
+    w->avg_fps = 0.0f;
 }
 
 void* render_thread_main(void* arg) {
@@ -371,8 +385,8 @@ void* render_thread_main(void* arg) {
             send_client_message(w, KSLAPP_NEW_SCENE_MESSAGE);
         }
     }
-    g_app->scripting_tracef("Exit from render thread - frames: %d - elapsed time: %.3f sec", w->frame_count,
-                            static_cast<double>(w->elapsed_time));
+    g_app->scripting_tracef("Exit from render thread - frames: %lld - elapsed time: %.3f sec",
+                            static_cast<long long>(w->frame_count), w->elapsed_time);
     RenderThread(w);
     return nullptr;
 }
@@ -386,10 +400,11 @@ bool Benchmark_Score(KSLAPP_Window* w, bool swap) {
         return true;
     }
     w->in_frame = true;
-    const uint32_t now = w->timer.getMicroseconds();
-    const float frame_time = static_cast<float>(now - static_cast<uint32_t>(w->last_frame_us)) * 0.000001f;
-    w->last_frame_us = static_cast<int32_t>(now);
-    w->elapsed_time += frame_time;
+    const uint64_t now = w->timer.getMicroseconds64();
+    const double step = static_cast<double>(now - w->last_frame_us) * 0.000001;
+    const float frame_time = static_cast<float>(step);
+    w->last_frame_us = now;
+    w->elapsed_time += step;
 
     KSLAPP_WindowHost* host = w->host;
     if (!host || !host->render_frame(w, swap, w->errors, frame_time)) {
@@ -397,9 +412,9 @@ bool Benchmark_Score(KSLAPP_Window* w, bool swap) {
         // The scripting trace has no file in the player: the user learns here why the window is red.
         if (!w->errors)
             g_app->tracef_error(
-                "Window %s - frame %d failed: %s, so the window shows the red error image and runs "
+                "Window %s - frame %lld failed: %s, so the window shows the red error image and runs "
                 "no script from now on (the error is logged above).",
-                w->get_name(), w->frame_count + 1,
+                w->get_name(), static_cast<long long>(w->frame_count + 1),
                 g_settings.scripting_error_level != 0
                     ? "a script or the renderer reported an error while every error stops the "
                       "demo (/scripting_error_level_high)"
@@ -432,11 +447,11 @@ int RenderThread(KSLAPP_Window* w) {
     // A benchmark of a demo that did not build or whose scripts failed must not pass for a good run.
     if (w->errors) g_run.demo_errors = true;
     app.tracef("%s", "Scene statistics:");
-    app.tracef("- %d frames rendered during %.3f seconds", w->frame_count,
-               static_cast<double>(w->elapsed_time));
-    if (w->elapsed_time > 0.0f) {
-        const float average = static_cast<float>(w->frame_count) / w->elapsed_time;
-        if (average > 0.0f) app.tracef("- average framerate: %.1f FPS", static_cast<double>(average));
+    app.tracef("- %lld frames rendered during %.3f seconds", static_cast<long long>(w->frame_count),
+               w->elapsed_time);
+    if (w->elapsed_time > 0.0) {
+        const double average = static_cast<double>(w->frame_count) / w->elapsed_time;
+        if (average > 0.0) app.tracef("- average framerate: %.1f FPS", average);
     }
     ksc::utils::thread_sleep(20);
     // The UI is the process's one: it ends with the first window, while that window's context, which

@@ -82,7 +82,7 @@ struct KSLAPP_Window {
     std::atomic<bool> ready{false};
     std::atomic<bool> compile_done{false};
     std::atomic<bool> render_ready{false};
-    int32_t frame_count = 0;
+    int64_t frame_count = 0;
     int32_t frames_this_second = 0;
     float avg_fps = 0.0f;
     uint32_t scene_window_index = 0;
@@ -106,10 +106,12 @@ struct KSLAPP_Window {
     bool double_buffer = true;
     bool sw_renderer = false;
     bool fullscreen = false;
+    // Frame times and the elapsed time come from the timer's 64-bit reading: right at any length of
+    // run. `next_stats_us` is the reading of the last statistics (at set-up: 1 ms ahead).
     ksc::Timer timer;
-    float elapsed_time = 0.0f;
-    int32_t last_frame_us = 0;
-    uint32_t next_stats_us = 0;
+    double elapsed_time = 0.0;
+    uint64_t last_frame_us = 0;
+    uint64_t next_stats_us = 0;
     bool update_title_bar = true;
     char title_bar_text[256] = {0};
     char title_base[128] = {0};
@@ -172,6 +174,8 @@ constexpr const char* KSLAPP_ERRORS_TITLE_PREFIX = "*** ERRORS detected ***";
 void compose_title_base(KSLAPP_Window* window);
 // The render set-up, on the thread that will render the window.
 bool init_render_window(KSLAPP_Window* window);
+// The frame clock and counts from zero, as the render set-up leaves them.
+void start_frame_clock(KSLAPP_Window* window);
 // Body of a window's render thread; the argument is the record.
 void* render_thread_main(void* window);
 // One frame of the window, with statistics and the benchmark end; every caller passes swap = true.

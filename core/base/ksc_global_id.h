@@ -5,6 +5,9 @@
 
 namespace ksc {
 
+// Every sequence stops at the end of the int range instead of overflowing: from then on it answers
+// 0, which callers take for a failure, and the log says once that the range is spent. An id is
+// never negative, 0 or the id of an object made before.
 class GlobalId {
 public:
     static GlobalId* get();
@@ -15,6 +18,9 @@ public:
     int id2();                // second sequence, no lock; first value 2
     int get_resource_index(); // locked; first value 1
 
+    // Tests move the id counter near the end of its range and back; nothing else calls it.
+    void set_last_id(int id);
+
 private:
     GlobalId() = default;
     GlobalId(const GlobalId&) = delete;
@@ -23,6 +29,7 @@ private:
     int _id_counter = 1;
     int _second_counter = 1;
     int _resource_index = 0;
+    bool _spent_told[3] = {false, false, false};
     ThreadLock _lock;
 };
 

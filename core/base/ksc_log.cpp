@@ -101,6 +101,8 @@ struct Log::LogData {
     TraceCallback callback = nullptr;
     void* callback_user = nullptr;
     std::atomic<int32_t> header_mode{0};
+    // The local date of the last headed line, as yyyymmdd; 0 before the first.
+    std::atomic<int32_t> last_day{0};
 
     // Serialises the open step, close and the file name: with the use-lock flag off, two first
     // messages at once must still open the file only once. Always taken after the log's lock.
@@ -151,9 +153,24 @@ struct Log::LogData {
         LockScope held(lock, use_lock.load());
         open_step();
 
+        const struct tm now = local_now();
+        const int mode = header_mode.load(std::memory_order_relaxed);
+        // Headers 1 and 2 give the time without the date: a log that spans days gives it in a line
+        // of its own whenever it changes.
+        const int32_t day = (now.tm_year + 1900) * 10000 + (now.tm_mon + 1) * 100 + now.tm_mday;
+        const int32_t before = last_day.exchange(day);
+        if ((mode == 1 || mode == 2) && before != 0 && before != day) {
+            char date[48];
+            snprintf(date, sizeof(date), "Date: %04d-%02d-%02d", now.tm_year + 1900, now.tm_mon + 1,
+                     now.tm_mday);
+            write_line(kInfo, date, line_to_callback, now, mode);
+        }
+        write_line(level, message, line_to_callback, now, mode);
+    }
+
+    void write_line(LOG_LEVEL level, const char* message, bool line_to_callback, const struct tm& now,
+                    int mode) {
         int32_t counter = static_cast<int32_t>(message_counter.fetch_add(1) + 1);
-        struct tm now = local_now();
-        int mode = header_mode.load(std::memory_order_relaxed);
 
         char header[96];
         header[0] = '\0';

@@ -1,14 +1,23 @@
 #include "base/ksc_timer.h"
 
+#include <atomic>
+
 namespace ksc {
 
 namespace {
 
-// Truncates towards zero; a negative difference (the clock went back) reads as 0.
-unsigned int to_u32(double v) {
-    if (!(v > 0.0)) return 0;
-    if (v >= 4294967295.0) return 4294967295u;
-    return static_cast<unsigned int>(v);
+std::atomic<uint64_t> g_skipped_us{0};
+
+uint64_t monotonic_microseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<uint64_t>(now.tv_sec) * 1000000u + static_cast<uint64_t>(now.tv_nsec) / 1000u +
+           g_skipped_us.load(std::memory_order_relaxed);
+}
+
+// The process CPU clock since the reset, in its ticks (1,000,000 a second on this platform).
+uint64_t cpu_ticks_since(clock_t start) {
+    return static_cast<uint64_t>(clock() - start);
 }
 
 } // namespace
@@ -19,32 +28,31 @@ Timer::Timer() {
 
 void Timer::reset() {
     _cpu_start = clock();
-    gettimeofday(&_wall_start, nullptr);
+    _wall_start = monotonic_microseconds();
 }
 
-// The CPU clock counts 1,000,000 ticks per second (CLOCKS_PER_SEC on this platform).
 unsigned int Timer::getMillisecondsCPU() {
-    return to_u32(static_cast<double>(clock() - _cpu_start) / 1000.0);
+    return static_cast<unsigned int>(cpu_ticks_since(_cpu_start) / 1000u);
 }
 
 unsigned int Timer::getMicrosecondsCPU() {
-    return to_u32(static_cast<double>(clock() - _cpu_start));
+    return static_cast<unsigned int>(cpu_ticks_since(_cpu_start));
 }
 
 unsigned int Timer::getMilliseconds() {
-    struct timeval now;
-    gettimeofday(&now, nullptr);
-    double sec = static_cast<double>(now.tv_sec - _wall_start.tv_sec);
-    double usec = static_cast<double>(now.tv_usec - _wall_start.tv_usec);
-    return to_u32(sec * 1000.0 + usec * 0.001);
+    return static_cast<unsigned int>(getMicroseconds64() / 1000u);
 }
 
 unsigned int Timer::getMicroseconds() {
-    struct timeval now;
-    gettimeofday(&now, nullptr);
-    double sec = static_cast<double>(now.tv_sec - _wall_start.tv_sec);
-    double usec = static_cast<double>(now.tv_usec - _wall_start.tv_usec);
-    return to_u32(sec * 1000000.0 + usec);
+    return static_cast<unsigned int>(getMicroseconds64());
+}
+
+uint64_t Timer::getMicroseconds64() {
+    return monotonic_microseconds() - _wall_start;
+}
+
+void Timer::skip_ahead(uint64_t microseconds) {
+    g_skipped_us.fetch_add(microseconds, std::memory_order_relaxed);
 }
 
 } // namespace ksc

@@ -76,8 +76,8 @@ ksc::RenderWindow* live_render_window(const void* handle);
 
 // Files a node made by `make` (one of the engine core's default-node creators, given the core) in
 // the engine scene and, when `window_id` resolves, in that window, which becomes its owner. With
-// `window_required` nothing is made when the window does not resolve. Null without an engine core
-// or when `make` gives null. `window_out` (optional) receives the window, or null.
+// `window_required` nothing is made when the window does not resolve. Null without an engine core,
+// when `make` gives null or when the node got no id. `window_out` (optional) receives the window, or null.
 template <class Make>
 auto create_node(int window_id, bool window_required, Make&& make, Window3D** window_out = nullptr)
     -> decltype(make(static_cast<CoreServices*>(nullptr)));
@@ -551,6 +551,12 @@ auto create_node(int window_id, bool window_required, Make&& make, Window3D** wi
     if (!target && window_required) return nullptr;
     auto* node = make(engine);
     if (!node) return nullptr;
+    // Once the ids are spent a new node has none (0): it is not kept, so a script that takes the 0
+    // for a failure leaves nothing behind.
+    if (node->getid() <= 0) {
+        undo_create(node);
+        return nullptr;
+    }
     file_in_window(target, node);
     if (window_out) *window_out = target;
     return node;

@@ -4,6 +4,7 @@
 #include "ksc_ffmpeg_block.h"
 
 #include "base/ksc_log.h"
+#include "base/ksc_timer.h"
 
 #include <SDL2/SDL.h>
 #include <alsa/asoundlib.h>
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -62,6 +64,41 @@ int sdl2_init_without_session_bus() {
     return result;
 }
 
+// Without a sound card SDL asks the sound library for devices every few seconds, and each time it
+// complains again: the first complaint is logged, the ones after it are counted and told in one line
+// at most once a minute, with the last of them.
+constexpr uint64_t kAlsaSummaryPeriodUs = 60000000;
+
+struct AlsaComplaints {
+    std::mutex lock;
+    bool first_told = false;
+    Timer since_told;
+    unsigned long long untold = 0;
+};
+
+AlsaComplaints g_alsa_complaints;
+
+// The line to log for this complaint, or "" while it is only counted.
+std::string alsa_line_to_tell(const std::string& complaint) {
+    AlsaComplaints& c = g_alsa_complaints;
+    std::lock_guard<std::mutex> hold(c.lock);
+    if (!c.first_told) {
+        c.first_told = true;
+        c.since_told.reset();
+        return "[FFmpeg] ALSA lib " + complaint;
+    }
+    ++c.untold;
+    const uint64_t period = c.since_told.getMicroseconds64();
+    if (period < kAlsaSummaryPeriodUs) return std::string();
+    char counts[128];
+    snprintf(counts, sizeof(counts),
+             "[FFmpeg] ALSA lib: %llu more messages in the last %llu s, the last one: ", c.untold,
+             static_cast<unsigned long long>(period / 1000000));
+    c.untold = 0;
+    c.since_told.reset();
+    return counts + complaint;
+}
+
 // The sound library's own complaints (a missing card, a device it cannot open) go to the log, not to
 // the terminal: without a sound card every clip would print them, and the clip plays on without
 // sound, which one log line says.
@@ -73,9 +110,11 @@ void alsa_error_to_log(const char* file, int line, const char* function, int err
     va_start(args, format);
     if (vsnprintf(text, sizeof(text), format, args) < 0) text[0] = '\0';
     va_end(args);
-    LogMgr::get()->tracef("[FFmpeg] ALSA lib %s:%d:(%s) %s%s%s", file ? file : "?", line,
-                          function ? function : "?", text, error ? ": " : "",
-                          error ? snd_strerror(error) : "");
+    char complaint[1400];
+    snprintf(complaint, sizeof(complaint), "%s:%d:(%s) %s%s%s", file ? file : "?", line,
+             function ? function : "?", text, error ? ": " : "", error ? snd_strerror(error) : "");
+    const std::string told = alsa_line_to_tell(complaint);
+    if (!told.empty()) LogMgr::get()->tracef("%s", told.c_str());
 }
 
 bool sdl2_init_locked() {

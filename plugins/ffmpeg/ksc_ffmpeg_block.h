@@ -109,10 +109,13 @@ public:
     int get_video_frames_queue_size(); // with the frames lock held
 
     // Clocks: the play timer advances both while not paused. Any thread may update and read them.
+    // Seconds in doubles of the timer's 64-bit reading, which a reset starts again: a clip that
+    // stays open for days keeps its frames' pace.
     void timer_reset();
-    float timer_update();
-    float timer_get_sec_video();
-    float timer_get_sec_audio();
+    void timer_rewind(double pass); // both clocks set back by `pass` seconds, never below 0
+    double timer_update();
+    double timer_get_sec_video();
+    double timer_get_sec_audio();
     void timer_sync_video();
     void timer_sync_audio();
     void timer_follow_audio(); // the video clock takes the audio clock's time
@@ -150,12 +153,12 @@ public:
 
     std::mutex clock_lock; // the timer fields and both clocks
     Timer play_timer;
-    float timer_start = 0.0f;
-    float timer_total = 0.0f;
-    float timer_last = 0.0f;
+    double timer_start = 0.0;
+    double timer_total = 0.0;
+    double timer_last = 0.0;
     std::atomic<bool> paused{false};
-    float video_clock = 0.0f;
-    float audio_clock = 0.0f;
+    double video_clock = 0.0;
+    double audio_clock = 0.0;
 
     std::atomic<bool> processing_stop_request{false};
     std::atomic<bool> processing_running{false};
@@ -256,7 +259,9 @@ int start_video_decoding_thread(_FFmpegBlock* block);
 int stop_video_decoding_thread(_FFmpegBlock* block);
 void audio_video_frame_processing_thread(_FFmpegBlock* block);
 void video_decode_thread_NEW(_FFmpegBlock* block);
-void reset_audio_video_streams(_FFmpegBlock* block, bool video, bool audio);
+// Back to the start of the clip; a loop's rewind gives the length of the pass that ended (`pass`), by
+// which the clocks are set back, else they start again from 0.
+void reset_audio_video_streams(_FFmpegBlock* block, bool video, bool audio, double pass = 0.0);
 bool audio_video_seek_frame(_FFmpegBlock* block, bool video, bool audio, double seconds, int direction);
 // The end of the block's media in seconds: the container's duration, else its longest stream's; 0
 // when none is known.

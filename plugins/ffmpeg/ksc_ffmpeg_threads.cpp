@@ -63,23 +63,32 @@ void decode_next_video_packet(_FFmpegBlock* b) {
     av_packet_free(&packet);
 }
 
-// At the end of the file: drains the decoder, then with loop waits until what is queued has been
-// played and rewinds; without loop waits for a request.
+// At the end of the file: drains the decoder, then with loop rewinds when the pass is over; without
+// loop waits for a request.
 void end_of_file(_FFmpegBlock* b, bool video_on, bool audio_on, bool* drained) {
     if (video_on && !*drained) packet_queue_put(&b->video_queue, &drain_pkt);
     *drained = true;
     if (b->loop) {
+        // A clip of known length ends its pass on the clock at its end: the sound device, which
+        // takes the next pass's sound only after the rewind, cannot make each pass later than the
+        // last. The rewind sets the clock back by the pass, keeping what the wait overran, so the
+        // passes do not drift. A clip of unknown length ends its pass once what is queued has been
+        // played; one with nothing to show or play still lasts a while.
+        const double end = media_end_seconds(b);
+        const bool nothing = !video_on && !audio_on;
         b->signal.wait([&] {
-            return request_pending(b) || b->audio_stop_request || b->video_decode_stop_request ||
-                   packet_queue_size(&b->video_queue) + packet_queue_size(&b->audio_queue) == 0;
+            const int left =
+                packet_queue_size(&b->video_queue) + (end > 0.0 ? 0 : packet_queue_size(&b->audio_queue));
+            return request_pending(b) || b->audio_stop_request || b->video_decode_stop_request || left == 0;
         });
         if (b->processing_stop_request || b->seek_request || b->reset_request) return;
-        // Nothing shown nor played: the pass still lasts as long as the clip.
-        if (!video_on && !audio_on) {
-            wait_video_clock(b, std::max(media_end_seconds(b), kMinimumPassSeconds));
+        const double pass = end > 0.0 ? std::max(end, nothing ? kMinimumPassSeconds : 0.0)
+                                      : (nothing ? kMinimumPassSeconds : 0.0);
+        if (pass > 0.0) {
+            wait_video_clock(b, pass);
             if (request_pending(b)) return;
         }
-        reset_audio_video_streams(b, video_on, audio_on);
+        reset_audio_video_streams(b, video_on, audio_on, pass);
         *drained = false;
         return;
     }
@@ -267,7 +276,7 @@ int stop_video_decoding_thread(_FFmpegBlock* b) {
     return 1;
 }
 
-void reset_audio_video_streams(_FFmpegBlock* b, bool video, bool audio) {
+void reset_audio_video_streams(_FFmpegBlock* b, bool video, bool audio, double pass) {
     b->sync_mode = 0;
     if (video && has_video(b)) {
         {
@@ -292,7 +301,10 @@ void reset_audio_video_streams(_FFmpegBlock* b, bool video, bool audio) {
         }
         b->audio_position = 0.0;
     }
-    b->timer_reset();
+    if (pass > 0.0)
+        b->timer_rewind(pass);
+    else
+        b->timer_reset();
 }
 
 // The demuxer goes to the last key frame at or before the asked time, whichever way the seek goes;

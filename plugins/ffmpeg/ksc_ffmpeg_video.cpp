@@ -19,14 +19,14 @@ namespace ksc {
 
 namespace {
 
-float timer_seconds(Timer& timer) {
-    return static_cast<float>(timer.getMilliseconds()) * 0.001f;
+double timer_seconds(Timer& timer) {
+    return static_cast<double>(timer.getMicroseconds64()) * 0.000001;
 }
 
 // With the clock lock held.
-float advance_clocks(_FFmpegBlock* b) {
-    const float now = timer_seconds(b->play_timer);
-    const float dt = now - b->timer_last;
+double advance_clocks(_FFmpegBlock* b) {
+    const double now = timer_seconds(b->play_timer);
+    const double dt = now - b->timer_last;
     b->timer_last = now;
     b->timer_total += dt;
     if (!b->paused) {
@@ -40,27 +40,37 @@ float advance_clocks(_FFmpegBlock* b) {
 
 void _FFmpegBlock::timer_reset() {
     std::lock_guard<std::mutex> lock(clock_lock);
-    const float s = timer_seconds(play_timer);
-    timer_start = s;
-    timer_last = s;
-    timer_total = 0.0f;
-    video_clock = 0.0f;
-    audio_clock = 0.0f;
+    play_timer.reset();
+    timer_start = 0.0;
+    timer_last = 0.0;
+    timer_total = 0.0;
+    video_clock = 0.0;
+    audio_clock = 0.0;
 }
 
-float _FFmpegBlock::timer_update() {
+// The time read so far is in the clocks: the timer starts again, so its reading stays small.
+void _FFmpegBlock::timer_rewind(double pass) {
+    std::lock_guard<std::mutex> lock(clock_lock);
+    advance_clocks(this);
+    play_timer.reset();
+    timer_last = 0.0;
+    video_clock = std::max(0.0, video_clock - pass);
+    audio_clock = std::max(0.0, audio_clock - pass);
+}
+
+double _FFmpegBlock::timer_update() {
     std::lock_guard<std::mutex> lock(clock_lock);
     return advance_clocks(this);
 }
 
 // The clocks are brought up to date whenever they are read, so no thread has to tick them.
-float _FFmpegBlock::timer_get_sec_video() {
+double _FFmpegBlock::timer_get_sec_video() {
     std::lock_guard<std::mutex> lock(clock_lock);
     advance_clocks(this);
     return video_clock;
 }
 
-float _FFmpegBlock::timer_get_sec_audio() {
+double _FFmpegBlock::timer_get_sec_audio() {
     std::lock_guard<std::mutex> lock(clock_lock);
     advance_clocks(this);
     return audio_clock;
@@ -70,14 +80,14 @@ void _FFmpegBlock::timer_sync_video() {
     if (!video_enabled || !video_stream) return;
     std::lock_guard<std::mutex> lock(clock_lock);
     advance_clocks(this);
-    video_clock = static_cast<float>(frame_time.load());
+    video_clock = frame_time.load();
 }
 
 void _FFmpegBlock::timer_sync_audio() {
     if (!audio_enabled || !audio_stream) return;
     std::lock_guard<std::mutex> lock(clock_lock);
     advance_clocks(this);
-    audio_clock = static_cast<float>(audio_position.load());
+    audio_clock = audio_position.load();
 }
 
 void _FFmpegBlock::timer_follow_audio() {
@@ -184,8 +194,7 @@ int process_video_frame(_FFmpegBlock* b, AVFrame* frame, int64_t) {
     ++b->frames_decoded;
     double time = b->timer_get_sec_video();
     if (frame->pts != AV_NOPTS_VALUE)
-        time = static_cast<float>(static_cast<float>(frame->best_effort_timestamp) *
-                                  av_q2d(b->video_stream->time_base));
+        time = static_cast<double>(frame->best_effort_timestamp) * av_q2d(b->video_stream->time_base);
     const double length = frame_duration(b, frame);
     // After a seek, the frames before the one showing the asked time are only decoded.
     const double skip_until = b->seek_skip_until;
@@ -311,7 +320,7 @@ void SimpleVideoFFmpeg::audio_video_pause(int id, bool pause) {
 
 float SimpleVideoFFmpeg::audio_video_get_elapsed_time(int id) {
     _FFmpegBlock* b = _get_ffmpeg_block(id);
-    return b ? b->timer_get_sec_video() : 0.0f;
+    return b ? static_cast<float>(b->timer_get_sec_video()) : 0.0f;
 }
 
 double media_end_seconds(const _FFmpegBlock* b) {

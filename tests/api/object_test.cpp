@@ -14,13 +14,16 @@
 #include "ksl_scene_node_camera.h"
 #include "ksl_scene_node_kinds.h"
 
+#include "base/ksc_global_id.h"
 #include "objects/ksc_camera.h"
 #include "gpu/ksc_gpu_program.h"
 #include "objects/ksc_material.h"
 #include "meshes/ksc_mesh_box.h"
 
+#include <climits>
 #include <cmath>
 #include <string>
+#include <vector>
 
 // The module class, for its listing copy.
 #include "api/scene/ksl_api_object_lua.h"
@@ -57,6 +60,37 @@ TEST_F(ObjectApiTest, ListingHasSixtyOneNamesAndOneHundredEightEntries) {
     EXPECT_TRUE(run(
         "assert(kz_object.setpos and kz_object.use_gl2_vertex_array_ptr and kz_object.upload_to_renderer)"))
         << error;
+}
+
+// Once the ids are spent a creation answers 0, the failure scripts check for, and keeps nothing:
+// a script that makes and kills objects in a loop gets no negative id, no id of a live object and
+// no object it cannot kill. The id counter is moved near the end of its range and back.
+TEST_F(ObjectApiTest, OnceTheIdsAreSpentACreationFailsAndKeepsNothing) {
+    ksl::SceneData* data = core->_get_scene_data(nullptr);
+    ASSERT_NE(nullptr, data);
+    const unsigned objects = data->get_num_nodes(ksl::SCENE_NODE_TYPE_OBJECT);
+    ksc::GlobalId* ids = ksc::GlobalId::get();
+    const int before = ids->id();
+    ids->set_last_id(INT_MAX - 5);
+    log.clear();
+    ASSERT_TRUE(run("made = {} for i = 1, 8 do made[i] = kz_object.create() end")) << error;
+    std::vector<int> made;
+    for (int i = 1; i <= 8; ++i)
+        made.push_back(static_cast<int>(integer_of("return made[" + std::to_string(i) + "]")));
+    int live = 0;
+    for (int id : made) {
+        EXPECT_GE(id, 0);
+        if (id > 0) ++live;
+    }
+    EXPECT_GT(live, 0);
+    EXPECT_LT(live, 8);
+    EXPECT_EQ(0, made.back());
+    EXPECT_EQ(objects + live, data->get_num_nodes(ksl::SCENE_NODE_TYPE_OBJECT));
+    EXPECT_EQ(1, log.count("*** The object ids are spent"));
+    ids->set_last_id(before);
+    ASSERT_TRUE(run("for i = 1, 8 do if made[i] > 0 then kz_node.kill(made[i]) end end")) << error;
+    EXPECT_EQ(objects, data->get_num_nodes(ksl::SCENE_NODE_TYPE_OBJECT));
+    EXPECT_GT(create(), before);
 }
 
 TEST_F(ObjectApiTest, ChildPlacementInEachAbsoluteMode) {

@@ -21,10 +21,12 @@
 
 #include <lua.hpp>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -402,11 +404,27 @@ TEST_F(UtilsWindow, FrameScriptSeesRisingClockCountersAndTimeStep) {
         EXPECT_NEAR(0.02 * (i + 1), elapsed, 1e-5);
         previous_time = time;
     }
-    // The up-time is the sum of the steps; the microsecond clock runs with the window's timer.
-    EXPECT_NEAR(0.1, number_of("return kz_utils.get_uptime()"), 1e-5);
+    // The microsecond clock runs with the window's timer.
     ASSERT_TRUE(run("return kz_utils.get_time(), kz_utils.get_time_microseconds()")) << error;
     EXPECT_NEAR(results[0].number * 1e6, results[1].number, 2e5);
     EXPECT_EQ(5, integer_of("return kz_utils.get_frame_counter()"));
+}
+
+// The up-time reads a steady clock from the engine's start: frames add nothing to it (three
+// windows each adding their frame steps made a 10 s run read 29.4 s), and it runs between frames.
+TEST_F(UtilsWindow, TheUptimeIsTheTimeSinceTheEngineStartedNotASumOfFrameSteps) {
+    const auto begin = std::chrono::steady_clock::now();
+    const double before = number_of("return kz_utils.get_uptime()");
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(1, core->render_frame_v2(window, 5.0f, false));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const double after = number_of("return kz_utils.get_uptime()");
+    const double passed = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    EXPECT_GE(after - before, 0.1);
+    EXPECT_LE(after - before, passed + 0.001);
+    float seconds = 0.0f;
+    ASSERT_EQ(1, ksl_utils_get_uptime(&seconds));
+    EXPECT_GE(seconds, after - 0.001);
 }
 
 TEST_F(UtilsWindow, ProgressBarStaysWithinItsRangeAndKeepsItsCaption) {

@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <set>
@@ -137,6 +139,59 @@ TEST(Log, HeaderModes) {
         log.tracef(3, "%s", "second");
         const std::string content = kstest::read_file(path);
         EXPECT_TRUE(whole_match(content, c.expected)) << "mode " << c.mode << ":\n" << content;
+    }
+}
+
+// Headers 1 and 2 give no date: a log that spans days gets a line with the new date whenever the
+// date changes between two lines. Header 0 has the date in every line and 3 has no header. The date
+// is moved by the time zone: 26 hours lie between UTC-12 and UTC+14.
+TEST(Log, ALineGivesTheNewDateWhenTheDateChanges) {
+    const char* zone = getenv("TZ");
+    const std::string saved = zone ? zone : "";
+    auto set_zone = [](const char* tz) {
+        setenv("TZ", tz, 1);
+        tzset();
+    };
+    struct Case {
+        int mode;
+        bool date_line;
+    };
+    kstest::TempDir dir;
+    for (const Case& c : {Case{1, true}, Case{2, true}, Case{0, false}, Case{3, false}}) {
+        SCOPED_TRACE("mode " + std::to_string(c.mode));
+        const std::string path = dir.file("days" + std::to_string(c.mode) + ".log");
+        ksc::Log log;
+        log.set_filename(path.c_str());
+        log.enable();
+        log.set_trace_header_mode(c.mode);
+        set_zone("<-12>12");
+        log.trace(3, "evening");
+        set_zone("<+14>-14");
+        log.trace(3, "morning");
+        log.trace(3, "later");
+        const time_t now = time(nullptr);
+        struct tm local {};
+        localtime_r(&now, &local);
+        char date[48];
+        snprintf(date, sizeof(date), "Date: %04d-%02d-%02d", local.tm_year + 1900, local.tm_mon + 1,
+                 local.tm_mday);
+        const std::vector<std::string> lines = lines_of(kstest::read_file(path));
+        ASSERT_EQ(c.date_line ? 4u : 3u, lines.size());
+        const std::string tag = c.mode == 2 ? "[info ]\t" : "";
+        auto message = [](const std::string& line) { return line.substr(line.rfind('\t') + 1); };
+        EXPECT_EQ("evening", message(lines[0]));
+        if (c.date_line) {
+            EXPECT_EQ(date, message(lines[1]));
+            EXPECT_NE(std::string::npos, lines[1].find(tag + date));
+        }
+        EXPECT_EQ("morning", message(lines[c.date_line ? 2 : 1]));
+        EXPECT_EQ("later", message(lines.back()));
+    }
+    if (zone)
+        set_zone(saved.c_str());
+    else {
+        unsetenv("TZ");
+        tzset();
     }
 }
 

@@ -2,9 +2,13 @@
 #include "base/ksc_thread.h"
 #include "base/ksc_timer.h"
 
+#include "kstest_log.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <set>
 #include <thread>
@@ -48,6 +52,25 @@ TEST(GlobalId, IdsFromManyThreadsAreUnique) {
     }
     EXPECT_EQ(all.size(), size_t(threads * per_thread));
     EXPECT_GE(*all.begin(), 2);
+}
+
+// At the end of the int range every sequence answers 0 (a failure to whoever draws it), never a
+// negative id or one handed out before; the log says so once. The counter is moved there and back.
+TEST(GlobalId, AtTheEndOfTheRangeIdsAreZeroNeverNegativeOrRepeated) {
+    kstest::LogCapture log;
+    ksc::GlobalId* g = ksc::GlobalId::get();
+    const int before = g->id();
+    g->set_last_id(INT_MAX - 2);
+    EXPECT_EQ(INT_MAX - 1, g->id());
+    EXPECT_EQ(INT_MAX, g->id_fast());
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(0, g->id());
+        EXPECT_EQ(0, g->id_fast());
+        EXPECT_EQ(0, ksc::GenId());
+    }
+    EXPECT_EQ(1, log.count("*** The object ids are spent (all 2147483647 were handed out)"));
+    g->set_last_id(before);
+    EXPECT_EQ(before + 1, g->id());
 }
 
 TEST(Thread, RecordsCompareByThread) {
@@ -114,6 +137,48 @@ TEST(Timer, WallReadingsMeasureFromReset) {
 
     t.reset();
     EXPECT_LT(t.getMilliseconds(), 100u);
+}
+
+// Past the ends of their ranges the 32-bit readings wrap (microseconds after 2^32 of them, about
+// 71.6 minutes; milliseconds after 2^32 of them, about 49.7 days) and the 64-bit reading goes on:
+// a frame step taken from them never freezes. The clock is skipped forward, not waited for.
+TEST(Timer, ThirtyTwoBitReadingsWrapAndTheSixtyFourBitReadingGoesOn) {
+    constexpr uint64_t kWrapUs = 1ull << 32;
+    constexpr uint64_t kWrapMs = (1ull << 32) * 1000u;
+    struct Case {
+        const char* when;
+        uint64_t skipped_us;
+    };
+    const Case cases[] = {
+        {"a second before the microseconds wrap", kWrapUs - 1000000},
+        {"5 s after the microseconds wrap", kWrapUs + 5000000},
+        {"80 hours", 80ull * 3600 * 1000000},
+        {"7 s after the milliseconds wrap", kWrapMs + 7000000},
+    };
+    // Real time that may pass between the skip and the readings on a busy machine.
+    constexpr uint64_t kSlackUs = 10000000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.when);
+        ksc::Timer t;
+        ksc::Timer::skip_ahead(c.skipped_us);
+        const uint64_t us64 = t.getMicroseconds64();
+        const unsigned us = t.getMicroseconds();
+        const unsigned ms = t.getMilliseconds();
+        EXPECT_GE(us64, c.skipped_us);
+        EXPECT_LT(us64, c.skipped_us + kSlackUs);
+        // Read after the 64-bit reading: the same count modulo 2^32, a little later.
+        EXPECT_LT(static_cast<uint32_t>(us - static_cast<uint32_t>(us64)), kSlackUs);
+        EXPECT_LT(static_cast<uint32_t>(ms - static_cast<uint32_t>(us64 / 1000)), kSlackUs / 1000);
+    }
+    // The readings modulo 2^32 themselves, where the wrap puts them.
+    ksc::Timer t;
+    ksc::Timer::skip_ahead(kWrapUs + 5000000);
+    EXPECT_GE(t.getMicroseconds(), 5000000u);
+    EXPECT_LT(t.getMicroseconds(), 5000000u + kSlackUs);
+    ksc::Timer days;
+    ksc::Timer::skip_ahead(kWrapMs + 7000000);
+    EXPECT_GE(days.getMilliseconds(), 7000u);
+    EXPECT_LT(days.getMilliseconds(), 7000u + kSlackUs / 1000);
 }
 
 TEST(Timer, CpuReadingsCountProcessTime) {

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 
 namespace {
@@ -64,6 +65,45 @@ TEST(EngineGlobals, CollectedAndScriptingTraces) {
     const std::string long_text(5000, 'z');
     g.add_scripting_trace(long_text.c_str(), true);
     EXPECT_EQ(4095u, g.get_scripting_traces().size());
+}
+
+// A run that traces a kilobyte every frame for days keeps only the recent lines of both collected
+// texts: the newest line whole at the end, a whole line at the start, never more than the bound.
+TEST(EngineGlobals, CollectedTracesKeepOnlyTheirRecentLines) {
+    struct Case {
+        const char* list;
+        std::function<void(ksl::KslGlobals&, const std::string&)> add;
+        std::function<std::string(ksl::KslGlobals&)> get;
+        const char* line_end;
+        size_t line_start;
+    };
+    const Case cases[] = {
+        {"collected", [](ksl::KslGlobals& g, const std::string& t) { g.add_trace(t.c_str(), true); },
+         [](ksl::KslGlobals& g) { return g.get_traces(); }, "\n", 0},
+        {"scripting",
+         [](ksl::KslGlobals& g, const std::string& t) { g.add_scripting_trace(t.c_str(), true); },
+         [](ksl::KslGlobals& g) { return g.get_scripting_traces(); }, "\r\n", 11},
+    };
+    const std::string filler(1000, 'f');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.list);
+        ksl::KslGlobals g;
+        std::string last;
+        for (int i = 0; i < 10000; ++i) { // 10 MB
+            last = "line " + std::to_string(i) + " " + filler;
+            c.add(g, last);
+            if (i % 97 == 0) {
+                ASSERT_LE(c.get(g).size(), ksl::KslGlobals::TRACES_MAX_BYTES) << i;
+            }
+        }
+        const std::string text = c.get(g);
+        EXPECT_GE(text.size(), ksl::KslGlobals::TRACES_MAX_BYTES / 2);
+        const std::string tail = last + c.line_end;
+        ASSERT_GE(text.size(), tail.size());
+        EXPECT_EQ(tail, text.substr(text.size() - tail.size()));
+        // Whole lines: the text starts where a line does (a scripting line after its time).
+        EXPECT_EQ(c.line_start, text.find("line "));
+    }
 }
 
 TEST(EngineUtils, TracesWriteTheirLineForms) {

@@ -6,7 +6,10 @@
 #include "kstest_wait.h"
 #include "kstest_log.h"
 
+#include "base/ksc_timer.h"
+
 #include <SDL2/SDL.h>
+#include <alsa/asoundlib.h>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -18,6 +21,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -187,6 +191,39 @@ TEST_F(FFmpegAudioTest, WithoutASoundCardOneLogLineSaysTheClipPlaysWithoutSound)
                                       " plays without sound"));
     EXPECT_GT(log.count_containing("[info ]\t[FFmpeg] ALSA lib "), 0);
     EXPECT_EQ(0, log.count_containing("[error]")) << log.count_containing("[error]");
+}
+
+// Without a sound card SDL asks the sound library for its devices every few seconds, and each time
+// the library complains: the log keeps the first complaint, then at most one line a minute that
+// counts the others and shows the last. The minute is skipped, not waited for.
+TEST_F(FFmpegAudioTest, RepeatedComplaintsOfTheSoundLibraryAreCountedInOneLineAMinute) {
+    kstest::LogCapture log;
+    kstest::use_alsa_default(dir.path(), "type hw card 97");
+    ASSERT_TRUE(ksc::sdl2_init());
+    const auto complain = [](int times) {
+        for (int i = 0; i < times; ++i) {
+            snd_pcm_t* pcm = nullptr;
+            if (snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) == 0)
+                snd_pcm_close(pcm);
+        }
+    };
+    complain(30);
+    // At most the first complaint of the process (none when an earlier test in it had one).
+    EXPECT_LE(log.count("[FFmpeg] ALSA lib"), 1);
+    ksc::Timer::skip_ahead(61000000);
+    complain(1);
+    const std::vector<std::string> lines = log.lines();
+    ASSERT_EQ(1, log.count(" more messages in the last ")) << lines.size() << " lines";
+    unsigned long long counted = 0, seconds = 0;
+    for (const std::string& l : lines)
+        sscanf(l.c_str(), "[FFmpeg] ALSA lib: %llu more messages in the last %llu s", &counted, &seconds);
+    EXPECT_GE(counted, 30u);
+    EXPECT_GE(seconds, 61u);
+    EXPECT_EQ(1, log.count("the last one: control_hw.c:"));
+    // Within the next minute: counted, not told.
+    complain(30);
+    EXPECT_EQ(lines.size(), log.lines().size());
+    EXPECT_EQ(1, ksc::sdl2_terminate());
 }
 
 // A sound driver the user chose stays chosen: here SDL's dummy driver, which opens where no card is.

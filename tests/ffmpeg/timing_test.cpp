@@ -6,11 +6,13 @@
 #include "kstest_alsa.h"
 #include "kstest_wait.h"
 
+#include "base/ksc_timer.h"
 #include "gpu/ksc_texture.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -432,6 +434,112 @@ TEST_F(FFmpegTest, ALoopingClipWithNothingToShowOrPlayWaitsForItsOwnTime) {
     // Each pass runs its second on the clock, then rewinds it.
     EXPECT_GT(highest, 0.8f);
     EXPECT_LT(highest, 1.3f);
+}
+
+// A looping clip starts each pass at its length after the last, with and without sound: the sound
+// device, which takes the next pass's sound only after the rewind, and the clock's wait at the end
+// of a pass add nothing up. Each frame seen tells when its pass started (its time less its place in
+// the clip); the earliest such time of each pass, the one seen with the least delay, is fitted to a
+// line over the passes.
+TEST_F(FFmpegTest, ALoopingClipStartsEachPassOnTimeWithAndWithoutSound) {
+    kstest::use_alsa_default(dir.path(), "type null");
+    constexpr double kFps = 25.0;
+    constexpr double kLength = 0.2;
+    for (bool sound : {false, true}) {
+        SCOPED_TRACE(sound ? "with sound" : "without sound");
+        const NumberedClip clip(std::string("loop_pass_200ms") + (sound ? "_sound" : "") + ".mp4", kFps,
+                                kLength, kH264, sound);
+        Screen s;
+        s.fps = kFps;
+        s.id = plugin->audio_video_open(this->clip(clip.spec()).c_str(), true);
+        ASSERT_GT(s.id, 0);
+        // Played once the sound device is open.
+        plugin->audio_video_pause(s.id, true);
+        ASSERT_EQ(1, plugin->video_init_texture_rgb24(s.id, &s.reader, &s.texture));
+        ASSERT_EQ(1, plugin->audio_video_start_processing_thread(s.id, true, sound));
+        const ksc::_FFmpegBlock* b = block(s.id);
+        if (sound) {
+            EXPECT_TRUE(wait_until([&] { return b->audio_device_open.load(); }));
+        }
+        plugin->audio_video_pause(s.id, false);
+        // Pass starts after the first pass, in wall seconds.
+        std::vector<double> starts;
+        int last = -1;
+        const auto start = std::chrono::steady_clock::now();
+        while (seconds_since(start) < 5.0) {
+            if (plugin->video_update_texture_rgb24(s.id, &s.reader, &s.texture) == 1) {
+                const double begun = seconds_since(start) - s.reader.shown / kFps;
+                if (last >= 0 && s.reader.shown < last)
+                    starts.push_back(begun);
+                else if (!starts.empty())
+                    starts.back() = std::min(starts.back(), begun);
+                last = s.reader.shown;
+            }
+            kstest::let_time_pass(1);
+        }
+        ASSERT_GE(starts.size(), 10u);
+        // Least-squares slope of start time over pass number: the mean length of a pass.
+        const double n = static_cast<double>(starts.size());
+        double sx = 0, sy = 0, sxx = 0, sxy = 0;
+        for (size_t i = 0; i < starts.size(); ++i) {
+            const double x = static_cast<double>(i);
+            sx += x;
+            sy += starts[i];
+            sxx += x * x;
+            sxy += x * starts[i];
+        }
+        const double slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
+        EXPECT_NEAR(kLength, slope, 0.0004) << starts.size() << " passes";
+        EXPECT_EQ(1, plugin->audio_video_close(s.id));
+    }
+}
+
+// A clip open for days keeps its pace: after the equivalent of 80 hours (a clock of float seconds
+// then moves in steps of 31 ms) and of 50 days (a 32-bit count of milliseconds has run out), its clock
+// moves at every reading and its frames come at their rate. The clock is skipped forward while the
+// clip is paused, so the clip goes on from where it was.
+TEST_F(FFmpegTest, AClipOpenForDaysShowsItsFramesAtTheirRate) {
+    const NumberedClip clip("numbered_25_days.mp4", 25, 8.0, kH264);
+    for (double hours : {80.0, 50.0 * 24.0}) {
+        SCOPED_TRACE(std::to_string(hours) + " hours");
+        Screen s;
+        ASSERT_TRUE(play(plugin, s, this->clip(clip.spec()), 25, false));
+        auto draw = [&] {
+            while (plugin->video_update_texture_rgb24(s.id, &s.reader, &s.texture) == 1) {
+            }
+        };
+        ASSERT_TRUE(wait_until([&] {
+            draw();
+            return s.reader.shown >= 2;
+        }));
+        plugin->audio_video_pause(s.id, true);
+        ksc::Timer::skip_ahead(static_cast<uint64_t>(hours * 3600.0 * 1e6));
+        plugin->audio_video_pause(s.id, false);
+        draw();
+        const int first = s.reader.shown;
+        const auto start = std::chrono::steady_clock::now();
+        s.start = plugin->audio_video_get_elapsed_time(s.id);
+        // Two readings more than 2 ms of wall time apart never show the same time.
+        double previous = s.start;
+        auto previous_wall = start;
+        int stuck = 0, readings = 0;
+        while (seconds_since(start) < 1.5) {
+            kstest::let_time_pass(3);
+            draw();
+            const auto before = std::chrono::steady_clock::now();
+            const double now = plugin->audio_video_get_elapsed_time(s.id);
+            if (std::chrono::duration<double>(before - previous_wall).count() > 0.002 && now <= previous)
+                ++stuck;
+            ++readings;
+            previous = now;
+            previous_wall = std::chrono::steady_clock::now();
+        }
+        EXPECT_EQ(0, stuck) << readings << " readings";
+        const double wall = seconds_since(start);
+        expect_frame_of_the_clock(plugin, s, wall, 0.25);
+        EXPECT_GE(s.reader.shown - first, static_cast<int>(0.6 * 25 * wall));
+        EXPECT_EQ(1, plugin->audio_video_close(s.id));
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // How frames are driven and ended: the frame timer of the main loop, the benchmark duration, and the
 // title texts of a window.
+#include "kestrun_benchmark.h"
 #include "kestrun_frame_timer.h"
 #include "kestrun_main_loop.h"
 #include "player_demo_fixture.h"
@@ -7,7 +8,15 @@
 
 #include "api/scene/ksl_api_app.h"
 
+#include "base/ksc_timer.h"
+
+#include <atomic>
+#include <chrono>
+#include <climits>
 #include <csignal>
+#include <cstdint>
+#include <string>
+#include <thread>
 
 namespace {
 
@@ -100,6 +109,159 @@ TEST_F(PlayerDemo, ABenchmarkEndsWhenTheElapsedTimeReachesItsDurationInMilliseco
         EXPECT_EQ(1, demo_delete(g_run.demo));
         g_run.quit = false;
     }
+}
+
+// Past 71.6 minutes of play (2^32 microseconds) frames still take their time: a benchmark longer
+// than that ends at its duration and the frames go on until then. The clock is skipped to a second
+// before that point while the window renders.
+TEST_F(PlayerDemo, ABenchmarkLongerThan2To32MicrosecondsEndsAtItsDuration) {
+    constexpr uint64_t kWrapUs = 1ull << 32;
+    const int duration = static_cast<int>(kWrapUs / 1000) + 2000; // 71 min 37 s
+    g_settings.benchmark_duration_ms = duration;
+    ASSERT_EQ(1, load(scene(window("main", "Long run"))));
+    KSLAPP_Window* w = g_run.main_window;
+    ASSERT_NE(nullptr, w);
+    ASSERT_TRUE(wait_until([w] { return w->frame_count > 2; }));
+    ksc::Timer::skip_ahead(kWrapUs - 1000000);
+    const int64_t frames = w->frame_count;
+    ASSERT_TRUE(wait_until([] { return g_run.quit; }));
+    EXPECT_GE(w->elapsed_time * 1000.0, duration);
+    EXPECT_LT(w->elapsed_time * 1000.0, duration + 5000.0);
+    EXPECT_GT(w->frame_count, frames + 2);
+    EXPECT_EQ(w->frame_count, g_settings.benchmark_score);
+    EXPECT_EQ(1, demo_delete(g_run.demo));
+    g_run.quit = false;
+}
+
+// A main-thread window that draws only on events ends a benchmark longer than 71.6 minutes (2^32
+// microseconds) at its time: the main loop's check between events reads the 64-bit clock. The clock
+// is skipped to half a second before that point; a close request after 10 s ends a run that would
+// not end.
+TEST_F(PlayerDemo, AnEventDrivenBenchmarkLongerThan2To32MicrosecondsEndsAtItsDuration) {
+    constexpr uint64_t kWrapUs = 1ull << 32;
+    g_settings.benchmark_duration_ms = static_cast<int>(kWrapUs / 1000) + 1000;
+    ASSERT_EQ(1, load(scene(window("main", "On events", false))));
+    KSLAPP_Window* w = g_run.main_window;
+    ASSERT_NE(nullptr, w);
+    ASSERT_FALSE(w->render_thread_started);
+    ksc::Timer::skip_ahead(kWrapUs - 500000);
+    std::atomic<bool> loop_over{false};
+    std::atomic<bool> closed{false};
+    const unsigned long x_window = w->x_window;
+    std::thread guard([&] {
+        if (wait_until([&] { return loop_over.load(); })) return;
+        closed = true;
+        kstest::send_close_request(display, x_window);
+        XSync(display, False);
+    });
+    run_main_loop(g_run.demo);
+    loop_over = true;
+    guard.join();
+    EXPECT_FALSE(closed);
+    EXPECT_TRUE(log.contains("[Benchmark_Score] - test: On events - Score: "));
+    EXPECT_TRUE(g_run.quit);
+    EXPECT_EQ(1, demo_delete(g_run.demo));
+    g_run.quit = false;
+}
+
+// A window whose frames go nowhere: the frame step's clock, counts and statistics are what the
+// tests look at.
+class NoFrames : public KSLAPP_WindowHost {
+public:
+    bool init_window3d(KSLAPP_Window*) override { return true; }
+    bool kill_window3d(KSLAPP_Window*) override { return true; }
+    bool render_frame(KSLAPP_Window*, bool, bool, float frame_time) override {
+        steps += frame_time;
+        return true;
+    }
+    double steps = 0.0;
+};
+
+// A record ready for frames, with its clock started as the render set-up starts it.
+void ready_for_frames(KSLAPP_Window& w, KSLAPP_WindowHost& host) {
+    w.host = &host;
+    w.update_title_bar = false;
+    start_frame_clock(&w);
+    w.render_ready = true;
+}
+
+double seconds_between(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to) {
+    return std::chrono::duration<double>(to - from).count();
+}
+
+// The elapsed time keeps every frame step however long the run: at 36 hours (where a sum of floats
+// drops steps shorter than 3.9 ms), at 146 hours and at 50 days. Frames come about 1 ms apart.
+TEST_F(PlayerDemo, TheElapsedTimeKeepsEveryFrameStepOnARunOfDays) {
+    for (double hours : {36.0, 146.0, 1200.0}) {
+        SCOPED_TRACE(std::to_string(hours) + " hours");
+        KSLAPP_Window w;
+        NoFrames host;
+        const auto a = std::chrono::steady_clock::now();
+        ready_for_frames(w, host);
+        const auto b = std::chrono::steady_clock::now();
+        const double start = hours * 3600.0;
+        w.elapsed_time = start;
+        std::chrono::steady_clock::time_point c, d;
+        for (int i = 0; i < 40; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            c = std::chrono::steady_clock::now();
+            ASSERT_TRUE(Benchmark_Score(&w, true));
+            d = std::chrono::steady_clock::now();
+        }
+        // The sum of the steps lies between what passed from the clock's start to the last frame.
+        const double grown = w.elapsed_time - start;
+        EXPECT_GE(grown, seconds_between(b, c) - 1e-6);
+        EXPECT_LE(grown, seconds_between(a, d) + 1e-6);
+        EXPECT_NEAR(grown, host.steps, 1e-5);
+        EXPECT_EQ(40, w.frame_count);
+    }
+}
+
+// Past 2^31 frames the frame count, the score and the frames-rendered line stay right.
+TEST_F(PlayerDemo, PastTwoBillionFramesTheCountAndTheScoreStayRight) {
+    KSLAPP_Window w;
+    w.set_title("Frames");
+    NoFrames host;
+    ready_for_frames(w, host);
+    w.frame_count = INT32_MAX - 1;
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(Benchmark_Score(&w, true));
+    g_settings.benchmark_duration_ms = 1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(Benchmark_Score(&w, true));
+    const int64_t frames = static_cast<int64_t>(INT32_MAX) + 3;
+    EXPECT_EQ(frames, w.frame_count);
+    EXPECT_EQ(frames, g_settings.benchmark_score);
+    EXPECT_TRUE(w.exit_requested);
+    EXPECT_TRUE(log.contains("[Benchmark_Score] - test: Frames - Score: 2147483650 points, "));
+    EXPECT_EQ(0, RenderThread(&w));
+    EXPECT_TRUE(log.contains("- 2147483650 frames rendered during "));
+    EXPECT_NE(std::string::npos, benchmark_score_line(g_settings).find(",1,2147483650,"));
+}
+
+// Frames that come seldom (one each half hour, as in a run that renders only on events) give a
+// minimum, average and maximum frame rate that agree: each is frames over the time they took.
+TEST_F(PlayerDemo, SeldomFramesGiveFrameRatesThatAgree) {
+    KSLAPP_Window w;
+    w.set_title("Seldom");
+    NoFrames host;
+    ready_for_frames(w, host);
+    KSLAPP_Settings& s = g_settings;
+    s.benchmark_duration_ms = 3600 * 1000;
+    s.benchmark_avg_fps = 0.0f;
+    s.benchmark_min_fps = s.benchmark_max_fps = -1.0f;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(Benchmark_Score(&w, true));
+        if (i < 2) ksc::Timer::skip_ahead(1800ull * 1000000);
+    }
+    EXPECT_TRUE(w.exit_requested);
+    EXPECT_EQ(3, s.benchmark_score);
+    EXPECT_NEAR(3.0 / 3600.0, s.benchmark_avg_fps, 1e-5);
+    EXPECT_LE(s.benchmark_min_fps, s.benchmark_avg_fps);
+    EXPECT_LE(s.benchmark_avg_fps, s.benchmark_max_fps);
+    EXPECT_LT(s.benchmark_max_fps, 0.01f);
+    const std::string line = benchmark_score_line(s);
+    EXPECT_NE(std::string::npos, line.find(",3600000,3,0.001,0.001,0.001\n")) << line;
 }
 
 TEST_F(PlayerDemo, TheTitleBaseIsBoundedWhateverTheTitleLength) {

@@ -56,23 +56,37 @@ TEST_F(PlayerProgram, HelpPrintsTheUsageAndWritesNothing) {
 }
 
 TEST_F(PlayerProgram, StartupLogHoldsTheBannerPlatformAndPluginSearchPath) {
+    // The day the run starts on, read before and after it (a run over midnight has either).
+    auto today = [] {
+        const time_t now = time(nullptr);
+        struct tm local {};
+        localtime_r(&now, &local);
+        char date[48];
+        snprintf(date, sizeof(date), "Date: %04d-%02d-%02d", local.tm_year + 1900, local.tm_mon + 1,
+                 local.tm_mday);
+        return std::string(date);
+    };
+    const std::string before = today();
     const ProgramRun r = run({"/demofile=\"missing.kslz\""});
     ASSERT_NE(-1, r.status) << r.err;
-    expect_in_order(log_text(), {
-                                    "Kestrun Player v0.46.0.0 (Jun  1 2022@09:04:12)",
-                                    "Kestrun Player is starting up...",
-                                    "Kestrun home directory: " + dir.path() + "/",
-                                    "HW platform type: ",
-                                    " information:",
-                                    "- sysname: ",
-                                    "- release: ",
-                                    "- version: ",
-                                    "- machine: ",
-                                    "SW platform type: ",
-                                    "Command line: ./kestrun /demofile=\"missing.kslz\" \n",
-                                    "Plugins search path: " + dir.path() + "/dylibs/",
-                                    "App directory: " + dir.path() + "/",
-                                });
+    const std::string log = log_text();
+    const std::string date = log.find(before) != std::string::npos ? before : today();
+    expect_in_order(log, {
+                             "Kestrun Player v0.46.0.0 (Jun  1 2022@09:04:12)",
+                             date,
+                             "Kestrun Player is starting up...",
+                             "Kestrun home directory: " + dir.path() + "/",
+                             "HW platform type: ",
+                             " information:",
+                             "- sysname: ",
+                             "- release: ",
+                             "- version: ",
+                             "- machine: ",
+                             "SW platform type: ",
+                             "Command line: ./kestrun /demofile=\"missing.kslz\" \n",
+                             "Plugins search path: " + dir.path() + "/dylibs/",
+                             "App directory: " + dir.path() + "/",
+                         });
 }
 
 TEST_F(PlayerProgram, MissingDemoEndsWithAMessageTheOrderedShutdownAndAFailureStatus) {

@@ -27,6 +27,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <functional>
@@ -249,6 +250,33 @@ TEST_F(PlayerRun, ScriptsKillingTheirOwnNodesAreRefusedAndTheRunGoesOn) {
     for (const char* answer : {"victim answers 1", "once answers 0", "every answers 0"})
         EXPECT_NE(std::string::npos, log.find(answer)) << answer << "\n" << log;
     EXPECT_NE(std::string::npos, log.find("Exit from Kestrun Player.")) << log;
+}
+
+// A wall clock set forward by 2 hours or back by 30 seconds while the demo plays (NTP on a board
+// without a battery-backed clock) moves no frame time: a benchmark of 3 s lasts 3 s and its score
+// line says so. A library preloaded into the player steps the wall clock every half second.
+TEST_F(PlayerRun, AWallClockSetForwardOrBackMovesNoFrameTime) {
+    write_demo("", "Stepped");
+    player.preload(KSTEST_WALL_CLOCK_STEPS);
+    for (const char* step : {"7200", "-30"}) {
+        SCOPED_TRACE(std::string("steps of ") + step + " s");
+        player.set_environment("KSTEST_WALL_CLOCK_STEP", std::string("500:") + step);
+        const auto begin = std::chrono::steady_clock::now();
+        const ProgramRun r = player.run({demo_option(), "/benchmark_duration_ms=3000"});
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        EXPECT_EQ(0, r.status) << r.err;
+        EXPECT_GE(seconds, 3.0);
+        const std::string log = log_text();
+        const size_t line = log.find("[Benchmark_Score] - test: Stepped - Score: ");
+        ASSERT_NE(std::string::npos, line) << log;
+        const size_t at = log.find("duration:", line);
+        ASSERT_NE(std::string::npos, at) << log;
+        const long long duration_ms = atoll(log.c_str() + at + 9);
+        EXPECT_GE(duration_ms, 3000) << log.substr(line, 120);
+        EXPECT_LT(duration_ms, 3500) << log.substr(line, 120);
+    }
+    player.preload("");
 }
 
 // Two benchmark runs: the score file gets its header once and one line per run, with the title

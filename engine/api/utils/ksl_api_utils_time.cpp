@@ -47,7 +47,7 @@ int ksl_utils_time_to_hour_min_sec(float seconds, int* parts, char* text) {
 int ksl_utils_get_uptime(float* seconds) {
     ksl::CoreServices* core = ksl::api::core();
     if (!seconds || !core) return 0;
-    *seconds = core->get_uptime();
+    *seconds = static_cast<float>(core->get_uptime());
     return 1;
 }
 
@@ -61,7 +61,8 @@ int ksl_utils_get_time_microseconds(double* microseconds) {
 }
 
 int KSL_C_Utils_GetElapsedTime(float* seconds) {
-    return store_from_window(seconds, [](ksl::Window3D* w) { return w->get_elapsed_time(); });
+    return store_from_window(seconds,
+                             [](ksl::Window3D* w) { return static_cast<float>(w->get_elapsed_time()); });
 }
 
 int ksl_utils_get_time_step(float* seconds) {
