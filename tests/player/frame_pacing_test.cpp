@@ -124,7 +124,7 @@ TEST_F(PlayerDemo, ABenchmarkLongerThan2To32MicrosecondsEndsAtItsDuration) {
     ASSERT_TRUE(wait_until([w] { return w->frame_count > 2; }));
     ksc::Timer::skip_ahead(kWrapUs - 1000000);
     const int64_t frames = w->frame_count;
-    ASSERT_TRUE(wait_until([] { return g_run.quit; }));
+    ASSERT_TRUE(wait_until([] { return g_run.quit.load(); }));
     EXPECT_GE(w->elapsed_time * 1000.0, duration);
     EXPECT_LT(w->elapsed_time * 1000.0, duration + 5000.0);
     EXPECT_GT(w->frame_count, frames + 2);
