@@ -536,10 +536,10 @@ void save_end_screenshot(KSLAPP_Window* w) {
     bool saved = false;
     if (made >= 0) {
         close(made);
-        saved = ksc::TextureMgr::get()->do_screenshot_v3(w->renderer, "stb", part.c_str(), 0, 0,
-                                                         w->render_width, w->render_height, false, "bmp",
-                                                         "default") == 1 &&
-                place_end_screenshot(part, stem, file);
+        saved =
+            ksc::TextureMgr::get()->do_screenshot_v3(w->renderer, "stb", part.c_str(), 0, 0, w->render_width,
+                                                     w->render_height, false, "bmp", "default") == 1 &&
+            place_end_screenshot(part, stem, file);
         if (!saved) unlink(part.c_str());
     }
     if (saved) {

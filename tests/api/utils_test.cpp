@@ -16,6 +16,8 @@
 #include "ksl_scene_node_window.h"
 #include "ksl_utils.h"
 
+#include "base/ksc_timer.h"
+
 #include "kstest.h"
 #include "kstest_log.h"
 
@@ -425,6 +427,27 @@ TEST_F(UtilsWindow, TheUptimeIsTheTimeSinceTheEngineStartedNotASumOfFrameSteps) 
     float seconds = 0.0f;
     ASSERT_EQ(1, ksl_utils_get_uptime(&seconds));
     EXPECT_GE(seconds, after - 0.001);
+}
+
+// After a run of days a script still reads its clocks to the millisecond: the elapsed time and the
+// up-time reach it as the engine keeps them, not through a float's thirty-second of a second.
+TEST_F(UtilsWindow, AfterDaysOfPlayScriptsReadTheirClocksToTheMillisecond) {
+    const double day_seconds = 80.0 * 3600.0;
+    ASSERT_EQ(1, core->render_frame_v2(window, static_cast<float>(day_seconds), false));
+    const double elapsed_before = number_of("return kz_utils.get_elapsed_time()");
+    for (int i = 0; i < 10; ++i)
+        ASSERT_EQ(1, core->render_frame_v2(window, 0.001f, false));
+    const double elapsed_after = number_of("return kz_utils.get_elapsed_time()");
+    EXPECT_GE(elapsed_before, day_seconds);
+    EXPECT_NEAR(0.010, elapsed_after - elapsed_before, 1e-4);
+
+    ksc::Timer::skip_ahead(static_cast<uint64_t>(day_seconds * 1e6));
+    const double engine_before = core->get_uptime();
+    const double uptime = number_of("return kz_utils.get_uptime()");
+    const double engine_after = core->get_uptime();
+    EXPECT_GE(engine_before, day_seconds);
+    EXPECT_GE(uptime, engine_before);
+    EXPECT_LE(uptime, engine_after);
 }
 
 TEST_F(UtilsWindow, ProgressBarStaysWithinItsRangeAndKeepsItsCaption) {

@@ -382,8 +382,8 @@ TEST_F(PlayerRun, TheEndScreenshotIsNeverWrittenThroughALinkPlantedAtItsPartFile
         snprintf(date, sizeof(date), "%.4i%.2i%.2i.%.2i%.2i%.2i", local.tm_year + 1900, local.tm_mon + 1,
                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
         const std::string shot = dir.file(std::string("img_") + date + ".bmp");
-        const std::string window_part = dir.file(std::string("img_") + date + "_main." +
-                                                 std::to_string(player.pid()) + ".0.part");
+        const std::string window_part =
+            dir.file(std::string("img_") + date + "_main." + std::to_string(player.pid()) + ".0.part");
         for (const std::string& part :
              {shot + ".part", shot + "." + std::to_string(player.pid()) + ".part", window_part})
             if (symlink(victim.c_str(), part.c_str()) == 0) planted.push_back(part);

@@ -45,9 +45,9 @@ int ksl_utils_time_to_hour_min_sec(float seconds, int* parts, char* text) {
 }
 
 int ksl_utils_get_uptime(float* seconds) {
-    ksl::CoreServices* core = ksl::api::core();
-    if (!seconds || !core) return 0;
-    *seconds = static_cast<float>(core->get_uptime());
+    double exact = 0.0;
+    if (!seconds || !ksl::api::utils_get_uptime(&exact)) return 0;
+    *seconds = static_cast<float>(exact);
     return 1;
 }
 
@@ -61,8 +61,10 @@ int ksl_utils_get_time_microseconds(double* microseconds) {
 }
 
 int KSL_C_Utils_GetElapsedTime(float* seconds) {
-    return store_from_window(seconds,
-                             [](ksl::Window3D* w) { return static_cast<float>(w->get_elapsed_time()); });
+    double exact = 0.0;
+    if (!seconds || !ksl::api::utils_get_elapsed_time(&exact)) return 0;
+    *seconds = static_cast<float>(exact);
+    return 1;
 }
 
 int ksl_utils_get_time_step(float* seconds) {
@@ -105,3 +107,18 @@ int ksl_utils_math_length_vec3(const float* a, const float* b, float* length) {
 }
 
 } // extern "C"
+
+namespace ksl::api {
+
+int utils_get_uptime(double* seconds) {
+    ksl::CoreServices* engine = core();
+    if (!seconds || !engine) return 0;
+    *seconds = engine->get_uptime();
+    return 1;
+}
+
+int utils_get_elapsed_time(double* seconds) {
+    return store_from_window(seconds, [](ksl::Window3D* w) { return w->get_elapsed_time(); });
+}
+
+} // namespace ksl::api

@@ -29,3 +29,12 @@ KSL_API_C int ksl_utils_math_normalize_vec3(const float* v, float* out);
 KSL_API_C int ksl_utils_math_length_vec3(const float* a, const float* b, float* length);
 
 } // extern "C"
+
+namespace ksl::api {
+
+// What scripts read: seconds as a double, as the engine keeps them; a float holds a run of days only
+// to a thirty-second part of a second. 0 as the exported calls above.
+int utils_get_uptime(double* seconds);
+int utils_get_elapsed_time(double* seconds);
+
+} // namespace ksl::api
