@@ -9,6 +9,12 @@
 
 #include <X11/Xlib.h>
 
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
 namespace kstest {
 
 class PlayerClientTest : public PlayerProgramTest {
@@ -22,6 +28,17 @@ protected:
     void TearDown() override {
         if (display) XCloseDisplay(display);
         XSetErrorHandler(previous_handler);
+    }
+
+    // Packs the scene in a demo folder of its name with the real packer; the option names the archive.
+    std::string pack(const std::string& name, const std::string& scene) {
+        const std::string folder = dir.file(name);
+        mkdir(folder.c_str(), 0755);
+        std::ofstream(folder + "/main.xml", std::ios::binary) << scene;
+        const std::string command =
+            std::string(KESTRUN_PACK_PROGRAM) + " " + folder + " " + dir.file(name + ".kslz");
+        EXPECT_EQ(0, system(command.c_str())) << command;
+        return "/demofile=\"" + name + ".kslz\"";
     }
 
     Display* display = nullptr;

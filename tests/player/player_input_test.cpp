@@ -361,16 +361,6 @@ kz_utils.thread_sleep(60)
 // has the focus reads the key, whichever thread renders it, and no other window does.
 class PlayerKeys : public kstest::PlayerClientTest {
 protected:
-    // Packs the scene with the real packer; the option names the archive.
-    std::string pack(const std::string& name, const std::string& scene) {
-        const std::string folder = dir.file(name);
-        mkdir(folder.c_str(), 0755);
-        std::ofstream(folder + "/main.xml", std::ios::binary) << scene;
-        const std::string command =
-            std::string(KESTRUN_PACK_PROGRAM) + " " + folder + " " + dir.file(name + ".kslz");
-        EXPECT_EQ(0, system(command.c_str())) << command;
-        return "/demofile=\"" + name + ".kslz\"";
-    }
     // Waits until the log holds `text` at least `times` times.
     bool log_count_reaches(const std::string& text, int times) {
         return kstest::wait_until([&] { return kstest::count_of(log_text(), text) >= times; }, 10000);

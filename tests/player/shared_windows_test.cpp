@@ -126,17 +126,6 @@ protected:
         player.check_leaks_at_exit();
     }
 
-    // Packs the scene in a demo folder with the real packer; the option names the archive.
-    std::string pack(const std::string& name, const std::string& scene) {
-        const std::string folder = dir.file(name);
-        mkdir(folder.c_str(), 0755);
-        std::ofstream(folder + "/main.xml", std::ios::binary) << scene;
-        const std::string command =
-            std::string(KESTRUN_PACK_PROGRAM) + " " + folder + " " + dir.file(name + ".kslz");
-        EXPECT_EQ(0, system(command.c_str())) << command;
-        return "/demofile=\"" + name + ".kslz\"";
-    }
-
     bool log_has(const std::string& text) const { return log_text().find(text) != std::string::npos; }
 
     // The top-level window whose title holds `title`, once it shows.
