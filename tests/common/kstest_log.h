@@ -5,11 +5,24 @@
 #include "kstest.h"
 #include "base/ksc_log.h"
 
+#include <ctime>
+#include <cstdio>
 #include <mutex>
 #include <string>
 #include <vector>
 
 namespace kstest {
+
+// The line a log writes when the date changes, for today's local date.
+inline std::string log_date_line() {
+    const time_t now = time(nullptr);
+    struct tm local {};
+    localtime_r(&now, &local);
+    char date[48];
+    snprintf(date, sizeof(date), "Date: %04d-%02d-%02d", local.tm_year + 1900, local.tm_mon + 1,
+             local.tm_mday);
+    return date;
+}
 
 class LogCapture {
 public:

@@ -1,6 +1,7 @@
 #include "base/ksc_log.h"
 
 #include "kstest.h"
+#include "kstest_log.h"
 
 #include <gtest/gtest.h>
 
@@ -169,12 +170,7 @@ TEST(Log, ALineGivesTheNewDateWhenTheDateChanges) {
         set_zone("<+14>-14");
         log.trace(3, "morning");
         log.trace(3, "later");
-        const time_t now = time(nullptr);
-        struct tm local {};
-        localtime_r(&now, &local);
-        char date[48];
-        snprintf(date, sizeof(date), "Date: %04d-%02d-%02d", local.tm_year + 1900, local.tm_mon + 1,
-                 local.tm_mday);
+        const std::string date = kstest::log_date_line();
         const std::vector<std::string> lines = lines_of(kstest::read_file(path));
         ASSERT_EQ(c.date_line ? 4u : 3u, lines.size());
         const std::string tag = c.mode == 2 ? "[info ]\t" : "";

@@ -4,6 +4,7 @@
 #include "kstest.h"
 #include "kstest_run.h"
 #include "kstest_bmp.h"
+#include "kstest_log.h"
 #include "kstest_wait.h"
 #include "player_archive.h"
 #include "player_process.h"
@@ -57,20 +58,11 @@ TEST_F(PlayerProgram, HelpPrintsTheUsageAndWritesNothing) {
 
 TEST_F(PlayerProgram, StartupLogHoldsTheBannerPlatformAndPluginSearchPath) {
     // The day the run starts on, read before and after it (a run over midnight has either).
-    auto today = [] {
-        const time_t now = time(nullptr);
-        struct tm local {};
-        localtime_r(&now, &local);
-        char date[48];
-        snprintf(date, sizeof(date), "Date: %04d-%02d-%02d", local.tm_year + 1900, local.tm_mon + 1,
-                 local.tm_mday);
-        return std::string(date);
-    };
-    const std::string before = today();
+    const std::string before = kstest::log_date_line();
     const ProgramRun r = run({"/demofile=\"missing.kslz\""});
     ASSERT_NE(-1, r.status) << r.err;
     const std::string log = log_text();
-    const std::string date = log.find(before) != std::string::npos ? before : today();
+    const std::string date = log.find(before) != std::string::npos ? before : kstest::log_date_line();
     expect_in_order(log, {
                              "Kestrun Player v0.46.0.0 (Jun  1 2022@09:04:12)",
                              date,
