@@ -164,6 +164,21 @@ std::vector<Row> hostile_rows() {
                                                                   .op(op::GroupEnd)
                                                                   .op(op::NodeEnd)
                                                                   .op(op::NodeEditorEnd)});
+    // A node's end used to close what its widgets left open with the library's own ends, a table first
+    // while a tree level was still above its id.
+    rows.push_back(
+        {"a node ended over a table with a tree level open in a cell", frame()
+                                                                           .window(0)
+                                                                           .op(op::NodeEditorBegin)
+                                                                           .op(op::NodeBegin)
+                                                                           .i(1)
+                                                                           .table(0, 2)
+                                                                           .op(op::TableNextColumn)
+                                                                           .op(op::TreeLeaf)
+                                                                           .label(1)
+                                                                           .i(256)
+                                                                           .op(op::NodeEnd)
+                                                                           .op(op::NodeEditorEnd)});
     rows.push_back({"a tab bar left open in the node editor's region", frame()
                                                                            .window(0)
                                                                            .op(op::NodeEditorBegin)
