@@ -87,6 +87,18 @@ bool _imgui_label_ok(const char* label) {
     return id != 0 && id != w->ID;
 }
 
+bool _imgui_window_title_ok(const char* title) {
+    if (!title || !_imgui_in_frame()) return false;
+    static const char* const kLibraryNames[] = {"##MainMenuBar", "##Menu_", "##Popup_", "##Combo_",
+                                                "##Tooltip_"};
+    for (const char* reserved : kLibraryNames)
+        if (!strncmp(title, reserved, strlen(reserved))) return false;
+    if (const ImGuiWindow* same = ImGui::FindWindowByName(title))
+        for (const ImGuiWindowStackData& w : GImGui->CurrentWindowStack)
+            if (w.Window == same) return false;
+    return true;
+}
+
 bool _imgui_in_frame() {
     return g_imgui_initialized && g_imgui_frame_counter > 0;
 }
@@ -497,18 +509,18 @@ void frame_render(Renderer* renderer) {
     renderer->imgui_render_draw_lists(d);
 }
 
+// The library's own windows, by their titles: not begun inside a caller's window of the same title.
 void show_metrics_window() {
-    if (!_imgui_in_frame()) return;
-    ImGui::ShowMetricsWindow(nullptr);
+    if (_imgui_window_title_ok("Dear ImGui Metrics/Debugger")) ImGui::ShowMetricsWindow(nullptr);
 }
 
 void show_stack_tool_window() {
-    if (!_imgui_in_frame()) return;
-    ImGui::ShowStackToolWindow(nullptr);
+    if (_imgui_window_title_ok("Dear ImGui Stack Tool")) ImGui::ShowStackToolWindow(nullptr);
 }
 
 void frame_show_test_window() {
-    if (!_imgui_in_frame()) return;
+    if (!_imgui_window_title_ok("Dear ImGui Metrics/Debugger") || !_imgui_window_title_ok("Dear ImGui Demo"))
+        return;
     ImGui::ShowMetricsWindow(nullptr);
     ImGui::ShowDemoWindow(nullptr);
 }

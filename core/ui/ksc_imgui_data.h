@@ -61,6 +61,11 @@ bool _imgui_in_frame();
 // Inside a frame, a label or identifier the UI library can tell apart from its window (not null, not
 // empty or hashing to the window itself or to 0) and not too long to draw.
 bool _imgui_label_ok(const char* label);
+// Inside a frame, a title a caller's window may take: not one the library gives its own windows (the
+// main menu bar, menus, popups, combo lists, tooltips: the caller's window would take their place, its
+// flags with it), and not that of a window open now (begun again inside itself, it would share the
+// open begin's id stack, trees and tables).
+bool _imgui_window_title_ok(const char* title);
 // Before a table's layout (its first row, header or end): enables its first column when a caller
 // disabled or hid them all, which the UI library's layout takes for granted.
 void _imgui_table_keep_one_column(ImGuiTable* table);

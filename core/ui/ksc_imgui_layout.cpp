@@ -73,8 +73,9 @@ ImGuiOldColumns* current_columns() {
 // entry for a radius that rounds to 0 pixels, and divides by it.
 constexpr float kMinRounding = 0.01f;
 
+// Above, a rounding is held to the UI's range: the same table is read at the radius's whole number.
 float rounding_of(float value) {
-    return value >= kMinRounding ? value : 0.0f;
+    return value >= kMinRounding ? _imgui_extent(value) : 0.0f;
 }
 
 bool is_rounding(int variable) {
@@ -261,10 +262,7 @@ int begin_v2(const char* title, int flags, bool* open) {
         snprintf(name, sizeof name, "%s", title);
     else
         snprintf(name, sizeof name, "window(%d)", g_imgui_window_counter);
-    // A window begun again inside itself would share the open begin's id stack, trees and tables.
-    if (const ImGuiWindow* same = ImGui::FindWindowByName(name))
-        for (const ImGuiWindowStackData& w : GImGui->CurrentWindowStack)
-            if (w.Window == same) return 0;
+    if (!_imgui_window_title_ok(name)) return 0;
     bool shown_open = open ? *open : true;
     // Begun even when collapsed: the window's end is owed in any case.
     const bool visible = ImGui::Begin(name, open ? &shown_open : nullptr, window_flags(flags, false));
@@ -693,9 +691,14 @@ void table_set_column_enabled(int index, bool enabled) {
 
 // ---- Style ----
 
+// The scrollbars' width is at least a pixel: the library draws a scrollbar only with a width.
+constexpr float kMinScrollbarSize = 1.0f;
+
 void push_style_var_1f(int variable, float value) {
     if (!in_frame() || style_var_components(variable) != 1 || !finite(value)) return;
-    ImGui::PushStyleVar(variable, is_rounding(variable) ? rounding_of(value) : _imgui_extent(value));
+    value = is_rounding(variable) ? rounding_of(value) : _imgui_extent(value);
+    if (variable == ImGuiStyleVar_ScrollbarSize && value < kMinScrollbarSize) value = kMinScrollbarSize;
+    ImGui::PushStyleVar(variable, value);
     _imgui_scope_open(IMGUI_SCOPE_STYLE_VAR);
 }
 

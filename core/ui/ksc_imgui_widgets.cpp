@@ -492,19 +492,8 @@ void tab_item_set_closed(const char* label) {
 
 // ---- Menus and popups ----
 
-namespace {
-
-bool is_main_menu_bar(const ImGuiWindow* w) {
-    return w && !strcmp(w->Name, "##MainMenuBar");
-}
-
-} // namespace
-
 int menu_begin_main_bar() {
     if (!in_frame() || _imgui_scope_open_anywhere(imgui_scope_bit(IMGUI_SCOPE_MAIN_MENU_BAR))) return 0;
-    // A caller's window of the bar's name, open: the bar would begin it again inside itself.
-    for (const ImGuiWindowStackData& w : GImGui->CurrentWindowStack)
-        if (is_main_menu_bar(w.Window)) return 0;
     if (!ImGui::BeginMainMenuBar()) return 0;
     _imgui_scope_open(IMGUI_SCOPE_MAIN_MENU_BAR);
     return 1;
