@@ -137,10 +137,19 @@ int main(int argc, char** argv) {
     left_open.op(op::Repeat).i(64).op(op::NodeEditorEnd).op(op::Repeat).i(64).op(op::WindowEnd);
     left_open.op(op::FrameEnd).op(op::FrameLeftOpen).frame().window(1).op(op::FrameEnd);
 
-    const bool ok = write_script(dir + "/left_open", left_open) && write_script(dir + "/texts", texts) &&
-                    write_script(dir + "/widgets", widgets) && write_script(dir + "/table", table) &&
-                    write_script(dir + "/menus", menus) && write_script(dir + "/unbalanced", unbalanced) &&
-                    write_script(dir + "/editors", editors);
+    bool ok = write_script(dir + "/left_open", left_open) && write_script(dir + "/texts", texts) &&
+              write_script(dir + "/widgets", widgets) && write_script(dir + "/table", table) &&
+              write_script(dir + "/menus", menus) && write_script(dir + "/unbalanced", unbalanced) &&
+              write_script(dir + "/editors", editors);
+    for (const auto& named : op::scope_order_sequences()) {
+        std::string file = named.first;
+        for (char& c : file)
+            if (c == ' ' || c == '\'') c = '_';
+        ok = ok && write_script(dir + "/" + file, named.second);
+    }
+    // Seeded random sequences of the scope entries, as a hostile script calls them.
+    for (uint32_t seed = 1; seed <= 64 && ok; ++seed)
+        ok = write_script(dir + "/sequence_" + std::to_string(seed), op::seeded_sequence(seed, 3, 20, 200));
     if (!ok) {
         fprintf(stderr, "fuzz_ui_seeds: cannot write the seeds\n");
         return 1;
