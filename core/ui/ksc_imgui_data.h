@@ -112,7 +112,8 @@ enum ImguiScopeKind {
 constexpr unsigned imgui_scope_bit(ImguiScopeKind kind) {
     return 1u << kind;
 }
-// Records a scope the library has just opened; `what` is what its end needs.
+// Records a scope the library has just opened; `what` is what its end needs (a region's and a table's:
+// the window current after its begin).
 void _imgui_scope_open(ImguiScopeKind kind, void* what = nullptr);
 // An end or a pop named `call`: true when the innermost open scope is of that kind (and, with `what`,
 // is that one), and it is then closed through the library; else the call is refused with its line. A
@@ -128,6 +129,8 @@ bool _imgui_scope_innermost_is(ImguiScopeKind kind);
 // or anywhere on the stack.
 bool _imgui_scope_open_here(unsigned kinds);
 bool _imgui_scope_open_anywhere(unsigned kinds);
+// True when a table is open in that window (or made it, scrolling).
+bool _imgui_scope_table_in(const ImGuiWindow* window);
 // A call refused for what is open: its line, which says what it `wanted`.
 void _imgui_scope_refuse(const char* call, const char* wanted);
 // The frame's end: closes every scope still open, innermost first, with one line.

@@ -210,25 +210,11 @@ void set_next_window_content_size(float width, float height) {
         ImGui::SetNextWindowContentSize(_imgui_extent2(width, height));
 }
 
-namespace {
-
-// A window with a table open in it: moving it would leave the table's rows where the window was.
-bool has_open_table(const char* title) {
-    ImGuiContext& g = *GImGui;
-    const ImGuiWindow* w = ImGui::FindWindowByName(title);
-    if (!w) return false;
-    for (int i = 0; i < g.TablesTempDataStacked; ++i) {
-        const ImGuiTable* t = g.Tables.GetByIndex(g.TablesTempData[i].TableIndex);
-        if (t && (t->OuterWindow == w || t->InnerWindow == w || t->InnerWindow->ParentWindow == w))
-            return true;
-    }
-    return false;
-}
-
-} // namespace
-
+// Not a window with a table open in it: moving it would leave the table's rows where the window was.
 void set_window_pos(const char* title, float x, float y, int condition) {
-    if (!in_frame() || !title || !finite(x) || !finite(y) || has_open_table(title)) return;
+    if (!in_frame() || !title || !finite(x) || !finite(y) ||
+        _imgui_scope_table_in(ImGui::FindWindowByName(title)))
+        return;
     ImGui::SetWindowPos(title, _imgui_extent2(x, y), condition_of(condition));
 }
 

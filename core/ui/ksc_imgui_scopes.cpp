@@ -82,9 +82,11 @@ const KindRow kKinds[] = {
 };
 static_assert(sizeof kKinds / sizeof kKinds[0] == IMGUI_SCOPE_KIND_COUNT, "a row for every scope kind");
 
-// The UI context's scopes, and the calls that wrote their line in this frame.
+// The UI context's scopes, the calls that wrote their line in this frame, and the frame's own window
+// (where what no region holds goes).
 std::vector<Scope> g_scopes;
 std::vector<const char*> g_logged;
+const ImGuiWindow* g_frame_window = nullptr;
 
 // True the first time in the frame for this call (or key).
 bool first_in_frame(const char* call) {
@@ -146,10 +148,14 @@ long innermost_of(ImguiScopeKind kind) {
 void _imgui_scopes_reset() {
     g_scopes.clear();
     g_logged.clear();
+    g_frame_window = GImGui ? GImGui->CurrentWindow : nullptr;
 }
 
 void _imgui_scope_open(ImguiScopeKind kind, void* what) {
-    if (_imgui_in_frame()) g_scopes.push_back({kind, what});
+    if (!_imgui_in_frame()) return;
+    // Regions and tables keep the window they made (a table that scrolls makes one of its own).
+    if (!what && (kKinds[kind].role == REGION || kind == IMGUI_SCOPE_TABLE)) what = GImGui->CurrentWindow;
+    g_scopes.push_back({kind, what});
 }
 
 void _imgui_scope_refuse(const char* call, const char* wanted) {
@@ -211,6 +217,15 @@ bool _imgui_scope_open_here(unsigned kinds) {
 bool _imgui_scope_open_anywhere(unsigned kinds) {
     for (const Scope& s : g_scopes)
         if (kinds & imgui_scope_bit(s.kind)) return true;
+    return false;
+}
+
+bool _imgui_scope_table_in(const ImGuiWindow* window) {
+    const void* region = g_frame_window;
+    for (const Scope& s : g_scopes) {
+        if (kKinds[s.kind].role == REGION) region = s.what;
+        if (s.kind == IMGUI_SCOPE_TABLE && (region == window || s.what == window)) return true;
+    }
     return false;
 }
 
