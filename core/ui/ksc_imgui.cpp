@@ -284,8 +284,8 @@ int init(Renderer* renderer, RenderWindow* window) {
     g_imgui_context = ImGui::CreateContext();
     g_imgui_long_text_logged = false;
     g_imgui_left_open_logged = false;
-    _imgui_scopes_reset();
     ImGui::SetCurrentContext(g_imgui_context);
+    _imgui_scopes_reset();
     ImGuiIO& io = ImGui::GetIO();
     imgui_use_freetype_builder(io.Fonts);
     io.BackendPlatformName = "Tarvix Core";
