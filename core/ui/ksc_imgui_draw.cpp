@@ -11,8 +11,6 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
-#include <utility>
-#include <vector>
 
 namespace ksc {
 

@@ -24,6 +24,7 @@ struct UiRenderer : kstest::null_renderer::NullRenderer {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // Room for a few frames of two hundred calls each.
     if (size > 16384) return 0;
     static UiRenderer renderer;
     // A context of its own for every input, so that a finding replays alone.

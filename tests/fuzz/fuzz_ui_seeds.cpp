@@ -1,9 +1,11 @@
 // Writes the seed inputs of the UI call target: fuzz_ui_seeds <dir> fills <dir>/ui_script/ with
-// call sequences, balanced ones and ones that leave things open or end what never began.
+// call sequences, balanced ones and ones that leave things open or end what never began, the orders
+// that once ended the process, and seeded random sequences of the scope entries.
 #include "kstest_ui_script.h"
 
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <string>
@@ -144,7 +146,7 @@ int main(int argc, char** argv) {
     for (const auto& named : op::scope_order_sequences()) {
         std::string file = named.first;
         for (char& c : file)
-            if (c == ' ' || c == '\'') c = '_';
+            if (!isalnum(static_cast<unsigned char>(c))) c = '_';
         ok = ok && write_script(dir + "/" + file, named.second);
     }
     // Seeded random sequences of the scope entries, as a hostile script calls them.
