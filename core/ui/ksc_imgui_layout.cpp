@@ -687,9 +687,16 @@ void push_style_var_1f(int variable, float value) {
     _imgui_scope_open(IMGUI_SCOPE_STYLE_VAR);
 }
 
+// Items are spaced downwards, never upwards: the library's lists measure an item by how far the cursor
+// moved down past it, and take no item that moved it by nothing.
+ImVec2 item_spacing_of(float x, float y) {
+    return _imgui_extent2(x, y > 0.0f ? y : 0.0f);
+}
+
 void push_style_var_2f(int variable, float x, float y) {
     if (!in_frame() || style_var_components(variable) != 2 || !finite(x) || !finite(y)) return;
-    ImGui::PushStyleVar(variable, _imgui_extent2(x, y));
+    ImGui::PushStyleVar(variable,
+                        variable == ImGuiStyleVar_ItemSpacing ? item_spacing_of(x, y) : _imgui_extent2(x, y));
     _imgui_scope_open(IMGUI_SCOPE_STYLE_VAR);
 }
 
@@ -739,7 +746,7 @@ int set_window_rounding(float value) {
 }
 
 void set_item_spacing(float x, float y) {
-    if (ctx() && finite(x) && finite(y)) ImGui::GetStyle().ItemSpacing = _imgui_extent2(x, y);
+    if (ctx() && finite(x) && finite(y)) ImGui::GetStyle().ItemSpacing = item_spacing_of(x, y);
 }
 
 void get_item_spacing(float* x, float* y) {

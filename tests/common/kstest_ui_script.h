@@ -1139,6 +1139,20 @@ inline std::vector<std::pair<const char*, Script>> scope_order_sequences() {
                                                                                          .label(0)
                                                                                          .i(1)
                                                                                          .op(FrameEnd));
+    // StyleSet 3 sets the item spacing: a list box's first item then moved the cursor up, which the
+    // library's list clipper cannot measure.
+    named.emplace_back("a list box drawn with an item spacing of minus the largest float",
+                       Script()
+                           .op(StyleSet)
+                           .i(3)
+                           .f(-FLT_MAX)
+                           .op(ComboCreate)
+                           .label(0)
+                           .op(ComboAdd)
+                           .i(0)
+                           .label(0)
+                           .frame(7, 113)
+                           .entry("list_box_draw_v2", 0));
     return named;
 }
 
