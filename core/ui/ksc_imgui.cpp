@@ -76,6 +76,10 @@ float _imgui_extent(float v) {
     return v < -kImguiMaxExtent ? -kImguiMaxExtent : v > kImguiMaxExtent ? kImguiMaxExtent : v;
 }
 
+float _imgui_rounding(float v) {
+    return v >= 0.01f ? _imgui_extent(v) : 0.0f;
+}
+
 ImVec2 _imgui_extent2(float x, float y) {
     return ImVec2(_imgui_extent(x), _imgui_extent(y));
 }

@@ -147,6 +147,11 @@ bool _imgui_text_fits(const char* text); // true for null
 // which the library's calls take as their default.
 constexpr float kImguiMaxExtent = 65536.0f;
 float _imgui_extent(float v);
+// A corner rounding the library can draw: below a hundredth of a pixel (or not a number) 0, square
+// corners, as the library sizes an arc's segments from a table with no entry for a radius that rounds
+// to 0 pixels and divides by it; above, held to the range, as the same table is read at the radius's
+// whole number.
+float _imgui_rounding(float v);
 ImVec2 _imgui_extent2(float x, float y);
 // Texts longer than this go to a draw list in pieces of at most this many bytes: the library reserves
 // four vertices a byte for one text, and one reservation must stay within its 16-bit indices.

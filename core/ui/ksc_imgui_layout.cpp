@@ -68,15 +68,6 @@ ImGuiOldColumns* current_columns() {
     return GImGui->CurrentWindow->DC.CurrentColumns;
 }
 
-// Roundings below this draw square corners: the library sizes an arc's segments from a table with no
-// entry for a radius that rounds to 0 pixels, and divides by it.
-constexpr float kMinRounding = 0.01f;
-
-// Above, a rounding is held to the UI's range: the same table is read at the radius's whole number.
-float rounding_of(float value) {
-    return value >= kMinRounding ? _imgui_extent(value) : 0.0f;
-}
-
 bool is_rounding(int variable) {
     switch (variable) {
     case ImGuiStyleVar_WindowRounding:
@@ -371,6 +362,22 @@ void group_end() {
 // Columns are laid out by per-column arrays: the count is held to what a window can show.
 constexpr int kMaxColumns = 64;
 
+namespace {
+
+// Columns laid out with their clip rectangles in order: one whose right edge came before its left (a
+// column of no width, or offsets set out of order) would reach a draw list as it is when the next
+// column is entered, and the library takes no such rectangle.
+void begin_columns(int count, bool border) {
+    ImGui::Columns(count, nullptr, border);
+    if (ImGuiOldColumns* c = current_columns())
+        for (ImGuiOldColumnData& column : c->Columns) {
+            column.ClipRect.Max.x = ImMax(column.ClipRect.Min.x, column.ClipRect.Max.x);
+            column.ClipRect.Max.y = ImMax(column.ClipRect.Min.y, column.ClipRect.Max.y);
+        }
+}
+
+} // namespace
+
 void columns(int count, bool border) {
     if (!in_frame() || count < 1 || count > kMaxColumns) return;
     // The innermost columns are laid out again with the new count, or end with a count of 1.
@@ -378,7 +385,7 @@ void columns(int count, bool border) {
         if (count == 1) {
             _imgui_scope_close(IMGUI_SCOPE_COLUMNS, "columns");
         } else {
-            ImGui::Columns(count, nullptr, border);
+            begin_columns(count, border);
         }
         return;
     }
@@ -394,7 +401,7 @@ void columns(int count, bool border) {
         _imgui_scope_refuse("columns", "no columns or table open in its window");
         return;
     }
-    ImGui::Columns(count, nullptr, border);
+    begin_columns(count, border);
     _imgui_scope_open(IMGUI_SCOPE_COLUMNS);
 }
 
@@ -681,7 +688,7 @@ constexpr float kMinScrollbarSize = 1.0f;
 
 void push_style_var_1f(int variable, float value) {
     if (!in_frame() || style_var_components(variable) != 1 || !finite(value)) return;
-    value = is_rounding(variable) ? rounding_of(value) : _imgui_extent(value);
+    value = is_rounding(variable) ? _imgui_rounding(value) : _imgui_extent(value);
     if (variable == ImGuiStyleVar_ScrollbarSize && value < kMinScrollbarSize) value = kMinScrollbarSize;
     ImGui::PushStyleVar(variable, value);
     _imgui_scope_open(IMGUI_SCOPE_STYLE_VAR);
@@ -733,7 +740,7 @@ int set_rounding(const char* kind, float value) {
     else if (!strcmp(kind, "tab"))
         target = &s.TabRounding;
     if (!target) return 0;
-    *target = rounding_of(value);
+    *target = _imgui_rounding(value);
     return 1;
 }
 

@@ -234,8 +234,12 @@ void imnodes_pop_color_style() {
     if (g_imnodes_context) kne::PopColorStyle();
 }
 
+// Held to the UI's range, as the editor's paddings, roundings and radii become its nodes' corners; its
+// corner rounding is one the library can draw.
 void imnodes_push_style_var(int kind, float value) {
-    if (g_imnodes_context) kne::PushStyleVar(kind, value);
+    if (!g_imnodes_context || !std::isfinite(value)) return;
+    kne::PushStyleVar(kind, kind == kne::StyleVar_NodeCornerRounding ? _imgui_rounding(value)
+                                                                     : _imgui_extent(value));
 }
 
 void imnodes_pop_style_var() {

@@ -1153,6 +1153,58 @@ inline std::vector<std::pair<const char*, Script>> scope_order_sequences() {
                            .label(0)
                            .frame(7, 113)
                            .entry("list_box_draw_v2", 0));
+    // The node editor's style variable 1, its corners' rounding, of next to nothing: the library
+    // found no segments for the corners' arcs and divided by that.
+    named.emplace_back("a node's corners rounded by next to nothing", Script()
+                                                                          .op(NodeStylePush)
+                                                                          .i(1)
+                                                                          .f(1e-30f)
+                                                                          .frame()
+                                                                          .window(0)
+                                                                          .op(NodeEditorBegin)
+                                                                          .op(NodeBegin)
+                                                                          .i(1)
+                                                                          .op(NodeEnd)
+                                                                          .op(NodeEditorEnd)
+                                                                          .op(FrameEnd));
+    // On a display 208 pixels wide and 0 high, a window begun again inside itself (refused, with its
+    // place and size of 0 left for the next window), then ended and begun again at them: its clip
+    // rectangle had no width, so its columns' ended a pixel before they began, which reached the draw
+    // list when a column began.
+    named.emplace_back("columns in a window of no size on a display of no height",
+                       Script()
+                           .entry("frame_begin", 0)
+                           .entry("window_begin", 5)
+                           .arg_label(1)
+                           .arg_int(64)
+                           .arg_int(2)
+                           .arg_int(4)
+                           .arg_int(2)
+                           .op(FrameEnd)
+                           .frame(208, 0)
+                           .op(WindowBeginV2)
+                           .label(1)
+                           .i(0)
+                           .i(1)
+                           .op(WindowBegin)
+                           .label(1)
+                           .i(50)
+                           .i(1)
+                           .i(0)
+                           .i(0)
+                           .i(0)
+                           .i(0)
+                           .i(0)
+                           .i(1)
+                           .op(WindowEnd)
+                           .op(WindowBeginV2)
+                           .label(1)
+                           .i(3)
+                           .i(1)
+                           .op(Columns)
+                           .i(7)
+                           .i(1)
+                           .entry("column_next", 0));
     return named;
 }
 
