@@ -56,92 +56,6 @@ void _imgui_table_before_end(ImGuiTable* table) {
 }
 
 namespace {
-
-// The library's tab bar end does nothing in a window that skips its items (one collapsed since the bar
-// began); the bar is ended all the same, or it would stay the current one.
-void end_tab_bar(ImGuiWindow* window) {
-    const bool skip = window->SkipItems;
-    window->SkipItems = false;
-    ImGui::EndTabBar();
-    window->SkipItems = skip;
-}
-
-} // namespace
-
-// The UI library's own end-of-frame recovery for one window, with the fonts too, which the library's
-// window end checks and its recovery leaves alone.
-void _imgui_close_window_contents() {
-    ImGuiContext& g = *GImGui;
-    if (g.CurrentWindowStack.Size == 0 || !g.CurrentWindow) return;
-    ImGuiWindow* window = g.CurrentWindow;
-    const ImGuiStackSizes& sizes = g.CurrentWindowStack.back().StackSizesOnBegin;
-    // Only what was opened since this begin: a window begun again in a frame keeps the id stack and
-    // tree depth of its earlier begin.
-    const int first_id = sizes.SizeOfIDStack > 1 ? sizes.SizeOfIDStack : 1;
-    auto opened_here = [&](ImGuiID id) {
-        for (int i = window->IDStack.Size - 1; i >= first_id; --i)
-            if (window->IDStack[i] == id) return true;
-        return false;
-    };
-    // Tables: one that scrolls is a child window of its own, which ending the table ends. A table ends
-    // with its id on top of the id stack, so what was pushed inside it goes first.
-    while (ImGuiTable* t = g.CurrentTable) {
-        const ImGuiID table_id = t->ID + t->InstanceCurrent;
-        if (t->InnerWindow != window || (t->OuterWindow == window && !opened_here(table_id))) break;
-        while (window->IDStack.Size > first_id && window->IDStack.back() != table_id) {
-            // A tab bar ends through its own end, which the library's recovery would call otherwise.
-            if (g.CurrentTabBar && g.CurrentTabBar->ID == window->IDStack.back())
-                end_tab_bar(window);
-            else if (window->DC.TreeDepth > 0)
-                ImGui::TreePop();
-            else
-                ImGui::PopID();
-        }
-        _imgui_table_before_end(t);
-        ImGui::EndTable();
-    }
-    // Tab bars of this window: their ids are on its id stack (the current bar may be an outer window's).
-    while (g.CurrentTabBar != nullptr && opened_here(g.CurrentTabBar->ID))
-        end_tab_bar(window);
-    while (window->DC.TreeDepth > 0 && window->IDStack.Size > first_id)
-        ImGui::TreePop();
-    // The menu bar pushed an id and a group of its own.
-    if (window->DC.MenuBarAppending) ImGui::EndMenuBar();
-    while (g.GroupStack.Size > sizes.SizeOfGroupStack)
-        ImGui::EndGroup();
-    while (window->IDStack.Size > first_id)
-        ImGui::PopID();
-    while (g.FontStack.Size > sizes.SizeOfFontStack)
-        ImGui::PopFont();
-    while (g.ColorStack.Size > sizes.SizeOfColorStack)
-        ImGui::PopStyleColor();
-    while (g.StyleVarStack.Size > sizes.SizeOfStyleVarStack)
-        ImGui::PopStyleVar();
-    while (g.FocusScopeStack.Size > sizes.SizeOfFocusScopeStack)
-        ImGui::PopFocusScope();
-    while (g.DisabledStackSize > sizes.SizeOfDisabledStack)
-        ImGui::EndDisabled();
-    while (g.ItemFlagsStack.Size > sizes.SizeOfItemFlagsStack)
-        ImGui::PopItemFlag();
-    if (window->DC.CurrentColumns) ImGui::EndColumns();
-    _imgui_pop_window_clips(window);
-}
-
-void _imgui_end_window() {
-    ImGuiContext& g = *GImGui;
-    if (g.CurrentWindowStack.Size <= 1) return;
-    const ImGuiWindowFlags flags = g.CurrentWindow->Flags;
-    if ((flags & ImGuiWindowFlags_ChildMenu) && g.BeginPopupStack.Size > 0)
-        ImGui::EndMenu();
-    else if ((flags & ImGuiWindowFlags_Popup) && g.BeginPopupStack.Size > 0)
-        ImGui::EndPopup();
-    else if ((flags & ImGuiWindowFlags_ChildWindow) && !(flags & ImGuiWindowFlags_Popup))
-        ImGui::EndChild();
-    else
-        ImGui::End();
-}
-
-namespace {
 bool g_imgui_long_text_logged = false;
 bool g_imgui_left_open_logged = false;
 } // namespace
@@ -163,6 +77,10 @@ float _imgui_extent(float v) {
     return v < -kImguiMaxExtent ? -kImguiMaxExtent : v > kImguiMaxExtent ? kImguiMaxExtent : v;
 }
 
+float _imgui_rounding(float v) {
+    return v >= 0.01f ? _imgui_extent(v) : 0.0f;
+}
+
 ImVec2 _imgui_extent2(float x, float y) {
     return ImVec2(_imgui_extent(x), _imgui_extent(y));
 }
@@ -172,6 +90,18 @@ bool _imgui_label_ok(const char* label) {
     ImGuiWindow* w = GImGui->CurrentWindow;
     const ImGuiID id = w->GetIDNoKeepAlive(label);
     return id != 0 && id != w->ID;
+}
+
+bool _imgui_window_title_ok(const char* title) {
+    if (!title || !_imgui_in_frame()) return false;
+    static const char* const kLibraryNames[] = {"##MainMenuBar", "##Menu_", "##Popup_", "##Combo_",
+                                                "##Tooltip_"};
+    for (const char* reserved : kLibraryNames)
+        if (!strncmp(title, reserved, strlen(reserved))) return false;
+    if (const ImGuiWindow* same = ImGui::FindWindowByName(title))
+        for (const ImGuiWindowStackData& w : GImGui->CurrentWindowStack)
+            if (w.Window == same) return false;
+    return true;
 }
 
 bool _imgui_in_frame() {
@@ -369,18 +299,6 @@ void split_wide_draw_list(ImDrawList* d, bool offsets) {
     d->_VtxCurrentIdx = used < 0x10000u ? used : 0xFFFFu;
 }
 
-// Closes everything inside the frame, window by window from the top.
-void recover_frame() {
-    ImGuiContext& g = *GImGui;
-    while (g.CurrentWindowStack.Size > 1) {
-        _imgui_close_window_contents();
-        _imgui_end_window();
-    }
-    _imgui_close_window_contents();
-    // Anything the library checks beyond these.
-    ImGui::ErrorCheckEndFrameRecover(nullptr);
-}
-
 } // namespace
 
 namespace imgui {
@@ -404,6 +322,7 @@ int init(Renderer* renderer, RenderWindow* window) {
     g_imgui_long_text_logged = false;
     g_imgui_left_open_logged = false;
     ImGui::SetCurrentContext(g_imgui_context);
+    _imgui_scopes_reset();
     ImGuiIO& io = ImGui::GetIO();
     imgui_use_freetype_builder(io.Fonts);
     io.BackendPlatformName = "Tarvix Core";
@@ -511,17 +430,12 @@ int push_font(int id) {
     // Outside a frame the stack is not read and the next frame would find it unbalanced.
     if (g_imgui_frame_counter == 0) return 0;
     ImGui::PushFont(font);
+    _imgui_scope_open(IMGUI_SCOPE_FONT);
     return 1;
 }
 
 void pop_font() {
-    if (!_imgui_in_frame()) return;
-    ImGuiContext& g = *GImGui;
-    // Only a font pushed in this window: the library takes its texture off this window's draw list.
-    if (g.FontStack.Size <= g.CurrentWindowStack.back().StackSizesOnBegin.SizeOfFontStack ||
-        g.CurrentWindow->DrawList->_TextureIdStack.Size <= 1)
-        return;
-    ImGui::PopFont();
+    _imgui_scope_close(IMGUI_SCOPE_FONT, "pop_font");
 }
 
 int set_default_font(int id) {
@@ -598,9 +512,7 @@ void frame_begin(int width, int height, int mouse_x, int mouse_y, bool mouse_lef
         // A font atlas left unbuilt (fonts cleared and never rebuilt) would stop the frame.
         if (!io.Fonts->IsBuilt()) io.Fonts->Build();
         ImGui::NewFrame();
-        _imgui_frame_clip_reset();
-        _imgui_caller_pushes_reset();
-        _imgui_list_boxes_reset();
+        _imgui_scopes_reset();
         _imgui_plots_new_frame();
         g_imgui_window_counter = 0;
     }
@@ -610,8 +522,10 @@ void frame_begin(int width, int height, int mouse_x, int mouse_y, bool mouse_lef
 void frame_end() {
     if (!g_imgui_initialized || g_imgui_frame_counter <= 0) return;
     if (--g_imgui_frame_counter > 0) return;
-    // Windows, fonts, trees and the like a caller left open are closed here, not asserted on.
-    recover_frame();
+    // Windows, fonts, trees and the like a caller left open are closed here, not asserted on; the
+    // library's own recovery finds nothing left.
+    _imgui_scopes_close_all();
+    ImGui::ErrorCheckEndFrameRecover(nullptr);
     // The windows' draw lists are complete once the frame has ended.
     ImGui::EndFrame();
     const bool offsets = (ImGui::GetIO().BackendFlags & ImGuiBackendFlags_RendererHasVtxOffset) != 0;
@@ -640,18 +554,18 @@ void frame_render(Renderer* renderer) {
     renderer->imgui_render_draw_lists(d);
 }
 
+// The library's own windows, by their titles: not begun inside a caller's window of the same title.
 void show_metrics_window() {
-    if (!_imgui_in_frame()) return;
-    ImGui::ShowMetricsWindow(nullptr);
+    if (_imgui_window_title_ok("Dear ImGui Metrics/Debugger")) ImGui::ShowMetricsWindow(nullptr);
 }
 
 void show_stack_tool_window() {
-    if (!_imgui_in_frame()) return;
-    ImGui::ShowStackToolWindow(nullptr);
+    if (_imgui_window_title_ok("Dear ImGui Stack Tool")) ImGui::ShowStackToolWindow(nullptr);
 }
 
 void frame_show_test_window() {
-    if (!_imgui_in_frame()) return;
+    if (!_imgui_window_title_ok("Dear ImGui Metrics/Debugger") || !_imgui_window_title_ok("Dear ImGui Demo"))
+        return;
     ImGui::ShowMetricsWindow(nullptr);
     ImGui::ShowDemoWindow(nullptr);
 }

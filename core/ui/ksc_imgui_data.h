@@ -61,41 +61,82 @@ bool _imgui_in_frame();
 // Inside a frame, a label or identifier the UI library can tell apart from its window (not null, not
 // empty or hashing to the window itself or to 0) and not too long to draw.
 bool _imgui_label_ok(const char* label);
-// Closes what a caller left open inside the current window (tables, tab bars, tree levels, groups,
-// ids, fonts, colours, style values, disabled items, columns), so that the window can end.
-void _imgui_close_window_contents();
-// Ends the current window (not the frame's own) the way it was begun: a window, child, popup or menu.
-void _imgui_end_window();
+// Inside a frame, a title a caller's window may take: not one the library gives its own windows (the
+// main menu bar, menus, popups, combo lists, tooltips: the caller's window would take their place, its
+// flags with it), and not that of a window open now (begun again inside itself, it would share the
+// open begin's id stack, trees and tables).
+bool _imgui_window_title_ok(const char* title);
 // Before a table's layout (its first row, header or end): enables its first column when a caller
 // disabled or hid them all, which the UI library's layout takes for granted.
 void _imgui_table_keep_one_column(ImGuiTable* table);
 // Before a table's end: the above, and the cursor back where the table's last row ended.
 void _imgui_table_before_end(ImGuiTable* table);
-// Records of what callers began or pushed in this frame, each with its window and table: an end or a
-// pop takes only the innermost of its kind, and only in the window and table it began in, never what
-// the UI library or a container (a menu bar, a list box, a node) pushed for itself. depth is the
-// stack's height with the entry (the group stack, the window's item-width or id stack).
-enum ImguiCallerKind {
-    IMGUI_CALLER_GROUP,
-    IMGUI_CALLER_ITEM_WIDTH,
-    IMGUI_CALLER_TREE,
-    IMGUI_CALLER_KIND_COUNT
+
+// ---- The scopes callers open, on one stack per UI context (ksc_imgui_scopes.cpp) ----
+// Every begin or push the UI library accepted is recorded with its kind; an end or a pop reaches the
+// library only when the innermost open scope is of its kind, so that the library sees its scopes
+// closed in the order they opened. Regions (the library's windows: windows, children, popups,
+// menus, the main menu bar, list boxes, node editors) close what was opened inside them before they
+// end; the frame's end closes what is left. Value pushes (colours, style values, item widths, fonts,
+// clip rectangles, disabled blocks) do not nest the layout: calls that act inside a scope look past
+// them. A refusal and a closing of what was left open each get one log line per call and frame.
+enum ImguiScopeKind {
+    IMGUI_SCOPE_WINDOW,
+    IMGUI_SCOPE_CHILD,
+    IMGUI_SCOPE_POPUP,
+    IMGUI_SCOPE_MENU,
+    IMGUI_SCOPE_MAIN_MENU_BAR,
+    IMGUI_SCOPE_LIST_BOX,
+    IMGUI_SCOPE_NODE_EDITOR,
+    IMGUI_SCOPE_MENU_BAR,
+    IMGUI_SCOPE_TREE,
+    IMGUI_SCOPE_GROUP,
+    IMGUI_SCOPE_TAB_BAR,
+    IMGUI_SCOPE_TAB_ITEM,
+    IMGUI_SCOPE_TABLE,
+    IMGUI_SCOPE_COLUMNS,
+    IMGUI_SCOPE_CHART,
+    IMGUI_SCOPE_NODE,
+    IMGUI_SCOPE_TITLE_BAR,
+    IMGUI_SCOPE_INPUT_ATTRIBUTE,
+    IMGUI_SCOPE_OUTPUT_ATTRIBUTE,
+    IMGUI_SCOPE_STYLE_COLOR,
+    IMGUI_SCOPE_STYLE_VAR,
+    IMGUI_SCOPE_ITEM_WIDTH,
+    IMGUI_SCOPE_FONT,
+    IMGUI_SCOPE_CLIP_RECT,
+    IMGUI_SCOPE_DRAW_LIST_CLIP_RECT, // what: the ImDrawList
+    IMGUI_SCOPE_DISABLED,
+    IMGUI_SCOPE_KIND_COUNT
 };
-void _imgui_caller_push(ImguiCallerKind kind, int depth);
-// True (and the record gone) when the innermost entry of the stack now depth high is the caller's.
-bool _imgui_caller_pop(ImguiCallerKind kind, int depth);
-// A new frame (or context) forgets the records of what callers began in the last one, and of the list
-// boxes.
-void _imgui_caller_pushes_reset();
-void _imgui_list_boxes_reset();
-// Forgets the clip rectangles callers pushed (a new frame), and pops what a window left pushed.
-void _imgui_frame_clip_reset();
-void _imgui_pop_window_clips(ImGuiWindow* window);
-// Stack heights a container of the UI library left when it began in a window (a menu bar's group, the
-// columns' item width), below which a caller's pop would take the container's own entry.
-enum ImguiMarkKind { IMGUI_MARK_GROUP, IMGUI_MARK_ITEM_WIDTH };
-void _imgui_mark(ImguiMarkKind kind, int height);
-int _imgui_marked_height(ImguiMarkKind kind); // for the current window, 0 when none
+constexpr unsigned imgui_scope_bit(ImguiScopeKind kind) {
+    return 1u << kind;
+}
+// Records a scope the library has just opened; `what` is what its end needs (a region's and a table's:
+// the window current after its begin).
+void _imgui_scope_open(ImguiScopeKind kind, void* what = nullptr);
+// An end or a pop named `call`: true when the innermost open scope is of that kind (and, with `what`,
+// is that one), and it is then closed through the library; else the call is refused with its line. A
+// region's end closes first what was opened inside it (its innermost of that kind).
+bool _imgui_scope_close(ImguiScopeKind kind, const char* call, const void* what = nullptr);
+// For a call named `call` that acts inside a scope: true when the innermost open scope, past the
+// value pushes (and the tree levels when `past_trees`: a tree's rows go on in its table), is of one of
+// `kinds`; else refused with its line (none for a null `call`).
+bool _imgui_scope_inside(unsigned kinds, const char* call, bool past_trees = false);
+// True when the innermost open scope is of that kind.
+bool _imgui_scope_innermost_is(ImguiScopeKind kind);
+// True when a scope of one of `kinds` is open since the innermost region began (the region included),
+// or anywhere on the stack.
+bool _imgui_scope_open_here(unsigned kinds);
+bool _imgui_scope_open_anywhere(unsigned kinds);
+// True when a table is open in that window (or made it, scrolling).
+bool _imgui_scope_table_in(const ImGuiWindow* window);
+// A call refused for what is open: its line, which says what it `wanted`.
+void _imgui_scope_refuse(const char* call, const char* wanted);
+// The frame's end: closes every scope still open, innermost first, with one line.
+void _imgui_scopes_close_all();
+// A new frame (or context) starts with no scope open and no line written.
+void _imgui_scopes_reset();
 // The longest label, caption or chart text the UI takes: the library draws one in a single call, whose
 // four vertices a byte must stay within its 16-bit indices. Longer ones are refused, the first of
 // them in a context with a log line.
@@ -106,6 +147,11 @@ bool _imgui_text_fits(const char* text); // true for null
 // which the library's calls take as their default.
 constexpr float kImguiMaxExtent = 65536.0f;
 float _imgui_extent(float v);
+// A corner rounding the library can draw: below a hundredth of a pixel (or not a number) 0, square
+// corners, as the library sizes an arc's segments from a table with no entry for a radius that rounds
+// to 0 pixels and divides by it; above, held to the range, as the same table is read at the radius's
+// whole number.
+float _imgui_rounding(float v);
 ImVec2 _imgui_extent2(float x, float y);
 // Texts longer than this go to a draw list in pieces of at most this many bytes: the library reserves
 // four vertices a byte for one text, and one reservation must stay within its 16-bit indices.

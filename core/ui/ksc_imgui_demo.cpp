@@ -9,7 +9,7 @@ namespace ksc {
 namespace imgui {
 
 void frame_demo(float dt) {
-    if (!_imgui_in_frame()) return;
+    if (!_imgui_window_title_ok("Kestrun Window 1") || !_imgui_window_title_ok("Kestrun Window 2")) return;
     static bool checked = false;
     static float slider = 0.0f;
     static float slider4[4] = {};

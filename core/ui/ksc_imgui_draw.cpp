@@ -1,6 +1,6 @@
 // Draw lists and the measures and clip rectangles of the UI. Clip rectangles pushed by callers are
-// counted per window and per draw list, so that a pop never takes a rectangle the UI library pushed
-// itself, and what a window leaves pushed is popped before it ends.
+// scopes of their own, so that a pop never takes a rectangle the UI library pushed itself, and what a
+// window leaves pushed is popped before it ends.
 #include "ui/ksc_imgui_draw.h"
 
 #include "ui/ksc_imgui_data.h"
@@ -11,28 +11,10 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
-#include <utility>
-#include <vector>
 
 namespace ksc {
 
 namespace {
-
-// A caller's push: the window (UI clip rectangle) or the draw list it went to.
-struct ClipPush {
-    const void* target;
-    bool draw_list;
-};
-std::vector<ClipPush> g_clip_pushes;
-
-bool pop_push(const void* target, bool draw_list) {
-    for (size_t i = g_clip_pushes.size(); i-- > 0;)
-        if (g_clip_pushes[i].target == target && g_clip_pushes[i].draw_list == draw_list) {
-            g_clip_pushes.erase(g_clip_pushes.begin() + static_cast<long>(i));
-            return true;
-        }
-    return false;
-}
 
 // Most segments a curve or circle is drawn with: beyond this the outline is already smooth.
 constexpr int kMaxSegments = IM_DRAWLIST_CIRCLE_AUTO_SEGMENT_MAX;
@@ -107,41 +89,7 @@ const char* next_char(const char* s, const char* end) {
     return s + (n > 0 ? n : 1);
 }
 
-struct Mark {
-    const ImGuiWindow* window;
-    ImguiMarkKind kind;
-    int height;
-};
-std::vector<Mark> g_marks;
-
 } // namespace
-
-void _imgui_frame_clip_reset() {
-    g_clip_pushes.clear();
-    g_marks.clear();
-}
-
-void _imgui_mark(ImguiMarkKind kind, int height) {
-    if (_imgui_in_frame()) g_marks.push_back({GImGui->CurrentWindow, kind, height});
-}
-
-int _imgui_marked_height(ImguiMarkKind kind) {
-    if (!_imgui_in_frame()) return 0;
-    const ImGuiWindow* w = GImGui->CurrentWindow;
-    // Only while the container is open.
-    if (kind == IMGUI_MARK_GROUP && !w->DC.MenuBarAppending) return 0;
-    if (kind == IMGUI_MARK_ITEM_WIDTH && !w->DC.CurrentColumns) return 0;
-    for (size_t i = g_marks.size(); i-- > 0;)
-        if (g_marks[i].window == w && g_marks[i].kind == kind) return g_marks[i].height;
-    return 0;
-}
-
-void _imgui_pop_window_clips(ImGuiWindow* window) {
-    while (pop_push(window, false))
-        ImGui::PopClipRect();
-    while (pop_push(window->DrawList, true))
-        window->DrawList->PopClipRect();
-}
 
 void _imgui_add_text(ImDrawList* d, ImFont* font, float size, const ImVec2& at, unsigned int col,
                      const char* begin, const char* end, float wrap_width, const ImVec4* fine_clip) {
@@ -333,14 +281,13 @@ void set_cur_font_display_offset(float, float) {}
 void get_cur_font_display_offset(float*, float*) {}
 
 void begin_disabled(bool disabled) {
-    if (_imgui_in_frame()) ImGui::BeginDisabled(disabled);
+    if (!_imgui_in_frame()) return;
+    ImGui::BeginDisabled(disabled);
+    _imgui_scope_open(IMGUI_SCOPE_DISABLED);
 }
 
 void end_disabled() {
-    if (!_imgui_in_frame()) return;
-    ImGuiContext& g = *GImGui;
-    if (g.DisabledStackSize <= g.CurrentWindowStack.back().StackSizesOnBegin.SizeOfDisabledStack) return;
-    ImGui::EndDisabled();
+    _imgui_scope_close(IMGUI_SCOPE_DISABLED, "end_disabled");
 }
 
 void get_item_rect_min(float* x, float* y) {
@@ -360,25 +307,24 @@ void get_item_rect_max(float* x, float* y) {
 void push_clip_rect(float x1, float y1, float x2, float y2) {
     if (!_imgui_in_frame() || !corners_finite(x1, y1, x2, y2)) return;
     ImGui::PushClipRect(ImVec2(x1, y1), ImVec2(x2, y2), false);
-    g_clip_pushes.push_back({GImGui->CurrentWindow, false});
+    _imgui_scope_open(IMGUI_SCOPE_CLIP_RECT);
 }
 
 void pop_clip_rect() {
-    if (!_imgui_in_frame() || !pop_push(GImGui->CurrentWindow, false)) return;
-    ImGui::PopClipRect();
+    _imgui_scope_close(IMGUI_SCOPE_CLIP_RECT, "pop_clip_rect");
 }
 
 void drawlist_push_clip_rect(float x1, float y1, float x2, float y2) {
     ImDrawList* d = _get_draw_list();
     if (!d || !corners_finite(x1, y1, x2, y2)) return;
     d->PushClipRect(ImVec2(x1, y1), ImVec2(x2, y2), false);
-    g_clip_pushes.push_back({d, true});
+    _imgui_scope_open(IMGUI_SCOPE_DRAW_LIST_CLIP_RECT, d);
 }
 
+// From the draw list it was pushed on, which must be the one selected now.
 void drawlist_pop_clip_rect() {
     ImDrawList* d = _get_draw_list();
-    if (!d || !pop_push(d, true)) return;
-    d->PopClipRect();
+    if (d) _imgui_scope_close(IMGUI_SCOPE_DRAW_LIST_CLIP_RECT, "drawlist_pop_clip_rect", d);
 }
 
 int invisible_button(const char* label, float width, float height, int flags) {

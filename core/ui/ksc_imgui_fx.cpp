@@ -274,7 +274,7 @@ void FX_disco_ball(ImDrawList* d, ImVec2 a, ImVec2 b, ImVec2 sz, ImVec4, float t
 namespace imgui {
 
 void fx_drawlist_coding_party(const char* name, const char* window_title, int, int width, int height) {
-    if (!name || !_imgui_in_frame() || !window_title || !window_title[0]) return;
+    if (!name || !window_title || !window_title[0] || !_imgui_window_title_ok(window_title)) return;
     // The canvas needs an area, and the pictures walk its pixels: held to a screen's worth.
     width = std::min(std::max(width, 1), 4096);
     height = std::min(std::max(height, 1), 4096);

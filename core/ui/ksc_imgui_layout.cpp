@@ -10,7 +10,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 namespace ksc {
 namespace imgui {
@@ -50,22 +49,16 @@ int window_flags(int flags, bool child) {
     return flags & public_mask;
 }
 
-const ImGuiStackSizes& stack_sizes_on_begin() {
-    return GImGui->CurrentWindowStack.back().StackSizesOnBegin;
-}
-
-// The table being built in the current window, or null.
-ImGuiTable* current_table() {
-    if (!in_frame()) return nullptr;
-    ImGuiContext& g = *GImGui;
-    ImGuiTable* t = g.CurrentTable;
-    if (!t || g.CurrentWindow != t->InnerWindow) return nullptr;
-    return t;
+// The table a call named `call` acts inside: the innermost open scope past value pushes and tree
+// levels (a tree's rows go on in its table), or null (the refusal's line unless `call` is null).
+ImGuiTable* current_table(const char* call) {
+    if (!_imgui_scope_inside(imgui_scope_bit(IMGUI_SCOPE_TABLE), call, true)) return nullptr;
+    return GImGui->CurrentTable;
 }
 
 // The current table, about to be laid out if it is not yet.
-ImGuiTable* table_for_layout() {
-    ImGuiTable* t = current_table();
+ImGuiTable* table_for_layout(const char* call) {
+    ImGuiTable* t = current_table(call);
     _imgui_table_keep_one_column(t);
     return t;
 }
@@ -73,14 +66,6 @@ ImGuiTable* table_for_layout() {
 ImGuiOldColumns* current_columns() {
     if (!in_frame()) return nullptr;
     return GImGui->CurrentWindow->DC.CurrentColumns;
-}
-
-// Roundings below this draw square corners: the library sizes an arc's segments from a table with no
-// entry for a radius that rounds to 0 pixels, and divides by it.
-constexpr float kMinRounding = 0.01f;
-
-float rounding_of(float value) {
-    return value >= kMinRounding ? value : 0.0f;
 }
 
 bool is_rounding(int variable) {
@@ -215,25 +200,11 @@ void set_next_window_content_size(float width, float height) {
         ImGui::SetNextWindowContentSize(_imgui_extent2(width, height));
 }
 
-namespace {
-
-// A window with a table open in it: moving it would leave the table's rows where the window was.
-bool has_open_table(const char* title) {
-    ImGuiContext& g = *GImGui;
-    const ImGuiWindow* w = ImGui::FindWindowByName(title);
-    if (!w) return false;
-    for (int i = 0; i < g.TablesTempDataStacked; ++i) {
-        const ImGuiTable* t = g.Tables.GetByIndex(g.TablesTempData[i].TableIndex);
-        if (t && (t->OuterWindow == w || t->InnerWindow == w || t->InnerWindow->ParentWindow == w))
-            return true;
-    }
-    return false;
-}
-
-} // namespace
-
+// Not a window with a table open in it: moving it would leave the table's rows where the window was.
 void set_window_pos(const char* title, float x, float y, int condition) {
-    if (!in_frame() || !title || !finite(x) || !finite(y) || has_open_table(title)) return;
+    if (!in_frame() || !title || !finite(x) || !finite(y) ||
+        _imgui_scope_table_in(ImGui::FindWindowByName(title)))
+        return;
     ImGui::SetWindowPos(title, _imgui_extent2(x, y), condition_of(condition));
 }
 
@@ -267,44 +238,30 @@ int begin_v2(const char* title, int flags, bool* open) {
         snprintf(name, sizeof name, "%s", title);
     else
         snprintf(name, sizeof name, "window(%d)", g_imgui_window_counter);
-    // A window begun again inside itself would share the open begin's id stack, trees and tables.
-    if (const ImGuiWindow* same = ImGui::FindWindowByName(name))
-        for (const ImGuiWindowStackData& w : GImGui->CurrentWindowStack)
-            if (w.Window == same) return 0;
+    if (!_imgui_window_title_ok(name)) return 0;
     bool shown_open = open ? *open : true;
+    // Begun even when collapsed: the window's end is owed in any case.
     const bool visible = ImGui::Begin(name, open ? &shown_open : nullptr, window_flags(flags, false));
+    _imgui_scope_open(IMGUI_SCOPE_WINDOW);
     if (open) *open = shown_open;
     return visible ? 1 : 0;
 }
 
 void end() {
-    if (!in_frame()) return;
-    ImGuiContext& g = *GImGui;
-    // The frame's own window is never ended by a caller; a child ends through end_child.
-    if (g.CurrentWindowStack.Size <= 1 || (g.CurrentWindow->Flags & ImGuiWindowFlags_ChildWindow)) return;
-    _imgui_close_window_contents();
-    ImGui::End();
+    _imgui_scope_close(IMGUI_SCOPE_WINDOW, "window_end");
 }
 
 int begin_child(const char* id, float width, float height, bool border, int flags) {
     if (!_imgui_label_ok(id)) return 0;
     // A size that is not a number takes the room left, as 0 does.
     const ImVec2 size = _imgui_extent2(width, height);
-    return ImGui::BeginChild(id, size, border, window_flags(flags, true)) ? 1 : 0;
+    const bool visible = ImGui::BeginChild(id, size, border, window_flags(flags, true));
+    _imgui_scope_open(IMGUI_SCOPE_CHILD);
+    return visible ? 1 : 0;
 }
 
 void end_child() {
-    if (!in_frame()) return;
-    ImGuiContext& g = *GImGui;
-    ImGuiWindow* w = g.CurrentWindow;
-    // Popups and menus are child-like windows of their own; only a child region ends here, and not
-    // the one a scrolling table made for itself.
-    if (g.CurrentWindowStack.Size <= 1 || !(w->Flags & ImGuiWindowFlags_ChildWindow) ||
-        (w->Flags & (ImGuiWindowFlags_Popup | ImGuiWindowFlags_ChildMenu)))
-        return;
-    if (g.CurrentTable && g.CurrentTable->InnerWindow == w && g.CurrentTable->OuterWindow != w) return;
-    _imgui_close_window_contents();
-    ImGui::EndChild();
+    _imgui_scope_close(IMGUI_SCOPE_CHILD, "end_child");
 }
 
 void get_window_pos_size(float* x, float* y, float* width, float* height) {
@@ -392,92 +349,64 @@ float set_indent_spacing(float spacing) {
     return previous;
 }
 
-namespace {
-
-// What callers began or pushed in this frame, with the window and the table it went to: an end or a pop
-// takes only the innermost of its kind, and only where it began (a group's end puts the cursor back
-// where the group began and an item width belongs to its window, which a table begun or ended since
-// then would find changed). What the UI library or a container pushed for itself has no record here.
-struct CallerPush {
-    int frame;
-    int depth; // the stack's height with this entry
-    ImGuiID window;
-    const ImGuiTable* table;
-    int instance;
-};
-std::vector<CallerPush> g_caller_pushes[IMGUI_CALLER_KIND_COUNT];
-
-// The innermost record of a stack now depth high, when it is the top entry's and belongs to the
-// current window and table; entries that other ends took are forgotten on the way.
-const CallerPush* innermost_push(std::vector<CallerPush>& pushes, int depth) {
-    ImGuiContext& g = *GImGui;
-    while (!pushes.empty() && (pushes.back().frame != g.FrameCount || pushes.back().depth > depth))
-        pushes.pop_back();
-    if (pushes.empty()) return nullptr;
-    const CallerPush& p = pushes.back();
-    const ImGuiTable* t = current_table();
-    if (p.depth != depth || p.window != g.CurrentWindow->ID || p.table != t ||
-        (t && p.instance != t->InstanceCurrent))
-        return nullptr;
-    return &p;
-}
-
-} // namespace
-
-} // namespace imgui
-
-void _imgui_caller_pushes_reset() {
-    for (std::vector<imgui::CallerPush>& pushes : imgui::g_caller_pushes)
-        pushes.clear();
-}
-
-void _imgui_caller_push(ImguiCallerKind kind, int depth) {
-    if (!_imgui_in_frame()) return;
-    ImGuiContext& g = *GImGui;
-    const ImGuiTable* t = imgui::current_table();
-    imgui::g_caller_pushes[kind].push_back(
-        {g.FrameCount, depth, g.CurrentWindow->ID, t, t ? t->InstanceCurrent : 0});
-}
-
-bool _imgui_caller_pop(ImguiCallerKind kind, int depth) {
-    if (!_imgui_in_frame() || !imgui::innermost_push(imgui::g_caller_pushes[kind], depth)) return false;
-    imgui::g_caller_pushes[kind].pop_back();
-    return true;
-}
-
-namespace imgui {
-
 void group_begin() {
     if (!in_frame()) return;
     ImGui::BeginGroup();
-    _imgui_caller_push(IMGUI_CALLER_GROUP, GImGui->GroupStack.Size);
+    _imgui_scope_open(IMGUI_SCOPE_GROUP);
 }
 
 void group_end() {
-    if (!in_frame()) return;
-    ImGuiContext& g = *GImGui;
-    // A group this window began, and the caller's own (not a menu bar's, a list box's or a node's).
-    if (g.GroupStack.Size <= stack_sizes_on_begin().SizeOfGroupStack ||
-        g.GroupStack.back().WindowID != g.CurrentWindow->ID ||
-        !_imgui_caller_pop(IMGUI_CALLER_GROUP, g.GroupStack.Size))
-        return;
-    ImGui::EndGroup();
+    _imgui_scope_close(IMGUI_SCOPE_GROUP, "group_end");
 }
 
 // Columns are laid out by per-column arrays: the count is held to what a window can show.
 constexpr int kMaxColumns = 64;
 
-void columns(int count, bool border) {
-    // Not inside a table of this window: the table's end would restore the item widths the columns
-    // pushed, and the columns' end would then find none.
-    if (!in_frame() || count < 1 || count > kMaxColumns || current_table()) return;
+namespace {
+
+// Columns laid out with their clip rectangles in order: one whose right edge came before its left (a
+// column of no width, or offsets set out of order) would reach a draw list as it is when the next
+// column is entered, and the library takes no such rectangle.
+void begin_columns(int count, bool border) {
     ImGui::Columns(count, nullptr, border);
-    if (GImGui->CurrentWindow->DC.CurrentColumns)
-        _imgui_mark(IMGUI_MARK_ITEM_WIDTH, GImGui->CurrentWindow->DC.ItemWidthStack.Size);
+    if (ImGuiOldColumns* c = current_columns())
+        for (ImGuiOldColumnData& column : c->Columns) {
+            column.ClipRect.Max.x = ImMax(column.ClipRect.Min.x, column.ClipRect.Max.x);
+            column.ClipRect.Max.y = ImMax(column.ClipRect.Min.y, column.ClipRect.Max.y);
+        }
+}
+
+} // namespace
+
+void columns(int count, bool border) {
+    if (!in_frame() || count < 1 || count > kMaxColumns) return;
+    // The innermost columns are laid out again with the new count, or end with a count of 1.
+    if (_imgui_scope_innermost_is(IMGUI_SCOPE_COLUMNS)) {
+        if (count == 1) {
+            _imgui_scope_close(IMGUI_SCOPE_COLUMNS, "columns");
+        } else {
+            begin_columns(count, border);
+        }
+        return;
+    }
+    if (count == 1) {
+        // Nothing to end unless columns are open here under something else.
+        if (_imgui_scope_open_here(imgui_scope_bit(IMGUI_SCOPE_COLUMNS)))
+            _imgui_scope_refuse("columns", "its columns innermost");
+        return;
+    }
+    // A window has one set of columns at a time, and none inside a table: the table's end would
+    // restore the item widths the columns pushed.
+    if (_imgui_scope_open_here(imgui_scope_bit(IMGUI_SCOPE_COLUMNS) | imgui_scope_bit(IMGUI_SCOPE_TABLE))) {
+        _imgui_scope_refuse("columns", "no columns or table open in its window");
+        return;
+    }
+    begin_columns(count, border);
+    _imgui_scope_open(IMGUI_SCOPE_COLUMNS);
 }
 
 void column_next() {
-    if (in_frame()) ImGui::NextColumn();
+    if (_imgui_scope_inside(imgui_scope_bit(IMGUI_SCOPE_COLUMNS), "column_next")) ImGui::NextColumn();
 }
 
 float column_get_width(int index) {
@@ -489,7 +418,9 @@ float column_get_width(int index) {
 
 void column_set_width(int index, float width) {
     ImGuiOldColumns* c = current_columns();
-    if (!c || index >= c->Count || !finite(width)) return;
+    if (!c || index >= c->Count || !finite(width) ||
+        !_imgui_scope_inside(imgui_scope_bit(IMGUI_SCOPE_COLUMNS), "column_set_width"))
+        return;
     ImGui::SetColumnWidth(index, _imgui_extent(width));
 }
 
@@ -502,7 +433,9 @@ float column_get_offset(int index) {
 
 void column_set_offset(int index, float offset) {
     ImGuiOldColumns* c = current_columns();
-    if (!c || index > c->Count || !finite(offset)) return;
+    if (!c || index > c->Count || !finite(offset) ||
+        !_imgui_scope_inside(imgui_scope_bit(IMGUI_SCOPE_COLUMNS), "column_set_offset"))
+        return;
     ImGui::SetColumnOffset(index, _imgui_extent(offset));
 }
 
@@ -513,17 +446,11 @@ void set_next_item_width(float width) {
 void push_item_width(float width) {
     if (!in_frame() || !finite(width)) return;
     ImGui::PushItemWidth(_imgui_extent(width));
-    _imgui_caller_push(IMGUI_CALLER_ITEM_WIDTH, GImGui->CurrentWindow->DC.ItemWidthStack.Size);
+    _imgui_scope_open(IMGUI_SCOPE_ITEM_WIDTH);
 }
 
 void pop_item_width() {
-    if (!in_frame()) return;
-    // The caller's own, not the columns' or a table's.
-    const int height = GImGui->CurrentWindow->DC.ItemWidthStack.Size;
-    if (height <= 0 || height <= _imgui_marked_height(IMGUI_MARK_ITEM_WIDTH) ||
-        !_imgui_caller_pop(IMGUI_CALLER_ITEM_WIDTH, height))
-        return;
-    ImGui::PopItemWidth();
+    _imgui_scope_close(IMGUI_SCOPE_ITEM_WIDTH, "pop_item_width");
 }
 
 float get_content_region_available_width() {
@@ -632,37 +559,35 @@ int begin_table(const char* id, int column_count, int flags, const float* outer_
     // Stopping the outer height at the given size needs a height to stop at.
     if (!(outer.y > 0.0f)) flags &= ~ImGuiTableFlags_NoHostExtendY;
     if (!finite(inner_width) || ((flags & ImGuiTableFlags_ScrollX) && inner_width < 0.0f)) inner_width = 0.0f;
-    return ImGui::BeginTable(id, column_count, flags, outer, _imgui_extent(inner_width)) ? 1 : 0;
+    if (!ImGui::BeginTable(id, column_count, flags, outer, _imgui_extent(inner_width))) return 0;
+    _imgui_scope_open(IMGUI_SCOPE_TABLE);
+    return 1;
 }
 
 void end_table() {
-    ImGuiTable* t = current_table();
-    // Not while something begun in it (a tree level, a tab bar) still has its id pushed above the table's.
-    if (!t || t->InnerWindow->IDStack.back() != t->ID + t->InstanceCurrent) return;
-    _imgui_table_before_end(t);
-    ImGui::EndTable();
+    _imgui_scope_close(IMGUI_SCOPE_TABLE, "end_table");
 }
 
 void table_next_row(int flags, float min_height) {
-    if (!table_for_layout()) return;
+    if (!table_for_layout("table_next_row")) return;
     // The table ends checking that the cursor stands where the last row ended: no NaN row heights.
     ImGui::TableNextRow(flags < 1 ? 0 : (flags & ImGuiTableRowFlags_Headers), _imgui_extent(min_height));
 }
 
 int table_next_column() {
-    if (!table_for_layout()) return 0;
+    if (!table_for_layout("table_next_column")) return 0;
     return ImGui::TableNextColumn() ? 1 : 0;
 }
 
 int table_set_column_index(int index) {
-    ImGuiTable* t = current_table();
+    ImGuiTable* t = current_table("table_set_column_index");
     // Cells belong to a row: before the first one the columns have no draw channels yet.
     if (!t || index < 0 || index >= t->ColumnsCount || !t->IsInsideRow) return 0;
     return ImGui::TableSetColumnIndex(index) ? 1 : 0;
 }
 
 void table_setup_column(const char* label, int flags, float init_width_or_weight, unsigned int user_id) {
-    ImGuiTable* t = current_table();
+    ImGuiTable* t = current_table("table_setup_column");
     // Columns are declared before the first row, each once.
     if (!t || t->IsLayoutLocked || t->DeclColumnsCount >= t->ColumnsCount || !_imgui_text_fits(label)) return;
     flags = column_flags(flags);
@@ -676,7 +601,7 @@ void table_setup_column(const char* label, int flags, float init_width_or_weight
 
 void table_setup_scroll_freeze(int columns, int rows) {
     // Like the columns, before the first row.
-    const ImGuiTable* t = current_table();
+    const ImGuiTable* t = current_table("table_setup_scroll_freeze");
     if (!t || t->IsLayoutLocked || columns < 0 || columns >= IMGUI_TABLE_MAX_COLUMNS || rows < 0 ||
         rows >= 128)
         return;
@@ -684,33 +609,33 @@ void table_setup_scroll_freeze(int columns, int rows) {
 }
 
 void table_headers_row() {
-    if (table_for_layout()) ImGui::TableHeadersRow();
+    if (table_for_layout("table_headers_row")) ImGui::TableHeadersRow();
 }
 
 void table_header(const char* label) {
-    ImGuiTable* t = current_table();
+    ImGuiTable* t = current_table("table_header");
     if (!t || t->CurrentColumn < 0 || !_imgui_text_fits(label)) return;
     ImGui::TableHeader(label ? label : "");
 }
 
 ImGuiTableSortSpecs* table_get_sort_specs() {
-    return table_for_layout() ? ImGui::TableGetSortSpecs() : nullptr;
+    return table_for_layout(nullptr) ? ImGui::TableGetSortSpecs() : nullptr;
 }
 
 int table_get_column_count() {
-    return current_table() ? ImGui::TableGetColumnCount() : 0;
+    return current_table(nullptr) ? ImGui::TableGetColumnCount() : 0;
 }
 
 int table_get_column_index() {
-    return current_table() ? ImGui::TableGetColumnIndex() : 0;
+    return current_table(nullptr) ? ImGui::TableGetColumnIndex() : 0;
 }
 
 int table_get_row_index() {
-    return current_table() ? ImGui::TableGetRowIndex() : 0;
+    return current_table(nullptr) ? ImGui::TableGetRowIndex() : 0;
 }
 
 const char* table_get_column_name(int index) {
-    ImGuiTable* t = current_table();
+    ImGuiTable* t = current_table(nullptr);
     if (!t) return "";
     if (index < 0) index = t->CurrentColumn;
     if (index < 0 || index >= t->ColumnsCount) return "";
@@ -719,7 +644,7 @@ const char* table_get_column_name(int index) {
 }
 
 int table_get_column_flags(int index) {
-    ImGuiTable* t = current_table();
+    ImGuiTable* t = current_table(nullptr);
     if (!t) return 0;
     if (index < 0) index = t->CurrentColumn;
     if (index < 0 || index > t->ColumnsCount) return 0;
@@ -727,7 +652,7 @@ int table_get_column_flags(int index) {
 }
 
 void table_set_bg_color(int target, const float* color, int column) {
-    ImGuiTable* t = current_table();
+    ImGuiTable* t = current_table("table_set_bg_color");
     if (!t || !color || target < ImGuiTableBgTarget_RowBg0 || target > ImGuiTableBgTarget_CellBg) return;
     if (!t->IsInsideRow) return;
     // A cell colour needs a cell of the row; a row colour takes no column.
@@ -748,7 +673,7 @@ void table_set_bg_color(int target, const float* color, int column) {
 }
 
 void table_set_column_enabled(int index, bool enabled) {
-    ImGuiTable* t = current_table();
+    ImGuiTable* t = current_table("table_set_column_enabled");
     // Only a table whose columns can be hidden.
     if (!t || !(t->Flags & ImGuiTableFlags_Hideable)) return;
     if (index < 0) index = t->CurrentColumn;
@@ -758,22 +683,34 @@ void table_set_column_enabled(int index, bool enabled) {
 
 // ---- Style ----
 
+// The scrollbars' width is at least a pixel: the library draws a scrollbar only with a width.
+constexpr float kMinScrollbarSize = 1.0f;
+
 void push_style_var_1f(int variable, float value) {
     if (!in_frame() || style_var_components(variable) != 1 || !finite(value)) return;
-    ImGui::PushStyleVar(variable, is_rounding(variable) ? rounding_of(value) : _imgui_extent(value));
+    value = is_rounding(variable) ? _imgui_rounding(value) : _imgui_extent(value);
+    if (variable == ImGuiStyleVar_ScrollbarSize && value < kMinScrollbarSize) value = kMinScrollbarSize;
+    ImGui::PushStyleVar(variable, value);
+    _imgui_scope_open(IMGUI_SCOPE_STYLE_VAR);
+}
+
+// Items are spaced downwards, never upwards: the library's lists measure an item by how far the cursor
+// moved down past it, and take no item that moved it by nothing.
+ImVec2 item_spacing_of(float x, float y) {
+    return _imgui_extent2(x, y > 0.0f ? y : 0.0f);
 }
 
 void push_style_var_2f(int variable, float x, float y) {
     if (!in_frame() || style_var_components(variable) != 2 || !finite(x) || !finite(y)) return;
-    ImGui::PushStyleVar(variable, _imgui_extent2(x, y));
+    ImGui::PushStyleVar(variable,
+                        variable == ImGuiStyleVar_ItemSpacing ? item_spacing_of(x, y) : _imgui_extent2(x, y));
+    _imgui_scope_open(IMGUI_SCOPE_STYLE_VAR);
 }
 
 void pop_style_var(int count) {
-    if (!in_frame() || count < 1) return;
-    // Only what this window pushed.
-    const int pushed = GImGui->StyleVarStack.Size - stack_sizes_on_begin().SizeOfStyleVarStack;
-    if (count > pushed) count = pushed;
-    if (count > 0) ImGui::PopStyleVar(count);
+    // Each one innermost: the pops stop at the first scope of another kind.
+    for (int i = 0; i < count; ++i)
+        if (!_imgui_scope_close(IMGUI_SCOPE_STYLE_VAR, "pop_style_var")) return;
 }
 
 void set_frame_border_size(float size) {
@@ -803,7 +740,7 @@ int set_rounding(const char* kind, float value) {
     else if (!strcmp(kind, "tab"))
         target = &s.TabRounding;
     if (!target) return 0;
-    *target = rounding_of(value);
+    *target = _imgui_rounding(value);
     return 1;
 }
 
@@ -816,7 +753,7 @@ int set_window_rounding(float value) {
 }
 
 void set_item_spacing(float x, float y) {
-    if (ctx() && finite(x) && finite(y)) ImGui::GetStyle().ItemSpacing = _imgui_extent2(x, y);
+    if (ctx() && finite(x) && finite(y)) ImGui::GetStyle().ItemSpacing = item_spacing_of(x, y);
 }
 
 void get_item_spacing(float* x, float* y) {
@@ -859,17 +796,17 @@ void get_color(int kind, float* out) {
 }
 
 void push_style_color(int kind, const vec4& color) {
-    if (in_frame()) ImGui::PushStyleColor(get_color_index(kind), ImVec4(color.x, color.y, color.z, color.w));
+    if (!in_frame()) return;
+    ImGui::PushStyleColor(get_color_index(kind), ImVec4(color.x, color.y, color.z, color.w));
+    _imgui_scope_open(IMGUI_SCOPE_STYLE_COLOR);
 }
 
 void push_style_color(int kind, const float* color) {
-    if (!in_frame() || !color) return;
-    ImGui::PushStyleColor(get_color_index(kind), ImVec4(color[0], color[1], color[2], color[3]));
+    if (color) push_style_color(kind, vec4(color[0], color[1], color[2], color[3]));
 }
 
 void pop_style_color() {
-    if (!in_frame() || GImGui->ColorStack.Size <= stack_sizes_on_begin().SizeOfColorStack) return;
-    ImGui::PopStyleColor();
+    _imgui_scope_close(IMGUI_SCOPE_STYLE_COLOR, "pop_style_color");
 }
 
 } // namespace imgui

@@ -41,47 +41,58 @@ void _imgui_nodes_terminate() {
 namespace imgui {
 
 void imnodes_begin_node_editor() {
-    if (drawing()) kne::BeginNodeEditor();
+    if (drawing() && kne::BeginNodeEditor()) _imgui_scope_open(IMGUI_SCOPE_NODE_EDITOR);
 }
 
 void imnodes_end_node_editor() {
-    if (drawing()) kne::EndNodeEditor();
+    if (drawing()) _imgui_scope_close(IMGUI_SCOPE_NODE_EDITOR, "imnodes_end_node_editor");
 }
 
 void imnodes_begin_node(int id) {
-    if (drawing()) kne::BeginNode(id);
+    if (drawing() && _imgui_scope_inside(imgui_scope_bit(IMGUI_SCOPE_NODE_EDITOR), "imnodes_begin_node") &&
+        kne::BeginNode(id))
+        _imgui_scope_open(IMGUI_SCOPE_NODE);
 }
 
 void imnodes_end_node() {
-    if (drawing()) kne::EndNode();
+    if (drawing()) _imgui_scope_close(IMGUI_SCOPE_NODE, "imnodes_end_node");
 }
 
 void imnodes_begin_node_title_bar() {
-    if (drawing()) kne::BeginNodeTitleBar();
+    if (drawing() && _imgui_scope_inside(imgui_scope_bit(IMGUI_SCOPE_NODE), "imnodes_begin_node_title_bar") &&
+        kne::BeginNodeTitleBar())
+        _imgui_scope_open(IMGUI_SCOPE_TITLE_BAR);
 }
 
 void imnodes_end_node_title_bar() {
-    if (drawing()) kne::EndNodeTitleBar();
+    if (drawing()) _imgui_scope_close(IMGUI_SCOPE_TITLE_BAR, "imnodes_end_node_title_bar");
 }
 
 void imnodes_begin_input_attribute(int id, int shape) {
-    if (drawing()) kne::BeginInputAttribute(id, shape < 0 ? kne::PinShape_CircleFilled : shape);
+    if (drawing() &&
+        _imgui_scope_inside(imgui_scope_bit(IMGUI_SCOPE_NODE), "imnodes_begin_input_attribute") &&
+        kne::BeginInputAttribute(id, shape < 0 ? kne::PinShape_CircleFilled : shape))
+        _imgui_scope_open(IMGUI_SCOPE_INPUT_ATTRIBUTE);
 }
 
 void imnodes_end_input_attribute() {
-    if (drawing()) kne::EndInputAttribute();
+    if (drawing()) _imgui_scope_close(IMGUI_SCOPE_INPUT_ATTRIBUTE, "imnodes_end_input_attribute");
 }
 
 void imnodes_begin_output_attribute(int id, int shape) {
-    if (drawing()) kne::BeginOutputAttribute(id, shape < 0 ? kne::PinShape_CircleFilled : shape);
+    if (drawing() &&
+        _imgui_scope_inside(imgui_scope_bit(IMGUI_SCOPE_NODE), "imnodes_begin_output_attribute") &&
+        kne::BeginOutputAttribute(id, shape < 0 ? kne::PinShape_CircleFilled : shape))
+        _imgui_scope_open(IMGUI_SCOPE_OUTPUT_ATTRIBUTE);
 }
 
 void imnodes_end_output_attribute() {
-    if (drawing()) kne::EndOutputAttribute();
+    if (drawing()) _imgui_scope_close(IMGUI_SCOPE_OUTPUT_ATTRIBUTE, "imnodes_end_output_attribute");
 }
 
 void imnodes_link(int id, int start_pin, int end_pin) {
-    if (drawing()) kne::Link(id, start_pin, end_pin);
+    if (drawing() && _imgui_scope_inside(imgui_scope_bit(IMGUI_SCOPE_NODE_EDITOR), "imnodes_link"))
+        kne::Link(id, start_pin, end_pin);
 }
 
 void imnodes_set_node_draggable(int id, bool draggable) {
@@ -89,7 +100,7 @@ void imnodes_set_node_draggable(int id, bool draggable) {
 }
 
 void imnodes_minimap(float size_fraction, int location) {
-    if (drawing())
+    if (drawing() && _imgui_scope_inside(imgui_scope_bit(IMGUI_SCOPE_NODE_EDITOR), "imnodes_minimap"))
         kne::MiniMap(size_fraction, location == -1 ? kne::MiniMapLocation_TopLeft : location, nullptr,
                      nullptr);
 }
@@ -223,8 +234,12 @@ void imnodes_pop_color_style() {
     if (g_imnodes_context) kne::PopColorStyle();
 }
 
+// Held to the UI's range, as the editor's paddings, roundings and radii become its nodes' corners; its
+// corner rounding is one the library can draw.
 void imnodes_push_style_var(int kind, float value) {
-    if (g_imnodes_context) kne::PushStyleVar(kind, value);
+    if (!g_imnodes_context || !std::isfinite(value)) return;
+    kne::PushStyleVar(kind, kind == kne::StyleVar_NodeCornerRounding ? _imgui_rounding(value)
+                                                                     : _imgui_extent(value));
 }
 
 void imnodes_pop_style_var() {

@@ -715,12 +715,15 @@ int implot_draw_plotpiechart(int id, float x, float y, float radius, bool normal
 bool implot_begin_plot(const char* title, const char* x_label, const char* y_label, float width, float height,
                        int flags, int x_flags, int y_flags, int y2_flags, int y3_flags) {
     if (!_imgui_label_ok(title) || !_imgui_text_fits(x_label) || !_imgui_text_fits(y_label)) return false;
-    return ksplot::chart::BeginPlot(title, x_label, y_label, _imgui_extent2(width, height), flags, x_flags,
-                                    y_flags, y2_flags, y3_flags);
+    if (!ksplot::chart::BeginPlot(title, x_label, y_label, _imgui_extent2(width, height), flags, x_flags,
+                                  y_flags, y2_flags, y3_flags))
+        return false;
+    _imgui_scope_open(IMGUI_SCOPE_CHART);
+    return true;
 }
 
 void implot_end_plot() {
-    if (_imgui_in_frame()) ksplot::chart::EndPlot();
+    _imgui_scope_close(IMGUI_SCOPE_CHART, "implot_end_plot");
 }
 
 void implot_set_next_plot_limits(float x_min, float x_max, float y_min, float y_max, int condition) {

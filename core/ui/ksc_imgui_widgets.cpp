@@ -416,12 +416,11 @@ int color_picker_4f(const char* label, float* out, const float* in, int flags) {
 
 namespace {
 
-// An open tree node pushes a level (its id) for the caller's tree_pop.
+// An open tree node pushes a level (its id) for the caller's tree_pop, unless its flags say not to.
 int tree_node_ex(const char* label, int flags) {
     const int ids = GImGui->CurrentWindow->IDStack.Size;
     if (!ImGui::TreeNodeEx(label, flags)) return 0;
-    if (GImGui->CurrentWindow->IDStack.Size > ids)
-        _imgui_caller_push(IMGUI_CALLER_TREE, GImGui->CurrentWindow->IDStack.Size);
+    if (GImGui->CurrentWindow->IDStack.Size > ids) _imgui_scope_open(IMGUI_SCOPE_TREE);
     return 1;
 }
 
@@ -439,17 +438,7 @@ int tree_node_leaf(const char* label, int flags) {
 }
 
 void tree_pop() {
-    if (!in_frame()) return;
-    ImGuiContext& g = *GImGui;
-    // A tree level of this begin of the window: its id is above the ids the begin found.
-    const ImGuiWindow* w = g.CurrentWindow;
-    // A level the caller's tree node pushed, on top of the id stack: a table or tab bar begun inside it
-    // ends first.
-    if (w->DC.TreeDepth <= 0 ||
-        w->IDStack.Size <= g.CurrentWindowStack.back().StackSizesOnBegin.SizeOfIDStack ||
-        !_imgui_caller_pop(IMGUI_CALLER_TREE, w->IDStack.Size))
-        return;
-    ImGui::TreePop();
+    _imgui_scope_close(IMGUI_SCOPE_TREE, "tree_pop");
 }
 
 int collapsing_header(const char* label, int flags) {
@@ -469,39 +458,31 @@ int tab_bar_begin_v2(const char* id, int flags) {
     flags &= (ImGuiTabBarFlags_FittingPolicyScroll << 1) - 1;
     if ((flags & ImGuiTabBarFlags_FittingPolicyMask_) == ImGuiTabBarFlags_FittingPolicyMask_)
         flags &= ~ImGuiTabBarFlags_FittingPolicyMask_;
-    return ImGui::BeginTabBar(id, flags) ? 1 : 0;
+    if (!ImGui::BeginTabBar(id, flags)) return 0;
+    _imgui_scope_open(IMGUI_SCOPE_TAB_BAR);
+    return 1;
 }
 
 void tab_bar_end() {
-    if (!in_frame()) return;
-    ImGuiContext& g = *GImGui;
-    ImGuiTabBar* bar = g.CurrentTabBar;
-    // The bar of this window, with no tab item still open in it.
-    if (!bar || bar->ID != g.CurrentWindow->IDStack.back()) return;
-    ImGui::EndTabBar();
+    _imgui_scope_close(IMGUI_SCOPE_TAB_BAR, "tab_bar_end");
 }
 
 int tab_item_begin(const char* label, const bool* open, int flags) {
-    if (!_imgui_label_ok(label)) return 0;
-    ImGuiContext& g = *GImGui;
-    if (!g.CurrentTabBar || g.CurrentTabBar->ID != g.CurrentWindow->IDStack.back()) return 0;
+    if (!_imgui_label_ok(label) ||
+        !_imgui_scope_inside(imgui_scope_bit(IMGUI_SCOPE_TAB_BAR), "tab_item_begin"))
+        return 0;
     if (flags < 1) flags = 0;
     flags &= (ImGuiTabItemFlags_Trailing << 1) - 1;
     const int both_ends = ImGuiTabItemFlags_Leading | ImGuiTabItemFlags_Trailing;
     if ((flags & both_ends) == both_ends) flags &= ~both_ends;
     bool shown = open ? *open : true;
-    return ImGui::BeginTabItem(label, open ? &shown : nullptr, flags) ? 1 : 0;
+    if (!ImGui::BeginTabItem(label, open ? &shown : nullptr, flags)) return 0;
+    _imgui_scope_open(IMGUI_SCOPE_TAB_ITEM);
+    return 1;
 }
 
 void tab_item_end() {
-    if (!in_frame()) return;
-    ImGuiContext& g = *GImGui;
-    ImGuiTabBar* bar = g.CurrentTabBar;
-    if (!bar || bar->LastTabItemIdx < 0 || bar->LastTabItemIdx >= bar->Tabs.Size) return;
-    const ImGuiTabItem& tab = bar->Tabs[bar->LastTabItemIdx];
-    // The open tab item pushed its id on the window's id stack.
-    if (g.CurrentWindow->IDStack.Size <= 1 || g.CurrentWindow->IDStack.back() != tab.ID) return;
-    ImGui::EndTabItem();
+    _imgui_scope_close(IMGUI_SCOPE_TAB_ITEM, "tab_item_end");
 }
 
 void tab_item_set_closed(const char* label) {
@@ -511,64 +492,47 @@ void tab_item_set_closed(const char* label) {
 
 // ---- Menus and popups ----
 
-namespace {
-
-bool is_main_menu_bar(const ImGuiWindow* w) {
-    return w && !strcmp(w->Name, "##MainMenuBar");
-}
-
-} // namespace
-
 int menu_begin_main_bar() {
-    if (!in_frame()) return 0;
-    // Inside the bar itself (or anything begun in it) a second one would begin its menu bar again.
-    for (const ImGuiWindowStackData& w : GImGui->CurrentWindowStack)
-        if (is_main_menu_bar(w.Window)) return 0;
+    if (!in_frame() || _imgui_scope_open_anywhere(imgui_scope_bit(IMGUI_SCOPE_MAIN_MENU_BAR))) return 0;
     if (!ImGui::BeginMainMenuBar()) return 0;
-    _imgui_mark(IMGUI_MARK_GROUP, GImGui->GroupStack.Size);
+    _imgui_scope_open(IMGUI_SCOPE_MAIN_MENU_BAR);
     return 1;
 }
 
 void menu_end_main_bar() {
-    if (!in_frame()) return;
-    ImGuiWindow* w = GImGui->CurrentWindow;
-    if (!is_main_menu_bar(w) || !w->DC.MenuBarAppending) return;
-    // Closing the contents ends the bar's menu bar too; the bar's window is left to end.
-    _imgui_close_window_contents();
-    ImGui::End();
+    _imgui_scope_close(IMGUI_SCOPE_MAIN_MENU_BAR, "menu_end_main_bar");
 }
 
 int menu_begin_bar() {
-    if (!in_frame() || GImGui->CurrentWindow->DC.MenuBarAppending) return 0;
+    // One menu bar at a time in a window; the main menu bar's window has its own already.
+    if (!in_frame() || _imgui_scope_open_here(imgui_scope_bit(IMGUI_SCOPE_MENU_BAR) |
+                                              imgui_scope_bit(IMGUI_SCOPE_MAIN_MENU_BAR)))
+        return 0;
     if (!ImGui::BeginMenuBar()) return 0;
-    _imgui_mark(IMGUI_MARK_GROUP, GImGui->GroupStack.Size);
+    _imgui_scope_open(IMGUI_SCOPE_MENU_BAR);
     return 1;
 }
 
 void menu_end_bar() {
-    if (!in_frame()) return;
-    ImGuiWindow* w = GImGui->CurrentWindow;
-    if (is_main_menu_bar(w) || !w->DC.MenuBarAppending) return;
-    ImGui::EndMenuBar();
+    _imgui_scope_close(IMGUI_SCOPE_MENU_BAR, "menu_end_bar");
 }
 
 int menu_begin(const char* label, bool enabled) {
-    if (!_imgui_label_ok(label)) return 0;
-    return ImGui::BeginMenu(label, enabled) ? 1 : 0;
+    if (!_imgui_label_ok(label) || !ImGui::BeginMenu(label, enabled)) return 0;
+    _imgui_scope_open(IMGUI_SCOPE_MENU);
+    return 1;
 }
 
 void menu_end() {
-    if (!in_frame()) return;
-    ImGuiContext& g = *GImGui;
-    if (!(g.CurrentWindow->Flags & ImGuiWindowFlags_ChildMenu) || g.BeginPopupStack.Size <= 0 ||
-        g.BeginPopupStack.back().Window != g.CurrentWindow)
-        return;
-    _imgui_close_window_contents();
-    ImGui::EndMenu();
+    _imgui_scope_close(IMGUI_SCOPE_MENU, "menu_end");
 }
 
 int menu_item(const char* label, const char* shortcut, bool selected, bool enabled) {
-    if (!_imgui_label_ok(label) || !_imgui_text_fits(shortcut)) return 0;
+    constexpr unsigned kMenus = imgui_scope_bit(IMGUI_SCOPE_MENU) | imgui_scope_bit(IMGUI_SCOPE_POPUP) |
+                                imgui_scope_bit(IMGUI_SCOPE_MENU_BAR) |
+                                imgui_scope_bit(IMGUI_SCOPE_MAIN_MENU_BAR);
+    if (!_imgui_label_ok(label) || !_imgui_text_fits(shortcut) || !_imgui_scope_inside(kMenus, "menu_item"))
+        return 0;
     return ImGui::MenuItem(label, shortcut, selected, enabled) ? 1 : 0;
 }
 
@@ -577,24 +541,19 @@ void popup_open(const char* id) {
 }
 
 int popup_begin(const char* id) {
-    if (!_imgui_label_ok(id)) return 0;
-    return ImGui::BeginPopup(id, 0) ? 1 : 0;
+    if (!_imgui_label_ok(id) || !ImGui::BeginPopup(id, 0)) return 0;
+    _imgui_scope_open(IMGUI_SCOPE_POPUP);
+    return 1;
 }
 
 int popup_begin_context(const char* id) {
-    if (!_imgui_label_ok(id)) return 0;
-    return ImGui::BeginPopupContextItem(id, ImGuiPopupFlags_MouseButtonRight) ? 1 : 0;
+    if (!_imgui_label_ok(id) || !ImGui::BeginPopupContextItem(id, ImGuiPopupFlags_MouseButtonRight)) return 0;
+    _imgui_scope_open(IMGUI_SCOPE_POPUP);
+    return 1;
 }
 
 void popup_end() {
-    if (!in_frame()) return;
-    ImGuiContext& g = *GImGui;
-    const ImGuiWindowFlags f = g.CurrentWindow->Flags;
-    if (!(f & ImGuiWindowFlags_Popup) || (f & ImGuiWindowFlags_ChildMenu) || g.BeginPopupStack.Size <= 0 ||
-        g.BeginPopupStack.back().Window != g.CurrentWindow)
-        return;
-    _imgui_close_window_contents();
-    ImGui::EndPopup();
+    _imgui_scope_close(IMGUI_SCOPE_POPUP, "popup_end");
 }
 
 // ---- Images ----
@@ -725,51 +684,16 @@ int list_box_draw(unsigned int index, int initial_selection) {
     return list_box_draw_v2(index, initial_selection, -1);
 }
 
-namespace {
-
-// The list boxes begun in this frame and still open, innermost last: a list box is a child frame in a
-// group of its own in the parent window, which only its end closes.
-struct ListBoxBegun {
-    int frame;
-    const ImGuiWindow* window;
-};
-std::vector<ListBoxBegun> g_list_boxes;
-
-bool window_open(const ImGuiWindow* w) {
-    for (const ImGuiWindowStackData& d : GImGui->CurrentWindowStack)
-        if (d.Window == w) return true;
-    return false;
-}
-
-} // namespace
-
-} // namespace imgui
-
-void _imgui_list_boxes_reset() {
-    imgui::g_list_boxes.clear();
-}
-
-namespace imgui {
-
 int list_box_begin(unsigned int index, float width, float height) {
     imgui_combo_box_s* c = combo_at(index);
     if (!c || !_imgui_label_ok(c->label.c_str())) return 0;
     if (!ImGui::BeginListBox(c->label.c_str(), item_size(width, height))) return 0;
-    g_list_boxes.push_back({GImGui->FrameCount, GImGui->CurrentWindow});
+    _imgui_scope_open(IMGUI_SCOPE_LIST_BOX);
     return 1;
 }
 
 void list_box_end() {
-    if (!in_frame()) return;
-    ImGuiContext& g = *GImGui;
-    // Those another end closed (their window's, the frame's) are gone.
-    while (!g_list_boxes.empty() &&
-           (g_list_boxes.back().frame != g.FrameCount || !window_open(g_list_boxes.back().window)))
-        g_list_boxes.pop_back();
-    if (g_list_boxes.empty() || g_list_boxes.back().window != g.CurrentWindow) return;
-    g_list_boxes.pop_back();
-    _imgui_close_window_contents();
-    ImGui::EndListBox();
+    _imgui_scope_close(IMGUI_SCOPE_LIST_BOX, "list_box_end");
 }
 
 } // namespace imgui

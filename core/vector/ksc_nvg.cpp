@@ -8,6 +8,7 @@
 #include "kvg.h"
 
 #include <atomic>
+#include <cmath>
 #include <new>
 #include <thread>
 
@@ -38,10 +39,29 @@ kvg::Context* NVG_current() {
     return nullptr;
 }
 
+bool NVG_held(std::initializer_list<float*> values) {
+    for (float* v : values)
+        if (!std::isfinite(*v)) return false;
+    for (float* v : values)
+        *v = *v < -kNvgMaxExtent ? -kNvgMaxExtent : (*v > kNvgMaxExtent ? kNvgMaxExtent : *v);
+    return true;
+}
+
 namespace {
 
 kvg::Context* current() {
     return NVG_current();
+}
+
+// The current context when the values are numbers (then held to the range), else null.
+kvg::Context* current(std::initializer_list<float*> values) {
+    return NVG_held(values) ? NVG_current() : nullptr;
+}
+
+// An integer size or position held to the range.
+int held_int(int v) {
+    const int limit = static_cast<int>(kNvgMaxExtent);
+    return v < -limit ? -limit : (v > limit ? limit : v);
 }
 
 kvg::GlFuncs gl_funcs() {
@@ -175,8 +195,11 @@ int get_context_id(unsigned index) {
 }
 
 void begin_frame(int width, int height, float pixel_ratio) {
+    // A ratio that is not a positive number is 1.
+    if (!(pixel_ratio > 0.0f) || !NVG_held({&pixel_ratio})) pixel_ratio = 1.0f;
     if (kvg::Context* vg = current())
-        kvg::begin_frame(vg, static_cast<float>(width), static_cast<float>(height), pixel_ratio);
+        kvg::begin_frame(vg, static_cast<float>(held_int(width)), static_cast<float>(held_int(height)),
+                         pixel_ratio);
 }
 
 void end_frame() {
@@ -196,35 +219,36 @@ void path_winding(int winding) {
 }
 
 void move_to(float x, float y) {
-    if (kvg::Context* vg = current()) kvg::move_to(vg, x, y);
+    if (kvg::Context* vg = current({&x, &y})) kvg::move_to(vg, x, y);
 }
 
 void line_to(float x, float y) {
-    if (kvg::Context* vg = current()) kvg::line_to(vg, x, y);
+    if (kvg::Context* vg = current({&x, &y})) kvg::line_to(vg, x, y);
 }
 
 void bezier_to(float c1x, float c1y, float c2x, float c2y, float x, float y) {
-    if (kvg::Context* vg = current()) kvg::bezier_to(vg, c1x, c1y, c2x, c2y, x, y);
+    if (kvg::Context* vg = current({&c1x, &c1y, &c2x, &c2y, &x, &y}))
+        kvg::bezier_to(vg, c1x, c1y, c2x, c2y, x, y);
 }
 
 void circle(float radius, float x, float y) {
-    if (kvg::Context* vg = current()) kvg::circle(vg, x, y, radius);
+    if (kvg::Context* vg = current({&radius, &x, &y})) kvg::circle(vg, x, y, radius);
 }
 
 void ellipse(float rx, float ry, float x, float y) {
-    if (kvg::Context* vg = current()) kvg::ellipse(vg, x, y, rx, ry);
+    if (kvg::Context* vg = current({&rx, &ry, &x, &y})) kvg::ellipse(vg, x, y, rx, ry);
 }
 
 void rounded_rect(float x, float y, float w, float h, float r) {
-    if (kvg::Context* vg = current()) kvg::rounded_rect(vg, x, y, w, h, r);
+    if (kvg::Context* vg = current({&x, &y, &w, &h, &r})) kvg::rounded_rect(vg, x, y, w, h, r);
 }
 
 void rect(float x, float y, float w, float h) {
-    if (kvg::Context* vg = current()) kvg::rect(vg, x, y, w, h);
+    if (kvg::Context* vg = current({&x, &y, &w, &h})) kvg::rect(vg, x, y, w, h);
 }
 
 void stroke(float r, float g, float b, float a, float width) {
-    kvg::Context* vg = current();
+    kvg::Context* vg = current({&width});
     if (!vg) return;
     kvg::stroke_color(vg, kvg::rgbaf(r, g, b, a));
     kvg::stroke_width(vg, width);
@@ -239,19 +263,20 @@ void fill_color(float r, float g, float b, float a) {
 }
 
 void fill_paint_linear_gradient(float sx, float sy, float ex, float ey, const float* c0, const float* c1) {
-    if (kvg::Context* vg = current()) fill_linear(vg, sx, sy, ex, ey, colorf(c0), colorf(c1));
+    if (kvg::Context* vg = current({&sx, &sy, &ex, &ey}))
+        fill_linear(vg, sx, sy, ex, ey, colorf(c0), colorf(c1));
 }
 
 void fill_paint_box_gradient(float x, float y, float w, float h, float radius, float feather, const float* c0,
                              const float* c1) {
-    kvg::Context* vg = current();
+    kvg::Context* vg = current({&x, &y, &w, &h, &radius, &feather});
     if (!vg) return;
     kvg::fill_paint(vg, kvg::box_gradient(vg, x, y, w, h, radius, feather, colorf(c0), colorf(c1)));
     kvg::fill(vg);
 }
 
 void fill_paint_radial_gradient(float cx, float cy, float r0, float r1, const float* c0, const float* c1) {
-    kvg::Context* vg = current();
+    kvg::Context* vg = current({&cx, &cy, &r0, &r1});
     if (!vg) return;
     kvg::fill_paint(vg, kvg::radial_gradient(vg, cx, cy, r0, r1, colorf(c0), colorf(c1)));
     kvg::fill(vg);
@@ -259,7 +284,7 @@ void fill_paint_radial_gradient(float cx, float cy, float r0, float r1, const fl
 
 void rounded_rect_draw_fill_color(float w, float h, float radius, float x, float y, float r, float g, float b,
                                   float a) {
-    kvg::Context* vg = current();
+    kvg::Context* vg = current({&w, &h, &radius, &x, &y});
     if (!vg) return;
     kvg::begin_path(vg);
     kvg::rounded_rect(vg, x, y, w, h, radius);
@@ -269,7 +294,7 @@ void rounded_rect_draw_fill_color(float w, float h, float radius, float x, float
 
 void rounded_rect_draw_fill_gradient(float w, float h, float radius, float x, float y, const float* c0,
                                      const float* c1) {
-    kvg::Context* vg = current();
+    kvg::Context* vg = current({&w, &h, &radius, &x, &y});
     if (!vg) return;
     kvg::begin_path(vg);
     kvg::rounded_rect(vg, x, y, w, h, radius);
@@ -278,7 +303,7 @@ void rounded_rect_draw_fill_gradient(float w, float h, float radius, float x, fl
 
 void rounded_rect_draw_stroke(float w, float h, float radius, float x, float y, float r, float g, float b,
                               float a, float width) {
-    kvg::Context* vg = current();
+    kvg::Context* vg = current({&w, &h, &radius, &x, &y, &width});
     if (!vg) return;
     kvg::begin_path(vg);
     kvg::stroke_width(vg, width);
@@ -288,7 +313,7 @@ void rounded_rect_draw_stroke(float w, float h, float radius, float x, float y, 
 }
 
 void circle_draw_fill_color(float radius, float x, float y, float r, float g, float b, float a) {
-    kvg::Context* vg = current();
+    kvg::Context* vg = current({&radius, &x, &y});
     if (!vg) return;
     kvg::begin_path(vg);
     kvg::circle(vg, x, y, radius);
@@ -297,7 +322,7 @@ void circle_draw_fill_color(float radius, float x, float y, float r, float g, fl
 }
 
 void circle_draw_fill_gradient(float radius, float x, float y, const float* c0, const float* c1) {
-    kvg::Context* vg = current();
+    kvg::Context* vg = current({&radius, &x, &y});
     if (!vg) return;
     kvg::begin_path(vg);
     kvg::circle(vg, x, y, radius);
@@ -305,7 +330,7 @@ void circle_draw_fill_gradient(float radius, float x, float y, const float* c0, 
 }
 
 void circle_draw_stroke(float radius, float x, float y, float r, float g, float b, float a, float width) {
-    kvg::Context* vg = current();
+    kvg::Context* vg = current({&radius, &x, &y, &width});
     if (!vg) return;
     kvg::begin_path(vg);
     kvg::circle(vg, x, y, radius);
@@ -315,7 +340,7 @@ void circle_draw_stroke(float radius, float x, float y, float r, float g, float 
 }
 
 void ellipse_draw_fill_color(float rx, float ry, float x, float y, float r, float g, float b, float a) {
-    kvg::Context* vg = current();
+    kvg::Context* vg = current({&rx, &ry, &x, &y});
     if (!vg) return;
     kvg::begin_path(vg);
     kvg::ellipse(vg, x, y, rx, ry);
@@ -324,7 +349,7 @@ void ellipse_draw_fill_color(float rx, float ry, float x, float y, float r, floa
 }
 
 void ellipse_draw_fill_gradient(float rx, float ry, float x, float y, const float* c0, const float* c1) {
-    kvg::Context* vg = current();
+    kvg::Context* vg = current({&rx, &ry, &x, &y});
     if (!vg) return;
     kvg::begin_path(vg);
     kvg::ellipse(vg, x, y, rx, ry);
@@ -333,7 +358,7 @@ void ellipse_draw_fill_gradient(float rx, float ry, float x, float y, const floa
 
 void ellipse_draw_stroke(float rx, float ry, float x, float y, float r, float g, float b, float a,
                          float width) {
-    kvg::Context* vg = current();
+    kvg::Context* vg = current({&rx, &ry, &x, &y, &width});
     if (!vg) return;
     kvg::begin_path(vg);
     kvg::ellipse(vg, x, y, rx, ry);
@@ -368,14 +393,14 @@ bool load_font(const char* name, const char* path) {
 
 void font_params(float size, const char* name, float blur) {
     (void)blur; // glyphs are drawn sharp
-    kvg::Context* vg = current();
+    kvg::Context* vg = current({&size});
     if (!vg) return;
     kvg::font_size(vg, size);
     kvg::font_face(vg, name);
 }
 
 void text_params(int align, float letter_spacing, float line_height) {
-    kvg::Context* vg = current();
+    kvg::Context* vg = current({&letter_spacing, &line_height});
     if (!vg) return;
     kvg::text_align(vg, align);
     kvg::text_letter_spacing(vg, letter_spacing);
@@ -383,17 +408,17 @@ void text_params(int align, float letter_spacing, float line_height) {
 }
 
 void text(float x, float y, const char* text) {
-    if (kvg::Context* vg = current()) kvg::text(vg, x, y, text);
+    if (kvg::Context* vg = current({&x, &y})) kvg::text(vg, x, y, text);
 }
 
 void text_bounds(float x, float y, float* bounds, const char* text) {
-    kvg::Context* vg = current();
+    kvg::Context* vg = current({&x, &y});
     if (!vg || !bounds || !text) return;
     kvg::text_bounds(vg, x, y, text, bounds);
 }
 
 void text_prepare(float size, const char* name, int align) {
-    kvg::Context* vg = current();
+    kvg::Context* vg = current({&size});
     if (!vg) return;
     kvg::font_size(vg, size);
     kvg::font_face(vg, name);
@@ -401,7 +426,7 @@ void text_prepare(float size, const char* name, int align) {
 }
 
 void text_render(float r, float g, float b, float a, float x, float y, const char* text) {
-    kvg::Context* vg = current();
+    kvg::Context* vg = current({&x, &y});
     if (!vg) return;
     kvg::fill_color(vg, kvg::rgbaf(r, g, b, a));
     kvg::text(vg, x, y, text);
@@ -409,13 +434,14 @@ void text_render(float r, float g, float b, float a, float x, float y, const cha
 
 void text_draw(float size, const char* name, int align, float r, float g, float b, float a, float x, float y,
                const char* text) {
+    if (!NVG_held({&size, &x, &y})) return;
     text_prepare(size, name, align);
     text_render(r, g, b, a, x, y, text);
 }
 
 void text_color_background(float x, float y, float r, float g, float b, float a, float radius,
                            const char* text) {
-    kvg::Context* vg = current();
+    kvg::Context* vg = current({&x, &y, &radius});
     if (!vg) return;
     float bounds[4] = {0, 0, 0, 0};
     kvg::text_bounds(vg, x, y, text, bounds);
@@ -442,15 +468,16 @@ void reset_transform() {
 }
 
 void translate(float x, float y) {
-    if (kvg::Context* vg = current()) kvg::translate(vg, x, y);
+    if (kvg::Context* vg = current({&x, &y})) kvg::translate(vg, x, y);
 }
 
 void rotate(float angle) {
-    if (kvg::Context* vg = current()) kvg::rotate(vg, angle);
+    if (std::isfinite(angle))
+        if (kvg::Context* vg = current()) kvg::rotate(vg, angle);
 }
 
 void scale(float x, float y) {
-    if (kvg::Context* vg = current()) kvg::scale(vg, x, y);
+    if (kvg::Context* vg = current({&x, &y})) kvg::scale(vg, x, y);
 }
 
 } // namespace nvg

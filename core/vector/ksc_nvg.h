@@ -2,6 +2,7 @@
 // paths, paints, shapes and transforms that draw on it over the 3D view.
 #pragma once
 
+#include <initializer_list>
 #include <vector>
 
 namespace kvg {
@@ -28,6 +29,13 @@ void NVG_kill_all_contexts();
 // The current context when the calling thread may draw on it; null with none, and null with one line
 // in the log (once per context) on any thread but the one that made it.
 kvg::Context* NVG_current();
+// Coordinates, sizes, widths and other lengths the calls take are held within this many pixels of 0,
+// as the UI's are (16 screens of 4096): a curve flattened or a shape filled there costs what one on
+// the screen does.
+constexpr float kNvgMaxExtent = 65536.0f;
+// True when every value is a finite number, each then held to the range; false (a call that then
+// draws nothing) when one is NaN or infinite.
+bool NVG_held(std::initializer_list<float*> values);
 kvg::Context* NVG_get_context_nvg(unsigned index);
 kvg::Context* NVG_get_context(int id);
 

@@ -2,6 +2,7 @@
 
 #include "vector/ksc_nvg.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -590,8 +591,14 @@ namespace nvg {
 bool render_demo(int width, int height, int mouse_x, int mouse_y, float t) {
     kvg::Context* vg = NVG_current();
     if (!vg) return false;
+    const int limit = static_cast<int>(kNvgMaxExtent);
+    width = std::clamp(width, -limit, limit);
+    height = std::clamp(height, -limit, limit);
     const float W = static_cast<float>(width), H = static_cast<float>(height);
-    const float mx = static_cast<float>(mouse_x), my = static_cast<float>(mouse_y);
+    const float mx = static_cast<float>(std::clamp(mouse_x, -limit, limit));
+    const float my = static_cast<float>(std::clamp(mouse_y, -limit, limit));
+    // A time that is not a number is 0.
+    if (!std::isfinite(t)) t = 0.0f;
     kvg::begin_frame(vg, W, H, 1.0f);
     NVG_drawEyes(vg, W - 250, 50, 150, 100, mx, my, t);
     NVG_drawGraph(vg, 0, static_cast<float>(height / 2), W, static_cast<float>(height / 2), t);
@@ -621,34 +628,41 @@ bool render_demo(int width, int height, int mouse_x, int mouse_y, float t) {
 
 void check_box_draw(float x, float y, float w, float h, bool checked, const char* label,
                     const float* label_color, const float* check_color) {
+    if (!NVG_held({&x, &y, &w, &h})) return;
     if (kvg::Context* vg = NVG_current())
         NVG_drawCheckBox(vg, label, x, y, w, h, checked, label_color, check_color);
 }
 
 void slider_draw(float pos, float x, float y, float w, float h, const float* knob_color) {
+    if (!NVG_held({&pos, &x, &y, &w, &h})) return;
     if (kvg::Context* vg = NVG_current()) NVG_drawSlider(vg, pos, x, y, w, h, knob_color);
 }
 
 void label_draw(const char* text, float x, float y, float w, float h, const float* color) {
+    if (!NVG_held({&x, &y, &w, &h})) return;
     if (kvg::Context* vg = NVG_current()) NVG_drawLabel(vg, text, x, y, w, h, color);
 }
 
 void button_draw(int icon, const char* label, float x, float y, float w, float h, const float* color) {
     kvg::Context* vg = NVG_current();
-    if (!vg || !color) return;
+    if (!vg || !color || !NVG_held({&x, &y, &w, &h})) return;
     NVG_drawButton(vg, icon, label, x, y, w, h, kvg::rgbaf(color[0], color[1], color[2], color[3]));
 }
 
 void window_draw(const char* title, float x, float y, float w, float h, const float* bg,
                  const float* title_color) {
+    if (!NVG_held({&x, &y, &w, &h})) return;
     if (kvg::Context* vg = NVG_current()) NVG_drawWindow(vg, title, x, y, w, h, bg, title_color);
 }
 
+// The time animates; any number will do.
 void demo_graph_draw(float x, float y, float w, float h, float t) {
+    if (!std::isfinite(t) || !NVG_held({&x, &y, &w, &h})) return;
     if (kvg::Context* vg = NVG_current()) NVG_drawGraph(vg, x, y, w, h, t);
 }
 
 void demo_eyes_draw(float x, float y, float w, float h, float mx, float my, float t) {
+    if (!std::isfinite(t) || !NVG_held({&x, &y, &w, &h, &mx, &my})) return;
     if (kvg::Context* vg = NVG_current()) NVG_drawEyes(vg, x, y, w, h, mx, my, t);
 }
 

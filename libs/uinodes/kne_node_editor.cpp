@@ -574,9 +574,9 @@ Context* GetCurrentContext() {
 
 // ---- Scopes ----
 
-void BeginNodeEditor() {
+bool BeginNodeEditor() {
     Context* c = ctx();
-    if (!c || c->scope != Scope::None || !GImGui || !GImGui->CurrentWindow) return;
+    if (!c || c->scope != Scope::None || !GImGui || !GImGui->CurrentWindow) return false;
     c->frame_nodes.clear();
     c->pins.clear();
     c->links.clear();
@@ -627,6 +627,7 @@ void BeginNodeEditor() {
     c->editor_marks = marks_now();
     c->scope = Scope::Editor;
     c->scope_frame = ImGui::GetFrameCount();
+    return true;
 }
 
 void EndNodeEditor() {
@@ -670,9 +671,9 @@ void EndNodeEditor() {
     c->scope = Scope::None;
 }
 
-void BeginNode(int id) {
+bool BeginNode(int id) {
     Context* c = ctx();
-    if (!c || c->scope != Scope::Editor || !in_canvas(*c)) return;
+    if (!c || c->scope != Scope::Editor || !in_canvas(*c)) return false;
     NodeState& n = c->nodes[id];
     c->node = id;
     c->node_origin =
@@ -689,6 +690,7 @@ void BeginNode(int id) {
     ImGui::BeginGroup();
     c->node_marks = marks_now();
     c->scope = Scope::Node;
+    return true;
 }
 
 void EndNode() {
@@ -699,12 +701,13 @@ void EndNode() {
     end_node(*c);
 }
 
-void BeginNodeTitleBar() {
+bool BeginNodeTitleBar() {
     Context* c = ctx();
-    if (!c || c->scope != Scope::Node || !in_canvas(*c)) return;
+    if (!c || c->scope != Scope::Node || !in_canvas(*c)) return false;
     ImGui::BeginGroup();
     c->inner_marks = marks_now();
     c->scope = Scope::TitleBar;
+    return true;
 }
 
 void EndNodeTitleBar() {
@@ -715,9 +718,9 @@ void EndNodeTitleBar() {
 
 namespace {
 
-void begin_attribute(int id, int shape, bool output) {
+bool begin_attribute(int id, int shape, bool output) {
     Context* c = ctx();
-    if (!c || c->scope != Scope::Node || !in_canvas(*c)) return;
+    if (!c || c->scope != Scope::Node || !in_canvas(*c)) return false;
     c->pin = id;
     c->pin_output = output;
     c->pin_shape = shape;
@@ -725,6 +728,7 @@ void begin_attribute(int id, int shape, bool output) {
     ImGui::BeginGroup();
     c->inner_marks = marks_now();
     c->scope = Scope::Attribute;
+    return true;
 }
 
 void end_attribute_checked(bool output) {
@@ -735,16 +739,16 @@ void end_attribute_checked(bool output) {
 
 } // namespace
 
-void BeginInputAttribute(int id, int shape) {
-    begin_attribute(id, shape, false);
+bool BeginInputAttribute(int id, int shape) {
+    return begin_attribute(id, shape, false);
 }
 
 void EndInputAttribute() {
     end_attribute_checked(false);
 }
 
-void BeginOutputAttribute(int id, int shape) {
-    begin_attribute(id, shape, true);
+bool BeginOutputAttribute(int id, int shape) {
+    return begin_attribute(id, shape, true);
 }
 
 void EndOutputAttribute() {

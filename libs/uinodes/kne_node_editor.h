@@ -68,15 +68,16 @@ void DestroyContext(Context* context); // the current one becomes null when it i
 void SetCurrentContext(Context* context);
 Context* GetCurrentContext();
 
-void BeginNodeEditor();
+// Each begin answers whether it began its scope (false when called out of order).
+bool BeginNodeEditor();
 void EndNodeEditor();
-void BeginNode(int id);
+bool BeginNode(int id);
 void EndNode();
-void BeginNodeTitleBar();
+bool BeginNodeTitleBar();
 void EndNodeTitleBar();
-void BeginInputAttribute(int id, int shape = PinShape_CircleFilled);
+bool BeginInputAttribute(int id, int shape = PinShape_CircleFilled);
 void EndInputAttribute();
-void BeginOutputAttribute(int id, int shape = PinShape_CircleFilled);
+bool BeginOutputAttribute(int id, int shape = PinShape_CircleFilled);
 void EndOutputAttribute();
 void Link(int id, int start_pin, int end_pin);
 void SetNodeDraggable(int id, bool draggable);

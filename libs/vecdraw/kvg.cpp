@@ -62,7 +62,13 @@ int bounded_count(float v, int lo, int hi) {
     return static_cast<int>(std::ceil(v));
 }
 
+bool finite(Pt p) {
+    return std::isfinite(p.x) && std::isfinite(p.y);
+}
+
+// A point that is not a number (a transform grown past the float range) adds nothing.
 void add_point(Context* ctx, Pt p) {
+    if (!finite(p)) return;
     if (ctx->paths.empty()) ctx->paths.push_back(SubPath());
     std::vector<Pt>& pts = ctx->paths.back().pts;
     if (!pts.empty() && std::fabs(pts.back().x - p.x) < kSamePoint &&
@@ -80,7 +86,8 @@ float line_distance(Pt p, Pt a, Pt b) {
 
 void flatten(Context* ctx, Pt p0, Pt p1, Pt p2, Pt p3, int depth) {
     const bool flat = line_distance(p1, p0, p3) <= kTolerance && line_distance(p2, p0, p3) <= kTolerance;
-    if (flat || depth >= 10) {
+    // A curve through points that are not numbers has no chord to split against.
+    if (flat || depth >= 10 || !finite(p1) || !finite(p2) || !finite(p3)) {
         add_point(ctx, p3);
         return;
     }

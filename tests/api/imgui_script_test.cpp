@@ -12,6 +12,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <functional>
 #include <string>
@@ -65,9 +66,9 @@ struct Row {
     Script script;
 };
 
-Script frame() {
+Script frame(int width = 640, int height = 480) {
     Script s;
-    s.frame();
+    s.frame(width, height);
     return s;
 }
 
@@ -164,6 +165,8 @@ std::vector<Row> hostile_rows() {
                                                                   .op(op::GroupEnd)
                                                                   .op(op::NodeEnd)
                                                                   .op(op::NodeEditorEnd)});
+    for (const auto& named : op::scope_order_sequences())
+        rows.push_back({named.first, named.second});
     rows.push_back({"a tab bar left open in the node editor's region", frame()
                                                                            .window(0)
                                                                            .op(op::NodeEditorBegin)
@@ -344,6 +347,53 @@ TEST_F(ImguiScriptTest, AFontPushedInAnotherWindowIsNotPoppedHere) {
     ksc::imgui::frame_end();
     EXPECT_EQ(ksc::imgui::frame_level(), 0);
     expect_clean_frame();
+}
+
+// The driver's Entry op reaches every kz_imgui entry that opens, closes or acts inside a scope, as the
+// module's rows list them, through the module's own wrappers.
+TEST_F(ImguiScriptTest, TheEntryOpDrivesEveryScopeEntryOfTheRows) {
+    const std::vector<std::string>& entries = op::scope_entries();
+    for (const char* name :
+         {"frame_begin", "frame_end", "window_begin_v3", "window_end", "begin_child", "tree_pop",
+          "table_begin", "table_next_row", "tab_item_begin_v2", "menu_item", "pop_clip_rect", "end_disabled",
+          "imnodes_end_output_attribute", "implot_end_plot", "text", "button"})
+        EXPECT_NE(std::find(entries.begin(), entries.end(), name), entries.end()) << name;
+    for (const std::string& name : op::imgui_rows()) {
+        const bool scope_word = name.find("begin") != std::string::npos ||
+                                name.find("_end") != std::string::npos ||
+                                name.find("push") != std::string::npos || name.find("pop_") == 0 ||
+                                name.find("_pop") != std::string::npos;
+        if (scope_word && name.find("render") == std::string::npos && name.find("popup") == std::string::npos)
+            EXPECT_NE(std::find(entries.begin(), entries.end(), name), entries.end()) << name;
+    }
+    ASSERT_LT(entries.size(), 256u) << "an entry's place is one byte";
+    // A window with a table of two rows, written through the wrappers.
+    Script s;
+    s.entry("frame_begin", 7).arg_int(640).arg_int(480).arg_int(-100).arg_int(-100).arg_int(0).arg_int(0);
+    s.arg_num(0.016f);
+    s.entry("window_begin", 8).arg_label(0).arg_int(300).arg_int(200).arg_int(10).arg_int(10).arg_int(0);
+    s.arg_int(0).arg_int(0).entry("begin_table", 2).arg_label(1).arg_int(2);
+    s.entry("table_next_row", 0).entry("table_next_column", 0).entry("text", 1).arg_label(2);
+    kstest::ui_script::Reader in(s.bytes.data(), s.bytes.size());
+    while (!in.done())
+        kstest::ui_script::call(in, state);
+    ASSERT_NE(GImGui->CurrentTable, nullptr);
+    EXPECT_EQ(GImGui->CurrentTable->CurrentColumn, 0);
+    EXPECT_STREQ(GImGui->CurrentWindow->Name, "a");
+    ksl_imgui_frame_end();
+    expect_clean_frame();
+}
+
+// Sequences of 20 to 200 calls a frame drawn at random from the scope entries, as a hostile script
+// drives them, over three frames each: every one runs to its end, and the next frame draws.
+TEST_F(ImguiScriptTest, SeededRandomSequencesOfTheScopeEntriesEndAndTheNextFrameDraws) {
+    for (uint32_t seed = 1; seed <= 64; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        const Script s = op::seeded_sequence(seed, 3, 20, 200);
+        kstest::ui_script::run(s.bytes.data(), s.bytes.size(), state);
+        EXPECT_EQ(ksc::imgui::frame_level(), 0);
+        expect_clean_frame();
+    }
 }
 
 // Ends without their begins answer nothing and change nothing; begins the library cannot take answer 0.

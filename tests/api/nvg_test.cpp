@@ -8,8 +8,10 @@
 #include "api/ui/ksl_api_nvg.h"
 #include "vector/ksc_nvg.h"
 
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -128,6 +130,66 @@ TEST_F(NvgApiTest, AFontThatCannotBeUsedIsRefusedWithOneLine) {
     EXPECT_EQ(0, integer_of("return kz_nvg.load_font('f', nil)"));
     EXPECT_EQ(1,
               log.count("*** vector font (no file name) (f) refused: the font name or file name is missing"));
+}
+
+// Coordinates and sizes that are not numbers or are infinite, in every call that takes some: the call
+// draws nothing and returns at once (a frame of twenty rounds of them ends within a generous bound, where
+// the graph alone over an infinite width used to take seconds), and a shape drawn after them in the same
+// frame shows. Huge finite ones are held to the range: a rectangle of 1e30 pixels covers the window.
+TEST_F(NvgApiTest, CoordinatesThatAreNotNumbersDrawNothingAndHugeOnesAreHeldToTheRange) {
+    ASSERT_TRUE(run("kz_nvg.init(1)")) << error;
+    ASSERT_TRUE(run("kz_nvg.load_font('sans', '/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf')")) << error;
+    const std::string not_numbers =
+        "local n, i = 0/0, math.huge\n"
+        "kz_nvg.demo_graph_draw(30, 0, i, 0, 0); kz_nvg.demo_graph_draw(0, 0, 32, 32, n)\n"
+        "kz_nvg.demo_eyes_draw(0, 0, i, 32, 0, 0, 0); kz_nvg.demo_eyes_draw(n, 0, 32, 32, 0, 0, 0)\n"
+        "kz_nvg.window_draw('w', 0, 0, i, 32); kz_nvg.button_draw(0, 'b', 0, n, 32, 32, 1, 0, 0, 1)\n"
+        "kz_nvg.check_box_draw(0, 0, 32, i, 1, 'c', 1, 0, 0, 1, 1, 0, 0, 1)\n"
+        "kz_nvg.slider_draw(n, 0, 0, 32, 32, 1, 0, 0, 1); kz_nvg.label_draw('l', -i, 0, 32, 32, 1, 0, 0, 1)\n"
+        "kz_nvg.text_draw(i, 'sans', 0, 1, 0, 0, 1, 0, 16, 'text'); kz_nvg.text_draw(16, 'sans', 0, 1, 0, 0, "
+        "1, "
+        "n, 16, 'text')\n"
+        "kz_nvg.begin_path(); kz_nvg.rect(0, 0, i, 32); kz_nvg.circle(n, 16, 16); kz_nvg.ellipse(8, 8, 16, "
+        "-i)\n"
+        "kz_nvg.rounded_rect(0, 0, 32, 32, n); kz_nvg.move_to(n, 0); kz_nvg.line_to(32, i)\n"
+        "kz_nvg.fill_color(1, 0, 0, 1)\n"
+        "kz_nvg.begin_path(); kz_nvg.move_to(0, 0); kz_nvg.bezier_to(n, 0, 32, i, 32, 32); kz_nvg.line_to(0, "
+        "32)\n"
+        "kz_nvg.fill_paint_linear_gradient(0, 0, i, 32, 1, 0, 0, 1, 1, 0, 0, 1)\n"
+        "kz_nvg.begin_path(); kz_nvg.rect(0, 0, 32, 32); kz_nvg.stroke(1, 0, 0, 1, i)\n"
+        "kz_nvg.fill_paint_radial_gradient(16, 16, 0, n, 1, 0, 0, 1, 1, 0, 0, 1)\n"
+        "kz_nvg.fill_paint_box_gradient(0, 0, 32, 32, 0, i, 1, 0, 0, 1, 1, 0, 0, 1)\n"
+        "kz_nvg.translate(n, 0); kz_nvg.scale(i, i); kz_nvg.rotate(n)\n";
+    clear();
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(run("kz_nvg.begin_frame(32, 32, 0/0)")) << error;
+    for (int round = 0; round < 20; ++round)
+        ASSERT_TRUE(run(not_numbers)) << error;
+    ASSERT_TRUE(run("kz_nvg.begin_path(); kz_nvg.rect(4, 4, 8, 8); kz_nvg.fill_color(0, 1, 0, 1); "
+                    "kz_nvg.end_frame()"))
+        << error;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, 5.0) << "a hang guard: the calls return at once";
+    EXPECT_EQ(255, top_left_pixel(8, 8)[1]) << "the shape drawn after them";
+    for (const auto& at : {std::make_pair(24, 24), std::make_pair(20, 8), std::make_pair(8, 20)})
+        EXPECT_EQ(0, top_left_pixel(at.first, at.second)[0]) << at.first << ", " << at.second;
+
+    // Sizes and positions of 1e30 draw as at the range's edge.
+    const char* const huge[] = {
+        "kz_nvg.begin_path(); kz_nvg.rect(0, 0, 1e30, 1e30); kz_nvg.fill_color(1, 0, 0, 1)",
+        "kz_nvg.begin_path(); kz_nvg.circle(1e30, 16, 16); kz_nvg.fill_color(1, 0, 0, 1)",
+        "kz_nvg.begin_path(); kz_nvg.rect(-1e30, -1e30, 1e30, 1e30); kz_nvg.translate(1e30, 1e30); "
+        "kz_nvg.rect(-65536, -65536, 65600, 65600); kz_nvg.fill_color(1, 0, 0, 1); kz_nvg.reset_transform()",
+        "kz_nvg.begin_path(); kz_nvg.move_to(16, -1e30); kz_nvg.line_to(16, 1e30); kz_nvg.stroke(1, 0, 0, 1, "
+        "1e30)",
+    };
+    for (const char* call : huge) {
+        clear();
+        ASSERT_TRUE(run(std::string("kz_nvg.begin_frame(32, 32, 1); ") + call + "; kz_nvg.end_frame()"))
+            << error;
+        EXPECT_EQ(255, top_left_pixel(16, 16)[0]) << call;
+        EXPECT_EQ(255, top_left_pixel(2, 30)[0]) << call;
+    }
 }
 
 TEST_F(NvgApiTest, ThreadsThatOwnNoWindowAreRefused) {

@@ -7,21 +7,30 @@
 // byte choosing from a table of hostile values (or, at and above 0xF0, four raw bytes); the labels
 // include texts of up to 1 MiB, which every call taking a text gets. A missing byte reads as 0. run() needs
 // an initialised UI and closes the frames the bytes leave open.
+//
+// The Entry op calls a kz_imgui entry through the module's own Lua wrapper: any entry whose rows say
+// it opens, closes or acts inside a scope (scope_entries()), so that an entry added later is driven too.
 #pragma once
 
+#include "api/ksl_api_frame.h"
 #include "api/ui/ksl_api_imgui.h"
 #include "api/ui/ksl_api_imgui_nodes.h"
 #include "api/ui/ksl_api_imgui_plot.h"
+#include "ksl_lua_modules.h"
 #include "ui/ksc_imgui.h"
+
+#include <lua.hpp>
 
 #include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kstest {
@@ -139,8 +148,78 @@ enum Op : uint8_t {
     PlotText,      // label, x, y (numbers), vertical (integer)
     Repeat,        // count (integer, 0 to 64), then one op, run that many times over the same arguments
     FrameLeftOpen, // what the engine does when a window's next frame begins with a UI frame still open
+    Entry,         // entry (a byte: its place in scope_entries()), argument count (a byte, 0 to 10), then
+                   // each argument: a kind byte (nil, integer, number, label, boolean) and its value
     OpCount
 };
+
+// The names of kz_imgui's rows, in registration order (aliases included).
+inline const std::vector<std::string>& imgui_rows() {
+    static const std::vector<std::string> rows = [] {
+        std::vector<std::string> names;
+#define KSL_API_PASS UISCRIPT
+#define KSL_API_FN_UISCRIPT(name, function, shape) names.push_back(#name);
+#define KSL_API_OWN_UISCRIPT(name) names.push_back(#name);
+#define KSL_API_ALIAS_UISCRIPT(name, row) names.push_back(#name);
+#define KSL_API_WARN_UISCRIPT(name, row, message) names.push_back(#name);
+#define KSL_API_STOP_UISCRIPT()
+#include "api/ui/ksl_api_imgui_lua.inc"
+#undef KSL_API_STOP_UISCRIPT
+#undef KSL_API_WARN_UISCRIPT
+#undef KSL_API_ALIAS_UISCRIPT
+#undef KSL_API_OWN_UISCRIPT
+#undef KSL_API_FN_UISCRIPT
+#undef KSL_API_PASS
+        return names;
+    }();
+    return rows;
+}
+
+// Whether an entry opens, closes or acts inside a scope, by the words of its name: every begin, end,
+// push and pop entry (frames included), the node editor's, and those of tables, tabs, trees, menus,
+// popups, columns, list boxes and indents, with the texts and buttons put between them.
+inline bool is_scope_entry(const std::string& name) {
+    static const char* const kVerbs[] = {"begin", "end", "push", "pop"};
+    static const char* const kFirstWords[] = {"imnodes",  "table",   "tab",    "tree",      "menu",
+                                              "popup",    "columns", "column", "list",      "indent",
+                                              "unindent", "text",    "button", "collapsing"};
+    std::vector<std::string> words;
+    for (size_t start = 0, end = 0; start <= name.size(); start = end + 1) {
+        end = name.find('_', start);
+        if (end == std::string::npos) end = name.size();
+        words.push_back(name.substr(start, end - start));
+    }
+    for (const std::string& w : words)
+        for (const char* verb : kVerbs)
+            if (w == verb) return true;
+    for (const char* first : kFirstWords)
+        if (words[0] == first) return true;
+    return false;
+}
+
+// The scope entries the Entry op calls, in registration order, each once.
+inline const std::vector<std::string>& scope_entries() {
+    static const std::vector<std::string> entries = [] {
+        std::vector<std::string> out;
+        for (const std::string& name : imgui_rows())
+            if (is_scope_entry(name) && std::find(out.begin(), out.end(), name) == out.end())
+                out.push_back(name);
+        return out;
+    }();
+    return entries;
+}
+
+// The place of an entry in scope_entries(), or -1.
+inline int scope_entry_index(const char* name) {
+    const std::vector<std::string>& entries = scope_entries();
+    const auto at = std::find(entries.begin(), entries.end(), name);
+    return at == entries.end() ? -1 : static_cast<int>(at - entries.begin());
+}
+
+// The most arguments an Entry op hands over (as many as any entry reads).
+constexpr int kMaxEntryArguments = 10;
+// The kinds of an Entry op's arguments.
+enum ArgKind : uint8_t { ArgNil, ArgInteger, ArgNumber, ArgLabel, ArgBoolean, ArgKindCount };
 
 // Integers a script might hand over: counts and sizes at their edges, key codes beyond 0..511.
 constexpr int kIntegers[] = {0, 1, 2, 3, -1, -2, 7, 64, 65, 511, 512, 513, 100000, -100000, INT_MAX, INT_MIN};
@@ -240,11 +319,24 @@ private:
     int huge_left_ = 4;
 };
 
-// The state a script keeps between calls: registry ids and buffers its calls write into.
+// The state a script keeps between calls: registry ids, buffers its calls write into, and a Lua state
+// with the kz_imgui module for the Entry op.
 struct State {
     int fonts[2] = {0, 0};
     char text[256] = {};
     std::vector<char> long_text; // the long inputs' buffer
+    lua_State* lua = nullptr;
+
+    State() {
+        lua = luaL_newstate();
+        const ksl::LuaModule* imgui = ksl::lua_module_find("imgui");
+        if (lua && imgui) imgui->register_lib(lua, "kz_");
+    }
+    ~State() {
+        if (lua) lua_close(lua);
+    }
+    State(const State&) = delete;
+    State& operator=(const State&) = delete;
 };
 
 inline void call(Reader& in, State& s) {
@@ -865,6 +957,45 @@ inline void call(Reader& in, State& s) {
     case FrameLeftOpen:
         ksc::imgui::frame_close_left_open();
         break;
+    case Entry: {
+        const std::vector<std::string>& entries = scope_entries();
+        const std::string& name = entries[in.byte() % entries.size()];
+        const int count = in.byte() % (kMaxEntryArguments + 1);
+        lua_State* L = s.lua;
+        if (!L) break;
+        lua_settop(L, 0);
+        lua_getglobal(L, "kz_imgui");
+        if (lua_getfield(L, -1, name.c_str()) != LUA_TFUNCTION) {
+            lua_settop(L, 0);
+            break;
+        }
+        for (int i = 0; i < count; ++i) {
+            switch (in.byte() % ArgKindCount) {
+            case ArgInteger:
+                lua_pushinteger(L, in.integer());
+                break;
+            case ArgNumber:
+                lua_pushnumber(L, in.number());
+                break;
+            case ArgLabel:
+                if (const char* label = in.label())
+                    lua_pushstring(L, label);
+                else
+                    lua_pushnil(L);
+                break;
+            case ArgBoolean:
+                lua_pushboolean(L, in.byte() & 1);
+                break;
+            default:
+                lua_pushnil(L);
+                break;
+            }
+        }
+        // A wrapper's Lua error (an argument of a type it checks) ends only that call.
+        lua_pcall(L, count, 0, 0);
+        lua_settop(L, 0);
+        break;
+    }
     default:
         break;
     }
@@ -920,7 +1051,199 @@ struct Script {
     Script& table(int label_index, int columns) {
         return op(TableBegin).label(label_index).i(columns).i(0).f(0).f(0).f(0);
     }
+    // A kz_imgui entry by name through its Lua wrapper, with `count` arguments written after it by the
+    // arg_* calls.
+    Script& entry(const char* name, int count) {
+        const int index = scope_entry_index(name);
+        return op(Entry).put(static_cast<uint8_t>(index < 0 ? 0 : index)).put(static_cast<uint8_t>(count));
+    }
+    Script& arg_nil() { return put(ArgNil); }
+    Script& arg_int(int v) { return put(ArgInteger).i(v); }
+    Script& arg_num(float v) { return put(ArgNumber).f(v); }
+    Script& arg_label(int index) { return put(ArgLabel).label(index); }
+    Script& arg_bool(bool v) { return put(ArgBoolean).put(v ? 1 : 0); }
+    // Every frame left open ends, as many times as a sequence may nest them.
+    Script& end_frames() {
+        for (int i = 0; i < 4; ++i)
+            op(Repeat).i(64).op(FrameEnd);
+        return *this;
+    }
 };
+
+// Sequences that ended the process when the UI library saw scopes closed out of their order, or took a
+// size it has no room for, each with what it does.
+inline std::vector<std::pair<const char*, Script>> scope_order_sequences() {
+    auto frame = [](int width = 640, int height = 480) {
+        Script s;
+        s.frame(width, height);
+        return s;
+    };
+    std::vector<std::pair<const char*, Script>> named;
+    // A node's end used to close what its widgets left open with the library's own ends, a table first
+    // while a tree level was still above its id.
+    named.emplace_back("a node ended over a table with a tree level open in a cell", frame()
+                                                                                         .window(0)
+                                                                                         .op(NodeEditorBegin)
+                                                                                         .op(NodeBegin)
+                                                                                         .i(1)
+                                                                                         .table(0, 2)
+                                                                                         .op(TableNextColumn)
+                                                                                         .op(TreeLeaf)
+                                                                                         .label(1)
+                                                                                         .i(256)
+                                                                                         .op(NodeEnd)
+                                                                                         .op(NodeEditorEnd));
+    // The block's end put back the alpha it found, the variable's (style variable 0): the next frame
+    // began with it.
+    named.emplace_back("a style variable popped inside a disabled block begun after it",
+                       frame()
+                           .window(0)
+                           .op(StyleVarPush1)
+                           .i(0)
+                           .f(100)
+                           .op(DisabledBegin)
+                           .i(1)
+                           .op(StyleVarPop)
+                           .i(1)
+                           .op(DisabledEnd)
+                           .op(FrameEnd)
+                           .frame());
+    // Style variable 18: the scrollbars' width.
+    named.emplace_back("a scrollbar width of 0 in a window with every flag",
+                       frame(7, 3).op(StyleVarPush1).i(18).f(0).op(WindowBeginV2).label(0).i(-1).i(0));
+    // Style variable 7: a child's rounding. The library reads a table at a rounding's whole number.
+    named.emplace_back("a window rounding of the largest float", Script()
+                                                                     .op(StyleSet)
+                                                                     .i(1)
+                                                                     .f(FLT_MAX)
+                                                                     .frame()
+                                                                     .window(0)
+                                                                     .op(StyleVarPush1)
+                                                                     .i(7)
+                                                                     .f(FLT_MAX)
+                                                                     .op(ChildBegin)
+                                                                     .label(1)
+                                                                     .f(0)
+                                                                     .f(0)
+                                                                     .i(1)
+                                                                     .i(0));
+    // Label 11 is the bar's window's name: the bar found the caller's window, begun without a menu bar.
+    named.emplace_back("a caller's window named as the main menu bar, then the bar", frame()
+                                                                                         .op(WindowBeginV2)
+                                                                                         .label(11)
+                                                                                         .i(0)
+                                                                                         .i(0)
+                                                                                         .op(WindowEnd)
+                                                                                         .op(MainMenuBegin)
+                                                                                         .op(MenuBegin)
+                                                                                         .label(0)
+                                                                                         .i(1)
+                                                                                         .op(FrameEnd));
+    // StyleSet 3 sets the item spacing: a list box's first item then moved the cursor up, which the
+    // library's list clipper cannot measure.
+    named.emplace_back("a list box drawn with an item spacing of minus the largest float",
+                       Script()
+                           .op(StyleSet)
+                           .i(3)
+                           .f(-FLT_MAX)
+                           .op(ComboCreate)
+                           .label(0)
+                           .op(ComboAdd)
+                           .i(0)
+                           .label(0)
+                           .frame(7, 113)
+                           .entry("list_box_draw_v2", 0));
+    // The node editor's style variable 1, its corners' rounding, of next to nothing: the library
+    // found no segments for the corners' arcs and divided by that.
+    named.emplace_back("a node's corners rounded by next to nothing", Script()
+                                                                          .op(NodeStylePush)
+                                                                          .i(1)
+                                                                          .f(1e-30f)
+                                                                          .frame()
+                                                                          .window(0)
+                                                                          .op(NodeEditorBegin)
+                                                                          .op(NodeBegin)
+                                                                          .i(1)
+                                                                          .op(NodeEnd)
+                                                                          .op(NodeEditorEnd)
+                                                                          .op(FrameEnd));
+    // On a display 208 pixels wide and 0 high, a window begun again inside itself (refused, with its
+    // place and size of 0 left for the next window), then ended and begun again at them: its clip
+    // rectangle had no width, so its columns' ended a pixel before they began, which reached the draw
+    // list when a column began.
+    named.emplace_back("columns in a window of no size on a display of no height",
+                       Script()
+                           .entry("frame_begin", 0)
+                           .entry("window_begin", 5)
+                           .arg_label(1)
+                           .arg_int(64)
+                           .arg_int(2)
+                           .arg_int(4)
+                           .arg_int(2)
+                           .op(FrameEnd)
+                           .frame(208, 0)
+                           .op(WindowBeginV2)
+                           .label(1)
+                           .i(0)
+                           .i(1)
+                           .op(WindowBegin)
+                           .label(1)
+                           .i(50)
+                           .i(1)
+                           .i(0)
+                           .i(0)
+                           .i(0)
+                           .i(0)
+                           .i(0)
+                           .i(1)
+                           .op(WindowEnd)
+                           .op(WindowBeginV2)
+                           .label(1)
+                           .i(3)
+                           .i(1)
+                           .op(Columns)
+                           .i(7)
+                           .i(1)
+                           .entry("column_next", 0));
+    return named;
+}
+
+// A sequence as a hostile script calls at random: `frames` frames of a display of 640 x 480, each of
+// `min_calls` to `max_calls` calls of the scope entries (begins, ends, pushes, pops, calls inside scopes,
+// texts and buttons), a label first and small counts and sizes after it, the same for the same seed.
+inline Script seeded_sequence(uint32_t seed, int frames, int min_calls, int max_calls) {
+    uint32_t state = seed * 2654435761u + 1u;
+    auto next = [&state](uint32_t n) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state % n;
+    };
+    static const int kInts[] = {0, 1, 2, 3, 4, 100, 300, -1};
+    const std::vector<std::string>& entries = scope_entries();
+    Script s;
+    for (int frame = 0; frame < frames; ++frame) {
+        s.entry("frame_begin", 7).arg_int(640).arg_int(480).arg_int(50).arg_int(50).arg_int(0).arg_int(0);
+        s.arg_num(0.016f);
+        const int calls =
+            min_calls + static_cast<int>(next(static_cast<uint32_t>(max_calls - min_calls + 1)));
+        for (int c = 0; c < calls; ++c) {
+            s.entry(entries[next(static_cast<uint32_t>(entries.size()))].c_str(), 6);
+            if (next(10) < 8)
+                s.arg_label(static_cast<int>(next(3)));
+            else
+                s.arg_int(kInts[next(8)]);
+            for (int a = 1; a < 6; ++a) {
+                if (next(10) < 8)
+                    s.arg_int(kInts[next(8)]);
+                else
+                    s.arg_num(next(2) ? 0.5f : 64.0f);
+            }
+        }
+        s.end_frames();
+    }
+    return s;
+}
 
 } // namespace ui_script
 } // namespace kstest

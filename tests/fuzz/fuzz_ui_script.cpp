@@ -24,7 +24,8 @@ struct UiRenderer : kstest::null_renderer::NullRenderer {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size > 4096) return 0;
+    // Room for a few frames of two hundred calls each.
+    if (size > 16384) return 0;
     static UiRenderer renderer;
     // A context of its own for every input, so that a finding replays alone.
     ksc::imgui::init(&renderer, nullptr);

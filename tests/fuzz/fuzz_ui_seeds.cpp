@@ -1,9 +1,11 @@
 // Writes the seed inputs of the UI call target: fuzz_ui_seeds <dir> fills <dir>/ui_script/ with
-// call sequences, balanced ones and ones that leave things open or end what never began.
+// call sequences, balanced ones and ones that leave things open or end what never began, the orders
+// that once ended the process, and seeded random sequences of the scope entries.
 #include "kstest_ui_script.h"
 
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <string>
@@ -137,10 +139,19 @@ int main(int argc, char** argv) {
     left_open.op(op::Repeat).i(64).op(op::NodeEditorEnd).op(op::Repeat).i(64).op(op::WindowEnd);
     left_open.op(op::FrameEnd).op(op::FrameLeftOpen).frame().window(1).op(op::FrameEnd);
 
-    const bool ok = write_script(dir + "/left_open", left_open) && write_script(dir + "/texts", texts) &&
-                    write_script(dir + "/widgets", widgets) && write_script(dir + "/table", table) &&
-                    write_script(dir + "/menus", menus) && write_script(dir + "/unbalanced", unbalanced) &&
-                    write_script(dir + "/editors", editors);
+    bool ok = write_script(dir + "/left_open", left_open) && write_script(dir + "/texts", texts) &&
+              write_script(dir + "/widgets", widgets) && write_script(dir + "/table", table) &&
+              write_script(dir + "/menus", menus) && write_script(dir + "/unbalanced", unbalanced) &&
+              write_script(dir + "/editors", editors);
+    for (const auto& named : op::scope_order_sequences()) {
+        std::string file = named.first;
+        for (char& c : file)
+            if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+        ok = ok && write_script(dir + "/" + file, named.second);
+    }
+    // Seeded random sequences of the scope entries, as a hostile script calls them.
+    for (uint32_t seed = 1; seed <= 64 && ok; ++seed)
+        ok = write_script(dir + "/sequence_" + std::to_string(seed), op::seeded_sequence(seed, 3, 20, 200));
     if (!ok) {
         fprintf(stderr, "fuzz_ui_seeds: cannot write the seeds\n");
         return 1;

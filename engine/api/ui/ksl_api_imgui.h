@@ -1,7 +1,12 @@
 // UI calls of the scripting API: the engine's side of the one process-wide UI. Most hand their
 // arguments to the core's UI operation of the same name (ksl_api_imgui_forward.inc); those below
 // first find the window, its renderer or a node, convert an argument or copy results out. The UI
-// core checks every precondition itself, so no call here can end the process. The main program
+// core checks every precondition itself, so no call here can end the process. Begins, ends, pushes
+// and pops follow one stack of open scopes: an end or a pop goes through only for the innermost open
+// scope of its kind, a call that acts inside a scope (a table's rows, a tab item, a menu item, a
+// node's attribute) only with that scope innermost past colours and the like, and a refused one
+// writes a log line once per frame; a window's end closes what is still open inside it, and the
+// frame's end closes the rest. The main program
 // makes three of them too: set_key and add_input_char from its X event loop (from any thread: they
 // only fill the UI's locked queues) and terminate when the main window stops rendering.
 #pragma once

@@ -1,6 +1,8 @@
 // Vector-drawing calls of the scripting API: each forwards to the core's vector-drawing operation of
 // the same name, which draws on the process-wide current context (none: nothing is drawn). The kz_nvg
 // entries return nothing unless their page gives results; the C calls answer 1 unless said otherwise.
+// Coordinates, sizes and widths are held within 65536 pixels of 0; a call given one that is not a
+// number or is infinite draws nothing.
 #pragma once
 
 #include "api/ksl_api_frame.h"
