@@ -363,8 +363,10 @@ TEST_F(ImguiScriptTest, TheEntryOpDrivesEveryScopeEntryOfTheRows) {
                                 name.find("_end") != std::string::npos ||
                                 name.find("push") != std::string::npos || name.find("pop_") == 0 ||
                                 name.find("_pop") != std::string::npos;
-        if (scope_word && name.find("render") == std::string::npos && name.find("popup") == std::string::npos)
+        if (scope_word && name.find("render") == std::string::npos &&
+            name.find("popup") == std::string::npos) {
             EXPECT_NE(std::find(entries.begin(), entries.end(), name), entries.end()) << name;
+        }
     }
     ASSERT_LT(entries.size(), 256u) << "an entry's place is one byte";
     // A window with a table of two rows, written through the wrappers.
