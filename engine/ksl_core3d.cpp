@@ -375,10 +375,8 @@ int Core3D::update_window3d_scene_data(Window3D* window) {
 int Core3D::_file_new_window3d(Window3D* window, bool may_be_main) {
     if (!window) return 0;
     int result = add_win3d(window);
-    if (result && may_be_main && !_data->main_window) {
-        _data->main_window = window;
-        windows_changed();
-    }
+    Window3D* none = nullptr;
+    if (result && may_be_main && _data->main_window.compare_exchange_strong(none, window)) windows_changed();
     return result;
 }
 
@@ -519,9 +517,11 @@ int Core3D::kill_window3d(Window3D* window) {
         std::lock_guard<std::recursive_mutex> hold(_data->window_life_lock);
         cleanup_window3d(window);
         remove_win3d(window);
-        if (_data->main_window == window) _data->main_window = nullptr;
+        Window3D* ending = window;
+        _data->main_window.compare_exchange_strong(ending, nullptr);
         windows_changed();
-        if (_data->server_window == window) _data->server_window = nullptr;
+        ending = window;
+        _data->server_window.compare_exchange_strong(ending, nullptr);
         _forget_ending_window(window);
         delete window;
     }

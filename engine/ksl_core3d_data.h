@@ -143,12 +143,14 @@ struct Core3DData {
     PluginSlot plugin_slots[PLUGIN_SLOT_COUNT];
     bool plugin_use_search_path = true;
 
-    Window3D* server_window = nullptr;
-    Window3D* main_window = nullptr;
+    // Set and cleared by windows that start and end on threads of their own, read by any thread.
+    std::atomic<Window3D*> server_window{nullptr};
+    std::atomic<Window3D*> main_window{nullptr};
     Scene3D* scene = nullptr;
     int id = 0;
     bool started = false;
-    bool quit_at_first_error = true;
+    // Cleared by any window's first frame while the others' frames read it.
+    std::atomic<bool> quit_at_first_error{true};
     int version_required[4] = {-1, -1, -1, -1};
     int key_enabled[256];
     bool check_opengl_errors = false;

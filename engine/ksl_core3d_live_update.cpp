@@ -128,8 +128,12 @@ int Core3D::update_all_gpu_programs_from_file(float now) {
 int Core3D::render_scene_update_gpu_programs(Window3D* window, Scene3D*) {
     if (!window) return 0;
     Core3DData* d = _data;
-    if (d->gpu_program_updates.empty()) return 1; // a quick look: at worst the update waits a frame
+    // Queued by the server's threads at any time: the queue is looked at under its lock only.
     d->gpu_program_updates_lock.acquire();
+    if (d->gpu_program_updates.empty()) {
+        d->gpu_program_updates_lock.release();
+        return 1;
+    }
     std::deque<Core3D_Message_GpuProgram*> kept;
     ksc::Renderer* r = window->get_renderer();
     for (Core3D_Message_GpuProgram* m : d->gpu_program_updates) {
@@ -234,8 +238,9 @@ int Core3D::update_script(int script_id, const char* source, SCRIPT_LANGUAGE lan
 
 int Core3D::render_scene_update_scripts(Scene3D* scene) {
     Core3DData* d = _data;
-    if (!scene || d->script_updates.empty()) return 1;
+    if (!scene) return 1;
     SceneData* data = scene->get_scene_data();
+    // The server's threads queue updates at any time: even the look at the queue is made under its lock.
     d->script_updates_lock.acquire();
     for (SceneNodeScript* entry : d->script_updates) {
         if (SceneNodeScript* target = data->get_script(entry->getid())) {
