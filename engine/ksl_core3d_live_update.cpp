@@ -67,6 +67,7 @@ int Core3D::update_gpu_program_shader(int node_id, const char* name, int stage, 
 
 int Core3D::update_gpu_program_shader_from_memory(SceneNodeGpuProgram* node, int stage, const char* source) {
     if (!node || !source || !*source || !valid_stage(stage)) return 0;
+    GpuProgramNodeHold hold(node);
     std::vector<char> log(kShaderLogSize, 0);
     const unsigned length = static_cast<unsigned>(strlen(source));
     ksc::GpuProgram* program = static_cast<ksc::GpuProgram*>(node->get_KSC_node());
@@ -91,6 +92,8 @@ int Core3D::update_gpu_program_shader_from_memory(SceneNodeGpuProgram* node, int
 
 int Core3D::update_gpu_program_shader_from_file(SceneNodeGpuProgram* node, int stage) {
     if (!node || !valid_stage(stage)) return 0;
+    // The check, the text read and its update are one step: another window checks the same node.
+    GpuProgramNodeHold hold(node);
     const char* name = node->get_shader_filename(stage);
     if (!name || !*name) return 0;
     const std::string path = node->get_shader_filename_abspath_state(stage)
@@ -104,6 +107,7 @@ int Core3D::update_gpu_program_shader_from_file(SceneNodeGpuProgram* node, int s
 }
 
 int Core3D::update_gpu_program_from_file(SceneNodeGpuProgram* node, int stage, float now, bool force) {
+    GpuProgramNodeHold hold(node);
     if (!node || !node->get_frame_update_from_file_state(stage)) return 0;
     if (force)
         node->reset_frame_update_delay(stage, now);
@@ -118,6 +122,8 @@ int Core3D::update_all_gpu_programs_from_file(float now) {
     const unsigned count = data->get_num_nodes(SCENE_NODE_TYPE_GPU_PROGRAM);
     for (unsigned i = 0; i < count; ++i) {
         SceneNodeGpuProgram* node = data->get_gpu_program_by_index(i);
+        // Every window's frame checks every program, and the window that compiles one sets it up.
+        GpuProgramNodeHold hold(node);
         if (!node || !node->get_program_frame_update_from_file_state()) continue;
         for (int s = 0; s < SceneNodeGpuProgram::NUM_STAGES; ++s)
             update_gpu_program_from_file(node, s, now, false);
