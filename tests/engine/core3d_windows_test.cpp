@@ -333,12 +333,20 @@ TEST_F(EngineWindows, KillingAllScriptLocksLeavesOtherThreadsLocksAlone) {
 TEST_F(EngineWindows, KillingAllScriptLocksLetsAThreadWaitingForOneGo) {
     unsigned index = 0;
     core->thread_lock_create(&index);
-    std::thread([&] { core->thread_lock_acquire(0); }).join();
     // Owned by the waiter too: a waiter that never returns outlives the test.
     auto answer = std::make_shared<std::promise<int>>();
     std::future<int> answered = answer->get_future();
+    std::promise<void> go;
+    std::shared_future<void> gone = go.get_future().share();
     ksl::Core3D* engine = core.get();
-    std::thread waiter([answer, engine] { answer->set_value(engine->thread_lock_acquire(0)); });
+    std::thread waiter([answer, engine, gone] {
+        gone.wait();
+        answer->set_value(engine->thread_lock_acquire(0));
+    });
+    // The waiter lives while the holder takes the lock and ends: it is not taken for the holder (an
+    // ended thread's identity may be given to the next one).
+    std::thread([&] { core->thread_lock_acquire(0); }).join();
+    go.set_value();
     // Most often the waiter waits by now; either way it gets the lock no more.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(1, core->thread_lock_kill_all());
