@@ -375,10 +375,8 @@ int Core3D::update_window3d_scene_data(Window3D* window) {
 int Core3D::_file_new_window3d(Window3D* window, bool may_be_main) {
     if (!window) return 0;
     int result = add_win3d(window);
-    if (result && may_be_main && !_data->main_window) {
-        _data->main_window = window;
-        windows_changed();
-    }
+    Window3D* none = nullptr;
+    if (result && may_be_main && _data->main_window.compare_exchange_strong(none, window)) windows_changed();
     return result;
 }
 
@@ -519,9 +517,11 @@ int Core3D::kill_window3d(Window3D* window) {
         std::lock_guard<std::recursive_mutex> hold(_data->window_life_lock);
         cleanup_window3d(window);
         remove_win3d(window);
-        if (_data->main_window == window) _data->main_window = nullptr;
+        Window3D* ending = window;
+        _data->main_window.compare_exchange_strong(ending, nullptr);
         windows_changed();
-        if (_data->server_window == window) _data->server_window = nullptr;
+        ending = window;
+        _data->server_window.compare_exchange_strong(ending, nullptr);
         _forget_ending_window(window);
         delete window;
     }
@@ -745,37 +745,44 @@ void Core3D::memory_buffer_kill(ksl_Memory_Buffer* buffer) {
 int Core3D::thread_lock_create(unsigned* index) {
     Core3DData* d = _data;
     d->script_locks_lock.acquire();
-    d->script_locks.push_back(new Core3D_ScriptLock);
+    d->script_locks.push_back(std::make_shared<Core3D_ScriptLock>());
     if (index) *index = static_cast<unsigned>(d->script_locks.size() - 1);
     d->script_locks_lock.release();
     return 1;
 }
 
-Core3D_ScriptLock* Core3D::_script_lock(unsigned index) {
+std::shared_ptr<Core3D_ScriptLock> Core3D::_script_lock(unsigned index) {
     Core3DData* d = _data;
     d->script_locks_lock.acquire();
-    Core3D_ScriptLock* lock = index < d->script_locks.size() ? d->script_locks[index] : nullptr;
+    std::shared_ptr<Core3D_ScriptLock> lock =
+        index < d->script_locks.size() ? d->script_locks[index] : nullptr;
     d->script_locks_lock.release();
     return lock;
 }
 
 int Core3D::thread_lock_acquire(unsigned index) {
-    Core3D_ScriptLock* lock = _script_lock(index);
+    const std::shared_ptr<Core3D_ScriptLock> lock = _script_lock(index);
     if (!lock) return 0;
+    const std::thread::id self = std::this_thread::get_id();
+    std::unique_lock<std::mutex> hold(lock->mutex);
     // The locks are not recursive: waiting for one's own lock would never end.
-    if (lock->holder.load() == std::this_thread::get_id()) return 0;
-    lock->lock.acquire();
-    lock->holder.store(std::this_thread::get_id());
+    if (lock->holder == self) return 0;
+    lock->freed.wait(hold, [&] { return lock->killed || lock->holder == std::thread::id(); });
+    if (lock->killed) return 0;
+    lock->holder = self;
     return 1;
 }
 
 int Core3D::thread_lock_release(unsigned index) {
-    Core3D_ScriptLock* lock = _script_lock(index);
+    const std::shared_ptr<Core3D_ScriptLock> lock = _script_lock(index);
     if (!lock) return 0;
-    // Unlocking a mutex this thread does not hold is undefined: refused.
-    if (lock->holder.load() != std::this_thread::get_id()) return 0;
-    lock->holder.store(std::thread::id());
-    lock->lock.release();
+    {
+        std::lock_guard<std::mutex> hold(lock->mutex);
+        // Only the holder releases.
+        if (lock->holder != std::this_thread::get_id()) return 0;
+        lock->holder = std::thread::id();
+    }
+    lock->freed.notify_one();
     return 1;
 }
 
@@ -789,15 +796,17 @@ unsigned Core3D::thread_lock_get_num() {
 int Core3D::thread_lock_kill_all() {
     Core3DData* d = _data;
     d->script_locks_lock.acquire();
-    std::vector<Core3D_ScriptLock*> locks;
+    std::vector<std::shared_ptr<Core3D_ScriptLock>> locks;
     locks.swap(d->script_locks);
     d->script_locks_lock.release();
-    for (Core3D_ScriptLock* lock : locks) {
-        if (lock->holder.load() == std::this_thread::get_id()) {
-            lock->holder.store(std::thread::id());
-            lock->lock.release();
+    // Released whoever holds them; a thread still waiting for one gives up.
+    for (const std::shared_ptr<Core3D_ScriptLock>& lock : locks) {
+        {
+            std::lock_guard<std::mutex> hold(lock->mutex);
+            lock->holder = std::thread::id();
+            lock->killed = true;
         }
-        delete lock;
+        lock->freed.notify_all();
     }
     return 1;
 }

@@ -11,6 +11,7 @@
 #include "geometry/ksc_mesh_data.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -715,7 +716,7 @@ private:
     // The frame-begin context hand-over: 1 when the context was released for another thread.
     bool _release_ctx_on_request(Window3D* window);
     void _clear_black_screen(Window3D* window);
-    Core3D_ScriptLock* _script_lock(unsigned index);
+    std::shared_ptr<Core3D_ScriptLock> _script_lock(unsigned index);
     int _mouse_button_event(int window_id, INPUT_MOUSE_BUTTON button, int x, int y, unsigned flags,
                             bool down);
     void _free_signals_and_messages();

@@ -167,6 +167,10 @@ int Core3D::compile_gpu_program_node(SceneNodeGpuProgram* node, Window3D* window
     if (!node) return 0;
     ksc::Renderer* renderer = window ? window->get_renderer() : nullptr;
     ksc::GpuProgram* program = static_cast<ksc::GpuProgram*>(node->get_KSC_node());
+    // Other windows' frames check the node's files meanwhile: the compile is one step for them.
+    // (The program's own steps take its lock each; the manager's lock is taken with it held, so the
+    // program's lock is not held across them.)
+    GpuProgramNodeHold node_hold(node);
     ksc::GpuProgramMgr* mgr = ksc::GpuProgramMgr::get();
     node->update_program_frame_update_from_file_state();
     const int stages = SceneNodeGpuProgram::NUM_STAGES;

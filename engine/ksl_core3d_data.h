@@ -13,7 +13,9 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <string>
@@ -68,11 +70,16 @@ struct _KSL_Core3D_Script_Exe_Params {
     const std::atomic<bool>* stop = nullptr;
 };
 
-// A lock made by a script. The holder is recorded so that a thread never unlocks a mutex it does not
-// hold (at release or when the table is torn down) and never waits for a lock it holds itself.
+// A lock made by a script: a holder recorded under a short mutex, not a mutex held by the script.
+// A thread may end while it holds one, and the table may be torn down meanwhile: releasing or
+// deleting such a lock is then merely a change of record. A thread never releases a lock it does
+// not hold and never waits for one it holds itself. Those that wait keep the lock alive and give up
+// when the table lets it go.
 struct Core3D_ScriptLock {
-    ksc::ThreadLock lock;
-    std::atomic<std::thread::id> holder{}; // a default id while free
+    std::mutex mutex;
+    std::condition_variable freed;
+    std::thread::id holder{}; // a default id while free
+    bool killed = false;
 };
 
 struct Core3DData {
@@ -110,7 +117,7 @@ struct Core3DData {
     ksc::ThreadLock memory_buffers_lock;
     std::vector<ksl_Memory_Buffer*> memory_buffers;
     ksc::ThreadLock script_locks_lock;
-    std::vector<Core3D_ScriptLock*> script_locks;
+    std::vector<std::shared_ptr<Core3D_ScriptLock>> script_locks;
     // The node editor's selection read by scripts (on the window's thread only).
     std::vector<int> imnodes_selected_nodes;
     std::vector<int> imnodes_selected_links;
@@ -136,12 +143,14 @@ struct Core3DData {
     PluginSlot plugin_slots[PLUGIN_SLOT_COUNT];
     bool plugin_use_search_path = true;
 
-    Window3D* server_window = nullptr;
-    Window3D* main_window = nullptr;
+    // Set and cleared by windows that start and end on threads of their own, read by any thread.
+    std::atomic<Window3D*> server_window{nullptr};
+    std::atomic<Window3D*> main_window{nullptr};
     Scene3D* scene = nullptr;
     int id = 0;
     bool started = false;
-    bool quit_at_first_error = true;
+    // Cleared by any window's first frame while the others' frames read it.
+    std::atomic<bool> quit_at_first_error{true};
     int version_required[4] = {-1, -1, -1, -1};
     int key_enabled[256];
     bool check_opengl_errors = false;

@@ -67,6 +67,7 @@ int Core3D::update_gpu_program_shader(int node_id, const char* name, int stage, 
 
 int Core3D::update_gpu_program_shader_from_memory(SceneNodeGpuProgram* node, int stage, const char* source) {
     if (!node || !source || !*source || !valid_stage(stage)) return 0;
+    GpuProgramNodeHold hold(node);
     std::vector<char> log(kShaderLogSize, 0);
     const unsigned length = static_cast<unsigned>(strlen(source));
     ksc::GpuProgram* program = static_cast<ksc::GpuProgram*>(node->get_KSC_node());
@@ -91,6 +92,8 @@ int Core3D::update_gpu_program_shader_from_memory(SceneNodeGpuProgram* node, int
 
 int Core3D::update_gpu_program_shader_from_file(SceneNodeGpuProgram* node, int stage) {
     if (!node || !valid_stage(stage)) return 0;
+    // The check, the text read and its update are one step: another window checks the same node.
+    GpuProgramNodeHold hold(node);
     const char* name = node->get_shader_filename(stage);
     if (!name || !*name) return 0;
     const std::string path = node->get_shader_filename_abspath_state(stage)
@@ -104,6 +107,7 @@ int Core3D::update_gpu_program_shader_from_file(SceneNodeGpuProgram* node, int s
 }
 
 int Core3D::update_gpu_program_from_file(SceneNodeGpuProgram* node, int stage, float now, bool force) {
+    GpuProgramNodeHold hold(node);
     if (!node || !node->get_frame_update_from_file_state(stage)) return 0;
     if (force)
         node->reset_frame_update_delay(stage, now);
@@ -118,6 +122,8 @@ int Core3D::update_all_gpu_programs_from_file(float now) {
     const unsigned count = data->get_num_nodes(SCENE_NODE_TYPE_GPU_PROGRAM);
     for (unsigned i = 0; i < count; ++i) {
         SceneNodeGpuProgram* node = data->get_gpu_program_by_index(i);
+        // Every window's frame checks every program, and the window that compiles one sets it up.
+        GpuProgramNodeHold hold(node);
         if (!node || !node->get_program_frame_update_from_file_state()) continue;
         for (int s = 0; s < SceneNodeGpuProgram::NUM_STAGES; ++s)
             update_gpu_program_from_file(node, s, now, false);
@@ -128,8 +134,12 @@ int Core3D::update_all_gpu_programs_from_file(float now) {
 int Core3D::render_scene_update_gpu_programs(Window3D* window, Scene3D*) {
     if (!window) return 0;
     Core3DData* d = _data;
-    if (d->gpu_program_updates.empty()) return 1; // a quick look: at worst the update waits a frame
+    // Queued by the server's threads at any time: the queue is looked at under its lock only.
     d->gpu_program_updates_lock.acquire();
+    if (d->gpu_program_updates.empty()) {
+        d->gpu_program_updates_lock.release();
+        return 1;
+    }
     std::deque<Core3D_Message_GpuProgram*> kept;
     ksc::Renderer* r = window->get_renderer();
     for (Core3D_Message_GpuProgram* m : d->gpu_program_updates) {
@@ -234,8 +244,9 @@ int Core3D::update_script(int script_id, const char* source, SCRIPT_LANGUAGE lan
 
 int Core3D::render_scene_update_scripts(Scene3D* scene) {
     Core3DData* d = _data;
-    if (!scene || d->script_updates.empty()) return 1;
+    if (!scene) return 1;
     SceneData* data = scene->get_scene_data();
+    // The server's threads queue updates at any time: even the look at the queue is made under its lock.
     d->script_updates_lock.acquire();
     for (SceneNodeScript* entry : d->script_updates) {
         if (SceneNodeScript* target = data->get_script(entry->getid())) {

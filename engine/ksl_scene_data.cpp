@@ -18,6 +18,7 @@
 #include "gpu/ksc_texture_mgr.h"
 #include "base/ksc_thread.h"
 
+#include <atomic>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
@@ -215,7 +216,8 @@ private:
 struct SceneData::SceneDataLists {
     bool view = false;
     bool keep_managed_resources = false;
-    int version = 0;
+    // Compared by every window's frame with its view's while other threads add nodes.
+    std::atomic<int> version{0};
     NodeList kinds[NUM_KIND_LISTS];
     ksc::ThreadLock lock;
     NodeList run_modes[NUM_RUN_MODE_LISTS];
@@ -569,7 +571,7 @@ int SceneData::copy_all_lists(SceneData* target) {
     t->core_nodes = d->core_nodes;
     for (int i = 0; i < NUM_KIND_LISTS; ++i)
         t->kinds[i] = d->kinds[i];
-    t->version = d->version;
+    t->version = d->version.load();
     t->lock.release();
     d->lock.release();
     return 1;

@@ -16,7 +16,9 @@
 namespace ksl {
 
 struct SceneNode::SceneNodeData {
-    int id = G.gen_id();
+    // A window node takes its window's id when the window binds it, while other windows' threads
+    // walk the scene's nodes.
+    std::atomic<int> id{G.gen_id()};
     SCENE_NODE_TYPE type = SCENE_NODE_TYPE_NODE;
     bool compiled = false;
     bool active = true;
@@ -117,9 +119,9 @@ const char* SceneNode::get_window3d_name() const {
 void SceneNode::make_default_name(const char* prefix) {
     char name[160];
     if (prefix)
-        snprintf(name, sizeof(name), "%s_%d", prefix, _data->id);
+        snprintf(name, sizeof(name), "%s_%d", prefix, _data->id.load());
     else
-        snprintf(name, sizeof(name), "node_%d", _data->id);
+        snprintf(name, sizeof(name), "node_%d", _data->id.load());
     set_name(name);
 }
 

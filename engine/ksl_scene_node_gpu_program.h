@@ -22,6 +22,12 @@ public:
     int init() override;
     int cleanup() override;
 
+    // Windows on threads of their own compile the node, watch its files and read its texts: each
+    // call runs under the node's lock, and a step of several calls (a compile, a file check) holds
+    // it throughout. The lock is recursive; GpuProgramNodeHold takes it for a scope.
+    void lock_use() const;
+    void unlock_use() const;
+
     // ---- The whole program, all stages between section markers ----
     void set_program_source_code(const char* text, unsigned length);
     const char* get_program_source_code() const;
@@ -70,6 +76,22 @@ public:
 private:
     struct GpuProgramNodeData;
     GpuProgramNodeData* _gp;
+};
+
+// The node's lock for a scope; a null node holds nothing.
+class GpuProgramNodeHold {
+public:
+    explicit GpuProgramNodeHold(const SceneNodeGpuProgram* node) : _node(node) {
+        if (_node) _node->lock_use();
+    }
+    ~GpuProgramNodeHold() {
+        if (_node) _node->unlock_use();
+    }
+    GpuProgramNodeHold(const GpuProgramNodeHold&) = delete;
+    GpuProgramNodeHold& operator=(const GpuProgramNodeHold&) = delete;
+
+private:
+    const SceneNodeGpuProgram* _node;
 };
 
 } // namespace ksl

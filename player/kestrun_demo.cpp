@@ -20,7 +20,9 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <pthread.h>
+#include <utility>
 
 const char KSLAPP_SCENE_KEY_1[] =
     "Kestrun binary scene key 1: a fixed text of the player, a scrambling of the scene data and no secret.";
@@ -492,11 +494,15 @@ bool KSLAPP_Demo::init_window3d(KSLAPP_Window* w) {
 
     // The record's own connection belongs to the window's GL context and its render thread.
     w->x_display = XOpenDisplay(s.x_display_name.empty() ? nullptr : s.x_display_name.c_str());
-    w->window3d_id = app.core3d_create_window3d_v3(
+    const int made = app.core3d_create_window3d_v3(
         w->renderer_plugin_file.empty() ? nullptr : w->renderer_plugin_file.c_str(), w->x_display,
         &w->x_window, false, w->shared_window3d_id, w->width, w->height, w->color_bits, w->depth_bits,
         w->msaa, w->gl_version_major, w->gl_version_minor, w->gl_core_profile, w->gl_debug_profile,
         w->gl_forward_compatible, w->sw_renderer, w->vsync, w->gpu_index, &params);
+    {
+        std::lock_guard<std::mutex> hold(w->engine_window_lock);
+        w->window3d_id = made;
+    }
     free_params(params);
     if (w->window3d_id == 0) {
         snprintf(text, sizeof(text), "%s - Unable to initialize the 3d window %s (renderer type: %s).",
@@ -546,12 +552,17 @@ bool KSLAPP_Demo::init_window3d(KSLAPP_Window* w) {
 
 bool KSLAPP_Demo::kill_window3d(KSLAPP_Window* w) {
     if (!w) return false;
+    // Events of the event thread reach the engine window no more from here on.
+    int id = 0;
+    {
+        std::lock_guard<std::mutex> hold(w->engine_window_lock);
+        std::swap(id, w->window3d_id);
+    }
     // Tweak bars are drawn in the window: they end before it.
-    if (w->window3d_id > 0) ksl_twbar_terminate();
-    if (w->window3d_id > 0) g_app->core3d_kill_window3d(w->window3d_id);
+    if (id > 0) ksl_twbar_terminate();
+    if (id > 0) g_app->core3d_kill_window3d(id);
     if (w->x_display) XCloseDisplay(w->x_display);
     w->x_display = nullptr;
-    w->window3d_id = 0;
     w->renderer = nullptr;
     w->render_window = nullptr;
     return true;
@@ -618,32 +629,37 @@ bool KSLAPP_Demo::set_window_position(KSLAPP_Window* w, int x, int y) {
 
 bool KSLAPP_Demo::forward_mouse_down(KSLAPP_Window* w, int button, int x, int y, unsigned flags) {
     if (!w) return false;
-    g_app->core3d_event_mouse_down(w->window3d_id, static_cast<ksl::INPUT_MOUSE_BUTTON>(button), x, y, flags);
+    kslapp_on_engine_window(w, [&](int id) {
+        g_app->core3d_event_mouse_down(id, static_cast<ksl::INPUT_MOUSE_BUTTON>(button), x, y, flags);
+    });
     return true;
 }
 
 bool KSLAPP_Demo::forward_mouse_up(KSLAPP_Window* w, int button, int x, int y, unsigned flags) {
     if (!w) return false;
-    g_app->core3d_event_mouse_up(w->window3d_id, static_cast<ksl::INPUT_MOUSE_BUTTON>(button), x, y, flags);
+    kslapp_on_engine_window(w, [&](int id) {
+        g_app->core3d_event_mouse_up(id, static_cast<ksl::INPUT_MOUSE_BUTTON>(button), x, y, flags);
+    });
     return true;
 }
 
 bool KSLAPP_Demo::forward_mouse_move(KSLAPP_Window* w, int x, int y, unsigned flags) {
     if (!w) return false;
-    g_app->core3d_event_mouse_move(w->window3d_id, x, y, flags);
+    kslapp_on_engine_window(w, [&](int id) { g_app->core3d_event_mouse_move(id, x, y, flags); });
     return true;
 }
 
 bool KSLAPP_Demo::forward_mouse_move_with_delta(KSLAPP_Window* w, int x, int y, unsigned flags, int dx,
                                                 int dy) {
     if (!w) return false;
-    g_app->core3d_event_mouse_move_with_delta(w->window3d_id, x, y, flags, dx, dy);
+    kslapp_on_engine_window(
+        w, [&](int id) { g_app->core3d_event_mouse_move_with_delta(id, x, y, flags, dx, dy); });
     return true;
 }
 
 bool KSLAPP_Demo::forward_mouse_wheel(KSLAPP_Window* w, int x, int y, int delta, unsigned flags) {
     if (!w) return false;
-    g_app->core3d_event_mouse_wheel(w->window3d_id, x, y, delta, flags);
+    kslapp_on_engine_window(w, [&](int id) { g_app->core3d_event_mouse_wheel(id, x, y, delta, flags); });
     return true;
 }
 

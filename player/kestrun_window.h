@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <pthread.h>
 #include <string>
 
@@ -86,7 +87,9 @@ struct KSLAPP_Window {
     int32_t frames_this_second = 0;
     float avg_fps = 0.0f;
     uint32_t scene_window_index = 0;
+    // Set and cleared by the render thread under `engine_window_lock` (kslapp_on_engine_window).
     int32_t window3d_id = 0;
+    mutable std::mutex engine_window_lock;
     std::string name;
     ksc::RenderWindow* render_window = nullptr;
     ksc::Renderer* renderer = nullptr;
@@ -189,3 +192,10 @@ void exit_render_thread(KSLAPP_Window* window, bool quit);
 void write_window_title_property(Display* display, unsigned long x_window, const char* text);
 // The end-of-benchmark screenshot, when asked for.
 void save_end_screenshot(KSLAPP_Window* window);
+
+// Runs `op`(window3d_id) while the render thread can neither make nor end the record's engine window:
+// how the event thread hands the engine window an event (an id of 0 while it has none).
+template <typename Op> void kslapp_on_engine_window(const KSLAPP_Window* w, Op op) {
+    std::lock_guard<std::mutex> hold(w->engine_window_lock);
+    op(w->window3d_id);
+}

@@ -95,7 +95,8 @@ bool is_ascii_char(unsigned long c) {
 // plain one (not a control character such as Ctrl+A gives).
 void forward_key_to_ui(const KSLAPP_Window* record, int key, KeySym sym, const char* text, bool down) {
     if (!record) return;
-    const int code = ksl_window3d_keyboard_convert_vk_to_kc(record->window3d_id, key);
+    int code = 0;
+    kslapp_on_engine_window(record, [&](int id) { code = ksl_window3d_keyboard_convert_vk_to_kc(id, key); });
     ksl_imgui_set_key(static_cast<unsigned>(code), down ? 1 : 0);
     if (down && is_ascii_char(sym) && is_ascii_char(static_cast<unsigned char>(text[0])))
         ksl_imgui_add_input_char(static_cast<unsigned>(sym));
@@ -111,8 +112,10 @@ void handle_key(XKeyEvent* e, unsigned long x_window, bool down) {
     // window (this thread renders none of them, or another one); a window whose engine window is not
     // made yet drops it.
     const KSLAPP_Window* record = find_window_by_xwindow(x_window);
-    if (record && record->window3d_id != 0)
-        ksl_window3d_keyboard_set_virtual_key_state(record->window3d_id, key, down ? 1 : 0);
+    if (record)
+        kslapp_on_engine_window(record, [&](int id) {
+            if (id != 0) ksl_window3d_keyboard_set_virtual_key_state(id, key, down ? 1 : 0);
+        });
     forward_key_to_ui(record, key, sym, text, down);
     if (sym == 0xFFE3) g_run.ctrl_down = down;
     if (!down) return;
@@ -126,7 +129,9 @@ void set_focus(unsigned long x_window, bool focused) {
     KSLAPP_Window* record = find_window_by_xwindow(x_window);
     if (!record) return;
     record->x_focus = focused;
-    if (record->window3d_id != 0) g_app->core3d_window3d_set_focus_state(record->window3d_id, focused);
+    kslapp_on_engine_window(record, [&](int id) {
+        if (id != 0) g_app->core3d_window3d_set_focus_state(id, focused);
+    });
 }
 
 // With the focus on whatever window the pointer is in (no window manager sets it), entering a window

@@ -105,6 +105,7 @@ GpuProgramData::~GpuProgramData() {
 }
 
 int GpuProgramData::init_data() {
+    GpuProgramHold hold(this);
     // Only ever assigns after the constructor; a repeated call must not leak the old texts.
     free_data();
     gpu_program_id = -1;
@@ -143,6 +144,7 @@ int GpuProgramData::init_data() {
 }
 
 void GpuProgramData::free_data() {
+    GpuProgramHold hold(this);
     for (int s = 0; s < NUM_STAGES; ++s) {
         free(stage_sources[s]);
         stage_sources[s] = nullptr;
@@ -171,12 +173,14 @@ void GpuProgramData::free_data() {
 }
 
 void GpuProgramData::set_gpu_program_name(const char* n) {
+    GpuProgramHold hold(this);
     if (!n || !*n) return;
     memset(name, 0, sizeof(name));
     snprintf(name, sizeof(name), "%s", n);
 }
 
 bool GpuProgramData::check_thread() const {
+    GpuProgramHold hold(this);
     Thread caller;
     return caller == owner_thread;
 }
@@ -186,23 +190,28 @@ const char* GpuProgramData::shader_type_to_string(int stage) {
 }
 
 const char* GpuProgramData::get_shader_source_code(int stage) const {
+    GpuProgramHold hold(this);
     return is_stage(stage) ? stage_sources[stage] : nullptr;
 }
 
 int GpuProgramData::set_shader_info_log(int stage, const char* text, uint32_t length) {
+    GpuProgramHold hold(this);
     if (!is_stage(stage)) return 0;
     return store_log(&stage_logs[stage], &stage_log_capacity[stage], text, length);
 }
 
 const char* GpuProgramData::get_shader_info_log(int stage) const {
+    GpuProgramHold hold(this);
     return is_stage(stage) ? stage_logs[stage] : nullptr;
 }
 
 int GpuProgramData::set_info_log(const char* text, uint32_t length) {
+    GpuProgramHold hold(this);
     return store_log(&program_log, &program_log_capacity, text, length);
 }
 
 int GpuProgramData::set_entry_point_name(int stage, const char* entry) {
+    GpuProgramHold hold(this);
     if (!is_stage(stage)) return 0;
     free(entry_points[stage]);
     entry_points[stage] = nullptr;
@@ -212,16 +221,19 @@ int GpuProgramData::set_entry_point_name(int stage, const char* entry) {
 }
 
 const char* GpuProgramData::get_entry_point_name(int stage) const {
+    GpuProgramHold hold(this);
     return is_stage(stage) ? entry_points[stage] : nullptr;
 }
 
 const char* GpuProgramData::d3d11_get_entry_point_name(int stage) const {
+    GpuProgramHold hold(this);
     if (is_stage(stage) && entry_points[stage]) return entry_points[stage];
     static const char* const defaults[5] = {"VS", "PS", "GS", "HS", "DS"};
     return (stage >= 0 && stage < 5) ? defaults[stage] : "main";
 }
 
 void* GpuProgramData::d3d11_get_shader_ptr(int stage) const {
+    GpuProgramHold hold(this);
     switch (stage) {
     case GPU_SHADER_VERTEX:
         return d3d11_shaders[0];
@@ -241,6 +253,7 @@ void* GpuProgramData::d3d11_get_shader_ptr(int stage) const {
 // ---- Vertex attribute slots ----
 
 int GpuProgramData::set_vertex_attrib(const char* attrib_name, int slot) {
+    GpuProgramHold hold(this);
     if (!attrib_name || !*attrib_name || slot < 0 || slot >= NUM_VERTEX_ATTRIBS) return 0;
     snprintf(vertex_attribs[slot].name, sizeof(vertex_attribs[slot].name), "%s", attrib_name);
     vertex_attribs[slot].location = slot;
@@ -250,6 +263,7 @@ int GpuProgramData::set_vertex_attrib(const char* attrib_name, int slot) {
 }
 
 int GpuProgramData::set_vertex_attrib_name(uint32_t slot, const char* attrib_name) {
+    GpuProgramHold hold(this);
     if (!attrib_name || !*attrib_name || slot >= NUM_VERTEX_ATTRIBS) return 0;
     snprintf(vertex_attribs[slot].name, sizeof(vertex_attribs[slot].name), "%s", attrib_name);
     linked = false;
@@ -258,6 +272,7 @@ int GpuProgramData::set_vertex_attrib_name(uint32_t slot, const char* attrib_nam
 }
 
 int GpuProgramData::set_vertex_attrib_location(uint32_t slot, int location) {
+    GpuProgramHold hold(this);
     if (slot >= NUM_VERTEX_ATTRIBS) return 0;
     vertex_attribs[slot].location = location;
     linked = false;
@@ -266,14 +281,17 @@ int GpuProgramData::set_vertex_attrib_location(uint32_t slot, int location) {
 }
 
 const char* GpuProgramData::get_vertex_attrib_name(uint32_t slot) const {
+    GpuProgramHold hold(this);
     return slot < NUM_VERTEX_ATTRIBS ? vertex_attribs[slot].name : nullptr;
 }
 
 int GpuProgramData::get_vertex_attrib_location(uint32_t slot) const {
+    GpuProgramHold hold(this);
     return slot < NUM_VERTEX_ATTRIBS ? vertex_attribs[slot].location : -1;
 }
 
 void GpuProgramData::clear_vertex_attribs() {
+    GpuProgramHold hold(this);
     for (GpuProgramVertexAttrib& a : vertex_attribs) {
         memset(a.name, 0, sizeof(a.name));
         a.location = -1;
@@ -283,6 +301,7 @@ void GpuProgramData::clear_vertex_attribs() {
 }
 
 int GpuProgramData::init_default_vertex_attribs(bool with_builtin_names) {
+    GpuProgramHold hold(this);
     char numbered[64];
     for (int slot = 0; slot < NUM_VERTEX_ATTRIBS; ++slot) {
         snprintf(numbered, sizeof(numbered), "%s%d", "ksl3d_Attrib", slot);
@@ -298,35 +317,43 @@ int GpuProgramData::init_default_vertex_attribs(bool with_builtin_names) {
 // ---- Built-in uniform names ----
 
 void GpuProgramData::set_model_matrix_uniform_name(const char* n) {
+    GpuProgramHold hold(this);
     replace_text(&model_matrix_uniform_name, n);
     forget_builtin_uniform(BUILTIN_MODEL);
 }
 void GpuProgramData::set_view_matrix_uniform_name(const char* n) {
+    GpuProgramHold hold(this);
     replace_text(&view_matrix_uniform_name, n);
     forget_builtin_uniform(BUILTIN_VIEW);
 }
 void GpuProgramData::set_projection_matrix_uniform_name(const char* n) {
+    GpuProgramHold hold(this);
     replace_text(&projection_matrix_uniform_name, n);
     forget_builtin_uniform(BUILTIN_PROJECTION);
 }
 void GpuProgramData::set_model_view_matrix_uniform_name(const char* n) {
+    GpuProgramHold hold(this);
     replace_text(&model_view_matrix_uniform_name, n);
     forget_builtin_uniform(BUILTIN_MODEL_VIEW);
 }
 void GpuProgramData::set_model_view_projection_matrix_uniform_name(const char* n) {
+    GpuProgramHold hold(this);
     replace_text(&model_view_projection_matrix_uniform_name, n);
     forget_builtin_uniform(BUILTIN_MODEL_VIEW_PROJECTION);
 }
 void GpuProgramData::set_view_projection_matrix_uniform_name(const char* n) {
+    GpuProgramHold hold(this);
     replace_text(&view_projection_matrix_uniform_name, n);
     forget_builtin_uniform(BUILTIN_VIEW_PROJECTION);
 }
 void GpuProgramData::set_viewport_uniform_name(const char* n) {
+    GpuProgramHold hold(this);
     replace_text(&viewport_uniform_name, n);
     forget_builtin_uniform(BUILTIN_VIEWPORT);
 }
 
 const char* GpuProgramData::get_builtin_uniform_name(int which) const {
+    GpuProgramHold hold(this);
     switch (which) {
     case BUILTIN_MODEL_VIEW_PROJECTION:
         return model_view_projection_matrix_uniform_name;
@@ -350,6 +377,7 @@ const char* GpuProgramData::get_builtin_uniform_name(int which) const {
 // ---- Shader modules ----
 
 int GpuProgramData::add_vulkan_module(int stage, uint64_t module, const char* entry_point) {
+    GpuProgramHold hold(this);
     if (num_vk_modules >= NUM_VK_MODULES) return -1;
     GpuProgramVkShaderModule& m = vk_modules[num_vk_modules];
     m.stage = stage;
@@ -359,6 +387,7 @@ int GpuProgramData::add_vulkan_module(int stage, uint64_t module, const char* en
 }
 
 bool GpuProgramData::is_vulkan_module_valid(uint32_t index) const {
+    GpuProgramHold hold(this);
     return index < NUM_VK_MODULES && vk_modules[index].module != 0;
 }
 

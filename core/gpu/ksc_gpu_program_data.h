@@ -10,6 +10,7 @@
 #include "base/ksc_vec.h"
 
 #include <cstdint>
+#include <mutex>
 
 namespace ksc {
 
@@ -97,6 +98,14 @@ public:
     ~GpuProgramData();
     GpuProgramData(const GpuProgramData&) = delete;
     GpuProgramData& operator=(const GpuProgramData&) = delete;
+
+    // ---- Use from several threads ----
+    // Windows rendering on threads of their own share a program. Whatever changes or reads its state
+    // (GL object, link, attribute slots, texts, name caches, recorded uniforms) runs under its lock,
+    // and a draw holds it from recording its automatic uniforms to the draw call, so that each draw
+    // sends its own. The lock is recursive; GpuProgramHold takes it for a scope.
+    void lock_use() const { use_lock.lock(); }
+    void unlock_use() const { use_lock.unlock(); }
 
     // ---- Life cycle and identity ----
     int init_data();
@@ -306,6 +315,23 @@ public:
     uint32_t* subroutine_indices[NUM_SUBROUTINE_STAGES];
     UniformLocationCache* location_cache;
     int gpu_program_id;
+    mutable std::recursive_mutex use_lock;
+};
+
+// The program's lock for a scope; a null program holds nothing.
+class GpuProgramHold {
+public:
+    explicit GpuProgramHold(const GpuProgramData* program) : _program(program) {
+        if (_program) _program->lock_use();
+    }
+    ~GpuProgramHold() {
+        if (_program) _program->unlock_use();
+    }
+    GpuProgramHold(const GpuProgramHold&) = delete;
+    GpuProgramHold& operator=(const GpuProgramHold&) = delete;
+
+private:
+    const GpuProgramData* _program;
 };
 
 } // namespace ksc

@@ -93,6 +93,7 @@ GpuProgramUniform::~GpuProgramUniform() {
 // ---- Slot list ----
 
 void GpuProgramData::init_uniforms() {
+    GpuProgramHold hold(this);
     memset(builtin_uniforms, 0, sizeof(builtin_uniforms));
     builtin_checked_bits = 0;
     location_cache = new (std::nothrow) UniformLocationCache;
@@ -105,6 +106,7 @@ void GpuProgramData::init_uniforms() {
 }
 
 void GpuProgramData::kill_uniforms() {
+    GpuProgramHold hold(this);
     for (uint32_t i = 0; i < num_uniform_slots; ++i)
         delete uniform_slots[i];
     free(uniform_slots);
@@ -122,6 +124,7 @@ void GpuProgramData::kill_uniforms() {
 }
 
 GpuProgramUniform* GpuProgramData::get_new_uniform() {
+    GpuProgramHold hold(this);
     uint32_t slot = 0;
     while (slot < num_uniform_slots && uniform_slots[slot])
         ++slot;
@@ -141,6 +144,7 @@ GpuProgramUniform* GpuProgramData::get_new_uniform() {
 }
 
 GpuProgramUniform* GpuProgramData::find_uniform(const char* n) const {
+    GpuProgramHold hold(this);
     if (!n) return nullptr;
     for (uint32_t i = 0; i < num_uniform_slots && uniform_slots[i]; ++i) {
         if (strncmp(uniform_slots[i]->name, n, NAME_COMPARE) == 0) return uniform_slots[i];
@@ -149,6 +153,7 @@ GpuProgramUniform* GpuProgramData::find_uniform(const char* n) const {
 }
 
 GpuProgramUniform* GpuProgramData::find_uniform_v2(uint32_t key) const {
+    GpuProgramHold hold(this);
     for (uint32_t i = 0; i < num_uniform_slots && uniform_slots[i]; ++i) {
         if (uniform_slots[i]->buffer_key == key) return uniform_slots[i];
     }
@@ -156,6 +161,7 @@ GpuProgramUniform* GpuProgramData::find_uniform_v2(uint32_t key) const {
 }
 
 int GpuProgramData::need_bind_uniforms() {
+    GpuProgramHold hold(this);
     if (!uniform_slots) return 0;
     for (uint32_t i = 0; i < num_uniform_slots && uniform_slots[i]; ++i)
         uniform_slots[i]->upload_needed = true;
@@ -164,6 +170,7 @@ int GpuProgramData::need_bind_uniforms() {
 }
 
 int GpuProgramData::_check_uniforms_optimization() {
+    GpuProgramHold hold(this);
     for (uint32_t i = 0; i < num_uniform_slots && uniform_slots[i]; ++i) {
         if (uniform_slots[i]->location == -1) {
             uniforms_optimized = false;
@@ -247,6 +254,7 @@ int store_uints(GpuProgramUniform* u, uint32_t a, uint32_t b, uint32_t c, uint32
 } // namespace
 
 int GpuProgramData::set_uniform_1i(const char* n, int v0) {
+    GpuProgramHold hold(this);
     GpuProgramUniform* u = record_for(this, n, GPU_SHADER_UNIFORM_1I);
     if (!u) return 0;
     const int v[1] = {v0};
@@ -254,6 +262,7 @@ int GpuProgramData::set_uniform_1i(const char* n, int v0) {
 }
 
 int GpuProgramData::set_uniform_2i(const char* n, int v0, int v1) {
+    GpuProgramHold hold(this);
     GpuProgramUniform* u = record_for(this, n, GPU_SHADER_UNIFORM_2I);
     if (!u) return 0;
     const int v[2] = {v0, v1};
@@ -261,6 +270,7 @@ int GpuProgramData::set_uniform_2i(const char* n, int v0, int v1) {
 }
 
 int GpuProgramData::set_uniform_3i(const char* n, int v0, int v1, int v2) {
+    GpuProgramHold hold(this);
     GpuProgramUniform* u = record_for(this, n, GPU_SHADER_UNIFORM_3I);
     if (!u) return 0;
     const int v[3] = {v0, v1, v2};
@@ -268,6 +278,7 @@ int GpuProgramData::set_uniform_3i(const char* n, int v0, int v1, int v2) {
 }
 
 int GpuProgramData::set_uniform_4i(const char* n, int v0, int v1, int v2, int v3) {
+    GpuProgramHold hold(this);
     GpuProgramUniform* u = record_for(this, n, GPU_SHADER_UNIFORM_4I);
     if (!u) return 0;
     const int v[4] = {v0, v1, v2, v3};
@@ -275,6 +286,7 @@ int GpuProgramData::set_uniform_4i(const char* n, int v0, int v1, int v2, int v3
 }
 
 int GpuProgramData::set_uniform_1f(const char* n, float v0) {
+    GpuProgramHold hold(this);
     GpuProgramUniform* u = record_for(this, n, GPU_SHADER_UNIFORM_1F);
     if (!u) return 0;
     const float v[1] = {v0};
@@ -283,6 +295,7 @@ int GpuProgramData::set_uniform_1f(const char* n, float v0) {
 }
 
 int GpuProgramData::set_uniform_2f(const char* n, float v0, float v1) {
+    GpuProgramHold hold(this);
     GpuProgramUniform* u = record_for(this, n, GPU_SHADER_UNIFORM_2F);
     if (!u) return 0;
     const float v[2] = {v0, v1};
@@ -291,6 +304,7 @@ int GpuProgramData::set_uniform_2f(const char* n, float v0, float v1) {
 }
 
 int GpuProgramData::set_uniform_3f(const char* n, float v0, float v1, float v2) {
+    GpuProgramHold hold(this);
     GpuProgramUniform* u = record_for(this, n, GPU_SHADER_UNIFORM_3F);
     if (!u) return 0;
     const float v[3] = {v0, v1, v2};
@@ -299,6 +313,7 @@ int GpuProgramData::set_uniform_3f(const char* n, float v0, float v1, float v2) 
 }
 
 int GpuProgramData::set_uniform_4f(const char* n, float v0, float v1, float v2, float v3) {
+    GpuProgramHold hold(this);
     GpuProgramUniform* u = record_for(this, n, GPU_SHADER_UNIFORM_4F);
     if (!u) return 0;
     const float v[4] = {v0, v1, v2, v3};
@@ -307,6 +322,7 @@ int GpuProgramData::set_uniform_4f(const char* n, float v0, float v1, float v2, 
 }
 
 int GpuProgramData::set_uniform_1d(const char* n, double v0) {
+    GpuProgramHold hold(this);
     GpuProgramUniform* u = record_for(this, n, GPU_SHADER_UNIFORM_1D);
     if (!u) return 0;
     const double v[1] = {v0};
@@ -314,6 +330,7 @@ int GpuProgramData::set_uniform_1d(const char* n, double v0) {
 }
 
 int GpuProgramData::set_uniform_2d(const char* n, double v0, double v1) {
+    GpuProgramHold hold(this);
     GpuProgramUniform* u = record_for(this, n, GPU_SHADER_UNIFORM_2D);
     if (!u) return 0;
     const double v[2] = {v0, v1};
@@ -321,6 +338,7 @@ int GpuProgramData::set_uniform_2d(const char* n, double v0, double v1) {
 }
 
 int GpuProgramData::set_uniform_3d(const char* n, double v0, double v1, double v2) {
+    GpuProgramHold hold(this);
     GpuProgramUniform* u = record_for(this, n, GPU_SHADER_UNIFORM_3D);
     if (!u) return 0;
     const double v[3] = {v0, v1, v2};
@@ -328,6 +346,7 @@ int GpuProgramData::set_uniform_3d(const char* n, double v0, double v1, double v
 }
 
 int GpuProgramData::set_uniform_4d(const char* n, double v0, double v1, double v2, double v3) {
+    GpuProgramHold hold(this);
     GpuProgramUniform* u = record_for(this, n, GPU_SHADER_UNIFORM_4D);
     if (!u) return 0;
     const double v[4] = {v0, v1, v2, v3};
@@ -335,6 +354,7 @@ int GpuProgramData::set_uniform_4d(const char* n, double v0, double v1, double v
 }
 
 int GpuProgramData::set_uniform_1ui(const char* n, uint32_t v0) {
+    GpuProgramHold hold(this);
     GpuProgramUniform* u = record_for(this, n, GPU_SHADER_UNIFORM_1UI);
     if (!u) return 0;
     uniforms_optimized = false;
@@ -342,6 +362,7 @@ int GpuProgramData::set_uniform_1ui(const char* n, uint32_t v0) {
 }
 
 int GpuProgramData::set_uniform_2ui(const char* n, uint32_t v0, uint32_t v1) {
+    GpuProgramHold hold(this);
     GpuProgramUniform* u = record_for(this, n, GPU_SHADER_UNIFORM_2UI);
     if (!u) return 0;
     uniforms_optimized = false;
@@ -349,6 +370,7 @@ int GpuProgramData::set_uniform_2ui(const char* n, uint32_t v0, uint32_t v1) {
 }
 
 int GpuProgramData::set_uniform_3ui(const char* n, uint32_t v0, uint32_t v1, uint32_t v2) {
+    GpuProgramHold hold(this);
     GpuProgramUniform* u = record_for(this, n, GPU_SHADER_UNIFORM_3UI);
     if (!u) return 0;
     uniforms_optimized = false;
@@ -356,6 +378,7 @@ int GpuProgramData::set_uniform_3ui(const char* n, uint32_t v0, uint32_t v1, uin
 }
 
 int GpuProgramData::set_uniform_4ui(const char* n, uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3) {
+    GpuProgramHold hold(this);
     GpuProgramUniform* u = record_for(this, n, GPU_SHADER_UNIFORM_4UI);
     if (!u) return 0;
     uniforms_optimized = false;
@@ -363,6 +386,7 @@ int GpuProgramData::set_uniform_4ui(const char* n, uint32_t v0, uint32_t v1, uin
 }
 
 int GpuProgramData::set_uniform_1ui64(const char* n, uint64_t v) {
+    GpuProgramHold hold(this);
     GpuProgramUniform* u = record_for(this, n, GPU_SHADER_UNIFORM_1UI64);
     if (!u) return 0;
     u->uint64_value = v;
@@ -371,6 +395,7 @@ int GpuProgramData::set_uniform_1ui64(const char* n, uint64_t v) {
 }
 
 int GpuProgramData::set_uniform_3x3f(const char* n, const float* m) {
+    GpuProgramHold hold(this);
     if (!m) return 0;
     GpuProgramUniform* u = record_for(this, n, GPU_SHADER_UNIFORM_MAT3F);
     if (!u) return 0;
@@ -380,6 +405,7 @@ int GpuProgramData::set_uniform_3x3f(const char* n, const float* m) {
 }
 
 int GpuProgramData::set_uniform_4x4f(const char* n, const float* m) {
+    GpuProgramHold hold(this);
     if (!m) return 0;
     GpuProgramUniform* u = record_for(this, n, GPU_SHADER_UNIFORM_MAT4F);
     if (!u) return 0;
@@ -401,12 +427,14 @@ GpuProgramUniform* builtin_record(GpuProgramData* d, int which) {
 } // namespace
 
 void GpuProgramData::forget_builtin_uniform(int which) {
+    GpuProgramHold hold(this);
     if (which < 0 || which >= NUM_BUILTIN_UNIFORMS) return;
     builtin_uniforms[which] = nullptr;
     builtin_checked_bits = static_cast<uint8_t>(builtin_checked_bits & ~(1u << which));
 }
 
 bool GpuProgramData::wants_builtin_uniform(int which) {
+    GpuProgramHold hold(this);
     if (which < 0 || which >= NUM_BUILTIN_UNIFORMS) return false;
     if (!uniforms_optimized) return get_builtin_uniform_name(which) != nullptr;
     const unsigned bit = 1u << which;
@@ -421,6 +449,7 @@ bool GpuProgramData::wants_builtin_uniform(int which) {
 }
 
 int GpuProgramData::set_builtin_uniform_4x4f(int which, const float* m) {
+    GpuProgramHold hold(this);
     if (!m) return 0;
     GpuProgramUniform* u = builtin_record(this, which);
     if (!u) {
@@ -432,6 +461,7 @@ int GpuProgramData::set_builtin_uniform_4x4f(int which, const float* m) {
 }
 
 int GpuProgramData::set_builtin_uniform_4f(int which, float v0, float v1, float v2, float v3) {
+    GpuProgramHold hold(this);
     GpuProgramUniform* u = builtin_record(this, which);
     if (!u) {
         forget_builtin_uniform(which);
@@ -443,6 +473,7 @@ int GpuProgramData::set_builtin_uniform_4f(int which, float v0, float v1, float 
 }
 
 int GpuProgramData::set_uniform_3x3d(const char* n, const double* m) {
+    GpuProgramHold hold(this);
     if (!m) return 0;
     GpuProgramUniform* u = record_for(this, n, GPU_SHADER_UNIFORM_MAT3D);
     if (!u) return 0;
@@ -452,6 +483,7 @@ int GpuProgramData::set_uniform_3x3d(const char* n, const double* m) {
 }
 
 int GpuProgramData::set_uniform_4x4d(const char* n, const double* m) {
+    GpuProgramHold hold(this);
     if (!m) return 0;
     GpuProgramUniform* u = record_for(this, n, GPU_SHADER_UNIFORM_MAT4D);
     if (!u) return 0;
@@ -483,34 +515,42 @@ int record_array(GpuProgramData* d, const char* n, GPU_SHADER_UNIFORM kind, cons
 } // namespace
 
 int GpuProgramData::set_uniform_1fv(const char* n, const float* v, int count) {
+    GpuProgramHold hold(this);
     return record_array(this, n, GPU_SHADER_UNIFORM_1FV, v, count, 1, &GpuProgramUniform::float_array,
                         &GpuProgramUniform::float_array_size);
 }
 int GpuProgramData::set_uniform_2fv(const char* n, const float* v, int count) {
+    GpuProgramHold hold(this);
     return record_array(this, n, GPU_SHADER_UNIFORM_2FV, v, count, 2, &GpuProgramUniform::float_array,
                         &GpuProgramUniform::float_array_size);
 }
 int GpuProgramData::set_uniform_3fv(const char* n, const float* v, int count) {
+    GpuProgramHold hold(this);
     return record_array(this, n, GPU_SHADER_UNIFORM_3FV, v, count, 3, &GpuProgramUniform::float_array,
                         &GpuProgramUniform::float_array_size);
 }
 int GpuProgramData::set_uniform_4fv(const char* n, const float* v, int count) {
+    GpuProgramHold hold(this);
     return record_array(this, n, GPU_SHADER_UNIFORM_4FV, v, count, 4, &GpuProgramUniform::float_array,
                         &GpuProgramUniform::float_array_size);
 }
 int GpuProgramData::set_uniform_1dv(const char* n, const double* v, int count) {
+    GpuProgramHold hold(this);
     return record_array(this, n, GPU_SHADER_UNIFORM_1DV, v, count, 1, &GpuProgramUniform::double_array,
                         &GpuProgramUniform::double_array_size);
 }
 int GpuProgramData::set_uniform_2dv(const char* n, const double* v, int count) {
+    GpuProgramHold hold(this);
     return record_array(this, n, GPU_SHADER_UNIFORM_2DV, v, count, 2, &GpuProgramUniform::double_array,
                         &GpuProgramUniform::double_array_size);
 }
 int GpuProgramData::set_uniform_3dv(const char* n, const double* v, int count) {
+    GpuProgramHold hold(this);
     return record_array(this, n, GPU_SHADER_UNIFORM_3DV, v, count, 3, &GpuProgramUniform::double_array,
                         &GpuProgramUniform::double_array_size);
 }
 int GpuProgramData::set_uniform_4dv(const char* n, const double* v, int count) {
+    GpuProgramHold hold(this);
     return record_array(this, n, GPU_SHADER_UNIFORM_4DV, v, count, 4, &GpuProgramUniform::double_array,
                         &GpuProgramUniform::double_array_size);
 }
@@ -532,6 +572,7 @@ KSC_INT_ARRAY_SETTER(set_uniform_4iv, GPU_SHADER_UNIFORM_4IV, 4)
 #undef KSC_INT_ARRAY_SETTER
 
 int GpuProgramData::set_uniform_1ui64v(const char* n, const uint64_t* v, int count) {
+    GpuProgramHold hold(this);
     return record_array(this, n, GPU_SHADER_UNIFORM_1UI64V, v, count, 1, &GpuProgramUniform::uint64_array,
                         &GpuProgramUniform::uint64_array_size);
 }
@@ -539,6 +580,7 @@ int GpuProgramData::set_uniform_1ui64v(const char* n, const uint64_t* v, int cou
 // ---- Subroutine selections ----
 
 int GpuProgramData::set_uniform_subroutine(int stage, const char* uniform_name, const char* subroutine) {
+    GpuProgramHold hold(this);
     if (!uniform_name || !subroutine || stage < 0 || stage >= NUM_SUBROUTINE_STAGES) return 0;
     GpuProgramUniform* u = find_uniform(uniform_name);
     if (u) {
@@ -576,6 +618,7 @@ GpuProgramUniform* keyed_record(GpuProgramData* d, uint32_t key, GPU_SHADER_UNIF
 } // namespace
 
 int GpuProgramData::gpu_buffer_set_uniform_1i(uint32_t key, int v0) {
+    GpuProgramHold hold(this);
     GpuProgramUniform* u = keyed_record(this, key, GPU_SHADER_UNIFORM_1I);
     if (!u) return 0;
     u->int_values.x = v0;
@@ -584,6 +627,7 @@ int GpuProgramData::gpu_buffer_set_uniform_1i(uint32_t key, int v0) {
 }
 
 int GpuProgramData::gpu_buffer_set_uniform_1f(uint32_t key, float v0) {
+    GpuProgramHold hold(this);
     GpuProgramUniform* u = keyed_record(this, key, GPU_SHADER_UNIFORM_1F);
     if (!u) return 0;
     const float v[1] = {v0};
@@ -592,6 +636,7 @@ int GpuProgramData::gpu_buffer_set_uniform_1f(uint32_t key, float v0) {
 }
 
 int GpuProgramData::gpu_buffer_set_uniform_4f(uint32_t key, float v0, float v1, float v2, float v3) {
+    GpuProgramHold hold(this);
     GpuProgramUniform* u = keyed_record(this, key, GPU_SHADER_UNIFORM_4F);
     if (!u) return 0;
     const float v[4] = {v0, v1, v2, v3};
@@ -600,6 +645,7 @@ int GpuProgramData::gpu_buffer_set_uniform_4f(uint32_t key, float v0, float v1, 
 }
 
 int GpuProgramData::gpu_buffer_set_uniform_4x4f(uint32_t key, const float* m) {
+    GpuProgramHold hold(this);
     if (!m) return 0;
     GpuProgramUniform* u = keyed_record(this, key, GPU_SHADER_UNIFORM_MAT4F);
     if (!u) return 0;
@@ -635,6 +681,7 @@ void remember_recent(GpuProgramData::UniformLocationCache* c, const char* n, int
 } // namespace
 
 int GpuProgramData::_update_uniform_location_cache(const char* n, int location) {
+    GpuProgramHold hold(this);
     if (!location_cache || !n) return 0;
     // A name already known under other addresses gets the new location there too.
     for (Recent& r : location_cache->recent)
@@ -643,6 +690,7 @@ int GpuProgramData::_update_uniform_location_cache(const char* n, int location) 
 }
 
 bool GpuProgramData::_find_uniform_location_in_cache(const char* n, int* location) const {
+    GpuProgramHold hold(this);
     if (!location_cache || !n || !location) return false;
     if (const Recent* r = recent_entry(location_cache, n)) {
         *location = r->location;
@@ -654,32 +702,38 @@ bool GpuProgramData::_find_uniform_location_in_cache(const char* n, int* locatio
 }
 
 int GpuProgramData::_get_uniform_location_from_cache(const char* n) const {
+    GpuProgramHold hold(this);
     int v = -1;
     if (location_cache && cache_find(&location_cache->uniform_locations, n, &v)) return v;
     return -1;
 }
 
 int GpuProgramData::_update_uniform_subroutine_location_cache(const char* n, int location) {
+    GpuProgramHold hold(this);
     return location_cache ? cache_update(&location_cache->subroutine_uniform_locations, n, location) : 0;
 }
 
 int GpuProgramData::_get_uniform_subroutine_location_from_cache(const char* n) const {
+    GpuProgramHold hold(this);
     int v = -1;
     if (location_cache && cache_find(&location_cache->subroutine_uniform_locations, n, &v)) return v;
     return -1;
 }
 
 int GpuProgramData::_update_subroutine_index_cache(const char* n, uint32_t index) {
+    GpuProgramHold hold(this);
     return location_cache ? cache_update(&location_cache->subroutine_indices, n, index) : 0;
 }
 
 uint32_t GpuProgramData::_get_subroutine_index_from_cache(const char* n) const {
+    GpuProgramHold hold(this);
     uint32_t v = 0xFFFFFFFFu;
     if (location_cache && cache_find(&location_cache->subroutine_indices, n, &v)) return v;
     return 0xFFFFFFFFu;
 }
 
 void GpuProgramData::_clear_uniform_location_cache() {
+    GpuProgramHold hold(this);
     if (location_cache) {
         location_cache->uniform_locations.clear();
         for (Recent& r : location_cache->recent)
@@ -689,16 +743,19 @@ void GpuProgramData::_clear_uniform_location_cache() {
 }
 
 void GpuProgramData::_clear_uniform_subroutine_location_cache() {
+    GpuProgramHold hold(this);
     if (location_cache) location_cache->subroutine_uniform_locations.clear();
     uniforms_optimized = false;
 }
 
 void GpuProgramData::_clear_subroutine_index_cache() {
+    GpuProgramHold hold(this);
     if (location_cache) location_cache->subroutine_indices.clear();
     uniforms_optimized = false;
 }
 
 void GpuProgramData::_clear_all_uniform_caches() {
+    GpuProgramHold hold(this);
     _clear_uniform_location_cache();
     _clear_uniform_subroutine_location_cache();
     _clear_subroutine_index_cache();

@@ -211,6 +211,9 @@ int Texture::unload(Renderer* renderer) {
 int Texture::gpu_memory_update(Renderer* renderer) {
     if (!renderer) return 0;
     KSC_TEX_DATA(d, 0)
+    // Cleared before the upload, whatever the renderer answers: a refresh that failed is not retried
+    // at every bind, and an edit made on another thread while the texels are read stays marked.
+    d->gpu_update_pending = false;
     int result = 0;
     switch (d->type) {
     case TEXTURE_TYPE_2D:
@@ -226,8 +229,6 @@ int Texture::gpu_memory_update(Renderer* renderer) {
     default:
         break;
     }
-    // Cleared whatever the renderer answered: a refresh that failed is not retried at every bind.
-    d->gpu_update_pending = false;
     return result ? 1 : 0;
 }
 

@@ -43,6 +43,9 @@ int Mesh::_render(Renderer* renderer) {
     if (material) material->bind(renderer);
 
     GpuProgramData* program = renderer ? renderer->gpu_program_get_active_program() : nullptr;
+    // Windows drawing with this program from their own threads take turns: the automatic uniforms
+    // recorded here are the ones this draw sends.
+    GpuProgramHold program_hold(program);
     bool builtin = true;
     // Without a program the fixed-function pipeline samples the material's textures only while 2D
     // texturing is on.
@@ -80,7 +83,9 @@ void Mesh::render_prepare_vertex_attribs(Renderer* renderer) {
 
 void Mesh::render_geometry(Renderer* renderer) {
     if (!get_render_state()) return;
-    // Windows drawing this mesh from their own threads take turns, each draw whole.
+    // Windows drawing this mesh from their own threads take turns, each draw whole; the program
+    // first, as every draw takes them.
+    GpuProgramHold program_hold(renderer ? renderer->gpu_program_get_active_program() : nullptr);
     GeometryDrawHold hold(get_mesh_data());
     render_geometry_prepare(renderer);
     render_geometry_draw(renderer);

@@ -2,6 +2,7 @@
 
 #include "objects/ksc_geometry_draw.h"
 #include "gpu/ksc_gpu_buffer_data.h"
+#include "gpu/ksc_gpu_program_data.h"
 #include "objects/ksc_material.h"
 #include "gpu/ksc_renderer.h"
 #include "geometry/ksc_vertex_attrib_array.h"
@@ -336,15 +337,21 @@ int Polyline::_render(Renderer* renderer) {
     const bool fixed_texturing =
         !renderer->gpu_program_get_active_program() && material && material->get_num_textures() > 0;
     if (fixed_texturing) renderer->set_texture2d_state(true);
-    bind_object_to_active_program(this, renderer);
-    render_geometry(renderer);
+    {
+        // The automatic uniforms recorded here are the ones this draw sends.
+        GpuProgramHold program_hold(renderer->gpu_program_get_active_program());
+        bind_object_to_active_program(this, renderer);
+        render_geometry(renderer);
+    }
     if (material) material->unbind(renderer);
     if (fixed_texturing) renderer->set_texture2d_state(false);
     return 1;
 }
 
 void Polyline::render_geometry(Renderer* renderer) {
-    // Windows drawing this line from their own threads take turns, each draw whole.
+    // Windows drawing this line from their own threads take turns, each draw whole; the program
+    // first, as every draw takes them.
+    GpuProgramHold program_hold(renderer ? renderer->gpu_program_get_active_program() : nullptr);
     GeometryDrawHold hold(polyline_data);
     render_geometry_prepare(renderer);
     render_geometry_draw(renderer);

@@ -2,6 +2,7 @@
 
 #include "gpu/ksc_gpu_buffer.h"
 #include "gpu/ksc_gpu_buffer_data.h"
+#include "gpu/ksc_gpu_program_data.h"
 #include "objects/ksc_geometry_draw.h"
 #include "base/ksc_log.h"
 #include "gpu/ksc_renderer.h"
@@ -244,14 +245,19 @@ int VertexPool::vertices_color_from_vec4d_buffer(Renderer*, double* src, int cou
 
 int VertexPool::_render(Renderer* renderer) {
     if (!renderer) return 0;
-    bind_object_to_active_program(this, renderer);
-    render_geometry(renderer);
+    {
+        // The automatic uniforms recorded here are the ones this draw sends.
+        GpuProgramHold program_hold(renderer->gpu_program_get_active_program());
+        bind_object_to_active_program(this, renderer);
+        render_geometry(renderer);
+    }
     return Object::_render(renderer);
 }
 
 void VertexPool::render_geometry(Renderer* renderer) {
     // Windows drawing this pool from their own threads take turns, each draw whole (the draw sets
-    // the store's range for its time).
+    // the store's range for its time); the program first, as every draw takes them.
+    GpuProgramHold program_hold(renderer ? renderer->gpu_program_get_active_program() : nullptr);
     GeometryDrawHold hold(pool_data);
     render_geometry_prepare(renderer);
     render_geometry_draw(renderer);

@@ -17,6 +17,7 @@
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace ksc {
@@ -114,13 +115,15 @@ struct TcpServer::TcpServerData {
 
 bool TcpServer::TcpServerData::ensure_core() {
     if (!socket_core) {
-        socket_core = new SocketCore();
-        if (!socket_core->start()) {
+        SocketCore* made = new SocketCore();
+        if (!made->start()) {
             logmgr()->tracef_error("KSC::TcpServer::run() - unable to start the socket core.");
-            delete socket_core;
-            socket_core = nullptr;
+            delete made;
             return false;
         }
+        // A stop request on another thread reads it under the lock.
+        LockScope guard(lock);
+        socket_core = made;
     }
     socket_core->set_bind_address(bind_address.c_str());
     return true;
@@ -576,10 +579,15 @@ bool TcpServer::cleanup_client_threads() {
 
 bool TcpServer::stop() {
     cleanup_client_threads();
-    if (_data->socket_core) {
-        _data->socket_core->stop();
-        delete _data->socket_core;
-        _data->socket_core = nullptr;
+    // Taken out under the lock: a stop request made meanwhile finds the layer whole or not at all.
+    SocketCore* core = nullptr;
+    {
+        LockScope guard(_data->lock);
+        std::swap(core, _data->socket_core);
+    }
+    if (core) {
+        core->stop();
+        delete core;
     }
     return true;
 }

@@ -352,6 +352,7 @@ void RendererOpenGL::gpu_buffer_bind_range(GpuBufferData* d, unsigned int index,
 
 int RendererOpenGL::uniform_buffer_alloc(GpuBufferData* d, BUFFER_OBJECT_USAGE usage, GpuProgramData* program,
                                          const char* block_name, void* initial_data) {
+    GpuProgramHold hold(program);
     const KSC_Renderer_OpenGL_Func& gl = _rec->gl_funcs;
     if (!d || !program || !block_name || !gl.glGetUniformBlockIndex) return 0;
     const GLuint index = gl.glGetUniformBlockIndex(program->gpu_program_object, block_name);
@@ -362,6 +363,7 @@ int RendererOpenGL::uniform_buffer_alloc(GpuBufferData* d, BUFFER_OBJECT_USAGE u
 int RendererOpenGL::uniform_buffer_alloc_v2(GpuBufferData* d, BUFFER_OBJECT_USAGE usage,
                                             GpuProgramData* program, unsigned int block_index,
                                             void* initial_data) {
+    GpuProgramHold hold(program);
     const KSC_Renderer_OpenGL_Func& gl = _rec->gl_funcs;
     if (!d || !program || block_index == GL_INVALID_INDEX || !gl.glGetActiveUniformBlockiv) return 0;
     d->block_index = static_cast<int>(block_index);

@@ -346,6 +346,7 @@ void RendererOpenGL::shadow_map_unbind(GpuRenderTarget* target, unsigned int uni
 void RendererOpenGL::shadow_mapping_prepare_light_pass(GpuRenderTarget* target, unsigned int unit,
                                                        const mat4& light_projection, const mat4& light_view,
                                                        GpuProgramData* program) {
+    GpuProgramHold hold(program);
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
     glDepthFunc(GL_EQUAL);

@@ -184,6 +184,7 @@ GLenum _get_GL_shader_type(int stage) {
 // ---- Program objects and stages ----
 
 int RendererOpenGL::gpu_program_create_empty(GpuProgramData* program) {
+    GpuProgramHold hold(program);
     const KSC_Renderer_OpenGL_Func& gl = _rec->gl_funcs;
     if (!program || !programs_available(gl)) return 0;
     if (!gl.glIsProgram(program->gpu_program_object)) {
@@ -196,6 +197,7 @@ int RendererOpenGL::gpu_program_create_empty(GpuProgramData* program) {
 
 int RendererOpenGL::gpu_program_load_shader_from_memory(GpuProgramData* program, GPU_SHADER_TYPE stage,
                                                         const char* source, unsigned int length) {
+    GpuProgramHold hold(program);
     if (!program || !source || length == 0 || !GpuProgramData::is_stage(stage)) return 0;
     if (gpu_program_create_empty(program) != 1) return 0;
     const KSC_Renderer_OpenGL_Func& gl = _rec->gl_funcs;
@@ -216,11 +218,13 @@ int RendererOpenGL::gpu_program_load_shader_from_memory(GpuProgramData* program,
 int RendererOpenGL::gpu_program_load_shader_from_memory_v2(GpuProgramData* program, GPU_SHADER_TYPE stage,
                                                            const char* source, unsigned int length,
                                                            const char*) {
+    GpuProgramHold hold(program);
     return gpu_program_load_shader_from_memory(program, stage, source, length);
 }
 
 int RendererOpenGL::gpu_program_load_spirv_shader_from_memory(GpuProgramData* program, GPU_SHADER_TYPE stage,
                                                               unsigned char* binary, unsigned int size) {
+    GpuProgramHold hold(program);
     if (!program || !binary || size == 0 || !GpuProgramData::is_stage(stage)) return 0;
     const KSC_Renderer_OpenGL_Func& gl = _rec->gl_funcs;
     PFNGLSPECIALIZESHADERPROC specialize = specialize_shader_entry(this, gl);
@@ -267,6 +271,7 @@ int RendererOpenGL::gpu_program_get_shader_compile_status(GPU_SHADER_TYPE stage,
 
 int RendererOpenGL::gpu_program_update_shader(GpuProgramData* program, GPU_SHADER_TYPE stage,
                                               const char* source, unsigned int length) {
+    GpuProgramHold hold(program);
     if (!program || !source || length == 0 || !GpuProgramData::is_stage(stage)) return 0;
     const KSC_Renderer_OpenGL_Func& gl = _rec->gl_funcs;
     if (!programs_available(gl)) return 0;
@@ -285,6 +290,7 @@ int RendererOpenGL::gpu_program_update_shader(GpuProgramData* program, GPU_SHADE
 }
 
 int RendererOpenGL::gpu_program_recreate_program(GpuProgramData* program) {
+    GpuProgramHold hold(program);
     if (!program || !program->gpu_program_object) return 0;
     const KSC_Renderer_OpenGL_Func& gl = _rec->gl_funcs;
     if (!programs_available(gl)) return 0;
@@ -304,6 +310,7 @@ int RendererOpenGL::gpu_program_recreate_program(GpuProgramData* program) {
 }
 
 int RendererOpenGL::gpu_program_link(GpuProgramData* program) {
+    GpuProgramHold hold(program);
     if (!program) return 0;
     if (program->linked) return 1;
     const KSC_Renderer_OpenGL_Func& gl = _rec->gl_funcs;
@@ -331,6 +338,7 @@ int RendererOpenGL::gpu_program_link(GpuProgramData* program) {
 }
 
 int RendererOpenGL::gpu_program_get_validate_status(GpuProgramData* program) {
+    GpuProgramHold hold(program);
     const KSC_Renderer_OpenGL_Func& gl = _rec->gl_funcs;
     if (!program || !program->gpu_program_object || !gl.glValidateProgram || !gl.glGetProgramiv) return 0;
     gl.glValidateProgram(program->gpu_program_object);
@@ -340,6 +348,7 @@ int RendererOpenGL::gpu_program_get_validate_status(GpuProgramData* program) {
 }
 
 int RendererOpenGL::gpu_program_kill(GpuProgramData* program) {
+    GpuProgramHold hold(program);
     if (!program || !program->gpu_program_object) return 0;
     const KSC_Renderer_OpenGL_Func& gl = _rec->gl_funcs;
     if (!programs_available(gl)) return 0;
@@ -364,11 +373,13 @@ int RendererOpenGL::gpu_program_set_max_compiler_threads(unsigned int count) {
 }
 
 const char* RendererOpenGL::gpu_program_get_shader_info_log(GpuProgramData* program, GPU_SHADER_TYPE stage) {
+    GpuProgramHold hold(program);
     if (!program || !GpuProgramData::is_stage(stage)) return nullptr;
     return shader_info_log(*_rec, program->stage_objects[stage]);
 }
 
 const char* RendererOpenGL::gpu_program_get_info_log(GpuProgramData* program) {
+    GpuProgramHold hold(program);
     if (!program) return nullptr;
     return program_info_log(*_rec, program->gpu_program_object);
 }
@@ -418,6 +429,7 @@ int gpu_program_bind_vertex_attribs(const KSC_Renderer_OpenGL_Func& gl, GpuProgr
 } // namespace
 
 int RendererOpenGL::gpu_program_bind(GpuProgramData* program) {
+    GpuProgramHold hold(program);
     if (!program) return gpu_program_unbind(nullptr);
     if (gpu_program_link(program) != 1) return 0;
     const KSC_Renderer_OpenGL_Func& gl = _rec->gl_funcs;
@@ -431,6 +443,7 @@ int RendererOpenGL::gpu_program_bind(GpuProgramData* program) {
 }
 
 int RendererOpenGL::gpu_program_unbind(GpuProgramData* program) {
+    GpuProgramHold hold(program);
     if (program) program->bound = false;
     _rec->ctx.current_program_id = 0;
     _rec->ctx.current_program = nullptr;
@@ -439,6 +452,7 @@ int RendererOpenGL::gpu_program_unbind(GpuProgramData* program) {
 }
 
 int RendererOpenGL::gpu_program_activate(GpuProgramData* program) {
+    GpuProgramHold hold(program);
     if (!program) return gpu_program_deactivate(nullptr);
     if (gpu_program_link(program) != 1) return 0;
     const KSC_Renderer_OpenGL_Func& gl = _rec->gl_funcs;
@@ -452,6 +466,7 @@ int RendererOpenGL::gpu_program_activate(GpuProgramData* program) {
 }
 
 int RendererOpenGL::gpu_program_deactivate(GpuProgramData* program) {
+    GpuProgramHold hold(program);
     return gpu_program_unbind(program);
 }
 
@@ -470,12 +485,14 @@ int RendererOpenGL::gl_gpu_program_get_current() {
 // ---- Vertex attributes ----
 
 int RendererOpenGL::gpu_program_get_vertex_attrib_location(GpuProgramData* program, const char* name) {
+    GpuProgramHold hold(program);
     if (!program || !name || !program->gpu_program_object || !_rec->gl_funcs.glGetAttribLocation) return -1;
     return _rec->gl_funcs.glGetAttribLocation(program->gpu_program_object, name);
 }
 
 int RendererOpenGL::gpu_program_bind_vertex_attrib_location(GpuProgramData* program, const char* name,
                                                             int location) {
+    GpuProgramHold hold(program);
     const KSC_Renderer_OpenGL_Func& gl = _rec->gl_funcs;
     if (!program || !name || location < 0 || !program->gpu_program_object || !programs_available(gl))
         return 0;
@@ -501,6 +518,7 @@ int bind_core_vertex_attrib_location(RendererOpenGL* renderer, GpuProgramData* d
 } // namespace
 
 int RendererOpenGL::gpu_program_update_core_vertex_attrib_locations(GpuProgramData* program) {
+    GpuProgramHold hold(program);
     if (!program) return 0;
     if (program->core_attrib_locations_dirty) {
         for (int slot = 0; slot <= 5; ++slot)
@@ -511,6 +529,7 @@ int RendererOpenGL::gpu_program_update_core_vertex_attrib_locations(GpuProgramDa
 }
 
 int RendererOpenGL::gpu_program_update_instancing_vertex_attrib_locations(GpuProgramData* program) {
+    GpuProgramHold hold(program);
     if (!program) return 0;
     if (program->instancing_attrib_locations_dirty) {
         for (int slot = 4; slot <= 8; ++slot)
@@ -524,6 +543,7 @@ int RendererOpenGL::gpu_program_update_instancing_vertex_attrib_locations(GpuPro
 
 int RendererOpenGL::gpu_program_run_compute(GpuProgramData* program, unsigned int x, unsigned int y,
                                             unsigned int z) {
+    GpuProgramHold hold(program);
     if (!program || !_rec->gl_funcs.glDispatchCompute) return 0;
     gpu_program_bind_uniforms(program);
     _rec->gl_funcs.glDispatchCompute(x, y, z);
@@ -534,6 +554,7 @@ int RendererOpenGL::gpu_program_run_compute_group_size(GpuProgramData* program, 
                                                        unsigned int groups_y, unsigned int groups_z,
                                                        unsigned int size_x, unsigned int size_y,
                                                        unsigned int size_z) {
+    GpuProgramHold hold(program);
     if (!program || !_rec->gl_funcs.glDispatchComputeGroupSizeARB) return 0;
     gpu_program_bind_uniforms(program);
     _rec->gl_funcs.glDispatchComputeGroupSizeARB(groups_x, groups_y, groups_z, size_x, size_y, size_z);

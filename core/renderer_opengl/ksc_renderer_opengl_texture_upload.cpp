@@ -270,9 +270,10 @@ int drop_created_texture(RendererOpenGL* self, TextureData* d) {
     return 0;
 }
 
+// The pending update was cleared when the GL texture was made, before the texels were read: an
+// edit made meanwhile on another thread stays marked for the next bind.
 void mark_loaded(TextureData* d) {
     d->loaded_in_gpu_memory = true;
-    d->gpu_update_pending = false;
     d->gpu_reload_pending = false;
 }
 
@@ -512,6 +513,9 @@ int RendererOpenGL::texture_1d_update(TextureData* texture, int offset, int widt
             return 0;
         const void* pixels = gltex::image_pixels(texture->image, image_width);
         if (!pixels) return 0;
+        // Cleared before the texels are read: an edit made meanwhile on another thread stays marked
+        // for the next bind.
+        texture->gpu_update_pending = false;
         if (width > 0) {
             glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
             gltex::reset_unpack_rect();
@@ -519,6 +523,7 @@ int RendererOpenGL::texture_1d_update(TextureData* texture, int offset, int widt
             glTexSubImage1D(GL_TEXTURE_1D, 0, offset, width, transfer, type, pixels);
             gltex::reset_unpack_rect();
         }
+        return 1;
     }
     texture->gpu_update_pending = false;
     return 1;
@@ -542,7 +547,6 @@ int update_cube_face(TextureData* d, CUBEMAP_FACE face) {
                         gl_size(size), transfer, type, pixels);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     }
-    d->gpu_update_pending = false;
     return 1;
 }
 
@@ -550,6 +554,9 @@ int update_cube_face(TextureData* d, CUBEMAP_FACE face) {
 
 int RendererOpenGL::texture_cube_update(TextureData* texture) {
     if (!texture || !texture->opengl_texture_id) return 0;
+    // Cleared before the faces are read: an edit made meanwhile on another thread stays marked for
+    // the next bind.
+    texture->gpu_update_pending = false;
     for (int face = 0; face < 6; ++face)
         if (!update_cube_face(texture, static_cast<CUBEMAP_FACE>(face))) return 0;
     return 1;
@@ -571,6 +578,9 @@ int RendererOpenGL::texture_2d_update(TextureData* texture, int row_offset, int 
         if (width > 0 && height > 0) {
             const void* pixels = gltex::image_pixels(texture->image, size_t(image_width) * image_height);
             if (!pixels) return 0;
+            // Cleared before the texels are read: an edit made meanwhile on another thread stays
+            // marked for the next bind.
+            texture->gpu_update_pending = false;
             glPixelStorei(GL_UNPACK_ALIGNMENT, gltex::alignment_for_width(image_width));
             glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(image_width));
             glPixelStorei(GL_UNPACK_SKIP_ROWS, row_offset);
@@ -580,6 +590,7 @@ int RendererOpenGL::texture_2d_update(TextureData* texture, int row_offset, int 
             gltex::reset_unpack_rect();
             unbind_unpack_buffer(*_rec);
             glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            return 1;
         }
     }
     texture->gpu_update_pending = false;
@@ -612,8 +623,8 @@ int RendererOpenGL::texture_2d_update_pixmap(TextureData* texture, int row_offse
     GLenum transfer = GL_RGBA;
     GLenum type = GL_UNSIGNED_BYTE;
     update_transfer(texture->get_pixel_format(), UPDATE_2D_PIXMAP, transfer, type);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, column_offset, row_offset, width, height, transfer, type, pixels);
     texture->gpu_update_pending = false;
+    glTexSubImage2D(GL_TEXTURE_2D, 0, column_offset, row_offset, width, height, transfer, type, pixels);
     if (texture->gen_mipmaps && r.gl_funcs.glGenerateMipmap) r.gl_funcs.glGenerateMipmap(GL_TEXTURE_2D);
     unbind_unpack_buffer(r);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);

@@ -138,11 +138,22 @@ bool uniforms_available(const KSC_Renderer_OpenGL_Func& gl) {
     return gl.glGetUniformLocation && gl.glUniform1i && gl.glUniform1f && gl.glUniformMatrix4fv;
 }
 
+// A window on another thread may have replaced the program's GL object (a new stage) since this
+// context made the program current: the context takes the new one, linked, before values are sent
+// to it or a draw uses it. Called with the program's lock held.
+void follow_replaced_program(RendererOpenGL* renderer, GpuProgramData* program) {
+    const RendererOpenGL::Record& r = *renderer->get_record();
+    if (program && r.ctx.current_program == program && program->gpu_program_object &&
+        r.ctx.current_program_id != program->gpu_program_object)
+        renderer->gpu_program_bind(program);
+}
+
 } // namespace
 
 // ---- Locations ----
 
 int RendererOpenGL::gpu_program_get_uniform_location(GpuProgramData* program, const char* name) {
+    GpuProgramHold hold(program);
     if (!program || !name || !program->gpu_program_object || !_rec->gl_funcs.glGetUniformLocation) return -1;
     int location = -1;
     if (program->_find_uniform_location_in_cache(name, &location)) return location;
@@ -152,10 +163,13 @@ int RendererOpenGL::gpu_program_get_uniform_location(GpuProgramData* program, co
 }
 
 // ---- Setters by name: sent to the current program when the uniform exists ----
+// The location and the value go to the program as one step, to its newest GL object.
 
 #define KSC_BY_NAME(name_, params_, gl_fn_, args_)                                                           \
     int RendererOpenGL::name_ params_ {                                                                      \
         if (!_rec->gl_funcs.gl_fn_) return 0;                                                                \
+        GpuProgramHold hold(program);                                                                        \
+        follow_replaced_program(this, program);                                                              \
         int l = gpu_program_get_uniform_location(program, name);                                             \
         if (l < 0) return 0;                                                                                 \
         _rec->gl_funcs.gl_fn_ args_;                                                                         \
@@ -165,6 +179,8 @@ int RendererOpenGL::gpu_program_get_uniform_location(GpuProgramData* program, co
 #define KSC_BY_NAME_ARRAY(name_, params_, gl_fn_, args_)                                                     \
     int RendererOpenGL::name_ params_ {                                                                      \
         if (!_rec->gl_funcs.gl_fn_ || !values) return 0;                                                     \
+        GpuProgramHold hold(program);                                                                        \
+        follow_replaced_program(this, program);                                                              \
         int l = gpu_program_get_uniform_location(program, name);                                             \
         if (l < 0) return 0;                                                                                 \
         _rec->gl_funcs.gl_fn_ args_;                                                                         \
@@ -362,6 +378,7 @@ int bind_uniform_subroutines(const RendererOpenGL::Record& r, GpuProgramData* da
 } // namespace
 
 int RendererOpenGL::gpu_program_optimize(GpuProgramData* program) {
+    GpuProgramHold hold(program);
     if (!program) return 0;
     if (program->_are_uniforms_optimized()) return 1;
     const KSC_Renderer_OpenGL_Func& gl = _rec->gl_funcs;
@@ -385,7 +402,9 @@ int RendererOpenGL::gpu_program_optimize(GpuProgramData* program) {
 }
 
 int RendererOpenGL::gpu_program_bind_uniforms(GpuProgramData* program) {
+    GpuProgramHold hold(program);
     if (!program) return 0;
+    follow_replaced_program(this, program);
     if (program->num_uniform_slots == 0) return 1;
     const KSC_Renderer_OpenGL_Func& gl = _rec->gl_funcs;
     if (!uniforms_available(gl)) return 1;
@@ -410,6 +429,7 @@ int RendererOpenGL::gpu_program_bind_uniforms(GpuProgramData* program) {
 
 unsigned int RendererOpenGL::gpu_program_get_uniform_block_index(GpuProgramData* program,
                                                                  const char* block_name) {
+    GpuProgramHold hold(program);
     if (!program || !block_name || !program->gpu_program_object || !_rec->gl_funcs.glGetUniformBlockIndex)
         return ALL_ONES;
     return _rec->gl_funcs.glGetUniformBlockIndex(program->gpu_program_object, block_name);
@@ -417,6 +437,7 @@ unsigned int RendererOpenGL::gpu_program_get_uniform_block_index(GpuProgramData*
 
 int RendererOpenGL::gpu_program_get_uniform_block_size(GpuProgramData* program, const char* block_name,
                                                        unsigned int block_index) {
+    GpuProgramHold hold(program);
     if (!program || !program->gpu_program_object || !_rec->gl_funcs.glGetActiveUniformBlockiv) return 0;
     if (block_index == ALL_ONES && block_name)
         block_index = gpu_program_get_uniform_block_index(program, block_name);
@@ -429,6 +450,7 @@ int RendererOpenGL::gpu_program_get_uniform_block_size(GpuProgramData* program, 
 
 int RendererOpenGL::gpu_program_set_uniform_block_binding(GpuProgramData* program, unsigned int block_index,
                                                           unsigned int binding_point) {
+    GpuProgramHold hold(program);
     if (!program || block_index == ALL_ONES || !_rec->gl_funcs.glUniformBlockBinding) return 0;
     _rec->gl_funcs.glUniformBlockBinding(program->gpu_program_object, block_index, binding_point);
     return 1;
@@ -457,6 +479,7 @@ int query_uniforms(const KSC_Renderer_OpenGL_Func& gl, GLuint program, const cha
 int RendererOpenGL::gpu_program_get_uniform_sizes_and_offsets(GpuProgramData* program,
                                                               const char* const* names, unsigned int count,
                                                               int* sizes, int* offsets) {
+    GpuProgramHold hold(program);
     if (!program || !names) return 0;
     const GLenum properties[2] = {GL_UNIFORM_OFFSET, GL_UNIFORM_SIZE};
     GLint* const outs[2] = {offsets, sizes};
@@ -465,6 +488,7 @@ int RendererOpenGL::gpu_program_get_uniform_sizes_and_offsets(GpuProgramData* pr
 
 int RendererOpenGL::gpu_program_get_uniform_array_strides(GpuProgramData* program, const char* const* names,
                                                           unsigned int count, int* strides) {
+    GpuProgramHold hold(program);
     if (!program || !names) return 0;
     const GLenum properties[1] = {GL_UNIFORM_ARRAY_STRIDE};
     GLint* const outs[1] = {strides};
@@ -473,6 +497,7 @@ int RendererOpenGL::gpu_program_get_uniform_array_strides(GpuProgramData* progra
 
 unsigned int RendererOpenGL::gpu_program_get_shader_storage_block_index(GpuProgramData* program,
                                                                         const char* block_name) {
+    GpuProgramHold hold(program);
     if (!program || !block_name || !program->gpu_program_object || !_rec->gl_funcs.glGetProgramResourceIndex)
         return ALL_ONES;
     return _rec->gl_funcs.glGetProgramResourceIndex(program->gpu_program_object, GL_SHADER_STORAGE_BLOCK,
@@ -482,6 +507,7 @@ unsigned int RendererOpenGL::gpu_program_get_shader_storage_block_index(GpuProgr
 int RendererOpenGL::gpu_program_set_shader_storage_block_binding(GpuProgramData* program,
                                                                  unsigned int block_index,
                                                                  unsigned int binding_point) {
+    GpuProgramHold hold(program);
     if (!program || block_index == ALL_ONES || !_rec->gl_funcs.glShaderStorageBlockBinding) return 0;
     _rec->gl_funcs.glShaderStorageBlockBinding(program->gpu_program_object, block_index, binding_point);
     return 1;

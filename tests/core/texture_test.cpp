@@ -9,6 +9,7 @@
 #include "kstest_null_renderer.h"
 
 #include <atomic>
+#include <functional>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -38,6 +39,20 @@ public:
         return 1;
     }
     std::atomic<int> updates{0};
+};
+
+// Runs `during` in the middle of each update, as an edit on another thread may come while one
+// window's thread writes the texture to the GPU.
+class EditDuringUpdate : public kstest::NullRenderer {
+public:
+    int texture_2d_update(TextureData*, int, int, int, int, bool) override {
+        ++updates;
+        if (during) during();
+        during = nullptr;
+        return 1;
+    }
+    std::function<void()> during;
+    int updates = 0;
 };
 
 } // namespace
@@ -200,6 +215,24 @@ TEST(Texture, AnEditIsUploadedOnceWhenTwoThreadsBindTheTextureAtOnce) {
         EXPECT_FALSE(t.get_data_ptr()->gpu_update_pending);
     }
     EXPECT_EQ(rounds, first.updates + second.updates);
+}
+
+// An edit made while the texture is being written to the GPU is not taken for written: the next
+// bind writes it, and a bind after that writes nothing.
+TEST(Texture, AnEditMadeDuringAnUploadIsWrittenAtTheNextBind) {
+    Texture t;
+    ASSERT_EQ(t.create_2d(8, 8, ksc::PIXEL_FORMAT_RGBA_U8, true), 1);
+    EditDuringUpdate renderer;
+    ASSERT_EQ(t.set_texel_2d(1, 1, ksc::vec4(10, 0, 0, 255)), 1);
+    renderer.during = [&] { EXPECT_EQ(t.set_texel_2d(2, 2, ksc::vec4(20, 0, 0, 255)), 1); };
+    t.bind(&renderer, 0);
+    EXPECT_EQ(renderer.updates, 1);
+    EXPECT_TRUE(t.get_data_ptr()->gpu_update_pending);
+    t.bind(&renderer, 0);
+    EXPECT_EQ(renderer.updates, 2);
+    EXPECT_FALSE(t.get_data_ptr()->gpu_update_pending);
+    t.bind(&renderer, 0);
+    EXPECT_EQ(renderer.updates, 2);
 }
 
 TEST(Texture, SharedRecordIsFreedByItsLastHolder) {

@@ -11,6 +11,8 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <future>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -324,6 +326,40 @@ TEST_F(EngineWindows, KillingAllScriptLocksLeavesOtherThreadsLocksAlone) {
     EXPECT_EQ(0u, core->thread_lock_get_num());
     core->thread_lock_create(&index);
     EXPECT_EQ(0u, index);
+}
+
+// A thread that waits for a lock whose holder has ended gives up when the table is torn down, and
+// the table's new lock 0 is free.
+TEST_F(EngineWindows, KillingAllScriptLocksLetsAThreadWaitingForOneGo) {
+    unsigned index = 0;
+    core->thread_lock_create(&index);
+    // Owned by the waiter too: a waiter that never returns outlives the test.
+    auto answer = std::make_shared<std::promise<int>>();
+    std::future<int> answered = answer->get_future();
+    std::promise<void> go;
+    std::shared_future<void> gone = go.get_future().share();
+    ksl::Core3D* engine = core.get();
+    std::thread waiter([answer, engine, gone] {
+        gone.wait();
+        answer->set_value(engine->thread_lock_acquire(0));
+    });
+    // The waiter lives while the holder takes the lock and ends: it is not taken for the holder (an
+    // ended thread's identity may be given to the next one).
+    std::thread([&] { core->thread_lock_acquire(0); }).join();
+    go.set_value();
+    // Most often the waiter waits by now; either way it gets the lock no more.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(1, core->thread_lock_kill_all());
+    if (answered.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        waiter.detach();
+        FAIL() << "the waiter still waits";
+    }
+    waiter.join();
+    EXPECT_EQ(0, answered.get());
+    core->thread_lock_create(&index);
+    EXPECT_EQ(0u, index);
+    EXPECT_EQ(1, core->thread_lock_acquire(0));
+    EXPECT_EQ(1, core->thread_lock_release(0));
 }
 
 } // namespace

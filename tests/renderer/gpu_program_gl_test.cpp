@@ -4,15 +4,20 @@
 
 #include "kstest_log.h"
 #include "gl_test_window.h"
+#include "gl_window_on_thread.h"
 #include "gpu/ksc_gpu_program.h"
 #include "gpu/ksc_gpu_program_mgr.h"
+#include "meshes/ksc_mesh_plane.h"
 #include "renderer_opengl/internal/ksc_renderer_opengl_data.h"
 
 #include <GL/glext.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -621,6 +626,100 @@ TEST(GpuProgramGl, SpirvStagesDrawWhereTheDriverOffersThem) {
     EXPECT_EQ(q.gl_spirv_shader_load_from_memory(r, ksc::GPU_SHADER_PIXEL, junk, sizeof(junk)), 0);
     EXPECT_FALSE(q.get_data_ptr()->stage_loaded[ksc::GPU_SHADER_PIXEL]);
     q._cleanup(r);
+}
+
+// One program drawn by two windows at once, each on its own thread and context (sharing the first
+// one's objects, as engine windows do), while the first window replaces the program's pixel stage
+// again and again, as a live shader edit does: each window binds the program, records its colour
+// by name and draws a mesh at a place of its own, given by its own view matrix. Every frame shows
+// the mesh where that window put it, in the colour, and nothing where the other one puts it: each
+// draw sends its own matrix, with the program's newest stage.
+TEST(GpuProgramGl, OneProgramDrawnByTwoWindowsAtOnceWhileAThirdReplacesItsStage) {
+    GLWindowOptions shared = gl45();
+    kstest::WindowOnThread first(gl45());
+    ASSERT_TRUE(first.ok());
+    shared.share_window = first.render_window();
+    kstest::WindowOnThread second(shared), third(shared);
+    ASSERT_TRUE(second.ok());
+    ASSERT_TRUE(third.ok());
+
+    const std::string placed = std::string("[Vertex_Shader]\n#version 130\nin vec4 ksl3d_Position;\n"
+                                           "uniform mat4 ksl3d_ModelViewProjectionMatrix;\n"
+                                           "void main() { gl_Position = ksl3d_ModelViewProjectionMatrix * "
+                                           "ksl3d_Position; }\n[Pixel_Shader]\n") +
+                               UNIFORM_COLOUR_PIXEL;
+    GpuProgram program;
+    first.run([&](GLTestWindow& w) {
+        ASSERT_EQ(program.load_from_memory(w.renderer(), placed.c_str(), uint32_t(placed.size())), 1)
+            << program.get_shaders_info_log();
+    });
+    ksc::MeshQuad quad;
+    quad.set_build_params(0.5f, 0.5f);
+    ASSERT_EQ(quad.build(), 1);
+
+    const Rgba YELLOW{255, 255, 0, 255}, BLACK{0, 0, 0, 255};
+    struct Drawer {
+        kstest::WindowOnThread* window;
+        float x; // where its view matrix puts the quad, in normalised device coordinates
+        int bad_frames = 0;
+    };
+    Drawer drawers[] = {{&second, -0.5f}, {&third, 0.5f}};
+    auto pixel_at = [](GLTestWindow& w, float x) {
+        unsigned char px[4] = {};
+        EXPECT_EQ(w.renderer()->get_color_buffer_v2(px, int((x + 1.0f) * 32.0f), 24, 1, 1), 1);
+        return Rgba{px[0], px[1], px[2], px[3]};
+    };
+    auto draw_frame = [&](GLTestWindow& w, const Drawer& d) {
+        ksc::Renderer* r = w.renderer();
+        r->set_viewport(nullptr, 0, 0, 64, 48);
+        r->clear_color_buffer(0, 0, 0, 1);
+        r->clear_depth_buffer(1.0f);
+        ksc::mat4 view;
+        view.init_translate(d.x, 0.0f, 0.0f);
+        r->set_projection_matrix(ksc::mat4(), false);
+        r->set_view_matrix(view, false);
+        program.bind(r);
+        program.set_uniform_4f(nullptr, "color", 1, 1, 0, 1);
+        quad.render(r);
+        return pixel_at(w, d.x) == YELLOW && pixel_at(w, -d.x) == BLACK;
+    };
+    // One frame each first: each context has drawn the mesh once before they draw at the same time.
+    for (Drawer& d : drawers)
+        d.window->run([&](GLTestWindow& w) { EXPECT_TRUE(draw_frame(w, d)); });
+
+    std::atomic<int> drawing{2};
+    int replaced = 0;
+    for (Drawer& d : drawers)
+        d.window->start([&](GLTestWindow& w) {
+            for (int frame = 0; frame < 200; ++frame)
+                d.bad_frames += draw_frame(w, d) ? 0 : 1;
+            --drawing;
+        });
+    first.run([&](GLTestWindow& w) {
+        ksc::Renderer* r = w.renderer();
+        while (drawing > 0 && replaced < 30) {
+            EXPECT_EQ(r->gpu_program_update_shader(program.get_data_ptr(), ksc::GPU_SHADER_PIXEL,
+                                                   UNIFORM_COLOUR_PIXEL, sizeof(UNIFORM_COLOUR_PIXEL) - 1),
+                      1);
+            ++replaced;
+            // Now and then, as edits come: the others draw meanwhile.
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    for (Drawer& d : drawers) {
+        d.window->finish();
+        EXPECT_EQ(d.bad_frames, 0) << "window at " << d.x;
+    }
+    EXPECT_GT(replaced, 0);
+
+    for (Drawer& d : drawers)
+        d.window->run([&](GLTestWindow& w) {
+            EXPECT_TRUE(draw_frame(w, d));
+            program.unbind(w.renderer());
+            EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        });
+    second.run([&](GLTestWindow& w) { w.renderer()->vertex_buffer_gcore_kill(quad.get_mesh_data()); });
+    first.run([&](GLTestWindow& w) { program._cleanup(w.renderer()); });
 }
 
 } // namespace

@@ -302,6 +302,8 @@ int KSL_C_GpuProgram_GetSourceCodeByShaderType(int prog, int stage, char* dst, u
     ksl::SceneData* data = current_scene_data();
     ksl::SceneNodeGpuProgram* node = data ? data->get_gpu_program(prog) : nullptr;
     if (!node || stage < 0 || stage >= ksl::SceneNodeGpuProgram::NUM_STAGES) return 0;
+    // A file check on another window's thread may replace the text meanwhile.
+    ksl::GpuProgramNodeHold hold(node);
     const char* text = node->get_source_code(stage);
     const unsigned int length = text ? static_cast<unsigned int>(node->get_source_code_len(stage)) : 0u;
     if (len) *len = length;
@@ -689,6 +691,7 @@ int ksl_gpu_program_set_livecoding_state(int prog, int stage, int state) {
     ksl::SceneNodeGpuProgram* node = data ? data->get_gpu_program(prog) : nullptr;
     if (!node) return 0;
     if (stage >= 0 && stage < ksl::SceneNodeGpuProgram::NUM_STAGES) {
+        ksl::GpuProgramNodeHold hold(node);
         node->set_frame_update_from_file_state(stage, state != 0);
         node->update_program_frame_update_from_file_state();
     }

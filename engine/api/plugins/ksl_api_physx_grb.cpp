@@ -5,6 +5,7 @@
 #include "ksl_engine_services.h"
 #include "ksl_physx_grb.h"
 
+#include "gpu/ksc_gpu_program_data.h"
 #include "gpu/ksc_renderer.h"
 #include "meshes/ksc_mesh.h"
 #include "objects/ksc_object.h"
@@ -28,6 +29,8 @@ int render_all_actors(Plugin* plugin, ksl::sPhysX_GRB_Actor_Array* array, int ob
     auto* target = static_cast<ksc::Object*>(ksl::api::find_object(0, object));
     if (!renderer || !target) return 0;
     ksc::GpuProgramData* program = renderer->gpu_program_get_active_program();
+    // The automatic uniforms recorded for an actor are the ones its draw sends.
+    ksc::GpuProgramHold program_hold(program);
     target->render_geometry_prepare(renderer);
     const std::uint32_t count = array->num_actors;
     for (std::uint32_t i = 0; i < count; ++i) {

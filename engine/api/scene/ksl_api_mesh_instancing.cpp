@@ -8,6 +8,7 @@
 #include "ksl_window3d.h"
 
 #include "geometry/ksc_mega_geometry.h"
+#include "gpu/ksc_gpu_program_data.h"
 #include "meshes/ksc_mesh.h"
 #include "gpu/ksc_renderer.h"
 #include "geometry/ksc_vertex_attrib_array.h"
@@ -305,6 +306,8 @@ int ksl_mesh_mega_geometry_draw_mesh(int, int mega, int mesh_id, bool bind_unifo
         ksc::Mesh* mesh = find(0, mesh_id);
         ksc::GeometrySlab* slab = mesh ? g->get_slab(mesh->get_mega_geometry_slab_id()) : nullptr;
         if (!slab) return 0;
+        // The automatic uniforms recorded here are the ones this draw sends.
+        ksc::GpuProgramHold program_hold(r ? r->gpu_program_get_active_program() : nullptr);
         if (bind_uniforms && r)
             mesh->bind_gpu_program_uniforms(r, r->gpu_program_get_active_program(),
                                             mesh->get_use_fixed_mvp_matrices_state());
