@@ -22,6 +22,7 @@
 #include "kernel/ksc_kernel.h"
 #include "base/ksc_utils.h"
 #include "base/ksc_utils_file.h"
+#include "base/ksc_x_connection.h"
 
 #include <GL/freeglut.h>
 #include <X11/Xlib.h>
@@ -246,7 +247,7 @@ const ShutdownStep SHUTDOWN_STEPS[] = {
          if (!g_run.x_display) return;
          app.tracef_debug("Closing  X display...");
          ksl_utils_x11_set_global_display(nullptr);
-         XCloseDisplay(g_run.x_display);
+         ksc::x_close_display(g_run.x_display);
          app.tracef_debug("X display closed.");
          g_run.x_display = nullptr;
      }},

@@ -12,6 +12,7 @@
 #include "base/ksc_global_id.h"
 #include "gpu/ksc_renderer.h"
 #include "base/ksc_utils.h"
+#include "base/ksc_x_connection.h"
 
 #include <X11/Xlib.h>
 #include <dlfcn.h>
@@ -493,7 +494,7 @@ bool KSLAPP_Demo::init_window3d(KSLAPP_Window* w) {
     params.renderer_options = owned_or_null(options);
 
     // The record's own connection belongs to the window's GL context and its render thread.
-    w->x_display = XOpenDisplay(s.x_display_name.empty() ? nullptr : s.x_display_name.c_str());
+    w->x_display = ksc::x_open_display(s.x_display_name.c_str());
     const int made = app.core3d_create_window3d_v3(
         w->renderer_plugin_file.empty() ? nullptr : w->renderer_plugin_file.c_str(), w->x_display,
         &w->x_window, false, w->shared_window3d_id, w->width, w->height, w->color_bits, w->depth_bits,
@@ -561,7 +562,7 @@ bool KSLAPP_Demo::kill_window3d(KSLAPP_Window* w) {
     // Tweak bars are drawn in the window: they end before it.
     if (id > 0) ksl_twbar_terminate();
     if (id > 0) g_app->core3d_kill_window3d(id);
-    if (w->x_display) XCloseDisplay(w->x_display);
+    if (w->x_display) ksc::x_close_display(w->x_display);
     w->x_display = nullptr;
     w->renderer = nullptr;
     w->render_window = nullptr;

@@ -3,6 +3,7 @@
 #include "ksl_app_engine.h"
 
 #include "gpu/ksc_renderer.h"
+#include "base/ksc_x_connection.h"
 
 #include <GL/glx.h>
 #include <X11/Xlib.h>
@@ -71,7 +72,7 @@ int dump_glx_information(Display* display) {
     ksl::AppEngine app;
     Display* own = nullptr;
     if (!display) {
-        own = display = XOpenDisplay(nullptr);
+        own = display = ksc::x_open_display(nullptr);
         if (!display) {
             app.tracef("Cannot open display!");
             return 0;
@@ -89,7 +90,7 @@ int dump_glx_information(Display* display) {
     write_section_title(app, "GLX extensions:");
     write_extensions(app, glXQueryExtensionsString(display, screen), "");
 
-    if (own) XCloseDisplay(own);
+    if (own) ksc::x_close_display(own);
     return 1;
 }
 

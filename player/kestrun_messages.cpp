@@ -6,6 +6,8 @@
 
 #include "ksl_app_engine.h"
 
+#include "base/ksc_x_connection.h"
+
 #include <X11/Xlib.h>
 
 #include <cstdarg>
@@ -49,7 +51,7 @@ void show_and_print(const char* prefix, const char* text) {
 
 int show_x11_message_box(const char* text) {
     if (!text) return 0;
-    Display* display = XOpenDisplay(nullptr);
+    Display* display = ksc::x_open_display(nullptr);
     if (!display) return 0;
     const int screen = DefaultScreen(display);
     const Window window = XCreateSimpleWindow(display, RootWindow(display, screen), 2, 10, 300, 400, 1,
@@ -76,7 +78,7 @@ int show_x11_message_box(const char* text) {
         }
     }
     XDestroyWindow(display, window);
-    XCloseDisplay(display);
+    ksc::x_close_display(display);
     return 1;
 }
 

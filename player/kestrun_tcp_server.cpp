@@ -9,6 +9,7 @@
 #include "ksl_app_engine.h"
 
 #include "periphery/ksc_tcp_server.h"
+#include "base/ksc_x_connection.h"
 
 #include <X11/Xlib.h>
 #include <arpa/inet.h>
@@ -693,7 +694,7 @@ void destroy_hidden_x_window(Display* display, unsigned long window) {
 }
 
 KSLAPP_ServerGlWindow* create_server_gl_window(int gl_major, int gl_minor) {
-    Display* display = XOpenDisplay(nullptr);
+    Display* display = ksc::x_open_display(nullptr);
     if (!display) {
         app().tracef_error("Tcp server - no server GL window: cannot open the X display.");
         return nullptr;
@@ -711,7 +712,7 @@ int free_server_gl_window(KSLAPP_ServerGlWindow* w) {
     if (w->window3d_id > 0) app().core3d_kill_window3d(w->window3d_id);
     if (w->x_display && w->x_window) destroy_hidden_x_window(w->x_display, w->x_window);
     w->x_window = 0;
-    if (w->x_display) XCloseDisplay(w->x_display);
+    if (w->x_display) ksc::x_close_display(w->x_display);
     w->x_display = nullptr;
     delete w;
     return 1;

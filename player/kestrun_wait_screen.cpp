@@ -5,6 +5,7 @@
 #include "gpu/ksc_font_data.h"
 #include "kernel/ksc_kernel.h"
 #include "gpu/ksc_renderer.h"
+#include "base/ksc_x_connection.h"
 
 #include <X11/Xlib.h>
 
@@ -32,14 +33,14 @@ void release(WaitScreenGl& gl, bool initialized) {
     if (initialized) gl.renderer->terminate();
     ksc::Kernel::get()->unload_plugin(gl.renderer->get_id());
     // The render window has let go of its context: the connection can close.
-    if (gl.display) XCloseDisplay(gl.display);
+    if (gl.display) ksc::x_close_display(gl.display);
 }
 
 bool open_gl(WaitScreenGl& gl, KSLAPP_WaitScreen& screen) {
     gl.renderer = static_cast<ksc::Renderer*>(ksc::Kernel::get()->load_core_opengl_renderer_plugin(true));
     if (!gl.renderer) return false;
     gl.window = gl.renderer->render_window_create();
-    gl.display = XOpenDisplay(nullptr);
+    gl.display = ksc::x_open_display(nullptr);
     ksc::RenderWindowData request;
     // 24 depth bits: the renderer then asks for an 8-bit stencil buffer, as the demo window does.
     request.depth_bits = 24;

@@ -7,6 +7,8 @@
 #include "api/utils/ksl_api_utils_clipboard.h"
 #include "ksl_app_engine.h"
 
+#include "base/ksc_x_connection.h"
+
 #include <GL/glx.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -90,7 +92,7 @@ int create_x_window(KSLAPP_Window* record, int width, int height, int x, int y, 
     if (!record) return 0;
     S& s = g_settings;
     if (!g_run.x_display) {
-        g_run.x_display = XOpenDisplay(s.x_display_name.empty() ? nullptr : s.x_display_name.c_str());
+        g_run.x_display = ksc::x_open_display(s.x_display_name.c_str());
         if (!g_run.x_display) {
             g_app->tracef("%s", "Cannot open display!");
             return 0;

@@ -3,6 +3,7 @@
 #include "kernel/ksc_kernel.h"
 #include "base/ksc_log.h"
 #include "base/ksc_utils_file.h"
+#include "base/ksc_x_connection.h"
 
 #include "ks_filedialog.h"
 
@@ -146,7 +147,7 @@ struct ClipboardOwner {
     }
 
     void serve() {
-        Display* display = XOpenDisplay(nullptr);
+        Display* display = ksc::x_open_display(nullptr);
         if (!display) {
             report(0);
             return;
@@ -173,7 +174,7 @@ struct ClipboardOwner {
             if (fds[1].revents) break;
         }
         XDestroyWindow(display, window);
-        XCloseDisplay(display);
+        ksc::x_close_display(display);
     }
 
     void stop() {
@@ -430,7 +431,7 @@ char* clipboard_get_text(unsigned int*) {
 }
 
 char* clipboard_get_text_v2(unsigned int* len, void*, void*) {
-    Display* display = XOpenDisplay(nullptr);
+    Display* display = ksc::x_open_display(nullptr);
     if (!display) return nullptr;
     Window window = create_hidden_window(display, 0, 0);
     char* text = XPaste(display, window);
@@ -440,7 +441,7 @@ char* clipboard_get_text_v2(unsigned int* len, void*, void*) {
     }
     if (text && len) *len = unsigned(strlen(text));
     XDestroyWindow(display, window);
-    XCloseDisplay(display);
+    ksc::x_close_display(display);
     return text;
 }
 
@@ -544,12 +545,12 @@ bool open_url(const char* url) {
 }
 
 bool get_desktop_resolution(int* width, int* height) {
-    Display* display = XOpenDisplay(nullptr);
+    Display* display = ksc::x_open_display(nullptr);
     if (!display) return false;
     int screen = DefaultScreen(display);
     if (width) *width = DisplayWidth(display, screen);
     if (height) *height = DisplayHeight(display, screen);
-    XCloseDisplay(display);
+    ksc::x_close_display(display);
     return true;
 }
 

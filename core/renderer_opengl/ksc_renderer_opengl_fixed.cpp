@@ -6,6 +6,7 @@
 #include "gpu/ksc_font_data.h"
 #include "gpu/ksc_gpu_program_data.h"
 #include "renderer_opengl/internal/ksc_renderer_opengl_data.h"
+#include "base/ksc_x_connection.h"
 
 #include <GL/freeglut.h>
 #include <GL/gl.h>
@@ -60,10 +61,10 @@ bool glut_ready() {
     Display* current = glXGetCurrentDisplay();
     char display_name[256] = {0};
     if (current) snprintf(display_name, sizeof(display_name), "%s", DisplayString(current));
-    Display* probe = XOpenDisplay(display_name[0] ? display_name : nullptr);
+    Display* probe = ksc::x_open_display(display_name[0] ? display_name : nullptr);
     if (!probe) return false;
     if (!display_name[0]) snprintf(display_name, sizeof(display_name), "%s", DisplayString(probe));
-    XCloseDisplay(probe);
+    ksc::x_close_display(probe);
 
     char arg0[] = "kestrun";
     char arg1[] = "-display";
