@@ -4,6 +4,7 @@
 
 #include "ksl_scene_node.h"
 
+#include "base/ksc_thread.h"
 #include "gpu/ksc_gpu_shader_type.h"
 
 namespace ksl {
@@ -79,19 +80,7 @@ private:
 };
 
 // The node's lock for a scope; a null node holds nothing.
-class GpuProgramNodeHold {
-public:
-    explicit GpuProgramNodeHold(const SceneNodeGpuProgram* node) : _node(node) {
-        if (_node) _node->lock_use();
-    }
-    ~GpuProgramNodeHold() {
-        if (_node) _node->unlock_use();
-    }
-    GpuProgramNodeHold(const GpuProgramNodeHold&) = delete;
-    GpuProgramNodeHold& operator=(const GpuProgramNodeHold&) = delete;
-
-private:
-    const SceneNodeGpuProgram* _node;
-};
+using GpuProgramNodeHold = ksc::ScopedHold<const SceneNodeGpuProgram, &SceneNodeGpuProgram::lock_use,
+                                           &SceneNodeGpuProgram::unlock_use>;
 
 } // namespace ksl

@@ -40,4 +40,21 @@ private:
     ThreadLockData* _data;
 };
 
+// Holds an object's lock for a scope through the object's own take and give calls; a null object
+// holds nothing.
+template <class T, auto Take, auto Give> class ScopedHold {
+public:
+    explicit ScopedHold(T* object) : _object(object) {
+        if (_object) (_object->*Take)();
+    }
+    ~ScopedHold() {
+        if (_object) (_object->*Give)();
+    }
+    ScopedHold(const ScopedHold&) = delete;
+    ScopedHold& operator=(const ScopedHold&) = delete;
+
+private:
+    T* _object;
+};
+
 } // namespace ksc

@@ -389,19 +389,6 @@ private:
 };
 
 // The store's draw lock for a scope; a null store holds nothing.
-class GeometryDrawHold {
-public:
-    explicit GeometryDrawHold(GeometryCore* store) : _store(store) {
-        if (_store) _store->lock_draw();
-    }
-    ~GeometryDrawHold() {
-        if (_store) _store->unlock_draw();
-    }
-    GeometryDrawHold(const GeometryDrawHold&) = delete;
-    GeometryDrawHold& operator=(const GeometryDrawHold&) = delete;
-
-private:
-    GeometryCore* _store;
-};
+using GeometryDrawHold = ScopedHold<GeometryCore, &GeometryCore::lock_draw, &GeometryCore::unlock_draw>;
 
 } // namespace ksc

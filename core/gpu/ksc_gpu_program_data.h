@@ -319,19 +319,7 @@ public:
 };
 
 // The program's lock for a scope; a null program holds nothing.
-class GpuProgramHold {
-public:
-    explicit GpuProgramHold(const GpuProgramData* program) : _program(program) {
-        if (_program) _program->lock_use();
-    }
-    ~GpuProgramHold() {
-        if (_program) _program->unlock_use();
-    }
-    GpuProgramHold(const GpuProgramHold&) = delete;
-    GpuProgramHold& operator=(const GpuProgramHold&) = delete;
-
-private:
-    const GpuProgramData* _program;
-};
+using GpuProgramHold =
+    ScopedHold<const GpuProgramData, &GpuProgramData::lock_use, &GpuProgramData::unlock_use>;
 
 } // namespace ksc
