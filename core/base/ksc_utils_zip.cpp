@@ -156,6 +156,16 @@ unsigned char* extract_from(zip_t* archive, const char* entry, unsigned int* siz
     return buf;
 }
 
+// Only a regular file: the archive is opened from the descriptor that was checked.
+zip_t* open_regular_archive(const char* zip_path) {
+    int fd = file_open_regular(zip_path, ~0ull, nullptr);
+    if (fd < 0) return nullptr;
+    int error = 0;
+    zip_t* archive = zip_fdopen(fd, ZIP_RDONLY, &error);
+    if (!archive) close(fd);
+    return archive;
+}
+
 bool write_whole(const char* path, const unsigned char* data, unsigned int len) {
     FILE* f = file_fopen_regular_write(path);
     if (!f) return false;
@@ -238,15 +248,8 @@ void zip_set_decypher_key(unsigned char* key, unsigned int len) {
 
 unsigned char* zip_extract_file(const char* zip_path, const char* entry, unsigned int* size) {
     if (!zip_path || !entry) return nullptr;
-    // Only a regular file: the archive is opened from the descriptor that was checked.
-    int fd = file_open_regular(zip_path, ~0ull, nullptr);
-    if (fd < 0) return nullptr;
-    int error = 0;
-    zip_t* archive = zip_fdopen(fd, ZIP_RDONLY, &error);
-    if (!archive) {
-        close(fd);
-        return nullptr;
-    }
+    zip_t* archive = open_regular_archive(zip_path);
+    if (!archive) return nullptr;
     unsigned char* buf = extract_from(archive, entry, size);
     zip_discard(archive);
     return buf;
@@ -254,14 +257,8 @@ unsigned char* zip_extract_file(const char* zip_path, const char* entry, unsigne
 
 bool zip_file_opens(const char* zip_path) {
     if (!zip_path) return false;
-    int fd = file_open_regular(zip_path, ~0ull, nullptr);
-    if (fd < 0) return false;
-    int error = 0;
-    zip_t* archive = zip_fdopen(fd, ZIP_RDONLY, &error);
-    if (!archive) {
-        close(fd);
-        return false;
-    }
+    zip_t* archive = open_regular_archive(zip_path);
+    if (!archive) return false;
     zip_discard(archive);
     return true;
 }
