@@ -67,6 +67,17 @@ void take_run_frame_rate(const KSLAPP_Window* w) {
             static_cast<float>(static_cast<double>(w->frame_count) / w->elapsed_time);
 }
 
+// The run's score and frame rates are one record that every window's render thread writes: each
+// window's score line is written under this lock, with that window's own figures.
+std::mutex g_score_lock;
+
+void record_window_score(const KSLAPP_Window* w) {
+    std::lock_guard<std::mutex> hold(g_score_lock);
+    g_settings.benchmark_score = w->frame_count;
+    take_run_frame_rate(w);
+    log_score_line(w);
+}
+
 void end_window(KSLAPP_Window* w) {
     w->stop = true;
     w->exit_requested = true;
@@ -84,28 +95,27 @@ bool check_benchmark_end(KSLAPP_Window* w) {
         save_end_screenshot(w);
         end_window(w);
         ksl_app_set_benchmark_completed_state(true);
-        s.benchmark_score = w->frame_count;
-        take_run_frame_rate(w);
-        log_score_line(w);
+        record_window_score(w);
     }
     if (s.benchmark_duration_ms > 0 && duration_reached(w, s.benchmark_duration_ms)) {
         end_window(w);
-        s.benchmark_score = w->frame_count;
         ksl_app_set_benchmark_completed_state(true);
-        take_run_frame_rate(w);
-        log_score_line(w);
+        record_window_score(w);
         save_end_screenshot(w);
     }
     if (!ksl_app_get_stop_demo_state()) return false;
     int score = 0, a = 0, b = 0, c = 0;
     ksl_app_get_benchmark_score(&score, &a, &b, &c);
-    s.benchmark_score = score;
-    if (s.benchmark_score > 0) {
-        s.benchmark_avg_fps = static_cast<float>(a);
-        s.benchmark_min_fps = static_cast<float>(b);
-        s.benchmark_max_fps = static_cast<float>(c);
-        ksl_app_set_benchmark_completed_state(true);
-        log_score_line(w);
+    {
+        std::lock_guard<std::mutex> hold(g_score_lock);
+        s.benchmark_score = score;
+        if (score > 0) {
+            s.benchmark_avg_fps = static_cast<float>(a);
+            s.benchmark_min_fps = static_cast<float>(b);
+            s.benchmark_max_fps = static_cast<float>(c);
+            ksl_app_set_benchmark_completed_state(true);
+            log_score_line(w);
+        }
     }
     end_window(w);
     return true;
@@ -123,15 +133,18 @@ void update_statistics(KSLAPP_Window* w, uint64_t now, float frame_time) {
     const int cur = w->frames_this_second;
     w->frames_this_second = 0;
     const float fcur = static_cast<float>(cur / period);
-    if (s.benchmark_max_fps < fcur || s.benchmark_max_fps == -1.0f) s.benchmark_max_fps = fcur;
-    if (s.benchmark_min_fps > fcur || s.benchmark_min_fps == -1.0f) s.benchmark_min_fps = fcur;
     w->avg_fps = w->elapsed_time > 0.0
                      ? static_cast<float>(static_cast<double>(w->frame_count) / w->elapsed_time)
                      : 0.0f;
-    s.benchmark_avg_fps = w->avg_fps;
+    {
+        std::lock_guard<std::mutex> hold(g_score_lock);
+        if (s.benchmark_max_fps < fcur || s.benchmark_max_fps == -1.0f) s.benchmark_max_fps = fcur;
+        if (s.benchmark_min_fps > fcur || s.benchmark_min_fps == -1.0f) s.benchmark_min_fps = fcur;
+        s.benchmark_avg_fps = w->avg_fps;
+    }
     if (s.log_framerate)
         g_app->tracef("3D window: %s - cur FPS: %d - avg FPS: %d - frames: %lld - time:%.6fsec",
-                      w->get_title(), static_cast<int>(fcur + 0.5f), static_cast<int>(s.benchmark_avg_fps),
+                      w->get_title(), static_cast<int>(fcur + 0.5f), static_cast<int>(w->avg_fps),
                       static_cast<long long>(w->frame_count), w->elapsed_time);
     if (w->style != 1 || !w->update_title_bar || w->fullscreen || w->stop || w->render_timer_interval != -1)
         return;
@@ -315,8 +328,11 @@ bool init_render_window(KSLAPP_Window* w) {
     const char* version = w->renderer ? w->renderer->get_api_version() : nullptr;
     s.benchmark_renderer = model ? model : "";
     s.benchmark_gl_version = version ? version : "";
-    s.benchmark_avg_fps = 0.0f;
-    s.benchmark_max_fps = s.benchmark_min_fps = -1.0f;
+    {
+        std::lock_guard<std::mutex> hold(g_score_lock);
+        s.benchmark_avg_fps = 0.0f;
+        s.benchmark_max_fps = s.benchmark_min_fps = -1.0f;
+    }
 
     w->render_end = false;
     app.core3d_update_window3d_scene_data(w->window3d_id);
