@@ -513,8 +513,9 @@ bool KSLAPP_Demo::init_window3d(KSLAPP_Window* w) {
         return false;
     }
     app.core3d_connect_window3d_with_scene3d(w->window3d_id, static_cast<int>(w->scene_window_index));
-    // The focus may have come before the engine window.
-    app.core3d_window3d_set_focus_state(w->window3d_id, w->x_focus);
+    // The focus may have come before the engine window. Read under the lock, as the event thread
+    // hands on a change: a change that comes meanwhile is never undone by the value read before it.
+    kslapp_on_engine_window(w, [&](int id) { app.core3d_window3d_set_focus_state(id, w->x_focus); });
     w->renderer = app.core3d_get_renderer(w->window3d_id);
     w->render_window = app.core3d_get_render_window(w->window3d_id);
     w->renderer_gpu = app.core3d_get_renderer_gpu(w->window3d_id);
