@@ -387,8 +387,7 @@ const Command COMMANDS[] = {
     {"/gpu_program_get_code_", true,
      [](Connection& c) { tcp_cmd_gpu_program_get_code(c.core, c.client, c.text); }, true, false},
     {"/gpu_program_check_", true,
-     [](Connection& c) { tcp_cmd_gpu_program_check(c.core, c.client, c.text, c.length, c.gl_window); }, true,
-     false},
+     [](Connection& c) { tcp_cmd_gpu_program_check(c.core, c.client, c.text, c.gl_window); }, true, false},
     {"/gpu_program_update_", true,
      [](Connection& c) { tcp_cmd_gpu_program_update(c.core, c.client, c.text, c.length); }, true, false},
     {"/scripts_get_num", false, [](Connection& c) { tcp_cmd_scripts_get_num(c.core, c.client, c.text); },
@@ -397,10 +396,10 @@ const Command COMMANDS[] = {
      [](Connection& c) { tcp_cmd_script_get_info_by_index(c.core, c.client, c.text); }, true, false},
     {"/script_get_code", false, [](Connection& c) { tcp_cmd_script_get_code(c.core, c.client, c.text); },
      true, false},
-    {"/script_check_lua", false,
-     [](Connection& c) { tcp_cmd_script_check(c.core, c.client, c.text, c.length, false); }, true, false},
+    {"/script_check_lua", false, [](Connection& c) { tcp_cmd_script_check(c.core, c.client, c.text, false); },
+     true, false},
     {"/script_check_python", false,
-     [](Connection& c) { tcp_cmd_script_check(c.core, c.client, c.text, c.length, true); }, true, false},
+     [](Connection& c) { tcp_cmd_script_check(c.core, c.client, c.text, true); }, true, false},
     {"/script_update", false,
      [](Connection& c) { tcp_cmd_script_update(c.core, c.client, c.text, c.length); }, true, false},
 };
@@ -775,7 +774,7 @@ void tcp_cmd_gpu_program_get_code(ksc::SocketCore* core, ksc::Socket* client, co
     });
 }
 
-void tcp_cmd_gpu_program_check(ksc::SocketCore* core, ksc::Socket* client, const char* text, unsigned,
+void tcp_cmd_gpu_program_check(ksc::SocketCore* core, ksc::Socket* client, const char* text,
                                KSLAPP_ServerGlWindow* window) {
     if (!core || !client || !text) return;
     if (!window || window->window3d_id <= 0) return;
@@ -836,8 +835,7 @@ void tcp_cmd_script_get_code(ksc::SocketCore* core, ksc::Socket* client, const c
     });
 }
 
-void tcp_cmd_script_check(ksc::SocketCore* core, ksc::Socket* client, const char* text, unsigned,
-                          bool python) {
+void tcp_cmd_script_check(ksc::SocketCore* core, ksc::Socket* client, const char* text, bool python) {
     if (!core || !client || !text) return;
     // The source follows the command name and its '='; a text without them has none.
     const char* source = after_key(text, python ? "/script_check_python=" : "/script_check_lua=");

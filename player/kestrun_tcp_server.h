@@ -83,13 +83,12 @@ void tcp_cmd_get_app_version(ksc::SocketCore* core, ksc::Socket* client, const c
 void tcp_cmd_gpu_programs_get_num(ksc::SocketCore* core, ksc::Socket* client, const char* text);
 void tcp_cmd_gpu_program_get_info_by_index(ksc::SocketCore* core, ksc::Socket* client, const char* text);
 void tcp_cmd_gpu_program_get_code(ksc::SocketCore* core, ksc::Socket* client, const char* text);
-void tcp_cmd_gpu_program_check(ksc::SocketCore* core, ksc::Socket* client, const char* text, unsigned length,
+void tcp_cmd_gpu_program_check(ksc::SocketCore* core, ksc::Socket* client, const char* text,
                                KSLAPP_ServerGlWindow* window);
 void tcp_cmd_gpu_program_update(ksc::SocketCore* core, ksc::Socket* client, const char* text,
                                 unsigned length);
 void tcp_cmd_scripts_get_num(ksc::SocketCore* core, ksc::Socket* client, const char* text);
 void tcp_cmd_script_get_info_by_index(ksc::SocketCore* core, ksc::Socket* client, const char* text);
 void tcp_cmd_script_get_code(ksc::SocketCore* core, ksc::Socket* client, const char* text);
-void tcp_cmd_script_check(ksc::SocketCore* core, ksc::Socket* client, const char* text, unsigned length,
-                          bool python);
+void tcp_cmd_script_check(ksc::SocketCore* core, ksc::Socket* client, const char* text, bool python);
 void tcp_cmd_script_update(ksc::SocketCore* core, ksc::Socket* client, const char* text, unsigned length);
