@@ -535,16 +535,8 @@ int Core3D::kill_window3d(int id) {
 
 int Core3D::kill_all_window3d() {
     // One window at a time, so clean-up runs without the lock and may still look windows up.
-    while (Window3D* window = get_win3d_by_index(0)) {
-        stop_window_script_threads(window);
-        {
-            std::lock_guard<std::recursive_mutex> hold(_data->window_life_lock);
-            cleanup_window3d(window);
-            remove_win3d(window);
-            _forget_ending_window(window);
-            delete window;
-        }
-    }
+    while (Window3D* window = get_win3d_by_index(0))
+        kill_window3d(window);
     _data->main_window = nullptr;
     _data->server_window = nullptr;
     windows_changed();

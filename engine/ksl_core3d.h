@@ -371,7 +371,6 @@ public:
     // ---- Script threads: a scene script run by name, at once or in a thread of its own ----
     int execute_script(const char* name, Window3D* window, bool in_thread, bool own_worker_window,
                        unsigned value) override;
-    int _add_aux_thread_data(Core3D_Thread_Data* thread);
     // A thread for the node's script, filed for `window`; 0 (with a line) when the window ends.
     int _start_script_thread(SceneNodeScript* node, Window3D* window, bool own_worker_window);
     // Joins every script thread started so far, asking them to stop first when `stop`.

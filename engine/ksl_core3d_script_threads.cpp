@@ -99,14 +99,6 @@ void* execute_script_thread_v2(void* arg) {
     return nullptr;
 }
 
-int Core3D::_add_aux_thread_data(Core3D_Thread_Data* thread) {
-    if (!thread) return 0;
-    _data->aux_threads_lock.acquire();
-    _data->aux_threads.push_back(thread);
-    _data->aux_threads_lock.release();
-    return 1;
-}
-
 namespace {
 
 // Joined without the lock: a finishing thread may still look windows up or start no other.
