@@ -9,11 +9,11 @@ namespace ksc {
 
 namespace utils {
 
+namespace {
+
+// Opens the file at `path` with `flags`, or creates it where nothing is, never through a symbolic
+// link at its name: its descriptor, or -1 with errno set (ELOOP for a link).
 int open_existing_or_new(const char* path, int flags) {
-    if (!path) {
-        errno = EINVAL;
-        return -1;
-    }
     for (int attempt = 0; attempt < 3; ++attempt) {
         int fd = open(path, flags | O_NOFOLLOW);
         if (fd >= 0 || errno != ENOENT) return fd;
@@ -23,6 +23,8 @@ int open_existing_or_new(const char* path, int flags) {
     errno = EEXIST; // made and removed again and again meanwhile
     return -1;
 }
+
+} // namespace
 
 int open_regular_for_write(const char* path, bool append, unsigned int* kind) {
     if (kind) *kind = 0;
