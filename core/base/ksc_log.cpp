@@ -9,13 +9,11 @@
 #include <cstring>
 #include <ctime>
 #include <ext/stdio_filebuf.h>
-#include <fcntl.h>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <ostream>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -126,16 +124,12 @@ struct Log::LogData {
     // Never through a link planted at the log's name, and only a regular file: a FIFO or a device
     // is not written to.
     void open_file() {
-        const int flags = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (append_mode ? O_APPEND : 0);
-        const int fd = utils::open_existing_or_new(file_name.c_str(), flags);
+        const int fd = utils::open_regular_for_write(file_name.c_str(), append_mode);
         if (fd < 0) return;
-        struct stat st = {};
-        const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-        if (!regular || (!append_mode && ftruncate(fd, 0) != 0)) {
+        if (!append_mode && ftruncate(fd, 0) != 0) {
             ::close(fd);
             return;
         }
-        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
         const std::ios::openmode mode = std::ios::out | (append_mode ? std::ios::app : std::ios::openmode());
         file_buffer.reset(new __gnu_cxx::stdio_filebuf<char>(fd, mode));
         file.rdbuf(file_buffer.get());

@@ -196,40 +196,27 @@ int file_open_regular_write(const char* path, bool append, char* why, unsigned i
     if (why && why_size) why[0] = '\0';
     if (!path) return -1;
     char text[1200];
-    auto refuse_write = [&](const char* reason) {
-        refuse_writer(why, why_size, reason);
-        return -1;
-    };
-    auto refuse_kind = [&](mode_t mode) {
-        snprintf(text, sizeof(text), "the file %s is %s, not a regular file: refused.", path,
-                 file_kind(mode));
-        return refuse_write(text);
-    };
-    // A device is not even opened: opening some has effects of its own. Nor is a link at the name
-    // followed: another user may have planted it there to have the bytes written elsewhere.
-    struct stat st = {};
-    if (lstat(path, &st) == 0 && !S_ISREG(st.st_mode)) return refuse_kind(st.st_mode);
-    // Non-blocking, and checked again once open: a FIFO put there meanwhile would otherwise hold the
-    // open until a reader comes. Truncated only once it is known to be a regular file.
-    const int flags = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (append ? O_APPEND : 0);
-    const int fd = open_existing_or_new(path, flags);
+    unsigned int kind = 0;
+    const int fd = open_regular_for_write(path, append, &kind);
     if (fd < 0) {
         const int error = errno;
-        if (error == ELOOP) return refuse_kind(S_IFLNK); // a link put there meanwhile
-        snprintf(text, sizeof(text), "unable to create the file %s (%s).", path, errno_text(error).c_str());
-        return refuse_write(text);
+        if (kind)
+            snprintf(text, sizeof(text), "the file %s is %s, not a regular file: refused.", path,
+                     file_kind(kind));
+        else
+            snprintf(text, sizeof(text), "unable to create the file %s (%s).", path,
+                     errno_text(error).c_str());
+        refuse_writer(why, why_size, text);
+        return -1;
     }
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        return refuse_kind(st.st_mode);
-    }
+    // Emptied only once it is known to be a regular file.
     if (!append && ftruncate(fd, 0) != 0) {
         const int error = errno;
         close(fd);
         snprintf(text, sizeof(text), "unable to empty the file %s (%s).", path, errno_text(error).c_str());
-        return refuse_write(text);
+        refuse_writer(why, why_size, text);
+        return -1;
     }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
 }
 

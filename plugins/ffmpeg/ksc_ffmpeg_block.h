@@ -113,7 +113,7 @@ public:
     // stays open for days keeps its frames' pace.
     void timer_reset();
     void timer_rewind(double pass); // both clocks set back by `pass` seconds, never below 0
-    double timer_update();
+    void timer_update();
     double timer_get_sec_video();
     double timer_get_sec_audio();
     void timer_sync_video();
@@ -153,9 +153,7 @@ public:
 
     std::mutex clock_lock; // the timer fields and both clocks
     Timer play_timer;
-    double timer_start = 0.0;
-    double timer_total = 0.0;
-    double timer_last = 0.0;
+    double timer_last = 0.0; // the play timer's reading the clocks were last brought up to
     std::atomic<bool> paused{false};
     double video_clock = 0.0;
     double audio_clock = 0.0;

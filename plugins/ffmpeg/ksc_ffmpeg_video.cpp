@@ -24,16 +24,14 @@ double timer_seconds(Timer& timer) {
 }
 
 // With the clock lock held.
-double advance_clocks(_FFmpegBlock* b) {
+void advance_clocks(_FFmpegBlock* b) {
     const double now = timer_seconds(b->play_timer);
     const double dt = now - b->timer_last;
     b->timer_last = now;
-    b->timer_total += dt;
     if (!b->paused) {
         b->video_clock += dt;
         b->audio_clock += dt;
     }
-    return b->timer_total;
 }
 
 } // namespace
@@ -41,9 +39,7 @@ double advance_clocks(_FFmpegBlock* b) {
 void _FFmpegBlock::timer_reset() {
     std::lock_guard<std::mutex> lock(clock_lock);
     play_timer.reset();
-    timer_start = 0.0;
     timer_last = 0.0;
-    timer_total = 0.0;
     video_clock = 0.0;
     audio_clock = 0.0;
 }
@@ -58,9 +54,9 @@ void _FFmpegBlock::timer_rewind(double pass) {
     audio_clock = std::max(0.0, audio_clock - pass);
 }
 
-double _FFmpegBlock::timer_update() {
+void _FFmpegBlock::timer_update() {
     std::lock_guard<std::mutex> lock(clock_lock);
-    return advance_clocks(this);
+    advance_clocks(this);
 }
 
 // The clocks are brought up to date whenever they are read, so no thread has to tick them.
