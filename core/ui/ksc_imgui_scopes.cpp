@@ -88,7 +88,7 @@ std::vector<Scope> g_scopes;
 std::vector<const char*> g_logged;
 const ImGuiWindow* g_frame_window = nullptr;
 
-// True the first time in the frame for this call (or key).
+// True the first time in the frame for this call.
 bool first_in_frame(const char* call) {
     for (const char* c : g_logged)
         if (!strcmp(c, call)) return false;
@@ -230,7 +230,7 @@ bool _imgui_scope_table_in(const ImGuiWindow* window) {
 }
 
 void _imgui_scopes_close_all() {
-    if (!g_scopes.empty() && first_in_frame("the frame's end"))
+    if (!g_scopes.empty())
         LogMgr::get()->tracef_warning(
             "UI - the frame ended with %zu scope(s) still open, the innermost %s: they "
             "are closed.",
