@@ -8,8 +8,8 @@
 #include "api/ui/ksl_api_nvg.h"
 #include "vector/ksc_nvg.h"
 
-#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <utility>
 #include <vector>
@@ -161,14 +161,15 @@ TEST_F(NvgApiTest, CoordinatesThatAreNotNumbersDrawNothingAndHugeOnesAreHeldToTh
         "kz_nvg.fill_paint_box_gradient(0, 0, 32, 32, 0, i, 1, 0, 0, 1, 1, 0, 0, 1)\n"
         "kz_nvg.translate(n, 0); kz_nvg.scale(i, i); kz_nvg.rotate(n)\n";
     clear();
-    const auto start = std::chrono::steady_clock::now();
+    // The work the calls do, in the process's processor time: a busy machine stretches the clock.
+    const std::clock_t start = std::clock();
     ASSERT_TRUE(run("kz_nvg.begin_frame(32, 32, 0/0)")) << error;
     for (int round = 0; round < 20; ++round)
         ASSERT_TRUE(run(not_numbers)) << error;
     ASSERT_TRUE(run("kz_nvg.begin_path(); kz_nvg.rect(4, 4, 8, 8); kz_nvg.fill_color(0, 1, 0, 1); "
                     "kz_nvg.end_frame()"))
         << error;
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
     EXPECT_LT(seconds, 5.0) << "a hang guard: the calls return at once";
     EXPECT_EQ(255, top_left_pixel(8, 8)[1]) << "the shape drawn after them";
     for (const auto& at : {std::make_pair(24, 24), std::make_pair(20, 8), std::make_pair(8, 20)})
