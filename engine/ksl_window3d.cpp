@@ -9,6 +9,7 @@
 
 #include "scene/ksc_hud.h"
 #include "kernel/ksc_kernel.h"
+#include "base/ksc_input_changes.h"
 #include "base/ksc_node.h"
 #include "base/ksc_plugin.h"
 #include "gpu/ksc_renderer.h"
@@ -66,13 +67,10 @@ struct Window3D::Window3DInternalData {
     float progress_percent = 0.0f;
     char progress_caption[256] = {0};
 
-    // Written by the event thread; a press stays pressed until a frame begins after it.
+    // Written by the event thread; the frames show the changes one a frame (ksc::InputChanges).
     std::atomic<bool> left_button{false};
     std::atomic<bool> right_button{false};
-    std::atomic<bool> left_pressed{false};
-    std::atomic<bool> right_pressed{false};
-    bool left_frame_press = false;
-    bool right_frame_press = false;
+    ksc::InputChanges frame_buttons{2}; // 0 left, 1 right
     int mouse_x = 0, mouse_y = 0;
     int mouse_dx = 0, mouse_dy = 0;
     std::atomic<int> wheel_delta{0}; // steps since the last frame took them
@@ -710,11 +708,11 @@ bool Window3D::get_drop_ctx_ack() const {
 
 void Window3D::set_mouse_left_button(bool down) {
     _data->left_button = down;
-    if (down) _data->left_pressed = true;
+    _data->frame_buttons.change(0, down);
 }
 void Window3D::set_mouse_right_button(bool down) {
     _data->right_button = down;
-    if (down) _data->right_pressed = true;
+    _data->frame_buttons.change(1, down);
 }
 bool Window3D::get_mouse_left_button() const {
     return _data->left_button;
@@ -723,14 +721,13 @@ bool Window3D::get_mouse_right_button() const {
     return _data->right_button;
 }
 bool Window3D::get_frame_mouse_left_button() const {
-    return _data->left_button || _data->left_frame_press;
+    return _data->frame_buttons.is_down(0);
 }
 bool Window3D::get_frame_mouse_right_button() const {
-    return _data->right_button || _data->right_frame_press;
+    return _data->frame_buttons.is_down(1);
 }
 void Window3D::mouse_buttons_frame_begin() {
-    _data->left_frame_press = _data->left_pressed.exchange(false);
-    _data->right_frame_press = _data->right_pressed.exchange(false);
+    _data->frame_buttons.frame_begin();
 }
 
 void Window3D::set_mouse_position(int x, int y) {

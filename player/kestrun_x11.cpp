@@ -10,6 +10,7 @@
 #include "base/ksc_x_connection.h"
 
 #include <GL/glx.h>
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
@@ -99,6 +100,10 @@ int create_x_window(KSLAPP_Window* record, int width, int height, int x, int y, 
         }
         // The scripts' clipboard is owned and served on this connection.
         ksl_utils_x11_set_global_display(g_run.x_display);
+        // A held key repeats as presses alone: repeats as releases and presses would reach the
+        // frames as taps, each shown (ksc::InputChanges).
+        Bool detectable = False;
+        XkbSetDetectableAutoRepeat(g_run.x_display, True, &detectable);
     }
     Display* display = g_run.x_display;
     const int screen = DefaultScreen(display);

@@ -1,29 +1,17 @@
 #include "base/ksc_keyboard.h"
 
-#include "base/ksc_thread.h"
+#include "base/ksc_input_changes.h"
 
-#include <cstring>
 #include <map>
-#include <vector>
 
 namespace ksc {
 
 struct Keyboard::KeyboardData {
-    unsigned char key_states[65536];
     std::map<unsigned int, unsigned int> code_map; // key code -> keysym
-    // Presses since the last frame began (under the lock), and those the current frame shows.
-    ThreadLock pressed_lock;
-    unsigned char pressed[65536];
-    std::vector<unsigned short> pressed_keys;
-    unsigned char frame_pressed[65536];
-    std::vector<unsigned short> frame_pressed_keys;
+    InputChanges keys{65536};
 };
 
-Keyboard::Keyboard() : _data(new KeyboardData) {
-    memset(_data->key_states, 0, sizeof(_data->key_states));
-    memset(_data->pressed, 0, sizeof(_data->pressed));
-    memset(_data->frame_pressed, 0, sizeof(_data->frame_pressed));
-}
+Keyboard::Keyboard() : _data(new KeyboardData) {}
 
 Keyboard::~Keyboard() {
     delete _data;
@@ -57,30 +45,12 @@ int Keyboard::convert_vk_to_kc(unsigned int virtual_key) {
 }
 
 int Keyboard::set_virtual_key_state(int virtual_key, char state) {
-    const unsigned key = unsigned(virtual_key) & 0xFFFFu;
-    _data->key_states[key] = static_cast<unsigned char>(state);
-    if (state == 1) {
-        _data->pressed_lock.acquire();
-        if (!_data->pressed[key]) {
-            _data->pressed[key] = 1;
-            _data->pressed_keys.push_back(static_cast<unsigned short>(key));
-        }
-        _data->pressed_lock.release();
-    }
+    _data->keys.change(unsigned(virtual_key) & 0xFFFFu, state == 1);
     return 1;
 }
 
 void Keyboard::frame_begin() {
-    for (unsigned short key : _data->frame_pressed_keys)
-        _data->frame_pressed[key] = 0;
-    _data->frame_pressed_keys.clear();
-    _data->pressed_lock.acquire();
-    for (unsigned short key : _data->pressed_keys) {
-        _data->pressed[key] = 0;
-        _data->frame_pressed[key] = 1;
-    }
-    _data->frame_pressed_keys.swap(_data->pressed_keys);
-    _data->pressed_lock.release();
+    _data->keys.frame_begin();
 }
 
 int Keyboard::set_key_state(KeyCode key_code, char state) {
@@ -88,8 +58,7 @@ int Keyboard::set_key_state(KeyCode key_code, char state) {
 }
 
 bool Keyboard::is_virtual_key_down(int virtual_key) {
-    const unsigned key = unsigned(virtual_key) & 0xFFFFu;
-    return _data->key_states[key] == 1 || _data->frame_pressed[key];
+    return _data->keys.is_down(unsigned(virtual_key) & 0xFFFFu);
 }
 
 bool Keyboard::is_key_down(KeyCode key_code) {
@@ -105,15 +74,7 @@ int Keyboard::update_key_buffer() {
 }
 
 int Keyboard::clear_key_buffer() {
-    memset(_data->key_states, 0, sizeof(_data->key_states));
-    for (unsigned short key : _data->frame_pressed_keys)
-        _data->frame_pressed[key] = 0;
-    _data->frame_pressed_keys.clear();
-    _data->pressed_lock.acquire();
-    for (unsigned short key : _data->pressed_keys)
-        _data->pressed[key] = 0;
-    _data->pressed_keys.clear();
-    _data->pressed_lock.release();
+    _data->keys.clear();
     return 1;
 }
 

@@ -87,6 +87,7 @@ TEST_F(InputApiTest, ListingStopsBeforeTheTwoEntriesAfterItsEnd) {
 TEST_F(InputApiTest, MouseStateIsWhatTheHostsEventsLeft) {
     const int id = window->getid();
     core->event_mouse_down(id, ksl::INPUT_MOUSE_BUTTON_LEFT, 3, 4, 0);
+    window->mouse_buttons_frame_begin(); // the buttons' changes show from the next frame on
     EXPECT_EQ((std::vector<double>{3, 4}), numbers_of("return kz_input.mouse_get_position()"));
     EXPECT_EQ((std::vector<double>{3, 4}), numbers_of("return kz_input.mouse_get_position_v2()"));
     EXPECT_EQ((std::vector<double>{3, 4}), numbers_of("return kz_input.mouse_getpos()"));
@@ -104,6 +105,7 @@ TEST_F(InputApiTest, MouseStateIsWhatTheHostsEventsLeft) {
         EXPECT_EQ(c.expected, integer_of(std::string("return ") + c.call)) << c.call;
     core->event_mouse_down(id, ksl::INPUT_MOUSE_BUTTON_RIGHT, 3, 4, 0);
     core->event_mouse_up(id, ksl::INPUT_MOUSE_BUTTON_LEFT, 3, 4, 0);
+    window->mouse_buttons_frame_begin();
     EXPECT_EQ(0, integer_of("return kz_input.mouse_get_button_state(1)"));
     EXPECT_EQ(1, integer_of("return kz_input.mouse_get_button_state(2)"));
 
@@ -127,6 +129,7 @@ TEST_F(InputApiTest, MouseStateIsWhatTheHostsEventsLeft) {
 
 TEST_F(InputApiTest, KeysAreThoseOfWindowZeroWhateverTheScriptPasses) {
     ksl_window3d_keyboard_set_virtual_key_state(0, XK_Return, 1);
+    window->keyboard_frame_begin(); // the keys' changes show from the next frame on
     EXPECT_EQ(1, integer_of("return kz_input.keyboard_is_key_down(28)")); // Enter
     EXPECT_EQ(0, integer_of("return kz_input.keyboard_is_key_down(57)")); // Space
     int down = 5;

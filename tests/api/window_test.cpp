@@ -75,6 +75,7 @@ TEST_F(WindowApiTest, KeysAreHeldPerKeySymbolAndMappedByKeyCode) {
     // What the player does on key presses: states by X key symbol, letters as upper case.
     ksl_window3d_keyboard_set_virtual_key_state(0, XK_Return, 1);
     ksl_window3d_keyboard_set_virtual_key_state(0, 'A', 1);
+    window->keyboard_frame_begin(); // the keys' changes show from the next frame on
     struct Case {
         const char* call;
         int expected;
@@ -95,6 +96,7 @@ TEST_F(WindowApiTest, KeysAreHeldPerKeySymbolAndMappedByKeyCode) {
     EXPECT_EQ(32, ksl_window3d_keyboard_convert_kc_to_vk(0, 57));
     EXPECT_EQ(0, ksl_window3d_keyboard_convert_kc_to_vk(999999, 57));
     EXPECT_EQ(1, ksl_window3d_keyboard_set_key_state(0, 57, 1));
+    window->keyboard_frame_begin();
     EXPECT_EQ(1, integer_of("return kz_window.keyboard_is_key_down_raw(0, 32)"));
 }
 

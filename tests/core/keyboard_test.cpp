@@ -1,4 +1,5 @@
 #include "base/ksc_keyboard.h"
+#include "base/ksc_input_changes.h"
 
 #include <gtest/gtest.h>
 
@@ -32,9 +33,11 @@ TEST(KeyboardBeforeInit, CodesConvertToVirtualKeyZero) {
 
     // Unknown codes all read and write the state of virtual key 0.
     kb.set_virtual_key_state(0, 1);
+    kb.frame_begin();
     EXPECT_TRUE(kb.is_key_down(1));
     EXPECT_TRUE(kb.is_key_down(30));
     kb.set_key_state(30, 0);
+    kb.frame_begin();
     EXPECT_FALSE(kb.is_virtual_key_down(0));
 }
 
@@ -52,16 +55,19 @@ TEST(KeyboardBeforeInit, LookupsDoNotBlockLaterMapping) {
 
 TEST_F(KeyboardTest, OnlyStateOneIsDown) {
     kb.set_virtual_key_state(0xFF1B, 1);
+    kb.frame_begin();
     EXPECT_TRUE(kb.is_key_down(1));
     EXPECT_TRUE(kb.is_virtual_key_down(0xFF1B));
     EXPECT_TRUE(kb.is_key_down_raw(0xFF1B));
     EXPECT_FALSE(kb.is_key_down(15)); // Tab
 
     kb.set_virtual_key_state(0xFF1B, 2);
+    kb.frame_begin();
     EXPECT_FALSE(kb.is_key_down(1));
     EXPECT_FALSE(kb.is_key_down_raw(0xFF1B));
 
     EXPECT_EQ(kb.set_key_state(1, 1), 1);
+    kb.frame_begin();
     EXPECT_TRUE(kb.is_virtual_key_down(0xFF1B));
     EXPECT_EQ(kb.update_key_buffer(), 1);
     EXPECT_TRUE(kb.is_key_down(1));
@@ -71,13 +77,16 @@ TEST_F(KeyboardTest, OnlyStateOneIsDown) {
 
 TEST_F(KeyboardTest, VirtualKeysShareStateByLow16Bits) {
     kb.set_virtual_key_state(0x1FF1B, 1);
+    kb.frame_begin();
     EXPECT_TRUE(kb.is_virtual_key_down(0xFF1B));
     EXPECT_TRUE(kb.is_key_down(1));
     EXPECT_TRUE(kb.is_key_down_raw(0xABCDFF1Bu));
     kb.set_virtual_key_state(0xFF1B, 0);
+    kb.frame_begin();
     EXPECT_FALSE(kb.is_virtual_key_down(0x7FFFFF1B));
 
     kb.set_virtual_key_state(-1, 1); // state of 0xFFFF, the Delete keysym
+    kb.frame_begin();
     EXPECT_TRUE(kb.is_key_down(211));
 }
 
@@ -136,28 +145,53 @@ TEST_F(KeyboardTest, InitTwiceKeepsTheMap) {
     EXPECT_EQ(mapped_codes(kb), first);
 }
 
-// A key pressed and released between two frames reads down during the next frame only; a held key
-// stays down, a cleared buffer forgets the presses.
-TEST_F(KeyboardTest, AQuickTapReadsDownForOneFrame) {
-    kb.set_key_state(28, 1);
-    kb.set_key_state(28, 0);
-    EXPECT_FALSE(kb.is_key_down(28)) << "not before the frame";
-    kb.frame_begin();
-    EXPECT_TRUE(kb.is_key_down(28));
-    EXPECT_TRUE(kb.is_virtual_key_down(0xFF0D));
-    kb.frame_begin();
-    EXPECT_FALSE(kb.is_key_down(28));
-
-    kb.set_key_state(14, 1);
-    kb.frame_begin();
-    kb.frame_begin();
-    EXPECT_TRUE(kb.is_key_down(14)) << "held";
-    kb.set_key_state(14, 0);
-    EXPECT_FALSE(kb.is_key_down(14)) << "a release of a key pressed frames ago shows at once";
+// What a frame shows of the keys: each change shows from the next frame on, in the order they came,
+// at most one change of a key a frame, so a tap reads down for one frame and up for at least one
+// before the next press of the key; a held key stays down; a cleared buffer forgets what waits.
+TEST_F(KeyboardTest, EachFrameShowsTheNextChangeOfAKeyInTheOrderTheyCame) {
+    const struct Step {
+        const char* events;    // e: Enter pressed, E: released; b and B the same for Backspace
+        bool enter, backspace; // as the frame after them shows
+    } steps[] = {
+        {"eE", true, false}, {"", false, false},   {"eEeE", true, false}, {"", false, false},
+        {"", true, false},   {"", false, false},   {"eEb", true, false},  {"", false, true},
+        {"B", false, false}, {"e", true, false},   {"", true, false},     {"e", true, false},
+        {"E", false, false}, {"ebBE", true, true}, {"", false, false},
+    };
+    bool shown = false;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.events);
+        for (const char* e = step.events; *e; ++e)
+            kb.set_key_state(*e == 'e' || *e == 'E' ? 28 : 14, *e == 'e' || *e == 'b' ? 1 : 0);
+        EXPECT_EQ(shown, kb.is_key_down(28)) << "not before the frame begins";
+        shown = step.enter;
+        kb.frame_begin();
+        EXPECT_EQ(step.enter, kb.is_key_down(28));
+        EXPECT_EQ(step.enter, kb.is_virtual_key_down(0xFF0D));
+        EXPECT_EQ(step.backspace, kb.is_key_down(14));
+    }
 
     kb.set_key_state(28, 1);
     kb.set_key_state(28, 0);
     kb.clear_key_buffer();
     kb.frame_begin();
+    EXPECT_FALSE(kb.is_key_down(28));
+}
+
+// Frames that stall while a key goes up and down thousands of times keep a bounded queue: the last
+// state shows in the end, and a key pressed after all of them shows within that bound.
+TEST_F(KeyboardTest, ChangesWaitingForStalledFramesAreBounded) {
+    for (int i = 0; i < 5000; ++i) {
+        kb.set_key_state(28, 1);
+        kb.set_key_state(28, 0);
+    }
+    kb.set_key_state(14, 1);
+    std::size_t frames = 0;
+    while (!kb.is_key_down(14) && frames <= ksc::InputChanges::kMaxWaiting + 1) {
+        kb.frame_begin();
+        ++frames;
+    }
+    EXPECT_TRUE(kb.is_key_down(14));
+    EXPECT_LE(frames, ksc::InputChanges::kMaxWaiting + 1);
     EXPECT_FALSE(kb.is_key_down(28));
 }

@@ -136,8 +136,10 @@ TEST_F(EngineMessages, MouseEventsUpdateTheirWindow) {
     EXPECT_TRUE(window->get_resized_state());
 }
 
-// What the scripts read of the buttons in a frame: a press and its release between two frames show
-// as down in the next frame only; a held button stays down; the event level stays as it came.
+// What the scripts read of the buttons in a frame: each change shows from the next frame on, in the
+// order they came, one change of a button a frame, so a click between two frames shows down for one
+// frame and up for at least one before the next press; a held button stays down; the event level
+// stays as it came.
 TEST_F(EngineMessages, AClickBetweenTwoFramesShowsInTheNextFrame) {
     ksl::Window3D* window = add_window();
     const int id = window->getid();
@@ -145,9 +147,10 @@ TEST_F(EngineMessages, AClickBetweenTwoFramesShowsInTheNextFrame) {
         const char* events; // l: left press, L: left release, r and R the right button
         bool left, right;   // as the frame after them shows
     } steps[] = {
-        {"lL", true, false}, {"", false, false},  {"rR", false, true}, {"", false, false},
-        {"l", true, false},  {"", true, false},   {"L", false, false}, {"lLlL", true, false},
-        {"", false, false},  {"rRl", true, true}, {"L", false, false}, {"", false, false},
+        {"lL", true, false}, {"", false, false}, {"rR", false, true}, {"", false, false},
+        {"l", true, false},  {"", true, false},  {"L", false, false}, {"lLlL", true, false},
+        {"", false, false},  {"", true, false},  {"", false, false},  {"rlL", true, true},
+        {"R", false, false}, {"", false, false},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.events);

@@ -218,9 +218,11 @@ TEST(KeyCodesPage, ListsEveryCodeTheKeyboardReadsWithItsKeyAndSymbol) {
         SCOPED_TRACE(code);
         keyboard.clear_key_buffer();
         keyboard.set_virtual_key_state(int(symbol), 1);
+        keyboard.frame_begin();
         EXPECT_TRUE(keyboard.is_key_down(code));
         EXPECT_TRUE(keyboard.is_key_down_raw(symbol));
         keyboard.set_virtual_key_state(int(symbol), 0);
+        keyboard.frame_begin();
         EXPECT_FALSE(keyboard.is_key_down(code));
     }
     EXPECT_NE(std::string::npos,

@@ -296,7 +296,8 @@ end
 
 // Steps and taps quicker than the frames: the script's frames take 60 ms, and the X events come
 // back to back between two of them. Wheel steps add up, and a key pressed and released between two
-// frames reads down for one frame.
+// frames reads down for one frame and up for the next: each tap, sent as soon as the one before it was
+// counted (while the frame that counted it still runs), counts once; so does each click.
 TEST_F(PlayerCursor, WheelStepsAndKeyTapsBetweenTwoFramesAllReachTheScript) {
     const std::string frame_script = R"lua(
 local wheel = kz_input.mouse_get_wheel_delta()
@@ -312,13 +313,20 @@ for code, name in pairs({[28] = 'return', [14] = 'backspace'}) do
   end
   was_down[code] = down
 end
+local left = kz_input.mouse_get_button_state(1) == 1
+if left and not was_left then
+  clicks = clicks + 1
+  print('clicks ' .. clicks)
+end
+was_left = left
 kz_utils.thread_sleep(60)
 )lua";
     const std::string scene =
         "<norrand><window name=\"main\" title=\"Taps\" width=\"96\" height=\"64\"/>"
         "<script name=\"init\" run_mode=\"INIT\"><raw_data><![CDATA[wheel_total = 0 taps = {[28] = 0, [14] = "
         "0} "
-        "was_down = {}]]></raw_data></script><script name=\"frame\" run_mode=\"FRAME\"><raw_data><![CDATA[" +
+        "was_down = {} clicks = 0]]></raw_data></script><script name=\"frame\" "
+        "run_mode=\"FRAME\"><raw_data><![CDATA[" +
         frame_script + "]]></raw_data></script></norrand>";
     const std::string folder = dir.file("taps");
     mkdir(folder.c_str(), 0755);
@@ -337,18 +345,28 @@ kz_utils.thread_sleep(60)
     XFlush(display);
     EXPECT_TRUE(log_has("wheel total 5")) << log_text();
 
-    const std::pair<KeySym, const char*> keys[] = {{XK_Return, "return taps "},
-                                                   {XK_BackSpace, "backspace taps "}};
+    const struct {
+        KeySym key;
+        const char* line;
+        int taps;
+    } keys[] = {{XK_Return, "return taps ", 20}, {XK_BackSpace, "backspace taps ", 3}};
     for (const auto& key : keys)
-        for (int tap = 1; tap <= 3; ++tap) {
-            fake_key(display, key.first, true);
-            fake_key(display, key.first, false);
-            EXPECT_TRUE(log_has(key.second + std::to_string(tap))) << log_text();
-            usleep(200 * 1000); // a frame that reads the key up comes between two taps
+        for (int tap = 1; tap <= key.taps; ++tap) {
+            fake_key(display, key.key, true);
+            fake_key(display, key.key, false);
+            ASSERT_TRUE(log_has(key.line + std::to_string(tap))) << log_text();
         }
-    // No step or tap counts twice.
+    // The same for the left button's clicks.
+    for (int click = 1; click <= 10; ++click) {
+        XTestFakeButtonEvent(display, 1, True, CurrentTime);
+        XTestFakeButtonEvent(display, 1, False, CurrentTime);
+        XFlush(display);
+        ASSERT_TRUE(log_has("clicks " + std::to_string(click))) << log_text();
+    }
+    // No step, tap or click counts twice.
     usleep(300 * 1000);
-    EXPECT_EQ(std::string::npos, log_text().find("return taps 4")) << log_text();
+    EXPECT_EQ(std::string::npos, log_text().find("clicks 11")) << log_text();
+    EXPECT_EQ(std::string::npos, log_text().find("return taps 21")) << log_text();
     EXPECT_EQ(std::string::npos, log_text().find("backspace taps 4")) << log_text();
     EXPECT_EQ(std::string::npos, log_text().find("wheel total 6")) << log_text();
 
