@@ -144,6 +144,8 @@ protected:
     // clock) or that waited half a minute by the clock. A crash ends the test on its own.
     std::string hostile_sweep(const std::string& module, const std::vector<std::string>& skip = {},
                               const std::vector<std::string>& raising = {}) {
+        // Calls of a clipboard read the X selection, which another test process may hold meanwhile.
+        const kstest::DisplayTurn turn("clipboard");
         auto lua_set = [](const std::vector<std::string>& names) {
             std::string set;
             for (const std::string& name : names)

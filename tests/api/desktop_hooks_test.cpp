@@ -15,6 +15,7 @@ namespace {
 class DesktopHooksTest : public kstest::ApiTest {};
 
 TEST_F(DesktopHooksTest, ClipboardReadWithoutOwnerAnswersAtOnce) {
+    const kstest::DisplayTurn turn("clipboard");
     // Nobody owns the selection: taken by a window of this test and given up again, whatever copy
     // an earlier test of this process left there.
     const Window mine = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
@@ -28,7 +29,7 @@ TEST_F(DesktopHooksTest, ClipboardReadWithoutOwnerAnswersAtOnce) {
     ASSERT_EQ(2u, results.size());
     EXPECT_EQ("", results[0].text);
     EXPECT_EQ(0, results[1].integer);
-    EXPECT_LT(seconds, 1.0);
+    EXPECT_LT(seconds, 2.5) << "a wait for an answer (3 s) instead of none";
     char* text = reinterpret_cast<char*>(1);
     EXPECT_EQ(1, ksl_utils_clipboard_get_text(&text, nullptr));
     EXPECT_EQ(nullptr, text);

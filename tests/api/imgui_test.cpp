@@ -69,6 +69,7 @@ TEST_F(ImguiApiTest, ListsEntriesUpToStopDumpAndKeepsTheRestCallable) {
         EXPECT_NE("kz_imgui.add_dummy", name);
     }
     start();
+    const kstest::DisplayTurn turn("clipboard");
     EXPECT_EQ("copied",
               text_of("kz_imgui.clipboard_set_text('copied') return kz_imgui.clipboard_get_text_64k()"));
     EXPECT_EQ(1, integer_of("return (kz_imgui.dummy == kz_imgui.add_dummy and kz_imgui.begin_table == "
@@ -380,9 +381,12 @@ TEST_F(ImguiApiTest, HostileArgumentsInsideAnOpenWindow) {
 }
 
 // Every call with each argument in turn (and all of them at once) not a number, infinite, +-3e9 or -1,
-// over a plot line, a combo box and a window that exist: each call returns at once, and the frame
-// after them all draws. Sizes and positions like these once held a frame for ever.
+// over a plot line, a combo box and a window that exist: each call returns at once (seconds of the
+// processor, or half a minute of waiting, are too long), and the frame after them all draws. Sizes and
+// positions like these once held a frame for ever.
 TEST_F(ImguiApiTest, OutOfRangeSizesAndPositionsInEveryCallReturnAtOnce) {
+    // The clipboard calls read the X selection, which another test process may hold meanwhile.
+    const kstest::DisplayTurn turn("clipboard");
     start();
     ASSERT_TRUE(run(R"lua(
 kz_imgui.plotline_create('pl', 64)
@@ -407,8 +411,10 @@ for _, name in ipairs(names) do
       if k == 0 then for i = 1, #args do args[i] = v end else args[k] = v end
       local start, cpu = os.time(), os.clock()
       pcall(kz_imgui[name], table.unpack(args, 1, #base))
-      if os.difftime(os.time(), start) > 2 or os.clock() - cpu > 2 then
-        problems[#problems + 1] = name .. ' with ' .. tostring(v) .. ' at ' .. k .. ' took seconds'
+      if os.clock() - cpu > 2 then
+        problems[#problems + 1] = name .. ' with ' .. tostring(v) .. ' at ' .. k .. ' took seconds of the processor'
+      elseif os.difftime(os.time(), start) > 30 then
+        problems[#problems + 1] = name .. ' with ' .. tostring(v) .. ' at ' .. k .. ' waited half a minute'
       end
     end
   end

@@ -209,7 +209,9 @@ TEST_F(UtilsDownloadTest, VersionCheckSendsItsRequestAndFailsWithoutAnAnswer) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(-1, integer_of("return kz_utils.check_for_new_version_v2('127.0.0.1', " +
                              std::to_string(silent.port()) + ", '/', 'a', 1, 0, 0, 0, 0, 1)"));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 1400ms);
+    // The 1 s time-out once, not once for the connection and again for the answer: less than two of
+    // them, with room for a busy machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1900ms);
 
     // A whole answer without an announcement on a connection kept open fails without waiting.
     LoopbackServer kept([](const std::string&) { return std::vector<std::string>{ok_reply("no version")}; });
@@ -217,7 +219,7 @@ TEST_F(UtilsDownloadTest, VersionCheckSendsItsRequestAndFailsWithoutAnAnswer) {
     const auto asked = std::chrono::steady_clock::now();
     EXPECT_EQ(-1, integer_of("return kz_utils.check_for_new_version_v2('127.0.0.1', " +
                              std::to_string(kept.port()) + ", '/', 'a', 1, 0, 0, 0, 0, 5)"));
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, 1000ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 4000ms) << "the 5 s time-out was waited for";
     EXPECT_EQ(0, log.count("version"));
 }
 

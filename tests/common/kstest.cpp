@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 #include <X11/Xlib.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <fcntl.h>
 #include <unistd.h>
 #include <ftw.h>
 #include <dlfcn.h>
@@ -89,6 +92,27 @@ std::string read_file(const std::string& path) {
 bool file_exists(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0;
+}
+
+DisplayTurn::DisplayTurn(const std::string& name) {
+    // Every process on the display names the same file: the system's temporary directory, not the
+    // TMPDIR a test may set for itself.
+    const char* display = std::getenv("DISPLAY");
+    std::string key = display ? display : "";
+    for (char& c : key)
+        if (c == '/' || c == ':') c = '_';
+    const std::string path = "/tmp/kestrun-test-display" + key + "-" + name + ".lock";
+    fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd_ < 0) {
+        ADD_FAILURE() << "cannot open the lock file " << path;
+        return;
+    }
+    while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+    }
+}
+
+DisplayTurn::~DisplayTurn() {
+    if (fd_ >= 0) close(fd_);
 }
 
 } // namespace kstest

@@ -32,4 +32,18 @@ std::string read_file(const std::string& path);
 
 bool file_exists(const std::string& path);
 
+// This process's turn at a display-wide state such as the X clipboard (`name`): an exclusive lock on
+// a file named after the display, held while the object lives, so test processes sharing a display
+// take turns at it instead of reading what another one left there meanwhile.
+class DisplayTurn {
+public:
+    explicit DisplayTurn(const std::string& name);
+    ~DisplayTurn();
+    DisplayTurn(const DisplayTurn&) = delete;
+    DisplayTurn& operator=(const DisplayTurn&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
 } // namespace kstest

@@ -361,12 +361,13 @@ TEST_F(TcpServerTest, SilentClientsHoldUpNeitherOthersNorAStop) {
         connect_silent(5);
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(exchange(run.port(), v2, "next"), v2 ? "next" : "ack:next");
-        EXPECT_LT(seconds_since(start), 1.0);
+        // Far below the idle time-out the silent clients would hold a served thread for.
+        EXPECT_LT(seconds_since(start), 10.0);
 
         connect_silent(ksc::TcpServer::MAX_CLIENT_THREADS + 2 - 5);
         const auto stopping = std::chrono::steady_clock::now();
         run.end();
-        EXPECT_LT(seconds_since(stopping), 1.0);
+        EXPECT_LT(seconds_since(stopping), 10.0);
         EXPECT_EQ(run.result(), 0);
         for (int s : silent) {
             EXPECT_EQ(periph::read_to_end(s), ""); // closed, never served

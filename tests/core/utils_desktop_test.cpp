@@ -52,6 +52,7 @@ std::string paste(unsigned int* len_out = nullptr) {
 
 // One test for the whole desktop clipboard: it is shared by every process on the display.
 TEST(DesktopClipboard, SetInOneThreadReadInAnother) {
+    const kstest::DisplayTurn turn("clipboard");
     Display* display = kstest::open_display();
     ASSERT_NE(display, nullptr);
 

@@ -264,7 +264,13 @@ TEST_F(FFmpegTest, ThePoolOfDecodedFramesIsBoundedByBytes) {
     ASSERT_GT(id, 0);
     ASSERT_EQ(1, plugin->audio_video_start_processing_thread(id, true, false));
     ksc::_FFmpegBlock* b = block(id);
-    ASSERT_TRUE(wait_until([&] { return decoded(id) == 40; }));
+    // A frame counts as decoded before the decoder thread hands it to the pool: the check waits for
+    // the pool too.
+    const auto pool_size = [&] {
+        std::lock_guard<std::mutex> lock(b->frames_lock);
+        return b->decoded_frames.size();
+    };
+    EXPECT_TRUE(wait_until([&] { return decoded(id) == 40 && pool_size() >= 21; })) << pool_size();
     std::lock_guard<std::mutex> lock(b->frames_lock);
     EXPECT_EQ(21u, b->decoded_frames.size());
     size_t bytes = 0;

@@ -68,8 +68,10 @@ end
 )";
 
 // Three windows at different places, the second and third sharing the first one's context; the
-// window `maker` makes the nodes, the first of the others draws with them.
-std::string sharing_scene(int maker) {
+// window `maker` makes the nodes, the first of the others draws with them. With `wait_for_maker`
+// each frame of the others waits until the maker ended (20 s at most): windows that end by their own
+// time would otherwise draw after the maker only if they happened to get that far before their end.
+std::string sharing_scene(int maker, bool wait_for_maker) {
     const int drawer = maker == 0 ? 1 : 0;
     std::string scene = "<norrand>";
     for (int i = 0; i < 3; ++i)
@@ -98,6 +100,10 @@ std::string sharing_scene(int maker) {
             end = "kz_utils.shared_variable_set_value_4i('gone', 1, 0, 0, 0)\nprint(me .. ' ends')\n";
         } else {
             init += REPORT;
+            if (wait_for_maker)
+                frame += "local waited = 0\n"
+                         "while kz_utils.shared_variable_get_value_4i('gone') ~= 1 and waited < 20000 do\n"
+                         "  kz_utils.thread_sleep(5)\n  waited = waited + 5\nend\n";
             frame += role == Role::Drawer ? "kz_renderer.clear_color_depth_buffers(0, 0, 1, 1, 1)\n"
                                           : "kz_renderer.clear_color_buffer(0, 1, 0, 1)\n";
             frame += "if tex == 0 then return end\nkz_texture.bind(tex, 0)\n";
@@ -171,11 +177,14 @@ protected:
         // A closed window other than the first ends alone; the first window's end ends the run.
         const bool closed = end == End::CloseRequest || end == End::Destroyed;
         const int maker = closed ? 1 : 0;
-        const std::string demo = pack("sharing" + std::to_string(maker), sharing_scene(maker));
+        const std::string demo =
+            pack("sharing" + std::to_string(maker) + (end == End::BenchmarkTime ? "b" : ""),
+                 sharing_scene(maker, end == End::BenchmarkTime));
         ProgramRun r;
         if (end == End::BenchmarkTime || end == End::FirstFrame) {
-            // The windows start one after another, so each one's benchmark time ends after the one
-            // before; with one frame the first window ends before the others are even made.
+            // Each window's benchmark time runs from its own start; the others' frames wait for the
+            // maker's end, so they draw after it however far each got by then. With one frame the first
+            // window ends before the others are even made.
             r = player.run(
                 {demo, end == End::FirstFrame ? "/benchmark_max_frames=1" : "/benchmark_duration_ms=1000"});
         } else {

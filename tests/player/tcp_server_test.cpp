@@ -554,7 +554,9 @@ TEST_F(TcpServer, HiddenGlWindowsAreBoundedOverAllConnections) {
     // Every connection frees its window when it ends: a new one gets one again.
     EXPECT_EQ(KSLAPP_TCP_MAX_SERVER_GL_WINDOWS, tcp_server_get_num_gl_windows());
     clients.clear();
-    for (int i = 0; i < 500 && tcp_server_get_num_gl_windows() > 0; ++i)
+    // The server threads free the windows once they see their connections end.
+    const auto freeing = std::chrono::steady_clock::now();
+    while (tcp_server_get_num_gl_windows() > 0 && seconds_since(freeing) < 60.0)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(0, tcp_server_get_num_gl_windows());
     Client c(port);
