@@ -3,6 +3,7 @@
 #include "base/ksc_global_id.h"
 #include "base/ksc_limits.h"
 #include "base/ksc_log.h"
+#include "base/ksc_reentrant_lock.h"
 #include "base/ksc_record_pool.h"
 #include "geometry/ksc_vertex_attrib_array.h"
 
@@ -123,7 +124,7 @@ struct alignas(64) GeometryCore::GeometryCoreData {
     // Vertex-array objects by context, under their own lock (draws of other windows read them).
     mutable std::mutex arrays_lock;
     std::vector<ContextVertexArray> arrays;
-    std::recursive_mutex draw_lock;
+    ReentrantLock draw_lock;
 
     int32_t ref_count = 0;
     Thread thread;

@@ -6,11 +6,11 @@
 #include "gpu/ksc_gpu_shader_type.h"
 #include "gpu/ksc_gpu_shader_uniform.h"
 #include "base/ksc_mat4.h"
+#include "base/ksc_reentrant_lock.h"
 #include "base/ksc_thread.h"
 #include "base/ksc_vec.h"
 
 #include <cstdint>
-#include <mutex>
 
 namespace ksc {
 
@@ -180,6 +180,8 @@ public:
     // Whether a draw should work the value out: the name is set and, once the locations are
     // resolved, its record has one in the program (or there is no record yet).
     bool wants_builtin_uniform(int which);
+    // The same answers for every built-in at once, bit (1 << which) each: a draw reads them once.
+    unsigned wanted_builtin_uniforms();
     // Records the value under the built-in name as set_uniform_4x4f / set_uniform_4f do; the record
     // is looked up by name once and kept until the name changes or the records go.
     int set_builtin_uniform_4x4f(int which, const float* m);
@@ -315,7 +317,7 @@ public:
     uint32_t* subroutine_indices[NUM_SUBROUTINE_STAGES];
     UniformLocationCache* location_cache;
     int gpu_program_id;
-    mutable std::recursive_mutex use_lock;
+    mutable ReentrantLock use_lock;
 };
 
 // The program's lock for a scope; a null program holds nothing.

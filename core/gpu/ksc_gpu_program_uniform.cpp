@@ -448,6 +448,16 @@ bool GpuProgramData::wants_builtin_uniform(int which) {
     return (builtin_wanted_bits & bit) != 0;
 }
 
+unsigned GpuProgramData::wanted_builtin_uniforms() {
+    GpuProgramHold hold(this);
+    constexpr unsigned all = (1u << NUM_BUILTIN_UNIFORMS) - 1;
+    if (uniforms_optimized && (builtin_checked_bits & all) == all) return builtin_wanted_bits & all;
+    unsigned wanted = 0;
+    for (int which = 0; which < NUM_BUILTIN_UNIFORMS; ++which)
+        if (wants_builtin_uniform(which)) wanted |= 1u << which;
+    return wanted;
+}
+
 int GpuProgramData::set_builtin_uniform_4x4f(int which, const float* m) {
     GpuProgramHold hold(this);
     if (!m) return 0;

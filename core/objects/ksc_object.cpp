@@ -183,19 +183,19 @@ mat4 Object::get_absolute_transform() {
             break;
         }
     }
-    std::lock_guard<std::mutex> hold(d.absolute_lock);
-    d.absolute_transform = a;
     return a;
 }
 
+// Only the pointer getters keep what they hand out: a draw reads the value alone, without the lock.
 mat4* Object::get_absolute_transform_mat4_ptr() {
-    get_absolute_transform();
+    const mat4 a = get_absolute_transform();
+    std::lock_guard<std::mutex> hold(_data->absolute_lock);
+    _data->absolute_transform = a;
     return &_data->absolute_transform;
 }
 
 float* Object::get_absolute_transform_float_ptr() {
-    get_absolute_transform();
-    return _data->absolute_transform.m;
+    return get_absolute_transform_mat4_ptr()->m;
 }
 
 vec4 Object::get_absolute_position() {

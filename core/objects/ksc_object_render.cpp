@@ -38,27 +38,29 @@ void Object::_update_automatic_uniforms(Renderer* renderer, GpuProgramData* prog
     }
     if (!program) return;
 
-    // Each value is worked out only for a built-in name that the program may have.
-    if (program->wants_builtin_uniform(P::BUILTIN_MODEL_VIEW_PROJECTION)) {
+    // Each value is worked out only for a built-in name that the program may have; the program's
+    // answers are read once.
+    const unsigned wanted = program->wanted_builtin_uniforms();
+    const auto wants = [wanted](int which) { return (wanted & (1u << which)) != 0; };
+    if (wants(P::BUILTIN_MODEL_VIEW_PROJECTION)) {
         const mat4 mvp = renderer->get_view_projection_matrix() * m;
         program->set_builtin_uniform_4x4f(P::BUILTIN_MODEL_VIEW_PROJECTION, mvp.m);
     }
-    if (program->wants_builtin_uniform(P::BUILTIN_MODEL))
-        program->set_builtin_uniform_4x4f(P::BUILTIN_MODEL, m.m);
-    if (program->wants_builtin_uniform(P::BUILTIN_MODEL_VIEW)) {
+    if (wants(P::BUILTIN_MODEL)) program->set_builtin_uniform_4x4f(P::BUILTIN_MODEL, m.m);
+    if (wants(P::BUILTIN_MODEL_VIEW)) {
         if (!have_mv) mv = renderer->get_view_matrix() * m;
         program->set_builtin_uniform_4x4f(P::BUILTIN_MODEL_VIEW, mv.m);
     }
 
     if (!_data->send_camera_matrices) return;
-    if (program->wants_builtin_uniform(P::BUILTIN_VIEW))
+    if (wants(P::BUILTIN_VIEW))
         program->set_builtin_uniform_4x4f(P::BUILTIN_VIEW, renderer->get_view_matrix().m);
-    if (program->wants_builtin_uniform(P::BUILTIN_PROJECTION))
+    if (wants(P::BUILTIN_PROJECTION))
         program->set_builtin_uniform_4x4f(P::BUILTIN_PROJECTION, renderer->get_projection_matrix().m);
-    if (program->wants_builtin_uniform(P::BUILTIN_VIEW_PROJECTION))
+    if (wants(P::BUILTIN_VIEW_PROJECTION))
         program->set_builtin_uniform_4x4f(P::BUILTIN_VIEW_PROJECTION,
                                           renderer->get_view_projection_matrix().m);
-    if (program->wants_builtin_uniform(P::BUILTIN_VIEWPORT)) {
+    if (wants(P::BUILTIN_VIEWPORT)) {
         const int* vp = renderer->get_viewport_ptr(nullptr);
         if (vp)
             program->set_builtin_uniform_4f(P::BUILTIN_VIEWPORT, static_cast<float>(vp[0]),

@@ -31,7 +31,7 @@ Registry& registry() {
     return *r;
 }
 
-// The last answer of this thread, good while no context was forgotten since.
+// The context this thread made current, and its number, good while no context was forgotten since.
 struct Cached {
     GLXContext context = nullptr;
     uint64_t number = 0;
@@ -41,8 +41,15 @@ thread_local Cached t_cached;
 
 } // namespace
 
+bool make_current(void* display, unsigned long drawable, void* glx_context) {
+    auto context = static_cast<GLXContext>(glx_context);
+    if (!glXMakeCurrent(static_cast<Display*>(display), drawable, context)) return false;
+    if (t_cached.context != context) t_cached = Cached{context, 0, ~uint64_t(0)};
+    return true;
+}
+
 uint64_t current() {
-    GLXContext context = glXGetCurrentContext();
+    GLXContext context = t_cached.context;
     if (!context) return 0;
     Registry& r = registry();
     const uint64_t generation = r.generation.load(std::memory_order_acquire);
@@ -65,6 +72,7 @@ bool alive(uint64_t number) {
 
 void forget(void* glx_context) {
     if (!glx_context) return;
+    if (t_cached.context == glx_context) t_cached = Cached{};
     Registry& r = registry();
     std::lock_guard<std::mutex> hold(r.lock);
     auto found = r.contexts.find(static_cast<GLXContext>(glx_context));

@@ -137,7 +137,7 @@ int RendererOpenGL::render_window_create_opengl_context_linux(RenderWindow* wind
     const Window drawable = window->get_native_window();
     rw->context = ctx;
     rw->drawable = static_cast<unsigned int>(drawable);
-    glXMakeCurrent(dpy, drawable, ctx);
+    gl_contexts::make_current(dpy, drawable, ctx);
 
     int major = 0;
     int minor = 0;
@@ -169,7 +169,7 @@ int RendererOpenGL::render_window_create_opengl_context_linux(RenderWindow* wind
             XFree(visual);
             return 0;
         }
-        glXMakeCurrent(dpy, None, nullptr);
+        gl_contexts::make_current(dpy, None, nullptr);
         gl_contexts::forget(ctx);
         glXDestroyContext(dpy, ctx);
         rw->context = nullptr;
@@ -203,7 +203,7 @@ int RendererOpenGL::render_window_create_opengl_context_linux(RenderWindow* wind
             XFree(visual);
             return 0;
         }
-        glXMakeCurrent(dpy, drawable, ctx);
+        gl_contexts::make_current(dpy, drawable, ctx);
     }
     XFree(visual);
 
@@ -230,9 +230,9 @@ int RendererOpenGL::render_window_bind_opengl_context_linux(RenderWindow* window
     Display* dpy = window_display(window);
     if (!rw || !dpy) return 0;
     if (make_current)
-        glXMakeCurrent(dpy, window->get_native_window(), rw->context);
+        gl_contexts::make_current(dpy, window->get_native_window(), rw->context);
     else
-        glXMakeCurrent(dpy, None, nullptr);
+        gl_contexts::make_current(dpy, None, nullptr);
     return 1;
 }
 
@@ -308,7 +308,7 @@ int RendererOpenGL::render_window_cleanup_linux(RenderWindow* window) {
     RenderWindowOpenGL* rw = gl_window_record(window);
     Display* dpy = window_display(window);
     if (!rw || !dpy || !rw->context) return 0;
-    glXMakeCurrent(dpy, None, nullptr);
+    gl_contexts::make_current(dpy, None, nullptr);
     // The context's vertex arrays go with it.
     gl_contexts::forget(rw->context);
     glXDestroyContext(dpy, rw->context);

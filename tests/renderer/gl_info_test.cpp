@@ -278,7 +278,7 @@ TEST(GlInfoCaps, ValuesAreReadOnceAndCached) {
     EXPECT_TRUE(r->capability_get("GL_MAX_COMPUTE_WORK_GROUP_COUNT")->cached);
 
     // With no context current GL answers nothing, so equal values come from the cache.
-    ASSERT_TRUE(glXMakeCurrent(w.display(), None, nullptr));
+    ASSERT_TRUE(ksc::gl_contexts::make_current(w.display(), None, nullptr));
     int again[4] = {-1, -1, -1, -1};
     EXPECT_EQ(
         r->capability_get_4i("GL_MAX_COMPUTE_WORK_GROUP_COUNT", &again[0], &again[1], &again[2], &again[3]),

@@ -5,6 +5,8 @@
 #include "kstest.h"
 #include "kstest_x_window.h"
 
+#include "renderer_opengl/internal/ksc_renderer_opengl_contexts.h"
+
 #include <GL/gl.h>
 #include <GL/glx.h>
 #include <X11/Xlib.h>
@@ -63,13 +65,17 @@ public:
             }
             if (configs) XFree(configs);
         }
-        return context_ && glXMakeCurrent(display_, window_.xwindow(), context_);
+        // Made current as the engine does, so that the renderer knows the context.
+        return context_ && ksc::gl_contexts::make_current(display_, window_.xwindow(), context_);
     }
 
     ~OwnGlContext() {
         if (!display_) return;
-        glXMakeCurrent(display_, None, nullptr);
-        if (context_) glXDestroyContext(display_, context_);
+        ksc::gl_contexts::make_current(display_, None, nullptr);
+        if (context_) {
+            ksc::gl_contexts::forget(context_);
+            glXDestroyContext(display_, context_);
+        }
         window_.close();
         XCloseDisplay(display_);
     }

@@ -1,8 +1,11 @@
 // The GL contexts of the process by number. Internal: only the renderer's own sources (and its tests)
 // include it.
 //
-// A number is given to a context the first time it is current on a thread that asks, and never
-// again to another: a vertex-array object, which belongs to one context, is filed under its
+// The engine makes its contexts current through make_current, which notes the context for the
+// calling thread: current() answers from that note without asking GLX, whose query costs a system
+// call in the dispatch library (a draw asks once). A context made current by other means is not
+// known here. A number is given to a context the first time it is current on a thread that asks,
+// and never again to another: a vertex-array object, which belongs to one context, is filed under its
 // context's number in the geometry store it describes. An array that one context cannot delete
 // (the store was freed on another window's thread) is handed to its own context, which deletes it
 // the next time it binds a store; when that context is destroyed first, GL frees the array with it.
@@ -13,7 +16,11 @@
 
 namespace ksc::gl_contexts {
 
-// The number of the context current on the calling thread; 0 when none is.
+// glXMakeCurrent(display, drawable, glx_context) (a null context releases the thread's context);
+// on success the context is noted as the calling thread's. On failure the note stays, as GLX
+// keeps the previous context current then.
+bool make_current(void* display, unsigned long drawable, void* glx_context);
+// The number of the context the calling thread made current through make_current; 0 when none.
 uint64_t current();
 // Whether the numbered context still lives.
 bool alive(uint64_t number);
