@@ -96,6 +96,8 @@ int Core3D::stop() {
     drop_files_cleanup();
     _free_signals_and_messages();
     cleanup_gpu_program_messages_list();
+    // Script texts the server queued after the last frame took the queue.
+    cleanup_script_messages_list();
     for (ksl_Memory_Buffer* buffer : _data->memory_buffers)
         memory_buffer_kill(buffer);
     _data->memory_buffers.clear();

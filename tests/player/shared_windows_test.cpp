@@ -421,7 +421,8 @@ TEST_F(SharedWindows, CommandClientsEditingScriptsAndStagesWhileTheWindowsEndLea
     const std::string demo = pack("edited", scene);
     kstest::write_token_file(dir.file(KSLAPP_TCP_TOKEN_FILE_NAME), std::string(kstest::TCP_TOKEN) + "\n");
     ASSERT_TRUE(player.start({demo, "/start_tcpip_server", "/benchmark_duration_ms=3000"}));
-    ASSERT_TRUE(wait_until([&] { return log_has("w0 draws") && log_has("w1 draws"); }, 20000))
+    ASSERT_TRUE(wait_until(
+        [&] { return log_has("w0 draws") && log_has("w1 draws") && log_has("Tcp server - listening"); }, 20000))
         << log_text() << player.finish(1000).err;
 
     std::atomic<int> rounds{0};
