@@ -465,6 +465,40 @@ TEST_F(SharedWindows, CommandClientsEditingScriptsAndStagesWhileTheWindowsEndLea
     EXPECT_NE(std::string::npos, log_text().find("Exit from Kestrun Player.")) << log_text();
 }
 
+// The first window asks for the second one's size thousands of times a frame while the second is
+// closed and ends: it reads the size until the end and nothing after it, never a window being freed.
+TEST_F(SharedWindows, AWindowReadingAnotherWindowWhileThatOneEndsReadsItWholeOrNotAtAll) {
+    const std::string scene =
+        "<norrand><window name=\"w0\" title=\"alpha\" width=\"96\" height=\"64\" layer=\"1\"/>"
+        "<window name=\"w1\" title=\"beta\" width=\"80\" height=\"48\" x_offset=\"120\" layer=\"2\"/>" +
+        script("frame0", "FRAME", 1,
+               "if gone then return end\nlocal id = kz_node.getid('w1')\n"
+               "for i = 1, 3000 do\n"
+               "  local w, h = kz_window.getsize(id)\n"
+               "  -- The second window is made after the first one's frames began.\n"
+               "  if not seen then\n"
+               "    if w ~= 80 or h ~= 48 then return end\n"
+               "    seen = true\n    print('w0 sees w1 at 80x48')\n  end\n"
+               "  if w ~= 80 or h ~= 48 then\n"
+               "    if w ~= 0 or h ~= 0 then print(string.format('w0 read %dx%d', w, h)) end\n"
+               "    gone = true\n    print('w0 sees w1 gone')\n    return\n  end\n"
+               "end") +
+        script("frame1", "FRAME", 2, "kz_renderer.clear_color_buffer(0, 1, 0, 1)") + "</norrand>";
+    ASSERT_TRUE(player.start({pack("reader", scene)}));
+    ASSERT_TRUE(wait_until([&] { return log_has("w0 sees w1 at 80x48"); }, 20000))
+        << log_text() << player.finish(1000).err;
+    const Window read = find_window("beta");
+    ASSERT_NE(0ul, read);
+    kstest::send_close_request(display, read);
+    XFlush(display);
+    ASSERT_TRUE(wait_until([&] { return log_has("w0 sees w1 gone"); }, 20000))
+        << log_text() << player.finish(1000).err;
+    ASSERT_TRUE(player.send_signal(SIGTERM));
+    const ProgramRun r = player.finish(30000);
+    kstest::expect_clean(r);
+    EXPECT_EQ(0, count_of(log_text(), "w0 read ")) << log_text();
+}
+
 // The second window cannot be set up (its renderer is not built here): the player shows why, and once
 // the message is closed it ends with the demo not loaded instead of waiting for the window for ever.
 TEST_F(SharedWindows, AWindowWhoseSetUpFailsEndsTheLoad) {
