@@ -431,7 +431,8 @@ int Texture::fill_with_noise(unsigned int count, const vec4& background, const v
 int Texture::inject_opacity_map_to_alpha_channel(Texture* opacity) {
     KSC_TEX_DATA(d, 0)
     if (!opacity || !opacity->_tex->texture_data) return 0;
-    return edited(d, [&] { return d->image.inject_opacity_map_to_alpha_channel(&opacity->_tex->texture_data->image); });
+    return edited(
+        d, [&] { return d->image.inject_opacity_map_to_alpha_channel(&opacity->_tex->texture_data->image); });
 }
 
 int Texture::update_alpha_channel_smooth(float threshold) {

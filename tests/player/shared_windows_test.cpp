@@ -350,11 +350,13 @@ TEST_F(SharedWindows, AWindowDoesNotKillTheNodesAnotherLiveWindowDrawsWith) {
     kstest::expect_clean(r);
     const std::string log = log_text();
     EXPECT_EQ(1, count_of(log, "w1 kills: 0 0")) << log;
-    EXPECT_EQ(1, count_of(log, "kz_node.kill - node maker texture belongs to window w0, which lives on: window "
-                               "w1 does not kill it."))
+    EXPECT_EQ(1,
+              count_of(log, "kz_node.kill - node maker texture belongs to window w0, which lives on: window "
+                            "w1 does not kill it."))
         << log;
-    EXPECT_EQ(1, count_of(log, "kz_node.kill - node maker object belongs to window w0, which lives on: window "
-                               "w1 does not kill it."))
+    EXPECT_EQ(1,
+              count_of(log, "kz_node.kill - node maker object belongs to window w0, which lives on: window "
+                            "w1 does not kill it."))
         << log;
     EXPECT_EQ(1, count_of(log, "w1 kills its own: 1")) << log;
     EXPECT_EQ(5, count_of(log, "w0 after the kills: texture 8x8, object at 1")) << log;
@@ -410,11 +412,12 @@ TEST_F(SharedWindows, CommandClientsEditingScriptsAndStagesWhileTheWindowsEndLea
                            "void main() { gl_Position = vec4(ksl3d_Position.xy, 0.0, 1.0); }\n";
     std::string scene = "<norrand>";
     for (int i = 0; i < 2; ++i)
-        scene += "<window name=\"w" + std::to_string(i) + "\" title=\"edited " + std::to_string(i) +
-                 "\" width=\"96\" height=\"64\" x_offset=\"" + std::to_string(i * 120) + "\" layer=\"" +
-                 std::to_string(i + 1) + "\"/>" +
-                 script("frame" + std::to_string(i), "FRAME", i + 1,
-                        "kz_renderer.clear_color_buffer(0, 0, 1, 1)\nprint('w" + std::to_string(i) + " draws')");
+        scene +=
+            "<window name=\"w" + std::to_string(i) + "\" title=\"edited " + std::to_string(i) +
+            "\" width=\"96\" height=\"64\" x_offset=\"" + std::to_string(i * 120) + "\" layer=\"" +
+            std::to_string(i + 1) + "\"/>" +
+            script("frame" + std::to_string(i), "FRAME", i + 1,
+                   "kz_renderer.clear_color_buffer(0, 0, 1, 1)\nprint('w" + std::to_string(i) + " draws')");
     scene += "<gpu_program name=\"flat\" layer=\"1\"><raw_data_vs><![CDATA[" + vs +
              "]]></raw_data_vs><raw_data_ps><![CDATA[#version 120\nvoid main() { gl_FragColor = vec4(1.0); "
              "}]]></raw_data_ps></gpu_program></norrand>";
@@ -422,7 +425,8 @@ TEST_F(SharedWindows, CommandClientsEditingScriptsAndStagesWhileTheWindowsEndLea
     kstest::write_token_file(dir.file(KSLAPP_TCP_TOKEN_FILE_NAME), std::string(kstest::TCP_TOKEN) + "\n");
     ASSERT_TRUE(player.start({demo, "/start_tcpip_server", "/benchmark_duration_ms=3000"}));
     ASSERT_TRUE(wait_until(
-        [&] { return log_has("w0 draws") && log_has("w1 draws") && log_has("Tcp server - listening"); }, 20000))
+        [&] { return log_has("w0 draws") && log_has("w1 draws") && log_has("Tcp server - listening"); },
+        20000))
         << log_text() << player.finish(1000).err;
 
     std::atomic<int> rounds{0};
@@ -441,8 +445,9 @@ TEST_F(SharedWindows, CommandClientsEditingScriptsAndStagesWhileTheWindowsEndLea
                 int id = 0;
                 if (info.empty() || sscanf(info.c_str(), "%d_", &id) != 1) return;
                 if (client.ask("/script_get_code=" + std::to_string(id)).empty()) return;
-                if (client.ask("/script_update=" + std::to_string(id) + "&print('w" +
-                               std::to_string(round % 2) + " draws, c" + std::to_string(c) + "')X")
+                if (client
+                        .ask("/script_update=" + std::to_string(id) + "&print('w" +
+                             std::to_string(round % 2) + " draws, c" + std::to_string(c) + "')X")
                         .empty())
                     return;
                 const std::string program = client.ask("/gpu_program_get_info_by_index 0");

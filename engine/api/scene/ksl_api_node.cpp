@@ -106,13 +106,15 @@ bool refuse_foreign(ksl::SceneNode* node, ksl::Window3D* window) {
     }
     if (!other) return false;
     if (maker)
-        ksl::Utils::tracef_error("kz_node.kill - node %s belongs to window %s, which lives on: window %s does "
-                                 "not kill it.",
-                                 node->get_name(), maker->get_name(), window->get_name());
+        ksl::Utils::tracef_error(
+            "kz_node.kill - node %s belongs to window %s, which lives on: window %s does "
+            "not kill it.",
+            node->get_name(), maker->get_name(), window->get_name());
     else
-        ksl::Utils::tracef_error("kz_node.kill - node %s belongs to the scene while window %s lives on: window "
-                                 "%s does not kill it.",
-                                 node->get_name(), other->get_name(), window->get_name());
+        ksl::Utils::tracef_error(
+            "kz_node.kill - node %s belongs to the scene while window %s lives on: window "
+            "%s does not kill it.",
+            node->get_name(), other->get_name(), window->get_name());
     return true;
 }
 

@@ -12,7 +12,8 @@ template <typename Op> int on_window(int window_id, Op op) {
     ksl::CoreServices* engine = ksl::api::core();
     if (!engine) return 0;
     return engine->on_window3d(
-        window_id, [](ksl::Window3D* w, void* context) { return static_cast<int>((*static_cast<Op*>(context))(w)); },
+        window_id,
+        [](ksl::Window3D* w, void* context) { return static_cast<int>((*static_cast<Op*>(context))(w)); },
         &op);
 }
 
