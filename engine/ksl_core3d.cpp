@@ -450,10 +450,14 @@ Window3D* Core3D::get_window3d(int id) {
 
 int Core3D::on_window3d(int id, int (*op)(Window3D* window, void* context), void* context) {
     if (!op) return 0;
-    Window3D* window = get_win3d(id);
+    // Looked at under the array's lock: a window found there is not deleted yet.
+    _data->windows_lock.acquire();
+    Window3D* window = _find_win3d_locked(id);
+    const bool own = window && window->get_thread().is_equal(ksc::Thread());
+    _data->windows_lock.release();
     if (!window) return 0;
     // A window ends on its own thread: while that thread is here, the window lives.
-    if (window->get_thread().is_equal(ksc::Thread())) return op(window, context);
+    if (own) return op(window, context);
     // Another thread's window is cleaned up while it is still registered, under this lock: it is
     // looked up again once the lock is held, and found no more once it has ended.
     std::lock_guard<std::recursive_mutex> hold(_data->window_life_lock);

@@ -423,7 +423,7 @@ TEST_F(SharedWindows, CommandClientsEditingScriptsAndStagesWhileTheWindowsEndLea
              "}]]></raw_data_ps></gpu_program></norrand>";
     const std::string demo = pack("edited", scene);
     kstest::write_token_file(dir.file(KSLAPP_TCP_TOKEN_FILE_NAME), std::string(kstest::TCP_TOKEN) + "\n");
-    ASSERT_TRUE(player.start({demo, "/start_tcpip_server", "/benchmark_duration_ms=3000"}));
+    ASSERT_TRUE(player.start({demo, "/start_tcpip_server", "/benchmark_duration_ms=6000"}));
     ASSERT_TRUE(wait_until(
         [&] { return log_has("w0 draws") && log_has("w1 draws") && log_has("Tcp server - listening"); },
         20000))
