@@ -96,6 +96,8 @@ int Core3D::stop() {
     drop_files_cleanup();
     _free_signals_and_messages();
     cleanup_gpu_program_messages_list();
+    // Script texts the server queued after the last frame took the queue.
+    cleanup_script_messages_list();
     for (ksl_Memory_Buffer* buffer : _data->memory_buffers)
         memory_buffer_kill(buffer);
     _data->memory_buffers.clear();
@@ -446,6 +448,23 @@ Window3D* Core3D::get_window3d(int id) {
     return get_win3d(id);
 }
 
+int Core3D::on_window3d(int id, int (*op)(Window3D* window, void* context), void* context) {
+    if (!op) return 0;
+    // Looked at under the array's lock: a window found there is not deleted yet.
+    _data->windows_lock.acquire();
+    Window3D* window = _find_win3d_locked(id);
+    const bool own = window && window->get_thread().is_equal(ksc::Thread());
+    _data->windows_lock.release();
+    if (!window) return 0;
+    // A window ends on its own thread: while that thread is here, the window lives.
+    if (own) return op(window, context);
+    // Another thread's window is cleaned up while it is still registered, under this lock: it is
+    // looked up again once the lock is held, and found no more once it has ended.
+    std::lock_guard<std::recursive_mutex> hold(_data->window_life_lock);
+    window = get_win3d(id);
+    return window ? op(window, context) : 0;
+}
+
 Window3D* Core3D::get_win3d_from_handle(void*, void* window) {
     return first_window(_data, [window](Window3D* w) { return w->get_native_window() == window; });
 }
@@ -523,6 +542,10 @@ int Core3D::kill_window3d(Window3D* window) {
         ending = window;
         _data->server_window.compare_exchange_strong(ending, nullptr);
         _forget_ending_window(window);
+        // A render thread whose last window this was ends: the script locks it holds go free.
+        const ksc::Thread self;
+        if (window->get_thread().is_equal(self) && !get_win3d_from_cur_thread())
+            _release_script_locks_of_caller();
         delete window;
     }
     return 1;
@@ -759,8 +782,11 @@ int Core3D::thread_lock_acquire(unsigned index) {
     std::unique_lock<std::mutex> hold(lock->mutex);
     // The locks are not recursive: waiting for one's own lock would never end.
     if (lock->holder == self) return 0;
-    lock->freed.wait(hold, [&] { return lock->killed || lock->holder == std::thread::id(); });
-    if (lock->killed) return 0;
+    // A script thread whose window ends gives up: its window's end is joining it.
+    lock->freed.wait(hold, [&] {
+        return lock->killed || lock->holder == std::thread::id() || script_thread_stop_requested();
+    });
+    if (lock->killed || script_thread_stop_requested()) return 0;
     lock->holder = self;
     return 1;
 }
@@ -774,8 +800,41 @@ int Core3D::thread_lock_release(unsigned index) {
         if (lock->holder != std::this_thread::get_id()) return 0;
         lock->holder = std::thread::id();
     }
-    lock->freed.notify_one();
+    // Every waiter: one woken only to give up must not leave the others asleep.
+    lock->freed.notify_all();
     return 1;
+}
+
+namespace {
+
+std::vector<std::shared_ptr<Core3D_ScriptLock>> script_locks_copy(Core3DData* d) {
+    d->script_locks_lock.acquire();
+    std::vector<std::shared_ptr<Core3D_ScriptLock>> locks = d->script_locks;
+    d->script_locks_lock.release();
+    return locks;
+}
+
+} // namespace
+
+void Core3D::_wake_script_lock_waiters() {
+    // Taken under each lock's mutex, so a waiter is either before its look at the stop request or
+    // asleep and woken.
+    for (const std::shared_ptr<Core3D_ScriptLock>& lock : script_locks_copy(_data)) {
+        { std::lock_guard<std::mutex> hold(lock->mutex); }
+        lock->freed.notify_all();
+    }
+}
+
+void Core3D::_release_script_locks_of_caller() {
+    const std::thread::id self = std::this_thread::get_id();
+    for (const std::shared_ptr<Core3D_ScriptLock>& lock : script_locks_copy(_data)) {
+        {
+            std::lock_guard<std::mutex> hold(lock->mutex);
+            if (lock->holder != self) continue;
+            lock->holder = std::thread::id();
+        }
+        lock->freed.notify_all();
+    }
 }
 
 unsigned Core3D::thread_lock_get_num() {

@@ -175,6 +175,7 @@ public:
     Window3D* get_win3d_by_index(unsigned index) override;
     // Id 0: the only window when exactly one is registered, else the calling thread's window.
     Window3D* get_win3d(int id);
+    int on_window3d(int id, int (*op)(Window3D* window, void* context), void* context) override;
     Window3D* get_window3d(int id) override;
     // Compares the native window handle only.
     Window3D* get_win3d_from_handle(void* display, void* window);
@@ -381,6 +382,8 @@ public:
     int stop_window_script_threads(Window3D* window);
     // The window is unregistered and about to be deleted: it leaves the list of ending windows.
     void _forget_ending_window(const Window3D* window);
+    // The script locks the calling thread holds are released: the thread ends.
+    void _release_script_locks_of_caller();
 
     // ---- Dropped files: added by the event thread, read by the DRAG_N_DROP scripts; the lists
     // take a lock ----
@@ -716,6 +719,8 @@ private:
     bool _release_ctx_on_request(Window3D* window);
     void _clear_black_screen(Window3D* window);
     std::shared_ptr<Core3D_ScriptLock> _script_lock(unsigned index);
+    // Every waiter for a script lock looks again whether it is asked to stop.
+    void _wake_script_lock_waiters();
     int _mouse_button_event(int window_id, INPUT_MOUSE_BUTTON button, int x, int y, unsigned flags,
                             bool down);
     void _free_signals_and_messages();

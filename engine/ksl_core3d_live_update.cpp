@@ -35,13 +35,27 @@ const unsigned kShaderLogSize = 4096;
 
 bool Core3D::is_gpu_program_shader_valid_v2(int window_id, bool make_context_current, int stage,
                                             const char* source, char* log, unsigned log_size) {
-    Window3D* window = get_win3d(window_id);
-    if (!window || !window->get_renderer()) return false;
-    if (make_context_current) window->apply_ctx(true);
-    const ksc::GPU_SHADER_TYPE type = static_cast<ksc::GPU_SHADER_TYPE>(valid_stage(stage) ? stage : 0);
-    const int ok = window->get_renderer()->gpu_program_get_shader_compile_status(type, source, log, log_size);
-    if (make_context_current) window->apply_ctx(false);
-    return ok == 1;
+    struct Check {
+        bool make_current;
+        ksc::GPU_SHADER_TYPE type;
+        const char* source;
+        char* log;
+        unsigned log_size;
+    } check{make_context_current, static_cast<ksc::GPU_SHADER_TYPE>(valid_stage(stage) ? stage : 0), source,
+            log, log_size};
+    // The server's threads check in windows of their own, which may end meanwhile: held alive.
+    return on_window3d(
+               window_id,
+               [](Window3D* window, void* context) {
+                   const Check& c = *static_cast<Check*>(context);
+                   if (!window->get_renderer()) return 0;
+                   if (c.make_current) window->apply_ctx(true);
+                   const int ok = window->get_renderer()->gpu_program_get_shader_compile_status(
+                       c.type, c.source, c.log, c.log_size);
+                   if (c.make_current) window->apply_ctx(false);
+                   return ok == 1 ? 1 : 0;
+               },
+               &check) == 1;
 }
 
 bool Core3D::is_gpu_program_shader_valid(int window_id, int stage, const char* source, char* log,

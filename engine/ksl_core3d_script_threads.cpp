@@ -71,7 +71,19 @@ void tell_if_stopped(const _KSL_Core3D_Script_Exe_Params& params) {
                       params.window->get_name());
 }
 
+// What a script thread holds when it ends is released, whatever way its script ended.
+struct ReleaseLocksAtEnd {
+    Core3D* core;
+    ~ReleaseLocksAtEnd() {
+        if (core) core->_release_script_locks_of_caller();
+    }
+};
+
 } // namespace
+
+bool script_thread_stop_requested() {
+    return t_stop_request && t_stop_request->load();
+}
 
 void* execute_script_thread(void* arg) {
     std::unique_ptr<_KSL_Core3D_Script_Exe_Params> params(static_cast<_KSL_Core3D_Script_Exe_Params*>(arg));
@@ -79,6 +91,7 @@ void* execute_script_thread(void* arg) {
     if (!params || stop_requested(*params)) return nullptr;
     t_stop_request = params->stop;
     Core3D* core = params->core;
+    const ReleaseLocksAtEnd release{core};
     Window3D* worker = core->create_worker_window3d(params->window, ksc::Thread());
     if (!worker) return nullptr; // no context to share: nothing runs
     worker->apply_ctx(true);
@@ -94,6 +107,7 @@ void* execute_script_thread_v2(void* arg) {
     std::unique_ptr<_KSL_Core3D_Script_Exe_Params> params(static_cast<_KSL_Core3D_Script_Exe_Params*>(arg));
     if (!params || !params->window || stop_requested(*params)) return nullptr;
     t_stop_request = params->stop;
+    const ReleaseLocksAtEnd release{params->core};
     run_private_copy(params->script_node, params->window);
     tell_if_stopped(*params);
     return nullptr;
@@ -137,6 +151,8 @@ int Core3D::stop_window_script_threads(Window3D* window) {
     d->aux_threads_lock.release();
     for (Core3D_Thread_Data* t : threads)
         t->stop = true;
+    // A thread waiting for a script lock would never see its stop request: its wait answers 0.
+    if (!threads.empty()) _wake_script_lock_waiters();
     join_and_delete(threads);
     return static_cast<int>(threads.size());
 }

@@ -79,6 +79,10 @@ public:
     virtual Window3D* get_win3d_by_index(unsigned index) = 0;
     virtual Window3D* get_window3d(int id) = 0;
     virtual Window3D* get_window3d_in_current_thread() = 0;
+    // Runs `op` on the window of the id (window 0 as in get_window3d) while it lives: on another
+    // thread's window under the lock its end takes, so that the window is not cleaned up meanwhile.
+    // 0 when there is no such window, else what `op` answers.
+    virtual int on_window3d(int id, int (*op)(Window3D* window, void* context), void* context) = 0;
 
     // ---- Current scene ----
     // A null scene means the current scene.

@@ -1,9 +1,12 @@
 #include "gpu/ksc_texture.h"
 
+#include <mutex>
+
 #include "base/ksc_log.h"
 #include "gpu/ksc_renderer.h"
 
 #include <cstdio>
+#include <mutex>
 #include <new>
 
 namespace ksc {
@@ -196,6 +199,19 @@ int Texture::init_depth_texture_from_render_target_v2(Renderer* renderer, GpuRen
 
 // ---- GPU copy and binding ----
 
+namespace {
+
+// Windows bind through renderers of their own: the texture notes whether more than one binds it, so
+// that only a texture drawn in several contexts waits for its uploads to end.
+void note_binder(TextureData* d, Renderer* renderer) {
+    const void* first = d->first_binder.load(std::memory_order_acquire);
+    if (first == renderer) return;
+    if (!first && d->first_binder.compare_exchange_strong(first, renderer)) return;
+    if (first != renderer) d->several_binders.store(true, std::memory_order_relaxed);
+}
+
+} // namespace
+
 int Texture::upload(Renderer* renderer, unsigned int unit, bool flag) {
     if (!renderer) return 0;
     if (renderer->get_api_type() == KSC_API3D_DIRECT3D12)
@@ -211,6 +227,9 @@ int Texture::unload(Renderer* renderer) {
 int Texture::gpu_memory_update(Renderer* renderer) {
     if (!renderer) return 0;
     KSC_TEX_DATA(d, 0)
+    // The pixels are read whole: an edit on another thread waits for the upload, or comes before it.
+    std::lock_guard<std::mutex> hold(d->pixels_lock);
+    d->uploading.store(true, std::memory_order_release);
     // Cleared before the upload, whatever the renderer answers: a refresh that failed is not retried
     // at every bind, and an edit made on another thread while the texels are read stays marked.
     d->gpu_update_pending = false;
@@ -229,6 +248,9 @@ int Texture::gpu_memory_update(Renderer* renderer) {
     default:
         break;
     }
+    // Other contexts sample the texture: they see the upload whole once it is done in this one.
+    if (d->several_binders.load(std::memory_order_relaxed)) renderer->finish_pipeline();
+    d->uploading.store(false, std::memory_order_release);
     return result ? 1 : 0;
 }
 
@@ -236,9 +258,15 @@ int Texture::bind(Renderer* renderer, unsigned int unit) {
     if (!renderer) return 0;
     KSC_TEX_DATA(d, 0)
     if (d->gpu_reload_pending) {
+        std::lock_guard<std::mutex> hold(d->pixels_lock);
         renderer->texture_unload(d);
         upload(renderer, 0, false);
         d->gpu_reload_pending = false;
+    }
+    if (!d->several_binders.load(std::memory_order_relaxed)) note_binder(d, renderer);
+    // Another context is writing the GPU copy: its upload ends before this context samples it.
+    if (d->uploading.load(std::memory_order_acquire)) {
+        std::lock_guard<std::mutex> wait(d->pixels_lock);
     }
     renderer->texture_bind(d, unit);
     // Taken, not read: of two windows binding a shared texture after an edit, one writes it.
@@ -376,9 +404,11 @@ SAMPLER_ADDRESSING_MODE Texture::get_addressing_mode() const {
 
 // ---- CPU-side edits ----
 
-// Marks the GPU copy stale when the edit succeeded.
-static int edited(TextureData* d, int result) {
-    if (!result) return 0;
+// Makes the edit under the pixels' lock, which an upload's read of them takes as well, and marks
+// the GPU copy stale when the edit succeeded.
+template <typename Edit> static int edited(TextureData* d, Edit edit) {
+    std::lock_guard<std::mutex> hold(d->pixels_lock);
+    if (!edit()) return 0;
     d->gpu_update_pending = true;
     return 1;
 }
@@ -389,84 +419,85 @@ static Image* layer_image(TextureData* d, unsigned int layer) {
 
 int Texture::update_pixel_format(PIXEL_FORMAT format) {
     KSC_TEX_DATA(d, 0)
-    return edited(d, d->update_pixel_format(format));
+    return edited(d, [&] { return d->update_pixel_format(format); });
 }
 
 int Texture::fill_with_noise(unsigned int count, const vec4& background, const vec4& color,
                              unsigned int seed) {
     KSC_TEX_DATA(d, 0)
-    return edited(d, d->image.fill_with_noise(count, background, color, seed));
+    return edited(d, [&] { return d->image.fill_with_noise(count, background, color, seed); });
 }
 
 int Texture::inject_opacity_map_to_alpha_channel(Texture* opacity) {
     KSC_TEX_DATA(d, 0)
     if (!opacity || !opacity->_tex->texture_data) return 0;
-    return edited(d, d->image.inject_opacity_map_to_alpha_channel(&opacity->_tex->texture_data->image));
+    return edited(
+        d, [&] { return d->image.inject_opacity_map_to_alpha_channel(&opacity->_tex->texture_data->image); });
 }
 
 int Texture::update_alpha_channel_smooth(float threshold) {
     KSC_TEX_DATA(d, 0)
-    return edited(d, d->image.update_alpha_channel_smooth(threshold));
+    return edited(d, [&] { return d->image.update_alpha_channel_smooth(threshold); });
 }
 
 int Texture::update_alpha_channel_binary(const vec4& color, float tolerance) {
     KSC_TEX_DATA(d, 0)
-    return edited(d, d->image.update_alpha_channel_binary(color, tolerance));
+    return edited(d, [&] { return d->image.update_alpha_channel_binary(color, tolerance); });
 }
 
 int Texture::set_texel_1d(unsigned int x, const vec4& value) {
     KSC_TEX_DATA(d, 0)
-    return edited(d, d->image.set_pixel_1d(x, value));
+    return edited(d, [&] { return d->image.set_pixel_1d(x, value); });
 }
 
 int Texture::set_texel_1d_v2(unsigned int x, const float* value) {
     KSC_TEX_DATA(d, 0)
-    return edited(d, d->image.set_pixel_1d_v2(x, value));
+    return edited(d, [&] { return d->image.set_pixel_1d_v2(x, value); });
 }
 
 int Texture::set_texel_2d(unsigned int x, unsigned int y, const vec4& value) {
     KSC_TEX_DATA(d, 0)
-    return edited(d, d->image.set_pixel_2d(x, y, value));
+    return edited(d, [&] { return d->image.set_pixel_2d(x, y, value); });
 }
 
 int Texture::set_texel_2d_v2(unsigned int x, unsigned int y, const float* value) {
     KSC_TEX_DATA(d, 0)
-    return edited(d, d->image.set_pixel_2d_v2(x, y, value));
+    return edited(d, [&] { return d->image.set_pixel_2d_v2(x, y, value); });
 }
 
 int Texture::set_texel_2d_v3(unsigned int index, const float* value) {
     KSC_TEX_DATA(d, 0)
-    return edited(d, d->image.set_pixel_v2(index, value));
+    return edited(d, [&] { return d->image.set_pixel_v2(index, value); });
 }
 
 int Texture::update_pixmap_rgb_u8(const void* pixels) {
     KSC_TEX_DATA(d, 0)
-    return edited(d, d->image.update_pixmap_rgb_u8(pixels));
+    return edited(d, [&] { return d->image.update_pixmap_rgb_u8(pixels); });
 }
 
 int Texture::update_pixmap_rgba_u8(const void* pixels) {
     KSC_TEX_DATA(d, 0)
-    return edited(d, d->image.update_pixmap_rgba_u8(pixels));
+    return edited(d, [&] { return d->image.update_pixmap_rgba_u8(pixels); });
 }
 
 int Texture::update_pixmap_r_u8(const void* pixels) {
     KSC_TEX_DATA(d, 0)
-    return edited(d, d->image.update_pixmap_r_u8(pixels));
+    return edited(d, [&] { return d->image.update_pixmap_r_u8(pixels); });
 }
 
 int Texture::update_pixmap_rgb_f32(const void* pixels) {
     KSC_TEX_DATA(d, 0)
-    return edited(d, d->image.update_pixmap_rgb_f32(pixels));
+    return edited(d, [&] { return d->image.update_pixmap_rgb_f32(pixels); });
 }
 
 int Texture::update_pixmap_rgba_f32(const void* pixels) {
     KSC_TEX_DATA(d, 0)
-    return edited(d, d->image.update_pixmap_rgba_f32(pixels));
+    return edited(d, [&] { return d->image.update_pixmap_rgba_f32(pixels); });
 }
 
 int Texture::update_pixmap_r_f32(const void* pixels) {
     KSC_TEX_DATA(d, 0)
-    return edited(d, d->image.update_pixmap_r_f32(pixels));
+    return edited(d, [&] { return d->image.update_pixmap_r_f32(pixels); });
 }
 
 #define KSC_TEX_LAYER(img, layer)                                                                            \
@@ -476,51 +507,52 @@ int Texture::update_pixmap_r_f32(const void* pixels) {
 
 int Texture::set_texel_2d_array_v1(unsigned int layer, unsigned int x, unsigned int y, const vec4& value) {
     KSC_TEX_LAYER(img, layer)
-    return edited(d, img->set_pixel_2d(x, y, value));
+    return edited(d, [&] { return img->set_pixel_2d(x, y, value); });
 }
 
 int Texture::set_texel_2d_array_v2(unsigned int layer, unsigned int x, unsigned int y, const float* value) {
     KSC_TEX_LAYER(img, layer)
-    return edited(d, img->set_pixel_2d_v2(x, y, value));
+    return edited(d, [&] { return img->set_pixel_2d_v2(x, y, value); });
 }
 
 int Texture::set_texel_2d_array_v3(unsigned int layer, unsigned int index, const float* value) {
     KSC_TEX_LAYER(img, layer)
-    return edited(d, img->set_pixel_v2(index, value));
+    return edited(d, [&] { return img->set_pixel_v2(index, value); });
 }
 
 int Texture::update_pixmap_rgb_u8_2d_array(unsigned int layer, const void* pixels) {
     KSC_TEX_LAYER(img, layer)
-    return edited(d, img->update_pixmap_rgb_u8(pixels));
+    return edited(d, [&] { return img->update_pixmap_rgb_u8(pixels); });
 }
 
 int Texture::update_pixmap_rgba_u8_2d_array(unsigned int layer, const void* pixels) {
     KSC_TEX_LAYER(img, layer)
-    return edited(d, img->update_pixmap_rgba_u8(pixels));
+    return edited(d, [&] { return img->update_pixmap_rgba_u8(pixels); });
 }
 
 int Texture::update_pixmap_r_u8_2d_array(unsigned int layer, const void* pixels) {
     KSC_TEX_LAYER(img, layer)
-    return edited(d, img->update_pixmap_r_u8(pixels));
+    return edited(d, [&] { return img->update_pixmap_r_u8(pixels); });
 }
 
 int Texture::update_pixmap_rgb_f32_2d_array(unsigned int layer, const void* pixels) {
     KSC_TEX_LAYER(img, layer)
-    return edited(d, img->update_pixmap_rgb_f32(pixels));
+    return edited(d, [&] { return img->update_pixmap_rgb_f32(pixels); });
 }
 
 int Texture::update_pixmap_rgba_f32_2d_array(unsigned int layer, const void* pixels) {
     KSC_TEX_LAYER(img, layer)
-    return edited(d, img->update_pixmap_rgba_f32(pixels));
+    return edited(d, [&] { return img->update_pixmap_rgba_f32(pixels); });
 }
 
 int Texture::update_pixmap_r_f32_2d_array(unsigned int layer, const void* pixels) {
     KSC_TEX_LAYER(img, layer)
-    return edited(d, img->update_pixmap_r_f32(pixels));
+    return edited(d, [&] { return img->update_pixmap_r_f32(pixels); });
 }
 
 int Texture::flip_horizontal(bool flag) {
     KSC_TEX_DATA(d, 0)
+    std::lock_guard<std::mutex> hold(d->pixels_lock);
     if (!d->image.flip_horizontal()) return 0;
     d->gpu_update_pending = flag;
     return 1;
@@ -528,6 +560,7 @@ int Texture::flip_horizontal(bool flag) {
 
 int Texture::flip_vertical(bool flag) {
     KSC_TEX_DATA(d, 0)
+    std::lock_guard<std::mutex> hold(d->pixels_lock);
     if (!d->image.flip_vertical()) return 0;
     d->gpu_update_pending = flag;
     return 1;

@@ -87,6 +87,25 @@ GLXContext create_context_attribs(PFNGLXCREATECONTEXTATTRIBSARBPROC create, Disp
     return ctx;
 }
 
+// A context of the visual; with `share` when given and the driver takes it. *shared tells which.
+GLXContext create_legacy_context(Display* dpy, XVisualInfo* visual, GLXContext share, bool* shared) {
+    *shared = false;
+    if (share) {
+        XSync(dpy, False);
+        g_x_error_seen = false;
+        int (*old_handler)(Display*, XErrorEvent*) = XSetErrorHandler(note_x_error);
+        GLXContext ctx = glXCreateContext(dpy, visual, share, True);
+        XSync(dpy, False);
+        XSetErrorHandler(old_handler);
+        if (ctx && !g_x_error_seen) {
+            *shared = true;
+            return ctx;
+        }
+        if (ctx) glXDestroyContext(dpy, ctx);
+    }
+    return glXCreateContext(dpy, visual, nullptr, True);
+}
+
 } // namespace
 
 // ---- Render windows ----
@@ -129,7 +148,14 @@ int RendererOpenGL::render_window_create_opengl_context_linux(RenderWindow* wind
                             GLX_SAMPLES,    samples,          None};
     XVisualInfo* visual = glXChooseVisual(dpy, screen, visual_attribs);
     if (!visual) return 0;
-    GLXContext ctx = glXCreateContext(dpy, visual, nullptr, True);
+    // A window asked to share another's objects shares them whatever its context's version.
+    RenderWindowOpenGL* share = gl_window_record(share_window);
+    GLXContext share_ctx = share ? share->context : nullptr;
+    if (share_window && !share_ctx)
+        tracef_warning("Render window - the window to share objects with has no GL context: this window's "
+                       "context shares nothing.");
+    bool shared = false;
+    GLXContext ctx = create_legacy_context(dpy, visual, share_ctx, &shared);
     if (!ctx) {
         XFree(visual);
         return 0;
@@ -190,13 +216,11 @@ int RendererOpenGL::render_window_create_opengl_context_linux(RenderWindow* wind
                                None};
         const int attribs_version_only[] = {GLX_CONTEXT_MAJOR_VERSION_ARB, major,
                                             GLX_CONTEXT_MINOR_VERSION_ARB, minor, None};
-        RenderWindowOpenGL* share = gl_window_record(share_window);
-        GLXContext share_ctx = share ? share->context : nullptr;
-
         ctx = create_context_attribs(create_attribs, dpy, configs[0], share_ctx, attribs);
         if (!ctx)
             ctx = create_context_attribs(create_attribs, dpy, configs[0], share_ctx, attribs_version_only);
-        if (!ctx) ctx = glXCreateContext(dpy, visual, nullptr, True);
+        shared = ctx && share_ctx;
+        if (!ctx) ctx = create_legacy_context(dpy, visual, share_ctx, &shared);
         XFree(configs);
         rw->context = ctx;
         if (!ctx) {
@@ -206,6 +230,10 @@ int RendererOpenGL::render_window_create_opengl_context_linux(RenderWindow* wind
         gl_contexts::make_current(dpy, drawable, ctx);
     }
     XFree(visual);
+    if (share_ctx && !shared)
+        tracef_warning("Render window - the driver refused a context sharing another window's objects: this "
+                       "window's context shares nothing (textures and meshes of the other window do not draw "
+                       "here).");
 
     major = 0;
     minor = 0;

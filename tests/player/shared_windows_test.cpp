@@ -6,6 +6,9 @@
 #include "kstest_run.h"
 #include "player_client_fixture.h"
 #include "player_process.h"
+#include "player_tcp_client.h"
+
+#include "kestrun_tcp_server.h"
 
 #include <gtest/gtest.h>
 
@@ -18,9 +21,12 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -316,6 +322,195 @@ TEST_F(SharedWindows, ScriptThreadsWithWorkerWindowsEndWithTheirWindow) {
         EXPECT_EQ(1, count_of(log, "the spinner runs")) << log;
         EXPECT_NE(std::string::npos, log.find("Exit from Kestrun Player.")) << log;
     }
+}
+
+// The second window kills the first one's texture and object while the first draws with them on its
+// own thread: the kills are refused with a line each and the first draws on; its own node the second
+// window kills.
+TEST_F(SharedWindows, AWindowDoesNotKillTheNodesAnotherLiveWindowDrawsWith) {
+    const std::string scene =
+        "<norrand><window name=\"w0\" title=\"maker\" width=\"96\" height=\"64\" layer=\"1\"/>"
+        "<window name=\"w1\" title=\"killer\" width=\"96\" height=\"64\" x_offset=\"120\" layer=\"2\"/>" +
+        script("init0", "INIT", 1,
+               "kz_utils.shared_variable_create('made')\nkz_utils.shared_variable_create('tried')\n"
+               "local tex = kz_texture.create_2d(8, 8, 3)\nlocal obj = kz_object.create()\n"
+               "kz_node.set_name(tex, 'maker texture')\nkz_node.set_name(obj, 'maker object')\n"
+               "kz_utils.shared_variable_set_value_4i('made', tex, obj, 0, 0)\nafter = 0") +
+        script("frame0", "FRAME", 1,
+               "local tex, obj = kz_utils.shared_variable_get_value_4i('made')\n"
+               "kz_texture.bind(tex, 0)\nkz_object.set_position(obj, 1, 2, 3)\n"
+               "local w, h = kz_texture.get_size(tex)\nlocal x = kz_object.get_position(obj)\n"
+               "if kz_utils.shared_variable_get_value_4i('tried') == 1 and after < 5 then\n"
+               "  after = after + 1\n"
+               "  print(string.format('w0 after the kills: texture %dx%d, object at %g', w, h, x))\n"
+               "end") +
+        script("frame1", "FRAME", 2,
+               "if done then return end\ndone = true\n"
+               "local tex, obj = kz_utils.shared_variable_get_value_4i('made')\n"
+               "print('w1 kills: ' .. kz_node.kill(tex) .. ' ' .. kz_node.kill(obj))\n"
+               "print('w1 kills its own: ' .. kz_node.kill(kz_texture.create_2d(4, 4, 3)))\n"
+               "kz_utils.shared_variable_set_value_4i('tried', 1, 0, 0, 0)") +
+        "</norrand>";
+    ASSERT_TRUE(player.start({pack("killer", scene)}));
+    ASSERT_TRUE(wait_until([&] { return count_of(log_text(), "w0 after the kills") >= 5; }, 20000))
+        << log_text() << player.finish(1000).err;
+    ASSERT_TRUE(player.send_signal(SIGTERM));
+    const ProgramRun r = player.finish(30000);
+    kstest::expect_clean(r);
+    const std::string log = log_text();
+    EXPECT_EQ(1, count_of(log, "w1 kills: 0 0")) << log;
+    EXPECT_EQ(1,
+              count_of(log, "kz_node.kill - node maker texture belongs to window w0, which lives on: window "
+                            "w1 does not kill it."))
+        << log;
+    EXPECT_EQ(1,
+              count_of(log, "kz_node.kill - node maker object belongs to window w0, which lives on: window "
+                            "w1 does not kill it."))
+        << log;
+    EXPECT_EQ(1, count_of(log, "w1 kills its own: 1")) << log;
+    EXPECT_EQ(5, count_of(log, "w0 after the kills: texture 8x8, object at 1")) << log;
+    EXPECT_NE(std::string::npos, log.find("Exit from Kestrun Player.")) << log;
+}
+
+// The first window's render thread holds a script lock from its INIT on; its script thread and the
+// second window's frame wait for it. At a stop signal the first window's end wakes its script
+// thread, whose wait gives up (answering 0), and releases the lock its render thread holds: the second window
+// takes it and ends as well, and the player exits instead of waiting for ever.
+TEST_F(SharedWindows, AScriptLockWaitEndsWithItsWindowAndTheEndingThreadsLocksGoFree) {
+    const std::string scene =
+        "<norrand><window name=\"w0\" title=\"holder\" width=\"96\" height=\"64\" layer=\"1\"/>"
+        "<window name=\"w1\" title=\"other\" width=\"96\" height=\"64\" x_offset=\"120\" layer=\"2\"/>" +
+        script("init", "INIT", 1,
+               "local lock = kz_utils.thread_lock_create()\nkz_utils.thread_lock_acquire(lock)\n"
+               "print('w0 holds lock ' .. lock)\nkz_utils.exe_script_v2('waiter', 1, 1)") +
+        script("waiter", "ZOMBIE", 1,
+               "print('the waiter waits')\nkz_utils.thread_lock_acquire(0)\nprint('the waiter passed')\n"
+               "while true do kz_utils.thread_sleep(10) end") +
+        script("end0", "TERMINATE", 1, "print('w0 ends')") +
+        script("frame1", "FRAME", 2,
+               "if taken then return end\nprint('w1 waits')\n"
+               "kz_utils.thread_lock_acquire(0)\ntaken = true\nprint('w1 took the lock')") +
+        script("end1", "TERMINATE", 2, "print('w1 ends')") + "</norrand>";
+    const std::string demo = pack("locks", scene);
+    for (int stop : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(stop);
+        unlink(dir.file("_kestrun_log.txt").c_str());
+        ASSERT_TRUE(player.start({demo}));
+        ASSERT_TRUE(wait_until([&] { return log_has("the waiter waits") && log_has("w1 waits"); }, 20000))
+            << log_text() << player.finish(1000).err;
+        ASSERT_TRUE(player.send_signal(stop));
+        const ProgramRun r = player.finish(30000);
+        kstest::expect_clean(r);
+        EXPECT_EQ(0, r.signal);
+        const std::string log = log_text();
+        EXPECT_EQ(1, count_of(log, "w0 holds lock 0")) << log;
+        // The waiter gave up its wait and was stopped at its next call.
+        EXPECT_EQ(0, count_of(log, "the waiter passed")) << log;
+        EXPECT_EQ(1, count_of(log, "Script thread (waiter) stopped: its window w0 ends.")) << log;
+        EXPECT_EQ(1, count_of(log, "w1 took the lock")) << log;
+        EXPECT_LT(log.find("w0 ends"), log.find("w1 took the lock")) << log;
+        EXPECT_EQ(1, count_of(log, "w1 ends")) << log;
+        EXPECT_NE(std::string::npos, log.find("Exit from Kestrun Player.")) << log;
+    }
+}
+
+// Six command-server clients, four of them with a server GL window, read and replace the scripts and the
+// program's stages while the two windows end by the benchmark time: the player ends clean.
+TEST_F(SharedWindows, CommandClientsEditingScriptsAndStagesWhileTheWindowsEndLeaveARunClean) {
+    const std::string vs = "#version 120\nattribute vec4 ksl3d_Position;\n"
+                           "void main() { gl_Position = vec4(ksl3d_Position.xy, 0.0, 1.0); }\n";
+    std::string scene = "<norrand>";
+    for (int i = 0; i < 2; ++i)
+        scene +=
+            "<window name=\"w" + std::to_string(i) + "\" title=\"edited " + std::to_string(i) +
+            "\" width=\"96\" height=\"64\" x_offset=\"" + std::to_string(i * 120) + "\" layer=\"" +
+            std::to_string(i + 1) + "\"/>" +
+            script("frame" + std::to_string(i), "FRAME", i + 1,
+                   "kz_renderer.clear_color_buffer(0, 0, 1, 1)\nprint('w" + std::to_string(i) + " draws')");
+    scene += "<gpu_program name=\"flat\" layer=\"1\"><raw_data_vs><![CDATA[" + vs +
+             "]]></raw_data_vs><raw_data_ps><![CDATA[#version 120\nvoid main() { gl_FragColor = vec4(1.0); "
+             "}]]></raw_data_ps></gpu_program></norrand>";
+    const std::string demo = pack("edited", scene);
+    kstest::write_token_file(dir.file(KSLAPP_TCP_TOKEN_FILE_NAME), std::string(kstest::TCP_TOKEN) + "\n");
+    ASSERT_TRUE(player.start({demo, "/start_tcpip_server", "/benchmark_duration_ms=6000"}));
+    ASSERT_TRUE(wait_until(
+        [&] { return log_has("w0 draws") && log_has("w1 draws") && log_has("Tcp server - listening"); },
+        20000))
+        << log_text() << player.finish(1000).err;
+
+    std::atomic<int> rounds{0};
+    std::vector<std::thread> clients;
+    for (int c = 0; c < 6; ++c)
+        clients.emplace_back([&, c] {
+            kstest::TcpClient client(KSLAPP_TCP_SERVER_PORT, nullptr, 30);
+            if (!client.connected()) return;
+            client.send_message(kstest::tcp_token_message());
+            // As many as the server makes GL windows for check the stages.
+            const bool checks = c < KSLAPP_TCP_MAX_SERVER_GL_WINDOWS;
+            if (checks && client.ask("/init") != "OK") return;
+            // Until the player ends and the connection with it.
+            for (int round = 0;; ++round) {
+                const std::string info = client.ask("/script_get_info_by_index " + std::to_string(round % 2));
+                int id = 0;
+                if (info.empty() || sscanf(info.c_str(), "%d_", &id) != 1) return;
+                if (client.ask("/script_get_code=" + std::to_string(id)).empty()) return;
+                if (client
+                        .ask("/script_update=" + std::to_string(id) + "&print('w" +
+                             std::to_string(round % 2) + " draws, c" + std::to_string(c) + "')X")
+                        .empty())
+                    return;
+                const std::string program = client.ask("/gpu_program_get_info_by_index 0");
+                int program_id = 0;
+                if (program.empty() || sscanf(program.c_str(), "%d_", &program_id) != 1) return;
+                if (client.ask("/gpu_program_get_code_vs=" + std::to_string(program_id)).empty()) return;
+                if (checks && client.ask("/gpu_program_check_vs=" + vs).empty()) return;
+                if (client.ask("/gpu_program_update_vs=" + std::to_string(program_id) + "&" + vs).empty())
+                    return;
+                ++rounds;
+            }
+        });
+    const ProgramRun r = player.finish(60000);
+    for (std::thread& t : clients)
+        t.join();
+    kstest::expect_clean(r);
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ(0, r.signal);
+    EXPECT_GT(rounds.load(), 0);
+    EXPECT_NE(std::string::npos, log_text().find("Exit from Kestrun Player.")) << log_text();
+}
+
+// The first window asks for the second one's size thousands of times a frame while the second is
+// closed and ends: it reads the size until the end and nothing after it, never a window being freed.
+TEST_F(SharedWindows, AWindowReadingAnotherWindowWhileThatOneEndsReadsItWholeOrNotAtAll) {
+    const std::string scene =
+        "<norrand><window name=\"w0\" title=\"alpha\" width=\"96\" height=\"64\" layer=\"1\"/>"
+        "<window name=\"w1\" title=\"beta\" width=\"80\" height=\"48\" x_offset=\"120\" layer=\"2\"/>" +
+        script("frame0", "FRAME", 1,
+               "if gone then return end\nlocal id = kz_node.getid('w1')\n"
+               "for i = 1, 3000 do\n"
+               "  local w, h = kz_window.getsize(id)\n"
+               "  -- The second window is made after the first one's frames began.\n"
+               "  if not seen then\n"
+               "    if w ~= 80 or h ~= 48 then return end\n"
+               "    seen = true\n    print('w0 sees w1 at 80x48')\n  end\n"
+               "  if w ~= 80 or h ~= 48 then\n"
+               "    if w ~= 0 or h ~= 0 then print(string.format('w0 read %dx%d', w, h)) end\n"
+               "    gone = true\n    print('w0 sees w1 gone')\n    return\n  end\n"
+               "end") +
+        script("frame1", "FRAME", 2, "kz_renderer.clear_color_buffer(0, 1, 0, 1)") + "</norrand>";
+    ASSERT_TRUE(player.start({pack("reader", scene)}));
+    ASSERT_TRUE(wait_until([&] { return log_has("w0 sees w1 at 80x48"); }, 20000))
+        << log_text() << player.finish(1000).err;
+    const Window read = find_window("beta");
+    ASSERT_NE(0ul, read);
+    kstest::send_close_request(display, read);
+    XFlush(display);
+    ASSERT_TRUE(wait_until([&] { return log_has("w0 sees w1 gone"); }, 20000))
+        << log_text() << player.finish(1000).err;
+    ASSERT_TRUE(player.send_signal(SIGTERM));
+    const ProgramRun r = player.finish(30000);
+    kstest::expect_clean(r);
+    EXPECT_EQ(0, count_of(log_text(), "w0 read ")) << log_text();
 }
 
 // The second window cannot be set up (its renderer is not built here): the player shows why, and once

@@ -209,6 +209,75 @@ TEST(RenderWindowContext, SharedWorkerContextSeesTheObjectsOfTheMainContext) {
     glDeleteTextures(1, &texture);
 }
 
+// Windows with the default GL 2.1 context asked to share another window's objects: a texture and a
+// vertex buffer the first window made draw in the second one, whether the first window's context is
+// a legacy one or a versioned one.
+TEST(RenderWindowContext, ALegacyContextAskedToShareDrawsTheOtherWindowsTextureAndMesh) {
+    for (int first_major : {2, 4}) {
+        SCOPED_TRACE(first_major);
+        GLWindowOptions o;
+        o.gl_major = first_major;
+        o.gl_minor = first_major == 2 ? 1 : 5;
+        o.start = false;
+        GLTestWindow w(o);
+        ASSERT_TRUE(w.initialized());
+
+        // A red 1x1 texture and a quad over the whole viewport, made in the first window's context.
+        GLuint texture = 0;
+        glGenTextures(1, &texture);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        const unsigned char red[4] = {255, 0, 0, 255};
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, red);
+        auto gen_buffers = reinterpret_cast<PFNGLGENBUFFERSPROC>(
+            glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glGenBuffers")));
+        auto bind_buffer = reinterpret_cast<PFNGLBINDBUFFERPROC>(
+            glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glBindBuffer")));
+        auto buffer_data = reinterpret_cast<PFNGLBUFFERDATAPROC>(
+            glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glBufferData")));
+        ASSERT_TRUE(gen_buffers && bind_buffer && buffer_data);
+        GLuint buffer = 0;
+        gen_buffers(1, &buffer);
+        bind_buffer(GL_ARRAY_BUFFER, buffer);
+        const float quad[] = {-1, -1, 1, -1, 1, 1, -1, 1};
+        buffer_data(GL_ARRAY_BUFFER, sizeof(quad), quad, GL_STATIC_DRAW);
+        bind_buffer(GL_ARRAY_BUFFER, 0);
+        glFinish();
+
+        GLWindowOptions second = GLWindowOptions();
+        second.share_window = w.window();
+        kstest::LogCapture log;
+        ksc::RenderWindow* other = w.add_window(second);
+        ASSERT_NE(other, nullptr);
+        EXPECT_EQ(glXGetCurrentContext(), w.context_of(other));
+        EXPECT_EQ(std::string::npos, log.text().find("shares nothing")) << log.text();
+
+        glViewport(0, 0, second.width, second.height);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glEnable(GL_TEXTURE_2D);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+        bind_buffer(GL_ARRAY_BUFFER, buffer);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glVertexPointer(2, GL_FLOAT, 0, nullptr);
+        glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
+        glDisableClientState(GL_VERTEX_ARRAY);
+        bind_buffer(GL_ARRAY_BUFFER, 0);
+        glDisable(GL_TEXTURE_2D);
+        unsigned char px[4] = {};
+        glReadPixels(second.width / 2, second.height / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+        EXPECT_EQ(255, px[0]) << "the second window's context does not share the first one's objects";
+        EXPECT_EQ(0, px[1]);
+        EXPECT_EQ(0, px[2]);
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+
+        w.renderer()->render_window_bind(w.window(), true);
+        glDeleteTextures(1, &texture);
+    }
+}
+
 TEST(RenderWindowContext, CleanupDestroysTheContextAndEmptiesTheListsButKeepsTheCounts) {
     GLWindowOptions o;
     o.start = false;

@@ -4,6 +4,7 @@
 
 #include "kstest_log.h"
 #include "gl_test_window.h"
+#include "gl_window_on_thread.h"
 #include "gpu/ksc_image.h"
 #include "gpu/ksc_image_codec_stb.h"
 #include "gpu/ksc_plugin_interfaces.h"
@@ -507,6 +508,98 @@ TEST(TextureGl, BindRefreshesAStaleCopyUnlessTheMarkWasCleared) {
     glBindTexture(GL_TEXTURE_2D, id);
     EXPECT_EQ(fresh.bind(r, 0), 1);
     EXPECT_EQ(gl_read(GL_TEXTURE_2D, id, GL_RGBA, 16)[12], 255);
+}
+
+// One thread edits a texture's whole CPU image again and again, each edit one colour, while two
+// windows sharing the first one's objects bind it (the bind that finds the edit uploads it) and draw
+// it over their whole viewport: every picture shows one edit whole, never two colours.
+TEST(TextureGl, ATextureEditedWhileTwoOtherContextsDrawItShowsEachEditWhole) {
+    kstest::GLWindowOptions options;
+    options.width = 64;
+    options.height = 48;
+    kstest::WindowOnThread first(options);
+    ASSERT_TRUE(first.ok());
+    kstest::GLWindowOptions shared = options;
+    shared.share_window = first.render_window();
+    kstest::WindowOnThread second(shared);
+    kstest::WindowOnThread third(shared);
+    ASSERT_TRUE(second.ok());
+    ASSERT_TRUE(third.ok());
+
+    constexpr unsigned SIZE = 256;
+    Texture t;
+    first.run([&](GLTestWindow& w) {
+        make_uploaded(t, w.renderer(), SIZE, SIZE, ksc::PIXEL_FORMAT_RGBA_U8, Bytes(SIZE * SIZE * 4, 0));
+        t.set_filtering_mode(w.renderer(), ksc::SAMPLER_FILTERING_NEAREST);
+        glFinish();
+    });
+
+    std::atomic<int> drawers_left{2};
+    std::atomic<int> edits{0};
+    first.start([&](GLTestWindow&) {
+        Bytes image(SIZE * SIZE * 4);
+        for (int k = 1; drawers_left > 0; ++k) {
+            // Colours far apart, so that a picture of two edits shows two colours.
+            const unsigned char value = static_cast<unsigned char>(k % 2 ? 40 + k % 8 : 200 + k % 8);
+            for (size_t i = 0; i < image.size(); i += 4) {
+                image[i] = value;
+                image[i + 1] = static_cast<unsigned char>(255 - value);
+                image[i + 2] = 0;
+                image[i + 3] = 255;
+            }
+            EXPECT_EQ(t.update_pixmap_rgba_u8(image.data()), 1);
+            ++edits;
+        }
+    });
+    struct Drawer {
+        kstest::WindowOnThread* window;
+        int frames = 0;
+        int torn = 0;
+        std::string first_torn;
+    };
+    Drawer drawers[] = {{&second, 0, 0, {}}, {&third, 0, 0, {}}};
+    for (Drawer& d : drawers)
+        d.window->start([&](GLTestWindow& w) {
+            ksc::RendererOpenGL* r = w.renderer();
+            Bytes picture(size_t(options.width) * options.height * 4);
+            for (; d.frames < 300; ++d.frames) {
+                glViewport(0, 0, options.width, options.height);
+                glClearColor(0, 0, 1, 1);
+                glClear(GL_COLOR_BUFFER_BIT);
+                EXPECT_EQ(t.bind(r, 0), 1);
+                glEnable(GL_TEXTURE_2D);
+                glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+                glBegin(GL_QUADS);
+                glTexCoord2f(0, 0);
+                glVertex2f(-1, -1);
+                glTexCoord2f(1, 0);
+                glVertex2f(1, -1);
+                glTexCoord2f(1, 1);
+                glVertex2f(1, 1);
+                glTexCoord2f(0, 1);
+                glVertex2f(-1, 1);
+                glEnd();
+                glDisable(GL_TEXTURE_2D);
+                glPixelStorei(GL_PACK_ALIGNMENT, 1);
+                glReadPixels(0, 0, options.width, options.height, GL_RGBA, GL_UNSIGNED_BYTE, picture.data());
+                for (size_t i = 4; i < picture.size(); i += 4) {
+                    if (memcmp(&picture[0], &picture[i], 3) == 0) continue;
+                    if (d.torn++ == 0)
+                        d.first_torn = std::to_string(picture[0]) + " and " + std::to_string(picture[i]);
+                    break;
+                }
+            }
+            --drawers_left;
+        });
+    for (Drawer& d : drawers)
+        d.window->finish();
+    first.finish();
+    EXPECT_GT(edits.load(), 1);
+    for (const Drawer& d : drawers) {
+        EXPECT_EQ(d.frames, 300);
+        EXPECT_EQ(d.torn, 0) << "first torn picture holds red " << d.first_torn;
+    }
+    first.run([&](GLTestWindow& w) { t.unload(w.renderer()); });
 }
 
 TEST(TextureGl, CompressionNameFallsBackWithoutTheExtension) {

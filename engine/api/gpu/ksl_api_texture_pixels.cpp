@@ -14,6 +14,7 @@
 #include "gpu/ksc_texture_data.h"
 #include "gpu/ksc_texture_mgr.h"
 
+#include <mutex>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -211,7 +212,10 @@ int update2d(ksc::Renderer* renderer, ksc::Texture* texture, int row_offset, int
                                  texture->getid(), column_offset, row_offset, width, height);
         return 0;
     }
-    renderer->texture_2d_update(texture->get_data_ptr(), row_offset, column_offset, width, height, true);
+    ksc::TextureData* data = texture->get_data_ptr();
+    // The CPU image is read whole: an edit on another thread waits for it.
+    std::lock_guard<std::mutex> hold(data->pixels_lock);
+    renderer->texture_2d_update(data, row_offset, column_offset, width, height, true);
     return 1;
 }
 

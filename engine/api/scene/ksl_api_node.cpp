@@ -89,6 +89,35 @@ bool refuse_running(ksl::SceneNode* node) {
     return false;
 }
 
+// Another window's node is listed in every window's view and may be drawn on another thread right
+// now; freeing it here would leave those views holding a freed node. Such a node (or one a window
+// that ended handed over to the scene) is killed only by its own window, or once no other window
+// lives. True with an error line for a node refused.
+bool refuse_foreign(ksl::SceneNode* node, ksl::Window3D* window) {
+    const int owner = node->get_owner_win3d_id();
+    if (owner == window->getid()) return false;
+    ksl::CoreServices* engine = ksl::api::core();
+    const ksl::Window3D* other = nullptr;
+    const ksl::Window3D* maker = nullptr;
+    for (unsigned i = 0; const ksl::Window3D* w = engine->get_win3d_by_index(i); ++i) {
+        if (w == window) continue;
+        if (!other) other = w;
+        if (w->getid() == owner) maker = w;
+    }
+    if (!other) return false;
+    if (maker)
+        ksl::Utils::tracef_error(
+            "kz_node.kill - node %s belongs to window %s, which lives on: window %s does "
+            "not kill it.",
+            node->get_name(), maker->get_name(), window->get_name());
+    else
+        ksl::Utils::tracef_error(
+            "kz_node.kill - node %s belongs to the scene while window %s lives on: window "
+            "%s does not kill it.",
+            node->get_name(), other->get_name(), window->get_name());
+    return true;
+}
+
 int kill_scene_node(ksl::SceneNode* node, ksl::Window3D* window, ksl::SceneData* scene,
                     ksl::SceneData* view) {
     ksc::Renderer* renderer = window->get_renderer();
@@ -189,7 +218,7 @@ int ksl_node_kill(int window_id, int id) {
     ksl::SceneData* view = window ? window->get_scene_data() : nullptr;
     if (!scene || !view) return 0;
     ksl::SceneNode* node = scene->get_node(id);
-    if (node && refuse_running(node)) return 0;
+    if (node && (refuse_running(node) || refuse_foreign(node, window))) return 0;
     ksc::Node* core = scene->get_KSC_node(id);
     forget_particle_parts(core, view);
     if (node) return kill_scene_node(node, window, scene, view);

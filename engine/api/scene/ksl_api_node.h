@@ -15,7 +15,9 @@ KSL_API_C int ksl_node_set_name(int id, const char* name);
 KSL_API_C int ksl_node_get_name_core3d(int id, char* name);
 KSL_API_C int ksl_node_set_name_core3d(int id, const char* name);
 // Removes the node from the scene and frees it with what only it holds (a particle system's emitters
-// and actions go with it); 0 for a missing node, a running script or a window being rendered.
+// and actions go with it); 0 for a missing node, a running script or a window being rendered, and
+// (with an error line) for a node another window made, or one the scene took over from a window that
+// ended, while another window lives: other windows may be drawing with it.
 KSL_API_C int ksl_node_kill(int window_id, int id);
 // The number of the node's children.
 KSL_API_C int ksl_node_get_num_children(int id, unsigned* count);

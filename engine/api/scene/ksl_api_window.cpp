@@ -1,14 +1,20 @@
 #include "api/scene/ksl_api_window.h"
 
 #include "api/ksl_api_frame.h"
+#include "ksl_engine_services.h"
 #include "ksl_window3d.h"
 
 namespace {
 
-// The answer of `op` on the window, or 0 when there is none.
+// The answer of `op` on the window, or 0 when there is none. Another thread's window is held alive
+// meanwhile: its end cleans it up while it is still registered.
 template <typename Op> int on_window(int window_id, Op op) {
-    ksl::Window3D* w = ksl::api::window(window_id);
-    return w ? op(w) : 0;
+    ksl::CoreServices* engine = ksl::api::core();
+    if (!engine) return 0;
+    return engine->on_window3d(
+        window_id,
+        [](ksl::Window3D* w, void* context) { return static_cast<int>((*static_cast<Op*>(context))(w)); },
+        &op);
 }
 
 // Like on_window for an action that answers nothing of its own: 1.
