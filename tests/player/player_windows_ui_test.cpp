@@ -227,20 +227,20 @@ TEST_F(PlayerWindowsUi, ThreeThreadedWindowsDrawingTheUiLeaveItToTheWindowThatSt
 // Scopes a script leaves open are closed at each frame's end and told once per place, and UI calls
 // before kz_imgui.init() are told once, over many frames.
 TEST_F(PlayerWindowsUi, ScopesLeftOpenAndCallsBeforeTheStartAreToldOnce) {
-    const std::string scene = "<norrand><window name=\"solo\" title=\"solo\" width=\"96\" height=\"64\"/>" +
-                              script("solo_init", "INIT", "frames = 0", "1") +
-                              script("solo_frame", "FRAME",
-                                     "frames = frames + 1\n"
-                                     "if frames == 30 then kz_imgui.init() end\n"
-                                     "kz_imgui.frame_begin(96, 64, 0, 0, 0, 0, 0.016)\n"
-                                     "kz_imgui.window_begin_v3('left open', 0, 1)\n"
-                                     "kz_imgui.tree_node_leaf('branch')\n"
-                                     "if frames > 100 then kz_imgui.window_begin_v3('late', 0, 1) end\n"
-                                     "kz_imgui.frame_end()\n"
-                                     "if frames == 200 then print('frames done') end\n",
-                                     "1") +
-                              "</norrand>";
-    // The window is the scene's only one: it takes the scripts whatever their layer.
+    const std::string scene =
+        "<norrand><window name=\"solo\" title=\"solo\" width=\"96\" height=\"64\" layer=\"1\"/>" +
+        script("solo_init", "INIT", "frames = 0", "1") +
+        script("solo_frame", "FRAME",
+               "frames = frames + 1\n"
+               "if frames == 30 then kz_imgui.init() end\n"
+               "kz_imgui.frame_begin(96, 64, 0, 0, 0, 0, 0.016)\n"
+               "kz_imgui.window_begin_v3('left open', 0, 1)\n"
+               "kz_imgui.tree_node_leaf('branch')\n"
+               "if frames > 100 then kz_imgui.window_begin_v3('late', 0, 1) end\n"
+               "kz_imgui.frame_end()\n"
+               "if frames == 200 then print('frames done') end\n",
+               "1") +
+        "</norrand>";
     ASSERT_TRUE(player.start({pack("scopes", scene), "/benchmark_max_frames=220"}));
     const ProgramRun r = player.finish();
     kstest::expect_clean(r);
