@@ -11,6 +11,7 @@
 #include "gpu/ksc_texture_mgr.h"
 #include "gpu/ksc_gpu_program_mgr.h"
 #include "gpu/ksc_renderer.h"
+#include "gpu/ksc_window_owner.h"
 #include "base/ksc_utils.h"
 #include "base/ksc_utils_file.h"
 #include "base/ksc_utils_zip.h"
@@ -417,6 +418,20 @@ struct RenderedByCaller {
     bool operator()(Window3D* w) const { return w->get_thread().is_equal(self); }
 };
 
+// Of the windows one thread renders in turn, the one whose context it bound last (its frame runs).
+Window3D* rendered_by_caller_now(Core3DData* d) {
+    const RenderedByCaller by_caller;
+    Window3D* first = nullptr;
+    const ksc::RenderWindow* bound = ksc::bound_render_window();
+    for (unsigned i = 0; i < d->count; ++i) {
+        Window3D* w = d->windows[i];
+        if (!w || !by_caller(w)) continue;
+        if (bound && w->get_render_window() == bound) return w;
+        if (!first) first = w;
+    }
+    return first;
+}
+
 } // namespace
 
 Window3D* Core3D::_find_win3d_locked(int id) {
@@ -425,7 +440,7 @@ Window3D* Core3D::_find_win3d_locked(int id) {
     // no other window takes its place.
     if (id == 0)
         return d->count == 1 ? (d->windows[0] == d->main_window ? d->windows[0] : nullptr)
-                             : first_window_locked(d, RenderedByCaller());
+                             : rendered_by_caller_now(d);
     return first_window_locked(d, [id](Window3D* w) { return w->getid() == id; });
 }
 

@@ -10,6 +10,7 @@
 #include "scene/ksc_hud.h"
 #include "kernel/ksc_kernel.h"
 #include "base/ksc_input_changes.h"
+#include "gpu/ksc_window_owner.h"
 #include "base/ksc_node.h"
 #include "base/ksc_plugin.h"
 #include "gpu/ksc_renderer.h"
@@ -105,6 +106,7 @@ void Window3D::set_name(const char* name) {
     if (!name) return;
     memset(_data->name, 0, sizeof(_data->name));
     snprintf(_data->name, sizeof(_data->name), "%s", name);
+    if (_data->render_window) ksc::set_render_window_name(_data->render_window, _data->name);
 }
 
 const char* Window3D::get_name() const {
@@ -273,6 +275,7 @@ int Window3D::init_v3(const char* renderer_name, const ksc::Thread& thread, void
     d->native_display = display;
     d->render_window = rw;
     d->renderer_gpu = gpu;
+    ksc::set_render_window_name(rw, d->name);
 
     d->scene_data = new SceneData;
     d->scene_data->set_view_mode(true);
@@ -418,7 +421,8 @@ int Window3D::set_vsync(bool on) {
 
 int Window3D::apply_ctx(bool make_current) {
     Window3DInternalData* d = _data;
-    if (make_current && d->ctx_current) return 1;
+    // Windows rendered by one thread take turns: the context is bound again once another was.
+    if (make_current && d->ctx_current && ksc::bound_render_window() == d->render_window) return 1;
     if (!d->render_window || !d->renderer) return 0;
     int result = d->renderer->render_window_bind(d->render_window, make_current);
     if (result == 1) d->ctx_current = make_current;

@@ -470,9 +470,11 @@ int RenderThread(KSLAPP_Window* w) {
         if (average > 0.0) app.tracef("- average framerate: %.1f FPS", average);
     }
     ksc::utils::thread_sleep(20);
-    // The UI is the process's one: it ends with the first window, while that window's context, which
-    // holds the UI's GPU objects, is still current here.
-    if (w == g_run.main_window) ksl_imgui_terminate(w->window3d_id);
+    // The UI is the process's one: it ends with the window it serves, on that window's thread and in
+    // its context, which holds the UI's GPU objects; the main window's end frees what a UI never
+    // started left.
+    if (w == g_run.main_window || ksl_imgui_window_is_served(w->window3d_id))
+        ksl_imgui_terminate(w->window3d_id);
     app.tracef_debug("Window %s - cleaning up window3d...", w->get_name());
     if (w->host) w->host->kill_window3d(w);
     // A script that failed after the first frame leaves the window running, not the run good.

@@ -91,12 +91,18 @@ bool is_ascii_char(unsigned long c) {
     return c >= 0x20 && c <= 0x7F;
 }
 
-// The UI gets the engine key code of the key, and on a press the character it typed when that is a
-// plain one (not a control character such as Ctrl+A gives).
+// The UI gets the engine key code of the key typed in the window it serves, and on a press the
+// character it typed when that is a plain one (not a control character such as Ctrl+A gives).
 void forward_key_to_ui(const KSLAPP_Window* record, int key, KeySym sym, const char* text, bool down) {
     if (!record) return;
     int code = 0;
-    kslapp_on_engine_window(record, [&](int id) { code = ksl_window3d_keyboard_convert_vk_to_kc(id, key); });
+    bool served = false;
+    kslapp_on_engine_window(record, [&](int id) {
+        code = ksl_window3d_keyboard_convert_vk_to_kc(id, key);
+        served = id != 0 && ksl_imgui_window_is_served(id);
+    });
+    // The UI answers the keys of the window it serves.
+    if (!served) return;
     ksl_imgui_set_key(static_cast<unsigned>(code), down ? 1 : 0);
     if (down && is_ascii_char(sym) && is_ascii_char(static_cast<unsigned char>(text[0])))
         ksl_imgui_add_input_char(static_cast<unsigned>(sym));

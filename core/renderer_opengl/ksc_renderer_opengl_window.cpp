@@ -1,6 +1,7 @@
 // Render windows, their GLX contexts, and the GL and GLX extension lists and facts.
 #include "renderer_opengl/internal/ksc_renderer_opengl_contexts.h"
 #include "renderer_opengl/internal/ksc_renderer_opengl_data.h"
+#include "gpu/ksc_window_owner.h"
 
 #include <GL/gl.h>
 #include <GL/glx.h>
@@ -261,6 +262,7 @@ int RendererOpenGL::render_window_bind_opengl_context_linux(RenderWindow* window
         gl_contexts::make_current(dpy, window->get_native_window(), rw->context);
     else
         gl_contexts::make_current(dpy, None, nullptr);
+    set_bound_render_window(make_current ? window : nullptr);
     return 1;
 }
 
@@ -327,6 +329,8 @@ int RendererOpenGL::render_window_share_opengl_context_linux(RenderWindow*, Rend
 int RendererOpenGL::render_window_cleanup(RenderWindow* window) {
     if (!window) return 0;
     if (!window->is_initialized()) return 1;
+    // The clean-up leaves no context current on this thread, whichever window's was.
+    set_bound_render_window(nullptr);
     destroy_opengl_extensions_list(window);
     window->set_initialized(false);
     return render_window_cleanup_linux(window);
@@ -354,6 +358,7 @@ int RendererOpenGL::render_window_kill(RenderWindow* window) {
     list.erase(it);
     if (get_current_render_window() == window) set_current_render_window(nullptr);
     render_window_cleanup(window);
+    forget_render_window_name(window);
     delete gl_window_record(window);
     delete window;
     return 1;
@@ -365,6 +370,7 @@ int RendererOpenGL::render_window_killall() {
     list.swap(_rec->render_windows);
     for (RenderWindow* window : list) {
         render_window_cleanup(window);
+        forget_render_window_name(window);
         delete gl_window_record(window);
         delete window;
     }

@@ -5,6 +5,7 @@
 #include "base/ksc_utils.h"
 #include "base/ksc_utils_file.h"
 #include "gpu/ksc_renderer.h"
+#include "gpu/ksc_window_owner.h"
 #include "kernel/ksc_utils_desktop.h"
 #include "ui/ksc_imgui_font_check.h"
 
@@ -18,7 +19,7 @@
 
 namespace ksc {
 
-bool g_imgui_initialized = false;
+std::atomic<bool> g_imgui_initialized{false};
 ImGuiContext* g_imgui_context = nullptr;
 std::string g_imgui_init_filename;
 int g_imgui_frame_counter = 0;
@@ -58,6 +59,7 @@ void _imgui_table_before_end(ImGuiTable* table) {
 namespace {
 bool g_imgui_long_text_logged = false;
 bool g_imgui_left_open_logged = false;
+WindowOwner g_imgui_owner("The UI");
 } // namespace
 
 bool _imgui_text_fits(const char* text) {
@@ -104,8 +106,17 @@ bool _imgui_window_title_ok(const char* title) {
     return true;
 }
 
+bool _imgui_live() {
+    // The owner is asked first: only its thread reads the context's state.
+    return g_imgui_owner.admits() && g_imgui_initialized;
+}
+
+bool _imgui_registry_ok() {
+    return !g_imgui_owner.claimed() || g_imgui_owner.admits();
+}
+
 bool _imgui_in_frame() {
-    return g_imgui_initialized && g_imgui_frame_counter > 0;
+    return _imgui_live() && g_imgui_frame_counter > 0;
 }
 
 imgui_font_s* _imgui_add_font(ImFont* font) {
@@ -315,14 +326,21 @@ int frame_level() {
     return g_imgui_frame_counter;
 }
 
+WindowOwner& owner() {
+    return g_imgui_owner;
+}
+
 int init(Renderer* renderer, RenderWindow* window) {
-    if (g_imgui_initialized) return 1;
-    if (!renderer) return 0;
+    if (!renderer && !g_imgui_owner.claimed()) return 0;
+    // Started: 1 for the window it serves, 0 (with the refusal's line) for any other.
+    if (!g_imgui_owner.try_claim(window)) return g_imgui_owner.admits() ? 1 : 0;
+    std::lock_guard<std::recursive_mutex> hold(g_imgui_owner.lock());
     g_imgui_context = ImGui::CreateContext();
     g_imgui_long_text_logged = false;
     g_imgui_left_open_logged = false;
     ImGui::SetCurrentContext(g_imgui_context);
     _imgui_scopes_reset();
+    _imgui_scopes_forget_told();
     ImGuiIO& io = ImGui::GetIO();
     imgui_use_freetype_builder(io.Fonts);
     io.BackendPlatformName = "Tarvix Core";
@@ -356,6 +374,9 @@ int init(Renderer* renderer, RenderWindow* window) {
 }
 
 void terminate(Renderer* renderer) {
+    // Another window's end leaves the UI alone.
+    if (g_imgui_owner.claimed() && !g_imgui_owner.admits()) return;
+    std::lock_guard<std::recursive_mutex> hold(g_imgui_owner.lock());
     // Plot records can be made without the UI started; they go in any case.
     _imgui_plots_free();
     if (!g_imgui_initialized) return;
@@ -377,9 +398,11 @@ void terminate(Renderer* renderer) {
     ImGui::DestroyContext(g_imgui_context);
     g_imgui_context = nullptr;
     g_imgui_initialized = false;
+    g_imgui_owner.release();
 }
 
 int add_font_from_file(const char* path, float size) {
+    if (!_imgui_registry_ok()) return 0;
     if (!path || !path[0]) return 0;
     if (size < 0.0f) size = 12.0f;
     imgui_font_s* f = _imgui_add_font(nullptr);
@@ -389,6 +412,7 @@ int add_font_from_file(const char* path, float size) {
 }
 
 int add_font_from_memory(const unsigned char* data, unsigned int data_size, float size) {
+    if (!_imgui_registry_ok()) return 0;
     if (!data || data_size == 0) return 0;
     if (size < 0.0f) size = 12.0f;
     imgui_font_s* f = _imgui_add_font(nullptr);
@@ -400,6 +424,7 @@ int add_font_from_memory(const unsigned char* data, unsigned int data_size, floa
 }
 
 bool set_font_glyph_offset(int id, float x, float y) {
+    if (!_imgui_registry_ok()) return false;
     imgui_font_s* f = _get_imgui_font(id);
     if (!f) return false;
     f->glyph_offset_x = x;
@@ -409,7 +434,8 @@ bool set_font_glyph_offset(int id, float x, float y) {
 
 void rebuild_all_fonts(Renderer* renderer) {
     // The atlas is locked while a frame is open.
-    if (!g_imgui_initialized || g_imgui_frame_counter > 0 || g_imgui_fonts.empty()) return;
+    if (!_imgui_live() || g_imgui_frame_counter > 0 || g_imgui_fonts.empty()) return;
+    std::lock_guard<std::recursive_mutex> hold(g_imgui_owner.lock());
     ImGuiIO& io = ImGui::GetIO();
     ImFontAtlas* atlas = io.Fonts;
     // The fonts the style and the stack point at are about to go.
@@ -425,8 +451,9 @@ void rebuild_all_fonts(Renderer* renderer) {
 }
 
 int push_font(int id) {
+    if (!_imgui_live()) return 0;
     ImFont* font = _imgui_get_font(id);
-    if (!g_imgui_initialized || !font) return 0;
+    if (!font) return 0;
     // Outside a frame the stack is not read and the next frame would find it unbalanced.
     if (g_imgui_frame_counter == 0) return 0;
     ImGui::PushFont(font);
@@ -439,14 +466,15 @@ void pop_font() {
 }
 
 int set_default_font(int id) {
+    if (!_imgui_live()) return 0;
     ImFont* font = _imgui_get_font(id);
-    if (!g_imgui_initialized || !font) return 0;
+    if (!font) return 0;
     ImGui::GetIO().FontDefault = font;
     return 1;
 }
 
 void reset_default_font() {
-    if (!g_imgui_initialized || g_imgui_fonts.empty()) return;
+    if (!_imgui_live() || g_imgui_fonts.empty()) return;
     ImGui::GetIO().FontDefault = g_imgui_fonts[0]->font;
 }
 
@@ -472,7 +500,8 @@ void set_key(KeyCode code, int state) {
 
 void frame_begin(int width, int height, int mouse_x, int mouse_y, bool mouse_left, bool mouse_right,
                  float wheel, float dt) {
-    if (!g_imgui_initialized) return;
+    if (!_imgui_live()) return;
+    std::lock_guard<std::recursive_mutex> hold(g_imgui_owner.lock());
     if (g_imgui_frame_counter == 0) {
         ImGuiIO& io = ImGui::GetIO();
         // The library refuses a negative display size; a zero one draws nothing.
@@ -520,7 +549,8 @@ void frame_begin(int width, int height, int mouse_x, int mouse_y, bool mouse_lef
 }
 
 void frame_end() {
-    if (!g_imgui_initialized || g_imgui_frame_counter <= 0) return;
+    if (!_imgui_live() || g_imgui_frame_counter <= 0) return;
+    std::lock_guard<std::recursive_mutex> hold(g_imgui_owner.lock());
     if (--g_imgui_frame_counter > 0) return;
     // Windows, fonts, trees and the like a caller left open are closed here, not asserted on; the
     // library's own recovery finds nothing left.
@@ -535,7 +565,8 @@ void frame_end() {
 }
 
 bool frame_close_left_open() {
-    if (!g_imgui_initialized || g_imgui_frame_counter <= 0) return false;
+    if (!_imgui_live() || g_imgui_frame_counter <= 0) return false;
+    std::lock_guard<std::recursive_mutex> hold(g_imgui_owner.lock());
     if (!g_imgui_left_open_logged) {
         g_imgui_left_open_logged = true;
         LogMgr::get()->tracef_warning(
@@ -548,7 +579,8 @@ bool frame_close_left_open() {
 }
 
 void frame_render(Renderer* renderer) {
-    if (!g_imgui_initialized || g_imgui_frame_counter != 0 || !renderer) return;
+    if (!_imgui_live() || g_imgui_frame_counter != 0 || !renderer) return;
+    std::lock_guard<std::recursive_mutex> hold(g_imgui_owner.lock());
     ImDrawData* d = ImGui::GetDrawData();
     if (!d || !d->Valid) return;
     renderer->imgui_render_draw_lists(d);

@@ -15,6 +15,7 @@ namespace ksc {
 
 class Renderer;
 class RenderWindow;
+class WindowOwner;
 
 // One registered UI font; the registry owns it. Record 0 is the UI library's built-in font.
 struct imgui_font_s {
@@ -35,10 +36,15 @@ imgui_font_s* _get_imgui_font(int id);
 
 namespace imgui {
 
-// Context. init needs a renderer; the window only goes to the renderer's UI set-up.
+// Context. init needs a renderer; the window goes to the renderer's UI set-up, and the UI serves it
+// (with the thread that called init) until terminate: 1 for it, 0 for any other window. Every call
+// from another window or thread is refused, as when the UI is not started, with one line per window.
 int init(Renderer* renderer, RenderWindow* window);
+// Only from the window the UI serves (or with none); under the lock the frames take.
 void terminate(Renderer* renderer); // null leaves the renderer's UI objects alone
 bool is_initialized();
+// The window the UI serves, and the lock of its frames and its end.
+WindowOwner& owner();
 const char* get_version();
 
 // Fonts: ids, 0 for a refused registration. Files are read at the next rebuild.

@@ -4,6 +4,7 @@
 #include "base/ksc_thread.h"
 #include "ui/ksc_imgui.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,7 +24,8 @@ struct imgui_combo_box_s;
 
 constexpr int IMGUI_KEY_COUNT = 512;
 
-extern bool g_imgui_initialized;
+// Read by other threads' refused calls and the input queues.
+extern std::atomic<bool> g_imgui_initialized;
 extern ImGuiContext* g_imgui_context;
 extern std::string g_imgui_init_filename;
 extern int g_imgui_frame_counter;
@@ -56,8 +58,14 @@ void _imgui_editors_terminate();
 // Frees every plot-line and combo-box record and empties both registries.
 void _imgui_free_widget_registries();
 
-// True inside an open UI frame of an initialised context: where widgets and windows may be drawn.
+// True inside an open UI frame of an initialised context, called from the window the UI serves:
+// where widgets and windows may be drawn.
 bool _imgui_in_frame();
+// True when the UI is started and the caller is the window it serves (another gets its one line).
+bool _imgui_live();
+// True for the registries of plots, combo boxes and editors: while the UI is not started (records may
+// be made before it), or for the window it serves.
+bool _imgui_registry_ok();
 // Inside a frame, a label or identifier the UI library can tell apart from its window (not null, not
 // empty or hashing to the window itself or to 0) and not too long to draw.
 bool _imgui_label_ok(const char* label);
@@ -114,7 +122,7 @@ constexpr unsigned imgui_scope_bit(ImguiScopeKind kind) {
 }
 // Records a scope the library has just opened; `what` is what its end needs (a region's and a table's:
 // the window current after its begin).
-void _imgui_scope_open(ImguiScopeKind kind, void* what = nullptr);
+void _imgui_scope_open(ImguiScopeKind kind, void* what = nullptr, const char* title = nullptr);
 // An end or a pop named `call`: true when the innermost open scope is of that kind (and, with `what`,
 // is that one), and it is then closed through the library; else the call is refused with its line. A
 // region's end closes first what was opened inside it (its innermost of that kind).
@@ -133,8 +141,11 @@ bool _imgui_scope_open_anywhere(unsigned kinds);
 bool _imgui_scope_table_in(const ImGuiWindow* window);
 // A call refused for what is open: its line, which says what it `wanted`.
 void _imgui_scope_refuse(const char* call, const char* wanted);
-// The frame's end: closes every scope still open, innermost first, with one line.
+// The frame's end: closes every scope still open, innermost first; each place (begin entry and
+// title) that left one open is told once while the UI runs.
 void _imgui_scopes_close_all();
+// A new UI start tells every place again.
+void _imgui_scopes_forget_told();
 // A new frame (or context) starts with no scope open and no line written.
 void _imgui_scopes_reset();
 // The longest label, caption or chart text the UI takes: the library draws one in a single call, whose

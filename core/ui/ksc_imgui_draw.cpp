@@ -339,7 +339,7 @@ int invisible_button(const char* label, float width, float height, int flags) {
 }
 
 void get_mouse_pos(float* x, float* y) {
-    if (!g_imgui_initialized || !x || !y) return;
+    if (!_imgui_live() || !x || !y) return;
     const ImVec2 p = ImGui::GetMousePos();
     *x = p.x;
     *y = p.y;

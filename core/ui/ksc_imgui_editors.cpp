@@ -124,6 +124,7 @@ template <class Row, size_t N> const Row* find_row(const Row (&rows)[N], const c
 
 template <class Record>
 int kill_record(std::vector<Record*>& registry, int id, void (*free_record)(Record*)) {
+    if (!_imgui_registry_ok()) return 0;
     for (auto it = registry.begin(); it != registry.end(); ++it)
         if ((*it)->id == id) {
             Record* r = *it;
@@ -159,12 +160,14 @@ void hand_filters() {
 } // namespace
 
 imgui_text_editor_s* _imgui_color_text_editor_get(int id) {
+    if (!_imgui_registry_ok()) return nullptr;
     for (imgui_text_editor_s* e : g_imgui_text_editors)
         if (e->id == id) return e;
     return nullptr;
 }
 
 imgui_MemoryEditor_s* memory_editor_get(int id) {
+    if (!_imgui_registry_ok()) return nullptr;
     for (imgui_MemoryEditor_s* m : g_imgui_MemoryEditors)
         if (m->id == id) return m;
     return nullptr;
@@ -187,6 +190,7 @@ namespace imgui {
 // ---- Colour text editors ----
 
 int color_text_editor_create() {
+    if (!_imgui_registry_ok()) return 0;
     imgui_text_editor_s* e = new imgui_text_editor_s;
     e->id = utils::gen_id();
     e->editor.SetTabSize(2);
@@ -200,6 +204,7 @@ int color_text_editor_kill(int id) {
 }
 
 void color_text_editor_killall() {
+    if (!_imgui_registry_ok()) return;
     for (imgui_text_editor_s* e : g_imgui_text_editors)
         free_text_editor(e);
     g_imgui_text_editors.clear();
@@ -313,7 +318,7 @@ void color_text_editor_palette_get_color(int id, const char* name, float* rgba) 
 void color_text_editor_copy_paste_cut(int id, const char* command) {
     imgui_text_editor_s* e = _imgui_color_text_editor_get(id);
     // The clipboard is the UI context's.
-    if (!e || !command || !g_imgui_initialized) return;
+    if (!e || !command || !_imgui_live()) return;
     if (strcmp(command, "copy") == 0)
         e->editor.Copy();
     else if (strcmp(command, "paste") == 0)
@@ -345,6 +350,7 @@ void color_text_editor_selection(int id, const char* command) {
 // ---- Memory editors ----
 
 int memory_editor_create(unsigned int size) {
+    if (!_imgui_registry_ok()) return 0;
     bool refused = false;
     unsigned char* data = new_buffer(size, &refused);
     if (refused) return 0;
@@ -361,6 +367,7 @@ int memory_editor_kill(int id) {
 }
 
 void memory_editor_killall() {
+    if (!_imgui_registry_ok()) return;
     for (imgui_MemoryEditor_s* m : g_imgui_MemoryEditors)
         free_memory_editor(m);
     g_imgui_MemoryEditors.clear();
@@ -435,34 +442,41 @@ int memory_editor_draw_contents(int id) {
 // ---- File browser ----
 
 void file_browser_init(int flags) {
+    if (!_imgui_registry_ok()) return;
     delete g_file_browser_ptr;
     g_file_browser_ptr = new kfb::FileBrowser(flags > 0 ? flags : 0);
 }
 
 void file_browser_set_title(const char* title) {
+    if (!_imgui_registry_ok()) return;
     if (g_file_browser_ptr && title) g_file_browser_ptr->SetTitle(title);
 }
 
 void file_browser_set_current_directory(const char* path) {
+    if (!_imgui_registry_ok()) return;
     if (g_file_browser_ptr && path) g_file_browser_ptr->SetPwd(std::filesystem::path(path));
 }
 
 void file_browser_clear_type_filters() {
+    if (!_imgui_registry_ok()) return;
     g_file_browser_type_filters.clear();
     hand_filters();
 }
 
 void file_browser_add_type_filter(const char* text) {
+    if (!_imgui_registry_ok()) return;
     if (!text) return;
     g_file_browser_type_filters.emplace_back(text);
     hand_filters();
 }
 
 void file_browser_open() {
+    if (!_imgui_registry_ok()) return;
     if (g_file_browser_ptr) g_file_browser_ptr->Open();
 }
 
 void file_browser_close() {
+    if (!_imgui_registry_ok()) return;
     if (g_file_browser_ptr) g_file_browser_ptr->Close();
 }
 
@@ -474,10 +488,12 @@ void file_browser_display(int width, int height) {
 }
 
 bool file_browser_has_selected() {
+    if (!_imgui_registry_ok()) return false;
     return g_file_browser_ptr && g_file_browser_ptr->HasSelected();
 }
 
 const char* file_browser_get_selected() {
+    if (!_imgui_registry_ok()) return "";
     if (!g_file_browser_ptr) return "";
     g_file_browser_selected = g_file_browser_ptr->GetSelected();
     g_file_browser_selected_file = g_file_browser_selected.string();

@@ -39,7 +39,7 @@ void gizmo_set_draw_list() {
 }
 
 void gizmo_set_rect(float x, float y, float width, float height) {
-    if (g_imgui_initialized)
+    if (_imgui_live())
         ksgizmo::SetRect(_imgui_extent(x), _imgui_extent(y), _imgui_extent(width), _imgui_extent(height));
 }
 

@@ -17,7 +17,7 @@ namespace imgui {
 namespace {
 
 bool ctx() {
-    return g_imgui_initialized && ImGui::GetCurrentContext();
+    return _imgui_live() && ImGui::GetCurrentContext();
 }
 
 bool in_frame() {
@@ -256,7 +256,7 @@ int begin_child(const char* id, float width, float height, bool border, int flag
     // A size that is not a number takes the room left, as 0 does.
     const ImVec2 size = _imgui_extent2(width, height);
     const bool visible = ImGui::BeginChild(id, size, border, window_flags(flags, true));
-    _imgui_scope_open(IMGUI_SCOPE_CHILD);
+    _imgui_scope_open(IMGUI_SCOPE_CHILD, nullptr, id);
     return visible ? 1 : 0;
 }
 
@@ -560,7 +560,7 @@ int begin_table(const char* id, int column_count, int flags, const float* outer_
     if (!(outer.y > 0.0f)) flags &= ~ImGuiTableFlags_NoHostExtendY;
     if (!finite(inner_width) || ((flags & ImGuiTableFlags_ScrollX) && inner_width < 0.0f)) inner_width = 0.0f;
     if (!ImGui::BeginTable(id, column_count, flags, outer, _imgui_extent(inner_width))) return 0;
-    _imgui_scope_open(IMGUI_SCOPE_TABLE);
+    _imgui_scope_open(IMGUI_SCOPE_TABLE, nullptr, id);
     return 1;
 }
 

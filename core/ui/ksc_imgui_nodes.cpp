@@ -16,7 +16,12 @@ namespace {
 kne::Context* g_imnodes_context = nullptr;
 
 bool drawing() {
-    return g_imnodes_context && _imgui_in_frame();
+    return _imgui_in_frame() && g_imnodes_context;
+}
+
+// The node editor's context, for the window the UI serves.
+bool nodes_live() {
+    return _imgui_live() && g_imnodes_context;
 }
 
 // A channel times 255, cut to an integer; a value outside 0 to 1 is first held to it so that it
@@ -96,7 +101,7 @@ void imnodes_link(int id, int start_pin, int end_pin) {
 }
 
 void imnodes_set_node_draggable(int id, bool draggable) {
-    if (g_imnodes_context) kne::SetNodeDraggable(id, draggable);
+    if (nodes_live()) kne::SetNodeDraggable(id, draggable);
 }
 
 void imnodes_minimap(float size_fraction, int location) {
@@ -106,99 +111,99 @@ void imnodes_minimap(float size_fraction, int location) {
 }
 
 bool imnodes_is_editor_hovered() {
-    return g_imnodes_context && kne::IsEditorHovered();
+    return nodes_live() && kne::IsEditorHovered();
 }
 
 bool imnodes_is_node_hovered(int* id) {
-    return g_imnodes_context && kne::IsNodeHovered(id);
+    return nodes_live() && kne::IsNodeHovered(id);
 }
 
 bool imnodes_is_link_hovered(int* id) {
-    return g_imnodes_context && kne::IsLinkHovered(id);
+    return nodes_live() && kne::IsLinkHovered(id);
 }
 
 bool imnodes_is_pin_hovered(int* id) {
-    return g_imnodes_context && kne::IsPinHovered(id);
+    return nodes_live() && kne::IsPinHovered(id);
 }
 
 int imnodes_num_selected_nodes() {
-    return g_imnodes_context ? kne::NumSelectedNodes() : 0;
+    return nodes_live() ? kne::NumSelectedNodes() : 0;
 }
 
 int imnodes_num_selected_links() {
-    return g_imnodes_context ? kne::NumSelectedLinks() : 0;
+    return nodes_live() ? kne::NumSelectedLinks() : 0;
 }
 
 void imnodes_get_selected_nodes(int* ids) {
-    if (g_imnodes_context) kne::GetSelectedNodes(ids);
+    if (nodes_live()) kne::GetSelectedNodes(ids);
 }
 
 void imnodes_get_selected_links(int* ids) {
-    if (g_imnodes_context) kne::GetSelectedLinks(ids);
+    if (nodes_live()) kne::GetSelectedLinks(ids);
 }
 
 bool imnodes_is_link_started(int* pin) {
-    return g_imnodes_context && kne::IsLinkStarted(pin);
+    return nodes_live() && kne::IsLinkStarted(pin);
 }
 
 bool imnodes_is_link_dropped(int* pin, bool including_detached) {
-    return g_imnodes_context && kne::IsLinkDropped(pin, including_detached);
+    return nodes_live() && kne::IsLinkDropped(pin, including_detached);
 }
 
 bool imnodes_is_link_created(int* start_pin, int* end_pin) {
-    return g_imnodes_context && kne::IsLinkCreated(start_pin, end_pin, nullptr);
+    return nodes_live() && kne::IsLinkCreated(start_pin, end_pin, nullptr);
 }
 
 bool imnodes_is_link_created_v2(int* start_node, int* start_pin, int* end_node, int* end_pin) {
-    return g_imnodes_context && kne::IsLinkCreated(start_node, start_pin, end_node, end_pin, nullptr);
+    return nodes_live() && kne::IsLinkCreated(start_node, start_pin, end_node, end_pin, nullptr);
 }
 
 bool imnodes_is_link_destroyed(int* link) {
-    return g_imnodes_context && kne::IsLinkDestroyed(link);
+    return nodes_live() && kne::IsLinkDestroyed(link);
 }
 
 void imnodes_select_node(int id) {
-    if (g_imnodes_context) kne::SelectNode(id);
+    if (nodes_live()) kne::SelectNode(id);
 }
 
 void imnodes_clear_node_selection(int id) {
-    if (g_imnodes_context) kne::ClearNodeSelection(id);
+    if (nodes_live()) kne::ClearNodeSelection(id);
 }
 
 bool imnodes_is_node_selected(int id) {
-    return g_imnodes_context && kne::IsNodeSelected(id);
+    return nodes_live() && kne::IsNodeSelected(id);
 }
 
 void imnodes_select_link(int id) {
-    if (g_imnodes_context) kne::SelectLink(id);
+    if (nodes_live()) kne::SelectLink(id);
 }
 
 void imnodes_clear_link_selection(int id) {
-    if (g_imnodes_context) kne::ClearLinkSelection(id);
+    if (nodes_live()) kne::ClearLinkSelection(id);
 }
 
 bool imnodes_is_link_selected(int id) {
-    return g_imnodes_context && kne::IsLinkSelected(id);
+    return nodes_live() && kne::IsLinkSelected(id);
 }
 
 void imnodes_clear_nodes_selection() {
-    if (g_imnodes_context) kne::ClearNodeSelection();
+    if (nodes_live()) kne::ClearNodeSelection();
 }
 
 void imnodes_clear_links_selection() {
-    if (g_imnodes_context) kne::ClearLinkSelection();
+    if (nodes_live()) kne::ClearLinkSelection();
 }
 
 void imnodes_set_node_screen_space_pos(int id, float x, float y) {
-    if (g_imnodes_context) kne::SetNodeScreenSpacePos(id, _imgui_extent2(x, y));
+    if (nodes_live()) kne::SetNodeScreenSpacePos(id, _imgui_extent2(x, y));
 }
 
 void imnodes_set_node_editor_space_pos(int id, float x, float y) {
-    if (g_imnodes_context) kne::SetNodeEditorSpacePos(id, _imgui_extent2(x, y));
+    if (nodes_live()) kne::SetNodeEditorSpacePos(id, _imgui_extent2(x, y));
 }
 
 void imnodes_set_node_grid_space_pos(int id, float x, float y) {
-    if (g_imnodes_context) kne::SetNodeGridSpacePos(id, _imgui_extent2(x, y));
+    if (nodes_live()) kne::SetNodeGridSpacePos(id, _imgui_extent2(x, y));
 }
 
 namespace {
@@ -212,38 +217,38 @@ void store(ImVec2 p, float* position) {
 } // namespace
 
 void imnodes_get_node_screen_space_pos(int id, float* position) {
-    if (g_imnodes_context) store(kne::GetNodeScreenSpacePos(id), position);
+    if (nodes_live()) store(kne::GetNodeScreenSpacePos(id), position);
 }
 
 void imnodes_get_node_editor_space_pos(int id, float* position) {
-    if (g_imnodes_context) store(kne::GetNodeEditorSpacePos(id), position);
+    if (nodes_live()) store(kne::GetNodeEditorSpacePos(id), position);
 }
 
 void imnodes_get_node_grid_space_pos(int id, float* position) {
-    if (g_imnodes_context) store(kne::GetNodeGridSpacePos(id), position);
+    if (nodes_live()) store(kne::GetNodeGridSpacePos(id), position);
 }
 
 void imnodes_push_color_style(int kind, const float* rgba) {
-    if (!g_imnodes_context || !rgba) return;
+    if (!nodes_live() || !rgba) return;
     const unsigned int packed =
         channel(rgba[3]) << 24 | channel(rgba[2]) << 16 | channel(rgba[1]) << 8 | channel(rgba[0]);
     kne::PushColorStyle(kind, packed);
 }
 
 void imnodes_pop_color_style() {
-    if (g_imnodes_context) kne::PopColorStyle();
+    if (nodes_live()) kne::PopColorStyle();
 }
 
 // Held to the UI's range, as the editor's paddings, roundings and radii become its nodes' corners; its
 // corner rounding is one the library can draw.
 void imnodes_push_style_var(int kind, float value) {
-    if (!g_imnodes_context || !std::isfinite(value)) return;
+    if (!nodes_live() || !std::isfinite(value)) return;
     kne::PushStyleVar(kind, kind == kne::StyleVar_NodeCornerRounding ? _imgui_rounding(value)
                                                                      : _imgui_extent(value));
 }
 
 void imnodes_pop_style_var() {
-    if (g_imnodes_context) kne::PopStyleVar(1);
+    if (nodes_live()) kne::PopStyleVar(1);
 }
 
 } // namespace imgui

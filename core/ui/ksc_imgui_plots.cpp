@@ -31,6 +31,7 @@ const char* const kTooltipFormat = "x=%.2f, y=%.2f";
 constexpr int kReservedPoints = 4096;
 
 template <class T> T* find(const std::vector<T*>& list, int id) {
+    if (!_imgui_registry_ok()) return nullptr;
     for (T* r : list)
         if (r->id == id) return r;
     return nullptr;
@@ -164,6 +165,7 @@ void imguizmoquat_gizmo3d_v1(const char* label, const float* rotation_in, float 
 // ---- Curve plots ----
 
 int imgui_plot2_create(int value_count, int curve_count) {
+    if (!_imgui_registry_ok()) return 0;
     if (value_count < 1 || curve_count < 1) return 0;
     if (value_count > IMGUI_PLOT_MAX_POINTS || curve_count > IMGUI_PLOT2_MAX_CURVES ||
         static_cast<long long>(value_count) * curve_count > IMGUI_PLOT_MAX_POINTS)
@@ -212,6 +214,7 @@ int imgui_plot2_kill(int id) {
 }
 
 void imgui_plot2_killall() {
+    if (!_imgui_registry_ok()) return;
     for (imgui_plot2_s* p : g_imgui_plots2)
         free_plot2(p);
     g_imgui_plots2.clear();
@@ -329,6 +332,7 @@ int imgui_plot2_set_grid_size_and_subticks(int id, int axis, float size, int sub
 // ---- Item plots ----
 
 int imgui_plot_create(const char* title) {
+    if (!_imgui_registry_ok()) return 0;
     if (!_imgui_text_fits(title)) return 0;
     imgui_plot_s* p = new imgui_plot_s;
     p->plot = new ksplot::PlotInterface;
@@ -360,6 +364,7 @@ int imgui_plot_kill(int id) {
 }
 
 void imgui_plot_killall() {
+    if (!_imgui_registry_ok()) return;
     for (imgui_plot_s* p : g_imgui_plots)
         free_plot(p);
     g_imgui_plots.clear();
@@ -589,7 +594,7 @@ int imgui_plot_item_buffer_point(int id, int index, float x, float y, int max_po
 }
 
 bool imgui_plot_is_hovered() {
-    return g_imgui_initialized && ksplot::IsPlotHovered();
+    return _imgui_live() && ksplot::IsPlotHovered();
 }
 
 void imgui_plot_get_mouse_position(float* x, float* y) {
@@ -601,6 +606,7 @@ void imgui_plot_get_mouse_position(float* x, float* y) {
 // ---- Chart data plots ----
 
 int implot_create_dataplot(int max_points) {
+    if (!_imgui_registry_ok()) return 0;
     implot_data_s* d = new implot_data_s;
     d->id = utils::gen_id();
     d->max_points = max_points;
@@ -618,6 +624,7 @@ int implot_kill_dataplot(int id) {
 }
 
 void implot_killall_dataplots() {
+    if (!_imgui_registry_ok()) return;
     for (implot_data_s* d : g_implot_data)
         delete d;
     g_implot_data.clear();

@@ -10,8 +10,10 @@
 #include <kne_node_editor.h>
 #include <ksplot.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ksc {
@@ -21,6 +23,7 @@ namespace {
 struct Scope {
     ImguiScopeKind kind;
     void* what;
+    std::string title; // the label or id it was begun with; a region's title is read from its window
 };
 
 // The library's tab bar end does nothing in a window that skips its items (one collapsed since the bar
@@ -49,36 +52,38 @@ struct KindRow {
     const char* name; // in the log: "the innermost open scope is <name>"
     Role role;
     void (*end)(void* what);
+    const char* begun_by; // the kz_imgui entry that begins it, for the line of a scope left open
 };
 
 // In the order of ImguiScopeKind.
 const KindRow kKinds[] = {
-    {"a window", REGION, [](void*) { ImGui::End(); }},
-    {"a child region", REGION, [](void*) { ImGui::EndChild(); }},
-    {"a popup", REGION, [](void*) { ImGui::EndPopup(); }},
-    {"a menu", REGION, [](void*) { ImGui::EndMenu(); }},
-    {"the main menu bar", REGION, [](void*) { ImGui::EndMainMenuBar(); }},
-    {"a list box", REGION, [](void*) { ImGui::EndListBox(); }},
-    {"a node editor", REGION, [](void*) { kne::EndNodeEditor(); }},
-    {"a menu bar", CONTENT, [](void*) { ImGui::EndMenuBar(); }},
-    {"a tree node", CONTENT, [](void*) { ImGui::TreePop(); }},
-    {"a group", CONTENT, [](void*) { ImGui::EndGroup(); }},
-    {"a tab bar", CONTENT, end_tab_bar},
-    {"a tab item", CONTENT, [](void*) { ImGui::EndTabItem(); }},
-    {"a table", CONTENT, end_table},
-    {"columns", CONTENT, [](void*) { ImGui::EndColumns(); }},
-    {"a chart", CONTENT, [](void*) { ksplot::chart::EndPlot(); }},
-    {"a node", CONTENT, [](void*) { kne::EndNode(); }},
-    {"a node title bar", CONTENT, [](void*) { kne::EndNodeTitleBar(); }},
-    {"an input attribute", CONTENT, [](void*) { kne::EndInputAttribute(); }},
-    {"an output attribute", CONTENT, [](void*) { kne::EndOutputAttribute(); }},
-    {"a style colour", VALUE, [](void*) { ImGui::PopStyleColor(); }},
-    {"a style variable", VALUE, [](void*) { ImGui::PopStyleVar(); }},
-    {"an item width", VALUE, [](void*) { ImGui::PopItemWidth(); }},
-    {"a font", VALUE, [](void*) { ImGui::PopFont(); }},
-    {"a clip rectangle", VALUE, [](void*) { ImGui::PopClipRect(); }},
-    {"a draw-list clip rectangle", VALUE, end_draw_list_clip_rect},
-    {"a disabled block", VALUE, [](void*) { ImGui::EndDisabled(); }},
+    {"a window", REGION, [](void*) { ImGui::End(); }, "window_begin"},
+    {"a child region", REGION, [](void*) { ImGui::EndChild(); }, "begin_child"},
+    {"a popup", REGION, [](void*) { ImGui::EndPopup(); }, "popup_begin"},
+    {"a menu", REGION, [](void*) { ImGui::EndMenu(); }, "menu_begin"},
+    {"the main menu bar", REGION, [](void*) { ImGui::EndMainMenuBar(); }, "menu_begin_main_bar"},
+    {"a list box", REGION, [](void*) { ImGui::EndListBox(); }, "list_box_begin"},
+    {"a node editor", REGION, [](void*) { kne::EndNodeEditor(); }, "imnodes_begin_node_editor"},
+    {"a menu bar", CONTENT, [](void*) { ImGui::EndMenuBar(); }, "menu_begin_bar"},
+    {"a tree node", CONTENT, [](void*) { ImGui::TreePop(); }, "tree_node"},
+    {"a group", CONTENT, [](void*) { ImGui::EndGroup(); }, "group_begin"},
+    {"a tab bar", CONTENT, end_tab_bar, "tab_bar_begin"},
+    {"a tab item", CONTENT, [](void*) { ImGui::EndTabItem(); }, "tab_item_begin"},
+    {"a table", CONTENT, end_table, "begin_table"},
+    {"columns", CONTENT, [](void*) { ImGui::EndColumns(); }, "columns"},
+    {"a chart", CONTENT, [](void*) { ksplot::chart::EndPlot(); }, "implot_begin_plot"},
+    {"a node", CONTENT, [](void*) { kne::EndNode(); }, "imnodes_begin_node"},
+    {"a node title bar", CONTENT, [](void*) { kne::EndNodeTitleBar(); }, "imnodes_begin_node_title_bar"},
+    {"an input attribute", CONTENT, [](void*) { kne::EndInputAttribute(); }, "imnodes_begin_input_attribute"},
+    {"an output attribute", CONTENT, [](void*) { kne::EndOutputAttribute(); },
+     "imnodes_begin_output_attribute"},
+    {"a style colour", VALUE, [](void*) { ImGui::PopStyleColor(); }, "push_style_color"},
+    {"a style variable", VALUE, [](void*) { ImGui::PopStyleVar(); }, "push_style_var_1f"},
+    {"an item width", VALUE, [](void*) { ImGui::PopItemWidth(); }, "push_item_width"},
+    {"a font", VALUE, [](void*) { ImGui::PopFont(); }, "push_font"},
+    {"a clip rectangle", VALUE, [](void*) { ImGui::PopClipRect(); }, "push_clip_rect"},
+    {"a draw-list clip rectangle", VALUE, end_draw_list_clip_rect, "push_clip_rect"},
+    {"a disabled block", VALUE, [](void*) { ImGui::EndDisabled(); }, "begin_disabled"},
 };
 static_assert(sizeof kKinds / sizeof kKinds[0] == IMGUI_SCOPE_KIND_COUNT, "a row for every scope kind");
 
@@ -87,6 +92,8 @@ static_assert(sizeof kKinds / sizeof kKinds[0] == IMGUI_SCOPE_KIND_COUNT, "a row
 std::vector<Scope> g_scopes;
 std::vector<const char*> g_logged;
 const ImGuiWindow* g_frame_window = nullptr;
+// The places (kind and title) whose scopes a frame's end closed and told, while the UI runs.
+std::vector<std::pair<ImguiScopeKind, std::string>> g_left_open_told;
 
 // True the first time in the frame for this call.
 bool first_in_frame(const char* call) {
@@ -151,11 +158,11 @@ void _imgui_scopes_reset() {
     g_frame_window = GImGui ? GImGui->CurrentWindow : nullptr;
 }
 
-void _imgui_scope_open(ImguiScopeKind kind, void* what) {
+void _imgui_scope_open(ImguiScopeKind kind, void* what, const char* title) {
     if (!_imgui_in_frame()) return;
     // Regions and tables keep the window they made (a table that scrolls makes one of its own).
     if (!what && (kKinds[kind].role == REGION || kind == IMGUI_SCOPE_TABLE)) what = GImGui->CurrentWindow;
-    g_scopes.push_back({kind, what});
+    g_scopes.push_back({kind, what, title ? title : ""});
 }
 
 void _imgui_scope_refuse(const char* call, const char* wanted) {
@@ -230,12 +237,25 @@ bool _imgui_scope_table_in(const ImGuiWindow* window) {
 }
 
 void _imgui_scopes_close_all() {
-    if (!g_scopes.empty())
+    // Each place that leaves a scope open is told once; later frames close its scopes quietly.
+    for (const Scope& s : g_scopes) {
+        std::string title = s.title;
+        if (title.empty() && kKinds[s.kind].role == REGION && s.what)
+            title = static_cast<const ImGuiWindow*>(s.what)->Name;
+        const auto place = std::make_pair(s.kind, title);
+        if (std::find(g_left_open_told.begin(), g_left_open_told.end(), place) != g_left_open_told.end())
+            continue;
+        g_left_open_told.push_back(place);
         LogMgr::get()->tracef_warning(
-            "UI - the frame ended with %zu scope(s) still open, the innermost %s: they "
-            "are closed.",
-            g_scopes.size(), innermost_name());
+            "UI - a frame ended with %s still open, begun by kz_imgui.%s(\"%s\") without its end: it is "
+            "closed at each frame's end (no further line for this place).",
+            kKinds[s.kind].name, kKinds[s.kind].begun_by, title.c_str());
+    }
     close_above(0);
+}
+
+void _imgui_scopes_forget_told() {
+    g_left_open_told.clear();
 }
 
 } // namespace ksc

@@ -11,7 +11,7 @@ namespace ksc {
 namespace imgui {
 
 void style_light_green() {
-    if (!g_imgui_initialized) return;
+    if (!_imgui_live()) return;
     ImGuiStyle& s = ImGui::GetStyle();
     s.Alpha = 1.0f;
     s.WindowRounding = 2.0f;
@@ -72,7 +72,7 @@ void style_light_green() {
 }
 
 void style_graphite() {
-    if (!g_imgui_initialized) return;
+    if (!_imgui_live()) return;
     ImGuiStyle& s = ImGui::GetStyle();
     s.WindowPadding.x = 2.5f;
     s.WindowPadding.y = 4.0f;
@@ -127,7 +127,7 @@ void style_graphite() {
 }
 
 void style_maya() {
-    if (!g_imgui_initialized) return;
+    if (!_imgui_live()) return;
     ImGuiStyle& s = ImGui::GetStyle();
     s.WindowRounding = 0.0f;
     s.WindowTitleAlign.x = 0.5f;
@@ -174,7 +174,7 @@ void style_maya() {
 }
 
 void style_midnight() {
-    if (!g_imgui_initialized) return;
+    if (!_imgui_live()) return;
     ImGuiStyle& s = ImGui::GetStyle();
     s.WindowPadding.x = 15.0f;
     s.WindowPadding.y = 15.0f;
@@ -230,7 +230,7 @@ void style_midnight() {
 }
 
 void style_cherry() {
-    if (!g_imgui_initialized) return;
+    if (!_imgui_live()) return;
     ImGuiStyle& s = ImGui::GetStyle();
     s.WindowPadding.x = 6.0f;
     s.WindowPadding.y = 4.0f;
@@ -291,7 +291,7 @@ void style_cherry() {
 }
 
 void style_dark2() {
-    if (!g_imgui_initialized) return;
+    if (!_imgui_live()) return;
     ImGuiStyle& s = ImGui::GetStyle();
     s.WindowRounding = 1.0f;
     s.WindowBorderSize = 1.0f;
@@ -355,7 +355,7 @@ void style_dark2() {
 }
 
 void style_corporate_grey() {
-    if (!g_imgui_initialized) return;
+    if (!_imgui_live()) return;
     ImGuiStyle& s = ImGui::GetStyle();
     s.WindowPadding.x = 4.0f;
     s.WindowPadding.y = 4.0f;
@@ -425,7 +425,7 @@ void style_corporate_grey() {
 }
 
 void style_fromhue() {
-    if (!g_imgui_initialized) return;
+    if (!_imgui_live()) return;
     const float hue = 140.0f / 255.0f;
     const ImVec4 text = ImColor::HSV(hue, 20.0f / 255.0f, 235.0f / 255.0f);
     const ImVec4 main = ImColor::HSV(hue, 180.0f / 255.0f, 161.0f / 255.0f);

@@ -151,12 +151,13 @@ ImTextureID texture_handle(const TextureData* t) {
 }
 
 imgui_plotline_s* plotline_at(int index) {
+    if (!_imgui_registry_ok()) return nullptr;
     if (index < 0 || static_cast<size_t>(index) >= g_imgui_plotline_vector.size()) return nullptr;
     return g_imgui_plotline_vector[static_cast<size_t>(index)];
 }
 
 imgui_combo_box_s* combo_at(unsigned int index) {
-    if (!g_imgui_initialized || index >= g_imgui_combobox_vector.size()) return nullptr;
+    if (!_imgui_live() || index >= g_imgui_combobox_vector.size()) return nullptr;
     return g_imgui_combobox_vector[index];
 }
 
@@ -256,13 +257,13 @@ int url(const char* t, const char* link, const char* tooltip) {
 }
 
 const char* clipboard_get_text() {
-    if (!g_imgui_initialized) return "";
+    if (!_imgui_live()) return "";
     const char* t = ImGui::GetClipboardText();
     return t ? t : "";
 }
 
 void clipboard_set_text(const char* t) {
-    if (g_imgui_initialized && t) ImGui::SetClipboardText(t);
+    if (_imgui_live() && t) ImGui::SetClipboardText(t);
 }
 
 // ---- Buttons and toggles ----
@@ -420,7 +421,7 @@ namespace {
 int tree_node_ex(const char* label, int flags) {
     const int ids = GImGui->CurrentWindow->IDStack.Size;
     if (!ImGui::TreeNodeEx(label, flags)) return 0;
-    if (GImGui->CurrentWindow->IDStack.Size > ids) _imgui_scope_open(IMGUI_SCOPE_TREE);
+    if (GImGui->CurrentWindow->IDStack.Size > ids) _imgui_scope_open(IMGUI_SCOPE_TREE, nullptr, label);
     return 1;
 }
 
@@ -459,7 +460,7 @@ int tab_bar_begin_v2(const char* id, int flags) {
     if ((flags & ImGuiTabBarFlags_FittingPolicyMask_) == ImGuiTabBarFlags_FittingPolicyMask_)
         flags &= ~ImGuiTabBarFlags_FittingPolicyMask_;
     if (!ImGui::BeginTabBar(id, flags)) return 0;
-    _imgui_scope_open(IMGUI_SCOPE_TAB_BAR);
+    _imgui_scope_open(IMGUI_SCOPE_TAB_BAR, nullptr, id);
     return 1;
 }
 
@@ -477,7 +478,7 @@ int tab_item_begin(const char* label, const bool* open, int flags) {
     if ((flags & both_ends) == both_ends) flags &= ~both_ends;
     bool shown = open ? *open : true;
     if (!ImGui::BeginTabItem(label, open ? &shown : nullptr, flags)) return 0;
-    _imgui_scope_open(IMGUI_SCOPE_TAB_ITEM);
+    _imgui_scope_open(IMGUI_SCOPE_TAB_ITEM, nullptr, label);
     return 1;
 }
 
@@ -519,7 +520,7 @@ void menu_end_bar() {
 
 int menu_begin(const char* label, bool enabled) {
     if (!_imgui_label_ok(label) || !ImGui::BeginMenu(label, enabled)) return 0;
-    _imgui_scope_open(IMGUI_SCOPE_MENU);
+    _imgui_scope_open(IMGUI_SCOPE_MENU, nullptr, label);
     return 1;
 }
 
@@ -542,13 +543,13 @@ void popup_open(const char* id) {
 
 int popup_begin(const char* id) {
     if (!_imgui_label_ok(id) || !ImGui::BeginPopup(id, 0)) return 0;
-    _imgui_scope_open(IMGUI_SCOPE_POPUP);
+    _imgui_scope_open(IMGUI_SCOPE_POPUP, nullptr, id);
     return 1;
 }
 
 int popup_begin_context(const char* id) {
     if (!_imgui_label_ok(id) || !ImGui::BeginPopupContextItem(id, ImGuiPopupFlags_MouseButtonRight)) return 0;
-    _imgui_scope_open(IMGUI_SCOPE_POPUP);
+    _imgui_scope_open(IMGUI_SCOPE_POPUP, nullptr, id);
     return 1;
 }
 
@@ -593,6 +594,7 @@ int is_mouse_clicked(int mouse_button) {
 // ---- Plot lines ----
 
 int plotline_create(const char* label, unsigned int size) {
+    if (!_imgui_registry_ok()) return -1;
     // The values are allocated zeroed at once: a size from a script is held to what a plot can show.
     if (!label || size == 0 || size > IMGUI_PLOTLINE_MAX_VALUES || !_imgui_text_fits(label)) return -1;
     imgui_plotline_s* p = new imgui_plotline_s;
@@ -646,7 +648,7 @@ void plotline_draw(int index, int type, const char* overlay, int values_offset, 
 // ---- Combo boxes and list boxes ----
 
 int combo_box_create(const char* label) {
-    if (!g_imgui_initialized || !label || !_imgui_text_fits(label)) return -1;
+    if (!_imgui_live() || !label || !_imgui_text_fits(label)) return -1;
     imgui_combo_box_s* c = new imgui_combo_box_s;
     c->label = label;
     g_imgui_combobox_vector.push_back(c);

@@ -3,40 +3,34 @@
 #include "base/ksc_log.h"
 #include "base/ksc_utils.h"
 #include "base/ksc_utils_file.h"
+#include "gpu/ksc_window_owner.h"
 #include "renderer_opengl/internal/ksc_renderer_opengl_func.h"
 
 #include "kvg.h"
 
-#include <atomic>
 #include <cmath>
 #include <new>
-#include <thread>
 
 namespace ksc {
 
 std::vector<cNVG*> g_nvg_list;
 cNVG* NVG = nullptr;
 kvg::Context* vgctx = nullptr;
-bool g_nvg_initialized = false;
+std::atomic<bool> g_nvg_initialized{false};
 
 namespace {
 
-// The current context belongs to the GL context of the thread that made it: calls from any other
-// thread are refused, with one line per context.
-std::thread::id g_owner;
-std::atomic<bool> g_foreign_logged(false);
+// The current context belongs to the GL context of the window that made it: calls from any other
+// window, or another thread, are refused, with one line per window.
+WindowOwner g_owner("Vector drawing");
 // Font files read whole are held to this size.
 constexpr unsigned long long kMaxFontFileBytes = 64ull << 20;
 
 } // namespace
 
 kvg::Context* NVG_current() {
-    if (!vgctx) return nullptr;
-    if (std::this_thread::get_id() == g_owner) return vgctx;
-    if (!g_foreign_logged.exchange(true))
-        LogMgr::get()->trace_error(
-            "Vector drawing: the context belongs to another window's thread; call refused");
-    return nullptr;
+    // The owner's thread alone writes the context.
+    return g_owner.admits() ? vgctx : nullptr;
 }
 
 bool NVG_held(std::initializer_list<float*> values) {
@@ -152,17 +146,17 @@ kvg::Context* NVG_get_context(int id) {
 namespace nvg {
 
 int init(Renderer* renderer, bool antialias) {
-    if (g_nvg_initialized) return 1;
+    // Started: 1 for the window it serves, 0 (with the refusal's line) for any other.
+    if (!g_owner.try_claim(bound_render_window())) return g_owner.admits() ? 1 : 0;
     _gl_init_func_pointers(renderer);
     cNVG* rec = make_context(antialias);
     if (!rec) {
         LogMgr::get()->trace_error("NanoVG - unable to initialize!");
+        g_owner.release();
         return 0;
     }
     NVG = rec;
     vgctx = rec->vg;
-    g_owner = std::this_thread::get_id();
-    g_foreign_logged = false;
     g_nvg_list.push_back(rec);
     g_nvg_initialized = true;
     return 1;
@@ -170,7 +164,7 @@ int init(Renderer* renderer, bool antialias) {
 
 int create_context(Renderer* renderer, bool antialias) {
     (void)renderer;
-    if (!g_nvg_initialized) return 0;
+    if (!g_owner.admits() || !g_nvg_initialized) return 0;
     cNVG* rec = make_context(antialias);
     if (!rec) {
         LogMgr::get()->trace_error("NanoVG - unable to create a new context!");
@@ -182,8 +176,11 @@ int create_context(Renderer* renderer, bool antialias) {
 
 void terminate(Renderer* renderer) {
     (void)renderer;
+    // Only the window it serves ends it; with none, what is left goes.
+    if (g_owner.claimed() && !g_owner.admits()) return;
     NVG_kill_all_contexts();
     g_nvg_initialized = false;
+    g_owner.release();
 }
 
 unsigned get_num_contexts() {

@@ -2,6 +2,7 @@
 // paths, paints, shapes and transforms that draw on it over the 3D view.
 #pragma once
 
+#include <atomic>
 #include <initializer_list>
 #include <vector>
 
@@ -23,7 +24,7 @@ struct cNVG {
 extern std::vector<cNVG*> g_nvg_list;
 extern cNVG* NVG;
 extern kvg::Context* vgctx;
-extern bool g_nvg_initialized;
+extern std::atomic<bool> g_nvg_initialized; // read by other windows' refused calls
 
 void NVG_kill_all_contexts();
 // The current context when the calling thread may draw on it; null with none, and null with one line

@@ -208,7 +208,8 @@ TEST_F(NvgApiTest, ThreadsThatOwnNoWindowAreRefused) {
         << error;
     ASSERT_TRUE(run("kz_nvg.end_frame()")) << error;
     EXPECT_EQ(0, top_left_pixel(16, 16)[0]);
-    EXPECT_EQ(1, log.count("another window's thread"));
+    EXPECT_EQ(1, log.count("Vector drawing serves "));
+    EXPECT_EQ(1, log.count("calls from a thread of no window are refused"));
 }
 
 } // namespace

@@ -126,7 +126,7 @@ TEST_F(UiScopes, AnEndOrPopGoesThroughOnlyForTheInnermostOpenScope) {
             EXPECT_EQ(c.height(), before);
             ui::end();
             end_frame();
-            EXPECT_EQ(lines("the frame ended"), 0) << "nothing was left open";
+            EXPECT_EQ(lines("frame ended with"), 0) << "nothing was left open";
         }
     }
     EXPECT_EQ(r.draw_calls, 2 * static_cast<int>(out_of_order().size()));
@@ -190,30 +190,39 @@ TEST_F(UiScopes, AWindowsEndClosesWhatWasOpenedInsideIt) {
         ui::end_child(); // its child went with it
         end_frame();
         EXPECT_EQ(lines("UI - end_child refused: no scope is open, it needs a child region"), 1);
-        EXPECT_EQ(lines("the frame ended"), 0);
+        EXPECT_EQ(lines("frame ended with"), 0);
     }
     EXPECT_EQ(r.draw_calls, 2);
 }
 
-// What a frame leaves open is closed at its end, with one line a frame, and the next frame starts clean.
-TEST_F(UiScopes, TheFramesEndClosesWhatIsLeftWithOneLine) {
-    for (int frame = 0; frame < 3; ++frame) {
+// What a frame leaves open is closed at its end and the next frame starts clean; each place (the begin
+// entry and its title) is told once however many frames leave it open, a new place once more.
+TEST_F(UiScopes, TheFramesEndClosesWhatIsLeftTellingEachPlaceOnce) {
+    for (int frame = 0; frame < 120; ++frame) {
         begin_frame();
         colour();
-        window();
+        window(frame < 60 ? "w" : "other");
         table();
         tree();
         ui::popup_open("popup");
         ASSERT_EQ(ui::popup_begin("popup"), 1);
         ASSERT_EQ(ui::menu_begin_main_bar(), 1);
         end_frame();
-        EXPECT_EQ(lines("UI - the frame ended with "), frame + 1);
         EXPECT_EQ(g().ColorStack.Size, 0);
         EXPECT_EQ(r.draw_calls, frame + 1);
     }
-    EXPECT_TRUE(
-        log.contains("UI - the frame ended with 6 scope(s) still open, the innermost the main menu bar"))
-        << text();
+    // Six places, and the window of a second title: seven lines in 120 frames.
+    EXPECT_EQ(lines("UI - a frame ended with "), 7) << text();
+    for (const char* place :
+         {"a frame ended with a style colour still open, begun by kz_imgui.push_style_color(\"\")",
+          "a frame ended with a window still open, begun by kz_imgui.window_begin(\"w\")",
+          "a frame ended with a window still open, begun by kz_imgui.window_begin(\"other\")",
+          "a frame ended with a table still open, begun by kz_imgui.begin_table(\"table\")",
+          "a frame ended with a tree node still open, begun by kz_imgui.tree_node(\"t\")",
+          "a frame ended with a popup still open, begun by kz_imgui.popup_begin(\"popup\")",
+          "a frame ended with the main menu bar still open, begun by "
+          "kz_imgui.menu_begin_main_bar(\"##MainMenuBar\")"})
+        EXPECT_EQ(lines(place), 1) << place << "\n" << text();
 }
 
 // Table rows and cells need their table innermost, past colours and the like and past a tree's level
@@ -277,7 +286,7 @@ TEST_F(UiScopes, CallsInsideAScopeNeedItInnermost) {
         EXPECT_EQ(lines("UI - column_next refused"), 1);
         ui::end();
         end_frame();
-        EXPECT_EQ(lines("the frame ended"), 0);
+        EXPECT_EQ(lines("frame ended with"), 0);
     }
 }
 

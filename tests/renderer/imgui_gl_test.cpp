@@ -5,6 +5,7 @@
 
 #include "gl_mesh_scene.h"
 #include "gl_test_pixels.h"
+#include "kstest_log.h"
 #include "meshes/ksc_mesh_box.h"
 #include "objects/ksc_camera.h"
 #include "renderer_opengl/internal/ksc_renderer_opengl_data.h"
@@ -142,44 +143,50 @@ TEST(ImguiGl, ObjectsAreMadeOncePerRendererAndAgainAfterTerminate) {
     EXPECT_NE(ui.font_texture, 0u);
 }
 
-// Two windows whose contexts share nothing: the second draws the UI with program, buffers and font
-// texture of its own context, and both show the button.
-TEST(ImguiGl, EachWindowsContextGetsItsOwnObjects) {
+// Two windows rendered by one thread, whose contexts share nothing: the UI serves the window that
+// started it, where it draws its button in every round; the other window's frames are refused (one
+// line), make no objects in its context and draw nothing there.
+TEST(ImguiGl, TheUiDrawsInTheWindowThatStartedItAlone) {
     UiWindow first(nullptr, kstest::gl_window(3, 3, 160, 120));
     ASSERT_TRUE(first.ok);
     GLWindowOptions o = kstest::gl_window(3, 3, 160, 120);
     GLTestWindow second(o);
     ASSERT_TRUE(second.ok());
+    kstest::LogCapture log;
     const Rgb red{255, 0, 0};
     for (int round = 0; round < 2; ++round) {
         for (ksc::RendererOpenGL* r : {first.w->renderer(), second.renderer()}) {
-            r->render_window_bind(r == first.w->renderer() ? first.w->window() : second.window(), true);
+            const bool served = r == first.w->renderer();
+            r->render_window_bind(served ? first.w->window() : second.window(), true);
             while (glGetError() != GL_NO_ERROR) {
             }
             clear_red();
             ksc::imgui::frame_begin(160, 120, -100, -100, false, false, 0.0f, 0.0f);
-            ImGui::SetNextWindowPos(ImVec2(0, 0));
-            ImGui::SetNextWindowSize(ImVec2(100, 80));
-            ImGui::Begin("w", nullptr, ImGuiWindowFlags_NoTitleBar);
-            ImGui::Button("Press", ImVec2(60, 30));
-            ImGui::End();
+            EXPECT_EQ(served ? 1 : 0, ksc::imgui::frame_level()) << "round " << round;
+            if (ksc::imgui::frame_level() > 0) {
+                ImGui::SetNextWindowPos(ImVec2(0, 0));
+                ImGui::SetNextWindowSize(ImVec2(100, 80));
+                ImGui::Begin("w", nullptr, ImGuiWindowFlags_NoTitleBar);
+                ImGui::Button("Press", ImVec2(60, 30));
+                ImGui::End();
+            }
             ksc::imgui::frame_end();
             ksc::imgui::frame_render(r);
             glFinish();
             EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "round " << round;
             const Rgb body = kstest::pixel_rgb(r, 90, 120 - 75);
             const Rgb button = kstest::pixel_rgb(r, 30, 120 - 25);
-            EXPECT_FALSE(body == red) << "round " << round;
-            EXPECT_GT(button.b, body.b + 40) << "round " << round << ": " << button << " on " << body;
+            if (served) {
+                EXPECT_FALSE(body == red) << "round " << round;
+                EXPECT_GT(button.b, body.b + 40) << "round " << round << ": " << button << " on " << body;
+            } else {
+                EXPECT_TRUE(body == red) << "round " << round << ": " << body;
+                EXPECT_TRUE(button == red) << "round " << round << ": " << button;
+            }
         }
     }
-    const ksc::UiGlObjects& a = first.rec().ui;
-    const ksc::UiGlObjects& b = second.renderer()->get_record()->ui;
-    EXPECT_TRUE(b.initialized);
-    EXPECT_NE(b.program, 0u);
-    EXPECT_NE(b.font_texture, 0u);
-    EXPECT_EQ(a.font_generation, b.font_generation) << "both hold the current font atlas";
-    second.renderer()->imgui_terminate();
+    EXPECT_FALSE(second.renderer()->get_record()->ui.initialized);
+    EXPECT_EQ(1, log.count("The UI serves ")) << "one line for the other window";
     first.w->renderer()->render_window_bind(first.w->window(), true);
 }
 

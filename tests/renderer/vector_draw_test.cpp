@@ -382,7 +382,8 @@ TEST_F(VectorDraw, AnotherThreadIsRefusedWithALine) {
     other.join();
     end();
     expect(10, 10, kBlack, "drawn from another thread");
-    EXPECT_EQ(1, log.count("another window's thread"));
+    EXPECT_EQ(1, log.count("Vector drawing serves "));
+    EXPECT_EQ(1, log.count("calls from a thread of no window are refused"));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "gpu/ksc_renderer.h"
 #include "gpu/ksc_texture.h"
+#include "gpu/ksc_window_owner.h"
 #include "ui/ksc_imgui.h"
 #include "ui/ksc_imgui_draw.h"
 #include "ui/ksc_imgui_fx.h"
@@ -44,16 +45,26 @@ int ksl_imgui_init(int window_id) {
     return ksc::imgui::init(window->get_renderer(), window->get_render_window());
 }
 
+int ksl_imgui_window_is_served(int window_id) {
+    ksl::Window3D* window = ksl::api::window(window_id);
+    return window && ksc::imgui::owner().serves(window->get_render_window()) ? 1 : 0;
+}
+
 int ksl_imgui_terminate(int window_id) {
     ksl::Window3D* window = ksl::api::window(window_id);
+    // The UI ends with the window it serves; another window's end leaves it alone.
+    if (ksc::imgui::owner().claimed() && !ksl_imgui_window_is_served(window_id)) return 0;
     ksc::Renderer* renderer = window ? window->get_renderer() : nullptr;
     if (renderer) {
         const int api = renderer->get_api_type();
         if (api == ksc::KSC_API3D_DIRECT3D12 || api == ksc::KSC_API3D_VULKAN)
             renderer->wait_for_gpu(window->get_renderer_gpu());
+        // The UI's GPU objects live in that window's context, which a thread rendering several windows
+        // may have left for another's.
+        window->apply_ctx(true);
     }
     ksc::imgui::terminate(renderer);
-    return 1;
+    return ksc::imgui::is_initialized() ? 0 : 1;
 }
 
 namespace {
@@ -66,6 +77,8 @@ unsigned long long g_ui_frame_number = 0;
 // of its own is closed first, so that one unbalanced frame does not keep the UI from drawing again.
 void begin_ui_frame(int width, int height, int mouse_x, int mouse_y, bool left, bool right, float wheel,
                     float dt) {
+    // Another window's frame is refused (with its line) before the frame records are read.
+    if (!ksc::imgui::owner().admits()) return;
     const ksl::Window3D* window = ksl::api::window(0);
     const unsigned long long number = window ? window->get_frames_counter() : 0;
     if (window && ksc::imgui::frame_level() > 0 && window == g_ui_frame_window && number != g_ui_frame_number)

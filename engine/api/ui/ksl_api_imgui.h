@@ -6,9 +6,13 @@
 // scope of its kind, a call that acts inside a scope (a table's rows, a tab item, a menu item, a
 // node's attribute) only with that scope innermost past colours and the like, and a refused one
 // writes a log line once per frame; a window's end closes what is still open inside it, and the
-// frame's end closes the rest. The main program
-// makes three of them too: set_key and add_input_char from its X event loop (from any thread: they
-// only fill the UI's locked queues) and terminate when the main window stops rendering.
+// frame's end closes the rest (the first frame end of each place that left scopes open tells it). The
+// UI serves the window that started it (kz_imgui.init): calls from any other window are refused, never
+// ended in an abort, with one line per window; a call while the UI is not started does nothing, and
+// the first is told. The main program makes three of the calls too: set_key and add_input_char from
+// its X event loop (from any thread: they only fill the UI's locked queues), for keys typed in the
+// window the UI serves, and terminate when that window (or the main window, with no UI started) stops
+// rendering.
 #pragma once
 
 #include "api/ksl_api_frame.h"
@@ -21,11 +25,20 @@ struct ImGuiTableSortSpecs;
 
 // ---- Life cycle and frames ----
 
-// Starts the UI on the window's renderer and render window; 0 without an engine core or that window.
+// Starts the UI on the window's renderer and render window: 1, and from then on the UI serves that
+// window alone (the one UI of the process lives in its GL context). Once started, a call from the
+// window it serves answers 1, from any other window 0; 0 without an engine core or that window.
+// Every kz_imgui call from another window does nothing and answers its failure values; the first of each
+// window writes one line naming both windows. Keys and characters typed reach the UI from its window
+// only. When that window ends the UI ends with it; another window may start it again then.
 KSL_API_C int ksl_imgui_init(int window_id);
 // Ends the UI with the window's renderer (a Direct3D 12 or Vulkan one waits for its GPU first), or
-// with none when the id names no window; a frame left open is closed first. Always 1.
+// with none when the id names no window; a frame left open is closed first. Only the window the UI
+// serves ends it: 1 then (and when it is not started), 0 for another window, whose UI calls are
+// refused as before.
 KSL_API_C int ksl_imgui_terminate(int window_id);
+// 1 when the UI is started and serves that window, else 0.
+KSL_API_C int ksl_imgui_window_is_served(int window_id);
 // A time step that is not above 0 (NaN included) becomes 0.016; no wheel movement.
 KSL_API_C void ksl_imgui_frame_begin(int display_width, int display_height, int mouse_x, int mouse_y,
                                      bool left_down, bool right_down, float dt);

@@ -9,11 +9,67 @@
 #include "api/ui/ksl_api_imgui_nodes.h"
 #include "api/ui/ksl_api_imgui_plot.h"
 
+#include "base/ksc_log.h"
+#include "gpu/ksc_window_owner.h"
+#include "ui/ksc_imgui.h"
+
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
+
+namespace ksl {
+namespace {
+
+std::atomic<bool> g_not_started_told{false};
+
+// The entries a script may call before the UI starts: the start itself and what it reads then.
+bool usable_before_init(const char* entry) {
+    static const char* const kEntries[] = {"init", "get_version", "add_font_from_file",
+                                           "add_font_from_buffer", "set_font_glyph_offset"};
+    if (!entry) return false;
+    for (const char* e : kEntries)
+        if (!strcmp(e, entry)) return true;
+    return false;
+}
+
+// Every kz_imgui call comes here first: a call while the UI is not started does nothing in the UI,
+// and the first one is told with its script's place. Another window's calls go on to the UI, which
+// refuses them with their failure values and one line per window.
+int ui_gate(lua_State* state, lua_CFunction row) {
+    if (!ksc::imgui::owner().claimed() && !g_not_started_told.load(std::memory_order_relaxed)) {
+        lua_Debug ar{};
+        const char* entry = lua_getstack(state, 0, &ar) && lua_getinfo(state, "n", &ar) ? ar.name : nullptr;
+        if (!usable_before_init(entry) && !g_not_started_told.exchange(true)) {
+            luaL_where(state, 1);
+            ksc::LogMgr::get()->tracef_warning(
+                "%skz_imgui.%s called while the UI is not started (before kz_imgui.init() or after its end): "
+                "it does nothing (no further line for any call).",
+                lua_tostring(state, -1), entry ? entry : "(an entry)");
+            lua_pop(state, 1);
+        }
+    }
+    return row(state);
+}
+
+template <lua_CFunction Row> int gated(lua_State* state) {
+    return ui_gate(state, Row);
+}
+
+} // namespace
+} // namespace ksl
+
+// The module's table lists each row behind the gate.
+#undef KSL_API_FN_TABLE
+#undef KSL_API_OWN_TABLE
+#undef KSL_API_ALIAS_TABLE
+#undef KSL_API_WARN_TABLE
+#define KSL_API_FN_TABLE(name, function, shape) {#name, &::ksl::gated<name##_fn>},
+#define KSL_API_OWN_TABLE(name) {#name, &::ksl::gated<name##_fn>},
+#define KSL_API_ALIAS_TABLE(name, row) {#name, &::ksl::gated<row##_fn>},
+#define KSL_API_WARN_TABLE(name, row, message) {#name, &::ksl::gated<name##_fn>},
 
 #define KSL_API_MODULE_NAME imgui
 #define KSL_API_MODULE_SUFFIX KSL_ImGui

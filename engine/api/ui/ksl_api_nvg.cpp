@@ -24,7 +24,7 @@ int ksl_nanovg_terminate() {
     ksc::Renderer* renderer = caller_renderer();
     if (!renderer) return 0;
     ksc::nvg::terminate(renderer);
-    return 1;
+    return ksc::g_nvg_initialized ? 0 : 1;
 }
 
 int ksl_nanovg_begin_frame(int width, int height, float pixel_ratio) {

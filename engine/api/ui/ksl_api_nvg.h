@@ -1,5 +1,6 @@
 // Vector-drawing calls of the scripting API: each forwards to the core's vector-drawing operation of
-// the same name, which draws on the process-wide current context (none: nothing is drawn). The kz_nvg
+// the same name, which draws on the process-wide current context (none: nothing is drawn), from the
+// window that made it (kz_nvg.init) only. The kz_nvg
 // entries return nothing unless their page gives results; the C calls answer 1 unless said otherwise.
 // Coordinates, sizes and widths are held within 65536 pixels of 0; a call given one that is not a
 // number or is infinite draws nothing.
@@ -7,11 +8,14 @@
 
 #include "api/ksl_api_frame.h"
 
-// Makes the current context on the caller's window's renderer; nothing without an engine core or a
-// caller's window (0).
+// Makes the current context on the caller's window's renderer: 1, and from then on vector drawing
+// serves that window alone (its context lives in that window's GL context). Once made, a call from
+// that window answers 1, from any other 0; nothing without an engine core or a caller's window (0).
+// Every kz_nvg call from another window draws nothing, and the first of each window writes one line
+// naming both windows.
 KSL_API_C int ksl_nanovg_init(bool antialias);
-// Frees the vector-drawing context of the caller's window; 0 without an engine core or a caller's
-// window (nothing is freed then).
+// Frees the vector-drawing contexts, from the window they serve (or with none made): 1; 0 without an
+// engine core or a caller's window, or from another window (nothing is freed then).
 KSL_API_C int ksl_nanovg_terminate();
 
 // Starts a frame of vector drawing over a width x height pixel area (pixel_ratio: device pixels per
