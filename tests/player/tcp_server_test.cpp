@@ -641,8 +641,9 @@ TEST_F(TcpServer, TheDocumentedClientRunsAsWritten) {
     const size_t end = doc.find("\n```", start + 10);
     ASSERT_NE(std::string::npos, end);
     std::ofstream(dir.file("client.py")) << doc.substr(start + 10, end + 1 - (start + 10));
-    const std::string command = "cd " + dir.path() + " && python3 client.py " + std::to_string(port) + " " +
-                                tcp_server_token_path(g_settings) + " >client_out.txt 2>&1";
+    const std::string command = "cd " + dir.path() + " && timeout 60 python3 client.py " +
+                                std::to_string(port) + " " + tcp_server_token_path(g_settings) +
+                                " >client_out.txt 2>&1";
     const int status = system(command.c_str());
     const std::string out = kstest::read_file(dir.file("client_out.txt"));
     ASSERT_EQ(0, status) << out;
