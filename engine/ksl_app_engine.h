@@ -301,6 +301,10 @@ public:
                                            unsigned log_size);
     int core3d_update_gpu_program_shader(int id, const char* name, int stage, const char* source,
                                          unsigned length);
+    // Checked on the window `check_window_id` before it is queued; 0 and the reason in `message`
+    // for an unknown program or a text that does not compile.
+    int core3d_update_gpu_program_shader_checked(int id, int stage, const char* source, unsigned length,
+                                                 int check_window_id, std::string* message);
     int core3d_get_num_active_frame_scripts();
     // The current scene's scripts and GPU programs, for live-editing tools. Names are copied into
     // `name` (at most name_size - 1 characters); the source getters return the source's full
@@ -313,6 +317,10 @@ public:
     int core3d_is_script_valid(SCRIPT_LANGUAGE language, const char* source);
     // Queued for the render thread; applied at the live-coding step of the next frame.
     int core3d_update_script(int id, const char* source, SCRIPT_LANGUAGE language, SCRIPT_RUN_MODE mode);
+    // 0 and the reason in `message` for an unknown script or a text that does not compile.
+    int core3d_update_script_checked(int id, const char* source, std::string* message);
+    // A check that writes nothing to the log; 0 and Lua's message in `message` on failure.
+    int core3d_check_script_quiet(SCRIPT_LANGUAGE language, const char* source, std::string* message);
     int core3d_get_num_gpu_programs();
     int core3d_get_gpu_program_info_by_index(int index, int* id, char* name, unsigned name_size);
     int core3d_get_gpu_program_source_code(int id, int stage, char* buf, unsigned size);

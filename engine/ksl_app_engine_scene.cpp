@@ -387,6 +387,14 @@ int AppEngine::core3d_update_gpu_program_shader(int id, const char* name, int st
     return on_core([&](Core3D* c) { return c->update_gpu_program_shader(id, name, stage, source, length); });
 }
 
+int AppEngine::core3d_update_gpu_program_shader_checked(int id, int stage, const char* source,
+                                                        unsigned length, int check_window_id,
+                                                        std::string* message) {
+    return on_core([&](Core3D* c) {
+        return c->update_gpu_program_shader_checked(id, stage, source, length, check_window_id, message);
+    });
+}
+
 int AppEngine::core3d_get_num_active_frame_scripts() {
     return on_core([](Core3D* c) { return c->get_num_active_scripts(SCRIPT_RUN_MODE_FRAME); });
 }
@@ -419,6 +427,14 @@ int AppEngine::core3d_get_script_source_code(int id, char* buf, unsigned size) {
 
 int AppEngine::core3d_is_script_valid(SCRIPT_LANGUAGE language, const char* source) {
     return on_core([&](Core3D* c) { return c->is_script_valid(language, source, nullptr) ? 1 : 0; });
+}
+
+int AppEngine::core3d_update_script_checked(int id, const char* source, std::string* message) {
+    return on_core([&](Core3D* c) { return c->update_script_checked(id, source, message); });
+}
+
+int AppEngine::core3d_check_script_quiet(SCRIPT_LANGUAGE language, const char* source, std::string* message) {
+    return on_core([&](Core3D* c) { return c->check_script_quiet(language, source, message) ? 1 : 0; });
 }
 
 int AppEngine::core3d_update_script(int id, const char* source, SCRIPT_LANGUAGE language,

@@ -288,6 +288,10 @@ public:
                                      unsigned log_size);
     int update_gpu_program_shader(int node_id, const char* name, int stage, const char* source,
                                   unsigned length);
+    // An update from outside (the command server): refused, with the reason in `message`, for an
+    // unknown program or a text that does not compile on the given window; queued otherwise.
+    int update_gpu_program_shader_checked(int node_id, int stage, const char* source, unsigned length,
+                                          int check_window_id, std::string* message);
     int update_gpu_program_shader_from_memory(SceneNodeGpuProgram* node, int stage,
                                               const char* source) override;
     int update_gpu_program_shader_from_file(SceneNodeGpuProgram* node, int stage);
@@ -300,6 +304,11 @@ public:
                                        const char* chunk_name) override;
     int update_script(int script_id, const char* source, SCRIPT_LANGUAGE language,
                       SCRIPT_RUN_MODE mode) override;
+    // A check that writes nothing to the log; a failure's message goes to `message`.
+    bool check_script_quiet(SCRIPT_LANGUAGE language, const char* source, std::string* message);
+    // An update from outside: refused, with the reason in `message`, for an unknown script or a
+    // text that does not compile; queued otherwise.
+    int update_script_checked(int script_id, const char* source, std::string* message);
     int render_scene_update_scripts(Scene3D* scene);
     int cleanup_script_messages_list();
     int load_script_file_live_coding(SceneNodeScript* node, const char* path) override;

@@ -188,6 +188,8 @@ int Core3D::compile_gpu_program_node(SceneNodeGpuProgram* node, Window3D* window
                 log_message_gpu_program_error("GPU program %s error - unable to open %s (%s)",
                                               node->get_name(), path.c_str(), text.error.c_str());
         }
+        for (int s = 0; s < stages && program && file && *file; ++s)
+            program->set_stage_origin(s, file);
         // An unreadable file leaves no text: the program is named, registered and invalid.
         result = mgr->init_gpu_program_from_memory(renderer, program, text.data.c_str(),
                                                    static_cast<uint32_t>(text.data.size()), node->get_name());
@@ -211,9 +213,18 @@ int Core3D::compile_gpu_program_node(SceneNodeGpuProgram* node, Window3D* window
             node->check_source_code_checksum(text, static_cast<unsigned>(node->get_source_code_len(s)), s);
             node->set_shader_update_needed_state(s, false);
             src[s] = text ? text : "";
+            if (program) program->set_stage_origin(s, node->get_shader_filename(s));
         }
         result = mgr->init_gpu_program_from_shaders_v2(renderer, program, src[0], src[1], src[2], src[3],
                                                        src[4], src[5], src[6], src[7], node->get_name());
+    }
+    // Linked now, not at the first bind: a program whose stages do not link fails the scene as a
+    // compile error does (the renderer tells the driver's words).
+    if (result && renderer && program && renderer->gpu_program_link(program->get_data_ptr()) != 1) {
+        program->set_valid_state(false);
+        const char* log = program->get_data_ptr()->get_info_log();
+        log_message_gpu_program("GPU program %s - link error: %s", node->get_name(), log ? log : "");
+        result = 0;
     }
     // A failed build is registered and marked too: a later compile does not try it again.
     mgr->add_gpu_program(program);
@@ -234,8 +245,10 @@ int Core3D::compile_texture_node(SceneNodeTexture* node, Window3D* window) {
                                                   static_cast<ksc::PIXEL_FORMAT>(node->get_pixel_format()));
         if (!loaded) why = "the image bytes of the scene cannot be decoded";
     } else {
-        const std::string path =
-            demo_path(get_scenegraph_directory(), node->get_filename(), node->get_absolute_path_state(), "/");
+        // A relative name is the demo's, as a script's or a require's: its archive, then its folder,
+        // never the folder the player was started from. An absolute one is read as written.
+        const char* name = node->get_filename() ? node->get_filename() : "";
+        const std::string path = demo_path(get_scenegraph_directory(), name, name[0] == '/', "");
         Core3D_DemoFile file;
         if (!read_demo_file(nullptr, node->get_filename(), path, file)) {
             why = path + ": " + file.error;

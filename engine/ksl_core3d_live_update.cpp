@@ -79,6 +79,32 @@ int Core3D::update_gpu_program_shader(int node_id, const char* name, int stage, 
     return 1;
 }
 
+int Core3D::update_gpu_program_shader_checked(int node_id, int stage, const char* source, unsigned length,
+                                              int check_window_id, std::string* message) {
+    auto refuse = [message](const std::string& why) {
+        if (message) *message = why;
+        return 0;
+    };
+    if (!valid_stage(stage)) return refuse("no such stage");
+    const std::string text = source ? std::string(source, strnlen(source, length)) : std::string();
+    if (text.empty()) return refuse("no source");
+    SceneData* data = _get_scene_data(nullptr);
+    SceneNodeGpuProgram* node = data ? data->get_gpu_program(node_id) : nullptr;
+    if (!node) return refuse("no GPU program " + std::to_string(node_id));
+    std::vector<char> log(kShaderLogSize, 0);
+    if (!is_gpu_program_shader_valid(check_window_id, stage, text.c_str(), log.data(), kShaderLogSize - 1)) {
+        // As a file edit that does not compile: the running program keeps its old stage.
+        const std::string why = log[0] ? std::string(log.data()) : std::string("the shader does not compile");
+        GpuProgramNodeHold hold(node);
+        node->set_last_shader_error(why.c_str());
+        Utils::tracef_error("GPU program %s - %s shader error: %s", node->get_name(),
+                            SceneNodeGpuProgram::get_shader_type_string(stage), why.c_str());
+        return refuse(why);
+    }
+    return update_gpu_program_shader(node_id, nullptr, stage, text.c_str(),
+                                     static_cast<unsigned>(text.size()));
+}
+
 int Core3D::update_gpu_program_shader_from_memory(SceneNodeGpuProgram* node, int stage, const char* source) {
     if (!node || !source || !*source || !valid_stage(stage)) return 0;
     GpuProgramNodeHold hold(node);
@@ -148,33 +174,49 @@ int Core3D::update_all_gpu_programs_from_file(float now) {
 int Core3D::render_scene_update_gpu_programs(Window3D* window, Scene3D*) {
     if (!window) return 0;
     Core3DData* d = _data;
-    // Queued by the server's threads at any time: the queue is looked at under its lock only.
+    // Queued by the server's threads at any time: the queue is looked at under its lock only, and
+    // this window's updates are taken out of it before they are applied (a file check queues
+    // with a program's lock held).
+    std::deque<Core3D_Message_GpuProgram*> mine;
     d->gpu_program_updates_lock.acquire();
     if (d->gpu_program_updates.empty()) {
         d->gpu_program_updates_lock.release();
         return 1;
     }
     std::deque<Core3D_Message_GpuProgram*> kept;
-    ksc::Renderer* r = window->get_renderer();
     for (Core3D_Message_GpuProgram* m : d->gpu_program_updates) {
         SceneNode* found = window->fetch_scene_node_from_cache(m->id);
-        if (found && found->get_layer_id() != window->get_layer_id()) {
+        if (found && found->get_layer_id() != window->get_layer_id())
             kept.push_back(m); // another window's layer applies it
-            continue;
-        }
-        if (found && found->get_type() == SCENE_NODE_TYPE_GPU_PROGRAM && found->get_KSC_node() && r) {
-            ksc::GpuProgram* program = static_cast<ksc::GpuProgram*>(found->get_KSC_node());
-            if (m->name[0]) found->set_name(m->name);
-            for (int s = 0; s < SceneNodeGpuProgram::NUM_STAGES; ++s)
-                if (m->source[s])
-                    r->gpu_program_update_shader(program->get_data_ptr(),
-                                                 static_cast<ksc::GPU_SHADER_TYPE>(s), m->source[s],
-                                                 m->length[s]);
-        }
-        delete m;
+        else
+            mine.push_back(m);
     }
     d->gpu_program_updates.swap(kept);
     d->gpu_program_updates_lock.release();
+
+    ksc::Renderer* r = window->get_renderer();
+    for (Core3D_Message_GpuProgram* m : mine) {
+        SceneNode* found = window->fetch_scene_node_from_cache(m->id);
+        if (found && found->get_type() == SCENE_NODE_TYPE_GPU_PROGRAM && found->get_KSC_node() && r) {
+            ksc::GpuProgram* program = static_cast<ksc::GpuProgram*>(found->get_KSC_node());
+            SceneNodeGpuProgram* node = static_cast<SceneNodeGpuProgram*>(found);
+            GpuProgramNodeHold hold(node);
+            if (m->name[0]) found->set_name(m->name);
+            for (int s = 0; s < SceneNodeGpuProgram::NUM_STAGES; ++s) {
+                if (!m->source[s]) continue;
+                // A text that does not link leaves the running program (the renderer says why).
+                if (r->gpu_program_update_shader(program->get_data_ptr(),
+                                                 static_cast<ksc::GPU_SHADER_TYPE>(s), m->source[s],
+                                                 m->length[s]) != 1) {
+                    node->set_last_shader_error(program->get_data_ptr()->get_info_log());
+                    continue;
+                }
+                // What is read back is what runs.
+                node->set_source_code(m->source[s], m->length[s], s);
+            }
+        }
+        delete m;
+    }
     return 1;
 }
 
@@ -221,6 +263,46 @@ bool Core3D::script_check_file_compilation(SCRIPT_LANGUAGE language, const char*
     const bool ok = host->check_script_validity(reinterpret_cast<const char*>(bytes), chunk_name, false) == 1;
     ksc::utils::file_content_free(bytes);
     return ok;
+}
+
+bool Core3D::check_script_quiet(SCRIPT_LANGUAGE language, const char* source, std::string* message) {
+    KmodScript* host = core_host(_data, language);
+    return host && source && host->check_script_validity_quiet(source, nullptr, message) == 1;
+}
+
+int Core3D::update_script_checked(int script_id, const char* source, std::string* message) {
+    auto refuse = [message](const std::string& why) {
+        if (message) *message = why;
+        return 0;
+    };
+    if (!source || !*source) return refuse("no source");
+    SCRIPT_LANGUAGE language = SCRIPT_LANGUAGE_LUA;
+    SCRIPT_RUN_MODE mode = SCRIPT_RUN_MODE_FRAME;
+    std::string name;
+    {
+        // The scene's scripts are looked at under the lock that update_script takes.
+        _data->script_updates_lock.acquire();
+        SceneData* data = _get_scene_data(nullptr);
+        SceneNodeScript* existing = data ? data->get_script(script_id) : nullptr;
+        if (existing) {
+            language = existing->get_language();
+            mode = existing->get_run_mode();
+            name = existing->get_name() ? existing->get_name() : "";
+        }
+        _data->script_updates_lock.release();
+        if (!existing) return refuse("no script " + std::to_string(script_id));
+    }
+    KmodScript* host = core_host(_data, language);
+    if (!host) return refuse("no host for the script's language");
+    std::string why;
+    if (host->check_script_validity_quiet(source, name.c_str(), &why) != 1) {
+        // As a file edit that does not compile: the script keeps running its last good text.
+        if (why.empty()) why = "the script does not compile";
+        Utils::tracef_error("*** SYNTAX ERROR *** > SCRIPT:[\"%s\"] > %s (update refused)", name.c_str(),
+                            why.c_str());
+        return refuse(why);
+    }
+    return update_script(script_id, source, language, mode);
 }
 
 int Core3D::update_script(int script_id, const char* source, SCRIPT_LANGUAGE language, SCRIPT_RUN_MODE mode) {

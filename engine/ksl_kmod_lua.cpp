@@ -411,8 +411,11 @@ bool Kmod_Lua::_read_error(lua_State* state, bool lock, bool runtime, bool repor
         lua_pop(state, 1);
         return false;
     }
-    const std::string text(message, length);
+    // A runtime error comes with its traceback: the log gets both, the error read back the message.
+    const std::string full(message, length);
     lua_pop(state, 1);
+    const size_t traceback = full.find("\nstack traceback:");
+    const std::string text = traceback == std::string::npos ? full : full.substr(0, traceback);
     {
         std::lock_guard<std::mutex> error_guard(_data->error_mutex);
         _data->last_error = text;
@@ -423,9 +426,9 @@ bool Kmod_Lua::_read_error(lua_State* state, bool lock, bool runtime, bool repor
     if (!report) return true;
     if (runtime) {
         if (chunk_name)
-            tracef_error("*** RUNTIME ERROR *** > SCRIPT:[\"%s\"] > %s", chunk_name, text.c_str());
+            tracef_error("*** RUNTIME ERROR *** > SCRIPT:[\"%s\"] > %s", chunk_name, full.c_str());
         else
-            tracef_error("*** RUNTIME ERROR *** > %s", text.c_str());
+            tracef_error("*** RUNTIME ERROR *** > %s", full.c_str());
     } else {
         if (chunk_name)
             tracef_error("*** SYNTAX ERROR *** > SCRIPT:[\"%s\"] > %s", chunk_name, text.c_str());

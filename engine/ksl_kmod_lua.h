@@ -33,6 +33,8 @@ public:
     int execute_string_v2(void* state, const char* text, unsigned length, bool lock) override;
     int execute_script(Script* script, bool lock) override;
     int check_script_validity(const char* source, const char* chunk_name, bool lock) override;
+    int check_script_validity_quiet(const char* source, const char* chunk_name,
+                                    std::string* message) override;
     int compile_script(Script* script, bool lock) override;
     int cleanup_script(Script* script) override;
     // A copy of the last error read on any thread, owned by the calling thread and valid until its
@@ -77,6 +79,7 @@ private:
     // Takes the error on top of the state's stack as the last error and logs it when `report`.
     // False when it has no text; `copy` (optional) receives the text.
     int _execute_text(lua_State* state, const char* text, size_t length);
+    int _check(const char* source, const char* chunk_name, bool lock, bool report, std::string* message);
     bool _read_error(lua_State* state, bool lock, bool runtime, bool report, const char* chunk_name,
                      std::string* copy);
 

@@ -17,14 +17,33 @@ int load(lua_State* state, const char* text, size_t length, const char* chunk_na
     return luaL_loadbufferx(state, text, length, chunk_name, nullptr);
 }
 
+// The error as Lua's own interpreter reports it: an object that is no string gives its __tostring
+// text or names its type, and a short traceback follows the message.
+int error_with_traceback(lua_State* state) {
+    const char* message = lua_tostring(state, 1);
+    if (!message) {
+        if (luaL_callmeta(state, 1, "__tostring") && lua_type(state, -1) == LUA_TSTRING)
+            message = lua_tostring(state, -1);
+        else
+            message = lua_pushfstring(state, "(error object is a %s value)", luaL_typename(state, 1));
+    }
+    luaL_traceback(state, state, message, 1);
+    return 1;
+}
+
 // Calls the function on top of the stack. Whatever it returns is dropped: a script run every frame
-// must not pile its results up on the stack.
+// must not pile its results up on the stack. On an error its message is left on top.
 int run(lua_State* state, int status) {
     if (!state) return -1;
     if (status != LUA_OK) return status;
-    const int base = lua_gettop(state) - 1;
-    status = lua_pcall(state, 0, LUA_MULTRET, 0);
-    if (status == LUA_OK) lua_settop(state, base);
+    const int function = lua_gettop(state);
+    lua_pushcfunction(state, error_with_traceback);
+    lua_insert(state, function);
+    status = lua_pcall(state, 0, LUA_MULTRET, function);
+    if (status == LUA_OK)
+        lua_settop(state, function - 1);
+    else
+        lua_remove(state, function);
     return status;
 }
 
@@ -53,7 +72,14 @@ int Kmod_Lua::run_compiled(void* state, const char* name, int* error_count) {
         lua_pop(lua, 1);
         return 0;
     }
-    if (run(lua, LUA_OK) == LUA_OK) return 1;
+    if (run(lua, LUA_OK) == LUA_OK) {
+        // A run of one error was told once, then counted; the next error is told again.
+        if (error_count && *error_count > 0) {
+            tracef("SCRIPT:[\"%s\"] runs again after %d failed runs.", name, *error_count);
+            *error_count = 0;
+        }
+        return 1;
+    }
     const int count = error_count ? ++*error_count : 1;
     _read_error(lua, false, true, count == 1, name, nullptr);
     return 0;
@@ -63,10 +89,12 @@ int Kmod_Lua::run_source(void* state, const char* name, const char* chunk_name, 
                          unsigned length, int* error_count, std::string* error_out) {
     lua_State* lua = static_cast<lua_State*>(state);
     if (!lua || !source) return 0;
-    if (run(lua, load(lua, source, length, chunk_name ? chunk_name : name)) != LUA_OK) {
+    const int loaded = load(lua, source, length, chunk_name ? chunk_name : name);
+    if (run(lua, loaded) != LUA_OK) {
         const int count = error_count ? ++*error_count : 1;
         std::string message;
-        if (_read_error(lua, false, true, count == 1, name, &message) && error_out) *error_out = message;
+        if (_read_error(lua, false, loaded == LUA_OK, count == 1, name, &message) && error_out)
+            *error_out = message;
         return 0;
     }
     if (error_count) {
@@ -123,6 +151,15 @@ int Kmod_Lua::execute_script(Script* script, bool) {
 }
 
 int Kmod_Lua::check_script_validity(const char* source, const char* chunk_name, bool lock) {
+    return _check(source, chunk_name, lock, true, nullptr);
+}
+
+int Kmod_Lua::check_script_validity_quiet(const char* source, const char* chunk_name, std::string* message) {
+    return _check(source, chunk_name, false, false, message);
+}
+
+int Kmod_Lua::_check(const char* source, const char* chunk_name, bool lock, bool report,
+                     std::string* message) {
     if (!source) return 0;
     if (!chunk_name) chunk_name = NONAME_CHUNK_NAME;
     std::lock_guard<std::mutex> guard(_data->check_mutex);
@@ -137,7 +174,7 @@ int Kmod_Lua::check_script_validity(const char* source, const char* chunk_name, 
         lua_pop(state, 1);
         return 1;
     }
-    _read_error(state, false, false, true, chunk_name, nullptr);
+    _read_error(state, false, false, report, chunk_name, message);
     return 0;
 }
 
@@ -178,7 +215,7 @@ int Kmod_Lua::call_script_func(void* state, const char* function, bool check_onl
         lua_pop(lua, 1);
         return 1;
     }
-    if (lua_pcall(lua, 0, 0, 0) == LUA_OK) return 1;
+    if (run(lua, LUA_OK) == LUA_OK) return 1;
     const char* message = lua_tostring(lua, -1);
     tracef_error("error running function %s: %s", function, message ? message : "(no message)");
     lua_pop(lua, 1);

@@ -6,6 +6,8 @@
 
 #include "base/ksc_plugin.h"
 
+#include <string>
+
 namespace ksl {
 
 // The order of the operations is part of the plug-in interface: outside hosts implement it.
@@ -22,6 +24,16 @@ public:
     virtual int execute_string_v2(void* state, const char* text, unsigned length, bool lock) = 0;
     virtual int execute_script(Script* script, bool lock) = 0;
     virtual int check_script_validity(const char* source, const char* chunk_name, bool lock) = 0;
+    // The same check without a line in the log; a failure's message goes to `message`.
+    virtual int check_script_validity_quiet(const char* source, const char* chunk_name,
+                                            std::string* message) {
+        const int ok = check_script_validity(source, chunk_name, false);
+        if (ok != 1 && message) {
+            const char* text = get_error_message();
+            *message = text ? text : "";
+        }
+        return ok;
+    }
     virtual int compile_script(Script* script, bool lock) = 0;
     virtual int cleanup_script(Script* script) = 0;
     virtual const char* get_error_message() = 0;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 namespace ksl {
 
@@ -242,6 +243,8 @@ int Script::update(const Script* other) {
     replace_source(copy_text(text.data(), text.size(), 2), text.size());
     _data->compiled = false;
     _data->errors = false;
+    // A new text's first error is told, whatever the old text's errors were.
+    _data->error_count = 0;
     return 1;
 }
 
@@ -255,6 +258,8 @@ int Script::update_from_file(const char* path) {
     memcpy(text, bytes, size_t(size) + 1);
     ksc::utils::file_content_free(bytes);
     cleanup_crlf(text);
+    // An edited file's first error is told; the unchanged file's errors stay counted.
+    if (copy_source_code() != std::string(text, size)) _data->error_count = 0;
     replace_source(text, size);
     return 1;
 }

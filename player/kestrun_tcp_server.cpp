@@ -331,19 +331,35 @@ struct Connection {
     bool stop;
 };
 
-void open_gl_window(Connection& c, int major, int minor, const char* command) {
-    if (c.gl_window) return;
-    app().tracef_debug("%s TCP server client callback - %s received.", KSLAPP_PLAYER_NAME, command);
-    send_text(c.core, c.client, "OK");
+// The connection's hidden window, made when it has none; false, with the reason, when none can be.
+bool ensure_gl_window(Connection& c, int major, int minor, std::string* why) {
+    if (c.gl_window) return true;
     // Each costs a display connection and a GL context: a bounded number over all clients.
     if (!g_state || g_state->gl_windows.fetch_add(1) >= KSLAPP_TCP_MAX_SERVER_GL_WINDOWS) {
         if (g_state) g_state->gl_windows.fetch_sub(1);
         app().tracef_error("Tcp server - no server GL window: at most %d at a time.",
                            KSLAPP_TCP_MAX_SERVER_GL_WINDOWS);
-        return;
+        *why = "no GL window: at most " + std::to_string(KSLAPP_TCP_MAX_SERVER_GL_WINDOWS) +
+               " at a time over all connections";
+        return false;
     }
     c.gl_window = create_server_gl_window(major, minor);
-    if (!c.gl_window) g_state->gl_windows.fetch_sub(1);
+    if (c.gl_window && c.gl_window->window3d_id <= 0) {
+        free_server_gl_window(c.gl_window);
+        c.gl_window = nullptr;
+    }
+    if (!c.gl_window) {
+        g_state->gl_windows.fetch_sub(1);
+        *why = "no GL window: the player could not make one";
+        return false;
+    }
+    return true;
+}
+
+void open_gl_window(Connection& c, int major, int minor, const char* command) {
+    app().tracef_debug("%s TCP server client callback - %s received.", KSLAPP_PLAYER_NAME, command);
+    std::string why;
+    send_text(c.core, c.client, ensure_gl_window(c, major, minor, &why) ? "OK" : ("ERROR " + why).c_str());
 }
 
 void close_gl_window(Connection& c) {
@@ -354,15 +370,33 @@ void close_gl_window(Connection& c) {
 }
 
 // A message's command is its first word: the text up to the first '=' or blank. `staged` names
-// take one of the six stage suffixes; `handled` marks the message as taken, `ends` ends the
-// connection.
+// take one of the six stage suffixes. Every command answers once (/stop as the connection ends).
 struct Command {
     const char* name;
     bool staged;
     void (*run)(Connection&);
-    bool handled;
-    bool ends;
 };
+
+// What /help answers: every command, its arguments and its answers.
+const char* const HELP_TEXT =
+    "Commands (one a message; <st> is one of vs ps gs tcs tes cs):\n"
+    "/help - this text\n"
+    "/get_app_name - <name>|OK\n"
+    "/get_app_version - <major>.<minor>.<patch>|OK\n"
+    "/MSG=<text> - queued for kz_utils.network_message_pop; OK, or ERROR when empty\n"
+    "/scripts_get_num - <count>\n"
+    "/script_get_info_by_index <index> - <id>_<language: 1 Lua, 2 Python>_<name>, 0_0_ when none\n"
+    "/script_get_code=<id> - the running text, or ERROR\n"
+    "/script_check_lua=<text> - 1_, or 0_<Lua's message>\n"
+    "/script_check_python=<text> - 1_, or 0_<message>\n"
+    "/script_update=<id>&<text> - 1, or 0_<reason> (the script keeps its text)\n"
+    "/gpu_programs_get_num - <count>\n"
+    "/gpu_program_get_info_by_index <index> - <id>_<name>, 0_ when none\n"
+    "/gpu_program_get_code_<st>=<id> - the running text of the stage, or ERROR\n"
+    "/init, /init_gl2 - OK once the connection's hidden GL window (4.3, 2.1) exists, or ERROR <reason>\n"
+    "/gpu_program_check_<st>=<text> - 1_, or 0_<compiler's message>; ERROR before /init\n"
+    "/gpu_program_update_<st>=<id>&<text> - 1, or 0_<reason> (the program keeps its stage)\n"
+    "/stop - OK, and the connection ends\n";
 
 const Command COMMANDS[] = {
     {"/MSG", false,
@@ -370,38 +404,44 @@ const Command COMMANDS[] = {
          // Queued for the scripts, which pop it with kz_utils.network_message_pop.
          const char* message = after_key(c.text, "/MSG=");
          if (message && *message) ksl_utils_network_messages_push(message);
-     },
-     true, false},
-    {"/init_gl2", false, [](Connection& c) { open_gl_window(c, 2, 1, "/init_gl2"); }, false, false},
-    {"/init", false, [](Connection& c) { open_gl_window(c, 4, 3, "/init"); }, false, false},
-    {"/stop", false, [](Connection& c) { c.stop = true; }, false, true},
-    {"STOP_KSC_TCP_SERVER", false, [](Connection& c) { c.stop = true; }, false, true},
-    {"/get_app_name", false, [](Connection& c) { tcp_cmd_get_app_name(c.core, c.client, c.text); }, true,
-     false},
-    {"/get_app_version", false, [](Connection& c) { tcp_cmd_get_app_version(c.core, c.client, c.text); },
-     true, false},
+         send_text(c.core, c.client, message && *message ? "OK" : "ERROR no message after '='");
+     }},
+    {"/help", false, [](Connection& c) { send_text(c.core, c.client, HELP_TEXT); }},
+    {"/init_gl2", false, [](Connection& c) { open_gl_window(c, 2, 1, "/init_gl2"); }},
+    {"/init", false, [](Connection& c) { open_gl_window(c, 4, 3, "/init"); }},
+    {"/stop", false, [](Connection& c) { c.stop = true; }},
+    {"STOP_KSC_TCP_SERVER", false, [](Connection& c) { c.stop = true; }},
+    {"/get_app_name", false, [](Connection& c) { tcp_cmd_get_app_name(c.core, c.client, c.text); }},
+    {"/get_app_version", false, [](Connection& c) { tcp_cmd_get_app_version(c.core, c.client, c.text); }},
     {"/gpu_programs_get_num", false,
-     [](Connection& c) { tcp_cmd_gpu_programs_get_num(c.core, c.client, c.text); }, true, false},
+     [](Connection& c) { tcp_cmd_gpu_programs_get_num(c.core, c.client, c.text); }},
     {"/gpu_program_get_info_by_index", false,
-     [](Connection& c) { tcp_cmd_gpu_program_get_info_by_index(c.core, c.client, c.text); }, true, false},
+     [](Connection& c) { tcp_cmd_gpu_program_get_info_by_index(c.core, c.client, c.text); }},
     {"/gpu_program_get_code_", true,
-     [](Connection& c) { tcp_cmd_gpu_program_get_code(c.core, c.client, c.text); }, true, false},
+     [](Connection& c) { tcp_cmd_gpu_program_get_code(c.core, c.client, c.text); }},
     {"/gpu_program_check_", true,
-     [](Connection& c) { tcp_cmd_gpu_program_check(c.core, c.client, c.text, c.gl_window); }, true, false},
+     [](Connection& c) { tcp_cmd_gpu_program_check(c.core, c.client, c.text, c.gl_window); }},
     {"/gpu_program_update_", true,
-     [](Connection& c) { tcp_cmd_gpu_program_update(c.core, c.client, c.text, c.length); }, true, false},
-    {"/scripts_get_num", false, [](Connection& c) { tcp_cmd_scripts_get_num(c.core, c.client, c.text); },
-     true, false},
+     [](Connection& c) {
+         // Checked as a file edit is, on the connection's hidden window (made when it has none).
+         unsigned source_length = 0;
+         std::string why;
+         if (source_after_ampersand(c.text, c.length, &source_length) && !ensure_gl_window(c, 4, 3, &why)) {
+             send_text(c.core, c.client, ("0_" + why).c_str());
+             return;
+         }
+         tcp_cmd_gpu_program_update(c.core, c.client, c.text, c.length, c.gl_window);
+     }},
+    {"/scripts_get_num", false, [](Connection& c) { tcp_cmd_scripts_get_num(c.core, c.client, c.text); }},
     {"/script_get_info_by_index", false,
-     [](Connection& c) { tcp_cmd_script_get_info_by_index(c.core, c.client, c.text); }, true, false},
-    {"/script_get_code", false, [](Connection& c) { tcp_cmd_script_get_code(c.core, c.client, c.text); },
-     true, false},
-    {"/script_check_lua", false, [](Connection& c) { tcp_cmd_script_check(c.core, c.client, c.text, false); },
-     true, false},
+     [](Connection& c) { tcp_cmd_script_get_info_by_index(c.core, c.client, c.text); }},
+    {"/script_get_code", false, [](Connection& c) { tcp_cmd_script_get_code(c.core, c.client, c.text); }},
+    {"/script_check_lua", false,
+     [](Connection& c) { tcp_cmd_script_check(c.core, c.client, c.text, false); }},
     {"/script_check_python", false,
-     [](Connection& c) { tcp_cmd_script_check(c.core, c.client, c.text, true); }, true, false},
+     [](Connection& c) { tcp_cmd_script_check(c.core, c.client, c.text, true); }},
     {"/script_update", false,
-     [](Connection& c) { tcp_cmd_script_update(c.core, c.client, c.text, c.length); }, true, false},
+     [](Connection& c) { tcp_cmd_script_update(c.core, c.client, c.text, c.length); }},
 };
 
 bool names_command(const Command& command, const char* word, size_t word_length) {
@@ -418,12 +458,14 @@ void run_command(Connection& c) {
     for (const Command& command : COMMANDS) {
         if (!names_command(command, c.text, word_length)) continue;
         command.run(c);
-        if (command.handled || command.ends) return;
-        break;
+        return;
     }
-    // Messages carry sources: only their size is logged.
-    if (c.length > 0)
-        app().tracef("%s TCP server (echo mode) received %u bytes.", KSLAPP_PLAYER_NAME, c.length);
+    // Messages carry sources: only their size is logged, and the answer names at most the word's start.
+    app().tracef("%s TCP server received an unknown command (%u bytes).", KSLAPP_PLAYER_NAME, c.length);
+    std::string word(c.text, std::min<size_t>(word_length, 64));
+    for (char& ch : word)
+        if (static_cast<unsigned char>(ch) < 0x20 || static_cast<unsigned char>(ch) >= 0x7f) ch = '?';
+    send_text(c.core, c.client, ("ERROR unknown command '" + word + "' (/help lists them)").c_str());
 }
 
 } // namespace
@@ -651,6 +693,7 @@ void tcp_client_callback(ksc::SocketCore* core, ksc::Socket* client, void* param
                 return;
             }
             trusted = true;
+            send_text(core, client, "OK");
             reader.set_max_payload(KSLAPP_TCP_MESSAGE_MAX);
             // Its user may now take time between commands.
             const timeval no_limit{};
@@ -777,26 +820,33 @@ void tcp_cmd_gpu_program_get_code(ksc::SocketCore* core, ksc::Socket* client, co
 void tcp_cmd_gpu_program_check(ksc::SocketCore* core, ksc::Socket* client, const char* text,
                                KSLAPP_ServerGlWindow* window) {
     if (!core || !client || !text) return;
-    if (!window || window->window3d_id <= 0) return;
+    if (!window || window->window3d_id <= 0) {
+        send_text(core, client, "ERROR no GL window to compile on: send /init first");
+        return;
+    }
     // The source follows the command name and its '='.
     const StageRequest r = find_stage(text, "/gpu_program_check_");
     const char* source = r.argument ? r.argument : "";
     char log[CHECK_LOG_SIZE] = {0};
     const int valid = app().core3d_is_gpu_program_shader_valid(window->window3d_id, r.stage, source, log,
                                                                CHECK_LOG_SIZE - 1);
-    send_text(core, client, valid == 1 ? "1_" : "0_");
+    send_text(core, client, valid == 1 ? "1_" : (std::string("0_") + log).c_str());
 }
 
-void tcp_cmd_gpu_program_update(ksc::SocketCore* core, ksc::Socket* client, const char* text,
-                                unsigned length) {
+void tcp_cmd_gpu_program_update(ksc::SocketCore* core, ksc::Socket* client, const char* text, unsigned length,
+                                KSLAPP_ServerGlWindow* window) {
     if (!core || !client || !text) return;
     unsigned source_length = 0;
     const char* source = source_after_ampersand(text, length, &source_length);
     const StageRequest r = find_stage(text, "/gpu_program_update_");
-    const int ok = source ? app().core3d_update_gpu_program_shader(stage_request_id(r), nullptr, r.stage,
-                                                                   source, source_length)
-                          : 0;
-    send_number(core, client, "%lld", ok == 1 ? 1 : 0);
+    std::string why = "no source after '&'";
+    int ok = 0;
+    if (source && (!window || window->window3d_id <= 0))
+        why = "no GL window to compile on";
+    else if (source)
+        ok = app().core3d_update_gpu_program_shader_checked(stage_request_id(r), r.stage, source,
+                                                            source_length, window->window3d_id, &why);
+    send_text(core, client, ok == 1 ? "1" : ("0_" + why).c_str());
 }
 
 void tcp_cmd_scripts_get_num(ksc::SocketCore* core, ksc::Socket* client, const char*) {
@@ -839,9 +889,12 @@ void tcp_cmd_script_check(ksc::SocketCore* core, ksc::Socket* client, const char
     if (!core || !client || !text) return;
     // The source follows the command name and its '='; a text without them has none.
     const char* source = after_key(text, python ? "/script_check_python=" : "/script_check_lua=");
-    const int valid = KSL_C_Script_IsValid(python ? ksl::SCRIPT_LANGUAGE_PYTHON_2 : ksl::SCRIPT_LANGUAGE_LUA,
-                                           source ? source : "");
-    send_text(core, client, valid == 1 ? "1_" : "0_");
+    // A check is a question: its answer carries Lua's message, the log gets none.
+    std::string why;
+    const int valid = app().core3d_check_script_quiet(
+        python ? ksl::SCRIPT_LANGUAGE_PYTHON_2 : ksl::SCRIPT_LANGUAGE_LUA, source ? source : "", &why);
+    if (valid != 1 && why.empty() && python) why = "no Python host";
+    send_text(core, client, valid == 1 ? "1_" : ("0_" + why).c_str());
 }
 
 void tcp_cmd_script_update(ksc::SocketCore* core, ksc::Socket* client, const char* text, unsigned length) {
@@ -849,13 +902,12 @@ void tcp_cmd_script_update(ksc::SocketCore* core, ksc::Socket* client, const cha
     unsigned source_length = 0;
     const char* source = source_after_ampersand(text, length, &source_length);
     int ok = 0;
+    std::string why = "no source after '&'";
     if (source) {
-        // The client ends the source with one character of its own: it becomes the line end.
-        std::string code(source, source_length);
-        code.back() = '\n';
+        // The text is kept whole; a line end is added after it.
+        const std::string code = std::string(source, source_length) + "\n";
         const int id = read_number_after(text, "/script_update=", 0);
-        ok = KSL_C_Script_Update(id, code.c_str(), static_cast<ksl::SCRIPT_LANGUAGE>(0),
-                                 static_cast<ksl::SCRIPT_RUN_MODE>(0));
+        ok = app().core3d_update_script_checked(id, code.c_str(), &why);
     }
-    send_number(core, client, "%lld", ok == 1 ? 1 : 0);
+    send_text(core, client, ok == 1 ? "1" : ("0_" + why).c_str());
 }

@@ -85,8 +85,8 @@ void tcp_cmd_gpu_program_get_info_by_index(ksc::SocketCore* core, ksc::Socket* c
 void tcp_cmd_gpu_program_get_code(ksc::SocketCore* core, ksc::Socket* client, const char* text);
 void tcp_cmd_gpu_program_check(ksc::SocketCore* core, ksc::Socket* client, const char* text,
                                KSLAPP_ServerGlWindow* window);
-void tcp_cmd_gpu_program_update(ksc::SocketCore* core, ksc::Socket* client, const char* text,
-                                unsigned length);
+void tcp_cmd_gpu_program_update(ksc::SocketCore* core, ksc::Socket* client, const char* text, unsigned length,
+                                KSLAPP_ServerGlWindow* window);
 void tcp_cmd_scripts_get_num(ksc::SocketCore* core, ksc::Socket* client, const char* text);
 void tcp_cmd_script_get_info_by_index(ksc::SocketCore* core, ksc::Socket* client, const char* text);
 void tcp_cmd_script_get_code(ksc::SocketCore* core, ksc::Socket* client, const char* text);

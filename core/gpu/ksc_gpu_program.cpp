@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace ksc {
 
@@ -15,6 +16,7 @@ struct GpuProgram::GpuProgramInternals {
     char* text = nullptr; // combined stage logs
     size_t capacity = 0;
     size_t length = 0;
+    std::string origin[GpuProgramData::NUM_STAGES];
 
     ~GpuProgramInternals() { free(text); }
 
@@ -121,25 +123,42 @@ const char* GpuProgram::get_shaders_info_log() {
     return _internals->text ? _internals->text : "";
 }
 
+void GpuProgram::set_stage_origin(int stage, const char* origin) {
+    if (GpuProgramData::is_stage(stage)) _internals->origin[stage] = origin ? origin : "";
+}
+
 // ---- Loading ----
 
 namespace {
 
-// The stored compile log of a failed stage, written as an error block when it reports an error.
-void report_compile_log(const GpuProgram* p, const GpuProgramData* d, int stage, bool spirv) {
+// The stored compile log of a failed stage. Each of its lines is told with the program, the stage
+// and the stage's file, so that two failing stages are told apart on the terminal.
+void report_compile_log(const GpuProgram* p, const GpuProgramData* d, int stage, bool spirv,
+                        const std::string& origin) {
     const char* log = d->get_shader_info_log(stage);
     if (!log || !*log) return;
     LogMgr* lm = LogMgr::get();
-    bool error = strstr(log, "error") != nullptr;
+    const bool error = strstr(log, "error") != nullptr;
+    std::string where = std::string("GPU program ") + (p->get_name() ? p->get_name() : "") + " - " +
+                        GpuProgramData::shader_type_to_string(stage) + (spirv ? " SPIRV" : "") + " shader";
+    if (!origin.empty()) where += " (" + origin + ")";
     if (error) lm->trace_error(STARS_53);
-    lm->tracef(spirv ? "GPU program %s - %s SPIRV shader info log:" : "GPU program %s - %s shader info log:",
-               p->get_name(), GpuProgramData::shader_type_to_string(stage));
-    if (error) {
-        lm->trace_error(log);
-        lm->trace_error(STARS_53);
-    } else {
-        lm->trace(log);
+    if (error)
+        lm->tracef_error("%s compile error:", where.c_str());
+    else
+        lm->tracef("%s info log:", where.c_str());
+    for (const char* line = log; *line;) {
+        const char* end = strchr(line, '\n');
+        const int n = static_cast<int>(end ? end - line : strlen(line));
+        if (n > 0) {
+            if (error)
+                lm->tracef_error("%s: %.*s", where.c_str(), n, line);
+            else
+                lm->tracef("%s: %.*s", where.c_str(), n, line);
+        }
+        line += n + (end ? 1 : 0);
     }
+    if (error) lm->trace_error(STARS_53);
 }
 
 // Keeps a copy of a stage text that compiled: at most `length` characters, up to its first zero.
@@ -164,7 +183,7 @@ int GpuProgram::shader_load_from_memory(Renderer* r, int stage, const char* text
         return 1;
     }
     _data->stage_loaded[stage] = false;
-    report_compile_log(this, _data, stage, false);
+    report_compile_log(this, _data, stage, false, _internals->origin[stage]);
     return 0;
 }
 
@@ -230,7 +249,7 @@ int GpuProgram::gl_spirv_shader_load_from_memory(Renderer* r, int stage, const u
         return 1;
     }
     _data->stage_loaded[stage] = false;
-    report_compile_log(this, _data, stage, true);
+    report_compile_log(this, _data, stage, true, _internals->origin[stage]);
     return 0;
 }
 

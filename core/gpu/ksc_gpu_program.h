@@ -28,6 +28,8 @@ public:
     void set_valid_state(bool valid);
     bool is_valid() const;
     const char* get_shader_source_code(int stage) const;
+    // Where a stage's text came from (a file name), told with its compile errors; empty for none.
+    void set_stage_origin(int stage, const char* origin);
     // The non-empty stage logs joined; valid until the next call or the program's destruction.
     const char* get_shaders_info_log();
 

@@ -266,6 +266,8 @@ public:
     int _update_subroutine_index_cache(const char* n, uint32_t index);
     uint32_t _get_subroutine_index_from_cache(const char* n) const;
     void _clear_uniform_location_cache();
+    // True the first time a name the linked program lacks is reported for it, false after.
+    bool _first_report_of_missing_uniform(const char* n);
     void _clear_uniform_subroutine_location_cache();
     void _clear_subroutine_index_cache();
     void _clear_all_uniform_caches();

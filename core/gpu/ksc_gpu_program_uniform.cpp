@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <new>
+#include <set>
 #include <string>
 
 namespace ksc {
@@ -26,6 +28,8 @@ struct GpuProgramData::UniformLocationCache {
     std::map<std::string, int> uniform_locations;
     std::map<std::string, int> subroutine_uniform_locations;
     std::map<std::string, uint32_t> subroutine_indices;
+    // Names set that the program lacks, told once each for the program's life (relinks included).
+    std::set<std::string, std::less<>> told_missing;
 };
 
 namespace {
@@ -740,6 +744,14 @@ uint32_t GpuProgramData::_get_subroutine_index_from_cache(const char* n) const {
     uint32_t v = 0xFFFFFFFFu;
     if (location_cache && cache_find(&location_cache->subroutine_indices, n, &v)) return v;
     return 0xFFFFFFFFu;
+}
+
+bool GpuProgramData::_first_report_of_missing_uniform(const char* n) {
+    GpuProgramHold hold(this);
+    if (!location_cache || !n) return false;
+    if (location_cache->told_missing.find(n) != location_cache->told_missing.end()) return false;
+    location_cache->told_missing.insert(n);
+    return true;
 }
 
 void GpuProgramData::_clear_uniform_location_cache() {

@@ -2,6 +2,7 @@
 // current and binding vertex-attribute names to locations.
 #include "renderer_opengl/internal/ksc_renderer_opengl_program.h"
 
+#include "base/ksc_log.h"
 #include "gpu/ksc_gpu_program_data.h"
 #include "renderer_opengl/internal/ksc_renderer_opengl_data.h"
 
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace ksc {
 
@@ -174,6 +176,52 @@ void auto_detect_custom_vertex_attribs_state(const KSC_Renderer_OpenGL_Func& gl,
     data->detect_custom_attribs_pending = false;
 }
 
+// The stages a program object is linked from, by name: "vertex, pixel".
+std::string stage_names(const GpuProgramData* data, int extra_stage) {
+    std::string names;
+    for (int s = 0; s < GpuProgramData::NUM_STAGES; ++s) {
+        if (!data->stage_objects[s] && s != extra_stage) continue;
+        if (!names.empty()) names += ", ";
+        names += GpuProgramData::shader_type_to_string(s);
+    }
+    return names;
+}
+
+// Links `object` (the program's own, or a new version of it with `extra_stage` added) and keeps
+// its log. A failure is an error naming the program, its stages and the driver's words. The log
+// just told is not told again for the program's own object, which is tried again at each bind; a
+// new version is always told.
+bool link_checked(RendererOpenGL::Record& r, GpuProgramData* data, GLuint object, int extra_stage) {
+    const bool new_version = extra_stage >= 0;
+    const KSC_Renderer_OpenGL_Func& gl = r.gl_funcs;
+    gl.glLinkProgram(object);
+    GLint status = 0;
+    gl.glGetProgramiv(object, GL_LINK_STATUS, &status);
+    const char* log = program_info_log(r, object);
+    const bool has_log = log && *log;
+    const char* stored = data->get_info_log();
+    // The stored copy may be cut short: a log that starts with it is the same.
+    const char* told = has_log ? log : "link failed";
+    const bool repeated = !new_version && stored && *stored && strncmp(told, stored, strlen(stored)) == 0;
+    if (has_log && !repeated) data->set_info_log(log, static_cast<uint32_t>(strlen(log)));
+    if (!status) {
+        if (!has_log && !repeated) data->set_info_log(told, static_cast<uint32_t>(strlen(told)));
+        if (!repeated)
+            LogMgr::get()->tracef_error("GPU program %s - link error (stages: %s): %s",
+                                        data->get_gpu_program_name(), stage_names(data, extra_stage).c_str(),
+                                        has_log ? log : "no message from the driver");
+        return false;
+    }
+    if (has_log && !repeated) {
+        LogMgr* lm = LogMgr::get();
+        lm->tracef_warning("%s", STARS_39);
+        lm->tracef_warning("GPU program (%s) linking info log:", data->get_gpu_program_name());
+        lm->tracef_warning("%s", log);
+        lm->tracef_warning("%s", STARS_39);
+    }
+    return true;
+}
+
 } // namespace
 
 GLenum _get_GL_shader_type(int stage) {
@@ -285,8 +333,36 @@ int RendererOpenGL::gpu_program_update_shader(GpuProgramData* program, GPU_SHADE
         gl.glDeleteShader(shader);
         return 0;
     }
-    take_slot(gl, program, stage, shader);
-    return gpu_program_recreate_program(program);
+    // The new version is linked as a program of its own; the running one is replaced only when it links.
+    GLuint fresh = gl.glCreateProgram();
+    if (!fresh) {
+        gl.glDeleteShader(shader);
+        return 0;
+    }
+    for (int s = 0; s < GpuProgramData::NUM_STAGES; ++s) {
+        GLuint object = s == stage ? shader : program->stage_objects[s];
+        if (object) gl.glAttachShader(fresh, object);
+    }
+    if (!link_checked(*_rec, program, fresh, stage)) {
+        gl.glDeleteProgram(fresh);
+        gl.glDeleteShader(shader);
+        return 0;
+    }
+    GLuint old_stage = program->stage_objects[stage];
+    gl.glDeleteProgram(program->gpu_program_object);
+    if (old_stage && old_stage != shader) gl.glDeleteShader(old_stage);
+    program->stage_objects[stage] = shader;
+    program->gpu_program_object = fresh;
+    program->renderer_id = get_id();
+    program->_clear_all_uniform_caches();
+    program->linked = true;
+    // The attribute bindings belonged to the old program object: the next bind makes them again.
+    program->attribs_dirty = true;
+    program->core_attrib_locations_dirty = true;
+    program->instancing_attrib_locations_dirty = true;
+    program->detect_custom_attribs_pending = true;
+    program->bind_numbered_attribs_pending = true;
+    return 1;
 }
 
 int RendererOpenGL::gpu_program_recreate_program(GpuProgramData* program) {
@@ -315,25 +391,9 @@ int RendererOpenGL::gpu_program_link(GpuProgramData* program) {
     if (program->linked) return 1;
     const KSC_Renderer_OpenGL_Func& gl = _rec->gl_funcs;
     if (!program->gpu_program_object || !programs_available(gl)) return 0;
-    gl.glLinkProgram(program->gpu_program_object);
-    GLint status = 0;
-    gl.glGetProgramiv(program->gpu_program_object, GL_LINK_STATUS, &status);
-    program->linked = status != 0;
+    program->linked = link_checked(*_rec, program, program->gpu_program_object, -1);
     // Locations asked for before this link (the cache keeps misses too) are asked for again.
     program->_clear_uniform_location_cache();
-
-    const char* log = program_info_log(*_rec, program->gpu_program_object);
-    if (log && *log) {
-        const char* stored = program->get_info_log();
-        bool repeated = stored && strncmp(log, stored, strlen(stored)) == 0;
-        if (!repeated) {
-            program->set_info_log(log, static_cast<uint32_t>(strlen(log)));
-            tracef_warning("%s", STARS_39);
-            tracef_warning("GPU program (%s) linking info log:", program->get_gpu_program_name());
-            tracef_warning("%s", log);
-            tracef_warning("%s", STARS_39);
-        }
-    }
     return program->linked ? 1 : 0;
 }
 

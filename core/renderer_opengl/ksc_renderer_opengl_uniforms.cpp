@@ -2,6 +2,7 @@
 // the upload of recorded uniforms, subroutine selections and block queries.
 #include "renderer_opengl/internal/ksc_renderer_opengl_program.h"
 
+#include "base/ksc_log.h"
 #include "gpu/ksc_gpu_program_data.h"
 #include "renderer_opengl/internal/ksc_renderer_opengl_data.h"
 
@@ -148,6 +149,14 @@ void follow_replaced_program(RendererOpenGL* renderer, GpuProgramData* program) 
         renderer->gpu_program_bind(program);
 }
 
+// A value set for a uniform the linked program lacks: told once per program and name. Reached only
+// when the location is missing, so a uniform that is there costs nothing more.
+void report_missing_uniform(GpuProgramData* program, const char* name) {
+    if (!program || !name || !program->linked || !program->_first_report_of_missing_uniform(name)) return;
+    LogMgr::get()->tracef_warning("uniform %s does not exist in %s, or the compiler removed it as unused",
+                                  name, program->get_gpu_program_name());
+}
+
 } // namespace
 
 // ---- Locations ----
@@ -171,7 +180,10 @@ int RendererOpenGL::gpu_program_get_uniform_location(GpuProgramData* program, co
         GpuProgramHold hold(program);                                                                        \
         follow_replaced_program(this, program);                                                              \
         int l = gpu_program_get_uniform_location(program, name);                                             \
-        if (l < 0) return 0;                                                                                 \
+        if (l < 0) {                                                                                         \
+            report_missing_uniform(program, name);                                                           \
+            return 0;                                                                                        \
+        }                                                                                                    \
         _rec->gl_funcs.gl_fn_ args_;                                                                         \
         return 1;                                                                                            \
     }
@@ -182,7 +194,10 @@ int RendererOpenGL::gpu_program_get_uniform_location(GpuProgramData* program, co
         GpuProgramHold hold(program);                                                                        \
         follow_replaced_program(this, program);                                                              \
         int l = gpu_program_get_uniform_location(program, name);                                             \
-        if (l < 0) return 0;                                                                                 \
+        if (l < 0) {                                                                                         \
+            report_missing_uniform(program, name);                                                           \
+            return 0;                                                                                        \
+        }                                                                                                    \
         _rec->gl_funcs.gl_fn_ args_;                                                                         \
         return 1;                                                                                            \
     }
@@ -393,6 +408,7 @@ int RendererOpenGL::gpu_program_optimize(GpuProgramData* program) {
                 u->upload_needed = true;
             } else {
                 u->upload_needed = false;
+                report_missing_uniform(program, u->name);
             }
         }
         u->location = location;

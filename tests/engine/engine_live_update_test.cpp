@@ -21,6 +21,8 @@ const char* const kVertex = "#version 120\nvoid main() { gl_Position = ftransfor
 const char* const kRed = "#version 120\nvoid main() { gl_FragColor = vec4(1.0, 0.0, 0.0, 1.0); }\n";
 const char* const kBlue = "#version 120\nvoid main() { gl_FragColor = vec4(0.0, 0.0, 1.0, 1.0); }\n";
 const char* const kBroken = "#version 120\nvoid main() { gl_FragColor = vec4(; }\n";
+// Compiles, does not link: a fragment shader without main.
+const char* const kUnlinked = "#version 120\nvoid helper() { gl_FragColor = vec4(1.0); }\n";
 
 void save(const std::string& path, const char* text) {
     std::ofstream(path, std::ios::binary) << text;
@@ -71,6 +73,32 @@ TEST_F(LiveUpdateTest, EditRecompilesOnceSameContentDoesNothingBrokenEditKeepsPr
     EXPECT_EQ(0, rebuilds_over(3));
     EXPECT_EQ(1, log.count_containing("GPU program prog - pixel shader error: "));
     EXPECT_STRNE("", node->get_last_shader_error());
+}
+
+// An edit that compiles but does not link is linked as a program of its own and thrown away: the
+// running program stays, linked, and the error names the program, its stages and the driver's
+// message. The next good edit replaces it.
+TEST_F(LiveUpdateTest, AnEditThatDoesNotLinkKeepsTheRunningProgram) {
+    ksc::GpuProgramData* data = static_cast<ksc::GpuProgram*>(node->get_KSC_node())->get_data_ptr();
+    EXPECT_TRUE(data->linked); // linked when the scene was compiled
+    save(path, kUnlinked);
+    EXPECT_EQ(0, rebuilds_over(3));
+    EXPECT_TRUE(data->linked);
+    EXPECT_EQ(1, log.count_containing("[error]\tGPU program prog - link error (stages: Vertex, Pixel): "))
+        << log.text();
+    save(path, kBlue);
+    EXPECT_EQ(1, rebuilds_over(3));
+    EXPECT_TRUE(data->linked);
+    EXPECT_EQ(1, log.count_containing("link error"));
+}
+
+// A scene whose program does not link fails to compile, as one whose program does not compile.
+TEST_F(LiveUpdateTest, AProgramThatDoesNotLinkFailsTheScene) {
+    ksl::SceneNodeGpuProgram* unlinked = add_program("unlinked", kVertex, kUnlinked);
+    EXPECT_EQ(0, core->compile_gpu_program_node(unlinked, window));
+    EXPECT_FALSE(static_cast<ksc::GpuProgram*>(unlinked->get_KSC_node())->is_valid());
+    EXPECT_EQ(1,
+              log.count_containing("[error]\tGPU program unlinked - link error (stages: Vertex, Pixel): "));
 }
 
 TEST_F(LiveUpdateTest, QueuedScriptTextReplacesTheScriptAtTheNextFrame) {

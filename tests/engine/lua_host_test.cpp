@@ -128,6 +128,74 @@ TEST_F(LuaHostTest, FailingFrameScriptLogsOncePerStreak) {
     host->kill_script_state(state);
 }
 
+// A streak ends with a good run or a new text: the next error is told again, while a run of one
+// error stays one line.
+TEST_F(LuaHostTest, AGoodRunOrANewTextLetsTheNextErrorBeTold) {
+    ksl::Script script;
+    script.set_name("streaky");
+    script.set_source_code("if broken then error('streak one') end");
+    script.set_own_state(true);
+    ASSERT_EQ(1, host->compile_script(&script, false));
+    void* state = script.get_lua_state();
+    ASSERT_EQ(1, host->execute_string_v2(state, "broken = true", 0, false));
+    for (int frame = 0; frame < 3; ++frame)
+        EXPECT_EQ(0, host->execute_script(&script, false));
+    EXPECT_EQ(1, log.count_containing("streak one"));
+    ASSERT_EQ(1, host->execute_string_v2(state, "broken = false", 0, false));
+    EXPECT_EQ(1, host->execute_script(&script, false));
+    EXPECT_EQ(0, script.get_error_count());
+    EXPECT_EQ(1, log.count_containing("SCRIPT:[\"streaky\"] runs again after 3 failed runs."));
+    ASSERT_EQ(1, host->execute_string_v2(state, "broken = true", 0, false));
+    EXPECT_EQ(0, host->execute_script(&script, false));
+    EXPECT_EQ(2, log.count_containing("streak one"));
+
+    // A new text (as an update brings it) fails with another error: that one is told too.
+    ksl::Script update;
+    update.set_source_code("error('streak two')");
+    ASSERT_EQ(1, script.update(&update));
+    EXPECT_EQ(0, script.get_error_count());
+    for (int frame = 0; frame < 3; ++frame)
+        EXPECT_EQ(0, host->execute_script(&script, false));
+    EXPECT_EQ(1, log.count_containing("streak two"));
+    host->kill_script_state(state);
+}
+
+// What Lua's own interpreter prints: an error object that is no string is told by its __tostring
+// or by its type, with the script's name, and every runtime error carries a traceback. A syntax
+// error in a live file is a syntax error.
+TEST_F(LuaHostTest, ErrorObjectsAreToldAsLuaTellsThemWithATraceback) {
+    void* state = host->create_new_script_state();
+    const struct {
+        const char* source;
+        const char* told;
+    } cases[] = {
+        {"error({code = 42})", "(error object is a table value)"},
+        {"error(setmetatable({}, {__tostring = function() return 'custom failure 42' end}))",
+         "custom failure 42"},
+        {"error(true)", "(error object is a boolean value)"},
+        {"local function deep() local x = nil; return x.field end\ndeep()", "attempt to index a nil value"},
+    };
+    for (const auto& k : cases) {
+        log.clear();
+        ASSERT_EQ(1, host->compile_chunk(state, "objects", "objects.lua", k.source, strlen(k.source), false));
+        int error_count = 0;
+        EXPECT_EQ(0, host->run_compiled(state, "objects", &error_count)) << k.source;
+        const std::string all = log.text();
+        EXPECT_EQ(1, log.count("*** RUNTIME ERROR *** > SCRIPT:[\"objects\"] > ")) << all;
+        EXPECT_NE(std::string::npos, all.find(k.told)) << all;
+        EXPECT_NE(std::string::npos, all.find("stack traceback:")) << all;
+        EXPECT_NE(std::string::npos, all.find("objects.lua")) << all;
+    }
+    log.clear();
+    int error_count = 0;
+    std::string message;
+    EXPECT_EQ(0, host->run_source(state, "watched", "watched.lua", "x = = 1", 7, &error_count, &message));
+    EXPECT_EQ(1, log.count("*** SYNTAX ERROR *** > SCRIPT:[\"watched\"]")) << log.text();
+    EXPECT_EQ(0, log.count("RUNTIME ERROR"));
+    EXPECT_EQ(0, lua_gettop(static_cast<lua_State*>(state)));
+    host->kill_script_state(state);
+}
+
 // A scene script goes through the host interface: compiled once into its own state, then run as
 // its stored chunk; with live re-reading on, its current source runs instead.
 TEST_F(LuaHostTest, SceneScriptsCompileAndRunThroughTheHost) {

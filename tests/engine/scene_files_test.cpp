@@ -138,6 +138,25 @@ TEST_F(SceneFilesTest, TheArchiveComesBeforeTheDiskAndTheDiskServesWhatItLacks) 
     EXPECT_EQ(3u, texture_width(disk));
 }
 
+// A relative texture name is the demo's, as a script's, whatever the absolute-path flag (set by
+// default) says: it is not looked for in the folder the player was started from. An absolute name
+// is read as written.
+TEST_F(SceneFilesTest, ARelativeTextureNameIsTheDemosAndAnAbsoluteOneIsReadAsWritten) {
+    ASSERT_EQ(0, system(("mkdir -p " + dir.path() + "/img").c_str()));
+    write_file(dir.file("img/near.bmp"), bmp_of_width(3));
+    kstest::TempDir elsewhere;
+    write_file(elsewhere.file("far.bmp"), bmp_of_width(5));
+    ksl::SceneNodeTexture* near = add_texture("near", "img/near.bmp");
+    near->set_absolute_path_state(true);
+    const std::string far_path = elsewhere.file("far.bmp");
+    ksl::SceneNodeTexture* far = add_texture("far", far_path.c_str());
+    far->set_absolute_path_state(true);
+
+    EXPECT_EQ(1, core->compile_texture_nodes(nullptr, window)) << joined(log);
+    EXPECT_EQ(3u, texture_width(near));
+    EXPECT_EQ(5u, texture_width(far));
+}
+
 TEST_F(SceneFilesTest, AFileFoundNowhereIsReportedWithThePathTriedAndTheReason) {
     use_archive({{"other.txt", bytes_of("x")}});
     write_file(dir.file("junk.bmp"), bytes_of("\xFFnot an image"));
@@ -151,8 +170,8 @@ TEST_F(SceneFilesTest, AFileFoundNowhereIsReportedWithThePathTriedAndTheReason) 
     const std::string d = dir.path() + "/";
     const std::string missing = ": No such file or directory, and the demo's archive has no entry ";
     for (const std::string& line : {
-             "Texture lost error: loading failed - " + d + "/img/lost.bmp" + missing + "img/lost.bmp.",
-             "Texture junk error: loading failed - " + d + "/junk.bmp: not an image that can be decoded.",
+             "Texture lost error: loading failed - " + d + "img/lost.bmp" + missing + "img/lost.bmp.",
+             "Texture junk error: loading failed - " + d + "junk.bmp: not an image that can be decoded.",
              "GPU program prog - vertex shader error - unable to open " + d +
                  "shaders/lost.vert (No such file "
                  "or directory, and the demo's archive has no entry shaders/lost.vert)",

@@ -22,6 +22,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -171,6 +172,15 @@ TEST_F(PlayerProgram, ErrorsGoToStandardErrorOnceAndFailTheBenchmark) {
          "</raw_data_ps></gpu_program>" +
              ok_script,
          "undeclared_thing", "a GPU program (shader) failed to build"},
+        // Its stages compile; the pixel stage has no main, so the program does not link. It is linked
+        // when the scene is built, not at its first use.
+        {"shader_link",
+         "<gpu_program name=\"unlinked\"><raw_data_vs><![CDATA[#version 120\nvoid main() { gl_Position = "
+         "gl_Vertex; }]]></raw_data_vs><raw_data_ps><![CDATA[#version 120\nvoid helper() {}\n]]>"
+         "</raw_data_ps></gpu_program>" +
+             ok_script,
+         "GPU program unlinked - link error (stages: Vertex, Pixel): ",
+         "a GPU program (shader) failed to build"},
         {"missing_shader_file", "<gpu_program name=\"lost\" filename_vs=\"lost.vert\"/>" + ok_script,
          "GPU program lost - vertex shader error - unable to open ",
          "a GPU program (shader) failed to build"},
@@ -220,6 +230,35 @@ TEST_F(PlayerProgram, ErrorsGoToStandardErrorOnceAndFailTheBenchmark) {
     const ProgramRun r = player.finish();
     EXPECT_EQ(0, r.status) << r.err;
     EXPECT_EQ(1, kstest::count_of(r.err, "Texture crate error: loading failed")) << r.err;
+}
+
+// Each line of a compile error on the terminal names the program, the stage and the stage's file,
+// so that two failing stages are told apart.
+TEST_F(PlayerProgram, CompileErrorsNameTheProgramTheStageAndTheFile) {
+    const std::string demo = dir.file("stages");
+    for (const char* sub : {"", "/shaders"})
+        ASSERT_EQ(0, mkdir((demo + sub).c_str(), 0755)) << sub;
+    std::ofstream(demo + "/shaders/box.vert") << "#version 120\nvoid main() { gl_Position = vertex_typo; }\n";
+    std::ofstream(demo + "/shaders/box.frag") << "#version 120\nvoid main() { gl_FragColor = pixel_typo; }\n";
+    std::ofstream(demo + "/main.xml")
+        << "<norrand><window name=\"main\" title=\"Stages\" width=\"64\" height=\"48\"/>"
+           "<gpu_program name=\"lighting_prog\" filename_vs=\"shaders/box.vert\" "
+           "filename_ps=\"shaders/box.frag\"/>"
+           "<script name=\"init\" run_mode=\"INIT\"><raw_data><![CDATA[x = "
+           "1]]></raw_data></script></norrand>";
+    const std::string pack = std::string(KESTRUN_PACK_PROGRAM) + " " + demo + " " + dir.file("stages.kslz");
+    ASSERT_EQ(0, system(pack.c_str()));
+    const ProgramRun r = run({"/demofile=\"stages.kslz\"", "/benchmark_max_frames=3"});
+    EXPECT_EQ(3, r.status) << r.err;
+    std::string vertex_line, pixel_line;
+    std::istringstream lines(r.err);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("vertex_typo") != std::string::npos) vertex_line = line;
+        if (line.find("pixel_typo") != std::string::npos) pixel_line = line;
+    }
+    EXPECT_EQ(0u, vertex_line.find("GPU program lighting_prog - Vertex shader (shaders/box.vert): "))
+        << r.err;
+    EXPECT_EQ(0u, pixel_line.find("GPU program lighting_prog - Pixel shader (shaders/box.frag): ")) << r.err;
 }
 
 // Start-up files and a demo file that are FIFOs with no writer: each is refused by name, and the

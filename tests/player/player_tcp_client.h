@@ -103,6 +103,8 @@ public:
     }
 
     std::string ask(const std::string& payload) { return send_message(payload) ? receive() : std::string(); }
+    // Presents the token; true when the server answers it with OK.
+    bool log_in(const char* token = TCP_TOKEN) { return ask(tcp_token_message(token)) == "OK"; }
 
     // True once the server has ended the connection (a receive found its end).
     bool closed() const { return closed_; }

@@ -42,7 +42,7 @@ protected:
     // The id of the demo's only script, as a client learns it.
     int script_id() {
         Client c(port);
-        c.send_message(tcp_token_message());
+        EXPECT_TRUE(c.log_in());
         const std::string info = c.ask("/script_get_info_by_index 0");
         int id = 0, language = 0;
         char name[64] = {0};
@@ -85,20 +85,23 @@ TEST_F(TcpServer, ClientWithTheTokenReadsTheDemoAndReplacesAScriptThatTheNextFra
     {
         Client c(port);
         ASSERT_TRUE(c.connected());
-        ASSERT_TRUE(c.send_message(tcp_token_message()));
+        ASSERT_TRUE(c.log_in());
         EXPECT_EQ("0.46.0|OK", c.ask("/get_app_version"));
         EXPECT_EQ("Kestrun Player|OK", c.ask("/get_app_name"));
         EXPECT_EQ("1", c.ask("/scripts_get_num"));
         EXPECT_EQ("1_", c.ask("/script_check_lua=x = 1"));
-        EXPECT_EQ("0_", c.ask("/script_check_lua=x = = 1"));
-        // A message with no command gets no answer; the next command is still served.
-        c.send_message("hello");
+        // A check answers with Lua's message and writes no error to the log.
+        EXPECT_EQ("0_[string \"ksl_lua_noname\"]:1: unexpected symbol near '='",
+                  c.ask("/script_check_lua=x = = 1"));
+        EXPECT_EQ(0, log.count("SYNTAX ERROR"));
+        // A message with no command is answered with an error; the next command is still served.
+        EXPECT_EQ("ERROR unknown command 'hello' (/help lists them)", c.ask("hello"));
         EXPECT_EQ("0.46.0|OK", c.ask("/get_app_version"));
     }
     const int id = script_id();
     {
         Client c(port);
-        c.send_message(tcp_token_message());
+        EXPECT_TRUE(c.log_in());
         const std::string code = c.ask("/script_get_code=" + std::to_string(id));
         // The engine keeps the scene's CDATA text as it stood.
         EXPECT_NE(std::string::npos, code.find("print('tick frame')")) << code;
@@ -108,9 +111,9 @@ TEST_F(TcpServer, ClientWithTheTokenReadsTheDemoAndReplacesAScriptThatTheNextFra
     EXPECT_TRUE(log.contains("tick frame"));
     {
         Client c(port);
-        c.send_message(tcp_token_message());
-        // The last character of the source is the client's own end mark; it becomes a line end.
-        EXPECT_EQ("1", c.ask("/script_update=" + std::to_string(id) + "&print('live edit')X"));
+        EXPECT_TRUE(c.log_in());
+        // The text is kept whole: its last character is not taken for a line end.
+        EXPECT_EQ("1", c.ask("/script_update=" + std::to_string(id) + "&print('live edit')"));
     }
     log.clear();
     ASSERT_EQ(1, demo.frame());
@@ -141,6 +144,7 @@ TEST_F(TcpServer, MessagesCutIntoPiecesArriveWhole) {
         ASSERT_TRUE(c.send_all(token.substr(k.cut) + command.substr(0, 3))) << k.where;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         ASSERT_TRUE(c.send_all(command.substr(3))) << k.where;
+        EXPECT_EQ("OK", c.receive()) << k.where; // the token's answer
         EXPECT_EQ("0.46.0|OK", c.receive()) << k.where;
     }
     // A byte at a time, and the token and three commands in one send.
@@ -148,10 +152,12 @@ TEST_F(TcpServer, MessagesCutIntoPiecesArriveWhole) {
         Client c(port);
         for (char byte : token + command)
             ASSERT_TRUE(c.send_all(std::string(1, byte)));
+        EXPECT_EQ("OK", c.receive());
         EXPECT_EQ("0.46.0|OK", c.receive());
     }
     Client c(port);
     ASSERT_TRUE(c.send_all(token + command + tcp_frame("/scripts_get_num") + command));
+    EXPECT_EQ("OK", c.receive());
     EXPECT_EQ("0.46.0|OK", c.receive());
     EXPECT_EQ("1", c.receive());
     EXPECT_EQ("0.46.0|OK", c.receive());
@@ -164,16 +170,16 @@ TEST_F(TcpServer, AMebibyteScriptUpdateArrivesWhole) {
     std::string source = "print('big head')\n--[[";
     while (source.size() < (1u << 20) - 40)
         source += "0123456789abcdefghijklmnopqrstuvwxyz /stop /MSG=x STOP_KSC_TCP_SERVER\n";
-    source += "]]\nprint('big tail')X";
+    source += "]]\nprint('big tail')";
     Client c(port);
-    c.send_message(tcp_token_message());
+    EXPECT_TRUE(c.log_in());
     EXPECT_EQ("1", c.ask("/script_update=" + std::to_string(id) + "&" + source));
     log.clear();
     ASSERT_EQ(1, demo.frame());
     EXPECT_TRUE(log.contains("big head"));
     EXPECT_TRUE(log.contains("big tail"));
     EXPECT_EQ(0, log.count("error"));
-    source.back() = '\n';
+    source += '\n';
     const std::string code = c.ask("/script_get_code=" + std::to_string(id));
     EXPECT_EQ(source.size(), code.size());
     EXPECT_TRUE(code == source);
@@ -207,9 +213,9 @@ TEST_F(TcpServer, AScriptWhoseTextHoldsEveryCommandWordRunsNone) {
     for (const char* word : words)
         source += std::string(word) + "\n";
     source += "]]\nlocal n, t = kz_utils.network_message_pop() print('popped ' .. n .. ':' .. t .. ' after ' "
-              ".. select(2, words:gsub('\\n', '')) .. ' words')X";
+              ".. select(2, words:gsub('\\n', '')) .. ' words')";
     Client c(port);
-    c.send_message(tcp_token_message());
+    EXPECT_TRUE(c.log_in());
     EXPECT_EQ("1", c.ask("/script_update=" + std::to_string(id) + "&" + source));
     // The next reply is that of the next command: nothing else was answered.
     EXPECT_EQ("0.46.0|OK", c.ask("/get_app_version"));
@@ -219,7 +225,7 @@ TEST_F(TcpServer, AScriptWhoseTextHoldsEveryCommandWordRunsNone) {
     ASSERT_EQ(1, demo.frame());
     EXPECT_TRUE(log.contains("popped 0: after 19 words")) << ::testing::PrintToString(log.lines());
     // Sent as a message of its own, the same text is a command.
-    c.send_message("/MSG=sent alone");
+    EXPECT_EQ("OK", c.ask("/MSG=sent alone"));
     EXPECT_EQ("0.46.0|OK", c.ask("/get_app_version"));
     log.clear();
     ASSERT_EQ(1, demo.frame());
@@ -230,11 +236,11 @@ TEST_F(TcpServer, MessagesOfClientsWithTheTokenReachTheScripts) {
     const int id = script_id();
     {
         Client c(port);
-        c.send_message(tcp_token_message());
+        EXPECT_TRUE(c.log_in());
         EXPECT_EQ("1",
                   c.ask("/script_update=" + std::to_string(id) +
-                        "&local n, t = kz_utils.network_message_pop() print('popped ' .. n .. ':' .. t)X"));
-        c.send_message("/MSG=hello scripts");
+                        "&local n, t = kz_utils.network_message_pop() print('popped ' .. n .. ':' .. t)"));
+        EXPECT_EQ("OK", c.ask("/MSG=hello scripts"));
         EXPECT_EQ("0.46.0|OK", c.ask("/get_app_version")); // served after the message, so it is queued
     }
     {
@@ -286,12 +292,12 @@ TEST_F(TcpServer, ClientsWithoutTheTokenAreTurnedAwayAndTheDemoStaysAsItWas) {
 TEST_F(TcpServer, UpdatesWithoutASourceAreRefused) {
     const int id = script_id();
     Client c(port);
-    c.send_message(tcp_token_message());
+    EXPECT_TRUE(c.log_in());
     const std::string prefix = "/script_update=" + std::to_string(id);
-    EXPECT_EQ("0", c.ask(prefix));       // no '&'
-    EXPECT_EQ("0", c.ask(prefix + "&")); // nothing after it
-    EXPECT_EQ("0", c.ask("/gpu_program_update_vs=1"));
-    EXPECT_EQ("0", c.ask("/gpu_program_update_vs=1&"));
+    EXPECT_EQ("0_no source after '&'", c.ask(prefix));       // no '&'
+    EXPECT_EQ("0_no source after '&'", c.ask(prefix + "&")); // nothing after it
+    EXPECT_EQ("0_no source after '&'", c.ask("/gpu_program_update_vs=1"));
+    EXPECT_EQ("0_no source after '&'", c.ask("/gpu_program_update_vs=1&"));
     log.clear();
     ASSERT_EQ(1, demo.frame());
     EXPECT_TRUE(log.contains("tick frame"));
@@ -312,10 +318,12 @@ TEST_F(TcpServer, FloodsLeaveTheServerServing) {
         EXPECT_TRUE(c.wait_closed(5));
     }
     {
-        // With it, the message is read whole (it names no command) and the connection goes on.
+        // With it, the message is read whole (it names no command, and is answered so) and the
+        // connection goes on.
         Client c(port);
-        c.send_message(tcp_token_message());
+        EXPECT_TRUE(c.log_in());
         ASSERT_TRUE(c.send_message(text));
+        EXPECT_EQ("ERROR unknown command '" + text.substr(0, 64) + "' (/help lists them)", c.receive());
         EXPECT_EQ("0.46.0|OK", c.ask("/get_app_version"));
         // One longer than any source is refused by its length, and ends the connection.
         c.send_all(std::to_string(KSLAPP_TCP_MESSAGE_MAX + 1) + ":");
@@ -323,13 +331,13 @@ TEST_F(TcpServer, FloodsLeaveTheServerServing) {
         EXPECT_TRUE(c.wait_closed(5));
         // So does one that breaks the framing.
         Client d(port);
-        d.send_message(tcp_token_message());
+        EXPECT_TRUE(d.log_in());
         d.send_all("5:hello;");
         EXPECT_EQ("ERROR", d.receive());
         EXPECT_TRUE(d.wait_closed(5));
     }
     Client c(port);
-    c.send_message(tcp_token_message());
+    EXPECT_TRUE(c.log_in());
     EXPECT_EQ("0.46.0|OK", c.ask("/get_app_version"));
     EXPECT_FALSE(log.contains("xxxxxxxx"));
 }
@@ -350,7 +358,7 @@ int wait_until_closed(std::vector<std::unique_ptr<Client>>& clients, size_t expe
 void expect_served(std::vector<std::unique_ptr<Client>>& clients, const char* what) {
     for (auto& c : clients) {
         if (c->wait_closed(0)) continue;
-        c->send_message(tcp_token_message());
+        EXPECT_TRUE(c->log_in());
         EXPECT_EQ("0.46.0|OK", c->ask("/get_app_version")) << what;
     }
 }
@@ -373,7 +381,7 @@ TEST_F(TcpServer, SilentConnectionsCannotKeepTheUserOut) {
     EXPECT_EQ(static_cast<int>(silent.size()) - KSLAPP_TCP_MAX_GUESTS_PER_PEER, closed);
     // The user gets in at the first try.
     Client user(port);
-    user.send_message(tcp_token_message());
+    EXPECT_TRUE(user.log_in());
     EXPECT_EQ(g_settings.app_name + "|OK", user.ask("/get_app_name"));
     expect_served(silent, "a silent connection left open");
 }
@@ -413,7 +421,7 @@ TEST_F(TcpServer, OnlyConnectionsWithoutTheTokenHaveATimeLimit) {
     g_settings.tcpip_server_token_timeout_ms = kept;
 
     Client trusted(port);
-    trusted.send_message(tcp_token_message());
+    EXPECT_TRUE(trusted.log_in());
     EXPECT_EQ("0.46.0|OK", trusted.ask("/get_app_version"));
     Client silent(port);
     EXPECT_TRUE(silent.wait_closed(10));
@@ -481,6 +489,7 @@ TEST_F(TcpServer, WrongTokensAreAnsweredAfterADelayThatGrowsPerPeer) {
     right.send_message("/get_app_version");
     EXPECT_EQ("ERROR", guess.receive());
     EXPECT_GE(seconds_since(sent), delay * 8);
+    EXPECT_EQ("OK", right.receive());
     EXPECT_EQ("0.46.0|OK", right.receive());
     EXPECT_GE(seconds_since(sent), delay * 8);
     tcp_server_stop(g_settings);
@@ -511,7 +520,7 @@ TEST_F(TcpServer, StoppingDoesNotWaitForTheDelays) {
 
 TEST_F(TcpServer, GpuProgramsAreListedReadCheckedOnAHiddenWindowAndReplaced) {
     Client c(port);
-    c.send_message(tcp_token_message());
+    EXPECT_TRUE(c.log_in());
     EXPECT_EQ("1", c.ask("/gpu_programs_get_num"));
     const std::string info = c.ask("/gpu_program_get_info_by_index 0");
     int id = 0;
@@ -523,31 +532,139 @@ TEST_F(TcpServer, GpuProgramsAreListedReadCheckedOnAHiddenWindowAndReplaced) {
     EXPECT_NE(std::string::npos, c.ask("/gpu_program_get_code_vs=" + ids).find("gl_Position = gl_Vertex"));
     EXPECT_EQ("ERROR", c.ask("/gpu_program_get_code_gs=" + ids)); // no geometry stage
 
-    // The checks compile on a hidden window of the connection's own; a second request makes no
-    // second one.
+    // The checks compile on a hidden window of the connection's own, which /init makes; a second
+    // request makes no second one.
+    EXPECT_EQ("ERROR no GL window to compile on: send /init first",
+              c.ask("/gpu_program_check_vs=#version 120\nvoid main() { gl_Position = vec4(0.0); }"));
     EXPECT_EQ("OK", c.ask("/init_gl2"));
-    c.send_message("/init");
+    EXPECT_EQ("OK", c.ask("/init"));
     EXPECT_EQ("1_", c.ask("/gpu_program_check_vs=#version 120\nvoid main() { gl_Position = vec4(0.0); }"));
     EXPECT_EQ(1, tcp_server_get_num_gl_windows());
-    EXPECT_EQ("0_", c.ask("/gpu_program_check_vs=#version 120\nvoid main() { gl_Position = nothing; }"));
+    // A failed check answers with the compiler's message.
+    const std::string failed =
+        c.ask("/gpu_program_check_vs=#version 120\nvoid main() { gl_Position = nothing; }");
+    EXPECT_EQ(0u, failed.rfind("0_", 0)) << failed;
+    EXPECT_NE(std::string::npos, failed.find("nothing")) << failed;
     EXPECT_EQ("1_", c.ask("/gpu_program_check_ps=#version 120\nvoid main() { gl_FragColor = vec4(0.5); }"));
     // The stage is the one the command names, whatever command names its source holds.
-    EXPECT_EQ("0_", c.ask("/gpu_program_check_ps=#version 120\n// /gpu_program_check_vs=\n"
-                          "void main() { gl_Position = vec4(0.0); }"));
+    const std::string wrong_stage = c.ask("/gpu_program_check_ps=#version 120\n// /gpu_program_check_vs=\n"
+                                          "void main() { gl_Position = vec4(0.0); }");
+    EXPECT_EQ(0u, wrong_stage.rfind("0_", 0)) << wrong_stage;
 
     const std::string red = "#version 120\nvoid main() { gl_FragColor = vec4(1.0, 0.0, 0.0, 1.0); }";
     EXPECT_EQ("1", c.ask("/gpu_program_update_ps=" + ids + "&" + red));
-    // Applied to the compiled program at the next frame; the scene keeps the text it was read with.
+    // Applied to the compiled program at the next frame; reading it back then gives what runs.
     ASSERT_EQ(1, demo.frame());
+    EXPECT_EQ(red, c.ask("/gpu_program_get_code_ps=" + ids));
+}
+
+// An update is checked as a file edit is: a text that does not compile, or a program that is not
+// there, is answered 0 with the reason, and the program keeps running what it ran. A text that
+// compiles but does not link is told on the log's error lines when it is applied.
+TEST_F(TcpServer, GpuProgramUpdatesThatFailAreAnsweredWithTheReasonAndLeaveTheProgram) {
+    Client c(port);
+    EXPECT_TRUE(c.log_in());
+    const std::string info = c.ask("/gpu_program_get_info_by_index 0");
+    const std::string ids = info.substr(0, info.find('_'));
+    const std::string running = c.ask("/gpu_program_get_code_ps=" + ids);
+    ASSERT_NE(std::string::npos, running.find("gl_FragColor = vec4(1.0)")) << running;
+
+    // No /init: the update makes the connection's window itself.
+    const std::string broken =
+        c.ask("/gpu_program_update_ps=" + ids + "&#version 120\nvoid main() { gl_FragColor = nothing; }");
+    EXPECT_EQ(0u, broken.rfind("0_", 0)) << broken;
+    EXPECT_NE(std::string::npos, broken.find("nothing")) << broken;
+    EXPECT_EQ(1, log.count_containing("[error]\tGPU program flat - pixel shader error: "));
+    EXPECT_EQ("0_no GPU program 9999",
+              c.ask("/gpu_program_update_ps=9999&#version 120\nvoid main() { gl_FragColor = vec4(0.0); }"));
+    ASSERT_EQ(1, demo.frame());
+    EXPECT_EQ(running, c.ask("/gpu_program_get_code_ps=" + ids));
+
+    // Compiles, does not link: the stage calls a function nobody defines.
+    const std::string unlinked =
+        "#version 120\nvec4 declared_only();\nvoid main() { gl_FragColor = declared_only(); }";
+    EXPECT_EQ("1", c.ask("/gpu_program_update_ps=" + ids + "&" + unlinked));
+    log.clear();
+    ASSERT_EQ(1, demo.frame());
+    EXPECT_EQ(1, log.count_containing("[error]\tGPU program flat - link error (stages: Vertex, Pixel): "))
+        << log.text();
+    EXPECT_EQ(running, c.ask("/gpu_program_get_code_ps=" + ids));
+}
+
+// Every message is answered once: an unknown command, /help, /MSG, a check before /init, a script
+// update that does not compile or names no script. A script update keeps its text whole.
+TEST_F(TcpServer, EveryMessageGetsOneAnswer) {
+    const int id = script_id();
+    Client c(port);
+    EXPECT_TRUE(c.log_in());
+    const std::string help = c.ask("/help");
+    for (const char* command :
+         {"/get_app_name", "/get_app_version", "/MSG=", "/scripts_get_num", "/script_get_info_by_index",
+          "/script_get_code=", "/script_check_lua=", "/script_check_python=", "/script_update=",
+          "/gpu_programs_get_num", "/gpu_program_get_info_by_index", "/gpu_program_get_code_", "/init",
+          "/init_gl2", "/gpu_program_check_", "/gpu_program_update_", "/stop"})
+        EXPECT_NE(std::string::npos, help.find(command)) << command;
+    EXPECT_EQ("ERROR unknown command '/hlep' (/help lists them)", c.ask("/hlep"));
+    EXPECT_EQ("ERROR unknown command '/gpu_program_check_xs' (/help lists them)",
+              c.ask("/gpu_program_check_xs=void main() {}"));
+    EXPECT_EQ("ERROR no message after '='", c.ask("/MSG="));
+    EXPECT_EQ("ERROR no GL window to compile on: send /init first", c.ask("/gpu_program_check_ps=x"));
+
+    const std::string sid = std::to_string(id);
+    EXPECT_EQ("0_no script 9999", c.ask("/script_update=9999&print('nowhere')"));
+    const std::string refused = c.ask("/script_update=" + sid + "&print('half'");
+    EXPECT_EQ(0u, refused.rfind("0_", 0)) << refused;
+    EXPECT_NE(std::string::npos, refused.find("')' expected")) << refused;
+    EXPECT_EQ("1", c.ask("/scripts_get_num")); // no script was added
+    log.clear();
+    ASSERT_EQ(1, demo.frame());
+    EXPECT_TRUE(log.contains("tick frame")); // the last good text runs on
+    // Its last character is the text's own: "render(q)" arrives as written.
+    EXPECT_EQ("1", c.ask("/script_update=" + sid + "&local q = 'whole' print(q)"));
+    ASSERT_EQ(1, demo.frame());
+    EXPECT_TRUE(log.contains("whole"));
+    EXPECT_EQ("local q = 'whole' print(q)\n", c.ask("/script_get_code=" + sid));
+    EXPECT_EQ(0, log.count("ERROR"));
+    c.send_message("/stop");
+    EXPECT_EQ("OK", c.receive());
+    EXPECT_TRUE(c.wait_closed(5));
+}
+
+// The client that docs/command_server.md shows runs as written there and gets an answer to every
+// message it sends; its update reaches the script.
+TEST_F(TcpServer, TheDocumentedClientRunsAsWritten) {
+    const std::string doc = kstest::read_file(KESTRUN_DEMOS_SOURCE_DIR "/../docs/command_server.md");
+    const size_t marker = doc.find("<!-- client example -->");
+    ASSERT_NE(std::string::npos, marker);
+    const size_t start = doc.find("```python\n", marker);
+    ASSERT_NE(std::string::npos, start);
+    const size_t end = doc.find("\n```", start + 10);
+    ASSERT_NE(std::string::npos, end);
+    std::ofstream(dir.file("client.py")) << doc.substr(start + 10, end + 1 - (start + 10));
+    const std::string command = "cd " + dir.path() + " && timeout 60 python3 client.py " +
+                                std::to_string(port) + " " + tcp_server_token_path(g_settings) +
+                                " >client_out.txt 2>&1";
+    const int status = system(command.c_str());
+    const std::string out = kstest::read_file(dir.file("client_out.txt"));
+    ASSERT_EQ(0, status) << out;
+    for (const char* line :
+         {"token: OK\n", "script: ", "_1_tick\n", "check: 1_\n", "update: 1\n", "stop: OK\n"})
+        EXPECT_NE(std::string::npos, out.find(line)) << line << "\n" << out;
+    log.clear();
+    ASSERT_EQ(1, demo.frame());
+    EXPECT_TRUE(log.contains("sent by the client"));
 }
 
 TEST_F(TcpServer, HiddenGlWindowsAreBoundedOverAllConnections) {
     std::vector<std::unique_ptr<Client>> clients;
     for (int i = 0; i < KSLAPP_TCP_MAX_SERVER_GL_WINDOWS + 1; ++i) {
         clients.emplace_back(new Client(port));
-        clients.back()->send_message(tcp_token_message());
-        EXPECT_EQ("OK", clients.back()->ask("/init_gl2"));
-        // The reply comes before the window: a next command waits until it is made.
+        EXPECT_TRUE(clients.back()->log_in());
+        // The one past the bound is told so.
+        EXPECT_EQ(i < KSLAPP_TCP_MAX_SERVER_GL_WINDOWS
+                      ? "OK"
+                      : "ERROR no GL window: at most 4 at a time over all connections",
+                  clients.back()->ask("/init_gl2"));
         EXPECT_EQ("0.46.0|OK", clients.back()->ask("/get_app_version"));
     }
     EXPECT_EQ(1, log.count("no server GL window: at most"));
@@ -560,7 +677,7 @@ TEST_F(TcpServer, HiddenGlWindowsAreBoundedOverAllConnections) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(0, tcp_server_get_num_gl_windows());
     Client c(port);
-    c.send_message(tcp_token_message());
+    EXPECT_TRUE(c.log_in());
     EXPECT_EQ("OK", c.ask("/init_gl2"));
     EXPECT_EQ("1_", c.ask("/gpu_program_check_vs=#version 120\nvoid main() { gl_Position = vec4(0.0); }"));
 }
@@ -600,7 +717,7 @@ TEST_F(TcpServer, ATokenFileThatIsMissingEmptyOpenToOthersOrShortIsRefusedAndSay
     kstest::write_token_file(tcp_server_token_path(g_settings), "sixteen-chars-xy\n", 0400);
     start();
     Client c(port);
-    c.send_message("/token=sixteen-chars-xy");
+    EXPECT_EQ("OK", c.ask("/token=sixteen-chars-xy"));
     EXPECT_EQ("0.46.0|OK", c.ask("/get_app_version"));
 }
 
@@ -718,7 +835,7 @@ TEST(TcpServerProgram, ARunWithTheServerStartedEndsCleanUnderTheLeakCheck) {
         client = std::make_unique<Client>(KSLAPP_TCP_SERVER_PORT);
     }
     ASSERT_TRUE(client && client->connected());
-    client->send_message(tcp_token_message());
+    EXPECT_TRUE(client->log_in());
     EXPECT_EQ("Kestrun Player|OK", client->ask("/get_app_name"));
     EXPECT_EQ("OK", client->ask("/init"));
 

@@ -60,7 +60,7 @@ protected:
     // The scripts' ids and their texts as loaded, as a client learns them.
     void read_scripts(std::vector<int>* ids, std::vector<std::string>* loaded) {
         kstest::TcpClient c(port);
-        c.send_message(kstest::tcp_token_message());
+        EXPECT_TRUE(c.log_in());
         for (int i = 0; i < SCRIPTS; ++i) {
             int id = 0, language = 0;
             char name[64] = {0};
@@ -91,7 +91,7 @@ TEST_F(TcpServerThreads, TwentyClientsReadAndReplaceScriptsWhileFramesRender) {
     std::vector<std::unique_ptr<kstest::TcpClient>> connections;
     for (int client = 0; client < CLIENTS; ++client) {
         connections.push_back(std::make_unique<kstest::TcpClient>(port, nullptr, 60));
-        connections.back()->send_message(kstest::tcp_token_message());
+        EXPECT_TRUE(connections.back()->log_in());
         ASSERT_EQ(std::to_string(SCRIPTS), connections.back()->ask("/scripts_get_num"));
     }
     std::vector<std::thread> clients;
@@ -102,7 +102,7 @@ TEST_F(TcpServerThreads, TwentyClientsReadAndReplaceScriptsWhileFramesRender) {
                 const int script = (client + round) % SCRIPTS;
                 const std::string id = std::to_string(ids[static_cast<size_t>(script)]);
                 std::string text = version(script, client, round);
-                text.back() = 'X'; // the client's end mark, which becomes the line end
+                text.pop_back(); // the server adds the line end
                 if (c.ask("/script_update=" + id + "&" + text) != "1") fault("an update was refused");
                 for (int other = 0; other < SCRIPTS; ++other) {
                     const std::string code =

@@ -215,14 +215,19 @@ TEST(GpuProgramGl, CompileErrorKeepsTheProgramInvalidAndWritesTheErrorBlock) {
     const std::vector<std::string>& lines = log.lines();
     size_t header = 0;
     while (header < lines.size() &&
-           lines[header].find("GPU program broken - Pixel shader info log:") == std::string::npos)
+           lines[header].find("GPU program broken - Pixel shader compile error:") == std::string::npos)
         ++header;
     ASSERT_LT(header, lines.size());
     ASSERT_GE(header, 1u);
     ASSERT_LT(header + 2, lines.size());
     EXPECT_NE(lines[header - 1].find(stars), std::string::npos);
-    EXPECT_NE(lines[header + 1].find(std::string(stage_log)), std::string::npos);
-    EXPECT_NE(lines[header + 2].find(stars), std::string::npos);
+    // Each line of the driver's log is told with the program and the stage, as an error.
+    const std::string first = std::string(stage_log).substr(0, std::string(stage_log).find('\n'));
+    EXPECT_NE(lines[header + 1].find("GPU program broken - Pixel shader: " + first), std::string::npos)
+        << lines[header + 1];
+    EXPECT_EQ(1, log.count_containing("[error]\tGPU program broken - Pixel shader compile error:"));
+    EXPECT_EQ(1, log.count_containing("[error]\tGPU program broken - Pixel shader: " + first));
+    EXPECT_EQ(count_containing(log, "Vertex shader"), 0);
     EXPECT_NE(p->get_shaders_info_log(), std::string(""));
 }
 
@@ -246,7 +251,7 @@ TEST(GpuProgramGl, StageLogBelongsToTheLatestCompile) {
     p._cleanup(r);
 }
 
-TEST(GpuProgramGl, LinkFailureWarnsOnceAndBindRefuses) {
+TEST(GpuProgramGl, LinkFailureIsAnErrorToldOnceAndBindRefuses) {
     GLTestWindow w(gl45());
     ASSERT_TRUE(w.ok());
     ksc::Renderer* r = w.renderer();
@@ -263,11 +268,12 @@ TEST(GpuProgramGl, LinkFailureWarnsOnceAndBindRefuses) {
     EXPECT_EQ(r->gpu_program_get_active_program(), nullptr);
     EXPECT_FALSE(p.get_data_ptr()->linked);
     ASSERT_NE(p.get_data_ptr()->get_info_log(), nullptr);
-    EXPECT_EQ(count_containing(log, "GPU program (unlinked) linking info log:"), 1);
-    EXPECT_EQ(count_containing(log, std::string(39, '*')), 2);
+    EXPECT_EQ(log.count_containing("[error]\tGPU program unlinked - link error (stages: Vertex, Pixel): "),
+              1);
+    EXPECT_EQ(count_containing(log, "declared_only"), 1);
     // The same log again is not written again.
     EXPECT_EQ(r->gpu_program_link(p.get_data_ptr()), 0);
-    EXPECT_EQ(count_containing(log, "GPU program (unlinked) linking info log:"), 1);
+    EXPECT_EQ(count_containing(log, "link error"), 1);
     p._cleanup(r);
 }
 
@@ -392,13 +398,13 @@ TEST(GpuProgramGl, UpdateShaderKeepsTheOldStageWhenTheNewOneFails) {
     EXPECT_NE(std::string(d->get_shader_info_log(ksc::GPU_SHADER_PIXEL)).find("error"), std::string::npos);
     EXPECT_EQ(draw_and_read(w), (Rgba{255, 0, 0, 255})) << "the old program keeps drawing";
 
-    // A stage that compiles rebuilds the program; its uniforms are looked up afresh.
+    // A stage that compiles and links replaces the program, linked; its uniforms are looked up afresh.
     const char green[] = "#version 130\nuniform vec4 color;\nvoid main() { gl_FragColor = color.yxzw; }\n";
     d->set_uniform_4f("color", 1, 0, 0, 1);
     d->_uniforms_optimization_ok();
     EXPECT_EQ(r->gpu_program_update_shader(d, ksc::GPU_SHADER_PIXEL, green, sizeof(green)), 1);
     EXPECT_NE(d->gpu_program_object, old_program);
-    EXPECT_FALSE(d->linked);
+    EXPECT_TRUE(d->linked);
     EXPECT_FALSE(d->_are_uniforms_optimized());
     EXPECT_EQ(d->_get_uniform_location_from_cache("color"), -1);
     ASSERT_EQ(p.bind(r), 1);
@@ -720,6 +726,45 @@ TEST(GpuProgramGl, OneProgramDrawnByTwoWindowsAtOnceWhileAThirdReplacesItsStage)
         });
     second.run([&](GLTestWindow& w) { w.renderer()->vertex_buffer_gcore_kill(quad.get_mesh_data()); });
     first.run([&](GLTestWindow& w) { program._cleanup(w.renderer()); });
+}
+
+} // namespace
+
+namespace {
+
+// A value set for a uniform the program lacks (or that the compiler removed) is told once per
+// program and name, whatever the frames and relinks; one that is there is set quietly.
+TEST(GpuProgramGl, AUniformTheProgramLacksIsToldOncePerProgramAndName) {
+    GLTestWindow w(gl45());
+    ASSERT_TRUE(w.ok());
+    ksc::Renderer* r = w.renderer();
+    kstest::LogCapture log;
+    const std::string src = one_file();
+    GpuProgram lighting, other;
+    lighting.set_name("lighting_prog");
+    other.set_name("other_prog");
+    for (GpuProgram* p : {&lighting, &other})
+        ASSERT_EQ(p->load_from_memory(r, src.c_str(), static_cast<uint32_t>(src.size())), 1);
+    const std::string told =
+        "uniform box_colour does not exist in lighting_prog, or the compiler removed it as unused";
+    ASSERT_EQ(lighting.bind(r), 1);
+    for (int frame = 0; frame < 3; ++frame) {
+        EXPECT_EQ(0,
+                  r->gpu_program_set_uniform_4f(lighting.get_data_ptr(), "box_colour", 1.f, 0.f, 0.f, 1.f));
+        EXPECT_EQ(0, r->gpu_program_set_uniform_1f(lighting.get_data_ptr(), "box_colour", 1.f));
+        EXPECT_EQ(1, r->gpu_program_set_uniform_4f(lighting.get_data_ptr(), "color", 1.f, 0.f, 0.f, 1.f));
+    }
+    // A relink asks for the locations again, and tells nothing new.
+    lighting.get_data_ptr()->linked = false;
+    ASSERT_EQ(lighting.bind(r), 1);
+    EXPECT_EQ(0, r->gpu_program_set_uniform_4f(lighting.get_data_ptr(), "box_colour", 1.f, 0.f, 0.f, 1.f));
+    EXPECT_EQ(1, log.count_containing("[warn ]\t" + told)) << log.text();
+    EXPECT_EQ(0, log.count_containing("uniform color"));
+    ASSERT_EQ(other.bind(r), 1);
+    EXPECT_EQ(0, r->gpu_program_set_uniform_4f(other.get_data_ptr(), "box_colour", 1.f, 0.f, 0.f, 1.f));
+    EXPECT_EQ(1, log.count_containing("uniform box_colour does not exist in other_prog"));
+    lighting._cleanup(r);
+    other._cleanup(r);
 }
 
 } // namespace
