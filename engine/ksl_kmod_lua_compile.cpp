@@ -2,6 +2,7 @@
 #include "ksl_kmod_lua.h"
 #include "ksl_kmod_lua_data.h"
 #include "ksl_script.h"
+#include "ksl_script_interrupt.h"
 
 #include <lua.hpp>
 
@@ -23,6 +24,7 @@ int run(lua_State* state, int status) {
     if (!state) return -1;
     if (status != LUA_OK) return status;
     const int base = lua_gettop(state) - 1;
+    const ScriptRunScope running(state); // a stop request may interrupt it
     status = lua_pcall(state, 0, LUA_MULTRET, 0);
     if (status == LUA_OK) lua_settop(state, base);
     return status;
