@@ -179,6 +179,14 @@ void warn_non_utf8(const char* text, size_t length, const XMLElement* root) {
                       " is not UTF-8, so the text shows otherwise than written: save the file as UTF-8");
 }
 
+// What the parser adds after its line number, in brackets; empty when it adds nothing.
+std::string parser_detail(const XMLDocument& doc) {
+    const std::string full = doc.ErrorStr() ? doc.ErrorStr() : "";
+    const size_t line = full.find("Line number=");
+    const size_t detail = line == std::string::npos ? line : full.find(": ", line);
+    return detail == std::string::npos ? std::string() : " (" + full.substr(detail + 2) + ")";
+}
+
 // The parser's failure in words.
 const char* parser_failure_words(tinyxml2::XMLError error) {
     switch (error) {
@@ -395,9 +403,8 @@ int Core3D::load_xml_scene_graph_from_memory_v2(const char* text, unsigned lengt
     SceneDocument doc;
     if (!parse(doc, text, length)) {
         Utils::tracef_error("XML scene parser: the xml code has some syntax errors.");
-        Utils::tracef_error("%s:%d: %s.", SCENE_FILE, doc.ErrorLineNum(),
-                            parser_failure_words(doc.ErrorID()));
-        if (const char* what = doc.ErrorStr()) Utils::tracef_error("XML error description:%s", what);
+        Utils::tracef_error("%s:%d: %s%s.", SCENE_FILE, doc.ErrorLineNum(),
+                            parser_failure_words(doc.ErrorID()), parser_detail(doc).c_str());
         return 0;
     }
     XMLElement* root = doc.FirstChildElement();
@@ -774,12 +781,8 @@ namespace {
 
 // The parser's failure in words, the detail it adds after the line number, and the line.
 std::string parser_message(const XMLDocument& doc) {
-    std::string message = parser_failure_words(doc.ErrorID());
-    const std::string full = doc.ErrorStr() ? doc.ErrorStr() : "";
-    const size_t line = full.find("Line number=");
-    const size_t detail = line == std::string::npos ? line : full.find(": ", line);
-    if (detail != std::string::npos) message += " (" + full.substr(detail + 2) + ")";
-    return message + " at line " + std::to_string(doc.ErrorLineNum());
+    return parser_failure_words(doc.ErrorID()) + parser_detail(doc) + " at line " +
+           std::to_string(doc.ErrorLineNum());
 }
 
 } // namespace

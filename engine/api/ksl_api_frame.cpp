@@ -79,13 +79,19 @@ ksc::Node* find_node(int window_id, int id) {
 
 namespace {
 
-// The kind a node is, as the lookups name kinds; null for a node of none of them.
+// The kind a node is, as the lookups name kinds (the last that takes it: a mesh is an object too);
+// null for a node of none of them.
 const char* kind_of(ksc::Node* node) {
+    const char* kind = nullptr;
 #define KSL_WINDOW3D_FETCH(name, type, derived)                                                              \
-    if (node_if_type(node, ksc::type, derived)) return #name;
+    if (node_if_type(node, ksc::type, derived)) kind = #name;
 #include "ksl_window3d_fetch.inc"
 #undef KSL_WINDOW3D_FETCH
-    return nullptr;
+    return kind;
+}
+
+const char* article(const char* noun) {
+    return strchr("aeiou", noun[0]) ? "an" : "a";
 }
 
 void warn_other_kind(int window_id, int id, const char* wanted);
@@ -407,13 +413,13 @@ namespace {
 // Entries are named as scripts write them; the player registers its modules with this prefix.
 const char* const MODULE_PREFIX = "kz_";
 
-// The script line that called the running entry ("main.lua:12"), or the entry's name when no
-// script line called it.
+// The script line that called the running entry ("main.lua:12: "), or the entry's name when no
+// script line called it (a C caller, pcall), which is then said once.
 std::string calling_line(lua_State* state, const char* entry) {
     lua_Debug ar{};
     if (state && lua_getstack(state, 1, &ar) && lua_getinfo(state, "Sl", &ar) && ar.currentline > 0)
-        return std::string(ar.short_src) + ":" + std::to_string(ar.currentline);
-    return std::string(MODULE_PREFIX) + (entry ? entry : "?");
+        return std::string(ar.short_src) + ":" + std::to_string(ar.currentline) + ": ";
+    return std::string(MODULE_PREFIX) + (entry ? entry : "?") + " (no script line): ";
 }
 
 // Once per script line of a Lua state (its registry keeps the lines said): a mistake made every
@@ -513,9 +519,10 @@ void warn_other_kind(int window_id, int id, const char* wanted) {
     if (!first_time_at(call->state, where)) return;
     const int at = argument_holding(call->state, id);
     const std::string argument = at > 0 ? "argument " + std::to_string(at) + " is " : std::string();
-    Utils::tracef_warning("%s: %s: %sthe id %d of a %s, where the id of a %s is wanted, so nothing is done "
+    Utils::tracef_warning("%s%s: %sthe id %d of %s %s, where the id of %s %s is wanted, so nothing is done "
                           "with it.",
-                          where.c_str(), entry_name().c_str(), argument.c_str(), id, kind, wanted);
+                          where.c_str(), entry_name().c_str(), argument.c_str(), id, article(kind), kind,
+                          article(wanted), wanted);
 }
 
 } // namespace
@@ -529,7 +536,7 @@ void detail::argument_mistake(lua_State* state, int at, char letter) {
     const detail::EntryCall* call = detail::t_entry_call;
     const std::string where = calling_line(state, call ? call->entry : nullptr);
     if (!first_time_at(state, where)) return;
-    Utils::tracef_warning("%s: %s: argument %d is %s where %s is wanted, so it reads as %s.", where.c_str(),
+    Utils::tracef_warning("%s%s: argument %d is %s where %s is wanted, so it reads as %s.", where.c_str(),
                           entry_name().c_str(), at, given_text(state, at).c_str(), wanted_text(letter),
                           reads_as(letter));
 }

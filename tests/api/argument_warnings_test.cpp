@@ -100,19 +100,24 @@ TEST_F(ArgumentWarningsTest, EachMistakeIsSaidOnceAtItsLineAndTheEntryAnswersAsB
         {"kz_camera.set_position(cam, 'left', 0, 0)",
          "kz_camera.set_position: argument 2 is the string \"left\" where a number is wanted"},
     };
+    // Each case on a line of its own: a line that said its mistake says it no more.
+    std::string lines_before;
     for (const MistakeCase& c : cases) {
         SCOPED_TRACE(c.call);
+        lines_before += "\n";
         log.clear();
         // Called every frame of a hundred, from one line: one warning, naming that line.
-        ASSERT_TRUE(run(std::string("for frame = 1, 100 do\n  r = ") + c.call + "\nend\nreturn r")) << error;
+        ASSERT_TRUE(run(lines_before + "for frame = 1, 100 do\n  r = " + c.call + "\nend\nreturn r"))
+            << error;
         EXPECT_EQ(0, results.at(0).integer) << "the entry answers its failure value as before";
         const std::vector<std::string> said = warnings();
         ASSERT_EQ(1u, said.size()) << log.text();
-        EXPECT_EQ(0u, said[0].find("[string \"api_test\"]:2: ")) << said[0];
+        const std::string line = std::to_string(lines_before.size() + 2);
+        EXPECT_EQ(0u, said[0].find("[string \"api_test\"]:" + line + ": ")) << said[0];
         EXPECT_NE(std::string::npos, said[0].find(c.said)) << said[0];
     }
     log.clear();
-    ASSERT_TRUE(run("r = kz_camera.bind(mesh)")) << error;
+    ASSERT_TRUE(run(lines_before + "\n\nr = kz_camera.bind(mesh)")) << error;
     ASSERT_EQ(1u, warnings().size()) << log.text();
     EXPECT_NE(std::string::npos, warnings()[0].find("of a mesh, where the id of a camera is wanted"))
         << log.text();
@@ -129,15 +134,18 @@ TEST_F(ArgumentWarningsTest, EveryRowNamesItselfAndItsLine) {
     for (const auto& module :
          {std::make_pair("camera", std::vector<EntryRow>(std::begin(kCameraRows), std::end(kCameraRows))),
           std::make_pair("mesh", std::vector<EntryRow>(std::begin(kMeshRows), std::end(kMeshRows)))}) {
-        std::string snippet;
+        // The rows' lines follow the lines of the module before: a line says its mistake once.
+        static size_t first_line = 1;
+        std::string snippet(first_line - 1, '\n');
         for (const EntryRow& row : module.second)
-            snippet += std::string("pcall(kz_") + module.first + "." + row.name + ")\n";
+            snippet +=
+                std::string("pcall(function() return kz_") + module.first + "." + row.name + "() end)\n";
         log.clear();
         ASSERT_TRUE(run(snippet)) << error;
         const std::vector<std::string> said = warnings();
         for (size_t line = 0; line < module.second.size(); ++line) {
             const EntryRow& row = module.second[line];
-            const std::string at = "[string \"api_test\"]:" + std::to_string(line + 1) + ": kz_" +
+            const std::string at = "[string \"api_test\"]:" + std::to_string(first_line + line) + ": kz_" +
                                    module.first + "." + row.name + ": argument 1 is missing";
             bool found = false;
             for (const std::string& w : said)
@@ -146,13 +154,14 @@ TEST_F(ArgumentWarningsTest, EveryRowNamesItselfAndItsLine) {
         }
         for (const std::string& w : said) {
             const size_t colon = w.find("]:") + 2;
-            const int line = std::stoi(w.substr(colon));
-            ASSERT_GE(line, 1) << w;
-            ASSERT_LE(static_cast<size_t>(line), module.second.size()) << w;
-            EXPECT_NE(std::string::npos,
-                      w.find(std::string(": kz_") + module.first + "." + module.second[line - 1].name + ": "))
+            const size_t line = std::stoul(w.substr(colon));
+            ASSERT_GE(line, first_line) << w;
+            ASSERT_LT(line - first_line, module.second.size()) << w;
+            EXPECT_NE(std::string::npos, w.find(std::string(": kz_") + module.first + "." +
+                                                module.second[line - first_line].name + ": "))
                 << w;
         }
+        first_line += module.second.size();
     }
 }
 

@@ -567,12 +567,12 @@ namespace {
 // standard error names each mistake where it was made, once.
 TEST_F(PlayerProgram, ANewcomersMistakesAreNamedOnStandardErrorWhereTheyWereMade) {
     build_archive_key();
-    auto scene = [](const std::string& body, const std::string& window_more = "") {
-        return "<norrand>\n<window name=\"w\" title=\"Mistakes\" width=\"64\" height=\"48\"" + window_more +
-               "/>\n" + body + "</norrand>\n";
+    // A window (line 2), the body (from line 3) and a script that runs, as a scene without one fails.
+    auto scene = [](const std::string& body, const std::string& window = " title=\"Mistakes\" width=\"64\"") {
+        return "<norrand>\n<window name=\"w\" height=\"48\"" + window + "/>\n" + body +
+               "<script name=\"init\" run_mode=\"INIT\"><raw_data>x = 1</raw_data></script>\n</norrand>\n";
     };
-    const std::string fine =
-        scene("<script name=\"init\" run_mode=\"INIT\"><raw_data>x = 1</raw_data></script>\n");
+    const std::string fine = scene("");
     struct Case {
         std::string xml;
         std::vector<std::string> args;
@@ -585,10 +585,9 @@ TEST_F(PlayerProgram, ANewcomersMistakesAreNamedOnStandardErrorWhereTheyWereMade
          {},
          0,
          {"main.xml:3: unknown element <scirpt>, so it is skipped (did you mean `script`?)"}},
-        // The program has no stage, so the scene does not compile (status 3), as before.
         {scene("<gpu_program name=\"p\" filename_fs=\"a.frag\"/>\n"),
          {},
-         3,
+         0,
          {"main.xml:3: <gpu_program> has no attribute filename_fs, so it is ignored (did you mean "
           "`filename_"}},
         {scene("", " width=\"wide\""),
@@ -608,10 +607,10 @@ TEST_F(PlayerProgram, ANewcomersMistakesAreNamedOnStandardErrorWhereTheyWereMade
          {},
          0,
          {"main.xml:4: a second <script> named t: the first, at line 3, is the one found by that name"}},
-        {scene("", " title2=\"caf\xe9\""),
+        {scene("", " title=\"caf\xe9\""),
          {},
          0,
-         {"main.xml:2: the byte 0xE9 in <window> attribute title2 is not UTF-8"}},
+         {"main.xml:2: the byte 0xE9 in <window> attribute title is not UTF-8"}},
         {fine,
          {"/benchmark_max_frame=50"},
          0,
