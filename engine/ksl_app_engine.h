@@ -11,6 +11,8 @@
 
 #include <cstdint>
 #include <cwchar>
+#include <string>
+#include <vector>
 
 namespace ksc {
 class Renderer;
@@ -43,7 +45,7 @@ public:
     int traces_set_header_type(int mode);
     void write_traces_to_file(bool on);
     void send_traces_to_terminal(bool on);
-    // Error lines of the log also go to standard error.
+    // Error and warning lines of the log also go to standard error.
     void send_errors_to_stderr(bool on);
     void trace(const char* text);
     void simple_tracef(const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -244,6 +246,9 @@ public:
     // `message`, cut to `message_size`.
     int core3d_check_xml_scene_from_memory(const char* text, unsigned length, char* message,
                                            unsigned message_size);
+    // Core3D::collect_xml_scene_warnings into the core's scene; 0 without a core.
+    int core3d_collect_xml_scene_warnings(const char* text, unsigned length,
+                                          std::vector<std::string>& warnings);
     // `xml` set: asks for an XML scene, else for a binary one.
     int core3d_is_scene_file_from_memory(const unsigned char* data, unsigned size, bool xml);
     int core3d_is_ciphered_scene_file(const char* path);
@@ -283,6 +288,11 @@ public:
     int core3d_get_signal();
     // Core3D::get_num_script_failures; 0 without a core.
     uint64_t core3d_get_num_script_failures();
+    // The clock script runs are stamped with, in microseconds.
+    static uint64_t scripts_clock_us();
+    // Interrupts the script runs that began before the moment and still run ("script interrupted"
+    // at their line); how many there were.
+    int scripts_interrupt_runs_started_before(uint64_t clock_us);
     int core3d_post_signal(int signal);
     int core3d_peek_signal_win3d(int id);
     int core3d_get_signal_win3d(int id);

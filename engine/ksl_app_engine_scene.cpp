@@ -9,6 +9,7 @@
 #include "ksl_scene_node_gpu_program.h"
 #include "ksl_scene_node_script.h"
 #include "ksl_scene_node_window.h"
+#include "ksl_script_interrupt.h"
 #include "ksl_window3d.h"
 
 #include <cstdio>
@@ -103,6 +104,11 @@ int AppEngine::core3d_check_xml_scene_from_memory(const char* text, unsigned len
     const int result = on_core([&](Core3D* c) { return c->check_xml_scene_from_memory(text, length, why); });
     if (!result) copy_out(why, message, message_size);
     return result;
+}
+
+int AppEngine::core3d_collect_xml_scene_warnings(const char* text, unsigned length,
+                                                 std::vector<std::string>& warnings) {
+    return on_core([&](Core3D* c) { return c->collect_xml_scene_warnings(text, length, warnings); });
 }
 
 int AppEngine::readXmlSceneVersionRequired(const char* path) {
@@ -303,6 +309,14 @@ int AppEngine::core3d_get_signal() {
 
 uint64_t AppEngine::core3d_get_num_script_failures() {
     return on_core(uint64_t(0), [](Core3D* c) { return c->get_num_script_failures(); });
+}
+
+uint64_t AppEngine::scripts_clock_us() {
+    return script_clock_us();
+}
+
+int AppEngine::scripts_interrupt_runs_started_before(uint64_t clock_us) {
+    return interrupt_script_runs(clock_us);
 }
 
 int AppEngine::core3d_post_signal(int signal) {

@@ -616,6 +616,10 @@ public:
     // 1 when the text is a scene the XML reader reads (it parses and its root is a scene root);
     // else 0 with the reason in `message`, the parser's with its line for a text that does not parse.
     int check_xml_scene_from_memory(const char* text, unsigned length, std::string& message);
+    // The warnings reading the text into the core's scene gives (unknown elements and attributes,
+    // malformed values, nameless run modes, twin names, bytes that are not UTF-8), collected in
+    // `warnings` instead of logged; what load_xml_scene_graph_from_memory_v2 answers.
+    int collect_xml_scene_warnings(const char* text, unsigned length, std::vector<std::string>& warnings);
     int is_xml_scene_graph(const char* path);
     int is_xml_scene_graph_from_memory(const char* text, unsigned length);
     int is_xml_valid(const char* path);

@@ -10,12 +10,15 @@
 #include "ksl_scene_node_window.h"
 #include "ksl_utils.h"
 
+#include "base/ksc_nearest_name.h"
+
 #include <tinyxml2.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -38,35 +41,188 @@ bool parse(XMLDocument& doc, const char* text, unsigned length) {
     return doc.Parse(text, length ? static_cast<size_t>(length) : static_cast<size_t>(-1)) == XML_SUCCESS;
 }
 
-// Attribute readers: an absent or malformed value leaves the setting as it is.
-void read_int(const XMLElement* e, const char* name, int& value) {
-    int v;
-    if (e->QueryIntAttribute(name, &v) == XML_SUCCESS) value = v;
+// ---- Mistakes: said once, where they are, and the reading goes on as before ----
+
+// The scene text the player and the packer read is a demo's main.xml.
+const char* const SCENE_FILE = "main.xml";
+
+// The names the reading of one element asked for: what the parser knows of that element.
+struct Asked {
+    std::vector<std::string> attributes;
+    std::vector<std::string> children;
+};
+thread_local Asked* t_asked = nullptr;
+// Where warnings go instead of the log (the packer's check); null: the log.
+thread_local std::vector<std::string>* t_warnings = nullptr;
+
+void warn_at(int line, const std::string& text) {
+    const std::string where = std::string(SCENE_FILE) + ":" + std::to_string(line) + ": " + text;
+    if (t_warnings)
+        t_warnings->push_back(where);
+    else
+        Utils::tracef_warning("%s", where.c_str());
+}
+
+void warn(const XMLElement* e, const std::string& text) {
+    warn_at(e->GetLineNum(), text);
+}
+
+std::string tag(const XMLElement* e) {
+    return std::string("<") + e->Name() + ">";
+}
+
+std::string did_you_mean(const std::string& given, const std::vector<std::string>& known) {
+    const std::string near = ksc::nearest_name(given, known);
+    return near.empty() ? std::string() : " (did you mean `" + near + "`?)";
+}
+
+const char* asked(const XMLElement* e, const char* name) {
+    if (t_asked) t_asked->attributes.push_back(name);
+    return e->Attribute(name);
+}
+
+bool child_is(const XMLElement* child, const char* name) {
+    if (t_asked) t_asked->children.push_back(name);
+    return strcmp(child->Name(), name) == 0;
+}
+
+// Attribute readers: an absent or malformed value leaves the setting as it is; a malformed one is
+// said.
+template <typename T, typename Query>
+bool read_as(const XMLElement* e, const char* name, T& value, Query query, const char* kind) {
+    const char* text = asked(e, name);
+    if (!text) return false;
+    T v;
+    if ((e->*query)(name, &v) != XML_SUCCESS) {
+        warn(e, tag(e) + " " + name + "=\"" + std::string(text).substr(0, 64) + "\" is not " + kind +
+                    ", so it is ignored");
+        return false;
+    }
+    value = v;
+    return true;
+}
+
+bool read_int(const XMLElement* e, const char* name, int& value) {
+    return read_as(e, name, value, &XMLElement::QueryIntAttribute, "a whole number");
 }
 
 void read_flag(const XMLElement* e, const char* name, bool& value) {
-    int v;
-    if (e->QueryIntAttribute(name, &v) == XML_SUCCESS) value = v != 0;
+    int v = value ? 1 : 0;
+    if (read_as(e, name, v, &XMLElement::QueryIntAttribute, "0 or 1")) value = v != 0;
 }
 
 void read_unsigned(const XMLElement* e, const char* name, unsigned& value) {
-    unsigned v;
-    if (e->QueryUnsignedAttribute(name, &v) == XML_SUCCESS) value = v;
+    read_as(e, name, value, &XMLElement::QueryUnsignedAttribute, "a whole number of 0 or more");
 }
 
 void read_float(const XMLElement* e, const char* name, float& value) {
-    float v;
-    if (e->QueryFloatAttribute(name, &v) == XML_SUCCESS) value = v;
+    read_as(e, name, value, &XMLElement::QueryFloatAttribute, "a number");
+}
+
+// Attributes and child elements the reading did not ask for are unknown to it: skipped, and said.
+void warn_unknown_parts(const XMLElement* e, const Asked& known) {
+    for (const tinyxml2::XMLAttribute* a = e->FirstAttribute(); a; a = a->Next())
+        if (std::find(known.attributes.begin(), known.attributes.end(), a->Name()) == known.attributes.end())
+            warn(e, tag(e) + " has no attribute " + a->Name() + ", so it is ignored" +
+                        did_you_mean(a->Name(), known.attributes));
+    for (const XMLElement* c = e->FirstChildElement(); c; c = c->NextSiblingElement())
+        if (std::find(known.children.begin(), known.children.end(), c->Name()) == known.children.end())
+            warn(c, "unknown element " + tag(c) + " in " + tag(e) + ", so it is skipped" +
+                        did_you_mean(c->Name(), known.children));
+}
+
+// Where a byte that is not UTF-8 starts; npos when the text is UTF-8 throughout.
+size_t first_non_utf8(const char* text, size_t length) {
+    const unsigned char* b = reinterpret_cast<const unsigned char*>(text);
+    for (size_t i = 0; i < length;) {
+        const unsigned char c = b[i];
+        const size_t n = c < 0x80                          ? 1
+                         : (c & 0xE0) == 0xC0 && c >= 0xC2 ? 2
+                         : (c & 0xF0) == 0xE0              ? 3
+                         : (c & 0xF8) == 0xF0 && c <= 0xF4 ? 4
+                                                           : 0;
+        if (n == 0 || i + n > length) return i;
+        for (size_t k = 1; k < n; ++k)
+            if ((b[i + k] & 0xC0) != 0x80) return i;
+        i += n;
+    }
+    return std::string::npos;
+}
+
+// The innermost element that starts at or before the line.
+const XMLElement* element_at_line(const XMLElement* e, int line) {
+    const XMLElement* found = nullptr;
+    for (; e && e->GetLineNum() <= line; e = e->NextSiblingElement()) {
+        found = e;
+        if (const XMLElement* inner = element_at_line(e->FirstChildElement(), line)) found = inner;
+    }
+    return found;
+}
+
+// A scene is UTF-8: a byte that is not shows as another letter, in a title or a name.
+void warn_non_utf8(const char* text, size_t length, const XMLElement* root) {
+    const size_t at = first_non_utf8(text, length);
+    if (at == std::string::npos) return;
+    const int line = 1 + static_cast<int>(std::count(text, text + at, '\n'));
+    char byte[8];
+    snprintf(byte, sizeof(byte), "0x%02X", static_cast<unsigned char>(text[at]));
+    std::string where;
+    if (const XMLElement* e = element_at_line(root, line)) {
+        where = " in " + tag(e);
+        for (const tinyxml2::XMLAttribute* a = e->FirstAttribute(); a; a = a->Next())
+            if (first_non_utf8(a->Value(), strlen(a->Value())) != std::string::npos) {
+                where += " attribute " + std::string(a->Name());
+                break;
+            }
+    }
+    warn_at(line, std::string("the byte ") + byte + where +
+                      " is not UTF-8, so the text shows otherwise than written: save the file as UTF-8");
+}
+
+// What the parser adds after its line number, in brackets; empty when it adds nothing.
+std::string parser_detail(const XMLDocument& doc) {
+    const std::string full = doc.ErrorStr() ? doc.ErrorStr() : "";
+    const size_t line = full.find("Line number=");
+    const size_t detail = line == std::string::npos ? line : full.find(": ", line);
+    return detail == std::string::npos ? std::string() : " (" + full.substr(detail + 2) + ")";
+}
+
+// The parser's failure in words.
+const char* parser_failure_words(tinyxml2::XMLError error) {
+    switch (error) {
+    case tinyxml2::XML_ERROR_PARSING_ELEMENT:
+        return "an element is not well formed";
+    case tinyxml2::XML_ERROR_PARSING_ATTRIBUTE:
+        return "an attribute is not well formed (name=\"value\", the value in quotes)";
+    case tinyxml2::XML_ERROR_PARSING_TEXT:
+        return "text between elements is not well formed";
+    case tinyxml2::XML_ERROR_PARSING_CDATA:
+        return "a <![CDATA[ section is not closed by ]]>";
+    case tinyxml2::XML_ERROR_PARSING_COMMENT:
+        return "a comment is not closed by -->";
+    case tinyxml2::XML_ERROR_PARSING_DECLARATION:
+        return "the <?xml ...?> declaration is not well formed";
+    case tinyxml2::XML_ERROR_PARSING_UNKNOWN:
+        return "a <! ...> or <? ...> part is not well formed";
+    case tinyxml2::XML_ERROR_EMPTY_DOCUMENT:
+        return "the text holds no element";
+    case tinyxml2::XML_ERROR_MISMATCHED_ELEMENT:
+        return "an end tag does not match the element it closes";
+    case tinyxml2::XML_ELEMENT_DEPTH_EXCEEDED:
+        return "elements are nested too deep";
+    default:
+        return "the text is not well-formed XML";
+    }
 }
 
 // The attributes every node kind shares; a window node has no `window` attribute of its own.
 void read_name_layer_window(const XMLElement* e, SceneNode* node) {
-    if (const char* name = e->Attribute("name")) node->set_name(name);
+    if (const char* name = asked(e, "name")) node->set_name(name);
     int layer = node->get_layer_id();
     read_int(e, "layer", layer);
     node->set_layer_id(layer);
     if (node->get_type() == SCENE_NODE_TYPE_WINDOW) return;
-    if (const char* window = e->Attribute("window")) node->set_window3d_name(window);
+    if (const char* window = asked(e, "window")) node->set_window3d_name(window);
 }
 
 // A whole decimal integer in int's range, spaces around it allowed.
@@ -215,6 +371,23 @@ template <size_t N> int lookup(const NamedCode (&table)[N], const char* text, in
     return fallback;
 }
 
+// An attribute whose value is none of the table's names is said, with the nearest of them.
+template <size_t N>
+int lookup_attribute(const XMLElement* e, const char* name, const NamedCode (&table)[N], int fallback) {
+    const char* text = asked(e, name);
+    const int code = lookup(table, text, -1);
+    if (!text || code != -1) return text ? code : fallback;
+    std::vector<std::string> names;
+    std::string list;
+    for (const NamedCode& entry : table) {
+        names.emplace_back(entry.text);
+        list += (list.empty() ? "" : ", ") + names.back();
+    }
+    warn(e, tag(e) + " " + name + "=\"" + std::string(text).substr(0, 64) + "\" is none of " + list +
+                ", so it is ignored" + did_you_mean(text, names));
+    return fallback;
+}
+
 } // namespace
 
 // ---- Reading a scene text ----
@@ -230,8 +403,8 @@ int Core3D::load_xml_scene_graph_from_memory_v2(const char* text, unsigned lengt
     SceneDocument doc;
     if (!parse(doc, text, length)) {
         Utils::tracef_error("XML scene parser: the xml code has some syntax errors.");
-        if (const char* name = doc.ErrorName()) Utils::tracef_error("XML error name:%s", name);
-        if (const char* what = doc.ErrorStr()) Utils::tracef_error("XML error description:%s", what);
+        Utils::tracef_error("%s:%d: %s%s.", SCENE_FILE, doc.ErrorLineNum(),
+                            parser_failure_words(doc.ErrorID()), parser_detail(doc).c_str());
         return 0;
     }
     XMLElement* root = doc.FirstChildElement();
@@ -266,19 +439,52 @@ int Core3D::load_xml_scene_graph_from_memory_v2(const char* text, unsigned lengt
         {"script", &Core3D::_parse_xml_node_script},
     };
     // A skipped or partly read element neither stops the reading nor changes the result.
+    std::vector<std::string> elements;
+    for (const Reader& r : readers)
+        elements.emplace_back(r.element);
+    struct Named {
+        std::string element, name;
+        int line;
+    };
+    std::vector<Named> named;
     for (XMLElement* e = root->FirstChildElement(); e; e = e->NextSiblingElement()) {
-        for (const Reader& r : readers) {
-            if (strcmp(e->Name(), r.element) == 0) {
-                (this->*r.read)(e, scene);
-                break;
-            }
+        const Reader* reader = nullptr;
+        for (const Reader& r : readers)
+            if (strcmp(e->Name(), r.element) == 0) reader = &r;
+        if (!reader) {
+            warn(e, "unknown element " + tag(e) + ", so it is skipped" + did_you_mean(e->Name(), elements));
+            continue;
         }
+        Asked known;
+        t_asked = &known;
+        const int read = (this->*reader->read)(e, scene);
+        t_asked = nullptr;
+        if (read == 1) warn_unknown_parts(e, known);
+        const char* name = e->Attribute("name");
+        if (!name || read != 1) continue;
+        auto first = std::find_if(named.begin(), named.end(), [&](const Named& n) {
+            return n.element == reader->element && n.name == name;
+        });
+        if (first != named.end())
+            warn(e, "a second " + tag(e) + " named " + name + ": the first, at line " +
+                        std::to_string(first->line) + ", is the one found by that name");
+        else
+            named.push_back({reader->element, name, e->GetLineNum()});
     }
+    warn_non_utf8(text, length ? length : strlen(text), root);
     SceneData* data = scene->get_scene_data();
     if (data->get_num_nodes(SCENE_NODE_TYPE_WINDOW) == 0) _scene_graph_create_default_node_window(scene);
     data->optimize_script_lists();
     warn_scripts_without_window(data);
     return 1;
+}
+
+int Core3D::collect_xml_scene_warnings(const char* text, unsigned length,
+                                       std::vector<std::string>& warnings) {
+    t_warnings = &warnings;
+    const int result = text ? load_xml_scene_graph_from_memory_v2(text, length, get_scene3d(), 0, 0) : 0;
+    t_warnings = nullptr;
+    return result;
 }
 
 int Core3D::_parse_xml_root_node_attributes(XMLElement* root) {
@@ -303,21 +509,20 @@ int Core3D::_parse_xml_node_window(XMLElement* element, Scene3D* scene) {
 int Core3D::_parse_xml_node_window_attributes(XMLElement* e, SceneNodeWindow* node) {
     if (!e || !node) return 0;
     read_name_layer_window(e, node);
-    if (const char* title = e->Attribute("title")) node->set_caption(title);
+    if (const char* title = asked(e, "title")) node->set_caption(title);
     for (const WindowInt& a : kWindowInts)
         read_int(e, a.name, node->*a.field);
     for (const WindowFlag& a : kWindowFlags)
         read_flag(e, a.name, node->*a.field);
     for (const WindowString& a : kWindowStrings)
-        if (const char* text = e->Attribute(a.name)) node->*a.field = text;
-    if (const char* msaa = e->Attribute("msaa")) node->set_msaa(msaa);
-    if (const char* type = e->Attribute("renderer_type")) node->set_renderer_type(type);
-    if (const char* shared = e->Attribute("shared_window")) node->set_shared_win3d_name(shared);
+        if (const char* text = asked(e, a.name)) node->*a.field = text;
+    if (const char* msaa = asked(e, "msaa")) node->set_msaa(msaa);
+    if (const char* type = asked(e, "renderer_type")) node->set_renderer_type(type);
+    if (const char* shared = asked(e, "shared_window")) node->set_shared_win3d_name(shared);
     read_unsigned(e, "gpu_index", node->gpu_index);
     read_float(e, "alpha", node->alpha);
     // Below 1 means no timer.
-    if (e->QueryIntAttribute("render_timer_interval", &node->render_timer_interval) == XML_SUCCESS &&
-        node->render_timer_interval < 1)
+    if (read_int(e, "render_timer_interval", node->render_timer_interval) && node->render_timer_interval < 1)
         node->render_timer_interval = -1;
     return 1;
 }
@@ -326,9 +531,9 @@ int Core3D::_parse_xml_node_window_attributes(XMLElement* e, SceneNodeWindow* no
 
 int Core3D::_parse_xml_node_gpu_program_check_platform(XMLElement* element) {
     if (!element) return 0;
-    const char* platform = element->Attribute("target_platform");
+    const char* platform = asked(element, "target_platform");
     if (!platform || strcmp(platform, "linux") == 0) return 1;
-    if (const char* name = element->Attribute("name"))
+    if (const char* name = asked(element, "name"))
         Utils::tracef_warning("GPU program %s can be compiled on %s platform only.", name, platform);
     return 0;
 }
@@ -339,12 +544,12 @@ int Core3D::_parse_xml_node_gpu_program(XMLElement* element, Scene3D* scene) {
     SceneNodeGpuProgram* node = _scene_graph_create_default_node_gpu_program(scene);
     _parse_xml_node_gpu_program_attributes(element, node);
     for (XMLElement* child = element->FirstChildElement(); child; child = child->NextSiblingElement()) {
-        if (strcmp(child->Name(), "raw_data") == 0) {
+        if (child_is(child, "raw_data")) {
             _parse_xml_node_gpu_program_raw_data(child, node, 0);
             continue;
         }
         for (int stage = 0; stage < SceneNodeGpuProgram::NUM_STAGES; ++stage) {
-            if (attr("raw_data_", stage) == child->Name()) {
+            if (child_is(child, attr("raw_data_", stage).c_str())) {
                 _parse_xml_node_gpu_program_raw_data(child, node, stage + 1);
                 break;
             }
@@ -356,11 +561,11 @@ int Core3D::_parse_xml_node_gpu_program(XMLElement* element, Scene3D* scene) {
 int Core3D::_parse_xml_node_gpu_program_attributes(XMLElement* e, SceneNodeGpuProgram* node) {
     if (!e || !node) return 0;
     read_name_layer_window(e, node);
-    if (const char* file = e->Attribute("filename")) node->set_program_filename(file);
+    if (const char* file = asked(e, "filename")) node->set_program_filename(file);
     bool absolute = node->get_program_filename_abspath_state();
     read_flag(e, "absolute_path", absolute);
     node->set_program_filename_abspath_state(absolute);
-    if (const char* zip = e->Attribute("zip_filename")) node->set_zip_filename(zip);
+    if (const char* zip = asked(e, "zip_filename")) node->set_zip_filename(zip);
     // The scene's delay goes to every stage; the second name wins.
     float delay = node->get_frame_update_delay(0);
     read_float(e, "livecoding_from_file_update_delay", delay);
@@ -371,7 +576,7 @@ int Core3D::_parse_xml_node_gpu_program_attributes(XMLElement* e, SceneNodeGpuPr
     for (int stage = 0; stage < SceneNodeGpuProgram::NUM_STAGES; ++stage) {
         bool abs = node->get_shader_filename_abspath_state(stage);
         read_flag(e, attr("absolute_path_", stage).c_str(), abs);
-        const char* file = e->Attribute(attr("filename_", stage).c_str());
+        const char* file = asked(e, attr("filename_", stage).c_str());
         if (!file || !node->set_shader_filename(file, abs, stage))
             node->set_shader_filename_abspath_state(stage, abs);
         bool live = node->get_frame_update_from_file_state(stage);
@@ -399,16 +604,15 @@ int Core3D::_parse_xml_node_texture(XMLElement* element, Scene3D* scene) {
     if (!element || !scene) return 0;
     SceneNodeTexture* node = _scene_graph_create_default_node_texture(scene);
     _parse_xml_node_texture_attributes(element, node);
-    for (XMLElement* child = element->FirstChildElement("raw_data"); child;
-         child = child->NextSiblingElement("raw_data"))
-        _parse_xml_node_texture_raw_data(child, node);
+    for (XMLElement* child = element->FirstChildElement(); child; child = child->NextSiblingElement())
+        if (child_is(child, "raw_data")) _parse_xml_node_texture_raw_data(child, node);
     return 1;
 }
 
 int Core3D::_parse_xml_node_texture_attributes(XMLElement* e, SceneNodeTexture* node) {
     if (!e || !node) return 0;
     read_name_layer_window(e, node);
-    if (const char* file = e->Attribute("filename")) node->set_filename(file);
+    if (const char* file = asked(e, "filename")) node->set_filename(file);
     bool absolute = node->get_absolute_path_state();
     read_flag(e, "absolute_path", absolute);
     node->set_absolute_path_state(absolute);
@@ -451,9 +655,8 @@ int Core3D::_parse_xml_node_script(XMLElement* element, Scene3D* scene) {
     if (!element || !scene) return 0;
     SceneNodeScript* node = _scene_graph_create_default_node_script(scene);
     _parse_xml_node_script_attributes(element, node);
-    for (XMLElement* child = element->FirstChildElement("raw_data"); child;
-         child = child->NextSiblingElement("raw_data"))
-        _parse_xml_node_script_raw_data(child, node);
+    for (XMLElement* child = element->FirstChildElement(); child; child = child->NextSiblingElement())
+        if (child_is(child, "raw_data")) _parse_xml_node_script_raw_data(child, node);
     const Script* script = node->get_script();
     // A file that cannot be read yet is reported by the compile, which reads it again.
     if (!script->get_source_code() || script->get_source_code_len() == 0) load_script_file_v2(node, false);
@@ -463,7 +666,7 @@ int Core3D::_parse_xml_node_script(XMLElement* element, Scene3D* scene) {
 int Core3D::_parse_xml_node_script_attributes(XMLElement* e, SceneNodeScript* node) {
     if (!e || !node) return 0;
     Script* script = node->get_script();
-    if (const char* name = e->Attribute("name")) {
+    if (const char* name = asked(e, "name")) {
         node->set_name(name);
         script->set_name(name);
     }
@@ -482,16 +685,21 @@ int Core3D::_parse_xml_node_script_attributes(XMLElement* e, SceneNodeScript* no
     bool active = node->get_active_state();
     read_flag(e, "active", active);
     node->set_active_state(active);
-    if (const char* window = e->Attribute("window")) {
+    if (const char* window = asked(e, "window")) {
         node->set_window3d_name(window);
         script->set_window3d_name(window);
     }
+    if (!e->Attribute("run_mode"))
+        warn(e, tag(e) + " " + (node->get_name() ? node->get_name() : "") +
+                    " has no run_mode, so it runs only when a script asks for it (run_mode=\"INIT\", "
+                    "\"FRAME\", ... "
+                    "or \"ZOMBIE\" to say so)");
     node->set_run_mode(
-        static_cast<SCRIPT_RUN_MODE>(lookup(kRunModes, e->Attribute("run_mode"), node->get_run_mode())));
+        static_cast<SCRIPT_RUN_MODE>(lookup_attribute(e, "run_mode", kRunModes, node->get_run_mode())));
     node->set_language(
-        static_cast<SCRIPT_LANGUAGE>(lookup(kLanguages, e->Attribute("language"), node->get_language())));
-    node->set_filename(e->Attribute("filename"));
-    node->set_zip_filename(e->Attribute("zip_filename"));
+        static_cast<SCRIPT_LANGUAGE>(lookup_attribute(e, "language", kLanguages, node->get_language())));
+    node->set_filename(asked(e, "filename"));
+    node->set_zip_filename(asked(e, "zip_filename"));
     bool absolute = script->get_absolute_path_state();
     read_flag(e, "absolute_path", absolute);
     script->set_absolute_path_state(absolute);
@@ -571,14 +779,10 @@ int Core3D::is_xml_scene_graph_from_memory(const char* text, unsigned length) {
 
 namespace {
 
-// The parser's own words: its error name, the detail it adds after the line number, and the line.
+// The parser's failure in words, the detail it adds after the line number, and the line.
 std::string parser_message(const XMLDocument& doc) {
-    std::string message = doc.ErrorName() ? doc.ErrorName() : "XML error";
-    const std::string full = doc.ErrorStr() ? doc.ErrorStr() : "";
-    const size_t line = full.find("Line number=");
-    const size_t detail = line == std::string::npos ? line : full.find(": ", line);
-    if (detail != std::string::npos) message += " (" + full.substr(detail + 2) + ")";
-    return message + " at line " + std::to_string(doc.ErrorLineNum());
+    return parser_failure_words(doc.ErrorID()) + parser_detail(doc) + " at line " +
+           std::to_string(doc.ErrorLineNum());
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "ksl_scene3d.h"
 #include "ksl_scene_data.h"
 #include "ksl_scene_node_script.h"
+#include "ksl_script_interrupt.h"
 #include "ksl_utils.h"
 #include "ksl_window3d.h"
 
@@ -18,21 +19,6 @@
 namespace ksl {
 
 namespace {
-
-// The stop request of the script thread running on this thread; null on other threads.
-thread_local const std::atomic<bool>* t_stop_request = nullptr;
-
-// The error object that ends a stopped thread's script: it has no text, so the host reports no
-// script error for it.
-char g_stop_tag;
-
-// Runs at every function call and every 1000 instructions of a script thread's Lua state: a loop
-// that calls anything (a sleep included) ends at its next call.
-void stop_hook(lua_State* state, lua_Debug*) {
-    if (!t_stop_request || !t_stop_request->load()) return;
-    lua_pushlightuserdata(state, &g_stop_tag);
-    lua_error(state);
-}
 
 // Runs a private copy of the node's script, so that two runs of one script at once never share a
 // Lua state, a compiled flag or an error count, and the scene's record is left as it was.
@@ -52,7 +38,8 @@ void run_private_copy(SceneNodeScript* node, Window3D* hosts_window) {
     copy.set_compiled(false);
     if (language == SCRIPT_LANGUAGE_LUA) {
         void* state = host->create_new_script_state();
-        if (state) lua_sethook(static_cast<lua_State*>(state), stop_hook, LUA_MASKCALL | LUA_MASKCOUNT, 1000);
+        // A loop that calls anything (a sleep included) ends at its next call once the thread stops.
+        install_script_hook(static_cast<lua_State*>(state));
         copy.set_lua_state(state);
         host->execute_script(&copy, false);
         host->kill_script_state(state);
@@ -89,7 +76,7 @@ void* execute_script_thread(void* arg) {
     std::unique_ptr<_KSL_Core3D_Script_Exe_Params> params(static_cast<_KSL_Core3D_Script_Exe_Params*>(arg));
     // A window whose end has begun gets no worker window: its context is about to go.
     if (!params || stop_requested(*params)) return nullptr;
-    t_stop_request = params->stop;
+    set_script_thread_stop_request(params->stop);
     Core3D* core = params->core;
     const ReleaseLocksAtEnd release{core};
     Window3D* worker = core->create_worker_window3d(params->window, ksc::Thread());
@@ -106,7 +93,7 @@ void* execute_script_thread(void* arg) {
 void* execute_script_thread_v2(void* arg) {
     std::unique_ptr<_KSL_Core3D_Script_Exe_Params> params(static_cast<_KSL_Core3D_Script_Exe_Params*>(arg));
     if (!params || !params->window || stop_requested(*params)) return nullptr;
-    t_stop_request = params->stop;
+    set_script_thread_stop_request(params->stop);
     const ReleaseLocksAtEnd release{params->core};
     run_private_copy(params->script_node, params->window);
     tell_if_stopped(*params);

@@ -2,6 +2,7 @@
 #include "ksl_kmod_lua.h"
 #include "ksl_kmod_lua_data.h"
 #include "ksl_script.h"
+#include "ksl_script_interrupt.h"
 
 #include <lua.hpp>
 
@@ -39,6 +40,7 @@ int run(lua_State* state, int status) {
     const int function = lua_gettop(state);
     lua_pushcfunction(state, error_with_traceback);
     lua_insert(state, function);
+    const ScriptRunScope running(state); // a stop request may interrupt it
     status = lua_pcall(state, 0, LUA_MULTRET, function);
     if (status == LUA_OK)
         lua_settop(state, function - 1);

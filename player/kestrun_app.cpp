@@ -10,6 +10,7 @@
 #include "kestrun_messages.h"
 #include "kestrun_plugins.h"
 #include "kestrun_run_state.h"
+#include "kestrun_script_watch.h"
 #include "kestrun_settings.h"
 #include "kestrun_startup_files.h"
 #include "kestrun_tcp_server.h"
@@ -206,6 +207,12 @@ void report_demo_not_loaded(App& app, const std::string& path) {
                          : stat(path.c_str(), &info) != 0 ? "the file does not exist"
                                                           : demo_file_failure_reason(app, path.c_str());
     if (reason.empty()) reason = "it is not a kind of file the player loads";
+    // An absolute path was put after the player's folder.
+    const S& s = g_settings;
+    if (!s.demofile_abs_path && path.size() > s.app_dir.size() &&
+        path.compare(0, s.app_dir.size(), s.app_dir) == 0 && path[s.app_dir.size()] == '/')
+        reason += " (the path " + path.substr(s.app_dir.size()) +
+                  " is read from the player's folder: add /demofile_abs_path=1 to use it as given)";
     char text[MESSAGE_SIZE] = {0};
     snprintf(text, sizeof(text), "*** Cannot load the demo file %s: %s. %s loads %s.", path.c_str(),
              reason.c_str(), KSLAPP_PLAYER_NAME, KSLAPP_DEMO_FILE_KINDS_TEXT);
@@ -280,6 +287,8 @@ int kestrun_main(int argc, char** argv) {
     open_log(s, app, cmdline.c_str());
     log_banner(s, app);
     report_unreadable_conf(s, app, conf_problem);
+    for (const std::string& mistake : command_line_mistakes(argc, argv))
+        app.tracef_warning("%s", mistake.c_str());
     force_plugin_flags(s);
     app.init();
     s.scene_init_log_path = s.app_dir + "_scene_init_log" + s.logfile_suffix + ".txt";
@@ -298,9 +307,11 @@ int kestrun_main(int argc, char** argv) {
     glutInit(&argc, argv);
     app.set_lua_scripts_share_state(false);
     install_stop_signal_handlers();
+    script_watch_start(wake_main_loop);
 
     const std::string demo = demo_file_path(s);
     if (!load_demo_file(s, app, demo.empty() ? nullptr : demo.c_str())) {
+        script_watch_stop();
         report_demo_not_loaded(app, demo);
         app_shutdown();
         return KSLAPP_EXIT_DEMO_NOT_LOADED;
@@ -308,9 +319,11 @@ int kestrun_main(int argc, char** argv) {
     // Its commands change the demo's code: only on the user's request.
     if (s.tcpip_server) tcp_server_start(s);
     run_main_loop(g_run.demo);
+    script_watch_run_ended();
     // Its connections edit this demo: they end before it does.
     tcp_server_stop(s);
     demo_terminate_and_delete();
+    script_watch_stop();
     const bool score_written = benchmark_report_result(s, app);
     app_shutdown();
     if (!score_written) return KSLAPP_EXIT_SCORE_NOT_WRITTEN;

@@ -5,6 +5,9 @@
 
 #include "kestrun_settings.h"
 
+#include "base/ksc_nearest_name.h"
+
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -480,7 +483,8 @@ const char* const USAGE_OPTIONS[] = {
     "\n/rpi_mouse_disable_exclusive_ctrl\n  Raspberry Pi: the mouse is not taken exclusively.",
     "\n/rpi_keyboard_disable_exclusive_ctrl\n  Raspberry Pi: the keyboard is not taken exclusively.",
     "\n/help, -h, /?\n  prints this text.",
-    "\n\nError lines of the log also go to standard error. A benchmark run (/benchmark_duration_ms, "
+    "\n\nError and warning lines of the log also go to standard error. A benchmark run "
+    "(/benchmark_duration_ms, "
     "/benchmark_max_frames) of a demo whose compilation or scripts failed ends with exit status 3; a "
     "benchmark whose score could not be written, with 4; a run whose X server connection was lost, with 5.",
     "\n\nA demo is a program: its scripts run with your rights (Lua's io and os libraries, sockets, "
@@ -491,15 +495,57 @@ const char* const USAGE_OPTIONS[] = {
 
 const char* const RULE = "\n==============================================================";
 
+// A shell turns /demofile="/a b/x.kslz" into the one argument /demofile=/a b/x.kslz: a quoted
+// option's value that comes without its quotes gets them back, so it is read whole.
+std::string quote_bare_value(const char* arg) {
+    for (const Option& o : OPTIONS) {
+        if (o.form != Form::Quoted) continue;
+        std::string name = o.search;
+        while (!name.empty() && (name.back() == '"' || name.back() == '='))
+            name.pop_back();
+        name += '=';
+        if (strncmp(arg, name.c_str(), name.size()) != 0 || arg[name.size()] == '"') continue;
+        return name + '"' + (arg + name.size()) + '"';
+    }
+    return arg;
+}
+
 } // namespace
 
 std::string join_command_line(int argc, const char* const* argv) {
     std::string joined;
     for (int i = 0; argv && i < argc; ++i) {
-        if (argv[i]) joined += argv[i];
+        if (argv[i]) joined += quote_bare_value(argv[i]);
         joined += ' ';
     }
     return joined;
+}
+
+std::vector<std::string> command_line_mistakes(int argc, const char* const* argv) {
+    std::vector<std::string> known = command_line_option_names();
+    known.insert(known.end(), {"/help", "-h", "/?"});
+    std::vector<std::string> mistakes;
+    bool in_quotes = false;
+    for (int i = 1; argv && i < argc; ++i) {
+        if (!argv[i]) continue;
+        const std::string arg = argv[i];
+        const size_t quotes = static_cast<size_t>(std::count(arg.begin(), arg.end(), '"'));
+        // The words of a quoted value the shell split belong to its option.
+        const bool inside = in_quotes;
+        if (quotes % 2 == 1) in_quotes = !in_quotes;
+        if (inside || arg.empty()) continue;
+        const std::string name = arg.substr(0, arg.find('='));
+        if (std::find(known.begin(), known.end(), name) != known.end()) continue;
+        const std::string near = ksc::nearest_name(name, known);
+        if (!near.empty())
+            mistakes.push_back("The argument " + arg + " is no option of the player: did you mean " + near +
+                               "?");
+        else if (arg[0] != '/')
+            mistakes.push_back("The argument " + arg +
+                               " is no option of the player: options start with / (a demo file is given as "
+                               "/demofile=\"<path>\").");
+    }
+    return mistakes;
 }
 
 int print_usage(const char* cmdline) {

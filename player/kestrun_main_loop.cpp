@@ -5,6 +5,7 @@
 #include "kestrun_demo_management.h"
 #include "kestrun_frame_timer.h"
 #include "kestrun_run_state.h"
+#include "kestrun_script_watch.h"
 #include "kestrun_settings.h"
 #include "kestrun_window.h"
 #include "kestrun_x_events.h"
@@ -21,6 +22,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <vector>
 
 namespace {
@@ -39,7 +41,9 @@ void drain_pipe(int fd) {
 int g_stop_pipe[2] = {-1, -1};
 // A closed terminal or ssh session (SIGHUP) ends the run as Ctrl+C and SIGTERM do.
 constexpr int STOP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
-volatile sig_atomic_t g_stop_signal = 0;
+// Lock-free, so the handler may set it; the script watch reads it from its thread.
+std::atomic<int> g_stop_signal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the stop signal is set in a signal handler");
 
 void on_stop_signal(int signal_number) {
     const int saved = errno;
@@ -48,21 +52,17 @@ void on_stop_signal(int signal_number) {
     fallback.sa_handler = SIG_DFL;
     for (int stop : STOP_SIGNALS)
         sigaction(stop, &fallback, nullptr);
+    script_watch_note_stop_signal();
     g_stop_signal = signal_number;
-    if (g_stop_pipe[1] >= 0) {
-        const char byte = 1;
-        if (write(g_stop_pipe[1], &byte, 1) < 0) {
-            // A full pipe already wakes the loop.
-        }
-    }
+    wake_main_loop();
     errno = saved;
 }
 
 // True once a stop signal came: the run then ends as a close of the main window ends it.
 bool take_stop_signal() {
-    if (!g_stop_signal) return false;
+    if (!g_stop_signal && !script_watch_benchmark_overdue()) return false;
     drain_pipe(g_stop_pipe[0]);
-    if (!g_run.quit)
+    if (!g_run.quit && g_stop_signal)
         g_app->tracef("%s - signal %d received: the run ends as when its window is closed.",
                       KSLAPP_PLAYER_NAME, static_cast<int>(g_stop_signal));
     request_quit(g_run.main_window);
@@ -171,6 +171,15 @@ bool run_unthreaded_pass(KSLAPP_Demo*& demo) {
 }
 
 } // namespace
+
+void wake_main_loop() {
+    if (g_stop_pipe[1] >= 0) {
+        const char byte = 1;
+        if (write(g_stop_pipe[1], &byte, 1) < 0) {
+            // A full pipe already wakes the loop.
+        }
+    }
+}
 
 void install_stop_signal_handlers() {
     if (g_stop_pipe[0] >= 0) return;

@@ -10,6 +10,8 @@ void run_main_loop(KSLAPP_Demo* demo);
 // written, exit status 0); a second one ends the process at once. Installed once, early in start-up,
 // so a signal that arrives while the demo loads is kept for the main loop.
 void install_stop_signal_handlers();
+// Wakes the main loop to look at the stop requests (any thread, a signal handler too).
+void wake_main_loop();
 int process_dropped_files();
 int run_event_loop_basic(KSLAPP_Demo* demo);
 int event_hook_stub();

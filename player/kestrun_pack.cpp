@@ -89,6 +89,15 @@ bool collect_folder(const fs::path& folder, std::vector<KSLAPP_ArchiveMember>& m
     return true;
 }
 
+// A main.xml named alone stands for its folder: packed by itself it would leave the files it names
+// out of the archive.
+fs::path demo_input(const std::string& input) {
+    const fs::path path(input);
+    std::error_code ec;
+    if (path.filename() != MAIN_XML || !fs::is_regular_file(path, ec)) return path;
+    return path.has_parent_path() ? path.parent_path() : fs::path(".");
+}
+
 // The output may not be one of the files being packed, nor the input itself.
 bool output_is_input(const fs::path& output, const fs::path& input) {
     std::error_code ec;
@@ -137,6 +146,19 @@ bool engine_reads(ksl::AppEngine& app, const std::vector<unsigned char>& xml, st
     return false;
 }
 
+// The scene read into the engine, as the player reads it; its warnings go to standard error, as the
+// player's do.
+bool engine_loads(ksl::AppEngine& app, const std::vector<unsigned char>& xml, std::string& error) {
+    const std::string text(xml.begin(), xml.end());
+    std::vector<std::string> warnings;
+    const bool loaded = app.core3d_collect_xml_scene_warnings(
+                            text.c_str(), static_cast<unsigned>(text.size()), warnings) == 1;
+    for (const std::string& warning : warnings)
+        fprintf(stderr, "kestrun-pack: warning: %s\n", warning.c_str());
+    if (!loaded) error = "the engine cannot read main.xml";
+    return loaded;
+}
+
 } // namespace
 
 bool check_main_xml(const std::vector<unsigned char>& xml, std::string& error) {
@@ -145,7 +167,7 @@ bool check_main_xml(const std::vector<unsigned char>& xml, std::string& error) {
         error = "the engine cannot start";
         return false;
     }
-    return engine_reads(engine.app, xml, error);
+    return engine_reads(engine.app, xml, error) && engine_loads(engine.app, xml, error);
 }
 
 bool export_binary_scene(const std::vector<unsigned char>& xml, const std::string& demo_dir,
@@ -174,13 +196,7 @@ bool export_binary_scene(const std::vector<unsigned char>& xml, const std::strin
     // must the packer, wherever it is run from.
     if (ok && !archive.empty())
         app.core3d_set_main_scene_zip_buffer(archive.data(), static_cast<unsigned>(archive.size()));
-    ok = ok && engine_reads(app, xml, error);
-    const std::string text(xml.begin(), xml.end());
-    if (ok && app.core3d_load_xml_scene_graph_from_memory(text.c_str(), static_cast<unsigned>(text.size()), 0,
-                                                          0) != 1) {
-        error = "the engine cannot read main.xml";
-        ok = false;
-    }
+    ok = ok && engine_reads(app, xml, error) && engine_loads(app, xml, error);
     char why[1024] = {0};
     if (ok && app.core3d_read_scene_files(why, sizeof(why)) != 1) {
         error = why;
@@ -206,6 +222,11 @@ bool collect_demo_members(const std::string& input, std::vector<KSLAPP_ArchiveMe
         return false;
     }
     if (fs::is_directory(path, ec)) return collect_folder(path, members, error);
+    if (demo_input(input) != path) {
+        fprintf(stderr, "kestrun-pack: %s stands for its demo folder, which is packed with it\n",
+                input.c_str());
+        return collect_folder(demo_input(input), members, error);
+    }
     if (!fs::is_regular_file(path, ec)) {
         error = input + " is neither a demo folder nor a scene file";
         return false;
@@ -220,7 +241,7 @@ bool pack_demo(const KSLAPP_PackOptions& options, std::string& error) {
     }
     std::vector<KSLAPP_ArchiveMember> members;
     if (!collect_demo_members(options.input, members, error)) return false;
-    if (output_is_input(options.output, options.input)) {
+    if (output_is_input(options.output, demo_input(options.input))) {
         error = "the output " + options.output + " is one of the input files; choose another output";
         return false;
     }
@@ -229,7 +250,7 @@ bool pack_demo(const KSLAPP_PackOptions& options, std::string& error) {
     if (!options.binary && !check_main_xml(main->data, error)) return false;
     if (options.binary) {
         std::error_code ec;
-        const fs::path in(options.input);
+        const fs::path in = demo_input(options.input);
         const fs::path dir = fs::is_directory(in, ec) ? in : in.parent_path();
         std::string demo_dir = fs::absolute(dir, ec).string();
         if (demo_dir.empty() || demo_dir.back() != '/') demo_dir += "/";

@@ -2,6 +2,7 @@
 
 #include "kestrun_messages.h"
 #include "kestrun_run_state.h"
+#include "kestrun_script_watch.h"
 #include "kestrun_settings.h"
 #include "kestrun_wait_screen.h"
 
@@ -250,6 +251,15 @@ void write_window_title_property(Display* display, unsigned long x_window, const
     snprintf(reinterpret_cast<char*>(bytes), sizeof(bytes), "%s", text ? text : "");
     XChangeProperty(display, x_window, XA_WM_NAME, XA_STRING, 8, PropModeReplace, bytes,
                     TITLE_PROPERTY_BYTES);
+    // Window managers show _NET_WM_NAME as UTF-8, so a title such as "café" reads as written; the cut
+    // above may split a character, this one keeps whole ones.
+    size_t length = strlen(reinterpret_cast<const char*>(bytes));
+    if (text && text[length] != '\0')
+        while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
+            --length;
+    XChangeProperty(display, x_window, XInternAtom(display, "_NET_WM_NAME", False),
+                    XInternAtom(display, "UTF8_STRING", False), 8, PropModeReplace, bytes,
+                    static_cast<int>(length));
     XFlush(display);
 }
 
@@ -338,6 +348,7 @@ bool init_render_window(KSLAPP_Window* w) {
     app.core3d_update_window3d_scene_data(w->window3d_id);
     app.tracef_debug("%s", "Render thread - core3d_run_scripts_init...");
     bool init_failed = false;
+    if (w == g_run.main_window) script_watch_benchmark_part_begins();
     if (!w->errors && app.core3d_run_scripts_init(w->window3d_id) != 1) {
         w->errors = init_failed = true;
         if (s.traces_enabled) app.log_messages_write_to_file();
@@ -374,6 +385,7 @@ bool init_render_window(KSLAPP_Window* w) {
 }
 
 void start_frame_clock(KSLAPP_Window* w) {
+    if (w == g_run.main_window) script_watch_benchmark_part_begins();
     w->timer.reset();
     const uint64_t now = w->timer.getMicroseconds64();
     w->last_frame_us = now;

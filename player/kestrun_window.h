@@ -188,7 +188,7 @@ int RenderThread(KSLAPP_Window* window);
 // Nothing in the player calls it; in threaded mode it asks the render thread to end.
 void exit_render_thread(KSLAPP_Window* window, bool quit);
 // Writes a title to the window's WM_NAME as exactly 255 bytes of 8-bit STRING data (the text, cut to
-// fit, and zeros) and flushes.
+// fit, and zeros), and beside it to _NET_WM_NAME as UTF-8 (whole characters), and flushes.
 void write_window_title_property(Display* display, unsigned long x_window, const char* text);
 // The end-of-benchmark screenshot, when asked for.
 void save_end_screenshot(KSLAPP_Window* window);

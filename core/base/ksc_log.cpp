@@ -200,9 +200,10 @@ struct Log::LogData {
         echo_error(level, message);
     }
 
-    // The person at the shell learns of an error without opening the log file.
+    // The person at the shell learns of an error or a warning without opening the log file.
     void echo_error(LOG_LEVEL level, const char* message) {
-        if (level != kError || !errors_to_stderr.load(std::memory_order_relaxed)) return;
+        if ((level != kError && level != kWarning) || !errors_to_stderr.load(std::memory_order_relaxed))
+            return;
         fprintf(stderr, "%s\n", message);
         fflush(stderr);
     }

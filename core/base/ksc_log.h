@@ -27,7 +27,7 @@ public:
     void enable();
     void disable();
     void send_to_terminal(bool on);
-    // Error-level messages also go to standard error, one line each, whatever the terminal echo.
+    // Error and warning messages also go to standard error, one line each, whatever the terminal echo.
     void send_errors_to_stderr(bool on);
     void write_to_file(bool on);
     void set_append_mode(bool append);

@@ -13,8 +13,10 @@
 #include <cstdio>
 #include <cstdint>
 #include <cstring>
+#include <algorithm>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace ksl {
 namespace api {
@@ -75,10 +77,33 @@ ksc::Node* find_node(int window_id, int id) {
     return KernelServices::get()->fetch_win3d_KSC_node_from_cache(window_id, id);
 }
 
+namespace {
+
+// The kind a node is, as the lookups name kinds (the last that takes it: a mesh is an object too);
+// null for a node of none of them.
+const char* kind_of(ksc::Node* node) {
+    const char* kind = nullptr;
+#define KSL_WINDOW3D_FETCH(name, type, derived)                                                              \
+    if (node_if_type(node, ksc::type, derived)) kind = #name;
+#include "ksl_window3d_fetch.inc"
+#undef KSL_WINDOW3D_FETCH
+    return kind;
+}
+
+const char* article(const char* noun) {
+    return strchr("aeiou", noun[0]) ? "an" : "a";
+}
+
+void warn_other_kind(int window_id, int id, const char* wanted);
+
+} // namespace
+
 #define KSL_WINDOW3D_FETCH(name, type, derived)                                                              \
     ksc::Node* find_##name(int window_id, int id) {                                                          \
         Window3D* w = window(window_id);                                                                     \
-        return w ? w->fetch_KSC_##name(id) : nullptr;                                                        \
+        ksc::Node* node = w ? w->fetch_KSC_##name(id) : nullptr;                                             \
+        if (!node && w && detail::t_entry_call) warn_other_kind(window_id, id, #name);                       \
+        return node;                                                                                         \
     }
 #include "ksl_window3d_fetch.inc"
 #undef KSL_WINDOW3D_FETCH
@@ -375,6 +400,145 @@ int push_pointer(lua_State* state, void* pointer) {
 
 void trace_warning(const char* message) {
     Utils::tracef_warning("%s", message);
+}
+
+// ---- Mistakes in a generated entry's arguments ----
+
+namespace detail {
+thread_local const EntryCall* t_entry_call = nullptr;
+} // namespace detail
+
+namespace {
+
+// Entries are named as scripts write them; the player registers its modules with this prefix.
+const char* const MODULE_PREFIX = "kz_";
+
+// The script line that called the running entry ("main.lua:12: "), or the entry's name when no
+// script line called it (a C caller, pcall), which is then said once.
+std::string calling_line(lua_State* state, const char* entry) {
+    lua_Debug ar{};
+    if (state && lua_getstack(state, 1, &ar) && lua_getinfo(state, "Sl", &ar) && ar.currentline > 0)
+        return std::string(ar.short_src) + ":" + std::to_string(ar.currentline) + ": ";
+    return std::string(MODULE_PREFIX) + (entry ? entry : "?") + " (no script line): ";
+}
+
+// Once per script line of a Lua state (its registry keeps the lines said): a mistake made every
+// frame is said once, and a demo loaded again says it again.
+bool first_time_at(lua_State* state, const std::string& where) {
+    static const char* const SAID = "ksl.argument_warnings_said";
+    if (!state || !lua_checkstack(state, 3)) return true;
+    if (lua_getfield(state, LUA_REGISTRYINDEX, SAID) != LUA_TTABLE) {
+        lua_pop(state, 1);
+        lua_newtable(state);
+        lua_pushvalue(state, -1);
+        lua_setfield(state, LUA_REGISTRYINDEX, SAID);
+    }
+    const bool first = lua_getfield(state, -1, where.c_str()) == LUA_TNIL;
+    lua_pop(state, 1);
+    if (first) {
+        lua_pushboolean(state, 1);
+        lua_setfield(state, -2, where.c_str());
+    }
+    lua_pop(state, 1);
+    return first;
+}
+
+std::string entry_name() {
+    const detail::EntryCall* call = detail::t_entry_call;
+    return std::string(MODULE_PREFIX) + (call && call->entry && *call->entry ? call->entry : "(entry)");
+}
+
+std::string given_text(lua_State* state, int at) {
+    const int type = at <= lua_gettop(state) ? lua_type(state, at) : LUA_TNONE;
+    switch (type) {
+    case LUA_TNONE:
+        return "missing";
+    case LUA_TNIL:
+        return "nil";
+    case LUA_TBOOLEAN:
+        return lua_toboolean(state, at) ? "the boolean true" : "the boolean false";
+    case LUA_TSTRING: {
+        std::string text = lua_tostring(state, at);
+        if (text.size() > 32) text = text.substr(0, 32) + "...";
+        return "the string \"" + text + "\"";
+    }
+    case LUA_TNUMBER: // lua_tostring would turn the argument itself into a string
+        return "the number " + (lua_isinteger(state, at) ? std::to_string(lua_tointeger(state, at))
+                                                         : std::to_string(lua_tonumber(state, at)));
+    default:
+        return std::string("a ") + lua_typename(state, type);
+    }
+}
+
+const char* wanted_text(char letter) {
+    switch (letter) {
+    case 's':
+    case 'S':
+        return "a string";
+    case 'p':
+    case 'b':
+        return "a handle (userdata)";
+    case 'f':
+    case 'e':
+        return "a flag (0 or 1)";
+    case 'n':
+        return "a number";
+    default:
+        return "an integer";
+    }
+}
+
+const char* reads_as(char letter) {
+    switch (letter) {
+    case 's':
+    case 'S':
+        return "no text";
+    case 'p':
+    case 'b':
+        return "no handle";
+    default:
+        return "0";
+    }
+}
+
+// The first argument holding the id, for the message; 0 when none does.
+int argument_holding(lua_State* state, int id) {
+    for (int at = 1; at <= lua_gettop(state); ++at)
+        if (lua_type(state, at) == LUA_TNUMBER && lua_isinteger(state, at) && lua_tointeger(state, at) == id)
+            return at;
+    return 0;
+}
+
+void warn_other_kind(int window_id, int id, const char* wanted) {
+    const detail::EntryCall* call = detail::t_entry_call;
+    if (!call || id <= 0) return;
+    ksc::Node* node = find_node(window_id, id);
+    const char* kind = node ? kind_of(node) : nullptr;
+    if (!kind) return;
+    const std::string where = calling_line(call->state, call->entry);
+    if (!first_time_at(call->state, where)) return;
+    const int at = argument_holding(call->state, id);
+    const std::string argument = at > 0 ? "argument " + std::to_string(at) + " is " : std::string();
+    Utils::tracef_warning("%s%s: %sthe id %d of %s %s, where the id of %s %s is wanted, so nothing is done "
+                          "with it.",
+                          where.c_str(), entry_name().c_str(), argument.c_str(), id, article(kind), kind,
+                          article(wanted), wanted);
+}
+
+} // namespace
+
+void detail::argument_mistake(lua_State* state, int at, char letter) {
+    const int type = at <= lua_gettop(state) ? lua_type(state, at) : LUA_TNONE;
+    // Strings that hold numbers convert; a number converts to a string.
+    if (type == LUA_TSTRING && letter != 's' && letter != 'S' && letter != 'p' && letter != 'b' &&
+        lua_isnumber(state, at))
+        return;
+    const detail::EntryCall* call = detail::t_entry_call;
+    const std::string where = calling_line(state, call ? call->entry : nullptr);
+    if (!first_time_at(state, where)) return;
+    Utils::tracef_warning("%s%s: argument %d is %s where %s is wanted, so it reads as %s.", where.c_str(),
+                          entry_name().c_str(), at, given_text(state, at).c_str(), wanted_text(letter),
+                          reads_as(letter));
 }
 
 // ---- Module listing copies ----

@@ -272,9 +272,47 @@ template <typename T> constexpr char type_letter() {
         return 'i';
 }
 
+// The entry a generated wrapper runs on this thread ("camera.bind"), for the warnings of the
+// argument checks and the lookups by id; null outside such a call.
+struct EntryCall {
+    lua_State* state;
+    const char* entry;
+};
+extern thread_local const EntryCall* t_entry_call;
+
+class EntryScope {
+public:
+    explicit EntryScope(const EntryCall* call) : _outer(t_entry_call) { t_entry_call = call; }
+    ~EntryScope() { t_entry_call = _outer; }
+    EntryScope(const EntryScope&) = delete;
+    EntryScope& operator=(const EntryScope&) = delete;
+
+private:
+    const EntryCall* _outer;
+};
+
+// Says, once per script line, that the argument is not what the row's letter reads (missing, nil,
+// another type); the reading goes on as before. Out of line: only a mistake reaches it.
+void argument_mistake(lua_State* state, int at, char letter);
+
+// The check costs one type test on the correct road.
+template <char L> inline void check_argument(lua_State* state, int at) {
+    const int type = at <= lua_gettop(state) ? lua_type(state, at) : LUA_TNONE;
+    if constexpr (L == 's') {
+        if (type != LUA_TSTRING && type != LUA_TNUMBER) argument_mistake(state, at, L);
+    } else if constexpr (L == 'S') {
+        if (type != LUA_TSTRING) argument_mistake(state, at, L);
+    } else if constexpr (L == 'p' || L == 'b') {
+        if (type != LUA_TUSERDATA && type != LUA_TLIGHTUSERDATA) argument_mistake(state, at, L);
+    } else {
+        if (type != LUA_TNUMBER) argument_mistake(state, at, L);
+    }
+}
+
 // `ok` turns false when the argument is refused (an unsigned out of its range).
 template <typename T, char Letter> T read_value(lua_State* state, int at, [[maybe_unused]] bool& ok) {
     constexpr char L = Letter == '.' ? type_letter<T>() : Letter;
+    check_argument<L>(state, at);
     if constexpr (L == 's' || L == 'S') {
         static_assert(std::is_same_v<T, const char*>, "s and S read strings");
         return L == 's' ? read_string(state, at) : read_string_only(state, at);
@@ -408,9 +446,11 @@ template <typename T, char Letter, int Count> struct Slot<T, Letter, Count, kRef
 template <const char* Shape, std::size_t K, typename A>
 using ShapeSlot = Slot<A, param_shape(Shape, K).letter, param_shape(Shape, K).count>;
 
-template <auto Fn, const char* Shape, typename R, typename... A, std::size_t... K>
+template <auto Fn, const char* Shape, const char* Entry, typename R, typename... A, std::size_t... K>
 int call_with_shape(lua_State* state, R (*)(A...), std::index_sequence<K...>) {
     static_assert(shape_fits(Shape, sizeof...(A)), "the shape must name every C parameter");
+    const EntryCall call{state, Entry};
+    const EntryScope entry(&call);
     constexpr char kResult = result_letter(Shape);
     static_assert(kResult == '\0' || kResult == 'k' || kResult == 'r', "the result is pushed with k or r");
     std::tuple<ShapeSlot<Shape, K, A>...> slots;
@@ -441,8 +481,10 @@ template <typename R, typename... A> constexpr std::size_t arity(R (*)(A...)) {
 
 } // namespace detail
 
-template <auto Fn, const char* Shape = detail::kByType> int wrap(lua_State* state) {
-    return detail::call_with_shape<Fn, Shape>(state, Fn, std::make_index_sequence<detail::arity(Fn)>());
+template <auto Fn, const char* Shape = detail::kByType, const char* Entry = detail::kByType>
+int wrap(lua_State* state) {
+    return detail::call_with_shape<Fn, Shape, Entry>(state, Fn,
+                                                     std::make_index_sequence<detail::arity(Fn)>());
 }
 
 // A wrapper that traces `Message` as a warning before it runs.
@@ -523,7 +565,8 @@ protected:
 
 #define KSL_API_FN_DEFINE(name, function, shape)                                                             \
     constexpr char name##_shape[] = shape;                                                                   \
-    constexpr lua_CFunction name##_fn = &::ksl::api::wrap<&function, name##_shape>;
+    constexpr char name##_entry[] = KSL_API_STRING(KSL_API_MODULE_NAME) "." #name;                           \
+    constexpr lua_CFunction name##_fn = &::ksl::api::wrap<&function, name##_shape, name##_entry>;
 #define KSL_API_OWN_DEFINE(name) constexpr lua_CFunction name##_fn = &ModuleClass::name;
 #define KSL_API_ALIAS_DEFINE(name, row)
 #define KSL_API_WARN_DEFINE(name, row, message)                                                              \

@@ -217,7 +217,10 @@ TEST_F(XmlScene, ASyntaxErrorLeavesTheSceneUntouched) {
     EXPECT_EQ(0, read("<norrand><window></norrand>"));
     EXPECT_EQ(0u, data()->get_num_nodes(ksl::SCENE_NODE_TYPE_WINDOW));
     EXPECT_TRUE(log.contains("XML scene parser: the xml code has some syntax errors."));
-    EXPECT_TRUE(log.contains("XML error name:XML_ERROR_MISMATCHED_ELEMENT"));
+    EXPECT_TRUE(
+        log.contains("main.xml:1: an end tag does not match the element it closes (XMLElement name=window)."))
+        << log.text();
+    EXPECT_FALSE(log.contains("XML_ERROR")) << "the parser's failure is said in words";
     EXPECT_EQ(0, read("<?xml version=\"1.0\"?>"));
     EXPECT_TRUE(log.contains("unable to find the XML root element"));
 }

@@ -355,8 +355,8 @@ TEST_F(Packer, WhatThePlayerCouldNotReadIsRefusedAndNothingIsWritten) {
         std::vector<std::string> reason; // parts of the message, in order
     };
     const Case cases[] = {
-        {mismatched, false, {"main.xml: XML_ERROR_MISMATCHED_ELEMENT", " at line 2"}},
-        {mismatched, true, {"main.xml: XML_ERROR_MISMATCHED_ELEMENT", " at line 2"}},
+        {mismatched, false, {"main.xml: an end tag does not match the element it closes", " at line 2"}},
+        {mismatched, true, {"main.xml: an end tag does not match the element it closes", " at line 2"}},
         {"", false, {"main.xml: the text is empty"}},
         {named_layer,
          false,
@@ -405,6 +405,37 @@ TEST_F(Packer, TheProgramWritesTheArchiveOrSaysWhyNot) {
               kstest::read_file(dir.file("err.txt")).find("kestrun-pack: the demo folder"));
     EXPECT_EQ(2, run(folder));
     EXPECT_NE(std::string::npos, kstest::read_file(dir.file("err.txt")).find("usage: kestrun-pack"));
+}
+
+// The packer reads the scene as the player does and gives the same warnings; a main.xml named
+// alone is packed with its folder, never without the files the scene names.
+TEST_F(Packer, TheProgramWarnsAsThePlayerAndPacksTheFolderOfALoneMainXml) {
+    const std::string folder = make_demo();
+    write_file(folder + "/main.xml",
+               "<norrand>\n<window name=\"w\" width=\"wide\"/>\n<scirpt name=\"s\"/>\n"
+               "<script name=\"init\" run_mode=\"INIT\" filename=\"init.lua\"/>\n</norrand>");
+    for (bool binary : {false, true}) {
+        SCOPED_TRACE(binary ? "binary" : "xml");
+        const std::string out = dir.file(binary ? "bin.kslz" : "xml.kslz");
+        const std::string command = std::string(KESTRUN_PACK_PROGRAM) + (binary ? " --binary " : " ") +
+                                    folder + "/main.xml " + out + " 2>" + dir.file("err.txt");
+        const int status = system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(0, WEXITSTATUS(status)) << kstest::read_file(dir.file("err.txt"));
+        const std::string err = kstest::read_file(dir.file("err.txt"));
+        for (const char* said :
+             {"kestrun-pack: warning: main.xml:2: <window> width=\"wide\" is not a whole number, so it is "
+              "ignored\n",
+              "kestrun-pack: warning: main.xml:3: unknown element <scirpt>, so it is skipped (did you mean "
+              "`script`?)\n"}) {
+            const size_t at = err.find(said);
+            EXPECT_NE(std::string::npos, at) << said << err;
+            EXPECT_EQ(std::string::npos, err.find(said, at + 1)) << "said once: " << err;
+        }
+        ASSERT_NE(nullptr, read_scrambled_archive(settings, out.c_str(), nullptr));
+        EXPECT_EQ("void main() {}", member(settings.archive_buffer, "shaders/box.vert"));
+        if (!binary) EXPECT_EQ("print('init')", member(settings.archive_buffer, "init.lua"));
+    }
 }
 
 } // namespace

@@ -345,3 +345,49 @@ TEST(CommandLine, TheUsageAndTheReadmeSayThatADemoIsAProgram) {
 }
 
 } // namespace
+
+namespace {
+
+// A shell leaves /demofile=/abs/x.kslz of an unquoted /demofile="/abs/x.kslz", spaces and all, as one
+// argument: its value is read as the path.
+TEST(CommandLine, AQuotedOptionsValueWithoutItsQuotesIsReadWhole) {
+    const char* argv[] = {"kestrun", "/demofile=/abs/my demo.kslz", "/python3_home=/opt/py3", "/width=800",
+                          "/demofile_abs_path=1"};
+    const std::string joined = join_command_line(5, argv);
+    EXPECT_EQ(
+        "kestrun /demofile=\"/abs/my demo.kslz\" /python3_home=\"/opt/py3\" /width=800 /demofile_abs_path=1 ",
+        joined);
+    KSLAPP_Settings s;
+    parse_command_line(s, joined.c_str());
+    EXPECT_EQ("/abs/my demo.kslz", s.demofile);
+    EXPECT_EQ("/opt/py3", s.python3_home);
+    EXPECT_EQ(800, s.window_width);
+    EXPECT_TRUE(s.demofile_abs_path);
+}
+
+TEST(CommandLine, ArgumentsThatAreNoOptionAreNamedWithTheNearestOption) {
+    const struct {
+        std::vector<const char*> args;
+        std::vector<std::string> said;
+    } cases[] = {
+        {{"/benchmark_max_frame=50"},
+         {"The argument /benchmark_max_frame=50 is no option of the player: did you mean "
+          "/benchmark_max_frames?"}},
+        {{"/widht=800", "/fulscreen"},
+         {"The argument /widht=800 is no option of the player: did you mean /width?",
+          "The argument /fulscreen is no option of the player: did you mean /fullscreen?"}},
+        {{"demo.kslz"},
+         {"The argument demo.kslz is no option of the player: options start with / (a demo file is given as "
+          "/demofile=\"<path>\")."}},
+        // Options, help, a demo's own option and the words of a quoted value the shell split say nothing.
+        {{"/width=800", "/benchmark", "/demofile=\"my", "demo.kslz\"", "/boxes_count=1000", "/help", "-h"},
+         {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<const char*> argv = {"kestrun"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        EXPECT_EQ(c.said, command_line_mistakes(static_cast<int>(argv.size()), argv.data())) << c.args[0];
+    }
+}
+
+} // namespace

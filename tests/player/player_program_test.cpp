@@ -350,7 +350,8 @@ TEST_F(PlayerProgram, DemoFilesAreTakenOnlyInTheKindsThePlayerLoadsAndRefusalsSa
         {"lower.kslz", not_loaded},
         {"cut.kslz", damaged},
         {"noise.kslz", damaged},
-        {"badxml.kslz", "main.xml: XML_ERROR_MISMATCHED_ELEMENT (XMLElement name=window) at line 2"},
+        {"badxml.kslz",
+         "main.xml: an end tag does not match the element it closes (XMLElement name=window) at line 2"},
     };
     for (const auto& c : cases) {
         const ProgramRun r = run({std::string("/demofile=\"") + c.file + "\""});
@@ -410,6 +411,9 @@ TEST_F(PlayerProgram, TheSampleDemosLoadCompileAndRunTheirInitScripts) {
         if (c.option) args.push_back(c.option);
         const ProgramRun r = run(args);
         EXPECT_EQ(0, r.status) << c.archive << "\n" << r.err;
+        // Every element, attribute and argument the samples use is known to the reader.
+        EXPECT_EQ(std::string::npos, r.err.find("main.xml:")) << c.archive << "\n" << r.err;
+        EXPECT_EQ(std::string::npos, r.err.find(" is wanted, so ")) << c.archive << "\n" << r.err;
         expect_in_order(log_text(), {std::string("Render window (") + c.title + ") initialized",
                                      "Scene compilation: SUCCESS.", c.init_line});
     }
@@ -592,6 +596,93 @@ TEST_F(PlayerProgram, HelloPackedAsABinarySceneEndsOnTheScreenshotOfItsXmlScene)
     for (size_t i = 0; i < pixels[0].size(); ++i)
         differing += pixels[0][i] != pixels[1][i];
     EXPECT_EQ(0u, differing) << "bytes of the binary scene's screenshot that differ from the XML scene's";
+}
+
+} // namespace
+
+namespace {
+
+// A newcomer's mistakes in the scene and on the command line: the run goes on as it always did, and
+// standard error names each mistake where it was made, once.
+TEST_F(PlayerProgram, ANewcomersMistakesAreNamedOnStandardErrorWhereTheyWereMade) {
+    build_archive_key();
+    // A window (line 2), the body (from line 3) and a script that runs, as a scene without one fails.
+    auto scene = [](const std::string& body, const std::string& window = " title=\"Mistakes\" width=\"64\"") {
+        return "<norrand>\n<window name=\"w\" height=\"48\"" + window + "/>\n" + body +
+               "<script name=\"init\" run_mode=\"INIT\"><raw_data>x = 1</raw_data></script>\n</norrand>\n";
+    };
+    const std::string fine = scene("");
+    struct Case {
+        std::string xml;
+        std::vector<std::string> args;
+        int status;
+        std::vector<std::string> said;
+    };
+    const std::string abs = dir.file("mistake.kslz");
+    const Case cases[] = {
+        {scene("<scirpt name=\"s\" run_mode=\"INIT\"/>\n"),
+         {},
+         0,
+         {"main.xml:3: unknown element <scirpt>, so it is skipped (did you mean `script`?)"}},
+        {scene("<gpu_program name=\"p\" filename_fs=\"a.frag\"/>\n"),
+         {},
+         0,
+         {"main.xml:3: <gpu_program> has no attribute filename_fs, so it is ignored (did you mean "
+          "`filename_"}},
+        {scene("", " width=\"wide\""),
+         {},
+         0,
+         {"main.xml:2: <window> width=\"wide\" is not a whole number, so it is ignored"}},
+        {scene("<script name=\"s\"><raw_data>x = 1</raw_data></script>\n"),
+         {},
+         0,
+         {"main.xml:3: <script> s has no run_mode, so it runs only when a script asks for it"}},
+        {scene("<script name=\"s\" run_mode=\"Init\"><raw_data>x = 1</raw_data></script>\n"),
+         {},
+         0,
+         {"main.xml:3: <script> run_mode=\"Init\" is none of INIT, FRAME", "(did you mean `INIT`?)"}},
+        {scene("<script name=\"t\" run_mode=\"INIT\"><raw_data>x = 1</raw_data></script>\n"
+               "<script name=\"t\" run_mode=\"INIT\"><raw_data>x = 2</raw_data></script>\n"),
+         {},
+         0,
+         {"main.xml:4: a second <script> named t: the first, at line 3, is the one found by that name"}},
+        {scene("", " title=\"caf\xe9\""),
+         {},
+         0,
+         {"main.xml:2: the byte 0xE9 in <window> attribute title is not UTF-8"}},
+        {fine,
+         {"/benchmark_max_frame=50"},
+         0,
+         {"The argument /benchmark_max_frame=50 is no option of the player: did you mean "
+          "/benchmark_max_frames?"}},
+        {fine,
+         {"mistake.kslz"},
+         0,
+         {"The argument mistake.kslz is no option of the player: options start with /"}},
+        // What a shell leaves of /demofile="<path>" is read as the path.
+        {fine, {"/demofile=" + abs, "/demofile_abs_path=1"}, 0, {}},
+        {fine,
+         {"/demofile=\"" + abs + "\""},
+         1,
+         {"(the path " + abs +
+          " is read from the player's folder: add /demofile_abs_path=1 to use it as given)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.xml + (c.args.empty() ? "" : c.args[0]));
+        kstest::write_archive(abs, {{"main.xml", {c.xml.begin(), c.xml.end()}}});
+        std::vector<std::string> args = c.args;
+        if (args.empty() || args[0].find("/demofile") != 0) args.push_back("/demofile=\"mistake.kslz\"");
+        args.push_back("/benchmark_max_frames=3");
+        const ProgramRun r = run(args);
+        EXPECT_EQ(c.status, r.status) << r.err;
+        for (const std::string& said : c.said) {
+            const size_t at = r.err.find(said);
+            EXPECT_NE(std::string::npos, at) << said << "\n" << r.err;
+            if (at != std::string::npos)
+                EXPECT_EQ(std::string::npos, r.err.find(said, at + 1)) << "said once";
+        }
+        if (c.said.empty()) EXPECT_EQ(std::string::npos, r.err.find("main.xml:")) << r.err;
+    }
 }
 
 } // namespace

@@ -787,3 +787,66 @@ TEST_F(PlayerRun, ModulesOfAbsentPluginsAnswerTheirFailureValuesAndTheDemoRunsOn
     EXPECT_TRUE(log_has("absent: 0 0 0 [] 0 0 0 0 0 0 0")) << log_text();
     EXPECT_TRUE(log_has("Exit from Kestrun Player.")) << log_text();
 }
+
+namespace {
+
+// A script that never ends holds no run: a benchmark ends at its time (status 3, the script's line
+// on standard error), on the main thread as on a render thread.
+TEST_F(PlayerRun, ABenchmarkOfAnEndlessInitEndsAtItsTimeWithTheScriptsLine) {
+    for (bool threaded : {true, false}) {
+        SCOPED_TRACE(threaded ? "render thread" : "main thread");
+        write_demo("<script name=\"spin\" run_mode=\"INIT\"><raw_data><![CDATA[local n = 0\n"
+                   "while true do n = n + 1 end]]></raw_data></script>",
+                   "Spin", "", threaded);
+        player.start({demo_option(), "/benchmark_duration_ms=1000"});
+        const ProgramRun r = player.finish(60000);
+        EXPECT_EQ(0, r.signal);
+        EXPECT_EQ(3, r.status) << r.err;
+        EXPECT_NE(std::string::npos, r.err.find(":3: script interrupted")) << r.err;
+        EXPECT_NE(std::string::npos, r.err.find("spin")) << r.err;
+        EXPECT_TRUE(log_has("Exit from Kestrun Player.")) << log_text();
+    }
+}
+
+// SIGTERM while a FRAME script never returns: the script is interrupted at its line and the run
+// ends as a stop signal ends it.
+TEST_F(PlayerRun, AStopSignalEndsAFrameScriptThatNeverReturns) {
+    write_demo("<script name=\"stuck\" run_mode=\"FRAME\"><raw_data><![CDATA["
+               "local spin = io.open('spin.txt')\n"
+               "if spin then spin:close() kz_utils.trace('stuck from now on')\n"
+               "  while true do end end]]></raw_data></script>",
+               "Stuck");
+    ASSERT_TRUE(player.start({demo_option()}));
+    ASSERT_NE(0ul, wait_for_rendering_window(display, "Stuck")) << log_text();
+    std::ofstream(dir.file("spin.txt")) << "1";
+    ASSERT_TRUE(wait_until([&] { return log_has("stuck from now on"); }, 20000)) << log_text();
+    ASSERT_TRUE(player.send_signal(SIGTERM));
+    const ProgramRun r = player.finish(60000);
+    EXPECT_EQ(0, r.signal);
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_NE(std::string::npos, r.err.find(":4: script interrupted")) << r.err;
+    EXPECT_TRUE(log_has("Exit from Kestrun Player.")) << log_text();
+}
+
+// The title is written as UTF-8 to _NET_WM_NAME, with WM_NAME beside it.
+TEST_F(PlayerRun, AWindowTitleIsSetAsUtf8) {
+    write_demo("", "caf\xc3\xa9 \xe2\x98\x95");
+    ASSERT_TRUE(player.start({demo_option()}));
+    const Window w = wait_for_rendering_window(display, "caf\xc3\xa9 \xe2\x98\x95");
+    ASSERT_NE(0ul, w) << log_text();
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* bytes = nullptr;
+    ASSERT_EQ(Success, XGetWindowProperty(display, w, atom("_NET_WM_NAME"), 0, 1024, False, AnyPropertyType,
+                                          &type, &format, &count, &after, &bytes));
+    const std::string title = bytes ? std::string(reinterpret_cast<char*>(bytes), count) : "";
+    if (bytes) XFree(bytes);
+    EXPECT_EQ(atom("UTF8_STRING"), type);
+    EXPECT_EQ(8, format);
+    EXPECT_EQ(0u, title.find("caf\xc3\xa9 \xe2\x98\x95 | Kestrun Player 0.46.0.0 | ")) << title;
+    player.send_signal(SIGTERM);
+    EXPECT_EQ(0, player.finish().status);
+}
+
+} // namespace

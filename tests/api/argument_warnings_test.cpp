@@ -1,0 +1,168 @@
+// A kz_* entry given a missing argument, a value of another type, nil where a number is wanted or
+// the id of another kind of node says so once per script line (script, line, entry, argument and
+// what was given) and then answers as it always did.
+#include <gtest/gtest.h>
+
+#include "api_harness.h"
+
+#include "api/ksl_api_frame.h"
+#include "api/scene/ksl_api_camera.h"
+#include "api/scene/ksl_api_mesh.h"
+
+#include <iterator>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace {
+
+class ArgumentWarningsTest : public kstest::ApiTest {
+protected:
+    // The warning lines of the log that name an entry's argument or an id.
+    std::vector<std::string> warnings() const {
+        std::vector<std::string> found;
+        for (const std::string& line : log.lines())
+            if (line.find(": kz_") != std::string::npos && (line.find(" is wanted") != std::string::npos))
+                found.push_back(line);
+        return found;
+    }
+};
+
+struct EntryRow {
+    const char* name;
+    const char* shape;
+    std::string params; // per C parameter: r when its type reads an argument, o when it is an output
+};
+
+template <typename T> constexpr char entry_param_kind() {
+    using P = std::remove_pointer_t<T>;
+    const bool output = std::is_reference_v<T> || (std::is_pointer_v<T> && !std::is_same_v<T, const char*> &&
+                                                   !std::is_same_v<T, void*> && !std::is_const_v<P>);
+    return output ? 'o' : 'r';
+}
+
+template <typename R, typename... A> std::string entry_param_kinds(R (*)(A...)) {
+    return std::string{entry_param_kind<A>()...};
+}
+
+// The generated rows of two per-frame families, from their own row files.
+#define KSL_API_FN_ROWLIST(name, function, shape) {#name, shape, entry_param_kinds(&function)},
+#define KSL_API_OWN_ROWLIST(name)
+#define KSL_API_ALIAS_ROWLIST(name, row)
+#define KSL_API_WARN_ROWLIST(name, row, message)
+#define KSL_API_STOP_ROWLIST()
+#define KSL_API_PASS ROWLIST
+const EntryRow kCameraRows[] = {
+#include "api/scene/ksl_api_camera_lua.inc"
+};
+const EntryRow kMeshRows[] = {
+#include "api/scene/ksl_api_mesh_lua.inc"
+};
+#undef KSL_API_PASS
+#undef KSL_API_FN_ROWLIST
+#undef KSL_API_OWN_ROWLIST
+#undef KSL_API_ALIAS_ROWLIST
+#undef KSL_API_WARN_ROWLIST
+#undef KSL_API_STOP_ROWLIST
+
+// Whether the row's first Lua argument is read: the first C parameter that neither is the window
+// (w), a constant (#) nor an output reads it, by its letter or by its type.
+bool entry_reads_first_argument(const EntryRow& row) {
+    for (size_t k = 0; k < row.params.size(); ++k) {
+        const char letter = ksl::api::detail::param_shape(row.shape, k).letter;
+        if (letter == 'w' || letter == '#' || letter == 'o' || letter == 'm') continue;
+        if (letter == '.') {
+            if (row.params[k] == 'o') continue;
+            return true;
+        }
+        return true;
+    }
+    return false;
+}
+
+struct MistakeCase {
+    const char* call;
+    const char* said; // what the warning says after "kz_..."
+};
+
+TEST_F(ArgumentWarningsTest, EachMistakeIsSaidOnceAtItsLineAndTheEntryAnswersAsBefore) {
+    ASSERT_TRUE(
+        run("mesh = kz_mesh.create_box(1, 1, 1, 1, 1, 1)\ncam = kz_camera.create_persp(60, 1, 1, 100)"))
+        << error;
+    const MistakeCase cases[] = {
+        {"kz_camera.bind()",
+         "kz_camera.bind: argument 1 is missing where an integer is wanted, so it reads as 0"},
+        {"kz_camera.bind(nil)", "kz_camera.bind: argument 1 is nil where an integer is wanted"},
+        {"kz_camera.bind({})", "kz_camera.bind: argument 1 is a table where an integer is wanted"},
+        {"kz_camera.bind(true)", "kz_camera.bind: argument 1 is the boolean true where an integer is wanted"},
+        {"kz_camera.bind(mesh)", "kz_camera.bind: argument 1 is the id "},
+        {"kz_camera.set_position(cam, 'left', 0, 0)",
+         "kz_camera.set_position: argument 2 is the string \"left\" where a number is wanted"},
+    };
+    // Each case on a line of its own: a line that said its mistake says it no more.
+    std::string lines_before;
+    for (const MistakeCase& c : cases) {
+        SCOPED_TRACE(c.call);
+        lines_before += "\n";
+        log.clear();
+        // Called every frame of a hundred, from one line: one warning, naming that line.
+        ASSERT_TRUE(run(lines_before + "for frame = 1, 100 do\n  r = " + c.call + "\nend\nreturn r"))
+            << error;
+        EXPECT_EQ(0, results.at(0).integer) << "the entry answers its failure value as before";
+        const std::vector<std::string> said = warnings();
+        ASSERT_EQ(1u, said.size()) << log.text();
+        const std::string line = std::to_string(lines_before.size() + 2);
+        EXPECT_EQ(0u, said[0].find("[string \"api_test\"]:" + line + ": ")) << said[0];
+        EXPECT_NE(std::string::npos, said[0].find(c.said)) << said[0];
+    }
+    log.clear();
+    ASSERT_TRUE(run(lines_before + "\n\nr = kz_camera.bind(mesh)")) << error;
+    ASSERT_EQ(1u, warnings().size()) << log.text();
+    EXPECT_NE(std::string::npos, warnings()[0].find("of a mesh, where the id of a camera is wanted"))
+        << log.text();
+
+    // Right arguments, and a string that holds a number, say nothing.
+    log.clear();
+    ASSERT_TRUE(run("kz_camera.bind(cam)\nkz_camera.set_position(cam, '1.5', 0, 0)")) << error;
+    EXPECT_TRUE(warnings().empty()) << log.text();
+}
+
+// Every generated row of kz_camera and kz_mesh called with no arguments, one call a line: a row
+// whose shape reads a first argument says it is missing, and every warning names the row of its line.
+TEST_F(ArgumentWarningsTest, EveryRowNamesItselfAndItsLine) {
+    for (const auto& module :
+         {std::make_pair("camera", std::vector<EntryRow>(std::begin(kCameraRows), std::end(kCameraRows))),
+          std::make_pair("mesh", std::vector<EntryRow>(std::begin(kMeshRows), std::end(kMeshRows)))}) {
+        // The rows' lines follow the lines of the module before: a line says its mistake once.
+        static size_t first_line = 1;
+        std::string snippet(first_line - 1, '\n');
+        for (const EntryRow& row : module.second)
+            snippet +=
+                std::string("pcall(function() return kz_") + module.first + "." + row.name + "() end)\n";
+        log.clear();
+        ASSERT_TRUE(run(snippet)) << error;
+        const std::vector<std::string> said = warnings();
+        for (size_t line = 0; line < module.second.size(); ++line) {
+            const EntryRow& row = module.second[line];
+            const std::string at = "[string \"api_test\"]:" + std::to_string(first_line + line) + ": kz_" +
+                                   module.first + "." + row.name + ": argument 1 is missing";
+            bool found = false;
+            for (const std::string& w : said)
+                found = found || w.find(at) == 0;
+            if (entry_reads_first_argument(row)) EXPECT_TRUE(found) << at << "\n" << log.text();
+        }
+        for (const std::string& w : said) {
+            const size_t colon = w.find("]:") + 2;
+            const size_t line = std::stoul(w.substr(colon));
+            ASSERT_GE(line, first_line) << w;
+            ASSERT_LT(line - first_line, module.second.size()) << w;
+            EXPECT_NE(std::string::npos, w.find(std::string(": kz_") + module.first + "." +
+                                                module.second[line - first_line].name + ": "))
+                << w;
+        }
+        first_line += module.second.size();
+    }
+}
+
+} // namespace
