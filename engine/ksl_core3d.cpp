@@ -2,6 +2,7 @@
 
 #include "ksl_plugin_notices.h"
 
+#include "ksl_script_interrupt.h"
 #include "ksl_scene3d.h"
 #include "ksl_scene_data.h"
 #include "ksl_utils.h"

@@ -49,9 +49,6 @@ struct Core3D_Message_GpuProgram {
     }
 };
 
-// Whether the calling thread is a script thread asked to stop (its window ends).
-bool script_thread_stop_requested();
-
 // Runs the node's script with the host, the node marked running meanwhile; the host's result.
 int execute_script_node(KmodScript* host, SceneNodeScript* node);
 

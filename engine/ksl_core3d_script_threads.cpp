@@ -68,10 +68,6 @@ struct ReleaseLocksAtEnd {
 
 } // namespace
 
-bool script_thread_stop_requested() {
-    return t_stop_request && t_stop_request->load();
-}
-
 void* execute_script_thread(void* arg) {
     std::unique_ptr<_KSL_Core3D_Script_Exe_Params> params(static_cast<_KSL_Core3D_Script_Exe_Params*>(arg));
     // A window whose end has begun gets no worker window: its context is about to go.

@@ -86,6 +86,10 @@ void set_script_thread_stop_request(const std::atomic<bool>* stop) {
     t_stop_request = stop;
 }
 
+bool script_thread_stop_requested() {
+    return t_stop_request && t_stop_request->load();
+}
+
 void install_script_hook(lua_State* state) {
     if (state) lua_sethook(state, script_hook, LUA_MASKCALL | LUA_MASKCOUNT, HOOK_COUNT);
 }

@@ -38,6 +38,8 @@ int interrupt_script_runs(uint64_t started_before_us);
 // The hook of script states: raises "script interrupted" in an interrupted run and ends a script
 // thread asked to stop (`stop` is that thread's request, null elsewhere).
 void set_script_thread_stop_request(const std::atomic<bool>* stop);
+// Whether the calling thread is a script thread asked to stop (its window ends).
+bool script_thread_stop_requested();
 void install_script_hook(lua_State* state);
 
 } // namespace ksl
