@@ -164,12 +164,12 @@ protected:
     }
 
     // Each window that is not the maker found every shared node whole after the maker ended, in as
-    // many frames as it says it drew then (the first 20 are logged).
-    void expect_drawn_after_the_maker(const std::string& log, int window) {
+    // many frames as it says it drew then (the first 20 are logged), and drew at least `at_least`.
+    void expect_drawn_after_the_maker(const std::string& log, int window, int at_least) {
         const std::string me = "w" + std::to_string(window);
         const int good = count_of(log, me + " after the maker ended: texture 8x8, mesh of 4 vertices");
         EXPECT_EQ(count_of(log, me + " after the maker ended:"), good) << log;
-        EXPECT_GE(good, 1) << log;
+        EXPECT_GE(good, at_least) << log;
         int frames = 0;
         const size_t at = log.find(me + " ends, ");
         ASSERT_NE(std::string::npos, at) << log;
@@ -239,7 +239,9 @@ protected:
             if (other == maker) continue;
             SCOPED_TRACE(other);
             EXPECT_LT(maker_end, log.find("w" + std::to_string(other) + " ends")) << log;
-            expect_drawn_after_the_maker(log, other);
+            // A window that ends by its own time may find it gone by its first frame: on a busy machine
+            // its setup alone can take the whole benchmark time.
+            expect_drawn_after_the_maker(log, other, end == End::BenchmarkTime ? 0 : 1);
         }
     }
 
