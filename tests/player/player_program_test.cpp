@@ -419,6 +419,36 @@ TEST_F(PlayerProgram, TheSampleDemosLoadCompileAndRunTheirInitScripts) {
     }
 }
 
+// A scripted draw asks GLX nothing: the renderer knows the context its thread made current, where
+// GLX's query of the current context costs a system call (the dispatch library's fork check). The
+// benchmark scene drawing 1,000 meshes queries it hardly more than the same scene drawing one, over
+// the same 20 frames.
+TEST_F(PlayerProgram, ScriptedDrawsDoNotQueryTheCurrentGlxContext) {
+    std::ifstream in(KESTRUN_DEMOS_DIR "/boxes.kslz", std::ios::binary);
+    ASSERT_TRUE(in.good());
+    std::ofstream(dir.file("boxes.kslz"), std::ios::binary) << in.rdbuf();
+    player.preload(KSTEST_GLX_CURRENT_CONTEXT_CALLS);
+    const std::string counted = dir.file("glx_calls.txt");
+    player.set_environment("KSTEST_GLX_CALLS_FILE", counted);
+    long long calls[2] = {-1, -1};
+    const int meshes[2] = {1, 1000};
+    const int frames = 20;
+    for (int i = 0; i < 2; ++i) {
+        remove(counted.c_str());
+        const ProgramRun r =
+            run({"/demofile=\"boxes.kslz\"", "/benchmark_max_frames=" + std::to_string(frames),
+                 "/boxes_count=" + std::to_string(meshes[i])});
+        ASSERT_EQ(0, r.status) << r.err;
+        const std::string text = kstest::read_file(counted);
+        ASSERT_FALSE(text.empty()) << "the preloaded counter wrote nothing";
+        calls[i] = atoll(text.c_str());
+    }
+    player.preload("");
+    const double draws = double(meshes[1] - meshes[0]) * frames;
+    EXPECT_LT(double(calls[1] - calls[0]), draws / 100)
+        << calls[0] << " queries with " << meshes[0] << " mesh, " << calls[1] << " with " << meshes[1];
+}
+
 // A first run as the build leaves the player: no start-up file is reported missing, and without
 // /glinfo the log holds the quick OpenGL information and exactly the seven limits, in their order.
 TEST_F(PlayerProgram, AFreshRunReportsNoStartupFileAndLogsTheQuickOpenGlInformation) {

@@ -4,6 +4,7 @@
 
 #include "kstest_log.h"
 #include "gl_test_window.h"
+#include "renderer_opengl/internal/ksc_renderer_opengl_contexts.h"
 #include "renderer_opengl/internal/ksc_renderer_opengl_data.h"
 
 #include <GL/glext.h>
@@ -276,6 +277,38 @@ TEST(RenderWindowContext, ALegacyContextAskedToShareDrawsTheOtherWindowsTextureA
         w.renderer()->render_window_bind(w.window(), true);
         glDeleteTextures(1, &texture);
     }
+}
+
+// The renderer's number of the current context follows the binds of this thread's windows, which
+// it notes as it makes them current: each context keeps its number, a release gives 0, and a
+// destroyed context's number is given up.
+TEST(RenderWindowContext, TheCurrentContextNumberFollowsTheBindsOfThisThread) {
+    GLWindowOptions o;
+    o.start = false;
+    GLTestWindow w(o);
+    ASSERT_TRUE(w.initialized());
+    ksc::RendererOpenGL* r = w.renderer();
+    const uint64_t first = ksc::gl_contexts::current();
+    EXPECT_NE(first, 0u);
+    ksc::RenderWindow* worker = w.add_window(o);
+    ASSERT_NE(worker, nullptr);
+    const uint64_t second = ksc::gl_contexts::current();
+    EXPECT_NE(second, 0u);
+    EXPECT_NE(second, first);
+
+    ASSERT_EQ(r->render_window_bind(w.window(), false), 1);
+    EXPECT_EQ(ksc::gl_contexts::current(), 0u);
+    ASSERT_EQ(r->render_window_bind(w.window(), true), 1);
+    EXPECT_EQ(ksc::gl_contexts::current(), first);
+    ASSERT_EQ(r->render_window_bind(worker, true), 1);
+    EXPECT_EQ(ksc::gl_contexts::current(), second);
+
+    EXPECT_EQ(r->render_window_cleanup(worker), 1);
+    EXPECT_EQ(ksc::gl_contexts::current(), 0u);
+    EXPECT_FALSE(ksc::gl_contexts::alive(second));
+    EXPECT_TRUE(ksc::gl_contexts::alive(first));
+    ASSERT_EQ(r->render_window_bind(w.window(), true), 1);
+    EXPECT_EQ(ksc::gl_contexts::current(), first);
 }
 
 TEST(RenderWindowContext, CleanupDestroysTheContextAndEmptiesTheListsButKeepsTheCounts) {
