@@ -566,6 +566,9 @@ void save_end_screenshot(KSLAPP_Window* w) {
     bool saved = false;
     if (made >= 0) {
         close(made);
+        // The picture is read from the window's own context: windows the main thread renders take
+        // turns, and the last frame may have been another's.
+        if (w->renderer && w->render_window) w->renderer->render_window_bind(w->render_window, true);
         saved =
             ksc::TextureMgr::get()->do_screenshot_v3(w->renderer, "stb", part.c_str(), 0, 0, w->render_width,
                                                      w->render_height, false, "bmp", "default") == 1 &&

@@ -235,7 +235,7 @@ TEST_F(PlayerWindowsUi, ScopesLeftOpenAndCallsBeforeTheStartAreToldOnce) {
                "if frames == 30 then kz_imgui.init() end\n"
                "kz_imgui.frame_begin(96, 64, 0, 0, 0, 0, 0.016)\n"
                "kz_imgui.window_begin_v3('left open', 0, 1)\n"
-               "kz_imgui.tree_node_leaf('branch')\n"
+               "kz_imgui.tree_node_leaf_v2('branch', 256)\n"
                "if frames > 100 then kz_imgui.window_begin_v3('late', 0, 1) end\n"
                "kz_imgui.frame_end()\n"
                "if frames == 200 then print('frames done') end\n",
@@ -248,7 +248,8 @@ TEST_F(PlayerWindowsUi, ScopesLeftOpenAndCallsBeforeTheStartAreToldOnce) {
     ASSERT_NE(std::string::npos, log.find("frames done")) << log;
     EXPECT_EQ(1, count_of(log, "kz_imgui.frame_begin called while the UI is not started")) << log;
     EXPECT_EQ(1, count_of(log, "called while the UI is not started")) << log;
-    EXPECT_NE(std::string::npos, log.find(":3: kz_imgui.frame_begin called")) << "the script's line" << log;
+    EXPECT_NE(std::string::npos, log.find("solo_frame\"]:4: kz_imgui.frame_begin called"))
+        << "the script's line" << log;
     EXPECT_EQ(1, count_of(log, "a window still open, begun by kz_imgui.window_begin(\"left open\")")) << log;
     EXPECT_EQ(1, count_of(log, "a tree node still open, begun by kz_imgui.tree_node(\"branch\")")) << log;
     EXPECT_EQ(1, count_of(log, "a window still open, begun by kz_imgui.window_begin(\"late\")")) << log;

@@ -52,8 +52,10 @@ int ksl_imgui_window_is_served(int window_id) {
 
 int ksl_imgui_terminate(int window_id) {
     ksl::Window3D* window = ksl::api::window(window_id);
-    // The UI ends with the window it serves; another window's end leaves it alone.
-    if (ksc::imgui::owner().claimed() && !ksl_imgui_window_is_served(window_id)) return 0;
+    // The UI ends with the window it serves; another window's end leaves it alone. An id that names
+    // no window ends it from the thread and context it serves.
+    ksc::WindowOwner& owner = ksc::imgui::owner();
+    if (owner.claimed() && !(window ? owner.serves(window->get_render_window()) : owner.admits())) return 0;
     ksc::Renderer* renderer = window ? window->get_renderer() : nullptr;
     if (renderer) {
         const int api = renderer->get_api_type();
