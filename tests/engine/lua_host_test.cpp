@@ -3,6 +3,7 @@
 #include "ksl_kmod_lua.h"
 #include "ksl_script.h"
 
+#include "kstest.h"
 #include "kstest_log.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
@@ -158,6 +160,23 @@ TEST_F(LuaHostTest, AGoodRunOrANewTextLetsTheNextErrorBeTold) {
         EXPECT_EQ(0, host->execute_script(&script, false));
     EXPECT_EQ(1, log.count_containing("streak two"));
     host->kill_script_state(state);
+}
+
+// A watched file read again unchanged keeps its run of errors counted; an edited one starts afresh,
+// so its first error is told.
+TEST_F(LuaHostTest, AnEditedWatchedFileLetsItsFirstErrorBeTold) {
+    kstest::TempDir dir;
+    const std::string path = dir.file("watched.lua");
+    ksl::Script watched;
+    watched.set_filename(path.c_str());
+    std::ofstream(path) << "error('first version')";
+    ASSERT_EQ(1, watched.update_from_file(nullptr));
+    watched.set_error_count(5);
+    ASSERT_EQ(1, watched.update_from_file(nullptr));
+    EXPECT_EQ(5, watched.get_error_count());
+    std::ofstream(path) << "error('second version')";
+    ASSERT_EQ(1, watched.update_from_file(nullptr));
+    EXPECT_EQ(0, watched.get_error_count());
 }
 
 // What Lua's own interpreter prints: an error object that is no string is told by its __tostring
