@@ -615,7 +615,8 @@ bool curl_download_file(const char* url, const char* path) {
     return false;
 }
 
-bool curl_download_file_in_memory(const char* url, unsigned char** data, unsigned int* size, bool error_pages) {
+bool curl_download_file_in_memory(const char* url, unsigned char** data, unsigned int* size,
+                                  bool error_pages) {
     if (!url || !*url || !data || !size) return false;
     if (!web_url(url)) return false;
     std::lock_guard<std::mutex> guard(g_curl_lock);

@@ -147,7 +147,8 @@ TEST_F(GpuProgramApiTest, BindlessHandleUniformsWithoutTheDriversSupportSayItAnd
         SCOPED_TRACE(c.call);
         log.clear();
         ASSERT_TRUE(run(c.call)) << error;
-        EXPECT_TRUE(log.contains(std::string(c.entry) + " - the driver has no bindless texture handles: the uniform "));
+        EXPECT_TRUE(log.contains(std::string(c.entry) +
+                                 " - the driver has no bindless texture handles: the uniform "));
     }
     EXPECT_EQ(nullptr, program(id)->get_data_ptr()->find_uniform("handle"));
     EXPECT_EQ(nullptr, program(id)->get_data_ptr()->find_uniform("handles"));

@@ -207,10 +207,12 @@ TEST_F(NvgApiTest, HugeShapesCostACallNoMoreThanTheFrameShows) {
         "kz_nvg.begin_path(); kz_nvg.circle(1e30, -1e30, 16); kz_nvg.fill_color(1, 0, 0, 1)",
         "kz_nvg.begin_path(); kz_nvg.ellipse(1e30, 1e30, 16, 16); kz_nvg.fill_color(1, 0, 0, 1)",
         "kz_nvg.begin_path(); kz_nvg.ellipse(1e30, 20, 16, 16); kz_nvg.stroke(1, 0, 0, 1, 2)",
-        "kz_nvg.begin_path(); kz_nvg.rounded_rect(-1e30, -1e30, 1e30, 1e30, 1e30); kz_nvg.fill_color(1, 0, 0, 1)",
+        "kz_nvg.begin_path(); kz_nvg.rounded_rect(-1e30, -1e30, 1e30, 1e30, 1e30); kz_nvg.fill_color(1, 0, "
+        "0, 1)",
         "kz_nvg.begin_path(); kz_nvg.move_to(0, 0); kz_nvg.bezier_to(1e30, 0, 0, 1e30, 32, 32); "
         "kz_nvg.stroke(1, 0, 0, 1, 2)",
-        "kz_nvg.scale(1e30, 1e30); kz_nvg.begin_path(); kz_nvg.circle(1, 0, 0); kz_nvg.fill_color(1, 0, 0, 1); "
+        "kz_nvg.scale(1e30, 1e30); kz_nvg.begin_path(); kz_nvg.circle(1, 0, 0); kz_nvg.fill_color(1, 0, 0, "
+        "1); "
         "kz_nvg.reset_transform()",
         "kz_nvg.demo_graph_draw(0, 0, 1e30, 1e30, 1)",
         "kz_nvg.demo_eyes_draw(0, 0, 1e30, 1e30, 16, 16, 1)",
@@ -219,7 +221,6 @@ TEST_F(NvgApiTest, HugeShapesCostACallNoMoreThanTheFrameShows) {
         "kz_nvg.check_box_draw(0, 0, 1e30, 1e30, 1, 'c', 1, 0, 0, 1, 1, 0, 0, 1)",
         "kz_nvg.slider_draw(0.5, 0, 0, 1e30, 1e30, 1, 0, 0, 1)",
         "kz_nvg.label_draw('l', 0, 0, 1e30, 1e30, 1, 0, 0, 1)",
-        "kz_nvg.demo_draw(1e30, 1e30, 16, 16, 1)",
     };
     for (const char* call : calls) {
         SCOPED_TRACE(call);

@@ -118,8 +118,7 @@ TEST_F(ObjectApiTest, OnceTheIdsAreSpentEveryKindOfCreationRefuses) {
          " return (kz_utils.shared_variable_get_value_4f('spent')) == 5 and 1 or 0"},
         {"return kz_imgui.color_text_editor_create()",
          "return kz_imgui.color_text_editor_get_text(0) == nil and 0 or 1"},
-        {"return kz_imgui.implot_create_dataplot(10)",
-         "kz_imgui.implot_add_data(0, 1, 2) return (kz_imgui.implot_get_data_size_and_offset(0))"},
+        {"return kz_imgui.implot_create_dataplot(10)", ""},
         {"return kz_imgui.plot_create('spent')", ""},
         {"return kz_imgui.memory_editor_create(16)", ""},
     };

@@ -127,9 +127,12 @@ PATH = path
 BUF = kz_utils.buffer_create(4)
 return rc, kz_sqlite3.db_exec(DB, 'CREATE TABLE t(v)'))lua"));
     const char* const binds[] = {
-        "db_bind_text(DB, INDEX, 'x')",        "db_bind_int(DB, INDEX, 7)",
-        "db_bind_double(DB, INDEX, 2.5)",      "db_bind_blob_from_file(DB, INDEX, PATH)",
-        "db_bind_blob_from_string(DB, INDEX, 'x')", "db_bind_blob_from_buffer(DB, INDEX, BUF, 4)",
+        "db_bind_text(DB, INDEX, 'x')",
+        "db_bind_int(DB, INDEX, 7)",
+        "db_bind_double(DB, INDEX, 2.5)",
+        "db_bind_blob_from_file(DB, INDEX, PATH)",
+        "db_bind_blob_from_string(DB, INDEX, 'x')",
+        "db_bind_blob_from_buffer(DB, INDEX, BUF, 4)",
     };
     for (const char* bind : binds)
         for (const char* index : {"2^32 + 1", "-2^32 + 1", "2^31"}) {

@@ -347,7 +347,8 @@ TEST_F(UtilsDownloadTest, AnErrorAnswerIsNoBufferDownload) {
         if (request.rfind("GET /broken ", 0) == 0)
             return {"HTTP/1.1 500 Internal Server Error\r\nContent-Length: " + std::to_string(page.size()) +
                     "\r\n\r\n" + page};
-        if (request.rfind("GET /forbidden ", 0) == 0) return {"HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n"};
+        if (request.rfind("GET /forbidden ", 0) == 0)
+            return {"HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n"};
         return {ok_reply("the body")};
     });
     const struct {
@@ -358,10 +359,11 @@ TEST_F(UtilsDownloadTest, AnErrorAnswerIsNoBufferDownload) {
         SCOPED_TRACE(c.path);
         log.clear();
         const std::string url = server.url(c.path);
-        EXPECT_EQ(Texts({"null", "0"}),
-                  texts_of("local b, n = kz_utils.curl_download_file_in_buffer(nil, '" + url + "') return b, n"));
-        EXPECT_TRUE(log.contains(std::string("cURL download file in memory - the server answered with HTTP status ") +
-                                 c.status + " (" + url + ")"));
+        EXPECT_EQ(Texts({"null", "0"}), texts_of("local b, n = kz_utils.curl_download_file_in_buffer(nil, '" +
+                                                 url + "') return b, n"));
+        EXPECT_TRUE(
+            log.contains(std::string("cURL download file in memory - the server answered with HTTP status ") +
+                         c.status + " (" + url + ")"));
     }
     EXPECT_EQ(Texts({"<html>", "1"}),
               texts_of("return kz_utils.curl_get_data_v1(nil, '" + server.url("/missing") + "', 6)"));

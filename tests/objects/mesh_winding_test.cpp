@@ -100,7 +100,8 @@ std::vector<WindingCase> winding_cases() {
         {"par shape sphere",
          par_shape("sphere", [](MeshParShape& m) { m.set_build_params_parametric_sphere(16, 16); }), N},
         {"par shape l-system", par_shape("lsystem"), N},
-        {"flat terrain", made<MeshTerrain>([](MeshTerrain& t) { t.set_build_params(nullptr, 4, 1, 2, 0); }), N},
+        {"flat terrain", made<MeshTerrain>([](MeshTerrain& t) { t.set_build_params(nullptr, 4, 1, 2, 0); }),
+         N},
         {"hilly terrain", made<MeshTerrain>([](MeshTerrain& t) {
              // Heights rise and fall across the map: the grid's cells lean every way.
              Texture map;
@@ -109,7 +110,8 @@ std::vector<WindingCase> winding_cases() {
              unsigned char* p = map.get_pixmap_u8_ptr();
              for (unsigned k = 0; p && k < side * side; ++k) {
                  const float x = static_cast<float>(k % side), z = static_cast<float>(k / side);
-                 const auto grey = static_cast<unsigned char>(127.0f + 120.0f * std::sin(x) * std::cos(z * 0.7f));
+                 const auto grey =
+                     static_cast<unsigned char>(127.0f + 120.0f * std::sin(x) * std::cos(z * 0.7f));
                  p[3 * k] = p[3 * k + 1] = p[3 * k + 2] = grey;
              }
              t.set_build_params(&map, 8, 1, 2, 0);
@@ -196,8 +198,9 @@ constexpr float kSmoothLeanDegrees = 60.0f;
 bool face_agrees(const vec3& face, const vec3 (&n)[3]) {
     const float spread =
         std::max({angle_between(n[0], n[1]), angle_between(n[0], n[2]), angle_between(n[1], n[2])});
-    const float allowed = spread < kFlatSpreadDegrees ? spread + kNormalSlackDegrees
-                                                      : std::max(spread + kNormalSlackDegrees, kSmoothLeanDegrees);
+    const float allowed = spread < kFlatSpreadDegrees
+                              ? spread + kNormalSlackDegrees
+                              : std::max(spread + kNormalSlackDegrees, kSmoothLeanDegrees);
     for (const vec3& v : n)
         if (angle_between(face, v) > allowed) return false;
     return true;
@@ -259,9 +262,9 @@ TEST(MeshWinding, EveryCreatorWindsItsTrianglesCounterClockwiseSeenFromItsNormal
         EXPECT_EQ(0, count.without_normals) << count.without_normals << " triangles without normals";
         EXPECT_EQ(0, count.wrong) << count.wrong << " of " << count.checked
                                   << " triangles run clockwise, the first " << count.first_wrong;
-        EXPECT_EQ(0, count.disagreeing) << count.disagreeing << " of " << count.checked
-                                        << " triangles face away from their vertices' normals, the first "
-                                        << count.first_disagreeing;
+        EXPECT_EQ(0, count.disagreeing)
+            << count.disagreeing << " of " << count.checked
+            << " triangles face away from their vertices' normals, the first " << count.first_disagreeing;
         EXPECT_EQ(0, count.not_unit) << count.not_unit << " vertex normals are not of unit length";
         // Nearly every triangle has a side: the comparison is not left to a few.
         EXPECT_GE(count.checked, static_cast<int>(faces) / 2) << faces << " triangles";

@@ -126,7 +126,8 @@ TEST(FontGl, TheFirstUpdateDrawsTheTextInEitherMode) {
         bool mapped;
         bool map_flag;
     };
-    for (const Case& c : {Case{"plain", false, false}, Case{"mapped", true, false}, Case{"mapped, flag set", true, true}}) {
+    for (const Case& c :
+         {Case{"plain", false, false}, Case{"mapped", true, false}, Case{"mapped, flag set", true, true}}) {
         SCOPED_TRACE(c.name);
         ksc::Font* font = new ksc::Font;
         ASSERT_EQ(1, font->stbttf_load_font_texture_v2(r, kFontPath, 24.0f, 256, 256, 32, 96));

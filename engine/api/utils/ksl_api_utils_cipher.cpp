@@ -52,7 +52,7 @@ int ksl_utils_decypher_file(const char* input, const char* output, unsigned char
     // No key deciphers nothing: a copy written as the deciphered file would pass for it.
     if (!key || key_length == 0) {
         ksl::Utils::tracef_error("decypher file - an empty key deciphers nothing: %s is not written",
-                                         output ? output : "(no file)");
+                                 output ? output : "(no file)");
         return 0;
     }
     return cipher_file(input, output, key, key_length, false);
