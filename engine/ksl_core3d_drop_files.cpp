@@ -107,6 +107,11 @@ void Core3D::shared_variable_unlock() {
 Core3D_ScriptSharedVariable* Core3D::shared_variable_add(const char* name) {
     if (!name) return nullptr;
     Core3D_ScriptSharedVariable* variable = new Core3D_ScriptSharedVariable;
+    // Once the ids are spent the variable is not kept (the id source says so).
+    if (variable->getid() <= 0) {
+        delete variable;
+        return nullptr;
+    }
     _data->shared_variables.push_back(variable);
     return variable;
 }

@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <utility>
 #include <string>
 #include <vector>
 #include <fcntl.h>
@@ -52,7 +53,8 @@ bool copy_script_title(KSLAPP_Window* w) {
 
 // The time is the run's own: a frame limit ends it before any duration, and a run of less than a
 // second has no frame rate from the statistics yet.
-void log_score_line(const KSLAPP_Window* w) {
+void log_score_line(KSLAPP_Window* w) {
+    if (std::exchange(w->score_logged, true)) return;
     const S& s = g_settings;
     g_app->tracef("[Benchmark_Score] - test: %s - Score: %lld points, %dFPS (%dx%d %s, duration:%lld ms).",
                   w->get_title(), static_cast<long long>(s.benchmark_score),
@@ -72,8 +74,9 @@ void take_run_frame_rate(const KSLAPP_Window* w) {
 // window's score line is written under this lock, with that window's own figures.
 std::mutex g_score_lock;
 
-void record_window_score(const KSLAPP_Window* w) {
+void record_window_score(KSLAPP_Window* w) {
     std::lock_guard<std::mutex> hold(g_score_lock);
+    if (w->score_logged) return;
     g_settings.benchmark_score = w->frame_count;
     take_run_frame_rate(w);
     log_score_line(w);
@@ -375,6 +378,7 @@ bool init_render_window(KSLAPP_Window* w) {
 
     start_frame_clock(w);
     w->end_screenshot_saved = false;
+    w->score_logged = false;
     ksl_app_set_benchmark_completed_state(false);
     ksl_app_set_stop_demo_state(false);
     s.benchmark_duration_s = static_cast<int>(static_cast<float>(s.benchmark_duration_ms) * 0.001f);

@@ -127,6 +127,8 @@ struct KSLAPP_Window {
     std::atomic<bool> x_focus{false};
     // The end screenshot is taken once: at a benchmark's end or when the window ends otherwise.
     bool end_screenshot_saved = false;
+    // The window's score line is logged once a run, however many ends it reaches in one frame.
+    bool score_logged = false;
     std::atomic<bool> stop{false};
     volatile bool exit_requested = false;
     bool errors = false;

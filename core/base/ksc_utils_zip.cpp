@@ -313,6 +313,9 @@ bool zip_free(unsigned char* buf) {
 
 int memory_zip_open(const char* path, unsigned char* key, unsigned int keylen) {
     if (!path) return 0;
+    // Once the ids are spent nothing is opened (the id source says so).
+    const int id = GenId();
+    if (id <= 0) return 0;
     unsigned int size = 0;
     unsigned char* data = file_content_read_v2(path, &size, true);
     if (!data) return 0;
@@ -322,7 +325,7 @@ int memory_zip_open(const char* path, unsigned char* key, unsigned int keylen) {
         return 0;
     }
     if (key && keylen) decypher_buffer_xor_rot(data, size, key, keylen);
-    record->id = GenId();
+    record->id = id;
     record->data = data;
     record->size = size;
     record->filename = path;

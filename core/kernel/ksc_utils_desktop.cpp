@@ -615,7 +615,8 @@ bool curl_download_file(const char* url, const char* path) {
     return false;
 }
 
-bool curl_download_file_in_memory(const char* url, unsigned char** data, unsigned int* size) {
+bool curl_download_file_in_memory(const char* url, unsigned char** data, unsigned int* size,
+                                  bool error_pages) {
     if (!url || !*url || !data || !size) return false;
     if (!web_url(url)) return false;
     std::lock_guard<std::mutex> guard(g_curl_lock);
@@ -633,6 +634,13 @@ bool curl_download_file_in_memory(const char* url, unsigned char** data, unsigne
     if (code != 0) {
         logmgr()->tracef_error("cURL download file in memory failed (%s)", url);
         logmgr()->tracef_error("cURL error: %s", curl.easy_strerror(code));
+        return false;
+    }
+    long status = 0;
+    if (curl.easy_getinfo(curl.easy, kInfoResponseCode, &status) != 0) status = 0;
+    if (status >= 400 && !error_pages) {
+        logmgr()->tracef_error("cURL download file in memory - the server answered with HTTP status %ld (%s)",
+                               status, url);
         return false;
     }
     if (block.size > UINT_MAX) return false;

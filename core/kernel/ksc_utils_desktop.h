@@ -73,8 +73,10 @@ bool get_desktop_resolution(int* width, int* height);
 // old file as it was. An answer of HTTP status 400 and above is a failure, with a line naming it.
 bool curl_download_file(const char* url, const char* path);
 // The body in a new buffer of exactly its size, stored through `data` when the body is not empty;
-// its size through `size`. Release with curl_free_memory.
-bool curl_download_file_in_memory(const char* url, unsigned char** data, unsigned int* size);
+// its size through `size`. Release with curl_free_memory. An answer of HTTP status 400 and above is a
+// failure, with a line naming it, unless `error_pages` asks for its page as the body.
+bool curl_download_file_in_memory(const char* url, unsigned char** data, unsigned int* size,
+                                  bool error_pages = false);
 bool curl_free_memory(unsigned char* data); // false for null
 // The first min(body size, max) bytes into `buf` (no terminator added); the whole size through `size`.
 bool curl_get_data(const char* url, char* buf, unsigned int max, unsigned int* size);

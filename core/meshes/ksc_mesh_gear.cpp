@@ -96,10 +96,18 @@ bool MeshGear::_generate() {
         auto P = [&](float r, int k, float z, const vec3& n) {
             return _new_vertex(r * c[k], r * sn[k], z, n);
         };
+        // The flanks' directions, made unit so that their normals are.
+        auto unit = [](float& x, float& y) {
+            const float len = sqrtf(x * x + y * y);
+            if (len > 0.0f) x /= len, y /= len;
+        };
         float u = r2 * c[1] - r1 * c[0], v = r2 * sn[1] - r1 * sn[0];
-        const float len = sqrtf(u * u + v * v);
-        if (len > 0.0f) u /= len, v /= len;
-        const float u2 = r1 * c[3] - r2 * c[2], v2 = r1 * sn[3] - r2 * sn[2];
+        unit(u, v);
+        float u2 = r1 * c[3] - r2 * c[2], v2 = r1 * sn[3] - r2 * sn[2];
+        unit(u2, v2);
+        // The tooth's top spans steps 1 to 2 and the root between teeth steps 3 to 4: each faces out
+        // along the middle of its span.
+        const float top_angle = a + 1.5f * da, root_angle = a + 3.5f * da;
 
         const vec3 front(0, 0, 1), back(0, 0, -1);
         int q[6];
@@ -118,7 +126,8 @@ bool MeshGear::_generate() {
         q[3] = P(r2, 1, -h, back);
         quad(q[0], q[1], q[2], q[3]);
 
-        const vec3 rising(v, -u, 0), top(c[0], sn[0], 0), falling(v2, -u2, 0), root(c[0], sn[0], 0);
+        const vec3 rising(v, -u, 0), top(cosf(top_angle), sinf(top_angle), 0), falling(v2, -u2, 0),
+            root(cosf(root_angle), sinf(root_angle), 0);
         q[0] = P(r1, 0, h, rising), q[1] = P(r1, 0, -h, rising), q[2] = P(r2, 1, h, rising),
         q[3] = P(r2, 1, -h, rising);
         quad(q[0], q[1], q[2], q[3]);

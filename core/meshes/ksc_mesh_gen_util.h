@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 namespace ksc {
 namespace mesh_gen {
@@ -51,6 +52,28 @@ inline void put_quad_edges(GeometryCore* s, uint32_t* cursor, uint32_t a, uint32
     for (uint32_t e : pairs) {
         if (!edges || *cursor >= s->get_quad_edge_data_size()) return;
         edges[(*cursor)++] = static_cast<int32_t>(e);
+    }
+}
+
+// Gives each vertex of a triangle list the normal of the faces around it, each face weighted by its
+// area, so that it agrees with them; the mesh's child objects are left alone.
+inline void put_face_normals(Mesh* mesh) {
+    GeometryCore* s = mesh->get_mesh_data();
+    if (!s) return;
+    const uint32_t nv = s->get_num_vertices();
+    std::vector<vec3> sum(nv, vec3(0.0f, 0.0f, 0.0f));
+    for (uint32_t f = 0; f < s->get_num_faces(); ++f) {
+        unsigned v[3] = {0, 0, 0};
+        mesh->get_face_indexes(f, &v[0], &v[1], &v[2]);
+        if (v[0] >= nv || v[1] >= nv || v[2] >= nv) continue;
+        const vec3 p0 = s->get_position(v[0]);
+        const vec3 turn = (s->get_position(v[1]) - p0).cross(s->get_position(v[2]) - p0);
+        for (unsigned k : v)
+            sum[k] = sum[k] + turn;
+    }
+    for (uint32_t i = 0; i < nv; ++i) {
+        sum[i].normalize();
+        s->set_normal(i, sum[i]);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ksc {
@@ -123,7 +124,7 @@ int MeshParShape::_cleanup(Renderer* renderer) {
 
 namespace {
 
-enum class Finish { Nothing, UnweldAndNormals, CubeThenUnweld };
+enum class Finish { Nothing, Normals, UnweldAndNormals, CubeThenUnweld };
 
 // The library's own limits, checked here so that a refusal says why: slices, stacks and points of a
 // parametric grid, subdivision steps, and the L-system's nesting and tube sides.
@@ -172,8 +173,9 @@ bool MeshParShape::build_shape() {
          [](const D& d) { return ks_shapes_create_klein_bottle(d.slices, d.stacks); }},
         {"sphere", Finish::Nothing,
          [](const D& d) { return ks_shapes_create_parametric_sphere(d.slices, d.stacks); }},
-        {"rock", Finish::Nothing, [](const D& d) { return ks_shapes_create_rock(d.seed, d.subdivisions); }},
-        {"lsystem", Finish::Nothing,
+        {"rock", Finish::Normals, [](const D& d) { return ks_shapes_create_rock(d.seed, d.subdivisions); }},
+        // Its pieces fold where they meet: each face lit as itself, its own normal at its corners.
+        {"lsystem", Finish::UnweldAndNormals,
          [](const D& d) {
              return ks_shapes_create_lsystem(d.lsystem_program.c_str(), d.slices, d.max_depth);
          }},
@@ -189,10 +191,9 @@ bool MeshParShape::build_shape() {
     ks_shapes_mesh* shape = row->make(*_shape);
     if (!shape) return false;
     if (row->finish == Finish::CubeThenUnweld) ks_shapes_translate(shape, -0.5f, -0.5f, -0.5f);
-    if (row->finish != Finish::Nothing) {
+    if (row->finish == Finish::UnweldAndNormals || row->finish == Finish::CubeThenUnweld)
         ks_shapes_unweld(shape, true);
-        ks_shapes_compute_normals(shape);
-    }
+    if (row->finish != Finish::Nothing) ks_shapes_compute_normals(shape);
 
     const bool ok = begin(this, row->name, uint64_t(shape->npoints), uint64_t(shape->ntriangles));
     if (ok) {
@@ -320,6 +321,46 @@ bool MeshPlatonicSolid::_build_solid(int num_faces, float size) {
 
 // ---- MeshPQTorus ----
 
+namespace {
+
+// The ripples tilt the tube's faces along it: each vertex takes the faces around it (weighted by their
+// area, the strip's odd triangles turned back) rather than the tube's radius. A vertex of the seams
+// takes the faces of its twin too, so that the seams do not show.
+void put_strip_normals(GeometryCore* s, const uint32_t* strip, uint32_t count) {
+    const uint32_t nv = s->get_num_vertices();
+    std::vector<vec3> sum(nv, vec3(0.0f, 0.0f, 0.0f));
+    for (uint32_t k = 0; k + 2 < count; ++k) {
+        uint32_t a = strip[k], b = strip[k + 1];
+        const uint32_t c = strip[k + 2];
+        if (k % 2) std::swap(a, b);
+        if (a >= nv || b >= nv || c >= nv) continue;
+        const vec3 p0 = s->get_position(a);
+        const vec3 turn = (s->get_position(b) - p0).cross(s->get_position(c) - p0);
+        for (uint32_t v : {a, b, c})
+            sum[v] = sum[v] + turn;
+    }
+    // Vertices at the same place (the seams) share their sums.
+    std::vector<uint32_t> order(nv);
+    for (uint32_t i = 0; i < nv; ++i)
+        order[i] = i;
+    auto key = [s](uint32_t i) {
+        const vec3 p = s->get_position(i);
+        return std::array<float, 3>{p.x, p.y, p.z};
+    };
+    std::sort(order.begin(), order.end(), [&](uint32_t x, uint32_t y) { return key(x) < key(y); });
+    for (uint32_t i = 0; i < nv;) {
+        uint32_t j = i;
+        vec3 total(0.0f, 0.0f, 0.0f);
+        while (j < nv && key(order[j]) == key(order[i]))
+            total = total + sum[order[j++]];
+        total.normalize();
+        for (; i < j; ++i)
+            s->set_normal(order[i], total);
+    }
+}
+
+} // namespace
+
 struct MeshPQTorus::MeshPQTorusData {
     int slices = 256;
     int stacks = 16;
@@ -365,7 +406,9 @@ bool MeshPQTorus::_build_pqtorus() {
     const uint32_t P = static_cast<uint32_t>(std::max(d.slices, 1));
     const uint32_t Q = static_cast<uint32_t>(std::max(d.stacks, 1));
     const uint64_t num_vertices = (uint64_t(Q) + 1) * (uint64_t(P) + 1) + 1;
-    const uint64_t num_indices = 2 * uint64_t(Q) * (uint64_t(P) + 1);
+    // Bands of 2 (P + 1) indices, joined by repeating the last index of a band and the first of the
+    // next: the joins make only triangles of no area instead of slivers across the tube.
+    const uint64_t num_indices = 2 * uint64_t(Q) * (uint64_t(P) + 1) + 2 * (uint64_t(Q) - 1);
     char who[64];
     snprintf(who, sizeof(who), "PQ torus generator (mesh %d)", getid());
     if (!mesh_counts_allowed(who, num_vertices, num_indices)) return false;
@@ -376,11 +419,18 @@ bool MeshPQTorus::_build_pqtorus() {
     GeometryCore* s = get_mesh_data();
     uint32_t* strip = s->get_index_list_ptr();
     if (!strip) return false;
-    for (uint32_t band = 0; band < Q; ++band)
-        for (uint32_t k = 0; k <= P; ++k) {
-            strip[2 * (band * (P + 1) + k)] = k * (Q + 1) + band + 1;
-            strip[2 * (band * (P + 1) + k) + 1] = k * (Q + 1) + band;
+    uint32_t at = 0;
+    for (uint32_t band = 0; band < Q; ++band) {
+        if (band > 0) {
+            strip[at] = strip[at - 1];
+            strip[at + 1] = band + 1;
+            at += 2;
         }
+        for (uint32_t k = 0; k <= P; ++k) {
+            strip[at++] = k * (Q + 1) + band + 1;
+            strip[at++] = k * (Q + 1) + band;
+        }
+    }
 
     const float fp = static_cast<float>(P), fq = static_cast<float>(Q);
     auto knot = [&](uint32_t k) {
@@ -429,6 +479,7 @@ bool MeshPQTorus::_build_pqtorus() {
     s->set_position(last, s->get_position(0));
     s->set_normal(last, s->get_normal_vec3(0));
     s->set_uv0(last, vec4(d.u_tiling, d.v_tiling, 0.0f, 1.0f));
+    put_strip_normals(s, strip, static_cast<uint32_t>(num_indices));
     return true;
 }
 

@@ -83,12 +83,25 @@ vec4 offset(const vec4& p, const vec4& dir, float amount) {
     return vec4(p.x + dir.x * amount, p.y + dir.y * amount, p.z + dir.z * amount, 1.0f);
 }
 
-// Starts a band: 2n vertices, 2n - 2 triangles, drawn as a strip.
+// Starts a band: 2n vertices, 2n - 2 triangles, drawn as the list they are stored as.
 bool begin_band(Mesh* mesh, size_t n) {
     if (n < 2) return false;
-    if (!begin(mesh, "ribbon", 2 * uint64_t(n), 2 * uint64_t(n) - 2)) return false;
-    mesh->get_mesh_data()->set_primitive_type(PRIMITIVE_TRIANGLE_STRIP);
-    return true;
+    return begin(mesh, "ribbon", 2 * uint64_t(n), 2 * uint64_t(n) - 2);
+}
+
+// The mitre at a bend from a segment widened along c1 to one widened along c2: the direction halfway
+// between them, stretched so that the band keeps its width. It lies in the band whatever the cross
+// vector; a band turning right back keeps the incoming side.
+vec4 mitre(const vec4& c1, const vec4& c2, float h, float* length) {
+    vec4 m(c1.x + c2.x, c1.y + c2.y, c1.z + c2.z, 0.0f);
+    m.normalize();
+    const float k = m.x * c1.x + m.y * c1.y + m.z * c1.z;
+    if (k <= 0.0f) {
+        *length = h;
+        return c1;
+    }
+    *length = h / k;
+    return m;
 }
 
 const vec4 kEdge0(0.0f, 0.0f, 0.0f, 1.0f);
@@ -115,28 +128,23 @@ int MeshRibbon::build_ribbon_v2() {
     put(v + 2, offset(P[1].position, c, -h), P[1].color, kEdge0);
     put(v + 3, offset(P[1].position, c, h), P[1].color, kEdge1);
     s->set_face_indices(f++, v, v + 1, v + 2);
-    s->set_face_indices(f++, v + 3, v + 1, v + 2);
+    s->set_face_indices(f++, v + 1, v + 3, v + 2);
     v += 4;
     for (size_t i = 2; i < n; ++i) {
-        vec4 d1 = P[i - 1].position - P[i - 2].position, d2 = P[i].position - P[i - 1].position;
-        d1.w = d2.w = 0.0f;
-        d1.normalize();
-        d2.normalize();
         const vec4 c1 = band_side(P[i - 2].position, P[i - 1].position, X);
         const vec4 c2 = band_side(P[i - 1].position, P[i].position, X);
-        vec4 t(d1.x + d2.x, d1.y + d2.y, d1.z + d2.z, 0.0f);
-        t.normalize();
-        const vec4 m(-t.y, t.x, t.z, 0.0f);
-        const float k = m.x * c1.x + m.y * c1.y + m.z * c1.z;
-        const float L = k != 0.0f ? h / k : h;
+        float L = h;
+        const vec4 m = mitre(c1, c2, h, &L);
         s->set_position(v - 2, offset(P[i - 1].position, m, -L));
         s->set_position(v - 1, offset(P[i - 1].position, m, L));
         put(v, offset(P[i].position, c2, -h), P[i].color, kEdge0);
         put(v + 1, offset(P[i].position, c2, h), P[i].color, kEdge1);
         s->set_face_indices(f++, v - 2, v - 1, v);
-        s->set_face_indices(f++, v + 1, v - 1, v);
+        s->set_face_indices(f++, v - 1, v + 1, v);
         v += 2;
     }
+    // The band faces along the cross vector: each vertex takes the faces around it.
+    put_face_normals(this);
     return 1;
 }
 
@@ -160,16 +168,17 @@ int MeshRibbon::build_ribbon_v1() {
             put(v + 2, offset(P[1].position, c, -h), kEdge0);
             put(v + 3, offset(P[1].position, c, h), kEdge1);
             s->set_face_indices(f++, v, v + 1, v + 2);
-            s->set_face_indices(f++, v + 3, v + 1, v + 2);
+            s->set_face_indices(f++, v + 1, v + 3, v + 2);
             v += 4;
             continue;
         }
         put(v, offset(P[i].position, c, -h), kEdge0);
         put(v + 1, offset(P[i].position, c, h), kEdge1);
         s->set_face_indices(f++, v - 2, v - 1, v);
-        s->set_face_indices(f++, v + 1, v - 1, v);
+        s->set_face_indices(f++, v - 1, v + 1, v);
         v += 2;
     }
+    put_face_normals(this);
     return 1;
 }
 
@@ -276,6 +285,8 @@ bool MeshTerrain::_build_terrain(int resolution, float height_scale, float half_
         s->set_face_indices(f++, a, c, d);
         put_quad_edges(s, &e, a, c, d, b);
     });
+    // Each vertex faces as the cells around it lean.
+    put_face_normals(this);
     return true;
 }
 

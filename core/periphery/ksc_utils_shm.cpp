@@ -93,8 +93,11 @@ void* map_locked(const char* name, unsigned int size) {
     ksc_shmem_t* r = find_by_name(name);
     if (r && r->address) return holds(r->shmid, size) ? r->address : nullptr;
     if (!r) {
+        // Once the ids are spent no record is made (the id source says so).
+        const int id = GenId();
+        if (id <= 0) return nullptr;
         r = new ksc_shmem_t();
-        r->id = GenId();
+        r->id = id;
         r->name = name;
         r->created = false;
         r->shmid = find_segment(key_of(name), size);
@@ -136,6 +139,9 @@ int _shmem_gen_key(const char* name) {
 bool shmem_create(const char* name, unsigned int size) {
     if (!name) return false;
     std::lock_guard<std::mutex> guard(state().lock);
+    // A new name needs a record id: once the ids are spent nothing is made (the id source says so).
+    const int new_id = find_by_name(name) ? 0 : GenId();
+    if (!find_by_name(name) && new_id <= 0) return false;
     // A segment made now is zero already: only one that existed is filled, so a large new segment
     // costs no memory until it is used.
     const int key = key_of(name);
@@ -158,7 +164,7 @@ bool shmem_create(const char* name, unsigned int size) {
         if (r->shmid >= 0 && r->shmid != shmid && is_private(r->shmid)) shmctl(r->shmid, IPC_RMID, nullptr);
     } else {
         r = new ksc_shmem_t();
-        r->id = GenId();
+        r->id = new_id;
         r->name = name;
         state().list.push_back(r);
     }

@@ -148,6 +148,12 @@ int open_common(const char* path, int* id, bool with_flags, int flags) {
         sqlite3_close(db);
         return SQLITE_NOMEM;
     }
+    // Once the ids are spent the database is not kept: an id of 0 names none (the id source says so).
+    if (record->getid() <= 0) {
+        delete record;
+        sqlite3_close(db);
+        return SQLITE_CANTOPEN;
+    }
     record->data()->db = db;
     _add(record);
     if (id) *id = record->getid();

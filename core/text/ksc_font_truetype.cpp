@@ -343,7 +343,9 @@ int Font::stbtt_update_vb(Renderer* renderer, bool map) {
     Vertex* mapped = nullptr;
     if (map && renderer)
         mapped = static_cast<Vertex*>(renderer->vertex_buffer_map(g->get_gl_vertex_buffer_name()));
-    Vertex* out = map ? mapped : g->get_vertex_ptr();
+    // Until the text mesh has a GPU buffer to map (before its first draw) a mapped update writes the
+    // mesh's own copy, sent at the draw, as a plain one does: the first update in any mode shows the text.
+    Vertex* out = mapped ? mapped : g->get_vertex_ptr();
     if (!out) return 0;
 
     Run run;

@@ -120,8 +120,11 @@ bool _imgui_in_frame() {
 }
 
 imgui_font_s* _imgui_add_font(ImFont* font) {
+    // Once the ids are spent nothing is made (the id source says so).
+    const int id = utils::gen_id();
+    if (id <= 0) return nullptr;
     imgui_font_s* f = new imgui_font_s;
-    f->id = utils::gen_id();
+    f->id = id;
     f->font = font;
     g_imgui_fonts.push_back(f);
     return f;
@@ -351,7 +354,7 @@ int init(Renderer* renderer, RenderWindow* window) {
     // record 0: the default font goes to the front.
     ImFont* def = io.Fonts->AddFontDefault();
     imgui_font_s* rec = _imgui_add_font(def);
-    if (g_imgui_fonts.size() > 1) {
+    if (rec && g_imgui_fonts.size() > 1) {
         g_imgui_fonts.pop_back();
         g_imgui_fonts.insert(g_imgui_fonts.begin(), rec);
     }
@@ -406,6 +409,7 @@ int add_font_from_file(const char* path, float size) {
     if (!path || !path[0]) return 0;
     if (size < 0.0f) size = 12.0f;
     imgui_font_s* f = _imgui_add_font(nullptr);
+    if (!f) return 0;
     f->path = path;
     f->size = size;
     return f->id;
@@ -416,6 +420,7 @@ int add_font_from_memory(const unsigned char* data, unsigned int data_size, floa
     if (!data || data_size == 0) return 0;
     if (size < 0.0f) size = 12.0f;
     imgui_font_s* f = _imgui_add_font(nullptr);
+    if (!f) return 0;
     f->data = new unsigned char[data_size];
     memcpy(f->data, data, data_size);
     f->data_size = data_size;

@@ -191,8 +191,11 @@ namespace imgui {
 
 int color_text_editor_create() {
     if (!_imgui_registry_ok()) return 0;
+    // Once the ids are spent nothing is made (the id source says so).
+    const int id = utils::gen_id();
+    if (id <= 0) return 0;
     imgui_text_editor_s* e = new imgui_text_editor_s;
-    e->id = utils::gen_id();
+    e->id = id;
     e->editor.SetTabSize(2);
     e->editor.SetShowWhitespaces(true);
     g_imgui_text_editors.push_back(e);
@@ -351,11 +354,13 @@ void color_text_editor_selection(int id, const char* command) {
 
 int memory_editor_create(unsigned int size) {
     if (!_imgui_registry_ok()) return 0;
+    const int id = utils::gen_id();
+    if (id <= 0) return 0;
     bool refused = false;
     unsigned char* data = new_buffer(size, &refused);
     if (refused) return 0;
     imgui_MemoryEditor_s* m = new imgui_MemoryEditor_s;
-    m->id = utils::gen_id();
+    m->id = id;
     m->data = data;
     m->data_size = size;
     g_imgui_MemoryEditors.push_back(m);

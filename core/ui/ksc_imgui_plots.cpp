@@ -170,9 +170,12 @@ int imgui_plot2_create(int value_count, int curve_count) {
     if (value_count > IMGUI_PLOT_MAX_POINTS || curve_count > IMGUI_PLOT2_MAX_CURVES ||
         static_cast<long long>(value_count) * curve_count > IMGUI_PLOT_MAX_POINTS)
         return 0;
+    // Once the ids are spent nothing is made (the id source says so).
+    const int id = utils::gen_id();
+    if (id <= 0) return 0;
     imgui_plot2_s* p = new imgui_plot2_s;
     p->config = new ksplot::PlotConfig;
-    p->id = utils::gen_id();
+    p->id = id;
     g_imgui_plots2.push_back(p);
     ksplot::PlotConfig& c = *p->config;
     p->value_count = value_count;
@@ -334,10 +337,12 @@ int imgui_plot2_set_grid_size_and_subticks(int id, int axis, float size, int sub
 int imgui_plot_create(const char* title) {
     if (!_imgui_registry_ok()) return 0;
     if (!_imgui_text_fits(title)) return 0;
+    const int id = utils::gen_id();
+    if (id <= 0) return 0;
     imgui_plot_s* p = new imgui_plot_s;
     p->plot = new ksplot::PlotInterface;
     p->items = new std::vector<ksplot::PlotItem>;
-    p->id = utils::gen_id();
+    p->id = id;
     g_imgui_plots.push_back(p);
     ksplot::PlotInterface& f = *p->plot;
     f.title = title ? title : "";
@@ -607,8 +612,10 @@ void imgui_plot_get_mouse_position(float* x, float* y) {
 
 int implot_create_dataplot(int max_points) {
     if (!_imgui_registry_ok()) return 0;
+    const int id = utils::gen_id();
+    if (id <= 0) return 0;
     implot_data_s* d = new implot_data_s;
-    d->id = utils::gen_id();
+    d->id = id;
     d->max_points = max_points;
     if (max_points > 0) d->points.reserve(static_cast<size_t>(std::min(max_points, kReservedPoints)));
     g_implot_data.push_back(d);

@@ -84,8 +84,22 @@ float line_distance(Pt p, Pt a, Pt b) {
     return std::fabs((p.x - a.x) * dy - (p.y - a.y) * dx) / len;
 }
 
+// Whether the curve, which lies within the box of its control points, is wholly out of the frame by
+// more than the frame's own size: there its chord serves as well, since whatever is drawn along the
+// one or the other is out of sight, so a curve's cut follows what the frame shows, not its size.
+bool out_of_sight(const Context* ctx, Pt p0, Pt p1, Pt p2, Pt p3) {
+    const float margin = std::fmax(ctx->view_w, ctx->view_h);
+    if (!(margin >= 0)) return false;
+    const float minx = std::fmin(std::fmin(p0.x, p1.x), std::fmin(p2.x, p3.x));
+    const float maxx = std::fmax(std::fmax(p0.x, p1.x), std::fmax(p2.x, p3.x));
+    const float miny = std::fmin(std::fmin(p0.y, p1.y), std::fmin(p2.y, p3.y));
+    const float maxy = std::fmax(std::fmax(p0.y, p1.y), std::fmax(p2.y, p3.y));
+    return minx > ctx->view_w + margin || maxx < -margin || miny > ctx->view_h + margin || maxy < -margin;
+}
+
 void flatten(Context* ctx, Pt p0, Pt p1, Pt p2, Pt p3, int depth) {
-    const bool flat = line_distance(p1, p0, p3) <= kTolerance && line_distance(p2, p0, p3) <= kTolerance;
+    const bool flat = (line_distance(p1, p0, p3) <= kTolerance && line_distance(p2, p0, p3) <= kTolerance) ||
+                      out_of_sight(ctx, p0, p1, p2, p3);
     // A curve through points that are not numbers has no chord to split against.
     if (flat || depth >= 10 || !finite(p1) || !finite(p2) || !finite(p3)) {
         add_point(ctx, p3);

@@ -127,6 +127,33 @@ TEST_F(GpuProgramApiTest, RecordedUniformWaitsForTheUploadAndIsSentOnce) {
     EXPECT_EQ(1, color->upload_count);
 }
 
+// The 64-bit uniforms carry bindless texture handles: without bindless textures in the driver
+// each setter says so in a line and records nothing that could never be sent.
+TEST_F(GpuProgramApiTest, BindlessHandleUniformsWithoutTheDriversSupportSayItAndRecordNothing) {
+    const long long id = integer_of("P = kz_gpu_program.create(VS, UNIFORM)\n"
+                                    "T = kz_texture.create_2d(4, 4, 3)\nreturn P");
+    ASSERT_GT(id, 0);
+    if (window->get_renderer()->check_gl_extension("GL_ARB_bindless_texture"))
+        GTEST_SKIP() << "the driver has bindless textures";
+    const struct {
+        const char* call;
+        const char* entry;
+    } cases[] = {
+        {"kz_gpu_program.uniform1ui64(P, 'handle', 5)", "uniform1ui64"},
+        {"kz_gpu_program.uniform1ui64v(P, 'handles', 2, {5, 6})", "uniform1ui64v"},
+        {"kz_gpu_program.uniform_1ui64_bindless_texture(P, 'handle', T)", "uniform_1ui64_bindless_texture"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.call);
+        log.clear();
+        ASSERT_TRUE(run(c.call)) << error;
+        EXPECT_TRUE(log.contains(std::string(c.entry) +
+                                 " - the driver has no bindless texture handles: the uniform "));
+    }
+    EXPECT_EQ(nullptr, program(id)->get_data_ptr()->find_uniform("handle"));
+    EXPECT_EQ(nullptr, program(id)->get_data_ptr()->find_uniform("handles"));
+}
+
 TEST_F(GpuProgramApiTest, UpdateFromMemoryAppliesAtTheNextFrame) {
     ASSERT_GT(integer_of("P = kz_gpu_program.create(VS, GREEN)\nreturn P"), 0);
     EXPECT_EQ(1, integer_of("return kz_gpu_program.update_shader_from_memory(P, RED, 'pixel')"));

@@ -8,6 +8,7 @@
 #include "api/ui/ksl_api_nvg.h"
 #include "vector/ksc_nvg.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -191,6 +192,61 @@ TEST_F(NvgApiTest, CoordinatesThatAreNotNumbersDrawNothingAndHugeOnesAreHeldToTh
         EXPECT_EQ(255, top_left_pixel(16, 16)[0]) << call;
         EXPECT_EQ(255, top_left_pixel(2, 30)[0]) << call;
     }
+}
+
+// A shape's tessellation is bounded by what the frame shows, not by its size: circles, ellipses,
+// rounded rectangles, curves and the demo widgets at 1e30 (held to 65536) each cost a drawing call
+// under 10 ms of the processor (a busy machine stretches the clock, not the processor's work; the
+// least of three tries leaves out a one-off stall), and still draw where the frame shows them.
+TEST_F(NvgApiTest, HugeShapesCostACallNoMoreThanTheFrameShows) {
+    ASSERT_TRUE(run("kz_nvg.init(1)")) << error;
+    ASSERT_TRUE(run("kz_nvg.load_font('sans', '/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf')")) << error;
+    const char* const calls[] = {
+        "kz_nvg.begin_path(); kz_nvg.circle(1e30, 16, 16); kz_nvg.fill_color(1, 0, 0, 1)",
+        "kz_nvg.begin_path(); kz_nvg.circle(1e30, 16, 16); kz_nvg.stroke(1, 0, 0, 1, 4)",
+        "kz_nvg.begin_path(); kz_nvg.circle(1e30, -1e30, 16); kz_nvg.fill_color(1, 0, 0, 1)",
+        "kz_nvg.begin_path(); kz_nvg.ellipse(1e30, 1e30, 16, 16); kz_nvg.fill_color(1, 0, 0, 1)",
+        "kz_nvg.begin_path(); kz_nvg.ellipse(1e30, 20, 16, 16); kz_nvg.stroke(1, 0, 0, 1, 2)",
+        "kz_nvg.begin_path(); kz_nvg.rounded_rect(-1e30, -1e30, 1e30, 1e30, 1e30); kz_nvg.fill_color(1, 0, "
+        "0, 1)",
+        "kz_nvg.begin_path(); kz_nvg.move_to(0, 0); kz_nvg.bezier_to(1e30, 0, 0, 1e30, 32, 32); "
+        "kz_nvg.stroke(1, 0, 0, 1, 2)",
+        "kz_nvg.scale(1e30, 1e30); kz_nvg.begin_path(); kz_nvg.circle(1, 0, 0); kz_nvg.fill_color(1, 0, 0, "
+        "1); "
+        "kz_nvg.reset_transform()",
+        "kz_nvg.demo_graph_draw(0, 0, 1e30, 1e30, 1)",
+        "kz_nvg.demo_eyes_draw(0, 0, 1e30, 1e30, 16, 16, 1)",
+        "kz_nvg.window_draw('w', 0, 0, 1e30, 1e30)",
+        "kz_nvg.button_draw(0, 'b', 0, 0, 1e30, 1e30, 1, 0, 0, 1)",
+        "kz_nvg.check_box_draw(0, 0, 1e30, 1e30, 1, 'c', 1, 0, 0, 1, 1, 0, 0, 1)",
+        "kz_nvg.slider_draw(0.5, 0, 0, 1e30, 1e30, 1, 0, 0, 1)",
+        "kz_nvg.label_draw('l', 0, 0, 1e30, 1e30, 1, 0, 0, 1)",
+    };
+    for (const char* call : calls) {
+        SCOPED_TRACE(call);
+        double least = 1e9;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            ASSERT_TRUE(run("kz_nvg.begin_frame(32, 32, 1)")) << error;
+            const std::clock_t start = std::clock();
+            ASSERT_TRUE(run(call)) << error;
+            least = std::min(least, static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC);
+            ASSERT_TRUE(run("kz_nvg.end_frame()")) << error;
+        }
+        EXPECT_LT(least, 0.010) << "seconds of the processor for one call";
+    }
+    // A huge circle around the frame still covers it, and one whose edge crosses it shows that edge.
+    clear();
+    ASSERT_TRUE(run("kz_nvg.begin_frame(32, 32, 1); kz_nvg.begin_path(); kz_nvg.circle(1e30, 16, 16); "
+                    "kz_nvg.fill_color(1, 0, 0, 1); kz_nvg.end_frame()"))
+        << error;
+    for (const auto& at : {std::make_pair(1, 1), std::make_pair(16, 16), std::make_pair(30, 30)})
+        EXPECT_EQ(255, top_left_pixel(at.first, at.second)[0]) << at.first << ", " << at.second;
+    clear();
+    ASSERT_TRUE(run("kz_nvg.begin_frame(32, 32, 1); kz_nvg.begin_path(); kz_nvg.circle(65536, 16, -65520); "
+                    "kz_nvg.fill_color(1, 0, 0, 1); kz_nvg.end_frame()"))
+        << error;
+    EXPECT_EQ(255, top_left_pixel(16, 8)[0]) << "inside the circle, above its lowest point";
+    EXPECT_EQ(0, top_left_pixel(16, 24)[0]) << "below it";
 }
 
 TEST_F(NvgApiTest, ThreadsThatOwnNoWindowAreRefused) {

@@ -5,6 +5,7 @@
 
 #include "api_core_box.h"
 #include "api_harness.h"
+#include "kstest_files.h"
 
 #include "api/ksl_api_frame.h"
 #include "api/scene/ksl_api_node.h"
@@ -19,6 +20,8 @@
 #include "gpu/ksc_gpu_program.h"
 #include "objects/ksc_material.h"
 #include "meshes/ksc_mesh_box.h"
+
+#include <unistd.h>
 
 #include <climits>
 #include <cmath>
@@ -91,6 +94,50 @@ TEST_F(ObjectApiTest, OnceTheIdsAreSpentACreationFailsAndKeepsNothing) {
     ASSERT_TRUE(run("for i = 1, 8 do if made[i] > 0 then kz_node.kill(made[i]) end end")) << error;
     EXPECT_EQ(objects, data->get_num_nodes(ksl::SCENE_NODE_TYPE_OBJECT));
     EXPECT_GT(create(), before);
+}
+
+// Not only nodes: every kind of creation a script makes, databases, memory zips, shared memory,
+// shared variables and UI items, refuses once the ids are spent, answering its failure value and
+// keeping nothing that the id 0 would name; the log says once that the ids are spent.
+TEST_F(ObjectApiTest, OnceTheIdsAreSpentEveryKindOfCreationRefuses) {
+    kstest::TempDir dir;
+    const std::string zip = dir.file("any.zip");
+    kstest::write_file(zip, "some bytes");
+    const std::string shm = "kz ids spent " + std::to_string(getpid());
+    struct Case {
+        std::string create; // answers 0 once the ids are spent
+        std::string probe;  // null or a use of id 0 that answers 0 when nothing was kept
+    };
+    const Case cases[] = {
+        {"return (kz_sqlite3.db_open(':memory:'))", "return kz_sqlite3.db_close(0) == 0 and 1 or 0"},
+        {"local id, rc = kz_sqlite3.db_open(':memory:') return rc == 0 and 1 or 0", ""},
+        {"return kz_utils.memory_zip_open('" + zip + "', '')", ""},
+        {"return kz_utils.shmem_create('" + shm + "', 64)", "return kz_utils.shmem_kill('" + shm + "')"},
+        {"return kz_utils.shared_variable_create('spent')",
+         "kz_utils.shared_variable_set_value_4f('spent', 5, 5, 5, 5)"
+         " return (kz_utils.shared_variable_get_value_4f('spent')) == 5 and 1 or 0"},
+        {"return kz_imgui.color_text_editor_create()",
+         "return kz_imgui.color_text_editor_get_text(0) == nil and 0 or 1"},
+        {"return kz_imgui.implot_create_dataplot(10)", ""},
+        {"return kz_imgui.plot_create('spent')", ""},
+        {"return kz_imgui.memory_editor_create(16)", ""},
+    };
+    ksc::GlobalId* ids = ksc::GlobalId::get();
+    const int before = ids->id();
+    ids->set_last_id(INT_MAX);
+    log.clear();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.create);
+        EXPECT_EQ(0, integer_of(c.create)) << error;
+        if (!c.probe.empty()) {
+            EXPECT_EQ(0, integer_of(c.probe)) << error;
+        }
+    }
+    EXPECT_EQ(1, log.count("*** The object ids are spent"));
+    ids->set_last_id(before);
+    // Made again once there are ids.
+    EXPECT_GT(integer_of("return kz_utils.shared_variable_create('spent')"), 0);
+    ASSERT_TRUE(run("kz_utils.shared_variable_kill('spent')")) << error;
 }
 
 TEST_F(ObjectApiTest, ChildPlacementInEachAbsoluteMode) {

@@ -6,8 +6,12 @@
 
 #include "api_harness.h"
 
+#include "api/ksl_api_frame.h"
 #include "api/utils/ksl_api_utils_scene.h"
 
+#include "objects/ksc_sphere.h"
+
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -322,6 +326,35 @@ TEST_F(GuideApiTest, UpdatesRefuseIdsOfOtherKinds) {
     EXPECT_EQ(1, ksl_utils_sphere_update_radius_from_bv(0, sphere, mesh));
     EXPECT_EQ(1, ksl_utils_line_set_start_color(0, line, 1, 0, 0, 1));
     EXPECT_EQ(0, ksl_utils_sphere_create(0, nullptr, 1, 0xFFFFFFFFu, 1, 1, 1, 1));
+}
+
+// A guide's radius is 0 or more: a negative or NaN one is refused (0) with a line and the guide keeps
+// the radius it had.
+TEST_F(GuideApiTest, ANegativeOrNaNRadiusIsRefusedAndTheGuideKept) {
+    const int sphere = static_cast<int>(integer_of("return kz_utils.sphere_create(3, 8, 1, 1, 1, 1)"));
+    const int circle = static_cast<int>(integer_of("return kz_utils.circle_create(3, 8, 1, 1, 1, 1)"));
+    ASSERT_GT(sphere, 0);
+    ASSERT_GT(circle, 0);
+    auto* kept = static_cast<ksc::Sphere*>(ksl::api::find_node(0, sphere));
+    ASSERT_NE(nullptr, kept);
+    struct Case {
+        const char* entry;
+        int (*update)(int, int, float);
+        int id;
+    };
+    const Case cases[] = {{"sphere_update_radius", &ksl_utils_sphere_update_radius, sphere},
+                          {"circle_update_radius", &ksl_utils_circle_update_radius, circle}};
+    for (const Case& c : cases)
+        for (float value : {-1.0f, std::nanf(""), -INFINITY}) {
+            SCOPED_TRACE(std::string(c.entry) + " " + std::to_string(value));
+            log.clear();
+            EXPECT_EQ(0, c.update(0, c.id, value));
+            EXPECT_TRUE(log.contains(std::string(c.entry) + " - the radius "));
+            EXPECT_EQ(3.0f, kept->get_radius());
+        }
+    EXPECT_EQ(1, ksl_utils_sphere_update_radius(0, sphere, 0.0f));
+    EXPECT_EQ(0.0f, kept->get_radius());
+    EXPECT_EQ(1, ksl_utils_circle_update_radius(0, circle, 2.0f));
 }
 
 } // namespace

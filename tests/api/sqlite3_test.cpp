@@ -118,6 +118,44 @@ return ok, done, text)lua"));
     ASSERT_TRUE(run("kz_sqlite3.db_close(DB)")) << error;
 }
 
+// The parameter index of every bind entry is an int: one outside the int range is refused (0, with
+// a line naming the argument), never cut to 32 bits, where 2^32 + 1 would bind parameter 1.
+TEST_F(SQLite3Test, EveryBindRefusesAnIndexOutsideTheIntRange) {
+    ASSERT_EQ(Texts({"0", "0"}), texts_of(prelude() + R"lua(
+DB, rc = kz_sqlite3.db_open(path)
+PATH = path
+BUF = kz_utils.buffer_create(4)
+return rc, kz_sqlite3.db_exec(DB, 'CREATE TABLE t(v)'))lua"));
+    const char* const binds[] = {
+        "db_bind_text(DB, INDEX, 'x')",
+        "db_bind_int(DB, INDEX, 7)",
+        "db_bind_double(DB, INDEX, 2.5)",
+        "db_bind_blob_from_file(DB, INDEX, PATH)",
+        "db_bind_blob_from_string(DB, INDEX, 'x')",
+        "db_bind_blob_from_buffer(DB, INDEX, BUF, 4)",
+    };
+    for (const char* bind : binds)
+        for (const char* index : {"2^32 + 1", "-2^32 + 1", "2^31"}) {
+            SCOPED_TRACE(std::string(bind) + " at " + index);
+            log.clear();
+            std::string call = bind;
+            call.replace(call.find("INDEX"), 5, index);
+            EXPECT_EQ(Texts({"0", "NULL"}), texts_of(std::string(R"lua(
+kz_sqlite3.db_exec(DB, 'DELETE FROM t')
+kz_sqlite3.db_prepare(DB, 'INSERT INTO t VALUES(?)')
+local ok = kz_sqlite3.)lua") + call + R"lua(
+kz_sqlite3.db_step(DB)
+kz_sqlite3.db_finalize(DB)
+kz_sqlite3.db_prepare(DB, 'SELECT quote(v) FROM t')
+kz_sqlite3.db_step(DB)
+local text = kz_sqlite3.db_column_get_text1024(DB, 0)
+kz_sqlite3.db_finalize(DB)
+return ok, text)lua"));
+            EXPECT_TRUE(log.contains(": argument 2")) << log.text();
+        }
+    ASSERT_TRUE(run("kz_utils.buffer_kill(BUF) kz_sqlite3.db_close(DB)")) << error;
+}
+
 TEST_F(SQLite3Test, StepGivesOneHundredPerRowThenOneHundredOne) {
     EXPECT_EQ(Texts({"100", "100", "100", "101", "3", "row2", "1023", "", "0", "", "0"}),
               texts_of(prelude() + R"lua(

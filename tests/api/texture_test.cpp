@@ -205,6 +205,12 @@ TEST_F(TextureApiTest, BlobsAndScriptStringsDecode) {
     EXPECT_EQ(before, num_textures());
     EXPECT_TRUE(log.contains("bytes asked of a buffer of"));
     EXPECT_TRUE(log.contains("***Texture loading from memory failed"));
+    // A negative size is named as given, not as its unsigned wrap.
+    log.clear();
+    EXPECT_EQ(0, integer_of("return kz_texture.create_from_buffer(png, -5, 1, 3)"));
+    EXPECT_TRUE(log.contains("texture.create_from_buffer: -5 bytes asked of a buffer of " +
+                             std::to_string(png.size())));
+    EXPECT_EQ(before, num_textures());
 }
 
 TEST_F(TextureApiTest, UserLibrariesLoadOnlyFromInsideTheDemoDirectory) {

@@ -61,7 +61,9 @@ TEST_F(UtilsCipherTest, CipherCallsFailOrCopyAsTheirKeyAndFilesSay) {
     const Case cases[] = {
         {"cypher_file(" + quoted("in.bin") + ", " + quoted("copy1") + ", '')", 1, "copy1", "plain bytes"},
         {"cypher_file(" + quoted("in.bin") + ", " + quoted("copy2") + ", nil)", 1, "copy2", "plain bytes"},
-        {"decypher_file(" + quoted("in.bin") + ", " + quoted("copy3") + ")", 1, "copy3", "plain bytes"},
+        // No key deciphers nothing: refused, nothing written.
+        {"decypher_file(" + quoted("in.bin") + ", " + quoted("none4") + ")", 0, "none4", ""},
+        {"decypher_file(" + quoted("in.bin") + ", " + quoted("none5") + ", '')", 0, "none5", ""},
         {"cypher_file(" + quoted("empty.bin") + ", " + quoted("none1") + ", 'k')", 0, "none1", ""},
         {"cypher_file(" + quoted("missing") + ", " + quoted("none2") + ", 'k')", 0, "none2", ""},
         {"cypher_file(" + quoted("in.bin") + ", " + quoted("no/such/dir") + ", 'k')", 0, "", ""},
@@ -71,7 +73,12 @@ TEST_F(UtilsCipherTest, CipherCallsFailOrCopyAsTheirKeyAndFilesSay) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.call);
+        log.clear();
         EXPECT_EQ(c.result, integer_of("return kz_utils." + c.call));
+        if (c.call.rfind("decypher_file", 0) == 0 && c.result == 0) {
+            EXPECT_TRUE(log.contains("decypher file - an empty key deciphers nothing: " + dir.file(c.output) +
+                                     " is not written"));
+        }
         if (c.output.empty()) continue;
         if (c.result)
             EXPECT_EQ(c.content, kstest::read_file(dir.file(c.output)));

@@ -338,6 +338,42 @@ TEST_F(UtilsDownloadTest, AFailedDownloadLeavesTheFileAsItWas) {
     EXPECT_EQ((std::vector<std::string>{"kept.txt"}), kstest::folder_names(dir.path()));
 }
 
+// An error answer (status 400 and above, with or without a page) is no download into a buffer
+// either: a null pointer and 0, with a line naming the status. The text call still reads the page.
+TEST_F(UtilsDownloadTest, AnErrorAnswerIsNoBufferDownload) {
+    LoopbackServer server([](const std::string& request) -> std::vector<std::string> {
+        const std::string page = "<html>not here</html>";
+        if (request.rfind("GET /missing ", 0) == 0)
+            return {"HTTP/1.1 404 Not Found\r\nContent-Length: " + std::to_string(page.size()) + "\r\n\r\n" +
+                    page};
+        if (request.rfind("GET /broken ", 0) == 0)
+            return {"HTTP/1.1 500 Internal Server Error\r\nContent-Length: " + std::to_string(page.size()) +
+                    "\r\n\r\n" + page};
+        if (request.rfind("GET /forbidden ", 0) == 0)
+            return {"HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n"};
+        return {ok_reply("the body")};
+    });
+    const struct {
+        const char* path;
+        const char* status;
+    } failures[] = {{"/missing", "404"}, {"/broken", "500"}, {"/forbidden", "403"}};
+    for (const auto& c : failures) {
+        SCOPED_TRACE(c.path);
+        log.clear();
+        const std::string url = server.url(c.path);
+        EXPECT_EQ(Texts({"null", "0"}), texts_of("local b, n = kz_utils.curl_download_file_in_buffer(nil, '" +
+                                                 url + "') return b, n"));
+        EXPECT_TRUE(
+            log.contains(std::string("cURL download file in memory - the server answered with HTTP status ") +
+                         c.status + " (" + url + ")"));
+    }
+    EXPECT_EQ(Texts({"<html>", "1"}),
+              texts_of("return kz_utils.curl_get_data_v1(nil, '" + server.url("/missing") + "', 6)"));
+    EXPECT_EQ(Texts({"pointer", "8"}),
+              texts_of("local b, n = kz_utils.curl_download_file_in_buffer(nil, '" + server.url("/good") +
+                       "') kz_utils.curl_free_buffer(b) return b and 'pointer', n"));
+}
+
 TEST_F(UtilsDownloadTest, OnlyWebAddressesAreFetched) {
     LoopbackServer server(&serve_files);
     const std::string local = "file://" + dir.file("secret.txt");

@@ -172,9 +172,10 @@ TEST_F(FontTrueType, MeshGrowsAndLongStringsDrawSafely) {
     font->bm_draw_text_2d(0, 20, 1, 1, 1, 1, "W");
     ASSERT_EQ(1, update());
     EXPECT_EQ(6, font->stbttf_get_mesh()->get_mesh_data()->get_draw_count());
-    // A mapped update without a buffer to map has nowhere to write.
-    EXPECT_EQ(0, font->stbtt_update_vb(&renderer, true));
-    EXPECT_EQ(0, font->stbtt_update_vb(nullptr, true));
+    // A mapped update without a buffer to map writes the mesh's own copy, as a plain one does.
+    EXPECT_EQ(1, font->stbtt_update_vb(&renderer, true));
+    EXPECT_EQ(1, font->stbtt_update_vb(nullptr, true));
+    EXPECT_EQ(6, font->stbttf_get_mesh()->get_mesh_data()->get_draw_count());
 }
 
 TEST_F(FontTrueType, TextureIsBuiltOnce) {

@@ -253,7 +253,7 @@ std::vector<GeneratorCase> generator_cases() {
              return p;
          },
          4, 4},
-        {"pq torus default", [] { return new MeshPQTorus; }, 4370, 8224},
+        {"pq torus default", [] { return new MeshPQTorus; }, 4370, 8254},
         {"pq torus 0 x 0",
          [] {
              auto* t = new MeshPQTorus;
@@ -560,14 +560,15 @@ TEST(MeshGenerators, LsystemProgramsAreCopiedAndBounded) {
     }
     tree.update_build_state(true);
     ASSERT_EQ(1, tree.build());
-    EXPECT_EQ(12, tree.get_num_vertices());
+    // Each triangle has corners of its own, for its own normal.
+    EXPECT_EQ(48, tree.get_num_vertices());
     EXPECT_EQ(16, tree.get_num_faces());
 
     // A program that branches without drawing stops at the step budget.
     tree.set_build_params_lsystem(4, 60, "shape tube call a rule a call a call a");
     tree.update_build_state(true);
     ASSERT_EQ(1, tree.build());
-    EXPECT_EQ(8, tree.get_num_vertices());
+    EXPECT_EQ(24, tree.get_num_vertices());
 }
 
 // A build refused for its counts leaves the store as it was, and the updates that walk the stored

@@ -49,8 +49,9 @@ TEST(MeshRibbon, StraightBandAndMitre) {
     kstest::expect_xyz_near(vec4(10, 1, 0, 1), ribbon.get_vertex_position(2));
     kstest::expect_xyz_near(vec4(10, -1, 0, 1), ribbon.get_vertex_position(3));
     expect_face(ribbon, 0, 0, 1, 2);
-    expect_face(ribbon, 1, 3, 1, 2);
-    EXPECT_EQ(ksc::PRIMITIVE_TRIANGLE_STRIP, ribbon.get_mesh_data()->get_primitive_type());
+    expect_face(ribbon, 1, 1, 3, 2);
+    // Drawn as the triangle list it stores.
+    EXPECT_EQ(ksc::PRIMITIVE_TRIANGLES, ribbon.get_mesh_data()->get_primitive_type());
 
     EXPECT_EQ(3, ribbon.add_point(vec4(20, 0, 0, 1), vec4(0, 0, 1, 1)));
     ASSERT_EQ(1, ribbon.build());
@@ -60,7 +61,7 @@ TEST(MeshRibbon, StraightBandAndMitre) {
     kstest::expect_xyz_near(vec4(10, -1, 0, 1), ribbon.get_vertex_position(3));
     kstest::expect_xyz_near(vec4(20, 1, 0, 1), ribbon.get_vertex_position(4));
     expect_face(ribbon, 2, 2, 3, 4);
-    expect_face(ribbon, 3, 5, 3, 4);
+    expect_face(ribbon, 3, 3, 5, 4);
     kstest::expect_xyz_near(vec4(0, 0, 1, 1), ribbon.get_vertex_color(5));
 
     // Fewer than two points: the old band stays.

@@ -1,8 +1,9 @@
 // Every mesh creator of the core winds its triangles counter-clockwise seen from the side its vertex
-// normals face, so that back-face culling keeps the side that is lit; creators that write no normals
-// say so.
+// normals face, so that back-face culling keeps the side that is lit, and gives each vertex a unit
+// normal that agrees with the faces around it, so that the lit side looks as the shape does.
 #include <gtest/gtest.h>
 
+#include "gpu/ksc_texture.h"
 #include "kstest_log.h"
 #include "meshes/ksc_mesh_box.h"
 #include "meshes/ksc_mesh_cylinder.h"
@@ -32,8 +33,6 @@ enum class Facing {
     // The outside of a convex solid around the origin: its corners are shared by faces of several
     // directions, so a corner's normal is that of one of its faces, pointing out of the solid too.
     Outward,
-    // The creator writes no normals (all zero): there is nothing to compare.
-    NoNormals,
 };
 
 struct WindingCase {
@@ -100,15 +99,36 @@ std::vector<WindingCase> winding_cases() {
          par_shape("klein_bottle", [](MeshParShape& m) { m.set_build_params_klein_bottle(60, 30); }), N},
         {"par shape sphere",
          par_shape("sphere", [](MeshParShape& m) { m.set_build_params_parametric_sphere(16, 16); }), N},
-        {"par shape l-system", par_shape("lsystem"), Facing::NoNormals},
-        {"terrain", made<MeshTerrain>([](MeshTerrain& t) { t.set_build_params(nullptr, 4, 1, 2, 0); }),
-         Facing::NoNormals},
+        {"par shape l-system", par_shape("lsystem"), N},
+        {"flat terrain", made<MeshTerrain>([](MeshTerrain& t) { t.set_build_params(nullptr, 4, 1, 2, 0); }),
+         N},
+        {"hilly terrain", made<MeshTerrain>([](MeshTerrain& t) {
+             // Heights rise and fall across the map: the grid's cells lean every way.
+             Texture map;
+             const unsigned side = 8;
+             map.create_2d(side, side, PIXEL_FORMAT_RGB_U8, true);
+             unsigned char* p = map.get_pixmap_u8_ptr();
+             for (unsigned k = 0; p && k < side * side; ++k) {
+                 const float x = static_cast<float>(k % side), z = static_cast<float>(k / side);
+                 const auto grey =
+                     static_cast<unsigned char>(127.0f + 120.0f * std::sin(x) * std::cos(z * 0.7f));
+                 p[3 * k] = p[3 * k + 1] = p[3 * k + 2] = grey;
+             }
+             t.set_build_params(&map, 8, 1, 2, 0);
+         }),
+         N},
         {"ribbon", made<MeshRibbon>([](MeshRibbon& r) {
              r.add_point(vec4(0, 0, 0, 1), vec4(1, 1, 1, 1));
              r.add_point(vec4(2, 0, 0, 1), vec4(1, 1, 1, 1));
              r.add_point(vec4(3, 1, 0, 1), vec4(1, 1, 1, 1));
          }),
-         Facing::NoNormals},
+         N},
+        {"ribbon in the xy plane", made<MeshRibbon>([](MeshRibbon& r) {
+             r.set_cross_vector(vec4(0, 0, 1, 0));
+             for (int i = 0; i < 6; ++i)
+                 r.add_point(vec4(static_cast<float>(i), static_cast<float>(i % 2), 0, 1), vec4(1, 1, 1, 1));
+         }),
+         N},
     };
     for (int faces : {4, 6, 8, 12, 20})
         cases.push_back(
@@ -152,7 +172,39 @@ struct WindingCount {
     int wrong = 0;
     int without_normals = 0;
     std::string first_wrong;
+    // Triangles whose own normal disagrees with their vertices' normals, and vertices whose normal
+    // is not of unit length.
+    int disagreeing = 0;
+    std::string first_disagreeing;
+    int not_unit = 0;
 };
+
+float angle_between(const vec3& a, const vec3& b) {
+    const float la = a.length(), lb = b.length();
+    if (la == 0.0f || lb == 0.0f) return 180.0f;
+    const float c = std::max(-1.0f, std::min(1.0f, dot3(a, b) / (la * lb)));
+    return std::acos(c) * 180.0f / 3.14159265f;
+}
+
+// A triangle's own normal agrees with its vertices' normals. Where they all agree (a flat face) it is
+// theirs, give or take a few degrees. Elsewhere it lies no farther from any of them than they lie
+// from one another (a face of a curved surface lies between its corners' normals), or than the lean
+// that normals averaged over a coarse, bumpy surface have from its faces; a face seen edge-on from its
+// vertices' normals (a sliver across a tube) is farther than either.
+constexpr float kFlatSpreadDegrees = 1.0f;
+constexpr float kNormalSlackDegrees = 3.0f;
+constexpr float kSmoothLeanDegrees = 60.0f;
+
+bool face_agrees(const vec3& face, const vec3 (&n)[3]) {
+    const float spread =
+        std::max({angle_between(n[0], n[1]), angle_between(n[0], n[2]), angle_between(n[1], n[2])});
+    const float allowed = spread < kFlatSpreadDegrees
+                              ? spread + kNormalSlackDegrees
+                              : std::max(spread + kNormalSlackDegrees, kSmoothLeanDegrees);
+    for (const vec3& v : n)
+        if (angle_between(face, v) > allowed) return false;
+    return true;
+}
 
 // Each triangle's turn, (p1 - p0) x (p2 - p0), against the side the case says it faces. Triangles of
 // no area (the poles of a sphere) and those seen edge-on from their normals (where the bands of a
@@ -172,6 +224,11 @@ WindingCount count_winding(Mesh& m, Facing facing) {
             ++count.without_normals;
             continue;
         }
+        for (const vec3& v : n)
+            if (std::fabs(v.length() - 1.0f) > 1e-3f) ++count.not_unit;
+        if (!face_agrees(turn, n) && count.disagreeing++ == 0)
+            count.first_disagreeing =
+                std::to_string(t[0]) + ", " + std::to_string(t[1]) + ", " + std::to_string(t[2]);
         bool right = true;
         if (facing == Facing::Outward) {
             const vec3 centre = (p[0] + p[1] + p[2]) * (1.0f / 3.0f);
@@ -202,15 +259,15 @@ TEST(MeshWinding, EveryCreatorWindsItsTrianglesCounterClockwiseSeenFromItsNormal
         const unsigned faces = m->get_num_faces();
         ASSERT_GT(faces, 0u);
         const WindingCount count = count_winding(*m, c.facing);
-        if (c.facing == Facing::NoNormals) {
-            EXPECT_EQ(0, count.checked) << "normals appeared: compare them";
-            EXPECT_GT(count.without_normals, 0);
-        } else {
-            EXPECT_EQ(0, count.wrong) << count.wrong << " of " << count.checked
-                                      << " triangles run clockwise, the first " << count.first_wrong;
-            // Nearly every triangle has a side: the comparison is not left to a few.
-            EXPECT_GE(count.checked, static_cast<int>(faces) / 2) << faces << " triangles";
-        }
+        EXPECT_EQ(0, count.without_normals) << count.without_normals << " triangles without normals";
+        EXPECT_EQ(0, count.wrong) << count.wrong << " of " << count.checked
+                                  << " triangles run clockwise, the first " << count.first_wrong;
+        EXPECT_EQ(0, count.disagreeing)
+            << count.disagreeing << " of " << count.checked
+            << " triangles face away from their vertices' normals, the first " << count.first_disagreeing;
+        EXPECT_EQ(0, count.not_unit) << count.not_unit << " vertex normals are not of unit length";
+        // Nearly every triangle has a side: the comparison is not left to a few.
+        EXPECT_GE(count.checked, static_cast<int>(faces) / 2) << faces << " triangles";
         m->release(nullptr);
     }
 }

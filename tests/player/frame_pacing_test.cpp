@@ -239,6 +239,34 @@ TEST_F(PlayerDemo, PastTwoBillionFramesTheCountAndTheScoreStayRight) {
     EXPECT_NE(std::string::npos, benchmark_score_line(g_settings).find(",1,2147483650,"));
 }
 
+// A window that reaches its frame limit and its duration in the same frame, and then a script's stop
+// request with a score, logs one score line: one a window and run.
+TEST_F(PlayerDemo, AWindowLogsOneScoreLineWhateverEndsItReachesInOneFrame) {
+    KSLAPP_Window w;
+    w.set_title("Both ends");
+    NoFrames host;
+    ready_for_frames(w, host);
+    KSLAPP_Settings& s = g_settings;
+    s.benchmark_max_frames = 3;
+    s.benchmark_duration_ms = 60 * 1000;
+    ASSERT_TRUE(Benchmark_Score(&w, true));
+    ASSERT_TRUE(Benchmark_Score(&w, true));
+    EXPECT_FALSE(w.exit_requested);
+    // The third frame is also the one past the duration.
+    ksc::Timer::skip_ahead(61ull * 1000000);
+    Benchmark_Score(&w, true);
+    EXPECT_TRUE(w.exit_requested);
+    EXPECT_EQ(3, s.benchmark_score);
+    EXPECT_EQ(1, log.count("[Benchmark_Score] - test: Both ends - Score: "));
+    ksl_app_set_benchmark_score(42, 60, 50, 70);
+    ksl_app_set_stop_demo_state(true);
+    Benchmark_Score(&w, true);
+    EXPECT_EQ(1, log.count("[Benchmark_Score] - test: Both ends - Score: "));
+    ksl_app_set_stop_demo_state(false);
+    ksl_app_set_benchmark_score(0, 0, 0, 0);
+    ksl_app_set_benchmark_completed_state(false);
+}
+
 // Frames that come seldom (one each half hour, as in a run that renders only on events) give a
 // minimum, average and maximum frame rate that agree: each is frames over the time they took.
 TEST_F(PlayerDemo, SeldomFramesGiveFrameRatesThatAgree) {

@@ -107,6 +107,50 @@ TEST(FontGl, GlyphsAppearWhereTheStringWasQueued) {
     EXPECT_EQ(0u, ksc::TextureMgr::get()->get_num_resources());
 }
 
+// The first update of a font draws the same glyphs whether it writes through mapped GPU memory
+// (mode 1, with or without the mapping flag set) or not (mode 0): a mapped update needs no earlier
+// plain one.
+TEST(FontGl, TheFirstUpdateDrawsTheTextInEitherMode) {
+    ASSERT_TRUE(kstest::file_exists(kFontPath)) << "fonts-dejavu-core provides the test font";
+    kstest::GLTestWindow w(kstest::gl45_options(kWidth, kHeight));
+    ASSERT_TRUE(w.ok());
+    ksc::Renderer* r = w.renderer();
+    ksc::GpuProgram* program = static_cast<ksc::GpuProgram*>((new ksc::GpuProgram)->add_ref());
+    ASSERT_EQ(1, program->load_from_memory(r, kGlyphProgram, sizeof(kGlyphProgram) - 1));
+    ksc::Camera camera;
+    camera.set_viewport(0, 0, kWidth, kHeight);
+    camera.set_position(ksc::vec4(0, 0, 0, 1));
+    camera.build_projection_ortho(0, float(kWidth), -float(kHeight), 0, -1, 1, true);
+    struct Case {
+        const char* name;
+        bool mapped;
+        bool map_flag;
+    };
+    for (const Case& c :
+         {Case{"plain", false, false}, Case{"mapped", true, false}, Case{"mapped, flag set", true, true}}) {
+        SCOPED_TRACE(c.name);
+        ksc::Font* font = new ksc::Font;
+        ASSERT_EQ(1, font->stbttf_load_font_texture_v2(r, kFontPath, 24.0f, 256, 256, 32, 96));
+        ASSERT_EQ(1, font->stbttf_build_font_texture(r, 0));
+        font->map_gpu_memory_for_update(c.map_flag);
+        font->bm_draw_reset();
+        ASSERT_EQ(1, font->bm_draw_text_2d(10, 40, 1, 0, 0, 1, "HH"));
+        camera.bind(r, true, false, true, true, false);
+        glDisable(GL_DEPTH_TEST);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        ASSERT_EQ(1, font->stbtt_update_vb(r, c.mapped));
+        font->stbttf_get_mesh()->set_gpu_program(program);
+        font->stbtt_render_vb(r);
+        EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), glGetError());
+        EXPECT_GT(red_pixels(r, 10, 20, 40, 21), 80);
+        EXPECT_EQ(0, red_pixels(r, 90, 0, 40, kHeight));
+        font->release(r);
+    }
+    program->release(r);
+    ksc::TextureMgr::get()->stop(r);
+}
+
 // A page whose top half is white and bottom half black: 'T' takes the top 8 x 8, 'B' the bottom one.
 // The texels each glyph quad maps are read from the uploaded page: T's are white, B's black.
 TEST(FontGl, BitmapGlyphsComeFromTheirRowsOfThePage) {

@@ -285,12 +285,15 @@ KSL_API_C int ksl_gpu_program_set_uniform_3d(int win, int prog, const char* name
 // Records the dvec4 uniform `name` of the program as x, y, z, w, sent at the next upload.
 KSL_API_C int ksl_gpu_program_set_uniform_4d(int win, int prog, const char* name, double x, double y,
                                              double z, double w);
-// Records the 64-bit unsigned uniform `name` of the program as x, sent at the next upload.
+// Records x as the bindless texture handle in the sampler uniform `name` of the program (a handle
+// from a texture made resident), sent at the next upload; not a 64-bit integer uniform. Without
+// bindless textures in the driver nothing is recorded and a line says so.
 KSL_API_C int ksl_gpu_program_set_uniform_1ui64(int win, int prog, const char* name, unsigned long long x);
 KSL_API_C int ksl_gpu_program_set_uniform_1ui64v(int win, int prog, const char* name,
                                                  unsigned long long* values, int count);
 // Records the bindless handle of a texture of the window as the 64-bit uniform `name`, sent at the
-// next upload; 0 for a missing texture.
+// next upload; 0 for a missing texture. Without bindless textures in the driver nothing is recorded
+// and a line says so.
 KSL_API_C int ksl_gpu_program_set_uniform_1ui64_bindless_texture(int win, int prog, const char* name,
                                                                  int texture);
 KSL_API_C int ksl_gpu_program_set_uniform_subroutine(int win, int prog, const char* name, int stage,

@@ -5,6 +5,7 @@
 #include "api/ksl_api_frame.h"
 #include "api/gpu/ksl_api_gpu_program_lookup.h"
 
+#include "ksl_utils.h"
 #include "ksl_window3d.h"
 
 #include "objects/ksc_camera.h"
@@ -219,11 +220,43 @@ int ksl_gpu_program_bind_uniforms(int win, int prog) {
 #include "api/gpu/ksl_api_gpu_program_uniform_calls.inc"
 #undef KSL_API_UNIFORM_PARAMS
 
+namespace {
+
+// The 64-bit uniforms carry bindless texture handles, which only a driver with bindless textures
+// takes: without them nothing would reach the program, so the call is refused with a line.
+bool bindless_handles_taken(const ProgramRef& ref, const char* entry, const char* name) {
+    if (!ref.renderer || ref.renderer->check_gl_extension("GL_ARB_bindless_texture")) return true;
+    ksl::Utils::tracef_error("%s - the driver has no bindless texture handles: the uniform %s of program %d "
+                             "is not set",
+                             entry, name, ref.program->getid());
+    return false;
+}
+
+} // namespace
+
+int ksl_gpu_program_set_uniform_1ui64(int win, int prog, const char* name, unsigned long long x) {
+    ProgramRef ref;
+    if (!name || !find_program(win, prog, &ref)) return 0;
+    if (!bindless_handles_taken(ref, "uniform1ui64", name)) return 0;
+    ref.program->get_data_ptr()->set_uniform_1ui64(name, x);
+    return 1;
+}
+
+int ksl_gpu_program_set_uniform_1ui64v(int win, int prog, const char* name, unsigned long long* values,
+                                       int count) {
+    ProgramRef ref;
+    if (!name || !values || !find_program(win, prog, &ref)) return 0;
+    if (!bindless_handles_taken(ref, "uniform1ui64v", name)) return 0;
+    ref.program->get_data_ptr()->set_uniform_1ui64v(name, reinterpret_cast<const uint64_t*>(values), count);
+    return 1;
+}
+
 int ksl_gpu_program_set_uniform_1ui64_bindless_texture(int win, int prog, const char* name, int texture) {
     ProgramRef ref;
     if (!name || !find_program(win, prog, &ref)) return 0;
     ksc::Texture* found = static_cast<ksc::Texture*>(ref.window->fetch_KSC_texture(texture));
     if (!found || !found->get_data_ptr()) return 0;
+    if (!bindless_handles_taken(ref, "uniform_1ui64_bindless_texture", name)) return 0;
     ref.program->get_data_ptr()->set_uniform_1ui64(name, found->get_data_ptr()->bindless_handle);
     return 1;
 }

@@ -19,8 +19,9 @@
 #include "api/gpu/ksl_api_renderer_calls.inc"
 
 // ---- Frame and presentation ----
-// Turns waiting for the vertical blank before each present on or off; answers the renderer's answer
-// (0 without an entry point). The OpenGL renderer cannot read it back: get_vsync answers -1.
+// Turns waiting for the vertical blank before each present on or off; the script gets no answer (the C
+// call answers the renderer's, 0 without an entry point). The OpenGL renderer cannot read it back:
+// get_vsync answers -1.
 KSL_API_C int KSL_C_Renderer_SetVsync(int window_id, bool on);
 // Would answer the window's swap interval (1: presenting waits for the vertical blank); the OpenGL
 // renderer cannot read it back, so the answer is -1.

@@ -21,12 +21,13 @@ namespace {
 
 // The bytes of the string argument 1 when `size` of them are there; null (after a line when the
 // count reaches past the string) otherwise.
-unsigned char* image_bytes(lua_State* state, unsigned int size, const char* who) {
+// The size as the script gave it: a negative one is named as such, not as its unsigned wrap.
+unsigned char* image_bytes(lua_State* state, long long size, const char* who) {
     std::size_t length = 0;
     const char* bytes = api::read_bytes(state, 1, &length);
     if (!bytes) return nullptr;
-    if (size > length) {
-        Utils::tracef_error("*** %s: %u bytes asked of a buffer of %zu", who, size, length);
+    if (size < 0 || static_cast<unsigned long long>(size) > length) {
+        Utils::tracef_error("*** %s: %lld bytes asked of a buffer of %zu", who, size, length);
         return nullptr;
     }
     return reinterpret_cast<unsigned char*>(const_cast<char*>(bytes));
@@ -50,8 +51,9 @@ int LuaLibKslTexture::create_from_memory(lua_State* state) {
 // 1 encoded image (string), 2 size in bytes, 3 upload, 4 pixel format, 5 spare value, 6 mipmaps,
 // 7 compression format.
 int LuaLibKslTexture::create_from_buffer(lua_State* state) {
-    const unsigned int size = static_cast<unsigned int>(api::read_int(state, 2));
-    unsigned char* bytes = image_bytes(state, size, "texture.create_from_buffer");
+    const int asked = api::read_int(state, 2);
+    unsigned char* bytes = image_bytes(state, asked, "texture.create_from_buffer");
+    const unsigned int size = bytes ? static_cast<unsigned int>(asked) : 0;
     int id = 0;
     ksl_texture_create_from_buffer(0, &id, bytes, size, api::read_flag(state, 3), api::read_int(state, 4),
                                    api::read_uint(state, 5), false, api::read_flag(state, 6),

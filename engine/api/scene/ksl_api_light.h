@@ -12,8 +12,10 @@ KSL_API_C int ksl_light_create(int window_id, int* id);
 KSL_API_C int ksl_light_set_index(int window_id, int id, unsigned index);
 // The renderer's two-sided lighting model; 0 when the window is missing.
 KSL_API_C int ksl_light_model_double_side(int window_id, int state);
-// Sends the light's colours to its fixed-function slot or, in a shader pipeline, its position, radius
-// and colours to the active program's uniforms named for its index.
+// Sends the light's ambient, diffuse and specular colours to its fixed-function light, the slot of
+// its index: a light starts in fixed-function mode and no entry switches it. The branch that would
+// send its position, radius and colours to the active program's uniforms ksc_light_position_N,
+// _radius_N, _ambient_N, _diffuse_N and _specular_N (N its index) is out of scripts' reach.
 KSL_API_C int ksl_light_bind(int window_id, int id);
 // Sets the light's ambient colour; it reaches the renderer at the next bind.
 KSL_API_C int ksl_light_set_ambient(int window_id, int id, float r, float g, float b, float a);

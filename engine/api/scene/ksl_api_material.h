@@ -23,7 +23,8 @@ KSL_API_C int ksl_material_get_num_textures(int id, unsigned* count);
 KSL_API_C int ksl_material_get_texture(int id, unsigned index, int* texture_id);
 // Duplicates are kept; the material holds a reference on each entry.
 KSL_API_C int ksl_material_add_texture(int id, int texture_id);
-// Removes the first entry of the texture; 1 also when the material did not hold it.
+// Removes the first entry of the texture; the C call answers 1, also when the material did not hold
+// it, and a script gets no answer.
 KSL_API_C int ksl_material_remove_texture(int id, int texture_id);
 KSL_API_C int ksl_material_use_fixed_colors(int id, bool state);
 KSL_API_C int ksl_material_use_fixed_colors_ptr(void* material, bool state);

@@ -278,7 +278,8 @@ KSL_API_C int ksl_mesh_vertices_position_from_vec4d_buffer(int window, int mesh,
                                                            bool to_cpu, bool to_gpu);
 KSL_API_C int ksl_mesh_vertices_color_from_vec4_buffer(int window, int mesh, float* values, int count,
                                                        bool to_cpu, bool to_gpu);
-// Draws the mesh from that GPU buffer's vertices: 1 when set.
+// Draws the mesh from that GPU buffer's vertices; the C call answers 1 when set, a script gets no
+// answer.
 KSL_API_C int ksl_mesh_set_vertex_source(int window, int mesh, int gpu_buffer);
 
 // ---- Instancing ----

@@ -56,10 +56,11 @@ int LuaLibKslSQLite3::db_column_blob_to_string(lua_State* state) {
 
 int LuaLibKslSQLite3::db_bind_blob_from_string(lua_State* state) {
     const char* text = api::read_string_only(state, 3);
-    if (!text) return api::push_int(state, 0);
+    int index = 0;
+    if (!text || !api::read_int_checked(state, 2, &index)) return api::push_int(state, 0);
     const size_t length = strlen(text);
     return api::push_int(
-        state, ksl_sqlite3_db_bind_blob_from_buffer(api::read_int(state, 1), api::read_int(state, 2),
+        state, ksl_sqlite3_db_bind_blob_from_buffer(api::read_int(state, 1), index,
                                                     reinterpret_cast<unsigned char*>(const_cast<char*>(text)),
                                                     static_cast<unsigned>(length)));
 }
@@ -69,11 +70,11 @@ int LuaLibKslSQLite3::db_bind_blob_from_buffer(lua_State* state) {
     unsigned char* data = static_cast<unsigned char*>(api::read_pointer(state, 3));
     int is_integer = 0;
     const lua_Integer size = lua_tointegerx(state, 4, &is_integer);
-    if (!data || !is_integer || size < 0 || size > 0xFFFFFFFFll ||
+    int index = 0;
+    if (!data || !is_integer || size < 0 || size > 0xFFFFFFFFll || !api::read_int_checked(state, 2, &index) ||
         !ksl_utils_buffer_check(data, 0, static_cast<unsigned long long>(size)))
         return api::push_int(state, 0);
-    return api::push_int(state, ksl_sqlite3_db_bind_blob_from_buffer_v2(api::read_int(state, 1),
-                                                                        api::read_int(state, 2), data,
+    return api::push_int(state, ksl_sqlite3_db_bind_blob_from_buffer_v2(api::read_int(state, 1), index, data,
                                                                         static_cast<unsigned>(size)));
 }
 

@@ -49,6 +49,12 @@ int ksl_utils_cypher_file(const char* input, const char* output, unsigned char* 
 }
 
 int ksl_utils_decypher_file(const char* input, const char* output, unsigned char* key, uint32_t key_length) {
+    // No key deciphers nothing: a copy written as the deciphered file would pass for it.
+    if (!key || key_length == 0) {
+        ksl::Utils::tracef_error("decypher file - an empty key deciphers nothing: %s is not written",
+                                 output ? output : "(no file)");
+        return 0;
+    }
     return cipher_file(input, output, key, key_length, false);
 }
 

@@ -251,7 +251,8 @@ int utils_curl_get_data_text(const char* lib_dir, const char* url, unsigned max_
     unsigned char* body = nullptr;
     unsigned size = 0;
     set_lib_dir(lib_dir);
-    if (!ksc::utils::curl_download_file_in_memory(url, &body, &size)) return 0;
+    // The text of whatever page answers, an error page too.
+    if (!ksc::utils::curl_download_file_in_memory(url, &body, &size, true)) return 0;
     if (body) text->assign(reinterpret_cast<const char*>(body), size < max_len ? size : max_len);
     ksc::utils::curl_free_memory(body);
     return 1;

@@ -64,9 +64,12 @@ template <typename Call> int with_record(int id, int* ret, Call&& call) {
 int ksl_utils_dylib_load(int window_id, const char* path, int* id) {
     if (!path || !ksl::api::core() || !ksl::api::window(window_id)) return 0;
     ksl::Utils::tracef("Loading %s...", path);
+    // Once the ids are spent nothing is loaded (the id source says so).
+    const int lib_id = ksc::utils::gen_id();
+    if (lib_id <= 0) return 0;
     auto lib = std::make_shared<DyLib>();
     if (!lib->library.open("dylib", path)) return 0;
-    lib->id = ksc::utils::gen_id();
+    lib->id = lib_id;
     lib->start = entry<StartFn>(lib->library, "ksl_dylib_start");
     lib->stop = entry<StopFn>(lib->library, "ksl_dylib_stop");
     lib->frame = entry<FrameFn>(lib->library, "ksl_dylib_frame");

@@ -224,9 +224,21 @@ KSL_API_C int ksl_utils_sphere_create(int window_id, int* id, float radius, unsi
     return 1;
 }
 
+namespace {
+
+// A guide's new radius: 0 or more. A negative or NaN one is refused with a line and the guide kept.
+bool radius_allowed(const char* entry, int id, float radius) {
+    if (radius >= 0.0f) return true;
+    ksl::Utils::tracef_error("%s - the radius %g of guide %d is refused: a radius is 0 or more", entry,
+                             static_cast<double>(radius), id);
+    return false;
+}
+
+} // namespace
+
 KSL_API_C int ksl_utils_sphere_update_radius(int window_id, int id, float radius) {
     auto* sphere = find_guide<ksc::Sphere>(window_id, id, ksc::NODE_TYPE_SPHERE);
-    if (!sphere) return 0;
+    if (!sphere || !radius_allowed("sphere_update_radius", id, radius)) return 0;
     sphere->update_radius(radius);
     return 1;
 }
@@ -251,7 +263,7 @@ KSL_API_C int ksl_utils_circle_create(int window_id, int* id, int plane, float r
 
 KSL_API_C int ksl_utils_circle_update_radius(int window_id, int id, float radius) {
     auto* circle = find_guide<ksc::Circle>(window_id, id, ksc::NODE_TYPE_CIRCLE);
-    if (!circle) return 0;
+    if (!circle || !radius_allowed("circle_update_radius", id, radius)) return 0;
     circle->update_radius(radius);
     return 1;
 }

@@ -26,6 +26,10 @@ int create(int* id, const char* name, const char* kind, unsigned count, bool arr
     if (array && !Variable::array_size_allowed(kind, count)) return 0;
     core->shared_variable_lock();
     Variable* variable = core->shared_variable_add(name);
+    if (!variable) {
+        core->shared_variable_unlock();
+        return 0;
+    }
     variable->set_name(name);
     if (array) variable->init(name, kind, count); // an unknown kind word leaves no array
     const int made = variable->getid();

@@ -7,7 +7,9 @@
 
 // ---- Locks shared by index (the engine core's table; indexes count from 0 in creation order) ----
 
-// Appends a lock and writes its index; 1, or 0 without an engine core.
+// Appends a lock and writes its index; 1, or 0 without an engine core. The failure value 0 is also the
+// first lock's index: creation fails only without an engine core (never in a running demo), and then
+// every lock call fails too (thread_lock_acquire(0) answers 0), which tells the two apart.
 KSL_API_C int ksl_thread_lock_create(unsigned* index);
 // Releases the locks the calling thread holds and empties the table; 1 (0 without an engine core).
 KSL_API_C int ksl_thread_lock_kill_all();
