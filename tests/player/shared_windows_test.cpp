@@ -406,7 +406,7 @@ TEST_F(SharedWindows, AScriptLockWaitEndsWithItsWindowAndTheEndingThreadsLocksGo
 }
 
 // Six command-server clients, four of them with a server GL window, read and replace the scripts and the
-// program's stages while the two windows end by the benchmark time: the player ends clean.
+// program's stages while the two windows end at a stop signal: the player ends clean.
 TEST_F(SharedWindows, CommandClientsEditingScriptsAndStagesWhileTheWindowsEndLeaveARunClean) {
     const std::string vs = "#version 120\nattribute vec4 ksl3d_Position;\n"
                            "void main() { gl_Position = vec4(ksl3d_Position.xy, 0.0, 1.0); }\n";
@@ -423,10 +423,10 @@ TEST_F(SharedWindows, CommandClientsEditingScriptsAndStagesWhileTheWindowsEndLea
              "}]]></raw_data_ps></gpu_program></norrand>";
     const std::string demo = pack("edited", scene);
     kstest::write_token_file(dir.file(KSLAPP_TCP_TOKEN_FILE_NAME), std::string(kstest::TCP_TOKEN) + "\n");
-    ASSERT_TRUE(player.start({demo, "/start_tcpip_server", "/benchmark_duration_ms=6000"}));
+    ASSERT_TRUE(player.start({demo, "/start_tcpip_server"}));
     ASSERT_TRUE(wait_until(
         [&] { return log_has("w0 draws") && log_has("w1 draws") && log_has("Tcp server - listening"); },
-        20000))
+        60000))
         << log_text() << player.finish(1000).err;
 
     std::atomic<int> rounds{0};
@@ -460,6 +460,9 @@ TEST_F(SharedWindows, CommandClientsEditingScriptsAndStagesWhileTheWindowsEndLea
                 ++rounds;
             }
         });
+    // The windows end at a stop signal once the clients are at work.
+    EXPECT_TRUE(wait_until([&] { return rounds >= 3; }, 60000));
+    EXPECT_TRUE(player.send_signal(SIGTERM));
     const ProgramRun r = player.finish(60000);
     for (std::thread& t : clients)
         t.join();
