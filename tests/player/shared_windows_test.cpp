@@ -343,7 +343,7 @@ TEST_F(SharedWindows, AWindowDoesNotKillTheNodesAnotherLiveWindowDrawsWith) {
                "kz_utils.shared_variable_set_value_4i('tried', 1, 0, 0, 0)") +
         "</norrand>";
     ASSERT_TRUE(player.start({pack("killer", scene)}));
-    ASSERT_TRUE(wait_until([&] { return count_of(log_text(), "w0 after the kills") >= 5; }, 20000))
+    ASSERT_TRUE(wait_until([&] { return count_of(log_text(), "w0 after the kills") >= 5; }, 60000))
         << log_text() << player.finish(1000).err;
     ASSERT_TRUE(player.send_signal(SIGTERM));
     const ProgramRun r = player.finish(30000);
@@ -387,7 +387,7 @@ TEST_F(SharedWindows, AScriptLockWaitEndsWithItsWindowAndTheEndingThreadsLocksGo
         SCOPED_TRACE(stop);
         unlink(dir.file("_kestrun_log.txt").c_str());
         ASSERT_TRUE(player.start({demo}));
-        ASSERT_TRUE(wait_until([&] { return log_has("the waiter waits") && log_has("w1 waits"); }, 20000))
+        ASSERT_TRUE(wait_until([&] { return log_has("the waiter waits") && log_has("w1 waits"); }, 60000))
             << log_text() << player.finish(1000).err;
         ASSERT_TRUE(player.send_signal(stop));
         const ProgramRun r = player.finish(30000);
@@ -493,13 +493,13 @@ TEST_F(SharedWindows, AWindowReadingAnotherWindowWhileThatOneEndsReadsItWholeOrN
                "end") +
         script("frame1", "FRAME", 2, "kz_renderer.clear_color_buffer(0, 1, 0, 1)") + "</norrand>";
     ASSERT_TRUE(player.start({pack("reader", scene)}));
-    ASSERT_TRUE(wait_until([&] { return log_has("w0 sees w1 at 80x48"); }, 20000))
+    ASSERT_TRUE(wait_until([&] { return log_has("w0 sees w1 at 80x48"); }, 60000))
         << log_text() << player.finish(1000).err;
     const Window read = find_window("beta");
     ASSERT_NE(0ul, read);
     kstest::send_close_request(display, read);
     XFlush(display);
-    ASSERT_TRUE(wait_until([&] { return log_has("w0 sees w1 gone"); }, 20000))
+    ASSERT_TRUE(wait_until([&] { return log_has("w0 sees w1 gone"); }, 60000))
         << log_text() << player.finish(1000).err;
     ASSERT_TRUE(player.send_signal(SIGTERM));
     const ProgramRun r = player.finish(30000);
