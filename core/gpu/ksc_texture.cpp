@@ -228,7 +228,7 @@ int Texture::gpu_memory_update(Renderer* renderer) {
     if (!renderer) return 0;
     KSC_TEX_DATA(d, 0)
     // The pixels are read whole: an edit on another thread waits for the upload, or comes before it.
-    std::lock_guard<std::mutex> hold(d->pixels_lock);
+    std::lock_guard<std::recursive_mutex> hold(d->pixels_lock);
     d->uploading.store(true, std::memory_order_release);
     // Cleared before the upload, whatever the renderer answers: a refresh that failed is not retried
     // at every bind, and an edit made on another thread while the texels are read stays marked.
@@ -258,7 +258,7 @@ int Texture::bind(Renderer* renderer, unsigned int unit) {
     if (!renderer) return 0;
     KSC_TEX_DATA(d, 0)
     if (d->gpu_reload_pending) {
-        std::lock_guard<std::mutex> hold(d->pixels_lock);
+        std::lock_guard<std::recursive_mutex> hold(d->pixels_lock);
         renderer->texture_unload(d);
         upload(renderer, 0, false);
         d->gpu_reload_pending = false;
@@ -266,7 +266,7 @@ int Texture::bind(Renderer* renderer, unsigned int unit) {
     if (!d->several_binders.load(std::memory_order_relaxed)) note_binder(d, renderer);
     // Another context is writing the GPU copy: its upload ends before this context samples it.
     if (d->uploading.load(std::memory_order_acquire)) {
-        std::lock_guard<std::mutex> wait(d->pixels_lock);
+        std::lock_guard<std::recursive_mutex> wait(d->pixels_lock);
     }
     renderer->texture_bind(d, unit);
     // Taken, not read: of two windows binding a shared texture after an edit, one writes it.
@@ -407,7 +407,7 @@ SAMPLER_ADDRESSING_MODE Texture::get_addressing_mode() const {
 // Makes the edit under the pixels' lock, which an upload's read of them takes as well, and marks
 // the GPU copy stale when the edit succeeded.
 template <typename Edit> static int edited(TextureData* d, Edit edit) {
-    std::lock_guard<std::mutex> hold(d->pixels_lock);
+    std::lock_guard<std::recursive_mutex> hold(d->pixels_lock);
     if (!edit()) return 0;
     d->gpu_update_pending = true;
     return 1;
@@ -552,7 +552,7 @@ int Texture::update_pixmap_r_f32_2d_array(unsigned int layer, const void* pixels
 
 int Texture::flip_horizontal(bool flag) {
     KSC_TEX_DATA(d, 0)
-    std::lock_guard<std::mutex> hold(d->pixels_lock);
+    std::lock_guard<std::recursive_mutex> hold(d->pixels_lock);
     if (!d->image.flip_horizontal()) return 0;
     d->gpu_update_pending = flag;
     return 1;
@@ -560,7 +560,7 @@ int Texture::flip_horizontal(bool flag) {
 
 int Texture::flip_vertical(bool flag) {
     KSC_TEX_DATA(d, 0)
-    std::lock_guard<std::mutex> hold(d->pixels_lock);
+    std::lock_guard<std::recursive_mutex> hold(d->pixels_lock);
     if (!d->image.flip_vertical()) return 0;
     d->gpu_update_pending = flag;
     return 1;

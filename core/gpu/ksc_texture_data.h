@@ -134,8 +134,9 @@ public:
     // The CPU pixmap changed since the GPU copy was written. Windows that share the record bind it
     // from their own threads: the one that takes the mark (exchange) writes the GPU copy.
     std::atomic<bool> gpu_update_pending;
-    // Held by every CPU edit of the pixmaps and by an upload's read of them.
-    std::mutex pixels_lock;
+    // Held by every CPU edit of the pixmaps and by an upload's read of them; recursive, as an edit
+    // may come from inside an upload on the same thread.
+    std::recursive_mutex pixels_lock;
     // Set while an upload runs (under pixels_lock).
     std::atomic<bool> uploading{false};
     // The renderer that bound the record first, and whether another one has bound it since.

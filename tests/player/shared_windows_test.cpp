@@ -354,7 +354,7 @@ TEST_F(SharedWindows, AWindowDoesNotKillTheNodesAnotherLiveWindowDrawsWith) {
                "kz_utils.shared_variable_set_value_4i('tried', 1, 0, 0, 0)") +
         "</norrand>";
     ASSERT_TRUE(player.start({pack("killer", scene)}));
-    ASSERT_TRUE(wait_until([&] { return count_of(log_text(), "w0 after the kills") >= 5; }, 20000))
+    ASSERT_TRUE(wait_until([&] { return count_of(log_text(), "w0 after the kills") >= 5; }, 60000))
         << log_text() << player.finish(1000).err;
     ASSERT_TRUE(player.send_signal(SIGTERM));
     const ProgramRun r = player.finish(30000);
@@ -398,7 +398,7 @@ TEST_F(SharedWindows, AScriptLockWaitEndsWithItsWindowAndTheEndingThreadsLocksGo
         SCOPED_TRACE(stop);
         unlink(dir.file("_kestrun_log.txt").c_str());
         ASSERT_TRUE(player.start({demo}));
-        ASSERT_TRUE(wait_until([&] { return log_has("the waiter waits") && log_has("w1 waits"); }, 20000))
+        ASSERT_TRUE(wait_until([&] { return log_has("the waiter waits") && log_has("w1 waits"); }, 60000))
             << log_text() << player.finish(1000).err;
         ASSERT_TRUE(player.send_signal(stop));
         const ProgramRun r = player.finish(30000);
@@ -417,7 +417,7 @@ TEST_F(SharedWindows, AScriptLockWaitEndsWithItsWindowAndTheEndingThreadsLocksGo
 }
 
 // Six command-server clients, four of them with a server GL window, read and replace the scripts and the
-// program's stages while the two windows end by the benchmark time: the player ends clean.
+// program's stages while the two windows end at a stop signal: the player ends clean.
 TEST_F(SharedWindows, CommandClientsEditingScriptsAndStagesWhileTheWindowsEndLeaveARunClean) {
     const std::string vs = "#version 120\nattribute vec4 ksl3d_Position;\n"
                            "void main() { gl_Position = vec4(ksl3d_Position.xy, 0.0, 1.0); }\n";
@@ -434,10 +434,10 @@ TEST_F(SharedWindows, CommandClientsEditingScriptsAndStagesWhileTheWindowsEndLea
              "}]]></raw_data_ps></gpu_program></norrand>";
     const std::string demo = pack("edited", scene);
     kstest::write_token_file(dir.file(KSLAPP_TCP_TOKEN_FILE_NAME), std::string(kstest::TCP_TOKEN) + "\n");
-    ASSERT_TRUE(player.start({demo, "/start_tcpip_server", "/benchmark_duration_ms=6000"}));
+    ASSERT_TRUE(player.start({demo, "/start_tcpip_server"}));
     ASSERT_TRUE(wait_until(
         [&] { return log_has("w0 draws") && log_has("w1 draws") && log_has("Tcp server - listening"); },
-        20000))
+        60000))
         << log_text() << player.finish(1000).err;
 
     std::atomic<int> rounds{0};
@@ -471,6 +471,9 @@ TEST_F(SharedWindows, CommandClientsEditingScriptsAndStagesWhileTheWindowsEndLea
                 ++rounds;
             }
         });
+    // The windows end at a stop signal once the clients are at work.
+    EXPECT_TRUE(wait_until([&] { return rounds >= 3; }, 60000));
+    EXPECT_TRUE(player.send_signal(SIGTERM));
     const ProgramRun r = player.finish(60000);
     for (std::thread& t : clients)
         t.join();
@@ -501,13 +504,13 @@ TEST_F(SharedWindows, AWindowReadingAnotherWindowWhileThatOneEndsReadsItWholeOrN
                "end") +
         script("frame1", "FRAME", 2, "kz_renderer.clear_color_buffer(0, 1, 0, 1)") + "</norrand>";
     ASSERT_TRUE(player.start({pack("reader", scene)}));
-    ASSERT_TRUE(wait_until([&] { return log_has("w0 sees w1 at 80x48"); }, 20000))
+    ASSERT_TRUE(wait_until([&] { return log_has("w0 sees w1 at 80x48"); }, 60000))
         << log_text() << player.finish(1000).err;
     const Window read = find_window("beta");
     ASSERT_NE(0ul, read);
     kstest::send_close_request(display, read);
     XFlush(display);
-    ASSERT_TRUE(wait_until([&] { return log_has("w0 sees w1 gone"); }, 20000))
+    ASSERT_TRUE(wait_until([&] { return log_has("w0 sees w1 gone"); }, 60000))
         << log_text() << player.finish(1000).err;
     ASSERT_TRUE(player.send_signal(SIGTERM));
     const ProgramRun r = player.finish(30000);

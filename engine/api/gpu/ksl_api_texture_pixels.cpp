@@ -214,7 +214,7 @@ int update2d(ksc::Renderer* renderer, ksc::Texture* texture, int row_offset, int
     }
     ksc::TextureData* data = texture->get_data_ptr();
     // The CPU image is read whole: an edit on another thread waits for it.
-    std::lock_guard<std::mutex> hold(data->pixels_lock);
+    std::lock_guard<std::recursive_mutex> hold(data->pixels_lock);
     renderer->texture_2d_update(data, row_offset, column_offset, width, height, true);
     return 1;
 }
