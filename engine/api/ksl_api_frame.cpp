@@ -102,7 +102,7 @@ void warn_other_kind(int window_id, int id, const char* wanted);
     ksc::Node* find_##name(int window_id, int id) {                                                          \
         Window3D* w = window(window_id);                                                                     \
         ksc::Node* node = w ? w->fetch_KSC_##name(id) : nullptr;                                             \
-        if (!node && w && detail::t_entry_call) warn_other_kind(window_id, id, #name);                       \
+        if (!node && w && detail::t_entry_call.state) warn_other_kind(window_id, id, #name);                 \
         return node;                                                                                         \
     }
 #include "ksl_window3d_fetch.inc"
@@ -405,7 +405,7 @@ void trace_warning(const char* message) {
 // ---- Mistakes in a generated entry's arguments ----
 
 namespace detail {
-thread_local const EntryCall* t_entry_call = nullptr;
+thread_local EntryCall t_entry_call = {nullptr, nullptr};
 } // namespace detail
 
 namespace {
@@ -444,7 +444,7 @@ bool first_time_at(lua_State* state, const std::string& where) {
 }
 
 std::string entry_name() {
-    const detail::EntryCall* call = detail::t_entry_call;
+    const detail::EntryCall* call = detail::t_entry_call.state ? &detail::t_entry_call : nullptr;
     return std::string(MODULE_PREFIX) + (call && call->entry && *call->entry ? call->entry : "(entry)");
 }
 
@@ -510,7 +510,7 @@ int argument_holding(lua_State* state, int id) {
 }
 
 void warn_other_kind(int window_id, int id, const char* wanted) {
-    const detail::EntryCall* call = detail::t_entry_call;
+    const detail::EntryCall* call = detail::t_entry_call.state ? &detail::t_entry_call : nullptr;
     if (!call || id <= 0) return;
     ksc::Node* node = find_node(window_id, id);
     const char* kind = node ? kind_of(node) : nullptr;
@@ -533,7 +533,7 @@ void detail::argument_mistake(lua_State* state, int at, char letter) {
     if (type == LUA_TSTRING && letter != 's' && letter != 'S' && letter != 'p' && letter != 'b' &&
         lua_isnumber(state, at))
         return;
-    const detail::EntryCall* call = detail::t_entry_call;
+    const detail::EntryCall* call = detail::t_entry_call.state ? &detail::t_entry_call : nullptr;
     const std::string where = calling_line(state, call ? call->entry : nullptr);
     if (!first_time_at(state, where)) return;
     Utils::tracef_warning("%s%s: argument %d is %s where %s is wanted, so it reads as %s.", where.c_str(),

@@ -273,22 +273,23 @@ template <typename T> constexpr char type_letter() {
 }
 
 // The entry a generated wrapper runs on this thread ("camera.bind"), for the warnings of the
-// argument checks and the lookups by id; null outside such a call.
+// argument checks and the lookups by id; a null state outside such a call. Held by value: a Lua
+// error raised through a wrapper skips the scope's end, and must not leave a pointer into its frame.
 struct EntryCall {
     lua_State* state;
     const char* entry;
 };
-extern thread_local const EntryCall* t_entry_call;
+extern thread_local EntryCall t_entry_call;
 
 class EntryScope {
 public:
-    explicit EntryScope(const EntryCall* call) : _outer(t_entry_call) { t_entry_call = call; }
+    EntryScope(lua_State* state, const char* entry) : _outer(t_entry_call) { t_entry_call = {state, entry}; }
     ~EntryScope() { t_entry_call = _outer; }
     EntryScope(const EntryScope&) = delete;
     EntryScope& operator=(const EntryScope&) = delete;
 
 private:
-    const EntryCall* _outer;
+    EntryCall _outer;
 };
 
 // Says, once per script line, that the argument is not what the row's letter reads (missing, nil,
@@ -449,8 +450,7 @@ using ShapeSlot = Slot<A, param_shape(Shape, K).letter, param_shape(Shape, K).co
 template <auto Fn, const char* Shape, const char* Entry, typename R, typename... A, std::size_t... K>
 int call_with_shape(lua_State* state, R (*)(A...), std::index_sequence<K...>) {
     static_assert(shape_fits(Shape, sizeof...(A)), "the shape must name every C parameter");
-    const EntryCall call{state, Entry};
-    const EntryScope entry(&call);
+    const EntryScope entry(state, Entry);
     constexpr char kResult = result_letter(Shape);
     static_assert(kResult == '\0' || kResult == 'k' || kResult == 'r', "the result is pushed with k or r");
     std::tuple<ShapeSlot<Shape, K, A>...> slots;
