@@ -343,9 +343,15 @@ void put_strip_normals(GeometryCore* s, const uint32_t* strip, uint32_t count) {
     std::vector<uint32_t> order(nv);
     for (uint32_t i = 0; i < nv; ++i)
         order[i] = i;
+    // Compared by their bits: the seams are copies, and positions that are not numbers (NaN sizes)
+    // must still sort and group, which float comparison cannot do.
     auto key = [s](uint32_t i) {
         const vec3 p = s->get_position(i);
-        return std::array<float, 3>{p.x, p.y, p.z};
+        std::array<uint32_t, 3> bits{};
+        memcpy(&bits[0], &p.x, sizeof(float));
+        memcpy(&bits[1], &p.y, sizeof(float));
+        memcpy(&bits[2], &p.z, sizeof(float));
+        return bits;
     };
     std::sort(order.begin(), order.end(), [&](uint32_t x, uint32_t y) { return key(x) < key(y); });
     for (uint32_t i = 0; i < nv;) {

@@ -220,7 +220,8 @@ TEST_F(UtilsDownloadTest, VersionCheckSendsItsRequestAndFailsWithoutAnAnswer) {
     EXPECT_EQ(-1, integer_of("return kz_utils.check_for_new_version_v2('127.0.0.1', " +
                              std::to_string(kept.port()) + ", '/', 'a', 1, 0, 0, 0, 0, 5)"));
     EXPECT_LT(std::chrono::steady_clock::now() - asked, 4000ms) << "the 5 s time-out was waited for";
-    EXPECT_EQ(0, log.count("version"));
+    // A failed check says nothing of its own; the only lines naming it are those of the missing arguments.
+    EXPECT_EQ(log.count("check_for_new_version: argument"), log.count("version")) << log.text();
 }
 
 // ---- Downloads ----

@@ -99,7 +99,8 @@ TEST_F(PlayerWindows, WindowsWithoutOwnLayersLeaveTheScriptsToTheFirstWindow) {
             scene += "<window name=\"w" + std::to_string(i) + "\" title=\"" + c.name + std::to_string(i) +
                      "\" width=\"" + std::to_string(widths[i]) + "\" height=\"64\" " + c.layer + "/>";
         scene += counting_scripts("count", c.layer) + "</norrand>";
-        const ProgramRun r = player.run({pack(c.name, scene, c.binary), "/benchmark_duration_ms=2000"});
+        // A frame limit, not a time: a busy machine may spend a whole second setting a window up.
+        const ProgramRun r = player.run({pack(c.name, scene, c.binary), "/benchmark_max_frames=12"});
         kstest::expect_clean(r);
         const std::string log = log_text();
         EXPECT_EQ(std::string::npos, log.find("miscount")) << log;
@@ -110,7 +111,7 @@ TEST_F(PlayerWindows, WindowsWithoutOwnLayersLeaveTheScriptsToTheFirstWindow) {
         const size_t at = log.find("window 96 ran ");
         ASSERT_NE(std::string::npos, at) << log;
         EXPECT_EQ(2, sscanf(log.c_str() + at, "window 96 ran %d frames, counted %d", &frames, &counted));
-        EXPECT_GT(frames, 1);
+        EXPECT_EQ(12, frames) << "each window draws to its frame limit";
         EXPECT_EQ(frames, counted) << "the frame counter in TERMINATE";
     }
 }
@@ -167,7 +168,8 @@ TEST_F(PlayerWindows, EventsOfTheSecondWindowReachTheSecondWindowOnly) {
 }
 
 // The first window renders on the main thread, the second on a thread of its own: both run their
-// INIT scripts and render until the benchmark ends.
+// INIT scripts and render until the benchmark ends. Each window ends at its own frame limit, so the
+// verdict holds however long a busy machine takes to set the other window up.
 TEST_F(PlayerWindows, AMainThreadWindowRendersBesideAWindowWithItsOwnThread) {
     const std::string scene =
         "<norrand>"
@@ -176,7 +178,7 @@ TEST_F(PlayerWindows, AMainThreadWindowRendersBesideAWindowWithItsOwnThread) {
         "render_timer_interval=\"20\"/>"
         "<window name=\"other\" title=\"other\" width=\"80\" height=\"64\" layer=\"2\"/>" +
         counting_scripts("a", "layer=\"1\"") + counting_scripts("b", "layer=\"2\"") + "</norrand>";
-    const ProgramRun r = player.run({pack("mixed", scene, false), "/benchmark_duration_ms=1500"});
+    const ProgramRun r = player.run({pack("mixed", scene, false), "/benchmark_max_frames=12"});
     kstest::expect_clean(r);
     const std::string log = log_text();
     EXPECT_EQ(std::string::npos, log.find("miscount")) << log;
@@ -188,7 +190,7 @@ TEST_F(PlayerWindows, AMainThreadWindowRendersBesideAWindowWithItsOwnThread) {
         const size_t at = log.find(ran);
         ASSERT_NE(std::string::npos, at) << log;
         EXPECT_EQ(2, sscanf(log.c_str() + at + ran.size(), "%d frames, counted %d", &frames, &counted));
-        EXPECT_GT(frames, 1);
+        EXPECT_EQ(12, frames) << "each window draws to its frame limit";
         // Each window keeps its own count in TERMINATE, the last one to end too.
         EXPECT_EQ(frames, counted) << "the frame counter in TERMINATE";
     }
