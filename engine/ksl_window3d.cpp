@@ -17,6 +17,7 @@
 #include "base/ksc_timer.h"
 
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -72,11 +73,13 @@ struct Window3D::Window3DInternalData {
     std::atomic<bool> left_button{false};
     std::atomic<bool> right_button{false};
     ksc::InputChanges frame_buttons{2}; // 0 left, 1 right
-    int mouse_x = 0, mouse_y = 0;
-    int mouse_dx = 0, mouse_dy = 0;
+    // Written by the event thread, read by the render thread: each pair as one word, so a read never
+    // mixes two moves.
+    std::atomic<uint64_t> mouse_position{0};
+    std::atomic<uint64_t> mouse_delta{0};
     std::atomic<int> wheel_delta{0}; // steps since the last frame took them
     int frame_wheel_delta = 0;       // render thread only
-    unsigned int mouse_flags = 0;
+    std::atomic<unsigned int> mouse_flags{0};
     bool resized = false;
 
     KmodScript* lua = nullptr;
@@ -734,28 +737,40 @@ void Window3D::mouse_buttons_frame_begin() {
     _data->frame_buttons.frame_begin();
 }
 
+namespace {
+
+uint64_t pair_word(int a, int b) {
+    return (static_cast<uint64_t>(static_cast<uint32_t>(a)) << 32) | static_cast<uint32_t>(b);
+}
+int pair_first(uint64_t word) {
+    return static_cast<int>(static_cast<uint32_t>(word >> 32));
+}
+int pair_second(uint64_t word) {
+    return static_cast<int>(static_cast<uint32_t>(word));
+}
+
+} // namespace
+
 void Window3D::set_mouse_position(int x, int y) {
-    _data->mouse_x = x;
-    _data->mouse_y = y;
+    _data->mouse_position = pair_word(x, y);
 }
 
 int Window3D::get_mouse_x() const {
-    return _data->mouse_x;
+    return pair_first(_data->mouse_position);
 }
 int Window3D::get_mouse_y() const {
-    return _data->mouse_y;
+    return pair_second(_data->mouse_position);
 }
 
 void Window3D::set_mouse_delta(int dx, int dy) {
-    _data->mouse_dx = dx;
-    _data->mouse_dy = dy;
+    _data->mouse_delta = pair_word(dx, dy);
 }
 
 int Window3D::get_mouse_dx() const {
-    return _data->mouse_dx;
+    return pair_first(_data->mouse_delta);
 }
 int Window3D::get_mouse_dy() const {
-    return _data->mouse_dy;
+    return pair_second(_data->mouse_delta);
 }
 void Window3D::set_mouse_wheel_delta(int delta) {
     _data->wheel_delta = delta;

@@ -16,8 +16,9 @@
 
 namespace {
 
-// A frame or a TERMINATE script that is merely slow ends within this; only a stuck one does not.
-constexpr uint64_t GRACE_US = 2000000;
+// A frame or a TERMINATE script that is merely slow (a busy machine, a sanitizer build) ends within
+// this; only a stuck one does not.
+constexpr uint64_t GRACE_US = 5000000;
 constexpr auto LOOK_EVERY = std::chrono::milliseconds(50);
 
 std::thread g_thread;
@@ -111,6 +112,10 @@ bool script_watch_benchmark_overdue() {
 void script_watch_run_ended() {
     uint64_t none = 0;
     g_run_end_us.compare_exchange_strong(none, ksl::AppEngine::scripts_clock_us());
+}
+
+void script_watch_benchmark_part_ends() {
+    g_benchmark_deadline_us = 0;
 }
 
 void script_watch_benchmark_part_begins() {

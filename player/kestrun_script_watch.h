@@ -17,3 +17,5 @@ void script_watch_stop();
 // A window of a benchmark begins a timed part (its INIT scripts, then its frames): a script still
 // running well after the benchmark's duration from now is interrupted and the run ends.
 void script_watch_benchmark_part_begins();
+// The window's benchmark has ended: its TERMINATE scripts are the run's end, watched as such.
+void script_watch_benchmark_part_ends();

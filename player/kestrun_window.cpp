@@ -83,6 +83,7 @@ void record_window_score(KSLAPP_Window* w) {
 }
 
 void end_window(KSLAPP_Window* w) {
+    if (w == g_run.main_window) script_watch_benchmark_part_ends();
     w->stop = true;
     w->exit_requested = true;
 }

@@ -9,6 +9,7 @@
 #include <GL/glext.h>
 
 #include <cstdlib>
+#include <cstring>
 
 namespace ksc {
 
@@ -151,8 +152,20 @@ void follow_replaced_program(RendererOpenGL* renderer, GpuProgramData* program) 
 
 // A value set for a uniform the linked program lacks: told once per program and name. Reached only
 // when the location is missing, so a uniform that is there costs nothing more.
+// The built-in matrices are sent to every program that draws an object, whether its shaders read
+// them or not: only the script's own uniforms are told.
+bool is_builtin_uniform(const GpuProgramData* program, const char* name) {
+    for (int i = 0; i < GpuProgramData::NUM_BUILTIN_UNIFORMS; ++i) {
+        const char* builtin = program->get_builtin_uniform_name(i);
+        if (builtin && strcmp(builtin, name) == 0) return true;
+    }
+    return false;
+}
+
 void report_missing_uniform(GpuProgramData* program, const char* name) {
-    if (!program || !name || !program->linked || !program->_first_report_of_missing_uniform(name)) return;
+    if (!program || !name || !program->linked || is_builtin_uniform(program, name) ||
+        !program->_first_report_of_missing_uniform(name))
+        return;
     LogMgr::get()->tracef_warning("uniform %s does not exist in %s, or the compiler removed it as unused",
                                   name, program->get_gpu_program_name());
 }

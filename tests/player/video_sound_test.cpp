@@ -83,14 +83,17 @@ TEST_F(VideoSound, AFailedOpenThroughThePlugInLeavesTheLeakCheckClean) {
     EXPECT_NE(std::string::npos, log_text().find("open: 0")) << log_text();
 }
 
-// Without a sound card the sample plays silent and says so once in its log; the sound library's own
-// complaints go to the log too, and standard error stays quiet.
-TEST_F(VideoSound, WithoutASoundCardTheSamplePlaysSilentAndStandardErrorStaysQuiet) {
+// Without a sound card the sample plays silent and says so once, in its log and (as a warning) on
+// standard error; the sound library's own complaints go to the log alone.
+TEST_F(VideoSound, WithoutASoundCardTheSamplePlaysSilentAndSaysSoOnce) {
     use_sound_device("type hw card 97");
     const ProgramRun r = play(1000);
     EXPECT_EQ(0, r.status) << r.err;
     EXPECT_EQ(std::string::npos, r.err.find("ALSA lib")) << r.err;
-    EXPECT_EQ(std::string::npos, r.err.find("[FFmpeg]")) << r.err;
+    const size_t told = r.err.find("[FFmpeg]");
+    ASSERT_NE(std::string::npos, told) << r.err;
+    EXPECT_EQ(r.err.find("[FFmpeg]"), r.err.find("[FFmpeg] audio/video block")) << r.err;
+    EXPECT_EQ(std::string::npos, r.err.find("[FFmpeg]", told + 1)) << r.err;
     const std::string log = log_text();
     const size_t line = log.find("plays without sound");
     ASSERT_NE(std::string::npos, line) << log;
