@@ -220,7 +220,14 @@ int Core3D::compile_gpu_program_node(SceneNodeGpuProgram* node, Window3D* window
     }
     // Linked now, not at the first bind: a program whose stages do not link fails the scene as a
     // compile error does (the renderer tells the driver's words).
-    if (result && renderer && program && renderer->gpu_program_link(program->get_data_ptr()) != 1) {
+    // A program given no stage at all is left as it was: nothing to link.
+    bool has_stage = false;
+    for (int s = 0; s < stages && program; ++s) {
+        const char* text = program->get_shader_source_code(s);
+        has_stage = has_stage || (text && *text);
+    }
+    if (result && renderer && program && has_stage &&
+        renderer->gpu_program_link(program->get_data_ptr()) != 1) {
         program->set_valid_state(false);
         const char* log = program->get_data_ptr()->get_info_log();
         log_message_gpu_program("GPU program %s - link error: %s", node->get_name(), log ? log : "");

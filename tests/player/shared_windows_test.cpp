@@ -446,7 +446,7 @@ TEST_F(SharedWindows, CommandClientsEditingScriptsAndStagesWhileTheWindowsEndLea
         clients.emplace_back([&, c] {
             kstest::TcpClient client(KSLAPP_TCP_SERVER_PORT, nullptr, 30);
             if (!client.connected()) return;
-            client.send_message(kstest::tcp_token_message());
+            if (client.ask(kstest::tcp_token_message()) != "OK") return;
             // As many as the server makes GL windows for check the stages.
             const bool checks = c < KSLAPP_TCP_MAX_SERVER_GL_WINDOWS;
             if (checks && client.ask("/init") != "OK") return;
@@ -458,7 +458,7 @@ TEST_F(SharedWindows, CommandClientsEditingScriptsAndStagesWhileTheWindowsEndLea
                 if (client.ask("/script_get_code=" + std::to_string(id)).empty()) return;
                 if (client
                         .ask("/script_update=" + std::to_string(id) + "&print('w" +
-                             std::to_string(round % 2) + " draws, c" + std::to_string(c) + "')X")
+                             std::to_string(round % 2) + " draws, c" + std::to_string(c) + "')")
                         .empty())
                     return;
                 const std::string program = client.ask("/gpu_program_get_info_by_index 0");

@@ -20,9 +20,10 @@ namespace {
 using kstest::Picture;
 using kstest::ProgramRun;
 
-// Windows of one player, and the players that play them all.
-constexpr int kWindowsPerPlayer = 10;
-constexpr int kPlayers = 5;
+// Windows of one player, and the players that play them all. The UI serves the window that started
+// it, so each player has one window, and each sequence has the UI to itself.
+constexpr int kWindowsPerPlayer = 1;
+constexpr int kPlayers = 50;
 constexpr int kFramesPerSequence = 4;
 
 // The script every window runs, after SEED and INDEX are set. The windows take turns (a shared

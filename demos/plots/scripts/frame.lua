@@ -31,7 +31,7 @@ if kz_imgui.window_begin("Charts", 420, 600, 10, 10, 0, 4, 4) == 1 then
   end
   -- Room above the highest step for its label, inside the plot and clear of the title.
   kz_imgui.implot_set_next_plot_limits(-1, 10, 0, peak_y * 1.3, 1)
-  if kz_imgui.implot_begin_plot("Steps", nil, nil, -1, 180, 0, 0, 0, 0, 0) == 1 then
+  if kz_imgui.implot_begin_plot("Steps", "", "", -1, 180, 0, 0, 0, 0, 0) == 1 then
     kz_imgui.implot_draw_plotbars(steps, "bars", -1, 0, 0.6, 1)
     kz_imgui.implot_push_style_var_1f(2, 5)
     kz_imgui.implot_draw_plotscatter(steps, "points", -1, 0)
@@ -40,7 +40,7 @@ if kz_imgui.window_begin("Charts", 420, 600, 10, 10, 0, 4, 4) == 1 then
     kz_imgui.implot_end_plot()
   end
   kz_imgui.implot_push_colormap(1)
-  if kz_imgui.implot_begin_plot("Shares", nil, nil, -1, 200, 0, 0, 0, 0, 0) == 1 then
+  if kz_imgui.implot_begin_plot("Shares", "", "", -1, 200, 0, 0, 0, 0, 0) == 1 then
     kz_imgui.implot_draw_plotpiechart(pie, 0.5, 0.5, 0.4, 1, "%.0f%%", 90)
     kz_imgui.implot_end_plot()
   end

@@ -5,9 +5,9 @@ kz_utils.trace("text: INIT - two fonts in 2D and 3D")
 win_w, win_h = kz_window.getsize(0)
 
 title_font = kz_font.create_v2("roboto_bold", 32, 512, 512)
-kz_font.build_texture(title_font)
+kz_font.build_texture(title_font, 0)
 body_font = kz_font.create_v2("hacked", 48, 1024, 1024)
-kz_font.build_texture(body_font)
+kz_font.build_texture(body_font, 0)
 if title_font == 0 or body_font == 0 then
   kz_utils.trace("text: a built-in font did not load")
 end

@@ -46,8 +46,14 @@ int ksl_imgui_init(int window_id) {
 }
 
 int ksl_imgui_window_is_served(int window_id) {
-    ksl::Window3D* window = ksl::api::window(window_id);
-    return window && ksc::imgui::owner().serves(window->get_render_window()) ? 1 : 0;
+    ksl::CoreServices* engine = ksl::api::core();
+    if (!engine) return 0;
+    // Asked from the X event thread about windows other threads render and end: the window is held
+    // alive while its render window is read.
+    return engine->on_window3d(
+        window_id,
+        [](ksl::Window3D* w, void*) { return ksc::imgui::owner().serves(w->get_render_window()) ? 1 : 0; },
+        nullptr);
 }
 
 int ksl_imgui_terminate(int window_id) {
