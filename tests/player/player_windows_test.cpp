@@ -224,7 +224,7 @@ TEST_F(PlayerWindows, EachWindowsEndScreenshotHasANameOfItsOwn) {
     }
     scene += "</norrand>";
     const ProgramRun r =
-        player.run({pack("shots", scene, false), "/benchmark_max_frames=5", "/screenshot_at_demo_end"});
+        player.run({pack("shots", scene, false), "/benchmark_duration_ms=1500", "/screenshot_at_demo_end"});
     kstest::expect_clean(r);
     glob_t found{};
     ASSERT_EQ(0, glob(dir.file("img_*").c_str(), 0, nullptr, &found)) << log_text();
