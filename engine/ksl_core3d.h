@@ -309,7 +309,9 @@ public:
     // An update from outside: refused, with the reason in `message`, for an unknown script or a
     // text that does not compile; queued otherwise.
     int update_script_checked(int script_id, const char* source, std::string* message);
-    int render_scene_update_scripts(Scene3D* scene);
+    // Applies the queued texts of the scripts `window` runs (every queued text without a window):
+    // a script is only ever changed by the thread that runs it.
+    int render_scene_update_scripts(Scene3D* scene, Window3D* window = nullptr);
     int cleanup_script_messages_list();
     int load_script_file_live_coding(SceneNodeScript* node, const char* path) override;
 

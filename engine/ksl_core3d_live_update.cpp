@@ -18,6 +18,7 @@
 #include "base/ksc_utils_file.h"
 
 #include <cstring>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -338,25 +339,34 @@ int Core3D::update_script(int script_id, const char* source, SCRIPT_LANGUAGE lan
     return 1;
 }
 
-int Core3D::render_scene_update_scripts(Scene3D* scene) {
+int Core3D::render_scene_update_scripts(Scene3D* scene, Window3D* window) {
     Core3DData* d = _data;
     if (!scene) return 1;
     SceneData* data = scene->get_scene_data();
+    SceneNode* first = data->get_node_by_index(SCENE_NODE_TYPE_WINDOW, 0);
+    Window3D* first_window = first ? static_cast<SceneNodeWindow*>(first)->get_win3d() : nullptr;
     // The server's threads queue updates at any time: even the look at the queue is made under its lock.
     d->script_updates_lock.acquire();
+    std::deque<SceneNodeScript*> kept;
     for (SceneNodeScript* entry : d->script_updates) {
         if (SceneNodeScript* target = data->get_script(entry->getid())) {
+            // Another window may be running this script right now: its own thread takes the text.
+            const int owner = target->get_owner_win3d_id();
+            if (window && owner != 0 && owner != window->getid()) {
+                kept.push_back(entry);
+                continue;
+            }
             target->update(entry);
             delete entry;
+        } else if (window && first_window != window) {
+            kept.push_back(entry);
         } else {
             // The scene owns it from now on; a new script has no layer, so the first window runs it.
-            SceneNode* first = data->get_node_by_index(SCENE_NODE_TYPE_WINDOW, 0);
-            if (Window3D* owner = first ? static_cast<SceneNodeWindow*>(first)->get_win3d() : nullptr)
-                entry->set_owner_win3d_id(owner->getid());
+            if (first_window) entry->set_owner_win3d_id(first_window->getid());
             data->add_node(entry);
         }
     }
-    d->script_updates.clear();
+    d->script_updates.swap(kept);
     d->script_updates_lock.release();
     return 1;
 }

@@ -82,7 +82,7 @@ int Core3D::render_frame_test(Window3D* window, float dt) {
     if (_data->scene) _data->scene->update_elapsed_time(dt);
     render_frame_run_scripts_init(window, dt);
     render_scene_update_gpu_programs(window, _data->scene);
-    render_scene_update_scripts(_data->scene);
+    render_scene_update_scripts(_data->scene, window);
     render_frame_run_scripts_size(window, dt);
     render_frame_run_scripts_frame(window, dt);
     render_frame_run_scripts_frame2(window, dt);
@@ -150,7 +150,7 @@ int Core3D::render_frame_live_coding_update(Window3D* window) {
     if (!window) return 0;
     update_all_gpu_programs_from_file(window->get_elapsed_time());
     render_scene_update_gpu_programs(window, _data->scene);
-    render_scene_update_scripts(_data->scene);
+    render_scene_update_scripts(_data->scene, window);
     return 1;
 }
 

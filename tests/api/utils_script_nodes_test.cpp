@@ -226,6 +226,24 @@ TEST_F(ScriptNodesTest, TheEnumeratorListsTheScenesScripts) {
     EXPECT_EQ(ksl::SCRIPT_RUN_MODE_FRAME, updated->get_run_mode());
 }
 
+// Another window may be running a script while this one takes the queued texts: only the window
+// that runs the script replaces its text, so a run never sees it change under it.
+TEST_F(ScriptNodesTest, AQueuedTextIsTakenOnlyByTheWindowThatRunsTheScript) {
+    const int id = ten_node->getid();
+    ten_node->set_owner_win3d_id(window->getid() + 1000);
+    ASSERT_EQ(1, KSL_C_Script_Update(id, "y = 3", ksl::SCRIPT_LANGUAGE_LUA, ksl::SCRIPT_RUN_MODE_FRAME));
+    core->render_scene_update_scripts(core->get_scene3d(), window);
+    EXPECT_STREQ("y=12345678", ten_node->get_script()->get_source_code());
+
+    // The text waits for its own window, and the newest one queued wins.
+    ASSERT_EQ(1, KSL_C_Script_Update(id, "y = 4", ksl::SCRIPT_LANGUAGE_LUA, ksl::SCRIPT_RUN_MODE_FRAME));
+    ten_node->set_owner_win3d_id(window->getid());
+    core->render_scene_update_scripts(core->get_scene3d(), window);
+    EXPECT_STREQ("y = 4", ten_node->get_script()->get_source_code());
+    core->render_scene_update_scripts(core->get_scene3d(), window);
+    EXPECT_STREQ("y = 4", ten_node->get_script()->get_source_code());
+}
+
 TEST_F(ScriptNodesTest, WithoutAnEngineCoreEveryCallFails) {
     core->cleanup_aux_threads();
     kernel->cleanup();
