@@ -10,6 +10,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -117,17 +118,23 @@ TEST_F(UiCore, CharactersFromAnotherThreadReachAFocusedField) {
         ksc::imgui::end();
         ksc::imgui::frame_end();
     };
+    // The field is active once a frame has taken the focus request: characters that come before
+    // that are not the field's.
     field();
-    std::thread typist([] {
+    field();
+    std::atomic<bool> done{false};
+    std::thread typist([&done] {
         for (char c : std::string("kestrun typed "))
             ksc::imgui::add_input_char(static_cast<unsigned char>(c));
         ksc::imgui::add_input_char(0xE9u);
+        done = true;
     });
-    for (int i = 0; i < 50 && strcmp(buf, typed.c_str()) != 0; ++i)
+    // Frames run while the characters come, then until a frame has taken the last of them.
+    for (bool all_came = false; !all_came;) {
+        all_came = done;
         field();
+    }
     typist.join();
-    for (int i = 0; i < 3; ++i)
-        field();
     EXPECT_STREQ(buf, typed.c_str());
 }
 
