@@ -285,6 +285,14 @@ std::string first_argument(const std::string& page, const std::string& name) {
     return page.substr(start, end - start);
 }
 
+// Whether the entry's page says it raises a Lua error for an argument (a table it checks first).
+bool raises(const std::string& page, const std::string& name) {
+    const size_t entry = page.find("\n### " + name + "\n");
+    const size_t next = page.find("\n### ", entry + 1);
+    const size_t said = page.find("\n- Raises a Lua error", entry);
+    return entry != std::string::npos && said != std::string::npos && said < next;
+}
+
 // Whether a call with no arguments reads a missing first argument: its page names one of a type a
 // reader reads (and not one whose absence is a documented default).
 bool reads_first_argument(const std::string& argument) {
@@ -297,13 +305,15 @@ bool reads_first_argument(const std::string& argument) {
 }
 
 // Every hand-written row called with no arguments, one call a line: a row whose first argument a
-// reader reads says it is missing, as a generated row does, and every warning names its line's row.
+// reader reads says an argument is missing, as a generated row does, and every warning names its
+// line's row.
 TEST_F(ArgumentWarningsTest, EveryHandWrittenRowNamesItselfAndItsLine) {
     // The dialogs wait for a user; calls of a clipboard read the X selection.
     const std::vector<std::string> skip = {"thread_sleep", "nfd_open_dialog", "nfd_save_dialog",
                                            "nfd_pick_folder"};
     const kstest::DisplayTurn turn("clipboard");
-    size_t first_line = 1;
+    // Past the lines the other tests of this Lua state used: a line says its mistake once.
+    size_t first_line = 20001;
     for (const OwnRows& module : kOwnRows) {
         SCOPED_TRACE(module.module);
         const std::string page =
@@ -325,12 +335,13 @@ TEST_F(ArgumentWarningsTest, EveryHandWrittenRowNamesItselfAndItsLine) {
             const std::string& name = module.names[line];
             if (std::find(skip.begin(), skip.end(), name) != skip.end()) continue;
             const std::string at = "[string \"api_test\"]:" + std::to_string(first_line + 1 + line) +
-                                   ": kz_" + module.module + "." + name + ": argument 1 is missing";
+                                   ": kz_" + module.module + "." + name + ": argument ";
             bool found = false;
+            // A hand-written entry may read its arguments in any order: the first it reads is told.
             for (const std::string& w : said)
-                found = found || w.find(at) == 0;
-            if (reads_first_argument(first_argument(page, name)))
-                EXPECT_TRUE(found) << at << " (" << first_argument(page, name) << ")";
+                found = found || (w.find(at) == 0 && w.find(" is missing") != std::string::npos);
+            if (reads_first_argument(first_argument(page, name)) && !raises(page, name))
+                EXPECT_TRUE(found) << at << " (" << first_argument(page, name) << ")\n" << log.text();
         }
         for (const std::string& w : said) {
             const size_t colon = w.find("]:") + 2;
