@@ -521,6 +521,25 @@ std::string join_command_line(int argc, const char* const* argv) {
     return joined;
 }
 
+namespace {
+
+// The option of a number by its name ("/width"); null for any other.
+const Option* number_option(const std::string& name) {
+    for (const Option* table : {EARLY_OPTIONS, OPTIONS}) {
+        const size_t count = table == OPTIONS ? sizeof(OPTIONS) / sizeof(OPTIONS[0])
+                                              : sizeof(EARLY_OPTIONS) / sizeof(EARLY_OPTIONS[0]);
+        for (size_t i = 0; i < count; ++i) {
+            const std::string search = table[i].search;
+            if ((table[i].form == Form::Number || table[i].form == Form::Unsigned) &&
+                (search == name || search == name + "="))
+                return &table[i];
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
 std::vector<std::string> command_line_mistakes(int argc, const char* const* argv) {
     std::vector<std::string> known = command_line_option_names();
     known.insert(known.end(), {"/help", "-h", "/?"});
@@ -535,7 +554,18 @@ std::vector<std::string> command_line_mistakes(int argc, const char* const* argv
         if (quotes % 2 == 1) in_quotes = !in_quotes;
         if (inside || arg.empty()) continue;
         const std::string name = arg.substr(0, arg.find('='));
-        if (std::find(known.begin(), known.end(), name) != known.end()) continue;
+        if (std::find(known.begin(), known.end(), name) != known.end()) {
+            const Option* option = number_option(name);
+            long long value = 0;
+            if (option && arg.find('=') != std::string::npos &&
+                !read_number(arg.c_str() + arg.find('=') + 1, INT32_MIN, UINT32_MAX, &value))
+                mistakes.push_back("The value of " + arg + " is not a whole number, so the option is " +
+                                   (option->temporary != NO_TEMPORARY
+                                        ? "read as " + std::to_string(option->temporary)
+                                        : std::string("left as if not given")) +
+                                   ".");
+            continue;
+        }
         const std::string near = ksc::nearest_name(name, known);
         if (!near.empty())
             mistakes.push_back("The argument " + arg + " is no option of the player: did you mean " + near +

@@ -172,12 +172,29 @@ int copy_name(char* dest, const char* name) {
 
 // ---- Lua argument readers ----
 
+namespace {
+
+// A reader's failure inside a hand-written entry is said as that entry's mistake; a reader runs this
+// only when it could not read the argument, so the good road pays nothing. Only an argument given or
+// missing is one: a value the wrapper pushed itself (a table's entry it walks) is not.
+void reader_mistake(lua_State* state, int index, char letter) {
+    const detail::EntryCall& call = detail::t_entry_call;
+    if (call.own_args < 0 || call.state != state || index < 1) return;
+    if (index > call.own_args && index <= lua_gettop(state)) return;
+    detail::argument_mistake(state, index, letter);
+}
+
+} // namespace
+
 int read_int(lua_State* state, int index) {
-    if (!present(state, index)) return 0;
     int is_integer = 0;
-    const lua_Integer value = lua_tointegerx(state, index, &is_integer);
+    const lua_Integer value = present(state, index) ? lua_tointegerx(state, index, &is_integer) : 0;
+    if (!is_integer) {
+        reader_mistake(state, index, 'i');
+        return 0;
+    }
     // Cut to 32 bits as the C side takes it.
-    return is_integer ? static_cast<int>(static_cast<std::uint32_t>(value)) : 0;
+    return static_cast<int>(static_cast<std::uint32_t>(value));
 }
 
 unsigned read_uint(lua_State* state, int index) {
@@ -189,10 +206,13 @@ bool read_flag(lua_State* state, int index) {
 }
 
 double read_double(lua_State* state, int index) {
-    if (!present(state, index)) return 0.0;
     int is_number = 0;
-    const lua_Number value = lua_tonumberx(state, index, &is_number);
-    return is_number ? value : 0.0;
+    const lua_Number value = present(state, index) ? lua_tonumberx(state, index, &is_number) : 0.0;
+    if (!is_number) {
+        reader_mistake(state, index, 'n');
+        return 0.0;
+    }
+    return value;
 }
 
 float read_float(lua_State* state, int index) {
@@ -280,18 +300,24 @@ unsigned read_uint_clamped(lua_State* state, int index) {
 }
 
 const char* read_string(lua_State* state, int index) {
-    if (!present(state, index)) return nullptr;
-    return lua_tolstring(state, index, nullptr);
+    const char* text = present(state, index) ? lua_tolstring(state, index, nullptr) : nullptr;
+    if (!text) reader_mistake(state, index, 's');
+    return text;
 }
 
 const char* read_string_only(lua_State* state, int index) {
-    if (type_of(state, index) != LUA_TSTRING) return nullptr;
+    if (type_of(state, index) != LUA_TSTRING) {
+        reader_mistake(state, index, 'S');
+        return nullptr;
+    }
     return lua_tostring(state, index);
 }
 
 void* read_pointer(lua_State* state, int index) {
-    if (!present(state, index)) return nullptr;
-    return lua_touserdata(state, index);
+    void* pointer = present(state, index) ? lua_touserdata(state, index) : nullptr;
+    // A null light userdata is a handle given, not a mistake of its type.
+    if (!pointer && type_of(state, index) != LUA_TLIGHTUSERDATA) reader_mistake(state, index, 'p');
+    return pointer;
 }
 
 void* read_buffer(lua_State* state, int index) {
@@ -405,7 +431,7 @@ void trace_warning(const char* message) {
 // ---- Mistakes in a generated entry's arguments ----
 
 namespace detail {
-thread_local EntryCall t_entry_call = {nullptr, nullptr};
+thread_local EntryCall t_entry_call = {nullptr, nullptr, -1};
 } // namespace detail
 
 namespace {

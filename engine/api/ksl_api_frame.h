@@ -96,6 +96,8 @@ constexpr unsigned NAME_BUFFER_SIZE = NAME_MAX_CHARS + 1;
 int copy_name(char* dest, const char* name);
 
 // ---- Lua argument readers: by position (1 is the first), never raising a Lua error ----
+// Inside a hand-written entry (own<>), a reader given a missing argument or a value it cannot read
+// says so once per script line, as a generated entry does; opt_* and read_bytes say nothing.
 
 // The integer value cut to 32 bits; 0 for a missing argument, nil, a boolean, a table or a number
 // without an exact integer value. A string that holds an integer converts.
@@ -275,15 +277,20 @@ template <typename T> constexpr char type_letter() {
 // The entry a generated wrapper runs on this thread ("camera.bind"), for the warnings of the
 // argument checks and the lookups by id; a null state outside such a call. Held by value: a Lua
 // error raised through a wrapper skips the scope's end, and must not leave a pointer into its frame.
+// `own_args`: in a hand-written wrapper, whose mistakes the readers themselves say, the number of
+// arguments it was given; -1 in a generated one, which checks its arguments before it reads them.
 struct EntryCall {
     lua_State* state;
     const char* entry;
+    int own_args;
 };
 extern thread_local EntryCall t_entry_call;
 
 class EntryScope {
 public:
-    EntryScope(lua_State* state, const char* entry) : _outer(t_entry_call) { t_entry_call = {state, entry}; }
+    EntryScope(lua_State* state, const char* entry, int own_args = -1) : _outer(t_entry_call) {
+        t_entry_call = {state, entry, own_args};
+    }
     ~EntryScope() { t_entry_call = _outer; }
     EntryScope(const EntryScope&) = delete;
     EntryScope& operator=(const EntryScope&) = delete;
@@ -487,6 +494,13 @@ int wrap(lua_State* state) {
                                                      std::make_index_sequence<detail::arity(Fn)>());
 }
 
+// A hand-written wrapper run as the entry `Entry`: the readers say a missing or wrongly typed
+// argument, and the lookups an id of another kind, as for a generated wrapper.
+template <lua_CFunction Fn, const char* Entry> int own(lua_State* state) {
+    const detail::EntryScope entry(state, Entry, lua_gettop(state));
+    return Fn(state);
+}
+
 // A wrapper that traces `Message` as a warning before it runs.
 void trace_warning(const char* message);
 template <const char* Message, lua_CFunction Fn> int warned(lua_State* state) {
@@ -567,7 +581,9 @@ protected:
     constexpr char name##_shape[] = shape;                                                                   \
     constexpr char name##_entry[] = KSL_API_STRING(KSL_API_MODULE_NAME) "." #name;                           \
     constexpr lua_CFunction name##_fn = &::ksl::api::wrap<&function, name##_shape, name##_entry>;
-#define KSL_API_OWN_DEFINE(name) constexpr lua_CFunction name##_fn = &ModuleClass::name;
+#define KSL_API_OWN_DEFINE(name)                                                                             \
+    constexpr char name##_entry[] = KSL_API_STRING(KSL_API_MODULE_NAME) "." #name;                           \
+    constexpr lua_CFunction name##_fn = &::ksl::api::own<&ModuleClass::name, name##_entry>;
 #define KSL_API_ALIAS_DEFINE(name, row)
 #define KSL_API_WARN_DEFINE(name, row, message)                                                              \
     constexpr char name##_warning[] = message;                                                               \

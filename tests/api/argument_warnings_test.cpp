@@ -9,6 +9,7 @@
 #include "api/scene/ksl_api_camera.h"
 #include "api/scene/ksl_api_mesh.h"
 
+#include <algorithm>
 #include <iterator>
 #include <string>
 #include <type_traits>
@@ -58,6 +59,112 @@ const EntryRow kCameraRows[] = {
 };
 const EntryRow kMeshRows[] = {
 #include "api/scene/ksl_api_mesh_lua.inc"
+};
+#undef KSL_API_PASS
+#undef KSL_API_FN_ROWLIST
+#undef KSL_API_OWN_ROWLIST
+
+// The hand-written rows (KSL_API_OWN) of every module that has them, from their own row files.
+#define KSL_API_FN_ROWLIST(name, function, shape)
+#define KSL_API_OWN_ROWLIST(name) #name,
+#define KSL_API_PASS ROWLIST
+struct OwnRows {
+    const char* module;
+    std::vector<std::string> names;
+};
+const OwnRows kOwnRows[] = {
+    {"imgui",
+     {
+#include "api/ui/ksl_api_imgui_lua.inc"
+     }},
+    {"font",
+     {
+#include "api/ui/ksl_api_font_lua.inc"
+     }},
+    {"vertex_pool",
+     {
+#include "api/scene/ksl_api_vertex_pool_lua.inc"
+     }},
+    {"mesh",
+     {
+#include "api/scene/ksl_api_mesh_lua.inc"
+     }},
+    {"app",
+     {
+#include "api/scene/ksl_api_app_lua.inc"
+     }},
+    {"camera",
+     {
+#include "api/scene/ksl_api_camera_lua.inc"
+     }},
+    {"polyline",
+     {
+#include "api/scene/ksl_api_polyline_lua.inc"
+     }},
+    {"gpu_buffer",
+     {
+#include "api/gpu/ksl_api_gpu_buffer_lua.inc"
+     }},
+    {"gpu_program",
+     {
+#include "api/gpu/ksl_api_gpu_program_lua.inc"
+     }},
+    {"vk",
+     {
+#include "api/gpu/ksl_api_vk_lua.inc"
+     }},
+    {"texture",
+     {
+#include "api/gpu/ksl_api_texture_lua.inc"
+     }},
+    {"render_target",
+     {
+#include "api/gpu/ksl_api_render_target_lua.inc"
+     }},
+    {"renderer",
+     {
+#include "api/gpu/ksl_api_renderer_lua.inc"
+     }},
+    {"sqlite3",
+     {
+#include "api/utils/ksl_api_sqlite3_lua.inc"
+     }},
+    {"rivatuner",
+     {
+#include "api/utils/ksl_api_rivatuner_lua.inc"
+     }},
+    {"utils",
+     {
+#include "api/utils/ksl_api_utils_lua.inc"
+     }},
+    {"leap",
+     {
+#include "api/plugins/ksl_api_leapmotion_lua.inc"
+     }},
+    {"bullet3",
+     {
+#include "api/plugins/ksl_api_bullet3_lua.inc"
+     }},
+    {"imagemagick",
+     {
+#include "api/plugins/ksl_api_imagemagick_lua.inc"
+     }},
+    {"tml",
+     {
+#include "api/plugins/ksl_api_tml_lua.inc"
+     }},
+    {"physx3",
+     {
+#include "api/plugins/ksl_api_physx3_lua.inc"
+     }},
+    {"physx4",
+     {
+#include "api/plugins/ksl_api_physx4_lua.inc"
+     }},
+    {"flex",
+     {
+#include "api/plugins/ksl_api_flex_lua.inc"
+     }},
 };
 #undef KSL_API_PASS
 #undef KSL_API_FN_ROWLIST
@@ -162,6 +269,90 @@ TEST_F(ArgumentWarningsTest, EveryRowNamesItselfAndItsLine) {
                 << w;
         }
         first_line += module.second.size();
+    }
+}
+
+// The first argument of an entry as its reference page gives it ("`prog` integer"); "" when the
+// page lists no arguments.
+std::string first_argument(const std::string& page, const std::string& name) {
+    const size_t entry = page.find("\n### " + name + "\n");
+    if (entry == std::string::npos) return "";
+    const size_t args = page.find("\n- Arguments: ", entry);
+    const size_t next = page.find("\n### ", entry + 1);
+    if (args == std::string::npos || args > next) return "";
+    const size_t start = args + 14;
+    const size_t end = page.find_first_of(";\n", start);
+    return page.substr(start, end - start);
+}
+
+// Whether the entry's page says it raises a Lua error for an argument (a table it checks first).
+bool raises(const std::string& page, const std::string& name) {
+    const size_t entry = page.find("\n### " + name + "\n");
+    const size_t next = page.find("\n### ", entry + 1);
+    const size_t said = page.find("\n- Raises a Lua error", entry);
+    return entry != std::string::npos && said != std::string::npos && said < next;
+}
+
+// Whether a call with no arguments reads a missing first argument: its page names one of a type a
+// reader reads (and not one whose absence is a documented default).
+bool reads_first_argument(const std::string& argument) {
+    if (argument.empty() || argument == "none") return false;
+    for (const char* own_rules : {"left out", "bytes", "shown as text", "own rules", "buffer"})
+        if (argument.find(own_rules) != std::string::npos) return false;
+    for (const char* read : {"` integer", "` number", "` string", "` pointer", "` flag"})
+        if (argument.find(read) != std::string::npos) return true;
+    return false;
+}
+
+// Every hand-written row called with no arguments, one call a line: a row whose first argument a
+// reader reads says an argument is missing, as a generated row does, and every warning names its
+// line's row.
+TEST_F(ArgumentWarningsTest, EveryHandWrittenRowNamesItselfAndItsLine) {
+    // The dialogs wait for a user; calls of a clipboard read the X selection.
+    const std::vector<std::string> skip = {"thread_sleep", "nfd_open_dialog", "nfd_save_dialog",
+                                           "nfd_pick_folder"};
+    const kstest::DisplayTurn turn("clipboard");
+    // Past the lines the other tests of this Lua state used: a line says its mistake once.
+    size_t first_line = 20001;
+    for (const OwnRows& module : kOwnRows) {
+        SCOPED_TRACE(module.module);
+        const std::string page =
+            kstest::read_file(std::string(KESTRUN_API_DOCS_DIR) + "/kz_" + module.module + ".md");
+        ASSERT_FALSE(page.empty()) << module.module;
+        std::string snippet(first_line - 1, '\n');
+        snippet += "if kz_" + std::string(module.module) + " then\n";
+        for (const std::string& name : module.names)
+            snippet +=
+                std::find(skip.begin(), skip.end(), name) != skip.end()
+                    ? "\n"
+                    : "pcall(function() return kz_" + std::string(module.module) + "." + name + "() end)\n";
+        snippet += "end\n";
+        log.clear();
+        ASSERT_TRUE(run(snippet)) << error;
+        const std::vector<std::string> said = warnings();
+        const bool loaded = integer_of("return kz_" + std::string(module.module) + " and 1 or 0") == 1;
+        for (size_t line = 0; loaded && line < module.names.size(); ++line) {
+            const std::string& name = module.names[line];
+            if (std::find(skip.begin(), skip.end(), name) != skip.end()) continue;
+            const std::string at = "[string \"api_test\"]:" + std::to_string(first_line + 1 + line) +
+                                   ": kz_" + module.module + "." + name + ": argument ";
+            bool found = false;
+            // A hand-written entry may read its arguments in any order: the first it reads is told.
+            for (const std::string& w : said)
+                found = found || (w.find(at) == 0 && w.find(" is missing") != std::string::npos);
+            if (reads_first_argument(first_argument(page, name)) && !raises(page, name))
+                EXPECT_TRUE(found) << at << " (" << first_argument(page, name) << ")\n" << log.text();
+        }
+        for (const std::string& w : said) {
+            const size_t colon = w.find("]:") + 2;
+            const size_t line = std::stoul(w.substr(colon));
+            ASSERT_GT(line, first_line) << w;
+            ASSERT_LE(line - first_line, module.names.size()) << w;
+            EXPECT_NE(std::string::npos, w.find(std::string(": kz_") + module.module + "." +
+                                                module.names[line - first_line - 1] + ": "))
+                << w;
+        }
+        first_line += module.names.size() + 2;
     }
 }
 

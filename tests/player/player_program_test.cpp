@@ -13,6 +13,7 @@
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
@@ -25,6 +26,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -716,3 +718,385 @@ TEST_F(PlayerProgram, ANewcomersMistakesAreNamedOnStandardErrorWhereTheyWereMade
 }
 
 } // namespace
+
+// Fifty mistakes newcomers make (scene XML, Lua scripts, GPU programs, resources, packing and the
+// command line), each played through the real player or packer in a short benchmark run: standard
+// error names the file, the line where there is one and the cause; the run ends by itself; the exit
+// status says a failure as a failure. Mistakes that leave the run going share one start.
+namespace newcomer_mistakes {
+
+using kstest::ProgramRun;
+
+struct Mistake {
+    const char* what;
+    std::vector<std::string> said; // each on standard error, in any order
+};
+
+// One player start: the demo's members (main.xml first), files beside the player, the arguments
+// (/demofile of the demo and a frame limit are added when no /demofile or limit is given) and the
+// exit status.
+struct Start {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> members;
+    std::vector<std::pair<std::string, std::string>> disk;
+    std::vector<std::string> args;
+    int status;
+    std::vector<Mistake> mistakes;
+};
+
+const char* const VS = "#version 150\nin vec3 gxl3d_Position;\nvoid main() { gl_Position = "
+                       "vec4(gxl3d_Position, 1.0); }\n";
+const char* const FS = "#version 150\nuniform vec4 colour;\nout vec4 frag_color;\nvoid main() { frag_color = "
+                       "colour; }\n";
+
+// A scene of one window (line 2), then `body` from line 3, and an INIT script from init.lua.
+std::string scene(const std::string& body, const std::string& window = "title=\"Mistakes\" width=\"64\"") {
+    return "<norrand>\n<window name=\"w\" height=\"48\" " + window + "/>\n" + body +
+           "<script name=\"init\" run_mode=\"INIT\" filename=\"init.lua\"/>\n</norrand>\n";
+}
+
+std::vector<std::pair<std::string, std::string>>
+demo(const std::string& xml, const std::string& init,
+     std::vector<std::pair<std::string, std::string>> more = {}) {
+    more.insert(more.begin(), {{"main.xml", xml}, {"init.lua", init}});
+    return more;
+}
+
+class NewcomerMistakes : public kstest::PlayerProgramTest {
+protected:
+    ProgramRun play(const Start& s) {
+        std::vector<std::pair<std::string, std::vector<unsigned char>>> members;
+        for (const auto& m : s.members)
+            members.push_back({m.first, {m.second.begin(), m.second.end()}});
+        if (!members.empty()) kstest::write_archive(dir.file(std::string(s.name) + ".kslz"), members);
+        for (const auto& f : s.disk)
+            std::ofstream(dir.file(f.first), std::ios::binary) << f.second;
+        std::vector<std::string> args = s.args;
+        bool demofile = false, limit = false;
+        for (const std::string& a : args) {
+            demofile = demofile || a.find("/demofile=") == 0;
+            limit = limit || a.find("/benchmark_") == 0;
+        }
+        if (!demofile) args.push_back(std::string("/demofile=\"") + s.name + ".kslz\"");
+        if (!limit) args.push_back("/benchmark_max_frames=3");
+        // A hang is the one verdict the clock gives: far beyond any run of a few frames.
+        return player.run(args);
+    }
+
+    // The packer on `args`: its exit status and standard error.
+    std::pair<int, std::string> pack(const std::string& args) {
+        const std::string command =
+            std::string(KESTRUN_PACK_PROGRAM) + " " + args + " >/dev/null 2>" + dir.file("pack_err.txt");
+        const int status = system(command.c_str());
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, kstest::read_file(dir.file("pack_err.txt"))};
+    }
+};
+
+void expect_said(const std::string& err, const Mistake& m) {
+    SCOPED_TRACE(m.what);
+    for (const std::string& said : m.said)
+        EXPECT_NE(std::string::npos, err.find(said)) << said << "\n" << err;
+}
+
+TEST_F(NewcomerMistakes, EachIsNamedWhereItWasMadeAndNoneHangsOrPassesForSuccess) {
+    build_archive_key();
+    const std::string ok_init = "x = 1\n";
+    const std::string abs = dir.file("fine.kslz");
+    const Start starts[] = {
+        // ---- The scene file: warnings, the run goes on ----
+        {"scene",
+         demo(scene("<scirpt name=\"s\" run_mode=\"INIT\"/>\n"                                   // 3
+                    "<gpu_program name=\"p\" filename_vs=\"a.vert\" filename_fs=\"a.frag\"/>\n"  // 4
+                    "<script name=\"n\"><raw_data>y = 1</raw_data></script>\n"                   // 5
+                    "<script name=\"m\" run_mode=\"Init\"><raw_data>y = 2</raw_data></script>\n" // 6
+                    "<script name=\"t\" run_mode=\"INIT\"><raw_data>y = 3</raw_data></script>\n" // 7
+                    "<script name=\"t\" run_mode=\"INIT\"><raw_data>y = 4</raw_data></script>\n" // 8
+                    "<texture name=\"tex\" filename=\"missing.png\"/>\n",                        // 9
+                    "title=\"caf\xe9\" width=\"wide\""),
+              ok_init, {{"a.vert", VS}}),
+         {},
+         {},
+         3,
+         {{"an unknown element", {"main.xml:3: unknown element <scirpt>", "(did you mean `script`?)"}},
+          {"an unknown attribute",
+           {"main.xml:4: <gpu_program> has no attribute filename_fs", "did you mean"}},
+          {"a value not of its type", {"main.xml:2: <window> width=\"wide\" is not a whole number"}},
+          {"a script without run_mode", {"main.xml:5: <script> n has no run_mode"}},
+          {"a run_mode in the wrong case",
+           {"main.xml:6: <script> run_mode=\"Init\"", "(did you mean `INIT`?)"}},
+          {"two nodes of one kind with one name", {"main.xml:8: a second <script> named t"}},
+          {"a byte that is not UTF-8",
+           {"main.xml:2: the byte 0xE9 in <window> attribute title is not UTF-8"}},
+          {"a texture file that is missing", {"missing.png"}}}},
+        {"brokentex",
+         demo(scene("<texture name=\"tex\" filename=\"broken.png\"/>\n"), ok_init,
+              {{"broken.png", "not a picture"}}),
+         {},
+         {},
+         3,
+         {{"a texture file that is not a picture", {"broken.png"}}}},
+        {"malformed",
+         demo("<norrand>\n<window name=\"w\" width=\"64\" height=\"48\">\n</norrand>\n", ok_init),
+         {},
+         {},
+         1,
+         {{"an element left open", {"main.xml: an end tag does not match", "at line 2"}}}},
+        {"root",
+         demo("<demo>\n<window name=\"w\" width=\"64\" height=\"48\"/>\n</demo>\n", ok_init),
+         {},
+         {},
+         1,
+         {{"a root element of another name", {"<demo>", "<norrand>"}}}},
+        {"noscript",
+         demo(scene("<script name=\"s\" run_mode=\"FRAME\" filename=\"frame.lua\"/>\n"), ok_init),
+         {},
+         {},
+         3,
+         {{"a script file that is not in the demo", {"frame.lua"}}}},
+        // ---- Lua scripts ----
+        {"syntax",
+         demo(scene(""), "x = = 1\n"),
+         {},
+         {},
+         3,
+         {{"a syntax error", {"init.lua\"]:1:", "unexpected symbol"}}}},
+        {"nilindex",
+         demo(scene("<script name=\"f\" run_mode=\"FRAME\" filename=\"frame.lua\"/>\n"), ok_init,
+              {{"frame.lua", "local a = 1\nkz_object.render(no_such.mesh)\n"}}),
+         {},
+         {},
+         3,
+         {{"indexing a nil global in FRAME",
+           {"frame.lua\"]:2:", "attempt to index a nil value", "traceback"}}}},
+        {"errortable",
+         demo(scene(""), "\nerror({code = 42})\n"),
+         {},
+         {},
+         3,
+         {{"an error whose value is a table", {"init.lua", "(error object is a table value)"}}}},
+        {"loopinit",
+         demo(scene(""), "local n = 0\nwhile true do n = n + 1 end\n"),
+         {},
+         {"/benchmark_duration_ms=1500"},
+         3,
+         {{"an endless loop in INIT", {"init.lua\"]:2:", "script interrupted"}}}},
+        {"loopframe",
+         demo(scene("<script name=\"f\" run_mode=\"FRAME\" filename=\"frame.lua\"/>\n"), ok_init,
+              {{"frame.lua", "\n\nwhile true do end\n"}}),
+         {},
+         {"/benchmark_duration_ms=1500"},
+         3,
+         {{"a FRAME that never returns", {"frame.lua\"]:3:", "script interrupted"}}}},
+        {"require",
+         demo(scene(""), "local m = require('helpers')\n"),
+         {},
+         {},
+         3,
+         {{"a require of a module the demo lacks", {"init.lua\"]:1:", "module 'helpers' not found"}}}},
+        {"callnil",
+         demo(scene(""), "\nkz_camera.bnd(1)\n"),
+         {},
+         {},
+         3,
+         {{"an entry that does not exist", {"init.lua\"]:2:", "bnd"}}}},
+        {"arguments",
+         demo(scene(""),
+              "mesh = kz_mesh.create_box(1, 1, 1, 1, 1, 1)\n"      // 1
+              "cam = kz_camera.create_persp(60, 1, 1, 100)\n"      // 2
+              "kz_camera.bind()\n"                                 // 3
+              "kz_camera.bind(nil)\n"                              // 4
+              "kz_camera.bind(mesh)\n"                             // 5
+              "kz_camera.set_position(cam, 'left', 0, 0)\n"        // 6
+              "kz_texture.create_from_file()\n"                    // 7
+              "kz_imgui.frame_begin(64, 48, 0, 0, 0, 0, 0.01)\n"), // 8
+         {},
+         {},
+         0,
+         {{"a missing argument", {"init.lua\"]:3: kz_camera.bind: argument 1 is missing"}},
+          {"nil where an id is wanted", {"init.lua\"]:4: kz_camera.bind: argument 1 is nil"}},
+          {"an id of another kind", {"init.lua\"]:5: kz_camera.bind: argument 1 is the id", "of a mesh"}},
+          {"a string where a number is wanted",
+           {"init.lua\"]:6: kz_camera.set_position: argument 2 is the string"}},
+          {"a missing argument to a hand-written entry",
+           {"init.lua\"]:7: kz_texture.create_from_file: argument 1 is missing"}},
+          {"a UI call before its init",
+           {"init.lua\"]:8: kz_imgui.frame_begin called while the UI is not started"}}}},
+        {"uiscope",
+         demo(scene("<script name=\"f\" run_mode=\"FRAME\" filename=\"frame.lua\"/>\n"), "kz_imgui.init()\n",
+              {{"frame.lua", "kz_imgui.frame_begin(64, 48, 0, 0, 0, 0, 0.01)\n"
+                             "kz_imgui.window_begin('Panel', 30, 20, 0, 0, 0, 0, 0)\n"
+                             "kz_imgui.frame_end()\n"}}),
+         {},
+         {},
+         0,
+         {{"a UI window begun and never ended", {"a frame ended with", "kz_imgui.window_begin(\"Panel\")"}}}},
+        {"module",
+         demo(scene(""), "\n\nkz_Camera.bind(0)\n"),
+         {},
+         {},
+         3,
+         {{"a module name in the wrong case", {"init.lua\"]:3:", "kz_Camera"}}}},
+        // ---- GPU programs ----
+        {"compile",
+         demo(scene("<gpu_program name=\"prog\" filename_vs=\"a.vert\" filename_ps=\"a.frag\"/>\n"), ok_init,
+              {{"a.vert", VS}, {"a.frag", "#version 150\nout vec4 c;\nvoid main() { c = colour; }\n"}}),
+         {},
+         {},
+         3,
+         {{"an undeclared name in a fragment shader", {"prog", "Pixel shader", "a.frag", "colour"}}}},
+        {"version",
+         demo(scene("<gpu_program name=\"prog\" filename_vs=\"a.vert\" filename_ps=\"a.frag\"/>\n"), ok_init,
+              {{"a.vert", "#version 460\nvoid main() {}\n"}, {"a.frag", "#version 460\nvoid main() {}\n"}}),
+         {},
+         {},
+         3,
+         {{"two stages on a version the driver lacks", {"Vertex shader (a.vert)", "Pixel shader (a.frag)"}}}},
+        {"link",
+         demo(scene("<gpu_program name=\"prog\" filename_vs=\"a.vert\" filename_ps=\"a.frag\"/>\n"), ok_init,
+              {{"a.vert", VS}, {"a.frag", "#version 150\nout vec4 c;\nvoid notmain() { c = vec4(1.0); }\n"}}),
+         {},
+         {},
+         3,
+         {{"a fragment shader without main", {"prog", "link"}}}},
+        {"shaderfile",
+         demo(scene("<gpu_program name=\"prog\" filename_vs=\"a.vert\" filename_ps=\"gone.frag\"/>\n"),
+              ok_init, {{"a.vert", VS}}),
+         {},
+         {},
+         3,
+         {{"a shader file that is not in the demo", {"gone.frag"}}}},
+        {"uniform",
+         demo(scene("<gpu_program name=\"prog\" filename_vs=\"a.vert\" filename_ps=\"a.frag\"/>\n"
+                    "<script name=\"f\" run_mode=\"FRAME\" filename=\"frame.lua\"/>\n"),
+              ok_init,
+              {{"a.vert", VS},
+               {"a.frag", FS},
+               {"frame.lua", "local p = kz_node.getid('prog')\nkz_gpu_program.bind(p)\n"
+                             "kz_gpu_program.gpu_uniform4f(p, 'box_colour', 1, 0, 0, 1)\n"}}),
+         {},
+         {},
+         0,
+         {{"a uniform the program lacks", {"uniform box_colour does not exist in prog"}}}},
+        // ---- Resources ----
+        {"resources",
+         demo(scene(""),
+              "t = kz_texture.create_from_file('broken.jpg', 0, 0)\n"
+              "m = kz_model.create_from_file('gone.obj', '', '')\n"
+              "b = kz_model.create_from_file('broken.obj', '', '')\n"
+              "f = kz_font.create('gone.ttf', 20, 256, 256)\n"
+              "g = kz_font.create('broken.ttf', 20, 256, 256)\n",
+              {{"broken.jpg", "not a picture"}}),
+         {{"broken.obj", "v x y z\nf 1 2 9\n"}, {"broken.ttf", "not a font"}},
+         {},
+         0,
+         {{"a texture file that is not a picture, from a script", {"broken.jpg"}},
+          {"a model file that is missing", {"gone.obj"}},
+          {"a model file that is broken", {"face corners name a missing vertex"}},
+          {"a font file that is missing", {"gone.ttf"}},
+          {"a font file that is broken", {"broken.ttf"}}}},
+        // ---- The command line ----
+        {"fine",
+         demo(scene(""), ok_init),
+         {},
+         {"/benchmark_max_frame=50", "/benchmark_max_frames=3"},
+         0,
+         {{"an option misspelt",
+           {"The argument /benchmark_max_frame=50 is no option of the player: did you mean "
+            "/benchmark_max_frames?"}}}},
+        {"fine",
+         demo(scene(""), ok_init),
+         {},
+         {"fine.kslz"},
+         0,
+         {{"a demo named without /demofile", {"The argument fine.kslz is no option of the player"}}}},
+        {"fine",
+         {},
+         {},
+         {"/demofile=\"" + abs + "\""},
+         1,
+         {{"an absolute path without /demofile_abs_path", {"add /demofile_abs_path=1"}}}},
+        {"fine",
+         {},
+         {},
+         {"/demofile=\"nowhere.kslz\""},
+         1,
+         {{"a demo file that does not exist", {"nowhere.kslz"}}}},
+        {"fine",
+         {},
+         {},
+         {"/benchmark_duration_ms=soon", "/benchmark_max_frames=3"},
+         0,
+         {{"an option's value that is not a number",
+           {"The value of /benchmark_duration_ms=soon is not a whole number"}}}},
+    };
+    for (const Start& s : starts) {
+        SCOPED_TRACE(s.name);
+        const ProgramRun r = play(s);
+        ASSERT_NE(-1, r.status) << "killed: no end of its own (signal " << r.signal << ")\n" << r.err;
+        EXPECT_EQ(s.status, r.status) << r.err;
+        for (const Mistake& m : s.mistakes)
+            expect_said(r.err, m);
+    }
+
+    // ---- Packing ----
+    namespace fs = std::filesystem;
+    auto folder = [&](const std::string& name,
+                      const std::vector<std::pair<std::string, std::string>>& files) {
+        const std::string path = dir.file(name);
+        fs::create_directories(path);
+        for (const auto& f : files)
+            std::ofstream(path + "/" + f.first, std::ios::binary) << f.second;
+        return path;
+    };
+    const std::string warned =
+        folder("warned", demo(scene("<scirpt name=\"s\"/>\n", "width=\"wide\""), ok_init));
+    const std::string bad = folder("bad", demo("<norrand>\n<window name=\"w\">\n</norrand>\n", ok_init));
+    const std::string empty = folder("empty", {{"init.lua", ok_init}});
+    const std::string lacking = folder("lacking", demo(scene("<script name=\"f\" run_mode=\"FRAME\" "
+                                                             "filename=\"frame.lua\"/>\n"),
+                                                       ok_init));
+    const std::string outside = folder("outside", demo(scene(""), ok_init));
+    fs::create_symlink("/etc/hostname", outside + "/leak.txt");
+    struct Packing {
+        Mistake mistake;
+        std::string args;
+        int status;
+        std::string archive; // what must (or must not, with a failure) be written
+    };
+    const Packing packings[] = {
+        {{"a scene with mistakes packed",
+          {"main.xml:3: unknown element <scirpt>", "main.xml:2: <window> width"}},
+         warned + " " + dir.file("warned.kslz"),
+         0,
+         dir.file("warned.kslz")},
+        {{"a lone main.xml given for its folder", {}},
+         warned + "/main.xml " + dir.file("lone.kslz"),
+         0,
+         dir.file("lone.kslz")},
+        {{"a scene the parser refuses", {"main.xml: an end tag does not match", "at line 2"}},
+         bad + " " + dir.file("bad.kslz"),
+         1,
+         dir.file("bad.kslz")},
+        {{"a folder without main.xml", {"holds no main.xml"}},
+         empty + " " + dir.file("empty.kslz"),
+         1,
+         dir.file("empty.kslz")},
+        {{"a binary scene naming a file the folder lacks", {"frame.lua"}},
+         "--binary " + lacking + " " + dir.file("lacking.kslz"),
+         1,
+         dir.file("lacking.kslz")},
+        {{"a link leading out of the demo folder", {"leak.txt"}},
+         outside + " " + dir.file("outside.kslz"),
+         1,
+         dir.file("outside.kslz")},
+    };
+    for (const Packing& p : packings) {
+        SCOPED_TRACE(p.mistake.what);
+        const auto [status, err] = pack(p.args);
+        EXPECT_EQ(p.status, status) << err;
+        expect_said(err, p.mistake);
+        EXPECT_EQ(p.status == 0, kstest::file_exists(p.archive)) << "a failure writes nothing";
+    }
+}
+
+} // namespace newcomer_mistakes

@@ -25,8 +25,9 @@ using api::read_uint_clamped;
 
 // Only a Lua string names a mode here; a number does not.
 int LuaLibKslRenderer::blending(lua_State* L) {
-    if (lua_gettop(L) == 0 || lua_type(L, 1) != LUA_TSTRING) return 0;
-    ksl_renderer_do_blending(0, lua_tostring(L, 1));
+    const char* mode = api::read_string_only(L, 1);
+    if (!mode) return 0;
+    ksl_renderer_do_blending(0, mode);
     return 0;
 }
 

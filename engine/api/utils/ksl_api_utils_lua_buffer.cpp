@@ -27,7 +27,11 @@ namespace {
 bool read_count(lua_State* state, int index, unsigned* out) {
     int is_integer = 0;
     const lua_Integer value = lua_tointegerx(state, index, &is_integer);
-    if (!is_integer || value < 0 || value > static_cast<lua_Integer>(UINT_MAX)) return false;
+    if (!is_integer) {
+        api::read_int(state, index); // tells a missing or wrongly typed count
+        return false;
+    }
+    if (value < 0 || value > static_cast<lua_Integer>(UINT_MAX)) return false;
     *out = static_cast<unsigned>(value);
     return true;
 }

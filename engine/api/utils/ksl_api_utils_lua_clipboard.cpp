@@ -20,12 +20,13 @@ int LuaLibKslUtils::clipboard_get_text(lua_State* s) {
 
 // nil for a nil text, nothing for an empty one; a doubled percent needs twice the room.
 int LuaLibKslUtils::sanitize_string(lua_State* s) {
-    if (lua_type(s, 1) != LUA_TSTRING) {
+    const char* text = api::read_string_only(s, 1);
+    if (!text) {
         lua_pushnil(s);
         return 1;
     }
     size_t length = 0;
-    const char* text = lua_tolstring(s, 1, &length);
+    text = lua_tolstring(s, 1, &length);
     if (length == 0) return 0;
     const int flags = api::read_int(s, 2);
     const bool doubling = !(flags & 1) && (flags & 8);
