@@ -82,6 +82,10 @@ private:
     int _check(const char* source, const char* chunk_name, bool lock, bool report, std::string* message);
     bool _read_error(lua_State* state, bool lock, bool runtime, bool report, const char* chunk_name,
                      std::string* copy);
+    // Live coding: runs an edit of the script's file once; when it runs without error it becomes the
+    // script's text (1). One with a syntax error or an error in that run is told once and refused
+    // (0): the last good text keeps running. 0 as well when the file has no new text.
+    int _try_file_edit(lua_State* state, Script* script, const char* chunk_name, int* error_count);
 
     struct Data;
     Data* _data;

@@ -131,25 +131,55 @@ int Kmod_Lua::execute_script(Script* script, bool) {
     void* state = script->get_override_state() ? script->get_override_state() : script->get_lua_state();
     if (!state) return 0;
     int error_count = script->get_error_count();
-    // Live coding: the file's current text runs as a fresh chunk, so an edit shows at the next frame.
-    if (script->get_update_from_file_state()) {
-        const bool reread = !script->get_frame_update_state() || script->update_from_file(nullptr) == 1;
-        if (reread && script->get_filename()) {
-            std::string message;
-            const std::string source = script->copy_source_code();
-            const int result = run_source(state, script->get_name(), script->get_filename(), source.c_str(),
-                                          static_cast<unsigned>(source.size()), &error_count, &message);
+    // Live coding: the file's last good text runs as a fresh chunk, so an edit shows at the next frame.
+    // Named as Lua names a file, so that messages keep the file name's end however long it is.
+    if (script->get_update_from_file_state() && script->get_filename()) {
+        const std::string chunk_name = std::string("@") + script->get_filename();
+        if (script->get_frame_update_state() &&
+            _try_file_edit(static_cast<lua_State*>(state), script, chunk_name.c_str(), &error_count) == 1) {
             script->set_error_count(error_count);
-            if (result == 1)
-                script->set_error_msg(nullptr);
-            else if (!message.empty())
-                script->set_error_msg(message.c_str());
-            return result;
+            return 1;
         }
+        const bool had_errors = error_count > 0;
+        std::string message;
+        const std::string source = script->copy_source_code();
+        const int result = run_source(state, script->get_name(), chunk_name.c_str(), source.c_str(),
+                                      static_cast<unsigned>(source.size()), &error_count, &message);
+        script->set_error_count(error_count);
+        // The message is the last error: a refused edit's stays until a good edit, a runtime error's
+        // until a run that ends the failures.
+        if (result == 1 && had_errors)
+            script->set_error_msg(nullptr);
+        else if (result != 1 && !message.empty())
+            script->set_error_msg(message.c_str());
+        return result;
     }
     const int result = run_compiled(state, script->get_name(), &error_count);
     script->set_error_count(error_count);
     return result;
+}
+
+int Kmod_Lua::_try_file_edit(lua_State* state, Script* script, const char* chunk_name, int* error_count) {
+    std::string text;
+    if (!state || !script->read_edited_file(&text)) return 0;
+    if (text == script->copy_source_code()) {
+        // Saved back to the running text: a refused edit's message is over.
+        if (*error_count == 0) script->set_error_msg(nullptr);
+        return 0;
+    }
+    // A new text's error is told whatever the running text's errors were.
+    int new_text_errors = 0;
+    std::string message;
+    if (run_source(state, script->get_name(), chunk_name, text.data(), static_cast<unsigned>(text.size()),
+                   &new_text_errors, &message) == 1) {
+        script->set_source_code(text);
+        *error_count = 0;
+        script->set_error_msg(nullptr);
+        return 1;
+    }
+    if (!message.empty()) script->set_error_msg(message.c_str());
+    tracef("SCRIPT:[\"%s\"] keeps running its last good text.", script->get_name());
+    return 0;
 }
 
 int Kmod_Lua::check_script_validity(const char* source, const char* chunk_name, bool lock) {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <utility>
 
 namespace ksl {
 
@@ -35,6 +36,8 @@ struct Script::ScriptData {
     float current_time = 0.0f;
     float last_update_time = 0.0f;
     bool frame_update = false;
+    // The file's text as read_edited_file last saw it.
+    std::string file_text;
 };
 
 namespace {
@@ -122,6 +125,11 @@ void Script::set_source_code(const char* text) {
     const size_t length = strlen(text);
     // Two spare NUL bytes: script hosts may read one past the text.
     replace_source(copy_text(text, length, 2), length);
+}
+
+void Script::set_source_code(const std::string& text) {
+    if (text.empty()) return;
+    replace_source(copy_text(text.data(), text.size(), 2), text.size());
 }
 
 const char* Script::get_source_code() const {
@@ -262,6 +270,24 @@ int Script::update_from_file(const char* path) {
     if (copy_source_code() != std::string(text, size)) _data->error_count = 0;
     replace_source(text, size);
     return 1;
+}
+
+bool Script::read_edited_file(std::string* text) {
+    if (!text || !_data->filename) return false;
+    unsigned size = 0;
+    unsigned char* bytes =
+        ksc::utils::file_content_read_capped(_data->filename, Utils::MAX_TEXT_FILE_SIZE, &size, true);
+    if (!bytes) return false;
+    std::string read;
+    if (size > 0) {
+        cleanup_crlf(reinterpret_cast<char*>(bytes));
+        read.assign(reinterpret_cast<const char*>(bytes), size);
+    }
+    ksc::utils::file_content_free(bytes);
+    if (read.empty() || read == _data->file_text) return false;
+    _data->file_text = read;
+    *text = std::move(read);
+    return true;
 }
 
 void Script::cleanup_crlf(char* text) {

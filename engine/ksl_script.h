@@ -49,6 +49,8 @@ public:
     // other threads (the command server, script threads, other windows) read it.
     // The buffer keeps two NUL bytes after the text.
     void set_source_code(const char* text);
+    // The whole text, NUL bytes included; an empty text is ignored.
+    void set_source_code(const std::string& text);
     // The text in place: only where no other thread can replace it meanwhile (while the scene
     // loads, or on a record of one thread's own); elsewhere copy_source_code.
     const char* get_source_code() const;
@@ -96,6 +98,10 @@ public:
     // Reads the whole file (the script's file name when null) as the new source, carriage returns
     // cleaned; 0 and the old source kept for an unreadable or empty file.
     int update_from_file(const char* path);
+    // Live coding: reads the script's file, carriage returns cleaned, into `text`; true when the text
+    // differs from what the last call read. An unreadable or empty file, or a save that changed
+    // nothing, gives false. The source is not touched: the caller checks the text first.
+    bool read_edited_file(std::string* text);
     // Carriage returns become spaces; one right after a backslash moves the backslash onto itself,
     // so a line-continuation backslash stays right before the line feed.
     static void cleanup_crlf(char* text);

@@ -10,6 +10,8 @@
 
 #include <lua.hpp>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -177,6 +179,87 @@ TEST_F(LuaHostTest, AnEditedWatchedFileLetsItsFirstErrorBeTold) {
     std::ofstream(path) << "error('second version')";
     ASSERT_EQ(1, watched.update_from_file(nullptr));
     EXPECT_EQ(0, watched.get_error_count());
+}
+
+// A watched file edited while it runs: an edit with a syntax error, or one that fails in its first
+// run, is told once with the file and its line and the last good text goes on running; a fix runs
+// at the next due read. A save that changed nothing is not read as an edit.
+TEST_F(LuaHostTest, AWatchedFileKeepsItsLastGoodTextAndTellsEachEditsErrorOnce) {
+    kstest::TempDir dir;
+    const std::string path = dir.file("live_frame.lua");
+    auto save = [&](const char* text) { std::ofstream(path, std::ios::binary) << text; };
+    save("version = 1\n");
+    ksl::Script live;
+    live.set_name("live_frame");
+    live.set_filename(path.c_str());
+    live.set_source_code("version = 1\n");
+    live.set_own_state(true);
+    live.set_update_from_file_state(true);
+    live.set_update_delay(0.0f);
+    ASSERT_EQ(1, host->compile_script(&live, false));
+    lua_State* state = static_cast<lua_State*>(live.get_lua_state());
+    float now = 0.0f;
+    // Runs `frames` frames, each with a due read of the file; the number of good runs.
+    auto run_frames = [&](int frames) {
+        int good = 0;
+        for (int i = 0; i < frames; ++i) {
+            now += 1.0f;
+            live.update_time(now);
+            good += host->execute_script(&live, false);
+        }
+        return good;
+    };
+    auto version = [&] {
+        lua_getglobal(state, "version");
+        const lua_Integer v = lua_tointeger(state, -1);
+        lua_pop(state, 1);
+        return v;
+    };
+    EXPECT_EQ(3, run_frames(3));
+    EXPECT_EQ(1, version());
+
+    save("version = 2\nversion = = 3\n");
+    EXPECT_EQ(4, run_frames(4)); // the last good text runs on
+    EXPECT_EQ(1, version());
+    EXPECT_EQ(1, log.count_containing("*** SYNTAX ERROR *** > SCRIPT:[\"live_frame\"] > ")) << log.text();
+    EXPECT_EQ(1, log.count_containing("live_frame.lua:2: unexpected symbol near '='")) << log.text();
+    EXPECT_EQ(1, log.count_containing("SCRIPT:[\"live_frame\"] keeps running its last good text."));
+    EXPECT_STREQ("version = 1\n", live.copy_source_code().c_str()); // read back, the running text
+    ASSERT_NE(nullptr, live.get_error_msg());
+    EXPECT_NE(nullptr, strstr(live.get_error_msg(), "live_frame.lua:2:"));
+
+    // Texts that fail in their first run are refused as well, each told once with its line.
+    save("version = 4\nlocal t = nil\nlocal x = t.first_field\n");
+    EXPECT_EQ(4, run_frames(4));
+    EXPECT_EQ(1, version());
+    EXPECT_EQ(1, log.count_containing("live_frame.lua:3: attempt to index a nil value (local 't')"))
+        << log.text();
+    ASSERT_NE(nullptr, live.get_error_msg());
+    EXPECT_NE(nullptr, strstr(live.get_error_msg(), "(local 't')"));
+    save("version = 5\n\nerror('second failure')\n");
+    EXPECT_EQ(4, run_frames(4));
+    EXPECT_EQ(1, version());
+    EXPECT_EQ(1, log.count_containing("live_frame.lua:3: second failure")) << log.text();
+    EXPECT_EQ(1, log.count_containing("(local 't')"));
+    EXPECT_EQ(2, log.count_containing("*** RUNTIME ERROR *** > SCRIPT:[\"live_frame\"] > "));
+    EXPECT_EQ(3, log.count_containing("SCRIPT:[\"live_frame\"] keeps running its last good text."));
+    EXPECT_STREQ("version = 1\n", live.copy_source_code().c_str());
+
+    save("version = 6\n");
+    EXPECT_EQ(3, run_frames(3));
+    EXPECT_EQ(6, version());
+    EXPECT_EQ(0, live.get_error_count());
+    EXPECT_EQ(nullptr, live.get_error_msg());
+    save("version = 6\n"); // saved again unchanged
+    EXPECT_EQ(3, run_frames(3));
+    EXPECT_EQ(1, log.count_containing("SYNTAX ERROR"));
+    EXPECT_EQ(2, log.count_containing("RUNTIME ERROR"));
+
+    // The file gone for a moment, as some editors save: the last good text runs, not the first one.
+    ASSERT_EQ(0, unlink(path.c_str()));
+    EXPECT_EQ(2, run_frames(2));
+    EXPECT_EQ(6, version());
+    EXPECT_EQ(0, lua_gettop(state));
 }
 
 // What Lua's own interpreter prints: an error object that is no string is told by its __tostring
