@@ -91,7 +91,8 @@ constexpr int kFramePoolSize = 100;
 constexpr size_t kFramePoolBytes = size_t{128} << 20;
 constexpr int kMaxQueuedPackets = 1024;
 constexpr int kAudioBufferSize = 32832; // 8208 stereo 16-bit sample frames
-constexpr int kStopWaitMs = 3000;       // how long a stop waits for the processing thread
+constexpr int kStopWaitMs =
+    10000; // how long a stop waits for the processing thread (a loaded machine may take seconds)
 
 class _FFmpegBlock {
 public:

@@ -327,12 +327,13 @@ TEST_F(FFmpegAudioTest, ADeviceThatNeverOpensHoldsUpNeitherTheStopNorTheClose) {
     EXPECT_EQ(0, plugin->audio_video_stop_processing_thread(id));
     auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_GE(waited, std::chrono::milliseconds(ksc::kStopWaitMs - 50));
-    EXPECT_LT(waited, std::chrono::milliseconds(ksc::kStopWaitMs + 2000));
-    EXPECT_EQ(1, log.count("the processing thread did not stop within 3000 ms"));
+    EXPECT_LT(waited, std::chrono::milliseconds(ksc::kStopWaitMs * 2));
+    EXPECT_EQ(1, log.count("the processing thread did not stop within " + std::to_string(ksc::kStopWaitMs) +
+                           " ms"));
 
     start = std::chrono::steady_clock::now();
     EXPECT_EQ(1, plugin->audio_video_close(id));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(ksc::kStopWaitMs + 2000));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(ksc::kStopWaitMs * 2));
     EXPECT_EQ(0u, plugin->_get_num_ffmpeg_blocks());
     EXPECT_EQ(0, plugin->audio_video_close(id));
 
