@@ -226,6 +226,10 @@ int Core3D::compile_gpu_program_node(SceneNodeGpuProgram* node, Window3D* window
         const char* text = program->get_shader_source_code(s);
         has_stage = has_stage || (text && *text);
     }
+    if (program && !has_stage)
+        Utils::tracef_warning("GPU program %s has no stage (no shader file or text): it draws nothing until "
+                              "a script gives it one.",
+                              node->get_name() ? node->get_name() : "");
     if (result && renderer && program && has_stage &&
         renderer->gpu_program_link(program->get_data_ptr()) != 1) {
         program->set_valid_state(false);

@@ -495,6 +495,16 @@ int Core3D::_parse_xml_root_node_attributes(XMLElement* root) {
     for (int i = 0; i < 4; ++i)
         read_int(root, names[i], v[i]);
     set_engine_version_required(v[0], v[1], v[2], v[3]);
+    // Read from an archive or a text, a scene for a newer player is played anyway: it is told.
+    if (!is_required_version_supported()) {
+        std::string wanted, have;
+        for (int i = 0; i < 4; ++i) {
+            wanted += (i ? "." : "") + (v[i] < 0 ? std::string("x") : std::to_string(v[i]));
+            have += (i ? "." : "") + std::to_string(G.get_ksl_version(i));
+        }
+        warn(root, tag(root) + " requires player version " + wanted + " and this player is " + have +
+                       ": the scene is read anyway and may use what this player lacks");
+    }
     return 1;
 }
 

@@ -455,12 +455,6 @@ void Loader3D_OBJ::build_model(OBJ_Model& obj, Model* model) {
         if (g.triangles.empty()) continue;
         if (Mesh* mesh = build_mesh(this, obj, g, model)) model->add_child(mesh);
     }
-    if (obj.corners_out_of_range)
-        tracef_warning(
-            "%ld face corners name a missing vertex, texture coordinate or normal: they take the first one",
-            obj.corners_out_of_range);
-    if (obj.faces_dropped)
-        tracef_warning("%ld triangles dropped: the file has no positions", obj.faces_dropped);
 }
 
 int Loader3D_OBJ::load_from_file(Model* model, const char* file) {
@@ -482,6 +476,13 @@ int Loader3D_OBJ::load_from_file(Model* model, const char* file) {
     tracef("# of meshes: %ld", long(obj.groups.size()));
     tracef("# of materials: %ld", long(obj.materials.size()));
     build_model(obj, model);
+    if (obj.corners_out_of_range)
+        tracef_warning("file %s: %ld face corners name a missing vertex, texture coordinate or normal: they "
+                       "take the first one",
+                       path.c_str(), obj.corners_out_of_range);
+    if (obj.faces_dropped)
+        tracef_warning("file %s: %ld triangles dropped: the file has no positions", path.c_str(),
+                       obj.faces_dropped);
     if (model->get_num_children() == 0)
         tracef_warning("file %s holds no geometry: the model is empty", path.c_str());
     return check_positions(model, ("file " + path).c_str());
