@@ -23,6 +23,7 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -364,11 +365,14 @@ TEST_F(UtilsModule, TracesTakeTextsOnly) {
     ASSERT_TRUE(
         run("kz_utils.trace('one'); kz_utils.trace(2); kz_utils.trace_v2('three'); kz_utils.trace_p('four');"
             " kz_utils.trace_p(5)"));
-    EXPECT_EQ(1, log.count("one"));
-    EXPECT_EQ(0, log.count("2"));
-    EXPECT_EQ(1, log.count("three"));
-    EXPECT_EQ(1, log.count("four"));
-    EXPECT_EQ(0, log.count("5"));
+    // A number is no trace line (the argument warning about it is another line).
+    const std::vector<std::string> lines = log.lines();
+    const auto traced = [&lines](const char* text) { return std::count(lines.begin(), lines.end(), text); };
+    EXPECT_EQ(1, traced("one")) << log.text();
+    EXPECT_EQ(0, traced("2")) << log.text();
+    EXPECT_EQ(1, traced("three")) << log.text();
+    EXPECT_EQ(1, traced("four")) << log.text();
+    EXPECT_EQ(0, traced("5")) << log.text();
 }
 
 // ---- With an engine core and a window ----

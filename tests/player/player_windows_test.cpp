@@ -198,7 +198,9 @@ TEST_F(PlayerWindows, AMainThreadWindowRendersBesideAWindowWithItsOwnThread) {
 
 // The end screenshots of a demo of three windows: each window's picture under its own name (the
 // window's name made safe for a file name; the engine names a window that main.xml does not), each
-// showing that window, and the log names each once.
+// showing that window, and the log names each once. The windows draw on the main thread, so each
+// has a render timer: without one, a window draws only when an X event comes, and may have drawn
+// nothing by the end.
 TEST_F(PlayerWindows, EachWindowsEndScreenshotHasANameOfItsOwn) {
     struct Shown {
         const char* name_attribute; // empty: none
@@ -218,7 +220,8 @@ TEST_F(PlayerWindows, EachWindowsEndScreenshotHasANameOfItsOwn) {
         const std::string colour =
             std::to_string(w.r / 255) + ", " + std::to_string(w.g / 255) + ", " + std::to_string(w.b / 255);
         scene += "<window " + std::string(w.name_attribute) + " title=\"shot" + std::to_string(i) +
-                 "\" width=\"" + std::to_string(w.width) + "\" height=\"64\" " + layer + "/>" +
+                 "\" width=\"" + std::to_string(w.width) + "\" height=\"64\" " + layer +
+                 " render_timer_interval=\"20\"/>" +
                  script("clear" + std::to_string(i), "FRAME",
                         "kz_renderer.clear_color_depth_buffers(" + colour + ", 1, 1)", layer);
     }
