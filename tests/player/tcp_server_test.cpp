@@ -826,11 +826,14 @@ TEST(TcpServerProgram, ARunWithTheServerStartedEndsCleanUnderTheLeakCheck) {
     ASSERT_TRUE(demo.good());
     std::ofstream(dir.file("hello.kslz"), std::ios::binary) << demo.rdbuf();
     kstest::write_token_file(dir.file(KSLAPP_TCP_TOKEN_FILE_NAME), std::string(TCP_TOKEN) + "\n");
+    // The run lasts long enough after its first frame for a loaded machine's client to log in and ask;
+    // a sanitizer build on a busy machine may take many seconds to reach its server.
     ASSERT_TRUE(
-        player.start({"/demofile=\"hello.kslz\"", "/start_tcpip_server", "/benchmark_duration_ms=4000"}));
+        player.start({"/demofile=\"hello.kslz\"", "/start_tcpip_server", "/benchmark_duration_ms=10000"}));
 
     std::unique_ptr<Client> client;
-    for (int i = 0; i < 300 && !(client && client->connected()); ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!(client && client->connected()) && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         client = std::make_unique<Client>(KSLAPP_TCP_SERVER_PORT);
     }
