@@ -6,6 +6,9 @@ namespace ksc {
 
 struct alignas(64) Tripod::TripodData {
     mat4 transform; // first, on a cache line of its own
+    // Guards everything here and the owner's dirty mark; on the line after the transform, which
+    // every reader takes with it.
+    mutable std::mutex lock;
     quat orientation;
     quat rot_x, rot_y, rot_z;
     vec4 euler_angles;
@@ -14,8 +17,6 @@ struct alignas(64) Tripod::TripodData {
     bool euler_dirty = true;
     mat4 translation_matrix, scale_matrix, rotation_matrix;
     TRANSFORM_ORDER transform_order = TRANSFORM_ORDER_TRS;
-    // Guards everything above and the owner's dirty mark.
-    mutable std::mutex lock;
 };
 
 namespace {

@@ -56,7 +56,8 @@ void GeometryCoreAllocParams::reset() {
 }
 
 // Aligned to a cache line: what every draw reads (bind, draw checks, unbind) fills the first two
-// lines, and the store's own vertex-buffer record, which the bind and the checks read too, the third.
+// lines, the draw lock the third and the store's own vertex-buffer record, which the bind and the
+// checks read too, the fourth: four neighbouring lines a draw.
 struct alignas(64) GeometryCore::GeometryCoreData {
     KSC_RECORD_POOL_ALLOCATED
     uint32_t num_vertices = 0;
@@ -88,7 +89,11 @@ struct alignas(64) GeometryCore::GeometryCoreData {
     // Written by each draw (under the draw lock), read by scripts of any window.
     std::atomic<bool> use_gl2_built_in_vertex_attribs{false};
     std::atomic<bool> use_generic_vertex_attribs{true};
+    // The first context's vertex array (context number high, array name low; 0 when none), read by
+    // every draw without the arrays' lock. Written under that lock, with the list below.
+    std::atomic<uint64_t> first_array{0};
 
+    alignas(64) ReentrantLock draw_lock;
     alignas(64) GpuBufferData vb;
 
     GeometryCoreAllocParams alloc_params;
@@ -124,7 +129,6 @@ struct alignas(64) GeometryCore::GeometryCoreData {
     // Vertex-array objects by context, under their own lock (draws of other windows read them).
     mutable std::mutex arrays_lock;
     std::vector<ContextVertexArray> arrays;
-    ReentrantLock draw_lock;
 
     int32_t ref_count = 0;
     Thread thread;
@@ -1102,7 +1106,24 @@ bool GeometryCore::is_update_vertex_buffer_needed() const {
     return is_update_interleaved_vertex_array_needed() || is_update_separate_vertex_arrays_needed();
 }
 
+namespace {
+
+// The one-word form of a context's array; 0 when the context number does not fit.
+uint64_t packed_array(uint64_t context, uint32_t name) {
+    return context > 0 && context <= 0xFFFFFFFFull && name ? (context << 32) | name : 0;
+}
+
+// With the arrays' lock held: the word names the first array of the list, or none.
+void publish_first_array(std::atomic<uint64_t>& word, const std::vector<ContextVertexArray>& arrays) {
+    word.store(arrays.empty() ? 0 : packed_array(arrays.front().context, arrays.front().name),
+               std::memory_order_release);
+}
+
+} // namespace
+
 uint32_t GeometryCore::get_vertex_array_object(uint64_t context) const {
+    const uint64_t first = _g->first_array.load(std::memory_order_acquire);
+    if (first && first >> 32 == context) return static_cast<uint32_t>(first);
     std::lock_guard<std::mutex> hold(_g->arrays_lock);
     for (const ContextVertexArray& a : _g->arrays)
         if (a.context == context) return a.name;
@@ -1118,14 +1139,17 @@ void GeometryCore::set_vertex_array_object(uint64_t context, uint32_t name) {
         } else {
             arrays.erase(arrays.begin() + static_cast<std::ptrdiff_t>(i));
         }
+        publish_first_array(_g->first_array, arrays);
         return;
     }
     if (name) arrays.push_back({context, name});
+    publish_first_array(_g->first_array, arrays);
 }
 std::vector<ContextVertexArray> GeometryCore::take_vertex_array_objects() {
     std::lock_guard<std::mutex> hold(_g->arrays_lock);
     std::vector<ContextVertexArray> taken;
     taken.swap(_g->arrays);
+    _g->first_array.store(0, std::memory_order_release);
     return taken;
 }
 uint32_t GeometryCore::get_num_vertex_array_objects() const {

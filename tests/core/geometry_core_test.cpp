@@ -479,3 +479,43 @@ TEST(GeometryCore, ReferencesOwnerThreadAndSubsets) {
     g.set_use_generic_vertex_attribs_state(true);
     EXPECT_FALSE(g.use_gl2_built_in_vertex_attribs_get_state());
 }
+
+// A store's vertex arrays by context: the first context's is read without the list's lock, so each
+// change (a context added, replaced, dropped; all taken) must leave every context its own array, and
+// a context number too wide for that one word still finds its array in the list.
+TEST(GeometryCore, EachContextFindsItsOwnVertexArrayThroughEveryChange) {
+    ksc::GeometryCore g;
+    const uint64_t wide = (uint64_t(1) << 32) + 7;
+    struct Step {
+        const char* what;
+        uint64_t context;
+        uint32_t name;
+        // Expected afterwards for contexts 1, 2, 3 and the wide one.
+        uint32_t want[4];
+    };
+    const Step steps[] = {
+        {"the first context", 1, 11, {11, 0, 0, 0}},
+        {"a second", 2, 22, {11, 22, 0, 0}},
+        {"a wide one", wide, 44, {11, 22, 0, 44}},
+        {"the first replaced", 1, 12, {12, 22, 0, 44}},
+        {"the first dropped", 1, 0, {0, 22, 0, 44}},
+        {"a dropped one dropped again", 1, 0, {0, 22, 0, 44}},
+        {"the first back", 1, 13, {13, 22, 0, 44}},
+        {"the second dropped", 2, 0, {13, 0, 0, 44}},
+        {"only the wide one left", 1, 0, {0, 0, 0, 44}},
+        {"a third after it", 3, 33, {0, 0, 33, 44}},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        g.set_vertex_array_object(s.context, s.name);
+        const uint64_t contexts[4] = {1, 2, 3, wide};
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(s.want[i], g.get_vertex_array_object(contexts[i])) << "context " << contexts[i];
+        EXPECT_EQ(0u, g.get_vertex_array_object(0));
+        EXPECT_EQ(0u, g.get_vertex_array_object(wide - (uint64_t(1) << 32))) << "the low half alone";
+    }
+    EXPECT_EQ(2u, g.take_vertex_array_objects().size());
+    for (uint64_t c : {uint64_t(1), uint64_t(2), uint64_t(3), wide})
+        EXPECT_EQ(0u, g.get_vertex_array_object(c)) << "taken, context " << c;
+    EXPECT_EQ(0u, g.get_num_vertex_array_objects());
+}
