@@ -135,6 +135,30 @@ protected:
         return out;
     }
 
+    // The sweep's objects of other kinds (a camera, a mesh, a GPU program), made by `sweep_objects()`.
+    static constexpr const char* kSweepObjects = R"lua(
+local function sweep_objects()
+  local made = {}
+  local function add(f, ...) local ok, id = pcall(f, ...) if ok and type(id) == "number" and id ~= 0 then made[#made + 1] = id end end
+  add(kz_camera.create_persp, 60, 1, 1, 100)
+  add(kz_mesh.create_box, 1, 1, 1, 1, 1, 1)
+  add(kz_gpu_program.create_empty, "hostile_sweep_program")
+  return made
+end
+)lua";
+
+    // Makes the objects of other kinds of each module's sweep before any sweep runs, so that their
+    // ids stay small: some calls take an id passed as a count, and after many sweeps' objects an id
+    // in the thousands asks for seconds of legitimate work (a torus of that many slices).
+    bool reserve_sweep_objects(const std::vector<std::string>& modules) {
+        std::string names;
+        for (const std::string& m : modules)
+            names += "'" + m + "', ";
+        return run(std::string(kSweepObjects) +
+                   "hostile_sweep_made = hostile_sweep_made or {}\nfor _, m in ipairs({" + names +
+                   "}) do hostile_sweep_made[m] = sweep_objects() end");
+    }
+
     // Every function of module kz_<module> (but those in `skip`: calls that end the run, block on
     // purpose or open desktop windows) called with each hostile argument list: nothing, nil, wrong
     // types, huge, negative, wrapping and non-finite numbers, and ids of other kinds (a camera, a
@@ -152,13 +176,10 @@ protected:
                 set += "[\"" + name + "\"] = true, ";
             return "{" + set + "}";
         };
-        const std::string snippet = "local mod = kz_" + module + "\nlocal skip = " + lua_set(skip) +
-                                    "\nlocal raising = " + lua_set(raising) + "\n" + R"lua(
-local ids = {}
-local function add_id(f, ...) local ok, id = pcall(f, ...) if ok and type(id) == "number" and id ~= 0 then ids[#ids + 1] = id end end
-add_id(kz_camera.create_persp, 60, 1, 1, 100)
-add_id(kz_mesh.create_box, 1, 1, 1, 1, 1, 1)
-add_id(kz_gpu_program.create_empty, "hostile_sweep_program")
+        const std::string snippet = "local mod = kz_" + module + "\nlocal module = '" + module +
+                                    "'\nlocal skip = " + lua_set(skip) +
+                                    "\nlocal raising = " + lua_set(raising) + "\n" + kSweepObjects + R"lua(
+local ids = {table.unpack(hostile_sweep_made and hostile_sweep_made[module] or sweep_objects())}
 ids[#ids + 1] = 0
 local lists = {
   {n = 0}, {n = 1, nil}, {n = 1, "x"}, {n = 1, {}}, {n = 1, true}, {n = 1, print}, {n = 1, 1.5},

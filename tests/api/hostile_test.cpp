@@ -113,6 +113,10 @@ TEST_F(HostileArgumentsTest, EveryModuleAnswersEveryCallAtOnce) {
         {"physx4", {}},
     };
     MemoryBoards boards;
+    std::vector<std::string> names;
+    for (const Module& m : modules)
+        names.push_back(m.name);
+    ASSERT_TRUE(reserve_sweep_objects(names)) << error;
     // Key 0 is refused: the sweep's shared-memory calls make no segment that outlives the test.
     ASSERT_TRUE(run("kz_utils.shmem_linux_set_key_gen_mode('off')")) << error;
     for (const Module& m : modules) {
