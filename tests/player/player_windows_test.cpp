@@ -199,8 +199,8 @@ TEST_F(PlayerWindows, AMainThreadWindowRendersBesideAWindowWithItsOwnThread) {
 // The end screenshots of a demo of three windows: each window's picture under its own name (the
 // window's name made safe for a file name; the engine names a window that main.xml does not), each
 // showing that window, and the log names each once. The windows draw on the main thread, so each
-// has a render timer: without one, a window draws only when an X event comes, and may have drawn
-// nothing by the end.
+// has a render timer: without one, a window draws only when an X event comes. The run ends once
+// every window has drawn three frames, not at a time a window on a busy machine may not have drawn by.
 TEST_F(PlayerWindows, EachWindowsEndScreenshotHasANameOfItsOwn) {
     struct Shown {
         const char* name_attribute; // empty: none
@@ -219,15 +219,26 @@ TEST_F(PlayerWindows, EachWindowsEndScreenshotHasANameOfItsOwn) {
         const std::string layer = "layer=\"" + std::to_string(i + 1) + "\"";
         const std::string colour =
             std::to_string(w.r / 255) + ", " + std::to_string(w.g / 255) + ", " + std::to_string(w.b / 255);
-        scene += "<window " + std::string(w.name_attribute) + " title=\"shot" + std::to_string(i) +
-                 "\" width=\"" + std::to_string(w.width) + "\" height=\"64\" " + layer +
-                 " render_timer_interval=\"20\"/>" +
-                 script("clear" + std::to_string(i), "FRAME",
-                        "kz_renderer.clear_color_depth_buffers(" + colour + ", 1, 1)", layer);
+        const std::string me = std::to_string(i);
+        scene +=
+            "<window " + std::string(w.name_attribute) + " title=\"shot" + me + "\" width=\"" +
+            std::to_string(w.width) + "\" height=\"64\" " + layer + " render_timer_interval=\"20\"/>" +
+            script("clear" + me, "FRAME",
+                   "kz_renderer.clear_color_depth_buffers(" + colour +
+                       ", 1, 1)\n"
+                       "frames = (frames or 0) + 1\n"
+                       "if frames == 3 then kz_utils.shared_variable_create('drawn" +
+                       me +
+                       "') end\n"
+                       "local all = 0\n"
+                       "for k = 0, 2 do all = all + kz_utils.shared_variable_is_exist('drawn' .. k) end\n"
+                       "if all == 3 then kz_app.stop_demo(1) end",
+                   layer);
     }
     scene += "</norrand>";
+    // The duration only bounds a run that goes wrong.
     const ProgramRun r =
-        player.run({pack("shots", scene, false), "/benchmark_duration_ms=1500", "/screenshot_at_demo_end"});
+        player.run({pack("shots", scene, false), "/benchmark_duration_ms=120000", "/screenshot_at_demo_end"});
     kstest::expect_clean(r);
     glob_t found{};
     ASSERT_EQ(0, glob(dir.file("img_*").c_str(), 0, nullptr, &found)) << log_text();
