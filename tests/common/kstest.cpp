@@ -67,7 +67,9 @@ Display* open_display() {
 
 TempDir::TempDir() {
     const char* base = std::getenv("TMPDIR");
-    std::string tmpl = std::string(base && *base ? base : "/tmp") + "/kestrun-test-XXXXXX";
+    // No hyphen before the random part: the player takes "-h" anywhere in its command line, a path
+    // included, as a request for its usage text, and a directory "kestrun-test-h..." would end its runs.
+    std::string tmpl = std::string(base && *base ? base : "/tmp") + "/kestrun_test_XXXXXX";
     if (mkdtemp(tmpl.data())) {
         path_ = tmpl;
     } else {

@@ -619,7 +619,7 @@ TEST_F(PlayerProgram, HelloPackedAsABinarySceneEndsOnTheScreenshotOfItsXmlScene)
         const ProgramRun r = run({"/demofile=\"" + archive + "\"", "/demofile_abs_path=1",
                                   "/benchmark_max_frames=3", "/screenshot_at_demo_end"});
         ASSERT_EQ(0, r.status) << r.err;
-        EXPECT_NE(std::string::npos, log_text().find("Scene compilation: SUCCESS."));
+        EXPECT_NE(std::string::npos, log_text().find("Scene compilation: SUCCESS.")) << log_text() << r.err;
         pixels[binary] = take_end_screenshot_pixels(dir);
         ASSERT_GT(pixels[binary].size(), 800u * 480u * 3u) << "one end screenshot of the window";
     }
