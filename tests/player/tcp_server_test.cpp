@@ -8,6 +8,7 @@
 #include "kestrun_tcp_server.h"
 
 #include "kstest.h"
+#include "kstest_wait.h"
 #include "player_process.h"
 #include "player_tcp_client.h"
 
@@ -475,16 +476,24 @@ TEST_F(TcpServer, WrongTokensAreAnsweredAfterADelayThatGrowsPerPeer) {
     // The fourth guess waits twice as long again. The right token, sent behind it from the same
     // peer, is compared only once that delay has passed; another peer's first guess is answered
     // before it.
-    Client guess(port), right(port), other(port, "127.0.0.7");
+    // The server reports refusals at once when its last report is a second old, else at the next
+    // refusal or connection after that. Every guess is counted before it is answered, so once the
+    // first three are all reported and a second has passed, the report counting a fourth tells
+    // that the fourth guess has been compared.
+    auto wrong_reported = [&] { return refusals_in_all(log).wrong; };
+    kstest::let_time_pass(1100);
+    Client guess(port); // its arrival reports what is left of the first three
+    ASSERT_TRUE(kstest::wait_until([&] { return wrong_reported() == 3; })) << log.text();
+    kstest::let_time_pass(1100);
     const auto sent = std::chrono::steady_clock::now();
     guess.send_message("/token=guess-4");
+    ASSERT_TRUE(kstest::wait_until([&] { return wrong_reported() == 4; })) << log.text();
+    Client right(port), other(port, "127.0.0.7");
     other.send_message("/token=guess-of-another-peer");
     EXPECT_EQ("ERROR", other.receive());
     char byte = 0;
     EXPECT_EQ(-1, recv(guess.fd(), &byte, 1, MSG_PEEK | MSG_DONTWAIT))
         << "the fourth guess is answered later";
-    // Time for the guess to be compared first.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     right.send_message(tcp_token_message());
     right.send_message("/get_app_version");
     EXPECT_EQ("ERROR", guess.receive());
