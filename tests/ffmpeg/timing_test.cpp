@@ -10,12 +10,15 @@
 #include "gpu/ksc_texture.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -373,6 +376,13 @@ TEST_F(FFmpegTest, ClipsOfOneFrameASecondAndLessPlayAtTheirOwnSpeed) {
     }
 }
 
+// The CPU time the calling thread has used, in seconds.
+double thread_cpu_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9;
+}
+
 // The texture road's seeks, by time and by frame, land on the asked frame, never make the caller
 // (the render thread) wait for the decoder, and leave the clip at its own speed.
 TEST_F(FFmpegTest, TheStreamRoadsSeeksLandOnTheAskedFrameWithoutHoldingTheCaller) {
@@ -396,23 +406,60 @@ TEST_F(FFmpegTest, TheStreamRoadsSeeksLandOnTheAskedFrameWithoutHoldingTheCaller
     const Seek seeks[] = {{false, 15, 150}, {true, 42, 42}, {false, 20, 200}, {true, 123, 123}};
     for (const Seek& seek : seeks) {
         SCOPED_TRACE(std::string(seek.by_frame ? "frame " : "time ") + std::to_string(seek.value));
-        const auto asked = std::chrono::steady_clock::now();
-        const int result = seek.by_frame ? plugin->stream_seek_frame(&texture, seek.value)
-                                         : plugin->stream_seek_frame_time(&texture, seek.value);
-        EXPECT_LT(seconds_since(asked), 0.05);
+        // The seek is asked from another thread while this one holds the demuxer and the video
+        // decoder: a seek that waited for either, or for the processing thread to make it, could
+        // not return until they are let go.
+        std::atomic<bool> returned{false};
+        std::atomic<bool> still_asked{false};
+        int result = 0;
+        double cpu = 0.0;
+        std::chrono::steady_clock::time_point asked;
+        {
+            // In the plug-in's own order: decoder, then demuxer.
+            std::unique_lock<std::mutex> decoder(b->video_decoder_lock);
+            std::unique_lock<std::mutex> demuxer(b->demuxer_lock);
+            std::thread caller([&] {
+                const double cpu_start = thread_cpu_seconds();
+                asked = std::chrono::steady_clock::now();
+                result = seek.by_frame ? plugin->stream_seek_frame(&texture, seek.value)
+                                       : plugin->stream_seek_frame_time(&texture, seek.value);
+                cpu = thread_cpu_seconds() - cpu_start;
+                still_asked = b->seek_request.load();
+                returned = true;
+            });
+            const bool in_time = wait_until([&] { return returned.load(); }, 20000);
+            demuxer.unlock();
+            decoder.unlock();
+            caller.join();
+            ASSERT_TRUE(in_time) << "the seek waits for the decoder";
+        }
+        EXPECT_TRUE(still_asked) << "the seek was made before the caller got its answer";
+        // The request itself is a few field writes: its processor time, which no load adds to.
+        EXPECT_LT(cpu, 0.05);
         ASSERT_EQ(1, result);
         ASSERT_TRUE(wait_until([&] { return !b->seek_request; }));
         ASSERT_TRUE(wait_until([&] { return grab() == 1; }));
+        const auto first_shown = std::chrono::steady_clock::now();
         EXPECT_EQ(seek.frame, reader.shown);
-        // Playing on from there at 10 frames a second.
-        const auto start = std::chrono::steady_clock::now();
-        wait_until([&] {
-            grab();
-            return seconds_since(start) >= 1.5;
-        });
-        const double wall = seconds_since(start);
-        EXPECT_NEAR(seek.frame + 10.0 * wall, reader.shown, 3.0 + wall);
-        EXPECT_NEAR(seek.frame / 10.0 + wall, plugin->audio_video_get_elapsed_time(id), 0.3 + 0.1 * wall);
+        // Playing on from there at 10 frames a second by the clip's own clock: no frame is shown
+        // before the clock reaches it, and the clock runs with the steady clock from the asked
+        // frame's time, set between the ask and the first frame shown.
+        const double from = seek.frame / 10.0;
+        ASSERT_TRUE(wait_until([&] {
+            if (grab() == 1) {
+                const double clock = plugin->audio_video_get_elapsed_time(id);
+                EXPECT_LE(reader.shown, 10.0 * clock + 1.0) << "shown early";
+            }
+            return reader.shown >= seek.frame + 15;
+        }));
+        const auto before_reading = std::chrono::steady_clock::now();
+        const double clock = plugin->audio_video_get_elapsed_time(id);
+        const double after_asked = seconds_since(asked);
+        // A tenth of a second either way for the frame the clock was set from. The clock steps
+        // back only for a frame more than a second late, which no load of this small clip makes.
+        EXPECT_LE(clock - from, after_asked + 0.1);
+        EXPECT_GE(clock - from,
+                  std::chrono::duration<double>(before_reading - first_shown).count() - 0.1);
     }
     EXPECT_EQ(1, plugin->stream_close(&texture));
 }
