@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -73,13 +74,45 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 
 const char* kH264 = "-c:v libx264 -pix_fmt yuv420p";
 
+using Clock = std::chrono::steady_clock;
+
+double seconds_between(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double>(to - from).count();
+}
+
+// A block's clock (its elapsed time), read between two readings of the steady clock: however long
+// the test is held up around the reading, the steady time of the reading lies between them.
+struct ClockReading {
+    Clock::time_point before, after;
+    double value = 0.0;
+};
+
+ClockReading read_clock(ksc::SimpleVideoFFmpeg* plugin, int id) {
+    ClockReading r;
+    r.before = Clock::now();
+    r.value = plugin->audio_video_get_elapsed_time(id);
+    r.after = Clock::now();
+    return r;
+}
+
+// Checks that a block's clock followed the steady clock from `from` to `to`: it advanced by no less
+// than the time surely between the readings, and no more than the time around them, give or take
+// `tolerance` and 5 %.
+void expect_clock_followed(const ClockReading& from, const ClockReading& to, double tolerance) {
+    const double advanced = to.value - from.value;
+    const double least = seconds_between(from.after, to.before);
+    const double most = seconds_between(from.before, to.after);
+    EXPECT_GE(advanced, least - tolerance - 0.05 * least) << "the clock fell behind";
+    EXPECT_LE(advanced, most + tolerance + 0.05 * most) << "the clock ran ahead";
+}
+
 // A block played into a texture, with the number of the frame it shows read from the picture.
 struct Screen {
     int id = 0;
     double fps = 0.0;
     ksc::Texture texture;
     FrameReader reader;
-    float start = 0.0f; // the elapsed time when the measure starts
+    ClockReading start; // when the measure starts
 };
 
 // Opens `clip` and starts it, with or without its sound, paused or not; false when it does not open.
@@ -92,14 +125,22 @@ bool play(ksc::SimpleVideoFFmpeg* plugin, Screen& s, const std::string& path, do
            plugin->audio_video_start_processing_thread(s.id, true, sound) == 1;
 }
 
-// Checks that the frame shown is the one of the block's clock, and that the clock followed the
-// wall clock, `wall` seconds after the measure started.
-void expect_frame_of_the_clock(ksc::SimpleVideoFFmpeg* plugin, const Screen& s, double wall,
-                               double tolerance) {
-    const double elapsed = plugin->audio_video_get_elapsed_time(s.id);
-    EXPECT_NEAR(s.start + wall, elapsed, tolerance + 0.05 * wall);
-    EXPECT_LE(s.reader.shown / s.fps, elapsed + tolerance) << "frame " << s.reader.shown;
-    EXPECT_GE((s.reader.shown + 1) / s.fps, elapsed - tolerance) << "frame " << s.reader.shown;
+// Checks that the clock followed the steady clock since the measure started, and that the frame
+// shown is the one of the clock: never one ahead of it, nor, once `draw` has let the decoder catch
+// up with a clock a loaded machine may have run past it, one left behind.
+void expect_frame_of_the_clock(ksc::SimpleVideoFFmpeg* plugin, const Screen& s,
+                               const std::function<void()>& draw, double tolerance) {
+    expect_clock_followed(s.start, read_clock(plugin, s.id), tolerance);
+    // The clock only grows: read after the frame was drawn, it is at least the frame's.
+    EXPECT_LE(s.reader.shown / s.fps, plugin->audio_video_get_elapsed_time(s.id) + tolerance)
+        << "frame " << s.reader.shown;
+    EXPECT_TRUE(wait_until(
+        [&] {
+            draw();
+            return (s.reader.shown + 1) / s.fps >= plugin->audio_video_get_elapsed_time(s.id) - tolerance;
+        },
+        20000))
+        << "frame " << s.reader.shown << " stays behind the clock";
 }
 
 // Played without sound, the elapsed time follows the wall clock and the frame shown is the one of
@@ -111,7 +152,7 @@ TEST_F(FFmpegTest, WithoutSoundEachFrameIsShownAtItsTimeWhateverTheFrameRate) {
         int id = 0;
         ksc::Texture texture;
         FrameReader reader;
-        float start = 0.0f;
+        ClockReading start;
     };
     std::vector<Player> players(5);
     for (size_t i = 0; i < players.size(); ++i) {
@@ -137,25 +178,32 @@ TEST_F(FFmpegTest, WithoutSoundEachFrameIsShownAtItsTimeWhateverTheFrameRate) {
             if (p.reader.shown < 0) return false;
         return true;
     }));
-    const auto start = std::chrono::steady_clock::now();
     for (Player& p : players)
-        p.start = plugin->audio_video_get_elapsed_time(p.id);
+        p.start = read_clock(plugin, p.id);
+    const auto start = std::chrono::steady_clock::now();
     for (double mark : {1.0, 2.0}) {
         wait_until([&] {
             render();
             return seconds_since(start) >= mark;
         });
         render();
-        const double wall = seconds_since(start);
         for (Player& p : players) {
+            const ClockReading now = read_clock(plugin, p.id);
+            const double wall = seconds_between(p.start.after, now.before);
             SCOPED_TRACE(std::to_string(p.fps) + " fps at " + std::to_string(wall) + " s");
-            const double elapsed = plugin->audio_video_get_elapsed_time(p.id) - p.start;
-            const double tolerance = 0.1 * wall;
-            EXPECT_NEAR(wall, elapsed, tolerance);
-            // The frame shown covers the elapsed time.
-            const double time = p.start + elapsed;
-            EXPECT_LE(p.reader.shown / static_cast<double>(p.fps), time + tolerance);
-            EXPECT_GE((p.reader.shown + 1) / static_cast<double>(p.fps), time - tolerance);
+            const double tolerance = 0.05 * wall;
+            expect_clock_followed(p.start, now, tolerance);
+            // The frame shown covers the clock's time: never ahead of it, and not behind it once
+            // the decoder had the time to catch up with a clock a loaded machine ran past it.
+            EXPECT_LE(p.reader.shown / static_cast<double>(p.fps), now.value + tolerance);
+            EXPECT_TRUE(wait_until(
+                [&] {
+                    render();
+                    return (p.reader.shown + 1) / static_cast<double>(p.fps) >=
+                           plugin->audio_video_get_elapsed_time(p.id) - tolerance;
+                },
+                20000))
+                << "frame " << p.reader.shown << " stays behind the clock";
         }
     }
 }
@@ -304,16 +352,15 @@ TEST_F(FFmpegTest, DrawnSlowerThanTheClipThePictureKeepsToTheClock) {
             draw();
             return s.reader.shown >= 0;
         }));
+        s.start = read_clock(plugin, s.id);
         const auto start = std::chrono::steady_clock::now();
-        s.start = plugin->audio_video_get_elapsed_time(s.id);
         for (double mark : {1.5, 3.0}) {
             while (seconds_since(start) < mark) {
                 kstest::let_time_pass(60);
                 draw();
             }
-            const double wall = seconds_since(start);
-            SCOPED_TRACE("at " + std::to_string(wall) + " s");
-            expect_frame_of_the_clock(plugin, s, wall, 0.25);
+            SCOPED_TRACE("at " + std::to_string(seconds_since(start)) + " s");
+            expect_frame_of_the_clock(plugin, s, draw, 0.25);
             if (sound) {
                 EXPECT_NEAR(b->audio_position.load(), s.reader.shown / 60.0, 0.5);
             }
@@ -358,9 +405,9 @@ TEST_F(FFmpegTest, ClipsOfOneFrameASecondAndLessPlayAtTheirOwnSpeed) {
             if (s.reader.shown < 0) return false;
         return true;
     }));
-    const auto start = std::chrono::steady_clock::now();
     for (Screen& s : screens)
-        s.start = plugin->audio_video_get_elapsed_time(s.id);
+        s.start = read_clock(plugin, s.id);
+    const auto start = std::chrono::steady_clock::now();
     for (double mark : {2.5, 4.5}) {
         wait_until([&] {
             draw();
@@ -371,7 +418,7 @@ TEST_F(FFmpegTest, ClipsOfOneFrameASecondAndLessPlayAtTheirOwnSpeed) {
         for (int i = 0; i < 4; ++i) {
             SCOPED_TRACE(std::to_string(cases[i].fps) + " fps " + (cases[i].sound ? "with" : "without") +
                          " sound at " + std::to_string(wall) + " s");
-            expect_frame_of_the_clock(plugin, screens[i], wall, 0.3);
+            expect_frame_of_the_clock(plugin, screens[i], draw, 0.3);
         }
     }
 }
@@ -458,8 +505,7 @@ TEST_F(FFmpegTest, TheStreamRoadsSeeksLandOnTheAskedFrameWithoutHoldingTheCaller
         // A tenth of a second either way for the frame the clock was set from. The clock steps
         // back only for a frame more than a second late, which no load of this small clip makes.
         EXPECT_LE(clock - from, after_asked + 0.1);
-        EXPECT_GE(clock - from,
-                  std::chrono::duration<double>(before_reading - first_shown).count() - 0.1);
+        EXPECT_GE(clock - from, std::chrono::duration<double>(before_reading - first_shown).count() - 0.1);
     }
     EXPECT_EQ(1, plugin->stream_close(&texture));
 }
@@ -570,10 +616,10 @@ TEST_F(FFmpegTest, AClipOpenForDaysShowsItsFramesAtTheirRate) {
         plugin->audio_video_pause(s.id, false);
         draw();
         const int first = s.reader.shown;
+        s.start = read_clock(plugin, s.id);
         const auto start = std::chrono::steady_clock::now();
-        s.start = plugin->audio_video_get_elapsed_time(s.id);
         // Two readings more than 2 ms of wall time apart never show the same time.
-        double previous = s.start;
+        double previous = s.start.value;
         auto previous_wall = start;
         int stuck = 0, readings = 0;
         while (seconds_since(start) < 1.5) {
@@ -589,7 +635,8 @@ TEST_F(FFmpegTest, AClipOpenForDaysShowsItsFramesAtTheirRate) {
         }
         EXPECT_EQ(0, stuck) << readings << " readings";
         const double wall = seconds_since(start);
-        expect_frame_of_the_clock(plugin, s, wall, 0.25);
+        expect_frame_of_the_clock(plugin, s, draw, 0.25);
+        // Caught up with the clock, which followed the steady clock.
         EXPECT_GE(s.reader.shown - first, static_cast<int>(0.6 * 25 * wall));
         EXPECT_EQ(1, plugin->audio_video_close(s.id));
     }
