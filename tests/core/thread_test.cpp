@@ -129,7 +129,8 @@ TEST(Timer, WallReadingsMeasureFromReset) {
     // so however long the test is preempted between them the bounds hold.
     using Clock = std::chrono::steady_clock;
     auto us_between = [](Clock::time_point from, Clock::time_point to) {
-        return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(to - from).count());
+        return static_cast<uint64_t>(
+            std::chrono::duration_cast<std::chrono::microseconds>(to - from).count());
     };
     const auto before_start = Clock::now();
     ksc::Timer t;

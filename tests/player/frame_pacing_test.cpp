@@ -52,7 +52,8 @@ Crossing last_crossing(const kstest::LogCapture& log) {
 
 // The run ended at the first frame whose elapsed time reached the duration: the frame before it
 // started before the duration. A millisecond either way for the script's float steps.
-void expect_ended_at_the_crossing(const kstest::LogCapture& log, const KSLAPP_Window* w, long long duration_ms) {
+void expect_ended_at_the_crossing(const kstest::LogCapture& log, const KSLAPP_Window* w,
+                                  long long duration_ms) {
     const Crossing c = last_crossing(log);
     ASSERT_TRUE(c.told) << log.text();
     EXPECT_NEAR(w->elapsed_time, c.at, 0.002) << "the told frame is the last";
@@ -110,8 +111,8 @@ TEST_F(PlayerDemo, TheTimerSignalNeverRendersInsideTheHandler) {
 // this thread until the benchmark duration ends the run.
 TEST_F(PlayerDemo, InTimerModeTheMainLoopRendersTheTicksUntilTheDurationEnds) {
     g_settings.benchmark_duration_ms = 300;
-    ASSERT_EQ(1, load(scene(window("main", "Timed", false, "render_timer_interval=\"20\""),
-                            crossing_script(300))));
+    ASSERT_EQ(
+        1, load(scene(window("main", "Timed", false, "render_timer_interval=\"20\""), crossing_script(300))));
     KSLAPP_Demo* demo = g_run.demo;
     ASSERT_NE(nullptr, demo);
     EXPECT_FALSE(g_settings.render_thread_per_window);
