@@ -514,12 +514,16 @@ TEST_F(TcpServer, StoppingDoesNotWaitForTheDelays) {
     }
     for (auto& c : first)
         EXPECT_EQ("ERROR", c->receive());
-    // Four more at once: answered after 4, 8, 16 and 16 s.
+    // Four more at once: answered after 4, 8, 16 and 16 s. The stop comes once the server has read
+    // them all, so they wait their delays.
+    const int read_before = log.count("TCP server client recv:");
     for (int i = 0; i < KSLAPP_TCP_MAX_GUESTS_PER_PEER; ++i) {
         second.push_back(std::make_unique<Client>(port));
         second.back()->send_message("/token=guess");
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(kstest::wait_until([&] {
+        return log.count("TCP server client recv:") >= read_before + KSLAPP_TCP_MAX_GUESTS_PER_PEER;
+    })) << log.text();
     const auto begin = std::chrono::steady_clock::now();
     tcp_server_stop(g_settings);
     EXPECT_LT(seconds_since(begin), 8.0);
