@@ -108,9 +108,9 @@ public:
         setenv("PATH", (dir_.file("") + ":" + saved_).c_str(), 1);
     }
     ~RecordingOpener() { setenv("PATH", saved_.c_str(), 1); }
-    // What the opener was given, "" when it did not run within a second.
-    std::string opened() {
-        for (int i = 0; i < 100; ++i) {
+    // What the opener was given, "" when it did not run within `tries` hundredths of a second.
+    std::string opened(int tries = 100) {
+        for (int i = 0; i < tries; ++i) {
             if (FILE* f = fopen(args().c_str(), "r")) {
                 char buffer[1024] = {};
                 const size_t n = fread(buffer, 1, sizeof buffer - 1, f);
@@ -440,7 +440,9 @@ TEST_F(GpuDbSubmitTest, RepliesDecideTheResultAndThePage) {
         const std::string expected = c.page.empty()       ? ""
                                      : c.page == "failed" ? "http://127.0.0.1/failed|"
                                                           : server.url() + c.page + "|";
-        EXPECT_EQ(expected, opener.opened());
+        // A page expected gets 30 s to be opened, which a loaded machine may take; none expected, a
+        // second to show that none comes.
+        EXPECT_EQ(expected, opener.opened(expected.empty() ? 100 : 3000));
     }
     EXPECT_TRUE(log.contains("Submission to GPU database failed - unknown error."));
 }

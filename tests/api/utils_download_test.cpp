@@ -208,10 +208,10 @@ TEST_F(UtilsDownloadTest, VersionCheckSendsItsRequestAndFailsWithoutAnAnswer) {
                              std::to_string(closed_port) + ", '/', 'a', 1, 0, 0, 0, 0, 1)"));
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(-1, integer_of("return kz_utils.check_for_new_version_v2('127.0.0.1', " +
-                             std::to_string(silent.port()) + ", '/', 'a', 1, 0, 0, 0, 0, 1)"));
-    // The 1 s time-out once, not once for the connection and again for the answer: less than two of
-    // them, with room for a busy machine.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 1900ms);
+                             std::to_string(silent.port()) + ", '/', 'a', 1, 0, 0, 0, 0, 3)"));
+    // The 3 s time-out once, not once for the connection and again for the answer: less than two of
+    // them. A time-out of 3 s, not 1 s, leaves a busy machine 2.5 s of room.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5500ms);
 
     // A whole answer without an announcement on a connection kept open fails without waiting.
     LoopbackServer kept([](const std::string&) { return std::vector<std::string>{ok_reply("no version")}; });

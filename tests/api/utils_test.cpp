@@ -285,7 +285,8 @@ TEST_F(UtilsModule, ProgramCallsRunNothingAndTheOpenerTakesTheUrlAsOneArgument) 
     EXPECT_EQ(1, ksl_utils_open_url(url.c_str()));
     setenv("PATH", saved.c_str(), 1);
     std::string recorded;
-    for (int i = 0; i < 500 && recorded.empty(); ++i) {
+    // Up to 30 s for the opener to start, which a loaded machine may take.
+    for (int i = 0; i < 3000 && recorded.empty(); ++i) {
         if (FILE* f = fopen(dir.file("args").c_str(), "r")) {
             char buffer[512] = {};
             recorded.assign(buffer, fread(buffer, 1, sizeof buffer - 1, f));

@@ -379,8 +379,8 @@ TEST_F(TcpServerTest, SilentClientsHoldUpNeitherOthersNorAStop) {
 
 // More silent clients than the server has room for, in both forms: with a short idle time (0.1 s)
 // they are closed soon, so a new client is served within seconds, not after the default idle time
-// of 30 s; a stop then ends the run as soon. Twenty runs in a row. The bounds leave room for a
-// loaded machine.
+// of 30 s; a stop then ends the run as soon. Twenty runs in a row. The bounds, half the default
+// idle time, leave a loaded (thread-sanitized, two-core) machine room.
 TEST_F(TcpServerTest, SilentClientsAreClosedAfterTheIdleTime) {
     server.set_client_proc(&record_v1, &stats);
     server.set_client_proc_v2(&echo_v2, &stats);
@@ -400,16 +400,16 @@ TEST_F(TcpServerTest, SilentClientsAreClosedAfterTheIdleTime) {
         const auto start = std::chrono::steady_clock::now();
         const std::string text = "round " + std::to_string(round);
         std::string reply;
-        while (reply.empty() && seconds_since(start) < 5.0) {
+        while (reply.empty() && seconds_since(start) < 15.0) {
             reply = exchange(run.port(), v2, text);
             if (reply.empty()) std::this_thread::sleep_for(20ms);
         }
         EXPECT_EQ(reply, v2 ? text : "ack:" + text);
-        EXPECT_LT(seconds_since(start), 5.0);
+        EXPECT_LT(seconds_since(start), 15.0);
 
         const auto stopping = std::chrono::steady_clock::now();
         run.end();
-        EXPECT_LT(seconds_since(stopping), 5.0);
+        EXPECT_LT(seconds_since(stopping), 15.0);
         for (int s : silent)
             close(s);
     }

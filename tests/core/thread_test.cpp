@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -124,19 +125,41 @@ TEST(ThreadLock, FirstAcquireRaceStillExcludes) {
 }
 
 TEST(Timer, WallReadingsMeasureFromReset) {
+    // Each reading is bounded by the steady clock read around the reset and around the reading,
+    // so however long the test is preempted between them the bounds hold.
+    using Clock = std::chrono::steady_clock;
+    auto us_between = [](Clock::time_point from, Clock::time_point to) {
+        return static_cast<uint64_t>(
+            std::chrono::duration_cast<std::chrono::microseconds>(to - from).count());
+    };
+    const auto before_start = Clock::now();
     ksc::Timer t;
+    const auto after_start = Clock::now();
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    const auto before_read = Clock::now();
     unsigned ms = t.getMilliseconds();
     unsigned us = t.getMicroseconds();
+    const auto after_read = Clock::now();
     EXPECT_GE(ms, 150u);
-    EXPECT_LT(ms, 5000u);
     EXPECT_GE(us, 150000u);
+    // One microsecond either way for the clocks' rounding.
+    EXPECT_GE(ms + 1, us_between(after_start, before_read) / 1000);
+    EXPECT_LE(ms, us_between(before_start, after_read) / 1000 + 1);
+    EXPECT_GE(us + 1, us_between(after_start, before_read));
+    EXPECT_LE(us, us_between(before_start, after_read) + 1);
     EXPECT_GE(us / 1000, ms); // read later, never less
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_GT(t.getMicroseconds(), us); // a reading does not reset the timer
 
+    // After a reset a reading counts from the reset, not from the start: at most the time since
+    // just before the reset.
+    const auto before_reset = Clock::now();
     t.reset();
-    EXPECT_LT(t.getMilliseconds(), 100u);
+    const unsigned since_reset = t.getMicroseconds();
+    const unsigned since_reset_ms = t.getMilliseconds();
+    const auto after_reset_read = Clock::now();
+    EXPECT_LE(since_reset, us_between(before_reset, after_reset_read) + 1);
+    EXPECT_LE(since_reset_ms, us_between(before_reset, after_reset_read) / 1000 + 1);
 }
 
 // Past the ends of their ranges the 32-bit readings wrap (microseconds after 2^32 of them, about

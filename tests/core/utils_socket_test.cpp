@@ -1,6 +1,7 @@
 #include "periphery/ksc_utils_socket.h"
 
 #include "periph_helpers.h"
+#include "kstest_wait.h"
 
 #include <gtest/gtest.h>
 
@@ -195,7 +196,7 @@ TEST_F(SocketCoreTest, StreamRoundTripPeekAndAcceptedPort) {
 
     // A full 1023-byte peek when enough is waiting.
     ASSERT_TRUE(periph::send_all(client->sock, big));
-    usleep(50 * 1000);
+    EXPECT_TRUE(kstest::wait_until([&] { return core.receive_socket_get_data_len(accepted) == 1023; }));
     EXPECT_EQ(core.receive_socket_get_data_len(accepted), 1023);
     EXPECT_EQ(core.receive_socket_get_data_len(accepted), 1023);
 
@@ -231,10 +232,11 @@ TEST_F(SocketCoreTest, SendingToAClosedPeerFailsWithoutEndingTheProcess) {
     core.kill_socket(accepted);
     unsigned char data[512] = {};
     int last = 0;
-    for (int i = 0; i < 100 && last >= 0; ++i) {
+    // Until the peer's reset has come back, however long a loaded machine takes.
+    EXPECT_TRUE(kstest::wait_until([&] {
         last = core.send_socket(client, data, int(sizeof(data)));
-        usleep(1000);
-    }
+        return last < 0;
+    }));
     EXPECT_EQ(last, -1);
     core.kill_socket(client);
     core.kill_socket(listening);

@@ -10,12 +10,16 @@
 #include "gpu/ksc_texture.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -70,13 +74,45 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 
 const char* kH264 = "-c:v libx264 -pix_fmt yuv420p";
 
+using Clock = std::chrono::steady_clock;
+
+double seconds_between(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double>(to - from).count();
+}
+
+// A block's clock (its elapsed time), read between two readings of the steady clock: however long
+// the test is held up around the reading, the steady time of the reading lies between them.
+struct ClockReading {
+    Clock::time_point before, after;
+    double value = 0.0;
+};
+
+ClockReading read_clock(ksc::SimpleVideoFFmpeg* plugin, int id) {
+    ClockReading r;
+    r.before = Clock::now();
+    r.value = plugin->audio_video_get_elapsed_time(id);
+    r.after = Clock::now();
+    return r;
+}
+
+// Checks that a block's clock followed the steady clock from `from` to `to`: it advanced by no less
+// than the time surely between the readings, and no more than the time around them, give or take
+// `tolerance` and 5 %.
+void expect_clock_followed(const ClockReading& from, const ClockReading& to, double tolerance) {
+    const double advanced = to.value - from.value;
+    const double least = seconds_between(from.after, to.before);
+    const double most = seconds_between(from.before, to.after);
+    EXPECT_GE(advanced, least - tolerance - 0.05 * least) << "the clock fell behind";
+    EXPECT_LE(advanced, most + tolerance + 0.05 * most) << "the clock ran ahead";
+}
+
 // A block played into a texture, with the number of the frame it shows read from the picture.
 struct Screen {
     int id = 0;
     double fps = 0.0;
     ksc::Texture texture;
     FrameReader reader;
-    float start = 0.0f; // the elapsed time when the measure starts
+    ClockReading start; // when the measure starts
 };
 
 // Opens `clip` and starts it, with or without its sound, paused or not; false when it does not open.
@@ -89,14 +125,22 @@ bool play(ksc::SimpleVideoFFmpeg* plugin, Screen& s, const std::string& path, do
            plugin->audio_video_start_processing_thread(s.id, true, sound) == 1;
 }
 
-// Checks that the frame shown is the one of the block's clock, and that the clock followed the
-// wall clock, `wall` seconds after the measure started.
-void expect_frame_of_the_clock(ksc::SimpleVideoFFmpeg* plugin, const Screen& s, double wall,
-                               double tolerance) {
-    const double elapsed = plugin->audio_video_get_elapsed_time(s.id);
-    EXPECT_NEAR(s.start + wall, elapsed, tolerance + 0.05 * wall);
-    EXPECT_LE(s.reader.shown / s.fps, elapsed + tolerance) << "frame " << s.reader.shown;
-    EXPECT_GE((s.reader.shown + 1) / s.fps, elapsed - tolerance) << "frame " << s.reader.shown;
+// Checks that the clock followed the steady clock since the measure started, and that the frame
+// shown is the one of the clock: never one ahead of it, nor, once `draw` has let the decoder catch
+// up with a clock a loaded machine may have run past it, one left behind.
+void expect_frame_of_the_clock(ksc::SimpleVideoFFmpeg* plugin, const Screen& s,
+                               const std::function<void()>& draw, double tolerance) {
+    expect_clock_followed(s.start, read_clock(plugin, s.id), tolerance);
+    // The clock only grows: read after the frame was drawn, it is at least the frame's.
+    EXPECT_LE(s.reader.shown / s.fps, plugin->audio_video_get_elapsed_time(s.id) + tolerance)
+        << "frame " << s.reader.shown;
+    EXPECT_TRUE(wait_until(
+        [&] {
+            draw();
+            return (s.reader.shown + 1) / s.fps >= plugin->audio_video_get_elapsed_time(s.id) - tolerance;
+        },
+        20000))
+        << "frame " << s.reader.shown << " stays behind the clock";
 }
 
 // Played without sound, the elapsed time follows the wall clock and the frame shown is the one of
@@ -108,7 +152,7 @@ TEST_F(FFmpegTest, WithoutSoundEachFrameIsShownAtItsTimeWhateverTheFrameRate) {
         int id = 0;
         ksc::Texture texture;
         FrameReader reader;
-        float start = 0.0f;
+        ClockReading start;
     };
     std::vector<Player> players(5);
     for (size_t i = 0; i < players.size(); ++i) {
@@ -134,25 +178,32 @@ TEST_F(FFmpegTest, WithoutSoundEachFrameIsShownAtItsTimeWhateverTheFrameRate) {
             if (p.reader.shown < 0) return false;
         return true;
     }));
-    const auto start = std::chrono::steady_clock::now();
     for (Player& p : players)
-        p.start = plugin->audio_video_get_elapsed_time(p.id);
+        p.start = read_clock(plugin, p.id);
+    const auto start = std::chrono::steady_clock::now();
     for (double mark : {1.0, 2.0}) {
         wait_until([&] {
             render();
             return seconds_since(start) >= mark;
         });
         render();
-        const double wall = seconds_since(start);
         for (Player& p : players) {
+            const ClockReading now = read_clock(plugin, p.id);
+            const double wall = seconds_between(p.start.after, now.before);
             SCOPED_TRACE(std::to_string(p.fps) + " fps at " + std::to_string(wall) + " s");
-            const double elapsed = plugin->audio_video_get_elapsed_time(p.id) - p.start;
-            const double tolerance = 0.1 * wall;
-            EXPECT_NEAR(wall, elapsed, tolerance);
-            // The frame shown covers the elapsed time.
-            const double time = p.start + elapsed;
-            EXPECT_LE(p.reader.shown / static_cast<double>(p.fps), time + tolerance);
-            EXPECT_GE((p.reader.shown + 1) / static_cast<double>(p.fps), time - tolerance);
+            const double tolerance = 0.05 * wall;
+            expect_clock_followed(p.start, now, tolerance);
+            // The frame shown covers the clock's time: never ahead of it, and not behind it once
+            // the decoder had the time to catch up with a clock a loaded machine ran past it.
+            EXPECT_LE(p.reader.shown / static_cast<double>(p.fps), now.value + tolerance);
+            EXPECT_TRUE(wait_until(
+                [&] {
+                    render();
+                    return (p.reader.shown + 1) / static_cast<double>(p.fps) >=
+                           plugin->audio_video_get_elapsed_time(p.id) - tolerance;
+                },
+                20000))
+                << "frame " << p.reader.shown << " stays behind the clock";
         }
     }
 }
@@ -301,16 +352,15 @@ TEST_F(FFmpegTest, DrawnSlowerThanTheClipThePictureKeepsToTheClock) {
             draw();
             return s.reader.shown >= 0;
         }));
+        s.start = read_clock(plugin, s.id);
         const auto start = std::chrono::steady_clock::now();
-        s.start = plugin->audio_video_get_elapsed_time(s.id);
         for (double mark : {1.5, 3.0}) {
             while (seconds_since(start) < mark) {
                 kstest::let_time_pass(60);
                 draw();
             }
-            const double wall = seconds_since(start);
-            SCOPED_TRACE("at " + std::to_string(wall) + " s");
-            expect_frame_of_the_clock(plugin, s, wall, 0.25);
+            SCOPED_TRACE("at " + std::to_string(seconds_since(start)) + " s");
+            expect_frame_of_the_clock(plugin, s, draw, 0.25);
             if (sound) {
                 EXPECT_NEAR(b->audio_position.load(), s.reader.shown / 60.0, 0.5);
             }
@@ -355,9 +405,9 @@ TEST_F(FFmpegTest, ClipsOfOneFrameASecondAndLessPlayAtTheirOwnSpeed) {
             if (s.reader.shown < 0) return false;
         return true;
     }));
-    const auto start = std::chrono::steady_clock::now();
     for (Screen& s : screens)
-        s.start = plugin->audio_video_get_elapsed_time(s.id);
+        s.start = read_clock(plugin, s.id);
+    const auto start = std::chrono::steady_clock::now();
     for (double mark : {2.5, 4.5}) {
         wait_until([&] {
             draw();
@@ -368,9 +418,16 @@ TEST_F(FFmpegTest, ClipsOfOneFrameASecondAndLessPlayAtTheirOwnSpeed) {
         for (int i = 0; i < 4; ++i) {
             SCOPED_TRACE(std::to_string(cases[i].fps) + " fps " + (cases[i].sound ? "with" : "without") +
                          " sound at " + std::to_string(wall) + " s");
-            expect_frame_of_the_clock(plugin, screens[i], wall, 0.3);
+            expect_frame_of_the_clock(plugin, screens[i], draw, 0.3);
         }
     }
+}
+
+// The CPU time the calling thread has used, in seconds.
+double thread_cpu_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9;
 }
 
 // The texture road's seeks, by time and by frame, land on the asked frame, never make the caller
@@ -396,23 +453,59 @@ TEST_F(FFmpegTest, TheStreamRoadsSeeksLandOnTheAskedFrameWithoutHoldingTheCaller
     const Seek seeks[] = {{false, 15, 150}, {true, 42, 42}, {false, 20, 200}, {true, 123, 123}};
     for (const Seek& seek : seeks) {
         SCOPED_TRACE(std::string(seek.by_frame ? "frame " : "time ") + std::to_string(seek.value));
-        const auto asked = std::chrono::steady_clock::now();
-        const int result = seek.by_frame ? plugin->stream_seek_frame(&texture, seek.value)
-                                         : plugin->stream_seek_frame_time(&texture, seek.value);
-        EXPECT_LT(seconds_since(asked), 0.05);
+        // The seek is asked from another thread while this one holds the demuxer and the video
+        // decoder: a seek that waited for either, or for the processing thread to make it, could
+        // not return until they are let go.
+        std::atomic<bool> returned{false};
+        std::atomic<bool> still_asked{false};
+        int result = 0;
+        double cpu = 0.0;
+        std::chrono::steady_clock::time_point asked;
+        {
+            // In the plug-in's own order: decoder, then demuxer.
+            std::unique_lock<std::mutex> decoder(b->video_decoder_lock);
+            std::unique_lock<std::mutex> demuxer(b->demuxer_lock);
+            std::thread caller([&] {
+                const double cpu_start = thread_cpu_seconds();
+                asked = std::chrono::steady_clock::now();
+                result = seek.by_frame ? plugin->stream_seek_frame(&texture, seek.value)
+                                       : plugin->stream_seek_frame_time(&texture, seek.value);
+                cpu = thread_cpu_seconds() - cpu_start;
+                still_asked = b->seek_request.load();
+                returned = true;
+            });
+            const bool in_time = wait_until([&] { return returned.load(); }, 20000);
+            demuxer.unlock();
+            decoder.unlock();
+            caller.join();
+            ASSERT_TRUE(in_time) << "the seek waits for the decoder";
+        }
+        EXPECT_TRUE(still_asked) << "the seek was made before the caller got its answer";
+        // The request itself is a few field writes: its processor time, which no load adds to.
+        EXPECT_LT(cpu, 0.05);
         ASSERT_EQ(1, result);
         ASSERT_TRUE(wait_until([&] { return !b->seek_request; }));
         ASSERT_TRUE(wait_until([&] { return grab() == 1; }));
+        const auto first_shown = std::chrono::steady_clock::now();
         EXPECT_EQ(seek.frame, reader.shown);
-        // Playing on from there at 10 frames a second.
-        const auto start = std::chrono::steady_clock::now();
-        wait_until([&] {
-            grab();
-            return seconds_since(start) >= 1.5;
-        });
-        const double wall = seconds_since(start);
-        EXPECT_NEAR(seek.frame + 10.0 * wall, reader.shown, 3.0 + wall);
-        EXPECT_NEAR(seek.frame / 10.0 + wall, plugin->audio_video_get_elapsed_time(id), 0.3 + 0.1 * wall);
+        // Playing on from there at 10 frames a second by the clip's own clock: no frame is shown
+        // before the clock reaches it, and the clock runs with the steady clock from the asked
+        // frame's time, set between the ask and the first frame shown.
+        const double from = seek.frame / 10.0;
+        ASSERT_TRUE(wait_until([&] {
+            if (grab() == 1) {
+                const double clock = plugin->audio_video_get_elapsed_time(id);
+                EXPECT_LE(reader.shown, 10.0 * clock + 1.0) << "shown early";
+            }
+            return reader.shown >= seek.frame + 15;
+        }));
+        const auto before_reading = std::chrono::steady_clock::now();
+        const double clock = plugin->audio_video_get_elapsed_time(id);
+        const double after_asked = seconds_since(asked);
+        // A tenth of a second either way for the frame the clock was set from. The clock steps
+        // back only for a frame more than a second late, which no load of this small clip makes.
+        EXPECT_LE(clock - from, after_asked + 0.1);
+        EXPECT_GE(clock - from, std::chrono::duration<double>(before_reading - first_shown).count() - 0.1);
     }
     EXPECT_EQ(1, plugin->stream_close(&texture));
 }
@@ -523,10 +616,10 @@ TEST_F(FFmpegTest, AClipOpenForDaysShowsItsFramesAtTheirRate) {
         plugin->audio_video_pause(s.id, false);
         draw();
         const int first = s.reader.shown;
+        s.start = read_clock(plugin, s.id);
         const auto start = std::chrono::steady_clock::now();
-        s.start = plugin->audio_video_get_elapsed_time(s.id);
         // Two readings more than 2 ms of wall time apart never show the same time.
-        double previous = s.start;
+        double previous = s.start.value;
         auto previous_wall = start;
         int stuck = 0, readings = 0;
         while (seconds_since(start) < 1.5) {
@@ -542,7 +635,8 @@ TEST_F(FFmpegTest, AClipOpenForDaysShowsItsFramesAtTheirRate) {
         }
         EXPECT_EQ(0, stuck) << readings << " readings";
         const double wall = seconds_since(start);
-        expect_frame_of_the_clock(plugin, s, wall, 0.25);
+        expect_frame_of_the_clock(plugin, s, draw, 0.25);
+        // Caught up with the clock, which followed the steady clock.
         EXPECT_GE(s.reader.shown - first, static_cast<int>(0.6 * 25 * wall));
         EXPECT_EQ(1, plugin->audio_video_close(s.id));
     }

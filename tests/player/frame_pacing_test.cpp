@@ -15,12 +15,52 @@
 #include <climits>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <thread>
 
 namespace {
 
 using kstest::PlayerDemo;
+
+// A frame script that tells, from the first frame whose elapsed time reaches `duration_ms` on, the
+// elapsed time at the frame's start and the step that led to it: the run's last frame is the
+// last told.
+std::string crossing_script(long long duration_ms) {
+    return "<script name=\"crossing\" run_mode=\"FRAME\"><raw_data><![CDATA["
+           "local e = kz_utils.get_elapsed_time() "
+           "if e * 1000 >= " +
+           std::to_string(duration_ms) +
+           " - 2 then print(string.format('crossing frame at %.6f after %.6f', e, kz_utils.get_time_step())) "
+           "end]]></raw_data></script>";
+}
+
+struct Crossing {
+    bool told = false;
+    double at = 0.0, step = 0.0; // seconds
+};
+
+// The last frame a crossing script told of.
+Crossing last_crossing(const kstest::LogCapture& log) {
+    Crossing c;
+    for (const std::string& line : log.lines()) {
+        double at = 0.0, step = 0.0;
+        if (sscanf(line.c_str(), "crossing frame at %lf after %lf", &at, &step) == 2) c = {true, at, step};
+    }
+    return c;
+}
+
+// The run ended at the first frame whose elapsed time reached the duration: the frame before it
+// started before the duration. A millisecond either way for the script's float steps.
+void expect_ended_at_the_crossing(const kstest::LogCapture& log, const KSLAPP_Window* w,
+                                  long long duration_ms) {
+    const Crossing c = last_crossing(log);
+    ASSERT_TRUE(c.told) << log.text();
+    EXPECT_NEAR(w->elapsed_time, c.at, 0.002) << "the told frame is the last";
+    EXPECT_GE(w->elapsed_time * 1000.0, static_cast<double>(duration_ms));
+    EXPECT_LT((c.at - c.step) * 1000.0, static_cast<double>(duration_ms) + 1.0)
+        << "the frame before the last was already past the duration";
+}
 
 TEST(FramePacing, TheTimerIntervalSplitsIntoSecondsAndMicroseconds) {
     struct Case {
@@ -71,7 +111,8 @@ TEST_F(PlayerDemo, TheTimerSignalNeverRendersInsideTheHandler) {
 // this thread until the benchmark duration ends the run.
 TEST_F(PlayerDemo, InTimerModeTheMainLoopRendersTheTicksUntilTheDurationEnds) {
     g_settings.benchmark_duration_ms = 300;
-    ASSERT_EQ(1, load(scene(window("main", "Timed", false, "render_timer_interval=\"20\""))));
+    ASSERT_EQ(
+        1, load(scene(window("main", "Timed", false, "render_timer_interval=\"20\""), crossing_script(300))));
     KSLAPP_Demo* demo = g_run.demo;
     ASSERT_NE(nullptr, demo);
     EXPECT_FALSE(g_settings.render_thread_per_window);
@@ -80,13 +121,18 @@ TEST_F(PlayerDemo, InTimerModeTheMainLoopRendersTheTicksUntilTheDurationEnds) {
     EXPECT_FALSE(w->render_thread_started);
     EXPECT_TRUE(w->render_ready);
 
+    const auto loop_start = std::chrono::steady_clock::now();
     run_main_loop(demo);
+    const double loop_seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - loop_start).count();
     EXPECT_TRUE(g_run.quit);
     EXPECT_TRUE(demo->timer_armed);
     EXPECT_GE(w->elapsed_time, 0.3f);
-    // About 15 ticks of 20 ms; the frames came from the timer, not from a free-running loop.
-    EXPECT_GE(w->frame_count, 5);
-    EXPECT_LE(w->frame_count, 40);
+    expect_ended_at_the_crossing(log, w, 300);
+    // The frames came from the timer, not from a free-running loop: no more than the ticks of 20 ms
+    // the loop's time held (the loop arms the timer). No count from below: a loaded machine may run
+    // few of them, and the crossing above shows they ran until the duration.
+    EXPECT_LE(w->frame_count, static_cast<int64_t>(loop_seconds / 0.020) + 1) << loop_seconds << " s";
     EXPECT_TRUE(w->closed);
     EXPECT_EQ(1, demo_delete(demo));
     g_run.quit = false;
@@ -95,15 +141,16 @@ TEST_F(PlayerDemo, InTimerModeTheMainLoopRendersTheTicksUntilTheDurationEnds) {
 // The run ends when the elapsed time reaches the duration in milliseconds, not in whole seconds.
 TEST_F(PlayerDemo, ABenchmarkEndsWhenTheElapsedTimeReachesItsDurationInMilliseconds) {
     for (int duration : {500, 1500}) {
+        SCOPED_TRACE(duration);
+        log.clear();
         g_settings.benchmark_duration_ms = duration;
-        ASSERT_EQ(1, load(scene(window("main", "Timed run"))));
+        ASSERT_EQ(1, load(scene(window("main", "Timed run"), crossing_script(duration))));
         KSLAPP_Window* w = g_run.main_window;
         ASSERT_NE(nullptr, w);
-        ASSERT_TRUE(wait_until([] { return g_run.quit.load(); })) << duration;
-        EXPECT_GE(w->elapsed_time * 1000.0f, static_cast<float>(duration)) << duration;
-        EXPECT_LT(w->elapsed_time * 1000.0f, static_cast<float>(duration + 400)) << duration;
-        EXPECT_GT(w->frame_count, 1) << duration;
-        EXPECT_EQ(w->frame_count, g_settings.benchmark_score) << duration;
+        ASSERT_TRUE(wait_until([] { return g_run.quit.load(); }));
+        expect_ended_at_the_crossing(log, w, duration);
+        EXPECT_GT(w->frame_count, 1);
+        EXPECT_EQ(w->frame_count, g_settings.benchmark_score);
         EXPECT_TRUE(w->exit_requested);
         EXPECT_TRUE(g_run.quit);
         EXPECT_EQ(1, demo_delete(g_run.demo));
@@ -118,15 +165,14 @@ TEST_F(PlayerDemo, ABenchmarkLongerThan2To32MicrosecondsEndsAtItsDuration) {
     constexpr uint64_t kWrapUs = 1ull << 32;
     const int duration = static_cast<int>(kWrapUs / 1000) + 2000; // 71 min 37 s
     g_settings.benchmark_duration_ms = duration;
-    ASSERT_EQ(1, load(scene(window("main", "Long run"))));
+    ASSERT_EQ(1, load(scene(window("main", "Long run"), crossing_script(duration))));
     KSLAPP_Window* w = g_run.main_window;
     ASSERT_NE(nullptr, w);
     ASSERT_TRUE(wait_until([w] { return w->frame_count > 2; }));
     ksc::Timer::skip_ahead(kWrapUs - 1000000);
     const int64_t frames = w->frame_count;
     ASSERT_TRUE(wait_until([] { return g_run.quit.load(); }));
-    EXPECT_GE(w->elapsed_time * 1000.0, duration);
-    EXPECT_LT(w->elapsed_time * 1000.0, duration + 5000.0);
+    expect_ended_at_the_crossing(log, w, duration);
     EXPECT_GT(w->frame_count, frames + 2);
     EXPECT_EQ(w->frame_count, g_settings.benchmark_score);
     EXPECT_EQ(1, demo_delete(g_run.demo));

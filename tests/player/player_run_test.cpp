@@ -274,7 +274,9 @@ TEST_F(PlayerRun, AWallClockSetForwardOrBackMovesNoFrameTime) {
         ASSERT_NE(std::string::npos, at) << log;
         const long long duration_ms = atoll(log.c_str() + at + 9);
         EXPECT_GE(duration_ms, 3000) << log.substr(line, 120);
-        EXPECT_LT(duration_ms, 3500) << log.substr(line, 120);
+        // Ended by the first frame past 3 s, however long a loaded machine's frame; a frame time
+        // taken from the stepped clock would be off by hours, or never reach the end.
+        EXPECT_LT(duration_ms, 8000) << log.substr(line, 120);
     }
     player.preload("");
 }

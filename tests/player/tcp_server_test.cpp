@@ -8,6 +8,7 @@
 #include "kestrun_tcp_server.h"
 
 #include "kstest.h"
+#include "kstest_wait.h"
 #include "player_process.h"
 #include "player_tcp_client.h"
 
@@ -475,16 +476,24 @@ TEST_F(TcpServer, WrongTokensAreAnsweredAfterADelayThatGrowsPerPeer) {
     // The fourth guess waits twice as long again. The right token, sent behind it from the same
     // peer, is compared only once that delay has passed; another peer's first guess is answered
     // before it.
-    Client guess(port), right(port), other(port, "127.0.0.7");
+    // The server reports refusals at once when its last report is a second old, else at the next
+    // refusal or connection after that. Every guess is counted before it is answered, so once the
+    // first three are all reported and a second has passed, the report counting a fourth tells
+    // that the fourth guess has been compared.
+    auto wrong_reported = [&] { return refusals_in_all(log).wrong; };
+    kstest::let_time_pass(1100);
+    Client guess(port); // its arrival reports what is left of the first three
+    ASSERT_TRUE(kstest::wait_until([&] { return wrong_reported() == 3; })) << log.text();
+    kstest::let_time_pass(1100);
     const auto sent = std::chrono::steady_clock::now();
     guess.send_message("/token=guess-4");
+    ASSERT_TRUE(kstest::wait_until([&] { return wrong_reported() == 4; })) << log.text();
+    Client right(port), other(port, "127.0.0.7");
     other.send_message("/token=guess-of-another-peer");
     EXPECT_EQ("ERROR", other.receive());
     char byte = 0;
     EXPECT_EQ(-1, recv(guess.fd(), &byte, 1, MSG_PEEK | MSG_DONTWAIT))
         << "the fourth guess is answered later";
-    // Time for the guess to be compared first.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     right.send_message(tcp_token_message());
     right.send_message("/get_app_version");
     EXPECT_EQ("ERROR", guess.receive());
@@ -505,12 +514,16 @@ TEST_F(TcpServer, StoppingDoesNotWaitForTheDelays) {
     }
     for (auto& c : first)
         EXPECT_EQ("ERROR", c->receive());
-    // Four more at once: answered after 4, 8, 16 and 16 s.
+    // Four more at once: answered after 4, 8, 16 and 16 s. The stop comes once the server has read
+    // them all, so they wait their delays.
+    const int read_before = log.count("TCP server client recv:");
     for (int i = 0; i < KSLAPP_TCP_MAX_GUESTS_PER_PEER; ++i) {
         second.push_back(std::make_unique<Client>(port));
         second.back()->send_message("/token=guess");
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(kstest::wait_until([&] {
+        return log.count("TCP server client recv:") >= read_before + KSLAPP_TCP_MAX_GUESTS_PER_PEER;
+    })) << log.text();
     const auto begin = std::chrono::steady_clock::now();
     tcp_server_stop(g_settings);
     EXPECT_LT(seconds_since(begin), 8.0);

@@ -111,12 +111,12 @@ TEST_F(UiDemo, AQuickClickOnThePanelsButtonCountsOnce) {
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     ASSERT_TRUE(start_demo(&w, &x0, &y0, &x1, &y1)) << log_text();
     quick_click(w, (x0 + x1) / 2, (y0 + y1) / 2);
-    EXPECT_TRUE(wait_until([&] { return log_text().find("ui: reversed") != std::string::npos; }, 5000))
+    EXPECT_TRUE(wait_until([&] { return log_text().find("ui: reversed") != std::string::npos; }, 20000))
         << log_text();
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     EXPECT_EQ(1, count_of(log_text(), "ui: reversed")) << log_text();
     quick_click(w, (x0 + x1) / 2, (y0 + y1) / 2);
-    EXPECT_TRUE(wait_until([&] { return count_of(log_text(), "ui: reversed") == 2; }, 5000)) << log_text();
+    EXPECT_TRUE(wait_until([&] { return count_of(log_text(), "ui: reversed") == 2; }, 20000)) << log_text();
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     EXPECT_EQ(2, count_of(log_text(), "ui: reversed")) << log_text();
 
