@@ -423,10 +423,10 @@ TEST_F(FFmpegTest, ClipsOfOneFrameASecondAndLessPlayAtTheirOwnSpeed) {
     }
 }
 
-// The CPU time the calling thread has used, in seconds.
-double thread_cpu_seconds() {
+// The CPU time a clock counts (the calling thread's or the whole process's), in seconds.
+double cpu_seconds(clockid_t clock = CLOCK_THREAD_CPUTIME_ID) {
     timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    clock_gettime(clock, &t);
     return static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9;
 }
 
@@ -466,11 +466,11 @@ TEST_F(FFmpegTest, TheStreamRoadsSeeksLandOnTheAskedFrameWithoutHoldingTheCaller
             std::unique_lock<std::mutex> decoder(b->video_decoder_lock);
             std::unique_lock<std::mutex> demuxer(b->demuxer_lock);
             std::thread caller([&] {
-                const double cpu_start = thread_cpu_seconds();
+                const double cpu_start = cpu_seconds();
                 asked = std::chrono::steady_clock::now();
                 result = seek.by_frame ? plugin->stream_seek_frame(&texture, seek.value)
                                        : plugin->stream_seek_frame_time(&texture, seek.value);
-                cpu = thread_cpu_seconds() - cpu_start;
+                cpu = cpu_seconds() - cpu_start;
                 still_asked = b->seek_request.load();
                 returned = true;
             });
@@ -516,19 +516,14 @@ TEST_F(FFmpegTest, ALoopingClipWithNothingToShowOrPlayWaitsForItsOwnTime) {
     const int id = open(kstest::kClipStereo, true); // 1 s
     ASSERT_GT(id, 0);
     ASSERT_EQ(1, plugin->audio_video_start_processing_thread(id, true, false));
-    auto cpu_seconds = [] {
-        timespec t{};
-        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-        return static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9;
-    };
-    const double cpu_start = cpu_seconds();
+    const double cpu_start = cpu_seconds(CLOCK_PROCESS_CPUTIME_ID);
     const auto start = std::chrono::steady_clock::now();
     float highest = 0.0f;
     while (seconds_since(start) < 2.5) {
         highest = std::max(highest, plugin->audio_video_get_elapsed_time(id));
         kstest::let_time_pass(20);
     }
-    const double cpu = cpu_seconds() - cpu_start;
+    const double cpu = cpu_seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu_start;
     EXPECT_LT(cpu, 0.25 * seconds_since(start));
     // Each pass runs its second on the clock, then rewinds it.
     EXPECT_GT(highest, 0.8f);
