@@ -577,6 +577,15 @@ int tcp_server_start(KSLAPP_Settings& s, unsigned short port) {
         delete server;
         return 0;
     }
+    // Made here, so a port another program holds is reported as a server that did not start.
+    if (!server->listen(port)) {
+        app().tracef_error(
+            "Tcp server - not started: cannot listen on %s port %u (is another program using it?).",
+            server->get_bind_address(), unsigned(port));
+        server->stop();
+        delete server;
+        return 0;
+    }
     if (!is_loopback(server->get_bind_address()))
         app().tracef_warning(
             "Tcp server - the address %s can be reached from other hosts, and the protocol is "
@@ -590,6 +599,7 @@ int tcp_server_start(KSLAPP_Settings& s, unsigned short port) {
     if (pthread_create(&g_state->thread, nullptr, tcp_server_thread_main, g_state) != 0) {
         app().tracef_error("Tcp server - not started: no thread.");
         g_run.tcp_server = nullptr;
+        server->stop();
         delete server;
         delete g_state;
         g_state = nullptr;

@@ -87,6 +87,7 @@ struct TcpServer::TcpServerData {
     std::string bind_address = "127.0.0.1";
     std::atomic<unsigned> idle_timeout_ms{kDefaultIdleTimeoutMs};
     unsigned long long accepted = 0; // connections run_v2 has accepted; its loop's own
+    bool listening_ahead = false;    // listen made the socket; the next run on its port takes it
 
     // Guards the slots, the run clients, the inline client, the listening socket pointer and every
     // client descriptor: a descriptor is shut down by other threads and closed by its own thread
@@ -101,6 +102,8 @@ struct TcpServer::TcpServerData {
 
     bool ensure_core();
     Socket* open_listen_socket(unsigned short port);
+    Socket* take_listen_socket(unsigned short port);
+    void drop_unrun_listen_socket();
     void close_listen_socket();
     void limit_silence(Socket* client) const;
     bool wait(Socket* ls, bool accepting, const std::vector<Pending>& pending, std::vector<short>* ready);
@@ -144,7 +147,7 @@ Socket* TcpServer::TcpServerData::open_listen_socket(unsigned short port) {
     fcntl(ls->sock, F_SETFL, fcntl(ls->sock, F_GETFL) | O_NONBLOCK);
     // Room for bursts of connections: past a full queue, a connecting client waits a second or more
     // before it tries again.
-    listen(ls->sock, SOMAXCONN);
+    ::listen(ls->sock, SOMAXCONN);
     // Cleared before a stop request can find the run, so none is lost.
     quit = false;
     {
@@ -156,6 +159,24 @@ Socket* TcpServer::TcpServerData::open_listen_socket(unsigned short port) {
     }
     running = true;
     return ls;
+}
+
+// The socket listen made, when it is for this port; otherwise a new one.
+Socket* TcpServer::TcpServerData::take_listen_socket(unsigned short port) {
+    if (listening_ahead && listen_port == port) {
+        listening_ahead = false;
+        return listen_socket;
+    }
+    drop_unrun_listen_socket();
+    return open_listen_socket(port);
+}
+
+// A socket listen made that no run took.
+void TcpServer::TcpServerData::drop_unrun_listen_socket() {
+    if (!listening_ahead) return;
+    listening_ahead = false;
+    close_listen_socket();
+    running = false;
 }
 
 void TcpServer::TcpServerData::close_listen_socket() {
@@ -287,6 +308,7 @@ TcpServer::TcpServer() : _data(new TcpServerData) {
 TcpServer::~TcpServer() {
     // Client threads still running would use the layer after it is gone: end them first.
     if (_data->socket_core) cleanup_client_threads();
+    _data->drop_unrun_listen_socket();
     delete _data->socket_core;
     delete _data;
 }
@@ -430,9 +452,17 @@ int TcpServer::TcpServerData::serve_first_message(Socket* ls, Socket* client) {
     return 0;
 }
 
+bool TcpServer::listen(unsigned short port) {
+    TcpServerData* d = _data;
+    if (d->running) return false;
+    if (!d->open_listen_socket(port)) return false;
+    d->listening_ahead = true;
+    return true;
+}
+
 int TcpServer::run(unsigned short port) {
     TcpServerData* d = _data;
-    Socket* ls = d->open_listen_socket(port);
+    Socket* ls = d->take_listen_socket(port);
     if (!ls) return 0;
     SocketCore* core = d->socket_core;
 
@@ -477,7 +507,7 @@ int TcpServer::run(unsigned short port) {
 
 int TcpServer::run_v2(unsigned short port) {
     TcpServerData* d = _data;
-    Socket* ls = d->open_listen_socket(port);
+    Socket* ls = d->take_listen_socket(port);
     if (!ls) return 0;
     SocketCore* core = d->socket_core;
 
@@ -579,6 +609,7 @@ bool TcpServer::cleanup_client_threads() {
 
 bool TcpServer::stop() {
     cleanup_client_threads();
+    _data->drop_unrun_listen_socket();
     // Taken out under the lock: a stop request made meanwhile finds the layer whole or not at all.
     SocketCore* core = nullptr;
     {

@@ -68,6 +68,10 @@ public:
     void set_idle_timeout(unsigned milliseconds);
     unsigned get_idle_timeout() const;
 
+    // Makes the listening socket now, so the owner learns at once whether the port can be had; the
+    // next run or run_v2 on that port serves on it. False when the socket cannot be made (the port
+    // is taken, or no socket layer). A stop request made before the run ends it at once.
+    bool listen(unsigned short port);
     // Both runs block until stopped. run returns 1 when a client sent the stop message, both
     // return 0 when ended by send_stop_message or when the listening socket cannot be made.
     // run waits for first messages beside the accept loop, so a silent client holds up nobody.

@@ -479,6 +479,54 @@ TEST_F(TcpServerTest, StopMessageSettings) {
     EXPECT_TRUE(other.stop());
 }
 
+// listen makes the socket before the run, so its owner learns at once whether it has the port.
+TEST_F(TcpServerTest, ListenTakesThePortBeforeTheRun) {
+    ASSERT_TRUE(server.init());
+    server.set_client_proc_v2(&echo_v2, &stats);
+    server.threaded_client_callback(true);
+    const unsigned short port = periph::free_port();
+    ASSERT_TRUE(server.listen(port));
+    EXPECT_TRUE(server.is_running());
+    EXPECT_FALSE(server.listen(port)); // already listening
+    ksc::TcpServer other;
+    EXPECT_FALSE(other.listen(port)); // held by the first
+    // A client may connect before the run: it is served once the run starts.
+    const int early = connect_with_limit(port, 5000ms);
+    ASSERT_GE(early, 0);
+    std::atomic<int> result{-1};
+    std::thread run([&] { result = server.run_v2(port); });
+    EXPECT_EQ(echo_once(early, "early"), "early");
+    close(early);
+    EXPECT_TRUE(server.send_stop_message());
+    run.join();
+    EXPECT_EQ(result.load(), 0);
+    EXPECT_FALSE(server.is_running());
+    EXPECT_TRUE(server.stop());
+
+    // A stop request made before the run ends the run at once.
+    ASSERT_TRUE(server.init());
+    ASSERT_TRUE(server.listen(port));
+    EXPECT_TRUE(server.send_stop_message());
+    EXPECT_EQ(server.run(port), 0);
+    EXPECT_FALSE(server.is_running());
+    EXPECT_TRUE(server.stop());
+
+    // A socket no run took is let go by stop, or by a run on another port.
+    ASSERT_TRUE(server.init());
+    ASSERT_TRUE(server.listen(port));
+    EXPECT_TRUE(server.stop());
+    EXPECT_FALSE(server.is_running());
+    ASSERT_TRUE(other.listen(port));
+    EXPECT_TRUE(other.stop());
+    ASSERT_TRUE(server.init());
+    ASSERT_TRUE(server.listen(port));
+    {
+        ServerRun elsewhere(server, true);
+        EXPECT_TRUE(wait_until([&] { return other.listen(port); }, 5000));
+        EXPECT_TRUE(other.stop());
+    }
+}
+
 TEST_F(TcpServerTest, RunFailsWhenThePortIsTaken) {
     unsigned short port = periph::free_port();
     ksc::SocketCore core;
@@ -488,6 +536,8 @@ TEST_F(TcpServerTest, RunFailsWhenThePortIsTaken) {
     EXPECT_EQ(server.run(port), 0);
     EXPECT_FALSE(server.is_running());
     EXPECT_TRUE(logs.contains("KSC::TcpServer::run() - unable to create a TCP socket."));
+    EXPECT_FALSE(server.listen(port));
+    EXPECT_FALSE(server.is_running());
     EXPECT_FALSE(server.send_stop_message());
     core.kill_socket(taken);
     EXPECT_TRUE(server.stop());

@@ -5,6 +5,7 @@
 #include "kstest.h"
 #include "kstest_bmp.h"
 #include "kstest_files.h"
+#include "kstest_net.h"
 
 #include <gtest/gtest.h>
 
@@ -170,6 +171,15 @@ public:
     // Later runs get this environment variable.
     void set_environment(const std::string& name, const std::string& value) {
         environment_.emplace_back(name, value);
+    }
+
+    // Later runs' command server listens on a free port of this test's instead of its fixed one,
+    // which another program on the machine may hold; returns that port. Takes the preload.
+    unsigned short move_command_server() {
+        const unsigned short port = free_port();
+        preload(KSTEST_LISTEN_PORT_MOVED);
+        set_environment("KSTEST_LISTEN_PORT", std::to_string(port));
+        return port;
     }
 
     // The running program's process id; -1 when none runs.

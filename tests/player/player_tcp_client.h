@@ -164,15 +164,15 @@ protected:
         demo.close();
     }
 
-    // Other test runs share the machine: the first free port of a range owned by this process.
+    // Other test runs share the machine: the first free port of a range owned by this process. The
+    // server listens once started.
     void start() {
         for (int attempt = 0; attempt < 20; ++attempt) {
             port = static_cast<unsigned short>(46000 + (getpid() * 7 + attempt * 131) % 9000);
-            ASSERT_EQ(1, tcp_server_start(g_settings, port));
-            for (int i = 0; i < 200 && !tcp_server_is_listening(g_settings); ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            if (tcp_server_is_listening(g_settings)) return;
-            tcp_server_stop(g_settings);
+            if (tcp_server_start(g_settings, port) == 1) {
+                EXPECT_TRUE(tcp_server_is_listening(g_settings));
+                return;
+            }
         }
         FAIL() << "no free port";
     }

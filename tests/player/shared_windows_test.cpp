@@ -434,6 +434,7 @@ TEST_F(SharedWindows, CommandClientsEditingScriptsAndStagesWhileTheWindowsEndLea
              "}]]></raw_data_ps></gpu_program></norrand>";
     const std::string demo = pack("edited", scene);
     kstest::write_token_file(dir.file(KSLAPP_TCP_TOKEN_FILE_NAME), std::string(kstest::TCP_TOKEN) + "\n");
+    const unsigned short port = player.move_command_server();
     ASSERT_TRUE(player.start({demo, "/start_tcpip_server"}));
     ASSERT_TRUE(wait_until(
         [&] { return log_has("w0 draws") && log_has("w1 draws") && log_has("Tcp server - listening"); },
@@ -444,7 +445,7 @@ TEST_F(SharedWindows, CommandClientsEditingScriptsAndStagesWhileTheWindowsEndLea
     std::vector<std::thread> clients;
     for (int c = 0; c < 6; ++c)
         clients.emplace_back([&, c] {
-            kstest::TcpClient client(KSLAPP_TCP_SERVER_PORT, nullptr, 30);
+            kstest::TcpClient client(port, nullptr, 30);
             if (!client.connected()) return;
             if (client.ask(kstest::tcp_token_message()) != "OK") return;
             // As many as the server makes GL windows for check the stages.

@@ -751,6 +751,31 @@ TEST_F(TcpServer, AnAddressBeyondLoopbackIsWarnedAboutAsUnencrypted) {
     g_settings.tcpip_server_address = "127.0.0.1";
 }
 
+// A port another program holds: the server says it did not start, and never that it listens.
+TEST_F(TcpServer, APortAnotherProgramHoldsIsAServerThatDidNotStart) {
+    tcp_server_stop(g_settings);
+    const int holder = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    ASSERT_EQ(0, bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof(address)));
+    ASSERT_EQ(0, listen(holder, 1));
+    log.clear();
+    EXPECT_EQ(0, tcp_server_start(g_settings, port));
+    EXPECT_FALSE(tcp_server_is_listening(g_settings));
+    EXPECT_TRUE(
+        log.contains("Tcp server - not started: cannot listen on 127.0.0.1 port " + std::to_string(port)))
+        << ::testing::PrintToString(log.lines());
+    EXPECT_FALSE(log.contains("listening on"));
+    // Once the port is free again, a new start serves on it.
+    close(holder);
+    ASSERT_EQ(1, tcp_server_start(g_settings, port));
+    Client c(port);
+    EXPECT_TRUE(c.log_in());
+    EXPECT_EQ("0.46.0|OK", c.ask("/get_app_version"));
+}
+
 TEST(TcpToken, ComparedWhole) {
     const std::string token = "abc";
     EXPECT_TRUE(tcp_token_equals("abc", 3, token));
@@ -839,6 +864,7 @@ TEST(TcpServerProgram, ARunWithTheServerStartedEndsCleanUnderTheLeakCheck) {
     ASSERT_TRUE(demo.good());
     std::ofstream(dir.file("hello.kslz"), std::ios::binary) << demo.rdbuf();
     kstest::write_token_file(dir.file(KSLAPP_TCP_TOKEN_FILE_NAME), std::string(TCP_TOKEN) + "\n");
+    const unsigned short port = player.move_command_server();
     // The run lasts long enough after its first frame for a loaded machine's client to log in and ask;
     // a sanitizer build on a busy machine may take many seconds to reach its server.
     ASSERT_TRUE(
@@ -848,9 +874,9 @@ TEST(TcpServerProgram, ARunWithTheServerStartedEndsCleanUnderTheLeakCheck) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (!(client && client->connected()) && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        client = std::make_unique<Client>(KSLAPP_TCP_SERVER_PORT);
+        client = std::make_unique<Client>(port);
     }
-    ASSERT_TRUE(client && client->connected());
+    ASSERT_TRUE(client && client->connected()) << player.log_text() << player.finish(1000).err;
     EXPECT_TRUE(client->log_in());
     EXPECT_EQ("Kestrun Player|OK", client->ask("/get_app_name"));
     EXPECT_EQ("OK", client->ask("/init"));
