@@ -13,6 +13,7 @@
 #include "gpu/ksc_gpu_program_mgr.h"
 #include "gpu/ksc_renderer.h"
 #include "gpu/ksc_window_owner.h"
+#include "base/ksc_thread.h"
 #include "base/ksc_utils.h"
 #include "base/ksc_utils_file.h"
 #include "base/ksc_utils_zip.h"
@@ -49,7 +50,7 @@ struct LastWindowLookup {
     Window3D* window = nullptr;
 };
 
-thread_local LastWindowLookup t_last_window;
+KSC_TLS_FAST thread_local LastWindowLookup t_last_window;
 
 void windows_changed() {
     g_windows_generation.fetch_add(1, std::memory_order_acq_rel);

@@ -19,6 +19,7 @@
 #include "base/ksc_thread.h"
 
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
@@ -130,11 +131,40 @@ bool same_name(const char* a, const char* b) {
     return strncmp(a, b, 127) == 0;
 }
 
+// Moved on by every change to any scene's table of core nodes below (and by a table's end): a
+// thread's remembered lookups hold only while it stands still.
+std::atomic<uint64_t> g_core_nodes_generation{1};
+
+void core_nodes_changed() {
+    g_core_nodes_generation.fetch_add(1, std::memory_order_acq_rel);
+}
+
+// A script's draw looks up its object, mesh and program by id, thousands of times a frame and from
+// every window's thread: each thread remembers its last few answers instead of taking the lock.
+struct RememberedNode {
+    const void* table = nullptr;
+    uint64_t generation = 0;
+    int id = 0;
+    ksc::Node* node = nullptr;
+};
+constexpr unsigned kRememberedNodes = 4;
+KSC_TLS_FAST thread_local RememberedNode t_remembered_nodes[kRememberedNodes];
+
 // Core nodes by id, for the lookups that every scripted draw makes: open addressing with linear
 // probing in one array, placed by the id's low bits, so that a lookup reads one slot (nodes made one
 // after another even share cache lines). Ids are positive; an empty slot holds no node.
 class NodeIdTable {
 public:
+    NodeIdTable() = default;
+    NodeIdTable(const NodeIdTable&) = default;
+    NodeIdTable& operator=(const NodeIdTable& other) {
+        _slots = other._slots;
+        _count = other._count;
+        core_nodes_changed();
+        return *this;
+    }
+    ~NodeIdTable() { core_nodes_changed(); }
+
     ksc::Node* find(int id) const {
         if (_slots.empty()) return nullptr;
         for (size_t i = home(id);; i = next(i)) {
@@ -156,6 +186,7 @@ public:
             i = next(i);
         if (!_slots[i].node) ++_count;
         _slots[i] = Slot{id, node};
+        core_nodes_changed();
     }
 
     // Backward-shift deletion: later slots of the probe run move up, so no run is ever broken.
@@ -165,6 +196,7 @@ public:
         while (_slots[i].node && _slots[i].id != id)
             i = next(i);
         if (!_slots[i].node) return;
+        core_nodes_changed();
         --_count;
         for (size_t j = next(i);; j = next(j)) {
             if (!_slots[j].node) break;
@@ -181,6 +213,7 @@ public:
     void clear() {
         _slots.clear();
         _count = 0;
+        core_nodes_changed();
     }
 
     template <class Visit> bool any_of(Visit visit) const {
@@ -352,10 +385,24 @@ int SceneData::kill_node(SceneNode* node, ksc::Renderer* renderer, int window_id
 }
 
 ksc::Node* SceneData::get_KSC_node(int id) {
+    // Read before the table: a change made after it leaves what is remembered below unused.
+    const uint64_t generation = g_core_nodes_generation.load(std::memory_order_acquire);
+    for (unsigned i = 0; i < kRememberedNodes; ++i) {
+        const RememberedNode r = t_remembered_nodes[i];
+        if (r.id != id || r.table != _data || r.generation != generation) continue;
+        // To the front: the ids looked up on every draw stay while those of one draw pass through.
+        for (; i > 0; --i)
+            t_remembered_nodes[i] = t_remembered_nodes[i - 1];
+        t_remembered_nodes[0] = r;
+        return r.node;
+    }
     _data->lock.acquire();
     ksc::Node* core = _data->core_nodes.find(id);
     _data->lock.release();
-    if (core) return core;
+    if (core) {
+        t_remembered_nodes[kRememberedNodes - 1] = RememberedNode{_data, generation, id, core};
+        return core;
+    }
     SceneNode* node = get_node(id);
     core = node ? node->get_KSC_node() : nullptr;
     if (core) {

@@ -3,6 +3,11 @@
 
 #include <pthread.h>
 
+// For thread-local variables read on every draw. The engine's libraries are linked into the
+// program, not opened later, so their variables may sit in the thread's static block, read without
+// a call into the loader.
+#define KSC_TLS_FAST __attribute__((tls_model("initial-exec")))
+
 namespace ksc {
 
 // Records which thread made something, so GL work stays on the thread that owns the context.

@@ -1,6 +1,7 @@
 #include "gpu/ksc_window_owner.h"
 
 #include "base/ksc_log.h"
+#include "base/ksc_thread.h"
 
 #include <algorithm>
 #include <map>
@@ -9,7 +10,7 @@ namespace ksc {
 
 namespace {
 
-thread_local RenderWindow* t_bound = nullptr;
+KSC_TLS_FAST thread_local RenderWindow* t_bound = nullptr;
 
 std::mutex g_names_lock;
 std::map<const RenderWindow*, std::string> g_names;

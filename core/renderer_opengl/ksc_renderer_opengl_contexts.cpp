@@ -1,6 +1,8 @@
 // The numbers of the GL contexts and the vertex arrays waiting for their context.
 #include "renderer_opengl/internal/ksc_renderer_opengl_contexts.h"
 
+#include "base/ksc_thread.h"
+
 #include <GL/glx.h>
 
 #include <atomic>
@@ -37,7 +39,7 @@ struct Cached {
     uint64_t number = 0;
     uint64_t generation = ~uint64_t(0);
 };
-thread_local Cached t_cached;
+KSC_TLS_FAST thread_local Cached t_cached;
 
 } // namespace
 

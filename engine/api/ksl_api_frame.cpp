@@ -431,7 +431,7 @@ void trace_warning(const char* message) {
 // ---- Mistakes in a generated entry's arguments ----
 
 namespace detail {
-thread_local EntryCall t_entry_call = {nullptr, nullptr, -1};
+KSC_TLS_FAST thread_local EntryCall t_entry_call = {nullptr, nullptr, -1};
 } // namespace detail
 
 namespace {

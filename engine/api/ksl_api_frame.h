@@ -20,6 +20,7 @@
 #pragma once
 
 #include "api/ksl_api_export.h"
+#include "base/ksc_thread.h"
 
 #include "lua_register_func.h"
 
@@ -284,7 +285,7 @@ struct EntryCall {
     const char* entry;
     int own_args;
 };
-extern thread_local EntryCall t_entry_call;
+extern KSC_TLS_FAST thread_local EntryCall t_entry_call;
 
 class EntryScope {
 public:

@@ -337,6 +337,53 @@ TEST(SceneData, CoreNodeLookupsSurviveCollidingIdsRemovalsAndGrowth) {
     check(data, "after growth");
 }
 
+// A thread answers repeated lookups from what it remembers: every change to a table, made on any
+// thread, and a table's end are seen by the next lookup; two tables never answer for each other.
+TEST(SceneData, RepeatedCoreNodeLookupsSeeEveryChange) {
+    ksc::Node a, b, c;
+    auto scene = std::make_unique<ksl::SceneData>();
+    ASSERT_EQ(1, scene->add_KSC_node(&a));
+    ASSERT_EQ(1, scene->add_KSC_node(&b));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(&a, scene->get_KSC_node(a.getid()));
+        EXPECT_EQ(&b, scene->get_KSC_node(b.getid()));
+    }
+    ksl::SceneData other;
+    EXPECT_EQ(nullptr, other.get_KSC_node(a.getid()));
+    ASSERT_EQ(1, other.add_KSC_node(&c));
+
+    // Removed on another thread: gone here as well.
+    std::thread([&] { scene->remove_KSC_node(&a); }).join();
+    EXPECT_EQ(nullptr, scene->get_KSC_node(a.getid()));
+    EXPECT_EQ(&b, scene->get_KSC_node(b.getid()));
+    // Filed again under its id, on this thread.
+    ASSERT_EQ(1, scene->add_KSC_node(&a));
+    EXPECT_EQ(&a, scene->get_KSC_node(a.getid()));
+    // Emptied.
+    EXPECT_EQ(1, scene->cleanup(nullptr, 0));
+    EXPECT_EQ(nullptr, scene->get_KSC_node(b.getid()));
+    // A table made where the last one was holds only its own.
+    ASSERT_EQ(1, scene->add_KSC_node(&b));
+    EXPECT_EQ(&b, scene->get_KSC_node(b.getid()));
+    scene = std::make_unique<ksl::SceneData>();
+    EXPECT_EQ(nullptr, scene->get_KSC_node(b.getid()));
+    // A view copies the table; lookups in the view and the scene alternate.
+    ASSERT_EQ(1, other.add_KSC_node(&a));
+    {
+        ksl::SceneData view;
+        view.set_view_mode(true);
+        ASSERT_EQ(1, other.copy_all_lists(&view));
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(&c, view.get_KSC_node(c.getid()));
+            EXPECT_EQ(&c, other.get_KSC_node(c.getid()));
+        }
+        ASSERT_EQ(1, view.remove_KSC_node(&c));
+        EXPECT_EQ(nullptr, view.get_KSC_node(c.getid()));
+        EXPECT_EQ(&c, other.get_KSC_node(c.getid()));
+    }
+    other.cleanup(nullptr, 0);
+}
+
 TEST(SceneData, LooksNodesUpInTheListsOfTheirKind) {
     ksl::SceneData data;
     ksl::SceneNodeMesh* mesh = new ksl::SceneNodeMesh;
