@@ -103,8 +103,8 @@ struct TcpServer::TcpServerData {
     bool ensure_core();
     Socket* open_listen_socket(unsigned short port);
     Socket* take_listen_socket(unsigned short port);
-    void drop_unrun_listen_socket();
-    void close_listen_socket();
+    bool drop_unrun_listen_socket();
+    bool close_listen_socket();
     void limit_silence(Socket* client) const;
     bool wait(Socket* ls, bool accepting, const std::vector<Pending>& pending, std::vector<short>* ready);
     int serve_first_message(Socket* ls, Socket* client);
@@ -167,22 +167,30 @@ Socket* TcpServer::TcpServerData::take_listen_socket(unsigned short port) {
         listening_ahead = false;
         return listen_socket;
     }
-    drop_unrun_listen_socket();
-    return open_listen_socket(port);
+    // A stop request the socket took still ends this run.
+    const bool stopped = drop_unrun_listen_socket();
+    Socket* ls = open_listen_socket(port);
+    if (ls && stopped) quit = true;
+    return ls;
 }
 
-// A socket listen made that no run took.
-void TcpServer::TcpServerData::drop_unrun_listen_socket() {
-    if (!listening_ahead) return;
+// A socket listen made that no run took; true when a stop request had reached it.
+bool TcpServer::TcpServerData::drop_unrun_listen_socket() {
+    if (!listening_ahead) return false;
     listening_ahead = false;
-    close_listen_socket();
+    const bool stopped = close_listen_socket();
     running = false;
+    return stopped;
 }
 
-void TcpServer::TcpServerData::close_listen_socket() {
+// True when a stop request had reached the socket: a request finds the socket and sets the flag
+// under the lock, or finds no socket and says so.
+bool TcpServer::TcpServerData::close_listen_socket() {
     Socket* ls;
+    bool stopped;
     {
         LockScope guard(lock);
+        stopped = quit;
         ls = listen_socket;
         listen_socket = nullptr;
         if (wake_read >= 0) close(wake_read);
@@ -190,6 +198,7 @@ void TcpServer::TcpServerData::close_listen_socket() {
         wake_read = wake_write = -1;
     }
     if (ls) socket_core->kill_socket(ls);
+    return stopped;
 }
 
 // A peer that neither sends nor reads for the idle time makes the connection's receives and sends

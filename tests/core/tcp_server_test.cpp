@@ -503,13 +503,15 @@ TEST_F(TcpServerTest, ListenTakesThePortBeforeTheRun) {
     EXPECT_FALSE(server.is_running());
     EXPECT_TRUE(server.stop());
 
-    // A stop request made before the run ends the run at once.
-    ASSERT_TRUE(server.init());
-    ASSERT_TRUE(server.listen(port));
-    EXPECT_TRUE(server.send_stop_message());
-    EXPECT_EQ(server.run(port), 0);
-    EXPECT_FALSE(server.is_running());
-    EXPECT_TRUE(server.stop());
+    // A stop request made before the run ends the run at once, on that port or another.
+    for (const unsigned short run_port : {port, periph::free_port()}) {
+        ASSERT_TRUE(server.init());
+        ASSERT_TRUE(server.listen(port));
+        EXPECT_TRUE(server.send_stop_message());
+        EXPECT_EQ(server.run(run_port), 0);
+        EXPECT_FALSE(server.is_running());
+        EXPECT_TRUE(server.stop());
+    }
 
     // A socket no run took is let go by stop, or by a run on another port.
     ASSERT_TRUE(server.init());
@@ -520,11 +522,15 @@ TEST_F(TcpServerTest, ListenTakesThePortBeforeTheRun) {
     EXPECT_TRUE(other.stop());
     ASSERT_TRUE(server.init());
     ASSERT_TRUE(server.listen(port));
-    {
-        ServerRun elsewhere(server, true);
-        EXPECT_TRUE(wait_until([&] { return other.listen(port); }, 5000));
-        EXPECT_TRUE(other.stop());
-    }
+    const unsigned short elsewhere = periph::free_port();
+    std::thread run_elsewhere([&] { server.run_v2(elsewhere); });
+    EXPECT_TRUE(wait_until([&] { return other.listen(port); }, 5000));
+    EXPECT_TRUE(other.stop());
+    // A stop request finds the run once it listens on its own port.
+    EXPECT_TRUE(wait_until([&] { return server.send_stop_message(); }, 5000));
+    run_elsewhere.join();
+    EXPECT_FALSE(server.is_running());
+    EXPECT_TRUE(server.stop());
 }
 
 TEST_F(TcpServerTest, RunFailsWhenThePortIsTaken) {
