@@ -1,11 +1,15 @@
 #include "base/ksc_tripod.h"
 
+#include <cstdint>
+#include <cstring>
 #include <mutex>
 
 namespace ksc {
 
 struct alignas(64) Tripod::TripodData {
     mat4 transform; // first, on a cache line of its own
+    // Odd while the transform is being written; moved on by 2 with every write (see get_transform).
+    std::atomic<uint32_t> sequence{0};
     // Guards everything here and the owner's dirty mark; on the line after the transform, which
     // every reader takes with it.
     mutable std::mutex lock;
@@ -49,14 +53,14 @@ Tripod::~Tripod() {
 void Tripod::set_position(float x, float y, float z, float w) {
     Hold hold(_data->lock);
     _data->position.set(x, y, z, w);
-    _transform_dirty = true;
+    _transform_dirty.store(true, std::memory_order_relaxed);
 }
 
 void Tripod::set_position(const vec4& position) {
     const vec4 copy = position; // may point into this tripod
     Hold hold(_data->lock);
     _data->position = copy;
-    _transform_dirty = true;
+    _transform_dirty.store(true, std::memory_order_relaxed);
 }
 
 vec4 Tripod::get_position() const {
@@ -73,7 +77,7 @@ vec4* Tripod::get_position_vec4_ptr() {
 void Tripod::_set_orientation(const quat& q) {
     _data->orientation = q;
     _data->euler_dirty = false;
-    _transform_dirty = true;
+    _transform_dirty.store(true, std::memory_order_relaxed);
 }
 
 void Tripod::set_orientation(const quat& q) {
@@ -111,7 +115,7 @@ void Tripod::set_orientation_euler_angles(float x, float y, float z) {
     Hold hold(_data->lock);
     _data->euler_angles.set(x, y, z, 1.0f);
     _data->euler_dirty = true;
-    _transform_dirty = true;
+    _transform_dirty.store(true, std::memory_order_relaxed);
 }
 
 vec4 Tripod::get_orientation_euler_angles() const {
@@ -122,14 +126,14 @@ vec4 Tripod::get_orientation_euler_angles() const {
 void Tripod::set_scale(float x, float y, float z) {
     Hold hold(_data->lock);
     _data->scale.set(x, y, z, 1.0f);
-    _transform_dirty = true;
+    _transform_dirty.store(true, std::memory_order_relaxed);
 }
 
 void Tripod::set_scale(const vec4& scale) {
     const vec4 copy = scale;
     Hold hold(_data->lock);
     _data->scale = copy;
-    _transform_dirty = true;
+    _transform_dirty.store(true, std::memory_order_relaxed);
 }
 
 vec4 Tripod::get_scale() const {
@@ -161,7 +165,7 @@ void Tripod::update_orientation() {
 void Tripod::set_transform_order(TRANSFORM_ORDER order) {
     Hold hold(_data->lock);
     _data->transform_order = order;
-    _transform_dirty = true;
+    _transform_dirty.store(true, std::memory_order_relaxed);
 }
 
 TRANSFORM_ORDER Tripod::get_transform_order() const {
@@ -171,16 +175,44 @@ TRANSFORM_ORDER Tripod::get_transform_order() const {
 
 void Tripod::_update_transform() {
     TripodData& d = *_data;
-    if (!_transform_dirty) return;
+    if (!_transform_dirty.load(std::memory_order_relaxed)) return;
     d.translation_matrix.init_translate(d.position);
     _update_orientation();
     d.rotation_matrix.from_quat(d.orientation);
     d.scale_matrix.init_scale(d.scale);
     // An unknown order keeps the transform as it was.
     if (d.transform_order >= TRANSFORM_ORDER_TRS && d.transform_order <= TRANSFORM_ORDER_RST)
-        d.transform =
-            transform_in_order(d.transform_order, d.translation_matrix, d.rotation_matrix, d.scale_matrix);
-    _transform_dirty = false;
+        _store_transform(
+            transform_in_order(d.transform_order, d.translation_matrix, d.rotation_matrix, d.scale_matrix));
+    _transform_dirty.store(false, std::memory_order_relaxed);
+}
+
+// Under the lock; the frame is then up to date. Word by word as atomics: readers without the lock
+// copy it at the same time, and the sequence number tells them whether what they copied was whole.
+void Tripod::_store_transform(const mat4& m) {
+    TripodData& d = *_data;
+    const uint32_t s = d.sequence.load(std::memory_order_relaxed);
+    d.sequence.store(s + 1, std::memory_order_relaxed);
+    // Release stores and acquire loads, not fences (which the thread checker cannot follow): a
+    // reader that sees any word of this write then sees the odd number at its second look. Both are
+    // plain moves on x86.
+#pragma GCC unroll 16
+    for (int i = 0; i < 16; ++i)
+        __atomic_store(&d.transform.m[i], &m.m[i], __ATOMIC_RELEASE);
+    _transform_dirty.store(false, std::memory_order_release);
+    d.sequence.store(s + 2, std::memory_order_release);
+}
+
+// The transform without the lock, when no rebuild is due and no write ran meanwhile; false sends
+// the caller to the lock.
+bool Tripod::_read_transform_unlocked(float* out) const {
+    const TripodData& d = *_data;
+    const uint32_t before = d.sequence.load(std::memory_order_acquire);
+    if ((before & 1) != 0 || _transform_dirty.load(std::memory_order_acquire)) return false;
+#pragma GCC unroll 16
+    for (int i = 0; i < 16; ++i)
+        __atomic_load(&d.transform.m[i], &out[i], __ATOMIC_ACQUIRE);
+    return d.sequence.load(std::memory_order_relaxed) == before;
 }
 
 void Tripod::update_transform() {
@@ -189,9 +221,13 @@ void Tripod::update_transform() {
 }
 
 mat4 Tripod::get_transform() {
-    Hold hold(_data->lock);
-    _update_transform();
-    return _data->transform;
+    float words[16];
+    if (!_read_transform_unlocked(words)) {
+        Hold hold(_data->lock);
+        _update_transform();
+        std::memcpy(words, _data->transform.m, sizeof(words));
+    }
+    return mat4(words);
 }
 
 float* Tripod::get_transform_ptr() {
@@ -213,11 +249,10 @@ void Tripod::set_transform_v2(const mat4& m, const vec4& position, const quat& o
     const quat q = orientation;
     // One step for readers: they see the frame before or after it, never between its parts.
     Hold hold(_data->lock);
-    _data->transform = matrix;
     _set_orientation(q);
     _data->position = pos;
     _data->scale.set(1.0f, 1.0f, 1.0f, 1.0f);
-    _transform_dirty = false;
+    _store_transform(matrix); // last: it marks the frame up to date
 }
 
 void Tripod::set_transform(const mat4& m) {

@@ -5,6 +5,8 @@
 #include "base/ksc_quat.h"
 #include "base/ksc_vec.h"
 
+#include <atomic>
+
 namespace ksc {
 
 // Order of the factors of the local transform; the rightmost factor acts on a vertex first.
@@ -24,8 +26,10 @@ mat4 transform_in_order(int order, const mat4& T, const mat4& R, const mat4& S);
 //
 // Windows that share an object set and read its frame from their own threads: every operation runs
 // under the tripod's lock and the getters hand out copies, so a reader gets the frame as one setter
-// left it, never half of two. The pointer getters give the storage itself, for the thread that
-// alone uses the object.
+// left it, never half of two. `get_transform` of a frame that needs no rebuild takes no lock: it
+// copies the matrix between two reads of a sequence number that every change of the matrix moves
+// on, and takes the lock only when the two differ. The pointer getters give the storage itself, for
+// the thread that alone uses the object.
 class Tripod {
 public:
     Tripod();
@@ -74,11 +78,14 @@ private:
     void _update_orientation();
     void _update_transform();
     void _set_orientation(const quat& q);
+    void _store_transform(const mat4& m);
+    bool _read_transform_unlocked(float* out) const; // 16 floats
 
     struct TripodData;
     TripodData* _data;
     // Beside the pointer, in the owner's record: a draw of an unchanged frame reads the transform only.
-    bool _transform_dirty = true;
+    // Written under the lock; read without it by `get_transform`.
+    std::atomic<bool> _transform_dirty{true};
 };
 
 } // namespace ksc
