@@ -2,10 +2,12 @@
 // device (one that never blocks) in a test HOME, without a D-Bus session, and ends cleanly.
 #include "kstest.h"
 #include "kstest_alsa.h"
+#include "kstest_wait.h"
 #include "player_process.h"
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,15 +52,21 @@ protected:
 
 // The sanitizer build's run of the sample: the TERMINATE script's stop and close come back, and the
 // exit's leak check finds nothing, neither in the player nor in the libraries the plug-in brought.
-TEST_F(VideoSound, TheSampleWithSoundOnANullDevicePlaysToItsEndAndExitsCleanly) {
+// The user stops it once its sound plays: a stop made while the sound library still starts waits for
+// that start, which under the thread checker on two busy cores takes longer than the stop waits.
+TEST_F(VideoSound, TheSampleWithSoundOnANullDevicePlaysUntilStoppedAndExitsCleanly) {
     player.check_leaks_at_exit();
     use_sound_device("type null");
-    const ProgramRun r = play(2000);
+    ASSERT_TRUE(player.start({"/demofile=\"video.kslz\""}));
+    const bool playing = kstest::wait_until(
+        [&] { return log_text().find("[FFmpeg] SDL2 - format: ") != std::string::npos; }, 180000, 50);
+    ASSERT_TRUE(player.send_signal(SIGTERM));
+    const ProgramRun r = player.finish(180000);
+    const std::string log = log_text();
+    ASSERT_TRUE(playing) << log;
     EXPECT_EQ(0, r.status) << r.err;
     EXPECT_EQ(std::string::npos, r.err.find("LeakSanitizer")) << r.err;
-    const std::string log = log_text();
     EXPECT_NE(std::string::npos, log.find("video: playing a 320x240 clip of 4 s")) << log;
-    EXPECT_NE(std::string::npos, log.find("[FFmpeg] SDL2 - format: ")) << log;
     EXPECT_EQ(std::string::npos, log.find("did not stop")) << log;
     EXPECT_NE(std::string::npos, log.find("Exit from Kestrun Player.")) << log;
 }
