@@ -7,6 +7,7 @@
 
 #include "ksl_app_engine.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -17,7 +18,11 @@ namespace {
 // Ticks of the frame timer travel from the signal handler to the main loop through this pipe: the
 // handler may interrupt the X library or a held log lock, so the frame itself runs in the loop.
 int g_tick_pipe[2] = {-1, -1};
-volatile sig_atomic_t g_tick_pending = 0;
+// The kernel runs the handler on any thread that does not block the signal (a script watcher's, a
+// window's), so the mark is an atomic, not a `volatile sig_atomic_t` that only the interrupted thread
+// may share; a lock-free atomic is safe in a handler.
+std::atomic<int> g_tick_pending{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler sets the tick mark");
 
 bool open_tick_pipe() {
     if (g_tick_pipe[0] >= 0) return true;
@@ -60,7 +65,7 @@ int frame_timer_tick_fd() {
 }
 
 bool take_timer_tick() {
-    if (!g_tick_pending) return false;
+    if (!g_tick_pending.load()) return false;
     drain_tick_pipe();
     run_pending_timer_frame();
     return true;
@@ -90,14 +95,14 @@ void disarm_frame_timer(KSLAPP_Demo* demo) {
     setitimer(ITIMER_REAL, &zero, nullptr);
     signal(SIGALRM, SIG_DFL);
     demo->timer_armed = false;
-    g_tick_pending = 0;
+    g_tick_pending.store(0);
     drain_tick_pipe();
 }
 
 void on_alarm_signal(int signal_number) {
     if (g_run.quit || signal_number != SIGALRM) return;
     const int saved = errno;
-    g_tick_pending = 1;
+    g_tick_pending.store(1);
     if (g_tick_pipe[1] >= 0) {
         const char byte = 1;
         if (write(g_tick_pipe[1], &byte, 1) < 0) {
@@ -108,8 +113,7 @@ void on_alarm_signal(int signal_number) {
 }
 
 int run_pending_timer_frame() {
-    if (!g_tick_pending) return 0;
-    g_tick_pending = 0;
+    if (g_tick_pending.exchange(0) == 0) return 0;
     if (g_run.quit) return 0;
     int rendered = 0;
     for (KSLAPP_Window* w : main_thread_windows()) {

@@ -107,6 +107,39 @@ TEST_F(PlayerDemo, TheTimerSignalNeverRendersInsideTheHandler) {
     g_run.demo = nullptr;
 }
 
+// The kernel runs the timer's handler on any thread that does not block the signal (the script
+// watcher's, a window's): ticks noted there reach the loop, each tick at most one frame.
+TEST_F(PlayerDemo, TicksNotedOnAnotherThreadAreTakenByTheLoop) {
+    KSLAPP_Window w;
+    w.ready = w.render_ready = true;
+    w.main_thread = true;
+    KSLAPP_Demo demo;
+    demo.windows.push_back(&w);
+    w.host = &demo;
+    g_run.demo = &demo;
+    g_run.main_window = &w;
+    constexpr int kTicks = 300;
+    std::atomic<bool> done{false};
+    std::thread other([&] {
+        for (int i = 0; i < kTicks; ++i) {
+            on_alarm_signal(SIGALRM);
+            std::this_thread::yield();
+        }
+        done = true;
+    });
+    int frames = 0;
+    while (!done)
+        frames += run_pending_timer_frame();
+    other.join();
+    frames += run_pending_timer_frame();
+    EXPECT_GE(frames, 1);
+    EXPECT_LE(frames, kTicks);
+    EXPECT_EQ(frames, w.frame_count);
+    EXPECT_EQ(0, run_pending_timer_frame());
+    g_run.main_window = nullptr;
+    g_run.demo = nullptr;
+}
+
 // A scene without render threads and with a frame timer: the main loop renders the timer's frames on
 // this thread until the benchmark duration ends the run.
 TEST_F(PlayerDemo, InTimerModeTheMainLoopRendersTheTicksUntilTheDurationEnds) {
