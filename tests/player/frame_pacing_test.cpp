@@ -76,16 +76,30 @@ TEST(FramePacing, TheTimerIntervalSplitsIntoSecondsAndMicroseconds) {
     }
 }
 
+// One ready window of the main loop, the run's main window while it lives.
+struct TimedWindow {
+    KSLAPP_Window window;
+    KSLAPP_Demo demo;
+    TimedWindow() {
+        window.ready = window.render_ready = true;
+        window.main_thread = true;
+        demo.windows.push_back(&window);
+        window.host = &demo;
+        g_run.demo = &demo;
+        g_run.main_window = &window;
+    }
+    ~TimedWindow() {
+        g_run.main_window = nullptr;
+        g_run.demo = nullptr;
+    }
+    TimedWindow(const TimedWindow&) = delete;
+    TimedWindow& operator=(const TimedWindow&) = delete;
+};
+
 // The handler only notes the tick; the frame runs when the loop takes the tick.
 TEST_F(PlayerDemo, TheTimerSignalNeverRendersInsideTheHandler) {
-    KSLAPP_Window w;
-    w.ready = w.render_ready = true;
-    w.main_thread = true;
-    KSLAPP_Demo demo;
-    demo.windows.push_back(&w);
-    w.host = &demo;
-    g_run.demo = &demo;
-    g_run.main_window = &w;
+    TimedWindow timed;
+    KSLAPP_Window& w = timed.window;
     on_alarm_signal(SIGALRM);
     EXPECT_EQ(0, w.frame_count);
     EXPECT_EQ(1, run_pending_timer_frame());
@@ -103,21 +117,13 @@ TEST_F(PlayerDemo, TheTimerSignalNeverRendersInsideTheHandler) {
     on_alarm_signal(SIGALRM);
     EXPECT_EQ(0, run_pending_timer_frame());
     EXPECT_EQ(1, w.frame_count);
-    g_run.main_window = nullptr;
-    g_run.demo = nullptr;
 }
 
 // The kernel runs the timer's handler on any thread that does not block the signal (the script
 // watcher's, a window's): ticks noted there reach the loop, each tick at most one frame.
 TEST_F(PlayerDemo, TicksNotedOnAnotherThreadAreTakenByTheLoop) {
-    KSLAPP_Window w;
-    w.ready = w.render_ready = true;
-    w.main_thread = true;
-    KSLAPP_Demo demo;
-    demo.windows.push_back(&w);
-    w.host = &demo;
-    g_run.demo = &demo;
-    g_run.main_window = &w;
+    TimedWindow timed;
+    KSLAPP_Window& w = timed.window;
     constexpr int kTicks = 300;
     std::atomic<bool> done{false};
     std::thread other([&] {
@@ -136,8 +142,6 @@ TEST_F(PlayerDemo, TicksNotedOnAnotherThreadAreTakenByTheLoop) {
     EXPECT_LE(frames, kTicks);
     EXPECT_EQ(frames, w.frame_count);
     EXPECT_EQ(0, run_pending_timer_frame());
-    g_run.main_window = nullptr;
-    g_run.demo = nullptr;
 }
 
 // A scene without render threads and with a frame timer: the main loop renders the timer's frames on
