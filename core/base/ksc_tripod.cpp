@@ -197,8 +197,10 @@ void Tripod::_store_transform(const mat4& m) {
     // reader that sees any word of this write then sees the odd number at its second look. Both are
     // plain moves on x86.
 #pragma GCC unroll 16
-    for (int i = 0; i < 16; ++i)
-        __atomic_store(&d.transform.m[i], &m.m[i], __ATOMIC_RELEASE);
+    for (int i = 0; i < 16; ++i) {
+        float word = m.m[i];
+        __atomic_store(&d.transform.m[i], &word, __ATOMIC_RELEASE);
+    }
     _transform_dirty.store(false, std::memory_order_release);
     d.sequence.store(s + 2, std::memory_order_release);
 }
