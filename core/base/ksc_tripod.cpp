@@ -184,7 +184,8 @@ void Tripod::_update_transform() {
     if (d.transform_order >= TRANSFORM_ORDER_TRS && d.transform_order <= TRANSFORM_ORDER_RST)
         _store_transform(
             transform_in_order(d.transform_order, d.translation_matrix, d.rotation_matrix, d.scale_matrix));
-    _transform_dirty.store(false, std::memory_order_relaxed);
+    else
+        _transform_dirty.store(false, std::memory_order_relaxed);
 }
 
 // Under the lock; the frame is then up to date. Word by word as atomics: readers without the lock

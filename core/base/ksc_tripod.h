@@ -28,8 +28,8 @@ mat4 transform_in_order(int order, const mat4& T, const mat4& R, const mat4& S);
 // under the tripod's lock and the getters hand out copies, so a reader gets the frame as one setter
 // left it, never half of two. `get_transform` of a frame that needs no rebuild takes no lock: it
 // copies the matrix between two reads of a sequence number that every change of the matrix moves
-// on, and takes the lock only when the two differ. The pointer getters give the storage itself, for
-// the thread that alone uses the object.
+// on, and takes the lock only when the two differ or a rebuild is due. The pointer getters give the
+// storage itself, for the thread that alone uses the object.
 class Tripod {
 public:
     Tripod();
