@@ -216,11 +216,7 @@ double read_double(lua_State* state, int index) {
 }
 
 float read_float(lua_State* state, int index) {
-    const double value = read_double(state, index);
-    // A double beyond the float range has no float value: it becomes an infinity of its sign.
-    if (value > FLT_MAX) return HUGE_VALF;
-    if (value < -FLT_MAX) return -HUGE_VALF;
-    return static_cast<float>(value);
+    return float_of(read_double(state, index));
 }
 
 namespace {

@@ -26,6 +26,8 @@
 
 #include <lua.hpp>
 
+#include <cfloat>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <tuple>
@@ -108,6 +110,12 @@ unsigned read_uint(lua_State* state, int index);
 bool read_flag(lua_State* state, int index);
 // The number narrowed to float (out-of-range values to infinity); 0 when not numeric.
 float read_float(lua_State* state, int index);
+// A double narrowed as read_float narrows it: beyond the float range, an infinity of its sign.
+inline float float_of(double value) {
+    if (value > static_cast<double>(FLT_MAX)) return HUGE_VALF;
+    if (value < -static_cast<double>(FLT_MAX)) return -HUGE_VALF;
+    return static_cast<float>(value);
+}
 double read_double(lua_State* state, int index);
 // A number (not only an integer) turned into unsigned, the fraction dropped, into `out`: false (and
 // 0) when it lies outside 0 .. 4294967295 or is NaN, which the caller refuses; one error line names
@@ -304,9 +312,10 @@ private:
 // another type); the reading goes on as before. Out of line: only a mistake reaches it.
 void argument_mistake(lua_State* state, int at, char letter);
 
-// The check costs one type test on the correct road.
-template <char L> inline void check_argument(lua_State* state, int at) {
-    const int type = at <= lua_gettop(state) ? lua_type(state, at) : LUA_TNONE;
+// The check costs one type test on the correct road; `top` is the number of arguments, read once by
+// the wrapper. Answers the argument's type (LUA_TNONE past the last).
+template <char L> inline int check_argument(lua_State* state, int top, int at) {
+    const int type = at <= top ? lua_type(state, at) : LUA_TNONE;
     if constexpr (L == 's') {
         if (type != LUA_TSTRING && type != LUA_TNUMBER) argument_mistake(state, at, L);
     } else if constexpr (L == 'S') {
@@ -316,14 +325,29 @@ template <char L> inline void check_argument(lua_State* state, int at) {
     } else {
         if (type != LUA_TNUMBER) argument_mistake(state, at, L);
     }
+    return type;
+}
+
+// read_int, for an argument whose type the check found: a number is read without asking Lua again
+// whether it is there; anything else goes the reader's own way.
+inline int int_argument(lua_State* state, int type, int at) {
+    if (type == LUA_TNUMBER) {
+        int is_integer = 0;
+        const lua_Integer value = lua_tointegerx(state, at, &is_integer);
+        if (is_integer) return static_cast<int>(static_cast<std::uint32_t>(value));
+    }
+    return read_int(state, at);
 }
 
 // `ok` turns false when the argument is refused (an unsigned out of its range).
-template <typename T, char Letter> T read_value(lua_State* state, int at, [[maybe_unused]] bool& ok) {
+template <typename T, char Letter>
+T read_value(lua_State* state, int top, int at, [[maybe_unused]] bool& ok) {
     constexpr char L = Letter == '.' ? type_letter<T>() : Letter;
-    check_argument<L>(state, at);
+    const int type = check_argument<L>(state, top, at);
     if constexpr (L == 's' || L == 'S') {
         static_assert(std::is_same_v<T, const char*>, "s and S read strings");
+        if (type == LUA_TSTRING || (L == 's' && type == LUA_TNUMBER))
+            return lua_tolstring(state, at, nullptr);
         return L == 's' ? read_string(state, at) : read_string_only(state, at);
     } else if constexpr (L == 'p') {
         static_assert(std::is_same_v<T, void*>, "p reads pointers");
@@ -335,15 +359,17 @@ template <typename T, char Letter> T read_value(lua_State* state, int at, [[mayb
         static_assert(std::is_arithmetic_v<T>, "parameter type without a Lua reader");
         if constexpr (L == 'n') {
             static_assert(std::is_floating_point_v<T>, "n reads numbers");
+            const double value =
+                type == LUA_TNUMBER ? lua_tonumberx(state, at, nullptr) : read_double(state, at);
             if constexpr (std::is_same_v<T, float>)
-                return read_float(state, at);
+                return float_of(value);
             else
-                return static_cast<T>(read_double(state, at));
+                return static_cast<T>(value);
         } else if constexpr (L == 'i') {
             if constexpr (std::is_unsigned_v<T>)
-                return static_cast<T>(static_cast<std::uint32_t>(read_int(state, at)));
+                return static_cast<T>(static_cast<std::uint32_t>(int_argument(state, type, at)));
             else
-                return static_cast<T>(read_int(state, at));
+                return static_cast<T>(int_argument(state, type, at));
         } else if constexpr (L == 'u')
             return static_cast<T>(read_uint_clamped(state, at));
         else if constexpr (L == 't' && std::is_signed_v<T>) {
@@ -357,9 +383,9 @@ template <typename T, char Letter> T read_value(lua_State* state, int at, [[mayb
         } else if constexpr (L == 'U')
             return static_cast<T>(read_uint64(state, at));
         else if constexpr (L == 'f')
-            return static_cast<T>(read_int(state, at) != 0);
+            return static_cast<T>(int_argument(state, type, at) != 0);
         else if constexpr (L == 'e')
-            return static_cast<T>(read_int(state, at) == 1);
+            return static_cast<T>(int_argument(state, type, at) == 1);
         else
             static_assert(L == 'i', "unknown shape letter");
     }
@@ -384,13 +410,14 @@ template <typename T, char Letter, int Count, SlotKind = slot_kind<T, Letter>()>
 template <typename T, char Letter, int Count> struct Slot<T, Letter, Count, kValue> {
     static_assert(Letter != 'o' && Letter != 'm' && Letter != 'v', "a value parameter is read, not pushed");
     T value{};
-    void read([[maybe_unused]] lua_State* state, [[maybe_unused]] int& position, [[maybe_unused]] bool& ok) {
+    void read([[maybe_unused]] lua_State* state, [[maybe_unused]] int top, [[maybe_unused]] int& position,
+              [[maybe_unused]] bool& ok) {
         if constexpr (Letter == '#' && std::is_pointer_v<T>)
             value = nullptr;
         else if constexpr (Letter == '#')
             value = static_cast<T>(Count);
         else if constexpr (Letter != 'w')
-            value = read_value<T, Letter>(state, position++, ok);
+            value = read_value<T, Letter>(state, top, position++, ok);
     }
     T arg() const { return value; }
     int push(lua_State*) const { return 0; }
@@ -401,10 +428,11 @@ template <typename T, char Letter, int Count> struct Slot<T, Letter, Count, kArr
     static_assert((Letter == 'v' && Count > 0) || Letter == '#', "an array parameter is read with vN");
     static constexpr bool kNone = Letter == '#';
     Element value[kNone ? 1 : Count] = {};
-    void read([[maybe_unused]] lua_State* state, [[maybe_unused]] int& position, [[maybe_unused]] bool& ok) {
+    void read([[maybe_unused]] lua_State* state, [[maybe_unused]] int top, [[maybe_unused]] int& position,
+              [[maybe_unused]] bool& ok) {
         if constexpr (!kNone)
             for (Element& v : value)
-                v = read_value<Element, '.'>(state, position++, ok);
+                v = read_value<Element, '.'>(state, top, position++, ok);
     }
     Element* arg() { return kNone ? nullptr : value; }
     int push(lua_State*) const { return 0; }
@@ -419,7 +447,7 @@ template <typename T, char Letter, int Count> struct Slot<T, Letter, Count, kOut
     static constexpr int kSize =
         kText ? (Count > 0 ? Count : int(NAME_MAX_CHARS)) + 1 : (Count > 0 ? Count : 1);
     Element value[kSize] = {};
-    void read(lua_State*, int&, bool&) {
+    void read(lua_State*, int, int&, bool&) {
         if constexpr (Letter == 'm')
             for (Element& v : value)
                 v = static_cast<Element>(-1);
@@ -445,7 +473,7 @@ template <typename T, char Letter, int Count> struct Slot<T, Letter, Count, kRef
     static_assert(Letter == '.' || Letter == 'o' || Letter == 'm',
                   "an output parameter is pushed with o or m");
     Element value{};
-    void read(lua_State*, int&, bool&) {
+    void read(lua_State*, int, int&, bool&) {
         if constexpr (Letter == 'm') value = static_cast<Element>(-1);
     }
     T arg() { return value; }
@@ -466,7 +494,8 @@ int call_with_shape(lua_State* state, R (*)(A...), std::index_sequence<K...>) {
     // A refused argument leaves the call out: the entry answers its failure values (0, or the outputs'
     // initial values).
     [[maybe_unused]] bool ok = true;
-    (std::get<K>(slots).read(state, position, ok), ...);
+    [[maybe_unused]] const int top = sizeof...(K) ? lua_gettop(state) : 0;
+    (std::get<K>(slots).read(state, top, position, ok), ...);
     int pushed = 0;
     if constexpr (kResult == '\0') {
         if (ok) Fn(std::get<K>(slots).arg()...);
