@@ -21,6 +21,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -153,25 +154,48 @@ KSC_TLS_FAST thread_local RememberedNode t_remembered_nodes[kRememberedNodes];
 // Core nodes by id, for the lookups that every scripted draw makes: open addressing with linear
 // probing in one array, placed by the id's low bits, so that a lookup reads one slot (nodes made one
 // after another even share cache lines). Ids are positive; an empty slot holds no node.
+// It changes under the scene's lock. A draw looks up without it: every change moves a sequence
+// number to odd and back to even, and a lookup that saw it odd or moved asks again under the lock.
+// An outgrown array stays until the table ends, since a lookup may still be reading it.
 class NodeIdTable {
 public:
     NodeIdTable() = default;
-    NodeIdTable(const NodeIdTable&) = default;
+    NodeIdTable(const NodeIdTable&) = delete;
     NodeIdTable& operator=(const NodeIdTable& other) {
-        _slots = other._slots;
-        _count = other._count;
+        if (this == &other) return *this;
+        begin_change();
+        const Array* from = other.current();
+        const size_t size = from ? from->size : 0;
+        if (size > (current() ? current()->size : 0)) publish(size);
+        empty_slots();
+        _count = 0;
+        if (from)
+            for (size_t i = 0; i < size; ++i)
+                if (ksc::Node* node = from->slots[i].node.load(std::memory_order_relaxed))
+                    place(from->slots[i].id.load(std::memory_order_relaxed), node);
+        end_change();
         core_nodes_changed();
         return *this;
     }
     ~NodeIdTable() { core_nodes_changed(); }
 
+    // Under the lock.
     ksc::Node* find(int id) const {
-        if (_slots.empty()) return nullptr;
-        for (size_t i = home(id);; i = next(i)) {
-            const Slot& slot = _slots[i];
-            if (!slot.node) return nullptr;
-            if (slot.id == id) return slot.node;
-        }
+        ksc::Node* node = nullptr;
+        probe(current(), id, &node);
+        return node;
+    }
+
+    // Without the lock: false when a change was under way, and `*out` is then not an answer.
+    bool find_unlocked(int id, ksc::Node** out) const {
+        const uint64_t before = _sequence.load(std::memory_order_acquire);
+        if (before & 1u) return false;
+        ksc::Node* node = nullptr;
+        const bool whole = probe(_array.load(std::memory_order_acquire), id, &node);
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (!whole || _sequence.load(std::memory_order_relaxed) != before) return false;
+        *out = node;
+        return true;
     }
 
     // Files `node` under `id`, in place of what was there; a null node removes the id.
@@ -180,67 +204,138 @@ public:
             erase(id);
             return;
         }
-        if ((_count + 1) * 2 > _slots.size()) grow();
-        size_t i = home(id);
-        while (_slots[i].node && _slots[i].id != id)
-            i = next(i);
-        if (!_slots[i].node) ++_count;
-        _slots[i] = Slot{id, node};
+        begin_change();
+        const Array* array = current();
+        if (!array || (_count + 1) * 2 > array->size) grow();
+        place(id, node);
+        end_change();
         core_nodes_changed();
     }
 
     // Backward-shift deletion: later slots of the probe run move up, so no run is ever broken.
     void erase(int id) {
-        if (_slots.empty()) return;
-        size_t i = home(id);
-        while (_slots[i].node && _slots[i].id != id)
-            i = next(i);
-        if (!_slots[i].node) return;
-        core_nodes_changed();
+        Array* array = current();
+        if (!array) return;
+        size_t i = home(*array, id);
+        while (array->slots[i].node.load(std::memory_order_relaxed) &&
+               array->slots[i].id.load(std::memory_order_relaxed) != id)
+            i = next(*array, i);
+        if (!array->slots[i].node.load(std::memory_order_relaxed)) return;
+        begin_change();
         --_count;
-        for (size_t j = next(i);; j = next(j)) {
-            if (!_slots[j].node) break;
-            const size_t h = home(_slots[j].id);
+        for (size_t j = next(*array, i);; j = next(*array, j)) {
+            ksc::Node* moved = array->slots[j].node.load(std::memory_order_relaxed);
+            if (!moved) break;
+            const int moved_id = array->slots[j].id.load(std::memory_order_relaxed);
+            const size_t h = home(*array, moved_id);
             // The entry at j may fill the hole at i unless its home lies cyclically in (i, j].
             const bool stays = i <= j ? (i < h && h <= j) : (i < h || h <= j);
             if (stays) continue;
-            _slots[i] = _slots[j];
+            array->slots[i].id.store(moved_id, std::memory_order_relaxed);
+            array->slots[i].node.store(moved, std::memory_order_relaxed);
             i = j;
         }
-        _slots[i] = Slot{};
+        array->slots[i].node.store(nullptr, std::memory_order_relaxed);
+        array->slots[i].id.store(0, std::memory_order_relaxed);
+        end_change();
+        core_nodes_changed();
     }
 
     void clear() {
-        _slots.clear();
+        begin_change();
+        empty_slots();
         _count = 0;
+        end_change();
         core_nodes_changed();
     }
 
     template <class Visit> bool any_of(Visit visit) const {
-        for (const Slot& slot : _slots)
-            if (slot.node && visit(slot.node)) return true;
+        const Array* array = current();
+        for (size_t i = 0; array && i < array->size; ++i)
+            if (ksc::Node* node = array->slots[i].node.load(std::memory_order_relaxed))
+                if (visit(node)) return true;
         return false;
     }
 
 private:
     struct Slot {
-        int id = 0;
-        ksc::Node* node = nullptr;
+        std::atomic<int> id{0};
+        std::atomic<ksc::Node*> node{nullptr};
+    };
+    struct Array {
+        explicit Array(size_t n) : size(n), slots(new Slot[n]) {}
+        size_t size; // a power of two, at most half full
+        std::unique_ptr<Slot[]> slots;
     };
 
-    size_t home(int id) const { return static_cast<size_t>(static_cast<unsigned>(id)) & (_slots.size() - 1); }
-    size_t next(size_t i) const { return (i + 1) & (_slots.size() - 1); }
+    static size_t home(const Array& a, int id) {
+        return static_cast<size_t>(static_cast<unsigned>(id)) & (a.size - 1);
+    }
+    static size_t next(const Array& a, size_t i) { return (i + 1) & (a.size - 1); }
 
-    void grow() {
-        std::vector<Slot> old;
-        old.swap(_slots);
-        _slots.assign(old.empty() ? 64 : old.size() * 2, Slot{});
-        _count = 0;
-        for (const Slot& slot : old)
-            if (slot.node) set(slot.id, slot.node);
+    Array* current() const { return _array.load(std::memory_order_relaxed); }
+
+    // False when the run did not end within the array: only a lookup racing a change sees that.
+    static bool probe(const Array* array, int id, ksc::Node** out) {
+        if (!array) return true;
+        size_t i = home(*array, id);
+        for (size_t n = 0; n < array->size; ++n, i = next(*array, i)) {
+            ksc::Node* node = array->slots[i].node.load(std::memory_order_relaxed);
+            if (!node) return true;
+            if (array->slots[i].id.load(std::memory_order_relaxed) == id) {
+                *out = node;
+                return true;
+            }
+        }
+        return false;
     }
 
-    std::vector<Slot> _slots; // a power of two long, at most half full
+    void begin_change() {
+        _sequence.store(_sequence.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_release);
+    }
+    void end_change() {
+        _sequence.store(_sequence.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+    }
+
+    void publish(size_t size) {
+        _arrays.push_back(std::make_unique<Array>(size));
+        _array.store(_arrays.back().get(), std::memory_order_release);
+    }
+
+    void empty_slots() {
+        Array* array = current();
+        for (size_t i = 0; array && i < array->size; ++i) {
+            array->slots[i].node.store(nullptr, std::memory_order_relaxed);
+            array->slots[i].id.store(0, std::memory_order_relaxed);
+        }
+    }
+
+    // Within a change, with room for one more.
+    void place(int id, ksc::Node* node) {
+        Array& array = *current();
+        size_t i = home(array, id);
+        while (array.slots[i].node.load(std::memory_order_relaxed) &&
+               array.slots[i].id.load(std::memory_order_relaxed) != id)
+            i = next(array, i);
+        if (!array.slots[i].node.load(std::memory_order_relaxed)) ++_count;
+        array.slots[i].id.store(id, std::memory_order_relaxed);
+        array.slots[i].node.store(node, std::memory_order_relaxed);
+    }
+
+    // Within a change: a new array twice as long, filled from the old one, which stays.
+    void grow() {
+        const Array* old = current();
+        publish(old ? old->size * 2 : 64);
+        _count = 0;
+        for (size_t i = 0; old && i < old->size; ++i)
+            if (ksc::Node* node = old->slots[i].node.load(std::memory_order_relaxed))
+                place(old->slots[i].id.load(std::memory_order_relaxed), node);
+    }
+
+    std::atomic<uint64_t> _sequence{0};
+    std::atomic<Array*> _array{nullptr};
+    std::vector<std::unique_ptr<Array>> _arrays; // every array made, the current one last
     size_t _count = 0;
 };
 
@@ -396,9 +491,12 @@ ksc::Node* SceneData::get_KSC_node(int id) {
         t_remembered_nodes[0] = r;
         return r.node;
     }
-    _data->lock.acquire();
-    ksc::Node* core = _data->core_nodes.find(id);
-    _data->lock.release();
+    ksc::Node* core = nullptr;
+    if (!_data->core_nodes.find_unlocked(id, &core)) {
+        _data->lock.acquire();
+        core = _data->core_nodes.find(id);
+        _data->lock.release();
+    }
     if (core) {
         t_remembered_nodes[kRememberedNodes - 1] = RememberedNode{_data, generation, id, core};
         return core;

@@ -384,6 +384,60 @@ TEST(SceneData, RepeatedCoreNodeLookupsSeeEveryChange) {
     other.cleanup(nullptr, 0);
 }
 
+// Draws on other threads look nodes up without the table's lock while one thread files and removes
+// nodes (the table growing meanwhile) and copies the table into a view: a lookup finds a node that
+// stays filed every time, and any other id gives its own node or none, never another node.
+TEST(SceneData, LookupsOnOtherThreadsFindEachNodeOrNoneWhileOneThreadChangesTheTable) {
+    std::vector<std::unique_ptr<ksc::Node>> stays, comes_and_goes;
+    for (int i = 0; i < 40; ++i)
+        stays.push_back(std::make_unique<ksc::Node>());
+    for (int i = 0; i < 400; ++i)
+        comes_and_goes.push_back(std::make_unique<ksc::Node>());
+    ksl::SceneData data, view;
+    view.set_view_mode(true);
+    for (auto& n : stays)
+        ASSERT_EQ(1, data.add_KSC_node(n.get()));
+    ASSERT_EQ(1, data.copy_all_lists(&view));
+
+    std::atomic<bool> done{false};
+    std::atomic<long> wrong{0}, lost{0}, lookups{0};
+    auto look = [&](ksl::SceneData& table) {
+        while (!done.load()) {
+            for (auto& n : stays)
+                if (table.get_KSC_node(n->getid()) != n.get()) ++lost;
+            for (auto& n : comes_and_goes) {
+                ksc::Node* found = table.get_KSC_node(n->getid());
+                if (found && found != n.get()) ++wrong;
+            }
+            ++lookups;
+        }
+    };
+    std::thread first(look, std::ref(data)), second(look, std::ref(view));
+    for (int round = 0; round < 6; ++round) {
+        for (auto& n : comes_and_goes)
+            data.add_KSC_node(n.get());
+        data.copy_all_lists(&view);
+        for (size_t i = round % 2; i < comes_and_goes.size(); i += 2)
+            data.remove_KSC_node(comes_and_goes[i].get());
+        data.copy_all_lists(&view);
+        for (auto& n : comes_and_goes)
+            data.remove_KSC_node(n.get());
+    }
+    // The readers looked up at least once after the last change.
+    const long seen = lookups.load();
+    while (lookups.load() < seen + 2)
+        std::this_thread::yield();
+    done = true;
+    first.join();
+    second.join();
+    EXPECT_EQ(0, lost.load());
+    EXPECT_EQ(0, wrong.load());
+    for (auto& n : comes_and_goes)
+        EXPECT_EQ(nullptr, data.get_KSC_node(n->getid()));
+    view.cleanup(nullptr, 0);
+    data.cleanup(nullptr, 0);
+}
+
 TEST(SceneData, LooksNodesUpInTheListsOfTheirKind) {
     ksl::SceneData data;
     ksl::SceneNodeMesh* mesh = new ksl::SceneNodeMesh;
