@@ -386,13 +386,17 @@ TEST(SceneData, RepeatedCoreNodeLookupsSeeEveryChange) {
 
 // Draws on other threads look nodes up without the table's lock while one thread files and removes
 // nodes (the table growing meanwhile) and copies the table into a view: a lookup finds a node that
-// stays filed every time, and any other id gives its own node or none, never another node.
+// stays filed every time, and any other id gives its own node or none, never another node. The ids
+// share their low bits, so the nodes lie in one long run that every removal shifts.
 TEST(SceneData, LookupsOnOtherThreadsFindEachNodeOrNoneWhileOneThreadChangesTheTable) {
     std::vector<std::unique_ptr<ksc::Node>> stays, comes_and_goes;
-    for (int i = 0; i < 40; ++i)
-        stays.push_back(std::make_unique<ksc::Node>());
-    for (int i = 0; i < 400; ++i)
-        comes_and_goes.push_back(std::make_unique<ksc::Node>());
+    while (stays.size() < 40 || comes_and_goes.size() < 200) {
+        auto n = std::make_unique<ksc::Node>();
+        if (n->getid() % 1024 >= 16) continue;
+        const bool stay =
+            stays.size() < 40 && (comes_and_goes.size() >= 200 || comes_and_goes.size() % 5 == 4);
+        (stay ? stays : comes_and_goes).push_back(std::move(n));
+    }
     ksl::SceneData data, view;
     view.set_view_mode(true);
     for (auto& n : stays)
@@ -413,7 +417,7 @@ TEST(SceneData, LookupsOnOtherThreadsFindEachNodeOrNoneWhileOneThreadChangesTheT
         }
     };
     std::thread first(look, std::ref(data)), second(look, std::ref(view));
-    for (int round = 0; round < 6; ++round) {
+    for (int round = 0; round < 20; ++round) {
         for (auto& n : comes_and_goes)
             data.add_KSC_node(n.get());
         data.copy_all_lists(&view);
