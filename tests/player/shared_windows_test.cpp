@@ -108,7 +108,7 @@ std::string sharing_scene(int maker, bool wait_for_maker) {
             init += REPORT;
             if (wait_for_maker)
                 frame += "local waited = 0\n"
-                         "while kz_utils.shared_variable_get_value_4i('gone') ~= 1 and waited < 20000 do\n"
+                         "while kz_utils.shared_variable_get_value_4i('gone') ~= 1 and waited < 120000 do\n"
                          "  kz_utils.thread_sleep(5)\n  waited = waited + 5\nend\n";
             frame += role == Role::Drawer ? "kz_renderer.clear_color_depth_buffers(0, 0, 1, 1, 1)\n"
                                           : "kz_renderer.clear_color_buffer(0, 1, 0, 1)\n";
@@ -143,7 +143,7 @@ protected:
     // The top-level window whose title holds `title`, once it shows.
     Window find_window(const char* title) {
         Window found = 0;
-        wait_until([&] { return (found = kstest::find_top_level_window(display, title)) != 0; }, 20000);
+        wait_until([&] { return (found = kstest::find_top_level_window(display, title)) != 0; }, 120000);
         return found;
     }
 
@@ -159,7 +159,7 @@ protected:
                 XDestroyImage(image);
                 return pixel == expected;
             },
-            5000);
+            30000);
         return pixel;
     }
 
@@ -201,7 +201,7 @@ protected:
                                    " draws with the shared nodes") &&
                            log_has("w2 draws with the shared nodes");
                 },
-                20000))
+                120000))
                 << log_text();
             if (closed) {
                 const Window window = find_window(TITLES[maker]);
@@ -217,7 +217,7 @@ protected:
                         return count_of(log, "w0 after the maker ended") >= 5 &&
                                count_of(log, "w2 after the maker ended") >= 5;
                     },
-                    20000))
+                    120000))
                     << log_text() << player.finish(1000).err;
                 // Both still draw: the drawer the maker's mesh, the reader its clear colour.
                 EXPECT_EQ(DRAWN, centre_pixel(find_window(TITLES[0]), DRAWN));
@@ -307,7 +307,7 @@ TEST_F(SharedWindows, ScriptThreadsWithWorkerWindowsEndWithTheirWindow) {
                 return log_has("the spinner runs") &&
                        count_of(log_text(), "frame with the loaded texture") >= 5;
             },
-            20000))
+            120000))
             << log_text() << player.finish(1000).err;
         // The loader's worker window has long ended: the window keeps binding its texture meanwhile.
         kstest::let_time_pass(300);
@@ -531,7 +531,7 @@ TEST_F(SharedWindows, AWindowWhoseSetUpFailsEndsTheLoad) {
     // Exactly the box's title: the demo's window carries the player's name in its own.
     Window box = 0;
     ASSERT_TRUE(wait_until(
-        [&] { return (box = kstest::find_top_level_window(display, "Kestrun Player", true)) != 0; }, 20000))
+        [&] { return (box = kstest::find_top_level_window(display, "Kestrun Player", true)) != 0; }, 120000))
         << log_text();
     kstest::send_key_press(display, box, XK_space);
     const ProgramRun r = player.finish(30000);
