@@ -39,10 +39,11 @@ inline std::string tcp_token_message(const char* token = TCP_TOKEN) {
 }
 
 // A connection to the server on loopback, from `local_address` when one is given (any address of
-// 127.0.0.0/8 is this machine); every receive waits at most `wait_seconds`.
+// 127.0.0.0/8 is this machine); every receive waits at most `wait_seconds` (long: a reply that makes
+// a GL window or compiles takes seconds under the thread checker on busy cores).
 class TcpClient {
 public:
-    explicit TcpClient(unsigned short port, const char* local_address = nullptr, int wait_seconds = 5) {
+    explicit TcpClient(unsigned short port, const char* local_address = nullptr, int wait_seconds = 60) {
         fd_ = socket(AF_INET, SOCK_STREAM, 0);
         timeval tv{wait_seconds, 0};
         setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
