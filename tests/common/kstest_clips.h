@@ -4,11 +4,13 @@
 
 #include "kstest_alsa.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace kstest {
@@ -40,8 +42,24 @@ inline std::string make_clip(const std::string& dir, const ClipSpec& clip) {
     const std::string part = dir + "/part" + std::to_string(getpid()) + "_" + clip.name;
     const std::string command =
         std::string(KSTEST_FFMPEG_PROGRAM) + " -nostdin -v error -y " + clip.args + " '" + part + "'";
-    if (std::system(command.c_str()) != 0 || std::rename(part.c_str(), path.c_str()) != 0)
+    // Said in full when it fails, with how the command ended (an exit code, or the signal that ended
+    // it): ffmpeg says nothing of a failure that is not its own.
+    const int status = std::system(command.c_str());
+    if (status != 0) {
+        fprintf(stderr, "make_clip: \"%s\" %s %d\n", command.c_str(),
+                status == -1          ? "could not start, errno"
+                : WIFSIGNALED(status) ? "ended by signal"
+                                      : "exited with",
+                status == -1          ? errno
+                : WIFSIGNALED(status) ? WTERMSIG(status)
+                                      : WEXITSTATUS(status));
+        unlink(part.c_str());
         return std::string();
+    }
+    if (std::rename(part.c_str(), path.c_str()) != 0) {
+        fprintf(stderr, "make_clip: %s not renamed to %s: errno %d\n", part.c_str(), path.c_str(), errno);
+        return std::string();
+    }
     return path;
 }
 
