@@ -216,10 +216,7 @@ public:
     void erase(int id) {
         Array* array = current();
         if (!array) return;
-        size_t i = home(*array, id);
-        while (array->slots[i].node.load(std::memory_order_relaxed) &&
-               array->slots[i].id.load(std::memory_order_relaxed) != id)
-            i = next(*array, i);
+        size_t i = locate(*array, id);
         if (!array->slots[i].node.load(std::memory_order_relaxed)) return;
         begin_change();
         --_count;
@@ -275,6 +272,15 @@ private:
 
     Array* current() const { return _array.load(std::memory_order_relaxed); }
 
+    // Under the lock: the slot that holds `id`, or the empty one that ends its run.
+    static size_t locate(const Array& a, int id) {
+        size_t i = home(a, id);
+        while (a.slots[i].node.load(std::memory_order_relaxed) &&
+               a.slots[i].id.load(std::memory_order_relaxed) != id)
+            i = next(a, i);
+        return i;
+    }
+
     // False when the run did not end within the array: only a lookup racing a change sees that.
     static bool probe(const Array* array, int id, ksc::Node** out) {
         if (!array) return true;
@@ -314,10 +320,7 @@ private:
     // Within a change, with room for one more.
     void place(int id, ksc::Node* node) {
         Array& array = *current();
-        size_t i = home(array, id);
-        while (array.slots[i].node.load(std::memory_order_relaxed) &&
-               array.slots[i].id.load(std::memory_order_relaxed) != id)
-            i = next(array, i);
+        const size_t i = locate(array, id);
         if (!array.slots[i].node.load(std::memory_order_relaxed)) ++_count;
         array.slots[i].id.store(id, std::memory_order_relaxed);
         array.slots[i].node.store(node, std::memory_order_relaxed);
