@@ -91,18 +91,51 @@ template <typename F> F real_symbol(const char* name) {
       (i, s, t, n, st, p))                                                                                   \
     X(glDrawRangeElements, (GLenum m, GLuint a, GLuint b, GLsizei c, GLenum t, const void* i),               \
       (m, a, b, c, t, i))                                                                                    \
-    X(glDrawElementsInstancedARB, (GLenum m, GLsizei c, GLenum t, const void* i, GLsizei n), (m, c, t, i, n))
+    X(glDrawElementsInstancedARB, (GLenum m, GLsizei c, GLenum t, const void* i, GLsizei n),                 \
+      (m, c, t, i, n))                                                                                       \
+    X(glActiveTexture, (GLenum t), (t))                                                                      \
+    X(glBindSampler, (GLuint u, GLuint s), (u, s))                                                           \
+    X(glBindFramebuffer, (GLenum t, GLuint f), (t, f))                                                       \
+    X(glBindBufferBase, (GLenum t, GLuint i, GLuint b), (t, i, b))                                           \
+    X(glBlendEquation, (GLenum m), (m))                                                                      \
+    X(glBlendFuncSeparate, (GLenum a, GLenum b, GLenum c, GLenum d), (a, b, c, d))                           \
+    X(glPatchParameteri, (GLenum p, GLint v), (p, v))                                                        \
+    X(glPrimitiveRestartIndex, (GLuint i), (i))                                                              \
+    X(glVertexAttrib4f, (GLuint i, GLfloat a, GLfloat b, GLfloat c, GLfloat d), (i, a, b, c, d))             \
+    X(glVertexAttrib4fv, (GLuint i, const GLfloat* v), (i, v))                                               \
+    X(glDrawBuffers, (GLsizei n, const GLenum* b), (n, b))
 
 BENCH_GL_FETCHED(BENCH_GL_VOID)
 
-// libGL's own symbols: the draws, the clear and the swap.
+// libGL's own symbols: the draws, the clear, the swap and the state calls of GL 1.1 (a lookup by
+// name of these gets the stand-in too). The state calls are counted so that a change that adds one
+// per draw shows in the table below.
 #define BENCH_GL_LINKED(X)                                                                                   \
     X(glDrawElements, (GLenum m, GLsizei c, GLenum t, const void* i), (m, c, t, i))                          \
     X(glDrawArrays, (GLenum m, GLint f, GLsizei c), (m, f, c))                                               \
     X(glClear, (GLbitfield b), (b))                                                                          \
     X(glFlush, (), ())                                                                                       \
     X(glFinish, (), ())                                                                                      \
-    X(glXSwapBuffers, (Display * d, GLXDrawable w), (d, w))
+    X(glXSwapBuffers, (Display * d, GLXDrawable w), (d, w))                                                  \
+    X(glEnable, (GLenum c), (c))                                                                             \
+    X(glDisable, (GLenum c), (c))                                                                            \
+    X(glBindTexture, (GLenum t, GLuint x), (t, x))                                                           \
+    X(glBlendFunc, (GLenum a, GLenum b), (a, b))                                                             \
+    X(glDepthMask, (GLboolean f), (f))                                                                       \
+    X(glDepthFunc, (GLenum f), (f))                                                                          \
+    X(glCullFace, (GLenum m), (m))                                                                           \
+    X(glFrontFace, (GLenum m), (m))                                                                          \
+    X(glColorMask, (GLboolean r, GLboolean g, GLboolean b, GLboolean a), (r, g, b, a))                       \
+    X(glPolygonMode, (GLenum f, GLenum m), (f, m))                                                           \
+    X(glViewport, (GLint x, GLint y, GLsizei w, GLsizei h), (x, y, w, h))                                    \
+    X(glScissor, (GLint x, GLint y, GLsizei w, GLsizei h), (x, y, w, h))                                     \
+    X(glPixelStorei, (GLenum p, GLint v), (p, v))                                                            \
+    X(glPolygonOffset, (GLfloat f, GLfloat u), (f, u))                                                       \
+    X(glLineWidth, (GLfloat w), (w))                                                                         \
+    X(glPointSize, (GLfloat s), (s))                                                                         \
+    X(glStencilMask, (GLuint m), (m))                                                                        \
+    X(glClearColor, (GLfloat r, GLfloat g, GLfloat b, GLfloat a), (r, g, b, a))                              \
+    X(glClearDepth, (GLclampd d), (d))
 
 BENCH_GL_LINKED(BENCH_GL_VOID)
 
@@ -125,6 +158,7 @@ extern "C" __attribute__((visibility("default"))) __GLXextFuncPtr glXGetProcAddr
         return reinterpret_cast<__GLXextFuncPtr>(&null_##fn);                                                \
     }
     BENCH_GL_FETCHED(BENCH_GL_SWAP)
+    BENCH_GL_LINKED(BENCH_GL_SWAP)
 #undef BENCH_GL_SWAP
     return found;
 }

@@ -6,6 +6,7 @@
 #define GL_GLEXT_PROTOTYPES 1
 
 #include "bench_gl_window.h"
+#include "boxes_shaders.h"
 #include "meshes/ksc_mesh_plane.h"
 
 #include <GL/gl.h>
@@ -31,15 +32,6 @@ namespace {
 const int kWidth = 800, kHeight = 480;
 const float kTileSize = 0.8f;
 const int kTileSegments = 4;
-
-const char kVertexShader[] =
-    "#version 130\n"
-    "in vec4 ksl3d_Position;\n"
-    "uniform mat4 ksl3d_ModelViewProjectionMatrix;\n"
-    "void main() { gl_Position = ksl3d_ModelViewProjectionMatrix * ksl3d_Position; }\n";
-const char kPixelShader[] = "#version 130\n"
-                            "uniform vec4 tile_color;\n"
-                            "void main() { gl_FragColor = tile_color; }\n";
 
 // llvmpipe frees its memory of a frame at the frame's end. With glibc's default trim threshold the
 // top of the heap then goes back to the system and is faulted in again on the next frame, which can
@@ -196,7 +188,7 @@ struct PlainGlScene {
         ksc::MeshPlane plane;
         plane.set_build_params_v2(kTileSize, kTileSize, kTileSegments, kTileSegments, 90.0f, 0.0f, 0.0f);
         if (plane.build() != 1) return false;
-        program = bench::link_program("player_boxes_bench", kVertexShader, kPixelShader, nullptr);
+        program = bench::link_program("player_boxes_bench", kBoxesVertexShader, kBoxesPixelShader, nullptr);
         if (!program) return false;
         mvp_location = glGetUniformLocation(program, "ksl3d_ModelViewProjectionMatrix");
         color_location = glGetUniformLocation(program, "tile_color");
