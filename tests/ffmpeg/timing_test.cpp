@@ -556,17 +556,31 @@ TEST_F(FFmpegTest, ALoopingClipStartsEachPassOnTimeWithAndWithoutSound) {
             EXPECT_TRUE(wait_until([&] { return b->audio_device_open.load(); }));
         }
         plugin->audio_video_pause(s.id, false);
-        // Pass starts after the first pass, in wall seconds.
-        std::vector<double> starts;
+        // Pass starts after the first pass, in wall seconds, with their pass numbers.
+        struct PassStart {
+            double number, seconds;
+        };
+        std::vector<PassStart> starts;
         int last = -1;
         const auto start = std::chrono::steady_clock::now();
         while (seconds_since(start) < 5.0) {
             if (plugin->video_update_texture_rgb24(s.id, &s.reader, &s.texture) == 1) {
                 const double begun = seconds_since(start) - s.reader.shown / kFps;
-                if (last >= 0 && s.reader.shown < last)
-                    starts.push_back(begun);
-                else if (!starts.empty())
-                    starts.back() = std::min(starts.back(), begun);
+                if (last >= 0 && s.reader.shown < last) {
+                    // A thread that a busy machine kept asleep across a rewind sees the next pass's
+                    // frames without their going back, and takes two passes for one: a start over
+                    // one and a half passes after the last counts the passes that went by unseen, so
+                    // the fit below does not fold them into their neighbours.
+                    double number = 0.0;
+                    if (!starts.empty()) {
+                        const double gap = begun - starts.back().seconds;
+                        number =
+                            starts.back().number + (gap > 1.5 * kLength ? std::round(gap / kLength) : 1.0);
+                    }
+                    starts.push_back({number, begun});
+                } else if (!starts.empty()) {
+                    starts.back().seconds = std::min(starts.back().seconds, begun);
+                }
                 last = s.reader.shown;
             }
             kstest::let_time_pass(1);
@@ -575,12 +589,11 @@ TEST_F(FFmpegTest, ALoopingClipStartsEachPassOnTimeWithAndWithoutSound) {
         // Least-squares slope of start time over pass number: the mean length of a pass.
         const double n = static_cast<double>(starts.size());
         double sx = 0, sy = 0, sxx = 0, sxy = 0;
-        for (size_t i = 0; i < starts.size(); ++i) {
-            const double x = static_cast<double>(i);
-            sx += x;
-            sy += starts[i];
-            sxx += x * x;
-            sxy += x * starts[i];
+        for (const PassStart& p : starts) {
+            sx += p.number;
+            sy += p.seconds;
+            sxx += p.number * p.number;
+            sxy += p.number * p.seconds;
         }
         const double slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
         EXPECT_NEAR(kLength, slope, 0.0004) << starts.size() << " passes";
