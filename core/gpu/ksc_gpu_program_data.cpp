@@ -90,6 +90,9 @@ GpuProgramData::GpuProgramData() {
     viewport_uniform_name = nullptr;
     uniform_slots = nullptr;
     num_uniform_slots = 0;
+    live_uniforms = nullptr;
+    num_live_uniforms = 0;
+    live_uniforms_capacity = 0;
     memset(subroutine_indices, 0, sizeof(subroutine_indices));
     location_cache = nullptr;
     memset(builtin_uniforms, 0, sizeof(builtin_uniforms));

@@ -247,10 +247,8 @@ public:
     void kill_uniforms();
 
     void _uniforms_optimization_dirty() { uniforms_optimized = false; }
-    void _uniforms_optimization_ok() {
-        uniforms_optimized = true;
-        builtin_checked_bits = 0;
-    }
+    // The locations are resolved: lists the records the linked program has for the draws.
+    void _uniforms_optimization_ok();
     bool _are_uniforms_optimized() const { return uniforms_optimized; }
     int _check_uniforms_optimization();
 
@@ -315,6 +313,11 @@ public:
     GpuProgramUniform* builtin_uniforms[NUM_BUILTIN_UNIFORMS];
     GpuProgramUniform** uniform_slots;
     uint32_t num_uniform_slots;
+    // The records whose uniform the linked program has (location not -1), listed when the locations
+    // are resolved: a draw uploads from these and reads no record of a uniform the program lacks.
+    GpuProgramUniform** live_uniforms;
+    uint32_t num_live_uniforms;
+    uint32_t live_uniforms_capacity;
     int subroutine_uniform_counts[NUM_SUBROUTINE_STAGES];
     uint32_t* subroutine_indices[NUM_SUBROUTINE_STAGES];
     UniformLocationCache* location_cache;

@@ -116,6 +116,11 @@ void GpuProgramData::kill_uniforms() {
     free(uniform_slots);
     uniform_slots = nullptr;
     num_uniform_slots = 0;
+    free(live_uniforms);
+    live_uniforms = nullptr;
+    num_live_uniforms = 0;
+    live_uniforms_capacity = 0;
+    uniforms_optimized = false;
     for (int s = 0; s < NUM_SUBROUTINE_STAGES; ++s) {
         subroutine_uniform_counts[s] = 0;
         free(subroutine_indices[s]);
@@ -144,6 +149,8 @@ GpuProgramUniform* GpuProgramData::get_new_uniform() {
     }
     GpuProgramUniform* u = new (std::nothrow) GpuProgramUniform;
     uniform_slots[slot] = u;
+    // Its location is not known yet, nor is it in the draws' list.
+    uniforms_optimized = false;
     return u;
 }
 
@@ -181,9 +188,28 @@ int GpuProgramData::_check_uniforms_optimization() {
             return 0;
         }
     }
-    uniforms_optimized = true;
+    _uniforms_optimization_ok();
+    return uniforms_optimized ? 1 : 0;
+}
+
+void GpuProgramData::_uniforms_optimization_ok() {
+    GpuProgramHold hold(this);
     builtin_checked_bits = 0;
-    return 1;
+    if (live_uniforms_capacity < num_uniform_slots) {
+        void* grown = realloc(live_uniforms, num_uniform_slots * sizeof(GpuProgramUniform*));
+        if (!grown) {
+            // Out of memory: the draws go over every record and the locations are resolved again.
+            num_live_uniforms = 0;
+            uniforms_optimized = false;
+            return;
+        }
+        live_uniforms = static_cast<GpuProgramUniform**>(grown);
+        live_uniforms_capacity = num_uniform_slots;
+    }
+    num_live_uniforms = 0;
+    for (uint32_t i = 0; i < num_uniform_slots && uniform_slots[i]; ++i)
+        if (uniform_slots[i]->location != -1) live_uniforms[num_live_uniforms++] = uniform_slots[i];
+    uniforms_optimized = true;
 }
 
 // ---- Recording by name ----

@@ -420,11 +420,16 @@ int RendererOpenGL::gpu_program_optimize(GpuProgramData* program) {
                 program->_update_uniform_location_cache(u->name, location);
                 u->upload_needed = true;
             } else {
-                u->upload_needed = false;
                 report_missing_uniform(program, u->name);
             }
         }
         u->location = location;
+        // A uniform the program lacks is never sent: its record counts as sent once, so that a
+        // setter compares values with it as with the others.
+        if (location == -1) {
+            u->upload_count = 1;
+            u->upload_needed = false;
+        }
     }
     program->_uniforms_optimization_ok();
     return 1;
@@ -439,6 +444,19 @@ int RendererOpenGL::gpu_program_bind_uniforms(GpuProgramData* program) {
     if (!uniforms_available(gl)) return 1;
     bind_uniform_subroutines(*_rec, program);
     gpu_program_optimize(program);
+    const auto upload = [&gl](GpuProgramUniform* u) {
+        if (!u->upload_needed) return;
+        upload_record(gl, *u);
+        u->upload_count += 1;
+        u->upload_needed = false;
+    };
+    // Resolved: only the records of the program's own uniforms, so that a draw reads no record of
+    // the built-in names the program does not use. Otherwise every record, as they stand.
+    if (program->_are_uniforms_optimized()) {
+        for (uint32_t i = 0; i < program->num_live_uniforms; ++i)
+            upload(program->live_uniforms[i]);
+        return 1;
+    }
     for (uint32_t i = 0; i < program->num_uniform_slots && program->uniform_slots[i]; ++i) {
         GpuProgramUniform* u = program->uniform_slots[i];
         if (u->location == -1) {
@@ -446,10 +464,7 @@ int RendererOpenGL::gpu_program_bind_uniforms(GpuProgramData* program) {
             u->upload_needed = false;
             continue;
         }
-        if (!u->upload_needed) continue;
-        upload_record(gl, *u);
-        u->upload_count += 1;
-        u->upload_needed = false;
+        upload(u);
     }
     return 1;
 }

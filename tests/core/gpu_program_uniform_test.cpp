@@ -149,11 +149,16 @@ TEST(GpuProgramUniforms, IntsDoublesAndUnsignedAreAlwaysMarked) {
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(u->uint_values[i], expect[i]);
 
-    // Float and int setters leave the optimisation flag alone.
-    d.uniforms_optimized = true;
+    // Float and int setters of a recorded name leave the optimisation flag alone; a new name's
+    // location is not known yet.
     d.set_uniform_1f("f", 1.0f);
     d.set_uniform_1i("i2", 1);
+    d.uniforms_optimized = true;
+    d.set_uniform_1f("f", 2.0f);
+    d.set_uniform_1i("i2", 2);
     EXPECT_TRUE(d.uniforms_optimized);
+    d.set_uniform_1f("f2", 1.0f);
+    EXPECT_FALSE(d.uniforms_optimized);
 }
 
 TEST(GpuProgramUniforms, AFoundRecordKeepsItsKind) {

@@ -137,6 +137,33 @@ TEST(GpuProgramGl, OneFileSourceDrawsTheColourRecordedByName) {
     EXPECT_EQ(r->gpu_program_get_active_program(), nullptr);
 }
 
+// A uniform recorded for the first time after the program's locations were resolved is resolved
+// and sent at the next upload, and a recorded name the program lacks is never sent, before or after.
+TEST(GpuProgramGl, AUniformFirstRecordedAfterTheFirstUploadIsSent) {
+    GLTestWindow w(gl45());
+    ASSERT_TRUE(w.ok());
+    ksc::RendererOpenGL* r = w.renderer();
+    GpuProgram p;
+    const std::string src = one_file();
+    ASSERT_EQ(p.load_from_memory(r, src.c_str(), static_cast<uint32_t>(src.size())), 1);
+    GpuProgramData* d = p.get_data_ptr();
+    ASSERT_EQ(p.set_uniform_1f(nullptr, "not_in_the_program", 1.0f), 1);
+    ASSERT_EQ(p.bind(r), 1);
+    ASSERT_EQ(p.bind_uniforms(r), 1);
+    EXPECT_EQ(draw_and_read(w), (Rgba{0, 0, 0, 255}));
+
+    for (float f : {0.0f, 1.0f}) {
+        SCOPED_TRACE(f);
+        ASSERT_EQ(p.set_uniform_4f(nullptr, "color", f, 1.0f, 1.0f - f, 1.0f), 1);
+        ASSERT_EQ(p.set_uniform_1f(nullptr, "not_in_the_program", 2.0f + f), 1);
+        ASSERT_EQ(p.bind_uniforms(r), 1);
+        EXPECT_EQ(draw_and_read(w), (Rgba{int(255 * f), 255, int(255 * (1.0f - f)), 255}));
+        EXPECT_EQ(d->find_uniform("not_in_the_program")->location, -1);
+    }
+    EXPECT_EQ(d->find_uniform("color")->upload_count, 2);
+    p.unbind(r);
+}
+
 TEST(GpuProgramGl, MarkerOrderAndRepeats) {
     GLTestWindow w(gl45());
     ASSERT_TRUE(w.ok());
