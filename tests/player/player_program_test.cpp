@@ -710,10 +710,13 @@ TEST_F(PlayerProgram, ANewcomersMistakesAreNamedOnStandardErrorWhereTheyWereMade
         for (const std::string& said : c.said) {
             const size_t at = r.err.find(said);
             EXPECT_NE(std::string::npos, at) << said << "\n" << r.err;
-            if (at != std::string::npos)
+            if (at != std::string::npos) {
                 EXPECT_EQ(std::string::npos, r.err.find(said, at + 1)) << "said once";
+            }
         }
-        if (c.said.empty()) EXPECT_EQ(std::string::npos, r.err.find("main.xml:")) << r.err;
+        if (c.said.empty()) {
+            EXPECT_EQ(std::string::npos, r.err.find("main.xml:")) << r.err;
+        }
     }
 }
 
