@@ -419,15 +419,18 @@ TEST_F(PlayerKeys, TheFocusedWindowAloneReadsTheKeyWhicheverThreadRendersIt) {
         std::string scene = "<norrand>";
         for (int i = 0; i < c.windows; ++i)
             scene += key_reading_window(i, i == 0 && c.first_on_main_thread);
+        // The focus and the pointer start away from the windows, before they open: the last case
+        // left the pointer in its windows' places, and a window opened under it starts focused.
+        XSetInputFocus(display, PointerRoot, RevertToPointerRoot, CurrentTime);
+        XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0, DisplayWidth(display, 0) - 1,
+                     DisplayHeight(display, 0) - 1);
+        XSync(display, False);
         ASSERT_TRUE(player.start({pack(c.name, scene + "</norrand>")}));
         std::vector<Window> windows;
         for (int i = 0; i < c.windows; ++i) {
             windows.push_back(kstest::wait_for_rendering_window(display, "Keys" + std::to_string(i)));
             ASSERT_NE(0ul, windows.back()) << log_text();
         }
-        // The pointer starts away from the windows.
-        XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0, DisplayWidth(display, 0) - 1,
-                     DisplayHeight(display, 0) - 1);
         std::vector<int> gained(c.windows, 0), lost(c.windows, 1), presses(c.windows, 0);
         // First as a window manager gives the focus, then following the pointer as X does without one.
         for (bool pointer_focus : {false, true}) {
