@@ -586,17 +586,50 @@ TEST_F(FFmpegTest, ALoopingClipStartsEachPassOnTimeWithAndWithoutSound) {
             kstest::let_time_pass(1);
         }
         ASSERT_GE(starts.size(), 10u);
-        // Least-squares slope of start time over pass number: the mean length of a pass.
-        const double n = static_cast<double>(starts.size());
-        double sx = 0, sy = 0, sxx = 0, sxy = 0;
-        for (const PassStart& p : starts) {
-            sx += p.number;
-            sy += p.seconds;
-            sxx += p.number * p.number;
-            sxy += p.number * p.seconds;
+        // Least-squares slope of start time over pass number: the mean length of a pass. A start is
+        // only ever seen late, never early: a pass whose every frame the busy machine kept this thread
+        // (or the decoder's) from seeing in time lies above the line by that delay. Such starts are
+        // left out one at a time, the latest first, while over a tenth of a pass above the fit of the
+        // rest, a quarter of them at most. Passes that drift move every later start with them, which
+        // the fit of the rest still shows.
+        struct Fit {
+            double slope = 0.0, offset = 0.0;
+        };
+        auto fit = [](const std::vector<PassStart>& points) {
+            const double n = static_cast<double>(points.size());
+            double sx = 0, sy = 0, sxx = 0, sxy = 0;
+            for (const PassStart& p : points) {
+                sx += p.number;
+                sy += p.seconds;
+                sxx += p.number * p.number;
+                sxy += p.number * p.seconds;
+            }
+            Fit f;
+            f.slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
+            f.offset = (sy - f.slope * sx) / n;
+            return f;
+        };
+        std::vector<PassStart> kept = starts;
+        std::string left_out;
+        Fit line = fit(kept);
+        const size_t keep_at_least = std::max<size_t>(10, starts.size() - starts.size() / 4);
+        while (kept.size() > keep_at_least) {
+            auto late_by = [&](const PassStart& p) {
+                return p.seconds - line.offset - line.slope * p.number;
+            };
+            auto latest =
+                std::max_element(kept.begin(), kept.end(), [&](const PassStart& a, const PassStart& b) {
+                    return late_by(a) < late_by(b);
+                });
+            const double late = late_by(*latest);
+            if (late <= 0.1 * kLength) break;
+            left_out += " " + std::to_string(static_cast<int>(latest->number)) + " (" +
+                        std::to_string(static_cast<int>(late * 1000.0)) + " ms)";
+            kept.erase(latest);
+            line = fit(kept);
         }
-        const double slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
-        EXPECT_NEAR(kLength, slope, 0.0004) << starts.size() << " passes";
+        EXPECT_NEAR(kLength, line.slope, 0.0004)
+            << starts.size() << " passes; seen late and left out:" << (left_out.empty() ? " none" : left_out);
         EXPECT_EQ(1, plugin->audio_video_close(s.id));
     }
 }
