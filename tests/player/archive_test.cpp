@@ -434,7 +434,9 @@ TEST_F(Packer, TheProgramWarnsAsThePlayerAndPacksTheFolderOfALoneMainXml) {
         }
         ASSERT_NE(nullptr, read_scrambled_archive(settings, out.c_str(), nullptr));
         EXPECT_EQ("void main() {}", member(settings.archive_buffer, "shaders/box.vert"));
-        if (!binary) EXPECT_EQ("print('init')", member(settings.archive_buffer, "init.lua"));
+        if (!binary) {
+            EXPECT_EQ("print('init')", member(settings.archive_buffer, "init.lua"));
+        }
     }
 }
 

@@ -7,12 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -38,15 +40,6 @@ protected:
     ProgramRun play(int duration_ms) {
         return player.run(
             {"/demofile=\"video.kslz\"", "/benchmark_duration_ms=" + std::to_string(duration_ms)});
-    }
-
-    // The frame count of the run's statistics; -1 when the log has none.
-    int frames_rendered() {
-        const std::string log = log_text();
-        const size_t at = log.find(" frames rendered during ");
-        if (at == std::string::npos) return -1;
-        const size_t start = log.rfind("- ", at);
-        return start == std::string::npos ? -1 : std::atoi(log.c_str() + start + 2);
     }
 };
 
@@ -109,25 +102,65 @@ TEST_F(VideoSound, WithoutASoundCardTheSamplePlaysSilentAndSaysSoOnce) {
     EXPECT_NE(std::string::npos, log.find("[FFmpeg] ALSA lib ")) << log;
 }
 
-// Sound on a device that never blocks costs the render thread no more than a real device: the
-// sample keeps at least half the frames it renders without sound (no such card: the clip plays
-// silent).
-TEST_F(VideoSound, WithSoundOnANullDeviceTheSampleKeepsAtLeastHalfItsFrameRate) {
-    use_sound_device("type hw card 97");
-    ProgramRun r = play(2000);
-    ASSERT_EQ(0, r.status) << r.err;
-    ASSERT_NE(std::string::npos, log_text().find("plays without sound")) << log_text();
-    const int silent = frames_rendered();
+// The processor seconds and the age in seconds of the program's thread whose name starts with
+// `name`; false when it has none.
+bool thread_cpu_and_age(pid_t pid, const std::string& name, double* cpu, double* age) {
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR* dir = opendir(tasks.c_str());
+    if (!dir) return false;
+    bool found = false;
+    while (dirent* entry = readdir(dir)) {
+        if (entry->d_name[0] == '.') continue;
+        const std::string task = tasks + "/" + entry->d_name;
+        if (kstest::read_file(task + "/comm").compare(0, name.size(), name) != 0) continue;
+        const std::string stat = kstest::read_file(task + "/stat");
+        const size_t name_end = stat.rfind(')');
+        if (name_end == std::string::npos) continue;
+        // After the name: the state, then user and system time 12th and 13th, the start 20th (ticks).
+        std::istringstream fields(stat.substr(name_end + 1));
+        std::vector<std::string> f;
+        for (std::string field; fields >> field && f.size() < 20;)
+            f.push_back(field);
+        std::istringstream uptime_text(kstest::read_file("/proc/uptime"));
+        double uptime = 0.0;
+        if (f.size() < 20 || !(uptime_text >> uptime)) continue;
+        const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
+        *cpu = (std::stod(f[11]) + std::stod(f[12])) / tick;
+        *age = uptime - std::stod(f[19]) / tick;
+        found = true;
+        break;
+    }
+    closedir(dir);
+    return found;
+}
 
+// Sound on a device that never blocks costs no more than a real device: SDL's device thread, which a
+// null device never holds up, spends a small part of its life working (it would otherwise take a
+// core of its own, and the frames with it). Its processor time against its age, not frames in the
+// run's seconds, which any other program on the machine would decide.
+TEST_F(VideoSound, WithSoundOnANullDeviceTheDeviceThreadWorksASmallPartOfItsTime) {
     use_sound_device("type null");
-    r = play(2000);
-    ASSERT_EQ(0, r.status) << r.err;
-    ASSERT_NE(std::string::npos, log_text().find("[FFmpeg] SDL2 - format: ")) << log_text();
-    const int with_sound = frames_rendered();
-    RecordProperty("frames_without_sound", silent);
-    RecordProperty("frames_with_sound", with_sound);
-    ASSERT_GT(silent, 0);
-    EXPECT_GE(2 * with_sound, silent) << "with sound " << with_sound << " frames, without " << silent;
+    ASSERT_TRUE(player.start({"/demofile=\"video.kslz\"", "/benchmark_max_frames=300"}));
+    // The last reading before the thread ends.
+    double cpu = -1.0, age = 0.0;
+    kstest::wait_until(
+        [&] {
+            double c = 0.0, a = 0.0;
+            if (!thread_cpu_and_age(player.pid(), "SDLAudioP", &c, &a)) return cpu >= 0.0;
+            cpu = c;
+            age = a;
+            return false;
+        },
+        180000, 20);
+    const ProgramRun r = player.finish(180000);
+    const std::string log = log_text();
+    EXPECT_EQ(0, r.status) << r.err;
+    ASSERT_NE(std::string::npos, log.find("[FFmpeg] SDL2 - format: ")) << log;
+    RecordProperty("device_thread_cpu_ms", std::to_string(1000.0 * cpu));
+    RecordProperty("device_thread_age_ms", std::to_string(1000.0 * age));
+    ASSERT_GE(cpu, 0.0) << "no SDL device thread seen";
+    ASSERT_GT(age, 0.5) << "the device thread lived " << age << " s";
+    EXPECT_LE(cpu, 0.15 * age) << "the device thread worked " << cpu << " s of its " << age << " s";
 }
 
 } // namespace
