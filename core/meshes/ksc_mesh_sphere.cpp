@@ -167,6 +167,11 @@ bool MeshIcoSphere::_build_icosphere_v2(float radius, int level) {
     for (int step = 0; step < level; ++step) {
         source.swap(output);
         output.clear();
+        // Each face adds three midpoints to the source and four faces of three vertices each: made
+        // room for at once, a level-6 sphere's quarter of a million vertices are not copied over and
+        // over as the arrays grow.
+        source.reserve(source.size() + faces.size() * 3);
+        output.reserve(faces.size() * 12);
         std::vector<FaceU32> next;
         next.reserve(faces.size() * 4);
         for (const FaceU32& f : faces) {

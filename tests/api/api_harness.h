@@ -204,7 +204,9 @@ for _, name in ipairs(names) do
     local start, cpu = os.time(), os.clock()
     local ok, err = pcall(mod[name], table.unpack(a, 1, a.n))
     if not ok and not raising[name] then problems[#problems + 1] = name .. " with list " .. i .. ": " .. tostring(err) end
-    if os.clock() - cpu > 2 then
+    -- Bounded work of the sanitizer build (a level-6 icosphere, about a second) takes twice that and
+    -- more on a busy machine; work without a bound takes minutes.
+    if os.clock() - cpu > 5 then
       problems[#problems + 1] = name .. " with list " .. i .. " took seconds of the processor"
     elseif os.difftime(os.time(), start) > 30 then
       problems[#problems + 1] = name .. " with list " .. i .. " waited half a minute"

@@ -257,7 +257,9 @@ TEST_F(ArgumentWarningsTest, EveryRowNamesItselfAndItsLine) {
             bool found = false;
             for (const std::string& w : said)
                 found = found || w.find(at) == 0;
-            if (entry_reads_first_argument(row)) EXPECT_TRUE(found) << at << "\n" << log.text();
+            if (entry_reads_first_argument(row)) {
+                EXPECT_TRUE(found) << at << "\n" << log.text();
+            }
         }
         for (const std::string& w : said) {
             const size_t colon = w.find("]:") + 2;
@@ -340,8 +342,9 @@ TEST_F(ArgumentWarningsTest, EveryHandWrittenRowNamesItselfAndItsLine) {
             // A hand-written entry may read its arguments in any order: the first it reads is told.
             for (const std::string& w : said)
                 found = found || (w.find(at) == 0 && w.find(" is missing") != std::string::npos);
-            if (reads_first_argument(first_argument(page, name)) && !raises(page, name))
+            if (reads_first_argument(first_argument(page, name)) && !raises(page, name)) {
                 EXPECT_TRUE(found) << at << " (" << first_argument(page, name) << ")\n" << log.text();
+            }
         }
         for (const std::string& w : said) {
             const size_t colon = w.find("]:") + 2;

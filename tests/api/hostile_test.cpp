@@ -46,7 +46,7 @@ kz_sweep_check = {
     if worked then return end
     worked = true
     local start = os.clock()
-    while os.clock() - start < 2.2 do end
+    while os.clock() - start < 5.2 do end
   end,
 })lua")) << error;
     EXPECT_EQ("work with list 1 took seconds of the processor", hostile_sweep("sweep_check"));

@@ -411,7 +411,8 @@ for _, name in ipairs(names) do
       if k == 0 then for i = 1, #args do args[i] = v end else args[k] = v end
       local start, cpu = os.time(), os.clock()
       pcall(kz_imgui[name], table.unpack(args, 1, #base))
-      if os.clock() - cpu > 2 then
+      -- As in the module sweeps: seconds of work a busy machine cannot make of bounded work.
+      if os.clock() - cpu > 5 then
         problems[#problems + 1] = name .. ' with ' .. tostring(v) .. ' at ' .. k .. ' took seconds of the processor'
       elseif os.difftime(os.time(), start) > 30 then
         problems[#problems + 1] = name .. ' with ' .. tostring(v) .. ' at ' .. k .. ' waited half a minute'
