@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <ctime>
 #include <fcntl.h>
 #include <functional>
 #include <memory>
@@ -72,25 +73,35 @@ struct TimedCall {
     bool result = false;
 };
 
-// Runs `call` on a thread of its own and waits a second. On time-out the FIFO gets a writer that
-// leaves at once, so a reader blocked on it sees the end of the file; a call still running after
-// that is left behind.
+// Runs `call` on a thread of its own. It counts as finished when it ends by itself within a minute,
+// having used at most a second of its thread's processor time: other work on the machine can delay a
+// call that refuses a file at once, but neither ends one blocked on the FIFO nor makes one that reads
+// for seconds use a second of the processor. A call not ended within the minute gets a writer on the
+// FIFO that leaves at once, so a reader blocked on it sees the end of the file; one still running
+// after that is left behind.
 template <typename Call> TimedCall call_within_a_second(const std::string& fifo, Call call) {
     struct State {
         std::mutex lock;
         std::condition_variable done;
+        bool ended = false;
         TimedCall out;
     };
     auto state = std::make_shared<State>();
     std::thread worker([state, call]() mutable {
+        timespec start{}, end{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
         const bool result = call();
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+        const double cpu = static_cast<double>(end.tv_sec - start.tv_sec) +
+                           1e-9 * static_cast<double>(end.tv_nsec - start.tv_nsec);
         std::lock_guard<std::mutex> held(state->lock);
-        state->out.finished = true;
+        state->ended = true;
+        state->out.finished = cpu <= 1.0;
         state->out.result = result;
         state->done.notify_all();
     });
     std::unique_lock<std::mutex> held(state->lock);
-    if (state->done.wait_for(held, std::chrono::seconds(1), [&] { return state->out.finished; })) {
+    if (state->done.wait_for(held, std::chrono::minutes(1), [&] { return state->ended; })) {
         TimedCall out = state->out;
         held.unlock();
         worker.join();
@@ -101,19 +112,19 @@ template <typename Call> TimedCall call_within_a_second(const std::string& fifo,
         const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
         if (fd >= 0) close(fd);
         held.lock();
-        const bool finished =
-            state->done.wait_for(held, std::chrono::milliseconds(100), [&] { return state->out.finished; });
+        const bool ended =
+            state->done.wait_for(held, std::chrono::milliseconds(100), [&] { return state->ended; });
         held.unlock();
-        if (finished) break;
+        if (ended) break;
     }
     held.lock();
-    const bool finished = state->out.finished;
+    const bool ended = state->ended;
     held.unlock();
-    if (finished)
+    if (ended)
         worker.join();
     else
         worker.detach();
-    return TimedCall{}; // not finished within the second
+    return TimedCall{}; // not ended by itself within the minute
 }
 
 // A reader of outside files under test: true when it took the file.
@@ -123,8 +134,8 @@ struct FileReader {
     std::function<bool(const char*)> read;
 };
 
-// Every reader given every special file within its cap: each answers within a second, takes
-// nothing and names the file with what the refusal says about it.
+// Every reader given every special file within its cap: each answers by itself within a second of
+// the processor, takes nothing and names the file with what the refusal says about it.
 inline void expect_every_reader_refuses(const std::vector<FileReader>& readers, const TempDir& dir) {
     SpecialFiles files(dir);
     for (const FileReader& reader : readers) {

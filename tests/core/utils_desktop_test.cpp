@@ -429,8 +429,9 @@ TEST_F(DownloadTest, SelfSignedCertificateIsRefused) {
     ASSERT_TRUE(up) << "openssl s_server did not start";
     EXPECT_FALSE(fetched);
     EXPECT_EQ(data, nullptr);
-    EXPECT_TRUE(logs.contains("cURL download file in memory failed (" + url + ")"));
-    EXPECT_TRUE(logs.contains("certificate")) << "refused for its certificate, not for anything else";
+    EXPECT_TRUE(logs.contains("cURL download file in memory failed (" + url + ")")) << logs.text();
+    EXPECT_TRUE(logs.contains("certificate")) << "refused for its certificate, not for anything else:\n"
+                                              << logs.text();
 }
 
 // ---- File dialogs ----
