@@ -141,12 +141,18 @@ bool thread_cpu_and_age(pid_t pid, const std::string& name, double* cpu, double*
 TEST_F(VideoSound, WithSoundOnANullDeviceTheDeviceThreadWorksASmallPartOfItsTime) {
     use_sound_device("type null");
     ASSERT_TRUE(player.start({"/demofile=\"video.kslz\"", "/benchmark_max_frames=300"}));
-    // The last reading before the thread ends.
+    // The last reading before the thread ends; none when the program ends without one.
+    const std::string program_stat = "/proc/" + std::to_string(player.pid()) + "/stat";
+    auto program_ended = [&] {
+        const std::string stat = kstest::read_file(program_stat);
+        const size_t name_end = stat.rfind(')');
+        return name_end == std::string::npos || stat.compare(name_end, 3, ") Z") == 0;
+    };
     double cpu = -1.0, age = 0.0;
     kstest::wait_until(
         [&] {
             double c = 0.0, a = 0.0;
-            if (!thread_cpu_and_age(player.pid(), "SDLAudioP", &c, &a)) return cpu >= 0.0;
+            if (!thread_cpu_and_age(player.pid(), "SDLAudioP", &c, &a)) return cpu >= 0.0 || program_ended();
             cpu = c;
             age = a;
             return false;
