@@ -395,29 +395,41 @@ TEST_F(DownloadTest, SelfSignedCertificateIsRefused) {
         cert + "' >/dev/null 2>&1";
     ASSERT_EQ(system(make.c_str()), 0) << "the openssl command is needed to make the test certificate";
 
-    const unsigned short port = periph::free_port();
-    const std::string port_text = std::to_string(port);
-    std::vector<std::string> args = {"openssl", "s_server", "-quiet", "-www", "-accept",
-                                     port_text, "-cert",    cert,     "-key", key};
+    // The server takes a port of its own and names it: a port picked here and bound later by a
+    // process still starting could be taken meanwhile by another test's server, which would then
+    // answer the download instead.
+    const std::string said = dir.file("s_server.out");
+    std::vector<std::string> args = {"openssl", "s_server", "-www", "-accept", "0",
+                                     "-cert",   cert,       "-key", key};
     std::vector<char*> argv;
     for (std::string& a : args)
         argv.push_back(&a[0]);
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     pid_t server = 0;
     ASSERT_EQ(posix_spawnp(&server, "openssl", &actions, nullptr, argv.data(), environ), 0);
     posix_spawn_file_actions_destroy(&actions);
+    // "ACCEPT [::]:PORT" once it listens.
+    unsigned short port = 0;
     bool up = wait_until(
-        [port] {
-            int fd = periph::connect_loopback(port);
+        [&] {
+            const std::string text = kstest::read_file(said);
+            const size_t accept = text.find("ACCEPT ");
+            const size_t end = text.find('\n', accept);
+            if (accept == std::string::npos || end == std::string::npos) return false;
+            const size_t colon = text.rfind(':', end);
+            if (colon == std::string::npos || colon < accept) return false;
+            port = static_cast<unsigned short>(atoi(text.c_str() + colon + 1));
+            const int fd = port ? periph::connect_loopback(port) : -1;
             if (fd < 0) return false;
             close(fd);
             return true;
         },
-        5000);
+        30000);
+    const std::string port_text = std::to_string(port);
 
     unsigned char* data = nullptr;
     unsigned int size = 0;
@@ -426,7 +438,7 @@ TEST_F(DownloadTest, SelfSignedCertificateIsRefused) {
     kill(server, SIGTERM);
     waitpid(server, nullptr, 0);
 
-    ASSERT_TRUE(up) << "openssl s_server did not start";
+    ASSERT_TRUE(up) << "openssl s_server did not start: " << kstest::read_file(said);
     EXPECT_FALSE(fetched);
     EXPECT_EQ(data, nullptr);
     EXPECT_TRUE(logs.contains("cURL download file in memory failed (" + url + ")")) << logs.text();
