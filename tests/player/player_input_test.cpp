@@ -428,8 +428,16 @@ TEST_F(PlayerKeys, TheFocusedWindowAloneReadsTheKeyWhicheverThreadRendersIt) {
         ASSERT_TRUE(player.start({pack(c.name, scene + "</norrand>")}));
         std::vector<Window> windows;
         for (int i = 0; i < c.windows; ++i) {
-            windows.push_back(kstest::wait_for_rendering_window(display, "Keys" + std::to_string(i)));
+            // A window on the render timer keeps its title: its first frame says where the key is.
+            const std::string title = "Keys" + std::to_string(i);
+            windows.push_back(i == 0 && c.first_on_main_thread
+                                  ? kstest::wait_for_window(display, title)
+                                  : kstest::wait_for_rendering_window(display, title));
             ASSERT_NE(0ul, windows.back()) << log_text();
+            ASSERT_TRUE(kstest::wait_until(
+                [&] { return log_text().find("w" + std::to_string(i) + " left ") != std::string::npos; },
+                20000))
+                << log_text();
         }
         std::vector<int> gained(c.windows, 0), lost(c.windows, 1), presses(c.windows, 0);
         // First as a window manager gives the focus, then following the pointer as X does without one.

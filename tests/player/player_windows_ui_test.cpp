@@ -129,8 +129,11 @@ protected:
         ASSERT_TRUE(player.start({pack("dash", dashboard(names, threaded)), "/screenshot_at_demo_end"}));
         std::vector<Window> windows;
         for (const std::string& name : names) {
-            windows.push_back(kstest::wait_for_rendering_window(display, "dash " + name, 60000));
+            // Windows on the render timer keep their title: their first frame tells the mouse.
+            windows.push_back(threaded ? kstest::wait_for_rendering_window(display, "dash " + name, 60000)
+                                       : kstest::wait_for_window(display, "dash " + name, 60000));
             ASSERT_NE(0ul, windows.back()) << log_text();
+            ASSERT_TRUE(wait_until([&] { return logged(name + " mouse "); }, 60000)) << log_text();
         }
         ASSERT_TRUE(wait_until([&] { return logged("one ui init 1"); }, 30000)) << log_text();
 

@@ -81,10 +81,23 @@ inline void type_text(Display* d, const std::string& text) {
 // within `timeout_ms`.
 inline Window wait_for_rendering_window(Display* d, const std::string& title, int timeout_ms = 20000) {
     Window w = 0;
-    wait_until(
+    const bool rendering = wait_until(
         [&] {
             w = find_top_level_window(d, title + " | Kestrun Player 0.46.0.0 | ");
             return w && window_name(d, w).find("FPS (") != std::string::npos;
+        },
+        timeout_ms);
+    return rendering ? w : 0;
+}
+
+// The player's window of this demo title once it is shown; 0 when it was not within `timeout_ms`. A
+// window on a render timer never shows the rate in its title: its frames are seen by what they do.
+inline Window wait_for_window(Display* d, const std::string& title, int timeout_ms = 20000) {
+    Window w = 0;
+    wait_until(
+        [&] {
+            w = find_top_level_window(d, title + " | Kestrun Player 0.46.0.0 | ");
+            return w != 0;
         },
         timeout_ms);
     return w;
