@@ -2,28 +2,53 @@
 
 #include <X11/Xlib.h>
 
-#include <mutex>
+#include <pthread.h>
 
 namespace ksc {
 
 namespace {
 
-std::mutex& connection_lock() {
-    static std::mutex lock;
-    return lock;
+// Writers first: windows swapping one after another must not keep a closing connection out.
+struct ConnectionLock {
+    pthread_rwlock_t rw;
+    ConnectionLock() {
+        pthread_rwlockattr_t kind;
+        pthread_rwlockattr_init(&kind);
+        pthread_rwlockattr_setkind_np(&kind, PTHREAD_RWLOCK_PREFER_WRITER_NONRECURSIVE_NP);
+        pthread_rwlock_init(&rw, &kind);
+        pthread_rwlockattr_destroy(&kind);
+    }
+};
+
+pthread_rwlock_t* connection_lock() {
+    static ConnectionLock lock;
+    return &lock.rw;
 }
+
+struct Exclusive {
+    Exclusive() { pthread_rwlock_wrlock(connection_lock()); }
+    ~Exclusive() { pthread_rwlock_unlock(connection_lock()); }
+};
 
 } // namespace
 
 Display* x_open_display(const char* name) {
-    std::lock_guard<std::mutex> hold(connection_lock());
+    const Exclusive hold;
     return XOpenDisplay(name && *name ? name : nullptr);
 }
 
 void x_close_display(Display* display) {
     if (!display) return;
-    std::lock_guard<std::mutex> hold(connection_lock());
+    const Exclusive hold;
     XCloseDisplay(display);
+}
+
+XRecordsInUse::XRecordsInUse() {
+    pthread_rwlock_rdlock(connection_lock());
+}
+
+XRecordsInUse::~XRecordsInUse() {
+    pthread_rwlock_unlock(connection_lock());
 }
 
 } // namespace ksc

@@ -13,4 +13,16 @@ namespace ksc {
 _XDisplay* x_open_display(const char* name);
 void x_close_display(_XDisplay* display);
 
+// The GL driver reads those records on swaps and context changes (its shared-memory images), through
+// a cache the library reads without its lock: a connection closed meanwhile on another thread frees
+// the record being read. Each such GL call holds one of these for its length; any number may be held
+// at once, a closing connection waits for them and new ones wait for it. Never held twice by a thread.
+class XRecordsInUse {
+public:
+    XRecordsInUse();
+    ~XRecordsInUse();
+    XRecordsInUse(const XRecordsInUse&) = delete;
+    XRecordsInUse& operator=(const XRecordsInUse&) = delete;
+};
+
 } // namespace ksc

@@ -2,6 +2,7 @@
 #include "renderer_opengl/internal/ksc_renderer_opengl_contexts.h"
 
 #include "base/ksc_thread.h"
+#include "base/ksc_x_connection.h"
 
 #include <GL/glx.h>
 
@@ -45,7 +46,12 @@ KSC_TLS_FAST thread_local Cached t_cached;
 
 bool make_current(void* display, unsigned long drawable, void* glx_context) {
     auto context = static_cast<GLXContext>(glx_context);
-    if (!glXMakeCurrent(static_cast<Display*>(display), drawable, context)) return false;
+    bool made = false;
+    {
+        const XRecordsInUse in_use;
+        made = glXMakeCurrent(static_cast<Display*>(display), drawable, context);
+    }
+    if (!made) return false;
     if (t_cached.context != context) t_cached = Cached{context, 0, ~uint64_t(0)};
     return true;
 }

@@ -2,6 +2,7 @@
 #include "renderer_opengl/internal/ksc_renderer_opengl_contexts.h"
 #include "renderer_opengl/internal/ksc_renderer_opengl_data.h"
 #include "gpu/ksc_window_owner.h"
+#include "base/ksc_x_connection.h"
 
 #include <GL/gl.h>
 #include <GL/glx.h>
@@ -78,10 +79,15 @@ GLXContext create_context_attribs(PFNGLXCREATECONTEXTATTRIBSARBPROC create, Disp
     XSync(dpy, False);
     g_x_error_seen = false;
     int (*old_handler)(Display*, XErrorEvent*) = XSetErrorHandler(note_x_error);
-    GLXContext ctx = create(dpy, config, share, True, attribs);
+    GLXContext ctx = nullptr;
+    {
+        const XRecordsInUse in_use;
+        ctx = create(dpy, config, share, True, attribs);
+    }
     XSync(dpy, False);
     XSetErrorHandler(old_handler);
     if (g_x_error_seen && ctx) {
+        const XRecordsInUse in_use;
         glXDestroyContext(dpy, ctx);
         ctx = nullptr;
     }
@@ -95,15 +101,23 @@ GLXContext create_legacy_context(Display* dpy, XVisualInfo* visual, GLXContext s
         XSync(dpy, False);
         g_x_error_seen = false;
         int (*old_handler)(Display*, XErrorEvent*) = XSetErrorHandler(note_x_error);
-        GLXContext ctx = glXCreateContext(dpy, visual, share, True);
+        GLXContext ctx = nullptr;
+        {
+            const XRecordsInUse in_use;
+            ctx = glXCreateContext(dpy, visual, share, True);
+        }
         XSync(dpy, False);
         XSetErrorHandler(old_handler);
         if (ctx && !g_x_error_seen) {
             *shared = true;
             return ctx;
         }
-        if (ctx) glXDestroyContext(dpy, ctx);
+        if (ctx) {
+            const XRecordsInUse in_use;
+            glXDestroyContext(dpy, ctx);
+        }
     }
+    const XRecordsInUse in_use;
     return glXCreateContext(dpy, visual, nullptr, True);
 }
 
@@ -198,7 +212,10 @@ int RendererOpenGL::render_window_create_opengl_context_linux(RenderWindow* wind
         }
         gl_contexts::make_current(dpy, None, nullptr);
         gl_contexts::forget(ctx);
-        glXDestroyContext(dpy, ctx);
+        {
+            const XRecordsInUse in_use;
+            glXDestroyContext(dpy, ctx);
+        }
         rw->context = nullptr;
 
         int flags = 0;
@@ -275,6 +292,7 @@ int RendererOpenGL::render_window_display_framebuffer_linux(RenderWindow* window
     RenderWindowOpenGL* rw = gl_window_record(window);
     Display* dpy = window_display(window);
     if (!rw || !dpy) return 0;
+    const XRecordsInUse in_use;
     glXSwapBuffers(dpy, rw->drawable);
     return 1;
 }
@@ -343,7 +361,10 @@ int RendererOpenGL::render_window_cleanup_linux(RenderWindow* window) {
     gl_contexts::make_current(dpy, None, nullptr);
     // The context's vertex arrays go with it.
     gl_contexts::forget(rw->context);
-    glXDestroyContext(dpy, rw->context);
+    {
+        const XRecordsInUse in_use;
+        glXDestroyContext(dpy, rw->context);
+    }
     rw->context = nullptr;
     rw->drawable = 0;
     return 1;

@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <X11/extensions/XShm.h>
 #include <X11/extensions/Xge.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -57,5 +59,33 @@ TEST(XConnection, ConnectionsOpenedAndClosedOnManyThreadsAtOnceLeaveTheExtension
             t.join();
     }
     EXPECT_GT(opened.load(), 0);
+    EXPECT_EQ(0, failures.load());
+}
+
+// A connection's first swap looks up its records in the extension library (made there on the first
+// look-up), while windows ending on other threads close theirs: the look-up reads the library's lists
+// without their lock and a close can take the last record and the list with it. Looking up under the
+// hold the GL calls take, and closing through the connection calls, each thread goes on unharmed.
+TEST(XConnection, ConnectionsLookedUpWhileOthersCloseOnOtherThreadsLeaveTheProcessWhole) {
+    XInitThreads();
+    std::atomic<int> rounds{0}, failures{0};
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int round = 0; round < 200 || std::chrono::steady_clock::now() < end; ++round) {
+                Display* d = ksc::x_open_display(nullptr);
+                if (!d) continue;
+                {
+                    const ksc::XRecordsInUse in_use;
+                    if (!XShmQueryExtension(d)) ++failures;
+                }
+                ksc::x_close_display(d);
+                ++rounds;
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_GE(rounds.load(), 800);
     EXPECT_EQ(0, failures.load());
 }

@@ -3,15 +3,20 @@
 #include <gtest/gtest.h>
 
 #include "kstest_log.h"
+#include "base/ksc_x_connection.h"
 #include "gl_test_window.h"
 #include "renderer_opengl/internal/ksc_renderer_opengl_contexts.h"
 #include "renderer_opengl/internal/ksc_renderer_opengl_data.h"
 
 #include <GL/glext.h>
+#include <X11/extensions/XShm.h>
 
+#include <atomic>
 #include <cctype>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -176,6 +181,45 @@ TEST(RenderWindowContext, BindReleasesAndRestoresTheContext) {
     // Mesa offers a swap-interval entry point but not the NVIDIA delay.
     EXPECT_EQ(r->render_window_vsync(w.window(), false), 1);
     EXPECT_EQ(r->render_window_opengl_delay_before_swap(w.window(), 0.001f), 0);
+}
+
+// Windows end on their render threads and close their connections while other windows draw: each
+// swap's shared-memory image looks up the X extension library's record of its connection, in a list a
+// closing connection frees its own record from, which the look-up may be reading.
+TEST(RenderWindowContext, ConnectionsClosedOnAnotherThreadWhileAWindowSwapsLeaveTheProcessWhole) {
+    XInitThreads();
+    GLTestWindow w;
+    ASSERT_TRUE(w.ok());
+    ksc::RendererOpenGL* r = w.renderer();
+    std::atomic<bool> stop{false};
+    std::atomic<int> closed{0};
+    std::thread ending([&] {
+        while (!stop) {
+            Display* d = ksc::x_open_display(nullptr);
+            if (!d) continue;
+            {
+                // As a new window's first swap does on its connection.
+                const ksc::XRecordsInUse in_use;
+                XShmQueryExtension(d);
+            }
+            ksc::x_close_display(d);
+            ++closed;
+        }
+    });
+    int frames = 0, swapped = 0, bound = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (std::chrono::steady_clock::now() < end || closed.load() < 20) {
+        glClearColor(static_cast<float>(frames & 1), 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        swapped += r->render_window_display_framebuffer(nullptr, w.window());
+        bound += r->render_window_bind(w.window(), true);
+        ++frames;
+    }
+    stop = true;
+    ending.join();
+    EXPECT_EQ(frames, swapped);
+    EXPECT_EQ(frames, bound);
+    EXPECT_GE(closed.load(), 20);
 }
 
 TEST(RenderWindowContext, SharedWorkerContextSeesTheObjectsOfTheMainContext) {
