@@ -5,7 +5,6 @@
 #include "kstest.h"
 #include "kstest_bmp.h"
 #include "kstest_files.h"
-#include "kstest_net.h"
 
 #include <gtest/gtest.h>
 
@@ -173,13 +172,25 @@ public:
         environment_.emplace_back(name, value);
     }
 
-    // Later runs' command server listens on a free port of this test's instead of its fixed one,
-    // which another program on the machine may hold; returns that port. Takes the preload.
-    unsigned short move_command_server() {
-        const unsigned short port = free_port();
+    // Later runs' command server listens on a port the system picks when it binds instead of its
+    // fixed one, which another program on the machine may hold; `command_server_port` tells which.
+    // Takes the preload.
+    void move_command_server() {
         preload(KSTEST_LISTEN_PORT_MOVED);
-        set_environment("KSTEST_LISTEN_PORT", std::to_string(port));
-        return port;
+        unlink(dir_.file("command_server_port").c_str());
+        set_environment("KSTEST_LISTEN_PORT_FILE", dir_.file("command_server_port"));
+    }
+
+    // The port the moved command server of the running program bound, once it has; 0 when it has not
+    // within `timeout_ms` or no program was started.
+    unsigned short command_server_port(int timeout_ms) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        for (;;) {
+            const unsigned port = unsigned(atoi(read_file(dir_.file("command_server_port")).c_str()));
+            if (port > 0 && port < 65536) return static_cast<unsigned short>(port);
+            if (std::chrono::steady_clock::now() >= deadline || pid_ <= 0) return 0;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
     }
 
     // The running program's process id; -1 when none runs.

@@ -434,8 +434,10 @@ TEST_F(SharedWindows, CommandClientsEditingScriptsAndStagesWhileTheWindowsEndLea
              "}]]></raw_data_ps></gpu_program></norrand>";
     const std::string demo = pack("edited", scene);
     kstest::write_token_file(dir.file(KSLAPP_TCP_TOKEN_FILE_NAME), std::string(kstest::TCP_TOKEN) + "\n");
-    const unsigned short port = player.move_command_server();
+    player.move_command_server();
     ASSERT_TRUE(player.start({demo, "/start_tcpip_server"}));
+    const unsigned short port = player.command_server_port(60000);
+    ASSERT_NE(0, port) << log_text() << player.finish(1000).err;
     ASSERT_TRUE(wait_until(
         [&] { return log_has("w0 draws") && log_has("w1 draws") && log_has("Tcp server - listening"); },
         60000))

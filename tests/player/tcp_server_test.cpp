@@ -864,11 +864,13 @@ TEST(TcpServerProgram, ARunWithTheServerStartedEndsCleanUnderTheLeakCheck) {
     ASSERT_TRUE(demo.good());
     std::ofstream(dir.file("hello.kslz"), std::ios::binary) << demo.rdbuf();
     kstest::write_token_file(dir.file(KSLAPP_TCP_TOKEN_FILE_NAME), std::string(TCP_TOKEN) + "\n");
-    const unsigned short port = player.move_command_server();
+    player.move_command_server();
     // The run lasts long enough after its first frame for a loaded machine's client to log in and ask;
     // a sanitizer build on a busy machine may take many seconds to reach its server.
     ASSERT_TRUE(
         player.start({"/demofile=\"hello.kslz\"", "/start_tcpip_server", "/benchmark_duration_ms=10000"}));
+    const unsigned short port = player.command_server_port(120000);
+    ASSERT_NE(0, port) << player.log_text() << player.finish(1000).err;
 
     std::unique_ptr<Client> client;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
