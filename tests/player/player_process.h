@@ -5,6 +5,7 @@
 #include "kstest.h"
 #include "kstest_bmp.h"
 #include "kstest_files.h"
+#include "kstest_wait.h"
 
 #include <gtest/gtest.h>
 
@@ -184,13 +185,13 @@ public:
     // The port the moved command server of the running program bound, once it has; 0 when it has not
     // within `timeout_ms` or no program was started.
     unsigned short command_server_port(int timeout_ms) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-        for (;;) {
-            const unsigned port = unsigned(atoi(read_file(dir_.file("command_server_port")).c_str()));
-            if (port > 0 && port < 65536) return static_cast<unsigned short>(port);
-            if (std::chrono::steady_clock::now() >= deadline || pid_ <= 0) return 0;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+        if (pid_ <= 0) return 0;
+        unsigned port = 0;
+        const auto told = [&] {
+            port = unsigned(atoi(read_file(dir_.file("command_server_port")).c_str()));
+            return port > 0 && port < 65536;
+        };
+        return wait_until(told, timeout_ms, 20) ? static_cast<unsigned short>(port) : 0;
     }
 
     // The running program's process id; -1 when none runs.
