@@ -132,6 +132,9 @@ public:
     void update_thread();
     bool check_thread() const;
 
+    // The record behind the node, for fetching it ahead of a draw.
+    const void* record() const { return _data; }
+
 private:
     struct NodeData;
     int _id;

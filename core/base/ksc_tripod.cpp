@@ -1,5 +1,7 @@
 #include "base/ksc_tripod.h"
 
+#include "base/ksc_record_pool.h"
+
 #include <cstdint>
 #include <cstring>
 #include <mutex>
@@ -7,6 +9,7 @@
 namespace ksc {
 
 struct alignas(64) Tripod::TripodData {
+    KSC_RECORD_POOL_ALLOCATED
     mat4 transform; // first, on a cache line of its own
     // Odd while the transform is being written; moved on by 2 with every write (see get_transform).
     std::atomic<uint32_t> sequence{0};

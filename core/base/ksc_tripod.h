@@ -73,6 +73,9 @@ public:
     void set_transform(const float* m);       // 16 floats, column-major; null is ignored
     void set_transform_4x4d(const double* m); // 16 doubles, column-major; null is ignored
 
+    // The record behind the frame, for fetching it ahead of a draw.
+    const void* record() const { return _data; }
+
 private:
     // The same steps for callers that hold the lock.
     void _update_orientation();

@@ -379,6 +379,9 @@ public:
     uint32_t get_num_meshlets() const;
     uint32_t get_meshlet_capacity() const;
 
+    // The record behind the store, for fetching it ahead of a draw.
+    const void* record() const { return _g; }
+
 private:
     int _attrib_array_index_valid(uint32_t k) const;
     int _set_interleaved(uint32_t i, size_t field, const vec4& v);

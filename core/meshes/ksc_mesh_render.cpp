@@ -5,6 +5,9 @@
 #include "gpu/ksc_gpu_program_data.h"
 #include "objects/ksc_material.h"
 #include "gpu/ksc_renderer.h"
+#include "base/ksc_thread.h"
+
+#include <cstdint>
 
 namespace ksc {
 
@@ -14,9 +17,41 @@ bool is_opengl(Renderer* renderer) {
     return renderer && renderer->get_api_type() == KSC_API3D_OPENGL;
 }
 
+// Where the records of this thread's last drawn mesh lay. Records made one after another lie a
+// fixed step apart in the record pool, so a loop over meshes finds the next mesh's records one
+// step further on: fetching them now overlaps their misses with this draw instead of stalling the
+// next one in turn. Addresses only, never read: a wrong guess costs a wasted fetch.
+struct DrawTrail {
+    uintptr_t last[6] = {};
+};
+KSC_TLS_FAST thread_local DrawTrail t_trail;
+
+void fetch_next(unsigned slot, const void* record, unsigned lines) {
+    const uintptr_t at = reinterpret_cast<uintptr_t>(record);
+    const uintptr_t last = t_trail.last[slot];
+    t_trail.last[slot] = at;
+    if (!at || !last) return;
+    // Steps beyond a few records are not a run of records made in turn.
+    const uintptr_t step = at - last;
+    if (step == 0 || (step > 4096 && step < uintptr_t(0) - 4096)) return;
+    for (unsigned i = 0; i < lines; ++i)
+        __builtin_prefetch(reinterpret_cast<const void*>(at + step + 64 * i));
+}
+
 } // namespace
 
 int Mesh::render(Renderer* renderer, Node* node) {
+    // The node's line, the object's first line (the frame sits there), the mesh's record, the
+    // store and its lines that the bind, the checks and the draw read, and the frame's transform
+    // with its sequence number.
+    Tripod* frame = get_tripod();
+    fetch_next(0, record(), 1);
+    fetch_next(1, frame, 1);
+    fetch_next(2, _mesh, 1);
+    GeometryCore* store = get_mesh_data();
+    fetch_next(3, store, 1);
+    fetch_next(4, store ? store->record() : nullptr, 4);
+    fetch_next(5, frame->record(), 2);
     if (get_render_state()) {
         const unsigned int n = get_num_subsets();
         if (n > 0) {
