@@ -31,9 +31,9 @@ void fetch_next(unsigned slot, const void* record, unsigned lines) {
     const uintptr_t last = t_trail.last[slot];
     t_trail.last[slot] = at;
     if (!at || !last) return;
-    // Steps beyond a few records are not a run of records made in turn.
+    // Steps beyond a few records either way are not a run of records made in turn.
     const uintptr_t step = at - last;
-    if (step == 0 || (step > 4096 && step < uintptr_t(0) - 4096)) return;
+    if (step == 0 || step + 4096 > 8192) return;
     for (unsigned i = 0; i < lines; ++i)
         __builtin_prefetch(reinterpret_cast<const void*>(at + step + 64 * i));
 }
