@@ -23,7 +23,7 @@ constexpr const char* KSLAPP_BUILD_DAY = "Jun  1 2022";
 constexpr const char* KSLAPP_BUILD_TIME = "09:04:12";
 // One line on what the player serves, for the usage text and the log banner.
 constexpr const char* KSLAPP_DESCRIPTION =
-    "Real-time 3D demos scripted in Lua and Python, shaded in GLSL, drawn with OpenGL on Linux/X11";
+    "Real-time 3D demos scripted in Lua, shaded in GLSL, drawn with OpenGL on Linux/X11";
 
 // Result of the online version check.
 struct KSLAPP_OnlineVersion {
