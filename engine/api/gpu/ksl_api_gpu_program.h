@@ -3,6 +3,7 @@
 // the only window, else the calling thread's. Each answers 1 on success and 0 when the engine core,
 // the window or the program is missing; outputs are written only on success. A creator writes the
 // new id to out_id (which may be null); a failed creation leaves an uncompiled node in the window.
+// A creator compiles the stages; the program links at its first bind, which tells a link error.
 #pragma once
 
 #include "api/ksl_api_export.h"
@@ -20,7 +21,8 @@ KSL_API_C int KSL_C_GpuProgram_GetSourceCodeByShaderType(int prog, int stage, ch
 
 // ---- Creation from memory; the name goes to the core program only ----
 // Makes a program from shader texts (vertex, pixel, geometry, tessellation control, tessellation
-// evaluation, compute; nil or "" leaves a stage out), compiles and links it; answers its id.
+// evaluation, compute; nil or "" leaves a stage out) and compiles it; answers its id. It links at its
+// first bind.
 KSL_API_C int KSL_C_GpuProgram_Create(int win, int* out_id, const char* name, const char* vertex,
                                       const char* pixel, const char* geometry, const char* tess_control,
                                       const char* tess_eval, const char* compute);
@@ -418,7 +420,8 @@ KSL_API_C int ksl_gpu_program_get_vertex_attrib_name(int win, int prog, unsigned
 KSL_API_C int ksl_gpu_program_get_vertex_attrib_name_v2(int win, int prog, char* name, int slot);
 // Binds the vertex attribute `name` to location `location`; it takes effect at the next link.
 KSL_API_C int ksl_gpu_program_bind_vertex_attrib_location(int win, int prog, const char* name, int location);
-// Answers the location of the vertex attribute `name` in the linked program; -1 when it has none.
+// Answers the location of the vertex attribute `name` in the linked program; -1 when it has none
+// or has not linked yet (a program links at its first bind).
 KSL_API_C int ksl_gpu_program_get_vertex_attrib_location(int win, int prog, const char* name, int* location);
 // Chooses whether the program reads generic vertex attributes (state not 0) instead of the engine's
 // named ones.

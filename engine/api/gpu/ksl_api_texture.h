@@ -1,7 +1,10 @@
 // Texture calls of the scripting API: creation and loading. Each texture is a texture node of the
 // window, known by its id. Unless said otherwise a call returns 1, or 0 when the engine core, the
 // window, the texture or a required argument is missing; an out id is written on success only, and
-// a failed creation leaves no node behind. Pixel formats are the integer codes of the core.
+// a failed creation leaves no node behind. Pixel formats are the integer codes of the core: 1 RGB,
+// 2 BGR, 3 RGBA, 4 BGRA, 11 R and 12 RG with 8 bits a channel; 5 RGB, 6 RGBA and 7 R with 32-bit
+// floats; 8 RGB, 9 RGBA and 10 R with 16-bit floats (13 to 30 are the integer formats of
+// render-target colour buffers).
 //
 // File names: a name with the absolute flag clear is read from the demo (its archive, then its
 // directory); a name used as written is read from the demo's archive under that name, else from

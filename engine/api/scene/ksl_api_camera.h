@@ -2,7 +2,8 @@
 // counts as missing); unless said otherwise each returns 1, or 0 with no output written when the
 // camera, a required pointer or window 0 is missing. The `_ptr` forms take core camera, renderer and
 // object handles instead of ids and act only on live ones of the engine: 0 for a null, stale or
-// foreign handle.
+// foreign handle. A new camera looks down -Z from the eye (0, 0, 10), which its view matrix holds
+// until set_position or set_lookat; get_position answers (0, 0, 0) until then.
 #pragma once
 
 #include "api/ksl_api_frame.h"

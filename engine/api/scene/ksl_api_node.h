@@ -23,7 +23,8 @@ KSL_API_C int ksl_node_kill(int window_id, int id);
 KSL_API_C int ksl_node_get_num_children(int id, unsigned* count);
 // Writes -1 when the node or the child is missing.
 KSL_API_C int ksl_node_get_child_by_index(int id, unsigned index, int* child_id);
-// 0 also when the link is refused: a node under itself or under one of its descendants.
+// Makes the child node a child of the parent node; 0 when either is missing, and also when the link
+// is refused (with a warning): a node under itself or under one of its descendants.
 KSL_API_C int ksl_node_add_child(int parent_id, int child_id);
 // Unlinks the child from the parent; 1 also when it was not its child.
 KSL_API_C int ksl_node_remove_child(int parent_id, int child_id);
