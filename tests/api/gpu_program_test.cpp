@@ -92,6 +92,17 @@ TEST_F(GpuProgramApiTest, ConstantColourProgramFromMemoryDraws) {
     EXPECT_TRUE(program(id)->is_valid());
 }
 
+// The page says a new program links at its first bind: its attributes have no location before.
+TEST_F(GpuProgramApiTest, AttributeLocationsAnswerOnceTheFirstBindLinked) {
+    ASSERT_TRUE(run("ATTRIB_VS = [[#version 130\nin vec4 extra;\nvoid main() { gl_Position = extra; }]]\n"
+                    "A = kz_gpu_program.create(ATTRIB_VS, GREEN, '', '', '', '')"))
+        << error;
+    EXPECT_EQ(-1, integer_of("return kz_gpu_program.get_vertex_attrib_location(A, 'extra')"));
+    ASSERT_TRUE(run("kz_gpu_program.bind(A)")) << error;
+    EXPECT_GE(integer_of("return kz_gpu_program.get_vertex_attrib_location(A, 'extra')"), 0);
+    EXPECT_EQ(-1, integer_of("return kz_gpu_program.get_vertex_attrib_location(A, 'missing')"));
+}
+
 TEST_F(GpuProgramApiTest, CompileErrorGivesZeroAnUncompiledNodeAndTheStageLog) {
     const unsigned before = program_count();
     EXPECT_EQ(0, integer_of("return kz_gpu_program.create(VS, BROKEN)"));
