@@ -328,7 +328,7 @@ public:
     // Queued for the render thread; applied at the live-coding step of the next frame.
     int core3d_update_script(int id, const char* source, SCRIPT_LANGUAGE language, SCRIPT_RUN_MODE mode);
     // 0 and the reason in `message` for an unknown script or a text that does not compile.
-    int core3d_update_script_checked(int id, const char* source, std::string* message);
+    int core3d_update_script_checked(int id, const std::string& source, std::string* message);
     // A check that writes nothing to the log; 0 and Lua's message in `message` on failure.
     int core3d_check_script_quiet(SCRIPT_LANGUAGE language, const char* source, std::string* message);
     int core3d_get_num_gpu_programs();

@@ -443,7 +443,7 @@ int AppEngine::core3d_is_script_valid(SCRIPT_LANGUAGE language, const char* sour
     return on_core([&](Core3D* c) { return c->is_script_valid(language, source, nullptr) ? 1 : 0; });
 }
 
-int AppEngine::core3d_update_script_checked(int id, const char* source, std::string* message) {
+int AppEngine::core3d_update_script_checked(int id, const std::string& source, std::string* message) {
     return on_core([&](Core3D* c) { return c->update_script_checked(id, source, message); });
 }
 

@@ -307,8 +307,9 @@ public:
     // A check that writes nothing to the log; a failure's message goes to `message`.
     bool check_script_quiet(SCRIPT_LANGUAGE language, const char* source, std::string* message);
     // An update from outside: refused, with the reason in `message`, for an unknown script or a
-    // text that does not compile; queued otherwise.
-    int update_script_checked(int script_id, const char* source, std::string* message);
+    // text that does not compile or holds a zero byte (the checks read a text up to its first);
+    // queued otherwise.
+    int update_script_checked(int script_id, const std::string& source, std::string* message);
     // Applies the queued texts of the scripts `window` runs (every queued text without a window):
     // a script is only ever changed by the thread that runs it.
     int render_scene_update_scripts(Scene3D* scene, Window3D* window = nullptr);

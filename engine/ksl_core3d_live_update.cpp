@@ -17,6 +17,7 @@
 #include "gpu/ksc_renderer.h"
 #include "base/ksc_utils_file.h"
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -271,12 +272,22 @@ bool Core3D::check_script_quiet(SCRIPT_LANGUAGE language, const char* source, st
     return host && source && host->check_script_validity_quiet(source, nullptr, message) == 1;
 }
 
-int Core3D::update_script_checked(int script_id, const char* source, std::string* message) {
+int Core3D::update_script_checked(int script_id, const std::string& text, std::string* message) {
     auto refuse = [message](const std::string& why) {
         if (message) *message = why;
         return 0;
     };
-    if (!source || !*source) return refuse("no source");
+    if (text.empty()) return refuse("no source");
+    // Said where it is, rather than the text cut there without a word.
+    const size_t zero = text.find('\0');
+    if (zero != std::string::npos) {
+        const size_t line_start = text.rfind('\n', zero);
+        const size_t column = zero - (line_start == std::string::npos ? 0 : line_start + 1) + 1;
+        return refuse("the text holds a NUL byte at line " +
+                      std::to_string(1 + std::count(text.begin(), text.begin() + zero, '\n')) + ", column " +
+                      std::to_string(column));
+    }
+    const char* source = text.c_str();
     SCRIPT_LANGUAGE language = SCRIPT_LANGUAGE_LUA;
     SCRIPT_RUN_MODE mode = SCRIPT_RUN_MODE_FRAME;
     std::string name;
@@ -389,7 +400,7 @@ int Core3D::load_script_file_live_coding(SceneNodeScript* node, const char* path
         return 0;
     }
     Script* script = node->get_script();
-    script->set_source_code(reinterpret_cast<const char*>(bytes));
+    script->set_source_code(std::string(reinterpret_cast<const char*>(bytes), size));
     script->set_filename(path);
     script->set_absolute_path_state(true);
     script->set_compiled(false);

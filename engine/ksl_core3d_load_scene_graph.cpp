@@ -482,8 +482,8 @@ int Core3D::load_script_file_v2(SceneNodeScript* node, bool log_failure) {
             Utils::tracef_error("Lua/Python - loading %s failed (%s)", path.c_str(), file.error.c_str());
         return 0;
     }
-    // The text stops at the first zero byte.
-    if (!file.data.empty()) script->set_source_code(file.data.c_str());
+    // Whole: Lua takes zero bytes in a text (in a comment, or a string).
+    script->set_source_code(file.data);
     if (file.from_archive)
         script->set_update_from_file_state(false);
     else

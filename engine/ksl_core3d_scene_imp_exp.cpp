@@ -374,7 +374,7 @@ int Core3D::read_scene_node_files(Scene3D* scene, std::string& error) {
         const std::string path = demo_file_path(dir, name, script->get_absolute_path_state(), "");
         if (!read_demo_file(script->get_zip_filename(), name, path, file))
             return unreadable(std::string("script ") + script->get_name() + ": the file " + name, path);
-        script->set_source_code(file.data.c_str());
+        script->set_source_code(file.data);
     }
     return 1;
 }
@@ -460,9 +460,8 @@ int64_t read_script(Core3D* core, Scene3D* scene, const unsigned char* p, uint64
     s->set_name(name.c_str());
     s->set_language(static_cast<SCRIPT_LANGUAGE>(p[4]));
     s->set_run_mode(static_cast<SCRIPT_RUN_MODE>(p[5]));
-    // The text ends at its first zero byte, if any.
-    const char* text = reinterpret_cast<const char*>(p + kScriptHead);
-    s->set_source_code(std::string(text, strnlen(text, len)).c_str());
+    // Whole, zero bytes included, as it was written.
+    s->set_source_code(std::string(reinterpret_cast<const char*>(p + kScriptHead), len));
     return static_cast<int64_t>(kScriptHead + len);
 }
 

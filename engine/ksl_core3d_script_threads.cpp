@@ -31,7 +31,7 @@ void run_private_copy(SceneNodeScript* node, Window3D* hosts_window) {
     Script copy;
     copy.set_name(shared->get_name());
     copy.set_filename(shared->get_filename());
-    copy.set_source_code(shared->copy_source_code().c_str());
+    copy.set_source_code(shared->copy_source_code());
     copy.set_language(language);
     copy.set_run_mode(node->get_run_mode());
     copy.set_own_state(true);

@@ -265,7 +265,7 @@ int Script::update_from_file(const char* path) {
     char* text = new char[size_t(size) + 1];
     memcpy(text, bytes, size_t(size) + 1);
     ksc::utils::file_content_free(bytes);
-    cleanup_crlf(text);
+    cleanup_crlf(text, size);
     // An edited file's first error is told; the unchanged file's errors stay counted.
     if (copy_source_code() != std::string(text, size)) _data->error_count = 0;
     replace_source(text, size);
@@ -280,7 +280,7 @@ bool Script::read_edited_file(std::string* text) {
     if (!bytes) return false;
     std::string read;
     if (size > 0) {
-        cleanup_crlf(reinterpret_cast<char*>(bytes));
+        cleanup_crlf(reinterpret_cast<char*>(bytes), size);
         read.assign(reinterpret_cast<const char*>(bytes), size);
     }
     ksc::utils::file_content_free(bytes);
@@ -291,8 +291,12 @@ bool Script::read_edited_file(std::string* text) {
 }
 
 void Script::cleanup_crlf(char* text) {
+    if (text) cleanup_crlf(text, strlen(text));
+}
+
+void Script::cleanup_crlf(char* text, size_t length) {
     if (!text) return;
-    for (size_t i = 0; text[i]; ++i) {
+    for (size_t i = 0; i < length; ++i) {
         if (text[i] != '\r') continue;
         if (i > 0 && text[i - 1] == '\\') {
             text[i - 1] = ' ';

@@ -105,6 +105,8 @@ public:
     // Carriage returns become spaces; one right after a backslash moves the backslash onto itself,
     // so a line-continuation backslash stays right before the line feed.
     static void cleanup_crlf(char* text);
+    // The same over `length` bytes, past any zero byte.
+    static void cleanup_crlf(char* text, size_t length);
 
 private:
     void replace_source(char* text, size_t length);

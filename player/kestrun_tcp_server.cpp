@@ -15,6 +15,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -58,7 +59,7 @@ struct PeerRecord {
 };
 
 // Why connections were refused; counted, and reported in one line at most once a second.
-enum Refusal { REFUSED_NO_TOKEN, REFUSED_WRONG_TOKEN, REFUSED_FOR_ROOM, REFUSAL_KINDS };
+enum Refusal { REFUSED_NO_TOKEN, REFUSED_WRONG_TOKEN, REFUSED_FOR_ROOM, REFUSED_NO_THREAD, REFUSAL_KINDS };
 
 // Peers whose wrong tokens are remembered; past this the oldest are forgotten.
 constexpr size_t MAX_PEER_RECORDS = 4096;
@@ -69,6 +70,7 @@ constexpr auto FORGET_FAILURES = std::chrono::minutes(10);
 struct TcpServerState {
     KSLAPP_Settings* settings = nullptr;
     std::string token;
+    unsigned token_ms = 0; // the time a connection has to send the whole token; 0: no limit
     unsigned short port = 0;
     pthread_t thread{};
     bool thread_started = false;
@@ -206,14 +208,17 @@ uint32_t peer_address(int fd) {
 // With the door locked: one line for the refusals since the last, at most once a second (and
 // whatever is left when the server stops).
 void report_refusals(TcpServerState& s, bool now_or_never) {
-    const unsigned total =
-        s.refused[REFUSED_NO_TOKEN] + s.refused[REFUSED_WRONG_TOKEN] + s.refused[REFUSED_FOR_ROOM];
+    unsigned total = 0;
+    for (unsigned count : s.refused)
+        total += count;
     const Clock::time_point now = Clock::now();
     if (total == 0 || (!now_or_never && s.reported && now - s.last_report < std::chrono::seconds(1))) return;
     app().tracef_error("Tcp server - connections refused: %u did not present the token, %u presented a wrong "
-                       "token, %u were closed to make room for newer ones without the token.",
+                       "token, %u were closed to make room for newer ones without the token, %u came while "
+                       "all %d connection threads were taken.",
                        s.refused[REFUSED_NO_TOKEN], s.refused[REFUSED_WRONG_TOKEN],
-                       s.refused[REFUSED_FOR_ROOM]);
+                       s.refused[REFUSED_FOR_ROOM], s.refused[REFUSED_NO_THREAD],
+                       ksc::TcpServer::MAX_CLIENT_THREADS);
     std::fill(std::begin(s.refused), std::end(s.refused), 0u);
     s.reported = true;
     s.last_report = now;
@@ -320,6 +325,18 @@ TokenCheck check_token(TcpServerState& s, const Guest& guest, const std::string&
     return wait_at_door(s, lock, guest, answer) ? TOKEN_WRONG : TOKEN_UNCHECKED;
 }
 
+// Waits until the socket has bytes to read (or its end, or an error); false when `until` comes first.
+bool wait_for_bytes(int fd, Clock::time_point until) {
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+        if (left <= 0) return false;
+        pollfd p{fd, POLLIN, 0};
+        const int ready = poll(&p, 1, left >= INT32_MAX ? INT32_MAX : static_cast<int>(left) + 1);
+        if (ready > 0) return true;
+        if (ready < 0 && errno != EINTR) return true; // the receive says what went wrong
+    }
+}
+
 // ---- One connection ----
 
 struct Connection {
@@ -369,8 +386,14 @@ void close_gl_window(Connection& c) {
     if (g_state) g_state->gl_windows.fetch_sub(1);
 }
 
+// The stop commands' answer; the connection ends after it.
+void stop_connection(Connection& c) {
+    send_text(c.core, c.client, "OK");
+    c.stop = true;
+}
+
 // A message's command is its first word: the text up to the first '=' or blank. `staged` names
-// take one of the six stage suffixes. Every command answers once (/stop as the connection ends).
+// take one of the six stage suffixes. Every command answers once.
 struct Command {
     const char* name;
     bool staged;
@@ -409,8 +432,8 @@ const Command COMMANDS[] = {
     {"/help", false, [](Connection& c) { send_text(c.core, c.client, HELP_TEXT); }},
     {"/init_gl2", false, [](Connection& c) { open_gl_window(c, 2, 1, "/init_gl2"); }},
     {"/init", false, [](Connection& c) { open_gl_window(c, 4, 3, "/init"); }},
-    {"/stop", false, [](Connection& c) { c.stop = true; }},
-    {"STOP_KSC_TCP_SERVER", false, [](Connection& c) { c.stop = true; }},
+    {"/stop", false, [](Connection& c) { stop_connection(c); }},
+    {"STOP_KSC_TCP_SERVER", false, [](Connection& c) { stop_connection(c); }},
     {"/get_app_name", false, [](Connection& c) { tcp_cmd_get_app_name(c.core, c.client, c.text); }},
     {"/get_app_version", false, [](Connection& c) { tcp_cmd_get_app_version(c.core, c.client, c.text); }},
     {"/gpu_programs_get_num", false,
@@ -506,17 +529,25 @@ const char* const TOKEN_LENGTH = "Write a token of 16 to 256 characters: whoever
 // file cannot be read, others may read or change it, or it holds no token, one too short or one
 // too long; `refusal` says which.
 std::string read_token(const std::string& path, TokenRefusal* refusal) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocked by a FIFO at that path: its opening would wait for a writer.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     FILE* f = fd >= 0 ? fdopen(fd, "r") : nullptr;
     if (!f) {
         if (fd >= 0) close(fd);
         *refusal = {"the token file cannot be read", WRITE_TOKEN};
         return std::string();
     }
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        fclose(f);
+        *refusal = {S_ISDIR(st.st_mode) ? "the token file is a directory, not a regular file"
+                                        : "the token file is not a regular file",
+                    WRITE_TOKEN};
+        return std::string();
+    }
     // A token others can read lets them run code as this user; one they can change lets them
     // choose it.
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || (st.st_mode & 077) != 0) {
+    if ((st.st_mode & 077) != 0) {
         fclose(f);
         char why[128] = {0};
         snprintf(why, sizeof(why), "other users can read or change the token file (mode %04o): chmod 600 it",
@@ -594,6 +625,7 @@ int tcp_server_start(KSLAPP_Settings& s, unsigned short port) {
     g_state = new TcpServerState;
     g_state->settings = &s;
     g_state->token = token;
+    g_state->token_ms = s.tcpip_server_token_timeout_ms;
     g_state->port = port;
     g_run.tcp_server = server;
     if (pthread_create(&g_state->thread, nullptr, tcp_server_thread_main, g_state) != 0) {
@@ -614,6 +646,9 @@ void* tcp_server_thread_main(void* argument) {
     ksc::TcpServer* server = g_run.tcp_server;
     app().tracef_debug("Tcp server - starting server thread...");
     server->set_client_proc_v2(tcp_client_callback, state);
+    // A flood past the thread limit is counted with the other refusals, not logged a line each.
+    server->set_refused_proc(
+        [](void* user) { refuse(*static_cast<TcpServerState*>(user), REFUSED_NO_THREAD); }, state);
     server->threaded_client_callback(true);
     app().tracef("Tcp server - listening on %s port %u.", server->get_bind_address(), state->port);
     server->run_v2(state->port);
@@ -655,6 +690,9 @@ void tcp_client_callback(ksc::SocketCore* core, ksc::Socket* client, void* param
     if (!core || !client || !params || !user_data) return;
     auto* thread = static_cast<ksc::TcpServerClientThreadParams*>(params);
     TcpServerState* state = static_cast<TcpServerState*>(user_data);
+    // The token time holds for the whole token message, however slowly its bytes come.
+    const unsigned token_ms = state->token_ms;
+    const Clock::time_point token_deadline = Clock::now() + std::chrono::milliseconds(token_ms);
     // Until the token has come, a message longer than the token command breaks the connection.
     KSLAPP_FrameReader reader(strlen(KSLAPP_TCP_TOKEN_COMMAND) + KSLAPP_TCP_TOKEN_MAX);
     std::vector<char> received(RECEIVE_CHUNK_SIZE);
@@ -667,9 +705,15 @@ void tcp_client_callback(ksc::SocketCore* core, ksc::Socket* client, void* param
     if (!admit(*state, &guest)) return;
     bool trusted = false;
 
+    // Every message gets its one answer from its command; a connection that ends, for silence, a
+    // broken frame or its peer's leaving, gets nothing more.
     while (!thread->done && !c.stop) {
         const KSLAPP_FrameStatus status = reader.next(&message);
         if (status == KSLAPP_FrameStatus::more) {
+            if (!trusted && token_ms > 0 && !wait_for_bytes(client->sock, token_deadline)) {
+                if (!guest.dropped) refuse(*state, REFUSED_NO_TOKEN);
+                break;
+            }
             // Read past the socket layer, whose debug trace would copy the text (sources, the token).
             const ssize_t n = recv(client->sock, received.data(), received.size(), 0);
             if (n <= 0) {
@@ -718,7 +762,6 @@ void tcp_client_callback(ksc::SocketCore* core, ksc::Socket* client, void* param
     if (!trusted) leave(*state, &guest);
     thread->done = true;
     close_gl_window(c);
-    send_text(core, client, "OK");
 }
 
 // ---- Server GL window ----
@@ -917,7 +960,7 @@ void tcp_cmd_script_update(ksc::SocketCore* core, ksc::Socket* client, const cha
         // The text is kept whole; a line end is added after it.
         const std::string code = std::string(source, source_length) + "\n";
         const int id = read_number_after(text, "/script_update=", 0);
-        ok = app().core3d_update_script_checked(id, code.c_str(), &why);
+        ok = app().core3d_update_script_checked(id, code, &why);
     }
     send_text(core, client, ok == 1 ? "1" : ("0_" + why).c_str());
 }

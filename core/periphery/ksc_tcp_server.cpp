@@ -83,6 +83,8 @@ struct TcpServer::TcpServerData {
     TcpServerClientProc client_proc = nullptr;
     TcpServerClientProcV2 client_proc_v2 = nullptr;
     void* user_data = nullptr;
+    TcpServerRefusedProc refused_proc = nullptr;
+    void* refused_user_data = nullptr;
     bool threaded = false;
     std::string bind_address = "127.0.0.1";
     std::atomic<unsigned> idle_timeout_ms{kDefaultIdleTimeoutMs};
@@ -345,6 +347,11 @@ void TcpServer::set_client_proc_v2(TcpServerClientProcV2 proc, void* user_data) 
     _data->user_data = user_data;
 }
 
+void TcpServer::set_refused_proc(TcpServerRefusedProc proc, void* user_data) {
+    _data->refused_proc = proc;
+    _data->refused_user_data = user_data;
+}
+
 void TcpServer::threaded_client_callback(bool on) {
     _data->threaded = on;
 }
@@ -559,7 +566,9 @@ int TcpServer::run_v2(unsigned short port) {
                 break;
             }
         }
-        if (full) {
+        if (full && d->refused_proc) {
+            d->refused_proc(d->refused_user_data);
+        } else if (full) {
             logmgr()->tracef_error("KSC::TcpServer::run() - unable to handle new TCP connection: max client "
                                    "threads (%d) reached.",
                                    MAX_CLIENT_THREADS);

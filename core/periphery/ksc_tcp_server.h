@@ -15,6 +15,8 @@ typedef void (*TcpServerClientProc)(SocketCore* core, Socket* client, unsigned c
                                     int message_size, void* user_data);
 // Second form: `params` is the client's TcpServerClientThreadParams.
 typedef void (*TcpServerClientProcV2)(SocketCore* core, Socket* client, void* params, void* user_data);
+// Told of each connection run_v2 closes unserved because every client slot is taken.
+typedef void (*TcpServerRefusedProc)(void* user_data);
 
 // One record per client thread, handed to the procedure. The procedure may read every field and
 // set `done`; the server closes `client_socket` itself once the procedure returns, so procedures
@@ -51,6 +53,9 @@ public:
 
     void set_client_proc(TcpServerClientProc proc, void* user_data);
     void set_client_proc_v2(TcpServerClientProcV2 proc, void* user_data);
+    // With a procedure, the owner reports the connections refused for want of a slot (a flood would
+    // make a line each); without one, each is logged. Set before the run.
+    void set_refused_proc(TcpServerRefusedProc proc, void* user_data);
     void threaded_client_callback(bool on);
     void set_stop_message(const char* text); // at most 127 characters are kept
     const char* get_stop_message() const;

@@ -33,15 +33,18 @@ using kstest::write_file;
 
 TEST(Script, ReadsCrLfFilesWithContinuationsKept) {
     kstest::TempDir dir;
+    using namespace std::string_literals;
     const struct {
-        const char* file;
-        const char* source;
+        std::string file;
+        std::string source;
     } cases[] = {
         {"x = 1\r\ny = 2\r\n", "x = 1 \ny = 2 \n"},
         // A continuation backslash stays right before the line feed.
         {"s = \"a\\\r\nb\"\r\n", "s = \"a \\\nb\" \n"},
         {"\rx", " x"},
         {"no carriage returns\n", "no carriage returns\n"},
+        // Lua takes zero bytes: the text is read whole, and cleaned past them.
+        {"-- a\0b\r\nx = 1\r\n"s, "-- a\0b \nx = 1 \n"s},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -51,8 +54,8 @@ TEST(Script, ReadsCrLfFilesWithContinuationsKept) {
         script.set_filename(path.c_str());
         script.set_compiled(true);
         ASSERT_EQ(1, script.update_from_file(nullptr));
-        EXPECT_STREQ(c.source, script.get_source_code());
-        EXPECT_EQ(static_cast<int>(strlen(c.file)), script.get_source_code_len());
+        EXPECT_EQ(c.source, script.copy_source_code());
+        EXPECT_EQ(static_cast<int>(c.file.size()), script.get_source_code_len());
         EXPECT_TRUE(script.is_compiled()); // only update() clears it
     }
 }

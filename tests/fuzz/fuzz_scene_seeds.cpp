@@ -3,6 +3,7 @@
 #include "fuzz_scene.h"
 
 #include "ksl_scene3d.h"
+#include "ksl_scene_node_script.h"
 
 #include <sys/stat.h>
 
@@ -64,5 +65,15 @@ int main(int argc, char** argv) {
                                      kesfuzz::kSceneKey2, kesfuzz::kSceneKey2Len))
             return 1;
     }
+    // A script whose text holds zero bytes, which no XML scene can: the binary form keeps them.
+    ksl::Scene3D scene;
+    ksl::SceneNodeScript* script = core->_scene_graph_create_default_node_script(&scene);
+    script->set_name("nul");
+    script->set_run_mode(ksl::SCRIPT_RUN_MODE_INIT);
+    script->get_script()->set_source_code(std::string("-- \0 comment\nx = '\0'\n", 21));
+    const std::string bin = bin_dir + "/seed_nul.bin";
+    if (!core->export_scene_file(bin.c_str(), &scene, kesfuzz::kSceneKey1, kesfuzz::kSceneKey1Len,
+                                 kesfuzz::kSceneKey2, kesfuzz::kSceneKey2Len))
+        return 1;
     return 0;
 }

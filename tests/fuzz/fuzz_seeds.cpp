@@ -343,6 +343,8 @@ bool write_tcp_frames(const std::string& dir) {
         std::string("\x41") + "0:,5:/init,19:STOP_KSC_TCP_SERVER,",
         std::string("\x02") + "40:/script_update=3&print('a,b:c') -- 9:x,X,3:/MSG,",
         std::string("\x47") + "05:bad,",
+        // Zero bytes inside a token and a message: both are bytes like any other.
+        std::string("\x03") + std::string("32:/token=s3cret\0token-of-the-tests,11:/MSG=a\0b\0cd,", 51),
     };
     int n = 0;
     for (const std::string& s : streams)

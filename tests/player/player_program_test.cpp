@@ -381,6 +381,33 @@ TEST_F(PlayerProgram, APackedDemoPlaysThroughItsXmlSceneWithItsFilesFromTheArchi
                                 });
 }
 
+// Lua takes zero bytes in a script's text: after a NUL in a comment and one in a string, the code
+// runs on, whichever road the text comes by: a member of the archive, the binary scene the packer
+// made of it, or a file on the disk that the scene names.
+TEST_F(PlayerProgram, AScriptWithNulBytesRunsWholeByEveryRoad) {
+    using namespace std::string_literals;
+    const std::string init = "-- a comment \0 with a NUL\nlocal s = 'a\0b'\n"
+                             "kz_utils.trace('after the NUL, ' .. #s .. ' bytes in s')\n"s;
+    ASSERT_EQ(2, std::count(init.begin(), init.end(), '\0'));
+    const std::string disk_script = dir.file("on_disk.lua");
+    std::ofstream(disk_script, std::ios::binary) << init;
+    build_archive_key();
+    const std::string disk_scene = "<norrand><window name=\"w\" title=\"disk\" width=\"64\" height=\"48\"/>"
+                                   "<script name=\"init\" run_mode=\"INIT\" absolute_path=\"1\" filename=\"" +
+                                   disk_script + "\"/></norrand>";
+    kstest::write_archive(dir.file("disk.kslz"), {{"main.xml", {disk_scene.begin(), disk_scene.end()}}});
+    pack_demo_folder(dir, "member", {{"main.xml", traced_scene("member")}, {"scripts/init.lua", init}});
+    const std::string binary = std::string(KESTRUN_PACK_PROGRAM) + " --binary " + dir.file("member") + " " +
+                               dir.file("binary.kslz") + " >/dev/null";
+    ASSERT_EQ(0, system(binary.c_str())) << binary;
+    for (const char* demo : {"member.kslz", "binary.kslz", "disk.kslz"}) {
+        const ProgramRun r = run({std::string("/demofile=\"") + demo + "\"", "/benchmark_max_frames=3"});
+        EXPECT_EQ(0, r.status) << demo << "\n" << r.err;
+        EXPECT_NE(std::string::npos, log_text().find("after the NUL, 3 bytes in s")) << demo << "\n"
+                                                                                     << log_text();
+    }
+}
+
 // The sample demos the build packs: each loads, compiles (its shaders come from the archive) and
 // runs its INIT script; the benchmark scene takes its mesh count from the command line.
 TEST_F(PlayerProgram, TheSampleDemosLoadCompileAndRunTheirInitScripts) {

@@ -7,10 +7,16 @@
 #include "kestrun_tcp_framing.h"
 #include "kestrun_tcp_server.h"
 
+#include "periphery/ksc_tcp_server.h"
+
 #include "kstest.h"
 #include "kstest_wait.h"
 #include "player_process.h"
 #include "player_tcp_client.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -56,7 +62,7 @@ protected:
 
 // The numbers of one refusal report line.
 struct RefusalReport {
-    unsigned without = 0, wrong = 0, for_room = 0;
+    unsigned without = 0, wrong = 0, for_room = 0, no_thread = 0;
 };
 
 std::vector<RefusalReport> refusal_reports(const kstest::LogCapture& log) {
@@ -65,8 +71,8 @@ std::vector<RefusalReport> refusal_reports(const kstest::LogCapture& log) {
         RefusalReport r;
         if (sscanf(line.c_str(),
                    "Tcp server - connections refused: %u did not present the token, %u presented a wrong "
-                   "token, %u were closed",
-                   &r.without, &r.wrong, &r.for_room) == 3)
+                   "token, %u were closed to make room for newer ones without the token, %u came while all",
+                   &r.without, &r.wrong, &r.for_room, &r.no_thread) == 4)
             reports.push_back(r);
     }
     return reports;
@@ -78,6 +84,7 @@ RefusalReport refusals_in_all(const kstest::LogCapture& log) {
         sum.without += r.without;
         sum.wrong += r.wrong;
         sum.for_room += r.for_room;
+        sum.no_thread += r.no_thread;
     }
     return sum;
 }
@@ -458,6 +465,88 @@ TEST_F(TcpServer, RefusalsAreReportedAtMostOnceASecond) {
     EXPECT_LE(lines_above_debug(log), lines_before + static_cast<long>(seconds) + 4);
 }
 
+// Connections past the thread limit are closed at once and counted with the other refusals, in one
+// line at most once a second, instead of a line each.
+TEST_F(TcpServer, ConnectionsPastTheThreadLimitAreCountedNotLoggedOneByOne) {
+    std::vector<std::unique_ptr<Client>> held;
+    for (int i = 0; i < ksc::TcpServer::MAX_CLIENT_THREADS; ++i) {
+        held.push_back(std::make_unique<Client>(port));
+        ASSERT_TRUE(held.back()->log_in()) << i;
+    }
+    log.clear();
+    const long lines_before = lines_above_debug(log);
+    const int refusals = 300;
+    const auto begin = std::chrono::steady_clock::now();
+    for (int i = 0; i < refusals; ++i) {
+        Client c(port);
+        ASSERT_TRUE(c.wait_closed(60)) << i;
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    tcp_server_stop(g_settings); // reports what is left
+    EXPECT_EQ(static_cast<unsigned>(refusals), refusals_in_all(log).no_thread);
+    EXPECT_EQ(0, log.count("max client threads"));
+    EXPECT_LE(refusal_reports(log).size(), static_cast<size_t>(seconds) + 2);
+    EXPECT_LE(lines_above_debug(log), lines_before + static_cast<long>(seconds) + 4);
+}
+
+// Every message gets exactly one answer, and a connection that ends gets none of its own: one
+// silent for the token time, one whose peer stops sending, one that breaks the framing or sends a
+// message past the limit after the token; /stop's OK is its only answer.
+TEST_F(TcpServer, AConnectionThatEndsReadsNoAnswerOfItsOwn) {
+    const struct {
+        const char* what;
+        bool log_in;
+        std::string bytes;
+        bool stop_sending;
+        const char* answer; // null: none
+    } cases[] = {
+        {"silent for the token time", false, "", false, nullptr},
+        {"its peer stops sending before the token", false, "", true, nullptr},
+        {"its peer stops sending after the token", true, "", true, nullptr},
+        {"a broken frame after the token", true, "5:hello;", false, "ERROR"},
+        {"a message past the limit", true, std::to_string(KSLAPP_TCP_MESSAGE_MAX + 1) + ":", false, "ERROR"},
+        {"/stop", true, tcp_frame("/stop"), false, "OK"},
+        {"STOP_KSC_TCP_SERVER", true, tcp_frame("STOP_KSC_TCP_SERVER"), false, "OK"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        Client c(port);
+        ASSERT_TRUE(c.connected());
+        if (k.log_in) {
+            ASSERT_TRUE(c.log_in());
+        }
+        ASSERT_TRUE(c.send_all(k.bytes));
+        if (k.stop_sending) {
+            ASSERT_EQ(0, shutdown(c.fd(), SHUT_WR));
+        }
+        if (k.answer) {
+            EXPECT_EQ(k.answer, c.receive());
+        }
+        EXPECT_EQ("", c.receive());
+        EXPECT_TRUE(c.wait_closed(60));
+    }
+}
+
+// The token time holds for the whole token message: one whose bytes come slower than that in all,
+// though each well within it, is refused, and its connection reads no answer.
+TEST_F(TcpServer, ATokenSentSlowerThanTheTokenTimeInAllIsRefused) {
+    const std::string token = tcp_frame(tcp_token_message());
+    ASSERT_GT(token.size() * 900, g_settings.tcpip_server_token_timeout_ms * 2);
+    Client c(port);
+    ASSERT_TRUE(c.connected());
+    log.clear();
+    for (size_t sent = 0; sent < token.size(); ++sent) {
+        // A byte every 0.9 s, until the server has ended the connection.
+        pollfd p{c.fd(), POLLIN, 0};
+        if (poll(&p, 1, 900) != 0) break;
+        ASSERT_TRUE(c.send_all(token.substr(sent, 1)));
+    }
+    EXPECT_EQ("", c.receive());
+    EXPECT_TRUE(c.wait_closed(60));
+    tcp_server_stop(g_settings);
+    EXPECT_EQ(1u, refusals_in_all(log).without);
+}
+
 double seconds_since(std::chrono::steady_clock::time_point t) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
 }
@@ -637,6 +726,10 @@ TEST_F(TcpServer, EveryMessageGetsOneAnswer) {
     ASSERT_EQ(1, demo.frame());
     EXPECT_TRUE(log.contains("whole"));
     EXPECT_EQ("local q = 'whole' print(q)\n", c.ask("/script_get_code=" + sid));
+    // A zero byte would cut the text where it stands: the update is refused, and says where.
+    EXPECT_EQ("0_the text holds a NUL byte at line 2, column 4",
+              c.ask("/script_update=" + sid + "&print('a')\n-- " + std::string(1, '\0') + "\nprint('b')"));
+    EXPECT_EQ("local q = 'whole' print(q)\n", c.ask("/script_get_code=" + sid));
     EXPECT_EQ(0, log.count("ERROR"));
     c.send_message("/stop");
     EXPECT_EQ("OK", c.receive());
@@ -725,6 +818,21 @@ TEST_F(TcpServer, ATokenFileThatIsMissingEmptyOpenToOthersOrShortIsRefusedAndSay
         EXPECT_TRUE(log.contains(tcp_server_token_path(g_settings)));
         EXPECT_FALSE(tcp_server_is_listening(g_settings));
         tcp_server_stop(g_settings);
+    }
+    // A directory or a FIFO at the token's path holds no token; the FIFO is not waited on.
+    for (const bool fifo : {false, true}) {
+        const std::string path = tcp_server_token_path(g_settings);
+        remove(path.c_str());
+        ASSERT_EQ(0, fifo ? mkfifo(path.c_str(), 0600) : mkdir(path.c_str(), 0755));
+        log.clear();
+        EXPECT_EQ(0, tcp_server_start(g_settings, port));
+        EXPECT_TRUE(log.contains(fifo ? "the token file is not a regular file (" + path + ")"
+                                      : "the token file is a directory, not a regular file (" + path + ")"))
+            << ::testing::PrintToString(log.lines());
+        EXPECT_FALSE(log.contains("chmod 600 it"));
+        EXPECT_FALSE(tcp_server_is_listening(g_settings));
+        tcp_server_stop(g_settings);
+        remove(path.c_str());
     }
     // Sixteen characters, readable by its owner: served.
     kstest::write_token_file(tcp_server_token_path(g_settings), "sixteen-chars-xy\n", 0400);
