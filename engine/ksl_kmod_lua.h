@@ -48,6 +48,7 @@ public:
     int call_script_func(void* state, const char* function, bool check_only) override;
     int set_param_1i(const char* name, int value) override;
     int py_init_get_counter() override;
+    int execute_file_text(void* state, const char* name, const char* text, unsigned length) override;
 
     // ---- Script steps on plain fields, so the host does not depend on the scene node's layout ----
     // Loads `source` with `chunk_name` and stores the chunk, not run, as the global `name`. A syntax

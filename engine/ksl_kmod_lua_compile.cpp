@@ -224,6 +224,13 @@ int Kmod_Lua::execute_string_v2(void* state, const char* text, unsigned length, 
     return _execute_text(static_cast<lua_State*>(state), text, length);
 }
 
+// Named as Lua names a file, so that the messages say which file failed.
+int Kmod_Lua::execute_file_text(void* state, const char* name, const char* text, unsigned length) {
+    if (!state || !name || !text || length == 0) return 0;
+    const std::string chunk_name = std::string("@") + name;
+    return run_source(state, name, chunk_name.c_str(), text, length, nullptr, nullptr);
+}
+
 // A failure is not logged; it becomes the host's last error, which scripts read back.
 int Kmod_Lua::_execute_text(lua_State* state, const char* text, size_t length) {
     if (!state) return 0;

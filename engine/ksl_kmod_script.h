@@ -45,6 +45,12 @@ public:
     virtual int call_script_func(void* state, const char* function, bool check_only) = 0;
     virtual int set_param_1i(const char* name, int value) = 0;
     virtual int py_init_get_counter() = 0;
+    // Runs the text of a file in the state; `name` names it in messages, and an error is logged as a
+    // scene script's is. The default runs it as execute_string_v2 does.
+    virtual int execute_file_text(void* state, const char* name, const char* text, unsigned length) {
+        (void)name;
+        return execute_string_v2(state, text, length, false);
+    }
 };
 
 } // namespace ksl

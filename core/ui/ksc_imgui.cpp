@@ -191,20 +191,35 @@ void clipboard_text_set(void*, const char* text) {
     utils::clipboard_set_text(text, 0);
 }
 
+// What a memory font's lines call it: the name it came under, else its bytes in memory.
+std::string font_label(const char* name, size_t size) {
+    if (name && *name) return name;
+    return "in memory (" + std::to_string(size) + " bytes)";
+}
+
 // Only a font that the atlas's builder can draw goes to the atlas; any other gets one line. `area`
 // holds the atlas's glyph pixels so far.
-bool font_usable(const imgui_font_s* f, const unsigned char* data, size_t size, unsigned long long* area) {
+bool font_usable(const std::string& label, float pixel_size, const unsigned char* data, size_t size,
+                 unsigned long long* area) {
     char why[160];
-    if (imgui_font_check(data, size, f->size, area, why, sizeof why)) return true;
-    char memory[48];
-    snprintf(memory, sizeof memory, "in memory (%u bytes)", f->data_size);
-    LogMgr::get()->tracef_error("*** UI font %s refused: %s", f->data ? memory : f->path.c_str(), why);
+    if (imgui_font_check(data, size, pixel_size, area, why, sizeof why)) return true;
+    LogMgr::get()->tracef_error("*** UI font %s refused: %s", label.c_str(), why);
     return false;
 }
 
-void free_font_record(imgui_font_s* f) {
-    delete[] f->data;
-    delete f;
+// A font is tried when it is added, so that one the builder cannot draw gets no id (the atlas's
+// total is weighed again at each build).
+bool font_accepted(const std::string& label, float pixel_size, const unsigned char* data, size_t size) {
+    unsigned long long area = 0;
+    return font_usable(label, pixel_size, data, size, &area);
+}
+
+void free_font_records() {
+    for (imgui_font_s* f : g_imgui_fonts) {
+        delete[] f->data;
+        delete f;
+    }
+    g_imgui_fonts.clear();
 }
 
 // Builds the atlas font of one file or memory record; null when its data cannot be used.
@@ -212,7 +227,8 @@ ImFont* build_font(ImFontAtlas* atlas, imgui_font_s* f, unsigned long long* area
     ImFontConfig cfg;
     cfg.GlyphOffset = ImVec2(f->glyph_offset_x, f->glyph_offset_y);
     if (f->data && f->data_size) {
-        if (!font_usable(f, f->data, f->data_size, area)) return nullptr;
+        if (!font_usable(font_label(f->path.c_str(), f->data_size), f->size, f->data, f->data_size, area))
+            return nullptr;
         cfg.FontDataOwnedByAtlas = false; // the record keeps its copy for later rebuilds
         return atlas->AddFontFromMemoryTTF(f->data, static_cast<int>(f->data_size), f->size, &cfg);
     }
@@ -223,7 +239,7 @@ ImFont* build_font(ImFontAtlas* atlas, imgui_font_s* f, unsigned long long* area
         return nullptr;
     }
     ImFont* font = nullptr;
-    if (font_usable(f, bytes, size, area)) {
+    if (font_usable(f->path, f->size, bytes, size, area)) {
         // The atlas owns (and frees) what it gets with ownership: hand it a copy from its allocator.
         void* copy = ImGui::MemAlloc(size);
         memcpy(copy, bytes, size);
@@ -380,18 +396,20 @@ void terminate(Renderer* renderer) {
     // Another window's end leaves the UI alone.
     if (g_imgui_owner.claimed() && !g_imgui_owner.admits()) return;
     std::lock_guard<std::recursive_mutex> hold(g_imgui_owner.lock());
-    // Plot records can be made without the UI started; they go in any case.
+    // Plot records and font records can be made without the UI started; they go in any case.
     _imgui_plots_free();
-    if (!g_imgui_initialized) return;
+    if (!g_imgui_initialized) {
+        free_font_records();
+        return;
+    }
     ImGui::SetCurrentContext(g_imgui_context);
     // A frame left open keeps the font atlas locked: it is closed first, as the outermost end would.
     if (g_imgui_frame_counter > 0) {
         g_imgui_frame_counter = 1;
         frame_end();
     }
-    for (imgui_font_s* f : g_imgui_fonts)
-        free_font_record(f);
-    g_imgui_fonts.clear();
+    _imgui_scopes_tell_counts();
+    free_font_records();
     ImGui::GetIO().Fonts->Clear();
     _imgui_free_widget_registries();
     _imgui_plots_terminate();
@@ -408,6 +426,15 @@ int add_font_from_file(const char* path, float size) {
     if (!_imgui_registry_ok()) return 0;
     if (!path || !path[0]) return 0;
     if (size < 0.0f) size = 12.0f;
+    unsigned int bytes_size = 0;
+    unsigned char* bytes = utils::file_content_read(path, &bytes_size);
+    if (!bytes) {
+        LogMgr::get()->tracef_error("*** UI font %s refused: the file cannot be read", path);
+        return 0;
+    }
+    const bool accepted = font_accepted(path, size, bytes, bytes_size);
+    utils::file_content_free(bytes);
+    if (!accepted) return 0;
     imgui_font_s* f = _imgui_add_font(nullptr);
     if (!f) return 0;
     f->path = path;
@@ -415,16 +442,18 @@ int add_font_from_file(const char* path, float size) {
     return f->id;
 }
 
-int add_font_from_memory(const unsigned char* data, unsigned int data_size, float size) {
+int add_font_from_memory(const unsigned char* data, unsigned int data_size, float size, const char* name) {
     if (!_imgui_registry_ok()) return 0;
     if (!data || data_size == 0) return 0;
     if (size < 0.0f) size = 12.0f;
+    if (!font_accepted(font_label(name, data_size), size, data, data_size)) return 0;
     imgui_font_s* f = _imgui_add_font(nullptr);
     if (!f) return 0;
     f->data = new unsigned char[data_size];
     memcpy(f->data, data, data_size);
     f->data_size = data_size;
     f->size = size;
+    if (name) f->path = name; // only named in lines: the copy is what is built
     return f->id;
 }
 

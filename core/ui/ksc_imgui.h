@@ -21,7 +21,7 @@ class WindowOwner;
 struct imgui_font_s {
     int id = 0;
     ImFont* font = nullptr;        // built by the last atlas rebuild; null until then
-    std::string path;              // file fonts: read at every rebuild
+    std::string path;              // file fonts: read at every rebuild; memory fonts: a name for lines
     unsigned char* data = nullptr; // memory fonts: a private copy
     uint32_t data_size = 0;
     float size = 0.0f;
@@ -47,9 +47,11 @@ bool is_initialized();
 WindowOwner& owner();
 const char* get_version();
 
-// Fonts: ids, 0 for a refused registration. Files are read at the next rebuild.
+// Fonts: ids, 0 with a log line for one the atlas's builder cannot draw (or a refused registration).
+// Files are read again at the next rebuild. `name` names a memory font in lines (null: its size).
 int add_font_from_file(const char* path, float size);
-int add_font_from_memory(const unsigned char* data, unsigned int data_size, float size);
+int add_font_from_memory(const unsigned char* data, unsigned int data_size, float size,
+                         const char* name = nullptr);
 bool set_font_glyph_offset(int id, float x, float y);
 void rebuild_all_fonts(Renderer* renderer);
 int push_font(int id);

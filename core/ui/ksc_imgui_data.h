@@ -87,7 +87,8 @@ void _imgui_table_before_end(ImGuiTable* table);
 // menus, the main menu bar, list boxes, node editors) close what was opened inside them before they
 // end; the frame's end closes what is left. Value pushes (colours, style values, item widths, fonts,
 // clip rectangles, disabled blocks) do not nest the layout: calls that act inside a scope look past
-// them. A refusal and a closing of what was left open each get one log line per call and frame.
+// them. A call's first refusal, and its first closing of what was left open inside, each get a log
+// line; later ones are counted, and their number is told when the UI ends.
 enum ImguiScopeKind {
     IMGUI_SCOPE_WINDOW,
     IMGUI_SCOPE_CHILD,
@@ -144,9 +145,11 @@ void _imgui_scope_refuse(const char* call, const char* wanted);
 // The frame's end: closes every scope still open, innermost first; each place (begin entry and
 // title) that left one open is told once while the UI runs.
 void _imgui_scopes_close_all();
-// A new UI start tells every place again.
+// A new UI start tells every place and call again.
 void _imgui_scopes_forget_told();
-// A new frame (or context) starts with no scope open and no line written.
+// The UI's end: one line for each call refused (or closing) again after its first line, with the count.
+void _imgui_scopes_tell_counts();
+// A new frame (or context) starts with no scope open.
 void _imgui_scopes_reset();
 // The longest label, caption or chart text the UI takes: the library draws one in a single call, whose
 // four vertices a byte must stay within its 16-bit indices. Longer ones are refused, the first of

@@ -87,19 +87,31 @@ const KindRow kKinds[] = {
 };
 static_assert(sizeof kKinds / sizeof kKinds[0] == IMGUI_SCOPE_KIND_COUNT, "a row for every scope kind");
 
-// The UI context's scopes, the calls that wrote their line in this frame, and the frame's own window
+// A call's refusals (or its closings of what was left open inside) after the line that told the first:
+// counted, and their number told when the UI ends, so that a mistake made every frame writes no line
+// per frame.
+struct Told {
+    const char* call;
+    bool closing; // the closings' line, not the refusals'
+    unsigned long long again;
+};
+
+// The UI context's scopes, the calls whose line was written while it runs, and the frame's own window
 // (where what no region holds goes).
 std::vector<Scope> g_scopes;
-std::vector<const char*> g_logged;
+std::vector<Told> g_told;
 const ImGuiWindow* g_frame_window = nullptr;
 // The places (kind and title) whose scopes a frame's end closed and told, while the UI runs.
 std::vector<std::pair<ImguiScopeKind, std::string>> g_left_open_told;
 
-// True the first time in the frame for this call.
-bool first_in_frame(const char* call) {
-    for (const char* c : g_logged)
-        if (!strcmp(c, call)) return false;
-    g_logged.push_back(call);
+// True the first time while the UI runs for this call and line; later times are counted.
+bool first_time(const char* call, bool closing) {
+    for (Told& t : g_told)
+        if (t.closing == closing && !strcmp(t.call, call)) {
+            ++t.again;
+            return false;
+        }
+    g_told.push_back({call, closing, 0});
     return true;
 }
 
@@ -107,19 +119,19 @@ const char* innermost_name() {
     return g_scopes.empty() ? "none" : kKinds[g_scopes.back().kind].name;
 }
 
-// One line for a refused call, once per call and frame: `open` names the scope that stood in its way
-// (null: none is open), `wanted` what the call needed.
+// One line for a refused call, the first time: `open` names the scope that stood in its way (null: none
+// is open), `wanted` what the call needed.
 void refused(const char* call, const char* open, const char* wanted) {
-    if (!call || !_imgui_in_frame() || !first_in_frame(call)) return;
+    if (!call || !_imgui_in_frame() || !first_time(call, false)) return;
     if (!open)
         LogMgr::get()->tracef_warning(
-            "UI - %s refused: no scope is open, it needs %s (no further line for it "
-            "in this frame).",
+            "UI - %s refused: no scope is open, it needs %s (later refusals of it are counted, "
+            "their number told when the UI ends).",
             call, wanted);
     else
         LogMgr::get()->tracef_warning(
-            "UI - %s refused: the innermost open scope is %s, it needs %s (no further "
-            "line for it in this frame).",
+            "UI - %s refused: the innermost open scope is %s, it needs %s (later refusals of it "
+            "are counted, their number told when the UI ends).",
             call, open, wanted);
 }
 
@@ -154,7 +166,6 @@ long innermost_of(ImguiScopeKind kind) {
 
 void _imgui_scopes_reset() {
     g_scopes.clear();
-    g_logged.clear();
     g_frame_window = GImGui ? GImGui->CurrentWindow : nullptr;
 }
 
@@ -178,10 +189,10 @@ bool _imgui_scope_close(ImguiScopeKind kind, const char* call, const void* what)
             return false;
         }
         const size_t inside = g_scopes.size() - static_cast<size_t>(at) - 1;
-        if (inside > 0 && first_in_frame(call))
+        if (inside > 0 && first_time(call, true))
             LogMgr::get()->tracef_warning(
                 "UI - %s closes first the %zu scope(s) still open inside, the innermost "
-                "%s (no further line for it in this frame).",
+                "%s (later times are counted, their number told when the UI ends).",
                 call, inside, innermost_name());
         close_above(static_cast<size_t>(at));
         return true;
@@ -256,6 +267,21 @@ void _imgui_scopes_close_all() {
 
 void _imgui_scopes_forget_told() {
     g_left_open_told.clear();
+    g_told.clear();
+}
+
+void _imgui_scopes_tell_counts() {
+    for (const Told& t : g_told) {
+        if (t.again == 0) continue;
+        if (t.closing)
+            LogMgr::get()->tracef_warning(
+                "UI - %s closed scopes still open inside %llu more time(s) after its first line.", t.call,
+                t.again);
+        else
+            LogMgr::get()->tracef_warning("UI - %s was refused %llu more time(s) after its first line.",
+                                          t.call, t.again);
+    }
+    g_told.clear();
 }
 
 } // namespace ksc

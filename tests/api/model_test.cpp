@@ -186,19 +186,24 @@ TEST_F(ModelApiTest, GltfWithItsBufferFileLoadsFromAZipOnDisk) {
                             "'models/', '', '')"));
 }
 
-// A missing archive entry and a file with nothing to draw each say so on one line; the empty model
-// still loads, as a model file without meshes does.
+// A missing archive entry and a file with nothing to draw each say so on one line; a file without a
+// mesh is no model (0), and leaves no node in the window.
 TEST_F(ModelApiTest, MissingEntriesAndMeshlessFilesSayWhy) {
     write("empty.obj", "");
     write("lines.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nl 1 2\nl 2 3\n");
+    write("faceless.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\n");
     write("models.zip", kstest::stored_zip({{"models/other.txt", "x"}}));
     log.clear();
-    for (const char* file : {"empty.obj", "lines.obj"}) {
-        EXPECT_GT(
-            integer_of(std::string("return kz_model.create_from_file_loader_obj('") + file + "', D, '')"), 0)
+    const unsigned models = window->get_scene_data()->get_num_nodes(ksl::SCENE_NODE_TYPE_MODEL);
+    for (const char* file : {"empty.obj", "lines.obj", "faceless.obj"}) {
+        EXPECT_EQ(
+            0, integer_of(std::string("return kz_model.create_from_file_loader_obj('") + file + "', D, '')"))
             << file;
-        EXPECT_EQ(1, log.count(std::string("model (") + file + "): the file gives no mesh")) << file;
+        EXPECT_EQ(1, log.count(std::string("*** model (") + file + "): the file gives no mesh")) << file;
+        EXPECT_EQ(0, integer_of(std::string("return kz_model.create_from_file('") + file + "', D, '')"))
+            << file;
     }
+    EXPECT_EQ(models, window->get_scene_data()->get_num_nodes(ksl::SCENE_NODE_TYPE_MODEL));
     EXPECT_EQ(0, integer_of("return kz_model.create_from_zip_file_loader_gltf(D .. 'models.zip', 'tri.gltf', "
                             "'models/', '', '')"));
     EXPECT_EQ(1, log.count("*** model (models/tri.gltf): no entry of that name (or an empty one) in " +

@@ -152,15 +152,27 @@ TEST_F(ScriptNodesTest, CodeFromZipEntriesAndDatabaseBlobs) {
 
     int db = 0;
     ASSERT_EQ(0, ksl_sqlite3_db_open(":memory:", &db));
-    ASSERT_EQ(0, ksl_sqlite3_db_exec(db, "CREATE TABLE s(code BLOB, none BLOB);"
-                                         "INSERT INTO s VALUES(CAST('from_blob = 9' AS BLOB), x'')"));
-    ASSERT_EQ(0, ksl_sqlite3_db_prepare(db, "SELECT code, none FROM s"));
+    ASSERT_EQ(0, ksl_sqlite3_db_exec(db, "CREATE TABLE s(code BLOB, none BLOB, bad BLOB, fails BLOB);"
+                                         "INSERT INTO s VALUES(CAST('from_blob = 9' AS BLOB), x'', "
+                                         "CAST('x = = 1' AS BLOB), CAST('error(\"blob boom\")' AS BLOB))"));
+    ASSERT_EQ(0, ksl_sqlite3_db_prepare(db, "SELECT code, none, bad, fails FROM s"));
     ASSERT_EQ(100, ksl_sqlite3_db_step(db));
     const std::string id = std::to_string(db);
     EXPECT_EQ(1, integer_of("return kz_utils.do_file_from_sqlite3_blob(" + id + ", 0)"));
     EXPECT_EQ(9, window_global("from_blob"));
     EXPECT_EQ(0, integer_of("return kz_utils.do_file_from_sqlite3_blob(" + id + ", 1)")); // empty
+    // Code that does not compile or fails: 0, told as a scene script's error is.
+    log.clear();
     EXPECT_EQ(0, integer_of("return kz_utils.do_file_from_sqlite3_blob(" + id + ", 2)"));
+    EXPECT_EQ(0, integer_of("return kz_utils.do_file_from_sqlite3_blob(" + id + ", 3)"));
+    EXPECT_EQ(1,
+              log.count("*** SYNTAX ERROR *** > SCRIPT:[\"sqlite3 blob (column 2)\"] > sqlite3 blob (column "
+                        "2):1: "))
+        << log.text();
+    EXPECT_EQ(1, log.count("*** RUNTIME ERROR *** > SCRIPT:[\"sqlite3 blob (column 3)\"] > sqlite3 blob "
+                           "(column 3):1: blob boom"))
+        << log.text();
+    EXPECT_EQ(0, integer_of("return kz_utils.do_file_from_sqlite3_blob(" + id + ", 4)"));
     EXPECT_EQ(0, integer_of("return kz_utils.do_file_from_sqlite3_blob(" + id + " + 1000, 0)"));
     ksl_sqlite3_db_close(db);
     EXPECT_EQ(0, integer_of("return kz_utils.exe_lua_script_dynlib('lib.so', 0, 'script') or 0"));

@@ -210,11 +210,14 @@ TEST_F(UiCore, FontsAreBuiltAtTheRebuild) {
     EXPECT_FLOAT_EQ(ksc::_get_imgui_font(id)->size, 12.0f);
     EXPECT_EQ(ksc::imgui::add_font_from_file("", 12.0f), 0);
     EXPECT_EQ(ksc::imgui::add_font_from_memory(nullptr, 10, 12.0f), 0);
-    // Bytes that are no font, a file that is missing, and a size of 0 stay registered, unbuilt.
+    // Bytes that are no font, a file that is missing, and a size of 0 get no id.
     const unsigned char junk[64] = {0, 1, 0, 0, 0, 9, 0x7f};
-    const int junk_id = ksc::imgui::add_font_from_memory(junk, sizeof junk, 13.0f);
-    const int missing_id = ksc::imgui::add_font_from_file("/nonexistent/font.ttf", 13.0f);
-    const int zero_id = ksc::imgui::add_font_from_file(kFontFile, 0.0f);
+    EXPECT_EQ(ksc::imgui::add_font_from_memory(junk, sizeof junk, 13.0f), 0);
+    EXPECT_EQ(ksc::imgui::add_font_from_file("/nonexistent/font.ttf", 13.0f), 0);
+    EXPECT_EQ(ksc::imgui::add_font_from_file(kFontFile, 0.0f), 0);
+    const int unbuilt = ksc::imgui::add_font_from_file(kFontFile, 20.0f);
+    ASSERT_NE(unbuilt, 0);
+    EXPECT_EQ(ksc::imgui::set_default_font(unbuilt), 0) << "not built yet";
 
     ksc::imgui::frame_begin(320, 240, 0, 0, false, false, 0.0f, 0.0f);
     EXPECT_EQ(ksc::imgui::push_font(id), 0) << "not built yet";
@@ -226,11 +229,7 @@ TEST_F(UiCore, FontsAreBuiltAtTheRebuild) {
     ksc::imgui::rebuild_all_fonts(&r);
     EXPECT_EQ(r.font_texture_calls, 2);
     EXPECT_NE(ksc::_imgui_get_font(id), nullptr);
-    for (int unbuilt : {junk_id, missing_id, zero_id}) {
-        EXPECT_NE(ksc::_get_imgui_font(unbuilt), nullptr);
-        EXPECT_EQ(ksc::_imgui_get_font(unbuilt), nullptr);
-        EXPECT_EQ(ksc::imgui::set_default_font(unbuilt), 0);
-    }
+    EXPECT_NE(ksc::_imgui_get_font(unbuilt), nullptr);
     ksc::imgui::frame_begin(320, 240, 0, 0, false, false, 0.0f, 0.0f);
     EXPECT_EQ(ksc::imgui::push_font(id), 1);
     EXPECT_FLOAT_EQ(ImGui::GetFontSize(), 12.0f);

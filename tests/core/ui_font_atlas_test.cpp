@@ -162,11 +162,11 @@ TEST_F(UiFontAtlas, FontsTheBuilderCannotDrawAreLeftOutWithALine) {
         SCOPED_TRACE(c.name);
         kstest::LogCapture log;
         const int good = ksc::imgui::add_font_from_file(kFontFile, 15.0f);
+        // Refused as it is added: no id, whose pushes would do nothing.
         const int bad = ksc::imgui::add_font_from_memory(
             reinterpret_cast<const unsigned char*>(c.bytes.data()), unsigned(c.bytes.size()), c.pixel_size);
-        ASSERT_NE(bad, 0);
+        EXPECT_EQ(bad, 0);
         ksc::imgui::rebuild_all_fonts(&r);
-        EXPECT_EQ(ksc::_imgui_get_font(bad), nullptr);
         ASSERT_NE(ksc::_imgui_get_font(good), nullptr);
         EXPECT_TRUE(ImGui::GetIO().Fonts->IsBuilt());
         const std::vector<std::string> lines = log.lines();
@@ -200,13 +200,11 @@ TEST_F(UiFontAtlas, AFileFontIsNamedAndOutlineFontsOfEveryKindAreDrawn) {
     fclose(f);
     ASSERT_TRUE(kstest::file_exists(kWoffFile)) << "fonts-hack provides the WOFF font";
     kstest::LogCapture log;
-    const int bdf_id = ksc::imgui::add_font_from_file(bdf.c_str(), 13.0f);
-    const int missing = ksc::imgui::add_font_from_file("/nonexistent/font.ttf", 13.0f);
+    EXPECT_EQ(ksc::imgui::add_font_from_file(bdf.c_str(), 13.0f), 0);
+    EXPECT_EQ(ksc::imgui::add_font_from_file("/nonexistent/font.ttf", 13.0f), 0);
     const int woff = ksc::imgui::add_font_from_file(kWoffFile, 16.0f);
     const int ttf = ksc::imgui::add_font_from_file(kFontFile, 256.0f);
     ksc::imgui::rebuild_all_fonts(&r);
-    EXPECT_EQ(ksc::_imgui_get_font(bdf_id), nullptr);
-    EXPECT_EQ(ksc::_imgui_get_font(missing), nullptr);
     EXPECT_EQ(log.count("*** UI font " + bdf + " refused: not an outline font"), 1);
     EXPECT_EQ(log.count("*** UI font /nonexistent/font.ttf refused: "), 1);
     EXPECT_EQ(log.lines().size(), 2u);
@@ -250,7 +248,7 @@ TEST_F(UiFontAtlas, AGlyphLargerThanTheBuildersBlockIsRefusedAndStockFontsPassAt
             EXPECT_NEAR(a->X1 - a->X0, 256.0f, 1.0f);
             EXPECT_TRUE(log.lines().empty());
         } else {
-            EXPECT_EQ(built, nullptr);
+            EXPECT_EQ(id, 0);
             ASSERT_EQ(log.lines().size(), 1u);
             EXPECT_NE(log.lines()[0].find("refused: the glyph of U+0041 is "), std::string::npos)
                 << log.lines()[0];

@@ -1,7 +1,8 @@
 // The one stack of scopes that decides which ends, pops and calls inside a scope reach the UI library:
-// an end or a pop goes through only for the innermost open scope of its kind, with one log line per
-// refused call and frame saying what was open; a window's end closes what was opened inside it, the
-// frame's end closes what is left; calls that act inside a scope need it innermost.
+// an end or a pop goes through only for the innermost open scope of its kind, the first refusal of a
+// call with a log line saying what was open and later ones counted, their number told when the UI
+// ends; a window's end closes what was opened inside it, the frame's end closes what is left; calls
+// that act inside a scope need it innermost.
 #include <gtest/gtest.h>
 
 #include "kstest_log.h"
@@ -104,8 +105,8 @@ std::vector<OutOfOrder> out_of_order() {
     };
 }
 
-// Each end waits for the scope opened inside its own: the library's stacks stay as they are, one
-// line a frame names the call and what was open, and the end goes through once the inner scope ended.
+// Each end waits for the scope opened inside its own: the library's stacks stay as they are, the first
+// refusal's line names the call and what was open, and the end goes through once the inner scope ended.
 TEST_F(UiScopes, AnEndOrPopGoesThroughOnlyForTheInnermostOpenScope) {
     for (const OutOfOrder& c : out_of_order()) {
         SCOPED_TRACE(c.what);
@@ -120,7 +121,8 @@ TEST_F(UiScopes, AnEndOrPopGoesThroughOnlyForTheInnermostOpenScope) {
             for (int i = 0; i < 3; ++i)
                 c.end();
             EXPECT_EQ(c.height(), opened);
-            EXPECT_EQ(lines(std::string("UI - ") + c.end_call + " refused: the innermost open scope is "), 1);
+            EXPECT_EQ(lines(std::string("UI - ") + c.end_call + " refused: the innermost open scope is "),
+                      frame == 0 ? 1 : 0);
             c.inner();
             c.end();
             EXPECT_EQ(c.height(), before);
@@ -146,18 +148,38 @@ TEST_F(UiScopes, ARefusalSaysWhatWasOpenAndWhatTheCallNeeded) {
         end_frame();
     }
     const std::string all = text();
-    EXPECT_EQ(lines("UI - tree_pop refused: no scope is open, it needs a tree node"), 2) << all;
-    EXPECT_EQ(lines("UI - tree_pop refused"), 2) << "one line per call and frame";
+    EXPECT_EQ(lines("UI - tree_pop refused: no scope is open, it needs a tree node"), 1) << all;
+    EXPECT_EQ(lines("UI - tree_pop refused"), 1) << "the first refusal of a call has a line";
     EXPECT_EQ(lines("UI - end_table refused: the innermost open scope is a style colour, it needs a table"),
-              2);
+              1);
     EXPECT_EQ(
         lines("UI - menu_item refused: the innermost open scope is a tree node, it needs a popup, a menu, "
               "the main menu bar or a menu bar"),
-        2);
+        1);
     EXPECT_EQ(
         lines("UI - pop_style_var refused: the innermost open scope is a style colour, it needs a style "
               "variable"),
-        2);
+        1);
+    // A call refused every frame for many frames: no more lines while the UI runs, then its count.
+    for (int frame = 0; frame < 100; ++frame) {
+        begin_frame();
+        ui::pop_font();
+        end_frame();
+    }
+    EXPECT_EQ(lines("UI - pop_font refused: no scope is open, it needs a font"), 1) << text();
+    EXPECT_EQ(lines("UI - pop_font"), 1) << text();
+    ksc::imgui::terminate(&r);
+    EXPECT_EQ(lines("UI - pop_font was refused 99 more time(s) after its first line."), 1) << text();
+    // Two refusals a frame in the two frames above.
+    EXPECT_EQ(lines("UI - tree_pop was refused 3 more time(s) after its first line."), 1) << text();
+    EXPECT_EQ(lines("UI - end_table was refused 1 more time(s) after its first line."), 1) << text();
+    // A new start tells each call's first refusal again.
+    ASSERT_EQ(ksc::imgui::init(&r, nullptr), 1);
+    ImGui::GetIO().IniFilename = nullptr;
+    begin_frame();
+    ui::pop_font();
+    end_frame();
+    EXPECT_EQ(lines("UI - pop_font refused: no scope is open, it needs a font"), 2) << text();
 }
 
 // A window's end closes, innermost first, whatever was opened inside it, children and tables
@@ -185,11 +207,12 @@ TEST_F(UiScopes, AWindowsEndClosesWhatWasOpenedInsideIt) {
         EXPECT_EQ(g().CurrentWindow->IDStack.Size, 1);
         EXPECT_EQ(
             lines("UI - window_end closes first the 8 scope(s) still open inside, the innermost a tab bar"),
-            1)
+            frame == 0 ? 1 : 0)
             << text();
         ui::end_child(); // its child went with it
         end_frame();
-        EXPECT_EQ(lines("UI - end_child refused: no scope is open, it needs a child region"), 1);
+        EXPECT_EQ(lines("UI - end_child refused: no scope is open, it needs a child region"),
+                  frame == 0 ? 1 : 0);
         EXPECT_EQ(lines("frame ended with"), 0);
     }
     EXPECT_EQ(r.draw_calls, 2);
@@ -246,7 +269,7 @@ TEST_F(UiScopes, CallsInsideAScopeNeedItInnermost) {
         ui::end_table();
         EXPECT_EQ(
             lines("UI - table_next_column refused: the innermost open scope is a group, it needs a table"),
-            1);
+            frame == 0 ? 1 : 0);
 
         ASSERT_EQ(ui::tab_bar_begin("bar"), 1);
         tree();
@@ -258,7 +281,7 @@ TEST_F(UiScopes, CallsInsideAScopeNeedItInnermost) {
         ui::tab_item_end();
         ui::pop_style_color();
         ui::tab_bar_end();
-        EXPECT_EQ(lines("UI - tab_item_begin refused"), 1);
+        EXPECT_EQ(lines("UI - tab_item_begin refused"), frame == 0 ? 1 : 0);
 
         ui::menu_item("outside", nullptr, false, true);
         ASSERT_EQ(ui::menu_begin_bar(), 1);
@@ -266,7 +289,7 @@ TEST_F(UiScopes, CallsInsideAScopeNeedItInnermost) {
         ui::menu_item("in the bar", nullptr, false, true);
         ui::pop_style_color();
         ui::menu_end_bar();
-        EXPECT_EQ(lines("UI - menu_item refused"), 1);
+        EXPECT_EQ(lines("UI - menu_item refused"), frame == 0 ? 1 : 0);
 
         ui::imnodes_begin_node_editor();
         const int groups = g().GroupStack.Size;
@@ -280,10 +303,10 @@ TEST_F(UiScopes, CallsInsideAScopeNeedItInnermost) {
         ui::pop_style_color();
         ui::imnodes_end_node();
         ui::imnodes_end_node_editor();
-        EXPECT_EQ(lines("UI - imnodes_begin_input_attribute refused"), 1);
+        EXPECT_EQ(lines("UI - imnodes_begin_input_attribute refused"), frame == 0 ? 1 : 0);
 
         ui::column_next();
-        EXPECT_EQ(lines("UI - column_next refused"), 1);
+        EXPECT_EQ(lines("UI - column_next refused"), frame == 0 ? 1 : 0);
         ui::end();
         end_frame();
         EXPECT_EQ(lines("frame ended with"), 0);

@@ -224,6 +224,22 @@ private:
     pid_t pid_ = -1;
 };
 
+// A demo folder packed by the real packer into the test's directory; the archive's path.
+inline std::string pack_demo_folder(const TempDir& dir, const std::string& name,
+                                    const std::vector<std::pair<std::string, std::string>>& files) {
+    const std::string folder = dir.file(name);
+    mkdir(folder.c_str(), 0755);
+    for (const auto& f : files) {
+        const size_t slash = f.first.rfind('/');
+        if (slash != std::string::npos) mkdir((folder + "/" + f.first.substr(0, slash)).c_str(), 0755);
+        std::ofstream(folder + "/" + f.first, std::ios::binary) << f.second;
+    }
+    const std::string archive = dir.file(name + ".kslz");
+    const std::string command = std::string(KESTRUN_PACK_PROGRAM) + " " + folder + " " + archive;
+    EXPECT_EQ(0, system(command.c_str())) << command;
+    return archive;
+}
+
 // A test that runs the program in a directory of its own and reads the log it writes there.
 class PlayerProgramTest : public ::testing::Test {
 protected:

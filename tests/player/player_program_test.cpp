@@ -304,21 +304,7 @@ TEST_F(PlayerProgram, StartupRoadForcesPluginFlagsAndMendsTheOnlineCheckTime) {
     EXPECT_LE(lts, static_cast<long long>(time(nullptr)));
 }
 
-// A demo folder packed by the real packer into the test's directory.
-std::string pack_demo_folder(const kstest::TempDir& dir, const std::string& name,
-                             const std::vector<std::pair<std::string, std::string>>& files) {
-    const std::string folder = dir.file(name);
-    mkdir(folder.c_str(), 0755);
-    for (const auto& f : files) {
-        const size_t slash = f.first.rfind('/');
-        if (slash != std::string::npos) mkdir((folder + "/" + f.first.substr(0, slash)).c_str(), 0755);
-        std::ofstream(folder + "/" + f.first, std::ios::binary) << f.second;
-    }
-    const std::string archive = dir.file(name + ".kslz");
-    const std::string command = std::string(KESTRUN_PACK_PROGRAM) + " " + folder + " " + archive;
-    EXPECT_EQ(0, system(command.c_str())) << command;
-    return archive;
-}
+using kstest::pack_demo_folder;
 
 // A scene whose window title names it and whose INIT script, a file of the archive, says it ran.
 std::string traced_scene(const std::string& title) {

@@ -49,12 +49,15 @@ unsigned count_meshes(const ksc::Node* node) {
     return n;
 }
 
-// A model that loaded but holds nothing to draw (an empty file, lines or points only, a text the
-// loader could not read) is kept, with a line that says so.
-void warn_when_meshless(const ksc::Node* model, const char* file) {
-    if (count_meshes(model) == 0)
-        ksl::Utils::tracef_warning("model (%s): the file gives no mesh (no triangles were found in it)",
-                                   file);
+// A model that holds nothing to draw (an empty file, lines or points only, meshes refused for their
+// size) is no model: it goes, with a line that says so.
+bool drop_when_meshless(ksc::Node* model, const char* file) {
+    if (count_meshes(model) > 0) return false;
+    ksl::Utils::tracef_error("*** model (%s): the file gives no mesh (no triangles could be made from it) - "
+                             "nothing loaded",
+                             file);
+    model->release(nullptr);
+    return true;
 }
 
 // Wraps the loaded model in a model node of the window, which holds its reference.
@@ -95,8 +98,7 @@ KSL_API_C int ksl_model_create_from_file_v2(int window_id, int* id, const char* 
     ksl::Window3D* window = ksl::api::window(window_id);
     if (!core || !window || !file) return 0;
     ksc::Node* model = load(core, file, model_dir, resource_dir, kind, options);
-    if (!model) return 0;
-    warn_when_meshless(model, file);
+    if (!model || drop_when_meshless(model, file)) return 0;
     return wrap(core, window, model, id);
 }
 
@@ -128,8 +130,7 @@ KSL_API_C int ksl_model_create_from_zip_file(int window_id, int* id, const char*
                            : core->load_model3d_gltf_v3(data, size, model_dir, resource_dir,
                                                         buffer_zip.c_str(), archive, archive_size, options);
     core->free_zip_buffer(data);
-    if (!model) return 0;
-    warn_when_meshless(model, entry.c_str());
+    if (!model || drop_when_meshless(model, entry.c_str())) return 0;
     return wrap(core, window, model, id);
 }
 

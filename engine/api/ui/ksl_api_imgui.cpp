@@ -124,7 +124,7 @@ int ksl_imgui_add_font_from_file(const char* zip_name, const char* file_name, fl
         unsigned char* data =
             file_name ? core->get_buffer_from_main_scene_zip_data(zip_name, file_name, &size) : nullptr;
         if (data && size > 0) {
-            const int id = ksc::imgui::add_font_from_memory(data, size, pixel_size);
+            const int id = ksc::imgui::add_font_from_memory(data, size, pixel_size, file_name);
             core->free_zip_buffer(data);
             return id;
         }

@@ -27,8 +27,12 @@ std::atomic<bool> g_not_started_told{false};
 
 // The entries a script may call before the UI starts: the start itself and what it reads then.
 bool usable_before_init(const char* entry) {
-    static const char* const kEntries[] = {"init", "get_version", "add_font_from_file",
-                                           "add_font_from_buffer", "set_font_glyph_offset"};
+    static const char* const kEntries[] = {"init",
+                                           "get_version",
+                                           "add_font_from_file",
+                                           "add_font_from_zip_file",
+                                           "add_font_from_buffer",
+                                           "set_font_glyph_offset"};
     if (!entry) return false;
     for (const char* e : kEntries)
         if (!strcmp(e, entry)) return true;

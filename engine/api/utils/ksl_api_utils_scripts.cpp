@@ -33,7 +33,9 @@ ksl::KmodScript* host_of(ksl::Window3D* window, int language) {
     }
 }
 
-int run(int window_id, const char* code, unsigned length, int language) {
+// `file_name` names the file the code came from: its error is then logged as a scene script's is
+// (text run from a string only becomes the host's last error).
+int run(int window_id, const char* code, unsigned length, int language, const char* file_name = nullptr) {
     if (!code || length == 0) return 0;
     ksl::Window3D* window = ksl::api::window(window_id);
     ksl::KmodScript* host = host_of(window, language);
@@ -42,7 +44,17 @@ int run(int window_id, const char* code, unsigned length, int language) {
     // The window's own state, made now when its scripts have not run yet.
     if (!window->get_master_lua_state()) ksl::api::core()->lua_scripts_init_master_state(window);
     void* state = window->get_master_lua_state();
-    return state && host->execute_string_v2(state, code, length, false) ? 1 : 0;
+    if (!state) return 0;
+    const int ran = file_name ? host->execute_file_text(state, file_name, code, length)
+                              : host->execute_string_v2(state, code, length, false);
+    return ran ? 1 : 0;
+}
+
+// The bytes of a file run as code, as ksl_utils_execute_from_buffer runs them.
+int run_file_bytes(int window_id, const unsigned char* data, unsigned size, int language, const char* name) {
+    if (!data || size == 0) return 0;
+    const std::string code(reinterpret_cast<const char*>(data), size);
+    return run(window_id, code.c_str(), size, language, name);
 }
 
 ksl::SceneData* scene_data() {
@@ -103,7 +115,7 @@ int ksl_utils_do_file_from_zip(int window_id, const char* zip_name, const char* 
     unsigned size = 0;
     unsigned char* bytes = core->get_buffer_from_main_scene_zip_data(zip_name, file_name, &size);
     if (!bytes) return 0;
-    const int result = ksl_utils_execute_from_buffer(window_id, bytes, size, language);
+    const int result = run_file_bytes(window_id, bytes, size, language, file_name);
     core->free_zip_buffer(bytes);
     return result;
 }
@@ -114,8 +126,8 @@ int ksl_utils_do_file_from_sqlite3_blob(int window_id, int database_id, int colu
     if (!ksl_sqlite3_db_column_get_blob(database_id, column, &blob, &size) || !blob || size == 0) return 0;
     // The blob lives until the statement moves on, which the code it holds may make it do.
     const std::string copy(reinterpret_cast<const char*>(blob), size);
-    return ksl_utils_execute_from_buffer(
-        window_id, reinterpret_cast<unsigned char*>(const_cast<char*>(copy.data())), size, language);
+    const std::string name = "sqlite3 blob (column " + std::to_string(column) + ")";
+    return run(window_id, copy.c_str(), size, language, name.c_str());
 }
 
 int ksl_utils_exe_lua_script_dynlib(int, const char*, bool, const char*) {
