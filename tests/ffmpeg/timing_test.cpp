@@ -554,7 +554,10 @@ TEST_F(FFmpegTest, ALoopingClipStartsEachPassOnTimeWithAndWithoutSound) {
         std::vector<PassStart> starts;
         int last = -1;
         const auto start = std::chrono::steady_clock::now();
-        while (seconds_since(start) < 5.0) {
+        // Ten seconds of passes after a first one left out: the passes a busy machine showed late
+        // weigh less in fifty than in twenty-five, and the start's (the decoder and the device
+        // warming up) are no part of the fit.
+        while (seconds_since(start) < 11.0) {
             if (plugin->video_update_texture_rgb24(s.id, &s.reader, &s.texture) == 1) {
                 const double begun = seconds_since(start) - s.reader.shown / kFps;
                 if (last >= 0 && s.reader.shown < last) {
@@ -576,6 +579,9 @@ TEST_F(FFmpegTest, ALoopingClipStartsEachPassOnTimeWithAndWithoutSound) {
             }
             kstest::let_time_pass(1);
         }
+        starts.erase(
+            std::remove_if(starts.begin(), starts.end(), [](const PassStart& p) { return p.seconds < 1.0; }),
+            starts.end());
         ASSERT_GE(starts.size(), 10u);
         // Least-squares slope of start time over pass number: the mean length of a pass. A start is
         // only ever seen late, never early: a pass whose every frame the busy machine kept this thread
