@@ -435,7 +435,14 @@ TEST_F(DownloadTest, SelfSignedCertificateIsRefused) {
     unsigned char* data = nullptr;
     unsigned int size = 0;
     const std::string url = "https://localhost:" + port_text + "/";
-    bool fetched = up && ksc::utils::curl_download_file_in_memory(url.c_str(), &data, &size);
+    // The download gives up after 5 s; a handshake the busy machine kept the server from answering
+    // in that time says nothing of the certificate, and is asked again.
+    bool fetched = false;
+    for (int attempt = 0; up && attempt < 5; ++attempt) {
+        const int timeouts = logs.count("Timeout was reached");
+        fetched = ksc::utils::curl_download_file_in_memory(url.c_str(), &data, &size);
+        if (fetched || logs.count("Timeout was reached") == timeouts) break;
+    }
     kill(server, SIGTERM);
     waitpid(server, nullptr, 0);
 
