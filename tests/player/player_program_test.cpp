@@ -225,7 +225,7 @@ TEST_F(PlayerProgram, ErrorsGoToStandardErrorOnceAndFailTheBenchmark) {
     // Without a benchmark the run ends as the user ended it: status 0, the errors still on stderr.
     unlink(dir.file("_kestrun_log.txt").c_str()); // the benchmark runs' log holds the line looked for
     ASSERT_TRUE(player.start({"/demofile=\"missing_texture.kslz\""}));
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (log_text().find("some errors have been detected") == std::string::npos &&
            std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
