@@ -165,7 +165,8 @@ end
     // mesh, a GPU program, the window). Answers what went wrong, one line each: a call that raised a
     // Lua error (but those in `raising`, whose argument checks raise by design), that did seconds of
     // work (the process's processor time, which a busy machine does not stretch as it stretches the
-    // clock) or that waited half a minute by the clock. A crash ends the test on its own.
+    // clock) or that waited half a minute (the clock's time it was not ready to run). A crash ends the
+    // test on its own.
     std::string hostile_sweep(const std::string& module, const std::vector<std::string>& skip = {},
                               const std::vector<std::string>& raising = {}) {
         // Calls of a clipboard read the X selection, which another test process may hold meanwhile.
@@ -198,17 +199,26 @@ end
 local names = {}
 for name, f in pairs(mod) do if type(f) == "function" and not skip[name] then names[#names + 1] = name end end
 table.sort(names)
+-- The seconds this thread has run or stood ready to run: the clock's time less this is the time it
+-- waited. A busy machine keeps a ready thread from running, which is no wait of the call's.
+local function scheduled()
+  local f = io.open('/proc/thread-self/schedstat')
+  if not f then return 0 end
+  local ran, queued = f:read('n', 'n')
+  f:close()
+  return ((ran or 0) + (queued or 0)) * 1e-9
+end
 local problems = {}
 for _, name in ipairs(names) do
   for i, a in ipairs(lists) do
-    local start, cpu = os.time(), os.clock()
+    local start, cpu, ready = os.time(), os.clock(), scheduled()
     local ok, err = pcall(mod[name], table.unpack(a, 1, a.n))
     if not ok and not raising[name] then problems[#problems + 1] = name .. " with list " .. i .. ": " .. tostring(err) end
     -- Bounded work of the sanitizer build (a level-6 icosphere, about a second) takes twice that and
     -- more on a busy machine; work without a bound takes minutes.
     if os.clock() - cpu > 5 then
       problems[#problems + 1] = name .. " with list " .. i .. " took seconds of the processor"
-    elseif os.difftime(os.time(), start) > 30 then
+    elseif os.difftime(os.time(), start) - (scheduled() - ready) > 30 then
       problems[#problems + 1] = name .. " with list " .. i .. " waited half a minute"
     end
   end

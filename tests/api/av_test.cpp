@@ -38,7 +38,7 @@ protected:
 
     std::string clip(const kstest::ClipSpec& spec) {
         const std::string path = kstest::make_clip(KSTEST_CLIPS_DIR, spec);
-        EXPECT_FALSE(path.empty());
+        EXPECT_FALSE(path.empty()) << spec.name << " could not be made (make_clip says why)";
         return path;
     }
 

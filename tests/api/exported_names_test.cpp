@@ -3,10 +3,13 @@
 // documented under, and no ksl_* or KSL_C_* call is exported only in its C++ mangled form.
 #include <gtest/gtest.h>
 
+#include "kstest_command.h"
+
 #include <dlfcn.h>
 
 #include <cstdio>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,17 +23,16 @@ const char* const kCalls[] = {
 std::vector<std::string> defined_dynamic_symbols(const std::string& library) {
     std::vector<std::string> names;
     const std::string command = "nm -D --defined-only '" + library + "'";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return names;
-    char line[4096];
-    while (fgets(line, sizeof(line), pipe)) {
-        std::string text(line);
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+    std::string listing;
+    const int status = kstest::command_output(command, &listing);
+    EXPECT_EQ(0, status) << command;
+    std::istringstream lines(listing);
+    for (std::string text; std::getline(lines, text);) {
+        while (!text.empty() && text.back() == '\r')
             text.pop_back();
         const size_t space = text.rfind(' ');
         if (space != std::string::npos) names.push_back(text.substr(space + 1));
     }
-    pclose(pipe);
     return names;
 }
 

@@ -401,6 +401,15 @@ local base = {0, 0, 0, 0, 0, 1, 40, 40, 40, 40, 40}
 local names = {}
 for name, f in pairs(kz_imgui) do if type(f) == 'function' and not skip[name] then names[#names + 1] = name end end
 table.sort(names)
+-- The seconds this thread has run or stood ready to run: the clock's time less this is the time it
+-- waited. A busy machine keeps a ready thread from running, which is no wait of the call's.
+local function scheduled()
+  local f = io.open('/proc/thread-self/schedstat')
+  if not f then return 0 end
+  local ran, queued = f:read('n', 'n')
+  f:close()
+  return ((ran or 0) + (queued or 0)) * 1e-9
+end
 local problems = {}
 for _, name in ipairs(names) do
   kz_imgui.frame_begin(640, 480, 100, 100, 0, 0, 0.016)
@@ -409,12 +418,12 @@ for _, name in ipairs(names) do
     for k = 0, #base do
       local args = {table.unpack(base)}
       if k == 0 then for i = 1, #args do args[i] = v end else args[k] = v end
-      local start, cpu = os.time(), os.clock()
+      local start, cpu, ready = os.time(), os.clock(), scheduled()
       pcall(kz_imgui[name], table.unpack(args, 1, #base))
       -- As in the module sweeps: seconds of work a busy machine cannot make of bounded work.
       if os.clock() - cpu > 5 then
         problems[#problems + 1] = name .. ' with ' .. tostring(v) .. ' at ' .. k .. ' took seconds of the processor'
-      elseif os.difftime(os.time(), start) > 30 then
+      elseif os.difftime(os.time(), start) - (scheduled() - ready) > 30 then
         problems[#problems + 1] = name .. ' with ' .. tostring(v) .. ' at ' .. k .. ' waited half a minute'
       end
     end

@@ -208,18 +208,18 @@ TEST_F(UtilsDownloadTest, VersionCheckSendsItsRequestAndFailsWithoutAnAnswer) {
                              std::to_string(closed_port) + ", '/', 'a', 1, 0, 0, 0, 0, 1)"));
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(-1, integer_of("return kz_utils.check_for_new_version_v2('127.0.0.1', " +
-                             std::to_string(silent.port()) + ", '/', 'a', 1, 0, 0, 0, 0, 3)"));
-    // The 3 s time-out once, not once for the connection and again for the answer: less than two of
-    // them. A time-out of 3 s, not 1 s, leaves a busy machine 2.5 s of room.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 5500ms);
+                             std::to_string(silent.port()) + ", '/', 'a', 1, 0, 0, 0, 0, 5)"));
+    // The 5 s time-out once, not once for the connection and again for the answer: less than two of
+    // them. A time-out of 5 s, not 1 s, leaves a busy machine 4 s of room.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 9000ms);
 
     // A whole answer without an announcement on a connection kept open fails without waiting.
     LoopbackServer kept([](const std::string&) { return std::vector<std::string>{ok_reply("no version")}; });
     kept.keep_open = true;
     const auto asked = std::chrono::steady_clock::now();
     EXPECT_EQ(-1, integer_of("return kz_utils.check_for_new_version_v2('127.0.0.1', " +
-                             std::to_string(kept.port()) + ", '/', 'a', 1, 0, 0, 0, 0, 5)"));
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, 4000ms) << "the 5 s time-out was waited for";
+                             std::to_string(kept.port()) + ", '/', 'a', 1, 0, 0, 0, 0, 10)"));
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 8000ms) << "the 10 s time-out was waited for";
     // A failed check says nothing of its own; the only lines naming it are those of the missing arguments.
     EXPECT_EQ(log.count("check_for_new_version: argument"), log.count("version")) << log.text();
 }

@@ -10,9 +10,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -52,8 +56,15 @@ inline int run_self_without_display(const std::string& test_name, int timeout_ms
     std::string filter = "--gtest_filter=" + test_name;
     char* argv[] = {&self[0], &filter[0], nullptr};
     pid_t child = 0;
-    if (posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, envp.data()) != 0) {
-        ADD_FAILURE() << "cannot run the test program again";
+    // A start the system refused for want of processes or memory is tried again after a pause.
+    int error = 0;
+    for (int attempt = 0, pause_ms = 250; attempt < 8; ++attempt, pause_ms *= 2) {
+        error = posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, envp.data());
+        if (error != EAGAIN && error != ENOMEM) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms));
+    }
+    if (error != 0) {
+        ADD_FAILURE() << "cannot run the test program again: " << strerror(error);
         return -1;
     }
     int status = -1;

@@ -89,7 +89,7 @@ class ServerRun {
 public:
     ServerRun(ksc::TcpServer& server, bool v2) : server_(server), port_(periph::free_port()) {
         thread_ = std::thread([this, v2] { result_ = v2 ? server_.run_v2(port_) : server_.run(port_); });
-        EXPECT_TRUE(wait_until([this] { return server_.is_running(); }, 5000));
+        EXPECT_TRUE(wait_until([this] { return server_.is_running(); }));
     }
     ~ServerRun() { end(); }
 
@@ -210,7 +210,7 @@ TEST_F(TcpServerTest, FinishedClientsFreeTheirSlotsButNoMoreThan128AtOnce) {
         close(fd);
     }
     EXPECT_EQ(stats.served.load(), 200);
-    ASSERT_TRUE(wait_until([this] { return stats.active.load() == 0; }, 5000));
+    ASSERT_TRUE(wait_until([this] { return stats.active.load() == 0; }));
 
     // 128 at once are served; the 129th is refused and closed while they stay.
     std::vector<int> held;
@@ -230,8 +230,7 @@ TEST_F(TcpServerTest, FinishedClientsFreeTheirSlotsButNoMoreThan128AtOnce) {
     // One leaves, and a new client gets its slot.
     close(held.back());
     held.pop_back();
-    ASSERT_TRUE(
-        wait_until([this] { return stats.active.load() == ksc::TcpServer::MAX_CLIENT_THREADS - 1; }, 5000));
+    ASSERT_TRUE(wait_until([this] { return stats.active.load() == ksc::TcpServer::MAX_CLIENT_THREADS - 1; }));
     int again = periph::connect_loopback(run.port());
     ASSERT_GE(again, 0);
     EXPECT_EQ(echo_once(again, "back"), "back");
@@ -524,10 +523,10 @@ TEST_F(TcpServerTest, ListenTakesThePortBeforeTheRun) {
     ASSERT_TRUE(server.listen(port));
     const unsigned short elsewhere = periph::free_port();
     std::thread run_elsewhere([&] { server.run_v2(elsewhere); });
-    EXPECT_TRUE(wait_until([&] { return other.listen(port); }, 5000));
+    EXPECT_TRUE(wait_until([&] { return other.listen(port); }));
     EXPECT_TRUE(other.stop());
     // A stop request finds the run once it listens on its own port.
-    EXPECT_TRUE(wait_until([&] { return server.send_stop_message(); }, 5000));
+    EXPECT_TRUE(wait_until([&] { return server.send_stop_message(); }));
     run_elsewhere.join();
     EXPECT_FALSE(server.is_running());
     EXPECT_TRUE(server.stop());

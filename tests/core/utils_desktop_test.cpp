@@ -2,6 +2,7 @@
 
 #include "../../libs/filedialog/ks_filedialog.h"
 #include "kstest.h"
+#include "kstest_command.h"
 #include "kstest_run.h"
 #include "kstest_wait.h"
 #include "periph_helpers.h"
@@ -159,7 +160,7 @@ TEST_F(OpenUrlTest, UrlIsOneArgumentNeverAShellCommand) {
     const std::string url = "http://example.invalid/a?b=1&c=2;touch " + marker + " $(touch " + marker +
                             ") `touch " + marker + "` | touch " + marker + " 'q\" \n";
     ASSERT_TRUE(ksc::utils::open_url(url.c_str()));
-    ASSERT_TRUE(wait_until([&] { return kstest::file_exists(dir.file("argv")); }, 5000));
+    ASSERT_TRUE(wait_until([&] { return kstest::file_exists(dir.file("argv")); }));
     EXPECT_EQ(kstest::read_file(dir.file("argv")), "1\n" + url + "\n");
     EXPECT_FALSE(kstest::file_exists(marker));
 }
@@ -393,7 +394,7 @@ TEST_F(DownloadTest, SelfSignedCertificateIsRefused) {
     const std::string make =
         "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=localhost -keyout '" + key + "' -out '" +
         cert + "' >/dev/null 2>&1";
-    ASSERT_EQ(system(make.c_str()), 0) << "the openssl command is needed to make the test certificate";
+    ASSERT_EQ(kstest::run_command(make), 0) << "the openssl command is needed to make the test certificate";
 
     // The server takes a port of its own and names it: a port picked here and bound later by a
     // process still starting could be taken meanwhile by another test's server, which would then
@@ -434,7 +435,14 @@ TEST_F(DownloadTest, SelfSignedCertificateIsRefused) {
     unsigned char* data = nullptr;
     unsigned int size = 0;
     const std::string url = "https://localhost:" + port_text + "/";
-    bool fetched = up && ksc::utils::curl_download_file_in_memory(url.c_str(), &data, &size);
+    // The download gives up after 5 s; a handshake the busy machine kept the server from answering
+    // in that time says nothing of the certificate, and is asked again.
+    bool fetched = false;
+    for (int attempt = 0; up && attempt < 5; ++attempt) {
+        const int timeouts = logs.count("Timeout was reached");
+        fetched = ksc::utils::curl_download_file_in_memory(url.c_str(), &data, &size);
+        if (fetched || logs.count("Timeout was reached") == timeouts) break;
+    }
     kill(server, SIGTERM);
     waitpid(server, nullptr, 0);
 

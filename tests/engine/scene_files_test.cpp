@@ -12,6 +12,7 @@
 #include "gpu/ksc_texture.h"
 #include "gpu/ksc_texture_mgr.h"
 
+#include "kstest_command.h"
 #include "kstest_bmp.h"
 #include "kstest_files.h"
 #include "kstest_zip.h"
@@ -126,7 +127,7 @@ TEST_F(SceneFilesTest, AWholeProgramTextWithoutStagesIsBuiltFromTheText) {
 }
 
 TEST_F(SceneFilesTest, TheArchiveComesBeforeTheDiskAndTheDiskServesWhatItLacks) {
-    ASSERT_EQ(0, system(("mkdir -p " + dir.path() + "/img").c_str()));
+    ASSERT_EQ(0, kstest::run_command("mkdir -p " + dir.path() + "/img"));
     write_file(dir.file("img/both.bmp"), bmp_of_width(4));
     write_file(dir.file("img/disk.bmp"), bmp_of_width(3));
     use_archive({{"img/both.bmp", bmp_of_width(2)}});
@@ -142,7 +143,7 @@ TEST_F(SceneFilesTest, TheArchiveComesBeforeTheDiskAndTheDiskServesWhatItLacks) 
 // default) says: it is not looked for in the folder the player was started from. An absolute name
 // is read as written.
 TEST_F(SceneFilesTest, ARelativeTextureNameIsTheDemosAndAnAbsoluteOneIsReadAsWritten) {
-    ASSERT_EQ(0, system(("mkdir -p " + dir.path() + "/img").c_str()));
+    ASSERT_EQ(0, kstest::run_command("mkdir -p " + dir.path() + "/img"));
     write_file(dir.file("img/near.bmp"), bmp_of_width(3));
     kstest::TempDir elsewhere;
     write_file(elsewhere.file("far.bmp"), bmp_of_width(5));

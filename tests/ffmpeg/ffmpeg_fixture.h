@@ -28,7 +28,7 @@ protected:
 
     std::string clip(const ClipSpec& spec) {
         const std::string path = make_clip(KSTEST_CLIPS_DIR, spec);
-        EXPECT_FALSE(path.empty()) << "ffmpeg could not make " << spec.name;
+        EXPECT_FALSE(path.empty()) << spec.name << " could not be made (make_clip says why)";
         return path;
     }
 

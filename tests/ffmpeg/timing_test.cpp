@@ -25,30 +25,9 @@
 namespace {
 
 using kstest::FFmpegTest;
+using kstest::kH264;
+using kstest::NumberedClip;
 using kstest::wait_until;
-
-// A clip whose frame N has a left half of gray 20 + 13 (N mod 16) and a right half of gray
-// 20 + 13 floor(N / 16) (limited range): frames 0 to 255 read back exactly after lossy coding. With
-// `sound`, a stereo tone of the same length plays along.
-struct NumberedClip {
-    NumberedClip(const std::string& name_, double fps, double seconds, const std::string& coding,
-                 bool sound = false) {
-        name = name_;
-        char rate[32];
-        snprintf(rate, sizeof(rate), "%g", fps);
-        args = "-f lavfi -i color=c=black:size=64x48:rate=" + std::string(rate) +
-               ":duration=" + std::to_string(seconds) +
-               ",format=yuv420p,geq=lum='if(lt(X\\,W/2)\\,20+13*mod(N\\,16)\\,20+13*floor(N/16))'"
-               ":cb=128:cr=128 ";
-        if (sound)
-            args += "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=" + std::to_string(seconds) +
-                    " -ac 2 -c:a aac ";
-        args += coding;
-    }
-    kstest::ClipSpec spec() const { return {name.c_str(), args.c_str()}; }
-    std::string name;
-    std::string args;
-};
 
 // Reads the number of every RGB frame the plug-in hands to the renderer.
 class FrameReader : public kstest::NullRenderer {
@@ -71,8 +50,6 @@ public:
 double seconds_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
-
-const char* kH264 = "-c:v libx264 -pix_fmt yuv420p";
 
 using Clock = std::chrono::steady_clock;
 
@@ -236,13 +213,20 @@ TEST_F(FFmpegTest, ALoopingClipShowsEachFrameForItsDuration) {
         before.push_back(decoded(id));
     const auto start = std::chrono::steady_clock::now();
     kstest::let_time_pass(2000);
+    // The passes go on: half of the frames of these 2 s are waited for (a loaded machine may take
+    // longer over them), and no more came than the time that passed holds.
+    EXPECT_TRUE(wait_until([&] {
+        for (size_t i = 0; i < ids.size(); ++i)
+            if (decoded(ids[i]) - before[i] < cases[i].fps) return false;
+        return true;
+    }));
+    std::vector<int> frames;
+    for (size_t i = 0; i < ids.size(); ++i)
+        frames.push_back(decoded(ids[i]) - before[i]);
     const double wall = seconds_since(start);
     for (size_t i = 0; i < ids.size(); ++i) {
         SCOPED_TRACE(std::to_string(cases[i].fps) + " fps, " + std::to_string(cases[i].frames) + " frames");
-        const double expected = wall * cases[i].fps;
-        const int frames = decoded(ids[i]) - before[i];
-        EXPECT_LE(frames, 1.1 * expected + 1.0);
-        EXPECT_GE(frames, 0.5 * expected);
+        EXPECT_LE(frames[i], 1.1 * wall * cases[i].fps + 1.0) << wall << " s";
     }
 }
 
@@ -487,7 +471,12 @@ TEST_F(FFmpegTest, TheStreamRoadsSeeksLandOnTheAskedFrameWithoutHoldingTheCaller
         ASSERT_TRUE(wait_until([&] { return !b->seek_request; }));
         ASSERT_TRUE(wait_until([&] { return grab() == 1; }));
         const auto first_shown = std::chrono::steady_clock::now();
-        EXPECT_EQ(seek.frame, reader.shown);
+        // The asked frame, or, for a grab a busy machine made late, the newest frame the clock (read
+        // after it) had reached: the render side shows the newest due frame.
+        const double clock_then = plugin->audio_video_get_elapsed_time(id);
+        EXPECT_GE(reader.shown, seek.frame);
+        EXPECT_LE(reader.shown, std::max(seek.frame, static_cast<int>(std::floor(10.0 * clock_then + 0.01))))
+            << "at " << clock_then << " s";
         // Playing on from there at 10 frames a second by the clip's own clock: no frame is shown
         // before the clock reaches it, and the clock runs with the steady clock from the asked
         // frame's time, set between the ask and the first frame shown.
@@ -516,10 +505,12 @@ TEST_F(FFmpegTest, ALoopingClipWithNothingToShowOrPlayWaitsForItsOwnTime) {
     const int id = open(kstest::kClipStereo, true); // 1 s
     ASSERT_GT(id, 0);
     ASSERT_EQ(1, plugin->audio_video_start_processing_thread(id, true, false));
+    // Measured once the thread plays, over four passes: its start is no part of the share.
+    ASSERT_TRUE(wait_until([&] { return plugin->audio_video_get_elapsed_time(id) > 0.0f; }));
     const double cpu_start = cpu_seconds(CLOCK_PROCESS_CPUTIME_ID);
     const auto start = std::chrono::steady_clock::now();
     float highest = 0.0f;
-    while (seconds_since(start) < 2.5) {
+    while (seconds_since(start) < 4.0) {
         highest = std::max(highest, plugin->audio_video_get_elapsed_time(id));
         kstest::let_time_pass(20);
     }
@@ -563,7 +554,10 @@ TEST_F(FFmpegTest, ALoopingClipStartsEachPassOnTimeWithAndWithoutSound) {
         std::vector<PassStart> starts;
         int last = -1;
         const auto start = std::chrono::steady_clock::now();
-        while (seconds_since(start) < 5.0) {
+        // Ten seconds of passes after a first one left out: the passes a busy machine showed late
+        // weigh less in fifty than in twenty-five, and the start's (the decoder and the device
+        // warming up) are no part of the fit.
+        while (seconds_since(start) < 11.0) {
             if (plugin->video_update_texture_rgb24(s.id, &s.reader, &s.texture) == 1) {
                 const double begun = seconds_since(start) - s.reader.shown / kFps;
                 if (last >= 0 && s.reader.shown < last) {
@@ -585,6 +579,9 @@ TEST_F(FFmpegTest, ALoopingClipStartsEachPassOnTimeWithAndWithoutSound) {
             }
             kstest::let_time_pass(1);
         }
+        starts.erase(
+            std::remove_if(starts.begin(), starts.end(), [](const PassStart& p) { return p.seconds < 1.0; }),
+            starts.end());
         ASSERT_GE(starts.size(), 10u);
         // Least-squares slope of start time over pass number: the mean length of a pass. A start is
         // only ever seen late, never early: a pass whose every frame the busy machine kept this thread

@@ -3,6 +3,7 @@
 // listing traced to the log, and each page must name exactly those functions, split at the listing's
 // stop as the listing is.
 #include "kstest.h"
+#include "kstest_command.h"
 #include "player_process.h"
 
 #include "base/ksc_keyboard.h"
@@ -103,7 +104,7 @@ protected:
                "print('API listing ends')\n";
         const std::string pack =
             std::string(KESTRUN_PACK_PROGRAM) + " " + folder + " " + dir.file("listing.kslz");
-        EXPECT_EQ(0, system(pack.c_str()));
+        EXPECT_EQ(0, kstest::run_command(pack));
         const ProgramRun r = program.run({"/demofile=\"listing.kslz\"", "/benchmark_max_frames=3"});
         EXPECT_EQ(0, r.status) << r.err;
         return kstest::read_file(dir.file("_kestrun_log.txt"));

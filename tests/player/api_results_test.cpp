@@ -6,6 +6,7 @@
 // made from a C function must answer its page's failure values. The pages' results are read from
 // docs/api/results.tsv, which tools/gen-api-docs writes with the pages.
 #include "kstest.h"
+#include "kstest_command.h"
 #include "player_process.h"
 
 #include <gtest/gtest.h>
@@ -268,10 +269,13 @@ protected:
             << kGoodCalls << kCallScript;
         const std::string pack =
             std::string(KESTRUN_PACK_PROGRAM) + " " + folder + " " + dir.file("calls.kslz");
-        EXPECT_EQ(0, system(pack.c_str()));
+        EXPECT_EQ(0, kstest::run_command(pack));
         // The desktop's file dialogs find no display backend and answer at once instead of waiting for
         // a user; the player's own window does not use it.
         setenv("GDK_BACKEND", "none", 1);
+        // Thousands of calls: the limit runs from the last answer written, not from the start, so a
+        // slow machine only makes the run longer.
+        program.set_progress_file(dir.file("answers.txt"));
         const ProgramRun r = program.run({"/demofile=\"calls.kslz\"", "/benchmark_max_frames=3"});
         unsetenv("GDK_BACKEND");
         EXPECT_EQ(0, r.status) << r.err;

@@ -10,6 +10,7 @@
 #include "base/ksc_utils_zip.h"
 
 #include "kstest.h"
+#include "kstest_command.h"
 #include "kstest_files.h"
 #include "kstest_zip.h"
 #include "player_archive.h"
@@ -393,7 +394,7 @@ TEST_F(Packer, TheProgramWritesTheArchiveOrSaysWhyNot) {
     auto run = [&](const std::string& args) {
         const std::string command =
             std::string(KESTRUN_PACK_PROGRAM) + " " + args + " 2>" + dir.file("err.txt");
-        const int status = system(command.c_str());
+        const int status = kstest::run_command(command);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     };
     EXPECT_EQ(0, run(folder + " " + dir.file("ok.kslz")));
@@ -419,7 +420,7 @@ TEST_F(Packer, TheProgramWarnsAsThePlayerAndPacksTheFolderOfALoneMainXml) {
         const std::string out = dir.file(binary ? "bin.kslz" : "xml.kslz");
         const std::string command = std::string(KESTRUN_PACK_PROGRAM) + (binary ? " --binary " : " ") +
                                     folder + "/main.xml " + out + " 2>" + dir.file("err.txt");
-        const int status = system(command.c_str());
+        const int status = kstest::run_command(command);
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(0, WEXITSTATUS(status)) << kstest::read_file(dir.file("err.txt"));
         const std::string err = kstest::read_file(dir.file("err.txt"));

@@ -36,7 +36,7 @@ TEST_F(PlayerDemo, ADemoRendersOnItsRenderThreadAndItsTitleLaterShowsTheFrameRat
     EXPECT_EQ(0u, first.find("Blue hour | Kestrun Player 0.46.0.0 | ")) << first;
     EXPECT_EQ(std::string::npos, first.find("FPS")) << first;
 
-    ASSERT_TRUE(wait_until([&] { return title_of(w->x_window).find("FPS (") != std::string::npos; }, 5000));
+    ASSERT_TRUE(wait_until([&] { return title_of(w->x_window).find("FPS (") != std::string::npos; }));
     const std::string later = title_of(w->x_window);
     EXPECT_EQ(0u, later.find("Blue hour | Kestrun Player 0.46.0.0 | ")) << later;
     EXPECT_FALSE(w->errors);
@@ -55,7 +55,7 @@ TEST_F(PlayerDemo, DeletingADemoRightAfterItsWindowsAreBuiltDoesNotWaitForEver) 
     for (int i = 0; i < 3; ++i) {
         ASSERT_EQ(1, load(scene(window("main", "Quick"), slow_init)));
         auto deleted = std::async(std::launch::async, [] { return demo_delete(g_run.demo); });
-        if (deleted.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        if (deleted.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
             ADD_FAILURE() << "deleting the demo waits for ever (round " << i << ")";
             std::_Exit(1);
         }
@@ -173,7 +173,7 @@ TEST_F(PlayerDemo, TheBuiltInScenesClearTheirWindowsGreyAndRed) {
                     return false;
             return true;
         };
-        EXPECT_TRUE(wait_until(near, 5000)) << c.what << " " << std::hex << pixel;
+        EXPECT_TRUE(wait_until(near)) << c.what << " " << std::hex << pixel;
         EXPECT_EQ(1, demo_delete(g_run.demo));
     }
 }

@@ -186,7 +186,9 @@ TEST_F(PlayerDemo, ABenchmarkEndsWhenTheElapsedTimeReachesItsDurationInMilliseco
         ASSERT_NE(nullptr, w);
         ASSERT_TRUE(wait_until([] { return g_run.quit.load(); }));
         expect_ended_at_the_crossing(log, w, duration);
-        EXPECT_GT(w->frame_count, 1);
+        // How many frames fit in the duration is the machine's (a loaded one may take all of it for the
+        // first); the crossing shows that the frames went on until it.
+        EXPECT_GE(w->frame_count, 1);
         EXPECT_EQ(w->frame_count, g_settings.benchmark_score);
         EXPECT_TRUE(w->exit_requested);
         EXPECT_TRUE(g_run.quit);

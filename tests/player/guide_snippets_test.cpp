@@ -18,6 +18,7 @@
 // A fenced block without a marker, a marker without its block, or an indented code block fails the
 // test.
 #include "kstest.h"
+#include "kstest_command.h"
 #include "kstest_alsa.h"
 #include "kstest_files.h"
 #include "player_process.h"
@@ -314,7 +315,7 @@ TEST_P(GuideDemoRun, PlaysAsTheGuideSays) {
 
     const std::string pack = std::string(KESTRUN_PACK_PROGRAM) + " " + folder + " " +
                              dir.file(name + ".kslz") + " 2>" + dir.file("pack_err.txt");
-    ASSERT_EQ(0, system(pack.c_str())) << kstest::read_file(dir.file("pack_err.txt"));
+    ASSERT_EQ(0, kstest::run_command(pack)) << kstest::read_file(dir.file("pack_err.txt"));
 
     // The sound of a clip goes to a null ALSA device, so a machine without a sound card stays quiet.
     const char* home = getenv("HOME");

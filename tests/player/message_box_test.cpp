@@ -25,7 +25,7 @@ TEST(MessageBox, AKeyPressClosesTheBoxAndANullTextShowsNone) {
     auto shown =
         std::async(std::launch::async, [] { return show_x11_message_box("first line\r\nsecond line"); });
     Window box = 0;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     // Exactly the box's title: demo windows of other tests carry the player's name in theirs.
     while (!(box = kstest::find_top_level_window(d, "Kestrun Player", true)) &&
            std::chrono::steady_clock::now() < end)

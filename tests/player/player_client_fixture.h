@@ -3,6 +3,7 @@
 #pragma once
 
 #include "kstest.h"
+#include "kstest_command.h"
 #include "player_process.h"
 
 #include <gtest/gtest.h>
@@ -37,7 +38,7 @@ protected:
         std::ofstream(folder + "/main.xml", std::ios::binary) << scene;
         const std::string command =
             std::string(KESTRUN_PACK_PROGRAM) + " " + folder + " " + dir.file(name + ".kslz");
-        EXPECT_EQ(0, system(command.c_str())) << command;
+        EXPECT_EQ(0, kstest::run_command(command)) << command;
         return "/demofile=\"" + name + ".kslz\"";
     }
 

@@ -5,6 +5,7 @@
 #include "player_demo_fixture.h"
 #include "player_client_fixture.h"
 #include "player_process.h"
+#include "kstest_command.h"
 #include "kstest_run.h"
 #include "kstest_bmp.h"
 #include "player_x_client.h"
@@ -257,7 +258,7 @@ end
     mkdir(folder.c_str(), 0755);
     std::ofstream(folder + "/main.xml", std::ios::binary) << scene;
     const std::string pack = std::string(KESTRUN_PACK_PROGRAM) + " " + folder + " " + dir.file("cursor.kslz");
-    ASSERT_EQ(0, system(pack.c_str())) << pack;
+    ASSERT_EQ(0, kstest::run_command(pack)) << pack;
     player.check_leaks_at_exit();
     ASSERT_TRUE(player.start({"/demofile=\"cursor.kslz\""}));
 
@@ -332,7 +333,7 @@ kz_utils.thread_sleep(60)
     mkdir(folder.c_str(), 0755);
     std::ofstream(folder + "/main.xml", std::ios::binary) << scene;
     const std::string pack = std::string(KESTRUN_PACK_PROGRAM) + " " + folder + " " + dir.file("taps.kslz");
-    ASSERT_EQ(0, system(pack.c_str())) << pack;
+    ASSERT_EQ(0, kstest::run_command(pack)) << pack;
     ASSERT_TRUE(player.start({"/demofile=\"taps.kslz\""}));
     const Window w = kstest::wait_for_rendering_window(display, "Taps");
     ASSERT_NE(0ul, w) << log_text();
@@ -381,7 +382,7 @@ class PlayerKeys : public kstest::PlayerClientTest {
 protected:
     // Waits until the log holds `text` at least `times` times.
     bool log_count_reaches(const std::string& text, int times) {
-        return kstest::wait_until([&] { return kstest::count_of(log_text(), text) >= times; }, 10000);
+        return kstest::wait_until([&] { return kstest::count_of(log_text(), text) >= times; });
     }
 };
 

@@ -4,6 +4,7 @@
 
 #include "kstest.h"
 #include "kstest_bmp.h"
+#include "kstest_command.h"
 #include "kstest_files.h"
 #include "kstest_wait.h"
 
@@ -34,8 +35,9 @@ extern "C" const char* __lsan_default_options();
 namespace kstest {
 
 struct ProgramRun {
-    int status = -1; // exit status; -1 when the program did not exit normally
-    int signal = 0;  // the signal that ended it, 0 when it exited
+    int status = -1;              // exit status; -1 when the program did not exit normally
+    int signal = 0;               // the signal that ended it, 0 when it exited
+    bool killed_at_limit = false; // the test ended it: it ran past the limit it was given
     std::string out;
     std::string err;
 };
@@ -83,12 +85,86 @@ public:
     PlayerProcess(const PlayerProcess&) = delete;
     PlayerProcess& operator=(const PlayerProcess&) = delete;
 
-    // Starts the copy with these arguments in the directory; output goes to files there.
+    // Starts the copy with these arguments in the directory; output goes to files there. A start the
+    // system refused for want of processes or memory (the fork, or the exec in the child) is tried
+    // again after a pause: that says nothing of the program.
     bool start(const std::vector<std::string>& args) {
+        int pause_ms = 250;
+        for (int attempt = 0;; ++attempt) {
+            const int error = start_once(args);
+            if (error == 0) return true;
+            if ((error != EAGAIN && error != ENOMEM) || attempt == 7) {
+                ADD_FAILURE() << "the program could not be started: " << strerror(error);
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms));
+            pause_ms *= 2;
+        }
+    }
+
+    // Waits for the program's end and reads its output. It is killed once it runs past `timeout_ms`,
+    // counted from the start of the wait or from the last growth of the progress file when one is
+    // set; its standard error then ends with the end of its log.
+    ProgramRun finish(int timeout_ms = 60000) {
+        ProgramRun r;
+        int wstatus = 0;
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        off_t progress = -1;
+        while (pid_ > 0) {
+            const pid_t done = waitpid(pid_, &wstatus, WNOHANG);
+            if (done == pid_) {
+                if (WIFEXITED(wstatus)) r.status = WEXITSTATUS(wstatus);
+                if (WIFSIGNALED(wstatus)) r.signal = WTERMSIG(wstatus);
+                pid_ = -1;
+                break;
+            }
+            struct stat grown {};
+            if (!progress_file_.empty() && stat(progress_file_.c_str(), &grown) == 0 &&
+                grown.st_size != progress) {
+                progress = grown.st_size;
+                end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+            }
+            if (done < 0 || std::chrono::steady_clock::now() > end) {
+                kill(pid_, SIGKILL);
+                waitpid(pid_, nullptr, 0);
+                pid_ = -1;
+                r.killed_at_limit = done >= 0;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        r.out = read_file(dir_.file("stdout.txt"));
+        r.err = read_file(dir_.file("stderr.txt"));
+        if (r.killed_at_limit) {
+            const std::string log = log_text();
+            r.err += "\n[killed by the test: no end within " + std::to_string(timeout_ms / 1000.0) + " s" +
+                     (progress_file_.empty() ? std::string() : " of the last growth of " + progress_file_) +
+                     "; the end of its log:]\n" + log.substr(log.size() > 4000 ? log.size() - 4000 : 0);
+        }
+        return r;
+    }
+
+    // Later waits for the program's end count their limit from the last growth of this file, which
+    // the run writes as it goes (empty: from the start of the wait).
+    void set_progress_file(const std::string& path) { progress_file_ = path; }
+
+private:
+    // One start: 0, or the errno of the fork or of the exec in the child.
+    int start_once(const std::vector<std::string>& args) {
         const std::string out_path = dir_.file("stdout.txt");
         const std::string err_path = dir_.file("stderr.txt");
+        // The child writes the exec's errno here when it fails; a close on exec says it started.
+        int told[2];
+        if (pipe2(told, O_CLOEXEC) != 0) return errno;
         pid_ = fork();
+        if (pid_ < 0) {
+            const int error = errno;
+            close(told[0]);
+            close(told[1]);
+            return error;
+        }
         if (pid_ == 0) {
+            close(told[0]);
             if (chdir(dir_.path().c_str()) != 0) _exit(126);
             int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -113,37 +189,23 @@ public:
                 argv.push_back(const_cast<char*>(a.c_str()));
             argv.push_back(nullptr);
             execv(program_.c_str(), argv.data());
+            const int error = errno;
+            if (write(told[1], &error, sizeof error) != sizeof error) _exit(127);
             _exit(127);
         }
-        return pid_ > 0;
-    }
-
-    // Waits for the program's end (killed after the timeout) and reads its output.
-    ProgramRun finish(int timeout_ms = 60000) {
-        ProgramRun r;
-        int wstatus = 0;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-        while (pid_ > 0) {
-            const pid_t done = waitpid(pid_, &wstatus, WNOHANG);
-            if (done == pid_) {
-                if (WIFEXITED(wstatus)) r.status = WEXITSTATUS(wstatus);
-                if (WIFSIGNALED(wstatus)) r.signal = WTERMSIG(wstatus);
-                pid_ = -1;
-                break;
-            }
-            if (done < 0 || std::chrono::steady_clock::now() > end) {
-                kill(pid_, SIGKILL);
-                waitpid(pid_, nullptr, 0);
-                pid_ = -1;
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        close(told[1]);
+        int error = 0;
+        ssize_t got;
+        while ((got = read(told[0], &error, sizeof error)) < 0 && errno == EINTR) {
         }
-        r.out = read_file(dir_.file("stdout.txt"));
-        r.err = read_file(dir_.file("stderr.txt"));
-        return r;
+        close(told[0]);
+        if (got != sizeof error) return 0;
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+        return error;
     }
 
+public:
     // Later runs end with the leak check and its suppressions, as the test processes do. False in a
     // build without the sanitizers.
     bool check_leaks_at_exit() {
@@ -221,6 +283,7 @@ private:
     unsigned long long file_size_limit_ = 0;
     std::string preload_;
     std::vector<std::pair<std::string, std::string>> environment_;
+    std::string progress_file_;
     pid_t pid_ = -1;
 };
 
@@ -236,7 +299,7 @@ inline std::string pack_demo_folder(const TempDir& dir, const std::string& name,
     }
     const std::string archive = dir.file(name + ".kslz");
     const std::string command = std::string(KESTRUN_PACK_PROGRAM) + " " + folder + " " + archive;
-    EXPECT_EQ(0, system(command.c_str())) << command;
+    EXPECT_EQ(0, kstest::run_command(command)) << command;
     return archive;
 }
 

@@ -2,6 +2,7 @@
 // log and conf.xml next to itself), and its exit status, output and files are checked.
 #include "kestrun_archive.h"
 #include "kstest.h"
+#include "kstest_command.h"
 #include "kstest_run.h"
 #include "kstest_bmp.h"
 #include "kstest_log.h"
@@ -139,7 +140,7 @@ TEST_F(PlayerProgram, ThePackerRunFromAnotherDirectoryPacksWhatThePlayerPlays) {
         const std::string command = "cd " + parent + " && " + KESTRUN_PACK_PROGRAM +
                                     (binary ? " --binary" : "") + " demo " + archive + " 2>" +
                                     dir.file("pack_err.txt");
-        ASSERT_EQ(0, system(command.c_str())) << kstest::read_file(dir.file("pack_err.txt"));
+        ASSERT_EQ(0, kstest::run_command(command)) << kstest::read_file(dir.file("pack_err.txt"));
 
         const ProgramRun r = run({"/demofile=\"work/" + archive + "\"", "/benchmark_max_frames=3"});
         EXPECT_EQ(0, r.status) << r.err;
@@ -200,7 +201,7 @@ TEST_F(PlayerProgram, ErrorsGoToStandardErrorOnceAndFailTheBenchmark) {
                    "</norrand>";
         const std::string archive = std::string(c.name) + ".kslz";
         const std::string pack = std::string(KESTRUN_PACK_PROGRAM) + " " + folder + " " + dir.file(archive);
-        ASSERT_EQ(0, system(pack.c_str()));
+        ASSERT_EQ(0, kstest::run_command(pack));
 
         const ProgramRun r = run({"/demofile=\"" + archive + "\"", "/benchmark_max_frames=3"});
         EXPECT_EQ(3, r.status) << r.err;
@@ -224,7 +225,7 @@ TEST_F(PlayerProgram, ErrorsGoToStandardErrorOnceAndFailTheBenchmark) {
     // Without a benchmark the run ends as the user ended it: status 0, the errors still on stderr.
     unlink(dir.file("_kestrun_log.txt").c_str()); // the benchmark runs' log holds the line looked for
     ASSERT_TRUE(player.start({"/demofile=\"missing_texture.kslz\""}));
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (log_text().find("some errors have been detected") == std::string::npos &&
            std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -249,7 +250,7 @@ TEST_F(PlayerProgram, CompileErrorsNameTheProgramTheStageAndTheFile) {
            "<script name=\"init\" run_mode=\"INIT\"><raw_data><![CDATA[x = "
            "1]]></raw_data></script></norrand>";
     const std::string pack = std::string(KESTRUN_PACK_PROGRAM) + " " + demo + " " + dir.file("stages.kslz");
-    ASSERT_EQ(0, system(pack.c_str()));
+    ASSERT_EQ(0, kstest::run_command(pack));
     const ProgramRun r = run({"/demofile=\"stages.kslz\"", "/benchmark_max_frames=3"});
     EXPECT_EQ(3, r.status) << r.err;
     std::string vertex_line, pixel_line;
@@ -385,7 +386,7 @@ TEST_F(PlayerProgram, AScriptWithNulBytesRunsWholeByEveryRoad) {
     pack_demo_folder(dir, "member", {{"main.xml", traced_scene("member")}, {"scripts/init.lua", init}});
     const std::string binary = std::string(KESTRUN_PACK_PROGRAM) + " --binary " + dir.file("member") + " " +
                                dir.file("binary.kslz") + " >/dev/null";
-    ASSERT_EQ(0, system(binary.c_str())) << binary;
+    ASSERT_EQ(0, kstest::run_command(binary)) << binary;
     for (const char* demo : {"member.kslz", "binary.kslz", "disk.kslz"}) {
         const ProgramRun r = run({std::string("/demofile=\"") + demo + "\"", "/benchmark_max_frames=3"});
         EXPECT_EQ(0, r.status) << demo << "\n" << r.err;
@@ -531,16 +532,15 @@ TEST_F(PlayerProgram, AHelloBenchmarkRunScoresAndItsEndScreenshotShowsTheBox) {
 // lines, from ldd with no LD_LIBRARY_PATH; "name not found" for one it cannot find.
 std::vector<std::string> own_libraries_found(const std::string& binary) {
     std::vector<std::string> found;
-    FILE* out = popen(("env -u LD_LIBRARY_PATH ldd '" + binary + "' 2>&1").c_str(), "r");
-    if (!out) return found;
-    char line[4096];
-    while (fgets(line, sizeof(line), out)) {
+    std::string listing;
+    kstest::command_output("env -u LD_LIBRARY_PATH ldd '" + binary + "' 2>&1", &listing);
+    std::istringstream lines(listing);
+    for (std::string line; std::getline(lines, line);) {
         char name[256] = {0}, path[4000] = {0};
-        if (sscanf(line, " %255s => %3999s", name, path) == 2 && strncmp(name, "libks", 5) == 0)
+        if (sscanf(line.c_str(), " %255s => %3999s", name, path) == 2 && strncmp(name, "libks", 5) == 0)
             found.push_back(std::string(name) + " " +
                             std::filesystem::path(path).lexically_normal().string());
     }
-    pclose(out);
     return found;
 }
 
@@ -628,7 +628,7 @@ TEST_F(PlayerProgram, HelloPackedAsABinarySceneEndsOnTheScreenshotOfItsXmlScene)
         const std::string archive = dir.file(binary ? "hello_bin.kslz" : "hello_xml.kslz");
         const std::string command = std::string(KESTRUN_PACK_PROGRAM) + (binary ? " --binary " : " ") +
                                     folder + " " + archive + " >/dev/null";
-        ASSERT_EQ(0, system(command.c_str())) << command;
+        ASSERT_EQ(0, kstest::run_command(command)) << command;
         const ProgramRun r = run({"/demofile=\"" + archive + "\"", "/demofile_abs_path=1",
                                   "/benchmark_max_frames=3", "/screenshot_at_demo_end"});
         ASSERT_EQ(0, r.status) << r.err;
@@ -803,7 +803,7 @@ protected:
     std::pair<int, std::string> pack(const std::string& args) {
         const std::string command =
             std::string(KESTRUN_PACK_PROGRAM) + " " + args + " >/dev/null 2>" + dir.file("pack_err.txt");
-        const int status = system(command.c_str());
+        const int status = kstest::run_command(command);
         return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, kstest::read_file(dir.file("pack_err.txt"))};
     }
 };

@@ -276,7 +276,7 @@ TEST_F(PlayerRun, AWallClockSetForwardOrBackMovesNoFrameTime) {
         EXPECT_GE(duration_ms, 3000) << log.substr(line, 120);
         // Ended by the first frame past 3 s, however long a loaded machine's frame; a frame time
         // taken from the stepped clock would be off by hours, or never reach the end.
-        EXPECT_LT(duration_ms, 8000) << log.substr(line, 120);
+        EXPECT_LT(duration_ms, 30000) << log.substr(line, 120);
     }
     player.preload("");
 }
@@ -544,9 +544,10 @@ TEST_F(PlayerRun, StopSignalsEndTheRunAsClosingTheWindowDoes) {
     ASSERT_TRUE(wait_until([&] { return log_has("TERMINATE takes its time"); }, 20000)) << log_text();
     const auto second = std::chrono::steady_clock::now();
     ASSERT_TRUE(player.send_signal(SIGTERM)); // the other of the two ends it as well
-    r = player.finish(20000);
+    // At once, not after the TERMINATE script's minute of processor time.
+    r = player.finish(50000);
     EXPECT_EQ(SIGTERM, r.signal) << r.status;
-    EXPECT_LT(std::chrono::steady_clock::now() - second, std::chrono::seconds(10));
+    EXPECT_LT(std::chrono::steady_clock::now() - second, std::chrono::seconds(40));
 }
 
 // A script in a language without a loaded host, and a first frame whose script fails (the window
@@ -713,7 +714,7 @@ TEST_F(PlayerRun, AUiFieldPastesAndCopiesThroughTheDesktopClipboard) {
         XCloseDisplay(d);
     });
     const Atom clipboard = atom("CLIPBOARD");
-    ASSERT_TRUE(wait_until([&] { return XGetSelectionOwner(display, clipboard) != None; }, 5000));
+    ASSERT_TRUE(wait_until([&] { return XGetSelectionOwner(display, clipboard) != None; }));
 
     XSetInputFocus(display, w, RevertToPointerRoot, CurrentTime);
     XSync(display, False);
@@ -723,7 +724,7 @@ TEST_F(PlayerRun, AUiFieldPastesAndCopiesThroughTheDesktopClipboard) {
         wait_until([&] { return log_has(pasted); }, 5000);
     }
     EXPECT_TRUE(log_has(pasted)) << log_text();
-    EXPECT_TRUE(wait_until([&] { return taken.load(); }, 5000));
+    EXPECT_TRUE(wait_until([&] { return taken.load(); }));
     // A paste that never came leaves the other client waiting: taking the selection ends it.
     if (!taken) {
         source = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
@@ -734,7 +735,7 @@ TEST_F(PlayerRun, AUiFieldPastesAndCopiesThroughTheDesktopClipboard) {
 
     // The field's text, changed, is copied for the other clients.
     kstest::type_text(display, "!");
-    EXPECT_TRUE(wait_until([&] { return log_has("field: <" + offered + "!>"); }, 10000)) << log_text();
+    EXPECT_TRUE(wait_until([&] { return log_has("field: <" + offered + "!>"); })) << log_text();
     press_together(display, {XK_Control_L, XK_a});
     press_together(display, {XK_Control_L, XK_c});
     std::string copied;

@@ -2,6 +2,7 @@
 // window runs, which window an X event reaches, and windows rendered on the main thread beside
 // windows with render threads of their own.
 #include "kstest.h"
+#include "kstest_command.h"
 #include "kstest_run.h"
 #include "player_client_fixture.h"
 #include "player_process.h"
@@ -72,7 +73,7 @@ protected:
         std::ofstream(folder + "/main.xml", std::ios::binary) << scene;
         const std::string command = std::string(KESTRUN_PACK_PROGRAM) + (binary ? " --binary " : " ") +
                                     folder + " " + dir.file(name + ".kslz");
-        EXPECT_EQ(0, system(command.c_str())) << command;
+        EXPECT_EQ(0, kstest::run_command(command)) << command;
         return "/demofile=\"" + name + ".kslz\"";
     }
 };
@@ -140,19 +141,18 @@ TEST_F(PlayerWindows, EventsOfTheSecondWindowReachTheSecondWindowOnly) {
 
     XResizeWindow(display, two, 123, 77);
     XFlush(display);
-    EXPECT_TRUE(wait_until([&] { return log_text().find("size two 123x77") != std::string::npos; }, 5000))
+    EXPECT_TRUE(wait_until([&] { return log_text().find("size two 123x77") != std::string::npos; }))
         << log_text();
     // The same size for the first window is a resize of that window.
     XResizeWindow(display, one, 123, 77);
     XFlush(display);
-    EXPECT_TRUE(wait_until([&] { return log_text().find("size one 123x77") != std::string::npos; }, 5000))
+    EXPECT_TRUE(wait_until([&] { return log_text().find("size one 123x77") != std::string::npos; }))
         << log_text();
     EXPECT_EQ(1, count_of(log_text(), "size one 123x77"));
 
     kstest::send_close_request(display, two);
-    EXPECT_TRUE(wait_until([&] { return log_text().find("end two") != std::string::npos; }, 5000))
-        << log_text();
-    EXPECT_TRUE(wait_until([&] { return kstest::find_top_level_window(display, "two | ") == 0; }, 5000));
+    EXPECT_TRUE(wait_until([&] { return log_text().find("end two") != std::string::npos; })) << log_text();
+    EXPECT_TRUE(wait_until([&] { return kstest::find_top_level_window(display, "two | ") == 0; }));
     // The first window goes on rendering: its title shows frame rates again.
     XChangeProperty(display, one, XA_WM_NAME, XA_STRING, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>("waiting"), 7);

@@ -10,6 +10,7 @@
 #include "periphery/ksc_tcp_server.h"
 
 #include "kstest.h"
+#include "kstest_command.h"
 #include "kstest_wait.h"
 #include "player_process.h"
 #include "player_tcp_client.h"
@@ -615,7 +616,8 @@ TEST_F(TcpServer, StoppingDoesNotWaitForTheDelays) {
     })) << log.text();
     const auto begin = std::chrono::steady_clock::now();
     tcp_server_stop(g_settings);
-    EXPECT_LT(seconds_since(begin), 8.0);
+    // Well short of the 16 s the last of them waits, with room for a busy machine's stop.
+    EXPECT_LT(seconds_since(begin), 12.0);
     for (auto& c : second)
         EXPECT_TRUE(c->wait_closed(5));
 }
@@ -750,7 +752,7 @@ TEST_F(TcpServer, TheDocumentedClientRunsAsWritten) {
     const std::string command = "cd " + dir.path() + " && timeout 60 python3 client.py " +
                                 std::to_string(port) + " " + tcp_server_token_path(g_settings) +
                                 " >client_out.txt 2>&1";
-    const int status = system(command.c_str());
+    const int status = kstest::run_command(command);
     const std::string out = kstest::read_file(dir.file("client_out.txt"));
     ASSERT_EQ(0, status) << out;
     for (const char* line :

@@ -4,6 +4,7 @@
 // and buttons between them, over several frames; every run ends normally and every window's last frame
 // shows the UI drawn over it.
 #include "kstest.h"
+#include "kstest_command.h"
 #include "player_process.h"
 
 #include <gtest/gtest.h>
@@ -127,7 +128,7 @@ protected:
         std::ofstream(folder + "/main.xml", std::ios::binary) << xml;
         const std::string command =
             std::string(KESTRUN_PACK_PROGRAM) + " " + folder + " " + dir.file(name + ".kslz");
-        EXPECT_EQ(0, system(command.c_str())) << command;
+        EXPECT_EQ(0, kstest::run_command(command)) << command;
         return "/demofile=\"" + name + ".kslz\"";
     }
 };

@@ -1,6 +1,7 @@
 // The sample demo video end to end: the real player plays the clip with its sound on a null ALSA
 // device (one that never blocks) in a test HOME, without a D-Bus session, and ends cleanly.
 #include "kstest.h"
+#include "kstest_command.h"
 #include "kstest_alsa.h"
 #include "kstest_wait.h"
 #include "player_process.h"
@@ -77,7 +78,7 @@ TEST_F(VideoSound, AFailedOpenThroughThePlugInLeavesTheLeakCheckClean) {
            "0))]]></raw_data></script></norrand>";
     const std::string command =
         std::string(KESTRUN_PACK_PROGRAM) + " " + folder + " " + dir.file("failed_open.kslz");
-    ASSERT_EQ(0, system(command.c_str())) << command;
+    ASSERT_EQ(0, kstest::run_command(command)) << command;
     const ProgramRun r = player.run({"/demofile=\"failed_open.kslz\"", "/benchmark_max_frames=3"});
     EXPECT_EQ(0, r.status) << r.err;
     EXPECT_EQ(std::string::npos, r.err.find("LeakSanitizer")) << r.err;
@@ -137,10 +138,12 @@ bool thread_cpu_and_age(pid_t pid, const std::string& name, double* cpu, double*
 // Sound on a device that never blocks costs no more than a real device: SDL's device thread, which a
 // null device never holds up, spends a small part of its life working (it would otherwise take a
 // core of its own, and the frames with it). Its processor time against its age, not frames in the
-// run's seconds, which any other program on the machine would decide.
+// run's seconds, which any other program on the machine would decide; read from the end of its first
+// second, which opens the device and fills its buffers, over the seconds of sound after it, so that
+// neither that start nor a reading's tick decides the share.
 TEST_F(VideoSound, WithSoundOnANullDeviceTheDeviceThreadWorksASmallPartOfItsTime) {
     use_sound_device("type null");
-    ASSERT_TRUE(player.start({"/demofile=\"video.kslz\"", "/benchmark_max_frames=300"}));
+    ASSERT_TRUE(player.start({"/demofile=\"video.kslz\"", "/benchmark_duration_ms=6000"}));
     // The last reading before the thread ends; none when the program ends without one.
     const std::string program_stat = "/proc/" + std::to_string(player.pid()) + "/stat";
     auto program_ended = [&] {
@@ -148,11 +151,15 @@ TEST_F(VideoSound, WithSoundOnANullDeviceTheDeviceThreadWorksASmallPartOfItsTime
         const size_t name_end = stat.rfind(')');
         return name_end == std::string::npos || stat.compare(name_end, 3, ") Z") == 0;
     };
-    double cpu = -1.0, age = 0.0;
+    double first_cpu = -1.0, first_age = 0.0, cpu = -1.0, age = 0.0;
     kstest::wait_until(
         [&] {
             double c = 0.0, a = 0.0;
             if (!thread_cpu_and_age(player.pid(), "SDLAudioP", &c, &a)) return cpu >= 0.0 || program_ended();
+            if (first_cpu < 0.0 && a >= 1.0) {
+                first_cpu = c;
+                first_age = a;
+            }
             cpu = c;
             age = a;
             return false;
@@ -162,11 +169,14 @@ TEST_F(VideoSound, WithSoundOnANullDeviceTheDeviceThreadWorksASmallPartOfItsTime
     const std::string log = log_text();
     EXPECT_EQ(0, r.status) << r.err;
     ASSERT_NE(std::string::npos, log.find("[FFmpeg] SDL2 - format: ")) << log;
-    RecordProperty("device_thread_cpu_ms", std::to_string(1000.0 * cpu));
-    RecordProperty("device_thread_age_ms", std::to_string(1000.0 * age));
+    RecordProperty("device_thread_cpu_ms", std::to_string(1000.0 * (cpu - first_cpu)));
+    RecordProperty("device_thread_window_ms", std::to_string(1000.0 * (age - first_age)));
     ASSERT_GE(cpu, 0.0) << "no SDL device thread seen";
-    ASSERT_GT(age, 0.5) << "the device thread lived " << age << " s";
-    EXPECT_LE(cpu, 0.15 * age) << "the device thread worked " << cpu << " s of its " << age << " s";
+    ASSERT_GE(first_cpu, 0.0) << "the device thread lived " << age << " s";
+    ASSERT_GT(age - first_age, 2.0) << "the device thread lived " << age << " s";
+    EXPECT_LE(cpu - first_cpu, 0.15 * (age - first_age))
+        << "after its first second the device thread worked " << cpu - first_cpu << " s of its "
+        << age - first_age << " s (" << cpu << " s of " << age << " s in all)";
 }
 
 } // namespace

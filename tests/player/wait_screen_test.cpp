@@ -6,11 +6,9 @@
 
 #include "demo_engine.h"
 #include "kstest_log.h"
+#include "kstest_wait.h"
 
 #include <X11/Xutil.h>
-
-#include <chrono>
-#include <thread>
 
 namespace {
 
@@ -45,18 +43,24 @@ protected:
                 static_cast<int>(p & 0xff)};
     }
 
-    // Waits until the shown picture has the red bar at (x, y), then hands it over.
+    // Waits until the shown picture has the red bar at (x, y), then hands it over. The thread makes a
+    // context of its own first, which on a busy machine takes seconds.
     XImage* wait_for_red(int x, int y) {
-        for (int i = 0; i < 300; ++i) {
-            XImage* image = XGetImage(demo.display, demo.x.xwindow(), 0, 0, 640, 480, AllPlanes, ZPixmap);
-            if (image) {
+        XImage* found = nullptr;
+        kstest::wait_until(
+            [&] {
+                XImage* image = XGetImage(demo.display, demo.x.xwindow(), 0, 0, 640, 480, AllPlanes, ZPixmap);
+                if (!image) return false;
                 const Rgb p = pixel(image, x, y);
-                if (p.r > 200 && p.g < 50 && p.b < 50) return image;
+                if (p.r > 200 && p.g < 50 && p.b < 50) {
+                    found = image;
+                    return true;
+                }
                 XDestroyImage(image);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return nullptr;
+                return false;
+            },
+            60000, 20);
+        return found;
     }
 
     kstest::LogCapture log;
