@@ -752,7 +752,7 @@ TEST_F(PlayerProgram, ANewcomersMistakesAreNamedOnStandardErrorWhereTheyWereMade
           "number from -2147483648 to 2147483647), so it is ignored",
           "main.xml:1: <norrand> required_version_minor=\"4294967296\" is out of range"}},
         // The parser stops at a NUL byte and blames the element left open lines before it.
-        {scene("<!-- 3 -->\n<!-- 4 -->\n<!-- 5 -->\n<!-- \0 -->\n"s),
+        {scene("<!-- 3 -->\n<!-- 4 -->\n<!-- 5 -->\n \0\n"s),
          {},
          1,
          {"main.xml: the text holds a NUL byte, which XML does not allow at line 6"}},
