@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const unsigned n = static_cast<unsigned>(size);
     core->check_binary_scene_buffer(bytes.data(), n);
     {
-        // The whole check agrees with the import it stands for, and changes no byte.
+        // The whole check agrees with the import it stands for on data that start as a binary scene
+        // (the import does not look at the magic), and changes no byte.
         std::string why;
         const int whole =
             core->check_scene_buffer(bytes.data(), n, kesfuzz::kSceneKey1, kesfuzz::kSceneKey1Len,
@@ -26,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const int read =
             core->import_scene_buffer(copy.data(), n, &scene, kesfuzz::kSceneKey1, kesfuzz::kSceneKey1Len,
                                       kesfuzz::kSceneKey2, kesfuzz::kSceneKey2Len);
-        if (whole != read || (whole == 0) != !why.empty()) __builtin_trap();
+        const bool magic = core->check_binary_scene_buffer(bytes.data(), n) == 1;
+        if ((magic && whole != read) || (!magic && whole) || (whole == 0) != !why.empty()) __builtin_trap();
     }
     {
         ksl::Scene3D scene;
