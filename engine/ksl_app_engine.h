@@ -246,6 +246,16 @@ public:
     // `message`, cut to `message_size`.
     int core3d_check_xml_scene_from_memory(const char* text, unsigned length, char* message,
                                            unsigned message_size);
+    // 1 for bytes the binary scene reader reads whole with these keys; else 0 and where they do not
+    // in `message`, cut to `message_size`. The bytes are not changed.
+    int core3d_check_binary_scene_from_memory(const unsigned char* data, unsigned size,
+                                              const unsigned char* key1, unsigned key1_length,
+                                              const unsigned char* key2, unsigned key2_length, char* message,
+                                              unsigned message_size);
+    // The same for a binary scene file.
+    int core3d_check_binary_scene_file(const char* path, const unsigned char* key1, unsigned key1_length,
+                                       const unsigned char* key2, unsigned key2_length, char* message,
+                                       unsigned message_size);
     // Core3D::collect_xml_scene_warnings into the core's scene; 0 without a core.
     int core3d_collect_xml_scene_warnings(const char* text, unsigned length,
                                           std::vector<std::string>& warnings);

@@ -106,6 +106,28 @@ int AppEngine::core3d_check_xml_scene_from_memory(const char* text, unsigned len
     return result;
 }
 
+int AppEngine::core3d_check_binary_scene_from_memory(const unsigned char* data, unsigned size,
+                                                     const unsigned char* key1, unsigned key1_length,
+                                                     const unsigned char* key2, unsigned key2_length,
+                                                     char* message, unsigned message_size) {
+    std::string why = "no engine core";
+    const int result = on_core([&](Core3D* c) {
+        return c->check_scene_buffer(data, size, key1, key1_length, key2, key2_length, why);
+    });
+    if (!result) copy_out(why, message, message_size);
+    return result;
+}
+
+int AppEngine::core3d_check_binary_scene_file(const char* path, const unsigned char* key1,
+                                              unsigned key1_length, const unsigned char* key2,
+                                              unsigned key2_length, char* message, unsigned message_size) {
+    std::string why = "no engine core";
+    const int result = on_core(
+        [&](Core3D* c) { return c->check_scene_file(path, key1, key1_length, key2, key2_length, why); });
+    if (!result) copy_out(why, message, message_size);
+    return result;
+}
+
 int AppEngine::core3d_collect_xml_scene_warnings(const char* text, unsigned length,
                                                  std::vector<std::string>& warnings) {
     return on_core([&](Core3D* c) { return c->collect_xml_scene_warnings(text, length, warnings); });

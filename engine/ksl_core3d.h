@@ -691,6 +691,15 @@ public:
     // The bytes are unscrambled in place and left so.
     int import_scene_buffer(unsigned char* bytes, unsigned size, Scene3D* scene, const unsigned char* key1,
                             unsigned key1_len, const unsigned char* key2, unsigned key2_len);
+    // 1 when the bytes read whole as a binary scene with these keys, as import_scene_buffer would
+    // read them, without making nodes or changing the bytes; else 0 with where they do not in
+    // `message`.
+    int check_scene_buffer(const unsigned char* bytes, unsigned size, const unsigned char* key1,
+                           unsigned key1_len, const unsigned char* key2, unsigned key2_len,
+                           std::string& message);
+    // check_scene_buffer on the whole file, read as import_scene_file reads it.
+    int check_scene_file(const char* path, const unsigned char* key1, unsigned key1_len,
+                         const unsigned char* key2, unsigned key2_len, std::string& message);
     int check_binary_scene_file(const char* path);
     int check_binary_scene_buffer(const unsigned char* bytes, unsigned size);
     int _crypt_scene_buffer(unsigned char* bytes, unsigned size, unsigned first, const unsigned char* key,

@@ -86,6 +86,11 @@ bool child_is(const XMLElement* child, const char* name) {
     return strcmp(child->Name(), name) == 0;
 }
 
+void warn_ignored(const XMLElement* e, const char* name, const char* text, const std::string& why) {
+    warn(e,
+         tag(e) + " " + name + "=\"" + std::string(text).substr(0, 64) + "\" " + why + ", so it is ignored");
+}
+
 // Attribute readers: an absent or malformed value leaves the setting as it is; a malformed one is
 // said.
 template <typename T, typename Query>
@@ -94,16 +99,43 @@ bool read_as(const XMLElement* e, const char* name, T& value, Query query, const
     if (!text) return false;
     T v;
     if ((e->*query)(name, &v) != XML_SUCCESS) {
-        warn(e, tag(e) + " " + name + "=\"" + std::string(text).substr(0, 64) + "\" is not " + kind +
-                    ", so it is ignored");
+        warn_ignored(e, name, text, std::string("is not ") + kind);
         return false;
     }
     value = v;
     return true;
 }
 
-bool read_int(const XMLElement* e, const char* name, int& value) {
-    return read_as(e, name, value, &XMLElement::QueryIntAttribute, "a whole number");
+// Whether the whole number the parser read from `text` lies in [low, high]. The parser reads a number
+// beyond its type's range as another value (2^32 as 0, 10^23 as -1), so the text is read again here;
+// hexadecimal after "0x" takes 32 bits, as the parser reads it.
+bool number_in_range(const char* text, long long low, long long high) {
+    while (*text == ' ' || *text == '\t' || *text == '\r' || *text == '\n')
+        ++text;
+    const bool hex = text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    errno = 0;
+    char* end = nullptr;
+    const long long v = strtoll(text, &end, hex ? 16 : 10);
+    if (errno == ERANGE) return false;
+    return hex ? v >= 0 && v <= 0xFFFFFFFFll : v >= low && v <= high;
+}
+
+// An integer attribute within [least, INT_MAX]; a number beyond int's range or below `least` is said
+// and leaves the setting as it is.
+bool read_int(const XMLElement* e, const char* name, int& value, int least = INT_MIN) {
+    int v = value;
+    if (!read_as(e, name, v, &XMLElement::QueryIntAttribute, "a whole number")) return false;
+    const char* text = e->Attribute(name);
+    if (!number_in_range(text, INT_MIN, INT_MAX)) {
+        warn_ignored(e, name, text, "is out of range (a whole number from -2147483648 to 2147483647)");
+        return false;
+    }
+    if (v < least) {
+        warn_ignored(e, name, text, "is below " + std::to_string(least));
+        return false;
+    }
+    value = v;
+    return true;
 }
 
 void read_flag(const XMLElement* e, const char* name, bool& value) {
@@ -112,7 +144,14 @@ void read_flag(const XMLElement* e, const char* name, bool& value) {
 }
 
 void read_unsigned(const XMLElement* e, const char* name, unsigned& value) {
-    read_as(e, name, value, &XMLElement::QueryUnsignedAttribute, "a whole number of 0 or more");
+    unsigned v = value;
+    if (!read_as(e, name, v, &XMLElement::QueryUnsignedAttribute, "a whole number of 0 or more")) return;
+    const char* text = e->Attribute(name);
+    if (!number_in_range(text, 0, UINT_MAX)) {
+        warn_ignored(e, name, text, "is out of range (a whole number from 0 to 4294967295)");
+        return;
+    }
+    value = v;
 }
 
 void read_float(const XMLElement* e, const char* name, float& value) {
@@ -131,51 +170,70 @@ void warn_unknown_parts(const XMLElement* e, const Asked& known) {
                         did_you_mean(c->Name(), known.children));
 }
 
-// Where a byte that is not UTF-8 starts; npos when the text is UTF-8 throughout.
+// Where a byte that is not UTF-8 starts; npos when the text is UTF-8 throughout. Overlong forms,
+// UTF-16 surrogates (ED A0 80 to ED BF BF) and code points above U+10FFFF are not UTF-8.
 size_t first_non_utf8(const char* text, size_t length) {
     const unsigned char* b = reinterpret_cast<const unsigned char*>(text);
     for (size_t i = 0; i < length;) {
         const unsigned char c = b[i];
-        const size_t n = c < 0x80                          ? 1
-                         : (c & 0xE0) == 0xC0 && c >= 0xC2 ? 2
-                         : (c & 0xF0) == 0xE0              ? 3
-                         : (c & 0xF8) == 0xF0 && c <= 0xF4 ? 4
-                                                           : 0;
+        size_t n = 0;
+        unsigned char low = 0x80, high = 0xBF; // the range of the second byte
+        if (c < 0x80) {
+            n = 1;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            n = 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            n = 3;
+            if (c == 0xE0) low = 0xA0;
+            if (c == 0xED) high = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            n = 4;
+            if (c == 0xF0) low = 0x90;
+            if (c == 0xF4) high = 0x8F;
+        }
         if (n == 0 || i + n > length) return i;
-        for (size_t k = 1; k < n; ++k)
+        if (n > 1 && (b[i + 1] < low || b[i + 1] > high)) return i;
+        for (size_t k = 2; k < n; ++k)
             if ((b[i + k] & 0xC0) != 0x80) return i;
         i += n;
     }
     return std::string::npos;
 }
 
-// The innermost element that starts at or before the line.
-const XMLElement* element_at_line(const XMLElement* e, int line) {
-    const XMLElement* found = nullptr;
-    for (; e && e->GetLineNum() <= line; e = e->NextSiblingElement()) {
-        found = e;
-        if (const XMLElement* inner = element_at_line(e->FirstChildElement(), line)) found = inner;
+bool is_utf8(const char* text) {
+    return !text || first_non_utf8(text, strlen(text)) == std::string::npos;
+}
+
+// Where in the document the first text that is not UTF-8 stands ("in a comment", "in <window>
+// attribute title"), in document order; empty when no node's text shows it.
+std::string non_utf8_place(const tinyxml2::XMLNode* node) {
+    for (; node; node = node->NextSibling()) {
+        if (const XMLElement* e = node->ToElement()) {
+            if (!is_utf8(e->Name())) return " in the name of an element";
+            for (const tinyxml2::XMLAttribute* a = e->FirstAttribute(); a; a = a->Next())
+                if (!is_utf8(a->Name()) || !is_utf8(a->Value()))
+                    return " in " + tag(e) + " attribute " + std::string(a->Name()).substr(0, 64);
+            for (const tinyxml2::XMLNode* c = e->FirstChild(); c; c = c->NextSibling())
+                if (c->ToText() && !is_utf8(c->Value())) return " in the text of " + tag(e);
+            const std::string inner = non_utf8_place(e->FirstChild());
+            if (!inner.empty()) return inner;
+        } else if (node->ToComment() && !is_utf8(node->Value())) {
+            return " in a comment";
+        } else if (node->ToDeclaration() && !is_utf8(node->Value())) {
+            return " in the <?xml ...?> declaration";
+        }
     }
-    return found;
+    return "";
 }
 
 // A scene is UTF-8: a byte that is not shows as another letter, in a title or a name.
-void warn_non_utf8(const char* text, size_t length, const XMLElement* root) {
+void warn_non_utf8(const char* text, size_t length, const XMLDocument& doc) {
     const size_t at = first_non_utf8(text, length);
     if (at == std::string::npos) return;
     const int line = 1 + static_cast<int>(std::count(text, text + at, '\n'));
     char byte[8];
     snprintf(byte, sizeof(byte), "0x%02X", static_cast<unsigned char>(text[at]));
-    std::string where;
-    if (const XMLElement* e = element_at_line(root, line)) {
-        where = " in " + tag(e);
-        for (const tinyxml2::XMLAttribute* a = e->FirstAttribute(); a; a = a->Next())
-            if (first_non_utf8(a->Value(), strlen(a->Value())) != std::string::npos) {
-                where += " attribute " + std::string(a->Name());
-                break;
-            }
-    }
-    warn_at(line, std::string("the byte ") + byte + where +
+    warn_at(line, std::string("the byte ") + byte + non_utf8_place(doc.FirstChild()) +
                       " is not UTF-8, so the text shows otherwise than written: save the file as UTF-8");
 }
 
@@ -186,6 +244,16 @@ std::string parser_detail(const XMLDocument& doc) {
     const size_t detail = line == std::string::npos ? line : full.find(": ", line);
     return detail == std::string::npos ? std::string() : " (" + full.substr(detail + 2) + ")";
 }
+
+// The line of the first NUL byte among the text's `length` bytes; 0 when there is none (a length of 0
+// ends the text at its first NUL). The parser stops reading at a NUL and blames what it left open
+// before it, lines earlier: the NUL is the fault, at its own line.
+int nul_byte_line(const char* text, unsigned length) {
+    const char* nul = length ? static_cast<const char*>(memchr(text, 0, length)) : nullptr;
+    return nul ? 1 + static_cast<int>(std::count(text, nul, '\n')) : 0;
+}
+
+const char* const NUL_BYTE_WORDS = "the text holds a NUL byte, which XML does not allow";
 
 // The parser's failure in words.
 const char* parser_failure_words(tinyxml2::XMLError error) {
@@ -281,6 +349,7 @@ const char* raw_text(const XMLElement* e) {
 struct WindowInt {
     const char* name;
     int SceneNodeWindow::*field;
+    int least; // a smaller value is said and ignored
 };
 
 struct WindowFlag {
@@ -289,18 +358,19 @@ struct WindowFlag {
 };
 
 const WindowInt kWindowInts[] = {
-    {"style", &SceneNodeWindow::style},
-    {"init_delay", &SceneNodeWindow::init_delay},
-    {"gl_version_major", &SceneNodeWindow::gl_version_major},
-    {"gl_version_minor", &SceneNodeWindow::gl_version_minor},
-    {"width", &SceneNodeWindow::width},
-    {"height", &SceneNodeWindow::height},
-    {"x_offset", &SceneNodeWindow::x_offset},
-    {"y_offset", &SceneNodeWindow::y_offset},
-    {"color_bits", &SceneNodeWindow::color_bits},
-    {"depth_bits", &SceneNodeWindow::depth_bits},
-    {"rpi_alpha_flag", &SceneNodeWindow::rpi_alpha_flag}, // stored unchanged, not as a flag
-    {"vk_present_mode", &SceneNodeWindow::vk_present_mode},
+    {"style", &SceneNodeWindow::style, INT_MIN},
+    {"init_delay", &SceneNodeWindow::init_delay, INT_MIN},
+    {"gl_version_major", &SceneNodeWindow::gl_version_major, INT_MIN},
+    {"gl_version_minor", &SceneNodeWindow::gl_version_minor, INT_MIN},
+    // A window of no pixels, or of a negative size the X server reads as a huge one, is never made.
+    {"width", &SceneNodeWindow::width, 1},
+    {"height", &SceneNodeWindow::height, 1},
+    {"x_offset", &SceneNodeWindow::x_offset, INT_MIN},
+    {"y_offset", &SceneNodeWindow::y_offset, INT_MIN},
+    {"color_bits", &SceneNodeWindow::color_bits, INT_MIN},
+    {"depth_bits", &SceneNodeWindow::depth_bits, INT_MIN},
+    {"rpi_alpha_flag", &SceneNodeWindow::rpi_alpha_flag, INT_MIN}, // stored unchanged, not as a flag
+    {"vk_present_mode", &SceneNodeWindow::vk_present_mode, INT_MIN},
 };
 
 const WindowFlag kWindowFlags[] = {
@@ -403,8 +473,11 @@ int Core3D::load_xml_scene_graph_from_memory_v2(const char* text, unsigned lengt
     SceneDocument doc;
     if (!parse(doc, text, length)) {
         Utils::tracef_error("XML scene parser: the xml code has some syntax errors.");
-        Utils::tracef_error("%s:%d: %s%s.", SCENE_FILE, doc.ErrorLineNum(),
-                            parser_failure_words(doc.ErrorID()), parser_detail(doc).c_str());
+        if (const int nul = nul_byte_line(text, length))
+            Utils::tracef_error("%s:%d: %s.", SCENE_FILE, nul, NUL_BYTE_WORDS);
+        else
+            Utils::tracef_error("%s:%d: %s%s.", SCENE_FILE, doc.ErrorLineNum(),
+                                parser_failure_words(doc.ErrorID()), parser_detail(doc).c_str());
         return 0;
     }
     XMLElement* root = doc.FirstChildElement();
@@ -471,7 +544,7 @@ int Core3D::load_xml_scene_graph_from_memory_v2(const char* text, unsigned lengt
         else
             named.push_back({reader->element, name, e->GetLineNum()});
     }
-    warn_non_utf8(text, length ? length : strlen(text), root);
+    warn_non_utf8(text, length ? length : strlen(text), doc);
     SceneData* data = scene->get_scene_data();
     if (data->get_num_nodes(SCENE_NODE_TYPE_WINDOW) == 0) _scene_graph_create_default_node_window(scene);
     data->optimize_script_lists();
@@ -521,7 +594,7 @@ int Core3D::_parse_xml_node_window_attributes(XMLElement* e, SceneNodeWindow* no
     read_name_layer_window(e, node);
     if (const char* title = asked(e, "title")) node->set_caption(title);
     for (const WindowInt& a : kWindowInts)
-        read_int(e, a.name, node->*a.field);
+        read_int(e, a.name, node->*a.field, a.least);
     for (const WindowFlag& a : kWindowFlags)
         read_flag(e, a.name, node->*a.field);
     for (const WindowString& a : kWindowStrings)
@@ -790,7 +863,9 @@ int Core3D::is_xml_scene_graph_from_memory(const char* text, unsigned length) {
 namespace {
 
 // The parser's failure in words, the detail it adds after the line number, and the line.
-std::string parser_message(const XMLDocument& doc) {
+std::string parser_message(const XMLDocument& doc, const char* text, unsigned length) {
+    if (const int nul = nul_byte_line(text, length))
+        return std::string(NUL_BYTE_WORDS) + " at line " + std::to_string(nul);
     return parser_failure_words(doc.ErrorID()) + parser_detail(doc) + " at line " +
            std::to_string(doc.ErrorLineNum());
 }
@@ -805,7 +880,7 @@ int Core3D::check_xml_scene_from_memory(const char* text, unsigned length, std::
     }
     SceneDocument doc;
     if (doc.Parse(text, length) != XML_SUCCESS) {
-        message = parser_message(doc);
+        message = parser_message(doc, text, length);
         return 0;
     }
     const XMLElement* root = doc.FirstChildElement();

@@ -411,13 +411,15 @@ int Core3D::import_scene_buffer(unsigned char* bytes, unsigned size, Scene3D* sc
 namespace {
 
 // One payload: `avail` bytes from `p` are all the data left. Each reader returns the bytes its
-// payload takes, or -1 when the payload runs past the data (nothing created then).
+// payload takes, or -1 when the payload runs past the data (nothing created then). Without a scene a
+// reader only measures its payload.
 using PayloadReader = int64_t (*)(Core3D* core, Scene3D* scene, const unsigned char* p, uint64_t avail,
                                   const std::string& name);
 
 int64_t read_window(Core3D* core, Scene3D* scene, const unsigned char* p, uint64_t avail,
                     const std::string& name) {
     if (avail < kWindowPayload) return -1;
+    if (!scene) return kWindowPayload;
     _node_window_data d;
     memcpy(&d, p, sizeof(d));
     SceneNodeWindow* w = core->_scene_graph_create_default_node_window(scene);
@@ -430,8 +432,16 @@ int64_t read_window(Core3D* core, Scene3D* scene, const unsigned char* p, uint64
     w->gl_version_minor = d.gl_version_minor;
     w->gl_core_profile = d.gl_core_profile != 0;
     w->sw_renderer = d.sw_renderer != 0;
-    w->width = d.width;
-    w->height = d.height;
+    // A window of no pixels, or of a negative size the X server reads as a huge one, is never made.
+    if (d.width >= 1 && d.height >= 1) {
+        w->width = d.width;
+        w->height = d.height;
+    } else {
+        Utils::tracef_warning(
+            "Binary scene - the window %s has the size %d x %d: each side must be at least 1, "
+            "so the size %d x %d is kept.",
+            name.c_str(), d.width, d.height, w->width, w->height);
+    }
     w->x_offset = d.x_offset;
     w->y_offset = d.y_offset;
     w->set_msaa(field_text(d.msaa).c_str());
@@ -453,6 +463,7 @@ int64_t read_script(Core3D* core, Scene3D* scene, const unsigned char* p, uint64
     const uint64_t len = get_u32(p);
     if (len == 0) return kScriptHead;
     if (len > avail - kScriptHead) return -1;
+    if (!scene) return static_cast<int64_t>(kScriptHead + len);
     SceneNodeScript* node = core->_scene_graph_create_default_node_script(scene);
     node->set_name(name.c_str());
     node->set_layer_id(0);
@@ -474,6 +485,7 @@ int64_t read_gpu_program(Core3D* core, Scene3D* scene, const unsigned char* p, u
         t.stages[s] = get_u32(p + 4 + 4 * s);
     // 64-bit sums: six lengths near 4 GiB must not wrap into a small size.
     if (t.written() > avail - kGpuProgramHead) return -1;
+    if (!scene) return static_cast<int64_t>(kGpuProgramHead + t.written());
     SceneNodeGpuProgram* node = core->_scene_graph_create_default_node_gpu_program(scene);
     node->set_name(name.c_str());
     node->set_layer_id(0);
@@ -497,6 +509,7 @@ int64_t read_texture(Core3D* core, Scene3D* scene, const unsigned char* p, uint6
     const uint64_t count = get_u32(p + 4);
     if (count == 0) return kTextureHead;
     if (count > avail - kTextureHead) return -1;
+    if (!scene) return static_cast<int64_t>(kTextureHead + count);
     SceneNodeTexture* node = core->_scene_graph_create_default_node_texture(scene);
     node->set_name(name.c_str());
     node->set_layer_id(0);
@@ -520,27 +533,75 @@ PayloadReader reader_for(uint8_t type) {
     }
 }
 
-} // namespace
-
-int Core3D::_read_all_nodes_from_scene_buffer(Scene3D* scene, const unsigned char* bytes, unsigned size) {
-    if (!scene || !bytes) return 0;
+// Reads every node after the header of unscrambled bytes into `scene`, or only measures them without
+// one; 1 when the last node ends exactly at the end. `why`, when given, says where reading stopped.
+int read_nodes(Core3D* core, Scene3D* scene, const unsigned char* bytes, unsigned size, std::string* why) {
     // 64-bit offsets: no length read from the file can wrap them back into the buffer.
     uint64_t offset = kHeaderSize;
     while (offset < size) {
-        if (size - offset < kNodeHeaderSize) return 0;
+        const uint64_t at = offset;
+        if (size - offset < kNodeHeaderSize) {
+            if (why)
+                *why =
+                    "the node header at byte " + std::to_string(at) + " is cut short by the end of the data";
+            return 0;
+        }
         _node_header h;
         memcpy(&h, bytes + offset, sizeof(h));
         offset += kNodeHeaderSize;
         const uint64_t avail = size - offset;
         int64_t used;
         if (PayloadReader read = reader_for(h.type))
-            used = read(this, scene, bytes + offset, avail, field_text(h.name));
+            used = read(core, scene, bytes + offset, avail, field_text(h.name));
         else // a kind the writer never writes: passed over by its declared size
             used = h.payload_size <= avail ? static_cast<int64_t>(h.payload_size) : -1;
-        if (used < 0) return 0;
+        if (used < 0) {
+            if (why)
+                *why = "the node at byte " + std::to_string(at) + " (kind " + std::to_string(h.type) +
+                       ") runs past the end of the data, " + std::to_string(size) + " bytes";
+            return 0;
+        }
         offset += static_cast<uint64_t>(used);
     }
-    return offset == size ? 1 : 0;
+    if (offset == size) return 1;
+    if (why) *why = "the data end inside the 12-byte header";
+    return 0;
+}
+
+} // namespace
+
+int Core3D::_read_all_nodes_from_scene_buffer(Scene3D* scene, const unsigned char* bytes, unsigned size) {
+    if (!scene || !bytes) return 0;
+    return read_nodes(this, scene, bytes, size, nullptr);
+}
+
+int Core3D::check_scene_file(const char* path, const unsigned char* key1, unsigned key1_len,
+                             const unsigned char* key2, unsigned key2_len, std::string& message) {
+    unsigned size = 0;
+    unsigned char* bytes =
+        path ? ksc::utils::file_content_read_capped(path, Utils::MAX_BINARY_SCENE_FILE_SIZE, &size, false)
+             : nullptr;
+    const int result =
+        bytes && size ? check_scene_buffer(bytes, size, key1, key1_len, key2, key2_len, message) : 0;
+    if (!bytes || !size) message = "the file cannot be read";
+    ksc::utils::file_content_free(bytes);
+    return result;
+}
+
+int Core3D::check_scene_buffer(const unsigned char* bytes, unsigned size, const unsigned char* key1,
+                               unsigned key1_len, const unsigned char* key2, unsigned key2_len,
+                               std::string& message) {
+    message.clear();
+    if (!check_binary_scene_buffer(bytes, size)) {
+        message = "it does not start as a binary scene (K35T and a 12-byte header)";
+        return 0;
+    }
+    std::vector<unsigned char> copy(bytes, bytes + size);
+    _crypt_scene_buffer(copy.data(), size, 4, key2, key2_len);
+    _crypt_scene_buffer(copy.data(), size, 4, key1, key1_len);
+    if (read_nodes(this, nullptr, copy.data(), size, &message)) return 1;
+    message = "the binary scene is damaged: " + message;
+    return 0;
 }
 
 // ---- Checks ----

@@ -1,6 +1,7 @@
 #include "kestrun_demo_file.h"
 
 #include "kestrun_archive.h"
+#include "kestrun_demo.h"
 #include "kestrun_demo_management.h"
 #include "kestrun_settings.h"
 
@@ -72,6 +73,41 @@ bool is_regular_file(const char* path) {
     if (fd < 0) return false;
     close(fd);
     return true;
+}
+
+// Why bytes that start as a binary scene do not read whole with the player's keys; empty when they
+// do. A damaged binary scene is refused before the running demo is replaced, as a damaged XML scene
+// is, instead of playing the error scene as if the demo had loaded.
+const unsigned char* key(const char* text) {
+    return reinterpret_cast<const unsigned char*>(text);
+}
+
+std::string binary_scene_damage(App& app, const unsigned char* data, unsigned length) {
+    char message[512] = {0};
+    if (app.core3d_check_binary_scene_from_memory(data, length, key(KSLAPP_SCENE_KEY_1),
+                                                  KSLAPP_SCENE_KEY_1_LENGTH, key(KSLAPP_SCENE_KEY_2),
+                                                  KSLAPP_SCENE_KEY_2_LENGTH, message, sizeof(message)) == 1)
+        return "";
+    return message[0] ? message : "the binary scene is damaged";
+}
+
+// The same for a binary scene file.
+std::string binary_scene_file_damage(App& app, const char* path) {
+    char message[512] = {0};
+    if (app.core3d_check_binary_scene_file(path, key(KSLAPP_SCENE_KEY_1), KSLAPP_SCENE_KEY_1_LENGTH,
+                                           key(KSLAPP_SCENE_KEY_2), KSLAPP_SCENE_KEY_2_LENGTH, message,
+                                           sizeof(message)) == 1)
+        return "";
+    return message[0] ? message : "the binary scene is damaged";
+}
+
+// Why the archive's main.bin is refused; empty when it reads whole or the archive has none.
+template <typename Extract> std::string binary_member_damage(App& app, Extract extract) {
+    ZipMember m;
+    m.data = extract(&m.size);
+    if (m.empty()) return "";
+    const std::string why = binary_scene_damage(app, m.data, m.size);
+    return why.empty() ? why : std::string(MAIN_BIN) + ": " + why;
 }
 
 } // namespace
@@ -151,7 +187,13 @@ int is_loadable_demo_file(S&, App& app, const char* path) {
 }
 
 std::string demo_file_failure_reason(App& app, const char* path) {
-    if (!path || !is_scrambled_archive(app, path)) return "";
+    if (!path) return "";
+    if (!is_scrambled_archive(app, path)) {
+        if (zip_file_has_scene(app, path, MAIN_BIN, false))
+            return binary_member_damage(
+                app, [&](unsigned* size) { return ksc::utils::zip_extract_file(path, MAIN_BIN, size); });
+        return is_binary_scene_file(app, path) ? binary_scene_file_damage(app, path) : "";
+    }
     std::vector<unsigned char> zip;
     if (!read_scrambled_archive_copy(path, zip) || zip.empty()) return "";
     unsigned char* data = zip.data();
@@ -164,7 +206,10 @@ std::string demo_file_failure_reason(App& app, const char* path) {
         ZipMember m;
         m.data = ksc::utils::zip_extract_file_from_memory(data, n, member, &m.size);
         if (!m.data) return damaged; // listed, but its bytes do not come out whole
-        if (strcmp(member, MAIN_XML) != 0) return "";
+        if (strcmp(member, MAIN_XML) != 0) {
+            const std::string why = binary_scene_damage(app, m.data, m.size);
+            return why.empty() ? why : std::string(MAIN_BIN) + ": " + why;
+        }
         char message[1024] = {0};
         if (app.core3d_check_xml_scene_from_memory(reinterpret_cast<const char*>(m.data), m.size, message,
                                                    sizeof(message)) == 1)
@@ -229,14 +274,15 @@ int load_zip_xml_scene(S& s, App& app, const char* zip_path) {
 
 int load_binary_scene_buffer(S& s, App& app, unsigned char* data, unsigned length) {
     if (!data || length == 0 || app.core3d_is_binary_scene_buffer(data, length) != 1) return 0;
+    if (!binary_scene_damage(app, data, length).empty()) return 0;
     return replace_demo(s, [&] {
         set_demo_dir_from_archive(app);
         return demo_load_binary_buffer(data, length);
     });
 }
 
-int load_binary_scene_file(S& s, App&, const char* path) {
-    if (!path) return 0;
+int load_binary_scene_file(S& s, App& app, const char* path) {
+    if (!path || !binary_scene_file_damage(app, path).empty()) return 0;
     return replace_demo(s, [&] { return demo_load_binary_file(path); });
 }
 

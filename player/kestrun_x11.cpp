@@ -7,6 +7,7 @@
 #include "api/utils/ksl_api_utils_clipboard.h"
 #include "ksl_app_engine.h"
 
+#include "base/ksc_repeated_line.h"
 #include "base/ksc_x_connection.h"
 
 #include <GL/glx.h>
@@ -16,8 +17,12 @@
 #include <X11/Xproto.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <unistd.h>
 
 namespace {
@@ -29,19 +34,47 @@ bool names_a_lost_drawable(const XErrorEvent* e) {
     return e->error_code == BadWindow || e->error_code == BadDrawable || e->error_code >= 128;
 }
 
+// A request the server refuses every frame (a window larger than it allows) would fill the log with
+// the same line: each kind of error is told once, then counted and told with its count at most once
+// every ten seconds.
+constexpr uint64_t kXErrorSummaryPeriodUs = 10000000;
+
+ksc::RepeatedLine& x_error_repeats(const XErrorEvent* e) {
+    static std::mutex lock;
+    // Never freed: a render thread may meet an X error while the process ends.
+    static auto* kinds = new std::map<unsigned, std::unique_ptr<ksc::RepeatedLine>>;
+    const unsigned kind = (unsigned(e->error_code) << 16) | (unsigned(e->request_code) << 8) | e->minor_code;
+    std::lock_guard<std::mutex> hold(lock);
+    std::unique_ptr<ksc::RepeatedLine>& repeats = (*kinds)[kind];
+    if (!repeats) repeats.reset(new ksc::RepeatedLine(kXErrorSummaryPeriodUs));
+    return *repeats;
+}
+
 // Xlib's default handler ends the process at the first error, so one window destroyed by another
 // program ended the whole run. The error is logged instead; a lost window is closed by its render
 // thread and the main loop.
 int on_x_error(Display* display, XErrorEvent* e) {
     // The handler runs on any thread holding a display's lock: it never walks the demo's window list,
     // which the main thread changes; it notes the lost window, which the render threads ask after.
-    if (names_a_lost_drawable(e) && e->resourceid && !note_lost_x_window(e->resourceid))
-        return 0; // already told: drawing into it until the thread stops says nothing new
+    uint64_t untold = 0, seconds = 0;
+    if (names_a_lost_drawable(e) && e->resourceid) {
+        if (!note_lost_x_window(e->resourceid))
+            return 0; // already told: drawing into it until the thread stops says nothing new
+    } else if (!x_error_repeats(e).due(&untold, &seconds)) {
+        return 0;
+    }
     char text[256] = {0};
     XGetErrorText(display, e->error_code, text, sizeof(text));
     char line[512] = {0};
-    snprintf(line, sizeof(line), "*** X error: %s (request %u.%u, resource 0x%lx).", text,
-             static_cast<unsigned>(e->request_code), static_cast<unsigned>(e->minor_code), e->resourceid);
+    const int n =
+        snprintf(line, sizeof(line), "*** X error: %s (request %u.%u, resource 0x%lx)", text,
+                 static_cast<unsigned>(e->request_code), static_cast<unsigned>(e->minor_code), e->resourceid);
+    const size_t used = n < 0 ? 0 : std::min(static_cast<size_t>(n), sizeof(line) - 1);
+    if (untold)
+        snprintf(line + used, sizeof(line) - used, ": %llu more in the last %llu s.",
+                 static_cast<unsigned long long>(untold), static_cast<unsigned long long>(seconds));
+    else
+        snprintf(line + used, sizeof(line) - used, ".");
     if (g_app)
         g_app->tracef_error("%s", line);
     else

@@ -2,6 +2,7 @@
 #include "gpu/ksc_plugin_interfaces.h"
 #include "gpu/ksc_renderer.h"
 #include "gpu/ksc_texture_mgr_data.h"
+#include "base/ksc_limits.h"
 #include "base/ksc_log.h"
 #include "base/ksc_utils.h"
 #include "base/ksc_utils_file.h"
@@ -65,6 +66,19 @@ static bool flip_for_codec(const char* codec_name, bool flip) {
     return strcmp(codec_name, "stb") == 0 ? !flip : flip;
 }
 
+// Every screenshot of a rectangle is held to the size of an image, whoever asks (a script, the player's
+// end screenshot of a window larger than an image); a refusal is logged with the file.
+static bool rect_allowed(const char* filename, int width, int height) {
+    if (width > 0 && height > 0 && uint32_t(width) <= IMAGE_MAX_SIDE && uint32_t(height) <= IMAGE_MAX_SIDE &&
+        uint64_t(width) * uint64_t(height) <= IMAGE_MAX_PIXELS)
+        return true;
+    LogMgr::get()->tracef_error("Screenshot - %s not saved: the rectangle %d x %d is refused (each side 1 to "
+                                "%u pixels, at most %llu pixels).",
+                                filename, width, height, unsigned(IMAGE_MAX_SIDE),
+                                static_cast<unsigned long long>(IMAGE_MAX_PIXELS));
+    return false;
+}
+
 // Reads the rectangle into the screenshot image; false when it has no size or no buffer could be made.
 static bool read_rectangle(TextureMgr::TextureMgrData* d, Renderer* renderer, int x, int y, int width,
                            int height, bool flip) {
@@ -83,7 +97,8 @@ int TextureMgr::do_screenshot(Renderer* renderer, const char* filename, bool fli
     int width = 0;
     int height = 0;
     renderer->get_color_buffer_size(&bytes, &width, &height);
-    if (!fit_screenshot_image(d->screenshot_image, width, height)) return 0;
+    if (!rect_allowed(filename, width, height) || !fit_screenshot_image(d->screenshot_image, width, height))
+        return 0;
     renderer->get_color_buffer(d->screenshot_image.get_u8_ptr());
     if (flip_for_codec(d->current_codec_name.c_str(), flip)) d->screenshot_image.flip_vertical();
     return save_current_then_fallback(d, filename, image_type, options);
@@ -92,6 +107,7 @@ int TextureMgr::do_screenshot(Renderer* renderer, const char* filename, bool fli
 int TextureMgr::do_screenshot_v2(Renderer* renderer, const char* filename, int x, int y, int width,
                                  int height, bool flip, const char* image_type, const char* options) {
     if (!renderer || !filename) return 0;
+    if (!rect_allowed(filename, width, height)) return 0;
     std::lock_guard<std::mutex> hold(_mgr_data->screenshot_lock);
     const bool flip_it = flip_for_codec(_mgr_data->current_codec_name.c_str(), flip);
     if (!read_rectangle(_mgr_data, renderer, x, y, width, height, flip_it)) return 0;
@@ -103,7 +119,7 @@ int TextureMgr::do_screenshot_v3(Renderer* renderer, const char* codec_name, con
                                  int y, int width, int height, bool flip, const char* image_type,
                                  const char* options) {
     if (!renderer || !codec_name || !filename || !filename[0]) return 0;
-    if (!codec_known(_mgr_data, codec_name, filename)) return 0;
+    if (!codec_known(_mgr_data, codec_name, filename) || !rect_allowed(filename, width, height)) return 0;
     std::lock_guard<std::mutex> hold(_mgr_data->screenshot_lock);
     // Only the built-in codec takes the caller's flip.
     const bool flip_it = strcmp(codec_name, "stb") == 0 && flip_for_codec(codec_name, flip);
@@ -159,7 +175,7 @@ int TextureMgr::do_screenshot_v4(Renderer* renderer, const char* codec_name, con
     TextureMgrData* d = _mgr_data;
     if (!codec_known(d, codec_name, filename)) return 0;
     ImageCodec* codec = _texture_mgr_find_codec(d, codec_name);
-    if (width <= 0 || height <= 0) return 0;
+    if (!rect_allowed(filename, width, height)) return 0;
     // Checked now, so the caller hears of a file that cannot be written (a FIFO, a missing folder) and
     // the saving thread never waits on one; the codec's own writer checks again when it opens it.
     if (!utils::file_writable(filename)) return 0;

@@ -4,7 +4,7 @@
 #include "ksc_ffmpeg_block.h"
 
 #include "base/ksc_log.h"
-#include "base/ksc_timer.h"
+#include "base/ksc_repeated_line.h"
 
 #include <SDL2/SDL.h>
 #include <alsa/asoundlib.h>
@@ -69,33 +69,17 @@ int sdl2_init_without_session_bus() {
 // at most once a minute, with the last of them.
 constexpr uint64_t kAlsaSummaryPeriodUs = 60000000;
 
-struct AlsaComplaints {
-    std::mutex lock;
-    bool first_told = false;
-    Timer since_told;
-    unsigned long long untold = 0;
-};
-
-AlsaComplaints g_alsa_complaints;
+RepeatedLine g_alsa_complaints(kAlsaSummaryPeriodUs);
 
 // The line to log for this complaint, or "" while it is only counted.
 std::string alsa_line_to_tell(const std::string& complaint) {
-    AlsaComplaints& c = g_alsa_complaints;
-    std::lock_guard<std::mutex> hold(c.lock);
-    if (!c.first_told) {
-        c.first_told = true;
-        c.since_told.reset();
-        return "[FFmpeg] ALSA lib " + complaint;
-    }
-    ++c.untold;
-    const uint64_t period = c.since_told.getMicroseconds64();
-    if (period < kAlsaSummaryPeriodUs) return std::string();
+    uint64_t untold = 0, seconds = 0;
+    if (!g_alsa_complaints.due(&untold, &seconds)) return std::string();
+    if (untold == 0) return "[FFmpeg] ALSA lib " + complaint;
     char counts[128];
     snprintf(counts, sizeof(counts),
-             "[FFmpeg] ALSA lib: %llu more messages in the last %llu s, the last one: ", c.untold,
-             static_cast<unsigned long long>(period / 1000000));
-    c.untold = 0;
-    c.since_told.reset();
+             "[FFmpeg] ALSA lib: %llu more messages in the last %llu s, the last one: ",
+             static_cast<unsigned long long>(untold), static_cast<unsigned long long>(seconds));
     return counts + complaint;
 }
 

@@ -161,7 +161,8 @@ end
 
     // Every function of module kz_<module> (but those in `skip`: calls that end the run, block on
     // purpose or open desktop windows) called with each hostile argument list: nothing, nil, wrong
-    // types, huge, negative, wrapping and non-finite numbers, and ids of other kinds (a camera, a
+    // types, huge, negative, wrapping and non-finite numbers, texts holding a NUL byte, and ids of
+    // other kinds (a camera, a
     // mesh, a GPU program, the window). Answers what went wrong, one line each: a call that raised a
     // Lua error (but those in `raising`, whose argument checks raise by design), that did seconds of
     // work (the process's processor time, which a busy machine does not stretch as it stretches the
@@ -189,6 +190,7 @@ local lists = {
   {n = 8, 0, -1, -1, -1, -1, -1, -1, -1}, {n = 8, 0, 2^31, 2^31, 2^31, 2^31, 2^31, 2^31, 2^31},
   {n = 8, 0, 2^32 + 5, 2^32 + 5, 2^32 + 5, 2^32 + 5, 2^32 + 5, 2^32 + 5, 2^32 + 5},
   {n = 6, 0, 0/0, 0/0, 0/0, 0/0, 0/0}, {n = 6, 0, "x", "y", {}, true, nil}, {n = 4, nil, nil, nil, 7},
+  {n = 1, "x\0y"}, {n = 3, 0, "x\0y", "\0"},
 }
 for _, id in ipairs(ids) do
   lists[#lists + 1] = {n = 1, id}

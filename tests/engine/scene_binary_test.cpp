@@ -9,6 +9,7 @@
 #include "ksl_scene_node_window.h"
 
 #include "kstest.h"
+#include "kstest_log.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -250,6 +251,59 @@ TEST_F(BinaryScene, LengthsBeyondTheDataAreRefused) {
             0, core->import_scene_buffer(bytes.data(), unsigned(bytes.size()), &s, nullptr, 0, nullptr, 0));
         EXPECT_EQ(0, s.get_scene_data()->get_data_version()); // no node was made
     }
+}
+
+// The whole check reads the data as the import would, without making a node or changing a byte, and
+// says where damaged data fail.
+TEST_F(BinaryScene, TheWholeCheckReadsAsTheImportAndSaysWhereDataFail) {
+    fill_scene(core.get(), scene.get());
+    const Bytes file = export_bytes(scene.get());
+    std::string why = "stale";
+    EXPECT_EQ(1, core->check_scene_buffer(file.data(), unsigned(file.size()), kKey1, 9, kKey2, 14, why));
+    EXPECT_EQ("", why);
+    Bytes longer = file;
+    longer.push_back(0);
+    const struct {
+        const char* what;
+        Bytes bytes;
+        std::string said;
+    } cases[] = {
+        {"cut in the last node", Bytes(file.begin(), file.end() - 3),
+         "the binary scene is damaged: the node at byte " + std::to_string(file.size() - (5 + 80)) +
+             " (kind 5) runs past the end of the data, " + std::to_string(file.size() - 3) + " bytes"},
+        {"a byte after the last node", longer,
+         "the binary scene is damaged: the node header at byte " + std::to_string(file.size()) +
+             " is cut short by the end of the data"},
+        {"another magic", Bytes({'K', '3', '5', 'X', 1, 0, 0, 0, 0, 0, 0, 0, 0}),
+         "it does not start as a binary scene"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Bytes before = c.bytes;
+        EXPECT_EQ(
+            0, core->check_scene_buffer(c.bytes.data(), unsigned(c.bytes.size()), kKey1, 9, kKey2, 14, why));
+        EXPECT_EQ(0u, why.find(c.said)) << why;
+        EXPECT_EQ(before, c.bytes);
+        ksl::Scene3D back;
+        EXPECT_EQ(0, import(c.bytes, &back));
+    }
+}
+
+// A window of no pixels or of a negative size is refused with a line and keeps the default size.
+TEST_F(BinaryScene, AWindowOfANegativeSizeKeepsTheDefaultSize) {
+    ksl::SceneNodeWindow* w = core->_scene_graph_create_default_node_window(scene.get());
+    w->set_name("neg");
+    w->width = -5;
+    w->height = INT32_MIN;
+    const Bytes file = export_bytes(scene.get());
+    kstest::LogCapture log;
+    ksl::Scene3D back;
+    ASSERT_EQ(1, import(file, &back));
+    ksl::SceneNodeWindow* read = node<ksl::SceneNodeWindow>(&back, ksl::SCENE_NODE_TYPE_WINDOW);
+    ASSERT_NE(nullptr, read);
+    EXPECT_EQ(800, read->width);
+    EXPECT_EQ(600, read->height);
+    EXPECT_EQ(1, log.count("the window neg has the size -5 x -2147483648")) << log.text();
 }
 
 TEST_F(BinaryScene, ScrambleUsesKeyBytesByBitMask) {

@@ -225,6 +225,72 @@ TEST_F(XmlScene, ASyntaxErrorLeavesTheSceneUntouched) {
     EXPECT_TRUE(log.contains("unable to find the XML root element"));
 }
 
+// The parser stops at a NUL byte and blames what it left open lines before: the reader and the check
+// name the NUL's own line.
+TEST_F(XmlScene, ANulByteIsNamedAtItsOwnLine) {
+    using namespace std::string_literals;
+    const std::string text = "<norrand>\n<window name=\"w\"/>\n\n\n\n \0\n</norrand>\n"s;
+    EXPECT_EQ(
+        0, core->load_xml_scene_graph_from_memory_v2(text.data(), unsigned(text.size()), scene.get(), 1, 1));
+    EXPECT_TRUE(log.contains("main.xml:6: the text holds a NUL byte, which XML does not allow."))
+        << log.text();
+    std::string message;
+    EXPECT_EQ(0, core->check_xml_scene_from_memory(text.data(), unsigned(text.size()), message));
+    EXPECT_EQ("the text holds a NUL byte, which XML does not allow at line 6", message);
+}
+
+// UTF-8 as the standard has it: overlong forms, UTF-16 surrogates and code points above U+10FFFF are
+// not, and the warning names where the first such byte stands.
+TEST_F(XmlScene, OnlyWellFormedUtf8PassesAndTheWarningNamesWhere) {
+    const struct {
+        const char* body;
+        const char* said; // empty: no warning
+    } cases[] = {
+        {"<window title=\"caf\xc3\xa9 \xed\x9f\xbf \xf4\x8f\xbf\xbf\"/>", ""},
+        {"<!-- \xed\xa0\x80 -->\n<window/>", "main.xml:2: the byte 0xED in a comment is not UTF-8"},
+        {"<window title=\"\xe0\x80\x80\"/>", "main.xml:2: the byte 0xE0 in <window> attribute title"},
+        {"<window title=\"\xf0\x80\x80\x80\"/>", "main.xml:2: the byte 0xF0 in <window> attribute title"},
+        {"<window title=\"\xf4\x90\x80\x80\"/>", "main.xml:2: the byte 0xF4 in <window> attribute title"},
+        {"<window/>\n<script name=\"s\"><raw_data>x = '\xff'</raw_data></script>",
+         "main.xml:3: the byte 0xFF in the text of <raw_data>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        std::vector<std::string> warnings;
+        const std::string text = std::string("<norrand>\n") + c.body + "\n</norrand>\n";
+        ASSERT_EQ(1, core->collect_xml_scene_warnings(text.c_str(), unsigned(text.size()), warnings));
+        std::string utf8;
+        for (const std::string& w : warnings)
+            if (w.find("UTF-8") != std::string::npos) utf8 += w + "\n";
+        if (!*c.said)
+            EXPECT_EQ("", utf8);
+        else
+            EXPECT_EQ(0u, utf8.find(c.said)) << utf8;
+    }
+}
+
+// Numbers beyond an int are said and ignored, as malformed ones are, not wrapped into another value;
+// a window size below 1 keeps the default.
+TEST_F(XmlScene, NumbersOutOfRangeAndWindowSizesBelowOneAreSaidAndIgnored) {
+    std::vector<std::string> warnings;
+    const std::string text =
+        "<norrand required_version_major=\"4294967296\">\n<window width=\"-5\" height=\"0\" "
+        "x_offset=\"100000000000000000000000\" gpu_index=\"-1\"/>\n</norrand>\n";
+    ASSERT_EQ(1, core->collect_xml_scene_warnings(text.c_str(), unsigned(text.size()), warnings));
+    std::string all;
+    for (const std::string& w : warnings)
+        all += w + "\n";
+    for (const char* said : {
+             "main.xml:1: <norrand> required_version_major=\"4294967296\" is out of range",
+             "main.xml:2: <window> width=\"-5\" is below 1, so it is ignored",
+             "main.xml:2: <window> height=\"0\" is below 1, so it is ignored",
+             "main.xml:2: <window> x_offset=\"100000000000000000000000\" is out of range",
+             "main.xml:2: <window> gpu_index=\"-1\" is out of range (a whole number from 0 to 4294967295)",
+         })
+        EXPECT_NE(std::string::npos, all.find(said)) << said << "\n" << all;
+    EXPECT_EQ(-1, core->get_engine_version_required_major());
+}
+
 // A layer that is no integer would be read as 0 and put its node in another window than its author
 // meant: the scene is refused and the log names the element and its line; the check behind the
 // packer's and the player's refusals says the same.

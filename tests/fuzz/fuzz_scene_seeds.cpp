@@ -43,6 +43,16 @@ const char* const kScenes[] = {
     "<texture><raw_data raw_data_size_bytes=\"2\">ffee</raw_data></texture></kestrun>",
 };
 
+// Hostile texts for the XML reader alone: sizes and versions out of range, a NUL byte inside the
+// text and a UTF-16 surrogate encoded as UTF-8 in a comment.
+const std::string kHostileTexts[] = {
+    "<norrand required_version_major=\"100000000000000000000000\" required_version_minor=\"4294967296\">"
+    "<window name=\"w\" width=\"-5\" height=\"-2147483648\" gpu_index=\"-1\"/></norrand>",
+    "<norrand><window width=\"100000\" height=\"0x7fffffff\"/></norrand>",
+    std::string("<norrand>\n<window/>\n<!-- a \0 -->\n</norrand>\n", 44),
+    "<norrand>\n<!-- \xed\xa0\x80 -->\n<window title=\"\xf4\x90\x80\x80\"/>\n</norrand>\n",
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -75,5 +85,7 @@ int main(int argc, char** argv) {
     if (!core->export_scene_file(bin.c_str(), &scene, kesfuzz::kSceneKey1, kesfuzz::kSceneKey1Len,
                                  kesfuzz::kSceneKey2, kesfuzz::kSceneKey2Len))
         return 1;
+    for (const std::string& text : kHostileTexts)
+        if (!write_file(xml_dir + "/hostile" + std::to_string(i++) + ".xml", text)) return 1;
     return 0;
 }

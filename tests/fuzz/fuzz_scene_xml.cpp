@@ -16,6 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     core->is_kestrun_xml_from_memory(text.c_str(), length);
     core->read_xml_scene_version_required_from_memory(text.c_str());
     core->is_required_version_supported();
+    std::string why;
+    core->check_xml_scene_from_memory(text.c_str(), length, why);
     ksl::Scene3D scene;
     core->load_xml_scene_graph_from_memory_v2(text.c_str(), length, &scene, 64, 48);
     return 0;

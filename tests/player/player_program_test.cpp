@@ -10,6 +10,8 @@
 #include "player_archive.h"
 #include "player_process.h"
 
+#include "base/ksc_utils_zip.h"
+
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -350,6 +352,59 @@ TEST_F(PlayerProgram, DemoFilesAreTakenOnlyInTheKindsThePlayerLoadsAndRefusalsSa
     }
 }
 
+// A damaged binary scene ends the run as a damaged XML scene does: refused before anything plays, with
+// where the data fail and a failure status, instead of the error scene played as a loaded demo.
+TEST_F(PlayerProgram, ADamagedBinarySceneIsRefusedAsADamagedXmlSceneIs) {
+    const std::string folder = dir.file("binsrc");
+    mkdir(folder.c_str(), 0755);
+    std::ofstream(folder + "/main.xml") << "<norrand><window name=\"w\" width=\"64\" height=\"48\"/>"
+                                           "<script name=\"init\" run_mode=\"INIT\"><raw_data>x = 1"
+                                           "</raw_data></script></norrand>";
+    const std::string packed = dir.file("packed.kslz");
+    const std::string command = std::string(KESTRUN_PACK_PROGRAM) + " --binary " + folder + " " + packed;
+    ASSERT_EQ(0, system(command.c_str())) << command;
+    build_archive_key();
+    std::vector<unsigned char> zip;
+    ASSERT_TRUE(read_scrambled_archive_copy(packed.c_str(), zip));
+    unsigned size = 0;
+    unsigned char* bytes =
+        ksc::utils::zip_extract_file_from_memory(zip.data(), unsigned(zip.size()), "main.bin", &size);
+    ASSERT_NE(nullptr, bytes);
+    const std::vector<unsigned char> whole(bytes, bytes + size);
+    ksc::utils::zip_free(bytes);
+    ASSERT_GT(whole.size(), 12u + 72u + 184u);
+    std::vector<unsigned char> longer = whole;
+    longer.insert(longer.end(), 5, 0x55);
+    const struct {
+        const char* file;
+        std::vector<unsigned char> bytes;
+        std::string said;
+    } cases[] = {
+        {"cutbin.kslz", std::vector<unsigned char>(whole.begin(), whole.end() - 4),
+         "runs past the end of the data"},
+        {"longbin.kslz", longer, "is cut short by the end of the data"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        kstest::write_archive(dir.file(c.file), {{"main.bin", c.bytes}});
+        const ProgramRun r = run({std::string("/demofile=\"") + c.file + "\"", "/benchmark_max_frames=3"});
+        EXPECT_EQ(1, r.status) << r.err;
+        EXPECT_NE(std::string::npos,
+                  r.err.find(dir.path() + "/" + c.file + ": main.bin: the binary scene is damaged: "))
+            << r.err;
+        EXPECT_NE(std::string::npos, r.err.find(c.said)) << r.err;
+        const std::string log = log_text();
+        EXPECT_EQ(std::string::npos, log.find("Scene compilation: SUCCESS")) << log;
+        EXPECT_EQ(std::string::npos, log.find("INIT execution: OK")) << log;
+        EXPECT_NE(std::string::npos, log.find("Exit from Kestrun Player.")) << log;
+    }
+    // The whole scene still plays.
+    kstest::write_archive(dir.file("wholebin.kslz"), {{"main.bin", whole}});
+    const ProgramRun r = run({"/demofile=\"wholebin.kslz\"", "/benchmark_max_frames=3"});
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_NE(std::string::npos, log_text().find("Scene compilation: SUCCESS")) << log_text();
+}
+
 // The archive holds both scenes; the XML one is played, and its script is read from the archive.
 TEST_F(PlayerProgram, APackedDemoPlaysThroughItsXmlSceneWithItsFilesFromTheArchive) {
     const std::string archive =
@@ -650,6 +705,7 @@ namespace {
 // A newcomer's mistakes in the scene and on the command line: the run goes on as it always did, and
 // standard error names each mistake where it was made, once.
 TEST_F(PlayerProgram, ANewcomersMistakesAreNamedOnStandardErrorWhereTheyWereMade) {
+    using namespace std::string_literals;
     build_archive_key();
     // A window (line 2), the body (from line 3) and a script that runs, as a scene without one fails.
     auto scene = [](const std::string& body, const std::string& window = " title=\"Mistakes\" width=\"64\"") {
@@ -695,6 +751,24 @@ TEST_F(PlayerProgram, ANewcomersMistakesAreNamedOnStandardErrorWhereTheyWereMade
          {},
          0,
          {"main.xml:2: the byte 0xE9 in <window> attribute title is not UTF-8"}},
+        // A UTF-16 surrogate encoded as UTF-8 is no UTF-8, and a comment is named as the place.
+        {scene("<!-- \xed\xa0\x80 -->\n"), {}, 0, {"main.xml:3: the byte 0xED in a comment is not UTF-8"}},
+        // Numbers beyond an int are said, as a 1 that asks for a newer player is.
+        {"<norrand required_version_major=\"100000000000000000000000\" "
+         "required_version_minor=\"4294967296\">\n"
+         "<window name=\"w\" width=\"64\" height=\"48\"/>\n"
+         "<script name=\"init\" run_mode=\"INIT\"><raw_data>x = 1</raw_data></script>\n</norrand>\n",
+         {},
+         0,
+         {"main.xml:1: <norrand> required_version_major=\"100000000000000000000000\" is out of range (a "
+          "whole "
+          "number from -2147483648 to 2147483647), so it is ignored",
+          "main.xml:1: <norrand> required_version_minor=\"4294967296\" is out of range"}},
+        // The parser stops at a NUL byte and blames the element left open lines before it.
+        {scene("<!-- 3 -->\n<!-- 4 -->\n<!-- 5 -->\n \0\n"s),
+         {},
+         1,
+         {"main.xml: the text holds a NUL byte, which XML does not allow at line 6"}},
         {fine,
          {"/benchmark_max_frame=50"},
          0,

@@ -298,4 +298,66 @@ TEST_F(PlayerWindows, AnEndScreenshotNeverReplacesAnotherRunsPicture) {
     globfree(&found);
 }
 
+// A window larger than a picture may be (each side 1 to 16384 pixels) ends its run without an end
+// screenshot, as a script's screenshot of that size is refused: one line says so and no file of it is
+// left, not even the part written first. The X errors a server gives for such a size every frame are
+// said once and then counted, not once a frame.
+TEST_F(PlayerWindows, AWindowLargerThanAPictureEndsWithoutAScreenshotOrAnXErrorEachFrame) {
+    const struct {
+        const char* name;
+        int width, height;
+    } cases[] = {{"wide", 16385, 64}, {"huge", 100000, 100000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string scene =
+            "<norrand><window name=\"" + std::string(c.name) + "\" width=\"" + std::to_string(c.width) +
+            "\" height=\"" + std::to_string(c.height) + "\"/>" +
+            script("clear", "FRAME", "kz_renderer.clear_color_depth_buffers(0, 0, 1, 1, 1)") + "</norrand>";
+        const ProgramRun r =
+            player.run({pack(c.name, scene, false), "/benchmark_max_frames=40", "/screenshot_at_demo_end"});
+        EXPECT_EQ(0, r.signal) << r.err;
+        kstest::expect_clean(r);
+        const std::string log = log_text();
+        // The X server keeps 16 bits of a side: the window read back is the size refused.
+        const std::string refused = " not saved: the rectangle " + std::to_string(c.width % 65536) + " x " +
+                                    std::to_string(c.height % 65536) +
+                                    " is refused (each side 1 to 16384 pixels";
+        EXPECT_EQ(1, count_of(log, refused)) << log;
+        EXPECT_EQ(1, count_of(log, "could not be written whole: no file of it is left.")) << log;
+        glob_t found{};
+        EXPECT_EQ(GLOB_NOMATCH, glob(dir.file("img_*").c_str(), 0, nullptr, &found)) << found.gl_pathv[0];
+        globfree(&found);
+        EXPECT_LE(count_of(log, "X error"), 3) << log;
+        EXPECT_LE(count_of(r.err, "X error"), 3) << r.err;
+    }
+}
+
+// A scene window of a negative size is refused with a line and keeps the default size, in the XML
+// scene and in the binary one, instead of reaching the window as a size the X server reads as a huge
+// one.
+TEST_F(PlayerWindows, ANegativeWindowSizeKeepsTheDefaultSize) {
+    for (const bool binary : {false, true}) {
+        SCOPED_TRACE(binary ? "binary scene" : "XML scene");
+        const std::string name = binary ? "negbin" : "negxml";
+        const std::string scene = "<norrand>\n<window name=\"neg\" width=\"-5\" height=\"-2147483648\"/>\n" +
+                                  script("init", "INIT",
+                                         "local w, h = kz_window.getsize(0)\n"
+                                         "print('window size ' .. w .. ' x ' .. h)") +
+                                  "\n</norrand>\n";
+        const ProgramRun r = player.run({pack(name, scene, binary), "/benchmark_max_frames=3"});
+        kstest::expect_clean(r);
+        const std::string log = log_text();
+        EXPECT_EQ(1, count_of(log, "window size 800 x 600")) << log;
+        EXPECT_EQ(0, count_of(log, "X error")) << log;
+        if (!binary) {
+            EXPECT_NE(std::string::npos,
+                      r.err.find("main.xml:2: <window> width=\"-5\" is below 1, so it is ignored"))
+                << r.err;
+            EXPECT_NE(std::string::npos,
+                      r.err.find("main.xml:2: <window> height=\"-2147483648\" is below 1, so it is ignored"))
+                << r.err;
+        }
+    }
+}
+
 } // namespace

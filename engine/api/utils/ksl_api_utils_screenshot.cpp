@@ -4,7 +4,6 @@
 #include "ksl_utils.h"
 #include "ksl_window3d.h"
 
-#include "base/ksc_limits.h"
 #include "gpu/ksc_renderer.h"
 #include "gpu/ksc_texture_mgr.h"
 
@@ -23,19 +22,6 @@ ksc::Renderer* screenshot_renderer(int window_id, const char* filename) {
         return nullptr;
     }
     return api::renderer(window_id);
-}
-
-// A rectangle a script asks for is held to the size of an image; a refusal is logged with the file.
-bool rect_allowed(const char* filename, int width, int height) {
-    if (width > 0 && height > 0 && uint32_t(width) <= ksc::IMAGE_MAX_SIDE &&
-        uint32_t(height) <= ksc::IMAGE_MAX_SIDE &&
-        uint64_t(width) * uint64_t(height) <= ksc::IMAGE_MAX_PIXELS)
-        return true;
-    Utils::tracef_error("Screenshot - %s not saved: the rectangle %d x %d is refused (each side 1 to %u "
-                        "pixels, at most %llu pixels).",
-                        filename, width, height, unsigned(ksc::IMAGE_MAX_SIDE),
-                        static_cast<unsigned long long>(ksc::IMAGE_MAX_PIXELS));
-    return false;
 }
 
 // A codec name a script gives; a missing one is refused with a line.
@@ -72,14 +58,14 @@ int ksl_do_screenshot_v3(int window_id, const char* filename, int x, int y, int 
 int ksl_do_screenshot_v4(int window_id, const char* filename, int x, int y, int width, int height, bool flip,
                          const char* format, const char* options) {
     ksc::Renderer* r = screenshot_renderer(window_id, filename);
-    if (!r || !rect_allowed(filename, width, height)) return 0;
+    if (!r) return 0;
     return ksc::TextureMgr::get()->do_screenshot_v2(r, filename, x, y, width, height, flip, format, options);
 }
 
 int ksl_do_screenshot_v5(int window_id, const char* codec, const char* filename, int x, int y, int width,
                          int height, bool flip, const char* format, const char* options) {
     ksc::Renderer* r = screenshot_renderer(window_id, filename);
-    if (!r || !codec_given(filename, codec) || !rect_allowed(filename, width, height)) return 0;
+    if (!r || !codec_given(filename, codec)) return 0;
     return ksc::TextureMgr::get()->do_screenshot_v3(r, codec, filename, x, y, width, height, flip, format,
                                                     options);
 }
@@ -87,7 +73,7 @@ int ksl_do_screenshot_v5(int window_id, const char* codec, const char* filename,
 int ksl_do_screenshot_v6(int window_id, const char* codec, const char* filename, int x, int y, int width,
                          int height, bool flip, const char* format, const char* options) {
     ksc::Renderer* r = screenshot_renderer(window_id, filename);
-    if (!r || !codec_given(filename, codec) || !rect_allowed(filename, width, height)) return 0;
+    if (!r || !codec_given(filename, codec)) return 0;
     return ksc::TextureMgr::get()->do_screenshot_v4(r, codec, filename, x, y, width, height, flip, format,
                                                     options);
 }
