@@ -321,8 +321,9 @@ public:
                                            unsigned log_size);
     int core3d_update_gpu_program_shader(int id, const char* name, int stage, const char* source,
                                          unsigned length);
-    // Checked on the window `check_window_id` before it is queued; 0 and the reason in `message`
-    // for an unknown program or a text that does not compile.
+    // By the rule of a file edit: compiled on the window `check_window_id`, linked by the next frame,
+    // which this waits for; 0 and the reason in `message` for an unknown program, a text that does
+    // not compile or does not link, or no frame within the wait.
     int core3d_update_gpu_program_shader_checked(int id, int stage, const char* source, unsigned length,
                                                  int check_window_id, std::string* message);
     int core3d_get_num_active_frame_scripts();
@@ -337,8 +338,12 @@ public:
     int core3d_is_script_valid(SCRIPT_LANGUAGE language, const char* source);
     // Queued for the render thread; applied at the live-coding step of the next frame.
     int core3d_update_script(int id, const char* source, SCRIPT_LANGUAGE language, SCRIPT_RUN_MODE mode);
-    // 0 and the reason in `message` for an unknown script or a text that does not compile.
+    // By the rule of a file edit: tried by the script's next run, which this waits for; 0 and the
+    // reason in `message` for an unknown script, a text that does not compile or holds a zero byte,
+    // fails in that run, or no run within the wait. The script keeps its last good text.
     int core3d_update_script_checked(int id, const std::string& source, std::string* message);
+    // No frame runs from now on: updates from outside that wait are answered no, later ones refused.
+    int core3d_close_live_edits();
     // A check that writes nothing to the log; 0 and Lua's message in `message` on failure.
     int core3d_check_script_quiet(SCRIPT_LANGUAGE language, const char* source, std::string* message);
     int core3d_get_num_gpu_programs();

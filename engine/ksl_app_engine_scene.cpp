@@ -469,6 +469,10 @@ int AppEngine::core3d_update_script_checked(int id, const std::string& source, s
     return on_core([&](Core3D* c) { return c->update_script_checked(id, source, message); });
 }
 
+int AppEngine::core3d_close_live_edits() {
+    return on_core([](Core3D* c) { return c->close_live_edits(); });
+}
+
 int AppEngine::core3d_check_script_quiet(SCRIPT_LANGUAGE language, const char* source, std::string* message) {
     return on_core([&](Core3D* c) { return c->check_script_quiet(language, source, message) ? 1 : 0; });
 }

@@ -288,12 +288,24 @@ public:
                                      unsigned log_size);
     int update_gpu_program_shader(int node_id, const char* name, int stage, const char* source,
                                   unsigned length);
-    // An update from outside (the command server): refused, with the reason in `message`, for an
-    // unknown program or a text that does not compile on the given window; queued otherwise.
+    // An update from outside (the command server), by the rule of a file edit: refused, with the
+    // reason in `message`, for an unknown program, a text that does not compile on the given
+    // window or a program that does not link when a frame applies it. Waits for that frame (a
+    // frame that does not come within the wait leaves the update withdrawn and refused).
     int update_gpu_program_shader_checked(int node_id, int stage, const char* source, unsigned length,
-                                          int check_window_id, std::string* message);
+                                          int check_window_id, std::string* message,
+                                          double wait_seconds = LiveEditTicket::WAIT_SECONDS);
     int update_gpu_program_shader_from_memory(SceneNodeGpuProgram* node, int stage,
                                               const char* source) override;
+    // The rule of every road for a stage's new text: compiled on the side on the window (its
+    // context made current when asked); one that does not compile is refused, the stage's info
+    // log, the node's error text, the error log and `message` saying why; one that does is queued
+    // with the ticket, for the rendering thread to link.
+    int _offer_gpu_program_stage(SceneNodeGpuProgram* node, int stage, const char* source,
+                                 int check_window_id, bool make_current, LiveEditTicketPtr ticket,
+                                 std::string* message);
+    int _queue_gpu_program_shader(int node_id, const char* name, int stage, const char* source,
+                                  unsigned length, LiveEditTicketPtr ticket);
     int update_gpu_program_shader_from_file(SceneNodeGpuProgram* node, int stage);
     int update_gpu_program_from_file(SceneNodeGpuProgram* node, int stage, float now, bool force) override;
     int update_all_gpu_programs_from_file(float now);
@@ -304,16 +316,25 @@ public:
                                        const char* chunk_name) override;
     int update_script(int script_id, const char* source, SCRIPT_LANGUAGE language,
                       SCRIPT_RUN_MODE mode) override;
+    // Queues as update_script; with a ticket the text is offered to the script, whose next run
+    // tries it (Script::offer_edit), instead of replacing its text.
+    int _queue_script_update(int script_id, const char* source, SCRIPT_LANGUAGE language,
+                             SCRIPT_RUN_MODE mode, LiveEditTicketPtr ticket);
     // A check that writes nothing to the log; a failure's message goes to `message`.
     bool check_script_quiet(SCRIPT_LANGUAGE language, const char* source, std::string* message);
-    // An update from outside: refused, with the reason in `message`, for an unknown script or a
-    // text that does not compile or holds a zero byte (the checks read a text up to its first);
-    // queued otherwise.
-    int update_script_checked(int script_id, const std::string& source, std::string* message);
+    // An update from outside, by the rule of a file edit: refused, with the reason in `message`,
+    // for an unknown script, a text that does not compile or holds a zero byte (the checks read a
+    // text up to its first), or one that fails in its first run, the script's next run. Waits for
+    // that run (a run that does not come within the wait leaves the update withdrawn and refused).
+    int update_script_checked(int script_id, const std::string& source, std::string* message,
+                              double wait_seconds = LiveEditTicket::WAIT_SECONDS);
     // Applies the queued texts of the scripts `window` runs (every queued text without a window):
     // a script is only ever changed by the thread that runs it.
     int render_scene_update_scripts(Scene3D* scene, Window3D* window = nullptr);
     int cleanup_script_messages_list();
+    // No frame runs from now on: every update from outside that waits is answered no, and those
+    // that come later are refused at once.
+    int close_live_edits();
     int load_script_file_live_coding(SceneNodeScript* node, const char* path) override;
 
     // ---- Resource services ----

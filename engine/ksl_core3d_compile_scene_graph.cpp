@@ -299,6 +299,15 @@ void log_script_without_host(SceneNodeScript* node) {
                         node->get_name(), LANGUAGE_NAMES[language >= 1 && language <= 4 ? language : 0]);
 }
 
+// A FRAME script whose file on disk is watched (a file read from the archive is not): the scripts
+// whose file is looked at as they run.
+bool waits_for_its_file(SceneNodeScript* node) {
+    const Script* script = node->get_script();
+    return node->get_language() == SCRIPT_LANGUAGE_LUA && node->get_run_mode() == SCRIPT_RUN_MODE_FRAME &&
+           script->get_update_from_file_state() && script->get_filename() &&
+           script->get_source_code_len() > 0;
+}
+
 } // namespace
 
 int Core3D::compile_script_nodes(Scene3D* scene, Window3D* window) {
@@ -363,8 +372,15 @@ int Core3D::compile_script_nodes(Scene3D* scene, Window3D* window) {
             continue;
         }
         if (!compile_script_node(node, host)) {
-            ++failures;
-            continue;
+            if (!waits_for_its_file(node)) {
+                ++failures;
+                continue;
+            }
+            // A watched script whose file is broken as the demo starts runs nothing until the file
+            // has a good text, as after any refused edit; the run still counts the failure.
+            ++d->script_failures;
+            Utils::tracef_error("Script %s does not compile: it runs once its file %s has a good text.",
+                                node->get_name(), node->get_script()->get_filename());
         }
         file_in(target, node);
     }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "ksl_core3d.h"
+#include "ksl_live_edit.h"
 #include "ksl_physx_grb.h"
 #include "ksl_signal_queue.h"
 
@@ -35,9 +36,14 @@ struct Core3D_Message_GpuProgram {
     char name[128] = {0};
     char* source[8] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
     unsigned length[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    // Answered when the update is applied or refused; an update dropped unapplied answers no.
+    LiveEditTicketPtr ticket;
 
     Core3D_Message_GpuProgram() = default;
-    ~Core3D_Message_GpuProgram() { clear(); }
+    ~Core3D_Message_GpuProgram() {
+        if (ticket) ticket->answer(false, "the update was dropped before a frame applied it");
+        clear();
+    }
     Core3D_Message_GpuProgram(const Core3D_Message_GpuProgram&) = delete;
     Core3D_Message_GpuProgram& operator=(const Core3D_Message_GpuProgram&) = delete;
     void clear() {
@@ -170,6 +176,8 @@ struct Core3DData {
     std::deque<Core3D_Message_GpuProgram*> gpu_program_updates;
     ksc::ThreadLock script_updates_lock;
     std::deque<SceneNodeScript*> script_updates;
+    // Set when no frame will run again: updates from outside are refused at once (under both locks).
+    bool live_edits_closed = false;
     ksc::MeshDataVertexAttribsAllocParams mesh_alloc_params;
     std::vector<ksc::MegaGeometry*> mega_geometries;
     std::vector<ksc::VertexBuffer*> vertex_buffers;

@@ -32,6 +32,7 @@ bool valid_stage(int stage) {
 }
 
 const unsigned kShaderLogSize = 4096;
+const char* const LIVE_EDITS_CLOSED = "the demo has ended";
 
 } // namespace
 
@@ -67,6 +68,11 @@ bool Core3D::is_gpu_program_shader_valid(int window_id, int stage, const char* s
 
 int Core3D::update_gpu_program_shader(int node_id, const char* name, int stage, const char* source,
                                       unsigned length) {
+    return _queue_gpu_program_shader(node_id, name, stage, source, length, nullptr);
+}
+
+int Core3D::_queue_gpu_program_shader(int node_id, const char* name, int stage, const char* source,
+                                      unsigned length, LiveEditTicketPtr ticket) {
     Core3D_Message_GpuProgram* m = new Core3D_Message_GpuProgram;
     m->id = node_id;
     if (name) snprintf(m->name, sizeof(m->name), "%s", name);
@@ -75,14 +81,54 @@ int Core3D::update_gpu_program_shader(int node_id, const char* name, int stage, 
         memcpy(m->source[stage], source, length);
         m->length[stage] = length;
     }
+    m->ticket = std::move(ticket);
     _data->gpu_program_updates_lock.acquire();
+    if (_data->live_edits_closed && m->ticket) {
+        _data->gpu_program_updates_lock.release();
+        m->ticket->answer(false, LIVE_EDITS_CLOSED);
+        delete m;
+        return 0;
+    }
     _data->gpu_program_updates.push_back(m);
     _data->gpu_program_updates_lock.release();
     return 1;
 }
 
+int Core3D::_offer_gpu_program_stage(SceneNodeGpuProgram* node, int stage, const char* source,
+                                     int check_window_id, bool make_current, LiveEditTicketPtr ticket,
+                                     std::string* message) {
+    std::vector<char> log(kShaderLogSize, 0);
+    // Compiled on the side first, before the node is held: another window's frame may want it meanwhile.
+    const bool compiled = is_gpu_program_shader_valid_v2(check_window_id, make_current, stage, source,
+                                                         log.data(), kShaderLogSize - 1);
+    GpuProgramNodeHold hold(node);
+    ksc::GpuProgram* program = static_cast<ksc::GpuProgram*>(node->get_KSC_node());
+    ksc::GpuProgramData* data = program ? program->get_data_ptr() : nullptr;
+    int result = 0;
+    if (compiled) {
+        // Linked by the rendering thread, which keeps the running program when the new one does not link.
+        _queue_gpu_program_shader(node->getid(), node->get_name(), stage, source,
+                                  static_cast<unsigned>(strlen(source)), std::move(ticket));
+        if (data) data->set_shader_info_log(stage, "", 0);
+        node->set_last_shader_error(nullptr);
+        result = 1;
+    } else {
+        // The running program keeps its old stage.
+        if (!log[0]) snprintf(log.data(), kShaderLogSize, "%s", "the shader does not compile");
+        const uint32_t log_length = static_cast<uint32_t>(strnlen(log.data(), kShaderLogSize - 1));
+        if (data) data->set_shader_info_log(stage, log.data(), log_length);
+        node->set_last_shader_error(log.data());
+        Utils::tracef_error("GPU program %s - %s shader error: %s", node->get_name(),
+                            SceneNodeGpuProgram::get_shader_type_string(stage), log.data());
+        if (message) *message = log.data();
+    }
+    node->set_shader_update_needed_state(stage, false);
+    return result;
+}
+
 int Core3D::update_gpu_program_shader_checked(int node_id, int stage, const char* source, unsigned length,
-                                              int check_window_id, std::string* message) {
+                                              int check_window_id, std::string* message,
+                                              double wait_seconds) {
     auto refuse = [message](const std::string& why) {
         if (message) *message = why;
         return 0;
@@ -93,43 +139,20 @@ int Core3D::update_gpu_program_shader_checked(int node_id, int stage, const char
     SceneData* data = _get_scene_data(nullptr);
     SceneNodeGpuProgram* node = data ? data->get_gpu_program(node_id) : nullptr;
     if (!node) return refuse("no GPU program " + std::to_string(node_id));
-    std::vector<char> log(kShaderLogSize, 0);
-    if (!is_gpu_program_shader_valid(check_window_id, stage, text.c_str(), log.data(), kShaderLogSize - 1)) {
-        // As a file edit that does not compile: the running program keeps its old stage.
-        const std::string why = log[0] ? std::string(log.data()) : std::string("the shader does not compile");
-        GpuProgramNodeHold hold(node);
-        node->set_last_shader_error(why.c_str());
-        Utils::tracef_error("GPU program %s - %s shader error: %s", node->get_name(),
-                            SceneNodeGpuProgram::get_shader_type_string(stage), why.c_str());
-        return refuse(why);
-    }
-    return update_gpu_program_shader(node_id, nullptr, stage, text.c_str(),
-                                     static_cast<unsigned>(text.size()));
+    // The same road as a file edit: compiled here, linked by the frame that applies it; the answer
+    // waits for that frame.
+    auto ticket = std::make_shared<LiveEditTicket>();
+    if (_offer_gpu_program_stage(node, stage, text.c_str(), check_window_id, true, ticket, message) != 1)
+        return 0;
+    std::string why;
+    if (ticket->wait(wait_seconds, &why)) return 1;
+    return refuse(why);
 }
 
 int Core3D::update_gpu_program_shader_from_memory(SceneNodeGpuProgram* node, int stage, const char* source) {
     if (!node || !source || !*source || !valid_stage(stage)) return 0;
-    GpuProgramNodeHold hold(node);
-    std::vector<char> log(kShaderLogSize, 0);
-    const unsigned length = static_cast<unsigned>(strlen(source));
-    ksc::GpuProgram* program = static_cast<ksc::GpuProgram*>(node->get_KSC_node());
-    ksc::GpuProgramData* data = program ? program->get_data_ptr() : nullptr;
-    int result = 0;
-    if (is_gpu_program_shader_valid_v2(0, false, stage, source, log.data(), kShaderLogSize - 1)) {
-        update_gpu_program_shader(node->getid(), node->get_name(), stage, source, length);
-        if (data) data->set_shader_info_log(stage, "", 0);
-        node->set_last_shader_error(nullptr);
-        result = 1;
-    } else {
-        // The running program keeps its old stage.
-        const uint32_t log_length = static_cast<uint32_t>(strnlen(log.data(), kShaderLogSize - 1));
-        if (data) data->set_shader_info_log(stage, log.data(), log_length);
-        node->set_last_shader_error(log.data());
-        Utils::tracef_error("GPU program %s - %s shader error: %s", node->get_name(),
-                            SceneNodeGpuProgram::get_shader_type_string(stage), log.data());
-    }
-    node->set_shader_update_needed_state(stage, false);
-    return result;
+    // The calling thread renders a window: its context is current.
+    return _offer_gpu_program_stage(node, stage, source, 0, false, nullptr, nullptr);
 }
 
 int Core3D::update_gpu_program_shader_from_file(SceneNodeGpuProgram* node, int stage) {
@@ -173,6 +196,44 @@ int Core3D::update_all_gpu_programs_from_file(float now) {
     return 1;
 }
 
+namespace {
+
+// Replaces the stages the record carries; a stage that does not link leaves the running program
+// (the renderer says why on the log). The record's ticket gets the answer.
+void apply_gpu_program_update(Window3D* window, ksc::Renderer* r, Core3D_Message_GpuProgram* m) {
+    SceneNode* found = window->fetch_scene_node_from_cache(m->id);
+    if (!found || found->get_type() != SCENE_NODE_TYPE_GPU_PROGRAM || !found->get_KSC_node() || !r) {
+        if (m->ticket)
+            m->ticket->answer(false, "no GPU program " + std::to_string(m->id) + " to apply it to");
+        return;
+    }
+    ksc::GpuProgram* program = static_cast<ksc::GpuProgram*>(found->get_KSC_node());
+    ksc::GpuProgramData* data = program->get_data_ptr();
+    SceneNodeGpuProgram* node = static_cast<SceneNodeGpuProgram*>(found);
+    GpuProgramNodeHold hold(node);
+    if (m->name[0]) found->set_name(m->name);
+    bool applied = true;
+    std::string why;
+    for (int s = 0; s < SceneNodeGpuProgram::NUM_STAGES; ++s) {
+        if (!m->source[s]) continue;
+        if (r->gpu_program_update_shader(data, static_cast<ksc::GPU_SHADER_TYPE>(s), m->source[s],
+                                         m->length[s]) != 1) {
+            // Checked before it was queued, the stage compiles here too unless the drivers differ.
+            const char* stage_log = data->get_shader_info_log(s);
+            const char* log = stage_log && *stage_log ? stage_log : data->get_info_log();
+            why = log && *log ? log : "the program does not link";
+            node->set_last_shader_error(why.c_str());
+            applied = false;
+            continue;
+        }
+        // What is read back is what runs.
+        node->set_source_code(m->source[s], m->length[s], s);
+    }
+    if (m->ticket) m->ticket->answer(applied, why);
+}
+
+} // namespace
+
 int Core3D::render_scene_update_gpu_programs(Window3D* window, Scene3D*) {
     if (!window) return 0;
     Core3DData* d = _data;
@@ -198,25 +259,8 @@ int Core3D::render_scene_update_gpu_programs(Window3D* window, Scene3D*) {
 
     ksc::Renderer* r = window->get_renderer();
     for (Core3D_Message_GpuProgram* m : mine) {
-        SceneNode* found = window->fetch_scene_node_from_cache(m->id);
-        if (found && found->get_type() == SCENE_NODE_TYPE_GPU_PROGRAM && found->get_KSC_node() && r) {
-            ksc::GpuProgram* program = static_cast<ksc::GpuProgram*>(found->get_KSC_node());
-            SceneNodeGpuProgram* node = static_cast<SceneNodeGpuProgram*>(found);
-            GpuProgramNodeHold hold(node);
-            if (m->name[0]) found->set_name(m->name);
-            for (int s = 0; s < SceneNodeGpuProgram::NUM_STAGES; ++s) {
-                if (!m->source[s]) continue;
-                // A text that does not link leaves the running program (the renderer says why).
-                if (r->gpu_program_update_shader(program->get_data_ptr(),
-                                                 static_cast<ksc::GPU_SHADER_TYPE>(s), m->source[s],
-                                                 m->length[s]) != 1) {
-                    node->set_last_shader_error(program->get_data_ptr()->get_info_log());
-                    continue;
-                }
-                // What is read back is what runs.
-                node->set_source_code(m->source[s], m->length[s], s);
-            }
-        }
+        // An update whose asker gave up waiting is dropped: it was answered no.
+        if (!m->ticket || m->ticket->take()) apply_gpu_program_update(window, r, m);
         delete m;
     }
     return 1;
@@ -272,7 +316,8 @@ bool Core3D::check_script_quiet(SCRIPT_LANGUAGE language, const char* source, st
     return host && source && host->check_script_validity_quiet(source, nullptr, message) == 1;
 }
 
-int Core3D::update_script_checked(int script_id, const std::string& text, std::string* message) {
+int Core3D::update_script_checked(int script_id, const std::string& text, std::string* message,
+                                  double wait_seconds) {
     auto refuse = [message](const std::string& why) {
         if (message) *message = why;
         return 0;
@@ -314,13 +359,27 @@ int Core3D::update_script_checked(int script_id, const std::string& text, std::s
                             why.c_str());
         return refuse(why);
     }
-    return update_script(script_id, source, language, mode);
+    // The same road as a file edit: the script's next run tries the text, and the answer waits for it.
+    auto ticket = std::make_shared<LiveEditTicket>();
+    _queue_script_update(script_id, source, language, mode, ticket);
+    if (ticket->wait(wait_seconds, &why)) return 1;
+    return refuse(why);
 }
 
 int Core3D::update_script(int script_id, const char* source, SCRIPT_LANGUAGE language, SCRIPT_RUN_MODE mode) {
+    return _queue_script_update(script_id, source, language, mode, nullptr);
+}
+
+int Core3D::_queue_script_update(int script_id, const char* source, SCRIPT_LANGUAGE language,
+                                 SCRIPT_RUN_MODE mode, LiveEditTicketPtr ticket) {
     if (!source) return 0;
     Core3DData* d = _data;
     d->script_updates_lock.acquire();
+    if (d->live_edits_closed && ticket) {
+        d->script_updates_lock.release();
+        ticket->answer(false, LIVE_EDITS_CLOSED);
+        return 0;
+    }
     int layer = 0;
     SceneData* data = _get_scene_data(nullptr);
     if (SceneNodeScript* existing = data ? data->get_script(script_id) : nullptr) {
@@ -345,6 +404,11 @@ int Core3D::update_script(int script_id, const char* source, SCRIPT_LANGUAGE lan
     script->set_source_code(source);
     script->set_compiled(false);
     script->set_errors_state(false);
+    // An entry with a ticket is tried by the script's next run; a newer text answers an older one no.
+    if (ticket)
+        script->offer_edit(source, std::move(ticket));
+    else
+        script->drop_offered_edit("a newer update replaced it before the script ran");
     if (is_new) d->script_updates.push_back(entry);
     d->script_updates_lock.release();
     return 1;
@@ -367,10 +431,14 @@ int Core3D::render_scene_update_scripts(Scene3D* scene, Window3D* window) {
                 kept.push_back(entry);
                 continue;
             }
-            target->update(entry);
+            // An update from outside is tried by the script's next run; another replaces the text.
+            if (!entry->get_script()->pass_offered_edit(target->get_script())) target->update(entry);
             delete entry;
         } else if (window && first_window != window) {
             kept.push_back(entry);
+        } else if (entry->get_script()->has_offered_edit()) {
+            // Its script is gone: an update from outside never adds one.
+            delete entry;
         } else {
             // The scene owns it from now on; a new script has no layer, so the first window runs it.
             if (first_window) entry->set_owner_win3d_id(first_window->getid());
@@ -388,6 +456,34 @@ int Core3D::cleanup_script_messages_list() {
         delete entry;
     _data->script_updates.clear();
     _data->script_updates_lock.release();
+    return 1;
+}
+
+int Core3D::close_live_edits() {
+    Core3DData* d = _data;
+    std::deque<Core3D_Message_GpuProgram*> programs;
+    std::deque<SceneNodeScript*> scripts;
+    d->gpu_program_updates_lock.acquire();
+    d->script_updates_lock.acquire();
+    d->live_edits_closed = true;
+    programs.swap(d->gpu_program_updates);
+    scripts.swap(d->script_updates);
+    // Texts already handed to their scripts wait for a run that will not come.
+    if (SceneData* data = _get_scene_data(nullptr))
+        for (unsigned i = 0; i < data->get_num_script_nodes(); ++i)
+            if (SceneNodeScript* node = data->get_script_by_index(i))
+                node->get_script()->drop_offered_edit(LIVE_EDITS_CLOSED);
+    d->script_updates_lock.release();
+    d->gpu_program_updates_lock.release();
+    // Each asker is answered as its record goes.
+    for (Core3D_Message_GpuProgram* m : programs) {
+        if (m->ticket) m->ticket->answer(false, LIVE_EDITS_CLOSED);
+        delete m;
+    }
+    for (SceneNodeScript* entry : scripts) {
+        entry->get_script()->drop_offered_edit(LIVE_EDITS_CLOSED);
+        delete entry;
+    }
     return 1;
 }
 

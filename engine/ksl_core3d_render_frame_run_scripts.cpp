@@ -55,6 +55,11 @@ bool runs_on(const SceneNodeScript* node, const Window3D* window) {
     return node && node->get_owner_win3d_id() == window->getid();
 }
 
+bool watches_file(SceneNodeScript* node) {
+    const Script* script = node->get_script();
+    return script && script->get_update_from_file_state() && script->get_filename();
+}
+
 } // namespace
 
 // Shared walk of the FRAME, FRAME2, SIZE, TIMER and DRAG_N_DROP runners: 0 at the first failure
@@ -70,7 +75,8 @@ static int run_mode_pass(Core3DData* d, Window3D* window, SCRIPT_RUN_MODE mode, 
     for (unsigned i = 0; i < count; ++i) {
         SceneNodeScript* node = data->get_script(mode, i);
         if (!runs_on(node, window) || !node->get_active_state()) continue;
-        if (skip_errors && node->get_errors_state()) continue;
+        // A watched script that did not compile waits for its file: its host looks at the file.
+        if (skip_errors && node->get_errors_state() && !watches_file(node)) continue;
         if (update_time) node->update_time(now);
         KmodScript* host = hosts.of(node->get_language());
         if (host && execute_script_node(host, node) == 1) continue;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "ksl_kmod_script.h"
+#include "ksl_live_edit.h"
 
 #include <string>
 
@@ -83,10 +84,14 @@ private:
     int _check(const char* source, const char* chunk_name, bool lock, bool report, std::string* message);
     bool _read_error(lua_State* state, bool lock, bool runtime, bool report, const char* chunk_name,
                      std::string* copy);
-    // Live coding: runs an edit of the script's file once; when it runs without error it becomes the
-    // script's text (1). One with a syntax error or an error in that run is told once and refused
-    // (0): the last good text keeps running. 0 as well when the file has no new text.
-    int _try_file_edit(lua_State* state, Script* script, const char* chunk_name, int* error_count);
+    // Live coding: true when the watched file holds a new text that differs from the running one.
+    bool _read_file_edit(Script* script, int error_count, std::string* text);
+    // Live coding, whichever road the text came by (an edited file, an offer from outside): the
+    // text runs once as this run of the script; when it runs without error it becomes the script's
+    // text (1). One with a syntax error or an error in that run is told once and refused (0): the
+    // last good text keeps running. The ticket, when there is one, gets the answer.
+    int _try_edit(Script* script, const char* chunk_name, const std::string& text, LiveEditTicket* ticket,
+                  int* error_count);
 
     struct Data;
     Data* _data;

@@ -127,19 +127,35 @@ int Kmod_Lua::compile_script(Script* script, bool lock) {
 
 int Kmod_Lua::execute_script(Script* script, bool) {
     if (!script) return 0;
-    if (!script->is_compiled() && compile_script(script, false) != 1) return 0;
+    // Live coding: a watched script runs its file's last good text as a fresh chunk, so an edit
+    // shows at the next frame. Named as Lua names a file, so that messages keep the file name's end
+    // however long it is.
+    const bool watched = script->get_update_from_file_state() && script->get_filename();
+    const std::string chunk_name = watched ? std::string("@") + script->get_filename()
+                                           : std::string(script->get_filename() ? script->get_filename()
+                                                         : script->get_name()   ? script->get_name()
+                                                                                : "");
+    int error_count = script->get_error_count();
+    // A new text, offered from outside or saved in the watched file, is tried first.
+    std::string edit;
+    LiveEditTicketPtr ticket;
+    bool edited = script->take_offered_edit(&edit, &ticket);
+    if (!edited && watched && script->get_frame_update_state())
+        edited = _read_file_edit(script, error_count, &edit);
+    if (edited && _try_edit(script, chunk_name.c_str(), edit, ticket.get(), &error_count) == 1) {
+        script->set_error_count(error_count);
+        return 1;
+    }
+    if (!script->is_compiled()) {
+        // A watched script whose file did not compile when the demo started has no good text yet: it
+        // waits for its file.
+        if (watched && script->get_errors_state() && script->get_run_mode() == SCRIPT_RUN_MODE_FRAME)
+            return 1;
+        if (compile_script(script, false) != 1) return 0;
+    }
     void* state = script->get_override_state() ? script->get_override_state() : script->get_lua_state();
     if (!state) return 0;
-    int error_count = script->get_error_count();
-    // Live coding: the file's last good text runs as a fresh chunk, so an edit shows at the next frame.
-    // Named as Lua names a file, so that messages keep the file name's end however long it is.
-    if (script->get_update_from_file_state() && script->get_filename()) {
-        const std::string chunk_name = std::string("@") + script->get_filename();
-        if (script->get_frame_update_state() &&
-            _try_file_edit(static_cast<lua_State*>(state), script, chunk_name.c_str(), &error_count) == 1) {
-            script->set_error_count(error_count);
-            return 1;
-        }
+    if (watched) {
         const bool had_errors = error_count > 0;
         std::string message;
         const std::string source = script->copy_source_code();
@@ -159,26 +175,58 @@ int Kmod_Lua::execute_script(Script* script, bool) {
     return result;
 }
 
-int Kmod_Lua::_try_file_edit(lua_State* state, Script* script, const char* chunk_name, int* error_count) {
-    std::string text;
-    if (!state || !script->read_edited_file(&text)) return 0;
-    if (text == script->copy_source_code()) {
-        // Saved back to the running text: a refused edit's message is over.
-        if (*error_count == 0) script->set_error_msg(nullptr);
+bool Kmod_Lua::_read_file_edit(Script* script, int error_count, std::string* text) {
+    if (!script->read_edited_file(text)) return false;
+    if (*text != script->copy_source_code()) return true;
+    // Saved back to the running text: a refused edit's message is over.
+    if (error_count == 0) script->set_error_msg(nullptr);
+    return false;
+}
+
+int Kmod_Lua::_try_edit(Script* script, const char* chunk_name, const std::string& text,
+                        LiveEditTicket* ticket, int* error_count) {
+    void* state = script->get_override_state() ? script->get_override_state() : script->get_lua_state();
+    lua_State* lua = static_cast<lua_State*>(state);
+    if (!lua || !script->get_name() || !script->get_name()[0]) {
+        if (ticket) ticket->answer(false, "the script has no Lua state to run in");
         return 0;
     }
-    // A new text's error is told whatever the running text's errors were.
-    int new_text_errors = 0;
-    std::string message;
-    if (run_source(state, script->get_name(), chunk_name, text.data(), static_cast<unsigned>(text.size()),
-                   &new_text_errors, &message) == 1) {
+    const bool watched = script->get_update_from_file_state() && script->get_filename();
+    const bool had_good_text = script->is_compiled() || !script->get_errors_state();
+    // The text runs once as this run of the script; a new text's error is told whatever the running
+    // text's errors were.
+    const int loaded = load(lua, text.data(), text.size(), chunk_name);
+    int status = loaded;
+    if (loaded == LUA_OK) {
+        // A script run from its compiled chunk keeps the new chunk for its next runs.
+        if (!watched) lua_pushvalue(lua, -1);
+        status = run(lua, LUA_OK);
+        if (!watched) {
+            if (status == LUA_OK)
+                lua_setglobal(lua, script->get_name());
+            else
+                lua_remove(lua, -2);
+        }
+    }
+    if (status == LUA_OK) {
         script->set_source_code(text);
+        script->set_compiled(true);
+        script->set_errors_state(false);
         *error_count = 0;
         script->set_error_msg(nullptr);
+        if (ticket) ticket->answer(true, "");
         return 1;
     }
-    if (!message.empty()) script->set_error_msg(message.c_str());
-    tracef("SCRIPT:[\"%s\"] keeps running its last good text.", script->get_name());
+    std::string message;
+    _read_error(lua, false, loaded == LUA_OK, true, script->get_name(), &message);
+    if (message.empty())
+        message = loaded == LUA_OK ? "the text failed in its first run" : "the text does not compile";
+    script->set_error_msg(message.c_str());
+    if (had_good_text)
+        tracef("SCRIPT:[\"%s\"] keeps running its last good text.", script->get_name());
+    else
+        tracef("SCRIPT:[\"%s\"] has no good text yet: it runs once its file has one.", script->get_name());
+    if (ticket) ticket->answer(false, message);
     return 0;
 }
 

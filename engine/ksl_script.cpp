@@ -30,6 +30,8 @@ struct Script::ScriptData {
     bool compiled = false;
     int error_count = 0;
     bool errors = false;
+    // Guards `error_msg`.
+    mutable std::mutex error_lock;
     char* error_msg = nullptr;
     bool update_from_file = false;
     float update_delay = 0.2f;
@@ -38,6 +40,11 @@ struct Script::ScriptData {
     bool frame_update = false;
     // The file's text as read_edited_file last saw it.
     std::string file_text;
+    // Guards the offered edit.
+    mutable std::mutex offer_lock;
+    bool offered = false;
+    std::string offered_text;
+    LiveEditTicketPtr offered_ticket;
 };
 
 namespace {
@@ -77,6 +84,7 @@ int Script::init() {
 }
 
 int Script::cleanup() {
+    drop_offered_edit("the script was removed before it ran");
     {
         std::lock_guard<std::mutex> guard(_data->source_lock);
         free_text(_data->source);
@@ -85,6 +93,7 @@ int Script::cleanup() {
     free_text(_data->filename);
     free_text(_data->zip_filename);
     free_text(_data->name);
+    std::lock_guard<std::mutex> guard(_data->error_lock);
     free_text(_data->error_msg);
     return 1;
 }
@@ -175,12 +184,28 @@ bool Script::get_errors_state() const {
 }
 
 void Script::set_error_msg(const char* text) {
-    free_text(_data->error_msg);
-    replace_text(_data->error_msg, text);
+    char* copy = text && *text ? copy_text(text, strlen(text), 1) : nullptr;
+    char* old = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(_data->error_lock);
+        old = _data->error_msg;
+        _data->error_msg = copy;
+    }
+    delete[] old;
 }
 
 const char* Script::get_error_msg() const {
     return _data->error_msg;
+}
+
+std::string Script::copy_error_msg() const {
+    std::lock_guard<std::mutex> guard(_data->error_lock);
+    return _data->error_msg ? std::string(_data->error_msg) : std::string();
+}
+
+bool Script::has_error_msg() const {
+    std::lock_guard<std::mutex> guard(_data->error_lock);
+    return _data->error_msg != nullptr;
 }
 void Script::set_error_count(int count) {
     _data->error_count = count;
@@ -254,6 +279,64 @@ int Script::update(const Script* other) {
     // A new text's first error is told, whatever the old text's errors were.
     _data->error_count = 0;
     return 1;
+}
+
+void Script::offer_edit(const std::string& text, LiveEditTicketPtr ticket) {
+    LiveEditTicketPtr replaced;
+    {
+        std::lock_guard<std::mutex> guard(_data->offer_lock);
+        replaced = std::move(_data->offered_ticket);
+        _data->offered = true;
+        _data->offered_text = text;
+        _data->offered_ticket = std::move(ticket);
+    }
+    if (replaced) replaced->answer(false, "a newer update replaced it before the script ran");
+}
+
+bool Script::has_offered_edit() const {
+    std::lock_guard<std::mutex> guard(_data->offer_lock);
+    return _data->offered;
+}
+
+bool Script::pass_offered_edit(Script* to) {
+    if (!to || to == this) return false;
+    std::string text;
+    LiveEditTicketPtr ticket;
+    {
+        std::lock_guard<std::mutex> guard(_data->offer_lock);
+        if (!_data->offered) return false;
+        _data->offered = false;
+        text = std::move(_data->offered_text);
+        _data->offered_text.clear();
+        ticket = std::move(_data->offered_ticket);
+        _data->offered_ticket.reset();
+    }
+    to->offer_edit(text, std::move(ticket));
+    return true;
+}
+
+void Script::drop_offered_edit(const char* why) {
+    LiveEditTicketPtr dropped;
+    {
+        std::lock_guard<std::mutex> guard(_data->offer_lock);
+        dropped = std::move(_data->offered_ticket);
+        _data->offered_ticket.reset();
+        _data->offered = false;
+        _data->offered_text.clear();
+    }
+    if (dropped) dropped->answer(false, why ? why : "");
+}
+
+bool Script::take_offered_edit(std::string* text, LiveEditTicketPtr* ticket) {
+    if (!text || !ticket) return false;
+    std::lock_guard<std::mutex> guard(_data->offer_lock);
+    if (!_data->offered) return false;
+    _data->offered = false;
+    *text = std::move(_data->offered_text);
+    _data->offered_text.clear();
+    *ticket = std::move(_data->offered_ticket);
+    _data->offered_ticket.reset();
+    return !*ticket || (*ticket)->take();
 }
 
 int Script::update_from_file(const char* path) {

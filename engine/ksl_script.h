@@ -2,6 +2,8 @@
 // record that a script node owns.
 #pragma once
 
+#include "ksl_live_edit.h"
+
 #include <cstddef>
 #include <string>
 
@@ -67,9 +69,13 @@ public:
     SCRIPT_LANGUAGE get_language() const;
     void set_errors_state(bool state);
     bool get_errors_state() const;
-    // Null or empty leaves no message.
+    // Null or empty leaves no message. Set by the thread that runs the script while others read it:
+    // elsewhere than on that thread, copy_error_msg.
     void set_error_msg(const char* text);
     const char* get_error_msg() const;
+    // A copy of the message as it stands; empty when there is none.
+    std::string copy_error_msg() const;
+    bool has_error_msg() const;
     void set_error_count(int count);
     int get_error_count() const;
     void set_compiled(bool state);
@@ -95,6 +101,18 @@ public:
     // Takes a copy of the other script's source and clears the compiled flag and errors state; 0
     // (nothing changed) when the other has no source.
     int update(const Script* other);
+    // Live coding from outside (the command server): a text offered to replace the running one,
+    // which the script's host tries at the script's next run as it tries an edited file. A newer
+    // offer, or the script's end, answers the older one no.
+    void offer_edit(const std::string& text, LiveEditTicketPtr ticket);
+    // Takes the offered text; false when there is none or its asker gave up waiting (then it is
+    // dropped). A text taken with a ticket must be answered.
+    bool take_offered_edit(std::string* text, LiveEditTicketPtr* ticket);
+    bool has_offered_edit() const;
+    // Hands the offered text, if any, on to `to` as its offer; false when there is none.
+    bool pass_offered_edit(Script* to);
+    // Drops the offered text, if any, answering its asker no with `why`.
+    void drop_offered_edit(const char* why);
     // Reads the whole file (the script's file name when null) as the new source, carriage returns
     // cleaned; 0 and the old source kept for an unreadable or empty file.
     int update_from_file(const char* path);

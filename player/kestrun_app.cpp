@@ -320,7 +320,8 @@ int kestrun_main(int argc, char** argv) {
     if (s.tcpip_server) tcp_server_start(s);
     run_main_loop(g_run.demo);
     script_watch_run_ended();
-    // Its connections edit this demo: they end before it does.
+    // Its connections edit this demo: they end before it does, and no frame answers their updates now.
+    app.core3d_close_live_edits();
     tcp_server_stop(s);
     demo_terminate_and_delete();
     script_watch_stop();

@@ -119,6 +119,20 @@ TEST_F(ScriptNodesTest, ErrorMessagesChecksAndReplacementsFromFiles) {
     EXPECT_STREQ("z = 3", ten_node->get_script()->get_source_code());
 }
 
+// The rendering thread replaces a script's error text while a host program reads it: the reader
+// keeps a text of its own, whole, until its next call.
+TEST_F(ScriptNodesTest, AnErrorMessageReadIsACopyThatOutlivesTheScriptsNextError) {
+    ksl::Script* script = job_node->get_script();
+    script->set_error_msg("job.lua:1: first failure");
+    const char* read = ksl_script_get_error_message("job");
+    ASSERT_NE(nullptr, read);
+    script->set_error_msg("job.lua:2: a second failure replaces the first");
+    EXPECT_STREQ("job.lua:1: first failure", read);
+    EXPECT_STREQ("job.lua:2: a second failure replaces the first", ksl_script_get_error_message("job"));
+    script->set_error_msg(nullptr);
+    EXPECT_EQ(nullptr, ksl_script_get_error_message("job"));
+}
+
 TEST_F(ScriptNodesTest, CodeFromZipEntriesAndDatabaseBlobs) {
     const kstest::Bytes zip = kstest::build_stored_zip(
         {{"code.lua", kstest::Bytes({'f', 'r', 'o', 'm', '_', 'z', 'i', 'p', '=', '5'})},

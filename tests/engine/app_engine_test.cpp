@@ -166,6 +166,7 @@ TEST_F(Facade, WithoutEngineCoreEveryRowAnswersItsFailureValue) {
     EXPECT_EQ(0, app.core3d_get_script_source_code(1, nullptr, 0));
     EXPECT_EQ(0, app.core3d_is_script_valid(ksl::SCRIPT_LANGUAGE_LUA, "x = 1"));
     EXPECT_EQ(0, app.core3d_update_script(1, "x = 1", ksl::SCRIPT_LANGUAGE_LUA, ksl::SCRIPT_RUN_MODE_FRAME));
+    EXPECT_EQ(0, app.core3d_close_live_edits());
     EXPECT_EQ(0, app.core3d_get_num_gpu_programs());
     EXPECT_EQ(0, app.core3d_get_gpu_program_info_by_index(0, nullptr, nullptr, 0));
     EXPECT_EQ(0, app.core3d_get_gpu_program_source_code(1, 0, nullptr, 0));

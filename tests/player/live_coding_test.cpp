@@ -1,6 +1,7 @@
 // Live coding through the real player: a demo's shader and FRAME script are edited beside its archive
 // while it plays, and the test reads the window's pixels and the player's standard error.
 #include "kestrun_archive.h"
+#include "kestrun_tcp_server.h"
 #include "kstest.h"
 #include "kstest_run.h"
 #include "kstest_wait.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "player_tcp_client.h"
 #include "player_x_client.h"
 
 #include <X11/Xlib.h>
@@ -24,6 +26,7 @@
 namespace {
 
 using kstest::ProgramRun;
+using Client = kstest::TcpClient;
 
 const char* const kLiveScene =
     "<norrand><window name=\"main\" title=\"Live edits\" width=\"96\" height=\"64\" gl_version_major=\"3\" "
@@ -99,6 +102,26 @@ protected:
                                   30000);
     }
 
+    // Packs the scene and writes the watched files: the program's red fill, the script's green clear.
+    void write_demo() {
+        build_archive_key();
+        kstest::write_archive(dir.file("live.kslz"),
+                              {{"main.xml", {kLiveScene, kLiveScene + strlen(kLiveScene)}}});
+        save("fill.vert", kVertex);
+        save("fill.frag", fragment("void main() { colour = vec4(1.0, 0.0, 0.0, 1.0); }"));
+    }
+
+    // The id the server gives the script or GPU program of that name ("script" or "gpu_program").
+    static std::string id_of(Client& c, const std::string& kind, const std::string& name) {
+        for (int i = 0; i < 8; ++i) {
+            const std::string info = c.ask("/" + kind + "_get_info_by_index " + std::to_string(i));
+            const size_t end = info.rfind('_');
+            if (end != std::string::npos && info.substr(end + 1) == name)
+                return info.substr(0, info.find('_'));
+        }
+        return "";
+    }
+
     Display* display = nullptr;
     Window window = 0;
 };
@@ -155,6 +178,82 @@ TEST_F(LiveCoding, FailedEditsKeepTheLastGoodVersionOnScreenAndFixesRecoverWitho
                              "SYNTAX ERROR", "(local 'missing')", "second runtime failure"})
         EXPECT_EQ(1, kstest::count_of(r.err, once)) << once << "\n" << r.err;
     // No frame failed: the window never turned to the red error picture.
+    EXPECT_EQ(std::string::npos, r.err.find("red error image")) << r.err;
+}
+
+// The command server's updates follow the rule of file edits: a script text that fails in its first
+// run and a pixel stage that compiles but does not link are answered 0_ with the error, the window
+// goes on showing the last good version, and the benchmark run ends as a good one; good texts are
+// answered 1 once they run.
+TEST_F(LiveCoding, ServerUpdatesThatFailInTheirFirstRunOrDoNotLinkAreRefusedAndTheLastGoodVersionRuns) {
+    write_demo();
+    save("frame.lua", frame_script("0.0, 1.0, 0.0"));
+    kstest::write_token_file(dir.file(KSLAPP_TCP_TOKEN_FILE_NAME), std::string(kstest::TCP_TOKEN) + "\n");
+    player.move_command_server();
+    // A benchmark the test ends: its status tells whether the run counts as a good one.
+    ASSERT_TRUE(
+        player.start({"/demofile=\"live.kslz\"", "/start_tcpip_server", "/benchmark_duration_ms=3600000"}));
+    window = kstest::wait_for_rendering_window(display, "Live edits");
+    ASSERT_NE(0ul, window) << err();
+    ASSERT_TRUE(shows(kRed, kGreen)) << std::hex << box() << " " << background() << "\n" << err();
+    const unsigned short port = player.command_server_port(120000);
+    ASSERT_NE(0, port) << err();
+    Client c(port);
+    ASSERT_TRUE(c.log_in());
+    const std::string script = id_of(c, "script", "frame");
+    const std::string program = id_of(c, "gpu_program", "fill");
+    ASSERT_FALSE(script.empty());
+    ASSERT_FALSE(program.empty());
+    const std::string running_script = c.ask("/script_get_code=" + script);
+    const std::string running_stage = c.ask("/gpu_program_get_code_ps=" + program);
+
+    // Compiles, fails in its first run (after clearing to yellow): refused with Lua's message.
+    const std::string failing = c.ask("/script_update=" + script +
+                                      "&kz_renderer.clear_color_depth_buffers(1.0, 1.0, 0.0, 1.0, 1.0)\n"
+                                      "error('fails in its first run')");
+    EXPECT_EQ(0u, failing.rfind("0_", 0)) << failing;
+    EXPECT_NE(std::string::npos, failing.find("fails in its first run")) << failing;
+    EXPECT_EQ(running_script, c.ask("/script_get_code=" + script));
+    // Compiles, does not link (the stage has no main): refused with the linker's message.
+    const std::string unlinked =
+        c.ask("/gpu_program_update_ps=" + program + "&" + fragment("void helper() { colour = vec4(1.0); }"));
+    EXPECT_EQ(0u, unlinked.rfind("0_", 0)) << unlinked;
+    EXPECT_GT(unlinked.size(), 2u) << unlinked;
+    EXPECT_EQ(running_stage, c.ask("/gpu_program_get_code_ps=" + program));
+    EXPECT_TRUE(told("GPU program fill - link error (stages: Vertex, Pixel): ")) << err();
+    EXPECT_TRUE(shows(kRed, kGreen)) << std::hex << box() << " " << background() << "\n" << err();
+
+    // Good texts: answered 1 once a frame runs them, and shown.
+    EXPECT_EQ("1", c.ask("/script_update=" + script + "&" + frame_script("1.0, 0.0, 1.0")));
+    EXPECT_EQ("1", c.ask("/gpu_program_update_ps=" + program + "&" +
+                         fragment("void main() { colour = vec4(0.0, 0.0, 1.0, 1.0); }")));
+    EXPECT_TRUE(shows(kBlue, kMagenta)) << std::hex << box() << " " << background() << "\n" << err();
+
+    ASSERT_TRUE(player.send_signal(SIGTERM));
+    const ProgramRun r = player.finish();
+    // Refused updates are no failure of the run: the benchmark ends with status 0.
+    kstest::expect_clean(r);
+    EXPECT_EQ(1, kstest::count_of(r.err, "fails in its first run")) << r.err;
+}
+
+// A watched FRAME script whose file does not compile as the demo starts runs nothing, and runs its
+// file's text once the file is fixed, as after any refused edit: the window never turns red.
+TEST_F(LiveCoding, AWatchedFrameScriptBrokenAtTheStartRunsOnceItsFileIsFixed) {
+    write_demo();
+    save("frame.lua", "kz_renderer.clear_color_depth_buffers(1.0, 1.0, 0.0, 1.0, 1.0)\nlocal = 1\n");
+    ASSERT_TRUE(player.start({"/demofile=\"live.kslz\""}));
+    window = kstest::wait_for_rendering_window(display, "Live edits");
+    ASSERT_NE(0ul, window) << err();
+    ASSERT_TRUE(told("frame.lua\"]:2: <name> expected near '='")) << err();
+    EXPECT_TRUE(told("Script frame does not compile: it runs once its file ")) << err();
+    save("frame.lua", frame_script("0.0, 1.0, 0.0"));
+    ASSERT_TRUE(shows(kRed, kGreen)) << std::hex << box() << " " << background() << "\n" << err();
+    save("frame.lua", frame_script("1.0, 0.0, 1.0"));
+    ASSERT_TRUE(shows(kRed, kMagenta)) << std::hex << box() << " " << background() << "\n" << err();
+
+    ASSERT_TRUE(player.send_signal(SIGTERM));
+    const ProgramRun r = player.finish();
+    kstest::expect_clean(r);
     EXPECT_EQ(std::string::npos, r.err.find("red error image")) << r.err;
 }
 

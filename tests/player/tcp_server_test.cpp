@@ -23,6 +23,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -58,6 +59,18 @@ protected:
         EXPECT_EQ(1, language);
         EXPECT_STREQ("tick", name);
         return id;
+    }
+
+    // Runs `work` on another thread while this one renders frames: an update is answered once the
+    // frame that tries it has run.
+    template <typename Work> auto while_rendering(Work work) {
+        auto done = std::async(std::launch::async, work);
+        while (done.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
+            EXPECT_EQ(1, demo.frame());
+        return done.get();
+    }
+    std::string ask_rendering(Client& c, const std::string& message) {
+        return while_rendering([&] { return c.ask(message); });
     }
 };
 
@@ -121,15 +134,17 @@ TEST_F(TcpServer, ClientWithTheTokenReadsTheDemoAndReplacesAScriptThatTheNextFra
     {
         Client c(port);
         EXPECT_TRUE(c.log_in());
-        // The text is kept whole: its last character is not taken for a line end.
-        EXPECT_EQ("1", c.ask("/script_update=" + std::to_string(id) + "&print('live edit')"));
+        // The text is kept whole: its last character is not taken for a line end. The answer comes
+        // once a frame has run it.
+        EXPECT_EQ("1", ask_rendering(c, "/script_update=" + std::to_string(id) + "&print('live edit')"));
     }
+    EXPECT_TRUE(log.contains("live edit"));
+    // Messages carry sources: they never reach the log.
+    EXPECT_FALSE(log.contains("/script_update"));
     log.clear();
     ASSERT_EQ(1, demo.frame());
     EXPECT_TRUE(log.contains("live edit"));
     EXPECT_FALSE(log.contains("tick frame"));
-    // Messages carry sources: they never reach the log.
-    EXPECT_FALSE(log.contains("/script_update"));
 }
 
 // A reader takes messages whatever the pieces the network cuts them into: the token and a command
@@ -182,7 +197,7 @@ TEST_F(TcpServer, AMebibyteScriptUpdateArrivesWhole) {
     source += "]]\nprint('big tail')";
     Client c(port);
     EXPECT_TRUE(c.log_in());
-    EXPECT_EQ("1", c.ask("/script_update=" + std::to_string(id) + "&" + source));
+    EXPECT_EQ("1", ask_rendering(c, "/script_update=" + std::to_string(id) + "&" + source));
     log.clear();
     ASSERT_EQ(1, demo.frame());
     EXPECT_TRUE(log.contains("big head"));
@@ -225,7 +240,7 @@ TEST_F(TcpServer, AScriptWhoseTextHoldsEveryCommandWordRunsNone) {
               ".. select(2, words:gsub('\\n', '')) .. ' words')";
     Client c(port);
     EXPECT_TRUE(c.log_in());
-    EXPECT_EQ("1", c.ask("/script_update=" + std::to_string(id) + "&" + source));
+    EXPECT_EQ("1", ask_rendering(c, "/script_update=" + std::to_string(id) + "&" + source));
     // The next reply is that of the next command: nothing else was answered.
     EXPECT_EQ("0.46.0|OK", c.ask("/get_app_version"));
     EXPECT_FALSE(c.closed());
@@ -246,9 +261,9 @@ TEST_F(TcpServer, MessagesOfClientsWithTheTokenReachTheScripts) {
     {
         Client c(port);
         EXPECT_TRUE(c.log_in());
-        EXPECT_EQ("1",
-                  c.ask("/script_update=" + std::to_string(id) +
-                        "&local n, t = kz_utils.network_message_pop() print('popped ' .. n .. ':' .. t)"));
+        EXPECT_EQ("1", ask_rendering(c, "/script_update=" + std::to_string(id) +
+                                            "&local n, t = kz_utils.network_message_pop() print('popped ' .. "
+                                            "n .. ':' .. t)"));
         EXPECT_EQ("OK", c.ask("/MSG=hello scripts"));
         EXPECT_EQ("0.46.0|OK", c.ask("/get_app_version")); // served after the message, so it is queued
     }
@@ -656,15 +671,14 @@ TEST_F(TcpServer, GpuProgramsAreListedReadCheckedOnAHiddenWindowAndReplaced) {
     EXPECT_EQ(0u, wrong_stage.rfind("0_", 0)) << wrong_stage;
 
     const std::string red = "#version 120\nvoid main() { gl_FragColor = vec4(1.0, 0.0, 0.0, 1.0); }";
-    EXPECT_EQ("1", c.ask("/gpu_program_update_ps=" + ids + "&" + red));
-    // Applied to the compiled program at the next frame; reading it back then gives what runs.
-    ASSERT_EQ(1, demo.frame());
+    // Answered once the next frame has linked it; reading it back then gives what runs.
+    EXPECT_EQ("1", ask_rendering(c, "/gpu_program_update_ps=" + ids + "&" + red));
     EXPECT_EQ(red, c.ask("/gpu_program_get_code_ps=" + ids));
 }
 
-// An update is checked as a file edit is: a text that does not compile, or a program that is not
-// there, is answered 0 with the reason, and the program keeps running what it ran. A text that
-// compiles but does not link is told on the log's error lines when it is applied.
+// An update is checked as a file edit is: a text that does not compile, a program that is not
+// there, or a text that compiles but does not link when the next frame applies it is answered 0
+// with the reason, and the program keeps running what it ran.
 TEST_F(TcpServer, GpuProgramUpdatesThatFailAreAnsweredWithTheReasonAndLeaveTheProgram) {
     Client c(port);
     EXPECT_TRUE(c.log_in());
@@ -687,11 +701,14 @@ TEST_F(TcpServer, GpuProgramUpdatesThatFailAreAnsweredWithTheReasonAndLeaveThePr
     // Compiles, does not link: the stage calls a function nobody defines.
     const std::string unlinked =
         "#version 120\nvec4 declared_only();\nvoid main() { gl_FragColor = declared_only(); }";
-    EXPECT_EQ("1", c.ask("/gpu_program_update_ps=" + ids + "&" + unlinked));
     log.clear();
-    ASSERT_EQ(1, demo.frame());
+    const std::string refused = ask_rendering(c, "/gpu_program_update_ps=" + ids + "&" + unlinked);
+    EXPECT_EQ(0u, refused.rfind("0_", 0)) << refused;
+    EXPECT_NE(std::string::npos, refused.find("declared_only")) << refused;
     EXPECT_EQ(1, log.count_containing("[error]\tGPU program flat - link error (stages: Vertex, Pixel): "))
         << log.text();
+    EXPECT_EQ(running, c.ask("/gpu_program_get_code_ps=" + ids));
+    ASSERT_EQ(1, demo.frame());
     EXPECT_EQ(running, c.ask("/gpu_program_get_code_ps=" + ids));
 }
 
@@ -719,12 +736,16 @@ TEST_F(TcpServer, EveryMessageGetsOneAnswer) {
     const std::string refused = c.ask("/script_update=" + sid + "&print('half'");
     EXPECT_EQ(0u, refused.rfind("0_", 0)) << refused;
     EXPECT_NE(std::string::npos, refused.find("')' expected")) << refused;
+    // One that fails in its first run is refused with its error once that run is over.
+    const std::string failed = ask_rendering(c, "/script_update=" + sid + "&error('fails at once')");
+    EXPECT_EQ(0u, failed.rfind("0_", 0)) << failed;
+    EXPECT_NE(std::string::npos, failed.find("fails at once")) << failed;
     EXPECT_EQ("1", c.ask("/scripts_get_num")); // no script was added
     log.clear();
     ASSERT_EQ(1, demo.frame());
     EXPECT_TRUE(log.contains("tick frame")); // the last good text runs on
     // Its last character is the text's own: "render(q)" arrives as written.
-    EXPECT_EQ("1", c.ask("/script_update=" + sid + "&local q = 'whole' print(q)"));
+    EXPECT_EQ("1", ask_rendering(c, "/script_update=" + sid + "&local q = 'whole' print(q)"));
     ASSERT_EQ(1, demo.frame());
     EXPECT_TRUE(log.contains("whole"));
     EXPECT_EQ("local q = 'whole' print(q)\n", c.ask("/script_get_code=" + sid));
@@ -752,7 +773,7 @@ TEST_F(TcpServer, TheDocumentedClientRunsAsWritten) {
     const std::string command = "cd " + dir.path() + " && timeout 60 python3 client.py " +
                                 std::to_string(port) + " " + tcp_server_token_path(g_settings) +
                                 " >client_out.txt 2>&1";
-    const int status = kstest::run_command(command);
+    const int status = while_rendering([&] { return kstest::run_command(command); });
     const std::string out = kstest::read_file(dir.file("client_out.txt"));
     ASSERT_EQ(0, status) << out;
     for (const char* line :

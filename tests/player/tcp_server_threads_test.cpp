@@ -103,7 +103,10 @@ TEST_F(TcpServerThreads, TwentyClientsReadAndReplaceScriptsWhileFramesRender) {
                 const std::string id = std::to_string(ids[static_cast<size_t>(script)]);
                 std::string text = version(script, client, round);
                 text.pop_back(); // the server adds the line end
-                if (c.ask("/script_update=" + id + "&" + text) != "1") fault("an update was refused");
+                // Updates of one script that meet in one frame: the newest is tried, the others refused.
+                const std::string answer = c.ask("/script_update=" + id + "&" + text);
+                if (answer != "1" && answer != "0_a newer update replaced it before the script ran")
+                    fault("an update was answered " + answer);
                 for (int other = 0; other < SCRIPTS; ++other) {
                     const std::string code =
                         c.ask("/script_get_code=" + std::to_string(ids[static_cast<size_t>(other)]));

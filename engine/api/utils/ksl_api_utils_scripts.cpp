@@ -147,7 +147,12 @@ int KSL_C_Utils_Core3DExecuteScript(const char* name, int window_id, bool in_thr
 
 const char* ksl_script_get_error_message(const char* name) {
     ksl::SceneNodeScript* node = script_by_name(name);
-    return node && node->get_script() ? node->get_script()->get_error_msg() : nullptr;
+    if (!node || !node->get_script()) return nullptr;
+    // The running thread replaces the message at any time: the caller gets a copy of its own, kept
+    // until its thread's next call (null when the script has no message).
+    thread_local std::string copy;
+    copy = node->get_script()->copy_error_msg();
+    return copy.empty() ? nullptr : copy.c_str();
 }
 
 int ksl_script_check_file_compilation(ksl::SCRIPT_LANGUAGE language, const char* file_name,

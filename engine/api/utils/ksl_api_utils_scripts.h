@@ -37,7 +37,8 @@ KSL_API_C int ksl_utils_execute_script(const char* name, int window_id, bool in_
 // The same with a worker window.
 KSL_API_C int KSL_C_Utils_Core3DExecuteScript(const char* name, int window_id, bool in_thread);
 
-// The last error text of the scene's script of that name; null when no script has the name.
+// The last error text of the scene's script of that name, a copy kept until the calling thread's
+// next call; null when no script has the name or the script has no error text.
 KSL_API_C const char* ksl_script_get_error_message(const char* name);
 // 1 when the file compiles in the engine core's host of the language (nothing runs).
 KSL_API_C int ksl_script_check_file_compilation(ksl::SCRIPT_LANGUAGE language, const char* file_name,
