@@ -98,6 +98,7 @@ bool range_fits(uint32_t offset, uint32_t size, uint32_t limit) {
     return uint64_t(offset) + size <= limit;
 }
 
+// The state query that names the buffer bound at a target.
 GLenum binding_query(GLenum target) {
     switch (target) {
     case GL_ARRAY_BUFFER:
