@@ -193,15 +193,9 @@ int Core3D::compile_gpu_program_node(SceneNodeGpuProgram* node, Window3D* window
         // An unreadable file leaves no text: the program is named, registered and invalid.
         result = mgr->init_gpu_program_from_memory(renderer, program, text.data.c_str(),
                                                    static_cast<uint32_t>(text.data.size()), node->get_name());
-        for (int s = 0; s < stages && program; ++s) {
-            if (result) {
-                if (const char* src = program->get_shader_source_code(s))
-                    node->set_source_code(src, static_cast<unsigned>(strlen(src)), s);
-            } else if (const char* log = program->get_data_ptr()->get_shader_info_log(s)) {
-                log_message_gpu_program("GPU program %s - %s shader error: %s", node->get_name(),
-                                        kStageErrorNames[s], log);
-            }
-        }
+        for (int s = 0; s < stages && program && result; ++s)
+            if (const char* src = program->get_shader_source_code(s))
+                node->set_source_code(src, static_cast<unsigned>(strlen(src)), s);
     } else {
         for (int s = 0; s < stages; ++s)
             if (!gpu_program_node_load_shader(node, s)) return 0;
@@ -218,6 +212,11 @@ int Core3D::compile_gpu_program_node(SceneNodeGpuProgram* node, Window3D* window
         result = mgr->init_gpu_program_from_shaders_v2(renderer, program, src[0], src[1], src[2], src[3],
                                                        src[4], src[5], src[6], src[7], node->get_name());
     }
+    // Either road's compile errors go to the scene-initialisation log, stage by stage.
+    for (int s = 0; s < stages && program && !result; ++s)
+        if (const char* log = program->get_data_ptr()->get_shader_info_log(s))
+            log_message_gpu_program("GPU program %s - %s shader error: %s", node->get_name(),
+                                    kStageErrorNames[s], log);
     // Linked now, not at the first bind: a program whose stages do not link fails the scene as a
     // compile error does (the renderer tells the driver's words).
     // A program given no stage at all is left as it was: nothing to link.

@@ -12,6 +12,7 @@
 
 #include "gpu/ksc_gpu_program_mgr.h"
 #include "objects/ksc_material.h"
+#include "objects/ksc_particle_system.h"
 #include "base/ksc_node.h"
 #include "gpu/ksc_renderer.h"
 #include "gpu/ksc_texture.h"
@@ -759,6 +760,24 @@ void release_managed(SceneNode* node, ksc::Renderer* renderer) {
     if (left >= 1) node->set_KSC_node(renderer, nullptr);
 }
 
+// A particle system's emitters and actions die with it: their entries of the core-node map go
+// first. The caller holds the lock or runs alone, so the map is changed without taking it.
+void forget_particle_parts(SceneData::SceneDataLists& d, SceneNode* node) {
+    auto* system = static_cast<ksc::ParticleSystem*>(
+        node_if_type(node->get_KSC_node(), ksc::NODE_TYPE_PARTICLE_SYSTEM, false));
+    if (!system) return;
+    for (int i = 0; i < system->get_num_emitters(); ++i)
+        if (ksc::ParticleEmitter* emitter = system->get_emitter_by_index(i)) {
+            d.core_nodes.erase(emitter->getid());
+            ++d.version;
+        }
+    for (int i = 0; i < system->get_num_actions(); ++i)
+        if (ksc::ParticleAction* action = system->get_action_by_index(i)) {
+            d.core_nodes.erase(action->getid());
+            ++d.version;
+        }
+}
+
 } // namespace
 
 int SceneData::kill_all_nodes(ksc::Renderer* renderer, int window_id) {
@@ -770,6 +789,7 @@ int SceneData::kill_all_nodes(ksc::Renderer* renderer, int window_id) {
             d->ids.erase(node->getid());
             const bool owned = node->get_owner_win3d_id() == window_id;
             if (owned && kind != SCENE_NODE_TYPE_SCRIPT && kind != SCENE_NODE_TYPE_WINDOW) {
+                if (kind == SCENE_NODE_TYPE_PARTICLE_SYSTEM) forget_particle_parts(*d, node);
                 if (kind == SCENE_NODE_TYPE_GPU_PROGRAM || kind == SCENE_NODE_TYPE_TEXTURE ||
                     kind == SCENE_NODE_TYPE_MATERIAL)
                     release_managed(node, renderer);

@@ -79,16 +79,16 @@ bool type_in_range(int type) {
     return type >= GPU_BUFFER_VERTEX && type <= GPU_BUFFER_TEXTURE;
 }
 
-// The usage to give GL: the forced one of the kind when set, else the one asked for.
-// The GL target of a buffer kind, for a call that acts on what is bound there. The index-buffer
-// binding belongs to the bound vertex array: a geometry's array left bound after its draw is put
-// back to 0 first, so that the call neither reads nor replaces that geometry's index buffer.
+// The GL target of a buffer kind, for a call that binds there. The index-buffer binding belongs to
+// the bound vertex array: a geometry's array left bound after its draw is put back to 0 first, so
+// that the call neither reads nor replaces that geometry's index buffer.
 GLenum bound_target(RendererOpenGL::Record& r, int type) {
     const GLenum target = _get_GL_buffer_type(type);
     if (target == GL_ELEMENT_ARRAY_BUFFER) release_vertex_array(r);
     return target;
 }
 
+// The usage to give GL: the forced one of the kind when set, else the one asked for.
 GLenum gl_usage_for(const RendererOpenGL::Record& r, int type, int usage) {
     const int forced = type_in_range(type) ? r.buffer_usage[type] : 0;
     return _convert_bufer_object_usage(forced ? forced : usage);
@@ -97,6 +97,58 @@ GLenum gl_usage_for(const RendererOpenGL::Record& r, int type, int usage) {
 bool range_fits(uint32_t offset, uint32_t size, uint32_t limit) {
     return uint64_t(offset) + size <= limit;
 }
+
+// The state query that names the buffer bound at a target.
+GLenum binding_query(GLenum target) {
+    switch (target) {
+    case GL_ARRAY_BUFFER:
+        return GL_ARRAY_BUFFER_BINDING;
+    case GL_ELEMENT_ARRAY_BUFFER:
+        return GL_ELEMENT_ARRAY_BUFFER_BINDING;
+    case GL_PIXEL_UNPACK_BUFFER:
+        return GL_PIXEL_UNPACK_BUFFER_BINDING;
+    case GL_UNIFORM_BUFFER:
+        return GL_UNIFORM_BUFFER_BINDING;
+    case GL_SHADER_STORAGE_BUFFER:
+        return GL_SHADER_STORAGE_BUFFER_BINDING;
+    case GL_ATOMIC_COUNTER_BUFFER:
+        return GL_ATOMIC_COUNTER_BUFFER_BINDING;
+    case GL_TEXTURE_BUFFER:
+        return GL_TEXTURE_BUFFER_BINDING;
+    case GL_COPY_READ_BUFFER:
+        return GL_COPY_READ_BUFFER_BINDING;
+    case GL_COPY_WRITE_BUFFER:
+        return GL_COPY_WRITE_BUFFER_BINDING;
+    default:
+        return 0;
+    }
+}
+
+// The named buffer at a target for the length of one call, and the buffer found there put back
+// after it: a transfer, mapping or counter reaches the buffer it names whatever the caller left
+// bound, and leaves the caller's bindings as they were.
+class BoundForCall {
+public:
+    BoundForCall(const KSC_Renderer_OpenGL_Func& gl, GLenum target, GLuint name) : gl_(gl), target_(target) {
+        GLint bound = 0;
+        glGetIntegerv(binding_query(target), &bound);
+        previous_ = GLuint(bound);
+        if (previous_ == name) return;
+        gl_.glBindBuffer(target_, name);
+        restore_ = true;
+    }
+    ~BoundForCall() {
+        if (restore_) gl_.glBindBuffer(target_, previous_);
+    }
+    BoundForCall(const BoundForCall&) = delete;
+    BoundForCall& operator=(const BoundForCall&) = delete;
+
+private:
+    const KSC_Renderer_OpenGL_Func& gl_;
+    GLenum target_;
+    GLuint previous_ = 0;
+    bool restore_ = false;
+};
 
 } // namespace
 
@@ -177,41 +229,49 @@ int RendererOpenGL::gpu_buffer_free(GpuBufferData* d) {
 int RendererOpenGL::gpu_buffer_sub_data_write(GpuBufferData* d, unsigned int offset, unsigned int size,
                                               void* source) {
     const KSC_Renderer_OpenGL_Func& gl = _rec->gl_funcs;
-    if (!d || !d->is_allocated() || !gl.glBufferSubData) return 0;
+    if (!d || !d->is_allocated() || !gl.glBufferSubData || !gl.glBindBuffer) return 0;
     if (!source || !range_fits(offset, size, d->size)) {
         k_log_error("GPU buffer %d - write of %u bytes at offset %u refused (buffer of %u bytes%s).",
                     d->unique_id, size, offset, d->size, source ? "" : ", no source");
         return 0;
     }
-    gl.glBufferSubData(bound_target(*_rec, d->type), offset, size, source);
+    const GLenum target = bound_target(*_rec, d->type);
+    BoundForCall named(gl, target, d->buffer_object);
+    gl.glBufferSubData(target, offset, size, source);
     return 1;
 }
 
 int RendererOpenGL::gpu_buffer_sub_data_read(GpuBufferData* d, unsigned int offset, unsigned int size,
                                              void* destination) {
     const KSC_Renderer_OpenGL_Func& gl = _rec->gl_funcs;
-    if (!d || !d->is_allocated() || !gl.glGetBufferSubData) return 0;
+    if (!d || !d->is_allocated() || !gl.glGetBufferSubData || !gl.glBindBuffer) return 0;
     if (!destination || !range_fits(offset, size, d->size)) {
         k_log_error("GPU buffer %d - read of %u bytes at offset %u refused (buffer of %u bytes%s).",
                     d->unique_id, size, offset, d->size, destination ? "" : ", no destination");
         return 0;
     }
-    gl.glGetBufferSubData(bound_target(*_rec, d->type), offset, size, destination);
+    const GLenum target = bound_target(*_rec, d->type);
+    BoundForCall named(gl, target, d->buffer_object);
+    gl.glGetBufferSubData(target, offset, size, destination);
     return 1;
 }
 
 int RendererOpenGL::gpu_buffer_copy(GpuBufferData* src, GpuBufferData* dst, unsigned int read_offset,
                                     unsigned int write_offset, unsigned int size) {
     const KSC_Renderer_OpenGL_Func& gl = _rec->gl_funcs;
-    if (!src || !dst || !gl.glCopyBufferSubData) return 0;
+    if (!src || !dst || !src->is_allocated() || !dst->is_allocated() || !gl.glCopyBufferSubData ||
+        !gl.glBindBuffer)
+        return 0;
     if (!range_fits(read_offset, size, src->size) || !range_fits(write_offset, size, dst->size)) {
         k_log_error(
             "GPU buffer copy of %u bytes refused: from offset %u of %u bytes to offset %u of %u bytes.", size,
             read_offset, src->size, write_offset, dst->size);
         return 0;
     }
-    gl.glCopyBufferSubData(bound_target(*_rec, src->type), bound_target(*_rec, dst->type), read_offset,
-                           write_offset, size);
+    // The copy targets hold the two buffers, so that two buffers of one kind copy as well.
+    BoundForCall reading(gl, GL_COPY_READ_BUFFER, src->buffer_object);
+    BoundForCall writing(gl, GL_COPY_WRITE_BUFFER, dst->buffer_object);
+    gl.glCopyBufferSubData(GL_COPY_READ_BUFFER, GL_COPY_WRITE_BUFFER, read_offset, write_offset, size);
     return 1;
 }
 
@@ -275,8 +335,10 @@ void* RendererOpenGL::gpu_buffer_map(GpuBufferData* d, const char* access) {
     if (gl.glMapNamedBuffer) {
         p = gl.glMapNamedBuffer(d->buffer_object, mode);
     } else {
-        if (!d->bound || !gl.glMapBuffer) return nullptr;
-        p = gl.glMapBuffer(bound_target(*_rec, d->type), mode);
+        if (!gl.glMapBuffer || !gl.glBindBuffer) return nullptr;
+        const GLenum target = bound_target(*_rec, d->type);
+        BoundForCall named(gl, target, d->buffer_object);
+        p = gl.glMapBuffer(target, mode);
     }
     d->mapped = p;
     d->mapped_size = p ? d->size : 0;
@@ -286,7 +348,7 @@ void* RendererOpenGL::gpu_buffer_map(GpuBufferData* d, const char* access) {
 void* RendererOpenGL::gpu_buffer_map_range(GpuBufferData* d, unsigned int offset, unsigned int length,
                                            const char* flags) {
     const KSC_Renderer_OpenGL_Func& gl = _rec->gl_funcs;
-    if (!d || !d->is_allocated() || !gl.glMapBufferRange) return nullptr;
+    if (!d || !d->is_allocated() || !gl.glMapBufferRange || !gl.glBindBuffer) return nullptr;
     static const struct {
         const char* word;
         GLbitfield bit;
@@ -304,7 +366,9 @@ void* RendererOpenGL::gpu_buffer_map_range(GpuBufferData* d, unsigned int offset
     if (flags)
         for (const auto& b : bits)
             if (strstr(flags, b.word)) access |= b.bit;
-    void* p = gl.glMapBufferRange(bound_target(*_rec, d->type), offset, length, access);
+    const GLenum target = bound_target(*_rec, d->type);
+    BoundForCall named(gl, target, d->buffer_object);
+    void* p = gl.glMapBufferRange(target, offset, length, access);
     d->mapped = p;
     d->mapped_size = p ? length : 0;
     return p;
@@ -316,8 +380,10 @@ void RendererOpenGL::gpu_buffer_flush_mapped_range(GpuBufferData* d, unsigned in
     if (!d) return;
     d->mapped = nullptr;
     d->mapped_size = 0;
-    if (gl.glFlushMappedBufferRange)
-        gl.glFlushMappedBufferRange(bound_target(*_rec, d->type), offset, length);
+    if (!d->is_allocated() || !gl.glFlushMappedBufferRange || !gl.glBindBuffer) return;
+    const GLenum target = bound_target(*_rec, d->type);
+    BoundForCall named(gl, target, d->buffer_object);
+    gl.glFlushMappedBufferRange(target, offset, length);
 }
 
 void RendererOpenGL::gpu_buffer_unmap(GpuBufferData* d) {
@@ -325,10 +391,14 @@ void RendererOpenGL::gpu_buffer_unmap(GpuBufferData* d) {
     if (!d) return;
     d->mapped = nullptr;
     d->mapped_size = 0;
-    if (gl.glUnmapNamedBuffer)
+    if (!d->is_allocated()) return;
+    if (gl.glUnmapNamedBuffer) {
         gl.glUnmapNamedBuffer(d->buffer_object);
-    else if (gl.glUnmapBuffer)
-        gl.glUnmapBuffer(bound_target(*_rec, d->type));
+    } else if (gl.glUnmapBuffer && gl.glBindBuffer) {
+        const GLenum target = bound_target(*_rec, d->type);
+        BoundForCall named(gl, target, d->buffer_object);
+        gl.glUnmapBuffer(target);
+    }
 }
 
 void RendererOpenGL::gpu_buffer_bind_base(GpuBufferData* d, unsigned int index) {
@@ -380,25 +450,29 @@ int RendererOpenGL::shader_storage_buffer_alloc(GpuBufferData* d, BUFFER_OBJECT_
 
 int RendererOpenGL::atomic_counter_set_value(GpuBufferData* d, unsigned int index, unsigned int value) {
     const KSC_Renderer_OpenGL_Func& gl = _rec->gl_funcs;
-    if (!d || !d->is_allocated() || !gl.glBufferSubData) return 0;
+    if (!d || !d->is_allocated() || !gl.glBufferSubData || !gl.glBindBuffer) return 0;
     if (uint64_t(index) * 4 + 4 > d->size) {
         k_log_error("GPU buffer %d - atomic counter %u refused: the buffer holds %u bytes.", d->unique_id,
                     index, d->size);
         return 0;
     }
-    gl.glBufferSubData(bound_target(*_rec, d->type), GLintptr(index) * 4, 4, &value);
+    const GLenum target = bound_target(*_rec, d->type);
+    BoundForCall named(gl, target, d->buffer_object);
+    gl.glBufferSubData(target, GLintptr(index) * 4, 4, &value);
     return 1;
 }
 
 int RendererOpenGL::atomic_counter_get_value(GpuBufferData* d, unsigned int index, unsigned int* value) {
     const KSC_Renderer_OpenGL_Func& gl = _rec->gl_funcs;
-    if (!d || !value || !d->is_allocated() || !gl.glGetBufferSubData) return 0;
+    if (!d || !value || !d->is_allocated() || !gl.glGetBufferSubData || !gl.glBindBuffer) return 0;
     if (uint64_t(index) * 4 + 4 > d->size) {
         k_log_error("GPU buffer %d - atomic counter %u refused: the buffer holds %u bytes.", d->unique_id,
                     index, d->size);
         return 0;
     }
-    gl.glGetBufferSubData(bound_target(*_rec, d->type), GLintptr(index) * 4, 4, value);
+    const GLenum target = bound_target(*_rec, d->type);
+    BoundForCall named(gl, target, d->buffer_object);
+    gl.glGetBufferSubData(target, GLintptr(index) * 4, 4, value);
     return 1;
 }
 

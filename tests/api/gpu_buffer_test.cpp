@@ -1,6 +1,7 @@
 // kz_gpu_buffer on a real window: a compute shader fills a storage buffer that is read back through
 // the mapping, an atomic counter counts on from the value set, typed access keeps inside the mapped
-// bytes, a uniform buffer without storage is refused, and the listing has every name.
+// bytes, a uniform buffer without storage is refused, the sub_data calls reach the buffer they name
+// whatever is bound, and the listing has every name.
 #include <gtest/gtest.h>
 
 #include "api_harness.h"
@@ -8,6 +9,9 @@
 
 #include "api/gpu/ksl_api_gpu_buffer.h"
 #include "ksl_scene_data.h"
+
+#include <GL/gl.h>
+#include <GL/glext.h>
 
 #include <cstring>
 #include <string>
@@ -164,6 +168,47 @@ TEST_F(GpuBufferApiTest, CreationChecksItsArguments) {
         << error;
     ASSERT_EQ(4u, results.size());
     EXPECT_DOUBLE_EQ(4.0, results[3].number);
+}
+
+// The sub_data calls write and read the buffer they name, with nothing bound at its target, with
+// another buffer bound there or with the buffer itself, and leave that binding as they found it.
+TEST_F(GpuBufferApiTest, SubDataReachesTheNamedBufferWhateverIsBound) {
+    ASSERT_TRUE(run(R"lua(
+A = kz_gpu_buffer.create('STORAGE', 'GL_DYNAMIC_DRAW', 16, '')
+B = kz_gpu_buffer.create('STORAGE', 'GL_DYNAMIC_DRAW', 16, '')
+-- Filled and read with the buffer itself bound, as the calls always did it right.
+function fill(buf, v) kz_gpu_buffer.bind(buf) kz_gpu_buffer.sub_data_write_4f(buf, 0, v, v, v, v) kz_gpu_buffer.unbind(buf) end
+function held(buf)
+  kz_gpu_buffer.bind(buf)
+  local x, y, z, w = kz_gpu_buffer.sub_data_read_4f(buf, 0)
+  kz_gpu_buffer.unbind(buf)
+  return x, y, z, w
+end
+)lua")) << error;
+    struct Case {
+        const char* bound; // Lua that sets what is bound at the storage target
+        bool write;
+    };
+    const Case cases[] = {{"kz_gpu_buffer.unbind(A)", true}, {"kz_gpu_buffer.bind(A)", true},
+                          {"kz_gpu_buffer.bind(B)", true},   {"kz_gpu_buffer.unbind(A)", false},
+                          {"kz_gpu_buffer.bind(A)", false},  {"kz_gpu_buffer.bind(B)", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.bound) + (c.write ? ", a write to B" : ", a read of B"));
+        ASSERT_TRUE(run(std::string("fill(A, 1) fill(B, 2) ") + c.bound)) << error;
+        GLint before = -1, after = -1;
+        glGetIntegerv(GL_SHADER_STORAGE_BUFFER_BINDING, &before);
+        ASSERT_TRUE(run(c.write ? "kz_gpu_buffer.sub_data_write_1f(B, 4, 9)"
+                                : "return kz_gpu_buffer.sub_data_read_1f(B, 4)"))
+            << error;
+        if (!c.write) {
+            ASSERT_EQ(1u, results.size());
+            EXPECT_DOUBLE_EQ(2.0, results[0].number) << "the read did not read B";
+        }
+        glGetIntegerv(GL_SHADER_STORAGE_BUFFER_BINDING, &after);
+        EXPECT_EQ(before, after) << "the binding was not put back";
+        EXPECT_EQ((std::vector<double>{1, 1, 1, 1}), numbers_of("return held(A)"));
+        EXPECT_EQ((std::vector<double>{2, c.write ? 9.0 : 2.0, 2, 2}), numbers_of("return held(B)"));
+    }
 }
 
 TEST_F(GpuBufferApiTest, ListingHasEveryName) {

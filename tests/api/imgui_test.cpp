@@ -332,14 +332,14 @@ TEST_F(ImguiApiTest, RowsReadTheirArgumentsAndPushTheirResults) {
         {"return kz_imgui.tab_bar_add()", {0}},
         {"return kz_imgui.tree_node_leaf('leaf')", {1}},
         {"return kz_imgui.collapsing_header('h', -1)", {0}},
-        {"return kz_imgui.combo_box_create(nil)", {4294967295.0}},
+        {"return kz_imgui.combo_box_create(nil)", {-1}},
         {"local c = kz_imgui.combo_box_create('combo') kz_imgui.combo_box_add_item(c, 'a') "
          "return c, kz_imgui.combo_box_draw(c, 0), kz_imgui.list_box_draw_v2(c, 1, 3)",
          {0, 0, 0}},
         {"local p = kz_imgui.plotline_create('p', 10) kz_imgui.plotline_set_value1f(p, 3, 2.5) "
          "return p, kz_imgui.plotline_get_value1f(p, 3), kz_imgui.plotline_get_value1f(p, 10)",
          {0, 2.5, 0}},
-        {"return kz_imgui.plotline_create('huge', -1)", {4294967295.0}},
+        {"return kz_imgui.plotline_create('huge', -1)", {-1}},
         {"return select('#', kz_imgui.get_cursor_pos()), select('#', kz_imgui.get_item_spacing())", {2, 2}},
         {"return kz_imgui.get_color(1)", {0.06f, 0.06f, 0.06f, 0.94f}},
         {"local w, h = kz_imgui.calc_text_size('abc') return w > 0 and 1 or 0, h > 0 and 1 or 0", {1, 1}},

@@ -2,6 +2,7 @@
 // 20261216 of Python's random.sample), each called from a script and its effect checked as its page
 // says: a setter read back, a draw's pixels, a creator's object used, a failure value where the
 // page gives one. A module whose plug-in is not part of the system answers its pages' failure values.
+// Beside them, the entries a review found differing from their pages, checked the same way.
 #include <gtest/gtest.h>
 
 #include "api_harness.h"
@@ -480,6 +481,129 @@ local x, y, z, w = kz_utils.buffer_read_4f(b, 0)
 expect(x == 1 and y == 2 and z == 3 and w == 4.5, 'read back ' .. tostring(x) .. ' ' .. tostring(w))
 )lua"},
 };
+
+// The green of a UI draw list over the cleared window: how many of its pixels are pure green.
+std::string green_pixels_at_least(PageSampleTest& t, int least) {
+    int green = 0;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            green += t.at(x, y) == Rgba{0, 255, 0, 255} ? 1 : 0;
+    return green >= least ? "" : std::to_string(green) + " pixels of green (0, 255, 0, 255 given)";
+}
+
+// A draw-list entry's colour runs from 0 to 255: the call draws in green over the cleared window.
+#define KS_DRAW_LIST_ROW(entry, call, least)                                                                 \
+    {                                                                                                        \
+        "imgui", entry,                                                                                      \
+            "kz_imgui.init()\nkz_renderer.clear_color_depth_buffers(0, 0, 0, 1, 1)\n"                        \
+            "kz_imgui.frame_begin(32, 32, -100, -100, 0, 0, 0)\nkz_imgui.select_draw_list(1)\n" call         \
+            "\nkz_imgui.frame_end()\nkz_imgui.select_draw_list(0)",                                          \
+            [](PageSampleTest& t) { return green_pixels_at_least(t, least); },                               \
+            "red, green, blue and alpha from 0 to 255"                                                       \
+    }
+
+// Entries a review found differing from their pages, each called as its page now says and checked by
+// its effect, and the words the page must hold. The draw lists come first: they start the UI.
+const SampleRow kReviewedRows[] = {
+    KS_DRAW_LIST_ROW(
+        "add_bezier_curve_to_drawlist",
+        "kz_imgui.add_bezier_curve_to_drawlist(0, 16, 10, 16, 22, 16, 32, 16, 0, 255, 0, 255, 8, 0)", 100),
+    KS_DRAW_LIST_ROW("add_circle_to_drawlist",
+                     "kz_imgui.add_circle_to_drawlist(16, 16, 10, 0, 255, 0, 255, 1, 0, 1)", 200),
+    KS_DRAW_LIST_ROW("add_line_to_drawlist",
+                     "kz_imgui.add_line_to_drawlist(0, 16, 32, 16, 0, 255, 0, 255, 8)", 100),
+    KS_DRAW_LIST_ROW("add_quad_to_drawlist",
+                     "kz_imgui.add_quad_to_drawlist(4, 4, 28, 4, 28, 28, 4, 28, 0, 255, 0, 255, 1, 1)", 400),
+    KS_DRAW_LIST_ROW("add_rect_to_drawlist",
+                     "kz_imgui.add_rect_to_drawlist(4, 4, 28, 28, 0, 255, 0, 255, 0, 1, 1)", 400),
+    KS_DRAW_LIST_ROW(
+        "add_rect_filled_multicolor_to_drawlist",
+        "kz_imgui.add_rect_filled_multicolor_to_drawlist(4, 4, 28, 28, 0, 255, 0, 255, 0, 255, 0, "
+        "255, 0, 255, 0, 255, 0, 255, 0, 255)",
+        400),
+    KS_DRAW_LIST_ROW("add_triangle_to_drawlist",
+                     "kz_imgui.add_triangle_to_drawlist(0, 0, 64, 0, 0, 64, 0, 255, 0, 255, 1, 1)", 400),
+    KS_DRAW_LIST_ROW("add_text_to_drawlist",
+                     "kz_imgui.add_text_to_drawlist(32, 0, 0, 'MWM', 0, 255, 0, 255, 0)", 10),
+    {"imgui", "combo_box_create", R"lua(
+kz_imgui.init()
+local refused = kz_imgui.combo_box_create(nil)
+expect(int(refused) and refused == -1, 'a box without a label answered ' .. tostring(refused))
+local box = kz_imgui.combo_box_create('made')
+expect(int(box) and box >= 0, 'a box with its label answered ' .. tostring(box))
+expect(kz_imgui.combo_box_create('next') == box + 1, 'the next box is not the next index')
+)lua",
+     nullptr, "-1 when refused"},
+    {"imgui", "plotline_create", R"lua(
+kz_imgui.init()
+local refused = kz_imgui.plotline_create('none', 0)
+expect(int(refused) and refused == -1, 'a plot line of 0 values answered ' .. tostring(refused))
+local line = kz_imgui.plotline_create('made', 4)
+expect(int(line) and line >= 0, 'a plot line of 4 values answered ' .. tostring(line))
+)lua",
+     nullptr, "-1 when refused"},
+    {"mesh", "ribbon_create", R"lua(
+local program = kz_gpu_program.create(MESH_VS, GREEN, '', '', '', '')
+RIBBON = kz_mesh.ribbon_create(1)
+expect(int(RIBBON) and RIBBON > 0, 'no ribbon')
+kz_mesh.ribbon_set_cross_vector(RIBBON, 0, 0, 1)
+expect(kz_mesh.ribbon_add_point(RIBBON, -1, 0, 0, 1) == 1, 'the first point did not count 1')
+expect(kz_mesh.ribbon_add_point_v2(RIBBON, 1, 0, 0, 1, 1, 1, 1, 1) == 2, 'the second point did not count 2')
+expect(kz_object.get_num_vertices(RIBBON) == 0, 'the points made vertices before the build')
+kz_mesh.build(RIBBON)
+expect(kz_object.get_num_vertices(RIBBON) == 4, 'the build made ' .. kz_object.get_num_vertices(RIBBON) .. ' vertices of 2 points')
+kz_renderer.clear_color_depth_buffers(0, 0, 0, 1, 1)
+kz_gpu_program.bind(program)
+kz_object.render(RIBBON)
+kz_gpu_program.unbind(program)
+)lua",
+     [](PageSampleTest& t) -> std::string {
+         // A band 1 high across the view: its middle row, not its top and bottom.
+         if (t.at(16, 16) != Rgba{0, 255, 0, 255})
+             return "the ribbon's middle drew " + rgba_text(t.at(16, 16));
+         if (t.at(16, 2) != Rgba{0, 0, 0, 255}) return "below the ribbon: " + rgba_text(t.at(16, 2));
+         // Built again without a new point: the page says it is left without geometry.
+         if (t.integer("kz_mesh.build(RIBBON) return kz_object.get_num_vertices(RIBBON)") != 0)
+             return "a build without new points kept the band";
+         return "";
+     },
+     "until kz_mesh.build makes its band"},
+    {"utils", "win_registry_write_value_string", R"lua(
+local r = kz_utils.win_registry_write_value_string('HKEY_CURRENT_USER', 'Software', 'name', 'some text')
+expect(int(r) and r == 0 and count(kz_utils.win_registry_write_value_string('', '', '', '')) == 1,
+       'it answered ' .. tostring(r))
+)lua",
+     nullptr, "There is no registry on this system: does nothing and answers 0."},
+    {"utils", "shared_variable_get_array_value_str", R"lua(
+kz_utils.shared_variable_create_array('reviewed texts', 'string', 2)
+kz_utils.shared_variable_set_array_value_str('reviewed texts', 1, 'second')
+expect(kz_utils.shared_variable_get_array_value_str('reviewed texts', 1) == 'second', 'the element set is not read back')
+expect(kz_utils.shared_variable_get_array_value_str('reviewed texts', 0) == '', 'an element never set is not ""')
+expect(kz_utils.shared_variable_get_array_value_str('reviewed texts', 2) == nil, 'past the end is not nil')
+kz_utils.shared_variable_create_array('reviewed numbers', 'float', 2)
+expect(kz_utils.shared_variable_get_array_value_str('reviewed numbers', 0) == nil, 'an array of numbers is not nil')
+local plain = kz_utils.shared_variable_create('reviewed plain')
+kz_utils.shared_variable_set_value_str('reviewed plain', 'text')
+expect(kz_utils.shared_variable_get_array_value_str('reviewed plain', 0) == nil, 'a variable without an array is not nil')
+expect(kz_utils.shared_variable_get_array_value_str_v2(plain, 0) == nil, 'the id form: not nil')
+expect(kz_utils.shared_variable_get_array_value_str('no such variable', 0) == nil, 'a missing variable is not nil')
+for _, name in ipairs({'reviewed texts', 'reviewed numbers', 'reviewed plain'}) do kz_utils.shared_variable_kill(name) end
+)lua",
+     nullptr, "the index is past the array's end"},
+};
+
+#undef KS_DRAW_LIST_ROW
+
+TEST_F(PageSampleTest, EntriesFoundDifferingFromTheirPagesDoWhatTheyNowSay) {
+    for (const SampleRow& row : kReviewedRows) {
+        const std::string name = std::string("kz_") + row.module + "." + row.entry;
+        SCOPED_TRACE(name);
+        const std::string wrong = check(row);
+        EXPECT_EQ("", wrong) << name;
+        while (ksc::imgui::frame_level() > 0)
+            ksc::imgui::frame_end();
+    }
+}
 
 TEST_F(PageSampleTest, FortyDrawnEntriesDoWhatTheirPagesSay) {
     for (const SampleRow& row : kRows) {

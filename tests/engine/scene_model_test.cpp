@@ -12,6 +12,7 @@
 
 #include "gpu/ksc_gpu_program.h"
 #include "gpu/ksc_gpu_program_mgr.h"
+#include "objects/ksc_particle_system.h"
 #include "kstest.h"
 #include "kstest_files.h"
 
@@ -468,6 +469,46 @@ TEST(SceneData, LooksNodesUpInTheListsOfTheirKind) {
     EXPECT_FLOAT_EQ(1.0f, pool->nbody_forces[2].w);
     EXPECT_FLOAT_EQ(0.0f, pool->nbody_positions[1].x);
 } // the registry deletes the nodes, the pool its arrays
+
+// A particle system's emitters and actions die with it: killing the scene's nodes takes them out of
+// the core-node map, so that a lookup by their ids never meets a freed node. Another window's system
+// keeps its parts filed.
+TEST(SceneData, KillingTheNodesForgetsTheEmittersAndActionsOfTheirParticleSystems) {
+    ksl::SceneData data;
+    struct Filed {
+        ksl::SceneNodeParticleSystem* node;
+        std::vector<int> part_ids;
+    };
+    std::vector<Filed> systems;
+    for (int owner : {0, 7}) {
+        auto* node = new ksl::SceneNodeParticleSystem;
+        auto* system = new ksc::ParticleSystem;
+        node->set_KSC_node(nullptr, system);
+        node->set_owner_win3d_id(owner);
+        ASSERT_EQ(1, data.add_node(node));
+        Filed f{node, {}};
+        for (ksc::Node* part : {static_cast<ksc::Node*>(system->create_emitter()),
+                                static_cast<ksc::Node*>(system->create_emitter()),
+                                static_cast<ksc::Node*>(system->create_action())}) {
+            ASSERT_EQ(1, data.add_KSC_node(part));
+            f.part_ids.push_back(part->getid());
+        }
+        systems.push_back(f);
+    }
+    // Window 7's system is that window's to release: it outlives the scene nodes here.
+    ksc::Node* others = systems[1].node->get_KSC_node();
+    const int version = data.get_data_version();
+
+    ASSERT_EQ(1, data.kill_all_nodes(nullptr, 0));
+    for (int id : systems[0].part_ids)
+        EXPECT_EQ(nullptr, data.get_KSC_node(id)) << id;
+    EXPECT_EQ(version + 3, data.get_data_version()) << "one change for each part forgotten";
+    for (int id : systems[1].part_ids)
+        EXPECT_NE(nullptr, data.get_KSC_node(id)) << id;
+    EXPECT_EQ(0u, data.get_num_nodes(ksl::SCENE_NODE_TYPE_PARTICLE_SYSTEM));
+    data.cleanup(nullptr, 0);
+    others->release(nullptr, nullptr);
+}
 
 TEST(Scene3D, OwnsItsRegistryAndCoreScene) {
     ksl::Scene3D scene;

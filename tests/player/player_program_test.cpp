@@ -155,15 +155,18 @@ TEST_F(PlayerProgram, ThePackerRunFromAnotherDirectoryPacksWhatThePlayerPlays) {
 
 // Errors reach the person at the shell: each error line of the log also goes to standard error,
 // once; the closing line says what failed; a benchmark of a demo that did not build or whose scripts
-// failed ends with status 3.
+// failed ends with status 3. A GPU program's errors are in the scene-initialisation log too, whichever
+// way its stages were given.
 TEST_F(PlayerProgram, ErrorsGoToStandardErrorOnceAndFailTheBenchmark) {
     const std::string ok_script = "<script name=\"init\" run_mode=\"INIT\"><raw_data><![CDATA[x = 1]]>"
                                   "</raw_data></script>";
     struct Case {
         const char* name;
-        std::string body;  // elements after the window
-        std::string error; // the error message, in the log and once on standard error
-        std::string what;  // the closing line's account
+        std::string body;          // elements after the window
+        std::string error;         // the error message, in the log and once on standard error
+        std::string what;          // the closing line's account
+        std::string init_log = ""; // a line of the scene-initialisation log ("": not looked at)
+        std::vector<std::pair<std::string, std::string>> files = {}; // the demo's other files
     };
     const Case cases[] = {
         {"lua_error",
@@ -176,7 +179,25 @@ TEST_F(PlayerProgram, ErrorsGoToStandardErrorOnceAndFailTheBenchmark) {
          "</raw_data_vs><raw_data_ps><![CDATA[#version 120\nvoid main() { gl_FragColor = vec4(1.0); }]]>"
          "</raw_data_ps></gpu_program>" +
              ok_script,
-         "undeclared_thing", "a GPU program (shader) failed to build"},
+         "GPU program bad - Vertex shader: ", "a GPU program (shader) failed to build",
+         "GPU program bad - Vertex shader error: "},
+        // The same from stage files.
+        {"shader_file_compile",
+         "<gpu_program name=\"filed\" filename_vs=\"box.vert\" filename_ps=\"box.frag\"/>" + ok_script,
+         "GPU program filed - Pixel shader (box.frag): ",
+         "a GPU program (shader) failed to build",
+         "GPU program filed - Pixel shader error: ",
+         {{"box.vert", "#version 120\nvoid main() { gl_Position = gl_Vertex; }\n"},
+          {"box.frag", "#version 120\nvoid main() { gl_FragColor = undeclared_colour; }\n"}}},
+        // A whole-program file.
+        {"program_file_compile",
+         "<gpu_program name=\"whole\" filename=\"whole.glsl\"/>" + ok_script,
+         "GPU program whole - Pixel shader (whole.glsl): ",
+         "a GPU program (shader) failed to build",
+         "GPU program whole - Pixel shader error: ",
+         {{"whole.glsl",
+           "[Vertex_Shader]\n#version 120\nvoid main() { gl_Position = gl_Vertex; }\n"
+           "[Pixel_Shader]\n#version 120\nvoid main() { gl_FragColor = undeclared_colour; }\n"}}},
         // Its stages compile; the pixel stage has no main, so the program does not link. It is linked
         // when the scene is built, not at its first use.
         {"shader_link",
@@ -185,10 +206,10 @@ TEST_F(PlayerProgram, ErrorsGoToStandardErrorOnceAndFailTheBenchmark) {
          "</raw_data_ps></gpu_program>" +
              ok_script,
          "GPU program unlinked - link error (stages: Vertex, Pixel): ",
-         "a GPU program (shader) failed to build"},
+         "a GPU program (shader) failed to build", "GPU program unlinked - link error: "},
         {"missing_shader_file", "<gpu_program name=\"lost\" filename_vs=\"lost.vert\"/>" + ok_script,
-         "GPU program lost - vertex shader error - unable to open ",
-         "a GPU program (shader) failed to build"},
+         "GPU program lost - vertex shader error - unable to open ", "a GPU program (shader) failed to build",
+         "GPU program lost - vertex shader error - unable to open "},
         {"missing_texture", "<texture name=\"crate\" filename=\"lost.bmp\"/>" + ok_script,
          "Texture crate error: loading failed", "a texture failed to load"},
         {"missing_script", "<script name=\"init\" run_mode=\"INIT\" filename=\"lost.lua\"/>",
@@ -201,6 +222,8 @@ TEST_F(PlayerProgram, ErrorsGoToStandardErrorOnceAndFailTheBenchmark) {
         std::ofstream(folder + "/main.xml")
             << "<norrand><window name=\"main\" title=\"Broken\" width=\"64\" height=\"48\"/>" + c.body +
                    "</norrand>";
+        for (const auto& [name, text] : c.files)
+            std::ofstream(folder + "/" + name) << text;
         const std::string archive = std::string(c.name) + ".kslz";
         const std::string pack = std::string(KESTRUN_PACK_PROGRAM) + " " + folder + " " + dir.file(archive);
         ASSERT_EQ(0, kstest::run_command(pack));
@@ -222,6 +245,11 @@ TEST_F(PlayerProgram, ErrorsGoToStandardErrorOnceAndFailTheBenchmark) {
         const std::string line = log.substr(start, log.find('\n', at) - start);
         EXPECT_NE(std::string::npos, log.rfind("[error]\t", at)) << line;
         EXPECT_NE(std::string::npos, r.err.find(line + "\n")) << line << "\n" << r.err;
+        if (!c.init_log.empty()) {
+            const std::string init_log = kstest::read_file(dir.file("_scene_init_log.txt"));
+            EXPECT_NE(std::string::npos, init_log.find(">>> GPU Programs")) << init_log;
+            EXPECT_EQ(1, kstest::count_of(init_log, "\t" + c.init_log)) << init_log;
+        }
     }
 
     // Without a benchmark the run ends as the user ended it: status 0, the errors still on stderr.

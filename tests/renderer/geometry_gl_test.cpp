@@ -734,6 +734,115 @@ TEST(GeometryGl, AllocationUsagesStorageFlagsAndCounters) {
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
+// Every operation on a named GPU buffer reaches that buffer whatever another buffer of its kind left
+// bound, and leaves that binding as it was: copies (between two buffers of one kind too), range
+// mappings and their flush, the mapping without the named-buffer entry points, and counters.
+TEST(GeometryGl, BufferOperationsReachTheBufferTheyNameWhateverIsBound) {
+    GLTestWindow w(gl_version(4, 5));
+    ASSERT_TRUE(w.ok());
+    ksc::RendererOpenGL* r = w.renderer();
+    ksc::KSC_Renderer_OpenGL_Func& gl = r->get_record()->gl_funcs;
+    // What a buffer holds, read through a target no operation uses.
+    auto contents = [&](ksc::GpuBuffer& b) {
+        std::vector<uint32_t> words(4);
+        gl.glBindBuffer(GL_COPY_READ_BUFFER, b.get_data()->buffer_object);
+        gl.glGetBufferSubData(GL_COPY_READ_BUFFER, 0, 16, words.data());
+        gl.glBindBuffer(GL_COPY_READ_BUFFER, 0);
+        return words;
+    };
+    using Words = std::vector<uint32_t>;
+    struct Case {
+        const char* what;
+        ksc::GPU_BUFFER_TYPE type;
+        GLenum binding;
+        std::function<void(ksc::GpuBuffer& a, ksc::GpuBuffer& b)> run;
+        Words a, b; // what the two named buffers hold afterwards
+    };
+    const Case cases[] = {
+        {"a copy between two storage buffers",
+         ksc::GPU_BUFFER_SHADER_STORAGE,
+         GL_SHADER_STORAGE_BUFFER_BINDING,
+         [&](ksc::GpuBuffer& a, ksc::GpuBuffer& b) { EXPECT_EQ(a.copy(r, &b, 4, 0, 8), 1); },
+         {1, 2, 3, 4},
+         {2, 3, 7, 8}},
+        {"a range mapped, written and flushed",
+         ksc::GPU_BUFFER_UNIFORM,
+         GL_UNIFORM_BUFFER_BINDING,
+         [&](ksc::GpuBuffer&, ksc::GpuBuffer& b) {
+             auto* p =
+                 static_cast<uint32_t*>(b.map_range(r, 4, 8, "GL_MAP_WRITE_BIT GL_MAP_FLUSH_EXPLICIT_BIT"));
+             ASSERT_NE(p, nullptr);
+             p[0] = 40;
+             p[1] = 41;
+             r->gpu_buffer_flush_mapped_range(b.get_data(), 0, 8);
+             b.unmap(r);
+         },
+         {1, 2, 3, 4},
+         {5, 40, 41, 8}},
+        {"a mapping without the named-buffer entry points",
+         ksc::GPU_BUFFER_SHADER_STORAGE,
+         GL_SHADER_STORAGE_BUFFER_BINDING,
+         [&](ksc::GpuBuffer&, ksc::GpuBuffer& b) {
+             const auto map = gl.glMapNamedBuffer;
+             const auto unmap = gl.glUnmapNamedBuffer;
+             gl.glMapNamedBuffer = nullptr;
+             gl.glUnmapNamedBuffer = nullptr;
+             auto* p = static_cast<uint32_t*>(b.map(r, "GL_READ_WRITE"));
+             EXPECT_NE(p, nullptr);
+             if (p) p[3] = p[0] * 10;
+             b.unmap(r);
+             gl.glMapNamedBuffer = map;
+             gl.glUnmapNamedBuffer = unmap;
+         },
+         {1, 2, 3, 4},
+         {5, 6, 7, 50}},
+        {"counters set and read",
+         ksc::GPU_BUFFER_ATOMIC_COUNTER,
+         GL_ATOMIC_COUNTER_BUFFER_BINDING,
+         [&](ksc::GpuBuffer&, ksc::GpuBuffer& b) {
+             EXPECT_EQ(b.atomic_counter_set_value(r, 2, 70), 1);
+             uint32_t value = 0;
+             EXPECT_EQ(b.atomic_counter_get_value(r, 1, &value), 1);
+             EXPECT_EQ(value, 6u);
+         },
+         {1, 2, 3, 4},
+         {5, 6, 70, 8}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const uint32_t first[4] = {1, 2, 3, 4}, second[4] = {5, 6, 7, 8}, third[4] = {9, 9, 9, 9};
+        ksc::GpuBuffer a, b, other;
+        ASSERT_EQ(a.alloc(r, c.type, ksc::BUFFER_OBJECT_USAGE_DYNAMIC_DRAW, 16, const_cast<uint32_t*>(first)),
+                  1);
+        ASSERT_EQ(
+            b.alloc(r, c.type, ksc::BUFFER_OBJECT_USAGE_DYNAMIC_DRAW, 16, const_cast<uint32_t*>(second)), 1);
+        ASSERT_EQ(
+            other.alloc(r, c.type, ksc::BUFFER_OBJECT_USAGE_DYNAMIC_DRAW, 16, const_cast<uint32_t*>(third)),
+            1);
+        ASSERT_EQ(a.get_data()->size, 16u) << "the words checked are the buffer's first 16 bytes";
+        for (const bool bound_other : {true, false}) {
+            SCOPED_TRACE(bound_other ? "another buffer bound" : "nothing bound");
+            r->gpu_buffer_unbind(other.get_data());
+            if (bound_other) other.bind(r);
+            GLint before = -1, after = -1;
+            glGetIntegerv(c.binding, &before);
+            c.run(a, b);
+            glGetIntegerv(c.binding, &after);
+            EXPECT_EQ(before, after) << "the binding was not put back";
+            EXPECT_EQ(contents(a), c.a);
+            EXPECT_EQ(contents(b), c.b);
+            EXPECT_EQ(contents(other), (Words{9, 9, 9, 9}));
+            EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+            // The next round starts from the same bytes.
+            r->gpu_buffer_bind(b.get_data());
+            EXPECT_EQ(b.sub_data_write(r, 0, 16, const_cast<uint32_t*>(second)), 1);
+        }
+        r->gpu_buffer_unbind(other.get_data());
+        for (ksc::GpuBuffer* buf : {&a, &b, &other})
+            EXPECT_EQ(buf->free(r), 1);
+    }
+}
+
 TEST(GeometryGl, RawVertexBuffersDrawThroughTheirAttributeTable) {
     GLTestWindow w(gl_version(4, 5));
     ASSERT_TRUE(w.ok());

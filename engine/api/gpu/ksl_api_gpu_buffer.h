@@ -1,7 +1,8 @@
 // GPU buffers of the scripting API: uniform, shader-storage and atomic-counter buffers of a window
 // (window id 0: the only window, else the calling thread's), their binding, copies through the
-// graphics API, mapping and typed values at byte offsets of the mapped memory. Each answers 1 on
-// success and 0 when the engine core, the window or the buffer is missing.
+// graphics API, mapping and typed values at byte offsets of the mapped memory. Copies, mappings and
+// counters reach the buffer named whatever is bound at its target, and leave that binding as it
+// was. Each answers 1 on success and 0 when the engine core, the window or the buffer is missing.
 #pragma once
 
 #include "api/ksl_api_export.h"
@@ -25,8 +26,7 @@ KSL_API_C int ksl_gpu_buffer_bind_base(int win, int buf, unsigned int index);
 // Binds `size` bytes from `offset` of the buffer to binding point `index` of its type.
 KSL_API_C int ksl_gpu_buffer_bind_range(int win, int buf, unsigned int index, int offset, unsigned int size);
 
-// Writes an unsigned integer into the buffer at byte `offset`.
-// Copies through the buffer bound to its target (bind it first); nothing without storage.
+// Writes an unsigned integer into the buffer at byte `offset`; nothing without storage.
 KSL_API_C int ksl_gpu_buffer_sub_data_write_1ui(int win, int buf, unsigned int offset, unsigned int* value);
 // Reads an unsigned integer from the buffer at byte `offset`.
 KSL_API_C int ksl_gpu_buffer_sub_data_read_1ui(int win, int buf, unsigned int offset, unsigned int* value);
@@ -96,7 +96,7 @@ KSL_API_C int ksl_gpu_buffer_set_value_1ui64_bindless_texture(int win, int buf, 
 KSL_API_C int ksl_gpu_buffer_set_matrix4x4(int win, int buf, unsigned int offset, int node, const char* kind);
 
 // Sets atomic counter `index` of the buffer to `value`.
-// Counter i is the 4 bytes at 4 x i of the buffer bound to its target; 0 without storage.
+// Counter i is the 4 bytes at 4 x i of the buffer named, whatever is bound; 0 without storage.
 KSL_API_C int ksl_gpu_buffer_atomic_counter_set_value(int win, int buf, unsigned int index,
                                                       unsigned int value);
 // Answers atomic counter `index` of the buffer.

@@ -100,12 +100,16 @@ KSL_API_C int ksl_mesh_create_rock(int window, int* id, int seed, int level);
 KSL_API_C int ksl_mesh_create_lsystem(int window, int* id, int slices, int max_depth, const char* program);
 
 // ---- Ribbons ----
-// An empty ribbon mesh of that thickness, built from the points added to it: its id.
+// An empty ribbon mesh of that thickness: its id. It has no vertices and draws nothing until
+// kz_mesh.build makes its band from the points added to it (two at least); after more points
+// are added, build it again.
 KSL_API_C int ksl_mesh_create_ribbon(int window, int* id, float thickness);
-// Adds a point (position and colour) to the ribbon: the number of its points.
+// Adds a point (position and colour) to the ribbon: the number of its points. The band takes it at
+// the ribbon's next build.
 KSL_API_C int ksl_mesh_ribbon_add_point(int window, int mesh, float x, float y, float z, float w, float r,
                                         float g, float b, float a, uint32_t* count);
-// The direction across the ribbon its width is laid along.
+// The direction crossed with the ribbon's travel to lay its width along (at first the y axis). It
+// takes effect at a build that follows an added point: set it before adding the points.
 KSL_API_C int ksl_mesh_ribbon_set_cross_vector(int window, int mesh, float x, float y, float z);
 
 // ---- Resizing built shapes ----
@@ -133,7 +137,8 @@ KSL_API_C void ksl_mesh_set_user_libraries_state(int allowed);
 KSL_API_C int ksl_mesh_get_user_libraries_state();
 
 // ---- Staged user geometry ----
-// Adds a vertex at that position to the mesh's staged geometry: its index.
+// Adds a vertex at that position to the mesh's staged geometry: its index. kz_mesh.build makes
+// the staged vertices and faces the mesh's geometry.
 KSL_API_C int ksl_mesh_user_geometry_add_vertex(int mesh, uint32_t* index, float x, float y, float z);
 // Adds a vertex to the staged geometry of a live mesh handle: its index.
 KSL_API_C int ksl_mesh_user_geometry_add_vertex_ptr(void* mesh, uint32_t* index, float x, float y, float z);
@@ -160,13 +165,16 @@ KSL_API_C int ksl_mesh_user_geometry_set_vertex_uv0(int mesh, uint32_t vertex, f
 // Sets the first texture coordinates of a staged vertex of a live mesh handle.
 KSL_API_C int ksl_mesh_user_geometry_set_vertex_uv0_ptr(void* mesh, uint32_t vertex, float u, float v,
                                                         float s, float t);
-// Adds a triangle of three staged vertex indices to the staged geometry.
+// Adds a triangle of three staged vertex indices to the staged geometry, which kz_mesh.build
+// makes the mesh's geometry.
 KSL_API_C int ksl_mesh_user_geometry_add_face32(int mesh, unsigned long a, unsigned long b, unsigned long c);
 // Adds a triangle to the staged geometry of a live mesh handle.
 KSL_API_C int ksl_mesh_user_geometry_add_face32_ptr(void* mesh, unsigned long a, unsigned long b,
                                                     unsigned long c);
-// Builds the mesh again from its staged geometry (or its shape parameters), freeing its old CPU and
-// GPU data first.
+// Frees the mesh's CPU and GPU data, then builds it: staged user geometry becomes its vertices and
+// faces, a ribbon given points since its last build makes its band from all its points, and a shape
+// whose parameters changed is made again. Anything else is left without geometry (a shape whose
+// parameters did not change, a ribbon of fewer than two points).
 KSL_API_C int ksl_mesh_build(int mesh);
 // Builds a live mesh handle from its staged geometry (or shape parameters).
 KSL_API_C int ksl_mesh_build_ptr(void* mesh);

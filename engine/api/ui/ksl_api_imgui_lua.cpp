@@ -259,9 +259,9 @@ int LuaLibKslImGui::calc_text_size(lua_State* state) {
 
 // ---- Widgets ----
 
+// A refusal is -1, as the C call answers: never an index a later box could have.
 int LuaLibKslImGui::combo_box_create(lua_State* state) {
-    return api::push_uint(state,
-                          static_cast<unsigned>(ksl_imgui_combo_box_create(api::read_string(state, 1))));
+    return api::push_int(state, ksl_imgui_combo_box_create(api::read_string(state, 1)));
 }
 
 int LuaLibKslImGui::combo_box_draw(lua_State* state) {
@@ -275,8 +275,8 @@ int LuaLibKslImGui::list_box_draw(lua_State* state) {
 }
 
 int LuaLibKslImGui::plotline_create(lua_State* state) {
-    const int index = ksl_imgui_plotline_create(api::read_string(state, 1), api::read_uint(state, 2));
-    return api::push_uint(state, static_cast<unsigned>(index));
+    return api::push_int(state,
+                         ksl_imgui_plotline_create(api::read_string(state, 1), api::read_uint(state, 2)));
 }
 
 int LuaLibKslImGui::slider_1f(lua_State* state) {
