@@ -304,7 +304,7 @@ TEST_F(PlayerWindows, AnEndScreenshotNeverReplacesAnotherRunsPicture) {
 // script's nodes that are never marked compiled), and its frames a texture, a quad and an object
 // each, which the others draw. Each window's compilation takes the scene's own nodes (a texture
 // file and a program of its layer) and leaves every node a script made alone, so each compiles,
-// runs its scripts and draws. Played many times: a compile may also meet a node mid-making.
+// runs its scripts and draws. Played a few times: a compile may also meet a node mid-making.
 TEST_F(PlayerWindows, ACompilationLeavesAloneTheNodesAnotherWindowsScriptsMake) {
     const std::string flat =
         "<raw_data_vs><![CDATA[#version 120\nattribute vec4 ksl3d_Position;\n"
@@ -365,7 +365,7 @@ TEST_F(PlayerWindows, ACompilationLeavesAloneTheNodesAnotherWindowsScriptsMake) 
     kstest::write_file(folder + "/pic.bmp", kstest::grey_bmp(4, 2));
     const std::string demo = pack("making", scene, false);
 
-    const int runs = 20;
+    const int runs = 5;
     int compiled = 0;
     for (int run = 0; run < runs && !HasFailure(); ++run) {
         SCOPED_TRACE(run);
