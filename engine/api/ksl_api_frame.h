@@ -80,9 +80,9 @@ ksc::RenderWindow* live_render_window(const void* handle);
 
 // Files a node made by `make` (one of the engine core's default-node creators, given the core) in
 // the engine scene, marked as made by a script, and, when `window_id` resolves, in that window, which
-// becomes its owner. With
-// `window_required` nothing is made when the window does not resolve. Null without an engine core,
-// when `make` gives null or when the node got no id. `window_out` (optional) receives the window, or null.
+// becomes its owner. With `window_required` nothing is made when the window does not resolve. Null
+// without an engine core, when `make` gives null or when the node got no id. `window_out` (optional)
+// receives the window, or null.
 template <class Make>
 auto create_node(int window_id, bool window_required, Make&& make, Window3D** window_out = nullptr)
     -> decltype(make(static_cast<CoreServices*>(nullptr)));
