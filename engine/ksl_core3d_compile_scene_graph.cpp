@@ -61,7 +61,7 @@ void file_in(Window3D* target, SceneNode* node) {
 // now (none, a zombie, compiled, another window's). Windows may share a layer (or have none), so
 // the owner, not the layer, tells whose thread may enter the script's state.
 Window3D* script_target(SceneNodeScript* node, Window3D* window, Window3D* first) {
-    if (!node || node->get_run_mode() == SCRIPT_RUN_MODE_ZOMBIE || node->is_compiled()) return nullptr;
+    if (!node || !node->awaits_compile() || node->get_run_mode() == SCRIPT_RUN_MODE_ZOMBIE) return nullptr;
     if (node->get_owner_win3d_id() != 0 && node->get_owner_win3d_id() != window->getid()) return nullptr;
     Window3D* target = target_window(node, window, first);
     if (!target) return nullptr;
@@ -121,10 +121,9 @@ int Core3D::_compile_nodes_of_kind(Scene3D* scene, Window3D* window, int kind) {
     const SCENE_NODE_TYPE type = static_cast<SCENE_NODE_TYPE>(kind);
     std::lock_guard<std::recursive_mutex> hold(_data->window_life_lock);
     Window3D* first = first_window_of(this, data);
-    const unsigned count = data->get_num_nodes(type);
-    for (unsigned i = 0; i < count; ++i) {
-        SceneNode* node = data->get_node_by_index(type, i);
-        if (!node || node->is_compiled()) continue;
+    // A node a script made (on any window's thread, filled or not) is the script's alone: it has no
+    // file to load, and its core object already holds what the script put there.
+    for (SceneNode* node : data->get_nodes_to_compile(type)) {
         Window3D* target = target_window(node, window, first);
         if (!target) continue;
         const int ok = type == SCENE_NODE_TYPE_GPU_PROGRAM

@@ -1,5 +1,6 @@
 // Default node creators: a new node of the kind, wrapping a new core object where the kind has one,
-// filed in the scene's data at once (a null scene is the current scene).
+// filed in the scene's data at once (a null scene is the current scene); made for a script, it is
+// marked so before.
 #include "ksl_core3d_data.h"
 
 #include "ksl_scene3d.h"
@@ -43,6 +44,8 @@ template <typename Kind> Kind* file_node(Scene3D* scene, Kind* node, ksc::Node* 
         // The node now has the core object's id: its default name follows it, on both.
         node->make_default_name(nullptr);
     }
+    // Marked before it is filed: from then on other windows' compilations see it.
+    if (ScriptMadeScope::active()) node->set_made_by_script(true);
     scene->get_scene_data()->add_node(node);
     return node;
 }

@@ -592,6 +592,16 @@ SceneNode* SceneData::get_node_by_index(SCENE_NODE_TYPE kind, unsigned index) {
     return node;
 }
 
+std::vector<SceneNode*> SceneData::get_nodes_to_compile(SCENE_NODE_TYPE kind) {
+    std::vector<SceneNode*> nodes;
+    if (!has_list(kind)) return nodes;
+    _data->lock.acquire();
+    for (SceneNode* node : _data->list(kind))
+        if (node->awaits_compile()) nodes.push_back(node);
+    _data->lock.release();
+    return nodes;
+}
+
 namespace {
 
 // A locked lookup in one kind's list, cast to that kind's class.

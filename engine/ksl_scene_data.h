@@ -6,6 +6,8 @@
 #include "ksl_scene_node.h"
 #include "ksl_script.h"
 
+#include <vector>
+
 namespace ksc {
 class Node;
 class Renderer;
@@ -70,6 +72,9 @@ public:
     SceneNode* get_node_ksl3d(ksc::Node* node);
     unsigned get_num_nodes(SCENE_NODE_TYPE kind);
     SceneNode* get_node_by_index(SCENE_NODE_TYPE kind, unsigned index);
+    // The nodes of the kind a scene compilation takes (SceneNode::awaits_compile), in list order,
+    // chosen at one time: scripts on other threads make and kill nodes meanwhile.
+    std::vector<SceneNode*> get_nodes_to_compile(SCENE_NODE_TYPE kind);
 
     SceneNodeWindow* get_window(int id);
     SceneNodeCamera* get_camera(int id);

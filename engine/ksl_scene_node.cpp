@@ -20,7 +20,9 @@ struct SceneNode::SceneNodeData {
     // walk the scene's nodes.
     std::atomic<int> id{G.gen_id()};
     SCENE_NODE_TYPE type = SCENE_NODE_TYPE_NODE;
-    bool compiled = false;
+    // Read by other windows' compilations while the thread that fills the node sets it.
+    std::atomic<bool> compiled{false};
+    std::atomic<bool> made_by_script{false};
     bool active = true;
     std::string name;
     std::string xml_name;
@@ -88,6 +90,29 @@ void SceneNode::set_compiled(bool state) {
 }
 bool SceneNode::is_compiled() const {
     return _data->compiled;
+}
+void SceneNode::set_made_by_script(bool state) {
+    _data->made_by_script = state;
+}
+bool SceneNode::is_made_by_script() const {
+    return _data->made_by_script;
+}
+bool SceneNode::awaits_compile() const {
+    return !_data->made_by_script && !_data->compiled;
+}
+
+namespace {
+thread_local bool t_making_for_script = false;
+} // namespace
+
+ScriptMadeScope::ScriptMadeScope() : _outer(t_making_for_script) {
+    t_making_for_script = true;
+}
+ScriptMadeScope::~ScriptMadeScope() {
+    t_making_for_script = _outer;
+}
+bool ScriptMadeScope::active() {
+    return t_making_for_script;
 }
 
 void SceneNode::set_name(const char* name) {

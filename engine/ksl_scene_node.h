@@ -58,6 +58,12 @@ public:
     bool get_active_state() const;
     void set_compiled(bool state);
     bool is_compiled() const;
+    // A node a script made: filed at once and filled by the script afterwards, so no scene
+    // compilation, of any window, takes it.
+    void set_made_by_script(bool state);
+    bool is_made_by_script() const;
+    // Whether a scene compilation takes the node: not compiled yet, and not made by a script.
+    bool awaits_compile() const;
     // Null is ignored; also names the wrapped core node.
     void set_name(const char* name);
     const char* get_name() const;
@@ -81,6 +87,21 @@ protected:
 private:
     struct SceneNodeData;
     SceneNodeData* _data;
+};
+
+// For its scope, the nodes the default node creators make on this thread are marked as made by a
+// script before they are filed, so no other window's compilation ever meets one unmarked.
+class ScriptMadeScope {
+public:
+    ScriptMadeScope();
+    ~ScriptMadeScope();
+    ScriptMadeScope(const ScriptMadeScope&) = delete;
+    ScriptMadeScope& operator=(const ScriptMadeScope&) = delete;
+
+    static bool active();
+
+private:
+    bool _outer;
 };
 
 // Drops one reference of a core node and, when others still hold it, hands it back to its texture,

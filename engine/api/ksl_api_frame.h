@@ -22,6 +22,7 @@
 #include "api/ksl_api_export.h"
 #include "base/ksc_thread.h"
 
+#include "ksl_scene_node.h"
 #include "lua_register_func.h"
 
 #include <lua.hpp>
@@ -78,9 +79,10 @@ ksc::RenderWindow* live_render_window(const void* handle);
 // ---- The creation road ----
 
 // Files a node made by `make` (one of the engine core's default-node creators, given the core) in
-// the engine scene and, when `window_id` resolves, in that window, which becomes its owner. With
-// `window_required` nothing is made when the window does not resolve. Null without an engine core,
-// when `make` gives null or when the node got no id. `window_out` (optional) receives the window, or null.
+// the engine scene, marked as made by a script, and, when `window_id` resolves, in that window, which
+// becomes its owner. With `window_required` nothing is made when the window does not resolve. Null
+// without an engine core, when `make` gives null or when the node got no id. `window_out` (optional)
+// receives the window, or null.
 template <class Make>
 auto create_node(int window_id, bool window_required, Make&& make, Window3D** window_out = nullptr)
     -> decltype(make(static_cast<CoreServices*>(nullptr)));
@@ -638,7 +640,10 @@ auto create_node(int window_id, bool window_required, Make&& make, Window3D** wi
     if (!engine) return nullptr;
     Window3D* target = window(window_id);
     if (!target && window_required) return nullptr;
-    auto* node = make(engine);
+    auto* node = [&] {
+        const ScriptMadeScope making;
+        return make(engine);
+    }();
     if (!node) return nullptr;
     // Once the ids are spent a new node has none (0): it is not kept, so a script that takes the 0
     // for a failure leaves nothing behind.

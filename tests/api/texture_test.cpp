@@ -7,10 +7,12 @@
 #include "api_harness.h"
 #include "module_listing.h"
 
+#include "api/ksl_api_frame.h"
 #include "api/scene/ksl_api_mesh.h"
 #include "api/gpu/ksl_api_render_target.h"
 #include "api/gpu/ksl_api_texture.h"
 #include "ksl_scene_data.h"
+#include "ksl_scene_node_texture.h"
 
 #include "kstest_zip.h"
 
@@ -605,6 +607,47 @@ TEST_F(TextureApiTest, RenderTargetTexturesShowTheFrameWithoutAnUpload) {
     EXPECT_EQ(nullptr, texture(id));
     EXPECT_EQ(GL_TRUE, glIsTexture(colour));
     EXPECT_EQ((std::array<unsigned char, 4>{255, 0, 0, 255}), centre(colour));
+}
+
+// A compilation of the scene takes the scene's own texture and leaves alone every node a script
+// made: a texture that shows a render target and an empty program (neither ever marked compiled),
+// and a texture the compilation meets after its creator filed it and before the script filled it.
+TEST_F(TextureApiTest, ACompilationLoadsTheScenesTexturesAndLeavesAloneTheNodesScriptsMake) {
+    write(demo + "/orange.png", png_of(255, 128, 0));
+    ksl::SceneNodeTexture* from_scene = core->_scene_graph_create_default_node_texture(core->get_scene3d());
+    from_scene->set_filename("orange.png");
+    const auto compile = [&] {
+        return core->compile_gpu_program_nodes(nullptr, window) +
+               core->compile_texture_nodes(nullptr, window);
+    };
+    std::vector<ksl::SceneNode*> made;
+    int during = -1;
+    made.push_back(ksl::api::create_node(0, true, [&](ksl::CoreServices* c) {
+        ksl::SceneNodeTexture* node = c->_scene_graph_create_default_node_texture(nullptr);
+        // Another window's compilation, while the script has yet to fill the node.
+        during = compile();
+        return node;
+    }));
+    EXPECT_EQ(2, during);
+    EXPECT_TRUE(from_scene->is_compiled());
+    EXPECT_EQ(2u, static_cast<ksc::Texture*>(from_scene->get_KSC_node())->get_width());
+
+    ASSERT_TRUE(run("local rt = kz_render_target.create(16, 16)\n"
+                    "return kz_texture.create_2d_from_rt(rt, 0), kz_gpu_program.create_empty('empty')"))
+        << error;
+    ASSERT_EQ(2u, results.size());
+    ksl::SceneData* data = core->_get_scene_data(nullptr);
+    for (const auto& result : results)
+        made.push_back(data->get_node(static_cast<int>(result.integer)));
+    EXPECT_EQ(2, compile());
+    for (ksl::SceneNode* node : made) {
+        ASSERT_NE(nullptr, node);
+        EXPECT_TRUE(node->is_made_by_script()) << node->get_name();
+        EXPECT_FALSE(node->is_compiled()) << node->get_name();
+    }
+    EXPECT_FALSE(from_scene->is_made_by_script());
+    EXPECT_EQ(0, log.count("loading failed")) << log.text();
+    EXPECT_EQ(0, log.count("has no stage")) << log.text();
 }
 
 TEST_F(TextureApiTest, CubeMapFacesComeFromSixFiles) {

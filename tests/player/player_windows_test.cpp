@@ -17,6 +17,7 @@
 #include <X11/Xlib.h>
 
 #include <glob.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -358,6 +359,107 @@ TEST_F(PlayerWindows, ANegativeWindowSizeKeepsTheDefaultSize) {
                 << r.err;
         }
     }
+}
+
+// The first window's scripts make nodes while the other two windows start and compile the scene:
+// its INIT, before the others start, a texture that shows a render target and an empty program (a
+// script's nodes that are never marked compiled), and its frames a texture, a quad and an object
+// each, which the others draw. Each window's compilation takes the scene's own nodes (a texture
+// file and a program of its layer) and leaves every node a script made alone, so each compiles,
+// runs its scripts and draws. Played a few times: a compile may also meet a node mid-making.
+TEST_F(PlayerWindows, ACompilationLeavesAloneTheNodesAnotherWindowsScriptsMake) {
+    const std::string flat =
+        "<raw_data_vs><![CDATA[#version 120\nattribute vec4 ksl3d_Position;\n"
+        "void main() { gl_Position = vec4(ksl3d_Position.xy, 0.0, 1.0); }]]></raw_data_vs>"
+        "<raw_data_ps><![CDATA[#version 120\nuniform sampler2D tex;\n"
+        "void main() { gl_FragColor = texture2D(tex, vec2(0.5)); }]]></raw_data_ps>";
+    std::string scene = "<norrand>";
+    for (int i = 0; i < 3; ++i) {
+        const std::string me = "w" + std::to_string(i), layer = "layer=\"" + std::to_string(i + 1) + "\"";
+        scene += "<window name=\"" + me + "\" title=\"making " + me +
+                 "\" width=\"96\" height=\"64\" x_offset=\"" + std::to_string(i * 120) + "\" " + layer +
+                 (i > 0 ? " shared_window=\"w0\"" : "") + "/>";
+        if (i == 0) {
+            scene +=
+                script(
+                    "w0_init", "INIT",
+                    "kz_utils.shared_variable_create('made')\nmade = 0\n"
+                    "local rt = kz_render_target.create(16, 16)\n"
+                    "local shown = kz_texture.create_2d_from_rt(rt, 0)\n"
+                    "local empty = kz_gpu_program.create_empty('empty')\n"
+                    "print('w0 made its first nodes: ' .. tostring(rt ~= 0 and shown ~= 0 and empty ~= 0))",
+                    layer) +
+                script("w0_frame", "FRAME",
+                       "kz_renderer.clear_color_buffer(0, 0, 1, 1)\n"
+                       "if made >= 300 then return end\n"
+                       "local tex = kz_texture.create_2d(8, 8, 3)\n"
+                       "local mesh = kz_mesh.create_quad(2, 2)\nlocal obj = kz_object.create()\n"
+                       "made = made + 1\n"
+                       "kz_utils.shared_variable_set_value_4i('made', tex, mesh, obj, made)",
+                       layer) +
+                script("w0_end", "TERMINATE", "print('w0 ends')", layer);
+            continue;
+        }
+        scene += "<texture name=\"pic" + me + "\" filename=\"pic.bmp\" " + layer + "/>" +
+                 "<gpu_program name=\"flat" + me + "\" " + layer + ">" + flat + "</gpu_program>" +
+                 script(me + "_init", "INIT",
+                        "me = '" + me +
+                            "'\ndrawn = 0\n"
+                            "local w, h = kz_texture.get_size(kz_node.getid('pic' .. me))\n"
+                            "print(string.format('%s init, scene texture %dx%d', me, w, h))",
+                        layer) +
+                 script(me + "_frame", "FRAME",
+                        "kz_renderer.clear_color_depth_buffers(0, 0, 0, 1, 1)\n"
+                        "local tex, mesh, obj, n = kz_utils.shared_variable_get_value_4i('made')\n"
+                        "if tex == 0 then return end\n"
+                        "-- A node made on another thread is in this window's view from its next frame.\n"
+                        "if kz_texture.get_size(tex) ~= 8 then return end\n"
+                        "kz_texture.bind(tex, 0)\nlocal prog = kz_node.getid('flat' .. me)\n"
+                        "kz_gpu_program.bind(prog)\nkz_object.set_position(obj, 0, 0, 0)\n"
+                        "kz_object.render(mesh)\ndrawn = drawn + 1\n"
+                        "if drawn <= 5 then print(me .. ' drew set ' .. n) end",
+                        layer) +
+                 script(me + "_end", "TERMINATE", "print(me .. ' ends, drew ' .. drawn)", layer);
+    }
+    scene += "</norrand>";
+    const std::string folder = dir.file("making");
+    mkdir(folder.c_str(), 0755);
+    kstest::write_file(folder + "/pic.bmp", kstest::grey_bmp(4, 2));
+    const std::string demo = pack("making", scene, false);
+
+    const int runs = 5;
+    int compiled = 0;
+    for (int run = 0; run < runs && !HasFailure(); ++run) {
+        SCOPED_TRACE(run);
+        unlink(dir.file("_kestrun_log.txt").c_str());
+        ASSERT_TRUE(player.start({demo}));
+        // Until both drew with the first window's nodes, or a window failed to start.
+        const auto log_has = [&](const char* text) { return log_text().find(text) != std::string::npos; };
+        EXPECT_TRUE(wait_until(
+            [&] {
+                const std::string log = log_text();
+                return log.find("Scene compilation: FAILED") != std::string::npos ||
+                       (count_of(log, "w1 drew set") >= 5 && count_of(log, "w2 drew set") >= 5);
+            },
+            120000));
+        ASSERT_TRUE(player.send_signal(SIGTERM)) << log_text();
+        const ProgramRun r = player.finish(60000);
+        kstest::expect_clean(r);
+        EXPECT_EQ(0, r.signal);
+        const std::string log = log_text();
+        EXPECT_FALSE(log_has("Scene compilation: FAILED")) << log;
+        EXPECT_EQ(0, count_of(log, "loading failed")) << log;
+        EXPECT_EQ(0, count_of(log, "has no stage")) << log;
+        EXPECT_EQ(1, count_of(log, "w0 made its first nodes: true")) << log;
+        for (const char* me : {"w1", "w2"}) {
+            EXPECT_EQ(1, count_of(log, std::string(me) + " init, scene texture 4x2")) << log;
+            EXPECT_EQ(5, count_of(log, std::string(me) + " drew set")) << log;
+            EXPECT_EQ(1, count_of(log, std::string(me) + " ends, drew ")) << log;
+        }
+        EXPECT_EQ(1, count_of(log, "w0 ends")) << log;
+        if (count_of(log, "Scene compilation: SUCCESS.") == 3) ++compiled;
+    }
+    EXPECT_EQ(runs, compiled) << "runs in which every window compiled";
 }
 
 } // namespace

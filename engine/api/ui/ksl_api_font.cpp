@@ -74,7 +74,10 @@ int texture_id_of(int window_id, ksc::Texture* t, int* texture_id) {
     CoreServices* engine = api::core();
     if (!texture_id || !t || !target || !engine) return 0;
     if (!KernelServices::get()->fetch_win3d_KSC_node_from_cache(target->getid(), t->getid())) {
-        SceneNodeTexture* node = engine->_scene_graph_create_default_node_texture(nullptr);
+        SceneNodeTexture* node = [&] {
+            const ScriptMadeScope making;
+            return engine->_scene_graph_create_default_node_texture(nullptr);
+        }();
         if (!node) return 0;
         node->set_KSC_node(target->get_renderer(), t);
         node->set_owner_win3d_id(target->getid());
