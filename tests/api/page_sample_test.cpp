@@ -579,17 +579,17 @@ kz_utils.shared_variable_create_array('reviewed texts', 'string', 2)
 kz_utils.shared_variable_set_array_value_str('reviewed texts', 1, 'second')
 expect(kz_utils.shared_variable_get_array_value_str('reviewed texts', 1) == 'second', 'the element set is not read back')
 expect(kz_utils.shared_variable_get_array_value_str('reviewed texts', 0) == '', 'an element never set is not ""')
-expect(kz_utils.shared_variable_get_array_value_str('reviewed texts', 2) == nil, 'past the end is not nil')
+expect(kz_utils.shared_variable_get_array_value_str('reviewed texts', 2) == '', 'past the end is not ""')
 kz_utils.shared_variable_create_array('reviewed numbers', 'float', 2)
-expect(kz_utils.shared_variable_get_array_value_str('reviewed numbers', 0) == nil, 'an array of numbers is not nil')
+expect(kz_utils.shared_variable_get_array_value_str('reviewed numbers', 0) == '', 'an array of numbers is not ""')
 local plain = kz_utils.shared_variable_create('reviewed plain')
 kz_utils.shared_variable_set_value_str('reviewed plain', 'text')
-expect(kz_utils.shared_variable_get_array_value_str('reviewed plain', 0) == nil, 'a variable without an array is not nil')
-expect(kz_utils.shared_variable_get_array_value_str_v2(plain, 0) == nil, 'the id form: not nil')
+expect(kz_utils.shared_variable_get_array_value_str('reviewed plain', 0) == '', 'a variable without an array is not ""')
+expect(kz_utils.shared_variable_get_array_value_str_v2(plain, 0) == '', 'the id form: not ""')
 expect(kz_utils.shared_variable_get_array_value_str('no such variable', 0) == nil, 'a missing variable is not nil')
 for _, name in ipairs({'reviewed texts', 'reviewed numbers', 'reviewed plain'}) do kz_utils.shared_variable_kill(name) end
 )lua",
-     nullptr, "the index is past the array's end"},
+     nullptr, "\"\" past the array's end"},
 };
 
 #undef KS_DRAW_LIST_ROW

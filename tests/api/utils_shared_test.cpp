@@ -62,7 +62,7 @@ add(u.shared_variable_get_array_value_1f_v2(f, 2), u.shared_variable_get_array_v
 u.shared_variable_set_array_value_1i_v2(i, 1, -7)
 add(u.shared_variable_get_array_value_1i('i', 1), u.shared_variable_get_array_value_1i('f', 0))
 u.shared_variable_set_array_value_str('s', 0, 'zero')
-add(u.shared_variable_get_array_value_str_v2(s, 0), u.shared_variable_get_array_value_str('s', 5) == nil,
+add(u.shared_variable_get_array_value_str_v2(s, 0), u.shared_variable_get_array_value_str('s', 5) == '',
     u.shared_variable_get_array_value_str('none', 0))
 add(u.shared_variable_get_array_value_1f('o', 0))
 return table.concat(out, ' '))lua"))

@@ -119,15 +119,12 @@ int ksl_utils_shared_variable_get_value_buffer(int, const char* name, void** add
 namespace ksl::api {
 
 bool shared_variable_copy_text(const char* name, int id, bool by_id, long long index, std::string& out) {
-    bool found = false;
-    with_variable(name, id, by_id, [&](Variable* v) {
-        // An element that is not there is no text, not an empty one.
-        if (index >= 0 && (!v->is_string() || index >= static_cast<long long>(v->get_array_size()))) return;
-        const char* text = index < 0 ? v->getValueStr() : v->get_value_str(static_cast<unsigned>(index));
-        out = text ? text : "";
-        found = true;
-    });
-    return found;
+    return with_variable(name, id, by_id, [&](Variable* v) {
+               const char* text = index < 0              ? v->getValueStr()
+                                  : index > 0xFFFFFFFFll ? ""
+                                                         : v->get_value_str(static_cast<unsigned>(index));
+               out = text ? text : "";
+           }) == 1;
 }
 
 } // namespace ksl::api

@@ -72,8 +72,7 @@ KSL_API_C int ksl_utils_shared_variable_get_array_value_ptr_v2(int, int id, unsi
 namespace ksl::api {
 
 // A copy of the variable's text (index < 0) or of its text element, taken under the lock, so a
-// writer on another thread cannot free it meanwhile. False when the variable is not found, and for
-// an element when the variable holds no text array or the index is past its end.
+// writer on another thread cannot free it meanwhile. False when the variable is not found.
 bool shared_variable_copy_text(const char* name, int id, bool by_id, long long index, std::string& out);
 
 } // namespace ksl::api
