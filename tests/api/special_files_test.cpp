@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -67,6 +68,12 @@ private:
     bool _fired = false;
     std::thread _thread;
 };
+
+double thread_cpu_seconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 
 class SpecialFilesSweepTest : public kstest::ApiTest {
 protected:
@@ -225,10 +232,17 @@ TEST_F(SpecialFilesSweepTest, EveryEntryOpeningANamedFileRefusesFifosFoldersAndD
                     "local v = r[2] if v == nil or v == false or v == 0 or v == -1 or "
                     "v == '' or tostring(v) == 'userdata: (nil)' then return 'refused' end "
                     "return 'took ' .. tostring(v)";
-                FifoWatchdog watchdog(fifo, 2s);
+                // A call blocked on the FIFO never returns by itself, so a long limit still finds it
+                // while a busy machine cannot pass a slow call for a blocked one; reading for ever is
+                // work, judged by the thread's processor time.
+                FifoWatchdog watchdog(fifo, 30s);
+                const double cpu_before = thread_cpu_seconds();
                 const std::string answer = text_of(lua);
+                const double cpu = thread_cpu_seconds() - cpu_before;
                 const bool hung = watchdog.stop();
                 EXPECT_FALSE(hung) << call << " waits on " << file.label << " named " << name;
+                EXPECT_LT(cpu, 5.0) << call << " works " << cpu << " s of processor on " << file.label
+                                    << " named " << name;
                 if (!made_anyway) {
                     EXPECT_EQ("refused", answer) << call << " on " << file.label << " named " << name;
                 }
