@@ -135,6 +135,19 @@ protected:
         return out;
     }
 
+    // `scheduled()`: the seconds the calling thread has run or stood ready to run. The clock's time less
+    // this is the time a call waited; a busy machine keeps a ready thread from running, which is no
+    // wait of the call's.
+    static constexpr const char* kScheduledLua = R"lua(
+local function scheduled()
+  local f = io.open('/proc/thread-self/schedstat')
+  if not f then return 0 end
+  local ran, queued = f:read('n', 'n')
+  f:close()
+  return ((ran or 0) + (queued or 0)) * 1e-9
+end
+)lua";
+
     // The sweep's objects of other kinds (a camera, a mesh, a GPU program), made by `sweep_objects()`.
     static constexpr const char* kSweepObjects = R"lua(
 local function sweep_objects()
@@ -201,16 +214,7 @@ end
 local names = {}
 for name, f in pairs(mod) do if type(f) == "function" and not skip[name] then names[#names + 1] = name end end
 table.sort(names)
--- The seconds this thread has run or stood ready to run: the clock's time less this is the time it
--- waited. A busy machine keeps a ready thread from running, which is no wait of the call's.
-local function scheduled()
-  local f = io.open('/proc/thread-self/schedstat')
-  if not f then return 0 end
-  local ran, queued = f:read('n', 'n')
-  f:close()
-  return ((ran or 0) + (queued or 0)) * 1e-9
-end
-local problems = {}
+)lua" + std::string(kScheduledLua) + R"lua(local problems = {}
 for _, name in ipairs(names) do
   for i, a in ipairs(lists) do
     local start, cpu, ready = os.time(), os.clock(), scheduled()

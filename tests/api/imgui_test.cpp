@@ -401,16 +401,8 @@ local base = {0, 0, 0, 0, 0, 1, 40, 40, 40, 40, 40}
 local names = {}
 for name, f in pairs(kz_imgui) do if type(f) == 'function' and not skip[name] then names[#names + 1] = name end end
 table.sort(names)
--- The seconds this thread has run or stood ready to run: the clock's time less this is the time it
--- waited. A busy machine keeps a ready thread from running, which is no wait of the call's.
-local function scheduled()
-  local f = io.open('/proc/thread-self/schedstat')
-  if not f then return 0 end
-  local ran, queued = f:read('n', 'n')
-  f:close()
-  return ((ran or 0) + (queued or 0)) * 1e-9
-end
-local problems = {}
+)lua" + std::string(kScheduledLua) +
+                    R"lua(local problems = {}
 for _, name in ipairs(names) do
   kz_imgui.frame_begin(640, 480, 100, 100, 0, 0, 0.016)
   kz_imgui.window_begin('w', 300, 200, 0, 0, 0, 0, 0)
