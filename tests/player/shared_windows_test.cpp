@@ -547,6 +547,8 @@ TEST_F(SharedWindows, SharingWindowsClosedWhileCommandClientsEditTheirScriptsAnd
     for (int run = 0; run < 4; ++run) {
         SCOPED_TRACE(run);
         unlink(dir.file("_kestrun_log.txt").c_str());
+        // The port the last run bound is not this run's.
+        unlink(dir.file("command_server_port").c_str());
         ASSERT_TRUE(player.start({demo, "/start_tcpip_server"}));
         const unsigned short port = player.command_server_port(60000);
         ASSERT_NE(0, port) << log_text() << player.finish(1000).err;
