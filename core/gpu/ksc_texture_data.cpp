@@ -292,6 +292,9 @@ Table& table() {
     return *t;
 }
 
+// The context whose frames this thread shows, known to the table.
+thread_local const void* t_shown = nullptr;
+
 // Set by the first read: until then no context has anything to finish at its frame's end.
 std::atomic<bool> g_any_read{false};
 
@@ -314,9 +317,15 @@ void begin_read(TextureData* texture, const void* context) {
     if (!texture || !context) return;
     Table& t = table();
     std::unique_lock<std::mutex> hold(t.lock);
+    const auto found = t.frames.find(context);
+    if (found == t.frames.end()) {
+        // A context that shows no frames (a worker's) has no frame end to wait for: only a write in
+        // progress is waited for.
+        t.changed.wait_for(hold, WAIT_LIMIT, [&] { return !texture->gpu_writing; });
+        return;
+    }
     g_any_read.store(true, std::memory_order_relaxed);
-    Frame& frame = t.frames[context];
-    if (frame.number == 0) frame.number = ++t.last_number;
+    Frame& frame = found->second;
     frame.reads = true;
     auto mine = [&] {
         return std::find_if(
@@ -362,7 +371,17 @@ void end_write(TextureData* texture) {
     t.changed.notify_all();
 }
 
+void shows_frames(const void* context) {
+    if (!context || t_shown == context) return;
+    Table& t = table();
+    std::lock_guard<std::mutex> hold(t.lock);
+    Frame& frame = t.frames[context];
+    if (frame.number == 0) frame.number = ++t.last_number;
+    t_shown = context;
+}
+
 bool frame_has_reads(const void* context) {
+    shows_frames(context);
     if (!g_any_read.load(std::memory_order_relaxed)) return false;
     Table& t = table();
     std::lock_guard<std::mutex> hold(t.lock);
@@ -384,7 +403,7 @@ void frame_done(const void* context) {
 }
 
 void forget(const void* context) {
-    if (!g_any_read.load(std::memory_order_relaxed)) return;
+    if (t_shown == context) t_shown = nullptr;
     Table& t = table();
     {
         std::lock_guard<std::mutex> hold(t.lock);

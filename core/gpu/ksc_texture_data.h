@@ -181,14 +181,18 @@ public:
 // context binding it meanwhile waits for the write: each frame samples one whole copy.
 namespace texture_gpu_reads {
 
-// Notes that `context`'s current frame samples the record; waits while another context writes it.
+// Notes that `context`'s current frame samples the record, when the context shows frames; waits
+// while another context writes it.
 void begin_read(TextureData* texture, const void* context);
 // Waits until the GPU work of the other contexts' frames that sampled the record is done, and marks
 // the record as being written by `context` until end_write.
 void begin_write(TextureData* texture, const void* context);
 void end_write(TextureData* texture);
-// True when `context`'s current frame sampled a record that others bind: its GPU work must be
-// finished (glFinish) before frame_done is told.
+// `context` shows frames, on this thread: its reads are waited for from now on (told as its first
+// frame begins; frame_has_reads tells it too).
+void shows_frames(const void* context);
+// Told at each frame shown by `context` (on the thread that shows them): true when the frame sampled
+// a record that others bind, whose GPU work must then be finished (glFinish) before frame_done.
 bool frame_has_reads(const void* context);
 // The GPU work of `context`'s frames so far is done; its next frame begins.
 void frame_done(const void* context);
