@@ -10,6 +10,7 @@
 #include "ksl_window3d.h"
 
 #include "gpu/ksc_renderer.h"
+#include "gpu/ksc_texture_data.h"
 #include "base/ksc_utils.h"
 
 #include <functional>
@@ -45,6 +46,8 @@ int Core3D::render_frame_v3(Window3D* window, float dt, bool swap, bool begin_en
     // Once the context went to another thread, scripts and the swap would run without it: the
     // rest of this frame is skipped (the wheel waits for the next frame that runs).
     if (_release_ctx_on_request(window)) return 1;
+    // From its first frame on, the window's frames end its samplings of textures others write.
+    if (swap) ksc::texture_gpu_reads::shows_frames(window->get_renderer());
     window->mouse_buttons_frame_begin();
     window->keyboard_frame_begin();
     window->mouse_wheel_frame_begin();

@@ -224,9 +224,8 @@ int Texture::unload(Renderer* renderer) {
     return renderer->texture_unload(_tex->texture_data);
 }
 
-int Texture::gpu_memory_update(Renderer* renderer) {
-    if (!renderer) return 0;
-    KSC_TEX_DATA(d, 0)
+// Writes the record's GPU copy from its pixmap.
+static int write_gpu_copy(Renderer* renderer, TextureData* d) {
     // The pixels are read whole: an edit on another thread waits for the upload, or comes before it.
     std::lock_guard<std::recursive_mutex> hold(d->pixels_lock);
     d->uploading.store(true, std::memory_order_release);
@@ -254,6 +253,18 @@ int Texture::gpu_memory_update(Renderer* renderer) {
     return result ? 1 : 0;
 }
 
+int Texture::gpu_memory_update(Renderer* renderer) {
+    if (!renderer) return 0;
+    KSC_TEX_DATA(d, 0)
+    // Other contexts' frames that sample the GPU copy end before it is written (waited for before
+    // the pixels' lock, which their scripts' edits take).
+    const bool shared = d->several_binders.load(std::memory_order_relaxed);
+    if (shared) texture_gpu_reads::begin_write(d, renderer);
+    const int result = write_gpu_copy(renderer, d);
+    if (shared) texture_gpu_reads::end_write(d);
+    return result;
+}
+
 int Texture::bind(Renderer* renderer, unsigned int unit) {
     if (!renderer) return 0;
     KSC_TEX_DATA(d, 0)
@@ -264,6 +275,8 @@ int Texture::bind(Renderer* renderer, unsigned int unit) {
         d->gpu_reload_pending = false;
     }
     if (!d->several_binders.load(std::memory_order_relaxed)) note_binder(d, renderer);
+    // This frame's draws sample the copy until the frame's GPU work is done.
+    if (d->several_binders.load(std::memory_order_relaxed)) texture_gpu_reads::begin_read(d, renderer);
     // Another context is writing the GPU copy: its upload ends before this context samples it.
     if (d->uploading.load(std::memory_order_acquire)) {
         std::lock_guard<std::recursive_mutex> wait(d->pixels_lock);

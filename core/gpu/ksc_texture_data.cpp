@@ -1,8 +1,12 @@
 #include "gpu/ksc_texture_data.h"
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 
 namespace ksc {
 
@@ -262,4 +266,151 @@ void TextureData::cleanup() {
     texture_filename = nullptr;
 }
 
+} // namespace ksc
+
+namespace ksc {
+namespace texture_gpu_reads {
+
+namespace {
+
+// A context's frame number and whether its current frame sampled a shared record. Numbers come from
+// one count, so a context made at the address of one that ended starts past that one's reads.
+struct Frame {
+    uint64_t number = 0;
+    bool reads = false;
+};
+
+struct Table {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::unordered_map<const void*, Frame> frames;
+    uint64_t last_number = 0;
+};
+
+Table& table() {
+    static Table* t = new Table; // left to the process: render threads may end after static clean-up
+    return *t;
+}
+
+// The context whose frames this thread shows, known to the table.
+thread_local const void* t_shown = nullptr;
+
+// Set by the first read: until then no context has anything to finish at its frame's end.
+std::atomic<bool> g_any_read{false};
+
+// A context that never ends its frame (a window whose script waits on the writer's own thread, or
+// one that draws no frames) holds a writer up this long at most, then the write goes on.
+constexpr std::chrono::seconds WAIT_LIMIT{2};
+
+bool others_done(Table& t, const TextureData* texture, const void* context) {
+    for (const auto& read : texture->gpu_reads) {
+        if (read.first == context) continue;
+        const auto it = t.frames.find(read.first);
+        if (it != t.frames.end() && it->second.number <= read.second) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void begin_read(TextureData* texture, const void* context) {
+    if (!texture || !context) return;
+    Table& t = table();
+    std::unique_lock<std::mutex> hold(t.lock);
+    const auto found = t.frames.find(context);
+    if (found == t.frames.end()) {
+        // A context that shows no frames (a worker's) has no frame end to wait for: only a write in
+        // progress is waited for.
+        t.changed.wait_for(hold, WAIT_LIMIT, [&] { return !texture->gpu_writing; });
+        return;
+    }
+    g_any_read.store(true, std::memory_order_relaxed);
+    Frame& frame = found->second;
+    frame.reads = true;
+    auto mine = [&] {
+        return std::find_if(
+            texture->gpu_reads.begin(), texture->gpu_reads.end(),
+            [context](const std::pair<const void*, uint64_t>& r) { return r.first == context; });
+    };
+    auto it = mine();
+    // A frame that sampled the record already is waited for by the writer: it goes on.
+    if (it != texture->gpu_reads.end() && it->second == frame.number) return;
+    t.changed.wait_for(hold, WAIT_LIMIT, [&] { return !texture->gpu_writing; });
+    it = mine();
+    if (it != texture->gpu_reads.end())
+        it->second = frame.number;
+    else
+        texture->gpu_reads.emplace_back(context, frame.number);
+}
+
+void begin_write(TextureData* texture, const void* context) {
+    if (!texture) return;
+    Table& t = table();
+    std::unique_lock<std::mutex> hold(t.lock);
+    const auto limit = std::chrono::steady_clock::now() + WAIT_LIMIT;
+    t.changed.wait_until(hold, limit, [&] { return !texture->gpu_writing; });
+    texture->gpu_writing = true;
+    t.changed.wait_until(hold, limit, [&] { return others_done(t, texture, context); });
+    // Reads of ended frames are forgotten; those of frames still running (past the limit) stay.
+    auto& reads = texture->gpu_reads;
+    reads.erase(std::remove_if(reads.begin(), reads.end(),
+                               [&](const std::pair<const void*, uint64_t>& r) {
+                                   const auto it = t.frames.find(r.first);
+                                   return it == t.frames.end() || it->second.number > r.second;
+                               }),
+                reads.end());
+}
+
+void end_write(TextureData* texture) {
+    if (!texture) return;
+    Table& t = table();
+    {
+        std::lock_guard<std::mutex> hold(t.lock);
+        texture->gpu_writing = false;
+    }
+    t.changed.notify_all();
+}
+
+void shows_frames(const void* context) {
+    if (!context || t_shown == context) return;
+    Table& t = table();
+    std::lock_guard<std::mutex> hold(t.lock);
+    Frame& frame = t.frames[context];
+    if (frame.number == 0) frame.number = ++t.last_number;
+    t_shown = context;
+}
+
+bool frame_has_reads(const void* context) {
+    shows_frames(context);
+    if (!g_any_read.load(std::memory_order_relaxed)) return false;
+    Table& t = table();
+    std::lock_guard<std::mutex> hold(t.lock);
+    const auto it = t.frames.find(context);
+    return it != t.frames.end() && it->second.reads;
+}
+
+void frame_done(const void* context) {
+    if (!g_any_read.load(std::memory_order_relaxed)) return;
+    Table& t = table();
+    {
+        std::lock_guard<std::mutex> hold(t.lock);
+        const auto it = t.frames.find(context);
+        if (it == t.frames.end()) return;
+        it->second.number = ++t.last_number;
+        it->second.reads = false;
+    }
+    t.changed.notify_all();
+}
+
+void forget(const void* context) {
+    if (t_shown == context) t_shown = nullptr;
+    Table& t = table();
+    {
+        std::lock_guard<std::mutex> hold(t.lock);
+        t.frames.erase(context);
+    }
+    t.changed.notify_all();
+}
+
+} // namespace texture_gpu_reads
 } // namespace ksc

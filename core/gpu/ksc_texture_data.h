@@ -9,6 +9,8 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 namespace ksc {
 
@@ -142,6 +144,11 @@ public:
     // The renderer that bound the record first, and whether another one has bound it since.
     std::atomic<const void*> first_binder{nullptr};
     std::atomic<bool> several_binders{false};
+    // Of a record several contexts bind: each context's frame in which it last bound it (its draws of
+    // that frame may still sample the GPU copy), and whether a context is writing the GPU copy. Held
+    // under the lock of the frames' table (texture_gpu_reads).
+    std::vector<std::pair<const void*, uint64_t>> gpu_reads;
+    bool gpu_writing = false;
     int type; // TEXTURE_TYPE
     bool gen_mipmaps;
     int mipmap_base_level;
@@ -167,5 +174,31 @@ public:
     int gpu_memory_size_compressed;
     int ref;
 };
+
+// A draw samples a texture when its GPU work runs, after the bind returned and, with a driver that
+// renders on threads of its own, while the context's thread goes on. A context writing the GPU copy
+// of a record that other contexts bind first waits for their frames that bound it to end, and a
+// context binding it meanwhile waits for the write: each frame samples one whole copy.
+namespace texture_gpu_reads {
+
+// Notes that `context`'s current frame samples the record, when the context shows frames; waits
+// while another context writes it.
+void begin_read(TextureData* texture, const void* context);
+// Waits until the GPU work of the other contexts' frames that sampled the record is done, and marks
+// the record as being written by `context` until end_write.
+void begin_write(TextureData* texture, const void* context);
+void end_write(TextureData* texture);
+// `context` shows frames, on this thread: its reads are waited for from now on (told as its first
+// frame begins; frame_has_reads tells it too).
+void shows_frames(const void* context);
+// Told at each frame shown by `context` (on the thread that shows them): true when the frame sampled
+// a record that others bind, whose GPU work must then be finished (glFinish) before frame_done.
+bool frame_has_reads(const void* context);
+// The GPU work of `context`'s frames so far is done; its next frame begins.
+void frame_done(const void* context);
+// The context ends: writers no longer wait for it.
+void forget(const void* context);
+
+} // namespace texture_gpu_reads
 
 } // namespace ksc

@@ -1,6 +1,7 @@
 // Render windows, their GLX contexts, and the GL and GLX extension lists and facts.
 #include "renderer_opengl/internal/ksc_renderer_opengl_contexts.h"
 #include "renderer_opengl/internal/ksc_renderer_opengl_data.h"
+#include "gpu/ksc_texture_data.h"
 #include "gpu/ksc_window_owner.h"
 #include "base/ksc_x_connection.h"
 
@@ -292,8 +293,15 @@ int RendererOpenGL::render_window_display_framebuffer_linux(RenderWindow* window
     RenderWindowOpenGL* rw = gl_window_record(window);
     Display* dpy = window_display(window);
     if (!rw || !dpy) return 0;
-    const XRecordsInUse in_use;
-    glXSwapBuffers(dpy, rw->drawable);
+    {
+        const XRecordsInUse in_use;
+        glXSwapBuffers(dpy, rw->drawable);
+    }
+    // The frame sampled textures other contexts write: its GPU work ends before they may.
+    if (texture_gpu_reads::frame_has_reads(this)) {
+        glFinish();
+        texture_gpu_reads::frame_done(this);
+    }
     return 1;
 }
 
@@ -367,6 +375,7 @@ int RendererOpenGL::render_window_cleanup_linux(RenderWindow* window) {
     }
     rw->context = nullptr;
     rw->drawable = 0;
+    texture_gpu_reads::forget(this);
     return 1;
 }
 

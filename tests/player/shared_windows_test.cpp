@@ -3,6 +3,8 @@
 // by another X client, or with the others at a stop signal. The others go on drawing with what it
 // made. A script thread with a worker window is stopped and joined when its window ends.
 #include "kstest.h"
+#include "kstest_bmp.h"
+#include "kstest_files.h"
 #include "kstest_run.h"
 #include "player_client_fixture.h"
 #include "player_process.h"
@@ -416,23 +418,101 @@ TEST_F(SharedWindows, AScriptLockWaitEndsWithItsWindowAndTheEndingThreadsLocksGo
     }
 }
 
+// The vertex stage the command clients check and put back.
+const char* const CLIENT_VS = "#version 120\nattribute vec4 ksl3d_Position;\n"
+                              "void main() { gl_Position = vec4(ksl3d_Position.xy, 0.0, 1.0); }\n";
+
+// Six command-server clients, as many as the server makes GL windows for with one, each on a thread
+// of its own: each reads and replaces the scripts of `windows` windows and the vertex stages of
+// `programs` programs in rounds, until the player ends and the connection with it.
+class CommandClients {
+public:
+    CommandClients(unsigned short port, int windows, int programs) : programs_(programs) {
+        for (int c = 0; c < 6; ++c)
+            clients_.emplace_back([this, port, windows, c] { work(port, windows, c); });
+    }
+    ~CommandClients() { join(); }
+    void join() {
+        for (std::thread& t : clients_)
+            if (t.joinable()) t.join();
+    }
+    int rounds() const { return rounds_.load(); }
+
+private:
+    void work(unsigned short port, int windows, int c) {
+        kstest::TcpClient client(port, nullptr, 30);
+        if (!client.connected()) return;
+        if (client.ask(kstest::tcp_token_message()) != "OK") return;
+        // As many as the server makes GL windows for check the stages.
+        const bool checks = c < KSLAPP_TCP_MAX_SERVER_GL_WINDOWS;
+        if (checks && client.ask("/init") != "OK") return;
+        for (int round = 0;; ++round) {
+            const int window = round % windows;
+            const std::string info = client.ask("/script_get_info_by_index " + std::to_string(window));
+            int id = 0;
+            if (info.empty() || sscanf(info.c_str(), "%d_", &id) != 1) return;
+            if (client.ask("/script_get_code=" + std::to_string(id)).empty()) return;
+            if (client
+                    .ask("/script_update=" + std::to_string(id) + "&edited_by = 'c" + std::to_string(c) + "'")
+                    .empty())
+                return;
+            const std::string program =
+                client.ask("/gpu_program_get_info_by_index " + std::to_string(round % programs_));
+            int program_id = 0;
+            if (program.empty() || sscanf(program.c_str(), "%d_", &program_id) != 1) return;
+            if (client.ask("/gpu_program_get_code_vs=" + std::to_string(program_id)).empty()) return;
+            if (checks && client.ask(std::string("/gpu_program_check_vs=") + CLIENT_VS).empty()) return;
+            if (client.ask("/gpu_program_update_vs=" + std::to_string(program_id) + "&" + CLIENT_VS).empty())
+                return;
+            ++rounds_;
+        }
+    }
+
+    const int programs_;
+    std::atomic<int> rounds_{0};
+    std::vector<std::thread> clients_;
+};
+
+// A scene of `windows` windows, each clearing blue and saying so once; with `shared`, the others share
+// the first one's context, and each draws the first one's texture and quad with a program of its own;
+// without, the first window holds the only program. The programs' vertex stage is the clients'.
+std::string edited_scene(int windows, bool shared) {
+    std::string scene = "<norrand>";
+    for (int i = 0; i < windows; ++i)
+        scene += "<window name=\"w" + std::to_string(i) + "\" title=\"edited " + std::to_string(i) +
+                 "\" width=\"96\" height=\"64\" x_offset=\"" + std::to_string(i * 120) + "\" layer=\"" +
+                 std::to_string(i + 1) + "\"" + (shared && i > 0 ? " shared_window=\"w0\"" : "") + "/>" +
+                 script("frame" + std::to_string(i), "FRAME", i + 1,
+                        "kz_renderer.clear_color_buffer(0, 0, 1, 1)\n"
+                        "if not said then said = true print('w" +
+                            std::to_string(i) + " draws') end");
+    for (int i = 0; i < (shared ? windows : 1); ++i)
+        scene += "<gpu_program name=\"flat" + std::to_string(i) + "\" layer=\"" + std::to_string(i + 1) +
+                 "\"><raw_data_vs><![CDATA[" + CLIENT_VS +
+                 "]]></raw_data_vs><raw_data_ps><![CDATA[#version 120\nvoid main() { gl_FragColor = "
+                 "vec4(1.0); }]]></raw_data_ps></gpu_program>";
+    if (!shared) return scene + "</norrand>";
+    // The first window makes a texture and a quad that each window draws with its program, in
+    // scripts after those the clients replace.
+    scene += script("make", "INIT", 1,
+                    "kz_utils.shared_variable_create('things')\n"
+                    "kz_utils.shared_variable_set_value_4i('things', kz_texture.create_2d(64, 64, 3), "
+                    "kz_mesh.create_quad(2, 2), 0, 0)");
+    for (int i = 0; i < windows; ++i)
+        scene += script("draw" + std::to_string(i), "FRAME", i + 1,
+                        "local tex, quad = kz_utils.shared_variable_get_value_4i('things')\n"
+                        "if tex == 0 then return end\n"
+                        "kz_gpu_program.bind(kz_node.getid('flat" +
+                            std::to_string(i) +
+                            "'))\n"
+                            "kz_texture.bind(tex, 0)\nkz_object.render(quad)");
+    return scene + "</norrand>";
+}
+
 // Six command-server clients, four of them with a server GL window, read and replace the scripts and the
 // program's stages while the two windows end at a stop signal: the player ends clean.
 TEST_F(SharedWindows, CommandClientsEditingScriptsAndStagesWhileTheWindowsEndLeaveARunClean) {
-    const std::string vs = "#version 120\nattribute vec4 ksl3d_Position;\n"
-                           "void main() { gl_Position = vec4(ksl3d_Position.xy, 0.0, 1.0); }\n";
-    std::string scene = "<norrand>";
-    for (int i = 0; i < 2; ++i)
-        scene +=
-            "<window name=\"w" + std::to_string(i) + "\" title=\"edited " + std::to_string(i) +
-            "\" width=\"96\" height=\"64\" x_offset=\"" + std::to_string(i * 120) + "\" layer=\"" +
-            std::to_string(i + 1) + "\"/>" +
-            script("frame" + std::to_string(i), "FRAME", i + 1,
-                   "kz_renderer.clear_color_buffer(0, 0, 1, 1)\nprint('w" + std::to_string(i) + " draws')");
-    scene += "<gpu_program name=\"flat\" layer=\"1\"><raw_data_vs><![CDATA[" + vs +
-             "]]></raw_data_vs><raw_data_ps><![CDATA[#version 120\nvoid main() { gl_FragColor = vec4(1.0); "
-             "}]]></raw_data_ps></gpu_program></norrand>";
-    const std::string demo = pack("edited", scene);
+    const std::string demo = pack("edited", edited_scene(2, false));
     kstest::write_token_file(dir.file(KSLAPP_TCP_TOKEN_FILE_NAME), std::string(kstest::TCP_TOKEN) + "\n");
     player.move_command_server();
     ASSERT_TRUE(player.start({demo, "/start_tcpip_server"}));
@@ -443,48 +523,67 @@ TEST_F(SharedWindows, CommandClientsEditingScriptsAndStagesWhileTheWindowsEndLea
         60000))
         << log_text() << player.finish(1000).err;
 
-    std::atomic<int> rounds{0};
-    std::vector<std::thread> clients;
-    for (int c = 0; c < 6; ++c)
-        clients.emplace_back([&, c] {
-            kstest::TcpClient client(port, nullptr, 30);
-            if (!client.connected()) return;
-            if (client.ask(kstest::tcp_token_message()) != "OK") return;
-            // As many as the server makes GL windows for check the stages.
-            const bool checks = c < KSLAPP_TCP_MAX_SERVER_GL_WINDOWS;
-            if (checks && client.ask("/init") != "OK") return;
-            // Until the player ends and the connection with it.
-            for (int round = 0;; ++round) {
-                const std::string info = client.ask("/script_get_info_by_index " + std::to_string(round % 2));
-                int id = 0;
-                if (info.empty() || sscanf(info.c_str(), "%d_", &id) != 1) return;
-                if (client.ask("/script_get_code=" + std::to_string(id)).empty()) return;
-                if (client
-                        .ask("/script_update=" + std::to_string(id) + "&print('w" +
-                             std::to_string(round % 2) + " draws, c" + std::to_string(c) + "')")
-                        .empty())
-                    return;
-                const std::string program = client.ask("/gpu_program_get_info_by_index 0");
-                int program_id = 0;
-                if (program.empty() || sscanf(program.c_str(), "%d_", &program_id) != 1) return;
-                if (client.ask("/gpu_program_get_code_vs=" + std::to_string(program_id)).empty()) return;
-                if (checks && client.ask("/gpu_program_check_vs=" + vs).empty()) return;
-                if (client.ask("/gpu_program_update_vs=" + std::to_string(program_id) + "&" + vs).empty())
-                    return;
-                ++rounds;
-            }
-        });
+    CommandClients clients(port, 2, 1);
     // The windows end at a stop signal once the clients are at work.
-    EXPECT_TRUE(wait_until([&] { return rounds >= 3; }, 60000));
+    EXPECT_TRUE(wait_until([&] { return clients.rounds() >= 3; }, 60000));
     EXPECT_TRUE(player.send_signal(SIGTERM));
     const ProgramRun r = player.finish(60000);
-    for (std::thread& t : clients)
-        t.join();
+    clients.join();
     kstest::expect_clean(r);
     EXPECT_EQ(0, r.status) << r.err;
     EXPECT_EQ(0, r.signal);
-    EXPECT_GT(rounds.load(), 0);
+    EXPECT_GT(clients.rounds(), 0);
     EXPECT_NE(std::string::npos, log_text().find("Exit from Kestrun Player.")) << log_text();
+}
+
+// Three windows, the second and third sharing the first one's context, while six command clients
+// read and replace their scripts and stages: the second and then the third window are closed
+// between rounds of the clients, then the first. Each window ends without a fault in the GL driver,
+// in each of several runs.
+TEST_F(SharedWindows, SharingWindowsClosedWhileCommandClientsEditTheirScriptsAndStagesEndClean) {
+    const std::string demo = pack("edited_shared", edited_scene(3, true));
+    kstest::write_token_file(dir.file(KSLAPP_TCP_TOKEN_FILE_NAME), std::string(kstest::TCP_TOKEN) + "\n");
+    player.move_command_server();
+    for (int run = 0; run < 4; ++run) {
+        SCOPED_TRACE(run);
+        unlink(dir.file("_kestrun_log.txt").c_str());
+        // The port the last run bound is not this run's.
+        unlink(dir.file("command_server_port").c_str());
+        ASSERT_TRUE(player.start({demo, "/start_tcpip_server"}));
+        const unsigned short port = player.command_server_port(60000);
+        ASSERT_NE(0, port) << log_text() << player.finish(1000).err;
+        ASSERT_TRUE(wait_until(
+            [&] {
+                return log_has("w0 draws") && log_has("w1 draws") && log_has("w2 draws") &&
+                       log_has("Tcp server - listening");
+            },
+            120000))
+            << log_text() << player.finish(1000).err;
+        CommandClients clients(port, 3, 3);
+        for (int closed : {1, 2}) {
+            const int from = clients.rounds();
+            EXPECT_TRUE(wait_until([&] { return clients.rounds() >= from + 6; }, 120000)) << closed;
+            const Window window = find_window(("edited " + std::to_string(closed)).c_str());
+            ASSERT_NE(0ul, window) << log_text() << player.finish(1000).err;
+            kstest::send_close_request(display, window);
+            XFlush(display);
+            EXPECT_TRUE(wait_until(
+                [&] {
+                    return kstest::find_top_level_window(display, "edited " + std::to_string(closed)) == 0;
+                },
+                120000));
+        }
+        const int from = clients.rounds();
+        EXPECT_TRUE(wait_until([&] { return clients.rounds() >= from + 6; }, 120000));
+        kstest::send_close_request(display, find_window("edited 0"));
+        XFlush(display);
+        const ProgramRun r = player.finish(60000);
+        clients.join();
+        kstest::expect_clean(r);
+        EXPECT_EQ(0, r.status) << r.err;
+        EXPECT_EQ(0, r.signal) << r.err;
+        EXPECT_NE(std::string::npos, log_text().find("Exit from Kestrun Player.")) << log_text();
+    }
 }
 
 // The first window asks for the second one's size thousands of times a frame while the second is
@@ -519,6 +618,95 @@ TEST_F(SharedWindows, AWindowReadingAnotherWindowWhileThatOneEndsReadsItWholeOrN
     const ProgramRun r = player.finish(30000);
     kstest::expect_clean(r);
     EXPECT_EQ(0, count_of(log_text(), "w0 read ")) << log_text();
+}
+
+// The first window refills a large texture red and blue in turn every frame and binds it, the
+// upload going to whichever window binds it first after the edit; the two others, sharing its
+// context, draw it over their whole window and save each frame's picture. Every picture shows one
+// edit whole: one colour, never both.
+TEST_F(SharedWindows, ATextureEditedEveryFrameShowsWholeInEveryPictureOfTheOtherWindows) {
+    constexpr int PICTURES = 300, SIDE = 192;
+    std::string scene = "<norrand>";
+    for (int i = 0; i < 3; ++i)
+        scene += "<window name=\"w" + std::to_string(i) + "\" title=\"edited texture " + std::to_string(i) +
+                 "\" width=\"" + std::to_string(SIDE) + "\" height=\"" + std::to_string(SIDE) +
+                 "\" x_offset=\"" + std::to_string(i * (SIDE + 20)) + "\" layer=\"" + std::to_string(i + 1) +
+                 "\"" + (i > 0 ? " shared_window=\"w0\"" : "") + "/>";
+    for (int i = 1; i < 3; ++i)
+        scene += "<gpu_program name=\"show" + std::to_string(i) + "\" layer=\"" + std::to_string(i + 1) +
+                 "\"><raw_data_vs><![CDATA[#version 120\nattribute vec4 ksl3d_Position;\n"
+                 "attribute vec4 ksl3d_TexCoord0;\nvarying vec2 uv;\n"
+                 "void main() { uv = ksl3d_TexCoord0.xy; gl_Position = vec4(ksl3d_Position.xy, 0.0, 1.0); "
+                 "}]]></raw_data_vs><raw_data_ps><![CDATA[#version 120\nuniform sampler2D tex;\n"
+                 "varying vec2 uv;\nvoid main() { gl_FragColor = texture2D(tex, uv); }]]></raw_data_ps>"
+                 "</gpu_program>";
+    scene +=
+        script("w0_init", "INIT", 1,
+               "kz_utils.shared_variable_create('edited')\nkz_utils.shared_variable_create('saved')\n"
+               "edits = 0\ntex = kz_texture.create_2d(1024, 1024, 3)\n"
+               "kz_utils.shared_variable_set_value_4i('edited', tex, 0, 0, 0)") +
+        script("w0_frame", "FRAME", 1,
+               "edits = edits + 1\nlocal red = edits % 2\n"
+               "kz_texture.fill_with_noise(tex, 0, 0, red, 0, 1 - red, 1, 0, 0, 0, 0)\n"
+               "kz_texture.bind(tex, 0)\nkz_utils.shared_variable_set_value_4i('edited', tex, edits, 0, 0)\n"
+               "local a, b = kz_utils.shared_variable_get_value_4i('saved')\n"
+               "if a >= " +
+                   std::to_string(PICTURES) + " and b >= " + std::to_string(PICTURES) +
+                   " then kz_app.stop_demo() end");
+    for (int i = 1; i < 3; ++i) {
+        const std::string me = std::to_string(i);
+        scene += script("w" + me + "_init", "INIT", i + 1, "saved = 0\nquad = kz_mesh.create_quad(2, 2)") +
+                 script("w" + me + "_frame", "FRAME", i + 1,
+                        "kz_renderer.clear_color_depth_buffers(0, 1, 0, 1, 1)\n"
+                        "local tex, edits = kz_utils.shared_variable_get_value_4i('edited')\n"
+                        "-- Pictures of the edits only: the texture is made empty.\n"
+                        "if edits < 2 or saved >= " +
+                            std::to_string(PICTURES) +
+                            " then return end\n"
+                            "local prog = kz_node.getid('show" +
+                            me +
+                            "')\nkz_gpu_program.bind(prog)\n"
+                            "kz_texture.bind(tex, 0)\nkz_gpu_program.gpu_uniform1i(prog, 'tex', 0)\n"
+                            "kz_object.render(quad)\nsaved = saved + 1\n"
+                            "kz_utils.do_screenshot_v4(string.format('" +
+                            dir.file("w" + me) + "_%03d.bmp', saved), 0, 0, " + std::to_string(SIDE) + ", " +
+                            std::to_string(SIDE) +
+                            ", 0, 'bmp', '')\n"
+                            "local a, b = kz_utils.shared_variable_get_value_4i('saved')\n"
+                            "if " +
+                            me +
+                            " == 1 then a = saved else b = saved end\n"
+                            "kz_utils.shared_variable_set_value_4i('saved', a, b, 0, 0)");
+    }
+    scene += "</norrand>";
+    // The duration only bounds a run that goes wrong.
+    const ProgramRun r = player.run({pack("edited_texture", scene), "/benchmark_duration_ms=600000"});
+    kstest::expect_clean(r);
+    int torn = 0;
+    std::string first_torn;
+    for (int i = 1; i < 3; ++i)
+        for (int n = 1; n <= PICTURES; ++n) {
+            char name[32];
+            snprintf(name, sizeof(name), "w%d_%03d.bmp", i, n);
+            const kstest::Picture picture = kstest::Picture::from_bmp(kstest::read_file(dir.file(name)));
+            ASSERT_EQ(SIDE, picture.width) << name << "\n" << log_text();
+            int red = 0, blue = 0, other = 0;
+            for (int y = 0; y < picture.height; ++y)
+                for (int x = 0; x < picture.width; ++x) {
+                    const kstest::Picture::Rgb c = picture.at(x, y);
+                    if (c.r == 255 && c.g == 0 && c.b == 0)
+                        ++red;
+                    else if (c.r == 0 && c.g == 0 && c.b == 255)
+                        ++blue;
+                    else
+                        ++other;
+                }
+            EXPECT_EQ(0, other) << name;
+            if (red && blue && torn++ == 0)
+                first_torn = std::string(name) + ": " + std::to_string(red) + " red and " +
+                             std::to_string(blue) + " blue pixels";
+        }
+    EXPECT_EQ(0, torn) << "of " << 2 * PICTURES << " pictures; the first " << first_torn;
 }
 
 // The second window cannot be set up (its renderer is not built here): the player shows why, and once

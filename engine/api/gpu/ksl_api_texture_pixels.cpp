@@ -213,9 +213,16 @@ int update2d(ksc::Renderer* renderer, ksc::Texture* texture, int row_offset, int
         return 0;
     }
     ksc::TextureData* data = texture->get_data_ptr();
-    // The CPU image is read whole: an edit on another thread waits for it.
-    std::lock_guard<std::recursive_mutex> hold(data->pixels_lock);
-    renderer->texture_2d_update(data, row_offset, column_offset, width, height, true);
+    // Other contexts' frames that sample the GPU copy end first, and see the rectangle whole.
+    const bool shared = data->several_binders.load(std::memory_order_relaxed);
+    if (shared) ksc::texture_gpu_reads::begin_write(data, renderer);
+    {
+        // The CPU image is read whole: an edit on another thread waits for it.
+        std::lock_guard<std::recursive_mutex> hold(data->pixels_lock);
+        renderer->texture_2d_update(data, row_offset, column_offset, width, height, true);
+        if (shared) renderer->finish_pipeline();
+    }
+    if (shared) ksc::texture_gpu_reads::end_write(data);
     return 1;
 }
 
