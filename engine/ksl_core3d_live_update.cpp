@@ -211,7 +211,13 @@ void apply_gpu_program_update(Window3D* window, ksc::Renderer* r, Core3D_Message
     ksc::GpuProgramData* data = program->get_data_ptr();
     SceneNodeGpuProgram* node = static_cast<SceneNodeGpuProgram*>(found);
     GpuProgramNodeHold hold(node);
-    if (m->name[0]) found->set_name(m->name);
+    if (m->name[0]) {
+        // Other windows' scripts look nodes up by name meanwhile.
+        if (SceneData* data = window->get_scene_data())
+            data->rename_node(found, m->name);
+        else
+            found->set_name(m->name);
+    }
     bool applied = true;
     std::string why;
     for (int s = 0; s < SceneNodeGpuProgram::NUM_STAGES; ++s) {

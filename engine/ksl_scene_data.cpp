@@ -546,6 +546,14 @@ SceneNode* SceneData::get_node(int id) {
     return found;
 }
 
+void SceneData::rename_node(SceneNode* node, const char* name) {
+    if (!node || !name) return;
+    SceneDataLists* d = _data;
+    d->lock.acquire();
+    if (!same_name(node->get_name(), name)) node->set_name(name);
+    d->lock.release();
+}
+
 SceneNode* SceneData::get_node(const char* name) {
     if (!name) return nullptr;
     SceneDataLists* d = _data;

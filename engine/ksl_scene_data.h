@@ -69,6 +69,9 @@ public:
 
     SceneNode* get_node(int id);
     SceneNode* get_node(const char* name);
+    // Renames the node under the lock the lookups by name hold, so no lookup reads a name mid-write;
+    // the same name writes nothing.
+    void rename_node(SceneNode* node, const char* name);
     SceneNode* get_node_ksl3d(ksc::Node* node);
     unsigned get_num_nodes(SCENE_NODE_TYPE kind);
     SceneNode* get_node_by_index(SCENE_NODE_TYPE kind, unsigned index);
