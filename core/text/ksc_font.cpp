@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace ksc {
 
@@ -32,7 +33,6 @@ bm_string::bm_string() {
 Font::Font() : _font(new FontPriv) {
     set_type(NODE_TYPE_FONT);
     BmData* b = new BmData;
-    b->strings = new bm_string[MAX_STRINGS];
     b->capacity = MAX_STRINGS;
     _font->batch = b;
 }
@@ -239,8 +239,27 @@ int Font::bm_release_charset_texture(Renderer* renderer) {
 
 namespace {
 
+// Slot i of the batch, made (with room to spare) when first used; null past the capacity or when
+// memory runs out.
+bm_string* slot(Font::BmData* b, unsigned int i) {
+    if (i >= b->capacity) return nullptr;
+    if (i >= b->allocated) {
+        uint32_t n = b->allocated ? b->allocated * 2 : 4;
+        if (n <= i) n = i + 1;
+        if (n > b->capacity) n = b->capacity;
+        bm_string* grown = new (std::nothrow) bm_string[n];
+        if (!grown) return nullptr;
+        for (uint32_t k = 0; k < b->allocated; ++k)
+            grown[k] = std::move(b->strings[k]);
+        delete[] b->strings;
+        b->strings = grown;
+        b->allocated = n;
+    }
+    return &b->strings[i];
+}
+
 bm_string* next_slot(Font::BmData* b) {
-    return b->num_strings < b->capacity ? &b->strings[b->num_strings] : nullptr;
+    return slot(b, b->num_strings);
 }
 
 void place(bm_string* s, float x, float y, float z, float r, float g, float b, float a, bool new_run) {
@@ -363,15 +382,19 @@ unsigned int Font::bm_get_num_chars() {
 }
 
 const bm_string* Font::bm_get_string(unsigned int i) const {
-    return i < _font->batch->capacity ? &_font->batch->strings[i] : nullptr;
+    const BmData* b = _font->batch;
+    if (i >= b->capacity) return nullptr;
+    static const bm_string unused;
+    return i < b->allocated ? &b->strings[i] : &unused;
 }
 
 namespace {
 
 vec4* char_vector(Font::BmData* b, vec4 (bm_string::*array)[bm_string::MAX_CHARS], unsigned int s,
                   unsigned int c) {
-    if (s >= b->capacity || c >= bm_string::MAX_CHARS) return nullptr;
-    return &(b->strings[s].*array)[c];
+    if (c >= bm_string::MAX_CHARS) return nullptr;
+    bm_string* string = slot(b, s);
+    return string ? &(string->*array)[c] : nullptr;
 }
 
 } // namespace

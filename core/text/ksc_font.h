@@ -62,10 +62,12 @@ class Font : public Object {
 public:
     static const unsigned int MAX_STRINGS = 512;
 
-    // The strings of one frame; it never grows past its capacity.
+    // The strings of one frame; it never grows past its capacity. Slots are made as they are first
+    // used (a slot is some 17 KB): `allocated` of them exist.
     struct BmData {
         bm_string* strings = nullptr;
         uint32_t capacity = 0;
+        uint32_t allocated = 0;
         uint32_t total_chars = 0;
         uint32_t ttf_chars_allocated = 0;
         uint32_t num_strings = 0;
@@ -114,7 +116,8 @@ public:
     unsigned int bm_get_num_strings() const;
     unsigned int bm_get_num_chars();
     unsigned int bm_get_string_num_chars(unsigned int i) const;
-    const bm_string* bm_get_string(unsigned int i) const; // null past the batch's capacity
+    // Null past the batch's capacity; a slot never used reads as an empty string.
+    const bm_string* bm_get_string(unsigned int i) const;
     void bm_set_string_char_position_offset(unsigned int s, unsigned int c, float x, float y, float z,
                                             float w);
     void bm_set_string_char_scale(unsigned int s, unsigned int c, float x, float y, float z, float w);

@@ -132,6 +132,26 @@ TEST(FontBatch, HoldsFiveHundredTwelveStringsAFrame) {
     EXPECT_EQ(0, font.bm_draw_text_2d(0, 0, 1, 1, 1, 1, nullptr));
 }
 
+// Slots are made as the batch first reaches them: a font that draws a few strings holds a few slots,
+// not the whole batch, and what was set on a slot outlives the batch growing past it.
+TEST(FontBatch, SlotsAreMadeAsUsedAndKeepTheirFactorsAsTheBatchGrows) {
+    ksc::Font font;
+    EXPECT_EQ(0u, font.get_bm_data()->allocated);
+    ASSERT_NE(nullptr, font.bm_get_string(300));
+    EXPECT_EQ(1.0f, font.bm_get_string(300)->char_scale[0].x); // a slot never used reads as a fresh one
+    EXPECT_EQ(nullptr, font.bm_get_string(512));
+
+    font.bm_set_string_char_color(2, 7, 0.25f, 0.5f, 0.75f, 1);
+    ASSERT_EQ(1, font.bm_draw_text_2d(1, 1, 1, 1, 1, 1, "kept"));
+    EXPECT_LT(font.get_bm_data()->allocated, 16u);
+    for (int i = 0; i < 200; ++i)
+        font.bm_draw_text_2d(i, i, 1, 1, 1, 1, "x");
+    EXPECT_EQ("kept", font.bm_get_string(0)->text);
+    EXPECT_EQ(0.5f, font.bm_get_string(2)->char_color[7].y);
+    EXPECT_EQ(1.0f, font.bm_get_string(2)->char_color[6].y);
+    EXPECT_EQ(201u, font.bm_get_num_strings());
+}
+
 TEST(FontBatch, WideAndNarrowTextsShareSlots) {
     ksc::Font font;
     std::wstring wide(300, L'w');
