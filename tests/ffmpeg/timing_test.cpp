@@ -552,30 +552,36 @@ TEST_F(FFmpegTest, ALoopingClipStartsEachPassOnTimeWithAndWithoutSound) {
             double number, seconds;
         };
         std::vector<PassStart> starts;
-        int last = -1;
-        const auto start = std::chrono::steady_clock::now();
+        // Passes are numbered by the clip's clock, which goes back by a pass at each rewind: read at
+        // every turn, it tells how many passes went by even when a busy machine kept this thread (or
+        // the decoder) from seeing some, since between two readings the clock moved by the wall time
+        // that passed. Frames shown late say nothing of it.
+        double pass = 0.0;
+        double clock_before = plugin->audio_video_get_elapsed_time(s.id);
+        auto read_before = std::chrono::steady_clock::now();
+        const auto start = read_before;
         // Ten seconds of passes after a first one left out: the passes a busy machine showed late
         // weigh less in fifty than in twenty-five, and the start's (the decoder and the device
         // warming up) are no part of the fit.
         while (seconds_since(start) < 11.0) {
-            if (plugin->video_update_texture_rgb24(s.id, &s.reader, &s.texture) == 1) {
-                const double begun = seconds_since(start) - s.reader.shown / kFps;
-                if (last >= 0 && s.reader.shown < last) {
-                    // A thread that a busy machine kept asleep across a rewind sees the next pass's
-                    // frames without their going back, and takes two passes for one: a start over
-                    // one and a half passes after the last counts the passes that went by unseen, so
-                    // the fit below does not fold them into their neighbours.
-                    double number = 0.0;
-                    if (!starts.empty()) {
-                        const double gap = begun - starts.back().seconds;
-                        number =
-                            starts.back().number + (gap > 1.5 * kLength ? std::round(gap / kLength) : 1.0);
-                    }
-                    starts.push_back({number, begun});
-                } else if (!starts.empty()) {
+            const bool shown = plugin->video_update_texture_rgb24(s.id, &s.reader, &s.texture) == 1;
+            const auto read_at = std::chrono::steady_clock::now();
+            const double clock = plugin->audio_video_get_elapsed_time(s.id);
+            if (clock < clock_before - 0.5 * kLength) {
+                const double wall = std::chrono::duration<double>(read_at - read_before).count();
+                pass += std::max(1.0, 1.0 + std::round((wall - (kLength - clock_before) - clock) / kLength));
+            }
+            clock_before = clock;
+            read_before = read_at;
+            if (shown) {
+                const double at = s.reader.shown / kFps;
+                const double begun = seconds_since(start) - at;
+                // A frame past the clock is the last pass's, shown after the rewind.
+                const double number = at > clock + 1.0 / kFps ? pass - 1.0 : pass;
+                if (!starts.empty() && starts.back().number == number)
                     starts.back().seconds = std::min(starts.back().seconds, begun);
-                }
-                last = s.reader.shown;
+                else if (starts.empty() || starts.back().number < number)
+                    starts.push_back({number, begun});
             }
             kstest::let_time_pass(1);
         }
