@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <dirent.h>
@@ -11,6 +13,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -63,7 +66,14 @@ inline void limit_file_size(unsigned long long bytes) {
 // `work` run in a child process whose files stop growing at `bytes`: its result (0 to 255), or -1
 // when the child did not exit.
 inline int run_with_file_size_limit(unsigned long long bytes, const std::function<int()>& work) {
-    const pid_t pid = fork();
+    // A fork the machine refused for want of processes or memory says nothing of `work`: it is tried
+    // again after a growing pause.
+    pid_t pid = fork();
+    for (int pause_ms = 250; pid < 0 && (errno == EAGAIN || errno == ENOMEM) && pause_ms <= 16000;
+         pause_ms *= 2) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms));
+        pid = fork();
+    }
     if (pid == 0) {
         limit_file_size(bytes);
         _exit(work() & 0xFF);
