@@ -239,23 +239,26 @@ int Font::bm_release_charset_texture(Renderer* renderer) {
 
 namespace {
 
-// Slot i of the batch, made (with room to spare) when first used; null past the capacity or when
-// memory runs out.
-bm_string* slot(Font::BmData* b, unsigned int i) {
+// Makes the batch's slots up to slot i (with room to spare) and gives slot i; null past the capacity
+// or when memory runs out. Kept out of line: the drawing entries take a made slot nearly always.
+__attribute__((noinline)) bm_string* grow_to(Font::BmData* b, unsigned int i) {
     if (i >= b->capacity) return nullptr;
-    if (i >= b->allocated) {
-        uint32_t n = b->allocated ? b->allocated * 2 : 4;
-        if (n <= i) n = i + 1;
-        if (n > b->capacity) n = b->capacity;
-        bm_string* grown = new (std::nothrow) bm_string[n];
-        if (!grown) return nullptr;
-        for (uint32_t k = 0; k < b->allocated; ++k)
-            grown[k] = std::move(b->strings[k]);
-        delete[] b->strings;
-        b->strings = grown;
-        b->allocated = n;
-    }
+    uint32_t n = b->allocated ? b->allocated * 2 : 4;
+    if (n <= i) n = i + 1;
+    if (n > b->capacity) n = b->capacity;
+    bm_string* grown = new (std::nothrow) bm_string[n];
+    if (!grown) return nullptr;
+    for (uint32_t k = 0; k < b->allocated; ++k)
+        grown[k] = std::move(b->strings[k]);
+    delete[] b->strings;
+    b->strings = grown;
+    b->allocated = n;
     return &b->strings[i];
+}
+
+// Slot i of the batch, made when first used.
+inline bm_string* slot(Font::BmData* b, unsigned int i) {
+    return i < b->allocated ? &b->strings[i] : grow_to(b, i);
 }
 
 bm_string* next_slot(Font::BmData* b) {
