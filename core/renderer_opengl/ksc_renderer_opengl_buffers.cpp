@@ -2,6 +2,7 @@
 // transfers, mappings and binding points, uniform buffers sized from a program's block, atomic
 // counters, the forced usages and the shader-storage operations on bare GL names.
 #include "renderer_opengl/internal/ksc_renderer_opengl_buffers.h"
+#include "renderer_opengl/internal/ksc_renderer_opengl_bound.h"
 
 #include "gpu/ksc_gpu_buffer_data.h"
 #include "gpu/ksc_gpu_program_data.h"
@@ -124,30 +125,11 @@ GLenum binding_query(GLenum target) {
     }
 }
 
-// The named buffer at a target for the length of one call, and the buffer found there put back
-// after it: a transfer, mapping or counter reaches the buffer it names whatever the caller left
-// bound, and leaves the caller's bindings as they were.
-class BoundForCall {
+// The named buffer at a target for the length of one call (see BoundForCall).
+class BufferBoundForCall : public BoundForCall<PFNGLBINDBUFFERPROC> {
 public:
-    BoundForCall(const KSC_Renderer_OpenGL_Func& gl, GLenum target, GLuint name) : gl_(gl), target_(target) {
-        GLint bound = 0;
-        glGetIntegerv(binding_query(target), &bound);
-        previous_ = GLuint(bound);
-        if (previous_ == name) return;
-        gl_.glBindBuffer(target_, name);
-        restore_ = true;
-    }
-    ~BoundForCall() {
-        if (restore_) gl_.glBindBuffer(target_, previous_);
-    }
-    BoundForCall(const BoundForCall&) = delete;
-    BoundForCall& operator=(const BoundForCall&) = delete;
-
-private:
-    const KSC_Renderer_OpenGL_Func& gl_;
-    GLenum target_;
-    GLuint previous_ = 0;
-    bool restore_ = false;
+    BufferBoundForCall(const KSC_Renderer_OpenGL_Func& gl, GLenum target, GLuint name)
+        : BoundForCall(gl.glBindBuffer, target, binding_query(target), name) {}
 };
 
 } // namespace
@@ -236,7 +218,7 @@ int RendererOpenGL::gpu_buffer_sub_data_write(GpuBufferData* d, unsigned int off
         return 0;
     }
     const GLenum target = bound_target(*_rec, d->type);
-    BoundForCall named(gl, target, d->buffer_object);
+    BufferBoundForCall named(gl, target, d->buffer_object);
     gl.glBufferSubData(target, offset, size, source);
     return 1;
 }
@@ -251,7 +233,7 @@ int RendererOpenGL::gpu_buffer_sub_data_read(GpuBufferData* d, unsigned int offs
         return 0;
     }
     const GLenum target = bound_target(*_rec, d->type);
-    BoundForCall named(gl, target, d->buffer_object);
+    BufferBoundForCall named(gl, target, d->buffer_object);
     gl.glGetBufferSubData(target, offset, size, destination);
     return 1;
 }
@@ -269,8 +251,8 @@ int RendererOpenGL::gpu_buffer_copy(GpuBufferData* src, GpuBufferData* dst, unsi
         return 0;
     }
     // The copy targets hold the two buffers, so that two buffers of one kind copy as well.
-    BoundForCall reading(gl, GL_COPY_READ_BUFFER, src->buffer_object);
-    BoundForCall writing(gl, GL_COPY_WRITE_BUFFER, dst->buffer_object);
+    BufferBoundForCall reading(gl, GL_COPY_READ_BUFFER, src->buffer_object);
+    BufferBoundForCall writing(gl, GL_COPY_WRITE_BUFFER, dst->buffer_object);
     gl.glCopyBufferSubData(GL_COPY_READ_BUFFER, GL_COPY_WRITE_BUFFER, read_offset, write_offset, size);
     return 1;
 }
@@ -337,7 +319,7 @@ void* RendererOpenGL::gpu_buffer_map(GpuBufferData* d, const char* access) {
     } else {
         if (!gl.glMapBuffer || !gl.glBindBuffer) return nullptr;
         const GLenum target = bound_target(*_rec, d->type);
-        BoundForCall named(gl, target, d->buffer_object);
+        BufferBoundForCall named(gl, target, d->buffer_object);
         p = gl.glMapBuffer(target, mode);
     }
     d->mapped = p;
@@ -367,7 +349,7 @@ void* RendererOpenGL::gpu_buffer_map_range(GpuBufferData* d, unsigned int offset
         for (const auto& b : bits)
             if (strstr(flags, b.word)) access |= b.bit;
     const GLenum target = bound_target(*_rec, d->type);
-    BoundForCall named(gl, target, d->buffer_object);
+    BufferBoundForCall named(gl, target, d->buffer_object);
     void* p = gl.glMapBufferRange(target, offset, length, access);
     d->mapped = p;
     d->mapped_size = p ? length : 0;
@@ -382,7 +364,7 @@ void RendererOpenGL::gpu_buffer_flush_mapped_range(GpuBufferData* d, unsigned in
     d->mapped_size = 0;
     if (!d->is_allocated() || !gl.glFlushMappedBufferRange || !gl.glBindBuffer) return;
     const GLenum target = bound_target(*_rec, d->type);
-    BoundForCall named(gl, target, d->buffer_object);
+    BufferBoundForCall named(gl, target, d->buffer_object);
     gl.glFlushMappedBufferRange(target, offset, length);
 }
 
@@ -396,7 +378,7 @@ void RendererOpenGL::gpu_buffer_unmap(GpuBufferData* d) {
         gl.glUnmapNamedBuffer(d->buffer_object);
     } else if (gl.glUnmapBuffer && gl.glBindBuffer) {
         const GLenum target = bound_target(*_rec, d->type);
-        BoundForCall named(gl, target, d->buffer_object);
+        BufferBoundForCall named(gl, target, d->buffer_object);
         gl.glUnmapBuffer(target);
     }
 }
@@ -457,7 +439,7 @@ int RendererOpenGL::atomic_counter_set_value(GpuBufferData* d, unsigned int inde
         return 0;
     }
     const GLenum target = bound_target(*_rec, d->type);
-    BoundForCall named(gl, target, d->buffer_object);
+    BufferBoundForCall named(gl, target, d->buffer_object);
     gl.glBufferSubData(target, GLintptr(index) * 4, 4, &value);
     return 1;
 }
@@ -471,7 +453,7 @@ int RendererOpenGL::atomic_counter_get_value(GpuBufferData* d, unsigned int inde
         return 0;
     }
     const GLenum target = bound_target(*_rec, d->type);
-    BoundForCall named(gl, target, d->buffer_object);
+    BufferBoundForCall named(gl, target, d->buffer_object);
     gl.glGetBufferSubData(target, GLintptr(index) * 4, 4, value);
     return 1;
 }

@@ -1,6 +1,8 @@
 // Texture upload, re-upload, read-back and bare GL textures of the OpenGL renderer.
 #include "renderer_opengl/internal/ksc_renderer_opengl_texture_util.h"
 
+#include "renderer_opengl/internal/ksc_renderer_opengl_bound.h"
+
 #include <cstring>
 #include <vector>
 
@@ -499,7 +501,15 @@ int RendererOpenGL::texture_unload(TextureData* texture) {
     return 1;
 }
 
-// ---- re-uploads into the texture bound now ----
+// ---- re-uploads into the texture named ----
+
+namespace {
+
+// The texture an update names, bound on the active unit for the update: the texels never land in
+// the texture a script left bound there, and that binding stays.
+using TextureBoundForCall = BoundForCall<decltype(&glBindTexture)>;
+
+} // namespace
 
 int RendererOpenGL::texture_1d_update(TextureData* texture, int offset, int width) {
     if (!texture || texture->get_type() != TEXTURE_TYPE_1D || !texture->opengl_texture_id) return 0;
@@ -517,6 +527,8 @@ int RendererOpenGL::texture_1d_update(TextureData* texture, int offset, int widt
         // for the next bind.
         texture->gpu_update_pending = false;
         if (width > 0) {
+            TextureBoundForCall named(&glBindTexture, GL_TEXTURE_1D, GL_TEXTURE_BINDING_1D,
+                                      texture->opengl_texture_id);
             glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
             gltex::reset_unpack_rect();
             glPixelStorei(GL_UNPACK_SKIP_PIXELS, offset);
@@ -557,6 +569,8 @@ int RendererOpenGL::texture_cube_update(TextureData* texture) {
     // Cleared before the faces are read: an edit made meanwhile on another thread stays marked for
     // the next bind.
     texture->gpu_update_pending = false;
+    TextureBoundForCall named(&glBindTexture, GL_TEXTURE_CUBE_MAP, GL_TEXTURE_BINDING_CUBE_MAP,
+                              texture->opengl_texture_id);
     for (int face = 0; face < 6; ++face)
         if (!update_cube_face(texture, static_cast<CUBEMAP_FACE>(face))) return 0;
     return 1;
@@ -581,6 +595,8 @@ int RendererOpenGL::texture_2d_update(TextureData* texture, int row_offset, int 
             // Cleared before the texels are read: an edit made meanwhile on another thread stays
             // marked for the next bind.
             texture->gpu_update_pending = false;
+            TextureBoundForCall named(&glBindTexture, GL_TEXTURE_2D, GL_TEXTURE_BINDING_2D,
+                                      texture->opengl_texture_id);
             glPixelStorei(GL_UNPACK_ALIGNMENT, gltex::alignment_for_width(image_width));
             glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(image_width));
             glPixelStorei(GL_UNPACK_SKIP_ROWS, row_offset);
@@ -607,6 +623,8 @@ int RendererOpenGL::texture_2d_update_pixmap(TextureData* texture, int row_offse
         static_cast<unsigned int>(row_offset) + static_cast<unsigned int>(height) > texture->get_height())
         return 0;
     Record& r = *_rec;
+    TextureBoundForCall named(&glBindTexture, GL_TEXTURE_2D, GL_TEXTURE_BINDING_2D,
+                              texture->opengl_texture_id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, gltex::alignment_for_width(static_cast<unsigned int>(width)));
     gltex::reset_unpack_rect();
     set_texture_anisotropy(texture, texture->anisotropy);

@@ -459,7 +459,7 @@ TEST_F(TextureApiTest, PointerFormsBindFlipSizeAndUpdate) {
     EXPECT_EQ(0, ksl_texture_get_size_ptr(nullptr, &w, &h, &d));
 
     // The red texel moves from the first to the last column of its row. The texture is bound (and so
-    // uploaded) first: the rectangle update writes to the bound texture.
+    // uploaded) first: a rectangle update needs the GPU copy made.
     ASSERT_EQ(1, KSL_C_Texture_Activate_ptr(r, t, 0));
     EXPECT_EQ(1, ksl_texture_flip_horizontal_ptr(t));
     float texel[4] = {};
@@ -712,3 +712,52 @@ TEST_F(TextureApiTest, ListingStopsAtTheStopEntry) {
 }
 
 } // namespace
+
+// An update sends the CPU image to the GPU copy of the texture it names, whatever texture the script
+// left bound on the active unit, and leaves that binding as it was: the bound texture keeps its texels.
+TEST_F(TextureApiTest, UpdatesReachTheNamedTextureWhateverIsBound) {
+    ASSERT_TRUE(
+        run("a = kz_texture.create(4, 4, 3)\n"
+            "b = kz_texture.create(4, 4, 3)\n"
+            "local function fill(t, r, g, bl)\n"
+            "  for y = 0, 3 do for x = 0, 3 do kz_texture.set_texel_2d(t, x, y, r, g, bl, 255) end end\n"
+            "end\n"
+            "fill(a, 255, 0, 0) fill(b, 0, 255, 0)\n"
+            "kz_texture.bind(b, 0) kz_texture.bind(a, 0)\n" // both uploaded, a left bound
+            "fill(b, 0, 0, 255)\n"
+            "return a, b"))
+        << error;
+    const long long a = results[0].integer, b = results[1].integer;
+    const GLuint a_name = texture(a)->get_data_ptr()->opengl_texture_id;
+    const GLuint b_name = texture(b)->get_data_ptr()->opengl_texture_id;
+    ASSERT_NE(0u, a_name);
+    ASSERT_NE(0u, b_name);
+    auto first_texel = [](GLuint name) {
+        GLint previous = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+        std::vector<unsigned char> texels(4 * 4 * 4);
+        glBindTexture(GL_TEXTURE_2D, name);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+        return std::vector<int>(texels.begin(), texels.begin() + 4);
+    };
+    const std::string calls[] = {
+        "kz_texture.renderer_update(b)", "kz_texture.renderer_update2d(b, 0, 0, 4, 4)",
+        "kz_texture.update_gpu_memory_from_buffer(b, string.rep('\\0\\0\\255\\255', 16), 64)"};
+    for (const std::string& call : calls) {
+        SCOPED_TRACE(call);
+        ASSERT_TRUE(run("kz_texture.bind(a, 0)\n" + call)) << error;
+        GLint bound = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        EXPECT_EQ(static_cast<GLint>(a_name), bound);
+        EXPECT_EQ(std::vector<int>({255, 0, 0, 255}), first_texel(a_name));
+        EXPECT_EQ(std::vector<int>({0, 0, 255, 255}), first_texel(b_name));
+        // Back to green for the next road.
+        ASSERT_TRUE(
+            run("for y = 0, 3 do for x = 0, 3 do kz_texture.set_texel_2d(b, x, y, 0, 255, 0, 255) end end\n"
+                "kz_texture.bind(b, 0)\n"
+                "for y = 0, 3 do for x = 0, 3 do kz_texture.set_texel_2d(b, x, y, 0, 0, 255, 255) end end"))
+            << error;
+        ASSERT_EQ(std::vector<int>({0, 255, 0, 255}), first_texel(b_name));
+    }
+}
