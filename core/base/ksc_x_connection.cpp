@@ -4,6 +4,9 @@
 
 #include <pthread.h>
 
+#include <mutex>
+#include <unordered_map>
+
 namespace ksc {
 
 namespace {
@@ -30,6 +33,27 @@ struct Exclusive {
     ~Exclusive() { pthread_rwlock_unlock(connection_lock()); }
 };
 
+// Connections held open, and whether their owner closed them meanwhile.
+struct Held {
+    int holds = 0;
+    bool closed = false;
+};
+
+struct HeldConnections {
+    std::mutex lock;
+    std::unordered_map<Display*, Held> held;
+};
+
+HeldConnections& held_connections() {
+    static HeldConnections* h = new HeldConnections; // used by threads that outlive statics
+    return *h;
+}
+
+void close_now(Display* display) {
+    const Exclusive hold;
+    XCloseDisplay(display);
+}
+
 } // namespace
 
 Display* x_open_display(const char* name) {
@@ -39,8 +63,37 @@ Display* x_open_display(const char* name) {
 
 void x_close_display(Display* display) {
     if (!display) return;
-    const Exclusive hold;
-    XCloseDisplay(display);
+    {
+        HeldConnections& h = held_connections();
+        std::lock_guard<std::mutex> guard(h.lock);
+        auto found = h.held.find(display);
+        if (found != h.held.end()) {
+            found->second.closed = true;
+            return;
+        }
+    }
+    close_now(display);
+}
+
+void x_hold_display(Display* display) {
+    if (!display) return;
+    HeldConnections& h = held_connections();
+    std::lock_guard<std::mutex> guard(h.lock);
+    ++h.held[display].holds;
+}
+
+void x_release_display(Display* display) {
+    if (!display) return;
+    {
+        HeldConnections& h = held_connections();
+        std::lock_guard<std::mutex> guard(h.lock);
+        auto found = h.held.find(display);
+        if (found == h.held.end() || --found->second.holds > 0) return;
+        const bool closed = found->second.closed;
+        h.held.erase(found);
+        if (!closed) return;
+    }
+    close_now(display);
 }
 
 XRecordsInUse::XRecordsInUse() {

@@ -13,6 +13,14 @@ namespace ksc {
 _XDisplay* x_open_display(const char* name);
 void x_close_display(_XDisplay* display);
 
+// The GL driver keeps, per connection, the screen that the textures and buffers a context on it made
+// point to for as long as they live, in every context that shares them: a connection closed while
+// they live leaves them pointing at freed memory. A held connection stays open past x_close_display
+// until its last hold is released, and closes then. Holds are counted.
+void x_hold_display(_XDisplay* display);
+// Never called while this thread holds an XRecordsInUse: the close waits for every such hold.
+void x_release_display(_XDisplay* display);
+
 // The GL driver reads those records on swaps and context changes (its shared-memory images), through
 // a cache the library reads without its lock: a connection closed meanwhile on another thread frees
 // the record being read. Each such GL call holds one of these for its length; any number may be held

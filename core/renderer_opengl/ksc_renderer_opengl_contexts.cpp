@@ -7,6 +7,7 @@
 #include <GL/glx.h>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <unordered_map>
 
@@ -19,9 +20,16 @@ struct Context {
     std::vector<uint32_t> handed_over;
 };
 
+// Contexts that share objects, and the displays they were made on (one entry per context).
+struct ShareGroup {
+    int contexts = 0;
+    std::vector<Display*> displays;
+};
+
 struct Registry {
     std::mutex lock;
     std::unordered_map<GLXContext, Context> contexts;
+    std::unordered_map<GLXContext, std::shared_ptr<ShareGroup>> groups;
     uint64_t last_number = 0;
     // Bumped by every forget: a thread's cached answer older than it is asked again.
     std::atomic<uint64_t> generation{0};
@@ -88,6 +96,34 @@ void forget(void* glx_context) {
     r.waiting.fetch_sub(found->second.handed_over.size(), std::memory_order_relaxed);
     r.contexts.erase(found);
     r.generation.fetch_add(1, std::memory_order_release);
+}
+
+void joined(void* glx_context, void* share_context, void* display) {
+    if (!glx_context || !display) return;
+    Registry& r = registry();
+    {
+        std::lock_guard<std::mutex> hold(r.lock);
+        std::shared_ptr<ShareGroup>& group = r.groups[static_cast<GLXContext>(glx_context)];
+        if (group) return; // already filed
+        auto shared = share_context ? r.groups.find(static_cast<GLXContext>(share_context)) : r.groups.end();
+        group = shared != r.groups.end() ? shared->second : std::make_shared<ShareGroup>();
+        ++group->contexts;
+        group->displays.push_back(static_cast<Display*>(display));
+    }
+    x_hold_display(static_cast<Display*>(display));
+}
+
+std::vector<void*> leave_group(void* glx_context) {
+    std::vector<void*> released;
+    if (!glx_context) return released;
+    Registry& r = registry();
+    std::lock_guard<std::mutex> hold(r.lock);
+    auto found = r.groups.find(static_cast<GLXContext>(glx_context));
+    if (found == r.groups.end()) return released;
+    std::shared_ptr<ShareGroup> group = found->second;
+    r.groups.erase(found);
+    if (--group->contexts == 0) released.assign(group->displays.begin(), group->displays.end());
+    return released;
 }
 
 void hand_over_vertex_array(uint64_t number, uint32_t name) {

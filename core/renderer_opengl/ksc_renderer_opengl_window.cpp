@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace ksc {
 
@@ -253,6 +254,7 @@ int RendererOpenGL::render_window_create_opengl_context_linux(RenderWindow* wind
         tracef_warning("Render window - the driver refused a context sharing another window's objects: this "
                        "window's context shares nothing (textures and meshes of the other window do not draw "
                        "here).");
+    gl_contexts::joined(rw->context, shared ? share_ctx : nullptr, dpy);
 
     major = 0;
     minor = 0;
@@ -369,10 +371,15 @@ int RendererOpenGL::render_window_cleanup_linux(RenderWindow* window) {
     gl_contexts::make_current(dpy, None, nullptr);
     // The context's vertex arrays go with it.
     gl_contexts::forget(rw->context);
+    // What this context made may live on in the others of its group, on this display's driver state:
+    // the display closes with the group's last context.
+    const std::vector<void*> released = gl_contexts::leave_group(rw->context);
     {
         const XRecordsInUse in_use;
         glXDestroyContext(dpy, rw->context);
     }
+    for (void* display : released)
+        x_release_display(static_cast<Display*>(display));
     rw->context = nullptr;
     rw->drawable = 0;
     texture_gpu_reads::forget(this);

@@ -178,10 +178,10 @@ private:
             // The leak check at the program's exit only where a test asks for it; the player's code
             // runs under the leak check in the in-process player tests as well.
             if (leak_check_) {
-                setenv("ASAN_OPTIONS", "intercept_tls_get_addr=0", 1);
+                setenv("ASAN_OPTIONS", ("intercept_tls_get_addr=0" + asan_options_).c_str(), 1);
                 setenv("LSAN_OPTIONS", __lsan_default_options(), 1);
             } else {
-                setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+                setenv("ASAN_OPTIONS", ("detect_leaks=0" + asan_options_).c_str(), 1);
             }
             std::vector<char*> argv;
             argv.push_back(const_cast<char*>("./kestrun"));
@@ -214,6 +214,11 @@ public:
                       strstr(runtime.dli_fname, "asan");
         return leak_check_;
     }
+
+    // Later runs free memory without the address sanitizer's quarantine, in a sanitizer build: code
+    // built without it (the GL driver) that reads freed memory then meets it reused, and fails at
+    // once instead of when the quarantine happens to give that memory out again.
+    void reuse_freed_memory_at_once() { asan_options_ = ":quarantine_size_mb=0"; }
 
     // Later runs find the disk full once a file of theirs reaches `bytes` (0: no limit).
     void set_file_size_limit(unsigned long long bytes) { file_size_limit_ = bytes; }
@@ -280,6 +285,7 @@ private:
     const TempDir& dir_;
     std::string program_;
     bool leak_check_ = false;
+    std::string asan_options_; // added to the sanitizer's options, each after a ':'
     unsigned long long file_size_limit_ = 0;
     std::string preload_;
     std::vector<std::pair<std::string, std::string>> environment_;

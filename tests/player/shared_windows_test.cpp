@@ -474,9 +474,10 @@ private:
 };
 
 // A scene of `windows` windows, each clearing blue and saying so once; with `shared`, the others share
-// the first one's context, and each draws the first one's texture and quad with a program of its own;
-// without, the first window holds the only program. The programs' vertex stage is the clients'.
-std::string edited_scene(int windows, bool shared) {
+// the first one's context, and each draws, with a program of its own that samples it, a texture and
+// a quad that the window `maker` makes; without, the first window holds the only program. The
+// programs' vertex stage is the clients'.
+std::string edited_scene(int windows, bool shared, int maker = 0) {
     std::string scene = "<norrand>";
     for (int i = 0; i < windows; ++i)
         scene += "<window name=\"w" + std::to_string(i) + "\" title=\"edited " + std::to_string(i) +
@@ -486,15 +487,18 @@ std::string edited_scene(int windows, bool shared) {
                         "kz_renderer.clear_color_buffer(0, 0, 1, 1)\n"
                         "if not said then said = true print('w" +
                             std::to_string(i) + " draws') end");
+    const std::string fragment = shared
+                                     ? "#version 120\nuniform sampler2D tex;\nvoid main() { gl_FragColor = "
+                                       "texture2D(tex, vec2(0.5)); }"
+                                     : "#version 120\nvoid main() { gl_FragColor = vec4(1.0); }";
     for (int i = 0; i < (shared ? windows : 1); ++i)
         scene += "<gpu_program name=\"flat" + std::to_string(i) + "\" layer=\"" + std::to_string(i + 1) +
-                 "\"><raw_data_vs><![CDATA[" + CLIENT_VS +
-                 "]]></raw_data_vs><raw_data_ps><![CDATA[#version 120\nvoid main() { gl_FragColor = "
-                 "vec4(1.0); }]]></raw_data_ps></gpu_program>";
+                 "\"><raw_data_vs><![CDATA[" + CLIENT_VS + "]]></raw_data_vs><raw_data_ps><![CDATA[" +
+                 fragment + "]]></raw_data_ps></gpu_program>";
     if (!shared) return scene + "</norrand>";
-    // The first window makes a texture and a quad that each window draws with its program, in
+    // The maker's context makes the texture and the quad, which each window draws with its program in
     // scripts after those the clients replace.
-    scene += script("make", "INIT", 1,
+    scene += script("make", "INIT", maker + 1,
                     "kz_utils.shared_variable_create('things')\n"
                     "kz_utils.shared_variable_set_value_4i('things', kz_texture.create_2d(64, 64, 3), "
                     "kz_mesh.create_quad(2, 2), 0, 0)");
@@ -538,12 +542,17 @@ TEST_F(SharedWindows, CommandClientsEditingScriptsAndStagesWhileTheWindowsEndLea
 
 // Three windows, the second and third sharing the first one's context, while six command clients
 // read and replace their scripts and stages: the second and then the third window are closed
-// between rounds of the clients, then the first. Each window ends without a fault in the GL driver,
-// in each of several runs.
+// between rounds of the clients, then the first. The second window makes the texture and the quad
+// that all three draw, so the others go on drawing them after it ended. Each window ends without a
+// fault in the GL driver, in each of several runs: what a context made points to its connection's
+// driver state, which a connection closed with its window freed. The driver is built without the
+// address sanitizer, so its reads of freed memory show only once that memory is given out again:
+// the player reuses freed memory at once.
 TEST_F(SharedWindows, SharingWindowsClosedWhileCommandClientsEditTheirScriptsAndStagesEndClean) {
-    const std::string demo = pack("edited_shared", edited_scene(3, true));
+    const std::string demo = pack("edited_shared", edited_scene(3, true, 1));
     kstest::write_token_file(dir.file(KSLAPP_TCP_TOKEN_FILE_NAME), std::string(kstest::TCP_TOKEN) + "\n");
     player.move_command_server();
+    player.reuse_freed_memory_at_once();
     for (int run = 0; run < 4; ++run) {
         SCOPED_TRACE(run);
         unlink(dir.file("_kestrun_log.txt").c_str());

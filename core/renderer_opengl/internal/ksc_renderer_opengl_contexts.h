@@ -26,6 +26,14 @@ uint64_t current();
 bool alive(uint64_t number);
 // Called just before the context is destroyed: its number is given up, with the arrays handed to it.
 void forget(void* glx_context);
+// Called once a context is made on `display`, with the context it shares objects with (null: none).
+// Textures and buffers a context made live on in the contexts that share them and use its display's
+// driver state: the displays of a share group are held open (ksc::x_hold_display) until its last
+// context has ended.
+void joined(void* glx_context, void* share_context, void* display);
+// Called just before the context is destroyed: when it is its group's last, the group's displays,
+// which the caller releases (ksc::x_release_display, outside any XRecordsInUse) once it is destroyed.
+std::vector<void*> leave_group(void* glx_context);
 // Hands the array `name` of the context numbered `number` to that context, for deletion there; an
 // array of a context that no longer lives is dropped.
 void hand_over_vertex_array(uint64_t number, uint32_t name);
