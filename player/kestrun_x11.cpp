@@ -137,13 +137,15 @@ int create_x_window(KSLAPP_Window* record, int width, int height, int x, int y, 
         // frames as taps, each shown (ksc::InputChanges).
         Bool detectable = False;
         XkbSetDetectableAutoRepeat(g_run.x_display, True, &detectable);
+        // Read once per connection: the render threads of the windows made so far read it to wake
+        // their windows while later windows are made.
+        g_run.wm_delete_window = XInternAtom(g_run.x_display, "WM_DELETE_WINDOW", False);
     }
     Display* display = g_run.x_display;
     const int screen = DefaultScreen(display);
     const Window root = RootWindow(display, screen);
     g_app->tracef("Display size: width=%d, height=%d", DisplayWidth(display, screen),
                   DisplayHeight(display, screen));
-    g_run.wm_delete_window = XInternAtom(display, "WM_DELETE_WINDOW", False);
     x = x > 0 ? x : 0;
     y = y > 0 ? y : 0;
     int attribs[] = {GLX_RGBA,
