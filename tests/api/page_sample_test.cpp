@@ -110,6 +110,16 @@ public:
             return std::string("the page does not say \"") + row.page_says + "\"";
         return row.after ? row.after(*this) : "";
     }
+    // Each row's entry does what its page says; a UI frame a row left open is closed after it.
+    template <size_t N> void expect_each_does_what_its_page_says(const SampleRow (&rows)[N]) {
+        for (const SampleRow& row : rows) {
+            const std::string name = std::string("kz_") + row.module + "." + row.entry;
+            SCOPED_TRACE(name);
+            EXPECT_EQ("", check(row)) << name;
+            while (ksc::imgui::frame_level() > 0)
+                ksc::imgui::frame_end();
+        }
+    }
     // Pixel (px, py) of the back buffer, counted from the bottom left.
     Rgba at(int px, int py) { return pixel(px, py); }
     ksl::Window3D* win() { return window; }
@@ -595,25 +605,11 @@ for _, name in ipairs({'reviewed texts', 'reviewed numbers', 'reviewed plain'}) 
 #undef KS_DRAW_LIST_ROW
 
 TEST_F(PageSampleTest, EntriesFoundDifferingFromTheirPagesDoWhatTheyNowSay) {
-    for (const SampleRow& row : kReviewedRows) {
-        const std::string name = std::string("kz_") + row.module + "." + row.entry;
-        SCOPED_TRACE(name);
-        const std::string wrong = check(row);
-        EXPECT_EQ("", wrong) << name;
-        while (ksc::imgui::frame_level() > 0)
-            ksc::imgui::frame_end();
-    }
+    expect_each_does_what_its_page_says(kReviewedRows);
 }
 
 TEST_F(PageSampleTest, FortyDrawnEntriesDoWhatTheirPagesSay) {
-    for (const SampleRow& row : kRows) {
-        const std::string name = std::string("kz_") + row.module + "." + row.entry;
-        SCOPED_TRACE(name);
-        const std::string wrong = check(row);
-        EXPECT_EQ("", wrong) << name;
-        while (ksc::imgui::frame_level() > 0)
-            ksc::imgui::frame_end();
-    }
+    expect_each_does_what_its_page_says(kRows);
 }
 
 } // namespace
