@@ -43,7 +43,8 @@ Font::~Font() {
     delete[] _font->baked;
     delete[] _font->advances;
     delete[] _font->bitmap;
-    delete[] _font->batch->strings;
+    for (uint32_t k = 0; k < _font->batch->allocated; k += BmData::CHUNK)
+        delete[] _font->batch->slots[k];
     delete _font->batch;
     delete _font->charset;
     delete _font->font_data;
@@ -239,26 +240,25 @@ int Font::bm_release_charset_texture(Renderer* renderer) {
 
 namespace {
 
-// Makes the batch's slots up to slot i (with room to spare) and gives slot i; null past the capacity
-// or when memory runs out. Kept out of line: the drawing entries take a made slot nearly always.
+static_assert(Font::MAX_STRINGS % Font::BmData::CHUNK == 0, "the batch is whole chunks");
+
+// Makes the batch's chunks up to the one of slot i and gives slot i; null past the capacity or when
+// memory runs out. Kept out of line: the drawing entries take a made slot nearly always.
 __attribute__((noinline)) bm_string* grow_to(Font::BmData* b, unsigned int i) {
     if (i >= b->capacity) return nullptr;
-    uint32_t n = b->allocated ? b->allocated * 2 : 4;
-    if (n <= i) n = i + 1;
-    if (n > b->capacity) n = b->capacity;
-    bm_string* grown = new (std::nothrow) bm_string[n];
-    if (!grown) return nullptr;
-    for (uint32_t k = 0; k < b->allocated; ++k)
-        grown[k] = std::move(b->strings[k]);
-    delete[] b->strings;
-    b->strings = grown;
-    b->allocated = n;
-    return &b->strings[i];
+    while (b->allocated <= i) {
+        bm_string* chunk = new (std::nothrow) bm_string[Font::BmData::CHUNK];
+        if (!chunk) return nullptr;
+        for (uint32_t k = 0; k < Font::BmData::CHUNK; ++k)
+            b->slots[b->allocated + k] = &chunk[k];
+        b->allocated += Font::BmData::CHUNK;
+    }
+    return &b->at(i);
 }
 
 // Slot i of the batch, made when first used.
 inline bm_string* slot(Font::BmData* b, unsigned int i) {
-    return i < b->allocated ? &b->strings[i] : grow_to(b, i);
+    return i < b->allocated ? &b->at(i) : grow_to(b, i);
 }
 
 bm_string* next_slot(Font::BmData* b) {
@@ -371,7 +371,7 @@ unsigned int Font::bm_get_num_strings() const {
 unsigned int Font::bm_get_string_num_chars(unsigned int i) const {
     const BmData* b = _font->batch;
     if (i >= b->num_strings) return 0;
-    const bm_string& s = b->strings[i];
+    const bm_string& s = b->at(i);
     return s.wtext_len ? s.wtext_len : uint32_t(s.text.size());
 }
 
@@ -388,7 +388,7 @@ const bm_string* Font::bm_get_string(unsigned int i) const {
     const BmData* b = _font->batch;
     if (i >= b->capacity) return nullptr;
     static const bm_string unused;
-    return i < b->allocated ? &b->strings[i] : &unused;
+    return i < b->allocated ? &b->at(i) : &unused;
 }
 
 namespace {
@@ -513,7 +513,7 @@ int Font::bm_update_vb(Renderer* renderer, bool map) {
     if (!out) return 0;
     uint32_t written = 0;
     for (uint32_t i = 0; i < b->num_strings; ++i) {
-        const bm_string& s = b->strings[i];
+        const bm_string& s = b->at(i);
         // Only narrow text has quads here; a wide slot's count still reserved its room.
         if (s.wtext_len) continue;
         float pen = s.x;

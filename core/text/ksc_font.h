@@ -63,14 +63,18 @@ public:
     static const unsigned int MAX_STRINGS = 512;
 
     // The strings of one frame; it never grows past its capacity. Slots are made as they are first
-    // used (a slot is some 17 KB): `allocated` of them exist.
+    // used, a chunk at a time (a slot is some 17 KB): `allocated` of them exist. A made slot never
+    // moves, so a slot read while the batch grows stays valid.
     struct BmData {
-        bm_string* strings = nullptr;
+        static const unsigned int CHUNK = 4;
+        bm_string* slots[MAX_STRINGS] = {}; // a chunk's first slot is the start of its allocation
         uint32_t capacity = 0;
         uint32_t allocated = 0;
         uint32_t total_chars = 0;
         uint32_t ttf_chars_allocated = 0;
         uint32_t num_strings = 0;
+        // Slot i; i below `allocated`.
+        bm_string& at(uint32_t i) const { return *slots[i]; }
     };
 
     Font();

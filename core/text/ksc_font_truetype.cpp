@@ -246,7 +246,7 @@ unsigned int Font::stbttf_get_string_width_w1(const wchar_t* wtext) const {
 unsigned int Font::stbttf_get_string_width_v2(unsigned int i) {
     BmData* b = _font->batch;
     if (i >= b->num_strings) return 0;
-    bm_string& s = b->strings[i];
+    bm_string& s = b->at(i);
     unsigned w = 0;
     if (s.wtext_len) {
         for (uint32_t c = 0; c < s.wtext_len; ++c)
@@ -351,7 +351,7 @@ int Font::stbtt_update_vb(Renderer* renderer, bool map) {
     Run run;
     uint32_t cursor = 0;
     for (uint32_t i = 0; i < b->num_strings && cursor < room; ++i) {
-        const bm_string& s = b->strings[i];
+        const bm_string& s = b->at(i);
         if (s.new_run) {
             run.X = s.x;
             run.Y = s.y;

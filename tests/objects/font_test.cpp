@@ -133,7 +133,8 @@ TEST(FontBatch, HoldsFiveHundredTwelveStringsAFrame) {
 }
 
 // Slots are made as the batch first reaches them: a font that draws a few strings holds a few slots,
-// not the whole batch, and what was set on a slot outlives the batch growing past it.
+// not the whole batch, and a slot, with what was set on it, stays where it is as the batch grows past
+// it (another window may be reading it).
 TEST(FontBatch, SlotsAreMadeAsUsedAndKeepTheirFactorsAsTheBatchGrows) {
     ksc::Font font;
     EXPECT_EQ(0u, font.get_bm_data()->allocated);
@@ -144,8 +145,10 @@ TEST(FontBatch, SlotsAreMadeAsUsedAndKeepTheirFactorsAsTheBatchGrows) {
     font.bm_set_string_char_color(2, 7, 0.25f, 0.5f, 0.75f, 1);
     ASSERT_EQ(1, font.bm_draw_text_2d(1, 1, 1, 1, 1, 1, "kept"));
     EXPECT_LT(font.get_bm_data()->allocated, 16u);
+    const ksc::bm_string* first = font.bm_get_string(0);
     for (int i = 0; i < 200; ++i)
         font.bm_draw_text_2d(i, i, 1, 1, 1, 1, "x");
+    EXPECT_EQ(first, font.bm_get_string(0));
     EXPECT_EQ("kept", font.bm_get_string(0)->text);
     EXPECT_EQ(0.5f, font.bm_get_string(2)->char_color[7].y);
     EXPECT_EQ(1.0f, font.bm_get_string(2)->char_color[6].y);

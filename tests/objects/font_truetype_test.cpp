@@ -114,7 +114,7 @@ TEST_F(FontTrueType, RunsContinueFromThePen) {
     // A first string that continues no run starts from (-1, -1, -1) with the pen at (-1, -1).
     font->bm_draw_reset();
     font->bm_draw_text_3d(30, 30, 30, 1, 1, 1, 1, "x"); // its position is ignored below
-    font->get_bm_data()->strings[0].new_run = false;
+    font->get_bm_data()->at(0).new_run = false;
     ASSERT_EQ(1, update());
     EXPECT_FLOAT_EQ(-1.0f, vertices()[0].position.z);
     EXPECT_LT(vertices()[1].position.x, 2.0f);
