@@ -17,7 +17,6 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
-#include <utility>
 
 namespace ksc {
 

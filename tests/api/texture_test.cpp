@@ -711,8 +711,6 @@ TEST_F(TextureApiTest, ListingStopsAtTheStopEntry) {
     EXPECT_EQ(LUA_TFUNCTION, (run("return kz_texture.create"), results.empty() ? 0 : results[0].type));
 }
 
-} // namespace
-
 // An update sends the CPU image to the GPU copy of the texture it names, whatever texture the script
 // left bound on the active unit, and leaves that binding as it was: the bound texture keeps its texels.
 TEST_F(TextureApiTest, UpdatesReachTheNamedTextureWhateverIsBound) {
@@ -761,3 +759,5 @@ TEST_F(TextureApiTest, UpdatesReachTheNamedTextureWhateverIsBound) {
         ASSERT_EQ(std::vector<int>({0, 255, 0, 255}), first_texel(b_name));
     }
 }
+
+} // namespace
