@@ -4,6 +4,8 @@
 
 #include "ksl_core3d.h"
 #include "ksl_kernel.h"
+#include "ksl_node_reclaim.h"
+#include "ksl_window3d.h"
 
 namespace ksl {
 namespace app_engine {
@@ -31,10 +33,13 @@ template <typename Op> int on_core(Op op) {
     return on_core(0, op);
 }
 
-// `op`(core, window of that id), or `otherwise` when either is missing.
+// `op`(core, window of that id), or `otherwise` when either is missing. The call is a stretch in
+// which the thread may hold nodes: none it looked up is freed under it by another thread.
 template <typename T, typename Op> T on_window(int id, T otherwise, Op op) {
     Window3D* w = window(id);
-    return w ? op(core(), w) : otherwise;
+    if (!w) return otherwise;
+    const NodeUseScope use(w->getid());
+    return op(core(), w);
 }
 
 template <typename Op> int on_window(int id, Op op) {

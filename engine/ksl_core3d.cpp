@@ -1,5 +1,6 @@
 #include "ksl_core3d_data.h"
 
+#include "ksl_node_reclaim.h"
 #include "ksl_plugin_notices.h"
 
 #include "ksl_script_interrupt.h"
@@ -88,6 +89,7 @@ int Core3D::stop() {
     cleanup_script_im_commands();
     // The windows go before the scene: their TERMINATE scripts and views still use its nodes.
     kill_all_window3d();
+    retire_flush_all();
     kill_scene3d();
     ksc::MaterialMgr::get()->release_all_resources(nullptr, nullptr);
     ksc::TextureMgr::get()->release_all_textures(nullptr, nullptr);
@@ -527,6 +529,8 @@ int Core3D::cleanup_window3d(Window3D* window) {
     cleanup_window3d_scripting_plugins(window);
     if (ksc::Plugin* scanner = get_plugin_as()) plugin_notice_window_cleanup(scanner, window->get_renderer());
     _hand_over_window_nodes(window);
+    // Nodes killed with this window's renderer go while it lives.
+    retire_flush_renderer(window->get_renderer());
     window->cleanup();
     return 1;
 }

@@ -3,6 +3,7 @@
 #include "ksl_core3d_data.h"
 
 #include "ksl_kmod_script.h"
+#include "ksl_node_reclaim.h"
 #include "ksl_scene3d.h"
 #include "ksl_scene_data.h"
 #include "ksl_scene_node_script.h"
@@ -25,6 +26,8 @@ namespace {
 void run_private_copy(SceneNodeScript* node, Window3D* hosts_window) {
     const Script* shared = node->get_script();
     if (!shared || !hosts_window) return;
+    // Nodes this run looks up are not freed under it by other threads (nor theirs by it).
+    const ScriptThreadNodeUse use(hosts_window->getid());
     const SCRIPT_LANGUAGE language = node->get_language();
     KmodScript* host = window_script_host(hosts_window, language);
     if (!host) return;

@@ -1,5 +1,6 @@
 #include "ksl_scene_data.h"
 
+#include "ksl_node_reclaim.h"
 #include "ksl_plugin_notices.h"
 
 #include "ksl_scene_node_camera.h"
@@ -382,6 +383,15 @@ struct SceneData::SceneDataLists {
         return nullptr;
     }
 
+    // Any kind, the id map first.
+    SceneNode* find_node(int id) {
+        auto hit = ids.find(id);
+        if (hit != ids.end()) return hit->second;
+        for (SCENE_NODE_TYPE kind : kIdSearch)
+            if (SceneNode* found = by_id(kind, id)) return found;
+        return nullptr;
+    }
+
     SceneNode* by_index(int kind, unsigned index) {
         NodeList& l = list(kind);
         if (index >= l.size()) return nullptr;
@@ -437,6 +447,20 @@ int SceneData::add_KSC_node(ksc::Node* node) {
     return 1;
 }
 
+int SceneData::add_KSC_child(ksc::Node* child, const ksc::Node* parent) {
+    if (!child || !parent) return 0;
+    SceneDataLists* d = _data;
+    d->lock.acquire();
+    const int parent_id = parent->getid();
+    const SceneNode* wrapper = nullptr;
+    const bool filed = d->core_nodes.find(parent_id) == parent ||
+                       ((wrapper = d->find_node(parent_id)) && wrapper->get_KSC_node() == parent);
+    if (filed) d->core_nodes.set(child->getid(), child);
+    d->lock.release();
+    if (filed) inc_data_version();
+    return filed ? 1 : 0;
+}
+
 int SceneData::remove_KSC_node(ksc::Node* node) {
     if (!node) return 0;
     _data->lock.acquire();
@@ -448,9 +472,14 @@ int SceneData::remove_KSC_node(ksc::Node* node) {
 
 int SceneData::remove_node(SceneNode* node) {
     if (!node) return 0;
-    if (ksc::Node* core = node->get_KSC_node()) remove_KSC_node(core);
     SceneDataLists* d = _data;
     d->lock.acquire();
+    // The node and its core node leave together: a lookup that missed the core node and found the
+    // node would file its core node again.
+    if (ksc::Node* core = node->get_KSC_node()) {
+        if (d->core_nodes.find(core->getid()) == core) d->core_nodes.erase(core->getid());
+        ++d->version;
+    }
     d->ids.erase(node->getid());
     // A script leaves an empty slot in its run-mode list until the lists are rebuilt: a runner
     // walking the list meets no freed node and skips none of the scripts after it.
@@ -473,13 +502,19 @@ int SceneData::remove_node(SceneNode* node) {
     return 0;
 }
 
-int SceneData::kill_node(SceneNode* node, ksc::Renderer* renderer, int window_id) {
+int SceneData::kill_node(SceneNode* node, ksc::Renderer* renderer, int window_id, SceneData* view) {
     if (!node) return 0;
     remove_node(node);
-    if (node->get_owner_win3d_id() == window_id) node->set_KSC_node(renderer, nullptr);
-    if (_data->view) return 1;
-    node->cleanup();
-    delete node;
+    if (view && view != this) view->remove_node(node);
+    // Other threads may hold the node from a lookup made before: it is freed once none can.
+    const bool releases = node->get_owner_win3d_id() == window_id;
+    const bool deletes = !_data->view;
+    retire_node(window_id, renderer, [node, releases, deletes](ksc::Renderer* r) {
+        if (releases) node->set_KSC_node(r, nullptr);
+        if (!deletes) return;
+        node->cleanup();
+        delete node;
+    });
     return 1;
 }
 
@@ -505,13 +540,12 @@ ksc::Node* SceneData::get_KSC_node(int id) {
         t_remembered_nodes[kRememberedNodes - 1] = RememberedNode{_data, generation, id, core};
         return core;
     }
-    SceneNode* node = get_node(id);
+    // Filed again only while its node is still filed: a kill takes both out under the same lock.
+    _data->lock.acquire();
+    SceneNode* node = _data->find_node(id);
     core = node ? node->get_KSC_node() : nullptr;
-    if (core) {
-        _data->lock.acquire();
-        _data->core_nodes.set(id, core);
-        _data->lock.release();
-    }
+    if (core) _data->core_nodes.set(id, core);
+    _data->lock.release();
     return core;
 }
 
@@ -534,14 +568,7 @@ bool SceneData::has_KSC_node(const ksc::Node* node) {
 SceneNode* SceneData::get_node(int id) {
     SceneDataLists* d = _data;
     d->lock.acquire();
-    SceneNode* found = nullptr;
-    auto hit = d->ids.find(id);
-    if (hit != d->ids.end()) {
-        found = hit->second;
-    } else {
-        for (SCENE_NODE_TYPE kind : kIdSearch)
-            if ((found = d->by_id(kind, id))) break;
-    }
+    SceneNode* found = d->find_node(id);
     d->lock.release();
     return found;
 }

@@ -57,10 +57,14 @@ public:
     // 0 when the node was not in its kind's list. A script's run-mode slots are emptied (null) until
     // the lists are rebuilt.
     int remove_node(SceneNode* node);
-    // Removes the node, releases its core node when it belongs to `window_id`, and unless this is a
-    // view cleans it up and deletes it.
-    int kill_node(SceneNode* node, ksc::Renderer* renderer, int window_id);
+    // Removes the node (from `view` too, when given), releases its core node when it belongs to
+    // `window_id`, and unless this is a view cleans it up and deletes it: at once, or once no other
+    // thread can still hold it from a lookup.
+    int kill_node(SceneNode* node, ksc::Renderer* renderer, int window_id, SceneData* view = nullptr);
     int add_KSC_node(ksc::Node* node);
+    // Files `child` only while `parent` is filed here, both under the lock a kill takes them out
+    // under: a child found through a parent another thread kills is not filed after the kill.
+    int add_KSC_child(ksc::Node* child, const ksc::Node* parent);
     int remove_KSC_node(ksc::Node* node);
     ksc::Node* get_KSC_node(int id);
     // Whether `node` is one of the core nodes filed here (in the core-node map or wrapped by a filed

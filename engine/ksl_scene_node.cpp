@@ -1,6 +1,7 @@
 #include "ksl_scene_node.h"
 
 #include "ksl_globals.h"
+#include "ksl_node_reclaim.h"
 #include "ksl_plugin_notices.h"
 
 #include "gpu/ksc_gpu_program_mgr.h"
@@ -188,6 +189,10 @@ int release_core_node(ksc::Renderer* renderer, ksc::Node* node) {
     else if (material)
         ksc::MaterialMgr::get()->release_resource(renderer, static_cast<ksc::Resource*>(node), nullptr);
     return left;
+}
+
+void release_core_node_when_unused(int window_id, ksc::Renderer* renderer, ksc::Node* node) {
+    if (node) retire_node(window_id, renderer, [node](ksc::Renderer* r) { release_core_node(r, node); });
 }
 
 } // namespace ksl

@@ -107,5 +107,8 @@ private:
 // Drops one reference of a core node and, when others still hold it, hands it back to its texture,
 // GPU-program or material manager. References left (0 when the node was destroyed).
 int release_core_node(ksc::Renderer* renderer, ksc::Node* node);
+// release_core_node, once no other thread can still hold the node from a lookup made before (at
+// once when none can); the node must be out of every lookup already.
+void release_core_node_when_unused(int window_id, ksc::Renderer* renderer, ksc::Node* node);
 
 } // namespace ksl

@@ -2,6 +2,8 @@
 // script threads when they start, the other states when a stop request finds them running.
 #include "ksl_script_interrupt.h"
 
+#include "ksl_node_reclaim.h"
+
 #include <lua.hpp>
 
 #include <algorithm>
@@ -38,6 +40,8 @@ constexpr int HOOK_COUNT = 1000;
 }
 
 void script_hook(lua_State* state, lua_Debug*) {
+    // Between two Lua steps a script thread holds no node it looked up.
+    node_use_pass();
     if (t_stop_request && t_stop_request->load()) {
         lua_pushlightuserdata(state, &g_stop_tag);
         lua_error(state);

@@ -156,9 +156,9 @@ int undo_create(SceneNode* node) {
     // as window 0 it would only be forgotten, and leak.
     const int owner_id = node->get_owner_win3d_id();
     Window3D* owner = owner_id ? engine->get_window3d(owner_id) : nullptr;
-    if (owner) owner->remove_scene_node(node);
     if (SceneData* data = engine_scene_data(engine))
-        data->kill_node(node, owner ? owner->get_renderer() : nullptr, owner_id);
+        data->kill_node(node, owner ? owner->get_renderer() : nullptr, owner_id,
+                        owner ? owner->get_scene_data() : nullptr);
     return 0;
 }
 

@@ -125,8 +125,8 @@ int kill_scene_node(ksl::SceneNode* node, ksl::Window3D* window, ksl::SceneData*
     // Only the owner window releases the core node (with its own renderer).
     const bool releases = node->get_owner_win3d_id() == window->getid();
     if (core) forget_dying(core, releases && core->get_ref() == 1, scene, view);
-    view->remove_node(node);
-    scene->kill_node(node, renderer, window->getid());
+    // Out of the scene first: a window copying the scene meanwhile gets it no more.
+    scene->kill_node(node, renderer, window->getid(), view);
     if (renderer) renderer->flush_pipeline();
     return 1;
 }
@@ -143,7 +143,7 @@ int kill_core_node(ksc::Node* core, ksl::Window3D* window, ksl::SceneData* scene
         core->add_ref();
     }
     forget_dying(core, core->get_ref() == 1, scene, view);
-    ksl::release_core_node(renderer, core);
+    ksl::release_core_node_when_unused(window->getid(), renderer, core);
     if (renderer) renderer->flush_pipeline();
     return 1;
 }
@@ -243,10 +243,11 @@ int ksl_node_get_child_by_index(int id, unsigned index, int* child_id) {
         *child_id = -1;
         return 0;
     }
-    // Filed so that every by-id call of the API finds the child from now on.
+    // Filed so that every by-id call of the API finds the child from now on; not once another
+    // thread killed the parent meanwhile.
     if (!window->fetch_KSC_node_from_cache(child->getid())) {
-        window->add_KSC_node(child);
-        ksl::KernelServices::get()->add_KSC_node_to_cache(child);
+        if (ksl::SceneData* view = window->get_scene_data()) view->add_KSC_child(child, node);
+        if (ksl::SceneData* scene = engine_scene_data()) scene->add_KSC_child(child, node);
     }
     *child_id = child->getid();
     return 1;
