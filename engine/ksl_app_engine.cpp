@@ -8,6 +8,7 @@
 
 #include "kernel/ksc_kernel.h"
 #include "base/ksc_log.h"
+#include "base/ksc_utils_c_numbers.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -35,7 +36,7 @@ thread_local std::string t_scripting_traces_copy;
     char buffer[AppEngine::TRACE_FORMAT_BUFFER_SIZE] = {0};                                                  \
     va_list args_;                                                                                           \
     va_start(args_, format);                                                                                 \
-    vsnprintf(buffer, sizeof(buffer), format, args_);                                                        \
+    ksc::utils::c_vsnprintf(buffer, sizeof(buffer), format, args_);                                          \
     va_end(args_)
 
 const char kCopyrightInfo[] =

@@ -5,6 +5,7 @@
 #include "ksl_utils.h"
 
 #include "base/ksc_log.h"
+#include "base/ksc_utils_c_numbers.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -24,7 +25,7 @@ constexpr size_t kMaxMessage = 65535;
 bool record(std::vector<std::string>& list, const char* format, va_list args) {
     if (!format || strnlen(format, kMaxFormat) >= kMaxFormat) return false;
     std::vector<char> text(kMaxMessage + 1);
-    vsnprintf(text.data(), text.size(), format, args);
+    ksc::utils::c_vsnprintf(text.data(), text.size(), format, args);
     list.emplace_back(text.data());
     return true;
 }

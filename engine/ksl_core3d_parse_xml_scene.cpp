@@ -11,6 +11,7 @@
 #include "ksl_utils.h"
 
 #include "base/ksc_nearest_name.h"
+#include "base/ksc_utils_c_numbers.h"
 
 #include <tinyxml2.h>
 
@@ -155,6 +156,8 @@ void read_unsigned(const XMLElement* e, const char* name, unsigned& value) {
 }
 
 void read_float(const XMLElement* e, const char* name, float& value) {
+    // The parser reads numbers with the C library, in the locale a script may have changed.
+    ksc::utils::CNumericScope c_numbers;
     read_as(e, name, value, &XMLElement::QueryFloatAttribute, "a number");
 }
 

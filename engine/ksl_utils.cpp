@@ -3,6 +3,7 @@
 #include "ksl_globals.h"
 
 #include "base/ksc_log.h"
+#include "base/ksc_utils_c_numbers.h"
 #include "kernel/ksc_utils_desktop.h"
 #include "base/ksc_utils_digest.h"
 #include "base/ksc_utils_file.h"
@@ -24,7 +25,7 @@ namespace {
 std::unique_ptr<char[]> format_trace(const char* format, va_list args) {
     if (!format || strnlen(format, Utils::TRACE_BUFFER_SIZE) >= Utils::TRACE_BUFFER_SIZE) return nullptr;
     std::unique_ptr<char[]> buffer(new char[Utils::TRACE_BUFFER_SIZE]());
-    vsnprintf(buffer.get(), Utils::TRACE_BUFFER_SIZE, format, args);
+    ksc::utils::c_vsnprintf(buffer.get(), Utils::TRACE_BUFFER_SIZE, format, args);
     return buffer;
 }
 

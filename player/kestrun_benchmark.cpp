@@ -3,6 +3,7 @@
 #include "kestrun_settings.h"
 
 #include "base/ksc_utils_file.h"
+#include "base/ksc_utils_c_numbers.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -42,9 +43,10 @@ std::string benchmark_score_line(const KSLAPP_Settings& s) {
                        csv_quoted(s.benchmark_renderer) + "," + csv_quoted(s.benchmark_gl_version) + "," +
                        numbers + csv_quoted(s.fullscreen ? "YES" : "NO") + "," + csv_quoted(s.antialiasing) +
                        ",";
-    snprintf(numbers, sizeof(numbers), "%d,%lld,%.3f,%.3f,%.3f\n", s.benchmark_duration_ms,
-             static_cast<long long>(s.benchmark_score), static_cast<double>(s.benchmark_avg_fps),
-             static_cast<double>(s.benchmark_min_fps), static_cast<double>(s.benchmark_max_fps));
+    ksc::utils::c_snprintf(numbers, sizeof(numbers), "%d,%lld,%.3f,%.3f,%.3f\n", s.benchmark_duration_ms,
+                           static_cast<long long>(s.benchmark_score),
+                           static_cast<double>(s.benchmark_avg_fps), static_cast<double>(s.benchmark_min_fps),
+                           static_cast<double>(s.benchmark_max_fps));
     return line + numbers;
 }
 

@@ -7,6 +7,7 @@
 #include "ksl_app_engine.h"
 
 #include "base/ksc_x_connection.h"
+#include "base/ksc_utils_c_numbers.h"
 
 #include <X11/Xlib.h>
 
@@ -24,7 +25,7 @@ constexpr unsigned MESSAGE_SIZE = 4096;
     if (format) {                                                                                            \
         va_list args_;                                                                                       \
         va_start(args_, format);                                                                             \
-        vsnprintf(buffer, sizeof(buffer), format, args_);                                                    \
+        ksc::utils::c_vsnprintf(buffer, sizeof(buffer), format, args_);                                      \
         va_end(args_);                                                                                       \
     }
 

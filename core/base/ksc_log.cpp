@@ -1,6 +1,7 @@
 #include "base/ksc_log.h"
 
 #include "base/ksc_thread.h"
+#include "base/ksc_utils_c_numbers.h"
 #include "base/ksc_utils_file_open.h"
 
 #include <atomic>
@@ -33,7 +34,7 @@ constexpr size_t kFormatLimit = kFormatBufferSize - 1;
 
 __attribute__((format(printf, 2, 0))) void format_text(char* buffer, const char* format, va_list args) {
     buffer[0] = '\0';
-    if (vsnprintf(buffer, kFormatLimit, format, args) < 0) buffer[0] = '\0';
+    if (utils::c_vsnprintf(buffer, kFormatLimit, format, args) < 0) buffer[0] = '\0';
 }
 
 // Takes the lock only when asked; the flag is read once by the caller so a use_thread_lock call

@@ -2,6 +2,7 @@
 
 #include "base/ksc_global_id.h"
 #include "base/ksc_log.h"
+#include "base/ksc_utils_c_numbers.h"
 
 #include <atomic>
 #include <cstdarg>
@@ -60,7 +61,7 @@ Plugin::~Plugin() {
     char text[kTraceBufferSize];                                                                             \
     va_list args;                                                                                            \
     va_start(args, format);                                                                                  \
-    if (vsnprintf(text, sizeof(text), format, args) < 0) text[0] = '\0';                                     \
+    if (utils::c_vsnprintf(text, sizeof(text), format, args) < 0) text[0] = '\0';                            \
     va_end(args);                                                                                            \
     LogMgr::get()->log_call("[%s] %s", _data->name, text)
 

@@ -4,6 +4,7 @@
 #include "objects/ksc_material.h"
 #include "meshes/ksc_mesh.h"
 #include "meshes/ksc_model.h"
+#include "base/ksc_utils_c_numbers.h"
 #include "base/ksc_utils_file.h"
 #include "base/ksc_vec.h"
 
@@ -465,7 +466,13 @@ int Loader3D_OBJ::load_from_file(Model* model, const char* file) {
         return 0;
     }
     OBJ_Model obj;
-    if (!read_obj_file(obj, path.c_str())) {
+    bool read = false;
+    {
+        // The file's numbers are in the C form, whatever locale a script set.
+        utils::CNumericScope c_numbers;
+        read = read_obj_file(obj, path.c_str()) != 0;
+    }
+    if (!read) {
         tracef_error("unable to load file %s - cannot open it", path.c_str());
         return 0;
     }

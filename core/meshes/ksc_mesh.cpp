@@ -2,6 +2,7 @@
 
 #include "base/ksc_limits.h"
 #include "base/ksc_log.h"
+#include "base/ksc_utils_c_numbers.h"
 #include "base/ksc_utils_file.h"
 #include "meshes/ksc_mesh_record.h"
 #include "gpu/ksc_renderer.h"
@@ -264,7 +265,7 @@ namespace {
 // Writes one formatted fragment of at most 255 characters.
 template <typename... Args> void put(FILE* f, const char* format, Args... args) {
     char text[256];
-    int n = snprintf(text, sizeof(text), format, args...);
+    int n = utils::c_snprintf(text, sizeof(text), format, args...);
     if (n < 0) return;
     if (n > static_cast<int>(sizeof(text)) - 1) n = static_cast<int>(sizeof(text)) - 1;
     fwrite(text, 1, static_cast<size_t>(n), f);

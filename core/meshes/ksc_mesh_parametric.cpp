@@ -140,8 +140,8 @@ bool shape_params_allowed(const char* name, const MeshParShape::MeshParShapeData
         return count_allowed(who, "vertices", points, KS_SHAPES_MAX_POINTS);
     }
     if (shape == "subdivided_sphere" || shape == "rock")
-        return count_allowed(who, "subdivision steps", uint64_t(std::max(d.subdivisions, 0)),
-                             KS_SHAPES_MAX_SUBDIVISIONS);
+        return count_at_least(who, "subdivision steps", d.subdivisions, 0) &&
+               count_allowed(who, "subdivision steps", uint64_t(d.subdivisions), KS_SHAPES_MAX_SUBDIVISIONS);
     if (shape == "lsystem")
         return count_allowed(who, "nested calls", uint64_t(std::max(d.max_depth, 0)),
                              KS_SHAPES_LSYSTEM_MAX_DEPTH) &&

@@ -75,6 +75,13 @@ sqlite_db::Data* find_with_statement(int id) {
     return d && d->stmt ? d : nullptr;
 }
 
+// The database when its statement stands on a row that has the column: not before the first step,
+// after the last row or an error, nor for a column outside the row.
+sqlite_db::Data* find_with_column(int id, int col) {
+    sqlite_db::Data* d = find_with_statement(id);
+    return d && col >= 0 && col < sqlite3_data_count(d->stmt) ? d : nullptr;
+}
+
 void release_blobs(sqlite_db::Data* d) {
     // Parameters bound in place must not outlive the memory they point into.
     if (d->stmt && d->bound_in_place) sqlite3_clear_bindings(d->stmt);
@@ -294,7 +301,7 @@ int get_column_count(int id) {
 
 int get_column_type(int id, int col) {
     std::lock_guard<std::recursive_mutex> held(g_layer_lock);
-    sqlite_db::Data* d = find_with_statement(id);
+    sqlite_db::Data* d = find_with_column(id, col);
     if (!d) return 0;
     return sqlite3_column_type(d->stmt, col);
 }
@@ -311,7 +318,7 @@ bool get_column_name(int id, int col, char* out) {
 
 bool column_get_text(int id, int col, char* out, unsigned int max) {
     std::lock_guard<std::recursive_mutex> held(g_layer_lock);
-    sqlite_db::Data* d = find_with_statement(id);
+    sqlite_db::Data* d = find_with_column(id, col);
     if (!d || !out) return false;
     const unsigned char* text = sqlite3_column_text(d->stmt, col);
     if (!text) return false;
@@ -325,7 +332,7 @@ bool column_get_text(int id, int col, char* out, unsigned int max) {
 
 bool column_get_int(int id, int col, int* out) {
     std::lock_guard<std::recursive_mutex> held(g_layer_lock);
-    sqlite_db::Data* d = find_with_statement(id);
+    sqlite_db::Data* d = find_with_column(id, col);
     if (!d || !out) return false;
     *out = sqlite3_column_int(d->stmt, col);
     return true;
@@ -333,7 +340,7 @@ bool column_get_int(int id, int col, int* out) {
 
 bool column_get_double(int id, int col, double* out) {
     std::lock_guard<std::recursive_mutex> held(g_layer_lock);
-    sqlite_db::Data* d = find_with_statement(id);
+    sqlite_db::Data* d = find_with_column(id, col);
     if (!d || !out) return false;
     *out = sqlite3_column_double(d->stmt, col);
     return true;
@@ -341,7 +348,7 @@ bool column_get_double(int id, int col, double* out) {
 
 bool column_get_blob(int id, int col, unsigned char** data, unsigned int* size) {
     std::lock_guard<std::recursive_mutex> held(g_layer_lock);
-    sqlite_db::Data* d = find_with_statement(id);
+    sqlite_db::Data* d = find_with_column(id, col);
     if (!d) return false;
     // Pointer first, then the size: asking for the size first could leave it describing the value
     // before a type conversion.

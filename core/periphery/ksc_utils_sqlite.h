@@ -51,7 +51,8 @@ int get_errcode(int id);                          // 0 for an unknown id
 int get_extended_errcode(int id);                 // 0 for an unknown id
 long long get_last_insert_rowid(int id);          // 0 for an unknown id
 
-// Column reads on the current row; false (0) for an unknown id or no statement.
+// Column reads on the current row; false (0) for an unknown id or no statement, and the type and
+// values also before the first step, after the last row and for a column outside the row.
 int get_column_count(int id);
 int get_column_type(int id, int col);
 bool get_column_name(int id, int col, char* out); // out holds 128 bytes

@@ -3,6 +3,7 @@
 #include "renderer_opengl/internal/ksc_renderer_opengl_data.h"
 
 #include "base/ksc_log.h"
+#include "base/ksc_utils_c_numbers.h"
 
 #include <GL/gl.h>
 
@@ -221,7 +222,7 @@ int RendererOpenGL::_remove_texture_id(unsigned int id) {
 
 void RendererOpenGL::_k_log(int level, const char* format, va_list args) {
     if (!_rec->log_buf || !format) return;
-    vsnprintf(_rec->log_buf, _rec->log_buf_size, format, args);
+    utils::c_vsnprintf(_rec->log_buf, _rec->log_buf_size, format, args);
     LogMgr* mgr = LogMgr::get();
     switch (level) {
     case 1:

@@ -3,6 +3,7 @@
 #include "text/ksc_font.h"
 
 #include "base/ksc_log.h"
+#include "base/ksc_utils_c_numbers.h"
 #include "base/ksc_utils_file.h"
 #include "geometry/ksc_geometry_core.h"
 #include "geometry/ksc_vertex.h"
@@ -56,7 +57,7 @@ int refuse(const char* source, const char* format, ...) {
     char reason[256];
     va_list args;
     va_start(args, format);
-    vsnprintf(reason, sizeof reason, format, args);
+    utils::c_vsnprintf(reason, sizeof reason, format, args);
     va_end(args);
     LogMgr::get()->tracef_error("*** font %s refused: %s", source, reason);
     return 0;

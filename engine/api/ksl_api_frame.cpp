@@ -7,6 +7,7 @@
 #include "ksl_window3d.h"
 
 #include "base/ksc_node.h"
+#include "base/ksc_utils_c_numbers.h"
 
 #include <cfloat>
 #include <cmath>
@@ -328,7 +329,8 @@ void* read_buffer(lua_State* state, int index) {
     if (!is_integer || count < 0 || count > static_cast<lua_Integer>(UINT32_MAX)) {
         char value[64];
         if (type_of(state, index + 1) == LUA_TNUMBER)
-            snprintf(value, sizeof value, "%.17g", static_cast<double>(lua_tonumber(state, index + 1)));
+            ksc::utils::c_snprintf(value, sizeof value, "%.17g",
+                                   static_cast<double>(lua_tonumber(state, index + 1)));
         else
             snprintf(value, sizeof value, "(%s)", lua_typename(state, type_of(state, index + 1)));
         Utils::tracef_error("*** byte count %s refused: a whole number from 0 to 4294967295 is needed",
@@ -484,9 +486,12 @@ std::string given_text(lua_State* state, int at) {
         if (text.size() > 32) text = text.substr(0, 32) + "...";
         return "the string \"" + text + "\"";
     }
-    case LUA_TNUMBER: // lua_tostring would turn the argument itself into a string
-        return "the number " + (lua_isinteger(state, at) ? std::to_string(lua_tointeger(state, at))
-                                                         : std::to_string(lua_tonumber(state, at)));
+    case LUA_TNUMBER: { // lua_tostring would turn the argument itself into a string
+        if (lua_isinteger(state, at)) return "the number " + std::to_string(lua_tointeger(state, at));
+        char number[512];
+        ksc::utils::c_snprintf(number, sizeof number, "%f", static_cast<double>(lua_tonumber(state, at)));
+        return std::string("the number ") + number;
+    }
     default:
         return std::string("a ") + lua_typename(state, type);
     }

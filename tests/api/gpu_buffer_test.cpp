@@ -127,6 +127,38 @@ TEST_F(GpuBufferApiTest, TypedAccessStaysInsideTheMappedBytes) {
     ASSERT_TRUE(run("kz_gpu_buffer.unmap(B)")) << error;
 }
 
+// A mapping that fails answers a null pointer and the size 0, never the buffer's size.
+TEST_F(GpuBufferApiTest, AFailedMappingAnswersANullPointerAndNoSize) {
+    ASSERT_GT(integer_of("B = kz_gpu_buffer.create('STORAGE', 'GL_DYNAMIC_DRAW', 64, '')\n"
+                         "kz_gpu_buffer.bind(B)\nreturn B"),
+              0);
+    const char* const kFlags = "'GL_MAP_READ_BIT GL_MAP_WRITE_BIT'";
+    struct Case {
+        std::string call;
+        long long size; // -1: the mapping succeeds with at least the buffer's 64 bytes
+    };
+    const Case cases[] = {
+        {"map_range(B, 48, 32, " + std::string(kFlags) + ")", 0}, // past the end
+        {"map_range(B, 65, 1, " + std::string(kFlags) + ")", 0},
+        {"map_range(987654, 0, 16, " + std::string(kFlags) + ")", 0}, // no such buffer
+        {"map(987654, 'GL_READ_WRITE')", 0},
+        {"map_range(B, 48, 16, " + std::string(kFlags) + ")", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        ASSERT_TRUE(
+            run("local p, size = kz_gpu_buffer." + c.call + "\nkz_gpu_buffer.unmap(B)\nreturn p, size"))
+            << error;
+        ASSERT_EQ(2u, results.size());
+        EXPECT_EQ(c.size == 0, results[0].pointer == nullptr);
+        if (c.size == 0) {
+            EXPECT_EQ(0, results[1].integer);
+        } else {
+            EXPECT_GE(results[1].integer, 64);
+        }
+    }
+}
+
 TEST_F(GpuBufferApiTest, UniformBufferWithoutStorageIsRefusedAndLeavesNothing) {
     ASSERT_GT(integer_of("P = kz_gpu_program.create(BLOCK_VS, BLOCK_PS)\nkz_gpu_program.bind(P)\nreturn P"),
               0);

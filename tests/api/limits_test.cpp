@@ -38,18 +38,14 @@ protected:
         const char* line;    // in the error line
     };
 
-    // Each snippet runs and logs its line, and no other reason; with `answer_zero` it also answers 0. (The
-    // generators that build through the node's build traversal, sphere, icosphere, torus and PQ torus, hand
-    // back their empty node: that traversal answers 1 whatever the generator did.)
-    void expect_refused(const Refusal* rows, size_t count, bool answer_zero = true) {
+    // Each snippet runs and logs its line, and no other reason, and answers 0.
+    void expect_refused(const Refusal* rows, size_t count) {
         for (size_t i = 0; i < count; ++i) {
             SCOPED_TRACE(rows[i].snippet);
             log.clear();
             ASSERT_TRUE(run(rows[i].snippet)) << error;
             ASSERT_FALSE(results.empty());
-            if (answer_zero) {
-                EXPECT_EQ(0, results[0].integer);
-            }
+            EXPECT_EQ(0, results[0].integer);
             EXPECT_TRUE(log.contains(rows[i].line)) << (log.lines().empty() ? "" : log.lines().back());
             // The limit's own line is the only reason given.
             EXPECT_FALSE(log.contains("bad_alloc"));
@@ -98,7 +94,7 @@ TEST_F(LimitsApiTest, EveryGeneratorRefusesCountsPastTheMeshLimitsAndBuildsNothi
         {"return kz_mesh.create_lsystem(3, 987654321, '')", "nested calls asked"},
         {"return kz_mesh.create_lsystem(2147483647, 10, '')", "tube sides asked"},
     };
-    expect_refused(rows, std::size(rows), false);
+    expect_refused(rows, std::size(rows));
     EXPECT_EQ(0, vertices_in_window());
 }
 

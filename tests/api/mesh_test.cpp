@@ -156,6 +156,24 @@ TEST_F(MeshApiTest, PlatonicSolidByNameRefusesAnyOtherName) {
     EXPECT_EQ(before, num_mesh_nodes());
 }
 
+// A negative subdivision level is refused with a line that names it, not blamed on memory, and the
+// refused shape leaves no node behind.
+TEST_F(MeshApiTest, NegativeSubdivisionLevelsAreRefusedAndLeaveNoNode) {
+    const int before = num_mesh_nodes();
+    for (const char* call :
+         {"kz_mesh.create_subdivided_sphere(-1)", "kz_mesh.create_subdivided_sphere(-2147483648)",
+          "kz_mesh.create_rock(7, -1)", "kz_mesh.create_subdivided_sphere(7)"}) {
+        SCOPED_TRACE(call);
+        log.clear();
+        EXPECT_EQ(0, integer_of(std::string("return ") + call));
+        EXPECT_TRUE(log.contains("subdivision steps asked")) << log.text();
+        EXPECT_FALSE(log.contains("bad_alloc")) << log.text();
+        EXPECT_EQ(before, num_mesh_nodes());
+    }
+    EXPECT_GT(integer_of("return kz_mesh.create_subdivided_sphere(0)"), 0);
+    EXPECT_EQ(before + 1, num_mesh_nodes());
+}
+
 TEST_F(MeshApiTest, DeprecatedFormsWarnOnEveryCall) {
     log.clear();
     EXPECT_GT(integer_of("return kz_mesh.create_torus_v2(1, 0.2, 0, 9, 9, 9)"), 0);

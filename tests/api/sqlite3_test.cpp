@@ -283,6 +283,38 @@ out[#out + 1] = kz_sqlite3.db_get_errcode(db)
 return table.unpack(out))lua"));
 }
 
+// The column getters answer ok only for a column of the row the statement stands on: not before the
+// first step, not after the last row, not for a column outside the row.
+TEST_F(SQLite3Test, ColumnGettersFailWithoutARowOrOutsideIt) {
+    struct Case {
+        const char* when; // Lua run before the probe
+        int column;
+        const char* answer; // int,ok|number,ok|text,ok|type
+    };
+    const char* const kFailed = "0,0|0,0|,0|0";
+    const Case cases[] = {
+        {"", 0, kFailed}, // prepared, not stepped
+        {"kz_sqlite3.db_step(db)", 0, "7,1|7,1|7,1|1"},
+        {"kz_sqlite3.db_step(db)", 1, "2,1|2.5,1|2.5,1|2"},
+        {"kz_sqlite3.db_step(db)", 2, kFailed},
+        {"kz_sqlite3.db_step(db)", -1, kFailed},
+        {"kz_sqlite3.db_step(db) kz_sqlite3.db_step(db)", 0, kFailed}, // done
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.when) + " column " + std::to_string(c.column));
+        EXPECT_EQ(Texts({c.answer}), texts_of(prelude() + "local col = " + std::to_string(c.column) + R"lua(
+local db = kz_sqlite3.db_open(path)
+kz_sqlite3.db_prepare(db, 'SELECT 7, 2.5')
+)lua" + c.when + R"lua(
+local i, iok = kz_sqlite3.db_column_get_int(db, col)
+local n, nok = kz_sqlite3.db_column_get_double(db, col)
+local t, tok = kz_sqlite3.db_column_get_text1024(db, col)
+local kind = kz_sqlite3.db_get_column_type(db, col)
+kz_sqlite3.db_close(db)
+return string.format('%d,%d|%g,%d|%s,%d|%d', i, iok, n, nok, t, tok, kind))lua"));
+    }
+}
+
 TEST_F(SQLite3Test, VersionAndRowIdsAreReportedWhole) {
     char text[128] = {};
     const int number = ksl_sqlite3_get_version(text);

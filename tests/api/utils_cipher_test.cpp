@@ -49,21 +49,27 @@ TEST_F(UtilsCipherTest, DecipheringWithTheSameKeyRestoresTheFile) {
     EXPECT_EQ(input, kstest::read_file(dir.file("d.bin")));
 }
 
-TEST_F(UtilsCipherTest, CipherCallsFailOrCopyAsTheirKeyAndFilesSay) {
+TEST_F(UtilsCipherTest, CipherCallsFailAsTheirKeyAndFilesSay) {
     write_file(dir.file("in.bin"), "plain bytes");
     write_file(dir.file("empty.bin"), "");
     struct Case {
         std::string call;
         long long result;
-        std::string output; // "" when nothing may be written
-        std::string content;
+        std::string output;  // "" when nothing may be written
+        std::string refusal; // the line of a refused empty key, "" for none
     };
+    const std::string no_key = " file - an empty key ";
     const Case cases[] = {
-        {"cypher_file(" + quoted("in.bin") + ", " + quoted("copy1") + ", '')", 1, "copy1", "plain bytes"},
-        {"cypher_file(" + quoted("in.bin") + ", " + quoted("copy2") + ", nil)", 1, "copy2", "plain bytes"},
-        // No key deciphers nothing: refused, nothing written.
-        {"decypher_file(" + quoted("in.bin") + ", " + quoted("none4") + ")", 0, "none4", ""},
-        {"decypher_file(" + quoted("in.bin") + ", " + quoted("none5") + ", '')", 0, "none5", ""},
+        // No key changes nothing, either way: refused, nothing written, a line says why.
+        {"cypher_file(" + quoted("in.bin") + ", " + quoted("none6") + ", '')", 0, "none6",
+         "cypher" + no_key + "enciphers nothing: " + dir.file("none6") + " is not written"},
+        {"cypher_file(" + quoted("in.bin") + ", " + quoted("none7") + ", nil)", 0, "none7",
+         "cypher" + no_key + "enciphers nothing: " + dir.file("none7") + " is not written"},
+        {"decypher_file(" + quoted("in.bin") + ", " + quoted("none4") + ")", 0, "none4",
+         "decypher" + no_key + "deciphers nothing: " + dir.file("none4") + " is not written"},
+        {"decypher_file(" + quoted("in.bin") + ", " + quoted("none5") + ", '')", 0, "none5",
+         "decypher" + no_key + "deciphers nothing: " + dir.file("none5") + " is not written"},
+        {"cypher_file(" + quoted("in.bin") + ", " + quoted("k1") + ", 'k')", 1, "k1", ""},
         {"cypher_file(" + quoted("empty.bin") + ", " + quoted("none1") + ", 'k')", 0, "none1", ""},
         {"cypher_file(" + quoted("missing") + ", " + quoted("none2") + ", 'k')", 0, "none2", ""},
         {"cypher_file(" + quoted("in.bin") + ", " + quoted("no/such/dir") + ", 'k')", 0, "", ""},
@@ -75,15 +81,17 @@ TEST_F(UtilsCipherTest, CipherCallsFailOrCopyAsTheirKeyAndFilesSay) {
         SCOPED_TRACE(c.call);
         log.clear();
         EXPECT_EQ(c.result, integer_of("return kz_utils." + c.call));
-        if (c.call.rfind("decypher_file", 0) == 0 && c.result == 0) {
-            EXPECT_TRUE(log.contains("decypher file - an empty key deciphers nothing: " + dir.file(c.output) +
-                                     " is not written"));
+        if (!c.refusal.empty()) {
+            EXPECT_TRUE(log.contains(c.refusal)) << log.text();
         }
         if (c.output.empty()) continue;
-        if (c.result)
-            EXPECT_EQ(c.content, kstest::read_file(dir.file(c.output)));
-        else
+        if (c.result) {
+            // Written, and never the plaintext itself.
+            EXPECT_EQ(std::string("plain bytes").size(), kstest::read_file(dir.file(c.output)).size());
+            EXPECT_NE("plain bytes", kstest::read_file(dir.file(c.output)));
+        } else {
             EXPECT_FALSE(kstest::file_exists(dir.file(c.output)));
+        }
     }
 }
 

@@ -68,10 +68,10 @@ TEST_F(VertexPoolApiTest, PointsThroughThePoolAndThroughTheMapping) {
     ASSERT_TRUE(run("kz_vertex_pool.vb_unmap(V)")) << error;
     EXPECT_EQ((std::vector<double>{0, 0, 0, 0}),
               numbers_of("return kz_vertex_pool.vb_get_vertex_color(V, 3)"));
-    // A pool with separate arrays has no mapping of the interleaved layout.
+    // A pool with separate arrays has no mapping of the interleaved layout: a failed mapping has no size.
     ASSERT_TRUE(run("S = kz_vertex_pool.create_v2(8, 1, 4)\nSP, SN = kz_vertex_pool.vb_map(S)")) << error;
     EXPECT_EQ(nullptr, value_of("return SP").pointer);
-    EXPECT_EQ(8, integer_of("return SN"));
+    EXPECT_EQ(0, integer_of("return SN"));
     ASSERT_TRUE(run("kz_vertex_pool.update_vertices_position(S, 8, {{x = 1}})")) << error;
 }
 

@@ -2,7 +2,9 @@
 // /demofile, and a small X client of the test finds the player's window, reads its title, sends keys,
 // close requests and drops to it.
 #include "kestrun_demo.h"
+#include "kestrun_tcp_server.h"
 #include "kstest.h"
+#include "kstest_command.h"
 #include "kstest_files.h"
 #include "kstest_run.h"
 #include "player_process.h"
@@ -13,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "player_tcp_client.h"
 #include "player_x_client.h"
 
 #include <X11/Xatom.h>
@@ -31,6 +34,7 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -320,6 +324,74 @@ TEST_F(PlayerRun, BenchmarkRunsEndAfterTheirDurationAndAppendTheirScoreLines) {
         ASSERT_EQ(4, sscanf(tail.c_str(), "%d,%f,%f,%f", &score, &avg, &low, &high)) << line;
         EXPECT_GT(score, 1) << line;
     }
+}
+
+// The fields of a CSV line, quoted fields with their commas taken whole.
+std::vector<std::string> csv_fields(const std::string& line) {
+    std::vector<std::string> fields(1);
+    bool quoted = false;
+    for (char c : line) {
+        if (c == '"') quoted = !quoted;
+        if (c == ',' && !quoted)
+            fields.emplace_back();
+        else
+            fields.back() += c;
+    }
+    return fields;
+}
+
+// A demo sets the user's locale, as one does for local dates, under a locale that writes decimal
+// commas: the score line, conf.xml, the log's figures and the command server's answers keep the C
+// form of their numbers. The comma locale is made for the test from the system's locale sources.
+TEST_F(PlayerRun, NumbersKeepTheirFormWhenAScriptSetsACommaLocale) {
+    const std::string locales = dir.file("locales");
+    ASSERT_EQ(0, mkdir(locales.c_str(), 0700));
+    const int made = kstest::run_command("localedef -i de_DE -f UTF-8 '" + locales + "/de_DE.UTF-8' 2>&1");
+    ASSERT_EQ(0, made) << "no comma locale for the test: localedef " << kstest::command_status_text(made);
+    player.set_environment("LOCPATH", locales);
+    player.set_environment("LC_ALL", "de_DE.UTF-8");
+    write_demo("<script name=\"locale\" run_mode=\"INIT\"><raw_data><![CDATA["
+               "kz_utils.trace('script locale: ' .. tostring(os.setlocale('')) .. ' writes ' .. "
+               "string.format('%.1f', 1.5))]]></raw_data></script>",
+               "Locale demo");
+
+    // A benchmark run: its score line and conf.xml.
+    ASSERT_TRUE(player.start({demo_option(), "/benchmark_duration_ms=700", "/benchmark_log_score"}));
+    ProgramRun r = player.finish();
+    EXPECT_EQ(0, r.status) << r.err;
+    // The script did set the comma locale.
+    ASSERT_TRUE(log_has("script locale: de_DE.UTF-8 writes 1,5")) << log_text();
+    const std::string csv = kstest::read_file(dir.file("_kestrun_scores.csv"));
+    const size_t header_end = csv.find('\n');
+    ASSERT_NE(std::string::npos, header_end) << csv;
+    const std::string line = csv.substr(header_end + 1, csv.find('\n', header_end + 1) - header_end - 1);
+    const std::vector<std::string> fields = csv_fields(line);
+    ASSERT_EQ(13u, fields.size()) << line;
+    EXPECT_EQ(csv_fields(csv.substr(0, header_end)).size(), fields.size());
+    for (size_t i = 10; i < 13; ++i)
+        EXPECT_TRUE(std::regex_match(fields[i], std::regex("-?[0-9]+\\.[0-9]{3}"))) << fields[i];
+    EXPECT_TRUE(std::regex_search(log_text(), std::regex("frames rendered during [0-9]+\\.[0-9]{3} seconds")))
+        << log_text();
+    const std::string conf = kstest::read_file(dir.file("conf.xml"));
+    for (const char* name : {"window_offset_x", "window_offset_y", "lts"})
+        EXPECT_TRUE(std::regex_search(conf, std::regex(std::string(name) + "=\"-?[0-9]+\""))) << conf;
+
+    // A run with the command server: its answers after the script set the locale.
+    kstest::write_token_file(dir.file(KSLAPP_TCP_TOKEN_FILE_NAME), std::string(kstest::TCP_TOKEN) + "\n");
+    player.move_command_server();
+    unlink(dir.file("_kestrun_log.txt").c_str()); // the wait below reads this run's lines only
+    ASSERT_TRUE(player.start({demo_option(), "/start_tcpip_server", "/benchmark_duration_ms=3600000"}));
+    const unsigned short port = player.command_server_port(120000);
+    ASSERT_NE(0, port) << log_text();
+    ASSERT_TRUE(wait_until([&] { return log_has("writes 1,5"); }, 120000)) << log_text();
+    kstest::TcpClient client(port);
+    ASSERT_TRUE(client.log_in());
+    EXPECT_EQ("0.46.0|OK", client.ask("/get_app_version"));
+    EXPECT_TRUE(std::regex_match(client.ask("/scripts_get_num"), std::regex("[0-9]+")));
+    EXPECT_TRUE(std::regex_match(client.ask("/script_get_info_by_index 0"), std::regex("[0-9]+_1_.*")));
+    ASSERT_TRUE(player.send_signal(SIGTERM));
+    r = player.finish();
+    EXPECT_EQ(0, r.status) << r.err;
 }
 
 // A full disk at the benchmark's end: the score line and the 640x480 end screenshot (921,654 bytes)

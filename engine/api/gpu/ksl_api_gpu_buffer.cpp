@@ -1,6 +1,7 @@
 // GPU buffers of the scripting API. Typed values go to the mapped memory; the core buffer refuses
 // what would reach past the mapped bytes.
 #include "api/gpu/ksl_api_gpu_buffer.h"
+#include "api/common/ksl_api_mapping.h"
 
 #include "api/ksl_api_frame.h"
 #include "api/gpu/ksl_api_gpu_program_lookup.h"
@@ -218,19 +219,19 @@ int ksl_gpu_buffer_bind_range(int win, int buf, unsigned int index, int offset, 
 
 void* ksl_gpu_buffer_map(int win, int buf, const char* access, unsigned int* size) {
     BufferRef ref;
-    if (!find_buffer(win, buf, &ref)) return nullptr;
-    if (size) *size = ref.buffer->get_data()->size;
-    if (void* mapped = ref.buffer->get_mapped_ptr()) return mapped;
-    return ref.buffer->map(ref.renderer, access);
+    if (!find_buffer(win, buf, &ref)) return ksl::api::mapped_with_size(nullptr, size, 0);
+    void* mapped = ref.buffer->get_mapped_ptr();
+    if (!mapped) mapped = ref.buffer->map(ref.renderer, access);
+    return ksl::api::mapped_with_size(mapped, size, ref.buffer->get_data()->size);
 }
 
 void* ksl_gpu_buffer_map_range(int win, int buf, unsigned int offset, unsigned int length, const char* flags,
                                unsigned int* size) {
     BufferRef ref;
-    if (!find_buffer(win, buf, &ref)) return nullptr;
-    if (size) *size = ref.buffer->get_data()->size;
-    if (!ref.buffer->get_data()->is_allocated()) return nullptr;
-    return ref.buffer->map_range(ref.renderer, offset, length, flags);
+    if (!find_buffer(win, buf, &ref) || !ref.buffer->get_data()->is_allocated())
+        return ksl::api::mapped_with_size(nullptr, size, 0);
+    return ksl::api::mapped_with_size(ref.buffer->map_range(ref.renderer, offset, length, flags), size,
+                                      ref.buffer->get_data()->size);
 }
 
 int ksl_gpu_buffer_unmap(int win, int buf) {

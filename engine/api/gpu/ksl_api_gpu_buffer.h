@@ -49,9 +49,10 @@ KSL_API_C int ksl_gpu_buffer_sub_data_read_4f(int win, int buf, unsigned int off
 
 // Maps the buffer's memory for the set_value and get_value calls, with an access word (for instance
 // "GL_READ_WRITE"); a mapped buffer stays mapped.
-// Answers the mapped memory (a null pointer on failure) and the whole buffer's size.
+// Answers the mapped memory and the whole buffer's size; a null pointer and 0 on failure.
 KSL_API_C void* ksl_gpu_buffer_map(int win, int buf, const char* access, unsigned int* size);
-// Maps `length` bytes from `offset` of the buffer with the mapping words in `flags`.
+// Maps `length` bytes from `offset` of the buffer with the mapping words in `flags`. Answers the
+// mapped memory and the whole buffer's size; a null pointer and 0 on failure (a range past the end).
 KSL_API_C void* ksl_gpu_buffer_map_range(int win, int buf, unsigned int offset, unsigned int length,
                                          const char* flags, unsigned int* size);
 // Unmaps the buffer, so the GPU sees what was written.

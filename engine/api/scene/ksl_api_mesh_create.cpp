@@ -45,7 +45,8 @@ SceneNodeMesh* new_mesh_node(CoreServices* core, ksc::Mesh* mesh, ksc::Renderer*
 }
 
 // The generator of a new node filed in the window (which must exist); null when nothing was made.
-template <typename Generator> Generator* create_generator(int window_id, CoreServices** core_out) {
+template <typename Generator>
+Generator* create_generator(int window_id, CoreServices** core_out, SceneNodeMesh** node_out = nullptr) {
     CoreServices* core = nullptr;
     SceneNodeMesh* node = api::create_node(window_id, true, [&](CoreServices* c) {
         core = c;
@@ -53,6 +54,7 @@ template <typename Generator> Generator* create_generator(int window_id, CoreSer
         return new_mesh_node(c, new Generator(format), api::renderer(window_id));
     });
     *core_out = core;
+    if (node_out) *node_out = node;
     return node ? static_cast<Generator*>(node->get_KSC_node()) : nullptr;
 }
 
@@ -61,24 +63,27 @@ void write_id(int* id, const ksc::Mesh* mesh) {
 }
 
 // The road every shape creator takes: a generator with a copy of the engine core's parameters and
-// its own build parameters, filed and then built. A build that fails leaves the empty node behind.
+// its own build parameters, filed and then built. A build that fails takes its node away again.
 template <typename Generator, typename Setup>
 int create_shape(int window_id, int* id, Setup&& setup, bool check_build = true) {
     CoreServices* core = nullptr;
-    Generator* mesh = create_generator<Generator>(window_id, &core);
+    SceneNodeMesh* node = nullptr;
+    Generator* mesh = create_generator<Generator>(window_id, &core, &node);
     if (!mesh) return 0;
     mesh->set_vertex_alloc_params(core->get_mesh_vertex_alloc_params());
     setup(mesh);
     const uint64_t refusals = ksc::count_refusals_on_this_thread();
     const int built = mesh->build(nullptr);
-    // A count refused by a size limit has its own line; the guess at memory would mislead.
-    if (check_build && built != 1 && ksc::count_refusals_on_this_thread() != refusals) return 0;
-    if (check_build && built != 1) {
-        Utils::tracef_error(
-            "*** mesh (id=%d): build failed (probably due to a bad_alloc error: the number of "
-            "vertices or faces is too large)",
-            mesh->getid());
-        return 0;
+    // The build traversal answers 1 whatever the generator did: a count refused on the way is the
+    // generator's failure too, with its own line (the guess at memory would mislead).
+    const bool refused = ksc::count_refusals_on_this_thread() != refusals;
+    if (check_build && (built != 1 || refused)) {
+        if (!refused)
+            Utils::tracef_error(
+                "*** mesh (id=%d): build failed (probably due to a bad_alloc error: the number of "
+                "vertices or faces is too large)",
+                mesh->getid());
+        return api::undo_create(node);
     }
     write_id(id, mesh);
     return 1;

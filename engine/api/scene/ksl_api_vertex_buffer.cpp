@@ -1,6 +1,7 @@
 // Raw vertex buffers of the scripting API: thin calls over the core vertex buffers of the engine
 // core's list.
 #include "api/scene/ksl_api_vertex_buffer.h"
+#include "api/common/ksl_api_mapping.h"
 
 #include "ksl_engine_services.h"
 #include "ksl_utils.h"
@@ -132,14 +133,15 @@ KSL_API_C int ksl_vertex_buffer_set_vertex_attrib_instancing_divisor(int, int id
 
 KSL_API_C void* ksl_vertex_buffer_map(int window_id, int id, const char* access, unsigned* size) {
     Found f = find(window_id, id);
-    if (!f.vb) return nullptr;
+    if (!f.vb) return ksl::api::mapped_with_size(nullptr, size, 0);
     ksc::GpuBuffer* buffer = f.vb->get_gpu_buffer();
-    if (size) *size = buffer ? buffer->get_data()->size : 0;
-    if (buffer && buffer->get_mapped_ptr()) return buffer->get_mapped_ptr();
+    const unsigned bytes = buffer ? buffer->get_data()->size : 0;
+    if (buffer && buffer->get_mapped_ptr())
+        return ksl::api::mapped_with_size(buffer->get_mapped_ptr(), size, bytes);
     const bool known =
         access && (strcmp(access, "GL_WRITE_ONLY") == 0 || strcmp(access, "GL_READ_WRITE") == 0 ||
                    strcmp(access, "GL_READ_ONLY") == 0);
-    return f.vb->map(f.renderer, known ? access : "GL_WRITE_ONLY");
+    return ksl::api::mapped_with_size(f.vb->map(f.renderer, known ? access : "GL_WRITE_ONLY"), size, bytes);
 }
 
 KSL_API_C int ksl_vertex_buffer_unmap(int window_id, int id) {

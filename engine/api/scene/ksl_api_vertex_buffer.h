@@ -35,7 +35,7 @@ KSL_API_C int ksl_vertex_buffer_set_vertex_attrib_data(int window_id, int id, un
 KSL_API_C int ksl_vertex_buffer_set_vertex_attrib_instancing_divisor(int window_id, int id, unsigned index,
                                                                      int divisor);
 // "GL_WRITE_ONLY", "GL_READ_WRITE" or "GL_READ_ONLY"; anything else maps write-only. `size` gets the
-// buffer's bytes when the id is found.
+// buffer's bytes when it is mapped, 0 when not.
 KSL_API_C void* ksl_vertex_buffer_map(int window_id, int id, const char* access, unsigned* size);
 // Ends the buffer's mapping, so the GPU sees what was written.
 KSL_API_C int ksl_vertex_buffer_unmap(int window_id, int id);

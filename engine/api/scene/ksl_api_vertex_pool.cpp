@@ -1,6 +1,7 @@
 // Vertex pools of the scripting API: thin calls over the core pool of the window's node, and the
 // n-body step on the arrays its scene node holds.
 #include "api/scene/ksl_api_vertex_pool.h"
+#include "api/common/ksl_api_mapping.h"
 
 #include "ksl_engine_services.h"
 #include "ksl_scene_node_vertex_pool.h"
@@ -228,9 +229,9 @@ KSL_VERTEX_POOL_LOAD(color_from_vec4d_buffer, double)
 
 KSL_API_C void* ksl_vertex_pool_map_vb(int window_id, int id, unsigned* count) {
     ksc::VertexPool* pool = find(window_id, id);
-    if (!pool) return nullptr;
-    if (count) *count = pool_size(pool);
-    return pool->map_vertex_buffer(ksl::api::renderer(window_id));
+    if (!pool) return ksl::api::mapped_with_size(nullptr, count, 0);
+    return ksl::api::mapped_with_size(pool->map_vertex_buffer(ksl::api::renderer(window_id)), count,
+                                      pool_size(pool));
 }
 
 KSL_API_C int ksl_vertex_pool_unmap_vb(int window_id, int id) {

@@ -54,7 +54,8 @@ KSL_API_C int ksl_vertex_pool_vertices_color_from_vec4d_buffer(int window_id, in
                                                                int count);
 
 // ---- The mapped vertex buffer (interleaved pools): 0 when not mapped or past the mapped bytes ----
-// Maps write-only; null for a pool with separate arrays. `count` gets the pool's size.
+// Maps write-only; null for a pool with separate arrays. `count` gets the pool's size when it is
+// mapped, 0 when not.
 KSL_API_C void* ksl_vertex_pool_map_vb(int window_id, int id, unsigned* count);
 // Ends the mapping of the pool's vertex buffer.
 KSL_API_C int ksl_vertex_pool_unmap_vb(int window_id, int id);

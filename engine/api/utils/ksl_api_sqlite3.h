@@ -41,17 +41,20 @@ KSL_API_C long long ksl_sqlite3_db_get_last_insert_rowid(int id);
 // statement or no such column.
 KSL_API_C int ksl_sqlite3_db_get_column_name(int id, int column, char* name);
 // The type of that column in the current row (1 integer, 2 float, 3 text, 4 blob, 5 null); 0 for an
-// unknown id or no statement.
+// unknown id, no statement, no current row (before the first step, after the last) or a column outside
+// the row.
 KSL_API_C int ksl_sqlite3_db_get_column_type(int id, int column);
 // Steps the current statement: 100 with a row to read, 101 when done, else an error code; 1 for an
 // unknown id or no statement.
 KSL_API_C int ksl_sqlite3_db_step(int id);
 // The current row's value of that column as text, cut at max_len bytes, and 1; "", 0 for an unknown
-// id, no statement or a null value.
+// id, no statement, no current row, a column outside the row or a null value.
 KSL_API_C int ksl_sqlite3_db_column_get_text(int id, int column, char* text, unsigned max_len);
-// The current row's value of that column as an integer, and 1; 0, 0 for an unknown id or no statement.
+// The current row's value of that column as an integer, and 1; 0, 0 for an unknown id, no statement,
+// no current row (before the first step, after the last) or a column outside the row.
 KSL_API_C int ksl_sqlite3_db_column_get_int(int id, int column, int* value);
-// The current row's value of that column as a number, and 1; 0, 0 for an unknown id or no statement.
+// The current row's value of that column as a number, and 1; 0, 0 for an unknown id, no statement, no
+// current row (before the first step, after the last) or a column outside the row.
 KSL_API_C int ksl_sqlite3_db_column_get_double(int id, int column, double* value);
 // Binds the text to parameter `index` (from 1) of the current statement (as a copy): 1 when bound.
 KSL_API_C int ksl_sqlite3_db_bind_text(int id, int index, const char* text);

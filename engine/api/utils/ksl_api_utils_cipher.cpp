@@ -16,6 +16,13 @@ constexpr unsigned long long kDumpMaxInput = ksc::utils::FILE_CONTENT_MAX_SIZE /
 
 int cipher_file(const char* input, const char* output, unsigned char* key, uint32_t key_length,
                 bool encipher) {
+    // No key changes nothing: a copy written as the (de)ciphered file would pass for it.
+    if (!key || key_length == 0) {
+        ksl::Utils::tracef_error("%s file - an empty key %s nothing: %s is not written",
+                                 encipher ? "cypher" : "decypher", encipher ? "enciphers" : "deciphers",
+                                 output ? output : "(no file)");
+        return 0;
+    }
     if (!input || !output) return 0;
     unsigned size = 0;
     unsigned char* bytes = ksc::utils::file_content_read(input, &size);
@@ -49,12 +56,6 @@ int ksl_utils_cypher_file(const char* input, const char* output, unsigned char* 
 }
 
 int ksl_utils_decypher_file(const char* input, const char* output, unsigned char* key, uint32_t key_length) {
-    // No key deciphers nothing: a copy written as the deciphered file would pass for it.
-    if (!key || key_length == 0) {
-        ksl::Utils::tracef_error("decypher file - an empty key deciphers nothing: %s is not written",
-                                 output ? output : "(no file)");
-        return 0;
-    }
     return cipher_file(input, output, key, key_length, false);
 }
 

@@ -1,5 +1,5 @@
 // File cipher calls, hexadecimal dumps and colours, and path splitting of the scripting API.
-// Nothing is logged; failures are the results.
+// Failures are the results; only a refused empty key is also logged.
 #pragma once
 
 #include "api/ksl_api_frame.h"
@@ -10,8 +10,8 @@
 // a length of 0 clears it.
 KSL_API_C int ksl_utils_zip_set_decypher_key(unsigned char* key, uint32_t length);
 // The whole input enciphered (deciphered) with the key into the output, created or truncated: the
-// writer's result, 1 or 0. 0 when the input is missing, unreadable or empty. A null key or a length
-// of 0 copies the bytes unchanged.
+// writer's result, 1 or 0. 0 when the input is missing, unreadable or empty, and for a null key or a
+// length of 0 (which would change nothing): then nothing is written and a line says why.
 KSL_API_C int ksl_utils_cypher_file(const char* input, const char* output, unsigned char* key,
                                     uint32_t key_length);
 KSL_API_C int ksl_utils_decypher_file(const char* input, const char* output, unsigned char* key,
