@@ -38,7 +38,7 @@ std::vector<std::string> split(const std::string& text, char sep) {
 // An entry as its page gives it.
 struct Documented {
     std::string form;  // FN, OWN, STOP, ALIAS:<entry>, WARN:<entry>
-    std::string args;  // one letter per argument: i h n s p t b -
+    std::string args;  // one letter per argument: i h r n s p t b -
     std::string types; // "t,t|t,...", other ways out after ";"; "-" for none
     std::vector<std::string> fails;
     bool absent = false; // the module's plug-in is not part of the system
@@ -151,7 +151,7 @@ local function failure_args(kinds)
   local a = {n = #kinds}
   for i = 1, #kinds do
     local k = kinds:sub(i, i)
-    if k == 'i' then a[i] = -1 elseif k == 'h' then a[i] = 4294967295
+    if k == 'i' or k == 'r' then a[i] = -1 elseif k == 'h' then a[i] = 4294967295
     elseif k == 'n' then a[i] = 0.0 elseif k == 's' then a[i] = '' end
   end
   return a
