@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "api_harness.h"
-#include "api_pages.h"
+#include "kstest_api_pages.h"
 
 #include <string>
 #include <vector>

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "api_harness.h"
-#include "api_pages.h"
+#include "kstest_api_pages.h"
 
 #include "api/ui/ksl_api_imgui.h"
 

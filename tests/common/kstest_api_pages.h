@@ -1,8 +1,11 @@
 // The entries as their pages give them: docs/api/results.tsv, which tools/gen-api-docs writes with
-// the pages, holds each entry's argument kinds, result types and failure answers.
+// the pages, holds each entry's argument kinds, result types and failure answers. Needs
+// KESTRUN_API_DOCS_DIR.
 #pragma once
 
 #include "kstest.h"
+
+#include <gtest/gtest.h>
 
 #include <map>
 #include <sstream>
@@ -22,8 +25,8 @@ struct ApiPage {
 
 using ApiPages = std::map<std::string, ApiPage>; // "module.entry"
 
-// Another name of a row (ALIAS, WARN) reads as that row.
-inline ApiPages read_api_pages() {
+// With `as_rows`, another name of a row (ALIAS, WARN) reads as that row.
+inline ApiPages read_api_pages(bool as_rows = true) {
     ApiPages pages;
     std::istringstream lines(read_file(std::string(KESTRUN_API_DOCS_DIR) + "/results.tsv"));
     std::string line;
@@ -33,7 +36,10 @@ inline ApiPages read_api_pages() {
         std::istringstream in(line);
         for (std::string col; std::getline(in, col, '\t');)
             cols.push_back(col);
-        if (cols.size() != 7) continue;
+        if (cols.size() != 7) {
+            ADD_FAILURE() << "docs/api/results.tsv: a line without its 7 columns: " << line;
+            continue;
+        }
         ApiPage p;
         p.form = cols[2];
         p.args = cols[3] == "-" ? "" : cols[3];
@@ -45,6 +51,7 @@ inline ApiPages read_api_pages() {
         p.row = cols[1];
         pages[cols[0] + "." + cols[1]] = p;
     }
+    if (!as_rows) return pages;
     for (auto& [name, page] : pages) {
         const std::string module = name.substr(0, name.find('.') + 1);
         for (int hops = 0;
