@@ -223,23 +223,27 @@ float read_float(lua_State* state, int index) {
 namespace {
 
 // "module.entry" of the function on top of the stack, found among the tables of the globals; popped.
-// A call through pcall or from C code has no name at its call site, so it is looked up here.
-std::string entry_name_in_globals(lua_State* state) {
+// A call through pcall or from C code has no name at its call site, so it is looked up here. A
+// function listed under several names is named as the call site named it (`called`), when it did.
+std::string entry_name_in_globals(lua_State* state, const char* called) {
     const int top = lua_gettop(state);
     std::string found;
+    bool as_called = false;
     lua_rawgeti(state, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
     lua_pushnil(state);
-    while (found.empty() && lua_next(state, -2) != 0) {
+    while (!as_called && lua_next(state, -2) != 0) {
         if (lua_type(state, -2) == LUA_TSTRING && lua_type(state, -1) == LUA_TTABLE) {
             lua_pushnil(state);
             while (lua_next(state, -2) != 0) {
                 const bool same = lua_type(state, -2) == LUA_TSTRING && lua_rawequal(state, -1, top);
-                if (same) {
+                as_called = same && called && strcmp(lua_tostring(state, -2), called) == 0;
+                if (same && (found.empty() || as_called))
                     found = std::string(lua_tostring(state, -4)) + "." + lua_tostring(state, -2);
-                    lua_pop(state, 2);
+                lua_pop(state, 1);
+                if (as_called) {
+                    lua_pop(state, 1);
                     break;
                 }
-                lua_pop(state, 1);
             }
         }
         lua_pop(state, 1);
@@ -254,7 +258,7 @@ void log_out_of_range(lua_State* state, int index, double value, const char* ran
     std::string name;
     if (lua_getstack(state, 0, &ar) && lua_getinfo(state, "nf", &ar)) {
         const char* called = ar.name;
-        name = entry_name_in_globals(state);
+        name = entry_name_in_globals(state, called);
         if (name.empty() && called) name = called;
     }
     if (name.empty()) name = "an unnamed function";

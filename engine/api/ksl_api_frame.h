@@ -176,7 +176,8 @@ int push_pointer(lua_State* state, void* pointer);
 //   w   window id 0 (reads no argument)      #N  the constant N (#-N: -N; #0 on a pointer: null)
 //   i   integer (unsigned parameters take its 32 bits)
 //   u   number held to the unsigned range    t   number, fraction dropped; one outside the
-//                                                parameter's 32-bit range (or NaN) refuses the call
+//       (amounts: sizes, counts, values)         parameter's 32-bit range (or NaN) refuses the call
+//                                                (places: elements, offsets, slots, units, layers)
 //   U   number as a 64-bit unsigned          n   number
 //   f   flag: a non-zero integer             e   flag: the integer 1
 //   s   string (numbers convert)             S   string (Lua strings only)

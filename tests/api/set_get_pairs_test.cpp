@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "api_harness.h"
+#include "kstest_api_pages.h"
 
 #include "api/ui/ksl_api_imgui.h"
 
@@ -27,46 +28,8 @@
 
 namespace {
 
-// An entry's page line of docs/api/results.tsv: its argument kinds and result types.
-struct PairsPage {
-    std::string form;
-    std::string args;
-    std::string types;
-    bool absent = false;
-};
-
-using PairsPages = std::map<std::string, PairsPage>; // "module.entry"
-
-PairsPages read_pairs_pages() {
-    PairsPages pages;
-    std::istringstream lines(kstest::read_file(std::string(KESTRUN_API_DOCS_DIR) + "/results.tsv"));
-    std::string line;
-    while (std::getline(lines, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        std::vector<std::string> cols;
-        std::istringstream in(line);
-        for (std::string col; std::getline(in, col, '\t');)
-            cols.push_back(col);
-        if (cols.size() != 7) continue;
-        PairsPage p;
-        p.form = cols[2];
-        p.args = cols[3] == "-" ? "" : cols[3];
-        p.types = cols[4];
-        p.absent = cols[6] == "absent";
-        pages[cols[0] + "." + cols[1]] = p;
-    }
-    // Another name of a row reads as its row.
-    for (auto& [name, page] : pages) {
-        const std::string module = name.substr(0, name.find('.') + 1);
-        for (int hops = 0;
-             hops < 4 && (page.form.rfind("ALIAS:", 0) == 0 || page.form.rfind("WARN:", 0) == 0); ++hops) {
-            const auto row = pages.find(module + page.form.substr(page.form.find(':') + 1));
-            if (row == pages.end()) break;
-            page = row->second;
-        }
-    }
-    return pages;
-}
+using PairsPage = kstest::ApiPage;
+using PairsPages = kstest::ApiPages;
 
 // The text of an entry's section of its module's page, "" when there is none.
 std::string page_section(const std::string& module, const std::string& entry) {
@@ -484,7 +447,7 @@ bool generic_calls(const PairSubject* subject, const PairsPage& set, const Pairs
     const std::string values = set.args.substr(get.args.size());
     const std::string way = get.types.substr(0, get.types.find(';'));
     const size_t results = way == "-" ? 0 : size_t(std::count(way.begin(), way.end(), ',') + 1);
-    if (values.empty() || values.size() != results || values.find_first_not_of("nihs") != std::string::npos)
+    if (values.empty() || values.size() != results || values.find_first_not_of("nihrs") != std::string::npos)
         return false;
     const bool has_subject = *subject->make != '\0';
     *setup = std::string(subject->prepare) + (has_subject ? std::string("\nlocal S = ") + subject->make : "");
@@ -494,7 +457,7 @@ bool generic_calls(const PairSubject* subject, const PairsPage& set, const Pairs
         std::string arg;
         if (k == 0 && has_subject && kind == 'i')
             arg = "S";
-        else if (kind == 'i' || kind == 'h')
+        else if (kind == 'i' || kind == 'h' || kind == 'r')
             arg = "0";
         else if (kind == 's')
             arg = "'pair_key'";
@@ -512,7 +475,7 @@ bool generic_calls(const PairSubject* subject, const PairsPage& set, const Pairs
 }
 
 TEST_F(SetGetPairsTest, EveryPairReadsBackWhatItsSetterTookInThePagesUnits) {
-    const PairsPages pages = read_pairs_pages();
+    const PairsPages pages = kstest::read_api_pages();
     ASSERT_GE(pages.size(), 2800u) << "docs/api/results.tsv is missing or short (run tools/gen-api-docs)";
     const std::map<std::string, std::set<std::string>> modules = registered();
     ASSERT_GE(modules.size(), 40u);

@@ -6,6 +6,7 @@
 // made from a C function must answer its page's failure values. The pages' results are read from
 // docs/api/results.tsv, which tools/gen-api-docs writes with the pages.
 #include "kstest.h"
+#include "kstest_api_pages.h"
 #include "kstest_command.h"
 #include "player_process.h"
 
@@ -36,13 +37,7 @@ std::vector<std::string> split(const std::string& text, char sep) {
 }
 
 // An entry as its page gives it.
-struct Documented {
-    std::string form;  // FN, OWN, STOP, ALIAS:<entry>, WARN:<entry>
-    std::string args;  // one letter per argument: i h n s p t b -
-    std::string types; // "t,t|t,...", other ways out after ";"; "-" for none
-    std::vector<std::string> fails;
-    bool absent = false; // the module's plug-in is not part of the system
-};
+using Documented = kstest::ApiPage;
 
 // What one call answered: "error" and the message, or the results as "type:value".
 struct Answer {
@@ -51,25 +46,11 @@ struct Answer {
     std::vector<std::string> results;
 };
 
+// The pages' entries by their names in the scripts ("kz_module.entry").
 std::map<std::string, Documented> read_results_table() {
     std::map<std::string, Documented> table;
-    std::istringstream lines(kstest::read_file(std::string(KESTRUN_API_DOCS_DIR) + "/results.tsv"));
-    std::string line;
-    while (std::getline(lines, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        const std::vector<std::string> cols = split(line, '\t');
-        if (cols.size() != 7) {
-            ADD_FAILURE() << "docs/api/results.tsv: a line without its 7 columns: " << line;
-            continue;
-        }
-        Documented d;
-        d.form = cols[2];
-        d.args = cols[3] == "-" ? "" : cols[3];
-        d.types = cols[4];
-        if (cols[5] != "-") d.fails = split(cols[5], ',');
-        d.absent = cols[6] == "absent";
-        table["kz_" + cols[0] + "." + cols[1]] = d;
-    }
+    for (const auto& [name, page] : kstest::read_api_pages(false))
+        table["kz_" + name] = page;
     return table;
 }
 
@@ -151,7 +132,7 @@ local function failure_args(kinds)
   local a = {n = #kinds}
   for i = 1, #kinds do
     local k = kinds:sub(i, i)
-    if k == 'i' then a[i] = -1 elseif k == 'h' then a[i] = 4294967295
+    if k == 'i' or k == 'r' then a[i] = -1 elseif k == 'h' then a[i] = 4294967295
     elseif k == 'n' then a[i] = 0.0 elseif k == 's' then a[i] = '' end
   end
   return a

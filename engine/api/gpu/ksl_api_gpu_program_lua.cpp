@@ -119,7 +119,8 @@ int LuaLibKslGpuProgram::create_gl_spirv(lua_State* L) {
 // The C name has two overloads: this is the one with the slot before the buffer.
 int LuaLibKslGpuProgram::get_vertex_attrib_name(lua_State* L) {
     char name[128] = {};
-    ksl_gpu_program_get_vertex_attrib_name(0, read_int(L, 1), read_uint_clamped(L, 2), name);
+    unsigned int slot = 0;
+    if (read_uint_checked(L, 2, &slot)) ksl_gpu_program_get_vertex_attrib_name(0, read_int(L, 1), slot, name);
     lua_pushstring(L, name);
     return 1;
 }

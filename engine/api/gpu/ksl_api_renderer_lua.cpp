@@ -21,7 +21,7 @@ using api::push_int;
 using api::read_int;
 using api::read_int_number;
 using api::read_string;
-using api::read_uint_clamped;
+using api::read_uint_checked;
 
 // Only a Lua string names a mode here; a number does not.
 int LuaLibKslRenderer::blending(lua_State* L) {
@@ -52,8 +52,9 @@ int LuaLibKslRenderer::command_list_create(lua_State* L) {
 int LuaLibKslRenderer::vk_descriptorset_push_constant_4i(lua_State* L) {
     const int values[4] = {read_int_number(L, 2), read_int_number(L, 3), read_int_number(L, 4),
                            read_int_number(L, 5)};
-    ksl_renderer_descriptorset_push_constant_4i(0, read_int(L, 1), values, read_uint_clamped(L, 6),
-                                                read_int(L, 7));
+    unsigned int offset = 0;
+    if (read_uint_checked(L, 6, &offset))
+        ksl_renderer_descriptorset_push_constant_4i(0, read_int(L, 1), values, offset, read_int(L, 7));
     return 0;
 }
 

@@ -67,11 +67,13 @@ int LuaLibKslTexture::create_from_zip_file_v2(lua_State* state) {
     const char* key_arg = api::read_string(state, 8);
     std::string key = key_arg ? key_arg : "";
     int id = 0;
-    ksl_texture_create_from_zip_file_v1(
-        0, &id, api::read_string(state, 1), api::read_string(state, 2), api::read_flag(state, 3),
-        api::read_int(state, 4), api::read_uint_clamped(state, 5), false, api::read_flag(state, 6),
-        api::read_string(state, 7), true, key.empty() ? nullptr : reinterpret_cast<unsigned char*>(&key[0]),
-        static_cast<unsigned int>(key.size()));
+    unsigned int texture_unit = 0;
+    if (!api::read_uint_checked(state, 5, &texture_unit)) return api::push_int(state, 0);
+    ksl_texture_create_from_zip_file_v1(0, &id, api::read_string(state, 1), api::read_string(state, 2),
+                                        api::read_flag(state, 3), api::read_int(state, 4), texture_unit,
+                                        false, api::read_flag(state, 6), api::read_string(state, 7), true,
+                                        key.empty() ? nullptr : reinterpret_cast<unsigned char*>(&key[0]),
+                                        static_cast<unsigned int>(key.size()));
     return api::push_int(state, id);
 }
 
