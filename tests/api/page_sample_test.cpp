@@ -69,6 +69,12 @@ local function open_ui()
   kz_imgui.window_begin('sample', 300, 200, 0, 0, 0, 0, 0)
 end
 local function close_ui() kz_imgui.window_end() kz_imgui.frame_end() end
+-- A particle system of `size` particles living `lifetime` seconds, with a point emitter of `rate` a second.
+local function particles(size, lifetime, rate)
+  local ps = kz_ps.create(size, lifetime)
+  kz_ps.emitter_set_particle_rate_and_speed(kz_ps.create_emitter_point(ps), rate, 1)
+  return ps
+end
 )lua";
 
 class PageSampleTest;
@@ -611,9 +617,7 @@ for _, name in ipairs({'reviewed texts', 'reviewed numbers', 'reviewed plain'}) 
 )lua",
      nullptr, "\"\" past the array's end"},
     {"ps", "emitter_set_particle_rate_and_speed", R"lua(
-local ps = kz_ps.create(100, 1)
-local e = kz_ps.create_emitter_point(ps)
-kz_ps.emitter_set_particle_rate_and_speed(e, 10, 2)
+local ps = particles(100, 1, 10)
 kz_ps.process_particle_emitters(ps, 0.25)
 local first = kz_ps.get_num_alive_particles(ps)
 kz_ps.process_particle_emitters(ps, 0.25)
@@ -622,8 +626,7 @@ expect(first == 2 and second == 5, '10 a second gave ' .. first .. ' after a qua
 )lua",
      nullptr, "rate in particles per second"},
     {"ps", "create", R"lua(
-local ps = kz_ps.create(10, 0.5)
-kz_ps.emitter_set_particle_rate_and_speed(kz_ps.create_emitter_point(ps), 4, 1)
+local ps = particles(10, 0.5, 4)
 kz_ps.process_particle_emitters(ps, 1)
 kz_ps.update_particles_lifetime(ps, 0.4)
 local young = kz_ps.get_num_alive_particles(ps)
