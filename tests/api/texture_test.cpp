@@ -19,11 +19,14 @@
 #include "base/ksc_utils.h"
 #include "gpu/ksc_image.h"
 #include "gpu/ksc_image_codec_stb.h"
+#include "gpu/ksc_image_codec_tinyexr.h"
 #include "gpu/ksc_renderer.h"
 #include "gpu/ksc_texture.h"
 #include "gpu/ksc_texture_data.h"
 #include "gpu/ksc_texture_mgr.h"
 #include "periphery/ksc_utils_sqlite.h"
+
+#include <tinyexr.h>
 
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -176,6 +179,19 @@ TEST_F(TextureApiTest, ThePictureFormatsTheGuideNamesLoad) {
         EXPECT_NEAR(1.0f, texel[1], 0.02f);
         EXPECT_NEAR(0.0f, texel[2], 0.02f);
     }
+    // OpenEXR: only from disk, through the EXR codec once chosen, into a texture that exists.
+    const std::vector<float> green = {0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1};
+    const std::string exr_file = demo + "/picture.exr";
+    ASSERT_EQ(TINYEXR_SUCCESS, SaveEXR(green.data(), 2, 2, 4, 0, exr_file.c_str(), nullptr));
+    ksc::ImageCodecTinyEXR exr;
+    ksc::TextureMgr::get()->register_image_codec_plugin(&exr);
+    EXPECT_EQ(0, integer_of("kz_texture.set_current_image_codec('tinyexr')\n"
+                            "return kz_texture.create_from_file('picture.exr', 3)"));
+    EXPECT_EQ(1, integer_of("local t = kz_texture.create_2d_array(2, 2, 1, 3)\n"
+                            "return kz_texture.load_texture_2d_array_layer_from_file(t, 0, '" +
+                            exr_file + "')"));
+    ASSERT_TRUE(run("kz_texture.set_current_image_codec('stb')")) << error;
+    ksc::TextureMgr::get()->unregister_image_codec_plugin(&exr);
 }
 
 TEST_F(TextureApiTest, ADecodeFailureLeavesNoNodeAndLogsTheFile) {
