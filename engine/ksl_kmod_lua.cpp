@@ -466,6 +466,8 @@ int Kmod_Lua::set_param_1i(const char*, int) {
 }
 
 void Kmod_Lua::dump_all_funcs(int format) {
+    // Separators alone would pass for a listing: a format no module lists in writes nothing.
+    if (!dump_format_known(format)) return;
     const std::string prefix = get_lib_prefix();
     unsigned count = 0;
     const LuaModule* modules = lua_modules(&count);

@@ -93,9 +93,13 @@ int KSL_Lua_Register_lib(lua_State* state, const char* prefix, const char* short
     return 1;
 }
 
+bool dump_format_known(int format) {
+    return format >= 0 && format <= 3;
+}
+
 void dump_funcs(unsigned count, const luaL_Reg* table, const char* prefix, const char* short_name,
                 int format) {
-    if (!table || format < 0 || format > 3) return;
+    if (!table || !dump_format_known(format)) return;
     if (!prefix) prefix = "";
     if (!short_name) short_name = "";
     for (unsigned i = 0; i < count; ++i) {

@@ -20,7 +20,11 @@ const char* _lua_findtable(lua_State* state, int index, const char* name, int si
 void _lua_pushmodule(lua_State* state, const char* module_name, int size_hint);
 void _lua_openlib(lua_State* state, const char* module_name, const luaL_Reg* table, int upvalues);
 
-// One line per function name in the format (0 to 3), stopping at the first name starting "_stop".
+// Whether `format` is one of the listing's formats: 0 plain, 1 with "()", 2 HTML items, 3 HTML links.
+bool dump_format_known(int format);
+
+// One line per function name in the format (0 to 3), stopping at the first name starting "_stop";
+// nothing for another format.
 void dump_funcs(unsigned count, const luaL_Reg* table, const char* prefix, const char* short_name,
                 int format);
 

@@ -15,9 +15,13 @@
 
 #include "geometry/ksc_geometry_core.h"
 #include "geometry/ksc_mesh_data.h"
+#include "gpu/ksc_image_codec_stb.h"
+#include "gpu/ksc_texture_mgr.h"
 #include "meshes/ksc_mesh.h"
 #include "objects/ksc_material.h"
 #include "objects/ksc_sphere.h"
+#include "periphery/ksc_rpi.h"
+#include "periphery/ksc_rpi_memory.h"
 #include "ui/ksc_imgui.h"
 
 #include <imgui.h>
@@ -65,6 +69,12 @@ local function open_ui()
   kz_imgui.window_begin('sample', 300, 200, 0, 0, 0, 0, 0)
 end
 local function close_ui() kz_imgui.window_end() kz_imgui.frame_end() end
+-- A particle system of `size` particles living `lifetime` seconds, with a point emitter of `rate` a second.
+local function particles(size, lifetime, rate)
+  local ps = kz_ps.create(size, lifetime)
+  kz_ps.emitter_set_particle_rate_and_speed(kz_ps.create_emitter_point(ps), rate, 1)
+  return ps
+end
 )lua";
 
 class PageSampleTest;
@@ -99,12 +109,17 @@ protected:
     }
 
 public:
-    // "" when the row's entry did what its page says, else what it did.
-    std::string check(const SampleRow& row) {
-        const std::string snippet = std::string(kPrelude) + row.lua + "\nreturn table.concat(problems, '; ')";
+    // The problems a check's Lua found (it runs after the prelude), "" when none.
+    std::string problems_of(const std::string& lua) {
+        const std::string snippet = std::string(kPrelude) + lua + "\nreturn table.concat(problems, '; ')";
         if (!run(snippet)) return "raised: " + error;
         if (results.empty()) return "the check answered nothing";
-        if (!results[0].text.empty()) return results[0].text;
+        return results[0].text;
+    }
+    // "" when the row's entry did what its page says, else what it did.
+    std::string check(const SampleRow& row) {
+        const std::string found = problems_of(row.lua);
+        if (!found.empty()) return found;
         if (row.page_says &&
             sample_page_section(row.module, row.entry).find(row.page_says) == std::string::npos)
             return std::string("the page does not say \"") + row.page_says + "\"";
@@ -126,6 +141,7 @@ public:
     ksl::Core3D* engine() { return core; }
     kstest::LogCapture& lines() { return log; }
     long long integer(const std::string& lua) { return integer_of(lua); }
+    std::string text(const std::string& lua) { return text_of(lua); }
 };
 
 std::string rgba_text(const Rgba& c) {
@@ -600,6 +616,42 @@ expect(kz_utils.shared_variable_get_array_value_str('no such variable', 0) == ni
 for _, name in ipairs({'reviewed texts', 'reviewed numbers', 'reviewed plain'}) do kz_utils.shared_variable_kill(name) end
 )lua",
      nullptr, "\"\" past the array's end"},
+    {"ps", "emitter_set_particle_rate_and_speed", R"lua(
+local ps = particles(100, 1, 10)
+kz_ps.process_particle_emitters(ps, 0.25)
+local first = kz_ps.get_num_alive_particles(ps)
+kz_ps.process_particle_emitters(ps, 0.25)
+local second = kz_ps.get_num_alive_particles(ps)
+expect(first == 2 and second == 5, '10 a second gave ' .. first .. ' after a quarter second, ' .. second .. ' after half')
+)lua",
+     nullptr, "rate in particles per second"},
+    {"ps", "create", R"lua(
+local ps = particles(10, 0.5, 4)
+kz_ps.process_particle_emitters(ps, 1)
+kz_ps.update_particles_lifetime(ps, 0.4)
+local young = kz_ps.get_num_alive_particles(ps)
+kz_ps.update_particles_lifetime(ps, 0.2)
+local old = kz_ps.get_num_alive_particles(ps)
+expect(young == 4 and old == 0, 'half-second particles: ' .. young .. ' alive at 0.4 s, ' .. old .. ' at 0.6 s')
+)lua",
+     nullptr, "each living `lifetime` seconds"},
+    {"ps", "action_set_gravity", "", nullptr, "in scene units per second per second"},
+    {"ps", "process_particle_actions", "", nullptr, "particles move only while a gravity action runs"},
+    {"texture", "video_seek_frame", R"lua(
+local t = kz_texture.create_2d(2, 2, 3)
+expect(count(kz_texture.video_seek_frame(t, 10)) == 0, 'a texture without a video answered something')
+expect(kz_texture.video_stream_grab_frame(t) == 0, 'a texture without a video grabbed a frame')
+)lua",
+     nullptr, "not at the next grab but at a later one"},
+    {"texture", "video_seek_frame_time", "", nullptr, "not at the next grab but at a later one"},
+    {"utils", "dump_all_funcs", R"lua(
+kz_utils.dump_all_funcs(9)
+)lua",
+     [](PageSampleTest& t) -> std::string {
+         if (t.lines().count("<br>") != 0) return "an unknown format wrote separators";
+         return t.lines().contains("format 9 is unknown") ? "" : "an unknown format said nothing";
+     },
+     "with a \"&lt;br>\" line between modules in every format"},
 };
 
 #undef KS_DRAW_LIST_ROW
@@ -610,6 +662,445 @@ TEST_F(PageSampleTest, EntriesFoundDifferingFromTheirPagesDoWhatTheyNowSay) {
 
 TEST_F(PageSampleTest, FortyDrawnEntriesDoWhatTheirPagesSay) {
     expect_each_does_what_its_page_says(kRows);
+}
+
+// A check run with the built-in image codec, which the player's kernel registers and this bench does
+// not: for the entries that decode or write pictures.
+std::function<std::string(PageSampleTest&)> with_image_codec(const char* lua) {
+    return [lua](PageSampleTest& t) {
+        ksc::ImageCodecStb codec;
+        ksc::TextureMgr::get()->register_image_codec_plugin(&codec);
+        const std::string found = t.problems_of(lua);
+        ksc::TextureMgr::get()->unregister_image_codec_plugin(&codec);
+        return found;
+    };
+}
+
+// A second draw of forty entries (seed 20261218 of Python's random.sample over docs/api/results.tsv,
+// leaving out the listing stops and the modules whose plug-in is not part of the system), each called
+// from a script and checked by its effect as its page says.
+const SampleRow kSecondDrawRows[] = {
+    {"app", "get_data_str256", R"lua(
+local long = string.rep('a', 200) .. string.rep('b', 100)
+kz_app.set_data_str('page text', long)
+local got = kz_app.get_data_str256('page text')
+expect(got == long:sub(1, 255), 'read back ' .. #got .. ' bytes')
+expect(kz_app.get_data_str256('no such text') == '', 'a missing name is not ""')
+expect(kz_app.get_data_str256(7) == '', 'a number for the name is not ""')
+)lua"},
+    {"camera", "update_ortho", R"lua(
+local c = kz_camera.create_persp(60, 1, 1, 100)
+expect(count(kz_camera.update_ortho(c, -2, 2, -1, 1, 1, 10)) == 0, 'it answered something')
+local m = {kz_camera.get_projection_matrix(c)}
+expect(near(m[1], 0.5) and near(m[6], 1) and near(m[11], -2 / 9) and near(m[15], -11 / 9) and near(m[16], 1)
+       and near(m[12], 0), 'the projection is not orthographic: ' .. table.concat(m, ' '))
+kz_camera.update_ortho(c + 1000, -1, 1, -1, 1, 1, 2)
+)lua"},
+    {"camera", "update_persp", R"lua(
+local c = kz_camera.create_ortho(-1, 1, -1, 1, 1, 10)
+expect(count(kz_camera.update_persp(c, 90, 2, 1, 10)) == 0, 'it answered something')
+local m = {kz_camera.get_projection_matrix(c)}
+expect(near(m[1], 0.5) and near(m[6], 1) and near(m[11], -11 / 9) and near(m[12], -1) and near(m[15], -20 / 9)
+       and near(m[16], 0), 'the projection is not a 90 degree perspective: ' .. table.concat(m, ' '))
+kz_camera.update_persp(c + 1000, 60, 1, 1, 10)
+)lua"},
+    {"gpu_program", "create_from_file", R"lua(
+local dir = kz_utils.get_demo_dir()
+local name = 'page_sample_program.glsl'
+local f = io.open(dir .. name, 'w')
+f:write('[Vertex_Shader]\n', VS, '\n[Pixel_Shader]\n', GREEN, '\n')
+f:close()
+local p = kz_gpu_program.create_from_file(name, 0)
+os.remove(dir .. name)
+expect(int(p) and p > 0, 'the file made no program: ' .. tostring(p))
+expect(kz_gpu_program.create_from_file('no_such_program.glsl', 0) == 0, 'a missing file answered an id')
+kz_renderer.clear_color_depth_buffers(0, 0, 0, 1, 1)
+cover(p)
+)lua",
+     [](PageSampleTest& t) -> std::string {
+         return t.at(16, 16) == Rgba{0, 255, 0, 255} ? "" : "the program drew " + rgba_text(t.at(16, 16));
+     },
+     "[Vertex_Shader]"},
+    {"gpu_program", "get_uniform_array_stride", R"lua(
+local p = kz_gpu_program.create(VS, [[#version 330
+layout(std140) uniform Weights { vec4 rows[3]; float scalars[2]; };
+out vec4 color;
+void main() { color = rows[2] + vec4(scalars[1]); }]], '', '', '', '')
+kz_gpu_program.bind(p)
+local rows, scalars = kz_gpu_program.get_uniform_array_stride(p, 'rows[0]'), kz_gpu_program.get_uniform_array_stride(p, 'scalars[0]')
+expect(int(rows) and rows == 16 and scalars == 16, 'std140 strides ' .. tostring(rows) .. ' and ' .. tostring(scalars))
+expect(kz_gpu_program.get_uniform_array_stride(p, 'nothing') == 0, 'a missing uniform answered a stride')
+expect(kz_gpu_program.get_uniform_array_stride(p + 1000, 'rows[0]') == 0, 'a missing program answered a stride')
+)lua"},
+    {"imgui", "color_edit_rgba_v2", R"lua(
+kz_imgui.init()
+open_ui()
+local r, g, b, a = kz_imgui.color_edit_rgba_v2('edit', 0.25, 0.5, 0.75, 1, 0)
+close_ui()
+expect(near(r, 0.25) and near(g, 0.5) and near(b, 0.75) and near(a, 1) and float(r),
+       'an untouched editor answered ' .. tostring(r) .. ' ' .. tostring(g) .. ' ' .. tostring(b) .. ' ' .. tostring(a))
+local n = count(kz_imgui.color_edit_rgba_v2('outside', 1, 1, 1, 1, 0))
+local z = {kz_imgui.color_edit_rgba_v2('outside', 1, 1, 1, 1, 0)}
+expect(n == 4 and z[1] == 0 and z[4] == 0, 'outside a frame it did not answer 0, 0, 0, 0')
+)lua"},
+    {"imgui", "color_picker_rgba_v2", R"lua(
+kz_imgui.init()
+open_ui()
+local r, g, b, a = kz_imgui.color_picker_rgba_v2('pick', 1, 0.5, 0, 0.5, 0)
+local left, top, right, bottom = kz_imgui.get_item_rect()
+close_ui()
+expect(near(r, 1) and near(g, 0.5) and near(b, 0) and near(a, 0.5),
+       'an untouched picker answered ' .. tostring(r) .. ' ' .. tostring(g) .. ' ' .. tostring(b) .. ' ' .. tostring(a))
+expect(right > left and bottom > top, 'the picker drew nothing')
+)lua"},
+    {"imgui", "get_mouse_pos", R"lua(
+kz_imgui.init()
+kz_imgui.frame_begin(640, 480, 37, 42, 0, 0, 0)
+local x, y = kz_imgui.get_mouse_pos()
+kz_imgui.frame_end()
+expect(float(x) and x == 37 and y == 42, 'the mouse is at ' .. tostring(x) .. ', ' .. tostring(y))
+)lua"},
+    {"imgui", "imnodes_is_link_hovered", R"lua(
+kz_imgui.init()
+local ok, id = kz_imgui.imnodes_is_link_hovered()
+expect(ok == 0 and id == -1, 'outside an editor it answered ' .. tostring(ok) .. ', ' .. tostring(id))
+open_ui()
+kz_imgui.imnodes_begin_node_editor()
+kz_imgui.imnodes_end_node_editor()
+ok, id = kz_imgui.imnodes_is_link_hovered()
+close_ui()
+expect(int(ok) and ok == 0 and id == -1, 'an editor without links answered ' .. tostring(ok) .. ', ' .. tostring(id))
+)lua"},
+    {"imgui", "implot_draw_plotbars", R"lua(
+kz_imgui.init()
+local bars = kz_imgui.implot_create_dataplot(4)
+for v = 1, 4 do kz_imgui.implot_add_data(bars, v, v) end
+open_ui()
+if kz_imgui.implot_begin_plot('bars', 'x', 'y', 200, 150, 0, 0, 0, 0, 0) == 1 then
+  for _, c in ipairs({{4, 0}, {-1, -1}, {99, 0}, {0, 0}, {2, 7}}) do
+    expect(count(kz_imgui.implot_draw_plotbars(bars, 'b', c[1], c[2], 0.5, 1)) == 0, 'it answered something')
+  end
+  kz_imgui.implot_draw_plotbars(bars + 1000, 'missing', -1, 0, 0.5, 0)
+  kz_imgui.implot_end_plot()
+else
+  expect(false, 'the chart did not show')
+end
+close_ui()
+)lua"},
+    {"imgui", "plot_kill", R"lua(
+local p = kz_imgui.plot_create('killed plot')
+expect(kz_imgui.plot_add_item(p, 'a', 0) ~= 4294967295, 'a live plot refused a series')
+expect(count(kz_imgui.plot_kill(p)) == 0, 'plot_kill answered something')
+expect(kz_imgui.plot_add_item(p, 'b', 0) == 4294967295, 'the killed plot still takes series')
+kz_imgui.plot_kill(p)
+)lua"},
+    {"imgui", "set_next_window_bg_alpha", R"lua(
+kz_imgui.init()
+)lua",
+     [](PageSampleTest& t) -> std::string {
+         // The window's background over a red clear: its middle pixel, at an opacity of 0 and of 1.
+         auto middle = [&](const char* alpha) {
+             t.integer(std::string("kz_renderer.clear_color_depth_buffers(1, 0, 0, 1, 1)\n"
+                                   "kz_imgui.frame_begin(32, 32, -100, -100, 0, 0, 0)\n"
+                                   "kz_imgui.set_next_window_bg_alpha(") +
+                       alpha +
+                       ")\nkz_imgui.window_begin('bg', 32, 32, 0, 0, 0, 1, 1)\nkz_imgui.window_end()\n"
+                       "kz_imgui.frame_end() return 0");
+             return t.at(16, 12);
+         };
+         const Rgba clear = middle("0"), opaque = middle("1");
+         if (clear != Rgba{255, 0, 0, 255}) return "at 0 the background drew " + rgba_text(clear);
+         if (opaque[0] > 100) return "at 1 the red shows through: " + rgba_text(opaque);
+         return "";
+     }},
+    {"light", "set_index", R"lua(
+local l = kz_light.create(0)
+kz_light.set_diffuse(l, 0, 1, 0, 1)
+expect(count(kz_light.set_index(l, 2)) == 0, 'it answered something')
+kz_light.set_index(l + 1000, 5)
+kz_light.bind(l)
+)lua",
+     [](PageSampleTest&) -> std::string {
+         GLfloat diffuse[4] = {-1, -1, -1, -1};
+         glGetLightfv(GL_LIGHT2, GL_DIFFUSE, diffuse);
+         if (diffuse[0] != 0.0f || diffuse[1] != 1.0f || diffuse[2] != 0.0f)
+             return "light 2's diffuse is " + std::to_string(diffuse[0]) + " " + std::to_string(diffuse[1]);
+         return "";
+     },
+     "GL_LIGHT0 plus the index"},
+    {"mesh", "copy_face_data", R"lua(
+local function square(faces)
+  local m = kz_mesh.create_v2()
+  for _, v in ipairs({{-1, -1}, {1, -1}, {1, 1}, {-1, 1}}) do kz_mesh.user_geometry_add_vertex(m, v[1], v[2], 0) end
+  for _, f in ipairs(faces) do kz_mesh.user_geometry_add_face(m, f[1], f[2], f[3]) end
+  kz_mesh.build(m)
+  return m
+end
+local src = square({{0, 1, 2}, {2, 3, 0}})
+local dst = square({{3, 2, 1}})
+expect(count(kz_mesh.copy_face_data(src, dst, 0)) == 0, 'it answered something')
+local a, b, c = kz_mesh.get_face_vertex_indices(dst, 0)
+expect(kz_object.get_num_faces(dst) == 1 and a == 3 and b == 2 and c == 1, 'faces of another count were copied without reallocating')
+kz_mesh.copy_face_data(src, dst, 1)
+a, b, c = kz_mesh.get_face_vertex_indices(dst, 1)
+expect(kz_object.get_num_faces(dst) == 2 and a == 2 and b == 3 and c == 0, 'the reallocated copy has ' .. kz_object.get_num_faces(dst) .. ' faces')
+kz_mesh.copy_face_data(src + 1000, dst, 1)
+expect(kz_object.get_num_faces(dst) == 2, 'a missing source changed the target')
+)lua",
+     nullptr, "as many faces as the source"},
+    {"mesh", "create_ellipse_v2", R"lua(
+local warned = kz_mesh.create_ellipse_v2(2, 1, 12, 2, 360)
+local plain = kz_mesh.create_ellipse(2, 1, 12, 2, 360)
+expect(int(warned) and warned > 0, 'no mesh: ' .. tostring(warned))
+expect(kz_object.get_num_vertices(warned) == kz_object.get_num_vertices(plain) and
+       kz_object.get_num_faces(warned) == kz_object.get_num_faces(plain), 'it made another mesh than create_ellipse')
+)lua",
+     [](PageSampleTest& t) -> std::string {
+         return t.lines().contains(
+                    "kz_mesh.create_ellipse_v2() is DEPRECATED - use kz_mesh.set_vertex_alloc_params() + "
+                    "kz_mesh.create_ellipse().")
+                    ? ""
+                    : "no warning";
+     }},
+    {"mesh", "create_terrain_v2", R"lua(
+local map = kz_texture.create_2d(4, 4, 3)
+local warned = kz_mesh.create_terrain_v2(map, 4, 1, 2, 0)
+local plain = kz_mesh.create_terrain(map, 4, 1, 2, 0)
+expect(int(warned) and warned > 0, 'no terrain: ' .. tostring(warned))
+expect(kz_object.get_num_vertices(warned) == kz_object.get_num_vertices(plain), 'it made another mesh than create_terrain')
+expect(kz_mesh.create_terrain_v2(map + 1000, 4, 1, 2, 0) == 0, 'a missing height map made a terrain')
+)lua",
+     [](PageSampleTest& t) -> std::string {
+         return t.lines().count(
+                    "kz_mesh.create_terrain_v2() is DEPRECATED - use kz_mesh.set_vertex_alloc_params() + "
+                    "kz_mesh.create_terrain().") == 2
+                    ? ""
+                    : "not one warning a call";
+     }},
+    {"mesh", "user_geometry_set_vertex_normal", R"lua(
+local m = kz_mesh.create_v2()
+for i = 0, 2 do kz_mesh.user_geometry_add_vertex(m, i, i % 2, 0) end
+expect(count(kz_mesh.user_geometry_set_vertex_normal(m, 1, 0, 0, -1)) == 0, 'it answered something')
+kz_mesh.user_geometry_add_face(m, 0, 1, 2)
+kz_mesh.build(m)
+local x, y, z = kz_mesh.get_vertex_normal(m, 1)
+expect(near(x, 0) and near(y, 0) and near(z, -1), 'the normal is ' .. tostring(x) .. ' ' .. tostring(y) .. ' ' .. tostring(z))
+)lua"},
+    {"nvg", "demo_eyes_draw", R"lua(
+kz_nvg.init(1)
+kz_renderer.clear_color_depth_buffers(0, 0, 0, 1, 1)
+kz_nvg.begin_frame(32, 32, 1)
+expect(count(kz_nvg.demo_eyes_draw(0, 0, 16, 32, 8, 16, 0)) == 0, 'it answered something')
+kz_nvg.end_frame()
+)lua",
+     [](PageSampleTest& t) -> std::string {
+         // The eyes fill the left half; the right half stays clear.
+         int lit_left = 0, lit_right = 0;
+         for (int y = 0; y < 32; ++y)
+             for (int x = 0; x < 32; ++x)
+                 (x < 16 ? lit_left : lit_right) += t.at(x, y)[0] > 100 ? 1 : 0;
+         if (lit_left < 50 || lit_right != 0)
+             return std::to_string(lit_left) + " light pixels left, " + std::to_string(lit_right) + " right";
+         return "";
+     }},
+    {"nvg", "text_params", R"lua(
+kz_nvg.init(1)
+kz_nvg.load_font('sans', '/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf')
+kz_nvg.font_params(10, 'sans', 0)
+expect(count(kz_nvg.text_params(1 + 8, 0, 1)) == 0, 'it answered something')
+local l1, t1, r1, b1 = kz_nvg.text_bounds(20, 5, 'Hi')
+kz_nvg.text_params(4 + 8, 0, 1)
+local l2, t2, r2, b2 = kz_nvg.text_bounds(20, 5, 'Hi')
+kz_nvg.text_params(1 + 8, 4, 1)
+local l3, t3, r3, b3 = kz_nvg.text_bounds(20, 5, 'Hi')
+expect(near(l1, 20) and r1 > 20, 'left aligned: ' .. tostring(l1) .. ' to ' .. tostring(r1))
+expect(near(r2, 20) and l2 < 20, 'right aligned: ' .. tostring(l2) .. ' to ' .. tostring(r2))
+expect(r3 - l3 > r1 - l1, 'letter spacing did not widen the text')
+kz_nvg.terminate()
+)lua"},
+    {"object", "setpos", R"lua(
+local o = kz_object.create()
+expect(count(kz_object.setpos(o, 1.5, -2, 3)) == 0, 'it answered something')
+local x, y, z = kz_object.get_position(o)
+expect(x == 1.5 and y == -2 and z == 3, 'the position is ' .. tostring(x) .. ' ' .. tostring(y) .. ' ' .. tostring(z))
+)lua"},
+    {"render_target", "create_ex_v2", R"lua(
+local rt = kz_render_target.create_ex_v2(16, 8, 3, 1, 1, 0)
+expect(int(rt) and rt > 0, 'no target: ' .. tostring(rt))
+local ms = kz_render_target.create_ex_v2(16, 8, 3, 1, 1, 4)
+expect(int(ms) and ms > 0, 'no multisampled target: ' .. tostring(ms))
+expect(kz_render_target.create_ex_v2(0, 8, 3, 1, 1, 0) == 0, 'a target 0 pixels wide answered an id')
+kz_render_target.bind(rt)
+kz_render_target.clear_color_buffer(rt, 0, 0, 1, 0, 1)
+kz_render_target.unbind(rt)
+local t = kz_texture.create_2d_from_rt(rt, 0)
+local w, h = kz_texture.get_size(t)
+expect(w == 16 and h == 8, 'its colour is ' .. tostring(w) .. ' x ' .. tostring(h))
+)lua"},
+    {"render_target", "unbind", R"lua(
+local rt = kz_render_target.create(16, 16)
+kz_render_target.bind(rt)
+expect(kz_render_target.get_current() == rt, 'the target is not bound')
+expect(count(kz_render_target.unbind(rt)) == 0, 'it answered something')
+expect(kz_render_target.get_current() == 0, 'the window is not current again')
+kz_renderer.clear_color_depth_buffers(0, 1, 0, 1, 1)
+)lua",
+     [](PageSampleTest& t) -> std::string {
+         return t.at(16, 16) == Rgba{0, 255, 0, 255} ? ""
+                                                     : "the window's clear drew " + rgba_text(t.at(16, 16));
+     }},
+    {"renderer", "command_list_create_bundle", R"lua(
+local id = kz_renderer.command_list_create_bundle()
+expect(int(id) and id == 0 and count(kz_renderer.command_list_create_bundle()) == 1, 'OpenGL answered ' .. tostring(id))
+)lua"},
+    {"renderer", "conservative_rasterization_get_properties_nv", R"lua(
+local x, y, bias = kz_renderer.conservative_rasterization_get_properties_nv()
+expect(int(x) and x == 0 and y == 0 and bias == 0, 'without the extension: ' .. tostring(x) .. ' ' .. tostring(y) .. ' ' .. tostring(bias))
+)lua"},
+    {"renderer", "vk_command_buffer_reset", R"lua(
+expect(count(kz_renderer.vk_command_buffer_reset(1)) == 0, 'it answered something')
+expect(count(kz_renderer.vk_command_buffer_reset(0)) == 0, 'list 0 answered something')
+)lua"},
+    {"renderer", "vk_gpu_get_heap_size", R"lua(
+local s = kz_renderer.vk_gpu_get_heap_size(0, 0)
+expect(int(s) and s == 0 and count(kz_renderer.vk_gpu_get_heap_size(0, 0)) == 1, 'without Vulkan: ' .. tostring(s))
+)lua"},
+    {"rpi", "gpio_set_gpio_clock", "",
+     [](PageSampleTest& t) -> std::string {
+         ksc::rpi::MemoryGpioBackend board;
+         ksc::rpi::gpio::set_backend(&board);
+         const long long answered = t.integer("return select('#', kz_rpi.gpio_set_gpio_clock(4, 1000))");
+         const int clock = board.clock_of(4);
+         ksc::rpi::gpio::set_backend(nullptr);
+         if (answered != 0) return "it answered something";
+         return clock == 1000 ? "" : "the pin's clock is " + std::to_string(clock);
+     }},
+    {"rpi", "rgbmatrix_terminate", "",
+     [](PageSampleTest& t) -> std::string {
+         ksc::rpi::MemoryLedMatrixBackend panels;
+         ksc::rpi::rgbmatrix::set_backend(&panels);
+         const std::string found = t.text("kz_rpi.rgbmatrix_terminate()\n"
+                                          "kz_rpi.rgbmatrix_init(32, 1)\n"
+                                          "local w = kz_rpi.rgbmatrix_get_num_pixels()\n"
+                                          "local n = select('#', kz_rpi.rgbmatrix_terminate())\n"
+                                          "local w2, h2 = kz_rpi.rgbmatrix_get_num_pixels()\n"
+                                          "return w .. ' ' .. n .. ' ' .. w2 .. ' ' .. h2");
+         ksc::rpi::rgbmatrix::set_backend(nullptr);
+         return found == "32 0 0 0" ? "" : "open width, results, then size: " + found;
+     }},
+    {"texture", "create_from_buffer", "", with_image_codec(R"lua(
+local dir = kz_utils.get_demo_dir()
+local t = kz_texture.create_2d(2, 2, 3)
+kz_texture.set_texel_2d(t, 1, 0, 0, 255, 0, 255)
+kz_texture.write_to_file_v5(t, dir .. 'page_sample_buffer.png', 0, 'png', '', 0)
+local f = io.open(dir .. 'page_sample_buffer.png', 'rb')
+local bytes = f and f:read('a') or ''
+if f then f:close() end
+os.remove(dir .. 'page_sample_buffer.png')
+local copy = kz_texture.create_from_buffer(bytes, #bytes, 0, 3, 0, 0, '')
+expect(int(copy) and copy > 0, 'the encoded picture made no texture')
+local r, g = kz_texture.get_texel_2d(copy, 1, 0)
+expect(r == 0 and g == 1, 'the decoded texel is ' .. tostring(r) .. ' ' .. tostring(g))
+local uploaded = kz_texture.create_from_buffer(bytes, #bytes, 1, 3, 0, 0, '')
+expect(uploaded > 0 and kz_texture.get_texel_2d(uploaded, 1, 0) == 0, 'the upload kept the CPU copy')
+expect(kz_texture.create_from_buffer('not a picture', 13, 1, 3, 0, 0, '') == 0, 'garbage made a texture')
+)lua"),
+     "An upload frees the CPU copy"},
+    {"texture", "create_from_file_v6", "", with_image_codec(R"lua(
+local dir = kz_utils.get_demo_dir()
+local t = kz_texture.create_2d(4, 2, 3)
+kz_texture.write_to_file_v5(t, dir .. 'page_sample_v6.png', 0, 'png', '', 0)
+local loaded = kz_texture.create_from_file_v6('page_sample_v6.png', 3, 0, '')
+os.remove(dir .. 'page_sample_v6.png')
+expect(int(loaded) and loaded > 0, 'the file made no texture: ' .. tostring(loaded))
+local w, h = kz_texture.get_size(loaded)
+expect(w == 4 and h == 2, 'the texture is ' .. tostring(w) .. ' x ' .. tostring(h))
+expect(kz_texture.create_from_file_v6('page_sample_none.png', 3, 0, '') == 0, 'a missing file made a texture')
+)lua")},
+    {"texture", "video_time_to_frame", R"lua(
+local t = kz_texture.create_2d(2, 2, 3)
+local f = kz_texture.video_time_to_frame(t, 1000)
+expect(int(f) and f == 0 and count(kz_texture.video_time_to_frame(t, 1000)) == 1, 'a texture without a video answered ' .. tostring(f))
+)lua"},
+    {"texture", "write_to_file_v5", "", with_image_codec(R"lua(
+local dir = kz_utils.get_demo_dir()
+local t = kz_texture.create_2d(1, 2, 3)
+kz_texture.set_texel_2d(t, 0, 0, 255, 0, 0, 255)
+kz_texture.set_texel_2d(t, 0, 1, 0, 0, 255, 255)
+local function written(flip)
+  local path = dir .. 'page_sample_v5.png'
+  expect(count(kz_texture.write_to_file_v5(t, path, flip, 'png', '', 0)) == 0, 'it answered something')
+  local f = io.open(path, 'rb')
+  local bytes = f and f:read('a') or ''
+  if f then f:close() end
+  os.remove(path)
+  local copy = kz_texture.create_from_buffer(bytes, #bytes, 0, 3, 0, 0, '')
+  local r = kz_texture.get_texel_2d(copy, 0, 0)
+  return r
+end
+expect(written(0) == 1, 'the file does not start with the first row')
+expect(written(1) == 0, 'the flipped file starts with the first row')
+expect(kz_texture.get_texel_2d(t, 0, 0) == 1, 'the flip stayed on the texture')
+)lua")},
+    {"utils", "file_size", R"lua(
+local path = os.tmpname()
+local f = io.open(path, 'wb')
+f:write(string.rep('x', 1234))
+f:close()
+local n = kz_utils.file_size('', path)
+os.remove(path)
+expect(int(n) and n == 1234, 'the file is ' .. tostring(n) .. ' bytes')
+expect(kz_utils.file_size('', path) == 0, 'a missing file has a size')
+expect(kz_utils.file_size(path .. '.zip', 'x') == 0, 'a missing archive has a size')
+)lua"},
+    {"utils", "ftgl_font_create", R"lua(
+local t = kz_texture.create_2d(2, 2, 3)
+local id = kz_utils.ftgl_font_create(t)
+expect(int(id) and id == 0 and count(kz_utils.ftgl_font_create(t)) == 1, 'without the plug-in: ' .. tostring(id))
+)lua"},
+    {"utils", "set_new_scene_data", R"lua(
+expect(count(kz_utils.set_new_scene_data('next/demo.zip', 800, 600, 1, '4x')) == 0, 'it answered something')
+)lua",
+     [](PageSampleTest& t) -> std::string {
+         char file[1024] = "", msaa[64] = "";
+         int w = 0, h = 0, full = 0;
+         t.engine()->load_new_scene_get_data(file, &w, &h, &full, msaa);
+         const std::string got = std::string(file) + " " + std::to_string(w) + " " + std::to_string(h) + " " +
+                                 std::to_string(full) + " " + msaa;
+         return got == "next/demo.zip 800 600 1 4x" ? "" : "stored " + got;
+     },
+     "set_new_scene_data(filename, width, height, fullscreen, msaa)"},
+    {"utils", "shared_variable_get_id", R"lua(
+local made = kz_utils.shared_variable_create('page id')
+local id = kz_utils.shared_variable_get_id('page id')
+expect(int(id) and id == made and id > 0, 'the id is ' .. tostring(id) .. ', made ' .. tostring(made))
+kz_utils.shared_variable_set_value_4i_v2(id, 7, 0, 0, 0)
+expect(kz_utils.shared_variable_get_value_4i('page id') == 7, 'the id does not reach the variable')
+expect(kz_utils.shared_variable_get_id('no such variable') == 0, 'a missing name answered an id')
+kz_utils.shared_variable_kill('page id')
+)lua"},
+    {"utils", "twbar_kill", R"lua(
+expect(count(kz_utils.twbar_kill(1)) == 0, 'it answered something')
+)lua",
+     [](PageSampleTest&) -> std::string {
+         return ksl::Kernel::get()->get_plugin_twbar() == nullptr ? "" : "the call loaded the plug-in";
+     }},
+    {"vk", "gpu_get_api_version", R"lua(
+local major, minor, patch = kz_vk.gpu_get_api_version(0)
+expect(int(major) and major == 0 and minor == 0 and patch == 0, 'without Vulkan: ' .. tostring(major))
+)lua"},
+    {"vk", "gpu_get_limit_4ui32", R"lua(
+local a, b, c, d = kz_vk.gpu_get_limit_4ui32(0, 'maxImageDimension2D')
+expect(int(a) and a == 0 and b == 0 and c == 0 and d == 0, 'the OpenGL window answered ' .. tostring(a))
+)lua"},
+    {"vk", "gpu_get_num_extensions", R"lua(
+local n = kz_vk.gpu_get_num_extensions(0)
+expect(int(n) and n == 0 and count(kz_vk.gpu_get_num_extensions(0)) == 1, 'without Vulkan: ' .. tostring(n))
+)lua"},
+};
+
+TEST_F(PageSampleTest, FortyEntriesOfASecondDrawDoWhatTheirPagesSay) {
+    expect_each_does_what_its_page_says(kSecondDrawRows);
 }
 
 } // namespace

@@ -19,11 +19,14 @@
 #include "base/ksc_utils.h"
 #include "gpu/ksc_image.h"
 #include "gpu/ksc_image_codec_stb.h"
+#include "gpu/ksc_image_codec_tinyexr.h"
 #include "gpu/ksc_renderer.h"
 #include "gpu/ksc_texture.h"
 #include "gpu/ksc_texture_data.h"
 #include "gpu/ksc_texture_mgr.h"
 #include "periphery/ksc_utils_sqlite.h"
+
+#include <tinyexr.h>
 
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -53,17 +56,18 @@ protected:
         ApiTest::TearDown();
     }
 
-    // A 2 x 2 PNG of one colour.
-    Bytes png_of(unsigned char r, unsigned char g, unsigned char b) {
+    // A 2 x 2 picture of one colour in a file type the built-in codec writes.
+    Bytes encoded(unsigned char r, unsigned char g, unsigned char b, const char* type) {
         ksc::Image image;
         image.create(2, 2, 1, ksc::PIXEL_FORMAT_RGBA_U8, false, true);
         image.fill_color_rgba_u8(r, g, b, 255);
-        const std::string path = root.file("tmp.png");
+        const std::string path = root.file("tmp.img");
         ksc::ImageCodecStb stb;
-        EXPECT_TRUE(stb.save_image_to_file(&image, path.c_str(), "png", nullptr));
+        EXPECT_TRUE(stb.save_image_to_file(&image, path.c_str(), type, "quality_100"));
         const std::string s = kstest::read_file(path);
         return Bytes(s.begin(), s.end());
     }
+    Bytes png_of(unsigned char r, unsigned char g, unsigned char b) { return encoded(r, g, b, "png"); }
     void write(const std::string& path, const Bytes& bytes) {
         FILE* f = fopen(path.c_str(), "wb");
         ASSERT_NE(nullptr, f);
@@ -135,6 +139,59 @@ TEST_F(TextureApiTest, RelativeNamesLoadFromTheDemoDirectoryAndItsArchive) {
     expect_texel(results[0].integer, 0.0f, 0.0f, 1.0f, {0, 0, 255, 255});
     expect_texel(results[1].integer, 0.0f, 1.0f, 0.0f, {0, 255, 0, 255});
     expect_texel(results[2].integer, 0.0f, 0.0f, 1.0f, {0, 0, 255, 255});
+}
+
+// The picture files the guide names load from a demo by their bytes, whatever their names end in:
+// the ones the codec writes, and one-pixel files of the others written here by hand.
+TEST_F(TextureApiTest, ThePictureFormatsTheGuideNamesLoad) {
+    auto bytes = [](const std::string& text) { return Bytes(text.begin(), text.end()); };
+    const std::string gif("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\xff\x00\x00\x00\x00"
+                          ",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;",
+                          35);
+    // One channel plane after another, no compression.
+    const std::string psd("8BPS\x00\x01\x00\x00\x00\x00\x00\x00\x00\x03\x00\x00\x00\x01\x00\x00\x00\x01"
+                          "\x00\x08\x00\x03"
+                          "\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00"
+                          "\x00\xff\x00",
+                          43);
+    const std::string hdr("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 1 +X 1\n\x00\x80\x00\x81", 49);
+    const struct {
+        const char* kind;
+        Bytes file;
+    } cases[] = {
+        {"PNG", encoded(0, 255, 0, "png")},
+        {"JPEG", encoded(0, 255, 0, "jpg")},
+        {"BMP", encoded(0, 255, 0, "bmp")},
+        {"TGA", encoded(0, 255, 0, "tga")},
+        {"GIF", bytes(gif)},
+        {"PSD", bytes(psd)},
+        {"PNM", bytes(std::string("P6\n1 1\n255\n\x00\xff\x00", 14))},
+        {"Radiance HDR", bytes(hdr)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        write(demo + "/picture.dat", c.file);
+        const long long id = integer_of("return kz_texture.create_from_file('picture.dat', 3)");
+        ASSERT_NE(0, id);
+        float texel[4] = {};
+        ASSERT_EQ(1, texture(id)->get_texel_2d_v2(0, 0, texel));
+        EXPECT_NEAR(0.0f, texel[0], 0.02f);
+        EXPECT_NEAR(1.0f, texel[1], 0.02f);
+        EXPECT_NEAR(0.0f, texel[2], 0.02f);
+    }
+    // OpenEXR: only from disk, through the EXR codec once chosen, into a texture that exists.
+    const std::vector<float> green = {0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1};
+    const std::string exr_file = demo + "/picture.exr";
+    ASSERT_EQ(TINYEXR_SUCCESS, SaveEXR(green.data(), 2, 2, 4, 0, exr_file.c_str(), nullptr));
+    ksc::ImageCodecTinyEXR exr;
+    ksc::TextureMgr::get()->register_image_codec_plugin(&exr);
+    EXPECT_EQ(0, integer_of("kz_texture.set_current_image_codec('tinyexr')\n"
+                            "return kz_texture.create_from_file('picture.exr', 3)"));
+    EXPECT_EQ(1, integer_of("local t = kz_texture.create_2d_array(2, 2, 1, 3)\n"
+                            "return kz_texture.load_texture_2d_array_layer_from_file(t, 0, '" +
+                            exr_file + "')"));
+    ASSERT_TRUE(run("kz_texture.set_current_image_codec('stb')")) << error;
+    ksc::TextureMgr::get()->unregister_image_codec_plugin(&exr);
 }
 
 TEST_F(TextureApiTest, ADecodeFailureLeavesNoNodeAndLogsTheFile) {

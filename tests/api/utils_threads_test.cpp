@@ -91,4 +91,27 @@ TEST_F(UtilsThreadsTest, TheDumpAndTheParameterReachTheWindowsLuaHost) {
     window->set_lua_module(nullptr);
 }
 
+// Every format the listing knows writes names with "<br>" lines between modules; another format
+// would write the separators alone, which is refused with one line and a 0 instead.
+TEST_F(UtilsThreadsTest, AListingInAnUnknownFormatIsRefusedWithOneLine) {
+    window->set_lua_module(lua.get());
+    for (const int format : {-1, 4, 1000}) {
+        const std::string said = "format " + std::to_string(format) + " is unknown";
+        log.clear();
+        EXPECT_EQ(0, ksl_utils_dump_all_funcs_lua(format)) << format;
+        ASSERT_TRUE(run("kz_utils.dump_all_funcs(" + std::to_string(format) + ")")) << error;
+        EXPECT_EQ(0, ksl_utils_dump_all_funcs_python(format)) << format;
+        EXPECT_EQ(3u, log.lines().size()) << format;
+        EXPECT_EQ(3, log.count_containing(said)) << format;
+        EXPECT_EQ(0, log.count("<br>")) << format;
+    }
+    for (const int format : {0, 3}) {
+        log.clear();
+        EXPECT_EQ(1, ksl_utils_dump_all_funcs_lua(format));
+        EXPECT_EQ(41, log.count("<br>")) << format;
+        EXPECT_TRUE(log.contains("kz_utils.thread_lock_create")) << format;
+    }
+    window->set_lua_module(nullptr);
+}
+
 } // namespace

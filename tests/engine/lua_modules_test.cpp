@@ -176,6 +176,12 @@ TEST_F(LuaModulesTest, FunctionListingFormatsStopAtTheMarker) {
             EXPECT_EQ(0u, line.rfind("kz_", 0)) << line;
         }
     }
+    // A format no module lists in writes no separators either.
+    for (const int format : {-1, 4}) {
+        log.clear();
+        host->dump_all_funcs(format);
+        EXPECT_TRUE(log.lines().empty()) << format;
+    }
 }
 
 // The full listing takes the modules by their listing position in ksl_families.inc, not in

@@ -55,12 +55,14 @@ KSL_API_C int ksl_gpu_program_add_shader_from_buffer(int win, int prog, unsigned
                                                      unsigned int size, int stage);
 
 // ---- Creation from files; these also rename the scene node ----
-// Makes a program from one shader file holding every stage (after the demo directory unless absolute)
-// and names it; answers its id.
+// Makes a program from one shader file holding every stage, each after its marker ("[Vertex_Shader]",
+// "[Pixel_Shader]", "[Geometry_Shader]", "[TessControl_Shader]", "[TessEval_Shader]",
+// "[Compute_Shader]"; a vertex and a pixel stage, or a compute stage, at least), read after the demo
+// directory unless absolute, and names it; answers its id.
 KSL_API_C int KSL_C_GpuProgram_Create_From_File(int win, int* out_id, const char* file, bool absolute,
                                                 const char* name);
-// Makes a program from one shader file holding every stage, its path used as written, and names it;
-// answers its id.
+// Makes a program from one shader file holding every stage after its marker, as
+// KSL_C_GpuProgram_Create_From_File reads it, its path used as written, and names it; answers its id.
 KSL_API_C int KSL_C_GpuProgram_Create_From_File_v2(int win, int* out_id, const char* name, const char* path);
 // Makes a program from one shader file per stage (vertex, pixel, geometry, tessellation control,
 // tessellation evaluation, compute; nil or "" leaves a stage out); answers its id.

@@ -7,8 +7,8 @@
 
 // 0 only without an engine core; a missing window leaves the light in the scene but in no window.
 KSL_API_C int ksl_light_create(int window_id, int* id);
-// The light's slot number: the fixed-function light it drives, and the suffix of its shader uniforms'
-// names.
+// The light's slot number: the fixed-function light that bind sends its colours to (GL_LIGHT0 plus
+// the index). It would also end the names of the shader uniforms, which no entry sends.
 KSL_API_C int ksl_light_set_index(int window_id, int id, unsigned index);
 // The renderer's two-sided lighting model; 0 when the window is missing.
 KSL_API_C int ksl_light_model_double_side(int window_id, int state);

@@ -250,7 +250,8 @@ KSL_API_C int ksl_mesh_get_face_indexes(int mesh, uint32_t face, uint32_t* a, ui
 // ---- Whole-geometry operations ----
 // Copies the source mesh's vertices into the target mesh (reallocating its array when asked).
 KSL_API_C int ksl_mesh_copy_vertex_data(int src_mesh, int dst_mesh, bool reallocate);
-// Copies the source mesh's faces into the target mesh (reallocating its array when asked).
+// Copies the source mesh's faces into the target mesh, reallocating its array to the source's count
+// when asked; without that the target must have as many faces as the source, else nothing is copied.
 KSL_API_C int ksl_mesh_copy_face_data(int src_mesh, int dst_mesh, bool reallocate);
 // Frees the mesh's vertex and face arrays in memory and/or its GPU buffers, as the flags say.
 KSL_API_C int ksl_mesh_clear_cpu_gpu_data(int window, int mesh, bool free_cpu, bool free_gpu);

@@ -85,10 +85,11 @@ int ksl_utils_drag_n_drop_get_check_scene_file() {
     return g_check_scene_file.load() ? 1 : 0;
 }
 
-int ksl_utils_set_new_scene_data(const char* filename, int a, int b, int flag, const char* name) {
+int ksl_utils_set_new_scene_data(const char* filename, int width, int height, int fullscreen,
+                                 const char* msaa) {
     CoreServices* engine = api::core();
     if (!engine) return 0;
-    engine->load_new_scene_set_data(filename, a, b, flag, name);
+    engine->load_new_scene_set_data(filename, width, height, fullscreen, msaa);
     return 1;
 }
 

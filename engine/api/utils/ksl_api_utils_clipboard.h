@@ -28,7 +28,8 @@ KSL_API_C int ksl_utils_clipboard_free_ptr(unsigned char* text);
 KSL_API_C int ksl_utils_drag_n_drop_set_check_scene_file(bool check);
 // 1 when there is no engine core.
 KSL_API_C int ksl_utils_drag_n_drop_get_check_scene_file();
-KSL_API_C int ksl_utils_set_new_scene_data(const char* filename, int a, int b, int flag, const char* name);
+KSL_API_C int ksl_utils_set_new_scene_data(const char* filename, int width, int height, int fullscreen,
+                                           const char* msaa);
 // Key codes outside 0 to 255 are ignored.
 KSL_API_C int ksl_utils_set_keyboard_key_enabled_state(int key, int enabled);
 

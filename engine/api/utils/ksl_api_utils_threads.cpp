@@ -2,6 +2,8 @@
 
 #include "ksl_engine_services.h"
 #include "ksl_kmod_script.h"
+#include "ksl_utils.h"
+#include "lua_register_func.h"
 #include "ksl_window3d.h"
 
 #include <cstring>
@@ -49,7 +51,19 @@ int ksl_utils_script_plugin_set_param_1i(int window, int language, const char* n
     return 1;
 }
 
+namespace {
+
+// A listing in a format the hosts do not know would be nothing at all: refused with a line.
+bool listing_format_taken(const char* entry, int format) {
+    if (ksl::dump_format_known(format)) return true;
+    ksl::Utils::tracef_error("%s - format %d is unknown (0 to 3 are listed): nothing listed", entry, format);
+    return false;
+}
+
+} // namespace
+
 int ksl_utils_dump_all_funcs_lua(int format) {
+    if (!listing_format_taken("dump_all_funcs", format)) return 0;
     ksl::Window3D* w = ksl::api::window(0);
     if (!w) return 0;
     if (ksl::KmodScript* host = w->get_lua_module()) host->dump_all_funcs(format);
@@ -57,6 +71,7 @@ int ksl_utils_dump_all_funcs_lua(int format) {
 }
 
 int ksl_utils_dump_all_funcs_python(int format) {
+    if (!listing_format_taken("dump_all_funcs", format)) return 0;
     ksl::Window3D* w = ksl::api::window(0);
     if (!w) return 0;
     if (ksl::KmodScript* host = w->get_python27_module()) host->dump_all_funcs(format);

@@ -23,8 +23,10 @@ KSL_API_C int ksl_thread_lock_release(unsigned index);
 // set_param_1i(name, value) on the host of `language` (1 Lua, 2 Python 2, 3 Python 3) of the window
 // when it has one; 1 (0 without the window).
 KSL_API_C int ksl_utils_script_plugin_set_param_1i(int window, int language, const char* name, int value);
-// The function names of every module to the log (0 plain, 1 with "()", 2 HTML items, 3 HTML links)
-// from the Lua host, or the Python hosts, of window 0; 0 without that window.
+// The function names of every module to the log, one line each, in format 0 (plain), 1 (with "()"),
+// 2 (HTML items) or 3 (HTML links), with a "<br>" line between modules in every format, from the Lua
+// host, or the Python hosts, of window 0: 1. 0 without that window; 0 for another format, which
+// lists nothing and writes one line saying so.
 KSL_API_C int ksl_utils_dump_all_funcs_lua(int format);
 KSL_API_C int ksl_utils_dump_all_funcs_python(int format);
 
