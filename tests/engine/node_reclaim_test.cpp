@@ -28,7 +28,10 @@ public:
                 const ksl::NodeUseScope use(kHolderWindow);
                 serve();
             }
+            // Told only once the stretch has ended, and what its end frees is freed.
+            mark_ready();
             serve();
+            mark_ready();
         });
         wait_ready();
     }
@@ -57,6 +60,11 @@ private:
         changed_.notify_all();
         changed_.wait(hold, [this] { return ready_; });
     }
+    void mark_ready() {
+        std::lock_guard<std::mutex> hold(mutex_);
+        ready_ = true;
+        changed_.notify_all();
+    }
     void wait_ready() {
         std::unique_lock<std::mutex> hold(mutex_);
         changed_.wait(hold, [this] { return ready_; });
@@ -69,11 +77,7 @@ private:
             changed_.wait(hold, [this] { return pending_; });
             pending_ = false;
             std::function<void()> step = std::move(step_);
-            if (!step) {
-                ready_ = true;
-                changed_.notify_all();
-                return;
-            }
+            if (!step) return;
             hold.unlock();
             step();
             hold.lock();
