@@ -453,6 +453,28 @@ TEST_F(PlayerProgram, APackedDemoPlaysThroughItsXmlSceneWithItsFilesFromTheArchi
                                 });
 }
 
+// A script's require finds the demo's own modules before the system's: one named like a module
+// LuaSocket installs on the machine, from the archive or from the demo's folder beside it, is the demo's; a
+// dotted name is a path from the demo's root, whichever script asks.
+TEST_F(PlayerProgram, RequireFindsTheDemosModulesBeforeTheSystems) {
+    pack_demo_folder(dir, "shadow",
+                     {{"main.xml", traced_scene("shadow")},
+                      {"socket.lua", "return {origin = 'the archive'}"},
+                      {"scripts/helper.lua", "return {origin = 'scripts/helper.lua'}"},
+                      {"scripts/init.lua",
+                       "local socket, ltn12 = require('socket'), require('ltn12')\n"
+                       "local helper = require('scripts.helper')\n"
+                       "kz_utils.trace('socket from ' .. tostring(socket.origin) .. ', ltn12 from ' ..\n"
+                       "               tostring(ltn12.origin) .. ', helper from ' .. helper.origin)"}});
+    std::ofstream(dir.file("ltn12.lua")) << "return {origin = 'the folder'}";
+    const ProgramRun r = run({"/demofile=\"shadow.kslz\"", "/benchmark_max_frames=1"});
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_NE(
+        std::string::npos,
+        log_text().find("socket from the archive, ltn12 from the folder, helper from scripts/helper.lua"))
+        << log_text();
+}
+
 // Lua takes zero bytes in a script's text: after a NUL in a comment and one in a string, the code
 // runs on, whichever road the text comes by: a member of the archive, the binary scene the packer
 // made of it, or a file on the disk that the scene names.
