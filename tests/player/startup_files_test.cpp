@@ -91,6 +91,26 @@ void expect_report(const BrokenFile& c, const std::string& reported) {
     }
 }
 
+using Loader = int (*)(KSLAPP_Settings&, const char*, const StartupErrorLog&);
+
+// A missing file is told as a file that cannot be opened, with the system's reason; a null path or
+// text is refused without a word.
+void expect_missing_told_and_null_refused(Loader load, Loader parse) {
+    kstest::TempDir dir;
+    const std::string missing = dir.file("missing.xml");
+    KSLAPP_Settings s;
+    ErrorLog log;
+    EXPECT_EQ(0, load(s, missing.c_str(), log.sink()));
+    ASSERT_EQ(1u, log.lines.size());
+    EXPECT_EQ("Configuration file - unable to open the file " + missing +
+                  " (No such file or directory). Loading aborted.",
+              log.lines[0]);
+    EXPECT_EQ(0, load(s, nullptr, log.sink()));
+    EXPECT_EQ(0, parse(s, nullptr, log.sink()));
+    EXPECT_EQ(1u, log.lines.size());
+    EXPECT_EQ("", s.demofile);
+}
+
 // Every broken file keeps the defaults and says why.
 TEST(ConfFile, BrokenFilesKeepTheDefaultsAndSayWhy) {
     const BrokenFile cases[] = {
@@ -116,16 +136,8 @@ TEST(ConfFile, BrokenFilesKeepTheDefaultsAndSayWhy) {
         EXPECT_EQ(0, s.lts);
     }
 
+    expect_missing_told_and_null_refused(&StartupFiles::load_conf, &StartupFiles::parse_conf);
     KSLAPP_Settings s;
-    ErrorLog log;
-    const std::string missing = dir.file("missing.xml");
-    EXPECT_EQ(0, StartupFiles::load_conf(s, missing.c_str(), log.sink()));
-    ASSERT_EQ(1u, log.lines.size());
-    EXPECT_EQ("Configuration file - unable to open the file " + missing +
-                  " (No such file or directory). Loading aborted.",
-              log.lines[0]);
-    EXPECT_EQ(0, StartupFiles::load_conf(s, nullptr, log.sink()));
-    EXPECT_EQ(0, StartupFiles::parse_conf(s, nullptr, log.sink()));
     // A file with a path that is also a format is reported as it stands; no sink drops messages.
     EXPECT_EQ(0, StartupFiles::load_conf(s, dir.file("%s%n.xml").c_str(), nullptr));
 }
@@ -271,18 +283,7 @@ TEST(Init0File, BrokenFilesKeepTheDefaultsAndSayWhy) {
         EXPECT_EQ(-1, s.requested_width);
     }
 
-    KSLAPP_Settings s;
-    const std::string missing = dir.file("none.xml");
-    ErrorLog log;
-    EXPECT_EQ(0, StartupFiles::load_init0(s, missing.c_str(), log.sink()));
-    ASSERT_EQ(1u, log.lines.size());
-    EXPECT_EQ("Configuration file - unable to open the file " + missing +
-                  " (No such file or directory). Loading aborted.",
-              log.lines[0]);
-    EXPECT_EQ(0, StartupFiles::load_init0(s, nullptr, log.sink()));
-    EXPECT_EQ(0, StartupFiles::parse_init0(s, nullptr, log.sink()));
-    EXPECT_EQ(1u, log.lines.size());
-    EXPECT_EQ("", s.demofile);
+    expect_missing_told_and_null_refused(&StartupFiles::load_init0, &StartupFiles::parse_init0);
 }
 
 // Defaults, then conf.xml, then init0.xml: later files override earlier ones.
