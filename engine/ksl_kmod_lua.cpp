@@ -60,7 +60,7 @@ struct OpenLibsArgs {
     bool traces;
 };
 
-// ---- require: the demo's own folder and archive take the place of the current folder ----
+// ---- require: the demo's own archive and folder come first, the current folder not at all ----
 
 // Keeps the absolute templates of package.path or package.cpath (the package table on top): a
 // relative one ("./?.lua") is searched from whatever folder the player was started in, where anyone
@@ -171,15 +171,16 @@ void insert_searcher(lua_State* state, int position) {
 }
 
 // The package table on top: the current folder leaves the search paths, and the demo's searchers
-// come after the system's, where the current folder's templates were.
+// come right after the preload one, before the system's: a demo's module of the name of a module
+// installed on the machine is the one the demo gets.
 void search_the_demo(lua_State* state) {
     keep_absolute_templates(state, "path");
     keep_absolute_templates(state, "cpath");
     lua_pushcfunction(state, search_demo_lua);
-    insert_searcher(state, 3); // after the preload and the package.path searchers
+    insert_searcher(state, 2);
     lua_getfield(state, -1, "loadlib");
     lua_pushcclosure(state, search_demo_c, 1);
-    insert_searcher(state, 5); // after the package.cpath searcher
+    insert_searcher(state, 3);
 }
 
 // Opens the libraries of a new state. Run protected: a library that fails to open (out of memory)

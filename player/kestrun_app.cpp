@@ -60,29 +60,40 @@ void configure_identity(App& app, const S& s) {
     app.set_scripting_module_lib_prefix("kz_");
 }
 
-// Start-up files, then the command line: each source overrides the earlier ones. What was wrong with
-// conf.xml goes to `conf_problem`: the log is not open yet.
-void read_settings(S& s, const char* cmdline, std::string* conf_problem) {
+// What was wrong with each start-up file, held until the log opens.
+struct StartupProblems {
+    std::string conf, init0;
+};
+
+// Collects a file's problems into one text.
+StartupErrorLog collect_into(std::string* problem) {
+    return [problem](const char* text) {
+        if (!problem->empty()) *problem += " ";
+        *problem += text;
+    };
+}
+
+// Start-up files, then the command line: each source overrides the earlier ones. Their problems go
+// to `problems`: the log is not open yet.
+void read_settings(S& s, const char* cmdline, StartupProblems* problems) {
     if (const char* dir = ksc::utils::get_app_directory()) s.app_dir = dir;
     s.conf_path = s.app_dir + "conf.xml";
     s.init0_path = s.app_dir + "init0.xml";
     // A run killed while it replaced conf.xml leaves its part file behind.
     ksc::utils::file_part_remove_stale(s.conf_path.c_str());
-    StartupFiles::load_conf(s, s.conf_path.c_str(), [conf_problem](const char* text) {
-        if (!conf_problem->empty()) *conf_problem += " ";
-        *conf_problem += text;
-    });
-    StartupFiles::load_init0(s, s.init0_path.c_str());
+    StartupFiles::load_conf(s, s.conf_path.c_str(), collect_into(&problems->conf));
+    StartupFiles::load_init0(s, s.init0_path.c_str(), collect_into(&problems->init0));
     parse_command_line(s, cmdline);
 }
 
-// A conf.xml that is there but cannot be read (empty, cut or garbage, as a run killed while writing
-// it used to leave) would otherwise pass silently for the defaults; at a first start there is none.
-void report_unreadable_conf(const S& s, App& app, const std::string& problem) {
+// A start-up file that is there but cannot be read (empty, cut, garbage, or no regular file) would
+// otherwise pass silently for the defaults; a missing one is no fault (at a first start there is no
+// conf.xml, and init0.xml is the user's to write). `instead` says what the run goes on with.
+void report_unreadable_startup_file(App& app, const char* kind, const std::string& path,
+                                    const std::string& problem, const char* instead) {
     struct stat info {};
-    if (problem.empty() || stat(s.conf_path.c_str(), &info) != 0) return;
-    app.tracef_warning("The settings file %s cannot be read, so its settings start from the defaults: %s",
-                       s.conf_path.c_str(), problem.c_str());
+    if (problem.empty() || lstat(path.c_str(), &info) != 0) return;
+    app.tracef_warning("The %s %s cannot be read, so %s: %s", kind, path.c_str(), instead, problem.c_str());
 }
 
 // The online check runs at most once an hour; lts is written back to conf.xml at exit.
@@ -281,12 +292,15 @@ int kestrun_main(int argc, char** argv) {
     g_app = new App;
     App& app = *g_app;
     configure_identity(app, s);
-    std::string conf_problem;
-    read_settings(s, cmdline.c_str(), &conf_problem);
+    StartupProblems problems;
+    read_settings(s, cmdline.c_str(), &problems);
     update_online_check_time(s);
     open_log(s, app, cmdline.c_str());
     log_banner(s, app);
-    report_unreadable_conf(s, app, conf_problem);
+    report_unreadable_startup_file(app, "settings file", s.conf_path, problems.conf,
+                                   "its settings start from the defaults");
+    report_unreadable_startup_file(app, "start-up file", s.init0_path, problems.init0,
+                                   "the run goes on with the defaults, conf.xml and the command line");
     for (const std::string& mistake : command_line_mistakes(argc, argv))
         app.tracef_warning("%s", mistake.c_str());
     force_plugin_flags(s);

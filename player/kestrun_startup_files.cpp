@@ -59,6 +59,25 @@ std::string open_failure(const std::string& why) {
     return "Configuration file - " + why + " Loading aborted.";
 }
 
+// The file read whole and handed to `parse`; a file that cannot be read is told to log_error.
+int load_file(KSLAPP_Settings& settings, const char* path, const StartupErrorLog& log_error,
+              int (*parse)(KSLAPP_Settings&, const char*, const StartupErrorLog&)) {
+    if (!path) return 0;
+    std::string text, why;
+    if (!read_text(path, &text, &why)) {
+        if (log_error) log_error(open_failure(why).c_str());
+        return 0;
+    }
+    return parse(settings, text.c_str(), log_error);
+}
+
+// Hands a finished text to log_error, when there is one.
+std::function<void(const std::string&)> reporter(const StartupErrorLog& log_error) {
+    return [&log_error](const std::string& m) {
+        if (log_error) log_error(m.c_str());
+    };
+}
+
 // Parses the text and finds its first element; on failure hands the reason to `report` and
 // returns null. Entities are processed and whitespace is kept, as the files are written.
 XMLElement* parse_root(XMLDocument& doc, const char* text, const FileMessages& msg,
@@ -94,21 +113,13 @@ void read_flag(const XMLElement* e, const char* name, bool* field) {
 // ---- conf.xml ----
 
 int StartupFiles::load_conf(KSLAPP_Settings& settings, const char* path, const StartupErrorLog& log_error) {
-    if (!path) return 0;
-    std::string text, why;
-    if (!read_text(path, &text, &why)) {
-        if (log_error) log_error(open_failure(why).c_str());
-        return 0;
-    }
-    return parse_conf(settings, text.c_str(), log_error);
+    return load_file(settings, path, log_error, &StartupFiles::parse_conf);
 }
 
 int StartupFiles::parse_conf(KSLAPP_Settings& s, const char* text, const StartupErrorLog& log_error) {
     if (!text) return 0;
     XMLDocument doc(true, tinyxml2::PRESERVE_WHITESPACE);
-    auto report = [&](const std::string& m) {
-        if (log_error) log_error(m.c_str());
-    };
+    const auto report = reporter(log_error);
     XMLElement* root = parse_root(doc, text, CONF_MESSAGES, report);
     if (!root) return 0;
     if (strcmp(root->Name(), "norrand_config") != 0) {
@@ -147,20 +158,14 @@ int StartupFiles::save_conf(const KSLAPP_Settings& s, const char* path, std::str
 
 // ---- init0.xml ----
 
-int StartupFiles::load_init0(KSLAPP_Settings& settings, const char* path) {
-    if (!path) return 0;
-    std::string text, why;
-    if (!read_text(path, &text, &why)) {
-        printf("\n%s", open_failure(why).c_str());
-        return 0;
-    }
-    return parse_init0(settings, text.c_str());
+int StartupFiles::load_init0(KSLAPP_Settings& settings, const char* path, const StartupErrorLog& log_error) {
+    return load_file(settings, path, log_error, &StartupFiles::parse_init0);
 }
 
-int StartupFiles::parse_init0(KSLAPP_Settings& s, const char* text) {
+int StartupFiles::parse_init0(KSLAPP_Settings& s, const char* text, const StartupErrorLog& log_error) {
     if (!text) return 0;
     XMLDocument doc(true, tinyxml2::PRESERVE_WHITESPACE);
-    auto report = [](const std::string& m) { printf("\n%s", m.c_str()); };
+    const auto report = reporter(log_error);
     XMLElement* e = parse_root(doc, text, INIT0_MESSAGES, report);
     if (!e) return 0;
     if (strcmp(e->Name(), "kestrun_init") != 0 && strcmp(e->Name(), "norrand_init") != 0) {

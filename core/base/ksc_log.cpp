@@ -15,7 +15,6 @@
 #include <mutex>
 #include <ostream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace ksc {
@@ -85,6 +84,7 @@ struct Log::LogData {
     std::unique_ptr<__gnu_cxx::stdio_filebuf<char>> file_buffer;
     std::ostream file{nullptr};
     std::string file_name;
+    std::string lost_file_told; // the file whose open failure was said
     bool file_open = false;
     bool opened = false;
     std::atomic<bool> enabled{false};
@@ -123,12 +123,17 @@ struct Log::LogData {
     }
 
     // Never through a link planted at the log's name, and only a regular file: a FIFO or a device
-    // is not written to.
+    // is not written to. A file that cannot be opened is said on standard error, once for its name:
+    // its lines are lost, and nothing else would tell.
     void open_file() {
-        const int fd = utils::open_regular_for_write(file_name.c_str(), append_mode);
-        if (fd < 0) return;
-        if (!append_mode && ftruncate(fd, 0) != 0) {
-            ::close(fd);
+        char why[1200] = {0};
+        const int fd = utils::open_regular_for_write_why(file_name.c_str(), append_mode, why, sizeof(why));
+        if (fd < 0) {
+            if (to_file.load(std::memory_order_relaxed) && lost_file_told != file_name) {
+                lost_file_told = file_name;
+                fprintf(stderr, "*** The log file cannot be opened, so its lines are lost: %s\n", why);
+                fflush(stderr);
+            }
             return;
         }
         const std::ios::openmode mode = std::ios::out | (append_mode ? std::ios::app : std::ios::openmode());

@@ -16,7 +16,6 @@
 #include <signal.h>
 #include <string>
 #include <sys/stat.h>
-#include <system_error>
 #include <unistd.h>
 #include <vector>
 
@@ -24,20 +23,7 @@ namespace ksc {
 
 namespace {
 
-// What a non-regular file is, for the refusal message.
-const char* file_kind(mode_t mode) {
-    if (S_ISFIFO(mode)) return "a FIFO";
-    if (S_ISDIR(mode)) return "a folder";
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
-    if (S_ISSOCK(mode)) return "a socket";
-    if (S_ISLNK(mode)) return "a symbolic link";
-    return "not a regular file";
-}
-
-// Why a call failed, without the thread-unsafe strerror.
-std::string errno_text(int error) {
-    return std::error_code(error, std::generic_category()).message();
-}
+using utils::errno_text;
 
 // The reason into `why` when given; logged as an error when the file exists but is refused.
 void refuse(char* why, unsigned int why_size, bool log, const char* text) {
@@ -59,7 +45,7 @@ bool refuse_non_regular(const char* path, char* why, unsigned int why_size) {
     if (stat(path, &st) != 0 || S_ISREG(st.st_mode)) return false;
     char text[1200];
     snprintf(text, sizeof(text), "the file %s is %s, not a regular file: refused.", path,
-             file_kind(st.st_mode));
+             utils::file_kind_name(st.st_mode));
     refuse_writer(why, why_size, text);
     return true;
 }
@@ -132,7 +118,7 @@ int file_open_regular(const char* path, unsigned long long max_size, unsigned lo
     char text[1200];
     auto refuse_kind = [&](mode_t mode) {
         snprintf(text, sizeof(text), "the file %s is %s, not a regular file: refused.", path,
-                 file_kind(mode));
+                 utils::file_kind_name(mode));
         refuse(why, why_size, true, text);
         return -1;
     };
@@ -143,7 +129,7 @@ int file_open_regular(const char* path, unsigned long long max_size, unsigned lo
     // open until a writer comes.
     int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        snprintf(text, sizeof(text), "unable to open the file %s.", path);
+        snprintf(text, sizeof(text), "unable to open the file %s (%s).", path, errno_text(errno).c_str());
         refuse(why, why_size, false, text); // the callers tell missing files their own way
         return -1;
     }
@@ -172,7 +158,7 @@ bool file_writable(const char* path, char* why, unsigned int why_size) {
     if (lstat(path, &st) == 0) {
         if (S_ISREG(st.st_mode)) return true;
         snprintf(text, sizeof(text), "the file %s is %s, not a regular file: refused.", path,
-                 file_kind(st.st_mode));
+                 utils::file_kind_name(st.st_mode));
         refuse_writer(why, why_size, text);
         return false;
     }
@@ -193,30 +179,10 @@ bool file_writable(const char* path, char* why, unsigned int why_size) {
 }
 
 int file_open_regular_write(const char* path, bool append, char* why, unsigned int why_size) {
-    if (why && why_size) why[0] = '\0';
-    if (!path) return -1;
     char text[1200];
-    unsigned int kind = 0;
-    const int fd = open_regular_for_write(path, append, &kind);
-    if (fd < 0) {
-        const int error = errno;
-        if (kind)
-            snprintf(text, sizeof(text), "the file %s is %s, not a regular file: refused.", path,
-                     file_kind(kind));
-        else
-            snprintf(text, sizeof(text), "unable to create the file %s (%s).", path,
-                     errno_text(error).c_str());
-        refuse_writer(why, why_size, text);
-        return -1;
-    }
-    // Emptied only once it is known to be a regular file.
-    if (!append && ftruncate(fd, 0) != 0) {
-        const int error = errno;
-        close(fd);
-        snprintf(text, sizeof(text), "unable to empty the file %s (%s).", path, errno_text(error).c_str());
-        refuse_writer(why, why_size, text);
-        return -1;
-    }
+    const int fd = open_regular_for_write_why(path, append, text, sizeof(text));
+    if (why && why_size) why[0] = '\0';
+    if (fd < 0 && path) refuse_writer(why, why_size, text);
     return fd;
 }
 
@@ -234,7 +200,7 @@ bool file_regular_or_absent(const char* path) {
     if (stat(path, &st) != 0 || S_ISREG(st.st_mode)) return true;
     char text[1200];
     snprintf(text, sizeof(text), "the file %s is %s, not a regular file: refused.", path,
-             file_kind(st.st_mode));
+             utils::file_kind_name(st.st_mode));
     refuse(nullptr, 0, true, text);
     return false;
 }

@@ -18,9 +18,9 @@ constexpr unsigned long long FILE_CONTENT_MAX_SIZE = 0xFFFFFFFEull;
 // Opens `path` for reading when it names a regular file of at most `max_size` bytes: its descriptor
 // (closed with close), its size through `size` when given. -1 otherwise, with the reason naming the
 // file in `why` (why_size bytes) when given, a sentence in lower case ("unable to open the file
-// ..."); a file that is opened but refused (a FIFO, a folder, a device, one larger than max_size) is
-// also logged as an error. The open never blocks, and nothing
-// is read before the type and size are checked.
+// ... (No such file or directory)."); a file that is opened but refused (a FIFO, a folder, a device, one
+// larger than max_size) is also logged as an error. The open never blocks, and nothing is read before the
+// type and size are checked.
 int file_open_regular(const char* path, unsigned long long max_size, unsigned long long* size,
                       char* why = nullptr, unsigned int why_size = 0);
 // For paths handed to a library that opens them itself (which may also take addresses): true when

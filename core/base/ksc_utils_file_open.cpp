@@ -1,8 +1,11 @@
 #include "base/ksc_utils_file_open.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace ksc {
@@ -51,6 +54,41 @@ int open_regular_for_write(const char* path, bool append, unsigned int* kind) {
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
+}
+
+int open_regular_for_write_why(const char* path, bool append, char* why, unsigned int why_size) {
+    if (why && why_size) why[0] = '\0';
+    if (!path) return -1;
+    const auto refuse = [&](const char* format, const char* detail) {
+        if (why && why_size) snprintf(why, why_size, format, path, detail);
+        return -1;
+    };
+    unsigned int kind = 0;
+    const int fd = open_regular_for_write(path, append, &kind);
+    if (fd < 0) {
+        if (kind) return refuse("the file %s is %s, not a regular file: refused.", file_kind_name(kind));
+        return refuse("unable to create the file %s (%s).", errno_text(errno).c_str());
+    }
+    // Emptied only once it is known to be a regular file.
+    if (!append && ftruncate(fd, 0) != 0) {
+        const int error = errno;
+        close(fd);
+        return refuse("unable to empty the file %s (%s).", errno_text(error).c_str());
+    }
+    return fd;
+}
+
+const char* file_kind_name(unsigned int mode) {
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISLNK(mode)) return "a symbolic link";
+    return "not a regular file";
+}
+
+std::string errno_text(int error) {
+    return std::error_code(error, std::generic_category()).message();
 }
 
 } // namespace utils

@@ -1,6 +1,8 @@
 // The one way the system's writers open a file by name without following a link planted there.
 #pragma once
 
+#include <string>
+
 namespace ksc {
 
 namespace utils {
@@ -14,6 +16,15 @@ namespace utils {
 // then gets the type bits of what stands at the name when that is not a regular file (S_IFLNK for a
 // link, S_IFMT when it cannot be told), else 0.
 int open_regular_for_write(const char* path, bool append, unsigned int* kind = nullptr);
+// As open_regular_for_write, emptied unless `append`. On failure -1, and the reason, a sentence in
+// lower case naming the file, in `why` (why_size bytes): "unable to create the file ... (Permission
+// denied).", "the file ... is a FIFO, not a regular file: refused.". Nothing is logged: the log opens
+// its own file through here.
+int open_regular_for_write_why(const char* path, bool append, char* why, unsigned int why_size);
+// What a file of these type bits is, for a refusal: "a FIFO", "a folder", "a device", ...
+const char* file_kind_name(unsigned int mode);
+// Why a call failed, from its errno, without the thread-unsafe strerror.
+std::string errno_text(int error);
 
 } // namespace utils
 

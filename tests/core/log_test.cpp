@@ -383,6 +383,8 @@ TEST(Log, OpenOnAnOpenedLogOnlyStoresTheName) {
     EXPECT_STREQ(log.get_filename(), second.c_str());
 }
 
+// The loss is said once on standard error, naming the file and why, also when the log is closed and
+// opened again on the same name.
 TEST(Log, UnopenableFileLosesLinesButOtherSinksWork) {
     kstest::TempDir dir;
     const std::string path = dir.file("no-such-dir/x.log");
@@ -393,11 +395,19 @@ TEST(Log, UnopenableFileLosesLinesButOtherSinksWork) {
     log.send_to_terminal(true);
     log.enable();
     testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     log.trace(1, "lost");
     log.simple_tracef(1, "also %s", "lost");
+    log.close();
+    log.trace(3, "lost again");
+    const std::string said = testing::internal::GetCapturedStderr();
     const std::string echoed = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(got.texts, (std::vector<std::string>{"lost", "also lost\n"}));
-    EXPECT_TRUE(whole_match(echoed, "\n\\[" + kTime + "] lost\nalso lost")) << echoed;
+    EXPECT_EQ(got.texts, (std::vector<std::string>{"lost", "also lost\n", "lost again"}));
+    EXPECT_TRUE(whole_match(echoed, "\n\\[" + kTime + "] lost\nalso lost\n\\[" + kTime + "] lost again"))
+        << echoed;
+    EXPECT_EQ("*** The log file cannot be opened, so its lines are lost: unable to create the file " + path +
+                  " (No such file or directory).\n",
+              said);
     EXPECT_FALSE(kstest::file_exists(path));
 }
 

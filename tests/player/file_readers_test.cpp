@@ -29,7 +29,8 @@ using Reader = kstest::FileReader;
 class PlayerFileReaders : public kstest::PlayerArchiveTest {
 protected:
     std::vector<Reader> readers() {
-        // conf.xml's problems go to the log the test reads, as the start-up hands them to its error log.
+        // The start-up files' problems go to the log the test reads, as the start-up hands them to its error
+        // log.
         const StartupErrorLog to_log = [](const char* text) { ksc::LogMgr::get()->trace_error(text); };
         const unsigned long long archive = KSLAPP_ARCHIVE_MAX_SIZE, startup = KSLAPP_STARTUP_FILE_MAX_SIZE;
         return {
@@ -59,13 +60,9 @@ protected:
                  return StartupFiles::load_conf(s, p, to_log) == 1;
              }},
             {"load_init0", startup,
-             [](const char* p) {
+             [to_log](const char* p) {
                  KSLAPP_Settings s;
-                 testing::internal::CaptureStdout();
-                 const int loaded = StartupFiles::load_init0(s, p);
-                 const std::string out = testing::internal::GetCapturedStdout();
-                 ksc::LogMgr::get()->trace_error(out.c_str());
-                 return loaded == 1;
+                 return StartupFiles::load_init0(s, p, to_log) == 1;
              }},
         };
     }
@@ -78,18 +75,19 @@ TEST_F(PlayerFileReaders, EveryReaderRefusesFilesThatAreNotWhatTheySayAtOnceAndN
 // The start-up files say which file they refused in their own words.
 TEST_F(PlayerFileReaders, StartupFilesReportARefusalAsTheirOpenFailure) {
     kstest::SpecialFiles files(dir);
-    std::vector<std::string> lines;
-    KSLAPP_Settings s;
-    const kstest::TimedCall call = kstest::call_within_a_second(files.fifo(), [&] {
-        return StartupFiles::load_conf(s, files.fifo().c_str(), [&](const char* t) { lines.push_back(t); }) ==
-               1;
-    });
-    ASSERT_TRUE(call.finished);
-    EXPECT_FALSE(call.result);
-    ASSERT_EQ(1u, lines.size());
-    EXPECT_EQ("Configuration file - the file " + files.fifo() +
-                  " is a FIFO, not a regular file: refused. Loading aborted.",
-              lines[0]);
+    for (const auto load : {&StartupFiles::load_conf, &StartupFiles::load_init0}) {
+        std::vector<std::string> lines;
+        KSLAPP_Settings s;
+        const kstest::TimedCall call = kstest::call_within_a_second(files.fifo(), [&] {
+            return load(s, files.fifo().c_str(), [&](const char* t) { lines.push_back(t); }) == 1;
+        });
+        ASSERT_TRUE(call.finished);
+        EXPECT_FALSE(call.result);
+        ASSERT_EQ(1u, lines.size());
+        EXPECT_EQ("Configuration file - the file " + files.fifo() +
+                      " is a FIFO, not a regular file: refused. Loading aborted.",
+                  lines[0]);
+    }
 }
 
 // The packer takes any regular file as a scene, but none larger than an archive may hold.

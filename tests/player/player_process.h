@@ -13,7 +13,9 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <glob.h>
+#include <linux/capability.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -172,6 +174,11 @@ private:
             dup2(out, 1);
             dup2(err, 2);
             if (file_size_limit_) limit_file_size(file_size_limit_);
+            // Dropped from the bounding set, the overrides are gone from the program's privileges
+            // even when it runs as root (a user without the right to drop them has none to drop).
+            if (obey_file_modes_)
+                for (const int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH})
+                    prctl(PR_CAPBSET_DROP, capability, 0, 0, 0);
             if (!preload_.empty()) setenv("LD_PRELOAD", preload_.c_str(), 1);
             for (const auto& variable : environment_)
                 setenv(variable.first.c_str(), variable.second.c_str(), 1);
@@ -222,6 +229,10 @@ public:
 
     // Later runs find the disk full once a file of theirs reaches `bytes` (0: no limit).
     void set_file_size_limit(unsigned long long bytes) { file_size_limit_ = bytes; }
+
+    // Later runs are held to the files' modes as any user is, also when the tests run as root: a
+    // file without read permission cannot be read, a folder without write permission takes no file.
+    void obey_file_modes() { obey_file_modes_ = true; }
 
     // Later runs load this library before the program's own (empty: none). The sanitizers' runtime,
     // which must come first, is put before it in a sanitizer build.
@@ -287,6 +298,7 @@ private:
     bool leak_check_ = false;
     std::string asan_options_; // added to the sanitizer's options, each after a ':'
     unsigned long long file_size_limit_ = 0;
+    bool obey_file_modes_ = false;
     std::string preload_;
     std::vector<std::pair<std::string, std::string>> environment_;
     std::string progress_file_;

@@ -17,6 +17,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -26,6 +27,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -451,6 +453,28 @@ TEST_F(PlayerProgram, APackedDemoPlaysThroughItsXmlSceneWithItsFilesFromTheArchi
                                 });
 }
 
+// A script's require finds the demo's own modules before the system's: one named like a module
+// LuaSocket installs on the machine, from the archive or from the demo's folder beside it, is the demo's; a
+// dotted name is a path from the demo's root, whichever script asks.
+TEST_F(PlayerProgram, RequireFindsTheDemosModulesBeforeTheSystems) {
+    pack_demo_folder(dir, "shadow",
+                     {{"main.xml", traced_scene("shadow")},
+                      {"socket.lua", "return {origin = 'the archive'}"},
+                      {"scripts/helper.lua", "return {origin = 'scripts/helper.lua'}"},
+                      {"scripts/init.lua",
+                       "local socket, ltn12 = require('socket'), require('ltn12')\n"
+                       "local helper = require('scripts.helper')\n"
+                       "kz_utils.trace('socket from ' .. tostring(socket.origin) .. ', ltn12 from ' ..\n"
+                       "               tostring(ltn12.origin) .. ', helper from ' .. helper.origin)"}});
+    std::ofstream(dir.file("ltn12.lua")) << "return {origin = 'the folder'}";
+    const ProgramRun r = run({"/demofile=\"shadow.kslz\"", "/benchmark_max_frames=1"});
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_NE(
+        std::string::npos,
+        log_text().find("socket from the archive, ltn12 from the folder, helper from scripts/helper.lua"))
+        << log_text();
+}
+
 // Lua takes zero bytes in a script's text: after a NUL in a comment and one in a string, the code
 // runs on, whichever road the text comes by: a member of the archive, the binary scene the packer
 // made of it, or a file on the disk that the scene names.
@@ -578,6 +602,73 @@ TEST_F(PlayerProgram, AFreshRunReportsNoStartupFileAndLogsTheQuickOpenGlInformat
                                                "GL_MAX_TEXTURE_IMAGE_UNITS",
                                                "GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS"};
     EXPECT_EQ(expected, limits);
+}
+
+// An init0.xml that is there but cannot be read, whatever stands at its name, is named once on
+// standard error with why and what the run goes on with, as conf.xml is; the run goes on. A sound one
+// is read without a word, and a FIFO does not hold the start.
+TEST_F(PlayerProgram, AnInit0XmlThatCannotBeReadIsNamedOnStandardErrorWithWhy) {
+    pack_demo_folder(dir, "plain", {{"main.xml", traced_scene("plain")}, {"scripts/init.lua", "x = 1"}});
+    const std::string path = dir.file("init0.xml");
+    const std::string sound = "<?xml version=\"1.0\"?>\n<kestrun_init width=\"400\" height=\"300\"/>";
+    std::string noise(4096, '\0');
+    unsigned seed = 12345;
+    for (char& c : noise)
+        c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 16);
+    const auto text = [&path](const std::string& content) {
+        return [&path, content] { std::ofstream(path, std::ios::binary) << content; };
+    };
+    struct Case {
+        const char* state;
+        std::function<void()> make;
+        std::string why; // what the message says after the file's name
+    };
+    const Case cases[] = {
+        {"empty", text(""), "XML init0 file parser ERROR - "},
+        {"a missing quote", text("<kestrun_init width=\"400 height=\"300\"/>"),
+         "XML init0 file parser ERROR - "},
+        {"a duplicate attribute", text("<kestrun_init width=\"400\" width=\"400\" height=\"300\"/>"),
+         "XML init0 file parser ERROR - "},
+        {"random bytes", text(noise), "XML init0 file parser"},
+        {"a folder", [&path] { mkdir(path.c_str(), 0755); },
+         "Configuration file - the file " + path + " is a folder"},
+        {"a FIFO", [&path] { mkfifo(path.c_str(), 0600); },
+         "Configuration file - the file " + path + " is a FIFO"},
+        {"a link to /dev/zero", [&path] { EXPECT_EQ(0, symlink("/dev/zero", path.c_str())); },
+         "Configuration file - the file " + path + " is a device"},
+        {"100 MB",
+         [&path] {
+             std::ofstream(path).close();
+             EXPECT_EQ(0, truncate(path.c_str(), 100 << 20));
+         },
+         "Configuration file - the file " + path + " holds 104857600 bytes, more than the 262144 taken"},
+        {"unreadable",
+         [&] {
+             text(sound)();
+             chmod(path.c_str(), 0);
+         },
+         "Configuration file - unable to open the file " + path + " (Permission denied)"},
+    };
+    player.obey_file_modes();
+    const std::string named = "The start-up file " + path +
+                              " cannot be read, so the run goes on with the defaults, conf.xml and the "
+                              "command line: ";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        std::filesystem::remove(path);
+        c.make();
+        const ProgramRun r = run({"/demofile=\"plain.kslz\"", "/benchmark_max_frames=1"});
+        EXPECT_EQ(0, r.status) << r.err;
+        const size_t at = r.err.find(named);
+        ASSERT_NE(std::string::npos, at) << r.err;
+        EXPECT_EQ(at + named.size(), r.err.find(c.why, at)) << r.err;
+        EXPECT_EQ(std::string::npos, r.err.find(named, at + 1)) << r.err;
+    }
+    std::filesystem::remove(path);
+    text(sound)();
+    const ProgramRun r = run({"/demofile=\"plain.kslz\"", "/benchmark_max_frames=1"});
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ(std::string::npos, r.err.find("init0.xml")) << r.err;
 }
 
 // A benchmark run of the sample demo hello: it ends on its own, appends its score line and leaves an

@@ -439,6 +439,24 @@ TEST_F(PlayerRun, AFullDiskLeavesNoCutScoreLineOrScreenshotAndTheStatusSaysSo) {
     EXPECT_NE(std::string::npos, log_text().find("End screenshot written: " + shot)) << log_text();
 }
 
+// A player folder that takes no file: the run ends as before with the status that says the score is
+// missing, and standard error also says, once, that the log is lost and why.
+TEST_F(PlayerRun, AReadOnlyPlayerFolderSaysTheLogIsLost) {
+    write_demo("", "Read-only");
+    player.obey_file_modes();
+    ASSERT_EQ(0, chmod(dir.path().c_str(), 0555));
+    const ProgramRun r = player.run({demo_option(), "/benchmark_duration_ms=300", "/benchmark_log_score"});
+    chmod(dir.path().c_str(), 0755);
+    EXPECT_EQ(4, r.status) << r.err;
+    const std::string lost =
+        "*** The log file cannot be opened, so its lines are lost: unable to create the file " +
+        dir.file("_kestrun_log.txt") + " (Permission denied).\n";
+    const size_t at = r.err.find(lost);
+    EXPECT_NE(std::string::npos, at) << r.err;
+    EXPECT_EQ(std::string::npos, r.err.find(lost, at + 1)) << r.err;
+    EXPECT_FALSE(kstest::file_exists(dir.file("_kestrun_log.txt")));
+}
+
 // Links another user planted at every name the end screenshot's part file could take in the run's
 // next half minute (as the player named it before, and as it names it now) are not written
 // through: the file they point to keeps its bytes, and the screenshot is a file of its own.

@@ -16,7 +16,7 @@ namespace {
 
 using kstest::write_file;
 
-// Collects what conf.xml reports, as the engine's error log would receive it.
+// Collects what a start-up file reports, as the player's error log would receive it.
 struct ErrorLog {
     std::vector<std::string> lines;
     StartupErrorLog sink() {
@@ -91,6 +91,26 @@ void expect_report(const BrokenFile& c, const std::string& reported) {
     }
 }
 
+using Loader = int (*)(KSLAPP_Settings&, const char*, const StartupErrorLog&);
+
+// A missing file is told as a file that cannot be opened, with the system's reason; a null path or
+// text is refused without a word.
+void expect_missing_told_and_null_refused(Loader load, Loader parse) {
+    kstest::TempDir dir;
+    const std::string missing = dir.file("missing.xml");
+    KSLAPP_Settings s;
+    ErrorLog log;
+    EXPECT_EQ(0, load(s, missing.c_str(), log.sink()));
+    ASSERT_EQ(1u, log.lines.size());
+    EXPECT_EQ("Configuration file - unable to open the file " + missing +
+                  " (No such file or directory). Loading aborted.",
+              log.lines[0]);
+    EXPECT_EQ(0, load(s, nullptr, log.sink()));
+    EXPECT_EQ(0, parse(s, nullptr, log.sink()));
+    EXPECT_EQ(1u, log.lines.size());
+    EXPECT_EQ("", s.demofile);
+}
+
 // Every broken file keeps the defaults and says why.
 TEST(ConfFile, BrokenFilesKeepTheDefaultsAndSayWhy) {
     const BrokenFile cases[] = {
@@ -116,14 +136,8 @@ TEST(ConfFile, BrokenFilesKeepTheDefaultsAndSayWhy) {
         EXPECT_EQ(0, s.lts);
     }
 
+    expect_missing_told_and_null_refused(&StartupFiles::load_conf, &StartupFiles::parse_conf);
     KSLAPP_Settings s;
-    ErrorLog log;
-    const std::string missing = dir.file("missing.xml");
-    EXPECT_EQ(0, StartupFiles::load_conf(s, missing.c_str(), log.sink()));
-    ASSERT_EQ(1u, log.lines.size());
-    EXPECT_EQ("Configuration file - unable to open the file " + missing + ". Loading aborted.", log.lines[0]);
-    EXPECT_EQ(0, StartupFiles::load_conf(s, nullptr, log.sink()));
-    EXPECT_EQ(0, StartupFiles::parse_conf(s, nullptr, log.sink()));
     // A file with a path that is also a format is reported as it stands; no sink drops messages.
     EXPECT_EQ(0, StartupFiles::load_conf(s, dir.file("%s%n.xml").c_str(), nullptr));
 }
@@ -155,9 +169,9 @@ TEST(Init0File, EveryAttributeIsRead) {
         " check_opengl_support=\"0\" disable_quit_button=\"1\" append_date_to_log_file=\"1\" unknown=\"x\">"
         "<child width=\"1\"/></kestrun_init>");
     KSLAPP_Settings s;
-    testing::internal::CaptureStdout();
-    ASSERT_EQ(1, StartupFiles::load_init0(s, path.c_str()));
-    EXPECT_EQ("", testing::internal::GetCapturedStdout());
+    ErrorLog log;
+    ASSERT_EQ(1, StartupFiles::load_init0(s, path.c_str(), log.sink()));
+    EXPECT_TRUE(log.lines.empty());
     EXPECT_EQ("demos/default.xml", s.default_scene);
     EXPECT_EQ("err.xml", s.error_scene);
     EXPECT_EQ("demos/d.xml", s.demofile);
@@ -220,9 +234,9 @@ TEST(Init0File, TheOneBesideThePlayerKeepsEverySettingAtItsDefault) {
     KSLAPP_Settings s, defaults;
     s.window_offset_x = defaults.window_offset_x = 30; // from conf.xml
     s.window_offset_y = defaults.window_offset_y = -12;
-    testing::internal::CaptureStdout();
-    ASSERT_EQ(1, StartupFiles::parse_init0(s, text.c_str()));
-    EXPECT_EQ("", testing::internal::GetCapturedStdout());
+    ErrorLog log;
+    ASSERT_EQ(1, StartupFiles::parse_init0(s, text.c_str(), log.sink()));
+    EXPECT_TRUE(log.lines.empty());
     EXPECT_EQ(init0_fields(defaults), init0_fields(s));
 }
 
@@ -230,11 +244,12 @@ TEST(Init0File, LaterAttributesWinAndRulesFilter) {
     KSLAPP_Settings s;
     s.window_offset_x = -20; // from conf.xml
     s.benchmark = true;
-    ASSERT_EQ(1,
-              StartupFiles::parse_init0(
-                  s, "<norrand_init python2_home=\"/py2\" python_home=\"/py\" menubar=\"1\" menu_bar=\"0\""
-                     " window_offset_x=\"-5\" fullscreen=\"0\" benchmark_duration_ms=\"0\" sw_renderer=\"3\""
-                     " width=\"wide\" enable_traces=\"2\" demofile_abs_path=\"yes\"/>"));
+    ASSERT_EQ(1, StartupFiles::parse_init0(
+                     s,
+                     "<norrand_init python2_home=\"/py2\" python_home=\"/py\" menubar=\"1\" menu_bar=\"0\""
+                     " window_offset_x=\"-5\" fullscreen=\"0\" benchmark_duration_ms=\"0\" "
+                     "sw_renderer=\"3\" width=\"wide\" enable_traces=\"2\" demofile_abs_path=\"yes\"/>",
+                     nullptr));
     EXPECT_EQ("/py2", s.python2_home);
     EXPECT_TRUE(s.menu_bar);
     EXPECT_EQ(-20, s.window_offset_x) << "negative offsets are ignored here";
@@ -249,11 +264,11 @@ TEST(Init0File, LaterAttributesWinAndRulesFilter) {
 
 TEST(Init0File, BrokenFilesKeepTheDefaultsAndSayWhy) {
     const BrokenFile cases[] = {
-        {"<kestrun_init width=\"800\"", "\nXML init0 file parser ERROR - ", true},
+        {"<kestrun_init width=\"800\"", "XML init0 file parser ERROR - ", true},
         {"<!-- empty -->",
-         "\nXML init0 file parser - unable to find the root element <norrand_init>. Loading aborted.", false},
+         "XML init0 file parser - unable to find the root element <norrand_init>. Loading aborted.", false},
         {"<norrand_config width=\"800\"/>",
-         "\nXML init0 file parser - root element must be <kestrun_init>. Loading aborted.", false},
+         "XML init0 file parser - root element must be <kestrun_init>. Loading aborted.", false},
     };
     kstest::TempDir dir;
     const std::string path = dir.file("init0.xml");
@@ -261,21 +276,14 @@ TEST(Init0File, BrokenFilesKeepTheDefaultsAndSayWhy) {
         SCOPED_TRACE(c.text);
         write_file(path, c.text);
         KSLAPP_Settings s;
-        testing::internal::CaptureStdout();
-        EXPECT_EQ(0, StartupFiles::load_init0(s, path.c_str()));
-        expect_report(c, testing::internal::GetCapturedStdout());
+        ErrorLog log;
+        EXPECT_EQ(0, StartupFiles::load_init0(s, path.c_str(), log.sink()));
+        ASSERT_EQ(1u, log.lines.size());
+        expect_report(c, log.lines[0]);
         EXPECT_EQ(-1, s.requested_width);
     }
 
-    KSLAPP_Settings s;
-    const std::string missing = dir.file("none.xml");
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(0, StartupFiles::load_init0(s, missing.c_str()));
-    EXPECT_EQ("\nConfiguration file - unable to open the file " + missing + ". Loading aborted.",
-              testing::internal::GetCapturedStdout());
-    EXPECT_EQ(0, StartupFiles::load_init0(s, nullptr));
-    EXPECT_EQ(0, StartupFiles::parse_init0(s, nullptr));
-    EXPECT_EQ("", s.demofile);
+    expect_missing_told_and_null_refused(&StartupFiles::load_init0, &StartupFiles::parse_init0);
 }
 
 // Defaults, then conf.xml, then init0.xml: later files override earlier ones.
@@ -286,7 +294,7 @@ TEST(StartupFiles, InitFileOverridesConf) {
     write_file(dir.file("init0.xml"), "<kestrun_init window_offset_y=\"60\"/>");
     KSLAPP_Settings s;
     ASSERT_EQ(1, StartupFiles::load_conf(s, dir.file("conf.xml").c_str(), nullptr));
-    ASSERT_EQ(1, StartupFiles::load_init0(s, dir.file("init0.xml").c_str()));
+    ASSERT_EQ(1, StartupFiles::load_init0(s, dir.file("init0.xml").c_str(), nullptr));
     EXPECT_EQ(5, s.window_offset_x);
     EXPECT_EQ(60, s.window_offset_y);
     EXPECT_EQ(100, s.lts);
