@@ -35,4 +35,10 @@ private:
 
 using LiveEditTicketPtr = std::shared_ptr<LiveEditTicket>;
 
+// The whole text of a watched file (a script's or a shader stage's, read every poll), zero-terminated
+// and of at most Utils::MAX_TEXT_FILE_SIZE bytes; released with ksc::utils::file_content_free. Null as
+// file_content_read_capped answers it. A refusal (a folder or a FIFO put in the file's place, a file
+// too large) is told once, then counted, until the file is read again.
+unsigned char* read_watched_file(const char* path, unsigned* size);
+
 } // namespace ksl

@@ -1,5 +1,6 @@
 #include "ksl_scene_node_gpu_program.h"
 
+#include "ksl_live_edit.h"
 #include "ksl_utils.h"
 
 #include "base/ksc_utils_digest.h"
@@ -208,7 +209,7 @@ int SceneNodeGpuProgram::update_source_code_from_file(const char* path, int stag
     GpuProgramNodeHold hold(this);
     if (!path) return 0;
     unsigned size = 0;
-    unsigned char* bytes = ksc::utils::file_content_read_v2(path, &size, true);
+    unsigned char* bytes = read_watched_file(path, &size);
     if (!bytes) return 0;
     const unsigned c = check_source_code_checksum(reinterpret_cast<const char*>(bytes), size, stage);
     ksc::utils::file_content_free(bytes);

@@ -1,5 +1,6 @@
 #include "ksl_script.h"
 
+#include "ksl_live_edit.h"
 #include "ksl_utils.h"
 
 #include "base/ksc_utils_file.h"
@@ -358,8 +359,7 @@ int Script::update_from_file(const char* path) {
 bool Script::read_edited_file(std::string* text) {
     if (!text || !_data->filename) return false;
     unsigned size = 0;
-    unsigned char* bytes =
-        ksc::utils::file_content_read_capped(_data->filename, Utils::MAX_TEXT_FILE_SIZE, &size, true);
+    unsigned char* bytes = read_watched_file(_data->filename, &size);
     if (!bytes) return false;
     std::string read;
     if (size > 0) {

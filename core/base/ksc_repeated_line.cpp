@@ -21,4 +21,10 @@ bool RepeatedLine::due(uint64_t* untold, uint64_t* seconds) {
     return true;
 }
 
+void RepeatedLine::reset() {
+    std::lock_guard<std::mutex> hold(_lock);
+    _first_told = false;
+    _untold = 0;
+}
+
 } // namespace ksc

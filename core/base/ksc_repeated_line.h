@@ -18,6 +18,8 @@ public:
     // is how many were counted (this one included) and `seconds` the time since the last line told;
     // for the first complaint both are 0.
     bool due(uint64_t* untold, uint64_t* seconds);
+    // The complaint is over: the next one is told as a first one.
+    void reset();
 
 private:
     std::mutex _lock;

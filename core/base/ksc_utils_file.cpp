@@ -1,6 +1,7 @@
 #include "base/ksc_utils_file.h"
 
 #include "base/ksc_log.h"
+#include "base/ksc_repeated_line.h"
 #include "base/ksc_utils_file_open.h"
 
 #include <atomic>
@@ -25,10 +26,19 @@ namespace {
 
 using utils::errno_text;
 
-// The reason into `why` when given; logged as an error when the file exists but is refused.
-void refuse(char* why, unsigned int why_size, bool log, const char* text) {
+// The reason into `why` when given; logged as an error when the file exists but is refused, through
+// `repeats` when given (told once, then counted).
+void refuse(char* why, unsigned int why_size, bool log, const char* text, RepeatedLine* repeats = nullptr) {
     if (why && why_size) snprintf(why, why_size, "%s", text);
-    if (log) LogMgr::get()->tracef_error("File reader - %s", text);
+    if (!log) return;
+    uint64_t untold = 0, seconds = 0;
+    if (repeats && !repeats->due(&untold, &seconds)) return;
+    if (untold)
+        LogMgr::get()->tracef_error("File reader - %s (%llu more in the last %llu s)", text,
+                                    static_cast<unsigned long long>(untold),
+                                    static_cast<unsigned long long>(seconds));
+    else
+        LogMgr::get()->tracef_error("File reader - %s", text);
 }
 
 // A writer's refusal: into `why` when given, else logged.
@@ -63,11 +73,12 @@ void read_all(int fd, unsigned char* buf, size_t n) {
 }
 
 unsigned char* read_whole(const char* path, unsigned long long max_size, unsigned int* size,
-                          bool zero_terminate, char* why, unsigned int why_size) {
+                          bool zero_terminate, char* why, unsigned int why_size,
+                          RepeatedLine* repeats = nullptr) {
     if (!path) return nullptr;
     if (max_size > utils::FILE_CONTENT_MAX_SIZE) max_size = utils::FILE_CONTENT_MAX_SIZE;
     unsigned long long length = 0;
-    int fd = utils::file_open_regular(path, max_size, &length, why, why_size);
+    int fd = utils::file_open_regular(path, max_size, &length, why, why_size, repeats);
     if (fd < 0) return nullptr;
     unsigned int n = static_cast<unsigned int>(length);
     if (size) *size = n;
@@ -112,14 +123,14 @@ namespace utils {
 // ---- Files from outside ----
 
 int file_open_regular(const char* path, unsigned long long max_size, unsigned long long* size, char* why,
-                      unsigned int why_size) {
+                      unsigned int why_size, RepeatedLine* repeats) {
     if (why && why_size) why[0] = '\0';
     if (!path) return -1;
     char text[1200];
     auto refuse_kind = [&](mode_t mode) {
         snprintf(text, sizeof(text), "the file %s is %s, not a regular file: refused.", path,
                  utils::file_kind_name(mode));
-        refuse(why, why_size, true, text);
+        refuse(why, why_size, true, text, repeats);
         return -1;
     };
     // A device is not even opened: opening some has effects of its own.
@@ -142,7 +153,7 @@ int file_open_regular(const char* path, unsigned long long max_size, unsigned lo
         snprintf(text, sizeof(text), "the file %s holds %llu bytes, more than the %llu taken: refused.", path,
                  length, max_size);
         close(fd);
-        refuse(why, why_size, true, text);
+        refuse(why, why_size, true, text, repeats);
         return -1;
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
@@ -214,8 +225,9 @@ FILE* file_fopen_regular(const char* path, unsigned long long max_size, unsigned
 }
 
 unsigned char* file_content_read_capped(const char* path, unsigned long long max_size, unsigned int* size,
-                                        bool zero_terminate, char* why, unsigned int why_size) {
-    return read_whole(path, max_size, size, zero_terminate, why, why_size);
+                                        bool zero_terminate, char* why, unsigned int why_size,
+                                        RepeatedLine* repeats) {
+    return read_whole(path, max_size, size, zero_terminate, why, why_size, repeats);
 }
 
 // ---- Whole files ----

@@ -8,6 +8,8 @@
 
 namespace ksc {
 
+class RepeatedLine;
+
 namespace utils {
 
 // ---- Files from outside: every reader of a file it did not write checks it through here ----
@@ -19,10 +21,11 @@ constexpr unsigned long long FILE_CONTENT_MAX_SIZE = 0xFFFFFFFEull;
 // (closed with close), its size through `size` when given. -1 otherwise, with the reason naming the
 // file in `why` (why_size bytes) when given, a sentence in lower case ("unable to open the file
 // ... (No such file or directory)."); a file that is opened but refused (a FIFO, a folder, a device, one
-// larger than max_size) is also logged as an error. The open never blocks, and nothing is read before the
-// type and size are checked.
+// larger than max_size) is also logged as an error, through `repeats` when given (a file polled many times a
+// second: the first refusal is told, the ones after it counted). The open never blocks, and nothing is read
+// before the type and size are checked.
 int file_open_regular(const char* path, unsigned long long max_size, unsigned long long* size,
-                      char* why = nullptr, unsigned int why_size = 0);
+                      char* why = nullptr, unsigned int why_size = 0, RepeatedLine* repeats = nullptr);
 // For paths handed to a library that opens them itself (which may also take addresses): true when
 // `path` names a regular file or nothing on disk; false, logged as file_open_regular logs it, for a
 // FIFO, folder or device, which such a library would wait on or read for ever.
@@ -32,7 +35,8 @@ FILE* file_fopen_regular(const char* path, unsigned long long max_size, unsigned
 // The whole regular file, as file_content_read_v2, when it holds at most `max_size` bytes. For an
 // empty file: null with `size` set to 0; for a refused one: null, `size` untouched, `why` as above.
 unsigned char* file_content_read_capped(const char* path, unsigned long long max_size, unsigned int* size,
-                                        bool zero_terminate, char* why = nullptr, unsigned int why_size = 0);
+                                        bool zero_terminate, char* why = nullptr, unsigned int why_size = 0,
+                                        RepeatedLine* repeats = nullptr);
 
 // Opens `path` for writing when it names a regular file or nothing yet (then created, mode 0666
 // less the umask), truncated unless `append`: its descriptor (closed with close), or -1. The open

@@ -95,16 +95,17 @@ const char* article(const char* noun) {
     return strchr("aeiou", noun[0]) ? "an" : "a";
 }
 
-void warn_other_kind(int window_id, int id, const char* wanted);
-
 } // namespace
 
+// The miss alone pays for the warning: a found node costs the one fetch.
 #define KSL_WINDOW3D_FETCH(name, type, derived)                                                              \
-    ksc::Node* find_##name(int window_id, int id) {                                                          \
-        Window3D* w = window(window_id);                                                                     \
+    ksc::Node* find_##name##_in(Window3D* w, int id) {                                                       \
         ksc::Node* node = w ? w->fetch_KSC_##name(id) : nullptr;                                             \
-        if (!node && w && detail::t_entry_call.state) warn_other_kind(window_id, id, #name);                 \
+        if (!node && w && detail::t_entry_call.state) say_other_kind(w, id, #name);                          \
         return node;                                                                                         \
+    }                                                                                                        \
+    ksc::Node* find_##name(int window_id, int id) {                                                          \
+        return find_##name##_in(window(window_id), id);                                                      \
     }
 #include "ksl_window3d_fetch.inc"
 #undef KSL_WINDOW3D_FETCH
@@ -426,6 +427,16 @@ int push_pointer(lua_State* state, void* pointer) {
 
 // ---- Warnings ----
 
+std::string script_line(lua_State* state) {
+    // Level 0 is the running entry; pcall and other C functions between it and the script have no
+    // line of their own.
+    lua_Debug ar{};
+    for (int level = 1; state && lua_getstack(state, level, &ar); ++level)
+        if (lua_getinfo(state, "Sl", &ar) && ar.currentline > 0)
+            return std::string(ar.short_src) + ":" + std::to_string(ar.currentline) + ": ";
+    return std::string();
+}
+
 void trace_warning(const char* message) {
     Utils::tracef_warning("%s", message);
 }
@@ -442,11 +453,10 @@ namespace {
 const char* const MODULE_PREFIX = "kz_";
 
 // The script line that called the running entry ("main.lua:12: "), or the entry's name when no
-// script line called it (a C caller, pcall), which is then said once.
+// script line led to it (a host's own call), which is then said once.
 std::string calling_line(lua_State* state, const char* entry) {
-    lua_Debug ar{};
-    if (state && lua_getstack(state, 1, &ar) && lua_getinfo(state, "Sl", &ar) && ar.currentline > 0)
-        return std::string(ar.short_src) + ":" + std::to_string(ar.currentline) + ": ";
+    const std::string line = script_line(state);
+    if (!line.empty()) return line;
     return std::string(MODULE_PREFIX) + (entry ? entry : "?") + " (no script line): ";
 }
 
@@ -540,10 +550,12 @@ int argument_holding(lua_State* state, int id) {
     return 0;
 }
 
-void warn_other_kind(int window_id, int id, const char* wanted) {
+} // namespace
+
+void say_other_kind(Window3D* w, int id, const char* wanted) {
     const detail::EntryCall* call = detail::t_entry_call.state ? &detail::t_entry_call : nullptr;
-    if (!call || id <= 0) return;
-    ksc::Node* node = find_node(window_id, id);
+    if (!call || !w || id <= 0) return;
+    ksc::Node* node = w->fetch_KSC_node_from_cache(id);
     const char* kind = node ? kind_of(node) : nullptr;
     if (!kind) return;
     const std::string where = calling_line(call->state, call->entry);
@@ -555,8 +567,6 @@ void warn_other_kind(int window_id, int id, const char* wanted) {
                           where.c_str(), entry_name().c_str(), argument.c_str(), id, article(kind), kind,
                           article(wanted), wanted);
 }
-
-} // namespace
 
 void detail::argument_mistake(lua_State* state, int at, char letter) {
     const int type = at <= lua_gettop(state) ? lua_type(state, at) : LUA_TNONE;

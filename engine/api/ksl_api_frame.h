@@ -31,6 +31,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -57,12 +58,19 @@ Window3D* window(int window_id);
 ksc::Renderer* renderer(int window_id);
 
 // ---- Lookups by id in a window's view: the core node, or null when the id names nothing there or
-// the node fails the lookup's kind test ----
+// the node fails the lookup's kind test. Inside an entry, an id that names a node of another kind is
+// said once per script line ----
 
 ksc::Node* find_node(int window_id, int id);
-#define KSL_WINDOW3D_FETCH(name, type, derived) ksc::Node* find_##name(int window_id, int id);
+#define KSL_WINDOW3D_FETCH(name, type, derived)                                                              \
+    ksc::Node* find_##name(int window_id, int id);                                                           \
+    ksc::Node* find_##name##_in(Window3D* window, int id); /* a window already looked up, or null */
 #include "ksl_window3d_fetch.inc"
 #undef KSL_WINDOW3D_FETCH
+// For a lookup of its own (render targets, models) that found nothing: inside an entry, says once
+// per script line that `id` names a node of another kind in the window, when it does. `wanted` is
+// the kind asked for, as the lookups name kinds ("texture", "render_target").
+void say_other_kind(Window3D* window, int id, const char* wanted);
 
 // ---- Raw handles of the `_ptr` calls: a handle is used only when it is a live node of the engine
 // (filed in the engine scene or in a window's view) that passes the kind test, so a stale or
@@ -533,6 +541,10 @@ template <lua_CFunction Fn, const char* Entry> int own(lua_State* state) {
     const detail::EntryScope entry(state, Entry, lua_gettop(state));
     return Fn(state);
 }
+
+// "main.lua:12: ", the nearest script line that led to the running entry, also through pcall or
+// other C functions between them; "" when no script line did.
+std::string script_line(lua_State* state);
 
 // A wrapper that traces `Message` as a warning before it runs.
 void trace_warning(const char* message);

@@ -359,4 +359,114 @@ TEST_F(ArgumentWarningsTest, EveryHandWrittenRowNamesItselfAndItsLine) {
     }
 }
 
+// The entries of a reference page with their arguments as the page lists them: name and type.
+struct PageEntry {
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> arguments;
+    bool raises = false;
+};
+
+// "`a` integer; `b` string (a path)" as (name, type) pairs.
+std::vector<std::pair<std::string, std::string>> listed_arguments(const std::string& list) {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (size_t start = 0; start < list.size();) {
+        const size_t end = list.find("; `", start);
+        const std::string item = list.substr(start, end == std::string::npos ? end : end - start);
+        const size_t close = item.find('`', 1);
+        if (!item.empty() && item[0] == '`' && close != std::string::npos) {
+            const std::string type = close + 2 < item.size() ? item.substr(close + 2) : std::string();
+            out.push_back({item.substr(1, close - 1), type.substr(0, type.find(' '))});
+        }
+        if (end == std::string::npos) break;
+        start = end + 2;
+    }
+    return out;
+}
+
+std::vector<PageEntry> page_entries(const std::string& page) {
+    std::vector<PageEntry> entries;
+    for (size_t at = page.find("\n### "); at != std::string::npos; at = page.find("\n### ", at + 1)) {
+        PageEntry e;
+        e.name = page.substr(at + 5, page.find('\n', at + 5) - at - 5);
+        e.raises = raises(page, e.name);
+        const size_t next = page.find("\n### ", at + 1);
+        const size_t args = page.find("\n- Arguments: ", at);
+        if (args != std::string::npos && args < next)
+            e.arguments = listed_arguments(page.substr(args + 14, page.find('\n', args + 1) - args - 14));
+        entries.push_back(e);
+    }
+    return entries;
+}
+
+// A module, the names its pages give the first argument when it is the id of the module's kind of
+// node, and a snippet making a node of another kind.
+struct IdModule {
+    const char* module;
+    std::vector<std::string> id_names;
+    const char* other; // returns the id of a node of another kind
+};
+
+// Every entry whose first argument is the id of its module's kind of node, handed the id of another
+// kind (every other argument of its type, 1 or "x"), says so at its line: none does nothing silently.
+TEST_F(ArgumentWarningsTest, EveryEntryTakingANodeIdSaysAnIdOfAnotherKind) {
+    const char* const mesh = "return kz_mesh.create_box(1, 1, 1, 1, 1, 1)";
+    const char* const material = "return kz_material.create()";
+    const IdModule modules[] = {
+        {"texture", {"texture_id", "rt_id"}, mesh},
+        {"gpu_program", {"prog"}, mesh},
+        {"render_target", {"rt_id", "src_rt_id"}, mesh},
+        {"gpu_buffer", {"buf"}, mesh},
+        {"camera", {"id", "camera_id"}, mesh},
+        {"mesh", {"mesh"}, material},
+        {"object", {"id"}, material},
+        {"polyline", {"id"}, mesh},
+        {"font", {"font"}, mesh},
+        {"vertex_pool", {"id"}, mesh},
+        {"light", {"id"}, mesh},
+        {"material", {"id"}, mesh},
+        {"model", {"id"}, mesh},
+    };
+    size_t first_line = 40001; // past the lines the other tests of this Lua state used
+    for (const IdModule& m : modules) {
+        SCOPED_TRACE(m.module);
+        const std::string page =
+            kstest::read_file(std::string(KESTRUN_API_DOCS_DIR) + "/kz_" + m.module + ".md");
+        ASSERT_FALSE(page.empty());
+        const long long other = integer_of(m.other);
+        ASSERT_GT(other, 0) << m.other;
+        std::vector<std::string> called;
+        std::string snippet(first_line - 1, '\n');
+        for (const PageEntry& e : page_entries(page)) {
+            if (e.raises || e.arguments.empty() || e.arguments[0].second != "integer") continue;
+            if (std::find(m.id_names.begin(), m.id_names.end(), e.arguments[0].first) == m.id_names.end())
+                continue;
+            std::string args = std::to_string(other);
+            bool plain = true;
+            for (size_t k = 1; k < e.arguments.size(); ++k) {
+                const std::string& type = e.arguments[k].second;
+                plain =
+                    plain && (type == "integer" || type == "number" || type == "flag" || type == "string");
+                args += type == "string" ? ", 'x'" : ", 1";
+            }
+            if (!plain) continue;
+            snippet += "pcall(kz_" + std::string(m.module) + "." + e.name + ", " + args + ")\n";
+            called.push_back(e.name);
+        }
+        ASSERT_FALSE(called.empty());
+        log.clear();
+        ASSERT_TRUE(run(snippet)) << error;
+        const std::vector<std::string> said = warnings();
+        for (size_t k = 0; k < called.size(); ++k) {
+            const std::string at = "[string \"api_test\"]:" + std::to_string(first_line + k) + ": kz_" +
+                                   m.module + "." + called[k] + ": argument 1 is the id " +
+                                   std::to_string(other) + " of a";
+            bool found = false;
+            for (const std::string& w : said)
+                found = found || w.find(at) == 0;
+            EXPECT_TRUE(found) << at << "\n" << log.text();
+        }
+        first_line += called.size();
+    }
+}
+
 } // namespace

@@ -393,8 +393,10 @@ TEST_F(MeshApiTest, InstancingOnInterleavedArraysIsRefusedWithBothMessages) {
     EXPECT_EQ(0, integer_of("local m = kz_mesh.create_box(1, 1, 1, 1, 1, 1)\n"
                             "return kz_mesh.instancing_init(m, 100)"));
     EXPECT_TRUE(log.contains("instancing requires separate vertex arrays. Instancing init failed."));
-    EXPECT_TRUE(
-        log.contains("Call kz_mesh.set_vertex_alloc_params_separate_vertex_arrays(1) before mesh creation."));
+    // The advice is an information line of its own, with the log's header and level as any other.
+    EXPECT_TRUE(log.has(
+        "[info ]\tCall kz_mesh.set_vertex_alloc_params_separate_vertex_arrays(1) before mesh creation."))
+        << log.text();
 }
 
 TEST_F(MeshApiTest, AMegaGeometryRefusesAMeshWithSixteenBitFaces) {

@@ -17,6 +17,8 @@
 #include <X11/Xutil.h>
 #include <signal.h>
 #include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -255,6 +257,49 @@ TEST_F(LiveCoding, AWatchedFrameScriptBrokenAtTheStartRunsOnceItsFileIsFixed) {
     const ProgramRun r = player.finish();
     kstest::expect_clean(r);
     EXPECT_EQ(std::string::npos, r.err.find("red error image")) << r.err;
+}
+
+// A watched shader stage and a watched script each replaced by a folder while the demo plays: each
+// refusal is told once however many times the files are looked at, the window goes on showing the
+// last good version meanwhile, and the files put back are read again.
+TEST_F(LiveCoding, AFolderInPlaceOfAWatchedFileIsToldOnceAndTheFilePutBackIsReadAgain) {
+    write_demo();
+    save("frame.lua", frame_script("0.0, 1.0, 0.0"));
+    ASSERT_TRUE(player.start({"/demofile=\"live.kslz\""}));
+    window = kstest::wait_for_rendering_window(display, "Live edits");
+    ASSERT_NE(0ul, window) << err();
+    ASSERT_TRUE(shows(kRed, kGreen)) << std::hex << box() << " " << background() << "\n" << err();
+
+    for (const char* name : {"fill.frag", "frame.lua"}) {
+        ASSERT_EQ(0, remove(dir.file(name).c_str())) << name;
+        ASSERT_EQ(0, mkdir(dir.file(name).c_str(), 0755)) << name;
+    }
+    const std::string frag_refused = "fill.frag is a folder, not a regular file: refused";
+    const std::string script_refused = "frame.lua is a folder, not a regular file: refused";
+    ASSERT_TRUE(told(frag_refused)) << err();
+    ASSERT_TRUE(told(script_refused)) << err();
+    // The other stage's edits show, and go back: the program's files were looked at again since,
+    // the folder's place with them, as the script's on every frame drawn meanwhile.
+    save("fill.vert",
+         std::string(kVertex).replace(std::string(kVertex).rfind(';'), 1, " + vec4(8.0, 0.0, 0.0, 0.0);"));
+    ASSERT_TRUE(shows(kGreen, kGreen)) << std::hex << box() << " " << background() << "\n" << err();
+    save("fill.vert", kVertex);
+    ASSERT_TRUE(shows(kRed, kGreen)) << std::hex << box() << " " << background() << "\n" << err();
+    EXPECT_EQ(1, kstest::count_of(err(), frag_refused)) << err();
+    EXPECT_EQ(1, kstest::count_of(err(), script_refused)) << err();
+
+    // Put back, each file is read again.
+    for (const char* name : {"fill.frag", "frame.lua"})
+        ASSERT_EQ(0, rmdir(dir.file(name).c_str())) << name;
+    save("fill.frag", fragment("void main() { colour = vec4(0.0, 0.0, 1.0, 1.0); }"));
+    save("frame.lua", frame_script("1.0, 0.0, 1.0"));
+    ASSERT_TRUE(shows(kBlue, kMagenta)) << std::hex << box() << " " << background() << "\n" << err();
+
+    ASSERT_TRUE(player.send_signal(SIGTERM));
+    const ProgramRun r = player.finish();
+    kstest::expect_clean(r);
+    EXPECT_EQ(1, kstest::count_of(r.err, frag_refused)) << r.err;
+    EXPECT_EQ(1, kstest::count_of(r.err, script_refused)) << r.err;
 }
 
 } // namespace

@@ -1146,6 +1146,29 @@ TEST_F(NewcomerMistakes, EachIsNamedWhereItWasMadeAndNoneHangsOrPassesForSuccess
            {"init.lua\"]:7: kz_texture.create_from_file: argument 1 is missing"}},
           {"a UI call before its init",
            {"init.lua\"]:8: kz_imgui.frame_begin called while the UI is not started"}}}},
+        {"wrongkinds",
+         demo(scene(""),
+              "mesh = kz_mesh.create_box(1, 1, 1, 1, 1, 1)\n"             // 1
+              "kz_texture.bind(mesh, 0)\n"                                // 2
+              "kz_gpu_program.bind(mesh)\n"                               // 3
+              "kz_render_target.bind(mesh)\n"                             // 4
+              "pcall(kz_camera.bind, mesh)\n"                             // 5
+              "pcall(kz_imgui.frame_begin, 64, 48, 0, 0, 0, 0, 0.01)\n"), // 6
+         {},
+         {},
+         0,
+         {{"a mesh's id to a texture bind",
+           {"init.lua\"]:2: kz_texture.bind: argument 1 is the id",
+            "of a mesh, where the id of a texture is"}},
+          {"a mesh's id to a program bind",
+           {"init.lua\"]:3: kz_gpu_program.bind: argument 1 is the id",
+            "of a mesh, where the id of a gpu_program is"}},
+          {"a mesh's id to a render target bind",
+           {"init.lua\"]:4: kz_render_target.bind: argument 1 is the id",
+            "of a mesh, where the id of a render_target is"}},
+          {"a mistake through pcall", {"init.lua\"]:5: kz_camera.bind: argument 1 is the id"}},
+          {"a UI call through pcall before its init",
+           {"init.lua\"]:6: kz_imgui.frame_begin called while the UI is not started"}}}},
         {"uiscope",
          demo(scene("<script name=\"f\" run_mode=\"FRAME\" filename=\"frame.lua\"/>\n"), "kz_imgui.init()\n",
               {{"frame.lua", "kz_imgui.frame_begin(64, 48, 0, 0, 0, 0, 0.01)\n"

@@ -34,7 +34,7 @@ struct BufferRef {
 
 bool find_buffer(int win, int buf, BufferRef* ref) {
     ksl::Window3D* window = ksl::api::window(win);
-    ksc::Node* node = window ? window->fetch_KSC_gpu_buffer(buf) : nullptr;
+    ksc::Node* node = ksl::api::find_gpu_buffer_in(window, buf);
     if (!node) return false;
     ref->window = window;
     ref->renderer = window->get_renderer();
@@ -96,7 +96,7 @@ ksc::mat4 inverse_of(ksc::mat4 m) {
 // wrong kind.
 bool matrix_of_kind(ksl::Window3D* window, int node, const char* kind, ksc::mat4* out) {
     if (strstr(kind, "camera")) {
-        ksc::Camera* camera = static_cast<ksc::Camera*>(window->fetch_KSC_camera(node));
+        ksc::Camera* camera = static_cast<ksc::Camera*>(ksl::api::find_camera_in(window, node));
         if (!camera) return false;
         const ksc::mat4 clip(kVkClipCorrection);
         const ksc::mat4& p = camera->get_projection_matrix();
@@ -122,7 +122,7 @@ bool matrix_of_kind(ksl::Window3D* window, int node, const char* kind, ksc::mat4
         return true;
     }
     if (strstr(kind, "object")) {
-        ksc::Object* object = static_cast<ksc::Object*>(window->fetch_KSC_object(node));
+        ksc::Object* object = static_cast<ksc::Object*>(ksl::api::find_object_in(window, node));
         if (!object) return false;
         if (strstr(kind, "local_transform")) {
             *out = object->get_transform();
@@ -294,13 +294,12 @@ KSL_BUFFER_CALL(ksl_gpu_buffer_set_value_4x4f, (unsigned int offset, float* m), 
                 if (!ref.buffer->get_mapped_ptr()) return 1;
                 return ref.buffer->set_value_4x4f(ref.renderer, offset, m) == 1 ? 1 : 0)
 
-KSL_BUFFER_CALL(ksl_gpu_buffer_set_value_1ui64_bindless_texture, (unsigned int offset, int texture),
-                ksc::Texture* found = static_cast<ksc::Texture*>(ref.window->fetch_KSC_texture(texture));
-                if (!found || !found->get_data_ptr()) return 0; if (!ref.buffer->get_mapped_ptr()) return 1;
-                return ref.buffer->set_value_ui64(ref.renderer, offset,
-                                                  found->get_data_ptr()->bindless_handle) == 1
-                           ? 1
-                           : 0)
+KSL_BUFFER_CALL(
+    ksl_gpu_buffer_set_value_1ui64_bindless_texture, (unsigned int offset, int texture),
+    ksc::Texture* found = static_cast<ksc::Texture*>(ksl::api::find_texture_in(ref.window, texture));
+    if (!found || !found->get_data_ptr()) return 0; if (!ref.buffer->get_mapped_ptr()) return 1;
+    return ref.buffer->set_value_ui64(ref.renderer, offset, found->get_data_ptr()->bindless_handle) == 1 ? 1
+                                                                                                         : 0)
 
 KSL_BUFFER_CALL(ksl_gpu_buffer_set_matrix4x4, (unsigned int offset, int node, const char* kind), ksc::mat4 m;
                 if (!kind || !matrix_of_kind(ref.window, node, kind, &m)) return 0;

@@ -264,10 +264,21 @@ int create_from_module_members(int win, int* out_id, const char* name, const cha
                           });
 }
 
+// The GPU-program scene node of that id in the engine scene.
+ksl::SceneNodeGpuProgram* scene_program(int prog) {
+    ksl::SceneData* data = current_scene_data();
+    ksl::SceneNodeGpuProgram* node = data ? data->get_gpu_program(prog) : nullptr;
+    if (!node) ksl::api::say_other_kind(ksl::api::window(0), prog, "gpu_program");
+    return node;
+}
+
 // The GPU-program scene node of that id in the window.
 ksl::SceneNodeGpuProgram* window_program_node(ksl::Window3D* window, int prog) {
     ksl::SceneNode* node = window ? window->fetch_scene_node_from_cache(prog) : nullptr;
-    if (!node || node->get_type() != ksl::SCENE_NODE_TYPE_GPU_PROGRAM) return nullptr;
+    if (!node || node->get_type() != ksl::SCENE_NODE_TYPE_GPU_PROGRAM) {
+        ksl::api::say_other_kind(window, prog, "gpu_program");
+        return nullptr;
+    }
     return static_cast<ksl::SceneNodeGpuProgram*>(node);
 }
 
@@ -299,8 +310,7 @@ int KSL_C_GpuProgram_GetName_ByIndex(unsigned int index, char* name) {
 }
 
 int KSL_C_GpuProgram_GetSourceCodeByShaderType(int prog, int stage, char* dst, unsigned int* len) {
-    ksl::SceneData* data = current_scene_data();
-    ksl::SceneNodeGpuProgram* node = data ? data->get_gpu_program(prog) : nullptr;
+    ksl::SceneNodeGpuProgram* node = scene_program(prog);
     if (!node || stage < 0 || stage >= ksl::SceneNodeGpuProgram::NUM_STAGES) return 0;
     // A file check on another window's thread may replace the text meanwhile.
     ksl::GpuProgramNodeHold hold(node);
@@ -687,8 +697,7 @@ int ksl_gpu_program_update_from_memory(int win, int prog, const char* source, co
 }
 
 int ksl_gpu_program_set_livecoding_state(int prog, int stage, int state) {
-    ksl::SceneData* data = current_scene_data();
-    ksl::SceneNodeGpuProgram* node = data ? data->get_gpu_program(prog) : nullptr;
+    ksl::SceneNodeGpuProgram* node = scene_program(prog);
     if (!node) return 0;
     if (stage >= 0 && stage < ksl::SceneNodeGpuProgram::NUM_STAGES) {
         ksl::GpuProgramNodeHold hold(node);

@@ -13,7 +13,7 @@ namespace api {
 
 bool find_program(int window_id, int program_id, ProgramRef* ref) {
     Window3D* window = api::window(window_id);
-    ksc::Node* node = window ? window->fetch_KSC_gpu_program(program_id) : nullptr;
+    ksc::Node* node = find_gpu_program_in(window, program_id);
     if (!node) return false;
     ref->window = window;
     ref->renderer = window->get_renderer();

@@ -48,11 +48,11 @@ void set_matrix(const ProgramRef& ref, const char* name, const ksc::mat4& m, boo
 }
 
 ksc::Camera* window_camera(const ProgramRef& ref, int id) {
-    return static_cast<ksc::Camera*>(ref.window->fetch_KSC_camera(id));
+    return static_cast<ksc::Camera*>(ksl::api::find_camera_in(ref.window, id));
 }
 
 ksc::Object* window_object(const ProgramRef& ref, int id) {
-    return static_cast<ksc::Object*>(ref.window->fetch_KSC_object(id));
+    return static_cast<ksc::Object*>(ksl::api::find_object_in(ref.window, id));
 }
 
 // The camera matrices by kind word, tested in this order; null for none.
@@ -254,7 +254,7 @@ int ksl_gpu_program_set_uniform_1ui64v(int win, int prog, const char* name, unsi
 int ksl_gpu_program_set_uniform_1ui64_bindless_texture(int win, int prog, const char* name, int texture) {
     ProgramRef ref;
     if (!name || !find_program(win, prog, &ref)) return 0;
-    ksc::Texture* found = static_cast<ksc::Texture*>(ref.window->fetch_KSC_texture(texture));
+    ksc::Texture* found = static_cast<ksc::Texture*>(ksl::api::find_texture_in(ref.window, texture));
     if (!found || !found->get_data_ptr()) return 0;
     if (!bindless_handles_taken(ref, "uniform_1ui64_bindless_texture", name)) return 0;
     ref.program->get_data_ptr()->set_uniform_1ui64(name, found->get_data_ptr()->bindless_handle);
@@ -390,13 +390,14 @@ int ksl_gpu_program_set_uniform_transform_matrix_v2(int win, int prog, const cha
 
 int ksl_gpu_program_shadow_mapping_set_texture_matrix(int win, int viewer_camera, int light_camera, int prog,
                                                       const char* name) {
-    ksl::Window3D* window = ksl::api::window(win);
-    ksc::Camera* light = window ? static_cast<ksc::Camera*>(window->fetch_KSC_camera(light_camera)) : nullptr;
-    if (!light) return 0;
-    ksc::Camera* viewer = static_cast<ksc::Camera*>(window->fetch_KSC_camera(viewer_camera));
-    ksc::mat4 viewer_view = viewer ? viewer->get_view_matrix() : ksc::mat4();
+    // The program first: an id of another kind is said whatever the cameras are.
     ProgramRef ref;
     ksc::GpuProgramData* data = find_program(win, prog, &ref) ? ref.program->get_data_ptr() : nullptr;
+    ksl::Window3D* window = ksl::api::window(win);
+    ksc::Camera* light = static_cast<ksc::Camera*>(ksl::api::find_camera_in(window, light_camera));
+    if (!light) return 0;
+    ksc::Camera* viewer = static_cast<ksc::Camera*>(ksl::api::find_camera_in(window, viewer_camera));
+    ksc::mat4 viewer_view = viewer ? viewer->get_view_matrix() : ksc::mat4();
     ksc::mat4 result;
     ksc::aux::shadow_mapping_compute_texture_matrix(light->get_projection_matrix(), light->get_view_matrix(),
                                                     viewer ? &viewer_view : nullptr, data, name, &result);

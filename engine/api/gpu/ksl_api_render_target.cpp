@@ -1,6 +1,7 @@
 // Render targets of the scripting API: thin calls into the window's renderer, which owns the
 // targets, their GPU objects and the binding stack.
 #include "api/gpu/ksl_api_render_target.h"
+#include "api/ksl_api_frame.h"
 
 #include "ksl_engine_services.h"
 #include "ksl_utils.h"
@@ -41,6 +42,7 @@ bool this_thread(Target* out) {
 bool with_target(bool found, int rt_id, Target* out) {
     if (!found) return false;
     out->target = out->renderer->gpu_render_target_get(rt_id);
+    if (!out->target) ksl::api::say_other_kind(out->window, rt_id, "render_target");
     return true;
 }
 
@@ -322,6 +324,8 @@ int ksl_gpu_render_target_resolve_multisampling(int, int src_rt_id, int dst_rt_i
     if (!this_thread(&t)) return 0;
     ksc::GpuRenderTarget* src = t.renderer->gpu_render_target_get(src_rt_id);
     ksc::GpuRenderTarget* dst = t.renderer->gpu_render_target_get(dst_rt_id);
+    if (!src) ksl::api::say_other_kind(t.window, src_rt_id, "render_target");
+    if (!dst) ksl::api::say_other_kind(t.window, dst_rt_id, "render_target");
     // A target without a framebuffer (allocated, never initialised) would make this a copy from or
     // to the window.
     if (!src || !dst || !src->gl.fbo || !dst->gl.fbo) return 0;

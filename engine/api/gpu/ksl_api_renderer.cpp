@@ -201,8 +201,11 @@ int ksl_renderer_update_fixed_mvp_matrices(int, int camera_id, bool projection, 
     ksl::Window3D* window = core ? core->get_window3d_in_current_thread() : nullptr;
     ksc::Renderer* rnd = window ? window->get_renderer() : nullptr;
     if (!rnd) return 0;
-    load_fixed_matrices(rnd, static_cast<ksc::Camera*>(kernel->fetch_KSC_camera(camera_id)), projection, view,
-                        static_cast<ksc::Object*>(kernel->fetch_KSC_object(object_id)));
+    auto* camera = static_cast<ksc::Camera*>(kernel->fetch_KSC_camera(camera_id));
+    auto* object = static_cast<ksc::Object*>(kernel->fetch_KSC_object(object_id));
+    if (!camera) ksl::api::say_other_kind(window, camera_id, "camera");
+    if (!object) ksl::api::say_other_kind(window, object_id, "object");
+    load_fixed_matrices(rnd, camera, projection, view, object);
     return 1;
 }
 

@@ -438,6 +438,7 @@ int ksl_renderer_shadow_mapping_prepare_light_pass(int window_id, int rt_id, uns
                                                    int light_camera_id, int gpu_program_id) {
     return with_renderer(window_id, [&](ksc::Renderer* rnd) {
         ksc::GpuRenderTarget* target = rnd->gpu_render_target_get(rt_id);
+        if (!target) ksl::api::say_other_kind(ksl::api::window(window_id), rt_id, "render_target");
         auto* camera = static_cast<ksc::Camera*>(ksl::api::find_camera(window_id, light_camera_id));
         auto* program = static_cast<ksc::GpuProgram*>(ksl::api::find_gpu_program(window_id, gpu_program_id));
         ksc::mat4 projection;
@@ -454,7 +455,9 @@ int ksl_renderer_shadow_mapping_prepare_light_pass(int window_id, int rt_id, uns
 
 int ksl_renderer_shadow_mapping_finish_light_pass(int window_id, int rt_id, unsigned int texture_unit) {
     with_renderer(window_id, [&](ksc::Renderer* rnd) {
-        return rnd->shadow_mapping_finish_light_pass(rnd->gpu_render_target_get(rt_id), texture_unit), 1;
+        ksc::GpuRenderTarget* target = rnd->gpu_render_target_get(rt_id);
+        if (!target) ksl::api::say_other_kind(ksl::api::window(window_id), rt_id, "render_target");
+        return rnd->shadow_mapping_finish_light_pass(target, texture_unit), 1;
     });
     return 1;
 }

@@ -3,6 +3,7 @@
 // traces its line and leaves no node behind.
 #include "api/gpu/ksl_api_texture.h"
 #include "api/common/ksl_api_user_library.h"
+#include "api/ksl_api_frame.h"
 
 #include "ksl_engine_services.h"
 #include "ksl_plugin_table.h"
@@ -231,7 +232,7 @@ int create_from_library(int window_id, const char* lib_filename, const char* tex
 ksc::Texture* find_texture(int window_id, int texture_id, ksl::Window3D** window_out) {
     ksl::Window3D* window = ksl::api::window(window_id);
     if (window_out) *window_out = window;
-    return window ? static_cast<ksc::Texture*>(window->fetch_KSC_texture(texture_id)) : nullptr;
+    return static_cast<ksc::Texture*>(ksl::api::find_texture_in(window, texture_id));
 }
 
 } // namespace
@@ -670,8 +671,10 @@ bool rt_for_unit(int window_id, int rt_id, int unit, ksc::Renderer** renderer,
     *renderer = ksl::api::renderer(window_id);
     if (!*renderer) return false;
     *target = (*renderer)->gpu_render_target_get(rt_id);
-    if (!*target) (*renderer)->reset_texture_unit(static_cast<unsigned int>(unit));
-    return *target != nullptr;
+    if (*target) return true;
+    (*renderer)->reset_texture_unit(static_cast<unsigned int>(unit));
+    ksl::api::say_other_kind(ksl::api::window(window_id), rt_id, "render_target");
+    return false;
 }
 
 } // namespace
@@ -679,7 +682,10 @@ bool rt_for_unit(int window_id, int rt_id, int unit, ksc::Renderer** renderer,
 int ksl_texture_create_2d_from_rt(int window_id, int* id, int rt_id, unsigned int color_index) {
     ksc::Renderer* renderer = ksl::api::renderer(window_id);
     ksc::GpuRenderTarget* target = renderer ? renderer->gpu_render_target_get(rt_id) : nullptr;
-    if (!target) return 0;
+    if (!target) {
+        ksl::api::say_other_kind(ksl::api::window(window_id), rt_id, "render_target");
+        return 0;
+    }
     Making m;
     if (!begin(window_id, &m)) return 0;
     m.texture->init_color_texture_from_render_target_v2(renderer, target, color_index);

@@ -1,6 +1,7 @@
 // Texels, CPU-image edits, GPU transfers, binding and samplers of existing textures. Every size or
 // position a script gives is checked against the texture before a byte is read or written.
 #include "api/gpu/ksl_api_texture.h"
+#include "api/ksl_api_frame.h"
 
 #include "ksl_engine_services.h"
 #include "ksl_scene_node_texture.h"
@@ -31,7 +32,7 @@ bool find(int window_id, int texture_id, Found* f) {
     f->window = ksl::api::window(window_id);
     if (!f->window) return false;
     f->renderer = f->window->get_renderer();
-    f->texture = static_cast<ksc::Texture*>(f->window->fetch_KSC_texture(texture_id));
+    f->texture = static_cast<ksc::Texture*>(ksl::api::find_texture_in(f->window, texture_id));
     return f->texture != nullptr;
 }
 

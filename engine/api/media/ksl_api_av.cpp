@@ -1,4 +1,6 @@
 #include "api/media/ksl_api_av.h"
+
+#include "api/ksl_api_frame.h"
 #include "api/common/ksl_api_plugins.h"
 
 #include "ksl_engine_services.h"
@@ -33,7 +35,7 @@ ksc::Texture* texture_of(int window_id, int node_id, ksc::Renderer** renderer) {
     ksl::Window3D* window = ksl::api::window(window_id);
     if (!window) return nullptr;
     if (renderer) *renderer = window->get_renderer();
-    return static_cast<ksc::Texture*>(window->fetch_KSC_texture(node_id));
+    return static_cast<ksc::Texture*>(ksl::api::find_texture_in(window, node_id));
 }
 
 // A new default texture node filed in the window; null without a window.

@@ -1,5 +1,6 @@
 #include "api/plugins/ksl_api_demolib.h"
 
+#include "api/ksl_api_frame.h"
 #include "api/common/ksl_api_plugin_calls.h"
 #include "api/common/ksl_api_texture_making.h"
 #include "api/common/ksl_api_progress_bar.h"
@@ -37,7 +38,7 @@ ksc::DemoLibPlugin* peek_with_renderer(int window, ksc::Renderer** renderer) {
 }
 
 ksc::Texture* texture_of(ksl::Window3D* window, int id) {
-    return static_cast<ksc::Texture*>(window->fetch_KSC_texture(id));
+    return static_cast<ksc::Texture*>(ksl::api::find_texture_in(window, id));
 }
 
 // The name as written when absolute, else in the demo's directory.

@@ -66,8 +66,7 @@ int KSL_C_Mesh_InitInstancing(int window, int mesh_id, uint32_t instances) {
         Utils::tracef_error(
             "Mesh %s(%d) - instancing requires separate vertex arrays. Instancing init failed.",
             mesh->get_name(), mesh->getid());
-        Utils::trace_simple(
-            "Call kz_mesh.set_vertex_alloc_params_separate_vertex_arrays(1) before mesh creation.");
+        Utils::trace("Call kz_mesh.set_vertex_alloc_params_separate_vertex_arrays(1) before mesh creation.");
         return 0;
     }
     return init_instancing(mesh, instances);

@@ -1,6 +1,7 @@
 // Models of the scripting API: loads through the engine core's loader entries, the model wrapped in a
 // model node of the window, and the textures its materials name.
 #include "api/scene/ksl_api_model.h"
+#include "api/ksl_api_frame.h"
 
 #include "ksl_engine_services.h"
 #include "ksl_scene_data.h"
@@ -75,7 +76,10 @@ int wrap(ksl::CoreServices* core, ksl::Window3D* window, ksc::Node* model, int* 
 ksc::Object* find_model(int window_id, int id, ksl::Window3D** window_out = nullptr) {
     ksl::Window3D* window = ksl::api::window(window_id);
     ksl::SceneNode* node = window ? window->fetch_scene_node_from_cache(id) : nullptr;
-    if (!node || node->get_type() != ksl::SCENE_NODE_TYPE_MODEL || !node->get_KSC_node()) return nullptr;
+    if (!node || node->get_type() != ksl::SCENE_NODE_TYPE_MODEL || !node->get_KSC_node()) {
+        ksl::api::say_other_kind(window, id, "model");
+        return nullptr;
+    }
     if (window_out) *window_out = window;
     return static_cast<ksc::Object*>(node->get_KSC_node());
 }

@@ -35,7 +35,7 @@ template <class Use> int with_object_handle(void* handle, Use&& use) {
 template <class Use> int with_window_object(int window_id, int id, Use&& use) {
     Window3D* w = window(window_id);
     if (!w) return 0;
-    ksc::Object* object = static_cast<ksc::Object*>(w->fetch_KSC_object(id));
+    ksc::Object* object = static_cast<ksc::Object*>(find_object_in(w, id));
     ksc::Renderer* target = w->get_renderer();
     if (!object || !target) return 0;
     use(*object, target);

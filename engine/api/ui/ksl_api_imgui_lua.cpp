@@ -3,6 +3,8 @@
 // results that are converted before they are pushed.
 #include "api/ui/ksl_api_imgui_lua.h"
 
+#include "api/ksl_api_frame.h"
+
 #include "api/ui/ksl_api_imgui.h"
 #include "api/ui/ksl_api_imgui_editors.h"
 #include "api/ui/ksl_api_imgui_gizmo.h"
@@ -40,26 +42,23 @@ bool usable_before_init(const char* entry) {
 }
 
 // Every kz_imgui call comes here first: a call while the UI is not started does nothing in the UI,
-// and the first one is told with its script's place. Another window's calls go on to the UI, which
+// and the first one is told with its entry (its row's "imgui.name": a call through pcall has no name
+// at its call site) and the script line that made it. Another window's calls go on to the UI, which
 // refuses them with their failure values and one line per window.
-int ui_gate(lua_State* state, lua_CFunction row) {
-    if (!ksc::imgui::owner().claimed() && !g_not_started_told.load(std::memory_order_relaxed)) {
-        lua_Debug ar{};
-        const char* entry = lua_getstack(state, 0, &ar) && lua_getinfo(state, "n", &ar) ? ar.name : nullptr;
-        if (!usable_before_init(entry) && !g_not_started_told.exchange(true)) {
-            luaL_where(state, 1);
-            ksc::LogMgr::get()->tracef_warning(
-                "%skz_imgui.%s called while the UI is not started (before kz_imgui.init() or after its end): "
-                "it does nothing (no further line for any call).",
-                lua_tostring(state, -1), entry ? entry : "(an entry)");
-            lua_pop(state, 1);
-        }
+int ui_gate(lua_State* state, lua_CFunction row, const char* entry) {
+    if (!ksc::imgui::owner().claimed() && !g_not_started_told.load(std::memory_order_relaxed) &&
+        !usable_before_init(strchr(entry, '.') + 1) && !g_not_started_told.exchange(true)) {
+        ksc::LogMgr::get()->tracef_warning(
+            "%skz_%s called while the UI is not started (before kz_imgui.init() or after its end): "
+            "it does nothing (no further line for any call).",
+            api::script_line(state).c_str(), entry);
     }
     return row(state);
 }
 
-template <lua_CFunction Row> int gated(lua_State* state) {
-    return ui_gate(state, Row);
+// One function per row, which its aliases share.
+template <lua_CFunction Row, const char* Entry> int gated(lua_State* state) {
+    return ui_gate(state, Row, Entry);
 }
 
 } // namespace
@@ -70,10 +69,10 @@ template <lua_CFunction Row> int gated(lua_State* state) {
 #undef KSL_API_OWN_TABLE
 #undef KSL_API_ALIAS_TABLE
 #undef KSL_API_WARN_TABLE
-#define KSL_API_FN_TABLE(name, function, shape) {#name, &::ksl::gated<name##_fn>},
-#define KSL_API_OWN_TABLE(name) {#name, &::ksl::gated<name##_fn>},
-#define KSL_API_ALIAS_TABLE(name, row) {#name, &::ksl::gated<row##_fn>},
-#define KSL_API_WARN_TABLE(name, row, message) {#name, &::ksl::gated<name##_fn>},
+#define KSL_API_FN_TABLE(name, function, shape) {#name, &::ksl::gated<name##_fn, name##_entry>},
+#define KSL_API_OWN_TABLE(name) {#name, &::ksl::gated<name##_fn, name##_entry>},
+#define KSL_API_ALIAS_TABLE(name, row) {#name, &::ksl::gated<row##_fn, row##_entry>},
+#define KSL_API_WARN_TABLE(name, row, message) {#name, &::ksl::gated<name##_fn, row##_entry>},
 
 #define KSL_API_MODULE_NAME imgui
 #define KSL_API_MODULE_SUFFIX KSL_ImGui
