@@ -27,8 +27,9 @@ class AppEngine {
 public:
     typedef void (*TraceCallback)(const char* text, void* user);
 
-    // Bytes a formatted trace is formatted into; longer output is cut.
-    static constexpr unsigned TRACE_FORMAT_BUFFER_SIZE = 4096;
+    // Bytes a formatted trace is formatted into, as many as the log takes: room for a line that
+    // names two paths as long as the system allows. Longer output is cut.
+    static constexpr unsigned TRACE_FORMAT_BUFFER_SIZE = 8192;
 
     AppEngine() = default;
     ~AppEngine() = default;
@@ -273,6 +274,8 @@ public:
     // file holds 1024 bytes, msaa 64; null outputs are skipped.
     void load_new_scene_get_data(char* file, int* width, int* height, int* fullscreen, char* msaa);
     int load_new_scene_get_filename_len();
+    // The requested scene file, whole.
+    std::string load_new_scene_get_filename();
 
     // ---- Window settings of the current scene's window nodes, by index ----
     int core3d_get_num_window3d();

@@ -243,6 +243,11 @@ int AppEngine::load_new_scene_get_filename_len() {
     return on_core([](Core3D* c) { return c->load_new_scene_get_filename_len(); });
 }
 
+std::string AppEngine::load_new_scene_get_filename() {
+    Core3D* c = core();
+    return c ? c->load_new_scene_get_filename() : std::string();
+}
+
 // ---- Window settings by index ----
 
 int AppEngine::core3d_get_num_window3d() {

@@ -394,6 +394,7 @@ public:
     void load_new_scene_get_data(char* file_out, int* width_out, int* height_out, int* fullscreen_out,
                                  char* msaa_out);
     int load_new_scene_get_filename_len();
+    std::string load_new_scene_get_filename() const;
 
     SceneNode* get_node(int id);
     int KSC_add_node_to_scene_graph(ksc::Node* node);

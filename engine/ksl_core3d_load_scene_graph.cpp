@@ -236,7 +236,7 @@ size_t read_file_head(const char* path, unsigned char* head, size_t size) {
 int Core3D::load_xml_scene_graph(const char* path, Scene3D* scene, int width, int height) {
     if (!path || !*path) return load_default_xml_scene_graph(scene, width, height);
     unsigned size = 0;
-    char why[1200] = {0};
+    char why[ksc::utils::WHY_SIZE] = {0};
     unsigned char* bytes = read_whole_file(path, &size, why, sizeof(why));
     if (!bytes && *why) {
         Utils::tracef_error("XML scene parser - %s Loading aborted.", why);
@@ -282,7 +282,7 @@ int Core3D::is_xml_valid(const char* path) {
 int Core3D::is_xml_scene_graph(const char* path) {
     if (!path || !*path) return 0;
     unsigned size = 0;
-    char why[1200] = {0};
+    char why[ksc::utils::WHY_SIZE] = {0};
     unsigned char* bytes = read_whole_file(path, &size, why, sizeof(why)); // an empty file gives no text
     if (!bytes && *why) {
         Utils::tracef_debug("XML scene parser - %s Checking XML file aborted.", why);
@@ -419,7 +419,7 @@ std::string open_error(const std::string& path) {
 // The whole file, or the reason it cannot be had: only a regular file within the binary scene cap
 // is read (a FIFO, folder or device such as /dev/zero is refused before a byte is read).
 bool read_disk_file(const std::string& path, std::string& data, std::string& error) {
-    char why[1200] = {};
+    char why[ksc::utils::WHY_SIZE] = {};
     unsigned size = 0;
     unsigned char* bytes = ksc::utils::file_content_read_capped(
         path.c_str(), Utils::MAX_BINARY_SCENE_FILE_SIZE, &size, false, why, sizeof(why));

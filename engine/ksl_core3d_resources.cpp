@@ -244,6 +244,10 @@ int Core3D::load_new_scene_get_filename_len() {
     return static_cast<int>(_data->next_scene_file.size());
 }
 
+std::string Core3D::load_new_scene_get_filename() const {
+    return _data->next_scene_file;
+}
+
 // ---- Nodes and caches of the current scene ----
 
 SceneNode* Core3D::get_node(int id) {

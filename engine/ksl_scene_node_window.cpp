@@ -35,7 +35,7 @@ int SceneNodeWindow::init() {
     ref_grid = true;
     set_text(caption, "Kestrun demo");
     win3d = nullptr;
-    set_text(shared_win3d_name, "");
+    shared_win3d_name.clear();
     set_text(msaa, "Off");
     gl_version_major = 2;
     gl_version_minor = 1;
@@ -72,7 +72,7 @@ void SceneNodeWindow::set_caption(const char* text) {
     set_text(caption, text);
 }
 void SceneNodeWindow::set_shared_win3d_name(const char* name) {
-    set_text(shared_win3d_name, name);
+    if (name) shared_win3d_name = name;
 }
 void SceneNodeWindow::set_msaa(const char* text) {
     set_text(msaa, text);

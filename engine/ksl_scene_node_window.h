@@ -26,8 +26,8 @@ public:
     // The window this node describes (Window3D::bind_scene_node links the two).
     void set_win3d(Window3D* window) { win3d = window; }
     Window3D* get_win3d() const { return win3d; }
-    void set_shared_win3d_name(const char* name); // at most 255 characters
-    const char* get_shared_win3d_name() const { return shared_win3d_name; }
+    void set_shared_win3d_name(const char* name);
+    const char* get_shared_win3d_name() const { return shared_win3d_name.c_str(); }
     void set_msaa(const char* text); // at most 127 characters
     const char* get_msaa() const { return msaa; }
     // At most 31 characters.
@@ -75,7 +75,7 @@ public:
     bool ref_grid;
     char caption[256];
     Window3D* win3d;
-    char shared_win3d_name[256];
+    std::string shared_win3d_name; // a name, kept whole
     char msaa[128];
     int gl_version_major;
     int gl_version_minor;

@@ -20,7 +20,7 @@ struct Script::ScriptData {
     char* filename = nullptr;
     char* zip_filename = nullptr;
     bool absolute_path = false;
-    char window3d_name[256] = {0};
+    std::string window3d_name;
     // Guards `source` and `source_len`.
     mutable std::mutex source_lock;
     char* source = nullptr;
@@ -157,13 +157,11 @@ std::string Script::copy_source_code() const {
 }
 
 void Script::set_window3d_name(const char* name) {
-    if (!name) return;
-    memset(_data->window3d_name, 0, sizeof(_data->window3d_name));
-    snprintf(_data->window3d_name, sizeof(_data->window3d_name), "%s", name);
+    if (name) _data->window3d_name = name;
 }
 
 const char* Script::get_window3d_name() const {
-    return _data->window3d_name;
+    return _data->window3d_name.c_str();
 }
 void Script::set_run_mode(SCRIPT_RUN_MODE mode) {
     _data->run_mode = mode;

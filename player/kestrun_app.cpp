@@ -29,6 +29,7 @@
 #include <X11/Xlib.h>
 #include <malloc.h>
 
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -41,8 +42,6 @@ namespace {
 
 using S = KSLAPP_Settings;
 using App = ksl::AppEngine;
-
-constexpr unsigned MESSAGE_SIZE = 4096;
 
 // Memory a frame frees stays with the process for the next frame: with glibc's default threshold
 // the top of the heap goes back to the system at the end of every frame (software GL frees its
@@ -75,7 +74,7 @@ StartupErrorLog collect_into(std::string* problem) {
 
 // Start-up files, then the command line: each source overrides the earlier ones. Their problems go
 // to `problems`: the log is not open yet.
-void read_settings(S& s, const char* cmdline, StartupProblems* problems) {
+void read_settings(S& s, int argc, const char* const* argv, StartupProblems* problems) {
     if (const char* dir = ksc::utils::get_app_directory()) s.app_dir = dir;
     s.conf_path = s.app_dir + "conf.xml";
     s.init0_path = s.app_dir + "init0.xml";
@@ -83,7 +82,7 @@ void read_settings(S& s, const char* cmdline, StartupProblems* problems) {
     ksc::utils::file_part_remove_stale(s.conf_path.c_str());
     StartupFiles::load_conf(s, s.conf_path.c_str(), collect_into(&problems->conf));
     StartupFiles::load_init0(s, s.init0_path.c_str(), collect_into(&problems->init0));
-    parse_command_line(s, cmdline);
+    parse_command_line(s, argc, argv);
 }
 
 // A start-up file that is there but cannot be read (empty, cut, garbage, or no regular file) would
@@ -214,9 +213,12 @@ std::string demo_file_path(S& s) {
 // The user must learn which file failed and what the player would have taken instead.
 void report_demo_not_loaded(App& app, const std::string& path) {
     struct stat info {};
-    std::string reason = path.empty()                     ? "no demo file was given"
-                         : stat(path.c_str(), &info) != 0 ? "the file does not exist"
-                                                          : demo_file_failure_reason(app, path.c_str());
+    const bool found = !path.empty() && stat(path.c_str(), &info) == 0;
+    const bool too_long = !found && errno == ENAMETOOLONG;
+    std::string reason = path.empty() ? "no demo file was given"
+                         : too_long   ? "the path is longer than the system allows"
+                         : !found     ? "the file does not exist"
+                                      : demo_file_failure_reason(app, path.c_str());
     if (reason.empty()) reason = "it is not a kind of file the player loads";
     // An absolute path was put after the player's folder.
     const S& s = g_settings;
@@ -224,10 +226,9 @@ void report_demo_not_loaded(App& app, const std::string& path) {
         path.compare(0, s.app_dir.size(), s.app_dir) == 0 && path[s.app_dir.size()] == '/')
         reason += " (the path " + path.substr(s.app_dir.size()) +
                   " is read from the player's folder: add /demofile_abs_path=1 to use it as given)";
-    char text[MESSAGE_SIZE] = {0};
-    snprintf(text, sizeof(text), "*** Cannot load the demo file %s: %s. %s loads %s.", path.c_str(),
-             reason.c_str(), KSLAPP_PLAYER_NAME, KSLAPP_DEMO_FILE_KINDS_TEXT);
-    app.tracef_error("%s", text);
+    const std::string text = "*** Cannot load the demo file " + path + ": " + reason + ". " +
+                             KSLAPP_PLAYER_NAME + " loads " + KSLAPP_DEMO_FILE_KINDS_TEXT + ".";
+    app.tracef_error("%s", text.c_str());
 }
 
 // The finished benchmark's score box and score file line; false when the line could not be written.
@@ -283,8 +284,8 @@ int kestrun_main(int argc, char** argv) {
     mallopt(M_TRIM_THRESHOLD, HEAP_TRIM_THRESHOLD);
     S& s = g_settings;
     const std::string cmdline = join_command_line(argc, argv);
-    if (print_usage(cmdline.c_str())) return KSLAPP_EXIT_OK;
-    parse_command_line_early(s, cmdline.c_str());
+    if (print_usage(argc, argv)) return KSLAPP_EXIT_OK;
+    parse_command_line_early(s, argc, argv);
     build_archive_key();
     XInitThreads();
     install_x_error_handler(app_exit_after_lost_x_connection);
@@ -293,7 +294,7 @@ int kestrun_main(int argc, char** argv) {
     App& app = *g_app;
     configure_identity(app, s);
     StartupProblems problems;
-    read_settings(s, cmdline.c_str(), &problems);
+    read_settings(s, argc, argv, &problems);
     update_online_check_time(s);
     open_log(s, app, cmdline.c_str());
     log_banner(s, app);

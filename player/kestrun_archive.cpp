@@ -193,7 +193,7 @@ bool write_scrambled_archive(const char* path, const std::vector<unsigned char>&
     }
     // Through a part file created where nothing is, never through a link another user planted at its
     // name, and renamed over the output once whole.
-    char why[1200] = {0};
+    char why[ksc::utils::WHY_SIZE] = {0};
     if (!ksc::utils::file_content_replace(path, bytes.data(), static_cast<unsigned>(bytes.size()), why,
                                           sizeof(why))) {
         error = std::string("cannot write ") + path + ": " + why;

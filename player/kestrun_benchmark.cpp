@@ -73,7 +73,7 @@ int write_benchmark_score_file(const KSLAPP_Settings& s, std::string* why) {
         if (why) *why = reason;
         return 0;
     };
-    char reason[1200] = {0};
+    char reason[ksc::utils::WHY_SIZE] = {0};
     const int fd = ksc::utils::file_open_regular_write(path.c_str(), true, reason, sizeof(reason));
     if (fd < 0) return fail(reason);
     struct stat st {};

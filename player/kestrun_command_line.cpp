@@ -1,6 +1,7 @@
 // Options of the player's command line. Each option is one row of a table: its search text, how
 // its value is read, and what it does to the settings record. Rows run in table order, so a later
-// row wins where two write the same field.
+// row wins where two write the same field. An option is read only where an argument starts, so a
+// path that holds "-h" or "/width=100" is a path and nothing else.
 #include "kestrun_command_line.h"
 
 #include "kestrun_settings.h"
@@ -34,6 +35,7 @@ enum class Form {
 // temporary as a parsed value.
 struct OptionValue {
     bool parsed = false;
+    bool too_long = false; // a word or quoted value past its option's limit, refused whole
     long long number = 0;
     std::string text;
 };
@@ -42,12 +44,14 @@ constexpr int NO_TEMPORARY = INT_MIN;
 // A word is read into a 128-byte buffer in the file formats these options come from; a longer one
 // is refused rather than cut, so a truncated display name or suffix is never used.
 constexpr size_t WORD_MAX = 127;
+// A path is taken up to the system's limit; a longer one could not be opened whole anyway.
+constexpr size_t PATH_TEXT_MAX = PATH_MAX - 1;
 
 struct Option {
     const char* search;
     Form form;
     int temporary; // numbers: value used when the parse fails, or NO_TEMPORARY
-    size_t limit;  // quoted values: most characters taken
+    size_t limit;  // words and quoted values: most characters taken
     void (*apply)(S&, const OptionValue&);
 };
 
@@ -64,7 +68,7 @@ constexpr Option unsigned_number(const char* search, void (*apply)(S&, const Opt
     return {search, Form::Unsigned, NO_TEMPORARY, 0, apply};
 }
 constexpr Option word(const char* search, void (*apply)(S&, const OptionValue&)) {
-    return {search, Form::Word, NO_TEMPORARY, 0, apply};
+    return {search, Form::Word, NO_TEMPORARY, WORD_MAX, apply};
 }
 constexpr Option quoted(const char* search, size_t limit, void (*apply)(S&, const OptionValue&)) {
     return {search, Form::Quoted, NO_TEMPORARY, limit, apply};
@@ -107,21 +111,24 @@ bool read_word(const char* p, std::string* out) {
     size_t n = 0;
     while (p[n] && !isspace(static_cast<unsigned char>(p[n])))
         ++n;
-    if (n == 0 || n > WORD_MAX) return false;
+    if (n == 0) return false;
     out->assign(p, n);
     return true;
 }
 
-// Up to the next double quote or the end of the text. A search text ending in "=" expects the
-// opening quote right after it and skips that character whatever it is.
-bool read_quoted(const char* at, const char* search, size_t limit, std::string* out) {
+// Where a quoted value starts. A search text ending in "=" expects the opening quote right after
+// it and skips that character whatever it is.
+const char* quoted_value_start(const char* at, const char* search) {
     const char* p = at + strlen(search);
     if (!ends_with(search, '"') && *p) ++p;
+    return p;
+}
+
+// Up to the next double quote or the end of the text.
+void read_quoted(const char* at, const char* search, std::string* out) {
+    const char* p = quoted_value_start(at, search);
     const char* close = strchr(p, '"');
-    size_t n = close ? static_cast<size_t>(close - p) : strlen(p);
-    if (n > limit) return false;
-    out->assign(p, n);
-    return true;
+    out->assign(p, close ? static_cast<size_t>(close - p) : strlen(p));
 }
 
 OptionValue read_value(const Option& o, const char* at) {
@@ -144,19 +151,20 @@ OptionValue read_value(const Option& o, const char* at) {
         v.parsed = read_word(after_equals(at, o.search), &v.text);
         break;
     case Form::Quoted:
-        v.parsed = read_quoted(at, o.search, o.limit, &v.text);
+        read_quoted(at, o.search, &v.text);
+        v.parsed = true;
         break;
+    }
+    if (v.parsed && v.text.size() > o.limit && (o.form == Form::Word || o.form == Form::Quoted)) {
+        v.parsed = false;
+        v.too_long = true;
+        v.text.clear();
     }
     return v;
 }
 
-void run_table(S& s, const char* cmdline, const Option* table, size_t count) {
-    if (!cmdline) return;
-    for (size_t i = 0; i < count; ++i) {
-        const char* at = strstr(cmdline, table[i].search);
-        if (!at) continue;
-        table[i].apply(s, read_value(table[i], at));
-    }
+bool starts_with(const char* text, const char* prefix) {
+    return strncmp(text, prefix, strlen(prefix)) == 0;
 }
 
 // ---- Shared mappings ----
@@ -232,7 +240,7 @@ const Option OPTIONS[] = {
          [](S& s, const OptionValue&) { s.log_file_in_temp_dir = true; }),
     quoted("/renderer_options=\"", 2047,
            [](S& s, const OptionValue& v) { take_text(&s.renderer_options, v); }),
-    quoted("/demofile=\"", 2047, [](S& s, const OptionValue& v) { take_text(&s.demofile, v); }),
+    quoted("/demofile=\"", PATH_TEXT_MAX, [](S& s, const OptionValue& v) { take_text(&s.demofile, v); }),
     number("/demofile_abs_path", 0, [](S& s, const OptionValue& v) { s.demofile_abs_path = v.number != 0; }),
     // The requested size follows the window size also when no value parsed.
     number("/width",
@@ -353,22 +361,24 @@ const Option OPTIONS[] = {
     flag("/log_framerate", [](S& s, const OptionValue&) { s.log_framerate = true; }),
     flag("/no_online_check", [](S& s, const OptionValue&) { s.check_version = false; }),
     flag("/disable_quit_button", [](S& s, const OptionValue&) { s.disable_quit_button = true; }),
-    quoted("/app_icon_filename=\"", 1023,
+    quoted("/app_icon_filename=\"", PATH_TEXT_MAX,
            [](S& s, const OptionValue& v) { take_text(&s.app_icon_filename, v); }),
-    quoted("/benchmark_screenshots_folder=\"", 1023,
+    quoted("/benchmark_screenshots_folder=\"", PATH_TEXT_MAX,
            [](S& s, const OptionValue& v) { take_text(&s.benchmark_screenshots_folder, v); }),
     flag("/screenshot_at_demo_end", [](S& s, const OptionValue&) { s.screenshot_at_demo_end = true; }),
     number("/benchmark_max_frames",
            [](S& s, const OptionValue& v) {
                if (v.parsed) s.benchmark_max_frames = static_cast<int32_t>(v.number);
            }),
-    quoted("/demo_dylib_filename=\"", 1023,
+    quoted("/demo_dylib_filename=\"", PATH_TEXT_MAX,
            [](S& s, const OptionValue& v) { take_text(&s.demo_dylib_filename, v); }),
     word("/demo_dylib_name=", [](S& s, const OptionValue& v) { take_text(&s.demo_dylib_name, v); }),
     flag("/append_date_to_log_file", [](S& s, const OptionValue&) { s.append_date_to_log_file = true; }),
     word("/logfile_suffix=", [](S& s, const OptionValue& v) { take_text(&s.logfile_suffix, v); }),
-    quoted("/python2_home=", 1023, [](S& s, const OptionValue& v) { take_text(&s.python2_home, v); }),
-    quoted("/python3_home=", 1023, [](S& s, const OptionValue& v) { take_text(&s.python3_home, v); }),
+    quoted("/python2_home=", PATH_TEXT_MAX,
+           [](S& s, const OptionValue& v) { take_text(&s.python2_home, v); }),
+    quoted("/python3_home=", PATH_TEXT_MAX,
+           [](S& s, const OptionValue& v) { take_text(&s.python3_home, v); }),
     quoted("/python3_path=", 1023, [](S& s, const OptionValue& v) { take_text(&s.python3_path, v); }),
     quoted("/vulkan_instance_layers=", 2047,
            [](S& s, const OptionValue& v) { take_text(&s.vulkan_instance_layers, v); }),
@@ -495,30 +505,79 @@ const char* const USAGE_OPTIONS[] = {
 
 const char* const RULE = "\n==============================================================";
 
+// The option's name as users write it ("/demofile"), without the "=" or quote of its search text.
+std::string option_name(const Option& o) {
+    std::string name = o.search;
+    while (!name.empty() && (name.back() == '"' || name.back() == '='))
+        name.pop_back();
+    return name;
+}
+
 // A shell turns /demofile="/a b/x.kslz" into the one argument /demofile=/a b/x.kslz: a quoted
 // option's value that comes without its quotes gets them back, so it is read whole.
 std::string quote_bare_value(const char* arg) {
     for (const Option& o : OPTIONS) {
         if (o.form != Form::Quoted) continue;
-        std::string name = o.search;
-        while (!name.empty() && (name.back() == '"' || name.back() == '='))
-            name.pop_back();
-        name += '=';
+        const std::string name = option_name(o) + '=';
         if (strncmp(arg, name.c_str(), name.size()) != 0 || arg[name.size()] == '"') continue;
         return name + '"' + (arg + name.size()) + '"';
     }
     return arg;
 }
 
+// The joined text and where in it each argument that can name an option starts: every argument
+// after the program's path, save the words of a quoted value the shell split
+// (/demofile="my demo.kslz" with its quotes escaped), which belong to that value.
+struct Arguments {
+    struct Start {
+        size_t at;
+        int index; // in argv
+    };
+    std::string text;
+    std::vector<Start> starts;
+};
+
+const Option* quoted_option(const char* arg) {
+    for (const Option& o : OPTIONS)
+        if (o.form == Form::Quoted && starts_with(arg, o.search)) return &o;
+    return nullptr;
+}
+
+Arguments split_arguments(int argc, const char* const* argv) {
+    Arguments a;
+    bool in_value = false;
+    for (int i = 0; argv && i < argc; ++i) {
+        const std::string arg = argv[i] ? quote_bare_value(argv[i]) : std::string();
+        if (in_value) {
+            in_value = arg.find('"') == std::string::npos;
+        } else if (i > 0) {
+            a.starts.push_back({a.text.size(), i});
+            const Option* o = quoted_option(arg.c_str());
+            in_value = o && !strchr(quoted_value_start(arg.c_str(), o->search), '"');
+        }
+        a.text += arg;
+        a.text += ' ';
+    }
+    return a;
+}
+
+// Each row takes the first argument that starts with its search text.
+void run_table(S& s, int argc, const char* const* argv, const Option* table, size_t count) {
+    const Arguments a = split_arguments(argc, argv);
+    for (size_t i = 0; i < count; ++i) {
+        for (const Arguments::Start& start : a.starts) {
+            const char* at = a.text.c_str() + start.at;
+            if (!starts_with(at, table[i].search)) continue;
+            table[i].apply(s, read_value(table[i], at));
+            break;
+        }
+    }
+}
+
 } // namespace
 
 std::string join_command_line(int argc, const char* const* argv) {
-    std::string joined;
-    for (int i = 0; argv && i < argc; ++i) {
-        if (argv[i]) joined += quote_bare_value(argv[i]);
-        joined += ' ';
-    }
-    return joined;
+    return split_arguments(argc, argv).text;
 }
 
 namespace {
@@ -538,21 +597,32 @@ const Option* number_option(const std::string& name) {
     return nullptr;
 }
 
+// The line for a word or quoted value refused as too long at this argument; empty otherwise.
+std::string too_long_value(const char* at) {
+    for (const Option& o : OPTIONS) {
+        if ((o.form != Form::Word && o.form != Form::Quoted) || !starts_with(at, o.search)) continue;
+        if (!read_value(o, at).too_long) continue;
+        return "The value of " + option_name(o) + " is longer than the " + std::to_string(o.limit) +
+               " characters it takes, so the option is left as if not given.";
+    }
+    return "";
+}
+
 } // namespace
 
 std::vector<std::string> command_line_mistakes(int argc, const char* const* argv) {
     std::vector<std::string> known = command_line_option_names();
     known.insert(known.end(), {"/help", "-h", "/?"});
     std::vector<std::string> mistakes;
-    bool in_quotes = false;
-    for (int i = 1; argv && i < argc; ++i) {
-        if (!argv[i]) continue;
-        const std::string arg = argv[i];
-        const size_t quotes = static_cast<size_t>(std::count(arg.begin(), arg.end(), '"'));
-        // The words of a quoted value the shell split belong to its option.
-        const bool inside = in_quotes;
-        if (quotes % 2 == 1) in_quotes = !in_quotes;
-        if (inside || arg.empty()) continue;
+    const Arguments a = split_arguments(argc, argv);
+    for (const Arguments::Start& start : a.starts) {
+        if (!argv[start.index] || !*argv[start.index]) continue;
+        const std::string arg = argv[start.index];
+        const std::string too_long = too_long_value(a.text.c_str() + start.at);
+        if (!too_long.empty()) {
+            mistakes.push_back(too_long);
+            continue;
+        }
         const std::string name = arg.substr(0, arg.find('='));
         if (std::find(known.begin(), known.end(), name) != known.end()) {
             const Option* option = number_option(name);
@@ -578,9 +648,13 @@ std::vector<std::string> command_line_mistakes(int argc, const char* const* argv
     return mistakes;
 }
 
-int print_usage(const char* cmdline) {
-    if (!cmdline) return 0;
-    if (!strstr(cmdline, "/help") && !strstr(cmdline, "-h") && !strstr(cmdline, "/?")) return 0;
+int print_usage(int argc, const char* const* argv) {
+    const Arguments a = split_arguments(argc, argv);
+    const auto asks = [&](const Arguments::Start& start) {
+        const char* at = a.text.c_str() + start.at;
+        return starts_with(at, "/help") || starts_with(at, "-h") || starts_with(at, "/?");
+    };
+    if (std::none_of(a.starts.begin(), a.starts.end(), asks)) return 0;
     fputs(RULE, stdout);
     printf("\n%s %d.%d.%d.%d", KSLAPP_PLAYER_NAME, KSLAPP_VERSION_MAJOR, KSLAPP_VERSION_MINOR,
            KSLAPP_VERSION_PATCH, KSLAPP_VERSION_BUILD);
@@ -595,12 +669,12 @@ int print_usage(const char* cmdline) {
     return 1;
 }
 
-void parse_command_line_early(KSLAPP_Settings& settings, const char* cmdline) {
-    run_table(settings, cmdline, EARLY_OPTIONS, sizeof(EARLY_OPTIONS) / sizeof(EARLY_OPTIONS[0]));
+void parse_command_line_early(KSLAPP_Settings& settings, int argc, const char* const* argv) {
+    run_table(settings, argc, argv, EARLY_OPTIONS, sizeof(EARLY_OPTIONS) / sizeof(EARLY_OPTIONS[0]));
 }
 
-void parse_command_line(KSLAPP_Settings& settings, const char* cmdline) {
-    run_table(settings, cmdline, OPTIONS, sizeof(OPTIONS) / sizeof(OPTIONS[0]));
+void parse_command_line(KSLAPP_Settings& settings, int argc, const char* const* argv) {
+    run_table(settings, argc, argv, OPTIONS, sizeof(OPTIONS) / sizeof(OPTIONS[0]));
 }
 
 std::vector<std::string> command_line_option_names() {
@@ -608,12 +682,8 @@ std::vector<std::string> command_line_option_names() {
     for (const Option* table : {EARLY_OPTIONS, OPTIONS}) {
         const size_t count = table == OPTIONS ? sizeof(OPTIONS) / sizeof(OPTIONS[0])
                                               : sizeof(EARLY_OPTIONS) / sizeof(EARLY_OPTIONS[0]);
-        for (size_t i = 0; i < count; ++i) {
-            std::string name = table[i].search;
-            while (!name.empty() && (name.back() == '"' || name.back() == '='))
-                name.pop_back();
-            names.push_back(name);
-        }
+        for (size_t i = 0; i < count; ++i)
+            names.push_back(option_name(table[i]));
     }
     return names;
 }

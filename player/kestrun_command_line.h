@@ -1,5 +1,6 @@
-// The player's command line: one joined text of slash options, found by substring search anywhere
-// in it (the program path included); only the first occurrence of an option counts.
+// The player's command line: slash options, each read only where an argument starts (never inside
+// the program's path or a quoted value); only the first occurrence of an option counts, and an
+// option's search text may be the start of a longer one ("/benchmark" of "/benchmark_log_score").
 #pragma once
 
 #include <string>
@@ -13,19 +14,19 @@ class KSLAPP_Settings;
 std::string join_command_line(int argc, const char* const* argv);
 
 // One line for each argument that is no option of the player and is near one ("did you mean
-// /benchmark_max_frames?") or does not start with a slash. Other slash arguments are left alone:
-// a demo's scripts read options of their own.
+// /benchmark_max_frames?") or does not start with a slash, and for each value refused as too long.
+// Other slash arguments are left alone: a demo's scripts read options of their own.
 std::vector<std::string> command_line_mistakes(int argc, const char* const* argv);
 
-// Prints the usage text on standard output when "/help", "-h" or "/?" occurs anywhere in the
-// text; 1 when it printed, else 0 (also for a null text).
-int print_usage(const char* cmdline);
+// Prints the usage text on standard output when an argument starts with "/help", "-h" or "/?"; 1
+// when it printed, else 0.
+int print_usage(int argc, const char* const* argv);
 
 // The options needed before anything else starts: log level and terminal echo.
-void parse_command_line_early(KSLAPP_Settings& settings, const char* cmdline);
+void parse_command_line_early(KSLAPP_Settings& settings, int argc, const char* const* argv);
 
 // Every other option, read after the start-up files so that options override them.
-void parse_command_line(KSLAPP_Settings& settings, const char* cmdline);
+void parse_command_line(KSLAPP_Settings& settings, int argc, const char* const* argv);
 
 // The name of every option the two passes read ("/width", "/demofile"...), without its "=" or quote.
 std::vector<std::string> command_line_option_names();

@@ -58,9 +58,7 @@ int load_scene_from_zip_buffer(App& app, unsigned char* buffer, unsigned length,
 void set_demo_dir_from_archive(App& app) {
     const char* zip = app.core3d_get_main_scene_zip_filename();
     if (zip && *zip) {
-        char dir[1024] = {0};
-        ksc::utils::extract_dir_from_filename(zip, dir, sizeof(dir));
-        app.set_demo_dir(dir);
+        app.set_demo_dir(ksc::utils::extract_dir_from_filename(zip).c_str());
     } else {
         app.set_demo_dir(app.get_app_directory());
     }

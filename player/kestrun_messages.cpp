@@ -18,7 +18,8 @@
 
 namespace {
 
-constexpr unsigned MESSAGE_SIZE = 4096;
+// Room for a message that names two paths as long as the system allows.
+constexpr unsigned MESSAGE_SIZE = 8192;
 
 #define KSLAPP_FORMAT_MESSAGE(buffer, format)                                                                \
     char buffer[MESSAGE_SIZE] = {0};                                                                         \

@@ -98,9 +98,7 @@ void set_plugin_search_path(ksl::AppEngine& app) {
     app.set_load_plugin_use_seach_path_state(true);
     const std::string dir = std::string(app.get_app_directory()) + "dylibs/";
     app.add_dir_to_plugin_search_path(dir.c_str());
-    char path[1024] = {0};
-    ksc::Kernel::get()->plugin_search_path_get(path, sizeof(path));
-    app.tracef("Plugins search path: %s", path);
+    app.tracef("Plugins search path: %s", ksc::Kernel::get()->plugin_search_path().c_str());
 }
 
 void register_optional_plugins(ksl::AppEngine& app) {

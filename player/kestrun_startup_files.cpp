@@ -43,7 +43,7 @@ const FileMessages INIT0_MESSAGES = {
 // of at most KSLAPP_STARTUP_FILE_MAX_SIZE bytes is refused before it is read; `why` tells why.
 bool read_text(const char* path, std::string* out, std::string* why) {
     unsigned int size = UINT_MAX; // set to 0 for an empty file, left for a refused one
-    char reason[1200] = {0};
+    char reason[ksc::utils::WHY_SIZE] = {0};
     unsigned char* buf = ksc::utils::file_content_read_capped(path, KSLAPP_STARTUP_FILE_MAX_SIZE, &size, true,
                                                               reason, sizeof(reason));
     if (!buf && size != 0) {
@@ -148,7 +148,7 @@ int StartupFiles::save_conf(const KSLAPP_Settings& s, const char* path, std::str
     out += line;
     out += "\n/>";
     // Replaced whole: a run killed or a disk full during the write leaves the old file.
-    char reason[1200] = {0};
+    char reason[ksc::utils::WHY_SIZE] = {0};
     if (ksc::utils::file_content_replace(path, reinterpret_cast<const unsigned char*>(out.data()),
                                          static_cast<unsigned int>(out.size()), reason, sizeof(reason)))
         return 1;

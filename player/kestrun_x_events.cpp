@@ -165,14 +165,12 @@ void handle_size(unsigned long x_window, int width, int height) {
 }
 
 void handle_new_scene_request() {
-    char file[1024] = {0};
     char msaa[64] = {0};
     int width = -1, height = -1, fullscreen = 0;
-    g_app->load_new_scene_get_data(file, &width, &height, &fullscreen, msaa);
+    g_run.new_scene.file = g_app->load_new_scene_get_filename();
+    g_app->load_new_scene_get_data(nullptr, &width, &height, &fullscreen, msaa);
     g_app->load_new_scene_reset_data();
-    file[sizeof(file) - 1] = 0;
     msaa[sizeof(msaa) - 1] = 0;
-    g_run.new_scene.file = file;
     g_run.new_scene.width = width;
     g_run.new_scene.height = height;
     g_run.new_scene.msaa = msaa;

@@ -9,13 +9,14 @@
 #include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
+#include <string>
 
 namespace ksc {
 
 struct Plugin::PluginData {
     int id = GenId();
     char name[128] = {};
-    char full_filename[1024] = {};
+    std::string full_filename; // a path, kept whole
     char description[256] = {};
     char author[128] = {};
     char build_info[128] = {};
@@ -127,7 +128,7 @@ const char* Plugin::get_build_info() const {
     return _data->build_info;
 }
 const char* Plugin::get_full_filename() const {
-    return _data->full_filename;
+    return _data->full_filename.c_str();
 }
 
 void Plugin::set_name(const char* name) {
@@ -143,7 +144,7 @@ void Plugin::set_build_info(const char* info) {
     store_text(_data->build_info, info);
 }
 void Plugin::set_full_filename(const char* filename) {
-    store_text(_data->full_filename, filename);
+    if (filename) _data->full_filename = filename;
 }
 
 int Plugin::get_version_major() const {

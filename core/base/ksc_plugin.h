@@ -52,7 +52,7 @@ public:
     const char* get_build_info() const;
     const char* get_full_filename() const;
     // Setters ignore null and cut to the field: 127 characters (name, author, build information),
-    // 255 (description), 1023 (full file name).
+    // 255 (description); the full file name is a path and is kept whole.
     void set_name(const char* name);
     void set_description(const char* description);
     void set_author(const char* author);

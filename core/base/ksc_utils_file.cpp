@@ -53,7 +53,7 @@ void refuse_writer(char* why, unsigned int why_size, const char* text) {
 bool refuse_non_regular(const char* path, char* why, unsigned int why_size) {
     struct stat st = {};
     if (stat(path, &st) != 0 || S_ISREG(st.st_mode)) return false;
-    char text[1200];
+    char text[utils::WHY_SIZE];
     snprintf(text, sizeof(text), "the file %s is %s, not a regular file: refused.", path,
              utils::file_kind_name(st.st_mode));
     refuse_writer(why, why_size, text);
@@ -126,7 +126,7 @@ int file_open_regular(const char* path, unsigned long long max_size, unsigned lo
                       unsigned int why_size, RepeatedLine* repeats) {
     if (why && why_size) why[0] = '\0';
     if (!path) return -1;
-    char text[1200];
+    char text[WHY_SIZE];
     auto refuse_kind = [&](mode_t mode) {
         snprintf(text, sizeof(text), "the file %s is %s, not a regular file: refused.", path,
                  utils::file_kind_name(mode));
@@ -164,7 +164,7 @@ int file_open_regular(const char* path, unsigned long long max_size, unsigned lo
 bool file_writable(const char* path, char* why, unsigned int why_size) {
     if (why && why_size) why[0] = '\0';
     if (!path || !*path) return false;
-    char text[1200];
+    char text[WHY_SIZE];
     struct stat st = {};
     if (lstat(path, &st) == 0) {
         if (S_ISREG(st.st_mode)) return true;
@@ -190,7 +190,7 @@ bool file_writable(const char* path, char* why, unsigned int why_size) {
 }
 
 int file_open_regular_write(const char* path, bool append, char* why, unsigned int why_size) {
-    char text[1200];
+    char text[WHY_SIZE];
     const int fd = open_regular_for_write_why(path, append, text, sizeof(text));
     if (why && why_size) why[0] = '\0';
     if (fd < 0 && path) refuse_writer(why, why_size, text);
@@ -209,7 +209,7 @@ bool file_regular_or_absent(const char* path) {
     if (!path) return false;
     struct stat st = {};
     if (stat(path, &st) != 0 || S_ISREG(st.st_mode)) return true;
-    char text[1200];
+    char text[WHY_SIZE];
     snprintf(text, sizeof(text), "the file %s is %s, not a regular file: refused.", path,
              utils::file_kind_name(st.st_mode));
     refuse(nullptr, 0, true, text);
@@ -286,7 +286,7 @@ bool file_content_replace(const char* path, const unsigned char* data, unsigned 
     }
     if (!error) return file_part_commit(fd, path, why, why_size);
     file_part_discard(fd, path);
-    char text[1200];
+    char text[WHY_SIZE];
     snprintf(text, sizeof(text), "unable to write the file %s (%s).", path, errno_text(error).c_str());
     refuse_writer(why, why_size, text);
     return false;
@@ -300,7 +300,7 @@ int file_create_exclusive(const char* path, char* why, unsigned int why_size) {
     const int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd >= 0) return fd;
     const int error = errno;
-    char text[1200];
+    char text[WHY_SIZE];
     snprintf(text, sizeof(text), "unable to create the file %s (%s).", path, errno_text(error).c_str());
     refuse_writer(why, why_size, text);
     return -1;
@@ -327,7 +327,7 @@ int file_part_create(const char* path, char* why, unsigned int why_size) {
 bool file_part_commit(int fd, const char* path, char* why, unsigned int why_size) {
     if (fd < 0 || !path) return false;
     const std::string part = file_part_name(path);
-    char text[1200];
+    char text[WHY_SIZE];
     // The name must still be the file made for it: whatever was put in its place meanwhile is
     // neither renamed over `path` nor removed.
     struct stat mine = {}, named = {};
@@ -394,11 +394,15 @@ const char* extract_file_name(const char* path) {
     return path;
 }
 
+std::string extract_dir_from_filename(const char* path) {
+    if (!path || !*path) return std::string();
+    std::vector<char> copy(path, path + strlen(path) + 1); // dirname may write into its argument
+    return std::string(dirname(copy.data())) + '/';
+}
+
 bool extract_dir_from_filename(const char* path, char* out, unsigned int max) {
     if (!path || !out || !*path) return false;
-    std::vector<char> copy(path, path + strlen(path) + 1); // dirname may write into its argument
-    std::string dir = dirname(copy.data());
-    dir += '/';
+    const std::string dir = extract_dir_from_filename(path);
     copy_bounded(out, max, dir.c_str(), dir.size());
     return true;
 }

@@ -2,6 +2,7 @@
 // Every text copied into a caller's buffer is NUL-terminated within the size given for it.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -16,6 +17,10 @@ namespace utils {
 
 // Largest file the whole-file readers take: its size and a terminator fit an unsigned int.
 constexpr unsigned long long FILE_CONTENT_MAX_SIZE = 0xFFFFFFFEull;
+
+// Bytes of a `why` buffer that holds every reason of these calls whole: a sentence that names a path
+// as long as the system allows, and its part file's name beside it.
+constexpr unsigned int WHY_SIZE = 2 * PATH_MAX + 256;
 
 // Opens `path` for reading when it names a regular file of at most `max_size` bytes: its descriptor
 // (closed with close), its size through `size` when given. -1 otherwise, with the reason naming the
@@ -111,8 +116,9 @@ int file_part_remove_stale(const char* path);
 // Pointer into `path` after its last slash or backslash found between index 1 and the second-to-last
 // character; the whole path when there is none or it is shorter than 2 characters; null for null.
 const char* extract_file_name(const char* path);
-// The directory part (as dirname gives it) followed by "/", into `out` of `max` bytes. False for a
-// null path or out, or an empty path.
+// The directory part (as dirname gives it) followed by "/", whole; empty for a null or empty path.
+std::string extract_dir_from_filename(const char* path);
+// The same into `out` of `max` bytes. False for a null path or out, or an empty path.
 bool extract_dir_from_filename(const char* path, char* out, unsigned int max);
 
 // ---- Strings ----

@@ -341,14 +341,18 @@ int Kernel::plugin_search_path_clear() {
     return 1;
 }
 
-int Kernel::plugin_search_path_get(char* buffer, unsigned int size) {
-    if (!buffer || size == 0) return 0;
+std::string Kernel::plugin_search_path() const {
     std::string all;
     for (const std::string& entry : _data->search_path) {
         all += entry;
         all += ';';
     }
-    snprintf(buffer, size, "%s", all.c_str());
+    return all;
+}
+
+int Kernel::plugin_search_path_get(char* buffer, unsigned int size) {
+    if (!buffer || size == 0) return 0;
+    snprintf(buffer, size, "%s", plugin_search_path().c_str());
     return 1;
 }
 

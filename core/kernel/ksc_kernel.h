@@ -5,6 +5,8 @@
 #include "base/ksc_mat4.h"
 #include "base/ksc_vec.h"
 
+#include <string>
+
 namespace ksc {
 
 class GpuRenderTarget;
@@ -74,8 +76,9 @@ public:
     // Removes the first equal entry; 0 when none or for null.
     int plugin_search_path_remove_dir(const char* dir);
     int plugin_search_path_clear();
-    // Every entry followed by ";", at most size - 1 characters, always terminated. 0 for a null
-    // buffer or size 0.
+    // Every entry followed by ";", whole.
+    std::string plugin_search_path() const;
+    // The same, at most size - 1 characters, always terminated. 0 for a null buffer or size 0.
     int plugin_search_path_get(char* buffer, unsigned int size);
 
     // ---- Plug-ins ----

@@ -563,7 +563,7 @@ bool curl_download_file(const char* url, const char* path) {
     // Into the destination's part file, renamed over it only once the transfer succeeded: a failed
     // one leaves the old file as it was. Never a FIFO, folder or device; the writer names the file
     // and the reason.
-    char why[1200] = {};
+    char why[WHY_SIZE] = {};
     const int part = file_part_create(path, why, sizeof(why));
     if (part < 0) {
         logmgr()->tracef_error("cURL download file - %s", why);

@@ -141,9 +141,8 @@ void read_element(const tinyxml2::XMLElement* e, BMCharset* cs) {
         read_u16(e, "lineHeight", cs->line_height);
     } else if (strcmp(name, "pages") == 0) {
         const tinyxml2::XMLElement* page = e->FirstChildElement();
-        if (cs->page_file_name[0] == 0 && page && strcmp(page->Name(), "page") == 0) {
-            if (const char* file = page->Attribute("file"))
-                snprintf(cs->page_file_name, sizeof cs->page_file_name, "%s", file);
+        if (cs->page_file_name.empty() && page && strcmp(page->Name(), "page") == 0) {
+            if (const char* file = page->Attribute("file")) cs->page_file_name = file;
         }
     } else if (strcmp(name, "chars") == 0) {
         for (const tinyxml2::XMLElement* c = e->FirstChildElement("char"); c;
@@ -170,7 +169,7 @@ int Font::bm_load_charset_from_memory(const char* text) {
 }
 
 const char* Font::bm_get_charset_image_filename() const {
-    return _font->charset ? _font->charset->page_file_name : "";
+    return _font->charset ? _font->charset->page_file_name.c_str() : "";
 }
 
 const BMCharset* Font::bm_get_charset() const {

@@ -37,7 +37,7 @@ struct BMCharset {
     int16_t reserved0 = 0;
     BMCharDescriptor chars[256];
     int reserved1[2] = {0, 0};
-    char page_file_name[1024] = {};
+    std::string page_file_name; // the first page's picture, kept whole
 };
 
 // One queued string and the per-character factors of its slot (which outlive the frame).

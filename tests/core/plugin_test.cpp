@@ -50,6 +50,7 @@ TEST(Plugin, NewPluginHasAnIdAndEmptyState) {
     EXPECT_EQ(a.kill_instance(&instance), 0); // no library to ask
 }
 
+// The full file name is a path: kept whole.
 TEST(Plugin, TextSettersCutToTheirFieldAndIgnoreNull) {
     struct Case {
         const char* field;
@@ -62,7 +63,8 @@ TEST(Plugin, TextSettersCutToTheirFieldAndIgnoreNull) {
         {"author", &ksc::Plugin::set_author, &ksc::Plugin::get_author, 127},
         {"build info", &ksc::Plugin::set_build_info, &ksc::Plugin::get_build_info, 127},
         {"description", &ksc::Plugin::set_description, &ksc::Plugin::get_description, 255},
-        {"full file name", &ksc::Plugin::set_full_filename, &ksc::Plugin::get_full_filename, 1023},
+        {"full file name", &ksc::Plugin::set_full_filename, &ksc::Plugin::get_full_filename,
+         std::string::npos},
     };
     std::string long_text;
     for (int i = 0; long_text.size() < 2000; ++i)

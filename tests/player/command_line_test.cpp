@@ -4,21 +4,64 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <utility>
 #include <string>
 #include <vector>
 
 namespace {
+
+// The arguments a shell makes of a line whose quotes are escaped: the words between its blanks, the
+// program path first.
+class Args {
+public:
+    explicit Args(const std::string& line) {
+        size_t from = 0;
+        while (from < line.size()) {
+            size_t blank = line.find(' ', from);
+            if (blank == std::string::npos) blank = line.size();
+            if (blank > from) words_.push_back(line.substr(from, blank - from));
+            from = blank + 1;
+        }
+        for (const std::string& w : words_)
+            pointers_.push_back(w.c_str());
+    }
+    explicit Args(std::vector<std::string> words) : words_(std::move(words)) {
+        for (const std::string& w : words_)
+            pointers_.push_back(w.c_str());
+    }
+    int argc() const { return static_cast<int>(pointers_.size()); }
+    const char* const* argv() const { return pointers_.data(); }
+
+private:
+    std::vector<std::string> words_;
+    std::vector<const char*> pointers_;
+};
+
+void parse(KSLAPP_Settings& s, const Args& a) {
+    parse_command_line(s, a.argc(), a.argv());
+}
+void parse(KSLAPP_Settings& s, const std::string& line) {
+    parse(s, Args(line));
+}
+void parse_early(KSLAPP_Settings& s, const std::string& line) {
+    const Args a(line);
+    parse_command_line_early(s, a.argc(), a.argv());
+}
+int usage(const Args& a) {
+    return print_usage(a.argc(), a.argv());
+}
 
 struct OptionCase {
     const char* cmdline;
     std::function<void(const KSLAPP_Settings&)> check;
 };
 
-// Each case parses its own joined command line (program path first, every argument followed by
-// a blank) into a fresh record.
+// Each case parses its own command line (program path first, the arguments at its blanks) into a
+// fresh record.
 const OptionCase OPTION_CASES[] = {
     // Flags, including ones found inside longer options.
     {"kestrun /fullscreen /nogui /no_menubar ",
@@ -67,11 +110,11 @@ const OptionCase OPTION_CASES[] = {
          EXPECT_EQ(300, s.benchmark_max_frames);
          EXPECT_EQ(0, s.traces_header_type);
      }},
-    // A folder named width: the requested width follows the current window width.
+    // A folder named width is part of the path and asks for no width.
     {"kestrun /demofile=\"/home/u/width/demo.xml\" ",
      [](const KSLAPP_Settings& s) {
          EXPECT_EQ(640, s.window_width);
-         EXPECT_EQ(640, s.requested_width);
+         EXPECT_EQ(-1, s.requested_width);
          EXPECT_EQ(-1, s.requested_height);
      }},
     {"kestrun /x_offset=-20 /y_offset ",
@@ -152,12 +195,12 @@ const OptionCase OPTION_CASES[] = {
      [](const KSLAPP_Settings& s) {
          EXPECT_EQ("/demos/x.xml /width=800 ", s.demofile)
              << "without the closing quote the value runs to the end";
+         EXPECT_EQ(640, s.window_width) << "the words of the value are no options";
      }},
     {"kestrun /python3_home=\"/opt/py3\" /python2_home=/opt/py2 ",
      [](const KSLAPP_Settings& s) {
          EXPECT_EQ("/opt/py3", s.python3_home);
-         EXPECT_EQ("opt/py2 ", s.python2_home)
-             << "the character after \"=\" is skipped as the expected quote";
+         EXPECT_EQ("/opt/py2", s.python2_home) << "a value without its quotes gets them back";
      }},
     {"kestrun /benchmark_screenshots_folder=\"/tmp/shots\" /renderer_options=\"a b\" ",
      [](const KSLAPP_Settings& s) {
@@ -182,14 +225,67 @@ TEST(CommandLine, OptionTable) {
     for (const OptionCase& c : OPTION_CASES) {
         SCOPED_TRACE(c.cmdline);
         KSLAPP_Settings s;
-        parse_command_line(s, c.cmdline);
+        parse(s, c.cmdline);
+        c.check(s);
+    }
+}
+
+// Options are read where an argument starts: an option's text inside the program's path, a demo's
+// path or the words of a quoted value the shell split names nothing; options as written, one search
+// text the start of a longer one included, keep their meaning.
+TEST(CommandLine, OptionsAreReadOnlyWhereAnArgumentStarts) {
+    const struct {
+        std::vector<std::string> args;
+        std::function<void(const KSLAPP_Settings&)> check;
+    } cases[] = {
+        {{"/opt/width=100/benchmark/tl=4/kestrun", "/fullscreen"},
+         [](const KSLAPP_Settings& s) {
+             EXPECT_EQ(640, s.window_width);
+             EXPECT_EQ(-1, s.requested_width);
+             EXPECT_FALSE(s.benchmark);
+             EXPECT_EQ(3, s.trace_level);
+             EXPECT_TRUE(s.fullscreen);
+         }},
+        {{"kestrun", "/demofile=/home/u/width=100/my-house/benchmark_max_frames=7/demo.kslz", "/height=200"},
+         [](const KSLAPP_Settings& s) {
+             EXPECT_EQ("/home/u/width=100/my-house/benchmark_max_frames=7/demo.kslz", s.demofile);
+             EXPECT_EQ(640, s.window_width);
+             EXPECT_EQ(-1, s.requested_width);
+             EXPECT_EQ(200, s.requested_height);
+             EXPECT_FALSE(s.benchmark);
+             EXPECT_EQ(0, s.benchmark_max_frames);
+         }},
+        {{"kestrun", "/demofile=\"/home/u/a", "/width=100/tl=4/demo.kslz\"", "/x_offset=5"},
+         [](const KSLAPP_Settings& s) {
+             EXPECT_EQ("/home/u/a /width=100/tl=4/demo.kslz", s.demofile);
+             EXPECT_EQ(-1, s.requested_width);
+             EXPECT_EQ(3, s.trace_level);
+             EXPECT_EQ(5, s.window_offset_x) << "the value closed, the next argument is read";
+         }},
+        {{"kestrun", "/benchmark_duration_ms=300", "/tl=4", "/msaa=4", "/width", "/nofullscreen"},
+         [](const KSLAPP_Settings& s) {
+             EXPECT_TRUE(s.benchmark) << "\"/benchmark\" starts \"/benchmark_duration_ms\"";
+             EXPECT_EQ(300, s.benchmark_duration_ms);
+             EXPECT_EQ(4, s.trace_level);
+             EXPECT_EQ("4X MSAA", s.antialiasing);
+             EXPECT_EQ(640, s.requested_width);
+             EXPECT_FALSE(s.fullscreen);
+             EXPECT_TRUE(s.fullscreen_set);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[1]);
+        const Args a(c.args);
+        KSLAPP_Settings s;
+        parse_command_line_early(s, a.argc(), a.argv());
+        parse_command_line(s, a.argc(), a.argv());
         c.check(s);
     }
 }
 
 TEST(CommandLine, EarlyPassReadsTheLogOptionsOnly) {
     KSLAPP_Settings s;
-    parse_command_line_early(s, "kestrun /tl=4 /notraces /console_output /single_instance /fullscreen ");
+    parse_early(s, "kestrun /tl=4 /notraces /console_output /single_instance /fullscreen ");
     EXPECT_EQ(4, s.trace_level);
     EXPECT_FALSE(s.traces_enabled);
     EXPECT_TRUE(s.console_output);
@@ -197,27 +293,28 @@ TEST(CommandLine, EarlyPassReadsTheLogOptionsOnly) {
     EXPECT_FALSE(s.fullscreen) << "the early pass leaves the other options to the full pass";
 
     KSLAPP_Settings out_of_range;
-    parse_command_line_early(out_of_range, "kestrun /tl=9 /console_output /no_console_output ");
+    parse_early(out_of_range, "kestrun /tl=9 /console_output /no_console_output ");
     EXPECT_EQ(3, out_of_range.trace_level);
     EXPECT_FALSE(out_of_range.console_output);
 }
 
-TEST(CommandLine, NullTextChangesNothing) {
+TEST(CommandLine, NoArgumentsChangeNothing) {
     KSLAPP_Settings s;
-    parse_command_line_early(s, nullptr);
-    parse_command_line(s, nullptr);
-    EXPECT_EQ(0, print_usage(nullptr));
+    parse_command_line_early(s, 0, nullptr);
+    parse_command_line(s, 0, nullptr);
+    EXPECT_EQ(0, print_usage(0, nullptr));
     EXPECT_EQ(640, s.window_width);
     EXPECT_EQ(3, s.trace_level);
 }
 
-// Over-long values are refused whole: the field keeps its value, nothing is overrun.
+// Over-long values are refused whole, each with a line that says so: the field keeps its value,
+// nothing is overrun.
 TEST(CommandLine, OverlongValuesAreRefused) {
     const std::string huge(10000, 'x');
     KSLAPP_Settings s;
     std::string cmd = "kestrun /x_display_name=" + huge + " /logfile_suffix=" + huge + " /python3_home=\"" +
                       huge + "\" /demofile=\"" + huge + "\" /vbo_usage=" + huge + " /width=800 ";
-    parse_command_line(s, cmd.c_str());
+    parse(s, cmd);
     EXPECT_EQ("", s.x_display_name);
     EXPECT_EQ("", s.logfile_suffix);
     EXPECT_EQ("", s.python3_home);
@@ -225,19 +322,38 @@ TEST(CommandLine, OverlongValuesAreRefused) {
     EXPECT_EQ(0u, s.vbo_usage);
     EXPECT_EQ(800, s.window_width);
 
-    // At their limits the values are taken whole.
+    const Args said(cmd);
+    const std::vector<std::string> lines = command_line_mistakes(said.argc(), said.argv());
+    for (const char* name :
+         {"/x_display_name", "/logfile_suffix", "/python3_home", "/demofile", "/vbo_usage"})
+        EXPECT_NE(lines.end(), std::find_if(lines.begin(), lines.end(),
+                                            [&](const std::string& line) {
+                                                return line.rfind(std::string("The value of ") + name +
+                                                                      " is longer than the ",
+                                                                  0) == 0;
+                                            }))
+            << name;
+    EXPECT_NE(
+        lines.end(),
+        std::find(lines.begin(), lines.end(),
+                  "The value of /demofile is longer than the 4095 characters it takes, so the option is "
+                  "left as if not given."));
+
+    // At their limits the values are taken whole: a path as long as the system allows.
     KSLAPP_Settings at_limit;
-    cmd = "kestrun /x_display_name=" + std::string(127, 'd') + " /python3_home=\"" + std::string(1023, 'p') +
-          "\" /demofile=\"" + std::string(2047, 'f') + "\" ";
-    parse_command_line(at_limit, cmd.c_str());
+    cmd = "kestrun /x_display_name=" + std::string(127, 'd') + " /python3_home=\"" + std::string(4095, 'p') +
+          "\" /demofile=\"" + std::string(4095, 'f') + "\" ";
+    parse(at_limit, cmd);
     EXPECT_EQ(std::string(127, 'd'), at_limit.x_display_name);
-    EXPECT_EQ(std::string(1023, 'p'), at_limit.python3_home);
-    EXPECT_EQ(std::string(2047, 'f'), at_limit.demofile);
+    EXPECT_EQ(std::string(4095, 'p'), at_limit.python3_home);
+    EXPECT_EQ(std::string(4095, 'f'), at_limit.demofile);
+    const Args at_limit_args(cmd);
+    EXPECT_EQ(std::vector<std::string>{}, command_line_mistakes(at_limit_args.argc(), at_limit_args.argv()));
 }
 
 TEST(CommandLine, NumbersOutsideTheirRangeDoNotParse) {
     KSLAPP_Settings s;
-    parse_command_line(s, "kestrun /width=99999999999 /height=abc /gl_depth_bits=99999999999 ");
+    parse(s, "kestrun /width=99999999999 /height=abc /gl_depth_bits=99999999999 ");
     EXPECT_EQ(640, s.window_width);
     EXPECT_EQ(640, s.requested_width);
     EXPECT_EQ(480, s.window_height);
@@ -254,19 +370,18 @@ TEST(CommandLine, JoinedTextHoldsEveryArgumentWithATrailingBlank) {
     std::string joined = join_command_line(3, long_argv);
     EXPECT_EQ("kestrun " + path + " /width=800 ", joined);
     KSLAPP_Settings s;
-    parse_command_line(s, joined.c_str());
+    parse_command_line(s, 3, long_argv);
     EXPECT_EQ(800, s.window_width);
 
     EXPECT_EQ("", join_command_line(0, nullptr));
 }
 
-TEST(CommandLine, UsageOnHelpAnywhere) {
-    const char* asks[] = {"kestrun /help ", "kestrun -h ", "kestrun /? ",
-                          "kestrun /demofile=\"/x/my-hdemo/a.xml\" "};
+TEST(CommandLine, UsageOnHelpWhereAnArgumentStarts) {
+    const char* asks[] = {"kestrun /help ", "kestrun -h ", "kestrun /? ", "kestrun /fullscreen -help "};
     for (const char* cmd : asks) {
         SCOPED_TRACE(cmd);
         testing::internal::CaptureStdout();
-        EXPECT_EQ(1, print_usage(cmd));
+        EXPECT_EQ(1, usage(Args(cmd)));
         std::string out = testing::internal::GetCapturedStdout();
         EXPECT_EQ(0u, out.find("\n==============================================================\nKestrun "
                                "Player 0.46.0.0\n"));
@@ -277,16 +392,28 @@ TEST(CommandLine, UsageOnHelpAnywhere) {
                   out.find("\n/append_date_to_log_file\n  appends date to the log file name.\n"));
         EXPECT_EQ('\n', out.back());
     }
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(0, print_usage("kestrun /fullscreen "));
-    EXPECT_EQ("", testing::internal::GetCapturedStdout());
+    // A hyphen and an h inside the program's path, a demo's path or the words of a quoted value
+    // are no request for help.
+    const std::vector<std::string> no_asks[] = {
+        {"kestrun", "/fullscreen"},
+        {"/opt/my-hplayer/kestrun", "/benchmark"},
+        {"kestrun", "/demofile=\"/x/my-hdemo/a.kslz\""},
+        {"kestrun", "/demofile=/x/path-hello/hello.kslz"},
+        {"kestrun", "/demofile=\"/x/my", "-hdemo/a.kslz\""},
+    };
+    for (const std::vector<std::string>& args : no_asks) {
+        SCOPED_TRACE(args.back());
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(0, usage(Args(args)));
+        EXPECT_EQ("", testing::internal::GetCapturedStdout());
+    }
 }
 
 // Every option the player reads has its entry, and the demo file entry names the kinds the player
 // loads, not a plain XML scene, which it refuses.
 TEST(CommandLine, UsageListsEveryOptionAndTheDemoFileKinds) {
     testing::internal::CaptureStdout();
-    ASSERT_EQ(1, print_usage("kestrun /help "));
+    ASSERT_EQ(1, usage(Args("kestrun /help")));
     const std::string out = testing::internal::GetCapturedStdout();
     const std::vector<std::string> names = command_line_option_names();
     EXPECT_GT(names.size(), 80u);
@@ -322,7 +449,7 @@ std::string one_line(const std::string& text) {
 // lets its holder run code as the user. The usage says where the temporary folder's log goes.
 TEST(CommandLine, TheUsageAndTheReadmeSayThatADemoIsAProgram) {
     testing::internal::CaptureStdout();
-    ASSERT_EQ(1, print_usage("kestrun /help "));
+    ASSERT_EQ(1, usage(Args("kestrun /help")));
     const std::string usage = one_line(testing::internal::GetCapturedStdout());
     std::ifstream file(KESTRUN_README_FILE);
     ASSERT_TRUE(file.good());
@@ -358,7 +485,7 @@ TEST(CommandLine, AQuotedOptionsValueWithoutItsQuotesIsReadWhole) {
         "kestrun /demofile=\"/abs/my demo.kslz\" /python3_home=\"/opt/py3\" /width=800 /demofile_abs_path=1 ",
         joined);
     KSLAPP_Settings s;
-    parse_command_line(s, joined.c_str());
+    parse_command_line(s, 5, argv);
     EXPECT_EQ("/abs/my demo.kslz", s.demofile);
     EXPECT_EQ("/opt/py3", s.python3_home);
     EXPECT_EQ(800, s.window_width);

@@ -55,12 +55,50 @@ void expect_in_order(const std::string& text, const std::vector<std::string>& pa
 }
 
 TEST_F(PlayerProgram, HelpPrintsTheUsageAndWritesNothing) {
-    for (const char* help : {"/help", "-h", "/?", "/tmp/a/help/b"}) {
+    for (const char* help : {"/help", "-h", "/?", "-help"}) {
         const ProgramRun r = run({help});
         EXPECT_EQ(0, r.status) << help << "\n" << r.err;
         EXPECT_NE(std::string::npos, r.out.find("/demofile")) << help;
         EXPECT_FALSE(kstest::file_exists(dir.file("_kestrun_log.txt"))) << help;
         EXPECT_FALSE(kstest::file_exists(dir.file("conf.xml"))) << help;
+    }
+}
+
+// A demo plays from any folder: a hyphen and an h, an option's text or a path far past a thousand
+// bytes in the folders above its archive neither asks for help nor sets the window, and the files
+// beside the archive (a texture, a script) are found there. The scene alone is packed, so that its
+// files come from the folder.
+TEST_F(PlayerProgram, ADemoPlaysFromAnyFolderWithItsOwnSettingsAndFiles) {
+    const std::string source = dir.file("source");
+    ASSERT_EQ(0, mkdir(source.c_str(), 0755));
+    std::ofstream(source + "/main.xml")
+        << "<norrand><window name=\"main\" title=\"Any folder\" width=\"96\" height=\"64\"/>"
+           "<texture name=\"pic\" filename=\"tex/pic.bmp\"/>"
+           "<script name=\"init\" run_mode=\"INIT\" filename=\"scripts/init.lua\"/></norrand>";
+    std::string deep = "deep";
+    while (deep.size() < 3000)
+        deep += "/" + std::string(200, 'L');
+    for (const std::string& folder :
+         {std::string("in/path-hello"), std::string("in/my-house"), std::string("in/width=100"), deep}) {
+        SCOPED_TRACE(folder.substr(0, 20) + "... (" + std::to_string(folder.size()) + " bytes)");
+        const std::string path = dir.file(folder);
+        std::filesystem::create_directories(path + "/tex");
+        std::filesystem::create_directories(path + "/scripts");
+        std::ofstream(path + "/tex/pic.bmp", std::ios::binary) << kstest::grey_bmp(2, 2);
+        std::ofstream(path + "/scripts/init.lua") << "kz_utils.trace('init from the folder')\n";
+        const std::string pack = std::string(KESTRUN_PACK_PROGRAM) + " " + source + "/main.xml '" + path +
+                                 "/demo.kslz' 2>" + dir.file("pack_err.txt");
+        ASSERT_EQ(0, kstest::run_command(pack)) << kstest::read_file(dir.file("pack_err.txt"));
+        unlink(dir.file("_kestrun_log.txt").c_str());
+
+        const ProgramRun r = run({"/demofile=\"" + folder + "/demo.kslz\"", "/benchmark_max_frames=3"});
+        EXPECT_EQ(0, r.status) << r.err;
+        EXPECT_EQ("", r.err);
+        EXPECT_EQ(std::string::npos, r.out.find("Usage:")) << r.out;
+        const std::string log = log_text();
+        expect_in_order(log, {"Scene compilation: SUCCESS.", "init from the folder",
+                              "[Benchmark_Score] - test: Any folder - Score: 3 points, "});
+        EXPECT_NE(std::string::npos, log.find("FPS (96x64 windowed, ")) << log;
     }
 }
 
@@ -117,6 +155,27 @@ TEST_F(PlayerProgram, MissingDemoEndsWithAMessageTheOrderedShutdownAndAFailureSt
                                 });
     // conf.xml is rewritten last, with the time of the online check.
     EXPECT_NE(std::string::npos, kstest::read_file(dir.file("conf.xml")).find("<norrand_config"));
+}
+
+// A demo path the system cannot open for its length is named whole with that reason; one past what
+// the option takes is refused with a line that says so, never cut into another path.
+TEST_F(PlayerProgram, ADemoPathTooLongIsNamedWholeAsTooLong) {
+    // 4,090 bytes, which the option takes; after the player's folder the path is past the system's limit.
+    std::string near_limit;
+    while (near_limit.size() < 4000)
+        near_limit += std::string(200, 'p') + "/";
+    near_limit += std::string(60, 'q') + "/demo.kslz";
+    const ProgramRun r = run({"/demofile=\"" + near_limit + "\""});
+    EXPECT_EQ(1, r.status) << r.err;
+    EXPECT_NE(std::string::npos, r.err.find("Cannot load the demo file " + dir.path() + "/" + near_limit +
+                                            ": the path is longer than the system allows."))
+        << r.err;
+
+    const ProgramRun past = run({"/demofile=\"" + std::string(5000, 'p') + "\""});
+    EXPECT_EQ(1, past.status) << past.err;
+    expect_in_order(past.err, {"The value of /demofile is longer than the 4095 characters it takes, so the "
+                               "option is left as if not given.",
+                               "Cannot load the demo file "});
 }
 
 // The packer run from the demo folder's parent, as a user runs it: the files the scene names (a

@@ -5,7 +5,7 @@
 #include "base/ksc_plugin.h"
 
 #include <cctype>
-#include <cstring>
+#include <string>
 
 namespace {
 
@@ -74,10 +74,10 @@ const Preload kPreloads[] = {
 
 int ksl_utils_load_plugin(const char* name) {
     if (!name) return 0;
-    char lowered[1024] = {};
-    for (size_t i = 0; i + 1 < sizeof(lowered) && name[i]; ++i)
-        lowered[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[i])));
+    std::string lowered(name);
+    for (char& c : lowered)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     for (const Preload& preload : kPreloads)
-        if (strcmp(lowered, preload.name) == 0) return preload.acquire() ? 1 : 0;
+        if (lowered == preload.name) return preload.acquire() ? 1 : 0;
     return 0;
 }

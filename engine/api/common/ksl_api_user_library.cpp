@@ -74,7 +74,7 @@ bool UserLibrary::open(const char* who, const char* name, bool absolute_allowed)
     }
     // The loader would wait on a FIFO for ever: only a regular file is handed to it (the opener logs
     // the refusal of anything else; a file it cannot open is told here).
-    char why[1200] = {};
+    char why[ksc::utils::WHY_SIZE] = {};
     const int fd = ksc::utils::file_open_regular(path.c_str(), ~0ull, nullptr, why, sizeof(why));
     if (fd < 0) {
         if (strncmp(why, "unable", 6) == 0) Utils::tracef_error("*** %s: %s", who, why);
