@@ -126,7 +126,7 @@ struct Log::LogData {
     // is not written to. A file that cannot be opened is said on standard error, once for its name:
     // its lines are lost, and nothing else would tell.
     void open_file() {
-        char why[1200] = {0};
+        char why[utils::WHY_SIZE] = {0};
         const int fd = utils::open_regular_for_write_why(file_name.c_str(), append_mode, why, sizeof(why));
         if (fd < 0) {
             if (to_file.load(std::memory_order_relaxed) && lost_file_told != file_name) {

@@ -2,6 +2,8 @@
 // Every text copied into a caller's buffer is NUL-terminated within the size given for it.
 #pragma once
 
+#include "base/ksc_utils_file_open.h"
+
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -18,9 +20,6 @@ namespace utils {
 // Largest file the whole-file readers take: its size and a terminator fit an unsigned int.
 constexpr unsigned long long FILE_CONTENT_MAX_SIZE = 0xFFFFFFFEull;
 
-// Bytes of a `why` buffer that holds every reason of these calls whole: a sentence that names a path
-// as long as the system allows, and its part file's name beside it.
-constexpr unsigned int WHY_SIZE = 2 * PATH_MAX + 256;
 
 // Opens `path` for reading when it names a regular file of at most `max_size` bytes: its descriptor
 // (closed with close), its size through `size` when given. -1 otherwise, with the reason naming the

@@ -1,11 +1,16 @@
 // The one way the system's writers open a file by name without following a link planted there.
 #pragma once
 
+#include <climits>
 #include <string>
 
 namespace ksc {
 
 namespace utils {
+
+// Bytes of a `why` buffer that holds every reason of the file calls whole: a sentence that names a
+// path as long as the system allows, and its part file's name beside it.
+constexpr unsigned int WHY_SIZE = 2 * PATH_MAX + 256;
 
 // Opens `path` for writing (appending when `append`) when it names a regular file or nothing yet,
 // then created (mode 0666 less the umask): an existing file is opened O_NOFOLLOW, a new one created
