@@ -20,7 +20,6 @@ namespace utils {
 // Largest file the whole-file readers take: its size and a terminator fit an unsigned int.
 constexpr unsigned long long FILE_CONTENT_MAX_SIZE = 0xFFFFFFFEull;
 
-
 // Opens `path` for reading when it names a regular file of at most `max_size` bytes: its descriptor
 // (closed with close), its size through `size` when given. -1 otherwise, with the reason naming the
 // file in `why` (why_size bytes) when given, a sentence in lower case ("unable to open the file
