@@ -14,12 +14,7 @@ namespace {
 class PlaceArgumentsTest : public kstest::ApiTest {
 protected:
     // The log's lines that refuse an argument for its range.
-    std::vector<std::string> refusals() const {
-        std::vector<std::string> found;
-        for (const std::string& line : log.lines())
-            if (line.find(" lies outside ") != std::string::npos) found.push_back(line);
-        return found;
-    }
+    std::vector<std::string> refusals() const { return log.lines_with(" lies outside "); }
 };
 
 // Each side of 0..4294967295, one past its end.

@@ -61,6 +61,14 @@ public:
             all += l + "\n";
         return all;
     }
+    // The message texts so far that contain `text`, in order.
+    std::vector<std::string> lines_with(const std::string& text) const {
+        std::lock_guard<std::mutex> guard(_mutex);
+        std::vector<std::string> found;
+        for (const std::string& l : _lines)
+            if (l.find(text) != std::string::npos) found.push_back(l);
+        return found;
+    }
     // Messages that contain `text`.
     int count(const std::string& text) const {
         std::lock_guard<std::mutex> guard(_mutex);
