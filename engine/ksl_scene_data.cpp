@@ -20,6 +20,7 @@
 #include "gpu/ksc_texture_mgr.h"
 #include "base/ksc_thread.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -431,8 +432,12 @@ int SceneData::add_node(SceneNode* node) {
     SceneDataLists* d = _data;
     d->lock.acquire();
     if (ksc::Node* core = node->get_KSC_node()) d->core_nodes.set(core->getid(), core);
-    d->ids[node->getid()] = node;
-    if (has_list(node->get_type())) d->list(node->get_type()).push_back(node);
+    // Listed once: a window's view that copied the scene between the node's filing there and here
+    // holds it already, and a second entry would outlive the node's removal.
+    SceneNode*& filed = d->ids[node->getid()];
+    const bool listed = filed == node;
+    filed = node;
+    if (!listed && has_list(node->get_type())) d->list(node->get_type()).push_back(node);
     ++d->version;
     d->lock.release();
     return 1;
@@ -487,19 +492,16 @@ int SceneData::remove_node(SceneNode* node) {
         for (NodeList& l : d->run_modes)
             for (SceneNode*& slot : l)
                 if (slot == node) slot = nullptr;
+    bool found = false;
     if (has_list(node->get_type())) {
         NodeList& l = d->list(node->get_type());
-        for (auto it = l.begin(); it != l.end(); ++it) {
-            if (*it == node) {
-                l.erase(it);
-                d->lock.release();
-                inc_data_version();
-                return 1;
-            }
-        }
+        const auto gone = std::remove(l.begin(), l.end(), node);
+        found = gone != l.end();
+        l.erase(gone, l.end());
     }
     d->lock.release();
-    return 0;
+    if (found) inc_data_version();
+    return found ? 1 : 0;
 }
 
 int SceneData::kill_node(SceneNode* node, ksc::Renderer* renderer, int window_id, SceneData* view) {

@@ -290,6 +290,25 @@ TEST(SceneData, AViewSharesNodesAndDeletesNone) {
     EXPECT_EQ(0u, scene.get_num_nodes(ksl::SCENE_NODE_TYPE_TEXTURE));
 }
 
+// A window's view may copy the scene between a node's filing in the scene and in the view: the node
+// is listed there once, and its removal leaves nothing of it behind.
+TEST(SceneData, ANodeFiledInAViewThatCopiedItAlreadyIsListedOnce) {
+    ksl::SceneData scene;
+    ksl::SceneData view;
+    view.set_view_mode(true);
+    ksl::SceneNodeTexture* node = new ksl::SceneNodeTexture;
+    scene.add_node(node);
+    ASSERT_EQ(1, scene.copy_all_lists(&view));
+    view.add_node(node);
+    EXPECT_EQ(1u, view.get_num_nodes(ksl::SCENE_NODE_TYPE_TEXTURE));
+    EXPECT_EQ(1, view.remove_node(node));
+    EXPECT_EQ(0u, view.get_num_nodes(ksl::SCENE_NODE_TYPE_TEXTURE));
+    EXPECT_EQ(nullptr, view.get_node(node->getid()));
+    EXPECT_EQ(nullptr, view.get_node_by_index(ksl::SCENE_NODE_TYPE_TEXTURE, 0));
+    EXPECT_EQ(0, view.remove_node(node));
+    EXPECT_EQ(1, scene.cleanup(nullptr, 0));
+}
+
 // The core-node table places ids by their low bits: ids that share them (a run that wraps past the
 // table's end among them) must all be found, also after removals from the middle of the run, in a
 // copy and after the table grew.

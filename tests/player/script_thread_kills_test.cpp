@@ -60,7 +60,9 @@ protected:
 
     void play_until_workers_end(const std::string& scene, int workers) {
         const std::string demo = kstest::pack_demo_folder(dir, "kills", {{"main.xml", scene}});
-        ASSERT_TRUE(player.start({"/demofile=\"" + demo + "\"", "/demofile_abs_path=1"}));
+        // Frames as fast as they come (a benchmark run), so that the window copies the scene often.
+        ASSERT_TRUE(player.start(
+            {"/demofile=\"" + demo + "\"", "/demofile_abs_path=1", "/benchmark_duration_ms=600000"}));
         ASSERT_TRUE(
             wait_until([&] { return count_of(log_text(), " done, kills failed: 0") == workers; }, 240000))
             << log_text() << player.finish(1000).err;
