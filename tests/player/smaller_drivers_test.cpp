@@ -1,7 +1,7 @@
 // The real program on smaller drivers (Mesa's overrides of the GL version, the GLSL version and the
 // extensions, with its shader cache off so that every stage is compiled): a stage the context cannot
-// make and a stage that does not compile each end with lines that name the program, the stage and
-// the cause.
+// make, a stage that does not compile and a window asking for more than the driver gives each end
+// with lines that name the program, the stage and the cause, or the versions asked and obtained.
 #include "kstest.h"
 #include "kstest_run.h"
 #include "player_process.h"
@@ -196,6 +196,42 @@ TEST_F(PlayerSmallerDrivers, ScriptsMakingAStageTheContextCannotMakeGetZeroAndTh
         const std::string line = std::string("GPU program ") + name + " - Compute shader: " + why;
         EXPECT_EQ(1, kstest::count_of(log, "[error]\t" + line)) << line << "\n" << log;
         EXPECT_EQ(1, kstest::count_of(r.err, line)) << line << "\n" << r.err;
+    }
+}
+
+// A window asking for more than the driver gives plays on the context obtained, with one line that
+// says what was asked and what was obtained; a window given what it asks has no such line.
+TEST_F(PlayerSmallerDrivers, AWindowAskingForMoreThanTheDriverGivesSaysSoAndPlaysOn) {
+    struct Case {
+        const char* name;
+        const char* gl;
+        const char* glsl;
+        int major, minor;
+        std::string line; // "" none
+    };
+    const Case cases[] = {
+        {"asks_4_3_on_2_1", "2.1", "120", 4, 3,
+         "Window main - OpenGL 4.3 asked, OpenGL 2.1 obtained: the demo plays on the context obtained."},
+        {"asks_3_3_on_3_0", "3.0", "130", 3, 3,
+         "Window main - OpenGL 3.3 asked, OpenGL 3.0 obtained: the demo plays on the context obtained."},
+        {"asks_2_1_on_2_1", "2.1", "120", 2, 1, ""},
+        {"asks_4_3_on_4_5", "4.5", "450", 4, 3, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        use_driver(c.gl, c.glsl, "");
+        const std::string window = "<window name=\"main\" title=\"Small\" width=\"64\" height=\"48\" "
+                                   "gl_version_major=\"" +
+                                   std::to_string(c.major) + "\" gl_version_minor=\"" +
+                                   std::to_string(c.minor) + "\"/>";
+        const kstest::ProgramRun r = play(c.name, window, kInitScript);
+        EXPECT_EQ(0, r.status) << r.err;
+        const std::string log = log_text();
+        EXPECT_NE(std::string::npos, log.find("[Benchmark_Score] - test: Small - Score: 3 points")) << log;
+        if (c.line.empty())
+            EXPECT_EQ(std::string::npos, log.find(" asked, OpenGL ")) << log;
+        else
+            EXPECT_EQ(1, kstest::count_of(log, "[warn ]\t" + c.line)) << log;
     }
 }
 
