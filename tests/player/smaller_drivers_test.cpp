@@ -170,26 +170,28 @@ TEST_F(PlayerSmallerDrivers, AFailingProgramNamesItselfTheStageAndTheCause) {
     }
 }
 
-// The scripting entries that make programs or give them a stage answer their failure value, and the
-// stage the context cannot make is told with the program's name.
+// The scripting entries that make programs, give them a stage or update one answer their failure
+// value, and the stage the context cannot make is told with the program's name.
 TEST_F(PlayerSmallerDrivers, ScriptsMakingAStageTheContextCannotMakeGetZeroAndTheLine) {
     use_driver("3.3", "330", "-GL_ARB_compute_shader");
-    const std::string script =
-        "<script name=\"init\" run_mode=\"INIT\"><raw_data><![CDATA[\n"
-        "local cs = '" +
-        std::string("#version 430\\nlayout(local_size_x = 1) in;\\nvoid main() { }\\n") +
-        "'\n"
-        "local made = kz_gpu_program.create_v2('made_prog', '', '', '', '', '', cs)\n"
-        "local p = kz_gpu_program.create_empty('empty_prog')\n"
-        "local b = kz_utils.buffer_create(#cs)\n"
-        "kz_utils.buffer_write_string(b, 0, cs, #cs)\n"
-        "local added = kz_gpu_program.add_shader_from_buffer(p, b, #cs, 5)\n"
-        "print('answers: ' .. made .. ' ' .. added)\n"
-        "]]></raw_data></script>";
+    const std::string script = R"(<script name="init" run_mode="INIT"><raw_data><![CDATA[
+local cs = '#version 430\nlayout(local_size_x = 1) in;\nvoid main() { }\n'
+local made = kz_gpu_program.create_v2('made_prog', '', '', '', '', '', cs)
+local p = kz_gpu_program.create_empty('empty_prog')
+local b = kz_utils.buffer_create(#cs)
+kz_utils.buffer_write_string(b, 0, cs, #cs)
+local added = kz_gpu_program.add_shader_from_buffer(p, b, #cs, 5)
+local vs = '#version 330\nvoid main() { gl_Position = vec4(0.0); }\n'
+local ps = '#version 330\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n'
+local q = kz_gpu_program.create_v2('drawn_prog', vs, ps, '', '', '', '')
+local updated = kz_gpu_program.update_shader_from_memory(q, cs, 'compute')
+print('answers: ' .. made .. ' ' .. added .. ' ' .. updated)
+print('updated program: GPU_program_' .. q)
+]]></raw_data></script>)";
     const kstest::ProgramRun r = play("script_compute", kWindow, script);
     EXPECT_EQ(0, r.status) << r.err;
     const std::string log = log_text();
-    EXPECT_NE(std::string::npos, log.find("answers: 0 0")) << log;
+    EXPECT_NE(std::string::npos, log.find("answers: 0 0 0")) << log;
     const std::string why = cannot_make("Compute", "OpenGL 4.3 or GL_ARB_compute_shader",
                                         "OpenGL 3.3 without GL_ARB_compute_shader");
     for (const char* name : {"made_prog", "empty_prog"}) {
@@ -197,6 +199,13 @@ TEST_F(PlayerSmallerDrivers, ScriptsMakingAStageTheContextCannotMakeGetZeroAndTh
         EXPECT_EQ(1, kstest::count_of(log, "[error]\t" + line)) << line << "\n" << log;
         EXPECT_EQ(1, kstest::count_of(r.err, line)) << line << "\n" << r.err;
     }
+    // A live update names the program by its node, which a script's program has by its id.
+    const size_t at = log.find("updated program: ");
+    ASSERT_NE(std::string::npos, at) << log;
+    const std::string node = log.substr(at + 17, log.find('\n', at) - at - 17);
+    const std::string line = "GPU program " + node + " - compute shader error: " + why;
+    EXPECT_EQ(1, kstest::count_of(log, "[error]\t" + line)) << line << "\n" << log;
+    EXPECT_EQ(1, kstest::count_of(r.err, line)) << line << "\n" << r.err;
 }
 
 // A window asking for more than the driver gives plays on the context obtained, with one line that
