@@ -176,7 +176,9 @@ int Core3D::compile_gpu_program_node(SceneNodeGpuProgram* node, Window3D* window
     int result = 0;
 
     const char* file = node->get_program_filename();
-    if ((file && *file) || is_whole_program_text(node)) {
+    // A stage was given (a file or a text), whether or not it compiles.
+    bool given = (file && *file) || is_whole_program_text(node);
+    if (given) {
         Core3D_DemoFile text;
         if (!file || !*file) {
             text.data = node->get_program_source_code();
@@ -206,6 +208,7 @@ int Core3D::compile_gpu_program_node(SceneNodeGpuProgram* node, Window3D* window
             node->check_source_code_checksum(text, static_cast<unsigned>(node->get_source_code_len(s)), s);
             node->set_shader_update_needed_state(s, false);
             src[s] = text ? text : "";
+            given = given || *src[s];
             if (program) program->set_stage_origin(s, node->get_shader_filename(s));
         }
         result = mgr->init_gpu_program_from_shaders_v2(renderer, program, src[0], src[1], src[2], src[3],
@@ -224,7 +227,7 @@ int Core3D::compile_gpu_program_node(SceneNodeGpuProgram* node, Window3D* window
         const char* text = program->get_shader_source_code(s);
         has_stage = has_stage || (text && *text);
     }
-    if (program && !has_stage)
+    if (program && !given)
         Utils::tracef_warning("GPU program %s has no stage (no shader file or text): it draws nothing until "
                               "a script gives it one.",
                               node->get_name() ? node->get_name() : "");

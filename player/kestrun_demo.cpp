@@ -531,6 +531,13 @@ bool KSLAPP_Demo::init_window3d(KSLAPP_Window* w) {
         app.tracef(es ? "%s - demo started with an OpenGL ES %d.%d context."
                       : "%s - demo started with an OpenGL %d.%d context.",
                    w->get_title(), major, minor);
+        // The context is the driver's best when it is below what the scene asks (a versioned context
+        // is only tried above 2.x): the demo plays on, and what needs more says so as it fails.
+        if (major < w->gl_version_major || (major == w->gl_version_major && minor < w->gl_version_minor))
+            app.tracef_warning(
+                "Window %s - OpenGL %d.%d asked, OpenGL %s%d.%d obtained: the demo plays on the "
+                "context obtained.",
+                w->get_name(), w->gl_version_major, w->gl_version_minor, es ? "ES " : "", major, minor);
         if (r->render_window_vsync(w->render_window, false))
             app.tracef_debug("Window %s - VSYNC %s (xxx_SwapInterval_xxx available).", w->get_name(),
                              "disabled");

@@ -208,6 +208,9 @@ int GpuProgram::load_from_memory(Renderer* r, const char* text, uint32_t length)
         found[i] = strstr(copy, SECTION_MARKERS[i].text);
     bool vertex = found[0] != nullptr, pixel = found[1] != nullptr, compute = found[5] != nullptr;
     if (!compute && !(vertex && pixel)) {
+        LogMgr::get()->tracef_error("GPU program %s - the text has neither a [Vertex_Shader] and a "
+                                    "[Pixel_Shader] section nor a [Compute_Shader] one.",
+                                    get_name() ? get_name() : "");
         free(copy);
         return 0;
     }

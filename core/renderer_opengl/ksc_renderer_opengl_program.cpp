@@ -138,6 +138,67 @@ PFNGLSPECIALIZESHADERPROC specialize_shader_entry(RendererOpenGL* renderer,
     return reinterpret_cast<PFNGLSPECIALIZESHADERPROC>(_KSC_get_proc_address("glSpecializeShaderARB"));
 }
 
+// What a stage needs of the context: a GL version (0: none makes it) or an extension that offers it.
+struct StageNeed {
+    int stage;
+    int major;
+    int minor;
+    const char* extension;
+};
+
+const StageNeed STAGE_NEEDS[] = {
+    {GPU_SHADER_VERTEX, 2, 0, nullptr},
+    {GPU_SHADER_PIXEL, 2, 0, nullptr},
+    {GPU_SHADER_GEOMETRY, 3, 2, nullptr},
+    {GPU_SHADER_TESS_CONTROL, 4, 0, "GL_ARB_tessellation_shader"},
+    {GPU_SHADER_TESS_EVAL, 4, 0, "GL_ARB_tessellation_shader"},
+    {GPU_SHADER_COMPUTE, 4, 3, "GL_ARB_compute_shader"},
+    {GPU_SHADER_MESH, 0, 0, "GL_NV_mesh_shader"},
+    {GPU_SHADER_TASK, 0, 0, "GL_NV_mesh_shader"},
+};
+
+// Why glCreateShader made no object of this stage, in the words of a compile log: what the stage
+// needs, what the context gives and GL's error. Read only after a failure.
+std::string stage_refusal(RendererOpenGL* renderer, const KSC_Renderer_OpenGL_Func& gl, int stage) {
+    const GLenum error = glGetError();
+    int major = 0, minor = 0;
+    renderer->get_opengl_version(&major, &minor);
+    const char* word = GpuProgramData::shader_type_to_string(stage);
+    char text[512];
+    const StageNeed* need = nullptr;
+    for (const StageNeed& n : STAGE_NEEDS)
+        if (n.stage == stage) need = &n;
+    if (!need) {
+        snprintf(text, sizeof(text), "error: the OpenGL %d.%d context cannot make a %s shader (%s).", major,
+                 minor, word, renderer->opengl_error_code_to_str(static_cast<int>(error)));
+        return text;
+    }
+    char needs[128] = "";
+    if (need->major > 0)
+        snprintf(needs, sizeof(needs), "OpenGL %d.%d%s%s", need->major, need->minor,
+                 need->extension ? " or " : "", need->extension ? need->extension : "");
+    else
+        snprintf(needs, sizeof(needs), "%s", need->extension);
+    const bool lacks_extension = need->extension && !has_extension(renderer, gl, need->extension);
+    // The lookup's own error on a context without numbered extensions is not left behind.
+    if (need->extension) glGetError();
+    snprintf(
+        text, sizeof(text),
+        "error: the context cannot make a %s shader: the stage needs %s, the context gives OpenGL %d.%d%s%s "
+        "(%s).",
+        word, needs, major, minor, lacks_extension ? " without " : "", lacks_extension ? need->extension : "",
+        renderer->opengl_error_code_to_str(static_cast<int>(error)));
+    return text;
+}
+
+// A stage the driver made no shader object for: its log says why, as a compile log would.
+int refuse_stage(RendererOpenGL* renderer, const KSC_Renderer_OpenGL_Func& gl, GpuProgramData* program,
+                 int stage) {
+    const std::string why = stage_refusal(renderer, gl, stage);
+    program->set_shader_info_log(stage, why.c_str(), static_cast<uint32_t>(why.size()));
+    return 0;
+}
+
 bool programs_available(const KSC_Renderer_OpenGL_Func& gl) {
     return gl.glCreateProgram && gl.glCreateShader && gl.glShaderSource && gl.glCompileShader &&
            gl.glGetShaderiv && gl.glAttachShader && gl.glDetachShader && gl.glDeleteShader &&
@@ -250,7 +311,7 @@ int RendererOpenGL::gpu_program_load_shader_from_memory(GpuProgramData* program,
     if (gpu_program_create_empty(program) != 1) return 0;
     const KSC_Renderer_OpenGL_Func& gl = _rec->gl_funcs;
     GLuint shader = gl.glCreateShader(_get_GL_shader_type(stage));
-    if (!shader) return 0;
+    if (!shader) return refuse_stage(this, gl, program, stage);
     set_source(gl, shader, source, length);
     bool ok = compile(gl, shader);
     if (ok) gl.glAttachShader(program->gpu_program_object, shader);
@@ -282,7 +343,7 @@ int RendererOpenGL::gpu_program_load_spirv_shader_from_memory(GpuProgramData* pr
     }
     if (gpu_program_create_empty(program) != 1) return 0;
     GLuint shader = gl.glCreateShader(_get_GL_shader_type(stage));
-    if (!shader) return 0;
+    if (!shader) return refuse_stage(this, gl, program, stage);
     gl.glShaderBinary(1, &shader, GL_SHADER_BINARY_FORMAT_SPIR_V, binary, static_cast<GLsizei>(size));
     specialize(shader, "main", 0, nullptr, nullptr);
     GLint status = 0;
@@ -306,7 +367,10 @@ int RendererOpenGL::gpu_program_get_shader_compile_status(GPU_SHADER_TYPE stage,
     const KSC_Renderer_OpenGL_Func& gl = _rec->gl_funcs;
     if (!programs_available(gl)) return 0;
     GLuint shader = create_gl_shader(gl, stage);
-    if (!shader) return 0;
+    if (!shader) {
+        if (log && log_size > 0) snprintf(log, log_size, "%s", stage_refusal(this, gl, stage).c_str());
+        return 0;
+    }
     set_source(gl, shader, source, static_cast<unsigned int>(strlen(source)));
     bool ok = compile(gl, shader);
     if (!ok && log && log_size > 0) {
@@ -324,7 +388,7 @@ int RendererOpenGL::gpu_program_update_shader(GpuProgramData* program, GPU_SHADE
     const KSC_Renderer_OpenGL_Func& gl = _rec->gl_funcs;
     if (!programs_available(gl)) return 0;
     GLuint shader = create_gl_shader(gl, stage);
-    if (!shader) return 0;
+    if (!shader) return refuse_stage(this, gl, program, stage);
     set_source(gl, shader, source, length);
     if (!compile(gl, shader)) {
         // The old stage and program stay as they were: the program keeps drawing.

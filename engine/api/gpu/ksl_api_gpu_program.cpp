@@ -407,8 +407,8 @@ int ksl_gpu_program_add_shader_from_buffer(int win, int prog, unsigned char* tex
     if (!text || !ksl::api::find_program(win, prog, &ref) || !ref.renderer) return 0;
     std::vector<char> source(static_cast<size_t>(size) + 1, 0);
     memcpy(source.data(), text, size);
-    return ref.renderer->gpu_program_load_shader_from_memory(
-        ref.program->get_data_ptr(), static_cast<ksc::GPU_SHADER_TYPE>(stage), source.data(), size);
+    // Through the program, which tells a stage that fails with the program's name, as the creators do.
+    return ref.program->shader_load_from_memory(ref.renderer, stage, source.data(), size);
 }
 
 // ---- Creation from files ----
