@@ -2,6 +2,8 @@
 // their own with a fresh Lua state and, if asked, a worker window that shares the GL context.
 #include "ksl_core3d_data.h"
 
+#include "base/ksc_thread.h"
+
 #include "ksl_kmod_script.h"
 #include "ksl_node_reclaim.h"
 #include "ksl_scene3d.h"
@@ -170,8 +172,17 @@ int Core3D::_start_script_thread(SceneNodeScript* node, Window3D* window, bool o
     params->script_node = node;
     params->stop = &record->stop;
     void* (*body)(void*) = own_worker_window ? execute_script_thread : execute_script_thread_v2;
-    record->started = pthread_create(&record->thread, nullptr, body, params) == 0;
-    if (!record->started) delete params;
+    // The thread runs a script: its stack is its own, not the account's default.
+    const int error = ksc::thread_start(&record->thread, body, params, ksc::SCRIPT_THREAD_STACK_BYTES);
+    record->started = error == 0;
+    if (error) {
+        delete params;
+        delete record;
+        d->aux_threads_lock.release();
+        Utils::tracef_error("Script %s is not started in a thread: %s.", node->get_name(),
+                            ksc::thread_start_failure(error));
+        return 0;
+    }
     d->aux_threads.push_back(record);
     d->aux_threads_lock.release();
     return 1;

@@ -22,6 +22,7 @@
 
 #include "kernel/ksc_kernel.h"
 #include "base/ksc_utils.h"
+#include "base/ksc_thread.h"
 #include "base/ksc_utils_file.h"
 #include "base/ksc_x_connection.h"
 
@@ -312,6 +313,14 @@ int kestrun_main(int argc, char** argv) {
     set_script_hosts_and_plugins(s, app);
     set_directories(s, app);
     app.set_forced_buffer_object_usage(s.vbo_usage, s.ibo_usage);
+    // Before anything else opens the default display: the windowing library's own check would end
+    // the process without a word in the log.
+    std::string no_display;
+    if (!open_player_display(&no_display)) {
+        app.tracef_error("*** No window can be shown, so the demo is not played: %s.", no_display.c_str());
+        app_shutdown();
+        return KSLAPP_EXIT_NO_DISPLAY;
+    }
     version_check_start(s);
     if (s.glinfo) {
         s.threaded_rendering = true;
@@ -322,14 +331,21 @@ int kestrun_main(int argc, char** argv) {
     glutInit(&argc, argv);
     app.set_lua_scripts_share_state(false);
     install_stop_signal_handlers();
-    script_watch_start(wake_main_loop);
+    // Without it a stuck script would hold the run's end for ever.
+    if (const int error = script_watch_start(wake_main_loop)) {
+        app.tracef_error("*** The script watch thread cannot start, so the demo is not played: %s.",
+                         ksc::thread_start_failure(error));
+        app_shutdown();
+        return KSLAPP_EXIT_NO_THREAD;
+    }
 
     const std::string demo = demo_file_path(s);
     if (!load_demo_file(s, app, demo.empty() ? nullptr : demo.c_str())) {
         script_watch_stop();
-        report_demo_not_loaded(app, demo);
+        // The render thread's refusal is said already: the file is not at fault.
+        if (!g_run.thread_refused) report_demo_not_loaded(app, demo);
         app_shutdown();
-        return KSLAPP_EXIT_DEMO_NOT_LOADED;
+        return g_run.thread_refused ? KSLAPP_EXIT_NO_THREAD : KSLAPP_EXIT_DEMO_NOT_LOADED;
     }
     // Its commands change the demo's code: only on the user's request.
     if (s.tcpip_server) tcp_server_start(s);
@@ -343,6 +359,7 @@ int kestrun_main(int argc, char** argv) {
     const bool score_written = benchmark_report_result(s, app);
     app_shutdown();
     if (!score_written) return KSLAPP_EXIT_SCORE_NOT_WRITTEN;
+    if (g_run.thread_refused) return KSLAPP_EXIT_NO_THREAD;
     const bool benchmark = s.benchmark_duration_ms > 0 || s.benchmark_max_frames > 0;
     return benchmark && g_run.demo_errors ? KSLAPP_EXIT_DEMO_ERRORS : KSLAPP_EXIT_OK;
 }

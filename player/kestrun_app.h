@@ -10,6 +10,12 @@ constexpr int KSLAPP_EXIT_DEMO_ERRORS = 3;
 constexpr int KSLAPP_EXIT_SCORE_NOT_WRITTEN = 4;
 // The connection to the X server was lost (the server ended, or xkill).
 constexpr int KSLAPP_EXIT_X_CONNECTION_LOST = 5;
+// No window can be shown: no X display is named, none answers at the name, or its server has no GLX
+// or no fitting visual.
+constexpr int KSLAPP_EXIT_NO_DISPLAY = 6;
+// A thread the run needs (the script watch, a window's render thread) could not start: the system
+// refused it (the account's limit of processes and threads, or memory). The cause is logged.
+constexpr int KSLAPP_EXIT_NO_THREAD = 7;
 
 // The whole run of the player; main returns its status.
 int kestrun_main(int argc, char** argv);

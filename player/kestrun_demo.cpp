@@ -10,6 +10,7 @@
 #include "ksl_app_engine.h"
 
 #include "base/ksc_global_id.h"
+#include "base/ksc_thread.h"
 #include "gpu/ksc_renderer.h"
 #include "base/ksc_utils.h"
 #include "base/ksc_x_connection.h"
@@ -424,6 +425,11 @@ bool KSLAPP_Demo::build_windows() {
             create_window_record(n.width, n.height, n.x, n.y, n.fullscreen,
                                  n.has_shared_name ? n.shared_window_name.c_str() : nullptr, true);
         if (!w) continue;
+        // The window as the server made it (a fullscreen one covers the screen).
+        if (w->x_window) {
+            n.width = w->width;
+            n.height = w->height;
+        }
         w->host = this;
         if (!g_run.main_window) g_run.main_window = w;
         fill_record(s, *w, n, i);
@@ -443,9 +449,8 @@ bool KSLAPP_Demo::build_windows() {
             if (!init_render_window(w)) return false;
             continue;
         }
-        start_render_thread(w);
         // Without a thread nothing would ever set the flags waited for below.
-        if (!w->render_thread_started) return false;
+        if (!start_render_thread(w)) return false;
         wait_for(w->init_done);
         if (w->init_failed) return false;
         if (count > 1) wait_for(w->ready);
@@ -457,9 +462,16 @@ bool KSLAPP_Demo::build_windows() {
 bool KSLAPP_Demo::start_render_thread(KSLAPP_Window* window) {
     if (!window) return false;
     window->stop = false;
-    window->render_thread_started =
-        pthread_create(&window->render_thread, nullptr, render_thread_main, window) == 0;
-    return true;
+    // The thread runs the window's scripts: its stack is its own, not the account's default.
+    const int error =
+        ksc::thread_start(&window->render_thread, render_thread_main, window, ksc::SCRIPT_THREAD_STACK_BYTES);
+    window->render_thread_started = error == 0;
+    if (error) {
+        g_run.thread_refused = true;
+        g_app->tracef_error("*** The render thread of the window %s cannot start: %s.", window->get_name(),
+                            ksc::thread_start_failure(error));
+    }
+    return error == 0;
 }
 
 bool KSLAPP_Demo::compile_scene_window(KSLAPP_Window* window) {

@@ -5,6 +5,7 @@
 
 #include "ksl_app_engine.h"
 
+#include "base/ksc_thread.h"
 #include "kernel/ksc_utils_desktop.h"
 
 #include <pthread.h>
@@ -170,8 +171,12 @@ void* version_check_thread_main(void*) {
 
 int version_check_start(KSLAPP_Settings& s) {
     if (!s.check_version || s.version_check_url.empty() || g_run.online_check_thread_running) return 0;
-    if (pthread_create(&g_run.online_check_thread, nullptr, version_check_thread_main, nullptr) != 0)
+    if (const int error = ksc::thread_start(&g_run.online_check_thread, version_check_thread_main, nullptr)) {
+        g_app->tracef_warning(
+            "[CHECKVERSION] The check for a new version is not made: its thread cannot start: %s.",
+            ksc::thread_start_failure(error));
         return 0;
+    }
     g_run.online_check_thread_running = 1;
     return 1;
 }

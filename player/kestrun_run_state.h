@@ -71,6 +71,10 @@ struct KSLAPP_RunState {
     // Whether the left Ctrl key is held, for Ctrl+R.
     bool ctrl_down = false;
 
+    // A thread the run needs (a render thread, the script watch) could not start: the run ends with
+    // its own status, not as a demo that failed to load.
+    std::atomic<bool> thread_refused{false};
+
     // A window of the run had errors (compilation, INIT or frame scripts); set by the render threads.
     std::atomic<bool> demo_errors{false};
 };

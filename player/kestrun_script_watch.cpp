@@ -5,13 +5,15 @@
 
 #include "ksl_app_engine.h"
 
+#include "base/ksc_thread.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
-#include <thread>
+#include <pthread.h>
 #include <time.h>
 
 namespace {
@@ -21,7 +23,8 @@ namespace {
 constexpr uint64_t GRACE_US = 5000000;
 constexpr auto LOOK_EVERY = std::chrono::milliseconds(50);
 
-std::thread g_thread;
+pthread_t g_thread{};
+bool g_started = false; // the main thread's
 std::mutex g_mutex;
 std::condition_variable g_wake;
 bool g_done = false; // guarded by g_mutex
@@ -68,34 +71,38 @@ void look(Watch& w) {
     interrupt_runs_older_than(now, "The benchmark's time is up while a script still runs");
 }
 
-void watch() {
+void* watch(void*) {
     Watch w;
     std::unique_lock<std::mutex> hold(g_mutex);
     while (!g_done) {
         g_wake.wait_for(hold, LOOK_EVERY);
         if (!g_done) look(w);
     }
+    return nullptr;
 }
 
 } // namespace
 
-void script_watch_start(void (*wake_main_loop)()) {
-    if (g_thread.joinable()) return;
+int script_watch_start(void (*wake_main_loop)()) {
+    if (g_started) return 0;
     g_wake_main_loop = wake_main_loop;
     g_done = false;
     g_benchmark_deadline_us = 0;
     g_run_end_us = 0;
-    g_thread = std::thread(watch);
+    const int error = ksc::thread_start(&g_thread, watch, nullptr);
+    g_started = error == 0;
+    return error;
 }
 
 void script_watch_stop() {
-    if (!g_thread.joinable()) return;
+    if (!g_started) return;
     {
         std::lock_guard<std::mutex> hold(g_mutex);
         g_done = true;
     }
     g_wake.notify_all();
-    g_thread.join();
+    pthread_join(g_thread, nullptr);
+    g_started = false;
 }
 
 void script_watch_note_stop_signal() {

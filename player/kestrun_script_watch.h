@@ -3,8 +3,9 @@
 // benchmark's time is well past while a script runs, those scripts are interrupted.
 #pragma once
 
-// `wake_main_loop` makes the main loop look at its stop requests.
-void script_watch_start(void (*wake_main_loop)());
+// `wake_main_loop` makes the main loop look at its stop requests. 0, or the error number of the
+// thread's refused start (ksc::thread_start_failure says it).
+int script_watch_start(void (*wake_main_loop)());
 // A stop signal came: notes the moment (async-signal-safe).
 void script_watch_note_stop_signal();
 // True once a benchmark's time was well past while a script ran: the run ends as on a stop signal.

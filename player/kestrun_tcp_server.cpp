@@ -9,6 +9,7 @@
 #include "ksl_app_engine.h"
 
 #include "periphery/ksc_tcp_server.h"
+#include "base/ksc_thread.h"
 #include "base/ksc_x_connection.h"
 
 #include <X11/Xlib.h>
@@ -628,8 +629,9 @@ int tcp_server_start(KSLAPP_Settings& s, unsigned short port) {
     g_state->token_ms = s.tcpip_server_token_timeout_ms;
     g_state->port = port;
     g_run.tcp_server = server;
-    if (pthread_create(&g_state->thread, nullptr, tcp_server_thread_main, g_state) != 0) {
-        app().tracef_error("Tcp server - not started: no thread.");
+    if (const int error = ksc::thread_start(&g_state->thread, tcp_server_thread_main, g_state)) {
+        app().tracef_error("Tcp server - not started: its thread cannot start: %s.",
+                           ksc::thread_start_failure(error));
         g_run.tcp_server = nullptr;
         server->stop();
         delete server;

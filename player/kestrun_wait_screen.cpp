@@ -5,6 +5,7 @@
 #include "gpu/ksc_font_data.h"
 #include "kernel/ksc_kernel.h"
 #include "gpu/ksc_renderer.h"
+#include "base/ksc_thread.h"
 #include "base/ksc_x_connection.h"
 
 #include <X11/Xlib.h>
@@ -99,7 +100,7 @@ int start_wait_screen_thread(KSLAPP_WaitScreen* screen) {
     // Cleared here, not in the thread: a stop asked before the thread runs must not be lost.
     screen->stop = false;
     screen->joined = false;
-    const int result = pthread_create(&screen->thread, nullptr, wait_screen_thread_main, screen);
+    const int result = ksc::thread_start(&screen->thread, wait_screen_thread_main, screen);
     screen->started = result == 0;
     return result;
 }

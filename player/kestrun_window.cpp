@@ -12,6 +12,7 @@
 
 #include "gpu/ksc_renderer.h"
 #include "gpu/ksc_texture_mgr.h"
+#include "base/ksc_thread.h"
 #include "base/ksc_utils.h"
 #include "base/ksc_utils_file.h"
 
@@ -188,7 +189,9 @@ void start_wait_screen(KSLAPP_Window* w, KSLAPP_WaitScreen& screen) {
     screen.scene_window_index = static_cast<int>(w->scene_window_index);
     w->wait_screen_stop = false;
     w->wait_screen_joined = false;
-    start_wait_screen_thread(&screen);
+    if (const int error = start_wait_screen_thread(&screen))
+        g_app->tracef_warning("Window %s - the wait screen is not shown: its thread cannot start: %s.",
+                              w->get_name(), ksc::thread_start_failure(error));
     w->wait_screen_thread = screen.thread;
 }
 

@@ -20,9 +20,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <unistd.h>
 
 namespace {
@@ -97,6 +99,56 @@ int on_x_io_error(Display* display) {
 
 KSLAPP_XdndAtoms g_xdnd;
 
+// An RGBA double-buffered visual with 8 bits a colour and a depth buffer, whatever the scene asks:
+// the engine window's context chooses its own.
+int kWindowVisual[] = {GLX_RGBA,
+                       GLX_DOUBLEBUFFER,
+                       GLX_RED_SIZE,
+                       8,
+                       GLX_GREEN_SIZE,
+                       8,
+                       GLX_BLUE_SIZE,
+                       8,
+                       GLX_DEPTH_SIZE,
+                       16,
+                       GLX_SAMPLES,
+                       0,
+                       None};
+
+// Whether a window manager runs that says it takes the fullscreen state of a window.
+bool window_manager_takes_fullscreen(Display* display, Window root) {
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+    const Atom supported = XInternAtom(display, "_NET_SUPPORTED", True);
+    const Atom wanted = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", True);
+    if (check == None || supported == None || wanted == None) return false;
+    const auto read_property = [&](Atom property, Atom type, long length, unsigned long* count) {
+        Atom actual = None;
+        int format = 0;
+        unsigned long left = 0;
+        unsigned char* data = nullptr;
+        *count = 0;
+        if (XGetWindowProperty(display, root, property, 0, length, False, type, &actual, &format, count,
+                               &left, &data) != Success ||
+            actual != type || format != 32) {
+            if (data) XFree(data);
+            *count = 0;
+            return static_cast<unsigned char*>(nullptr);
+        }
+        return data;
+    };
+    unsigned long count = 0;
+    unsigned char* wm = read_property(check, XA_WINDOW, 1, &count);
+    const bool has_wm = wm && count == 1;
+    if (wm) XFree(wm);
+    if (!has_wm) return false;
+    unsigned char* atoms = read_property(supported, XA_ATOM, 4096, &count);
+    bool takes = false;
+    for (unsigned long i = 0; atoms && i < count && !takes; ++i)
+        takes = reinterpret_cast<const Atom*>(atoms)[i] == wanted;
+    if (atoms) XFree(atoms);
+    return takes;
+}
+
 void fill_xdnd_state(Display* display, Window root) {
     static const char* const names[] = {
         "XdndAware",         "XdndSelection",  "XdndEnter",      "XdndLeave",
@@ -121,25 +173,61 @@ void fill_xdnd_state(Display* display, Window root) {
 
 } // namespace
 
+bool open_player_display(std::string* why) {
+    if (g_run.x_display) return true;
+    const S& s = g_settings;
+    const char* environment = getenv("DISPLAY");
+    const bool named = !s.x_display_name.empty();
+    const std::string name = named ? s.x_display_name : environment ? environment : "";
+    std::string reason;
+    if (name.empty()) {
+        reason = "no X display is named: DISPLAY is not set and no /x_display_name was given";
+    } else {
+        const std::string display_text =
+            "the X display " + name + (named ? " (/x_display_name)" : " (DISPLAY)");
+        Display* display = ksc::x_open_display(name.c_str());
+        int error_base = 0, event_base = 0;
+        XVisualInfo* vi = nullptr;
+        if (!display)
+            reason = display_text + " cannot be opened: no X server answers there, or it refused the player";
+        else if (!glXQueryExtension(display, &error_base, &event_base))
+            reason = display_text + " has no GLX extension, which an OpenGL window needs";
+        else if (!(vi = glXChooseVisual(display, DefaultScreen(display), kWindowVisual)))
+            reason = display_text +
+                     " offers no RGBA double-buffered visual with 8 bits a colour and a depth buffer";
+        if (vi) XFree(vi);
+        if (reason.empty()) {
+            // Whatever else opens the default display (message boxes, the desktop tools, the GL text's
+            // library, programs the player starts) opens this one.
+            if (named) setenv("DISPLAY", DisplayString(display), 1);
+            g_run.x_display = display;
+        } else if (display) {
+            ksc::x_close_display(display);
+        }
+    }
+    if (!reason.empty()) {
+        if (why) *why = reason;
+        return false;
+    }
+    // The scripts' clipboard is owned and served on this connection.
+    ksl_utils_x11_set_global_display(g_run.x_display);
+    // A held key repeats as presses alone: repeats as releases and presses would reach the
+    // frames as taps, each shown (ksc::InputChanges).
+    Bool detectable = False;
+    XkbSetDetectableAutoRepeat(g_run.x_display, True, &detectable);
+    // Read once per connection: the render threads of the windows made so far read it to wake
+    // their windows while later windows are made.
+    g_run.wm_delete_window = XInternAtom(g_run.x_display, "WM_DELETE_WINDOW", False);
+    return true;
+}
+
 int create_x_window(KSLAPP_Window* record, int width, int height, int x, int y, bool fullscreen,
                     bool map_now) {
     if (!record) return 0;
-    S& s = g_settings;
-    if (!g_run.x_display) {
-        g_run.x_display = ksc::x_open_display(s.x_display_name.c_str());
-        if (!g_run.x_display) {
-            g_app->tracef("%s", "Cannot open display!");
-            return 0;
-        }
-        // The scripts' clipboard is owned and served on this connection.
-        ksl_utils_x11_set_global_display(g_run.x_display);
-        // A held key repeats as presses alone: repeats as releases and presses would reach the
-        // frames as taps, each shown (ksc::InputChanges).
-        Bool detectable = False;
-        XkbSetDetectableAutoRepeat(g_run.x_display, True, &detectable);
-        // Read once per connection: the render threads of the windows made so far read it to wake
-        // their windows while later windows are made.
-        g_run.wm_delete_window = XInternAtom(g_run.x_display, "WM_DELETE_WINDOW", False);
+    std::string why;
+    if (!open_player_display(&why)) {
+        g_app->tracef_error("*** Cannot open display: %s.", why.c_str());
+        return 0;
     }
     Display* display = g_run.x_display;
     const int screen = DefaultScreen(display);
@@ -148,20 +236,14 @@ int create_x_window(KSLAPP_Window* record, int width, int height, int x, int y, 
                   DisplayHeight(display, screen));
     x = x > 0 ? x : 0;
     y = y > 0 ? y : 0;
-    int attribs[] = {GLX_RGBA,
-                     GLX_DOUBLEBUFFER,
-                     GLX_RED_SIZE,
-                     8,
-                     GLX_GREEN_SIZE,
-                     8,
-                     GLX_BLUE_SIZE,
-                     8,
-                     GLX_DEPTH_SIZE,
-                     16,
-                     GLX_SAMPLES,
-                     0,
-                     None};
-    XVisualInfo* vi = glXChooseVisual(display, screen, attribs);
+    // Without a window manager that takes the fullscreen state, nobody else would make the window
+    // cover the screen.
+    if (fullscreen && !window_manager_takes_fullscreen(display, root)) {
+        x = y = 0;
+        width = DisplayWidth(display, screen);
+        height = DisplayHeight(display, screen);
+    }
+    XVisualInfo* vi = glXChooseVisual(display, screen, kWindowVisual);
     if (!vi) {
         g_app->tracef_error("%s", "No RGBA double-buffered visual with a depth buffer on this display.");
         return 0;
@@ -211,6 +293,19 @@ int create_x_window(KSLAPP_Window* record, int width, int height, int x, int y, 
         g_run.fullscreen_active = true;
     }
     record->x_window = window;
+    // The server keeps 16 bits of a side and may give the window another size than asked: the
+    // record takes the size the window has, so that frames and pictures of it agree with the server.
+    Window root_back = 0;
+    int x_back = 0, y_back = 0;
+    unsigned width_back = 0, height_back = 0, border = 0, depth = 0;
+    if (XGetGeometry(display, window, &root_back, &x_back, &y_back, &width_back, &height_back, &border,
+                     &depth)) {
+        record->width = static_cast<int>(width_back);
+        record->height = static_cast<int>(height_back);
+    } else {
+        record->width = width;
+        record->height = height;
+    }
     return 1;
 }
 
@@ -221,10 +316,12 @@ KSLAPP_Window* new_window_record() {
 int create_window_for_record(KSLAPP_Window* record, int width, int height, int x, int y, bool fullscreen,
                              const char* shared_window_name, bool map_now) {
     if (!record) return 0;
-    create_x_window(record, width, height, x, y, fullscreen, map_now);
+    // The window's own size when it was made, else the size asked.
+    if (!create_x_window(record, width, height, x, y, fullscreen, map_now)) {
+        record->width = width;
+        record->height = height;
+    }
     record->set_shared_window_name(shared_window_name);
-    record->width = width;
-    record->height = height;
     record->fullscreen = fullscreen;
     return 1;
 }

@@ -3,6 +3,8 @@
 // in kestrun_x_events.h.
 #pragma once
 
+#include <string>
+
 typedef struct _XDisplay Display;
 
 struct KSLAPP_Window;
@@ -10,6 +12,13 @@ struct KSLAPP_Window;
 // The drag-and-drop protocol version the player announces and takes.
 constexpr int KSLAPP_XDND_VERSION = 5;
 
+// Opens the shared display connection unless it is open: the display /x_display_name names, else
+// $DISPLAY. False, with why in `why`, when no display is named, none can be opened there, or its
+// server has no GLX or no visual an OpenGL window needs.
+bool open_player_display(std::string* why);
+
+// The X window of a record; the record's width and height become the size the server gave it. A
+// fullscreen window covers the screen also where no window manager takes the fullscreen state.
 int create_x_window(KSLAPP_Window* record, int width, int height, int x, int y, bool fullscreen,
                     bool map_now);
 // A new record with its X window (the record is returned also when no X window could be made).

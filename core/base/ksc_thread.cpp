@@ -1,9 +1,41 @@
 #include "base/ksc_thread.h"
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <mutex>
 
 namespace ksc {
+
+int thread_start(pthread_t* thread, void* (*body)(void*), void* argument, size_t stack_bytes) {
+    if (!thread || !body) return EINVAL;
+    pthread_attr_t attributes;
+    int error = pthread_attr_init(&attributes);
+    if (error) return error;
+    size_t stack = 0;
+    // Never less than the default: an account that gives threads more keeps it.
+    if (stack_bytes && pthread_attr_getstacksize(&attributes, &stack) == 0 && stack < stack_bytes)
+        error = pthread_attr_setstacksize(&attributes, stack_bytes);
+    if (!error) error = pthread_create(thread, &attributes, body, argument);
+    pthread_attr_destroy(&attributes);
+    return error;
+}
+
+const char* thread_start_failure(int error) {
+    switch (error) {
+    case EAGAIN:
+        return "the system refused a new thread (the account's limit of processes and threads, ulimit -u, "
+               "or the system's is reached, or no memory is left for its stack)";
+    case ENOMEM:
+        return "no memory is left for a new thread";
+    case EPERM:
+        return "the player may not start a thread with these settings";
+    case EINVAL:
+        return "the thread's settings were refused";
+    default:
+        return strerror(error);
+    }
+}
 
 Thread::Thread() : _id(pthread_self()) {}
 

@@ -3,12 +3,27 @@
 
 #include <pthread.h>
 
+#include <cstddef>
+
 // For thread-local variables read on every draw. The engine's libraries are linked into the
 // program, not opened later, so their variables may sit in the thread's static block, read without
 // a call into the loader.
 #define KSC_TLS_FAST __attribute__((tls_model("initial-exec")))
 
 namespace ksc {
+
+// The stack of a thread that runs scripts: deep enough that the script engines' own limits stop a
+// deep script. A thread made with the system's defaults takes its stack from the account's stack
+// limit (ulimit -s), where a small limit ended a deep script with a crash.
+constexpr size_t SCRIPT_THREAD_STACK_BYTES = size_t(16) << 20;
+
+// Starts body(argument) on a new joinable thread, with at least `stack_bytes` of stack (0: the
+// system's default). 0, or the error number of the refusal; `thread_start_failure` says it in words.
+int thread_start(pthread_t* thread, void* (*body)(void*), void* argument, size_t stack_bytes = 0);
+
+// Why a thread did not start, for a line of the log: the system's text of `error` and, for a
+// refusal for want of resources, which limit is met.
+const char* thread_start_failure(int error);
 
 // Records which thread made something, so GL work stays on the thread that owns the context.
 class Thread {

@@ -4,6 +4,7 @@
 #include "gpu/ksc_texture_mgr_data.h"
 #include "base/ksc_limits.h"
 #include "base/ksc_log.h"
+#include "base/ksc_thread.h"
 #include "base/ksc_utils.h"
 #include "base/ksc_utils_file.h"
 
@@ -205,7 +206,16 @@ int TextureMgr::do_screenshot_v4(Renderer* renderer, const char* codec_name, con
     params->lock.release();
 
     if (!d->save_thread->started) {
-        if (pthread_create(&d->save_thread->handle, nullptr, save_image_thread_proc, params) != 0) return 0;
+        if (const int error = thread_start(&d->save_thread->handle, save_image_thread_proc, params)) {
+            // Nothing would ever save it: the picture is not left queued.
+            params->lock.acquire();
+            params->queue.pop_back();
+            params->lock.release();
+            delete item;
+            LogMgr::get()->tracef_error("Screenshot - %s not saved: the saving thread cannot start: %s.",
+                                        filename, thread_start_failure(error));
+            return 0;
+        }
         d->save_thread->started = true;
     }
     return 1;

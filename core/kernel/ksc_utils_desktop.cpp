@@ -2,6 +2,7 @@
 
 #include "kernel/ksc_kernel.h"
 #include "base/ksc_log.h"
+#include "base/ksc_thread.h"
 #include "base/ksc_utils_file.h"
 #include "base/ksc_x_connection.h"
 
@@ -194,7 +195,9 @@ struct ClipboardOwner {
         text.assign(data, len);
         if (pipe2(wake, O_CLOEXEC) != 0) return false;
         start_result = -1;
-        if (pthread_create(&thread, nullptr, &ClipboardOwner::main, this) != 0) {
+        if (const int error = thread_start(&thread, &ClipboardOwner::main, this)) {
+            logmgr()->tracef_error("The clipboard is not set: its thread cannot start: %s.",
+                                   thread_start_failure(error));
             close(wake[0]);
             close(wake[1]);
             return false;
@@ -539,7 +542,11 @@ bool open_url(const char* url) {
     if (posix_spawnp(&pid, program, nullptr, nullptr, argv, environ) != 0) return false;
     // Reaped in the background so the call does not wait and leaves no zombie.
     pthread_t reaper;
-    if (pthread_create(&reaper, nullptr, &reap_child, reinterpret_cast<void*>(intptr_t(pid))) == 0)
+    if (const int error = thread_start(&reaper, &reap_child, reinterpret_cast<void*>(intptr_t(pid))))
+        logmgr()->tracef_warning("The opener of %s is not waited for (it stays a zombie until the player "
+                                 "ends): its thread cannot start: %s.",
+                                 url, thread_start_failure(error));
+    else
         pthread_detach(reaper);
     return true;
 }

@@ -273,7 +273,13 @@ void* TcpServer::TcpServerData::client_thread_v2(void* arg) {
 // there yet.
 bool TcpServer::TcpServerData::start_client(Client* c, bool v2) {
     pthread_t th;
-    if (pthread_create(&th, nullptr, v2 ? &client_thread_v2 : &client_thread, c) != 0) return false;
+    if (const int error = thread_start(&th, v2 ? &client_thread_v2 : &client_thread, c)) {
+        logmgr()->tracef_error(
+            "KSC::TcpServer::run() - a TCP connection is closed unserved: its thread cannot "
+            "start: %s.",
+            thread_start_failure(error));
+        return false;
+    }
     c->params.thread = th;
     return true;
 }

@@ -4,6 +4,7 @@
 
 #include "ksc_ffmpeg_block_owner.h"
 
+#include "base/ksc_thread.h"
 #include "base/ksc_timer.h"
 
 #include <atomic>
@@ -12,8 +13,8 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <pthread.h>
 #include <string>
-#include <thread>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -94,6 +95,29 @@ constexpr int kAudioBufferSize = 32832; // 8208 stereo 16-bit sample frames
 constexpr int kStopWaitMs =
     10000; // how long a stop waits for the processing thread (a loaded machine may take seconds)
 
+// A thread of a block, started through the core's thread start: a refused start is an answer
+// with its cause, never an exception that ends the player.
+struct BlockThread {
+    pthread_t handle{};
+    bool started = false;
+
+    // 0, or the error number of the refusal.
+    int start(void* (*body)(void*), void* argument) {
+        const int error = ksc::thread_start(&handle, body, argument);
+        started = error == 0;
+        return error;
+    }
+    bool joinable() const { return started; }
+    void join() {
+        if (started) pthread_join(handle, nullptr);
+        started = false;
+    }
+    void detach() {
+        if (started) pthread_detach(handle);
+        started = false;
+    }
+};
+
 class _FFmpegBlock {
 public:
     _FFmpegBlock();
@@ -161,7 +185,7 @@ public:
 
     std::atomic<bool> processing_stop_request{false};
     std::atomic<bool> processing_running{false};
-    std::thread processing_thread;
+    BlockThread processing_thread;
     // Under the signal's lock: the processing thread has ended its work; a close that could not wait
     // for it has left the block to it, to be freed when it ends.
     bool processing_finished = false;
@@ -191,7 +215,7 @@ public:
     int pixel_format_code = 2;
     std::atomic<bool> video_decode_stop_request{false};
     std::atomic<bool> video_decode_running{false};
-    std::thread video_decode_thread;
+    BlockThread video_decode_thread;
     int hw_pixel_format = -1;
     AVBufferRef* hw_device_ctx = nullptr;
     int hw_device_type = 0;

@@ -207,6 +207,20 @@ void video_decode_thread_NEW(_FFmpegBlock* b) {
     }
 }
 
+namespace {
+
+void* processing_thread_body(void* block) {
+    audio_video_frame_processing_thread(static_cast<_FFmpegBlock*>(block));
+    return nullptr;
+}
+
+void* video_decode_thread_body(void* block) {
+    video_decode_thread_NEW(static_cast<_FFmpegBlock*>(block));
+    return nullptr;
+}
+
+} // namespace
+
 // A stopped block plays again when started: the stop requests are cleared first.
 int start_av_frame_processing_thread(_FFmpegBlock* b) {
     if (!b) return 0;
@@ -220,7 +234,17 @@ int start_av_frame_processing_thread(_FFmpegBlock* b) {
         b->processing_finished = false;
     }
     b->processing_running = true;
-    b->processing_thread = std::thread(audio_video_frame_processing_thread, b);
+    if (const int error = b->processing_thread.start(processing_thread_body, b)) {
+        b->processing_running = false;
+        {
+            std::lock_guard<std::mutex> lock(b->signal.mutex);
+            b->processing_finished = true;
+        }
+        LogMgr::get()->tracef_error(
+            "[FFmpeg] audio/video block %d does not play: its thread cannot start: %s.", b->id,
+            thread_start_failure(error));
+        return 0;
+    }
     return 1;
 }
 
@@ -262,7 +286,14 @@ int start_video_decoding_thread(_FFmpegBlock* b) {
     if (!b) return 0;
     b->video_decode_stop_request = false;
     b->video_decode_running = true;
-    b->video_decode_thread = std::thread(video_decode_thread_NEW, b);
+    if (const int error = b->video_decode_thread.start(video_decode_thread_body, b)) {
+        b->video_decode_running = false;
+        LogMgr::get()->tracef_error(
+            "[FFmpeg] audio/video block %d shows no video: its decoding thread cannot "
+            "start: %s.",
+            b->id, thread_start_failure(error));
+        return 0;
+    }
     return 1;
 }
 

@@ -7,10 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <pthread.h>
 #include <set>
 #include <thread>
 #include <vector>
@@ -89,6 +92,60 @@ TEST(Thread, RecordsCompareByThread) {
     std::thread([&copy] { copy.update(); }).join();
     copy.set(a);
     EXPECT_TRUE(copy == a);
+}
+
+// A thread's stack as its thread sees it.
+void* own_stack_size(void* out) {
+    pthread_attr_t attributes;
+    size_t size = 0;
+    if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
+        pthread_attr_getstacksize(&attributes, &size);
+        pthread_attr_destroy(&attributes);
+    }
+    *static_cast<size_t*>(out) = size;
+    return nullptr;
+}
+
+// A small default (what a small `ulimit -s` gives threads made with default attributes) is not the
+// stack of a thread started with a size of its own; without one the thread keeps the default.
+TEST(ThreadStart, AThreadGetsTheStackAskedWhateverTheDefault) {
+    pthread_attr_t saved;
+    ASSERT_EQ(0, pthread_getattr_default_np(&saved));
+    pthread_attr_t small;
+    pthread_attr_init(&small);
+    pthread_attr_setstacksize(&small, 256 * 1024);
+    ASSERT_EQ(0, pthread_setattr_default_np(&small));
+    pthread_attr_destroy(&small);
+    const struct {
+        size_t asked, least, most;
+    } cases[] = {{ksc::SCRIPT_THREAD_STACK_BYTES, ksc::SCRIPT_THREAD_STACK_BYTES, SIZE_MAX},
+                 {0, 256 * 1024, 256 * 1024 + 65536}};
+    for (const auto& c : cases) {
+        pthread_t thread;
+        size_t size = 0;
+        ASSERT_EQ(0, ksc::thread_start(&thread, own_stack_size, &size, c.asked)) << c.asked;
+        pthread_join(thread, nullptr);
+        EXPECT_GE(size, c.least) << c.asked;
+        EXPECT_LE(size, c.most) << c.asked;
+    }
+    pthread_setattr_default_np(&saved);
+    pthread_attr_destroy(&saved);
+}
+
+// A start the system refuses answers its error number, never an exception, and the cause reads as
+// words that name the limit met.
+TEST(ThreadStart, ARefusedStartAnswersItsErrorAndCause) {
+    pthread_t thread;
+    size_t size = 0;
+    EXPECT_EQ(EINVAL, ksc::thread_start(nullptr, own_stack_size, &size));
+    EXPECT_EQ(EINVAL, ksc::thread_start(&thread, nullptr, &size));
+    // No address space holds such a stack.
+    const int error = ksc::thread_start(&thread, own_stack_size, &size, size_t(1) << 60);
+    EXPECT_NE(0, error);
+    if (error == 0) pthread_join(thread, nullptr);
+    EXPECT_NE(nullptr, strstr(ksc::thread_start_failure(EAGAIN), "ulimit -u"));
+    EXPECT_NE(nullptr, strstr(ksc::thread_start_failure(ENOMEM), "memory"));
+    EXPECT_STREQ(strerror(EIO), ksc::thread_start_failure(EIO));
 }
 
 TEST(ThreadLock, MutexIsCreatedOnFirstAcquireOnly) {

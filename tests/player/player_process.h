@@ -15,7 +15,9 @@
 #include <glob.h>
 #include <linux/capability.h>
 #include <signal.h>
+#include <grp.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -182,6 +184,16 @@ private:
             if (!preload_.empty()) setenv("LD_PRELOAD", preload_.c_str(), 1);
             for (const auto& variable : environment_)
                 setenv(variable.first.c_str(), variable.second.c_str(), 1);
+            for (const std::string& name : unset_environment_)
+                unsetenv(name.c_str());
+            for (const auto& limit : limits_) {
+                const rlimit value{limit.second, limit.second};
+                if (setrlimit(static_cast<__rlimit_resource_t>(limit.first), &value) != 0) _exit(126);
+            }
+            // Leaves root behind, and every capability with it, before the program starts.
+            if (user_ > 0 && (setgroups(0, nullptr) != 0 || setresgid(user_, user_, user_) != 0 ||
+                              setresuid(user_, user_, user_) != 0))
+                _exit(126);
             // The leak check at the program's exit only where a test asks for it; the player's code
             // runs under the leak check in the in-process player tests as well.
             if (leak_check_) {
@@ -251,6 +263,20 @@ public:
         environment_.emplace_back(name, value);
     }
 
+    // Later runs go without this environment variable.
+    void unset_environment(const std::string& name) { unset_environment_.push_back(name); }
+
+    // Later runs start with this limit (soft and hard) of the system's resources (RLIMIT_*).
+    void set_limit(int resource, rlim_t value) { limits_.emplace_back(resource, value); }
+
+    // Later runs run as this user and group id, without root's rights: a limit of processes holds
+    // for any user but root. The test's directory becomes that user's.
+    void run_as_user(uid_t id) {
+        user_ = id;
+        if (chown(dir_.path().c_str(), id, id) != 0)
+            ADD_FAILURE() << "cannot give the directory to user " << id;
+    }
+
     // Later runs' command server listens on a port the system picks when it binds instead of its
     // fixed one, which another program on the machine may hold; `command_server_port` tells which.
     // Takes the preload.
@@ -301,6 +327,9 @@ private:
     bool obey_file_modes_ = false;
     std::string preload_;
     std::vector<std::pair<std::string, std::string>> environment_;
+    std::vector<std::string> unset_environment_;
+    std::vector<std::pair<int, rlim_t>> limits_;
+    uid_t user_ = 0; // 0: the test's own user
     std::string progress_file_;
     pid_t pid_ = -1;
 };

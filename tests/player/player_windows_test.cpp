@@ -302,7 +302,8 @@ TEST_F(PlayerWindows, AnEndScreenshotNeverReplacesAnotherRunsPicture) {
 // A window larger than a picture may be (each side 1 to 16384 pixels) ends its run without an end
 // screenshot, as a script's screenshot of that size is refused: one line says so and no file of it is
 // left, not even the part written first. The X errors a server gives for such a size every frame are
-// said once and then counted, not once a frame.
+// said once and then counted, not once a frame. The window's size is the one the server gave it from
+// the start (its scripts' first frame on), whenever the server's events about it come.
 TEST_F(PlayerWindows, AWindowLargerThanAPictureEndsWithoutAScreenshotOrAnXErrorEachFrame) {
     const struct {
         const char* name;
@@ -313,6 +314,8 @@ TEST_F(PlayerWindows, AWindowLargerThanAPictureEndsWithoutAScreenshotOrAnXErrorE
         const std::string scene =
             "<norrand><window name=\"" + std::string(c.name) + "\" width=\"" + std::to_string(c.width) +
             "\" height=\"" + std::to_string(c.height) + "\"/>" +
+            script("size", "INIT",
+                   "local w, h = kz_window.getsize(0)\nprint('size at INIT ' .. w .. ' x ' .. h)") +
             script("clear", "FRAME", "kz_renderer.clear_color_depth_buffers(0, 0, 1, 1, 1)") + "</norrand>";
         const ProgramRun r =
             player.run({pack(c.name, scene, false), "/benchmark_max_frames=40", "/screenshot_at_demo_end"});
@@ -320,9 +323,10 @@ TEST_F(PlayerWindows, AWindowLargerThanAPictureEndsWithoutAScreenshotOrAnXErrorE
         kstest::expect_clean(r);
         const std::string log = log_text();
         // The X server keeps 16 bits of a side: the window read back is the size refused.
-        const std::string refused = " not saved: the rectangle " + std::to_string(c.width % 65536) + " x " +
-                                    std::to_string(c.height % 65536) +
-                                    " is refused (each side 1 to 16384 pixels";
+        const std::string size = std::to_string(c.width % 65536) + " x " + std::to_string(c.height % 65536);
+        EXPECT_EQ(1, count_of(log, "size at INIT " + size)) << log;
+        const std::string refused =
+            " not saved: the rectangle " + size + " is refused (each side 1 to 16384 pixels";
         EXPECT_EQ(1, count_of(log, refused)) << log;
         EXPECT_EQ(1, count_of(log, "could not be written whole: no file of it is left.")) << log;
         glob_t found{};
