@@ -661,6 +661,23 @@ expect(count(kz_utils.exe_script('no script of that name', 0)) == 0, 'a missing 
     {"mesh", "set_vertex_color", "", nullptr, "a vertex past the vertices changes nothing"},
     {"mesh", "set_vertex_normal", "", nullptr, "a vertex past the vertices changes nothing"},
     {"mesh", "set_vertex_attrib_element", "", nullptr, "an array the mesh does not have, changes nothing"},
+    {"camera", "set_viewport", R"lua(
+local cam = kz_camera.create_ortho(-1, 1, -1, 1, -1, 1)
+kz_camera.set_viewport(cam, 0, 0, 32, 16)
+kz_renderer.clear_color_depth_buffers(0, 0, 0, 1, 1)
+kz_camera.bind(cam)
+local program = kz_gpu_program.create(VS, GREEN, '', '', '', '')
+cover(program)
+)lua",
+     [](PageSampleTest& t) -> std::string {
+         // The lower half is drawn, counted from the bottom.
+         const Rgba low = t.at(16, 4), high = t.at(16, 28);
+         t.integer("kz_renderer.set_viewport_scissor(0, 0, 32, 32) return 0"); // for the rows after
+         if (low != Rgba{0, 255, 0, 255}) return "the lower half: " + rgba_text(low);
+         if (high != Rgba{0, 0, 0, 255}) return "the upper half: " + rgba_text(high);
+         return "";
+     },
+     "in window pixels from the bottom-left corner"},
     KS_INSTANCE_GETTER_ROW("instancing_get_position"),
     KS_INSTANCE_GETTER_ROW("instancing_get_orientation"),
     KS_INSTANCE_GETTER_ROW("instancing_get_scale"),
