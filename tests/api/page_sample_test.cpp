@@ -559,6 +559,22 @@ std::string green_pixels_at_least(PageSampleTest& t, int least) {
             nullptr, words                                                                                   \
     }
 
+// A 16-byte buffer written and read at offset 12 with `n` values: from 2 values on, the range passes the
+// end, so the write leaves what was there and the read answers zeros.
+#define KS_SUB_DATA_ROW(entry, write, read, n, words)                                                        \
+    {                                                                                                        \
+        "gpu_buffer", entry,                                                                                 \
+            "local b = kz_gpu_buffer.create('UNIFORM', 'GL_DYNAMIC_DRAW', 16, '')\n"                         \
+            "kz_gpu_buffer.sub_data_write_4f(b, 0, 7, 7, 7, 7)\n"                                            \
+            "kz_gpu_buffer." write "(b, 12, 1, 2, 3, 4)\n"                                                   \
+            "local got = {kz_gpu_buffer." read "(b, 12)}\n"                                                  \
+            "local want = " n " == 1 and 1 or 0\n"                                                           \
+            "expect(got[1] == want, 'at byte 12 after a write of " n ": ' .. tostring(got[1]))\n"            \
+            "local last = kz_gpu_buffer.sub_data_read_1f(b, 12)\n"                                           \
+            "expect(last == (" n " == 1 and 1 or 7), 'the last float is ' .. tostring(last))",               \
+            nullptr, words                                                                                   \
+    }
+
 // Entries a review found differing from their pages, each called as its page now says and checked by
 // its effect, and the words the page must hold. The draw lists come first: they start the UI.
 const SampleRow kReviewedRows[] = {
@@ -678,6 +694,23 @@ cover(program)
          return "";
      },
      "in window pixels from the bottom-left corner"},
+    KS_SUB_DATA_ROW("sub_data_write_1f", "sub_data_write_1f", "sub_data_read_1f", "1",
+                    "a range past the buffer's end writes nothing"),
+    KS_SUB_DATA_ROW("sub_data_write_2f", "sub_data_write_2f", "sub_data_read_2f", "2",
+                    "a range past the buffer's end writes nothing"),
+    KS_SUB_DATA_ROW("sub_data_write_3f", "sub_data_write_3f", "sub_data_read_3f", "3",
+                    "a range past the buffer's end writes nothing"),
+    KS_SUB_DATA_ROW("sub_data_write_4f", "sub_data_write_4f", "sub_data_read_4f", "4",
+                    "a range past the buffer's end writes nothing"),
+    KS_SUB_DATA_ROW("sub_data_read_2f", "sub_data_write_2f", "sub_data_read_2f", "2",
+                    "a range past the buffer's end reads nothing (a script gets zeros)"),
+    KS_SUB_DATA_ROW("sub_data_read_3f", "sub_data_write_3f", "sub_data_read_3f", "3",
+                    "a range past the buffer's end reads nothing (a script gets zeros)"),
+    KS_SUB_DATA_ROW("sub_data_read_4f", "sub_data_write_4f", "sub_data_read_4f", "4",
+                    "a range past the buffer's end reads nothing (a script gets zeros)"),
+    {"gpu_buffer", "sub_data_read_1f", "", nullptr, "a range past the buffer's end reads nothing"},
+    {"gpu_buffer", "sub_data_read_1ui", "", nullptr, "a range past the buffer's end reads nothing"},
+    {"gpu_buffer", "sub_data_write_1ui", "", nullptr, "a range past the buffer's end writes nothing"},
     KS_INSTANCE_GETTER_ROW("instancing_get_position"),
     KS_INSTANCE_GETTER_ROW("instancing_get_orientation"),
     KS_INSTANCE_GETTER_ROW("instancing_get_scale"),
@@ -788,6 +821,7 @@ kz_utils.dump_all_funcs(9)
 #undef KS_DRAW_LIST_ROW
 #undef KS_INSTANCE_GETTER_ROW
 #undef KS_VERTEX_PAST_ROW
+#undef KS_SUB_DATA_ROW
 
 TEST_F(PageSampleTest, EntriesFoundDifferingFromTheirPagesDoWhatTheyNowSay) {
     expect_each_does_what_its_page_says(kReviewedRows);
