@@ -724,6 +724,22 @@ expect(int(box) and box >= 0, 'a box with its label answered ' .. tostring(box))
 expect(kz_imgui.combo_box_create('next') == box + 1, 'the next box is not the next index')
 )lua",
      nullptr, "-1 when refused"},
+    {"imgui", "combo_box_draw", R"lua(
+kz_imgui.init()
+local box = kz_imgui.combo_box_create('reviewed box')
+kz_imgui.combo_box_add_item(box, 'one')
+expect(count(kz_imgui.combo_box_add_item(box + 1000, 'lost')) == 0, 'adding to a missing box answered something')
+open_ui()
+local drawn = kz_imgui.combo_box_draw(box, 0)
+local missing = kz_imgui.combo_box_draw(box + 1000, 0)
+local listed = kz_imgui.list_box_draw(box + 1000, 0)
+close_ui()
+expect(drawn == 0, 'the box drew selection ' .. tostring(drawn))
+expect(missing == -1 and listed == -1, 'a missing box answered ' .. tostring(missing) .. ', ' .. tostring(listed))
+)lua",
+     nullptr, "-1 for a missing combo box"},
+    {"imgui", "list_box_draw", "", nullptr, "-1 for a missing box"},
+    {"imgui", "combo_box_add_item", "", nullptr, "a missing combo box takes nothing"},
     {"imgui", "plotline_create", R"lua(
 kz_imgui.init()
 local refused = kz_imgui.plotline_create('none', 0)
