@@ -418,7 +418,8 @@ const char* const USAGE_OPTIONS[] = {
     "\n/benchmark_max_frames=<number>\n  ends the benchmark after number frames.",
     "\n/benchmark_log_score\n  writes the benchmark score in a CSV file.",
     "\n/benchmark_display_score_box\n  shows the benchmark score in a message box at the end.",
-    "\n/screenshot_at_demo_end\n  saves a screenshot of each window (img_<date>_<window name>.bmp) when "
+    "\n/screenshot_at_demo_end\n  saves a screenshot of each window (img_<date>.<time>_<window name>.bmp, "
+    "the date as yyyymmdd and the time as hhmmss, with -2, -3 ... before .bmp when the name is taken) when "
     "the benchmark ends or the window is closed.",
     "\n/benchmark_screenshots_folder=\"<folder/>\"\n  folder of the end screenshots (the player's "
     "folder by default).",

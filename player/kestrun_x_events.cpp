@@ -78,7 +78,7 @@ void close_request(unsigned long x_window) {
 }
 
 // Another program destroyed one of the demo's windows: it is closed as a close request closes it, so
-// its TERMINATE scripts run and the last window ending ends the run. The player's own destroys come
+// its TERMINATE scripts run, and the main window's loss ends the run. The player's own destroys come
 // for records already gone.
 void window_destroyed(unsigned long x_window) {
     KSLAPP_Window* record = find_window_by_xwindow(x_window);

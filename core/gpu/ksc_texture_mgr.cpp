@@ -569,13 +569,9 @@ int TextureMgr::write_texture_2d_to_file(Texture* texture, const char* filename,
                                      options);
 }
 
-int TextureMgr::_update_gpu_memory_from_file(const char* codec_name, Renderer* renderer, Texture* texture,
-                                             const char* filename, bool codec_flag, PIXEL_FORMAT format) {
-    if (!codec_name || !renderer || !texture || !filename) return 0;
-    ImageCodec* codec = _texture_mgr_find_codec(_mgr_data, codec_name);
-    if (!codec) return 0;
-    Image image;
-    if (!codec->load_image_from_file(&image, filename, codec_flag, format)) return 0;
+// Writes the image the codec decoded into the texture's GPU copy, then frees it.
+static int write_decoded_to_gpu(ImageCodec* codec, Image& image, Renderer* renderer, Texture* texture,
+                                PIXEL_FORMAT format) {
     image.set_codec_id(codec->get_id());
     texture->update_pixel_format(format);
     TextureData* d = texture->get_data_ptr();
@@ -590,8 +586,42 @@ int TextureMgr::_update_gpu_memory_from_file(const char* codec_name, Renderer* r
                                                     image.get_pixel_format(), image.get_u8_ptr());
     }
     codec->free_image_resources(&image);
+    return result;
+}
+
+int TextureMgr::_update_gpu_memory_from_file(const char* codec_name, Renderer* renderer, Texture* texture,
+                                             const char* filename, bool codec_flag, PIXEL_FORMAT format) {
+    if (!codec_name || !renderer || !texture || !filename) return 0;
+    ImageCodec* codec = _texture_mgr_find_codec(_mgr_data, codec_name);
+    if (!codec) return 0;
+    Image image;
+    if (!codec->load_image_from_file(&image, filename, codec_flag, format)) return 0;
+    const int result = write_decoded_to_gpu(codec, image, renderer, texture, format);
     _mgr_data->last_codec = codec;
     return result;
+}
+
+int TextureMgr::_update_gpu_memory_from_memory(const char* codec_name, Renderer* renderer, Texture* texture,
+                                               unsigned char* data, unsigned size, bool codec_flag,
+                                               PIXEL_FORMAT format) {
+    if (!codec_name || !renderer || !texture || !data || size == 0) return 0;
+    ImageCodec* codec = _texture_mgr_find_codec(_mgr_data, codec_name);
+    if (!codec) return 0;
+    Image image;
+    if (!codec->load_image_from_memory(&image, data, size, codec_flag, format)) return 0;
+    const int result = write_decoded_to_gpu(codec, image, renderer, texture, format);
+    _mgr_data->last_codec = codec;
+    return result;
+}
+
+int TextureMgr::update_gpu_memory_from_memory(Renderer* renderer, Texture* texture, unsigned char* data,
+                                              unsigned size, bool codec_flag, PIXEL_FORMAT format) {
+    if (!renderer || !texture || !data) return 0;
+    if (_update_gpu_memory_from_memory(_mgr_data->current_codec_name.c_str(), renderer, texture, data, size,
+                                       codec_flag, format))
+        return 1;
+    return _update_gpu_memory_from_memory(_mgr_data->fallback_codec_name.c_str(), renderer, texture, data,
+                                          size, codec_flag, format);
 }
 
 int TextureMgr::update_gpu_memory_from_file(Renderer* renderer, Texture* texture, const char* filename,

@@ -111,6 +111,9 @@ public:
     // Decodes a file and writes its pixels into the texture's existing GPU texture.
     int update_gpu_memory_from_file(Renderer* renderer, Texture* texture, const char* filename,
                                     bool codec_flag, PIXEL_FORMAT format);
+    // The same from the bytes of an encoded image.
+    int update_gpu_memory_from_memory(Renderer* renderer, Texture* texture, unsigned char* data,
+                                      unsigned size, bool codec_flag, PIXEL_FORMAT format);
 
     // ---- releasing ----
     // Frees the CPU pixmap of the main image (or of every layer); cube faces are kept.
@@ -161,6 +164,9 @@ private:
                                        unsigned char* data, unsigned int size, bool codec_flag);
     int _update_gpu_memory_from_file(const char* codec_name, Renderer* renderer, Texture* texture,
                                      const char* filename, bool codec_flag, PIXEL_FORMAT format);
+    int _update_gpu_memory_from_memory(const char* codec_name, Renderer* renderer, Texture* texture,
+                                       unsigned char* data, unsigned size, bool codec_flag,
+                                       PIXEL_FORMAT format);
     int _write_texture_2d_to_file(const char* codec_name, Texture* texture, const char* filename,
                                   const char* image_type, const char* options);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "api_harness.h"
+#include "kstest_zip.h"
 
 #include "api/ui/ksl_api_font.h"
 #include "ksl_scene_data.h"
@@ -114,6 +115,31 @@ TEST_F(BitmapFontApiTest, CharsetsLoadWithTheirImageOrLeaveNothing) {
     EXPECT_EQ(2.0f, font->bm_get_scale());
     ASSERT_NE(nullptr, font->bm_get_mesh());
     EXPECT_EQ(18, font->bm_get_mesh()->get_mesh_data()->get_draw_count());
+}
+
+// A charset and its image named relative to the demo come from the demo's archive first (the folder
+// name and the file name as the entry's name), else from the demo's directory.
+TEST_F(BitmapFontApiTest, CharsetsComeFromTheDemosArchiveThenItsDirectory) {
+    write_charset("good.fnt", "page.png");
+    const std::string charset = kstest::read_file(dir.file("good.fnt"));
+    const std::string page = kstest::read_file(dir.file("page.png"));
+    kstest::Bytes zip =
+        kstest::build_stored_zip({{"fonts/archived.fnt", kstest::Bytes(charset.begin(), charset.end())},
+                                  {"fonts/page.png", kstest::Bytes(page.begin(), page.end())}});
+    core->set_main_scene_zip_buffer(zip.data(), static_cast<unsigned>(zip.size()));
+    core->_set_scenegraph_directory((dir.path() + "/").c_str());
+    const int id = int(integer_of("return kz_utils.font_bm_create('archived.fnt', 'fonts/', 0)"));
+    core->set_main_scene_zip_buffer(nullptr, 0);
+    ASSERT_GT(id, 0);
+    auto* font = static_cast<ksc::Font*>(ksl::api::find_font(0, id));
+    ASSERT_NE(nullptr, font);
+    EXPECT_NE(nullptr, font->bm_get_charset_texture());
+    // Without an archive, the same names after the demo directory.
+    EXPECT_GT(integer_of("return kz_utils.font_bm_create('good.fnt', '', 0)"), 0);
+    log.clear();
+    EXPECT_EQ(0, integer_of("return kz_utils.font_bm_create('archived.fnt', 'fonts/', 0)"));
+    EXPECT_EQ(1, log.count("*** bitmap font file (" + dir.path() +
+                           "/fonts/archived.fnt): No such file or directory"));
 }
 
 TEST_F(BitmapFontApiTest, PointerFormsTakeLiveHandlesOnly) {

@@ -66,6 +66,10 @@ protected:
         ApiTest::SetUp();
         ASSERT_TRUE(run(kShaders)) << error;
     }
+    void TearDown() override {
+        core->set_main_scene_zip_buffer(nullptr, 0);
+        ApiTest::TearDown();
+    }
 
     ksc::GpuProgram* program(long long id) {
         return static_cast<ksc::GpuProgram*>(window->fetch_KSC_gpu_program(static_cast<int>(id)));
@@ -90,6 +94,33 @@ TEST_F(GpuProgramApiTest, ConstantColourProgramFromMemoryDraws) {
     EXPECT_EQ(kGreen, center_pixel());
     ASSERT_NE(nullptr, program(id));
     EXPECT_TRUE(program(id)->is_valid());
+}
+
+// A program file named relative to the demo is read from the demo's archive first, then from the
+// demo's directory, by every form that takes one.
+TEST_F(GpuProgramApiTest, ProgramFilesComeFromTheDemosArchiveThenItsDirectory) {
+    kstest::TempDir demo;
+    core->_set_scenegraph_directory((demo.path() + "/").c_str());
+    ASSERT_TRUE(run("FILE = '[Vertex_Shader]\\n' .. VS .. '\\n[Pixel_Shader]\\n' .. GREEN")) << error;
+    const std::string text = text_of("return FILE");
+    kstest::Bytes zip =
+        kstest::build_stored_zip({{"archived.glsl", kstest::Bytes(text.begin(), text.end())}});
+    core->set_main_scene_zip_buffer(zip.data(), static_cast<unsigned>(zip.size()));
+    std::ofstream(demo.file("on_disk.glsl")) << text;
+    for (const char* call : {"kz_gpu_program.create_from_file('archived.glsl', 0)",
+                             "kz_gpu_program.create_from_file_v2('archived.glsl', 'named', 0)",
+                             "kz_gpu_program.create_from_file('on_disk.glsl', 0)"}) {
+        SCOPED_TRACE(call);
+        const long long id = integer_of(std::string("P = ") + call + "\ndraw(P)\nreturn P");
+        ASSERT_GT(id, 0);
+        EXPECT_EQ(kGreen, center_pixel());
+    }
+    log.clear();
+    EXPECT_EQ(0, integer_of("return kz_gpu_program.create_from_file('gone.glsl', 0)"));
+    EXPECT_EQ(
+        1,
+        log.count("*** GPU program file (" + demo.path() +
+                  "/gone.glsl): No such file or directory, and the demo's archive has no entry gone.glsl"));
 }
 
 // The page says a new program links at its first bind: its attributes have no location before.

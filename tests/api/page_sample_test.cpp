@@ -528,6 +528,53 @@ std::string green_pixels_at_least(PageSampleTest& t, int least) {
             "red, green, blue and alpha from 0 to 255"                                                       \
     }
 
+// An instance getter answers (0, 0, 0, 1) past the instances made, and 0, 0, 0, 0 for a mesh the
+// window does not hold.
+#define KS_INSTANCE_GETTER_ROW(entry)                                                                        \
+    {                                                                                                        \
+        "mesh", entry,                                                                                       \
+            "kz_mesh.set_vertex_alloc_params_separate_vertex_arrays(1)\n"                                    \
+            "local m = kz_mesh.create_box(1, 1, 1, 1, 1, 1)\n"                                               \
+            "kz_mesh.set_vertex_alloc_params_separate_vertex_arrays(0)\n"                                    \
+            "expect(kz_mesh.instancing_init(m, 4) == 1, 'no instances')\n"                                   \
+            "local x, y, z, w = kz_mesh." entry "(m, 4)\n"                                                   \
+            "expect(x == 0 and y == 0 and z == 0 and w == 1, 'past the count: ' .. x .. y .. z .. w)\n"      \
+            "x, y, z, w = kz_mesh." entry "(m + 1000, 0)\n"                                                  \
+            "expect(x == 0 and y == 0 and z == 0 and w == 0, 'no mesh: ' .. x .. y .. z .. w)",              \
+            nullptr, "(0, 0, 0, 1) for an instance past the count"                                           \
+    }
+
+// A vertex getter past a quad's 4 vertices answers its page's default, and the setter of the same value
+// changes nothing there: the last vertex keeps what it had.
+#define KS_VERTEX_PAST_ROW(getter, read, setter, write, past, words)                                         \
+    {                                                                                                        \
+        "mesh", getter,                                                                                      \
+            "local m = kz_mesh.create_quad(2, 2)\n"                                                          \
+            "local before = {kz_mesh." getter "(m, " read "3)}\n"                                            \
+            "kz_mesh." setter "(m, " write "4, 0.25, 0.5, 0.75, 0.5)\n"                                      \
+            "local after = {kz_mesh." getter "(m, " read "3)}\n"                                             \
+            "for i = 1, #before do expect(before[i] == after[i], 'the last vertex changed') end\n"           \
+            "local got = {kz_mesh." getter "(m, " read "4)}\n"                                               \
+            "expect(table.concat(got, ',') == '" past "', 'past the vertices: ' .. table.concat(got, ','))", \
+            nullptr, words                                                                                   \
+    }
+
+// A 16-byte buffer written and read at offset 12 with `n` values: from 2 values on, the range passes the
+// end, so the write leaves what was there and the read answers zeros.
+#define KS_SUB_DATA_ROW(entry, write, read, n, words)                                                        \
+    {                                                                                                        \
+        "gpu_buffer", entry,                                                                                 \
+            "local b = kz_gpu_buffer.create('UNIFORM', 'GL_DYNAMIC_DRAW', 16, '')\n"                         \
+            "kz_gpu_buffer.sub_data_write_4f(b, 0, 7, 7, 7, 7)\n"                                            \
+            "kz_gpu_buffer." write "(b, 12, 1, 2, 3, 4)\n"                                                   \
+            "local got = {kz_gpu_buffer." read "(b, 12)}\n"                                                  \
+            "local want = " n " == 1 and 1 or 0\n"                                                           \
+            "expect(got[1] == want, 'at byte 12 after a write of " n ": ' .. tostring(got[1]))\n"            \
+            "local last = kz_gpu_buffer.sub_data_read_1f(b, 12)\n"                                           \
+            "expect(last == (" n " == 1 and 1 or 7), 'the last float is ' .. tostring(last))",               \
+            nullptr, words                                                                                   \
+    }
+
 // Entries a review found differing from their pages, each called as its page now says and checked by
 // its effect, and the words the page must hold. The draw lists come first: they start the UI.
 const SampleRow kReviewedRows[] = {
@@ -551,6 +598,123 @@ const SampleRow kReviewedRows[] = {
                      "kz_imgui.add_triangle_to_drawlist(0, 0, 64, 0, 0, 64, 0, 255, 0, 255, 1, 1)", 400),
     KS_DRAW_LIST_ROW("add_text_to_drawlist",
                      "kz_imgui.add_text_to_drawlist(32, 0, 0, 'MWM', 0, 255, 0, 255, 0)", 10),
+    {"utils", "project_3d_to_2d_v1", R"lua(
+local cam = kz_camera.create_ortho(-1, 1, -1, 1, -1, 1)
+kz_camera.set_viewport(cam, 0, 0, 32, 32)
+local obj = kz_object.create()
+local _, top = kz_utils.project_3d_to_2d_v1(cam, obj, 0, 0.5, 0, 1)
+local _, bottom = kz_utils.project_3d_to_2d_v1(cam, obj, 0, -0.5, 0, 1)
+expect(near(top, 24) and near(bottom, 8), 'y = 0.5 and -0.5 went to ' .. top .. ' and ' .. bottom)
+)lua",
+     nullptr, "y counted from the window's bottom edge"},
+    {"utils", "project_3d_to_2d_v2", R"lua(
+local cam = kz_camera.create_ortho(-1, 1, -1, 1, -1, 1)
+kz_camera.set_viewport(cam, 0, 0, 32, 32)
+local x, top = kz_utils.project_3d_to_2d_v2(cam, 0.5, 0.5, 0, 1)
+expect(near(x, 24) and near(top, 24), 'x, y = 0.5 went to ' .. x .. ', ' .. top)
+)lua",
+     nullptr, "y counted from the window's bottom edge"},
+    {"texture", "update_alpha_channel_smooth", R"lua(
+local t = kz_texture.create_2d(2, 1, 3)
+kz_texture.set_texel_2d(t, 0, 0, 30, 60, 90, 0)
+kz_texture.set_texel_2d(t, 1, 0, 200, 200, 200, 0)
+kz_texture.update_alpha_channel_smooth(t, 100)
+local _, _, _, dark = kz_texture.get_texel_2d(t, 0, 0)
+local _, _, _, light = kz_texture.get_texel_2d(t, 1, 0)
+expect(near(dark, 60 / 255) and light == 1, 'threshold 100: alphas ' .. dark .. ', ' .. light)
+kz_texture.update_alpha_channel_smooth(t, 0.9)
+_, _, _, dark = kz_texture.get_texel_2d(t, 0, 0)
+expect(dark == 1, 'threshold 0.9 (whole part 0) left alpha ' .. dark)
+)lua",
+     nullptr, "on the 0 to 255 scale"},
+    {"texture", "update_alpha_channel_binary", R"lua(
+local t = kz_texture.create_2d(2, 1, 3)
+kz_texture.set_texel_2d(t, 0, 0, 250, 5, 250, 255)
+kz_texture.set_texel_2d(t, 1, 0, 240, 0, 255, 0)
+kz_texture.update_alpha_channel_binary(t, 255, 0, 255, 10)
+local _, _, _, keyed = kz_texture.get_texel_2d(t, 0, 0)
+local _, _, _, kept = kz_texture.get_texel_2d(t, 1, 0)
+expect(keyed == 0 and kept == 1, 'key 255, 0, 255 within 10: alphas ' .. keyed .. ', ' .. kept)
+)lua",
+     nullptr, "on the 0 to 255 scale"},
+    {"utils", "screenshot_kill_image_saving_thread", R"lua(
+expect(count(kz_utils.screenshot_kill_image_saving_thread()) == 0, 'the stop answered something')
+local saved, dropped = kz_utils.screenshot_threaded_get_stats()
+expect(int(saved) and int(dropped), 'the statistics after a stop are not two integers')
+)lua",
+     nullptr, "drops the images still queued, unsaved"},
+    {"utils", "thread_lock_acquire", R"lua(
+local lock = kz_utils.thread_lock_create()
+expect(count(kz_utils.thread_lock_acquire(lock)) == 0, 'taking a lock answered something')
+expect(count(kz_utils.thread_lock_acquire(lock + 1000)) == 0, 'a lock past the table answered something')
+expect(count(kz_utils.thread_lock_release(lock)) == 0, 'giving a lock back answered something')
+expect(count(kz_utils.thread_lock_release(lock)) == 0, 'giving back a lock not held answered something')
+)lua",
+     nullptr, "a script gets no answer"},
+    {"utils", "thread_lock_release", "", nullptr, "a script gets no answer"},
+    {"utils", "thread_lock_create", "", nullptr, "a script cannot tell them apart"},
+    {"utils", "exe_script", R"lua(
+expect(count(kz_utils.exe_script('no script of that name', 0)) == 0, 'a missing script answered something')
+)lua",
+     nullptr, "As exe_script_v2 with `worker_window` set"},
+    {"input", "mouse_get_position", "", nullptr, "in pixels from its top-left corner (y grows downwards)"},
+    {"input", "mouse_get_position_v2", "", nullptr, "in pixels from its top-left corner (y grows downwards)"},
+    {"input", "mouse_set_position", "", nullptr,
+     "in pixels from the window's top-left corner (y grows downwards)"},
+    {"nvg", "begin_frame", "", nullptr,
+     "whose coordinates count from its top-left corner (y grows downwards"},
+    KS_VERTEX_PAST_ROW("get_vertex_position", "", "set_vertex_position", "", "0.0,0.0,0.0,1.0",
+                       "(0, 0, 0, 1) past the vertices"),
+    KS_VERTEX_PAST_ROW("get_vertex_color", "", "set_vertex_color", "", "0.0,0.0,0.0,1.0",
+                       "(0, 0, 0, 1) past the vertices"),
+    KS_VERTEX_PAST_ROW("get_vertex_normal", "", "set_vertex_normal", "", "0.0,0.0,0.0",
+                       "0, 0, 0 past the vertices"),
+    KS_VERTEX_PAST_ROW("get_vertex_uv", "", "set_vertex_uv", "", "0.0,0.0,0.0,1.0",
+                       "(0, 0, 0, 1) past the vertices"),
+    KS_VERTEX_PAST_ROW("get_vertex_attrib_element", "0, ", "set_vertex_attrib_element", "0, ",
+                       "0.0,0.0,0.0,1.0", "(0, 0, 0, 1) past the array's elements"),
+    {"mesh", "set_vertex_position", "", nullptr, "a vertex past the vertices changes nothing"},
+    {"mesh", "set_vertex_color", "", nullptr, "a vertex past the vertices changes nothing"},
+    {"mesh", "set_vertex_normal", "", nullptr, "a vertex past the vertices changes nothing"},
+    {"mesh", "set_vertex_attrib_element", "", nullptr, "an array the mesh does not have, changes nothing"},
+    {"camera", "set_viewport", R"lua(
+local cam = kz_camera.create_ortho(-1, 1, -1, 1, -1, 1)
+kz_camera.set_viewport(cam, 0, 0, 32, 16)
+kz_renderer.clear_color_depth_buffers(0, 0, 0, 1, 1)
+kz_camera.bind(cam)
+local program = kz_gpu_program.create(VS, GREEN, '', '', '', '')
+cover(program)
+)lua",
+     [](PageSampleTest& t) -> std::string {
+         // The lower half is drawn, counted from the bottom.
+         const Rgba low = t.at(16, 4), high = t.at(16, 28);
+         t.integer("kz_renderer.set_viewport_scissor(0, 0, 32, 32) return 0"); // for the rows after
+         if (low != Rgba{0, 255, 0, 255}) return "the lower half: " + rgba_text(low);
+         if (high != Rgba{0, 0, 0, 255}) return "the upper half: " + rgba_text(high);
+         return "";
+     },
+     "in window pixels from the bottom-left corner"},
+    KS_SUB_DATA_ROW("sub_data_write_1f", "sub_data_write_1f", "sub_data_read_1f", "1",
+                    "a range past the buffer's end writes nothing"),
+    KS_SUB_DATA_ROW("sub_data_write_2f", "sub_data_write_2f", "sub_data_read_2f", "2",
+                    "a range past the buffer's end writes nothing"),
+    KS_SUB_DATA_ROW("sub_data_write_3f", "sub_data_write_3f", "sub_data_read_3f", "3",
+                    "a range past the buffer's end writes nothing"),
+    KS_SUB_DATA_ROW("sub_data_write_4f", "sub_data_write_4f", "sub_data_read_4f", "4",
+                    "a range past the buffer's end writes nothing"),
+    KS_SUB_DATA_ROW("sub_data_read_2f", "sub_data_write_2f", "sub_data_read_2f", "2",
+                    "a range past the buffer's end reads nothing (a script gets zeros)"),
+    KS_SUB_DATA_ROW("sub_data_read_3f", "sub_data_write_3f", "sub_data_read_3f", "3",
+                    "a range past the buffer's end reads nothing (a script gets zeros)"),
+    KS_SUB_DATA_ROW("sub_data_read_4f", "sub_data_write_4f", "sub_data_read_4f", "4",
+                    "a range past the buffer's end reads nothing (a script gets zeros)"),
+    {"gpu_buffer", "sub_data_read_1f", "", nullptr, "a range past the buffer's end reads nothing"},
+    {"gpu_buffer", "sub_data_read_1ui", "", nullptr, "a range past the buffer's end reads nothing"},
+    {"gpu_buffer", "sub_data_write_1ui", "", nullptr, "a range past the buffer's end writes nothing"},
+    KS_INSTANCE_GETTER_ROW("instancing_get_position"),
+    KS_INSTANCE_GETTER_ROW("instancing_get_orientation"),
+    KS_INSTANCE_GETTER_ROW("instancing_get_scale"),
+    KS_INSTANCE_GETTER_ROW("instancing_get_color"),
     {"imgui", "combo_box_create", R"lua(
 kz_imgui.init()
 local refused = kz_imgui.combo_box_create(nil)
@@ -560,6 +724,22 @@ expect(int(box) and box >= 0, 'a box with its label answered ' .. tostring(box))
 expect(kz_imgui.combo_box_create('next') == box + 1, 'the next box is not the next index')
 )lua",
      nullptr, "-1 when refused"},
+    {"imgui", "combo_box_draw", R"lua(
+kz_imgui.init()
+local box = kz_imgui.combo_box_create('reviewed box')
+kz_imgui.combo_box_add_item(box, 'one')
+expect(count(kz_imgui.combo_box_add_item(box + 1000, 'lost')) == 0, 'adding to a missing box answered something')
+open_ui()
+local drawn = kz_imgui.combo_box_draw(box, 0)
+local missing = kz_imgui.combo_box_draw(box + 1000, 0)
+local listed = kz_imgui.list_box_draw(box + 1000, 0)
+close_ui()
+expect(drawn == 0, 'the box drew selection ' .. tostring(drawn))
+expect(missing == -1 and listed == -1, 'a missing box answered ' .. tostring(missing) .. ', ' .. tostring(listed))
+)lua",
+     nullptr, "-1 for a missing combo box"},
+    {"imgui", "list_box_draw", "", nullptr, "-1 for a missing box"},
+    {"imgui", "combo_box_add_item", "", nullptr, "a missing combo box takes nothing"},
     {"imgui", "plotline_create", R"lua(
 kz_imgui.init()
 local refused = kz_imgui.plotline_create('none', 0)
@@ -655,6 +835,9 @@ kz_utils.dump_all_funcs(9)
 };
 
 #undef KS_DRAW_LIST_ROW
+#undef KS_INSTANCE_GETTER_ROW
+#undef KS_VERTEX_PAST_ROW
+#undef KS_SUB_DATA_ROW
 
 TEST_F(PageSampleTest, EntriesFoundDifferingFromTheirPagesDoWhatTheyNowSay) {
     expect_each_does_what_its_page_says(kReviewedRows);

@@ -269,6 +269,27 @@ TEST_F(RenderTargetApiTest, PerTargetSettingsNeedATarget) {
     EXPECT_EQ(0, window->syphon_get_render_target());
 }
 
+// A face or layer the target cannot draw to is refused, not answered as done.
+TEST_F(RenderTargetApiTest, DrawFacesAndLayersPastTheirRangeAreRefused) {
+    const int cube = static_cast<int>(integer_of("return kz_render_target.create_cubemap(8, 3, 1, 1, 0, 1)"));
+    ASSERT_GT(cube, 0);
+    const struct {
+        int face;
+        int answer;
+    } faces[] = {{0, 1}, {5, 1}, {6, 0}, {-1, 0}, {1 << 30, 0}};
+    for (const auto& c : faces)
+        EXPECT_EQ(c.answer, ksl_gpu_render_target_cubemap_set_draw_face(0, cube, c.face)) << c.face;
+    const int array =
+        static_cast<int>(integer_of("return kz_render_target.create_array2d(2, 0, 8, 8, 3, 1, 0, 1)"));
+    ASSERT_GT(array, 0);
+    EXPECT_EQ(1, ksl_gpu_render_target_2d_array_set_draw_layer(0, array, 1));
+    GLint max_layers = 0;
+    glGetIntegerv(GL_MAX_ARRAY_TEXTURE_LAYERS, &max_layers);
+    ASSERT_GT(max_layers, 0);
+    EXPECT_EQ(0, ksl_gpu_render_target_2d_array_set_draw_layer(0, array, static_cast<unsigned>(max_layers)));
+    EXPECT_EQ(0, ksl_gpu_render_target_2d_array_set_draw_layer(0, array, 0xFFFFFFFFu));
+}
+
 // The clears act on the bound framebuffer, but only for an id that names a target: any other id
 // (none, a camera's, a killed target's) leaves the window's colour and depth as they were.
 TEST_F(RenderTargetApiTest, ClearsWithAnIdThatNamesNoTargetLeaveTheWindowAlone) {

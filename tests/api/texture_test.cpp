@@ -90,13 +90,19 @@ protected:
             EXPECT_NEAR(b, out[2], 0.001f);
             EXPECT_NEAR(1.0f, out[3], 0.001f);
         }
-        const GLuint name = t->get_data_ptr()->opengl_texture_id;
-        ASSERT_NE(0u, name);
+        EXPECT_EQ(gpu, gpu_texel(id));
+    }
+    // Texel (0, 0) of the GPU copy.
+    std::array<unsigned char, 4> gpu_texel(long long id) {
+        ksc::Texture* t = texture(id);
+        const GLuint name = t ? t->get_data_ptr()->opengl_texture_id : 0;
+        EXPECT_NE(0u, name);
+        if (!name) return {};
         std::vector<unsigned char> texels(t->get_width() * t->get_height() * 4);
         glBindTexture(GL_TEXTURE_2D, name);
         glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
         glBindTexture(GL_TEXTURE_2D, 0);
-        EXPECT_EQ(gpu, (std::array<unsigned char, 4>{texels[0], texels[1], texels[2], texels[3]}));
+        return {texels[0], texels[1], texels[2], texels[3]};
     }
 
     ksc::ImageCodecStb codec;
@@ -118,6 +124,16 @@ TEST_F(TextureApiTest, RelativeNamesLoadFromTheDemoDirectoryAndItsArchive) {
     const long long from_archive = integer_of("return kz_texture.create_from_file('green.png', 3)");
     ASSERT_NE(0, from_archive);
     expect_texel(from_archive, 0.0f, 1.0f, 0.0f, {0, 255, 0, 255});
+    // Every form that puts the demo directory before the name looks the name up in the archive.
+    for (const char* call : {"kz_texture.create_from_file_v2('green.png', 3, 0, 0)",
+                             "kz_texture.create_from_file_v3('green.png', 3, 0, 0, 0, 0)",
+                             "kz_texture.create_from_file_v4('green.png', 3, 0, 0, '', 0)"}) {
+        SCOPED_TRACE(call);
+        const long long made = integer_of(std::string("return ") + call);
+        ASSERT_NE(0, made);
+        expect_texel(made, 0.0f, 1.0f, 0.0f, {0, 255, 0, 255});
+        EXPECT_STREQ("green.png", texture(made)->get_name());
+    }
     // The zip loaders free the CPU image after the upload.
     const long long named =
         integer_of("return kz_texture.create_from_zip_file('::zip::', 'green.png', 1, 3)");
@@ -139,6 +155,28 @@ TEST_F(TextureApiTest, RelativeNamesLoadFromTheDemoDirectoryAndItsArchive) {
     expect_texel(results[0].integer, 0.0f, 0.0f, 1.0f, {0, 0, 255, 255});
     expect_texel(results[1].integer, 0.0f, 1.0f, 0.0f, {0, 255, 0, 255});
     expect_texel(results[2].integer, 0.0f, 0.0f, 1.0f, {0, 0, 255, 255});
+}
+
+// A texture's GPU copy is replaced from a picture of the demo: its archive's entry first, then the
+// disk file after the demo directory.
+TEST_F(TextureApiTest, GpuMemoryUpdatesReadTheDemosArchiveThenItsDirectory) {
+    write(demo + "/orange.png", png_of(255, 128, 0));
+    const long long id = integer_of("return kz_texture.create_from_file('orange.png', 1)");
+    ASSERT_NE(0, id);
+    Bytes zip = kstest::build_stored_zip({{"green.png", png_of(0, 255, 0)}});
+    core->set_main_scene_zip_buffer(zip.data(), static_cast<unsigned>(zip.size()));
+    const std::string call = "kz_texture.update_gpu_memory_from_file(" + std::to_string(id) + ", ";
+    ASSERT_TRUE(run(call + "'green.png', 0)")) << error;
+    EXPECT_EQ((std::array<unsigned char, 4>{0, 255, 0, 255}), gpu_texel(id));
+    write(demo + "/blue.png", png_of(0, 0, 255));
+    ASSERT_TRUE(run(call + "'blue.png', 0)")) << error;
+    EXPECT_EQ((std::array<unsigned char, 4>{0, 0, 255, 255}), gpu_texel(id));
+    log.clear();
+    ASSERT_TRUE(run(call + "'gone.png', 0)")) << error;
+    EXPECT_EQ(1, log.count("unable to update from " + demo +
+                           "/gone.png: No such file or directory, and the "
+                           "demo's archive has no entry gone.png"));
+    EXPECT_EQ((std::array<unsigned char, 4>{0, 0, 255, 255}), gpu_texel(id));
 }
 
 // The picture files the guide names load from a demo by their bytes, whatever their names end in:

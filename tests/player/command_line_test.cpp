@@ -426,6 +426,10 @@ TEST(CommandLine, UsageListsEveryOptionAndTheDemoFileKinds) {
     for (const char* kind : {"KSLZ", "kestrun-pack", "main.bin", "K35T"})
         EXPECT_NE(std::string::npos, out.find(kind)) << kind;
     EXPECT_NE(std::string::npos, out.find("when the benchmark ends or the window is closed"));
+    // The end screenshot's name as the player writes it.
+    EXPECT_NE(std::string::npos,
+              out.find("(img_<date>.<time>_<window name>.bmp, the date as yyyymmdd and the "
+                       "time as hhmmss"));
     // The failure status of a benchmark whose demo did not build is documented.
     EXPECT_NE(std::string::npos, out.find("ends with exit status 3"));
     EXPECT_NE(std::string::npos, out.find("score could not be written, with 4"));
@@ -442,6 +446,20 @@ std::string one_line(const std::string& text) {
         out += blank ? ' ' : c;
     }
     return out;
+}
+
+// The README says which window's end ends the run: the main window's, not the last one's.
+TEST(CommandLine, TheReadmeSaysTheMainWindowsEndEndsTheRun) {
+    std::ifstream file(KESTRUN_README_FILE);
+    ASSERT_TRUE(file.good());
+    const std::string readme = one_line(std::string(std::istreambuf_iterator<char>(file), {}));
+    EXPECT_NE(
+        std::string::npos,
+        readme.find("The main window's end (the scene's first window), however it comes, ends the run and "
+                    "every window with it; so does closing or destroying any window, unless the player "
+                    "runs with `/threaded_rendering`, where a window other than the main window ends alone "
+                    "and the others play on."));
+    EXPECT_EQ(std::string::npos, readme.find("the last window ending ends the run"));
 }
 
 // Whoever plays a demo learns from the usage and from the README what it is: a program that runs

@@ -16,6 +16,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <regex>
 #include <string>
 #include <thread>
 
@@ -416,6 +417,10 @@ TEST_F(PlayerDemo, AFrameLimitEndsTheRunAndTheEndScreenshotIsSavedWithTheBuiltIn
     // img_<date>.<time>_<window>.bmp in the application directory, of the window's size.
     const std::string shot = kstest::end_screenshot_file(dir);
     ASSERT_FALSE(shot.empty());
+    // As /help names it: img_yyyymmdd.hhmmss_<window name>.bmp.
+    EXPECT_TRUE(
+        std::regex_match(shot.substr(shot.rfind('/') + 1), std::regex("img_[0-9]{8}\\.[0-9]{6}_main\\.bmp")))
+        << shot;
     const kstest::Picture picture = kstest::Picture::from_bmp(kstest::read_file(shot));
     EXPECT_EQ(64, picture.width);
     EXPECT_EQ(48, picture.height);

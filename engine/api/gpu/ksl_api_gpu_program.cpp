@@ -16,6 +16,7 @@
 #include "gpu/ksc_gpu_program_mgr.h"
 #include "gpu/ksc_renderer.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -413,6 +414,32 @@ int ksl_gpu_program_add_shader_from_buffer(int win, int prog, unsigned char* tex
 
 // ---- Creation from files ----
 
+namespace {
+
+// A program file of the demo: the entry `file` of the demo's archive, else the disk file `path`, as the
+// scene's own programs are read.
+int create_from_demo_file(int win, int* out_id, const char* name, const char* file, const std::string& path) {
+    ksl::CoreServices* core = ksl::api::core();
+    if (!core) return 0;
+    return create_program(
+        win, out_id, name, kFileStyle,
+        [&](ksc::Renderer* r, ksc::GpuProgram* p, ksl::SceneNodeGpuProgram* node) {
+            ksl::Core3D_DemoFile text;
+            if (!core->read_demo_file(nullptr, file, path, text)) {
+                ksl::Utils::tracef_error("*** GPU program file (%s): %s", path.c_str(), text.error.c_str());
+                return 0;
+            }
+            if (text.data.empty() || text.data.size() >= UINT32_MAX) return 0;
+            if (ksc::GpuProgramMgr::get()->init_gpu_program_from_memory(
+                    r, p, text.data.c_str(), static_cast<uint32_t>(text.data.size() + 1), nullptr) != 1)
+                return 0;
+            copy_all_sources_to_node(p, node);
+            return 1;
+        });
+}
+
+} // namespace
+
 int KSL_C_GpuProgram_Create_From_File(int win, int* out_id, const char* file, bool absolute,
                                       const char* name) {
     if (!file) return 0;
@@ -420,18 +447,12 @@ int KSL_C_GpuProgram_Create_From_File(int win, int* out_id, const char* file, bo
     if (!core) return 0;
     const std::string path =
         absolute ? std::string(file) : std::string(core->get_scenegraph_directory()) + file;
-    return KSL_C_GpuProgram_Create_From_File_v2(win, out_id, name, path.c_str());
+    return create_from_demo_file(win, out_id, name, file, path);
 }
 
 int KSL_C_GpuProgram_Create_From_File_v2(int win, int* out_id, const char* name, const char* path) {
     if (!path) return 0;
-    return create_program(
-        win, out_id, name, kFileStyle,
-        [&](ksc::Renderer* r, ksc::GpuProgram* p, ksl::SceneNodeGpuProgram* node) {
-            if (ksc::GpuProgramMgr::get()->init_gpu_program_from_file(r, p, path, nullptr) != 1) return 0;
-            copy_all_sources_to_node(p, node);
-            return 1;
-        });
+    return create_from_demo_file(win, out_id, name, path, path);
 }
 
 int ksl_gpu_program_create_from_shader_files(int win, int* out_id, const char* name, const char* vertex,

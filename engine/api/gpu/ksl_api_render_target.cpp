@@ -180,15 +180,16 @@ int ksl_gpu_render_target_init_2d(int window_id, int rt_id, int width, int heigh
 int ksl_gpu_render_target_2d_array_set_draw_layer(int window_id, int rt_id, unsigned int layer) {
     Target t;
     if (!with_target(by_id(window_id, &t), rt_id, &t) || !t.target) return 0;
-    t.renderer->gpu_render_target_texture_2d_array_set_draw_layer(t.target, layer);
-    return 1;
+    // A layer past the driver's limit attaches nothing: the renderer's refusal is the answer.
+    return t.renderer->gpu_render_target_texture_2d_array_set_draw_layer(t.target, layer);
 }
 
 int ksl_gpu_render_target_cubemap_set_draw_face(int window_id, int rt_id, int face) {
     Target t;
     if (!with_target(by_id(window_id, &t), rt_id, &t) || !t.target) return 0;
-    t.renderer->gpu_render_target_cubemap_set_draw_face(t.target, static_cast<ksc::CUBEMAP_FACE>(face));
-    return 1;
+    // A face outside 0..5 attaches nothing: the renderer's refusal is the answer.
+    return t.renderer->gpu_render_target_cubemap_set_draw_face(t.target,
+                                                               static_cast<ksc::CUBEMAP_FACE>(face));
 }
 
 int ksl_gpu_render_target_d3d12_set_optimized_clear_color(int window_id, int rt_id, float r, float g, float b,

@@ -54,10 +54,11 @@ KSL_API_C int ksl_gpu_render_target_init_2d(int window_id, int rt_id, int width,
                                             bool gen_mipmaps);
 
 // ---- Per-target settings (window by id) ----
-// Chooses the layer of a 2D-array target that the next drawing goes to.
+// Chooses the layer of a 2D-array target that the next drawing goes to; 0 with nothing changed for a
+// layer past the driver's limit of layers.
 KSL_API_C int ksl_gpu_render_target_2d_array_set_draw_layer(int window_id, int rt_id, unsigned int layer);
 // Chooses the face of a cube-map target that the next drawing goes to: 0 to 5 for +X, -X, +Y, -Y, +Z,
-// -Z.
+// -Z; 0 with nothing changed for any other face.
 KSL_API_C int ksl_gpu_render_target_cubemap_set_draw_face(int window_id, int rt_id, int face);
 // Stores the clear colour a Direct3D 12 renderer would optimise for; kept on the target, unused by
 // OpenGL.

@@ -122,18 +122,21 @@ std::string demo_path(const char* name, bool absolute_path) {
     return std::string(dir ? dir : "") + name;
 }
 
-int create_from_named_file(int window_id, int* id, const char* filename, bool upload_flag, int pixel_format,
-                           bool gen_mipmaps, const char* compression_format, bool free_cpu_memory, bool hdr) {
+// The archive entry `filename`, else the disk file `path` (the name itself unless the caller put the
+// demo directory before it).
+int create_from_named_file(int window_id, int* id, const char* filename, const std::string& path,
+                           bool absolute_path, bool upload_flag, int pixel_format, bool gen_mipmaps,
+                           const char* compression_format, bool free_cpu_memory, bool hdr) {
     if (empty(filename)) return 0;
     Making m;
     if (!begin(window_id, &m)) return 0;
-    name_as_file(m, true, filename, filename);
+    name_as_file(m, absolute_path, filename, path.c_str());
     std::string why;
-    if (!decode_demo_file(filename, filename, m.texture, pixel_format, hdr, &why)) {
+    if (!decode_demo_file(filename, path, m.texture, pixel_format, hdr, &why)) {
         if (hdr)
-            ksl::Utils::tracef_error("***HDR Texture loading failed (%s): %s", filename, why.c_str());
+            ksl::Utils::tracef_error("***HDR Texture loading failed (%s): %s", path.c_str(), why.c_str());
         else
-            ksl::Utils::tracef_error("***Texture loading failed (%s): %s", filename, why.c_str());
+            ksl::Utils::tracef_error("***Texture loading failed (%s): %s", path.c_str(), why.c_str());
         return fail(m);
     }
     return finish(m, id, upload_flag, gen_mipmaps, compression_format, free_cpu_memory);
@@ -259,23 +262,24 @@ int ksl_texture_create_from_file_v2(int window_id, int* id, const char* filename
                                     bool absolute_path, bool gen_mipmaps, const char* compression_format,
                                     bool free_cpu_memory) {
     if (empty(filename) || !core()) return 0;
-    const std::string path = demo_path(filename, absolute_path);
-    return ksl_texture_create_from_file_v3(window_id, id, path.c_str(), true, pixel_format, 0, false,
-                                           gen_mipmaps, compression_format, free_cpu_memory);
+    // The archive is looked up by the name as written, as create_from_file does.
+    return create_from_named_file(window_id, id, filename, demo_path(filename, absolute_path), absolute_path,
+                                  true, pixel_format, gen_mipmaps, compression_format, free_cpu_memory,
+                                  false);
 }
 
 int ksl_texture_create_from_file_v3(int window_id, int* id, const char* filename, bool upload,
                                     int pixel_format, unsigned int, bool, bool gen_mipmaps,
                                     const char* compression_format, bool free_cpu_memory) {
-    return create_from_named_file(window_id, id, filename, upload, pixel_format, gen_mipmaps,
-                                  compression_format, free_cpu_memory, false);
+    return create_from_named_file(window_id, id, filename, filename ? filename : "", true, upload,
+                                  pixel_format, gen_mipmaps, compression_format, free_cpu_memory, false);
 }
 
 int ksl_texture_create_hdr_from_file_v1(int window_id, int* id, const char* filename, bool upload,
                                         int pixel_format, unsigned int, bool, bool gen_mipmaps,
                                         const char* compression_format, bool free_cpu_memory) {
-    return create_from_named_file(window_id, id, filename, upload, pixel_format, gen_mipmaps,
-                                  compression_format, free_cpu_memory, true);
+    return create_from_named_file(window_id, id, filename, filename ? filename : "", true, upload,
+                                  pixel_format, gen_mipmaps, compression_format, free_cpu_memory, true);
 }
 
 // ---- Archives, blobs and memory ----

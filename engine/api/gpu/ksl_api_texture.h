@@ -170,7 +170,9 @@ KSL_API_C int ksl_texture_fill_with_noise(int window_id, int texture_id, unsigne
 // 0 when the sizes differ or the format has no alpha.
 KSL_API_C int ksl_texture_inject_opacity_map(int window_id, int texture_id, int opacity_texture_id);
 // Sets each texel's alpha of the CPU image from its brightness: the mean of r, g, b below `threshold`,
-// else opaque.
+// else opaque. For an 8-bit RGBA or BGRA image the threshold and the mean are on the 0 to 255 scale
+// (the threshold's whole part, held to its low 8 bits) and opaque is 255; for a float RGBA image they
+// are on the image's own scale (0 to 1 for colours) and opaque is 1. Other formats are left as they are.
 KSL_API_C int ksl_texture_update_alpha_channel_smooth(int window_id, int texture_id, float threshold);
 KSL_API_C int ksl_texture_update_alpha_channel_binary(int window_id, int texture_id, float* color,
                                                       float tolerance);

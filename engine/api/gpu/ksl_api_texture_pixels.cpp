@@ -247,10 +247,20 @@ int ksl_texture_update_gpu_memory_from_file(int window_id, int texture_id, const
     if (!filename || !*filename) return 0;
     Found f;
     if (!find(window_id, texture_id, &f) || !f.renderer) return 0;
-    const char* dir = absolute_path ? "" : ksl::api::core()->get_scenegraph_directory();
+    ksl::CoreServices* engine = ksl::api::core();
+    const char* dir = absolute_path ? "" : engine->get_scenegraph_directory();
     const std::string path = std::string(dir ? dir : "") + filename;
-    return ksc::TextureMgr::get()->update_gpu_memory_from_file(f.renderer, f.texture, path.c_str(), false,
-                                                               ksc::PIXEL_FORMAT_RGB_U8);
+    // The demo's archive entry of that name first, then the disk file, as the texture creators read.
+    ksl::Core3D_DemoFile file;
+    if (!engine->read_demo_file(nullptr, filename, path, file) || file.data.empty() ||
+        file.data.size() >= UINT32_MAX) {
+        ksl::Utils::tracef_error("*** texture %d: unable to update from %s: %s", texture_id, path.c_str(),
+                                 file.error.empty() ? "the file is empty" : file.error.c_str());
+        return 0;
+    }
+    return ksc::TextureMgr::get()->update_gpu_memory_from_memory(
+        f.renderer, f.texture, reinterpret_cast<unsigned char*>(&file.data[0]),
+        static_cast<unsigned>(file.data.size()), false, ksc::PIXEL_FORMAT_RGB_U8);
 }
 
 int ksl_texture_update_gpu_memory_from_buffer(int window_id, int texture_id, void* pixels,

@@ -59,7 +59,8 @@ KSL_API_C int KSL_C_Camera_Get_FOV(int id, float* fov);
 KSL_API_C int ksl_camera_set_projection_matrix(int id, const float* m);
 // The projection matrix, 16 numbers column-major.
 KSL_API_C int ksl_camera_get_projection_matrix(int id, float* m);
-// The viewport in window pixels that binding the camera sets.
+// The viewport that binding the camera sets, in window pixels from the bottom-left corner (as
+// kz_renderer.set_viewport counts, y growing upwards).
 KSL_API_C int KSL_C_Camera_Set_Viewport(int id, int x, int y, int width, int height);
 // Sets the viewport of a live camera handle.
 KSL_API_C int ksl_camera_set_viewport_ptr(void* camera, int x, int y, int width, int height);

@@ -7,9 +7,11 @@
 #include "api/ksl_api_frame.h"
 
 // ---- Mouse ----
-// The mouse pointer's position in the window, in pixels, as the last events left it.
+// The mouse pointer's position in the window, in pixels from its top-left corner (y grows downwards),
+// as the last events left it.
 KSL_API_C int KSL_C_Input_GetMousePos(int* x, int* y);
-// The same as mouse_get_position: the pointer's position in the window, in pixels.
+// The same as mouse_get_position: the pointer's position in the window, in pixels from its top-left
+// corner (y grows downwards).
 KSL_API_C int ksl_input_mouse_get_position(int* x, int* y);
 // The pointer's last movement delta, in pixels, as the host's events left it.
 KSL_API_C int ksl_input_mouse_get_position_delta(int* dx, int* dy);
@@ -25,7 +27,8 @@ KSL_API_C int KSL_C_Input_GetMouseButtonState(int button, int* down);
 // Stores `show` as the window's cursor-visible flag; 0 hides the cursor over the window, any other
 // value shows the standard arrow. 0 (the flag stored) for a window without an X display or window.
 KSL_API_C int KSL_C_Input_MouseShowCursor(int show);
-// Moves the pointer to (x, y) in the window's coordinates; 0 without an X display or window.
+// Moves the pointer to (x, y) in pixels from the window's top-left corner (y grows downwards); 0
+// without an X display or window.
 KSL_API_C int ksl_input_mouse_set_position(int x, int y);
 // The pointer is never locked here: it does nothing and answers 0.
 KSL_API_C int ksl_input_mouse_lock_position_to_screen_center(int lock);

@@ -180,12 +180,14 @@ KSL_API_C int ksl_mesh_build(int mesh);
 KSL_API_C int ksl_mesh_build_ptr(void* mesh);
 
 // ---- Vertex attributes ----
-// The position x, y, z of the vertex, and 1 for w: the stored w is not read back.
+// The position x, y, z of the vertex, and 1 for w: the stored w is not read back; (0, 0, 0, 1) past the
+// vertices.
 KSL_API_C int ksl_mesh_get_vertex_position(int mesh, uint32_t vertex, float* x, float* y, float* z, float* w);
 // The position x, y, z, w of a vertex of a live mesh handle.
 KSL_API_C int ksl_mesh_get_vertex_position_ptr(void* mesh, uint32_t vertex, float* x, float* y, float* z,
                                                float* w);
-// Sets the position x, y, z, w of the vertex (w goes to the GPU; get_vertex_position reads w back as 1).
+// Sets the position x, y, z, w of the vertex (w goes to the GPU; get_vertex_position reads w back as 1); a
+// vertex past the vertices changes nothing.
 KSL_API_C int ksl_mesh_set_vertex_position(int mesh, uint32_t vertex, float x, float y, float z, float w);
 // Sets only the w of the vertex's position.
 KSL_API_C int ksl_mesh_set_vertex_position_w(int mesh, uint32_t vertex, float w);
@@ -198,13 +200,13 @@ KSL_API_C int ksl_mesh_get_vertex_absolute_position_ptr(void* mesh, uint32_t ver
 KSL_API_C int ksl_mesh_get_vertex_absolute_normal(int mesh, uint32_t vertex, float* x, float* y, float* z);
 // Gives every vertex of the mesh that colour.
 KSL_API_C int ksl_mesh_set_vertices_color(int mesh, float r, float g, float b, float a);
-// Sets the colour r, g, b, a of the vertex.
+// Sets the colour r, g, b, a of the vertex; a vertex past the vertices changes nothing.
 KSL_API_C int ksl_mesh_set_vertex_color(int mesh, uint32_t vertex, float r, float g, float b, float a);
-// The colour r, g, b, a of the vertex.
+// The colour r, g, b, a of the vertex; (0, 0, 0, 1) past the vertices.
 KSL_API_C int ksl_mesh_get_vertex_color(int mesh, uint32_t vertex, float* r, float* g, float* b, float* a);
-// Sets the normal of the vertex.
+// Sets the normal of the vertex; a vertex past the vertices changes nothing.
 KSL_API_C int ksl_mesh_set_vertex_normal(int mesh, uint32_t vertex, float x, float y, float z);
-// The normal of the vertex.
+// The normal of the vertex; 0, 0, 0 past the vertices.
 KSL_API_C int ksl_mesh_get_vertex_normal(int mesh, uint32_t vertex, float* x, float* y, float* z);
 // The normal of the face; 0, 0, 0 past the faces or for a mesh without face normals.
 KSL_API_C int ksl_mesh_get_face_normal(int mesh, uint32_t face, float* x, float* y, float* z);
@@ -214,14 +216,16 @@ KSL_API_C int ksl_mesh_set_vertex_tangent(int mesh, uint32_t vertex, float x, fl
 KSL_API_C int ksl_mesh_get_vertex_tangent(int mesh, uint32_t vertex, float* x, float* y, float* z, float* w);
 KSL_API_C int ksl_mesh_set_vertex_uv(int mesh, uint32_t vertex, uint32_t channel, float u, float v, float s,
                                      float t);
-// The texture coordinates u, v, s, t of the vertex in channel 0; channel 1 is not stored: it reads 0, 0, 0,
-// 1, and any other channel reads channel 0.
+// The texture coordinates u, v, s, t of the vertex in channel 0 ((0, 0, 0, 1) past the vertices); channel 1
+// is not stored: it reads 0, 0, 0, 1, and any other channel reads channel 0.
 KSL_API_C int ksl_mesh_get_vertex_uv(int mesh, uint32_t vertex, uint32_t channel, float* u, float* v,
                                      float* s, float* t);
-// Sets the vertex's value x, y, z, w in the vertex attribute array of that index.
+// Sets the vertex's value x, y, z, w in the vertex attribute array of that index; a vertex past the array's
+// elements, or an array the mesh does not have, changes nothing.
 KSL_API_C int ksl_mesh_set_vertex_attrib_element(int mesh, uint32_t array, uint32_t vertex, float x, float y,
                                                  float z, float w);
-// The vertex's value x, y, z, w in the vertex attribute array of that index.
+// The vertex's value x, y, z, w in the vertex attribute array of that index; (0, 0, 0, 1) past the array's
+// elements or for an array the mesh does not have.
 KSL_API_C int ksl_mesh_get_vertex_attrib_element(int mesh, uint32_t array, uint32_t vertex, float* x,
                                                  float* y, float* z, float* w);
 // Names vertex attribute `attrib` and gives it the shader location it is bound to.
@@ -310,7 +314,8 @@ KSL_API_C int KSL_C_Mesh_SetInstancePosition_ptr(void* mesh, uint32_t instance, 
 // Sets the position and the rotation (four numbers each) of the instance.
 KSL_API_C int ksl_mesh_set_instance_position_rotation(int window, int mesh, uint32_t instance,
                                                       const float* position, const float* rotation);
-// The position x, y, z, w of the instance.
+// The position x, y, z, w of the instance; (0, 0, 0, 1) for an instance past the count given to
+// instancing_init.
 KSL_API_C int ksl_mesh_get_instance_position(int window, int mesh, uint32_t instance, float* value);
 // Writes x, y, z (w 0) into the instance's rotation stream, for the GPU program to read.
 KSL_API_C int KSL_C_Mesh_SetInstanceOrientation(int window, int mesh, uint32_t instance, float x, float y,
@@ -323,16 +328,19 @@ KSL_API_C int KSL_C_Mesh_SetInstanceOrientation_ptr(void* mesh, uint32_t instanc
 // Writes the four numbers (axis and angle) into the instance's rotation stream.
 KSL_API_C int KSL_C_Mesh_SetInstanceAxisAngle(int window, int mesh, uint32_t instance, float a, float b,
                                               float c, float d);
-// The four numbers of the instance's rotation stream.
+// The four numbers of the instance's rotation stream; (0, 0, 0, 1) for an instance past the count
+// given to instancing_init.
 KSL_API_C int ksl_mesh_get_instance_orientation(int window, int mesh, uint32_t instance, float* value);
 // Sets the colour r, g, b, a of the instance.
 KSL_API_C int KSL_C_Mesh_SetInstanceColor(int window, int mesh, uint32_t instance, float r, float g, float b,
                                           float a);
-// The colour r, g, b, a of the instance.
+// The colour r, g, b, a of the instance; (0, 0, 0, 1) for an instance past the count given to
+// instancing_init.
 KSL_API_C int ksl_mesh_get_instance_color(int window, int mesh, uint32_t instance, float* value);
 // Sets the scale x, y, z of the instance.
 KSL_API_C int KSL_C_Mesh_SetInstanceScale(int window, int mesh, uint32_t instance, float x, float y, float z);
-// The scale x, y, z, w of the instance.
+// The scale x, y, z, w of the instance; (0, 0, 0, 1) for an instance past the count given to
+// instancing_init.
 KSL_API_C int ksl_mesh_get_instance_scale(int window, int mesh, uint32_t instance, float* value);
 // Which instances' positions (first, count) the next upload sends to the GPU.
 KSL_API_C int ksl_mesh_set_instance_position_update_range(int window, int mesh, uint32_t first,

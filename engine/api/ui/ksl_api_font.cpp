@@ -13,6 +13,7 @@
 #include "periphery/ksc_utils_sqlite.h"
 #include "text/ksc_font.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -353,14 +354,20 @@ template <typename Draw> int without_programs(ksc::Renderer* r, Draw draw) {
     return result;
 }
 
-// The charset file or its image: after the demo directory unless absolute, parts joined as they are.
-std::string bm_path(const char* directory, const char* file, bool absolute) {
-    std::string path;
-    if (!absolute) {
-        const char* dir = api::core() ? api::core()->get_scenegraph_directory() : nullptr;
-        path = dir ? dir : "";
-    }
-    return path + directory + file;
+// The charset file or its image: the demo's archive entry `directory` + `file`, else that name after
+// the demo directory (unless absolute) on disk. False with a line when neither can be read.
+bool read_bm_file(const char* directory, const char* file, bool absolute, Core3D_DemoFile& out) {
+    CoreServices* engine = api::core();
+    if (!engine) return false;
+    const std::string name = std::string(directory) + file;
+    const char* dir = absolute ? nullptr : engine->get_scenegraph_directory();
+    const std::string path = std::string(dir ? dir : "") + name;
+    if (engine->read_demo_file(nullptr, name.c_str(), path, out) && !out.data.empty() &&
+        out.data.size() < UINT32_MAX)
+        return true;
+    Utils::tracef_error("*** bitmap font file (%s): %s", path.c_str(),
+                        out.error.empty() ? "empty" : out.error.c_str());
+    return false;
 }
 
 } // namespace
@@ -445,12 +452,18 @@ int ksl_utils_bm_font_create(int window_id, int* id, const char* file, const cha
         [](CoreServices* engine) { return engine->_scene_graph_create_default_node_font(nullptr); }, &target);
     if (!node) return 0;
     auto* font = static_cast<ksc::Font*>(node->get_KSC_node());
-    if (!font || !font->bm_load_charset(bm_path(directory, file, absolute).c_str()))
+    Core3D_DemoFile charset;
+    if (!font || !read_bm_file(directory, file, absolute, charset) ||
+        !font->bm_load_charset_from_memory(charset.data.c_str()))
         return api::undo_create(node);
     const char* image = font->bm_get_charset_image_filename();
     if (!image || !*image) return api::undo_create(node);
     // A charset image that does not load leaves the font without texture, not without node.
-    font->bm_load_charset_texture(target->get_renderer(), bm_path(directory, image, absolute).c_str());
+    Core3D_DemoFile picture;
+    if (read_bm_file(directory, image, absolute, picture))
+        font->bm_load_charset_texture_from_memory(target->get_renderer(),
+                                                  reinterpret_cast<unsigned char*>(&picture.data[0]),
+                                                  static_cast<unsigned>(picture.data.size()));
     return api::created(node, id);
 }
 

@@ -2,8 +2,9 @@
 // the same name, which draws on the process-wide current context (none: nothing is drawn), from the
 // window that made it (kz_nvg.init) only. The kz_nvg
 // entries return nothing unless their page gives results; the C calls answer 1 unless said otherwise.
-// Coordinates, sizes and widths are held within 65536 pixels of 0; a call given one that is not a
-// number or is infinite draws nothing.
+// Coordinates count in pixels from the top-left corner of the begin_frame area (y grows downwards) and
+// colours run from 0 to 1. Coordinates, sizes and widths are held within 65536 pixels of 0; a call given
+// one that is not a number or is infinite draws nothing.
 #pragma once
 
 #include "api/ksl_api_frame.h"
@@ -18,8 +19,9 @@ KSL_API_C int ksl_nanovg_init(bool antialias);
 // engine core or a caller's window, or from another window (nothing is freed then).
 KSL_API_C int ksl_nanovg_terminate();
 
-// Starts a frame of vector drawing over a width x height pixel area (pixel_ratio: device pixels per
-// drawing unit); drawing calls go between it and end_frame.
+// Starts a frame of vector drawing over a width x height pixel area, whose coordinates count from its
+// top-left corner (y grows downwards; pixel_ratio: device pixels per drawing unit); drawing calls go
+// between it and end_frame.
 KSL_API_C int ksl_nanovg_begin_frame(int width, int height, float pixel_ratio);
 // Ends the frame and draws everything queued since begin_frame.
 KSL_API_C int ksl_nanovg_end_frame();

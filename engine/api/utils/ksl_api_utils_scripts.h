@@ -34,7 +34,7 @@ KSL_API_C int ksl_utils_exe_lua_script_dynlib(int window_id, const char* library
 // or its thread started; 0 without an engine core, for a null name or a name no script has.
 KSL_API_C int ksl_utils_execute_script(const char* name, int window_id, bool in_thread, bool worker_window,
                                        unsigned reserved);
-// The same with a worker window.
+// ksl_utils_execute_script with a worker window (used only when the script runs in a thread).
 KSL_API_C int KSL_C_Utils_Core3DExecuteScript(const char* name, int window_id, bool in_thread);
 
 // The last error text of the scene's script of that name, a copy kept until the calling thread's
