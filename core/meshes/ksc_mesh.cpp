@@ -9,6 +9,7 @@
 #include "geometry/ksc_vertex_attrib_array.h"
 
 #include <cstdio>
+#include <vector>
 
 namespace ksc {
 
@@ -262,13 +263,19 @@ int Mesh::copy_geometry(Mesh* src) {
 
 namespace {
 
-// Writes one formatted fragment of at most 255 characters.
+// Writes one formatted fragment whole: a line of very large coordinates outgrows the usual buffer
+// and would otherwise be cut in the middle of a number.
 template <typename... Args> void put(FILE* f, const char* format, Args... args) {
     char text[256];
-    int n = utils::c_snprintf(text, sizeof(text), format, args...);
+    const int n = utils::c_snprintf(text, sizeof(text), format, args...);
     if (n < 0) return;
-    if (n > static_cast<int>(sizeof(text)) - 1) n = static_cast<int>(sizeof(text)) - 1;
-    fwrite(text, 1, static_cast<size_t>(n), f);
+    if (n < static_cast<int>(sizeof(text))) {
+        fwrite(text, 1, static_cast<size_t>(n), f);
+        return;
+    }
+    std::vector<char> longer(static_cast<size_t>(n) + 1);
+    if (utils::c_snprintf(longer.data(), longer.size(), format, args...) == n)
+        fwrite(longer.data(), 1, static_cast<size_t>(n), f);
 }
 
 void put_text(FILE* f, const char* text) {

@@ -305,6 +305,25 @@ TEST(MeshData, ExportToCAppends) {
     EXPECT_EQ(0, m.export_to_c(nullptr));
 }
 
+// A vertex of very large coordinates is written whole: its line is longer than the usual fragment.
+TEST(MeshData, ExportToCWritesLongLinesWhole) {
+    kstest::TempDir dir;
+    const std::string path = dir.file("big.c");
+    Mesh m;
+    make_triangle(m);
+    const float big = 1e30f;
+    m.get_mesh_data()->set_position(0, ksc::vec3(big, -big, big));
+    m.get_mesh_data()->set_normal(0, ksc::vec3(big, big, -big));
+    ASSERT_EQ(1, m.export_to_c(path.c_str()));
+    char b[64];
+    snprintf(b, sizeof(b), "%f", double(big));
+    const std::string B = b;
+    const std::string line = "\n\t{" + B + "f,-" + B + "f," + B + "f," + B + "f," + B + "f,-" + B +
+                             "f,0.000000f,0.000000f},\n\t{1.000000f,";
+    ASSERT_GT(line.size(), 256u);
+    EXPECT_NE(std::string::npos, kstest::read_file(path).find(line));
+}
+
 TEST(MeshData, ClearCpuGpuData) {
     MeshRecordingRenderer r;
     Mesh m;
