@@ -9,6 +9,7 @@
 #include "geometry/ksc_vertex_attrib_array.h"
 
 #include <cstdio>
+#include <unistd.h>
 #include <vector>
 
 namespace ksc {
@@ -288,6 +289,8 @@ int Mesh::export_to_c(const char* path) {
     if (!path) return 0;
     FILE* f = utils::file_fopen_regular_write(path, true);
     if (!f) return 0;
+    // A write that fails takes the file back to what it held before: no half export is left.
+    const off_t start = lseek(fileno(f), 0, SEEK_END);
     const int num_vertices = get_num_vertices(nullptr);
     const int num_faces = get_num_faces(nullptr);
     MeshData* d = _mesh->mesh_data;
@@ -320,8 +323,13 @@ int Mesh::export_to_c(const char* path) {
     }
     put_text(f, "\n};");
 
-    fclose(f);
-    return 1;
+    if (ferror(f) || fflush(f) != 0) {
+        const bool cut_back = start >= 0 && ftruncate(fileno(f), start) == 0;
+        (void)cut_back; // the answer says the export failed either way
+        fclose(f);
+        return 0;
+    }
+    return fclose(f) == 0 ? 1 : 0;
 }
 
 // ---- Life cycle ----
