@@ -9,6 +9,8 @@
 #include "geometry/ksc_vertex_attrib_array.h"
 
 #include <cstdio>
+#include <unistd.h>
+#include <vector>
 
 namespace ksc {
 
@@ -262,13 +264,19 @@ int Mesh::copy_geometry(Mesh* src) {
 
 namespace {
 
-// Writes one formatted fragment of at most 255 characters.
+// Writes one formatted fragment whole: a line of very large coordinates outgrows the usual buffer
+// and would otherwise be cut in the middle of a number.
 template <typename... Args> void put(FILE* f, const char* format, Args... args) {
     char text[256];
-    int n = utils::c_snprintf(text, sizeof(text), format, args...);
+    const int n = utils::c_snprintf(text, sizeof(text), format, args...);
     if (n < 0) return;
-    if (n > static_cast<int>(sizeof(text)) - 1) n = static_cast<int>(sizeof(text)) - 1;
-    fwrite(text, 1, static_cast<size_t>(n), f);
+    if (n < static_cast<int>(sizeof(text))) {
+        fwrite(text, 1, static_cast<size_t>(n), f);
+        return;
+    }
+    std::vector<char> longer(static_cast<size_t>(n) + 1);
+    if (utils::c_snprintf(longer.data(), longer.size(), format, args...) == n)
+        fwrite(longer.data(), 1, static_cast<size_t>(n), f);
 }
 
 void put_text(FILE* f, const char* text) {
@@ -281,6 +289,8 @@ int Mesh::export_to_c(const char* path) {
     if (!path) return 0;
     FILE* f = utils::file_fopen_regular_write(path, true);
     if (!f) return 0;
+    // A write that fails takes the file back to what it held before: no half export is left.
+    const off_t start = lseek(fileno(f), 0, SEEK_END);
     const int num_vertices = get_num_vertices(nullptr);
     const int num_faces = get_num_faces(nullptr);
     MeshData* d = _mesh->mesh_data;
@@ -313,8 +323,13 @@ int Mesh::export_to_c(const char* path) {
     }
     put_text(f, "\n};");
 
-    fclose(f);
-    return 1;
+    if (ferror(f) || fflush(f) != 0) {
+        const bool cut_back = start >= 0 && ftruncate(fileno(f), start) == 0;
+        (void)cut_back; // the answer says the export failed either way
+        fclose(f);
+        return 0;
+    }
+    return fclose(f) == 0 ? 1 : 0;
 }
 
 // ---- Life cycle ----

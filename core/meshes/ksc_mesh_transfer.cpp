@@ -179,6 +179,28 @@ void write_gpu_value(const Window& gpu, GeometryCore* s, VERTEX_ATTRIB_TYPE a, u
     if (gpu.base && uint64_t(at) + kVec4Bytes <= gpu.size) memcpy(gpu.base + at, value, kVec4Bytes);
 }
 
+// Client values into the store. On the CPU side a separate array may take them in one block, which
+// leaves the array unmarked (the caller writes the GPU copy itself); otherwise they go vertex by
+// vertex through the setters, which mark what they change.
+void values_to_store(Renderer* renderer, GeometryCore* s, const vec4* values, uint32_t n,
+                     VERTEX_ATTRIB_TYPE a, bool to_cpu, bool to_gpu, bool whole_block) {
+    if (!is_standard_attrib(a)) return;
+    if (to_cpu) {
+        VertexAttribArray* packed = whole_block ? packed_array(s, a) : nullptr;
+        if (packed)
+            memcpy(packed->get_data_ptr(), values, size_t(n) * kVec4Bytes);
+        else
+            for (uint32_t i = 0; i < n; ++i)
+                set_attrib(s, a, i, values[i]);
+        s->update_interleaved_vertex_array_set_state(true);
+    }
+    if (to_gpu) {
+        StoreBufferWrite gpu(renderer, s);
+        for (uint32_t i = 0; i < n; ++i)
+            write_gpu_value(gpu.window(), s, a, i, &values[i]);
+    }
+}
+
 } // namespace
 
 // ---- Whole vertices ----
@@ -329,21 +351,7 @@ int Mesh::vertices_attrib_from_vec4_buffer(Renderer* renderer, float* src, int c
     if (!src || !s) return 0;
     const uint32_t n =
         count > 0 ? std::min<uint32_t>(static_cast<uint32_t>(count), s->get_num_vertices()) : 0;
-    if (!is_standard_attrib(a)) return 1;
-    const vec4* values = reinterpret_cast<const vec4*>(src);
-    if (to_cpu) {
-        if (VertexAttribArray* packed = packed_array(s, a))
-            memcpy(packed->get_data_ptr(), values, size_t(n) * kVec4Bytes);
-        else
-            for (uint32_t i = 0; i < n; ++i)
-                set_attrib(s, a, i, values[i]);
-        s->update_interleaved_vertex_array_set_state(true);
-    }
-    if (to_gpu) {
-        StoreBufferWrite gpu(renderer, s);
-        for (uint32_t i = 0; i < n; ++i)
-            write_gpu_value(gpu.window(), s, a, i, &values[i]);
-    }
+    values_to_store(renderer, s, reinterpret_cast<const vec4*>(src), n, a, to_cpu, to_gpu, true);
     return 1;
 }
 
@@ -364,8 +372,8 @@ int Mesh::vertices_attrib_from_vec4d_buffer(Renderer* renderer, double* src, int
     for (uint32_t i = 0; i < n; ++i)
         values[i] = vec4(static_cast<float>(src[4 * i]), static_cast<float>(src[4 * i + 1]),
                          static_cast<float>(src[4 * i + 2]), static_cast<float>(src[4 * i + 3]));
-    if (n == 0) return 1;
-    return vertices_attrib_from_vec4_buffer(renderer, &values[0].x, static_cast<int>(n), a, to_cpu, to_gpu);
+    values_to_store(renderer, s, values.data(), n, a, to_cpu, to_gpu, false);
+    return 1;
 }
 
 int Mesh::vertices_position_from_vec4d_buffer(Renderer* r, double* src, int count, bool to_cpu, bool to_gpu) {

@@ -8,6 +8,10 @@
 #include "kstest_log.h"
 #include "mesh_recording_renderer.h"
 
+#include <unistd.h>
+#include <sys/wait.h>
+#include <sys/resource.h>
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -303,6 +307,53 @@ TEST(MeshData, ExportToCAppends) {
 
     EXPECT_EQ(0, m.export_to_c(dir.file("missing/mesh.c").c_str()));
     EXPECT_EQ(0, m.export_to_c(nullptr));
+}
+
+// A vertex of very large coordinates is written whole: its line is longer than the usual fragment.
+TEST(MeshData, ExportToCWritesLongLinesWhole) {
+    kstest::TempDir dir;
+    const std::string path = dir.file("big.c");
+    Mesh m;
+    make_triangle(m);
+    const float big = 1e30f;
+    m.get_mesh_data()->set_position(0, ksc::vec3(big, -big, big));
+    m.get_mesh_data()->set_normal(0, ksc::vec3(big, big, -big));
+    ASSERT_EQ(1, m.export_to_c(path.c_str()));
+    char b[64];
+    snprintf(b, sizeof(b), "%f", double(big));
+    const std::string B = b;
+    const std::string line = "\n\t{" + B + "f,-" + B + "f," + B + "f," + B + "f," + B + "f,-" + B +
+                             "f,0.000000f,0.000000f},\n\t{1.000000f,";
+    ASSERT_GT(line.size(), 256u);
+    EXPECT_NE(std::string::npos, kstest::read_file(path).find(line));
+}
+
+// A write that fails (here: the file-size limit) answers 0 and leaves the file as it was.
+TEST(MeshData, ExportToCThatCannotBeWrittenFailsAndLeavesTheFile) {
+    kstest::TempDir dir;
+    const std::string path = dir.file("limited.c");
+    {
+        FILE* f = fopen(path.c_str(), "w");
+        ASSERT_NE(nullptr, f);
+        fputs("// earlier", f);
+        fclose(f);
+    }
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        const struct rlimit limit = {100, 100};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        Mesh m;
+        m.set_vertex_alloc_params_num_vertices(3);
+        m.alloc_vertex_data();
+        _exit(m.export_to_c(path.c_str()) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(0, WEXITSTATUS(status)) << "the export answered success";
+    EXPECT_EQ("// earlier", kstest::read_file(path));
 }
 
 TEST(MeshData, ClearCpuGpuData) {

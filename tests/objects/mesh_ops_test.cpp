@@ -502,3 +502,31 @@ TEST(Model, MeshesTakeTheLayoutAndSubsetsSkipPlainObjects) {
     b->release(nullptr);
     model->release(nullptr);
 }
+
+// ---- Vertex transfers from client arrays ----
+
+// Floats may fill a separate array in one block, which leaves it unmarked (the caller writes the GPU
+// copy); doubles go vertex by vertex through the setters, so the next GPU update sends them.
+TEST(MeshVertexTransfers, ClientArraysFillTheStoreAndDoublesMarkTheirArray) {
+    for (const bool doubles : {false, true}) {
+        Mesh m;
+        use_separate_arrays(m);
+        fill(m, {vec3(0, 0, 0), vec3(0, 0, 0), vec3(0, 0, 0)}, {});
+        GeometryCore* g = m.get_mesh_data();
+        for (uint32_t k = 0; k < g->get_num_vertex_attrib_arrays(); ++k)
+            g->get_vertex_attrib_array(k)->update_needed(false);
+
+        // A count past the vertices reads only the vertices' values (the source holds no more).
+        const std::vector<float> f = {1, 2, 3, 1, 4, 5, 6, 1, 7, 8, 9, 1};
+        const std::vector<double> d(f.begin(), f.end());
+        const int r = doubles ? m.vertices_position_from_vec4d_buffer(nullptr, const_cast<double*>(d.data()),
+                                                                      13, true, false)
+                              : m.vertices_position_from_vec4_buffer(nullptr, const_cast<float*>(f.data()),
+                                                                     13, true, false);
+        ASSERT_EQ(1, r);
+        for (uint32_t i = 0; i < 3; ++i)
+            kstest::expect_xyzw_near(vec4(f[4 * i], f[4 * i + 1], f[4 * i + 2], 1), g->get_position_4f(i));
+        EXPECT_EQ(doubles, g->get_vertex_attrib_array(0)->is_update_needed()) << doubles;
+        EXPECT_EQ(doubles, g->is_update_separate_vertex_arrays_needed()) << doubles;
+    }
+}
