@@ -110,6 +110,7 @@ int RendererOpenGL::start() {
     _rec->vao_supported =
         _rec->api_version_major > 2 && _rec->gl_funcs.glBindVertexArray && _rec->gl_funcs.glGenVertexArrays;
     register_all_capabilities();
+    read_features();
     reset_render_states();
     return _rec->started ? 1 : 0;
 }

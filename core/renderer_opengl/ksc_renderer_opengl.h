@@ -72,6 +72,8 @@ public:
     OpenGLCap* capability_get(const char* name);
     int register_all_capabilities();
     int unregister_all_capabilities();
+    // Fills the record's feature answers from the context's version, extensions and entry points.
+    void read_features();
 
     // The shared record; its type is complete only in ksc_renderer_opengl_data.h.
     struct Record;

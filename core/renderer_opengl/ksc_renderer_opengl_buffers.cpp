@@ -150,6 +150,8 @@ int RendererOpenGL::gpu_buffer_alloc(RendererGpu*, GpuBufferData* d, GPU_BUFFER_
 
     GLuint name = 0;
     gl.glGenBuffers(1, &name);
+    // No name without a current context: the record claims no buffer.
+    if (!name) return 0;
     gl.glBindBuffer(target, name);
     d->buffer_object = name;
     d->renderer_id = get_id();

@@ -505,6 +505,13 @@ bool array_draw_ok(RendererOpenGL* renderer, const RendererOpenGL::Record& r, Ge
     return true;
 }
 
+// Per-instance arrays on a context without instanced draws would be read per vertex, drawing stray
+// triangles: such a geometry is not drawn (its instancing creator refused there, with a line). The
+// answer is cached, so contexts with instanced draws pay one flag test.
+bool instance_arrays_unusable(const RendererOpenGL::Record& r, GeometryCore* g) {
+    return !r.features[RENDERER_FEATURE_INSTANCING] && g->get_first_instance_attrib() >= 0;
+}
+
 bool instanced(const RendererOpenGL::Record& r, GeometryCore* g, bool indexed) {
     if (g->get_instance_count() <= 1) return false;
     return indexed ? r.gl_funcs.glDrawElementsInstancedARB != nullptr
@@ -521,6 +528,7 @@ void RendererOpenGL::vertex_buffer_gcore_draw(GeometryCore* g) {
         k_log_error("geometry %u - draw refused: it is not bound for drawing.", g->getid());
         return;
     }
+    if (instance_arrays_unusable(r, g)) return;
     const GLenum mode = draw_mode(g);
     const uint32_t faces = g->get_num_faces();
 
@@ -593,6 +601,7 @@ void RendererOpenGL::vertex_buffer_gcore_draw_slab(GeometrySlab* slab) {
                     src ? "shared buffer" : "geometry");
         return;
     }
+    if (instance_arrays_unusable(r, src)) return;
     const GLenum mode = draw_mode(src);
     const bool inst = instanced(r, src, slab->num_faces > 0);
     if (inst && !instances_fit(r, src, src->get_instances_to_render())) {

@@ -5,6 +5,8 @@
 #include "base/ksc_log.h"
 #include "renderer_opengl/internal/ksc_renderer_opengl_data.h"
 
+#include <GL/glx.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -216,6 +218,33 @@ const char* gl_string(GLenum name) {
 
 // An error loop guard: a lost context may keep answering errors.
 const int kMaxErrorsDrained = 64;
+
+// What each feature needs, in RENDERER_FEATURE order: the core version that brings it (major 0:
+// none does), else its extension, or both extensions when a second is named. The entry points the
+// renderer fetches for a feature follow the same facts.
+struct FeatureNeed {
+    const char* what;
+    int major;
+    int minor;
+    const char* extension;
+    const char* second_extension;
+};
+
+const FeatureNeed kFeatureNeeds[] = {
+    {"a GL context", 1, 0, nullptr, nullptr},
+    {"framebuffer objects", 3, 0, "GL_ARB_framebuffer_object", nullptr},
+    {"float textures", 3, 0, "GL_ARB_texture_float", nullptr},
+    {"integer textures", 3, 0, "GL_EXT_texture_integer", nullptr},
+    {"multisample textures", 3, 2, "GL_ARB_texture_multisample", nullptr},
+    {"texture arrays", 3, 0, "GL_EXT_texture_array", nullptr},
+    {"uniform buffers", 3, 1, "GL_ARB_uniform_buffer_object", nullptr},
+    {"shader storage buffers", 4, 3, "GL_ARB_shader_storage_buffer_object", nullptr},
+    {"atomic counter buffers", 4, 2, "GL_ARB_shader_atomic_counters", nullptr},
+    {"texture buffers", 3, 1, "GL_ARB_texture_buffer_object", nullptr},
+    {"instanced draws", 0, 0, "GL_ARB_draw_instanced", "GL_ARB_instanced_arrays"},
+};
+static_assert(sizeof(kFeatureNeeds) / sizeof(kFeatureNeeds[0]) == RENDERER_FEATURE_COUNT,
+              "one need per feature");
 
 } // namespace
 
@@ -562,6 +591,58 @@ unsigned int RendererOpenGL::get_active_texture_binding(unsigned int unit) {
     GLint binding = read_integer(GL_TEXTURE_BINDING_2D);
     glActiveTexture(static_cast<GLenum>(previous));
     return static_cast<unsigned int>(binding);
+}
+
+void RendererOpenGL::read_features() {
+    Record& r = *_rec;
+    for (int f = 0; f < RENDERER_FEATURE_COUNT; ++f) {
+        const FeatureNeed& need = kFeatureNeeds[f];
+        const bool by_version =
+            need.major > 0 &&
+            _is_gl_version_supported(r.api_version_major, r.api_version_minor, need.major, need.minor);
+        const bool by_extension = need.extension && check_gl_extension(need.extension) &&
+                                  (!need.second_extension || check_gl_extension(need.second_extension));
+        r.features[f] = by_version || by_extension;
+    }
+    // The draws and attachments take these entry points; a context that lists the feature but
+    // gives none of them has it not.
+    const KSC_Renderer_OpenGL_Func& gl = r.gl_funcs;
+    r.features[RENDERER_FEATURE_INSTANCING] = r.features[RENDERER_FEATURE_INSTANCING] &&
+                                              gl.glDrawElementsInstancedARB && gl.glDrawArraysInstancedARB &&
+                                              gl.glVertexAttribDivisorARB;
+    r.features[RENDERER_FEATURE_FRAMEBUFFER_OBJECTS] =
+        r.features[RENDERER_FEATURE_FRAMEBUFFER_OBJECTS] && gl.glGenFramebuffers && gl.glBindFramebuffer &&
+        gl.glFramebufferTexture2D && gl.glCheckFramebufferStatus && gl.glGenRenderbuffers;
+    r.features[RENDERER_FEATURE_MULTISAMPLE_TEXTURES] =
+        r.features[RENDERER_FEATURE_MULTISAMPLE_TEXTURES] && gl.glTexImage2DMultisample;
+}
+
+int RendererOpenGL::feature_check(RENDERER_FEATURE feature, const char* who) {
+    const char* name = who && *who ? who : "GPU object";
+    // A GL call without a current context does nothing: an object "made" then would not exist.
+    if (feature == RENDERER_FEATURE_CONTEXT) {
+        if (glXGetCurrentContext()) return 1;
+        tracef_error("%s - refused: the thread has no GL context (a script thread without a worker "
+                     "window makes no GPU object).",
+                     name);
+        return 0;
+    }
+    if (feature < 0 || feature >= RENDERER_FEATURE_COUNT) return 0;
+    const Record& r = *_rec;
+    if (r.features[feature]) return 1;
+    const FeatureNeed& need = kFeatureNeeds[feature];
+    char needs[160];
+    if (need.major > 0 && need.extension)
+        snprintf(needs, sizeof(needs), "GL %d.%d or %s", need.major, need.minor, need.extension);
+    else if (need.major > 0)
+        snprintf(needs, sizeof(needs), "GL %d.%d", need.major, need.minor);
+    else if (need.second_extension)
+        snprintf(needs, sizeof(needs), "%s and %s", need.extension, need.second_extension);
+    else
+        snprintf(needs, sizeof(needs), "%s", need.extension);
+    tracef_error("%s - refused: %s need %s; the context gives GL %d.%d.", name, need.what, needs,
+                 r.api_version_major, r.api_version_minor);
+    return 0;
 }
 
 bool RendererOpenGL::is_geometry_instancing_supported() {

@@ -7,6 +7,7 @@
 #include "ksl_window3d.h"
 
 #include "base/ksc_node.h"
+#include "gpu/ksc_renderer.h"
 #include "base/ksc_utils_c_numbers.h"
 
 #include <cfloat>
@@ -162,6 +163,33 @@ int undo_create(SceneNode* node) {
         data->kill_node(node, owner ? owner->get_renderer() : nullptr, owner_id,
                         owner ? owner->get_scene_data() : nullptr);
     return 0;
+}
+
+namespace {
+
+// The renderer's check, its line naming the running entry with its script line.
+bool renderer_check(Window3D* target, ksc::RENDERER_FEATURE feature) {
+    ksc::Renderer* r = target ? target->get_renderer() : nullptr;
+    if (!r) return false;
+    const detail::EntryCall& call = detail::t_entry_call;
+    std::string who = call.state ? script_line(call.state) : std::string();
+    who += call.entry ? call.entry : "GPU object";
+    return r->feature_check(feature, who.c_str()) == 1;
+}
+
+} // namespace
+
+bool gpu_can_make(Window3D* target, ksc::RENDERER_FEATURE feature) {
+    if (!renderer_check(target, ksc::RENDERER_FEATURE_CONTEXT)) return false;
+    return feature == ksc::RENDERER_FEATURE_CONTEXT || renderer_check(target, feature);
+}
+
+bool gpu_can_make(Window3D* target) {
+    return gpu_can_make(target, ksc::RENDERER_FEATURE_CONTEXT);
+}
+
+bool gpu_offers(Window3D* target, ksc::RENDERER_FEATURE feature) {
+    return renderer_check(target, feature);
 }
 
 int copy_name(char* dest, const char* name) {

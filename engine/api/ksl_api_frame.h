@@ -40,6 +40,7 @@ namespace ksc {
 class Node;
 class Renderer;
 class RenderWindow;
+enum RENDERER_FEATURE : int;
 } // namespace ksc
 
 namespace ksl {
@@ -101,6 +102,15 @@ int created(SceneNode* node, int* id_out);
 // Undoes a creation whose set-up failed: the node leaves its owner window and is killed in the
 // engine scene (no renderer, window 0). Always 0, so a creator can `return undo_create(node);`.
 int undo_create(SceneNode* node);
+
+// Whether a creator may make a GPU object in the window now: the window's renderer answers (a GL
+// context current on the calling thread, then `feature` when one is named), and its one line on a
+// refusal names the running entry and its script line. False without a window. Every creator of a
+// GL object asks this before it makes anything, and answers its failure value on a refusal.
+bool gpu_can_make(Window3D* window, ksc::RENDERER_FEATURE feature);
+bool gpu_can_make(Window3D* window);
+// The same for a feature alone, for a call that makes no GL object now (its draws need the feature).
+bool gpu_offers(Window3D* window, ksc::RENDERER_FEATURE feature);
 
 // Names are copied out with at most this many characters (the caller's buffer holds one more).
 constexpr unsigned NAME_MAX_CHARS = 127;

@@ -7,7 +7,9 @@
 
 namespace ksl::api {
 
-bool begin_texture(int window_id, TextureMaking* m) {
+bool begin_texture(int window_id, TextureMaking* m, bool uploads) {
+    Window3D* target = window(window_id);
+    if (uploads && target && !gpu_can_make(target)) return false;
     m->node = create_node(
         window_id, true, [](CoreServices* c) { return c->_scene_graph_create_default_node_texture(nullptr); },
         &m->window);

@@ -6,6 +6,7 @@
 #include "api/ksl_api_frame.h"
 
 // Makes an empty width x height 2D texture in the given pixel format, uploaded at once; answers its id.
+// 0, with one line, on a thread without a GL context (a script thread without a worker window).
 KSL_API_C int ksl_texture_create_2d(int window_id, int* id, unsigned int width, unsigned int height,
                                     int pixel_format, bool gen_mipmaps);
 
@@ -28,8 +29,9 @@ struct TextureMaking {
 };
 
 // Makes a default texture node and files it in the window; false (nothing left behind) when the
-// window does not resolve or the node cannot be made.
-bool begin_texture(int window_id, TextureMaking* m);
+// window does not resolve, the calling thread cannot make a GL object when `uploads` (said in one line)
+// or the node cannot be made.
+bool begin_texture(int window_id, TextureMaking* m, bool uploads = true);
 
 } // namespace api
 } // namespace ksl

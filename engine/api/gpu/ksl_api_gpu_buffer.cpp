@@ -74,6 +74,18 @@ int named_value(const NamedValue* table, size_t count, const char* name, int mis
     return other;
 }
 
+// What a buffer of a kind needs of the context.
+ksc::RENDERER_FEATURE feature_of(int kind) {
+    switch (kind) {
+    case ksc::GPU_BUFFER_SHADER_STORAGE:
+        return ksc::RENDERER_FEATURE_STORAGE_BUFFERS;
+    case ksc::GPU_BUFFER_ATOMIC_COUNTER:
+        return ksc::RENDERER_FEATURE_ATOMIC_COUNTERS;
+    default:
+        return ksc::RENDERER_FEATURE_UNIFORM_BUFFERS;
+    }
+}
+
 // A new buffer node filed in the window, keywords applied; null without engine core or window.
 ksl::SceneNode* create_buffer_node(int win, const char* keywords, ksl::Window3D** window_out) {
     ksl::SceneNode* node = ksl::api::create_node(
@@ -153,16 +165,19 @@ int ksl_gpu_buffer_create(int win, int* out_id, const char* type, const char* us
     if (size == 0 || !core ||
         !ksc::count_allowed("gpu_buffer create", "bytes", size, core->get_script_gpu_buffer_max_size()))
         return 0;
+    const int kind =
+        named_value(kTypes, std::size(kTypes), type, ksc::GPU_BUFFER_UNIFORM, ksc::GPU_BUFFER_UNIFORM);
+    if (!ksl::api::gpu_can_make(ksl::api::window(win), feature_of(kind))) return 0;
     ksl::Window3D* window = nullptr;
     ksl::SceneNode* node = create_buffer_node(win, keywords, &window);
     if (!node) return 0;
-    const int kind =
-        named_value(kTypes, std::size(kTypes), type, ksc::GPU_BUFFER_UNIFORM, ksc::GPU_BUFFER_UNIFORM);
     const int hint = named_value(kUsages, std::size(kUsages), usage, ksc::BUFFER_OBJECT_USAGE_STATIC_READ,
                                  ksc::BUFFER_OBJECT_USAGE_NONE);
-    static_cast<ksc::GpuBuffer*>(node->get_KSC_node())
-        ->alloc(window->get_renderer(), static_cast<ksc::GPU_BUFFER_TYPE>(kind),
-                static_cast<ksc::BUFFER_OBJECT_USAGE>(hint), size, nullptr);
+    ksc::GpuBuffer* buffer = static_cast<ksc::GpuBuffer*>(node->get_KSC_node());
+    buffer->alloc(window->get_renderer(), static_cast<ksc::GPU_BUFFER_TYPE>(kind),
+                  static_cast<ksc::BUFFER_OBJECT_USAGE>(hint), size, nullptr);
+    // A buffer without storage would answer every later call with nothing: say so now.
+    if (!buffer->get_data()->is_allocated()) return ksl::api::undo_create(node);
     *out_id = node->getid();
     return 1;
 }
@@ -171,6 +186,7 @@ int ksl_gpu_buffer_create_uniform(int win, int* out_id, const char* usage, int p
                                   const char* keywords) {
     ksl::api::ProgramRef program;
     if (!out_id || !ksl::api::find_program(win, prog, &program)) return 0;
+    if (!ksl::api::gpu_can_make(ksl::api::window(win), ksc::RENDERER_FEATURE_UNIFORM_BUFFERS)) return 0;
     ksl::Window3D* window = nullptr;
     ksl::SceneNode* node = create_buffer_node(win, keywords, &window);
     if (!node) return 0;

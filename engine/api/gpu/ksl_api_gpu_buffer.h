@@ -10,10 +10,14 @@
 // Makes a GPU buffer of `size` bytes and answers its id. type: "UNIFORM" (or empty), "SHADER_STORAGE"
 // or "STORAGE", "ATOMIC_COUNTER"; usage: a GL usage name ("GL_STATIC_READ" when nil or empty);
 // keywords: storage and mapping words found anywhere in the text. 0 for a missing type or a size of 0.
+// 0, with one line naming the cause, on a thread without a GL context or when the context lacks the
+// buffer kind (storage buffers: GL 4.3 or GL_ARB_shader_storage_buffer_object; atomic counters: GL 4.2
+// or GL_ARB_shader_atomic_counters; uniform buffers: GL 3.1 or GL_ARB_uniform_buffer_object).
 KSL_API_C int ksl_gpu_buffer_create(int win, int* out_id, const char* type, const char* usage,
                                     unsigned int size, const char* keywords);
-// Makes a uniform buffer sized for uniform block `block_index` of program `prog` and answers its id;
-// 0, and no buffer left behind, when the block gives it no storage.
+// Makes a uniform buffer sized for uniform block `block_index` of program `prog` and answers its id; 0,
+// and no buffer left behind, when the block gives it no storage. 0, with one line, on a thread without
+// a GL context (a script thread without a worker window).
 KSL_API_C int ksl_gpu_buffer_create_uniform(int win, int* out_id, const char* usage, int prog,
                                             unsigned int block_index, const char* keywords);
 

@@ -73,9 +73,11 @@ const CreationStyle kFileStyle = {true, false, true};
 using StageLoader = std::function<int(ksc::Renderer*, ksc::GpuProgram*, ksl::SceneNodeGpuProgram*)>;
 
 // The creation road: a new node filed in the window, its name, its stages; on success the compiled
-// flag and the id. A failed load leaves the uncompiled node where it is.
+// flag and the id. A failed load leaves the uncompiled node where it is; a thread that cannot make a
+// GL object makes nothing.
 int create_program(int win, int* out_id, const char* name, const CreationStyle& style,
                    const StageLoader& load, ksl::SceneNodeGpuProgram** created = nullptr) {
+    if (!ksl::api::gpu_can_make(ksl::api::window(win))) return 0;
     ksl::Window3D* window = nullptr;
     ksl::SceneNodeGpuProgram* node = ksl::api::create_node(
         win, true,

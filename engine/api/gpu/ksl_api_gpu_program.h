@@ -22,7 +22,8 @@ KSL_API_C int KSL_C_GpuProgram_GetSourceCodeByShaderType(int prog, int stage, ch
 // ---- Creation from memory; the name goes to the core program only ----
 // Makes a program from shader texts (vertex, pixel, geometry, tessellation control, tessellation
 // evaluation, compute; nil or "" leaves a stage out) and compiles it; answers its id. It links at its
-// first bind.
+// first bind. 0, with one line, on a thread without a GL context (a script thread without a worker
+// window).
 KSL_API_C int KSL_C_GpuProgram_Create(int win, int* out_id, const char* name, const char* vertex,
                                       const char* pixel, const char* geometry, const char* tess_control,
                                       const char* tess_eval, const char* compute);
@@ -48,8 +49,9 @@ KSL_API_C int ksl_gpu_program_d3d_create_from_memory(int win, int* out_id, const
                                                      const char* tess_control, const char* tess_control_entry,
                                                      const char* tess_eval, const char* tess_eval_entry,
                                                      const char* compute, const char* compute_entry);
-// Makes a program with no stage (not marked compiled) and answers its id; add_shader_from_buffer
-// gives it its stages.
+// Makes a program with no stage (not marked compiled) and answers its id; add_shader_from_buffer gives
+// it its stages. 0, with one line, on a thread without a GL context (a script thread without a worker
+// window).
 KSL_API_C int ksl_gpu_program_create_empty(int win, int* out_id, const char* name);
 KSL_API_C int ksl_gpu_program_add_shader_from_buffer(int win, int prog, unsigned char* text,
                                                      unsigned int size, int stage);

@@ -68,6 +68,26 @@ uint64_t colour_planes(unsigned int num_color_targets) {
     return std::min(num_color_targets, 8u);
 }
 
+// Whether the window's context can make a target of the format, sampling and kind now (a context
+// current on this thread, framebuffer objects, and the textures the format and kind take); the one
+// refusal line names what is missing.
+bool target_can_make(const Target& t, ksc::PIXEL_FORMAT format, bool multisample_textures = false,
+                     bool texture_array = false) {
+    using ksc::RENDERER_FEATURE;
+    if (!ksl::api::gpu_can_make(t.window, ksc::RENDERER_FEATURE_FRAMEBUFFER_OBJECTS)) return false;
+    const bool is_float = format >= ksc::PIXEL_FORMAT_RGB_F32 && format <= ksc::PIXEL_FORMAT_R_F16;
+    const bool is_integer = format >= ksc::PIXEL_FORMAT_R_UI32 && format <= ksc::PIXEL_FORMAT_RGBA_I8;
+    const RENDERER_FEATURE needs[] = {
+        is_float ? ksc::RENDERER_FEATURE_FLOAT_TEXTURES : ksc::RENDERER_FEATURE_CONTEXT,
+        is_integer ? ksc::RENDERER_FEATURE_INTEGER_TEXTURES : ksc::RENDERER_FEATURE_CONTEXT,
+        multisample_textures ? ksc::RENDERER_FEATURE_MULTISAMPLE_TEXTURES : ksc::RENDERER_FEATURE_CONTEXT,
+        texture_array ? ksc::RENDERER_FEATURE_TEXTURE_ARRAYS : ksc::RENDERER_FEATURE_CONTEXT,
+    };
+    for (RENDERER_FEATURE need : needs)
+        if (need != ksc::RENDERER_FEATURE_CONTEXT && !ksl::api::gpu_offers(t.window, need)) return false;
+    return true;
+}
+
 int made(ksc::GpuRenderTarget* target, int* rt_id) {
     if (!target) return 0;
     if (rt_id) *rt_id = target->getid();
@@ -82,7 +102,8 @@ int ksl_gpu_render_target_create(int window_id, int* rt_id, int width, int heigh
                                  unsigned int num_color_targets, bool linear_filtering, bool clamp_addressing,
                                  int samples, bool create_depth_texture, bool gen_mipmaps) {
     Target t;
-    if (!by_id(window_id, &t) || !size_allowed(width, height, colour_planes(num_color_targets), samples))
+    if (!by_id(window_id, &t) || !size_allowed(width, height, colour_planes(num_color_targets), samples) ||
+        !target_can_make(t, ksc::ConvertInt2Pf(pixel_format), samples > 0))
         return 0;
     return made(t.renderer->gpu_render_target_create_2d(t.window->get_renderer_gpu(), width, height,
                                                         ksc::ConvertInt2Pf(pixel_format), num_color_targets,
@@ -95,7 +116,8 @@ int ksl_gpu_render_target_create_rb_depth_color(int window_id, int* rt_id, int w
                                                 int pixel_format, int samples,
                                                 unsigned int num_color_targets) {
     Target t;
-    if (!by_id(window_id, &t) || !size_allowed(width, height, colour_planes(num_color_targets), samples))
+    if (!by_id(window_id, &t) || !size_allowed(width, height, colour_planes(num_color_targets), samples) ||
+        !target_can_make(t, ksc::ConvertInt2Pf(pixel_format)))
         return 0;
     return made(t.renderer->gpu_render_target_create_rb(t.window->get_renderer_gpu(), width, height,
                                                         ksc::ConvertInt2Pf(pixel_format), true,
@@ -106,7 +128,9 @@ int ksl_gpu_render_target_create_rb_depth_color(int window_id, int* rt_id, int w
 int ksl_gpu_render_target_create_rect(int window_id, int* rt_id, int width, int height, int pixel_format,
                                       bool linear_filtering, int samples) {
     Target t;
-    if (!by_id(window_id, &t) || !size_allowed(width, height, 1, samples)) return 0;
+    if (!by_id(window_id, &t) || !size_allowed(width, height, 1, samples) ||
+        !target_can_make(t, ksc::ConvertInt2Pf(pixel_format)))
+        return 0;
     return made(t.renderer->gpu_render_target_create_rect(t.window->get_renderer_gpu(), width, height,
                                                           ksc::ConvertInt2Pf(pixel_format), 1, true,
                                                           linear_filtering, true, samples),
@@ -118,7 +142,9 @@ int ksl_gpu_render_target_create_2d_array(int window_id, int* rt_id, unsigned in
                                           int pixel_format, int depth_mode, bool linear_filtering,
                                           bool clamp_addressing) {
     Target t;
-    if (!by_id(window_id, &t) || !size_allowed(width, height, num_layers)) return 0;
+    if (!by_id(window_id, &t) || !size_allowed(width, height, num_layers) ||
+        !target_can_make(t, ksc::ConvertInt2Pf(pixel_format), false, true))
+        return 0;
     return made(t.renderer->gpu_render_target_create_2d_array(
                     t.window->get_renderer_gpu(), num_layers, layers_as_color_attachments, width, height,
                     ksc::ConvertInt2Pf(pixel_format), depth_mode, linear_filtering, clamp_addressing),
@@ -128,7 +154,9 @@ int ksl_gpu_render_target_create_2d_array(int window_id, int* rt_id, unsigned in
 int ksl_gpu_render_target_create_cube(int window_id, int* rt_id, int size, int pixel_format, int create_color,
                                       int depth_mode, bool linear_filtering, bool clamp_addressing) {
     Target t;
-    if (!by_id(window_id, &t) || !size_allowed(size, size, 6)) return 0;
+    if (!by_id(window_id, &t) || !size_allowed(size, size, 6) ||
+        !target_can_make(t, ksc::ConvertInt2Pf(pixel_format)))
+        return 0;
     return made(t.renderer->gpu_render_target_create_cube(t.window->get_renderer_gpu(), size,
                                                           ksc::ConvertInt2Pf(pixel_format), create_color != 0,
                                                           depth_mode, linear_filtering, clamp_addressing),
@@ -138,7 +166,9 @@ int ksl_gpu_render_target_create_cube(int window_id, int* rt_id, int size, int p
 int ksl_gpu_render_target_create_depth_only(int window_id, int* rt_id, int width, int height,
                                             bool linear_filtering) {
     Target t;
-    if (!by_id(window_id, &t) || !size_allowed(width, height, 1)) return 0;
+    if (!by_id(window_id, &t) || !size_allowed(width, height, 1) ||
+        !target_can_make(t, ksc::PIXEL_FORMAT_RGBA_U8))
+        return 0;
     return made(t.renderer->gpu_render_target_create_depth_2d(t.window->get_renderer_gpu(), width, height,
                                                               linear_filtering, true),
                 rt_id);
@@ -147,7 +177,9 @@ int ksl_gpu_render_target_create_depth_only(int window_id, int* rt_id, int width
 int ksl_gpu_render_target_create_depth_only_rect(int window_id, int* rt_id, int width, int height,
                                                  bool linear_filtering) {
     Target t;
-    if (!by_id(window_id, &t) || !size_allowed(width, height, 1)) return 0;
+    if (!by_id(window_id, &t) || !size_allowed(width, height, 1) ||
+        !target_can_make(t, ksc::PIXEL_FORMAT_RGBA_U8))
+        return 0;
     return made(t.renderer->gpu_render_target_create_depth_rect(t.window->get_renderer_gpu(), width, height,
                                                                 linear_filtering, true),
                 rt_id);
@@ -165,7 +197,8 @@ int ksl_gpu_render_target_init_2d(int window_id, int rt_id, int width, int heigh
                                   bool gen_mipmaps) {
     Target t;
     if (!with_target(by_id(window_id, &t), rt_id, &t) || !t.target ||
-        !size_allowed(width, height, colour_planes(num_color_targets), samples))
+        !size_allowed(width, height, colour_planes(num_color_targets), samples) ||
+        !target_can_make(t, static_cast<ksc::PIXEL_FORMAT>(pixel_format), samples > 0))
         return 0;
     return t.renderer->gpu_render_target_initialize_2d(
                t.window->get_renderer_gpu(), t.target, width, height,

@@ -10,36 +10,50 @@
 // A side below 1 pixel is refused with a line naming the size ----
 // Makes a 2D render target of width x height pixels (colour targets and a depth buffer) and answers
 // its id. `create_depth_texture` asks for a depth texture instead of a depth renderbuffer; samples
-// above 0 give multisampled colour textures.
+// above 0 give multisampled colour textures. 0, with one line naming the cause, on a thread without a GL
+// context or when the context lacks framebuffer objects or the float, integer or multisample textures asked
+// for.
 KSL_API_C int ksl_gpu_render_target_create(int window_id, int* rt_id, int width, int height, int pixel_format,
                                            unsigned int num_color_targets, bool linear_filtering,
                                            bool clamp_addressing, int samples, bool create_depth_texture,
                                            bool gen_mipmaps);
-// Makes a target of colour and depth renderbuffers (resolve it into a texture target to read them)
-// with `samples` samples and `num_color_targets` colour buffers: its id, 0 on failure. Integer formats
-// (13 and above) make 8-bit RGBA; more than 8 colour buffers (or than the driver has) are cut to that
-// many, and samples above the driver's maximum to its maximum.
+// Makes a target of colour and depth renderbuffers (resolve it into a texture target to read them) with
+// `samples` samples and `num_color_targets` colour buffers: its id, 0 on failure. Integer formats (13
+// and above) make 8-bit RGBA; more than 8 colour buffers (or than the driver has) are cut to that many,
+// and samples above the driver's maximum to its maximum. 0, with one line naming the cause, on a thread
+// without a GL context or when the context lacks framebuffer objects or the float, integer or
+// multisample textures asked for.
 KSL_API_C int ksl_gpu_render_target_create_rb_depth_color(int window_id, int* rt_id, int width, int height,
                                                           int pixel_format, int samples,
                                                           unsigned int num_color_targets);
 // Makes a rectangle-texture render target (texel coordinates in pixels, no mipmaps) and answers its id.
+// 0, with one line naming the cause, on a thread without a GL context or when the context lacks
+// framebuffer objects or the float, integer or multisample textures asked for.
 KSL_API_C int ksl_gpu_render_target_create_rect(int window_id, int* rt_id, int width, int height,
                                                 int pixel_format, bool linear_filtering, int samples);
 // Makes a target whose colour texture is a 2D array of num_layers layers and answers its id; depth_mode
-// 2: depth renderbuffer, 3: depth texture, otherwise no depth.
+// 2: depth renderbuffer, 3: depth texture, otherwise no depth. 0, with one line naming the cause, on a
+// thread without a GL context or when the context lacks framebuffer objects or the float, integer or
+// multisample textures asked for.
 KSL_API_C int ksl_gpu_render_target_create_2d_array(int window_id, int* rt_id, unsigned int num_layers,
                                                     bool layers_as_color_attachments, int width, int height,
                                                     int pixel_format, int depth_mode, bool linear_filtering,
                                                     bool clamp_addressing);
 // Makes a cube-map target of six size x size faces and answers its id; create_color 0 leaves out the
-// colour cube map. depth_mode 1: depth cube map, 2: depth renderbuffer, 3: 2D depth texture, 0: no depth.
+// colour cube map. depth_mode 1: depth cube map, 2: depth renderbuffer, 3: 2D depth texture, 0: no
+// depth. 0, with one line naming the cause, on a thread without a GL context or when the context lacks
+// framebuffer objects or the float, integer or multisample textures asked for.
 KSL_API_C int ksl_gpu_render_target_create_cube(int window_id, int* rt_id, int size, int pixel_format,
                                                 int create_color, int depth_mode, bool linear_filtering,
                                                 bool clamp_addressing);
-// Makes a target with a depth texture and no colour (for shadow maps) and answers its id.
+// Makes a target with a depth texture and no colour (for shadow maps) and answers its id. 0, with one
+// line naming the cause, on a thread without a GL context or when the context lacks framebuffer objects
+// or the float, integer or multisample textures asked for.
 KSL_API_C int ksl_gpu_render_target_create_depth_only(int window_id, int* rt_id, int width, int height,
                                                       bool linear_filtering);
-// Makes a depth-only target whose depth texture is a rectangle texture and answers its id.
+// Makes a depth-only target whose depth texture is a rectangle texture and answers its id. 0, with one
+// line naming the cause, on a thread without a GL context or when the context lacks framebuffer objects
+// or the float, integer or multisample textures asked for.
 KSL_API_C int ksl_gpu_render_target_create_depth_only_rect(int window_id, int* rt_id, int width, int height,
                                                            bool linear_filtering);
 

@@ -31,8 +31,9 @@ using ksl::api::core;
 
 using Making = ksl::api::TextureMaking;
 
-bool begin(int window_id, Making* m) {
-    return ksl::api::begin_texture(window_id, m);
+// `uploads`: the creator makes the GL texture now (else only the pixels, which need no context).
+bool begin(int window_id, Making* m, bool uploads = true) {
+    return ksl::api::begin_texture(window_id, m, uploads);
 }
 
 // Names the node as a file: the core texture's name and file name.
@@ -129,7 +130,7 @@ int create_from_named_file(int window_id, int* id, const char* filename, const s
                            const char* compression_format, bool free_cpu_memory, bool hdr) {
     if (empty(filename)) return 0;
     Making m;
-    if (!begin(window_id, &m)) return 0;
+    if (!begin(window_id, &m, upload_flag)) return 0;
     name_as_file(m, absolute_path, filename, path.c_str());
     std::string why;
     if (!decode_demo_file(filename, path, m.texture, pixel_format, hdr, &why)) {
@@ -162,7 +163,7 @@ int create_from_zip(int window_id, int* id, const char* zip_filename, const char
         return 0;
     }
     Making m;
-    if (!begin(window_id, &m)) {
+    if (!begin(window_id, &m, upload_flag)) {
         engine->free_zip_buffer(bytes);
         return 0;
     }
@@ -223,7 +224,7 @@ int create_from_library(int window_id, const char* lib_filename, const char* tex
     unsigned char* bytes = buffer_fn(texture_name);
     if (!bytes) return 0;
     Making m;
-    if (!begin(window_id, &m)) return 0;
+    if (!begin(window_id, &m, upload_flag)) return 0;
     if (!decode(m.texture, bytes, size, ksc::PIXEL_FORMAT_RGB_U8, false)) {
         ksl::Utils::tracef_error("Unable to load a texture (%s) from dynlib.", texture_name);
         return fail(m);
@@ -312,7 +313,7 @@ int ksl_texture_create_from_sqlite3_blob(int window_id, int* id, int db_id, int 
     // A private copy: the blob belongs to the statement, and deciphering writes in place.
     std::vector<unsigned char> copy(blob, blob + size);
     Making m;
-    if (!begin(window_id, &m)) return 0;
+    if (!begin(window_id, &m, upload)) return 0;
     m.node->set_absolute_path_state(true);
     decipher(copy.data(), size, key, key_length);
     if (!decode(m.texture, copy.data(), size, pixel_format, false)) {
@@ -328,7 +329,7 @@ int ksl_texture_create_from_buffer(int window_id, int* id, unsigned char* buffer
                                    unsigned int) {
     if (!buffer || size == 0) return 0;
     Making m;
-    if (!begin(window_id, &m)) return 0;
+    if (!begin(window_id, &m, upload)) return 0;
     m.node->set_absolute_path_state(true);
     if (!decode(m.texture, buffer, size, pixel_format, false)) {
         ksl::Utils::tracef_error("*** unable to load texture from memory buffer");

@@ -16,6 +16,7 @@
 
 // ---- 2D textures from image files ----
 // Loads an image file into a new 2D texture in the given pixel format, uploads it and answers its id.
+// 0, with one line, on a thread without a GL context (a script thread without a worker window).
 KSL_API_C int ksl_texture_create_from_file(int window_id, int* id, const char* filename, int pixel_format,
                                            bool absolute_path, bool gen_mipmaps, bool gpu_compression,
                                            bool s3tc_compression, bool free_cpu_memory);

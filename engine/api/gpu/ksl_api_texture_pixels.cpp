@@ -284,7 +284,9 @@ int ksl_texture_update_gpu_memory_from_buffer(int window_id, int texture_id, voi
 int ksl_texture_create_from_sub_texture(int window_id, int source_id, int* id, int x, int y, int width,
                                         int height) {
     Found source;
-    if (!find(window_id, source_id, &source) || !source.renderer) return 0;
+    if (!find(window_id, source_id, &source) || !source.renderer ||
+        !ksl::api::gpu_can_make(ksl::api::window(window_id)))
+        return 0;
     ksl::Window3D* window = nullptr;
     auto* node = ksl::api::create_node(
         window_id, true,

@@ -38,8 +38,10 @@ ksc::Texture* texture_of(int window_id, int node_id, ksc::Renderer** renderer) {
     return static_cast<ksc::Texture*>(ksl::api::find_texture_in(window, node_id));
 }
 
-// A new default texture node filed in the window; null without a window.
+// A new default texture node filed in the window; null without a window, or when the calling thread
+// cannot make the GL texture (said in one line).
 ksl::SceneNodeTexture* new_texture_node(int window_id, ksl::Window3D** window) {
+    if (!ksl::api::gpu_can_make(ksl::api::window(window_id))) return nullptr;
     return ksl::api::create_node(
         window_id, true,
         [](ksl::CoreServices* c) { return c->_scene_graph_create_default_node_texture(nullptr); }, window);

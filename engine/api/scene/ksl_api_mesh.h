@@ -296,8 +296,10 @@ KSL_API_C int ksl_mesh_vertices_color_from_vec4_buffer(int window, int mesh, flo
 KSL_API_C int ksl_mesh_set_vertex_source(int window, int mesh, int gpu_buffer);
 
 // ---- Instancing ----
-// Makes the mesh drawn as that many instances, with per-instance position, rotation, scale and
-// colour streams; the mesh needs separate vertex arrays (else an error line and 0).
+// Makes the mesh drawn as that many instances, with per-instance position, rotation, scale and colour
+// streams; the mesh needs separate vertex arrays (else an error line and 0). 0, with one line naming
+// the feature, when the window's context cannot draw instances (GL_ARB_draw_instanced and
+// GL_ARB_instanced_arrays).
 KSL_API_C int KSL_C_Mesh_InitInstancing(int window, int mesh, uint32_t instances);
 // Makes a live mesh handle drawn as that many instances.
 KSL_API_C int KSL_C_Mesh_InitInstancing_ptr(void* mesh, uint32_t instances);

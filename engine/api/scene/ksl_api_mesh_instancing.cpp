@@ -45,8 +45,10 @@ void write4(const ksc::vec4& v, float* out) {
 
 namespace {
 
-int init_instancing(ksc::Mesh* mesh, uint32_t instances) {
-    if (!mesh) return 0;
+// The window's context must draw instances: else the mesh's per-instance arrays would be read per
+// vertex. A refusal is said in one line naming the feature.
+int init_instancing(ksc::Mesh* mesh, uint32_t instances, Window3D* window) {
+    if (!mesh || !api::gpu_offers(window, ksc::RENDERER_FEATURE_INSTANCING)) return 0;
     ksc::InstancingInitParams params;
     return mesh->instancing_init(instances, params);
 }
@@ -54,7 +56,7 @@ int init_instancing(ksc::Mesh* mesh, uint32_t instances) {
 } // namespace
 
 int KSL_C_Mesh_InitInstancing_ptr(void* mesh, uint32_t instances) {
-    return init_instancing(live(mesh), instances);
+    return init_instancing(live(mesh), instances, api::window(0));
 }
 
 int KSL_C_Mesh_InitInstancing(int window, int mesh_id, uint32_t instances) {
@@ -69,7 +71,7 @@ int KSL_C_Mesh_InitInstancing(int window, int mesh_id, uint32_t instances) {
         Utils::trace("Call kz_mesh.set_vertex_alloc_params_separate_vertex_arrays(1) before mesh creation.");
         return 0;
     }
-    return init_instancing(mesh, instances);
+    return init_instancing(mesh, instances, api::window(window));
 }
 
 int ksl_mesh_set_num_instances_to_render(int window, int mesh, uint32_t count) {

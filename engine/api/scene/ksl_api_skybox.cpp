@@ -16,6 +16,8 @@ KSL_API_C int ksl_skybox_create(int window_id, int* id, const char** files, bool
     if (!files) return 0;
     for (int i = 0; i < 6; ++i)
         if (!files[i]) return 0;
+    // The faces are uploaded at once, into a cube map of the window's context.
+    if (!ksl::api::gpu_can_make(ksl::api::window(window_id))) return 0;
     ksl::Window3D* window = nullptr;
     ksl::SceneNode* node = ksl::api::create_node(
         window_id, true,

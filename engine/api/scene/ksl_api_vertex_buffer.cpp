@@ -49,7 +49,7 @@ template <class Write> int typed_write(int window_id, int id, Write write) {
 KSL_API_C int ksl_vertex_buffer_create(int window_id, int* id, unsigned size, unsigned count) {
     ksl::CoreServices* core = ksl::api::core();
     ksc::Renderer* renderer = ksl::api::renderer(window_id);
-    if (!core || !renderer) return 0;
+    if (!core || !renderer || !ksl::api::gpu_can_make(ksl::api::window(window_id))) return 0;
     if (!ksc::count_allowed("vb create", "bytes", size, core->get_script_gpu_buffer_max_size()) ||
         !ksc::count_allowed("vb create", "attributes", count, ksc::VERTEX_BUFFER_MAX_ATTRIBS))
         return 0;

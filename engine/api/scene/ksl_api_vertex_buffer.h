@@ -6,7 +6,8 @@
 #include "api/ksl_api_frame.h"
 
 // `size` bytes (up to the engine's script GPU-buffer limit) and `count` attribute slots (up to
-// VERTEX_BUFFER_MAX_ATTRIBS); a request above either is refused with a line.
+// VERTEX_BUFFER_MAX_ATTRIBS); a request above either is refused with a line. 0, with one line, on a
+// thread without a GL context (a script thread without a worker window).
 KSL_API_C int ksl_vertex_buffer_create(int window_id, int* id, unsigned size, unsigned count);
 // Frees the buffer and its GPU memory; its id names nothing afterwards.
 KSL_API_C int ksl_vertex_buffer_kill(int window_id, int id);

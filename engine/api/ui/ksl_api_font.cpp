@@ -57,6 +57,8 @@ ksc::Font* live_font(void* handle) {
 
 // Steps 2 to 6 of every load: a new font node in the window, baked by `bake`.
 template <typename Bake> int load_font(int window_id, int* id, Bake bake) {
+    // The bake uploads the glyph texture.
+    if (!api::gpu_can_make(api::window(window_id))) return 0;
     Window3D* target = nullptr;
     SceneNodeFont* node = api::create_node(
         window_id, true,
@@ -445,7 +447,7 @@ int ksl_utils_bitmap_font_render_3d_ptr(void* renderer, void* font, float x, flo
 // ---- BMFont fonts ----
 
 int ksl_utils_bm_font_create(int window_id, int* id, const char* file, const char* directory, bool absolute) {
-    if (!file || !directory) return 0;
+    if (!file || !directory || !api::gpu_can_make(api::window(window_id))) return 0;
     Window3D* target = nullptr;
     SceneNodeFont* node = api::create_node(
         window_id, true,

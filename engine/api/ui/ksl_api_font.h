@@ -13,8 +13,9 @@
 // ---- Loading: each makes a new font node in the window and answers its id ----
 // A source that fails its check makes nothing; a bake that fails leaves the empty node behind.
 
-// Loads a TrueType file and bakes num_chars glyphs from code first_char, at pixel_height, into a
-// width x height glyph bitmap; answers the new font's id.
+// Loads a TrueType file and bakes num_chars glyphs from code first_char, at pixel_height, into a width
+// x height glyph bitmap; answers the new font's id. 0, with one line, on a thread without a GL context
+// (a script thread without a worker window).
 KSL_API_C int ksl_utils_stbtt_font_load(int window_id, int* id, const char* path, float pixel_height,
                                         unsigned width, unsigned height, unsigned first_char,
                                         unsigned num_chars);
@@ -33,7 +34,8 @@ KSL_API_C int ksl_utils_stbtt_font_load_from_buffer(int window_id, int* id, cons
                                                     unsigned height, unsigned first_char, unsigned num_chars);
 // Loads one of the fonts built into the player and bakes codes 32 to 287; answers the new font's id.
 // Keys, exactly: roboto_bold, roboto_medium, roboto_medium_italic, technott, hacked, top_secret,
-// timeless_bold, vcr_osd_mono1.
+// timeless_bold, vcr_osd_mono1. 0, with one line, on a thread without a GL context (a script thread
+// without a worker window).
 KSL_API_C int ksl_utils_stbtt_font_load_built_in(int window_id, int* id, const char* key, float pixel_height,
                                                  unsigned width, unsigned height);
 

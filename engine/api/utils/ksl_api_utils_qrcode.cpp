@@ -18,7 +18,7 @@ KSL_API_C int ksl_utils_qr_code_scan(int texture_id, int threshold, int* length,
 }
 
 KSL_API_C int ksl_utils_qr_code_gen(const char* text, int* texture_id, int ecc_level) {
-    if (!text) return 0;
+    if (!text || !ksl::api::gpu_can_make(ksl::api::window(0))) return 0;
     ksl::Window3D* window = nullptr;
     ksl::SceneNode* node = ksl::api::create_node(
         0, true, [](ksl::CoreServices* c) { return c->_scene_graph_create_default_node_texture(nullptr); },

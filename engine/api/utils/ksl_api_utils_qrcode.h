@@ -10,8 +10,9 @@
 // one was); 0 for an unknown texture, another format, pixels no longer in memory or a null buffer.
 KSL_API_C int ksl_utils_qr_code_scan(int texture_id, int threshold, int* length, char* payload, int* corners);
 // A new texture of one byte per module with a 6-module quiet zone, uploaded without mipmaps; its id
-// through `texture_id`. 0, with no node left behind, for a null text, a level outside 0 to 3 or a
-// text too long for a code.
+// through `texture_id`. 0, with no node left behind, for a null text, a level outside 0 to 3 or a text
+// too long for a code. 0, with one line, on a thread without a GL context (a script thread without a
+// worker window).
 KSL_API_C int ksl_utils_qr_code_gen(const char* text, int* texture_id, int ecc_level);
 
 namespace ksl {
