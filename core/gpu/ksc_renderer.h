@@ -269,9 +269,16 @@ public:
     // Writes four numbers: major, minor, patch, build.
     void get_app_version(int* version) const;
 
+    // Projection times view, which every object draw multiplies by its transform. Not one of the
+    // virtual operations, so outside renderer plug-ins keep their table: a renderer that says when
+    // its matrices change keeps the product until then, any other has it worked out on each call.
+    const mat4& get_view_projection_matrix();
+
 protected:
-    // The base's view-projection product, worked out from the two matrices on each call.
-    const mat4& _view_projection_product();
+    // From now on this renderer calls _view_projection_changed whenever either matrix is set or
+    // handed out for writing.
+    void _track_view_projection();
+    void _view_projection_changed();
 
 public:
 #define KSC_OP(ret, name, params) virtual ret name params = 0;

@@ -30,6 +30,7 @@ Renderer_Rasterizer_State& Renderer_Rasterizer_State::init() {
 
 RendererOpenGL::RendererOpenGL() : _rec(new Record) {
     _rec->data = new RendererOpenGLData;
+    _track_view_projection();
 
     set_name("OpenGL");
     set_description("OpenGL renderer (OpenGL 2, 3.x and 4.x supported).");
