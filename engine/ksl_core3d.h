@@ -304,8 +304,9 @@ public:
     int _offer_gpu_program_stage(SceneNodeGpuProgram* node, int stage, const char* source,
                                  int check_window_id, bool make_current, LiveEditTicketPtr ticket,
                                  std::string* message);
+    // `mends_error`: the stage's last text failed, so the frame that applies this one says it runs.
     int _queue_gpu_program_shader(int node_id, const char* name, int stage, const char* source,
-                                  unsigned length, LiveEditTicketPtr ticket);
+                                  unsigned length, LiveEditTicketPtr ticket, bool mends_error = false);
     int update_gpu_program_shader_from_file(SceneNodeGpuProgram* node, int stage);
     int update_gpu_program_from_file(SceneNodeGpuProgram* node, int stage, float now, bool force) override;
     int update_all_gpu_programs_from_file(float now);

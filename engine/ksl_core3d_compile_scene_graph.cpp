@@ -157,6 +157,12 @@ int Core3D::gpu_program_node_load_shader(SceneNodeGpuProgram* node, int stage) {
                                       path.c_str(), file.error.c_str());
         return 0;
     }
+    if (file.from_archive && node->get_frame_update_from_file_state(stage))
+        Utils::tracef(
+            "Live coding: GPU program %s - %s shader %s was read from the demo's archive; its edits "
+            "are read from %s on disk.",
+            node->get_name() ? node->get_name() : "", SceneNodeGpuProgram::get_shader_type_string(stage),
+            name, path.c_str());
     // The text stops at the first zero byte.
     node->set_source_code(file.data.c_str(), static_cast<unsigned>(strlen(file.data.c_str())), stage);
     return 1;
@@ -300,8 +306,8 @@ void log_script_without_host(SceneNodeScript* node) {
                         node->get_name(), LANGUAGE_NAMES[language >= 1 && language <= 4 ? language : 0]);
 }
 
-// A FRAME script whose file on disk is watched (a file read from the archive is not): the scripts
-// whose file is looked at as they run.
+// A FRAME script whose file on disk is watched (its first text may have come from the archive): the
+// scripts whose file is looked at as they run.
 bool waits_for_its_file(SceneNodeScript* node) {
     const Script* script = node->get_script();
     return node->get_language() == SCRIPT_LANGUAGE_LUA && node->get_run_mode() == SCRIPT_RUN_MODE_FRAME &&

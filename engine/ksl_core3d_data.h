@@ -36,6 +36,8 @@ struct Core3D_Message_GpuProgram {
     char name[128] = {0};
     char* source[8] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
     unsigned length[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    // The text replaces one that failed: its taking is told as the failure was.
+    bool mends_error = false;
     // Answered when the update is applied or refused; an update dropped unapplied answers no.
     LiveEditTicketPtr ticket;
 

@@ -72,9 +72,10 @@ int Core3D::update_gpu_program_shader(int node_id, const char* name, int stage, 
 }
 
 int Core3D::_queue_gpu_program_shader(int node_id, const char* name, int stage, const char* source,
-                                      unsigned length, LiveEditTicketPtr ticket) {
+                                      unsigned length, LiveEditTicketPtr ticket, bool mends_error) {
     Core3D_Message_GpuProgram* m = new Core3D_Message_GpuProgram;
     m->id = node_id;
+    m->mends_error = mends_error;
     if (name) snprintf(m->name, sizeof(m->name), "%s", name);
     if (valid_stage(stage) && source) {
         m->source[stage] = new char[length + 2]();
@@ -106,9 +107,11 @@ int Core3D::_offer_gpu_program_stage(SceneNodeGpuProgram* node, int stage, const
     ksc::GpuProgramData* data = program ? program->get_data_ptr() : nullptr;
     int result = 0;
     if (compiled) {
+        const char* last_error = node->get_last_shader_error();
         // Linked by the rendering thread, which keeps the running program when the new one does not link.
         _queue_gpu_program_shader(node->getid(), node->get_name(), stage, source,
-                                  static_cast<unsigned>(strlen(source)), std::move(ticket));
+                                  static_cast<unsigned>(strlen(source)), std::move(ticket),
+                                  last_error && *last_error);
         if (data) data->set_shader_info_log(stage, "", 0);
         node->set_last_shader_error(nullptr);
         result = 1;
@@ -234,6 +237,11 @@ void apply_gpu_program_update(Window3D* window, ksc::Renderer* r, Core3D_Message
         }
         // What is read back is what runs.
         node->set_source_code(m->source[s], m->length[s], s);
+        // Said where its failure was: the error lines reach the console, and so does this one.
+        if (m->mends_error)
+            Utils::tracef_warning(
+                "GPU program %s - %s shader: the edit compiles and links, the program runs it.",
+                node->get_name(), SceneNodeGpuProgram::get_shader_type_string(s));
     }
     if (m->ticket) m->ticket->answer(applied, why);
 }

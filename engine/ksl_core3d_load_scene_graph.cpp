@@ -484,10 +484,14 @@ int Core3D::load_script_file_v2(SceneNodeScript* node, bool log_failure) {
     }
     // Whole: Lua takes zero bytes in a text (in a comment, or a string).
     script->set_source_code(file.data);
-    if (file.from_archive)
-        script->set_update_from_file_state(false);
-    else
-        script->set_filename(path.c_str());
+    // A watched script is watched on disk at its place in the demo's folder wherever its first text
+    // came from, as a shader stage is: that is where its edits are saved.
+    const bool watched = script->get_update_from_file_state();
+    if (file.from_archive && watched)
+        Utils::tracef("Live coding: script %s - %s was read from the demo's archive; its edits are read "
+                      "from %s on disk.",
+                      node->get_name() ? node->get_name() : "", name, path.c_str());
+    if (!file.from_archive || watched) script->set_filename(path.c_str());
     return script->get_source_code() && script->get_source_code_len() > 0 ? 1 : 0;
 }
 

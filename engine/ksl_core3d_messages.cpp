@@ -6,6 +6,7 @@
 #include "ksl_kmod_script.h"
 #include "ksl_scene_data.h"
 #include "ksl_scene_node_script.h"
+#include "ksl_script.h"
 #include "ksl_window3d.h"
 
 #include <cstdio>
@@ -148,16 +149,30 @@ KmodScript* host_for(Window3D* window, SCRIPT_LANGUAGE language) {
     return language == SCRIPT_LANGUAGE_WREN ? nullptr : window_script_host(window, language);
 }
 
+// The Lua state of the window's first script when that script has one of its own, so a command sees
+// that script's globals; null means the host's shared state.
+void* first_script_own_state(Window3D* window) {
+    SceneData* data = window->get_scene_data();
+    SceneNodeScript* node = data && data->get_num_script_nodes() > 0 ? data->get_script_by_index(0) : nullptr;
+    Script* script = node ? node->get_script() : nullptr;
+    return script && script->get_own_state() ? script->get_lua_state() : nullptr;
+}
+
 } // namespace
 
 int Core3D::render_frame_execute_im_scripts(Window3D* window) {
     if (!window) return 0;
     Core3DData* d = _data;
+    void* own_state = first_script_own_state(window);
     d->im_commands_lock.acquire();
     // Held while the commands run: the scripting API's locks nest inside it.
     for (Core3D_ScriptCommand* command : d->im_commands) {
-        if (KmodScript* host = host_for(window, command->language))
-            host->execute_string(command->text, false); // a failing command does not stop the rest
+        KmodScript* host = host_for(window, command->language);
+        // A failing command does not stop the rest.
+        if (host && own_state && command->language == SCRIPT_LANGUAGE_LUA)
+            host->execute_string_v2(own_state, command->text, command->length, false);
+        else if (host)
+            host->execute_string(command->text, false);
         free_command(command);
     }
     d->im_commands.clear();

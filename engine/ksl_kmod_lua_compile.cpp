@@ -209,6 +209,9 @@ int Kmod_Lua::_try_edit(Script* script, const char* chunk_name, const std::strin
         }
     }
     if (status == LUA_OK) {
+        // Said where its failure was: the error lines reach the console, and so does this one.
+        if (script->has_error_msg() || !had_good_text)
+            tracef_warning("SCRIPT:[\"%s\"] runs the edit: its error is over.", script->get_name());
         script->set_source_code(text);
         script->set_compiled(true);
         script->set_errors_state(false);

@@ -52,16 +52,15 @@ bool copy_script_title(KSLAPP_Window* w) {
     return true;
 }
 
-// The time is the run's own: a frame limit ends it before any duration, and a run of less than a
-// second has no frame rate from the statistics yet.
+// The frame rate is the run's own: a run of less than a second has none from the statistics yet. The
+// duration is the benchmark's setting, as in the score box's settings (0: none).
 void log_score_line(KSLAPP_Window* w) {
     if (std::exchange(w->score_logged, true)) return;
     const S& s = g_settings;
-    g_app->tracef("[Benchmark_Score] - test: %s - Score: %lld points, %dFPS (%dx%d %s, duration:%lld ms).",
+    g_app->tracef("[Benchmark_Score] - test: %s - Score: %lld points, %dFPS (%dx%d %s, duration:%d ms).",
                   w->get_title(), static_cast<long long>(s.benchmark_score),
                   static_cast<int>(s.benchmark_avg_fps), w->width, w->height,
-                  w->fullscreen ? "fullscreen" : "windowed",
-                  static_cast<long long>(w->elapsed_time * 1000.0 + 0.5));
+                  w->fullscreen ? "fullscreen" : "windowed", static_cast<int>(s.benchmark_duration_ms));
 }
 
 // The average over the whole run, as it ends.

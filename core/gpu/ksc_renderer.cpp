@@ -218,6 +218,9 @@ struct Renderer::RendererData {
     RenderWindow* current_render_window = nullptr;
     bool init_detailed_info = false;
     mat4 view_projection;
+    bool view_projection_tracked = false;
+    bool view_projection_stale = true;
+    Renderer::FeatureCheck feature_check = nullptr;
 };
 
 Renderer::Renderer() : _data(new RendererData) {}
@@ -293,10 +296,32 @@ void Renderer::get_app_version(int* version) const {
         version[i] = _data->app_version[i];
 }
 
-// Worked out on every call: only the OpenGL renderer knows when its matrices change.
-const mat4& Renderer::_view_projection_product() {
-    _data->view_projection = get_projection_matrix() * get_view_matrix();
-    return _data->view_projection;
+const mat4& Renderer::get_view_projection_matrix() {
+    RendererData* d = _data;
+    if (d->view_projection_stale || !d->view_projection_tracked) {
+        // The getters hand out writable matrices and so mark the product stale: it is fresh after.
+        d->view_projection = get_projection_matrix() * get_view_matrix();
+        d->view_projection_stale = false;
+    }
+    return d->view_projection;
+}
+
+void Renderer::_track_view_projection() {
+    _data->view_projection_tracked = true;
+    _data->view_projection_stale = true;
+}
+
+void Renderer::_view_projection_changed() {
+    _data->view_projection_stale = true;
+}
+
+int Renderer::feature_check(RENDERER_FEATURE feature, const char* who) {
+    FeatureCheck check = _data->feature_check;
+    return check ? check(this, feature, who) : 1;
+}
+
+void Renderer::_set_feature_check(FeatureCheck check) {
+    _data->feature_check = check;
 }
 
 // Fixed answers of the operations only explicit-API renderers implement.

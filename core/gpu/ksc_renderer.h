@@ -269,9 +269,26 @@ public:
     // Writes four numbers: major, minor, patch, build.
     void get_app_version(int* version) const;
 
+    // Projection times view, which every object draw multiplies by its transform. Not one of the
+    // virtual operations, so outside renderer plug-ins keep their table: a renderer that says when
+    // its matrices change keeps the product until then, any other has it worked out on each call.
+    const mat4& get_view_projection_matrix();
+
+    // What a GPU object needs of a context. For RENDERER_FEATURE_CONTEXT: 1 when the calling thread
+    // has a current GL context; for a feature: 1 when the renderer's context offers it (read once,
+    // when the renderer starts). Else one error line naming `who` and the cause (the thread has no GL
+    // context, or the feature, what it needs and the version the context gives), and 0. Not one of
+    // the virtual operations either: a renderer that never says how to check answers 1.
+    int feature_check(RENDERER_FEATURE feature, const char* who);
+
 protected:
-    // The base's view-projection product, worked out from the two matrices on each call.
-    const mat4& _view_projection_product();
+    using FeatureCheck = int (*)(Renderer* self, RENDERER_FEATURE feature, const char* who);
+    // From now on feature_check asks `check`.
+    void _set_feature_check(FeatureCheck check);
+    // From now on this renderer calls _view_projection_changed whenever either matrix is set or
+    // handed out for writing.
+    void _track_view_projection();
+    void _view_projection_changed();
 
 public:
 #define KSC_OP(ret, name, params) virtual ret name params = 0;

@@ -65,6 +65,15 @@ void Loader3DBuiltin::tracef_error(const char* format, ...) {
     if (!_builtin->hold_errors) Loader3D::tracef_error("%s", text);
 }
 
+void Loader3DBuiltin::note_reason(const char* format, ...) {
+    char text[4096];
+    va_list args;
+    va_start(args, format);
+    if (vsnprintf(text, sizeof(text), format, args) < 0) text[0] = '\0';
+    va_end(args);
+    _builtin->last_error = text;
+}
+
 void Loader3DBuiltin::hold_errors(bool hold) {
     _builtin->hold_errors = hold;
 }

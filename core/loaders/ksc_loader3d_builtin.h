@@ -30,6 +30,9 @@ public:
     // load trying each loader in turn) they are only kept, for the caller to report.
     __attribute__((format(printf, 2, 3))) void tracef_error(const char* format, ...) override;
     void hold_errors(bool hold);
+    // Kept as the last error for a generic load to report, never traced: a file that a loader does
+    // not take by its name is no error of that loader.
+    __attribute__((format(printf, 2, 3))) void note_reason(const char* format, ...);
     // The text of the last error trace since the last clear, empty when none.
     const char* get_last_error() const;
     void clear_last_error();

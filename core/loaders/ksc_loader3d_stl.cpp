@@ -110,7 +110,7 @@ int Loader3D_STL::load_from_file(Model* model, const char* file) {
     if (!model || !file) return 0;
     const std::string path = model_path(file);
     if (!loader3d::file_name_ends_with(file, "stl")) {
-        tracef_error("unable to load file %s - its name does not end in .stl", path.c_str());
+        note_reason("unable to load file %s - its name does not end in .stl", path.c_str());
         return 0;
     }
     FILE* f = utils::file_fopen_regular(path.c_str(), ~0ull);

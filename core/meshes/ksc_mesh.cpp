@@ -80,7 +80,17 @@ GeometryCore* Mesh::get_data() const {
 int Mesh::clear_cpu_gpu_data(Renderer* renderer, bool free_cpu, bool kill_gpu) {
     MeshData* d = _mesh->mesh_data;
     if (renderer && kill_gpu && d) renderer->vertex_buffer_gcore_kill(d);
-    if (d && free_cpu) d->free_data();
+    if (d && free_cpu && d->get_num_vertices() > 0) {
+        d->free_data();
+        // The draw range went with the vertices.
+        d->set_vertex_draw_range(0, 0);
+        _mesh->arrays_freed = true;
+        LogMgr::get()->tracef("Mesh %s(%d) - its vertex and face data are freed: it draws nothing until they "
+                              "are filled again.",
+                              get_name(), getid());
+    } else if (d && free_cpu) {
+        d->free_data();
+    }
     return 1;
 }
 

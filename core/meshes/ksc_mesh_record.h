@@ -20,6 +20,8 @@ struct Mesh::MeshBuildUserGeometryData {
 struct Mesh::MeshRecord {
     KSC_RECORD_POOL_ALLOCATED
     MeshData* mesh_data = nullptr;
+    // Its arrays were freed on request: while the store stays empty the mesh tries no draw.
+    bool arrays_freed = false;
     MeshBuildUserGeometryData* user_geometry = nullptr;
 };
 

@@ -3,6 +3,7 @@
 #include "meshes/ksc_mesh.h"
 
 #include "gpu/ksc_gpu_program_data.h"
+#include "meshes/ksc_mesh_record.h"
 #include "objects/ksc_material.h"
 #include "gpu/ksc_renderer.h"
 #include "base/ksc_thread.h"
@@ -118,6 +119,9 @@ void Mesh::render_prepare_vertex_attribs(Renderer* renderer) {
 
 void Mesh::render_geometry(Renderer* renderer) {
     if (!get_render_state()) return;
+    // Arrays freed on request and not filled again: no draw is tried, and so none is refused frame
+    // after frame.
+    if (_mesh->arrays_freed && _mesh->mesh_data && _mesh->mesh_data->get_num_vertices() == 0) return;
     // Windows drawing this mesh from their own threads take turns, each draw whole; the program
     // first, as every draw takes them.
     GpuProgramHold program_hold(renderer ? renderer->gpu_program_get_active_program() : nullptr);

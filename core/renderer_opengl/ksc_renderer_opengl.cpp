@@ -30,6 +30,7 @@ Renderer_Rasterizer_State& Renderer_Rasterizer_State::init() {
 
 RendererOpenGL::RendererOpenGL() : _rec(new Record) {
     _rec->data = new RendererOpenGLData;
+    _track_view_projection();
 
     set_name("OpenGL");
     set_description("OpenGL renderer (OpenGL 2, 3.x and 4.x supported).");
@@ -111,6 +112,9 @@ int RendererOpenGL::start() {
         _rec->api_version_major > 2 && _rec->gl_funcs.glBindVertexArray && _rec->gl_funcs.glGenVertexArrays;
     register_all_capabilities();
     read_features();
+    _set_feature_check([](Renderer* self, RENDERER_FEATURE feature, const char* who) {
+        return static_cast<RendererOpenGL*>(self)->check_feature(feature, who);
+    });
     reset_render_states();
     return _rec->started ? 1 : 0;
 }

@@ -74,6 +74,8 @@ public:
     int unregister_all_capabilities();
     // Fills the record's feature answers from the context's version, extensions and entry points.
     void read_features();
+    // The renderer's feature_check (see Renderer::feature_check), from the features read at start.
+    int check_feature(RENDERER_FEATURE feature, const char* who);
 
     // The shared record; its type is complete only in ksc_renderer_opengl_data.h.
     struct Record;

@@ -617,7 +617,7 @@ void RendererOpenGL::read_features() {
         r.features[RENDERER_FEATURE_MULTISAMPLE_TEXTURES] && gl.glTexImage2DMultisample;
 }
 
-int RendererOpenGL::feature_check(RENDERER_FEATURE feature, const char* who) {
+int RendererOpenGL::check_feature(RENDERER_FEATURE feature, const char* who) {
     const char* name = who && *who ? who : "GPU object";
     // A GL call without a current context does nothing: an object "made" then would not exist.
     if (feature == RENDERER_FEATURE_CONTEXT) {

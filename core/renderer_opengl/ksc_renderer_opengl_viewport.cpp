@@ -8,7 +8,7 @@ namespace ksc {
 
 void RendererOpenGL::set_projection_matrix(const mat4& m, bool load) {
     _rec->ctx.projection = m;
-    _rec->ctx.view_projection_stale = true;
+    _view_projection_changed();
     if (load) {
         glMatrixMode(GL_PROJECTION);
         glLoadMatrixf(_rec->ctx.projection.ptr());
@@ -17,13 +17,13 @@ void RendererOpenGL::set_projection_matrix(const mat4& m, bool load) {
 
 // The reference may be written through: the product is worked out again on its next read.
 mat4& RendererOpenGL::get_projection_matrix() {
-    _rec->ctx.view_projection_stale = true;
+    _view_projection_changed();
     return _rec->ctx.projection;
 }
 
 void RendererOpenGL::set_view_matrix(const mat4& m, bool load) {
     _rec->ctx.view = m;
-    _rec->ctx.view_projection_stale = true;
+    _view_projection_changed();
     if (load) {
         glMatrixMode(GL_MODELVIEW);
         glLoadMatrixf(_rec->ctx.view.ptr());
@@ -31,17 +31,8 @@ void RendererOpenGL::set_view_matrix(const mat4& m, bool load) {
 }
 
 mat4& RendererOpenGL::get_view_matrix() {
-    _rec->ctx.view_projection_stale = true;
+    _view_projection_changed();
     return _rec->ctx.view;
-}
-
-const mat4& RendererOpenGL::get_view_projection_matrix() {
-    RendererOpenGLCtx& ctx = _rec->ctx;
-    if (ctx.view_projection_stale) {
-        ctx.view_projection = ctx.projection * ctx.view;
-        ctx.view_projection_stale = false;
-    }
-    return ctx.view_projection;
 }
 
 void RendererOpenGL::set_viewport(RendererGpu*, int x, int y, int width, int height) {

@@ -348,6 +348,29 @@ int to_pixel(float v) {
     return static_cast<int>(16.0f + v / 2.887f * 16.0f);
 }
 
+// A mesh whose arrays in memory are freed, with or without its GPU buffers, draws nothing from then
+// on: one line says so, naming the mesh, and no frame writes a refused draw.
+TEST_F(MeshApiTest, AMeshWhoseArraysAreFreedDrawsNothingAndSaysSoOnce) {
+    for (const char* flags : {"1, 0", "1, 1"}) {
+        SCOPED_TRACE(flags);
+        const long long box = integer_of("return kz_mesh.create_box(1, 1, 1, 1, 1, 1)");
+        ASSERT_NE(nullptr, mesh(box));
+        ksc::Renderer* r = window->get_renderer();
+        mesh(box)->render(r); // on the GPU
+        log.clear();
+        ASSERT_TRUE(run("kz_mesh.clear_cpu_gpu_data(" + std::to_string(box) + ", " + flags + ")")) << error;
+        for (int frame = 0; frame < 3; ++frame)
+            mesh(box)->render(r);
+        EXPECT_EQ(0, num_vertices(box));
+        EXPECT_EQ(0, log.count("draw refused")) << log.text();
+        EXPECT_EQ(1, log.count("(" + std::to_string(box) +
+                               ") - its vertex and face data are freed: it draws nothing until they are "
+                               "filled again."))
+            << log.text();
+        EXPECT_EQ(1u, log.lines().size()) << log.text();
+    }
+}
+
 TEST_F(MeshApiTest, HundredInstancesWithThreeDrawnShowThreeCopies) {
     ASSERT_TRUE(run("kz_mesh.set_vertex_alloc_params_separate_vertex_arrays(1)\n"
                     "local m = kz_mesh.create_box(0.8, 0.8, 0.8, 1, 1, 1)\n"

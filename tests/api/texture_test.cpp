@@ -31,6 +31,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -236,34 +237,48 @@ TEST_F(TextureApiTest, ADecodeFailureLeavesNoNodeAndLogsTheFile) {
     write(demo + "/bad.png", Bytes{'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'});
     const unsigned before = num_textures();
     log.clear();
-    EXPECT_EQ(0, integer_of("return kz_texture.create_from_file('bad.png', 3)"));
-    EXPECT_EQ(before, num_textures());
-    // Each failure says why: a file that does not decode, a missing file, and with an archive, that
-    // the archive was searched too.
-    EXPECT_TRUE(log.contains("***Texture loading failed (" + demo + "/bad.png): the file is no image"));
-    EXPECT_EQ(0, integer_of("return kz_texture.create_from_file('missing.png', 3)"));
-    EXPECT_TRUE(
-        log.contains("***Texture loading failed (" + demo + "/missing.png): No such file or directory"));
+    // Each failure of a file is the one line of its loader, with nothing after the name: a file that
+    // does not decode, a missing file, one missing from the disk and the archive.
     Bytes zip = kstest::build_stored_zip({{"other.png", png_of(0, 255, 0)}});
-    core->set_main_scene_zip_buffer(zip.data(), static_cast<unsigned>(zip.size()));
-    EXPECT_EQ(0, integer_of("return kz_texture.create_from_file('gone.png', 3)"));
-    EXPECT_TRUE(log.contains("(" + demo +
-                             "/gone.png): No such file or directory, and the demo's archive has no "
-                             "entry gone.png"));
-    EXPECT_EQ(0, integer_of("return kz_texture.create_from_zip_file('::zip::', 'missing.png', 1, 3)"));
-    EXPECT_EQ(1, log.count("*** texture (missing.png): no entry of that name (or an empty one) in the demo's "
-                           "archive"));
-    EXPECT_EQ(0,
-              integer_of("return kz_texture.create_from_zip_file('" + demo + "/none.zip', 'x.png', 1, 3)"));
-    EXPECT_EQ(1, log.count("*** texture (x.png): no entry of that name (or an empty one) in " + demo +
-                           "/none.zip"));
+    struct Case {
+        std::string script;
+        std::string line; // empty: no line at all
+    } cases[] = {
+        {"return kz_texture.create_from_file('bad.png', 3)",
+         "***Texture loading failed (" + demo + "/bad.png)"},
+        {"return kz_texture.create_from_file('missing.png', 3)",
+         "***Texture loading failed (" + demo + "/missing.png)"},
+        {"return kz_texture.create_from_file_v5('" + demo + "/bad.png', 3)",
+         "***Texture loading failed (" + demo + "/bad.png)"},
+        {"return kz_texture.create_from_file('gone.png', 3)",
+         "***Texture loading failed (" + demo + "/gone.png)"},
+        // A zip entry that is not there is no texture source: no line.
+        {"return kz_texture.create_from_zip_file('::zip::', 'missing.png', 1, 3)", ""},
+        {"return kz_texture.create_from_zip_file('" + demo + "/none.zip', 'x.png', 1, 3)", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        if (c.script.find("gone.png") != std::string::npos)
+            core->set_main_scene_zip_buffer(zip.data(), static_cast<unsigned>(zip.size()));
+        log.clear();
+        EXPECT_EQ(0, integer_of(c.script));
+        const std::vector<std::string> errors = log.lines_with("***");
+        if (c.line.empty()) {
+            EXPECT_TRUE(errors.empty()) << log.text();
+        } else {
+            ASSERT_EQ(1u, errors.size()) << log.text();
+            const size_t at = errors[0].find(c.line);
+            ASSERT_NE(std::string::npos, at) << errors[0];
+            EXPECT_EQ(errors[0].size(), at + c.line.size()) << errors[0];
+        }
+    }
     EXPECT_EQ(before, num_textures());
     int id = 77;
     log.clear();
     EXPECT_EQ(0, ksl_texture_create_from_file_v3(0, &id, (demo + "/bad.png").c_str(), true, 3, 0, false,
                                                  false, nullptr, false));
     EXPECT_EQ(77, id);
-    EXPECT_EQ(1, log.count("***Texture loading failed (" + demo + "/bad.png): the file is no image"));
+    EXPECT_EQ(1, log.count("***Texture loading failed (" + demo + "/bad.png)"));
 }
 
 TEST_F(TextureApiTest, BlobsAndScriptStringsDecode) {

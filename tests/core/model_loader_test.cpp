@@ -91,6 +91,18 @@ TEST_F(ModelLoaderTest, StlGivesOneUnindexedMeshTurnedToYUp) {
     empty->release(nullptr);
 }
 
+// A name the STL loader does not take is refused without a line of its own.
+TEST_F(ModelLoaderTest, StlRefusesOtherNamesWithoutATrace) {
+    put("square.txt", kstest::stl_file(kstest::stl_square()));
+    put(".stl", kstest::stl_file(kstest::stl_square()));
+    for (const char* name : {"square.txt", ".stl"}) {
+        SCOPED_TRACE(name);
+        LogCapture log;
+        EXPECT_EQ(nullptr, kernel->load_model_from_file_stl(params, name, dir.c_str(), nullptr));
+        EXPECT_TRUE(log.lines().empty()) << log.lines().front();
+    }
+}
+
 TEST_F(ModelLoaderTest, BrokenStlFilesFailWithALogLine) {
     std::string cut = kstest::stl_file(kstest::stl_square());
     cut.resize(cut.size() - 10);

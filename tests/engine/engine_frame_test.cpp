@@ -10,6 +10,7 @@
 
 #include <lua.hpp>
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -174,6 +175,36 @@ TEST_F(RunModeTest, OlderScriptStepWithGoodScriptsLeavesTheWindowAlone) {
     EXPECT_FALSE(core->get_render_black_screen_state());
     ASSERT_EQ(1, frame());
     EXPECT_EQ(1, count("frame_runs"));
+}
+
+// An immediate Lua command runs where the window's first script keeps its globals when that script
+// has a Lua state of its own.
+TEST_F(RunModeTest, ImmediateLuaCommandRunsInTheFirstScriptsOwnState) {
+    add_window_node();
+    ksl::SceneNodeScript* first = add_script("own", ksl::SCRIPT_RUN_MODE_INIT, "x = 1");
+    ASSERT_EQ(1, core->compile_scene_graph_window(nullptr, window));
+    ASSERT_EQ(1, frame());
+    ksl::KmodScript* lua = window->get_lua_module();
+    ASSERT_NE(nullptr, lua);
+    lua_State* own = static_cast<lua_State*>(lua->create_new_script_state());
+    ASSERT_NE(nullptr, own);
+    const char* globals = "secret = 42";
+    ASSERT_EQ(1, lua->execute_string_v2(own, globals, static_cast<unsigned>(strlen(globals)), false));
+    ksl::Script* script = first->get_script();
+    void* master = script->get_lua_state();
+    script->set_lua_state(own);
+    script->set_own_state(true);
+
+    ASSERT_EQ(1, core->script_send_im_command("seen = secret", ksl::SCRIPT_LANGUAGE_LUA));
+    ASSERT_EQ(1, frame());
+    lua_getglobal(own, "seen");
+    EXPECT_EQ(42, lua_tointeger(own, -1));
+    lua_pop(own, 1);
+    EXPECT_EQ(0, count("seen"));
+
+    script->set_own_state(false);
+    script->set_lua_state(master);
+    lua->kill_script_state(own);
 }
 
 } // namespace

@@ -17,8 +17,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <regex>
+#include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -351,6 +353,38 @@ TEST_F(PlayerDemo, AWindowLogsOneScoreLineWhateverEndsItReachesInOneFrame) {
     ksl_app_set_stop_demo_state(false);
     ksl_app_set_benchmark_score(0, 0, 0, 0);
     ksl_app_set_benchmark_completed_state(false);
+}
+
+// The score line's duration is the benchmark's setting, whatever time the run took: 0 for a run that
+// only a frame limit ends.
+TEST_F(PlayerDemo, TheScoreLineGivesTheDurationSetting) {
+    struct Case {
+        int max_frames;
+        int duration_ms;
+        const char* ending;
+    } cases[] = {{2, 0, " duration:0 ms)."}, {0, 60 * 1000, " duration:60000 ms)."}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ending);
+        log.clear();
+        KSLAPP_Window w;
+        w.set_title("Setting");
+        NoFrames host;
+        ready_for_frames(w, host);
+        g_settings.benchmark_max_frames = c.max_frames;
+        g_settings.benchmark_duration_ms = c.duration_ms;
+        ASSERT_TRUE(Benchmark_Score(&w, true));
+        ksc::Timer::skip_ahead(61ull * 1000000);
+        Benchmark_Score(&w, true);
+        ASSERT_TRUE(w.exit_requested);
+        const std::vector<std::string> lines = log.lines();
+        std::string score_line;
+        for (const std::string& line : lines)
+            if (line.find("[Benchmark_Score] - test: Setting - Score: 2 points, ") != std::string::npos)
+                score_line = line;
+        ASSERT_FALSE(score_line.empty());
+        ASSERT_GE(score_line.size(), strlen(c.ending));
+        EXPECT_EQ(c.ending, score_line.substr(score_line.size() - strlen(c.ending))) << score_line;
+    }
 }
 
 // Frames that come seldom (one each half hour, as in a run that renders only on events) give a

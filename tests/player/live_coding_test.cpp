@@ -154,6 +154,9 @@ TEST_F(LiveCoding, FailedEditsKeepTheLastGoodVersionOnScreenAndFixesRecoverWitho
     EXPECT_EQ(kRed, box());
     save("fill.frag", fragment("void main() { colour = vec4(0.0, 0.0, 1.0, 1.0); }"));
     ASSERT_TRUE(shows(kBlue, kGreen)) << std::hex << box() << " " << background() << "\n" << err();
+    // The fix is told where the failures were.
+    ASSERT_TRUE(told("GPU program fill - pixel shader: the edit compiles and links, the program runs it."))
+        << err();
 
     // The FRAME script: a syntax error, two runtime errors (each text clears to yellow before it
     // fails), a fix.
@@ -172,12 +175,14 @@ TEST_F(LiveCoding, FailedEditsKeepTheLastGoodVersionOnScreenAndFixesRecoverWitho
     EXPECT_EQ(kBlue, box());
     save("frame.lua", frame_script("1.0, 0.0, 1.0"));
     ASSERT_TRUE(shows(kBlue, kMagenta)) << std::hex << box() << " " << background() << "\n" << err();
+    ASSERT_TRUE(told("SCRIPT:[\"frame\"] runs the edit: its error is over.")) << err();
 
     ASSERT_TRUE(player.send_signal(SIGTERM));
     const ProgramRun r = player.finish();
     kstest::expect_clean(r);
-    for (const char* once : {"GPU program fill - pixel shader error: ", "GPU program fill - link error",
-                             "SYNTAX ERROR", "(local 'missing')", "second runtime failure"})
+    for (const char* once :
+         {"GPU program fill - pixel shader error: ", "GPU program fill - link error", "SYNTAX ERROR",
+          "(local 'missing')", "second runtime failure", "the edit compiles and links", "runs the edit"})
         EXPECT_EQ(1, kstest::count_of(r.err, once)) << once << "\n" << r.err;
     // No frame failed: the window never turned to the red error picture.
     EXPECT_EQ(std::string::npos, r.err.find("red error image")) << r.err;
@@ -240,6 +245,41 @@ TEST_F(LiveCoding, ServerUpdatesThatFailInTheirFirstRunOrDoNotLinkAreRefusedAndT
 
 // A watched FRAME script whose file does not compile as the demo starts runs nothing, and runs its
 // file's text once the file is fixed, as after any refused edit: the window never turns red.
+// A watched shader and a watched script that the archive holds start with the archive's texts and
+// are then watched on disk at their places in the demo's folder, both alike; the log says so once
+// for each.
+TEST_F(LiveCoding, WatchedFilesTheArchiveHoldsAreWatchedOnDiskAlike) {
+    build_archive_key();
+    const std::string frame = frame_script("0.0, 1.0, 0.0");
+    const std::string frag = fragment("void main() { colour = vec4(1.0, 0.0, 0.0, 1.0); }");
+    kstest::write_archive(dir.file("live.kslz"), {{"main.xml", {kLiveScene, kLiveScene + strlen(kLiveScene)}},
+                                                  {"frame.lua", {frame.begin(), frame.end()}},
+                                                  {"fill.frag", {frag.begin(), frag.end()}},
+                                                  {"fill.vert", {kVertex, kVertex + strlen(kVertex)}}});
+    ASSERT_TRUE(player.start({"/demofile=\"live.kslz\""}));
+    window = kstest::wait_for_rendering_window(display, "Live edits");
+    ASSERT_NE(0ul, window) << err();
+    ASSERT_TRUE(shows(kRed, kGreen)) << std::hex << box() << " " << background() << "\n" << err();
+
+    save("fill.frag", fragment("void main() { colour = vec4(0.0, 0.0, 1.0, 1.0); }"));
+    save("frame.lua", frame_script("1.0, 0.0, 1.0"));
+    ASSERT_TRUE(shows(kBlue, kMagenta)) << std::hex << box() << " " << background() << "\n" << err();
+
+    ASSERT_TRUE(player.send_signal(SIGTERM));
+    const ProgramRun r = player.finish();
+    kstest::expect_clean(r);
+    const std::string log = log_text();
+    EXPECT_EQ(1, kstest::count_of(log, "Live coding: script frame - frame.lua was read from the demo's "
+                                       "archive; its edits are read from " +
+                                           dir.file("frame.lua") + " on disk."))
+        << log;
+    EXPECT_EQ(1, kstest::count_of(log, "Live coding: GPU program fill - pixel shader fill.frag was read from "
+                                       "the demo's archive; its edits are read from " +
+                                           dir.file("fill.frag") + " on disk."))
+        << log;
+    EXPECT_EQ(1, kstest::count_of(log, "Live coding: GPU program fill - vertex shader fill.vert")) << log;
+}
+
 TEST_F(LiveCoding, AWatchedFrameScriptBrokenAtTheStartRunsOnceItsFileIsFixed) {
     write_demo();
     save("frame.lua", "kz_renderer.clear_color_depth_buffers(1.0, 1.0, 0.0, 1.0, 1.0)\nlocal = 1\n");

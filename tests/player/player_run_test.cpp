@@ -257,8 +257,8 @@ TEST_F(PlayerRun, ScriptsKillingTheirOwnNodesAreRefusedAndTheRunGoesOn) {
 }
 
 // A wall clock set forward by 2 hours or back by 30 seconds while the demo plays (NTP on a board
-// without a battery-backed clock) moves no frame time: a benchmark of 3 s lasts 3 s and its score
-// line says so. A library preloaded into the player steps the wall clock every half second.
+// without a battery-backed clock) moves no frame time: a benchmark of 3 s lasts 3 s, neither hours nor
+// forever. A library preloaded into the player steps the wall clock every half second.
 TEST_F(PlayerRun, AWallClockSetForwardOrBackMovesNoFrameTime) {
     write_demo("", "Stepped");
     player.preload(KSTEST_WALL_CLOCK_STEPS);
@@ -276,11 +276,10 @@ TEST_F(PlayerRun, AWallClockSetForwardOrBackMovesNoFrameTime) {
         ASSERT_NE(std::string::npos, line) << log;
         const size_t at = log.find("duration:", line);
         ASSERT_NE(std::string::npos, at) << log;
-        const long long duration_ms = atoll(log.c_str() + at + 9);
-        EXPECT_GE(duration_ms, 3000) << log.substr(line, 120);
+        EXPECT_EQ(3000, atoll(log.c_str() + at + 9)) << log.substr(line, 120);
         // Ended by the first frame past 3 s, however long a loaded machine's frame; a frame time
         // taken from the stepped clock would be off by hours, or never reach the end.
-        EXPECT_LT(duration_ms, 30000) << log.substr(line, 120);
+        EXPECT_LT(seconds, 30.0);
     }
     player.preload("");
 }
@@ -664,8 +663,8 @@ TEST_F(PlayerRun, AScriptWithoutItsHostAndAFailedFirstFrameSayWhy) {
 }
 
 // A FRAME script failing at frame 10 leaves the demo running to its frame limit, but the benchmark
-// does not pass for a good run; the score line gives the run's own frame rate and time.
-TEST_F(PlayerRun, AScriptFailingAtFrameTenFailsTheBenchmarkWhoseScoreLineGivesTheRunsRateAndTime) {
+// does not pass for a good run; the score line gives the run's own frame rate, and no duration was set.
+TEST_F(PlayerRun, AScriptFailingAtFrameTenFailsTheBenchmarkWhoseScoreLineGivesTheRunsRate) {
     write_demo("<script name=\"late\" run_mode=\"FRAME\"><raw_data><![CDATA["
                "n = (n or 0) + 1 if n == 10 then error('late boom') end]]></raw_data></script>",
                "Late");
@@ -683,11 +682,9 @@ TEST_F(PlayerRun, AScriptFailingAtFrameTenFailsTheBenchmarkWhoseScoreLineGivesTh
     ASSERT_EQ(
         2, sscanf(log.c_str() + at + head.size(), "%dFPS (96x64 windowed, duration:%d ms).", &fps, &duration))
         << log.substr(at, 120);
-    EXPECT_GT(duration, 0);
-    EXPECT_LT(duration, wall_ms);
-    // The time is rounded to the millisecond, the rate cut to an integer.
-    EXPECT_GE(fps, 40000.0 / (duration + 0.5) - 1) << log.substr(at, 120);
-    EXPECT_LE(fps, 40000.0 / std::max(duration - 0.5, 0.5)) << log.substr(at, 120);
+    EXPECT_EQ(0, duration);
+    // Forty frames over the run's own time, which is shorter than the player's whole life.
+    EXPECT_GE(fps, 40000.0 / wall_ms - 1) << log.substr(at, 120);
 }
 
 // The end screenshot read by the BMP rules (rows bottom-up when the height is positive): a quad the

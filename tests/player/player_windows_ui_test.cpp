@@ -237,6 +237,7 @@ TEST_F(PlayerWindowsUi, ScopesLeftOpenAndCallsBeforeTheStartAreToldOnce) {
                "frames = frames + 1\n"
                "if frames == 30 then kz_imgui.init() end\n"
                "kz_imgui.frame_begin(96, 64, 0, 0, 0, 0, 0.016)\n"
+               "if frames == 2 then print('early plot line ' .. kz_imgui.plotline_create('early', 8)) end\n"
                "kz_imgui.window_begin_v3('left open', 0, 1)\n"
                "kz_imgui.tree_node_leaf_v2('branch', 256)\n"
                "if frames > 100 then kz_imgui.window_begin_v3('late', 0, 1) end\n"
@@ -251,6 +252,12 @@ TEST_F(PlayerWindowsUi, ScopesLeftOpenAndCallsBeforeTheStartAreToldOnce) {
     ASSERT_NE(std::string::npos, log.find("frames done")) << log;
     EXPECT_EQ(1, count_of(log, "kz_imgui.frame_begin called while the UI is not started")) << log;
     EXPECT_EQ(1, count_of(log, "called while the UI is not started")) << log;
+    // The line says what such calls do: a plot line is made before the UI starts.
+    EXPECT_EQ(1, count_of(log, "not started (before kz_imgui.init() or after its end): what draws or needs "
+                               "the UI does nothing and answers failure; plot lines, data plots and "
+                               "editors are still made"))
+        << log;
+    EXPECT_EQ(1, count_of(log, "early plot line 0")) << log;
     EXPECT_NE(std::string::npos, log.find("solo_frame\"]:4: kz_imgui.frame_begin called"))
         << "the script's line" << log;
     EXPECT_EQ(1, count_of(log, "a window still open, begun by kz_imgui.window_begin(\"left open\")")) << log;

@@ -52,13 +52,13 @@ uint64_t fnv1a(uint64_t h, const char* text) {
 }
 
 TEST(RendererSlots, TheTableKeepsItsOperationsAndSignatures) {
-    // Pinned: how many operations outside plug-ins know, and a digest of their signatures in
-    // order. A change in those breaks every outside renderer plug-in; operations appended after
-    // them leave both numbers as they are.
+    // Pinned: the operations outside plug-ins know, and a digest of their signatures in order. A
+    // change in those breaks every outside renderer plug-in, and so does one appended: a plug-in's
+    // table has no slot for it, and a call through it reads past the table.
     const size_t kPinned = 614;
     // The explicit-API object types took their own names (pointers still, so no slot moved).
     const uint64_t kDigest = 0xe218afada0019ea7ull;
-    ASSERT_GE(kCount, kPinned);
+    ASSERT_EQ(kCount, kPinned);
     uint64_t h = 14695981039346656037ull;
     for (size_t i = 0; i < kPinned; ++i)
         h = fnv1a(h, kSignatures[i]);
@@ -77,6 +77,8 @@ TEST(RendererSlots, TheInterfaceFollowsTheTableAfterThePluginOperations) {
     long expected = slot_of(&Plugin::stop) + 1;
     for (size_t i = 0; i < slots.size(); ++i, ++expected)
         ASSERT_EQ(slots[i], expected) << kSignatures[i];
+    // Helpers the engine calls on every renderer are no slots of the table.
+    EXPECT_EQ(-1, slot_of(&Renderer::get_view_projection_matrix));
 }
 
 } // namespace

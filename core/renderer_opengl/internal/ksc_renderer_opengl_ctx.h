@@ -37,10 +37,6 @@ struct RendererOpenGLCtx {
     float line_width;
     mat4 projection;
     mat4 view;
-    // projection * view, worked out again on its first read after either matrix was set or handed
-    // out for writing.
-    mat4 view_projection;
-    bool view_projection_stale = true;
 
     RendererOpenGLCtx();
     ~RendererOpenGLCtx();

@@ -124,7 +124,7 @@ struct RendererOpenGL::Record {
     char* program_log = nullptr;
     int program_log_size = 0;
     int s3tc_supported = -1; // -1 not determined yet
-    // What the context offers, read when the renderer starts (see feature_check).
+    // What the context offers, read when the renderer starts (see check_feature).
     bool features[RENDERER_FEATURE_COUNT] = {};
     bool subroutines_supported = false;
     int rgtc_supported = -1;

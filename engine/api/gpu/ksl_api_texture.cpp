@@ -90,26 +90,14 @@ bool decode(ksc::Texture* texture, unsigned char* bytes, unsigned int size, int 
     return loaded != 0;
 }
 
-// A file of the demo: the entry `name` of the demo's archive, else the disk file `disk_path`. On
-// failure `why` says which step failed.
+// A file of the demo: the entry `name` of the demo's archive, else the disk file `disk_path`.
 bool decode_demo_file(const char* name, const std::string& disk_path, ksc::Texture* texture, int pixel_format,
-                      bool hdr, std::string* why) {
+                      bool hdr) {
     ksl::Core3D_DemoFile file;
-    if (!core()->read_demo_file(nullptr, name, disk_path, file)) {
-        *why = file.error;
-        return false;
-    }
-    const char* where = file.from_archive ? "the demo's archive entry" : "the file";
-    if (file.data.empty() || file.data.size() > UINT32_MAX) {
-        *why = std::string(where) + (file.data.empty() ? " is empty" : " is larger than 4 GiB");
-        return false;
-    }
-    if (!decode(texture, reinterpret_cast<unsigned char*>(&file.data[0]),
-                static_cast<unsigned>(file.data.size()), pixel_format, hdr)) {
-        *why = std::string(where) + " is no image the codecs decode";
-        return false;
-    }
-    return true;
+    if (!core()->read_demo_file(nullptr, name, disk_path, file)) return false;
+    if (file.data.empty() || file.data.size() > UINT32_MAX) return false;
+    return decode(texture, reinterpret_cast<unsigned char*>(&file.data[0]),
+                  static_cast<unsigned>(file.data.size()), pixel_format, hdr);
 }
 
 bool empty(const char* text) {
@@ -132,12 +120,11 @@ int create_from_named_file(int window_id, int* id, const char* filename, const s
     Making m;
     if (!begin(window_id, &m, upload_flag)) return 0;
     name_as_file(m, absolute_path, filename, path.c_str());
-    std::string why;
-    if (!decode_demo_file(filename, path, m.texture, pixel_format, hdr, &why)) {
+    if (!decode_demo_file(filename, path, m.texture, pixel_format, hdr)) {
         if (hdr)
-            ksl::Utils::tracef_error("***HDR Texture loading failed (%s): %s", path.c_str(), why.c_str());
+            ksl::Utils::tracef_error("***HDR Texture loading failed (%s)", path.c_str());
         else
-            ksl::Utils::tracef_error("***Texture loading failed (%s): %s", path.c_str(), why.c_str());
+            ksl::Utils::tracef_error("***Texture loading failed (%s)", path.c_str());
         return fail(m);
     }
     return finish(m, id, upload_flag, gen_mipmaps, compression_format, free_cpu_memory);
@@ -156,12 +143,7 @@ int create_from_zip(int window_id, int* id, const char* zip_filename, const char
     if (!engine) return 0;
     unsigned size = 0;
     unsigned char* bytes = engine->get_buffer_from_main_scene_zip_data(zip_filename, filename, &size);
-    if (!bytes) {
-        ksl::Utils::tracef_error("*** %s (%s): no entry of that name (or an empty one) in %s",
-                                 hdr ? "HDR texture" : "texture", filename,
-                                 strcmp(zip_filename, "::zip::") != 0 ? zip_filename : "the demo's archive");
-        return 0;
-    }
+    if (!bytes) return 0;
     Making m;
     if (!begin(window_id, &m, upload_flag)) {
         engine->free_zip_buffer(bytes);
@@ -251,9 +233,8 @@ int ksl_texture_create_from_file(int window_id, int* id, const char* filename, i
     if (!begin(window_id, &m)) return 0;
     const std::string path = demo_path(filename, absolute_path);
     name_as_file(m, absolute_path, filename, path.c_str());
-    std::string why;
-    if (!decode_demo_file(filename, path, m.texture, pixel_format, false, &why)) {
-        ksl::Utils::tracef_error("***Texture loading failed (%s): %s", path.c_str(), why.c_str());
+    if (!decode_demo_file(filename, path, m.texture, pixel_format, false)) {
+        ksl::Utils::tracef_error("***Texture loading failed (%s)", path.c_str());
         return fail(m);
     }
     return finish_states(m, id, gen_mipmaps, gpu_compression, s3tc_compression, free_cpu_memory);

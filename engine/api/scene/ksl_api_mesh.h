@@ -257,7 +257,9 @@ KSL_API_C int ksl_mesh_copy_vertex_data(int src_mesh, int dst_mesh, bool realloc
 // Copies the source mesh's faces into the target mesh, reallocating its array to the source's count
 // when asked; without that the target must have as many faces as the source, else nothing is copied.
 KSL_API_C int ksl_mesh_copy_face_data(int src_mesh, int dst_mesh, bool reallocate);
-// Frees the mesh's vertex and face arrays in memory and/or its GPU buffers, as the flags say.
+// Frees the mesh's vertex and face arrays in memory and/or its GPU buffers, as the flags say. Without
+// its arrays in memory the mesh draws nothing until they are filled again (a build or a new
+// allocation); the log says so once, naming the mesh.
 KSL_API_C int ksl_mesh_clear_cpu_gpu_data(int window, int mesh, bool free_cpu, bool free_gpu);
 // Sets the target mesh's vertices to a mix of meshes a and b of the same vertex count at t (0: a,
 // 1: b); 0 when their counts differ.

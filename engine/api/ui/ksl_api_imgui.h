@@ -8,11 +8,12 @@
 // writes a log line once per frame; a window's end closes what is still open inside it, and the
 // frame's end closes the rest (the first frame end of each place that left scopes open tells it). The
 // UI serves the window that started it (kz_imgui.init): calls from any other window are refused, never
-// ended in an abort, with one line per window; a call while the UI is not started does nothing, and
-// the first is told. The main program makes three of the calls too: set_key and add_input_char from
-// its X event loop (from any thread: they only fill the UI's locked queues), for keys typed in the
-// window the UI serves, and terminate when that window (or the main window, with no UI started) stops
-// rendering.
+// ended in an abort, with one line per window; a call while the UI is not started that draws or needs
+// the UI does nothing and answers failure, while plot lines, data plots and editors are still made,
+// filled and freed; the first such call is told. The main program makes three of the calls too: set_key and
+// add_input_char from its X event loop (from any thread: they only fill the UI's locked queues), for keys
+// typed in the window the UI serves, and terminate when that window (or the main window, with no UI started)
+// stops rendering.
 #pragma once
 
 #include "api/ksl_api_frame.h"

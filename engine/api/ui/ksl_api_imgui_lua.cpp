@@ -41,8 +41,9 @@ bool usable_before_init(const char* entry) {
     return false;
 }
 
-// Every kz_imgui call comes here first: a call while the UI is not started does nothing in the UI,
-// and the first one is told with its entry (its row's "imgui.name": a call through pcall has no name
+// Every kz_imgui call comes here first: a call while the UI is not started goes on to the UI, which
+// refuses what needs it and keeps the data it holds apart (plot lines, data plots, editors); the
+// first one is told with its entry (its row's "imgui.name": a call through pcall has no name
 // at its call site) and the script line that made it. Another window's calls go on to the UI, which
 // refuses them with their failure values and one line per window.
 int ui_gate(lua_State* state, lua_CFunction row, const char* entry) {
@@ -50,7 +51,8 @@ int ui_gate(lua_State* state, lua_CFunction row, const char* entry) {
         !usable_before_init(strchr(entry, '.') + 1) && !g_not_started_told.exchange(true)) {
         ksc::LogMgr::get()->tracef_warning(
             "%skz_%s called while the UI is not started (before kz_imgui.init() or after its end): "
-            "it does nothing (no further line for any call).",
+            "what draws or needs the UI does nothing and answers failure; plot lines, data plots and "
+            "editors are still made, filled and freed (no further line for any call).",
             api::script_line(state).c_str(), entry);
     }
     return row(state);
