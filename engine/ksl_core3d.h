@@ -378,14 +378,14 @@ public:
     void set_mesh_vertex_alloc_params_force_face_u32(bool state) override;
     void set_mesh_vertex_alloc_params_set_vertex_attrib_dim(unsigned index, int dimension) override;
 
-    // Mega geometries and vertex buffers made by scripts; GPU buffers are released through the
-    // renderer of window 0.
+    // Mega geometries and vertex buffers made by scripts, looked up by any thread. A kill frees them
+    // (GPU buffers through the renderer of the killing thread's window) once no thread holds them.
     int mega_geometry_add(ksc::MegaGeometry* geometry) override;
     ksc::MegaGeometry* mega_geometry_get(int id) override;
     int mega_geometry_kill(int id) override;
     void mega_geometry_killall();
     void vertex_buffer_add(ksc::VertexBuffer* buffer) override;
-    void vertex_buffer_remove(ksc::VertexBuffer* buffer) override;
+    int vertex_buffer_kill(int id, int window_id) override;
     ksc::VertexBuffer* vertex_buffer_get(int id) override;
     void vertex_buffer_cleanup_all();
 

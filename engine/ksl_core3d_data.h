@@ -4,6 +4,7 @@
 #include "ksl_core3d.h"
 #include "ksl_live_edit.h"
 #include "ksl_physx_grb.h"
+#include "ksl_script_objects.h"
 #include "ksl_signal_queue.h"
 
 #include "base/ksc_limits.h"
@@ -130,7 +131,7 @@ struct Core3DData {
     std::vector<int> imnodes_selected_nodes;
     std::vector<int> imnodes_selected_links;
     // The GPU rigid-body actor arrays in creation order, and the solver type of later PhysX 4 scenes.
-    std::vector<sPhysX_GRB_Actor_Array*> grb_arrays;
+    ScriptObjectList<sPhysX_GRB_Actor_Array> grb_arrays;
     int physx4_solver_type = 0;
 
     KmodScript* lua = nullptr;
@@ -181,8 +182,8 @@ struct Core3DData {
     // Set when no frame will run again: updates from outside are refused at once (under both locks).
     bool live_edits_closed = false;
     ksc::MeshDataVertexAttribsAllocParams mesh_alloc_params;
-    std::vector<ksc::MegaGeometry*> mega_geometries;
-    std::vector<ksc::VertexBuffer*> vertex_buffers;
+    ScriptObjectList<ksc::MegaGeometry> mega_geometries;
+    ScriptObjectList<ksc::VertexBuffer> vertex_buffers;
     std::string next_scene_file;
     int next_scene_width = -1;
     int next_scene_height = -1;

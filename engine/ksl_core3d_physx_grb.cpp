@@ -1,10 +1,10 @@
 #include "ksl_core3d.h"
 #include "ksl_core3d_data.h"
 #include "ksl_physx_grb.h"
+#include "ksl_window3d.h"
 
 #include "base/ksc_utils.h"
 
-#include <algorithm>
 #include <new>
 
 namespace ksl {
@@ -22,34 +22,32 @@ int Core3D::grb_alloc_actors(unsigned count) {
         }
     }
     array->num_actors = count;
-    _data->grb_arrays.push_back(array);
+    _data->grb_arrays.add(array->id, array);
     return array->id;
 }
 
 sPhysX_GRB_Actor_Array* Core3D::grb_get_actors_array(int id) {
-    for (sPhysX_GRB_Actor_Array* array : _data->grb_arrays)
-        if (array->id == id) return array;
-    return nullptr;
+    return _data->grb_arrays.find(id);
 }
 
-int Core3D::grb_free_actors(int id) {
-    auto& arrays = _data->grb_arrays;
-    auto found =
-        std::find_if(arrays.begin(), arrays.end(), [id](sPhysX_GRB_Actor_Array* a) { return a->id == id; });
-    if (found == arrays.end()) return 0;
-    sPhysX_GRB_Actor_Array* array = *found;
-    arrays.erase(found);
+namespace {
+
+void free_actors(sPhysX_GRB_Actor_Array* array, ksc::Renderer*) {
     delete[] array->actors;
     delete array;
-    return 1;
+}
+
+} // namespace
+
+int Core3D::grb_free_actors(int id) {
+    // A physics step of another thread may still be writing the array's actors.
+    Window3D* window = get_window3d(0);
+    return _data->grb_arrays.kill(id, window ? window->getid() : 0, nullptr, free_actors) ? 1 : 0;
 }
 
 void Core3D::grb_free_all() {
-    for (sPhysX_GRB_Actor_Array* array : _data->grb_arrays) {
-        delete[] array->actors;
-        delete array;
-    }
-    _data->grb_arrays.clear();
+    for (sPhysX_GRB_Actor_Array* array : _data->grb_arrays.take_all())
+        free_actors(array, nullptr);
 }
 
 int Core3D::physx4_solver_type() const {

@@ -150,74 +150,65 @@ void Core3D::set_mesh_vertex_alloc_params_set_vertex_attrib_dim(unsigned index, 
 
 // ---- Mega geometries and vertex buffers ----
 
-int Core3D::mega_geometry_add(ksc::MegaGeometry* geometry) {
-    if (!geometry) return 0;
-    _data->mega_geometries.push_back(geometry);
-    return 1;
-}
-
-ksc::MegaGeometry* Core3D::mega_geometry_get(int id) {
-    for (ksc::MegaGeometry* g : _data->mega_geometries)
-        if (static_cast<int>(g->getid()) == id) return g;
-    return nullptr;
-}
-
 namespace {
 
-void free_mega_geometry(ksc::MegaGeometry* g, Window3D* window) {
+void free_mega_geometry(ksc::MegaGeometry* g, ksc::Renderer* renderer) {
     g->killall_slabs();
-    if (window && window->get_renderer()) g->cleanup(window->get_renderer());
+    if (renderer) g->cleanup(renderer);
     delete g;
+}
+
+void free_vertex_buffer(ksc::VertexBuffer* b, ksc::Renderer* renderer) {
+    if (renderer) b->free(renderer);
+    delete b;
 }
 
 } // namespace
 
+int Core3D::mega_geometry_add(ksc::MegaGeometry* geometry) {
+    if (!geometry) return 0;
+    _data->mega_geometries.add(static_cast<int>(geometry->getid()), geometry);
+    return 1;
+}
+
+ksc::MegaGeometry* Core3D::mega_geometry_get(int id) {
+    return _data->mega_geometries.find(id);
+}
+
 int Core3D::mega_geometry_kill(int id) {
-    auto& list = _data->mega_geometries;
-    for (auto it = list.begin(); it != list.end(); ++it) {
-        if (static_cast<int>((*it)->getid()) != id) continue;
-        free_mega_geometry(*it, get_window3d(0));
-        list.erase(it);
-        return 1;
-    }
-    return 0;
+    Window3D* window = get_window3d(0);
+    return _data->mega_geometries.kill(id, window ? window->getid() : 0,
+                                       window ? window->get_renderer() : nullptr, free_mega_geometry)
+               ? 1
+               : 0;
 }
 
 void Core3D::mega_geometry_killall() {
     Window3D* window = get_window3d(0);
-    for (ksc::MegaGeometry* g : _data->mega_geometries)
-        free_mega_geometry(g, window);
-    _data->mega_geometries.clear();
+    for (ksc::MegaGeometry* g : _data->mega_geometries.take_all())
+        free_mega_geometry(g, window ? window->get_renderer() : nullptr);
 }
 
 void Core3D::vertex_buffer_add(ksc::VertexBuffer* buffer) {
-    _data->vertex_buffers.push_back(buffer);
+    if (buffer) _data->vertex_buffers.add(buffer->getid(), buffer);
 }
 
-void Core3D::vertex_buffer_remove(ksc::VertexBuffer* buffer) {
-    auto& list = _data->vertex_buffers;
-    for (auto it = list.begin(); it != list.end(); ++it) {
-        if (*it != buffer) continue;
-        list.erase(it);
-        return;
-    }
+int Core3D::vertex_buffer_kill(int id, int window_id) {
+    Window3D* window = get_window3d(window_id);
+    if (!window || !window->get_renderer()) return 0;
+    return _data->vertex_buffers.kill(id, window->getid(), window->get_renderer(), free_vertex_buffer) ? 1
+                                                                                                       : 0;
 }
 
 ksc::VertexBuffer* Core3D::vertex_buffer_get(int id) {
-    for (ksc::VertexBuffer* b : _data->vertex_buffers)
-        if (b && b->getid() == id) return b;
-    return nullptr;
+    return _data->vertex_buffers.find(id);
 }
 
 void Core3D::vertex_buffer_cleanup_all() {
+    // Without a window their GPU side goes with the contexts; the records are freed all the same.
     Window3D* window = get_window3d(0);
-    if (!window) return; // no renderer to free their GPU side with: kept
-    for (ksc::VertexBuffer* b : _data->vertex_buffers) {
-        if (!b) continue;
-        b->free(window->get_renderer());
-        delete b;
-    }
-    _data->vertex_buffers.clear();
+    for (ksc::VertexBuffer* b : _data->vertex_buffers.take_all())
+        free_vertex_buffer(b, window ? window->get_renderer() : nullptr);
 }
 
 // ---- Next-scene request ----

@@ -143,13 +143,13 @@ public:
     virtual void set_mesh_vertex_alloc_params_use_vertex_particles(bool state) = 0;
     virtual void set_mesh_vertex_alloc_params_force_face_u32(bool state) = 0;
     virtual void set_mesh_vertex_alloc_params_set_vertex_attrib_dim(unsigned index, int dimension) = 0;
-    // Mega geometries and vertex buffers made by scripts; GPU buffers are released through the
-    // renderer of window 0.
+    // Mega geometries and vertex buffers made by scripts, looked up by any thread. A kill frees them
+    // (GPU buffers through the renderer of the killing thread's window) once no thread holds them.
     virtual int mega_geometry_add(ksc::MegaGeometry* geometry) = 0;
     virtual ksc::MegaGeometry* mega_geometry_get(int id) = 0;
     virtual int mega_geometry_kill(int id) = 0;
     virtual void vertex_buffer_add(ksc::VertexBuffer* buffer) = 0;
-    virtual void vertex_buffer_remove(ksc::VertexBuffer* buffer) = 0;
+    virtual int vertex_buffer_kill(int id, int window_id) = 0;
     virtual ksc::VertexBuffer* vertex_buffer_get(int id) = 0;
     // The request to load another demo, polled by the player.
     virtual void load_new_scene_set_data(const char* file, int width, int height, int fullscreen,

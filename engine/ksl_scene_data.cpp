@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -130,6 +131,24 @@ const SCENE_NODE_TYPE kCleanupOrder[] = {
     SCENE_NODE_TYPE_GRID,
     SCENE_NODE_TYPE_GPU_BUFFER,
 };
+
+// Every window's view: a node that leaves the scene leaves them all with it, so that no lookup begun
+// after its kill finds it, whichever window's thread killed it. Views register while they live.
+std::mutex g_views_mutex;
+std::vector<SceneData*> g_views; // guarded by g_views_mutex
+
+void register_view(SceneData* view, bool listed) {
+    std::lock_guard<std::mutex> hold(g_views_mutex);
+    g_views.erase(std::remove(g_views.begin(), g_views.end(), view), g_views.end());
+    if (listed) g_views.push_back(view);
+}
+
+// `op`(view) for every view but `except`; the views cannot end meanwhile.
+template <typename Op> void for_each_view(const SceneData* except, Op op) {
+    std::lock_guard<std::mutex> hold(g_views_mutex);
+    for (SceneData* view : g_views)
+        if (view != except) op(view);
+}
 
 bool same_name(const char* a, const char* b) {
     return strncmp(a, b, 127) == 0;
@@ -361,6 +380,28 @@ struct SceneData::SceneDataLists {
 
     NodeList& list(int kind) { return kinds[kind - 1]; }
 
+    // Under the lock: the node out of every list, with its core node; whether its kind's list held it.
+    bool forget(SceneNode* node) {
+        // The node and its core node leave together: a lookup that missed the core node and found
+        // the node would file its core node again.
+        if (ksc::Node* core = node->get_KSC_node())
+            if (core_nodes.find(core->getid()) == core) core_nodes.erase(core->getid());
+        auto filed = ids.find(node->getid());
+        if (filed != ids.end() && filed->second == node) ids.erase(filed);
+        // A script leaves an empty slot in its run-mode list until the lists are rebuilt: a runner
+        // walking the list meets no freed node and skips none of the scripts after it.
+        if (node->get_type() == SCENE_NODE_TYPE_SCRIPT)
+            for (NodeList& l : run_modes)
+                for (SceneNode*& slot : l)
+                    if (slot == node) slot = nullptr;
+        if (!has_list(node->get_type())) return false;
+        NodeList& l = list(node->get_type());
+        const auto gone = std::remove(l.begin(), l.end(), node);
+        const bool found = gone != l.end();
+        l.erase(gone, l.end());
+        return found;
+    }
+
     // The lookups below run with the lock held; a hit is cached in the id map.
     SceneNode* by_id(int kind, int id) {
         auto hit = ids.find(id);
@@ -404,6 +445,7 @@ struct SceneData::SceneDataLists {
 SceneData::SceneData() : _data(new SceneDataLists) {}
 
 SceneData::~SceneData() {
+    if (_data->view) register_view(this, false);
     cleanup(nullptr, 0);
     delete _data;
 }
@@ -412,6 +454,7 @@ int SceneData::init(ksc::Renderer*) {
     return 1;
 }
 void SceneData::set_view_mode(bool view) {
+    if (_data->view != view) register_view(this, view);
     _data->view = view;
 }
 bool SceneData::get_view_mode() const {
@@ -479,34 +522,40 @@ int SceneData::remove_node(SceneNode* node) {
     if (!node) return 0;
     SceneDataLists* d = _data;
     d->lock.acquire();
-    // The node and its core node leave together: a lookup that missed the core node and found the
-    // node would file its core node again.
-    if (ksc::Node* core = node->get_KSC_node()) {
-        if (d->core_nodes.find(core->getid()) == core) d->core_nodes.erase(core->getid());
-        ++d->version;
-    }
-    d->ids.erase(node->getid());
-    // A script leaves an empty slot in its run-mode list until the lists are rebuilt: a runner
-    // walking the list meets no freed node and skips none of the scripts after it.
-    if (node->get_type() == SCENE_NODE_TYPE_SCRIPT)
-        for (NodeList& l : d->run_modes)
-            for (SceneNode*& slot : l)
-                if (slot == node) slot = nullptr;
-    bool found = false;
-    if (has_list(node->get_type())) {
-        NodeList& l = d->list(node->get_type());
-        const auto gone = std::remove(l.begin(), l.end(), node);
-        found = gone != l.end();
-        l.erase(gone, l.end());
-    }
+    if (node->get_KSC_node()) ++d->version;
+    const bool found = d->forget(node);
     d->lock.release();
     if (found) inc_data_version();
     return found ? 1 : 0;
 }
 
+int SceneData::remove_node_everywhere(SceneNode* node) {
+    if (!node) return 0;
+    const int found = remove_node(node);
+    // A view's version is left: it says which scene it copied, and the copy has the node no more.
+    for_each_view(this, [node](SceneData* view) {
+        view->_data->lock.acquire();
+        view->_data->forget(node);
+        view->_data->lock.release();
+    });
+    return found;
+}
+
+int SceneData::remove_KSC_node_everywhere(ksc::Node* node) {
+    if (!node) return 0;
+    remove_KSC_node(node);
+    for_each_view(this, [node](SceneData* view) {
+        SceneDataLists* v = view->_data;
+        v->lock.acquire();
+        if (v->core_nodes.find(node->getid()) == node) v->core_nodes.erase(node->getid());
+        v->lock.release();
+    });
+    return 1;
+}
+
 int SceneData::kill_node(SceneNode* node, ksc::Renderer* renderer, int window_id, SceneData* view) {
     if (!node) return 0;
-    remove_node(node);
+    remove_node_everywhere(node);
     if (view && view != this) view->remove_node(node);
     // Other threads may hold the node from a lookup made before: it is freed once none can.
     const bool releases = node->get_owner_win3d_id() == window_id;

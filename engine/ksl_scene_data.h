@@ -57,7 +57,12 @@ public:
     // 0 when the node was not in its kind's list. A script's run-mode slots are emptied (null) until
     // the lists are rebuilt.
     int remove_node(SceneNode* node);
-    // Removes the node (from `view` too, when given), releases its core node when it belongs to
+    // Removes the node here and from every window's view (so that no lookup begun from here on finds
+    // it, whichever thread's window looks), answering as remove_node here.
+    int remove_node_everywhere(SceneNode* node);
+    // Removes the core node here and from every window's view that files this very node.
+    int remove_KSC_node_everywhere(ksc::Node* node);
+    // Removes the node everywhere (from `view` too, when given), releases its core node when it belongs to
     // `window_id`, and unless this is a view cleans it up and deletes it: at once, or once no other
     // thread can still hold it from a lookup.
     int kill_node(SceneNode* node, ksc::Renderer* renderer, int window_id, SceneData* view = nullptr);

@@ -132,6 +132,7 @@ struct alignas(64) GeometryCore::GeometryCoreData {
 
     int32_t ref_count = 0;
     Thread thread;
+    uint64_t owner_context = 0;
     int32_t owner_node_id = 0;
     int32_t renderer_id = 0;
 
@@ -1250,6 +1251,12 @@ Thread* GeometryCore::get_thread_ptr() {
 }
 void GeometryCore::update_thread() {
     _g->thread.update();
+}
+uint64_t GeometryCore::get_owner_context() const {
+    return _g->owner_context;
+}
+void GeometryCore::set_owner_context(uint64_t context) {
+    _g->owner_context = context;
 }
 bool GeometryCore::check_thread() const {
     return _g->thread.is_equal(Thread());

@@ -354,6 +354,9 @@ public:
     Thread* get_thread_ptr();
     void update_thread();
     bool check_thread() const;
+    // The number of the GL context its buffers were made in (renderer_opengl's numbering); 0: unknown.
+    uint64_t get_owner_context() const;
+    void set_owner_context(uint64_t context);
     GeometryLink get_link() const;
     void set_owner_node_id(int id);
     int get_owner_node_id() const;

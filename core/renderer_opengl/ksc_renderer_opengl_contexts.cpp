@@ -126,6 +126,21 @@ std::vector<void*> leave_group(void* glx_context) {
     return released;
 }
 
+bool share_objects(uint64_t a, uint64_t b) {
+    if (!a || !b) return false;
+    if (a == b) return true;
+    Registry& r = registry();
+    std::lock_guard<std::mutex> hold(r.lock);
+    const ShareGroup* groups[2] = {nullptr, nullptr};
+    for (const auto& entry : r.contexts) {
+        const int which = entry.second.number == a ? 0 : entry.second.number == b ? 1 : -1;
+        if (which < 0) continue;
+        const auto group = r.groups.find(entry.first);
+        if (group != r.groups.end()) groups[which] = group->second.get();
+    }
+    return groups[0] && groups[0] == groups[1];
+}
+
 void hand_over_vertex_array(uint64_t number, uint32_t name) {
     if (!number || !name) return;
     Registry& r = registry();

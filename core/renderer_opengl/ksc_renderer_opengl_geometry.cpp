@@ -125,6 +125,7 @@ int RendererOpenGL::vertex_buffer_gcore_alloc(RendererGpu* gpu, GeometryCore* g)
     }
     g->vb_uploaded_set_state(true);
     g->update_thread();
+    g->set_owner_context(gl_contexts::current());
     return 1;
 }
 
@@ -647,10 +648,11 @@ int RendererOpenGL::vertex_buffer_gcore_kill(GeometryCore* g) {
     const Record& r = *_rec;
     const KSC_Renderer_OpenGL_Func& gl = r.gl_funcs;
     if (!g) return 0;
-    // GL objects belong to the context of the thread that made them.
-    if (g->get_thread() != Thread()) return 0;
-    // The arrays other windows' contexts made are deleted there, the next time they bind a store.
+    // Buffers belong to the contexts that share objects with the one that made them: a store a
+    // window's draw uploaded is freed by a worker of that window, whose context shares them.
     const uint64_t here = gl_contexts::current();
+    if (g->get_thread() != Thread() && !gl_contexts::share_objects(here, g->get_owner_context())) return 0;
+    // The arrays other windows' contexts made are deleted there, the next time they bind a store.
     for (const ContextVertexArray& a : g->take_vertex_array_objects()) {
         GLuint vao = a.name;
         if (a.context == here && gl.glDeleteVertexArrays)

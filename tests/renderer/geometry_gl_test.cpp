@@ -978,6 +978,12 @@ bool is_vertex_array(GLTestWindow& w, unsigned int name) {
     return w.renderer()->get_record()->gl_funcs.glIsVertexArray(name) == GL_TRUE;
 }
 
+bool is_buffer(unsigned int name) {
+    static const auto query = reinterpret_cast<GLboolean (*)(GLuint)>(
+        glXGetProcAddress(reinterpret_cast<const GLubyte*>("glIsBuffer")));
+    return query && query(name) == GL_TRUE;
+}
+
 } // namespace
 
 // One mesh drawn by three windows, each on its own thread and context (sharing the first one's
@@ -1082,4 +1088,37 @@ TEST(GeometryGl, OneMeshDrawnInThreeContextsThroughArraysOfTheirOwn) {
         EXPECT_EQ(w.renderer()->vertex_buffer_gcore_kill(&other), 1);
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     });
+}
+
+// A store one window's draw uploaded is freed by a worker whose context shares that window's objects
+// (a worker window killing what the window drew): its buffers are deleted there, not left for ever.
+// A context of another share group leaves them: their names mean other buffers there.
+TEST(GeometryGl, AStoreIsFreedInAContextSharingItsBuffersOnly) {
+    WindowOnThread window(gl_version(4, 5));
+    ASSERT_TRUE(window.ok());
+    GLWindowOptions shared = gl_version(4, 5);
+    shared.share_window = window.render_window();
+    WindowOnThread worker(shared);
+    WindowOnThread stranger(gl_version(4, 5));
+    ASSERT_TRUE(worker.ok());
+    ASSERT_TRUE(stranger.ok());
+
+    ksc::GeometryCore store;
+    make_quad(store, -0.5f, -0.5f, 0.5f, 0.5f, ksc::vec4(1, 0, 0, 1));
+    store.set_use_generic_vertex_attribs_state(false);
+    GLuint buffer = 0;
+    window.run([&](GLTestWindow& w) {
+        {
+            GeometryDrawHold hold(&store);
+            draw_store(w.renderer(), store);
+        }
+        buffer = store.vb()->buffer_object;
+        EXPECT_TRUE(is_buffer(buffer));
+    });
+    ASSERT_NE(buffer, 0u);
+    stranger.run([&](GLTestWindow& w) { EXPECT_EQ(w.renderer()->vertex_buffer_gcore_kill(&store), 0); });
+    window.run([&](GLTestWindow&) { EXPECT_TRUE(is_buffer(buffer)); });
+    worker.run([&](GLTestWindow& w) { EXPECT_EQ(w.renderer()->vertex_buffer_gcore_kill(&store), 1); });
+    EXPECT_FALSE(store.is_vb_uploaded());
+    window.run([&](GLTestWindow&) { EXPECT_FALSE(is_buffer(buffer)); });
 }

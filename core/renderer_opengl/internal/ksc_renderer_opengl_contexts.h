@@ -34,6 +34,9 @@ void joined(void* glx_context, void* share_context, void* display);
 // Called just before the context is destroyed: when it is its group's last, the group's displays,
 // which the caller releases (ksc::x_release_display, outside any XRecordsInUse) once it is destroyed.
 std::vector<void*> leave_group(void* glx_context);
+// Whether the two numbered contexts live and share objects (buffers, textures, programs): one may
+// delete what the other made.
+bool share_objects(uint64_t a, uint64_t b);
 // Hands the array `name` of the context numbered `number` to that context, for deletion there; an
 // array of a context that no longer lives is dropped.
 void hand_over_vertex_array(uint64_t number, uint32_t name);

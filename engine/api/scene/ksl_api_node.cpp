@@ -45,7 +45,7 @@ int write_flag(int id, int state, int recursive, void (ksc::Node::*flag)(bool, k
 // leave both core-node maps first, so that no later lookup by id hands out a freed node.
 void forget_dying(ksc::Node* node, bool dies, ksl::SceneData* scene, ksl::SceneData* view) {
     if (!dies) return;
-    scene->remove_KSC_node(node);
+    scene->remove_KSC_node_everywhere(node);
     view->remove_KSC_node(node);
     for (unsigned i = 0; i < node->get_num_children(); ++i) {
         ksc::Node* child = node->get_child(i);
@@ -53,14 +53,19 @@ void forget_dying(ksc::Node* node, bool dies, ksl::SceneData* scene, ksl::SceneD
     }
 }
 
-// The emitters and actions of a particle system are reachable by id in the view: they go with it.
-void forget_particle_parts(ksc::Node* node, ksl::SceneData* view) {
+// The emitters and actions of a particle system are reachable by id in every view: they go with it.
+void forget_particle_parts(ksc::Node* node, ksl::SceneData* scene, ksl::SceneData* view) {
     if (!node || node->get_type() != ksc::NODE_TYPE_PARTICLE_SYSTEM) return;
     auto* system = static_cast<ksc::ParticleSystem*>(node);
+    auto forget = [&](ksc::Node* part) {
+        if (!part) return;
+        scene->remove_KSC_node_everywhere(part);
+        view->remove_KSC_node(part);
+    };
     for (int i = 0; i < system->get_num_emitters(); ++i)
-        view->remove_KSC_node(system->get_emitter_by_index(i));
+        forget(system->get_emitter_by_index(i));
     for (int i = 0; i < system->get_num_actions(); ++i)
-        view->remove_KSC_node(system->get_action_by_index(i));
+        forget(system->get_action_by_index(i));
 }
 
 bool is_live_window(const ksl::Window3D* window) {
@@ -133,7 +138,7 @@ int kill_scene_node(ksl::SceneNode* node, ksl::Window3D* window, ksl::SceneData*
 
 int kill_core_node(ksc::Node* core, ksl::Window3D* window, ksl::SceneData* scene, ksl::SceneData* view) {
     ksc::Renderer* renderer = window->get_renderer();
-    scene->remove_KSC_node(core);
+    scene->remove_KSC_node_everywhere(core);
     view->remove_KSC_node(core);
     // A node reached through its parent is listed there: it leaves the list first, or the parent
     // would keep a pointer to a node this release may destroy. The parent's reference is the one
@@ -220,7 +225,7 @@ int ksl_node_kill(int window_id, int id) {
     ksl::SceneNode* node = scene->get_node(id);
     if (node && (refuse_running(node) || refuse_foreign(node, window))) return 0;
     ksc::Node* core = scene->get_KSC_node(id);
-    forget_particle_parts(core, view);
+    forget_particle_parts(core, scene, view);
     if (node) return kill_scene_node(node, window, scene, view);
     if (core) return kill_core_node(core, window, scene, view);
     return 0;

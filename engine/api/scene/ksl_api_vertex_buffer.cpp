@@ -62,12 +62,9 @@ KSL_API_C int ksl_vertex_buffer_create(int window_id, int* id, unsigned size, un
 }
 
 KSL_API_C int ksl_vertex_buffer_kill(int window_id, int id) {
-    Found f = find(window_id, id);
-    if (!f.vb) return 0;
-    ksl::api::core()->vertex_buffer_remove(f.vb);
-    f.vb->free(f.renderer);
-    delete f.vb;
-    return 1;
+    // Freed once no thread can still be binding or drawing it.
+    ksl::CoreServices* core = ksl::api::core();
+    return core && ksl::api::renderer(window_id) ? core->vertex_buffer_kill(id, window_id) : 0;
 }
 
 KSL_API_C int ksl_vertex_buffer_bind(int window_id, int id) {
