@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <ostream>
 #include <string>
@@ -72,11 +74,23 @@ TEST_F(ScriptThreadEnds, AChainOfWorkersEachWithAWorkerWindowEndsWithItsLinks) {
                                "kz_utils.shared_variable_set_value_4i('links', n, 0, 0, 0)\n"
                                "print('link ran')\n"
                                "if n < 100000 then kz_utils.exe_script_v2('link', 1, 1) end"));
-    const ProgramRun r = play(scene, 4000);
+    const std::string demo = kstest::pack_demo_folder(dir, "ends", {{"main.xml", scene}});
+    ASSERT_TRUE(player.start(
+        {"/demofile=\"" + demo + "\"", "/demofile_abs_path=1", "/benchmark_duration_ms=600000"}));
+    // Played until several chains ran, then closed while others start.
+    ASSERT_TRUE(wait_until(
+        [&] {
+            return count_of(log_text(), "link ran") >= 5 ||
+                   kstest::read_file(dir.file("stderr.txt")).find("Sanitizer") != std::string::npos;
+        },
+        240000))
+        << log_text() << player.finish(1000).err;
+    ASSERT_TRUE(player.send_signal(SIGTERM));
+    const ProgramRun r = player.finish(60000);
     kstest::expect_clean(r);
     EXPECT_EQ(0, r.signal);
     const std::string log = log_text();
-    EXPECT_GT(count_of(log, "link ran"), 0) << log;
+    EXPECT_GE(count_of(log, "link ran"), 5) << log;
     EXPECT_NE(std::string::npos, log.find("Exit from Kestrun Player.")) << log;
     expect_no_script_error();
 }
@@ -195,18 +209,24 @@ INSTANTIATE_TEST_SUITE_P(Calls, ScriptThreadEndsBusy,
                                            BusyWorker{"Query", kQuery, 0}, BusyWorker{"Loop", kLoop, 1}),
                          [](const ::testing::TestParamInfo<BusyWorker>& info) { return info.param.name; });
 
-// A worker's runtime error fails the benchmark as a window's failed script does, whichever thread ran it.
+// A worker's runtime error fails the benchmark as a window's failed script does, whichever thread ran
+// it. The run is ended once the error is logged: the window's end waits for the thread, which counts
+// it.
 TEST_F(ScriptThreadEnds, AWorkersRuntimeErrorEndsTheBenchmarkWithTheDemoErrorsStatus) {
     for (const int worker_window : {0, 1}) {
         const std::string scene = ends_scene(
             ends_script("init", "INIT",
                         "kz_utils.exe_script_v2('bad', 1, " + std::to_string(worker_window) + ")") +
             ends_script("bad", "ZOMBIE", "local t = nil\nprint('bad runs')\nreturn t.field"));
-        const ProgramRun r = play(scene, 1500);
+        const std::string demo = kstest::pack_demo_folder(dir, "ends", {{"main.xml", scene}});
+        unlink(dir.file("_kestrun_log.txt").c_str()); // the run before's
+        ASSERT_TRUE(player.start(
+            {"/demofile=\"" + demo + "\"", "/demofile_abs_path=1", "/benchmark_duration_ms=600000"}));
+        ASSERT_TRUE(wait_for_log("RUNTIME ERROR", 120000)) << log_text() << player.finish(1000).err;
+        ASSERT_TRUE(player.send_signal(SIGTERM));
+        const ProgramRun r = player.finish(60000);
         EXPECT_EQ(3, r.status) << "worker window " << worker_window << "\n" << r.err;
-        const std::string log = log_text();
-        EXPECT_NE(std::string::npos, log.find("bad runs")) << log;
-        EXPECT_NE(std::string::npos, log.find("RUNTIME ERROR")) << log;
+        EXPECT_NE(std::string::npos, log_text().find("bad runs")) << log_text();
     }
 }
 
