@@ -357,9 +357,10 @@ Window3D* Core3D::create_window3d_osx(const ksc::Thread& thread, void* view) {
 }
 
 Window3D* Core3D::create_worker_window3d(Window3D* parent, const ksc::Thread& thread) {
-    // Made only while its window lives: the window's end waits for it.
+    // Made only while its window lives: the window's end waits for it. Once that end has begun the
+    // window's context is about to go: nothing more shares it.
     std::lock_guard<std::recursive_mutex> hold(_data->window_life_lock);
-    if (!get_registered_win3d_id(parent) || !parent->get_renderer()) return nullptr;
+    if (!get_registered_win3d_id(parent) || !parent->get_renderer() || _window_ends(parent)) return nullptr;
     Window3D* w = new Window3D;
     w->set_worker_state(true);
     ksc::Renderer* r = parent->get_renderer();

@@ -417,6 +417,8 @@ public:
     int stop_window_script_threads(Window3D* window);
     // The window is unregistered and about to be deleted: it leaves the list of ending windows.
     void _forget_ending_window(const Window3D* window);
+    // Whether the window's end has begun (its script threads are being stopped).
+    bool _window_ends(const Window3D* window);
     // The script locks the calling thread holds are released: the thread ends.
     void _release_script_locks_of_caller();
 
@@ -546,9 +548,10 @@ public:
     // ---- Signals and messages: first in, first out, each queue under its own lock ----
     int post_signal(int signal) override; // 0 is refused
     int get_signal() override;            // 0 when empty
-    // Runs of scripts that failed after INIT, in every window, since the core was made; the windows'
-    // render threads add to it while another thread reads.
+    // Runs of scripts that failed after INIT, in every window and script thread, since the core was
+    // made; the windows' render threads and the script threads add to it while another thread reads.
     uint64_t get_num_script_failures() const;
+    void _count_script_failure();
     int post_message(const char* name, float value) override;
     int _post_message(Core3D_Message* message);
     int get_message(char* name_out, float* value_out) override;

@@ -67,6 +67,7 @@ struct Core3D_Thread_Data {
     pthread_t thread = 0;
     bool started = false;
     Window3D* window = nullptr;
+    std::string script_name; // for the line of a thread that is slow to stop
     // Asked by the window's end: the thread's Lua script ends at its next call or soon after.
     std::atomic<bool> stop{false};
 };

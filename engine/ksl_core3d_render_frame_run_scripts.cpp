@@ -137,6 +137,10 @@ uint64_t Core3D::get_num_script_failures() const {
     return _data->script_failures.load();
 }
 
+void Core3D::_count_script_failure() {
+    ++_data->script_failures;
+}
+
 int Core3D::run_scripts_init(Window3D* window) {
     if (!window) return 0;
     SceneData* data = window->get_scene_data();

@@ -13,26 +13,31 @@
 #include "ksl_utils.h"
 #include "ksl_window3d.h"
 
+#include "base/ksc_thread_stop.h"
+
 #include <lua.hpp>
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <pthread.h>
+#include <time.h>
 
 namespace ksl {
 
 namespace {
 
 // Runs a private copy of the node's script, so that two runs of one script at once never share a
-// Lua state, a compiled flag or an error count, and the scene's record is left as it was.
-void run_private_copy(SceneNodeScript* node, Window3D* hosts_window) {
+// Lua state, a compiled flag or an error count, and the scene's record is left as it was. Whether
+// it ran without error.
+bool run_private_copy(SceneNodeScript* node, Window3D* hosts_window) {
     const Script* shared = node->get_script();
-    if (!shared || !hosts_window) return;
+    if (!shared || !hosts_window) return false;
     // Nodes this run looks up are not freed under it by other threads (nor theirs by it).
     const ScriptThreadNodeUse use(hosts_window->getid());
     const SCRIPT_LANGUAGE language = node->get_language();
     KmodScript* host = window_script_host(hosts_window, language);
-    if (!host) return;
+    if (!host) return false;
     Script copy;
     copy.set_name(shared->get_name());
     copy.set_filename(shared->get_filename());
@@ -46,21 +51,25 @@ void run_private_copy(SceneNodeScript* node, Window3D* hosts_window) {
         // A loop that calls anything (a sleep included) ends at its next call once the thread stops.
         install_script_hook(static_cast<lua_State*>(state));
         copy.set_lua_state(state);
-        host->execute_script(&copy, false);
+        const int ran = host->execute_script(&copy, false);
         host->kill_script_state(state);
-    } else {
-        host->execute_script(&copy, false);
+        return ran == 1;
     }
+    return host->execute_script(&copy, false) == 1;
 }
 
 bool stop_requested(const _KSL_Core3D_Script_Exe_Params& params) {
     return params.stop && params.stop->load();
 }
 
-void tell_if_stopped(const _KSL_Core3D_Script_Exe_Params& params) {
+// A stop asked by the window's end is told as such; a run that failed otherwise counts as a failed
+// script of the demo, as a failed run of a window's own script does.
+void tell_how_it_ended(const _KSL_Core3D_Script_Exe_Params& params, bool ran) {
     if (stop_requested(params))
         Utils::tracef("Script thread (%s) stopped: its window %s ends.", params.script_node->get_name(),
                       params.window->get_name());
+    else if (!ran)
+        params.core->_count_script_failure();
 }
 
 // What a script thread holds when it ends is released, whatever way its script ended.
@@ -83,11 +92,9 @@ void* execute_script_thread(void* arg) {
     Window3D* worker = core->create_worker_window3d(params->window, ksc::Thread());
     if (!worker) return nullptr; // no context to share: nothing runs
     worker->apply_ctx(true);
-    run_private_copy(params->script_node, worker);
-    tell_if_stopped(*params);
-    const int id = worker->getid();
-    core->cleanup_window3d(id);
-    core->kill_window3d(id);
+    tell_how_it_ended(*params, run_private_copy(params->script_node, worker));
+    // The worker's own threads share its context: they are stopped and joined before it goes.
+    core->kill_window3d(worker);
     return nullptr;
 }
 
@@ -96,17 +103,37 @@ void* execute_script_thread_v2(void* arg) {
     if (!params || !params->window || stop_requested(*params)) return nullptr;
     set_script_thread_stop_request(params->stop);
     const ReleaseLocksAtEnd release{params->core};
-    run_private_copy(params->script_node, params->window);
-    tell_if_stopped(*params);
+    tell_how_it_ended(*params, run_private_copy(params->script_node, params->window));
     return nullptr;
 }
 
 namespace {
 
+// How long a stopped thread may take before the wait for it is told in the log.
+constexpr unsigned STOP_WAIT_TOLD_MS = 3000;
+
+// Joins the thread; a thread asked to stop that is still inside a call nothing can cut short after
+// the bounded wait is named once, and waited for still: its window, script host and node are what
+// it reads when the call returns.
+void join_stopped(Core3D_Thread_Data* t) {
+    if (!t->stop.load()) {
+        pthread_join(t->thread, nullptr);
+        return;
+    }
+    timespec until{};
+    clock_gettime(CLOCK_REALTIME, &until);
+    until.tv_sec += STOP_WAIT_TOLD_MS / 1000;
+    if (pthread_timedjoin_np(t->thread, nullptr, &until) == 0) return;
+    Utils::tracef_warning("Script thread (%s) has not stopped within %u ms: it is inside a call that "
+                          "cannot be cut short, and its window's end waits for that call.",
+                          t->script_name.c_str(), STOP_WAIT_TOLD_MS);
+    pthread_join(t->thread, nullptr);
+}
+
 // Joined without the lock: a finishing thread may still look windows up or start no other.
 void join_and_delete(const std::vector<Core3D_Thread_Data*>& threads) {
     for (Core3D_Thread_Data* t : threads) {
-        if (t->started) pthread_join(t->thread, nullptr);
+        if (t->started) join_stopped(t);
         delete t;
     }
 }
@@ -118,9 +145,11 @@ int Core3D::cleanup_aux_threads(bool stop) {
     std::vector<Core3D_Thread_Data*> threads;
     threads.swap(_data->aux_threads);
     _data->aux_threads_lock.release();
-    if (stop)
+    if (stop) {
         for (Core3D_Thread_Data* t : threads)
             t->stop = true;
+        ksc::wake_stopped_threads();
+    }
     join_and_delete(threads);
     return 1;
 }
@@ -139,8 +168,12 @@ int Core3D::stop_window_script_threads(Window3D* window) {
     d->aux_threads_lock.release();
     for (Core3D_Thread_Data* t : threads)
         t->stop = true;
-    // A thread waiting for a script lock would never see its stop request: its wait answers 0.
-    if (!threads.empty()) _wake_script_lock_waiters();
+    // A thread waiting for a script lock would never see its stop request: its wait answers 0. A
+    // sleeping one wakes.
+    if (!threads.empty()) {
+        _wake_script_lock_waiters();
+        ksc::wake_stopped_threads();
+    }
     join_and_delete(threads);
     return static_cast<int>(threads.size());
 }
@@ -151,6 +184,15 @@ void Core3D::_forget_ending_window(const Window3D* window) {
     d->ending_windows.erase(std::remove(d->ending_windows.begin(), d->ending_windows.end(), window),
                             d->ending_windows.end());
     d->aux_threads_lock.release();
+}
+
+bool Core3D::_window_ends(const Window3D* window) {
+    Core3DData* d = _data;
+    d->aux_threads_lock.acquire();
+    const bool ends =
+        std::find(d->ending_windows.begin(), d->ending_windows.end(), window) != d->ending_windows.end();
+    d->aux_threads_lock.release();
+    return ends;
 }
 
 // Started and filed under the list's lock, so a window's end either finds the thread or has refused it.
@@ -166,6 +208,7 @@ int Core3D::_start_script_thread(SceneNodeScript* node, Window3D* window, bool o
     }
     Core3D_Thread_Data* record = new Core3D_Thread_Data;
     record->window = window;
+    record->script_name = node->get_name() ? node->get_name() : "";
     _KSL_Core3D_Script_Exe_Params* params = new _KSL_Core3D_Script_Exe_Params;
     params->core = this;
     params->window = window;
@@ -191,13 +234,16 @@ int Core3D::_start_script_thread(SceneNodeScript* node, Window3D* window, bool o
 int Core3D::execute_script(const char* name, Window3D* window, bool in_thread, bool own_worker_window,
                            unsigned) {
     SceneData* data = _get_scene_data(nullptr);
-    if (!name || !data || data->get_num_script_nodes() == 0) return 0;
+    if (!name) return 0;
     SceneNodeScript* node = nullptr;
-    for (unsigned i = 0; i < data->get_num_script_nodes() && !node; ++i) {
+    for (unsigned i = 0; data && i < data->get_num_script_nodes() && !node; ++i) {
         SceneNodeScript* candidate = data->get_script_by_index(i);
         if (candidate && strncmp(candidate->get_name(), name, 127) == 0) node = candidate;
     }
-    if (!node) return 0;
+    if (!node) {
+        Utils::tracef_warning("Script %s not run: no script of the scene has this name.", name);
+        return 0;
+    }
     Script* script = node->get_script();
     if (script && window) script->set_lua_state(window->get_master_lua_state());
 

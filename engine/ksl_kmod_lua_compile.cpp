@@ -21,6 +21,8 @@ int load(lua_State* state, const char* text, size_t length, const char* chunk_na
 // The error as Lua's own interpreter reports it: an object that is no string gives its __tostring
 // text or names its type, and a short traceback follows the message.
 int error_with_traceback(lua_State* state) {
+    // A script thread asked to stop ends without a message: that is no error of the script's.
+    if (is_script_thread_stop(state, 1)) return 1;
     const char* message = lua_tostring(state, 1);
     if (!message) {
         if (luaL_callmeta(state, 1, "__tostring") && lua_type(state, -1) == LUA_TSTRING)

@@ -4,6 +4,8 @@
 
 #include "ksl_node_reclaim.h"
 
+#include "base/ksc_thread_stop.h"
+
 #include <lua.hpp>
 
 #include <algorithm>
@@ -19,7 +21,6 @@ std::mutex g_runs_mutex;
 std::vector<ScriptRunScope*> g_runs; // guarded by g_runs_mutex
 
 thread_local ScriptRunScope* t_run = nullptr;
-thread_local const std::atomic<bool>* t_stop_request = nullptr;
 
 // The error object that ends a stopped thread's script: it has no text, so the host reports no
 // script error for it.
@@ -42,7 +43,7 @@ constexpr int HOOK_COUNT = 1000;
 void script_hook(lua_State* state, lua_Debug*) {
     // Between two Lua steps a script thread holds no node it looked up.
     node_use_pass();
-    if (t_stop_request && t_stop_request->load()) {
+    if (ksc::thread_stop_requested()) {
         lua_pushlightuserdata(state, &g_stop_tag);
         lua_error(state);
     }
@@ -87,11 +88,16 @@ int interrupt_script_runs(uint64_t started_before_us) {
 }
 
 void set_script_thread_stop_request(const std::atomic<bool>* stop) {
-    t_stop_request = stop;
+    // Seen by the thread's sleeps and queries as well, which end early once it is set.
+    ksc::set_thread_stop_request(stop);
 }
 
 bool script_thread_stop_requested() {
-    return t_stop_request && t_stop_request->load();
+    return ksc::thread_stop_requested();
+}
+
+bool is_script_thread_stop(lua_State* state, int index) {
+    return lua_touserdata(state, index) == &g_stop_tag && lua_islightuserdata(state, index);
 }
 
 void install_script_hook(lua_State* state) {

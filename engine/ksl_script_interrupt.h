@@ -40,6 +40,9 @@ int interrupt_script_runs(uint64_t started_before_us);
 void set_script_thread_stop_request(const std::atomic<bool>* stop);
 // Whether the calling thread is a script thread asked to stop (its window ends).
 bool script_thread_stop_requested();
+// Whether the error object at `index` is the one that ends a script thread asked to stop: no error
+// of the script's.
+bool is_script_thread_stop(lua_State* state, int index);
 void install_script_hook(lua_State* state);
 
 } // namespace ksl

@@ -2,6 +2,7 @@
 
 #include "base/ksc_global_id.h"
 #include "base/ksc_log.h"
+#include "base/ksc_thread_stop.h"
 #include "base/ksc_utils_file.h"
 
 #include <sqlite3.h>
@@ -137,6 +138,14 @@ static bool database_path_allowed(const char* path) {
     return utils::file_writable(path);
 }
 
+// SQLite's virtual machine steps between two looks at the calling thread's stop request.
+constexpr int STOP_LOOK_STEPS = 1000;
+
+// A query of a thread asked to stop is interrupted (SQLITE_INTERRUPT): the thread's end waits for it.
+int stop_requested(void*) {
+    return thread_stop_requested() ? 1 : 0;
+}
+
 int open_common(const char* path, int* id, bool with_flags, int flags) {
     if (!path) return SQLITE_ERROR;
     if (!database_path_allowed(path)) return SQLITE_CANTOPEN;
@@ -162,6 +171,7 @@ int open_common(const char* path, int* id, bool with_flags, int flags) {
         return SQLITE_CANTOPEN;
     }
     record->data()->db = db;
+    sqlite3_progress_handler(db, STOP_LOOK_STEPS, stop_requested, nullptr);
     _add(record);
     if (id) *id = record->getid();
     return rc;
@@ -356,6 +366,19 @@ bool column_get_blob(int id, int col, unsigned char** data, unsigned int* size) 
     int bytes = sqlite3_column_bytes(d->stmt, col);
     if (size) *size = static_cast<unsigned int>(bytes);
     if (data) *data = static_cast<unsigned char*>(const_cast<void*>(blob));
+    return true;
+}
+
+bool column_copy_blob(int id, int col, std::vector<unsigned char>* out) {
+    std::lock_guard<std::recursive_mutex> held(g_layer_lock);
+    sqlite_db::Data* d = find_with_column(id, col);
+    if (!d || !out) return false;
+    const unsigned char* blob = static_cast<const unsigned char*>(sqlite3_column_blob(d->stmt, col));
+    const int bytes = sqlite3_column_bytes(d->stmt, col);
+    if (blob && bytes > 0)
+        out->assign(blob, blob + bytes);
+    else
+        out->clear();
     return true;
 }
 

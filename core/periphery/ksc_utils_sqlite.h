@@ -4,6 +4,8 @@
 // 1 error, 100 row, 101 done); column types are SQLite's (1 integer, 2 float, 3 text, 4 blob, 5 null).
 #pragma once
 
+#include <vector>
+
 namespace ksc {
 
 namespace sqlite3db {
@@ -60,8 +62,11 @@ bool get_column_name(int id, int col, char* out); // out holds 128 bytes
 bool column_get_text(int id, int col, char* out, unsigned int max);
 bool column_get_int(int id, int col, int* out);
 bool column_get_double(int id, int col, double* out);
-// The pointer stays valid until the next step or finalize.
+// The pointer stays valid until the next step or finalize, of any thread: a reader that another
+// thread's step may overtake takes a copy instead.
 bool column_get_blob(int id, int col, unsigned char** data, unsigned int* size);
+// A copy of the value's bytes, made under the layer's lock (empty for a null value).
+bool column_copy_blob(int id, int col, std::vector<unsigned char>* out);
 
 // Parameters are 1-based. Texts and blobs are copied, except memory from alloc_blob of the same
 // database, which is bound in place (a text there ends at its terminator or at the buffer's end).

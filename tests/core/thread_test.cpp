@@ -1,5 +1,6 @@
 #include "base/ksc_global_id.h"
 #include "base/ksc_thread.h"
+#include "base/ksc_thread_stop.h"
 #include "base/ksc_timer.h"
 
 #include "kstest_log.h"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -269,4 +271,28 @@ TEST(Timer, CpuReadingsCountProcessTime) {
             x = x + i * 0.5;
     }
     EXPECT_GE(t.getMicrosecondsCPU(), 20000u);
+}
+
+// A thread asked to stop wakes from its sleep at once; a sleep of a thread no one asks goes its length.
+TEST(ThreadStop, ASleepEndsWhenItsThreadIsAskedToStop) {
+    std::atomic<bool> stop{false};
+    std::atomic<int> slept_whole{-1};
+    std::atomic<bool> asleep{false};
+    std::thread sleeper([&] {
+        ksc::set_thread_stop_request(&stop);
+        asleep = true;
+        slept_whole = ksc::thread_sleep_unless_stopped(60000) ? 1 : 0;
+        ksc::set_thread_stop_request(nullptr);
+    });
+    while (!asleep)
+        std::this_thread::yield();
+    // A wake-up without the request leaves it asleep.
+    ksc::wake_stopped_threads();
+    EXPECT_EQ(-1, slept_whole.load());
+    stop = true;
+    ksc::wake_stopped_threads();
+    sleeper.join();
+    EXPECT_EQ(0, slept_whole.load());
+    EXPECT_FALSE(ksc::thread_stop_requested());
+    EXPECT_TRUE(ksc::thread_sleep_unless_stopped(1));
 }

@@ -1,4 +1,5 @@
 #include "base/ksc_log.h"
+#include "base/ksc_thread_stop.h"
 #include "periphery/ksc_utils_sqlite.h"
 
 #include "kstest.h"
@@ -9,6 +10,8 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <atomic>
+#include <chrono>
 #include <vector>
 
 namespace db = ksc::sqlite3db;
@@ -16,6 +19,7 @@ namespace db = ksc::sqlite3db;
 namespace {
 
 const int kOk = 0, kError = 1, kRow = 100, kDone = 101;
+const int kInterrupt = 9;
 
 // Collects the messages of the default log while a test runs.
 class UtilsSqlite : public testing::Test {
@@ -344,4 +348,70 @@ TEST_F(UtilsSqlite, DatabasesOnSeveralThreads) {
     worker(3);
     a.join();
     b.join();
+}
+
+// A thread asked to stop has its queries interrupted: a query that would run for minutes ends at once.
+TEST_F(UtilsSqlite, AQueryOfAThreadAskedToStopIsInterrupted) {
+    const int id = open_db("stop.db");
+    const char* forever =
+        "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 4000000000) "
+        "SELECT count(*) FROM c";
+    std::atomic<bool> stop{false};
+    std::atomic<int> exec_rc{-1}, step_rc{-1};
+    std::atomic<bool> started{false};
+    std::thread worker([&] {
+        ksc::set_thread_stop_request(&stop);
+        started = true;
+        exec_rc = db::exec(id, forever);
+        step_rc = db::prepare(id, forever) == kOk ? db::step(id) : -2;
+        ksc::set_thread_stop_request(nullptr);
+    });
+    while (!started)
+        std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    stop = true;
+    worker.join();
+    EXPECT_EQ(kInterrupt, exec_rc.load());
+    // The statement's own code stays with the statement until it is reset: a step answers the error.
+    EXPECT_TRUE(step_rc == kInterrupt || step_rc == kError) << step_rc;
+    // Another thread's queries run as usual.
+    ASSERT_EQ(kOk, db::prepare(id, "SELECT 7"));
+    EXPECT_EQ(kRow, db::step(id));
+}
+
+// A copy of a blob is one row's whole value while another thread steps from a large row to a small
+// one and back.
+TEST_F(UtilsSqlite, ABlobCopiedWhileAnotherThreadStepsIsOneRowsWholeValue) {
+    const int id = open_db("copies.db");
+    ASSERT_EQ(kOk, db::exec(id, "CREATE TABLE t (b BLOB)"));
+    for (const unsigned size : {1u << 20, 8u, 1u << 20, 8u}) {
+        ASSERT_EQ(kOk, db::prepare(id, "INSERT INTO t VALUES (?)"));
+        const std::vector<unsigned char> bytes(size, static_cast<unsigned char>(size & 0xFF ? 'b' : 'a'));
+        ASSERT_TRUE(db::bind_blob(id, 1, const_cast<unsigned char*>(bytes.data()), size));
+        ASSERT_EQ(kDone, db::step(id));
+    }
+    ASSERT_EQ(kOk, db::finalize(id));
+    std::atomic<bool> done{false};
+    std::thread stepper([&] {
+        while (!done) {
+            db::prepare(id, "SELECT b FROM t");
+            while (db::step(id) == kRow) {
+            }
+        }
+    });
+    int wrong = 0, whole = 0;
+    std::vector<unsigned char> copy;
+    for (int i = 0; i < 2000 || (whole < 20 && i < 2000000); ++i) {
+        if (!db::column_copy_blob(id, 0, &copy)) continue;
+        const bool big = copy.size() == (1u << 20) && copy.front() == 'a' && copy.back() == 'a';
+        const bool small = copy.size() == 8 && copy.front() == 'b' && copy.back() == 'b';
+        if (big || small)
+            ++whole;
+        else if (!copy.empty())
+            ++wrong;
+    }
+    done = true;
+    stepper.join();
+    EXPECT_EQ(0, wrong);
+    EXPECT_GT(whole, 0);
 }

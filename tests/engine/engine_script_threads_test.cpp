@@ -8,9 +8,11 @@
 #include "ksl_scene_data.h"
 
 #include "kstest.h"
+#include "kstest_wait.h"
 
 #include <lua.hpp>
 
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -26,6 +28,10 @@ protected:
             "n = (n or 0) + 1 local f = io.open('" + out + "', 'a') f:write(n, '\\n') f:close()";
         worker_script = add_script("job", ksl::SCRIPT_RUN_MODE_ZOMBIE, text.c_str());
         add_script("frame", ksl::SCRIPT_RUN_MODE_FRAME, "x = 1");
+        add_script("bad", ksl::SCRIPT_RUN_MODE_ZOMBIE, "local t = nil return t.field");
+        const std::string busy =
+            "local f = io.open('" + out + "', 'a') f:write('busy\\n') f:close() while true do end";
+        add_script("busy", ksl::SCRIPT_RUN_MODE_ZOMBIE, busy.c_str());
         ASSERT_EQ(1, core->compile_scene_graph_window(nullptr, window));
         ASSERT_EQ(1, frame());
     }
@@ -61,6 +67,20 @@ TEST_F(ScriptThreadTest, ThreadWithWorkerWindowRunsAndTheWorkerGoes) {
     EXPECT_EQ("1\n", kstest::read_file(out));
     EXPECT_EQ(1u, core->get_num_win3d());
     EXPECT_EQ(nullptr, core->get_first_window3d(true));
+}
+
+// A thread's runtime error is a failed script of the demo, with a worker window or without; a thread
+// its window's end stops failed nothing.
+TEST_F(ScriptThreadTest, AThreadsRuntimeErrorCountsAsAFailedScriptAndAStopDoesNot) {
+    const uint64_t before = core->get_num_script_failures();
+    ASSERT_EQ(1, core->execute_script("bad", window, true, false, 0));
+    ASSERT_EQ(1, core->execute_script("bad", window, true, true, 0));
+    core->cleanup_aux_threads();
+    EXPECT_EQ(before + 2, core->get_num_script_failures());
+    ASSERT_EQ(1, core->execute_script("busy", window, true, false, 0));
+    ASSERT_TRUE(kstest::wait_until([&] { return kstest::read_file(out) == "busy\n"; }, 60000));
+    EXPECT_EQ(1, core->stop_window_script_threads(window));
+    EXPECT_EQ(before + 2, core->get_num_script_failures());
 }
 
 TEST_F(ScriptThreadTest, UnknownNameRunsNothing) {

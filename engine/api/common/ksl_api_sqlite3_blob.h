@@ -4,10 +4,20 @@
 
 #include "api/ksl_api_export.h"
 
+#include <vector>
+
 extern "C" {
 
 // The current row's blob of that column: a pointer to SQLite's copy (valid until the next step,
-// finalize or close) and its size in bytes.
+// finalize or close, of any thread) and its size in bytes.
 KSL_API_C int ksl_sqlite3_db_column_get_blob(int id, int column, unsigned char** data, unsigned* size);
 
 } // extern "C"
+
+namespace ksl::api {
+
+// A copy of the current row's blob of that column, taken while no other thread can step the
+// database: false for an unknown id, no statement, no current row or a column outside the row.
+bool sqlite3_column_blob_copy(int id, int column, std::vector<unsigned char>* bytes);
+
+} // namespace ksl::api

@@ -288,11 +288,11 @@ int ksl_texture_create_from_sqlite3_blob(int window_id, int* id, int db_id, int 
                                          const char* compression_format, bool free_cpu_memory,
                                          unsigned char* key, unsigned int key_length) {
     if (!core()) return 0;
-    unsigned char* blob = nullptr;
-    unsigned int size = 0;
-    if (!ksc::sqlite3db::column_get_blob(db_id, column, &blob, &size) || !blob || size == 0) return 0;
-    // A private copy: the blob belongs to the statement, and deciphering writes in place.
-    std::vector<unsigned char> copy(blob, blob + size);
+    // A private copy, taken while no other thread steps the database: the blob belongs to the
+    // statement, and deciphering writes in place.
+    std::vector<unsigned char> copy;
+    if (!ksc::sqlite3db::column_copy_blob(db_id, column, &copy) || copy.empty()) return 0;
+    const unsigned int size = static_cast<unsigned int>(copy.size());
     Making m;
     if (!begin(window_id, &m, upload)) return 0;
     m.node->set_absolute_path_state(true);

@@ -83,11 +83,10 @@ int ksl_audio_sound_create_from_buffer(uint8_t* bytes, unsigned size, int flag, 
 int ksl_audio_sound_create_from_sqlite3_blob(int database, int column, int flag, int* id) {
     ksc::Audio* plugin = acquire();
     if (!plugin || !id) return 0;
-    unsigned char* data = nullptr;
-    unsigned size = 0;
-    if (!ksl_sqlite3_db_column_get_blob(database, column, &data, &size) || !data || size == 0) return 0;
-    std::vector<uint8_t> copy(data, data + size);
-    return created(plugin->sound_create_from_buffer(copy.data(), size, flag != 0), id);
+    std::vector<unsigned char> copy;
+    if (!ksl::api::sqlite3_column_blob_copy(database, column, &copy) || copy.empty()) return 0;
+    return created(
+        plugin->sound_create_from_buffer(copy.data(), static_cast<unsigned>(copy.size()), flag != 0), id);
 }
 
 int ksl_audio_sound_create_v2(int sample_rate, int channels, int format, int bits, int setting1, int setting4,

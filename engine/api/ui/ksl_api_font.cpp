@@ -149,14 +149,13 @@ int ksl_utils_stbtt_font_load_from_zip(int window_id, int* id, const char* zip_n
 int ksl_utils_stbtt_font_load_from_sqlite3_blob(int window_id, int* id, int database, int column,
                                                 float pixel_height, unsigned width, unsigned height, unsigned,
                                                 unsigned) {
-    unsigned char* blob = nullptr;
-    unsigned size = 0;
-    if (!ksc::sqlite3db::column_get_blob(database, column, &blob, &size) || !blob || size == 0) return 0;
-    // The blob lives until the database steps on: the bake reads a copy of its own.
-    std::vector<unsigned char> copy(blob, blob + size);
+    // The blob lives until the database steps on, on any thread: the bake reads a copy of its own.
+    std::vector<unsigned char> copy;
+    if (!ksc::sqlite3db::column_copy_blob(database, column, &copy) || copy.empty()) return 0;
     const std::string source =
         "blob of column " + std::to_string(column) + " of database " + std::to_string(database);
-    return load_from_memory(window_id, id, copy.data(), size, pixel_height, width, height, source.c_str());
+    return load_from_memory(window_id, id, copy.data(), static_cast<unsigned>(copy.size()), pixel_height,
+                            width, height, source.c_str());
 }
 
 int ksl_utils_stbtt_font_load_built_in(int window_id, int* id, const char* key, float pixel_height,

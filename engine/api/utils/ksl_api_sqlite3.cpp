@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
+#include <vector>
 
 namespace db = ksc::sqlite3db;
 
@@ -145,19 +146,28 @@ int ksl_sqlite3_db_bind_blob_from_buffer_v2(int id, int index, unsigned char* da
 }
 
 int ksl_sqlite3_db_column_blob_to_file(int id, int column, const char* filename) {
-    if (!filename) return 0;
-    unsigned char* data = nullptr;
-    unsigned size = 0;
-    if (!db::column_get_blob(id, column, &data, &size) || !data || size == 0) return 0;
+    std::vector<unsigned char> bytes;
+    if (!filename || !db::column_copy_blob(id, column, &bytes) || bytes.empty()) return 0;
     // Whole or not at all: a failed write leaves the old file as it was.
-    return ksc::utils::file_content_replace(filename, data, size) ? 1 : 0;
+    return ksc::utils::file_content_replace(filename, bytes.data(), static_cast<unsigned>(bytes.size())) ? 1
+                                                                                                         : 0;
 }
 
 int ksl_sqlite3_db_column_blob_to_buffer(int id, int column, unsigned char* dest, unsigned* size) {
-    unsigned char* data = nullptr;
-    unsigned bytes = 0;
-    if (!db::column_get_blob(id, column, &data, &bytes) || !data || bytes == 0) return 0;
-    if (size) *size = bytes;
-    if (dest) memcpy(dest, data, bytes);
+    std::vector<unsigned char> bytes;
+    if (!db::column_copy_blob(id, column, &bytes) || bytes.empty()) return 0;
+    const unsigned room = size ? *size : 0;
+    if (size) *size = static_cast<unsigned>(bytes.size());
+    if (!dest) return 1;
+    if (bytes.size() > room) return 0;
+    memcpy(dest, bytes.data(), bytes.size());
     return 1;
 }
+
+namespace ksl::api {
+
+bool sqlite3_column_blob_copy(int id, int column, std::vector<unsigned char>* bytes) {
+    return bytes && db::column_copy_blob(id, column, bytes);
+}
+
+} // namespace ksl::api

@@ -74,7 +74,9 @@ KSL_API_C int ksl_sqlite3_db_bind_blob_from_buffer_v2(int id, int index, unsigne
 // Writes the current row's blob of that column to the file, whole or not at all
 // (ksc::utils::file_content_replace): 1 when the blob (not empty) was written, else 0.
 KSL_API_C int ksl_sqlite3_db_column_blob_to_file(int id, int column, const char* filename);
-// The blob's size through `size`, its bytes into a non-null `dest`; 0 for an empty or absent value.
+// The blob's size through `size`; with a non-null `dest`, `size` gives the room there on the way in
+// and the bytes are copied only when they fit (the row may have changed since the size was asked:
+// 0, with the size it needs). 0 for an empty or absent value.
 KSL_API_C int ksl_sqlite3_db_column_blob_to_buffer(int id, int column, unsigned char* dest, unsigned* size);
 
 } // extern "C"

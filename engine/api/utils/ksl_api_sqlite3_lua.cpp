@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #define KSL_API_MODULE_NAME sqlite3
 #define KSL_API_MODULE_SUFFIX ksl_sqlite3
@@ -39,19 +40,13 @@ int LuaLibKslSQLite3::db_column_get_text(lua_State* state) {
 }
 
 int LuaLibKslSQLite3::db_column_blob_to_string(lua_State* state) {
+    // One copy, taken whole while no other thread steps the database.
     const int id = api::read_int(state, 1);
     const int column = api::read_int(state, 2);
-    unsigned size = 0;
-    std::string bytes;
-    if (ksl_sqlite3_db_column_blob_to_buffer(id, column, nullptr, &size)) {
-        bytes.assign(size + 1, '\0');
-        unsigned copied = 0;
-        if (!ksl_sqlite3_db_column_blob_to_buffer(id, column, reinterpret_cast<unsigned char*>(&bytes[0]),
-                                                  &copied) ||
-            copied != size)
-            bytes.assign(1, '\0'); // the value changed in between
-    }
-    return api::push_string(state, bytes.c_str());
+    std::vector<unsigned char> bytes;
+    api::sqlite3_column_blob_copy(id, column, &bytes);
+    bytes.push_back(0);
+    return api::push_string(state, reinterpret_cast<const char*>(bytes.data()));
 }
 
 int LuaLibKslSQLite3::db_bind_blob_from_string(lua_State* state) {

@@ -34,6 +34,7 @@
 #include "ksl_utils.h"
 
 #include "base/ksc_math.h"
+#include "base/ksc_thread_stop.h"
 #include "base/ksc_utils.h"
 
 #include <climits>
@@ -142,7 +143,7 @@ int LuaLibKslUtils::get_frame_counter(lua_State* state) {
 }
 
 int LuaLibKslUtils::thread_sleep(lua_State* state) {
-    ksc::ThreadSleep(sleep_milliseconds(api::read_double(state, 1)));
+    ksc::thread_sleep_unless_stopped(sleep_milliseconds(api::read_double(state, 1)));
     return 0;
 }
 

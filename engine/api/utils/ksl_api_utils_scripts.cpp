@@ -1,5 +1,6 @@
 #include "api/utils/ksl_api_utils_scripts.h"
 
+#include "api/common/ksl_api_sqlite3_blob.h"
 #include "api/ksl_api_frame.h"
 #include "api/utils/ksl_api_sqlite3.h"
 #include "ksl_engine_services.h"
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -121,13 +123,13 @@ int ksl_utils_do_file_from_zip(int window_id, const char* zip_name, const char* 
 }
 
 int ksl_utils_do_file_from_sqlite3_blob(int window_id, int database_id, int column, int language) {
-    unsigned char* blob = nullptr;
-    unsigned size = 0;
-    if (!ksl_sqlite3_db_column_get_blob(database_id, column, &blob, &size) || !blob || size == 0) return 0;
-    // The blob lives until the statement moves on, which the code it holds may make it do.
-    const std::string copy(reinterpret_cast<const char*>(blob), size);
+    // The blob lives until the statement moves on, which the code it holds (or another thread) may
+    // make it do.
+    std::vector<unsigned char> bytes;
+    if (!ksl::api::sqlite3_column_blob_copy(database_id, column, &bytes) || bytes.empty()) return 0;
+    const std::string copy(bytes.begin(), bytes.end());
     const std::string name = "sqlite3 blob (column " + std::to_string(column) + ")";
-    return run(window_id, copy.c_str(), size, language, name.c_str());
+    return run(window_id, copy.c_str(), static_cast<unsigned>(copy.size()), language, name.c_str());
 }
 
 int ksl_utils_exe_lua_script_dynlib(int, const char*, bool, const char*) {
