@@ -7,6 +7,7 @@
 #include "ksl_window3d.h"
 
 #include "base/ksc_node.h"
+#include "gpu/ksc_pixel_format.h"
 #include "gpu/ksc_renderer.h"
 #include "base/ksc_utils_c_numbers.h"
 
@@ -190,6 +191,16 @@ bool gpu_can_make(Window3D* target) {
 
 bool gpu_offers(Window3D* target, ksc::RENDERER_FEATURE feature) {
     return renderer_check(target, feature);
+}
+
+bool gpu_offers_format(Window3D* target, int pixel_format) {
+    const bool is_float =
+        pixel_format >= ksc::PIXEL_FORMAT_RGB_F32 && pixel_format <= ksc::PIXEL_FORMAT_R_F16;
+    const bool is_integer =
+        pixel_format >= ksc::PIXEL_FORMAT_R_UI32 && pixel_format <= ksc::PIXEL_FORMAT_RGBA_I8;
+    if (is_float) return gpu_offers(target, ksc::RENDERER_FEATURE_FLOAT_TEXTURES);
+    if (is_integer) return gpu_offers(target, ksc::RENDERER_FEATURE_INTEGER_TEXTURES);
+    return true;
 }
 
 int copy_name(char* dest, const char* name) {

@@ -111,6 +111,8 @@ bool gpu_can_make(Window3D* window, ksc::RENDERER_FEATURE feature);
 bool gpu_can_make(Window3D* window);
 // The same for a feature alone, for a call that makes no GL object now (its draws need the feature).
 bool gpu_offers(Window3D* window, ksc::RENDERER_FEATURE feature);
+// gpu_offers for the textures a pixel format (a ksc::PIXEL_FORMAT code) takes: float or integer.
+bool gpu_offers_format(Window3D* window, int pixel_format);
 
 // Names are copied out with at most this many characters (the caller's buffer holds one more).
 constexpr unsigned NAME_MAX_CHARS = 127;

@@ -121,6 +121,14 @@ const DriverCase kDrivers[] = {
      "return kz_render_target.create_ex(16, 16, 6, 0, 0)",
      "render_target.create_ex - refused: float textures need GL 3.0 or GL_ARB_texture_float; the context "
      "gives GL 2.1."},
+    {"FloatTextureWithoutFloatTextures", "2.1", "-GL_ARB_texture_float",
+     "return kz_texture.create_2d(16, 16, 6, 0)",
+     "texture.create_2d - refused: float textures need GL 3.0 or GL_ARB_texture_float; the context gives "
+     "GL 2.1."},
+    {"IntegerTextureArrayWithoutIntegerTextures", "2.1", "-GL_EXT_texture_integer",
+     "return kz_texture.create_2d_array(16, 16, 2, 15)",
+     "texture.create_2d_array - refused: integer textures need GL 3.0 or GL_EXT_texture_integer; the "
+     "context gives GL 2.1."},
     {"InstancingWithoutInstancedArrays", "3.3", "-GL_ARB_instanced_arrays",
      "kz_mesh.set_vertex_alloc_params_separate_vertex_arrays(1)\n"
      "local m = kz_mesh.create_box(0.8, 0.8, 0.8, 1, 1, 1)\n"

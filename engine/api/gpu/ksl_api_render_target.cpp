@@ -75,11 +75,8 @@ bool target_can_make(const Target& t, ksc::PIXEL_FORMAT format, bool multisample
                      bool texture_array = false) {
     using ksc::RENDERER_FEATURE;
     if (!ksl::api::gpu_can_make(t.window, ksc::RENDERER_FEATURE_FRAMEBUFFER_OBJECTS)) return false;
-    const bool is_float = format >= ksc::PIXEL_FORMAT_RGB_F32 && format <= ksc::PIXEL_FORMAT_R_F16;
-    const bool is_integer = format >= ksc::PIXEL_FORMAT_R_UI32 && format <= ksc::PIXEL_FORMAT_RGBA_I8;
+    if (!ksl::api::gpu_offers_format(t.window, format)) return false;
     const RENDERER_FEATURE needs[] = {
-        is_float ? ksc::RENDERER_FEATURE_FLOAT_TEXTURES : ksc::RENDERER_FEATURE_CONTEXT,
-        is_integer ? ksc::RENDERER_FEATURE_INTEGER_TEXTURES : ksc::RENDERER_FEATURE_CONTEXT,
         multisample_textures ? ksc::RENDERER_FEATURE_MULTISAMPLE_TEXTURES : ksc::RENDERER_FEATURE_CONTEXT,
         texture_array ? ksc::RENDERER_FEATURE_TEXTURE_ARRAYS : ksc::RENDERER_FEATURE_CONTEXT,
     };

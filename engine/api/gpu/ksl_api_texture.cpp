@@ -36,6 +36,16 @@ bool begin(int window_id, Making* m, bool uploads = true) {
     return ksl::api::begin_texture(window_id, m, uploads);
 }
 
+// An empty texture of a pixel format: the context also offers the float or integer textures the
+// format takes, and texture arrays for an array.
+bool begin_of_format(int window_id, Making* m, int pixel_format, bool array = false) {
+    auto* target = ksl::api::window(window_id);
+    if (target && (!ksl::api::gpu_can_make(target) || !ksl::api::gpu_offers_format(target, pixel_format) ||
+                   (array && !ksl::api::gpu_offers(target, ksc::RENDERER_FEATURE_TEXTURE_ARRAYS))))
+        return false;
+    return begin(window_id, m);
+}
+
 // Names the node as a file: the core texture's name and file name.
 void name_as_file(Making& m, bool absolute_path, const char* name, const char* filename) {
     m.node->set_absolute_path_state(absolute_path);
@@ -382,7 +392,7 @@ int ksl_texture_create_2d(int window_id, int* id, unsigned int width, unsigned i
                           bool gen_mipmaps) {
     if (!picture_size_allowed("texture 2d", width, height, 1)) return 0;
     Making m;
-    if (!begin(window_id, &m)) return 0;
+    if (!begin_of_format(window_id, &m, pixel_format)) return 0;
     if (!m.texture->create_2d(width, height, format_of(pixel_format), true)) {
         ksl::Utils::tracef_error("***Texture creation / loading failed");
         return fail(m);
@@ -399,7 +409,7 @@ int ksl_texture_create_2d_array(int window_id, int* id, unsigned int width, unsi
                                 unsigned int num_layers, int pixel_format) {
     if (!picture_size_allowed("texture 2d array", width, height, num_layers)) return 0;
     Making m;
-    if (!begin(window_id, &m)) return 0;
+    if (!begin_of_format(window_id, &m, pixel_format, true)) return 0;
     if (!m.texture->create_2d_array(width, height, num_layers, format_of(pixel_format), true)) {
         ksl::Utils::tracef_error("***Texture 2D array creation / loading failed");
         return fail(m);
@@ -412,7 +422,7 @@ int ksl_texture_create_2d_array(int window_id, int* id, unsigned int width, unsi
 int ksl_texture_create_1d(int window_id, int* id, unsigned int width, int pixel_format) {
     if (!picture_size_allowed("texture 1d", width, 1, 1)) return 0;
     Making m;
-    if (!begin(window_id, &m)) return 0;
+    if (!begin_of_format(window_id, &m, pixel_format)) return 0;
     if (!m.texture->create_1d(width, format_of(pixel_format), true)) {
         ksl::Utils::tracef_error("***Texture 1D creation / loading failed");
         return fail(m);
@@ -551,7 +561,7 @@ int ksl_texture_create_cubemap(int window_id, int* id, unsigned int size, int pi
                                bool gen_mipmaps) {
     if (!cube_size_allowed(size)) return 0;
     Making m;
-    if (!begin(window_id, &m)) return 0;
+    if (!begin_of_format(window_id, &m, pixel_format)) return 0;
     if (!m.texture->create_cubemap(size, format_of(pixel_format), false)) {
         ksl::Utils::tracef_error("***Texture cubemap creation / loading failed");
         return fail(m);

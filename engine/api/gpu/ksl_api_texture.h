@@ -88,6 +88,8 @@ KSL_API_C int ksl_texture_create_from_dynlib_v2(int window_id, const char* lib_f
                                                 bool free_cpu_memory, unsigned int texture_unit);
 
 // ---- Empty textures ----
+// Each answers 0, with one line naming what is missing, on a thread without a GL context or on a
+// context without the float or integer textures its pixel format takes (texture arrays for an array).
 // Makes an empty 2D-array texture of `num_layers` layers and answers its id; nothing is uploaded:
 // the layers are loaded and uploaded later.
 KSL_API_C int ksl_texture_create_2d_array(int window_id, int* id, unsigned int width, unsigned int height,
