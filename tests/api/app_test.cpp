@@ -293,6 +293,25 @@ TEST_F(AppModuleTest, DataFunctionsWantAStringName) {
     EXPECT_EQ(0, integer_of("return kz_app.get_num_data()"));
 }
 
+// A script reads the title while another thread sets it: every text it gets is one the other thread
+// set, whole (one letter throughout), never the freed or half-written buffer of a replaced one.
+TEST_F(AppModuleTest, TheTitleReadWhileAnotherThreadSetsItIsWhole) {
+    std::thread setter([] {
+        // Lengths that grow past the buffer now and then, so a replaced text is also freed.
+        for (int i = 0; i < 4000; ++i)
+            ksl_app_set_title_bar(std::string(1 + i % 600, i % 2 ? 'b' : 'a').c_str());
+    });
+    const bool ran = run("for i = 1, 4000 do\n"
+                         "  local t = kz_app.get_title_bar()\n"
+                         "  if t ~= '' and t ~= string.rep(t:sub(1, 1), #t) then return t end\n"
+                         "end\n"
+                         "return 'whole'");
+    setter.join();
+    ASSERT_TRUE(ran) << error;
+    ASSERT_EQ(1u, results.size());
+    EXPECT_EQ("whole", results[0].text);
+}
+
 TEST_F(AppModuleTest, ModuleListsAllItsNames) {
     EXPECT_EQ(30u, ksl::LuaLibKslApp::_num_lua_funcs);
     const std::vector<std::string> lines = kstest::module_listing(log, "app");

@@ -812,6 +812,50 @@ TEST_F(TextureApiTest, TerrainGeneratorsAnswerTheirFailureValues) {
     EXPECT_EQ(before, num_textures());
 }
 
+// A control-point count beyond what the tables hold is refused before anything is sized by it: the
+// failure values and one line, at once, where a count of 2^31-1 asked for gigabytes.
+TEST_F(TextureApiTest, TerrainGeneratorsRefuseACountTheTablesCannotFill) {
+    struct Case {
+        const char* call;
+        size_t results;
+    };
+    const Case cases[] = {
+        {"kz_texture.heman_generate_color_gradient(1, 2147483647, {0, 255}, {{x = 1}, {y = 2}})", 1},
+        {"kz_texture.heman_generate_color_gradient(1, 3, {0, 255}, {{x = 1}})", 1},
+        {"kz_texture.heman_generate_island_map(1, 2, 3, 2147483647, {0}, {{x = 1}})", 3},
+        {"kz_texture.heman_generate_planet_map(1, 2, 3, 2147483647, {}, {})", 3},
+    };
+    const unsigned before = num_textures();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        log.clear();
+        ASSERT_TRUE(run(std::string("return ") + c.call)) << error;
+        ASSERT_EQ(c.results, results.size());
+        for (const kstest::LuaValue& v : results)
+            EXPECT_EQ(0, v.integer);
+        EXPECT_EQ(1u, log.lines_with("control points asked of tables").size()) << log.text();
+    }
+    EXPECT_EQ(before, num_textures());
+}
+
+// The spare unit value of the file loaders (given a full path) is a count the loader does not use: a
+// negative one is held at 0 and the picture loads.
+TEST_F(TextureApiTest, FileLoadersHoldANegativeSpareValue) {
+    const std::string file = demo + "/green.png";
+    write(file, png_of(0, 255, 0));
+    const std::string name = "'" + file + "'";
+    for (const std::string& call : {"kz_texture.create_from_file_v7(" + name + ", 3, -1)",
+                                    "kz_texture.create_from_file_v8(" + name + ", 3, -1, 0, '')",
+                                    "kz_texture.create_from_file_v9(" + name + ", 1, 3, -1, 0, '')",
+                                    "kz_texture.d3d12_create_from_file_v1(" + name + ", 3, -1, 0)",
+                                    "kz_texture.d3d12_create_from_file_v2(" + name + ", 3, -1, 0, 0, '')"}) {
+        SCOPED_TRACE(call);
+        const long long made = integer_of("return " + call);
+        ASSERT_NE(0, made);
+        expect_texel(made, 0.0f, 1.0f, 0.0f, {0, 255, 0, 255});
+    }
+}
+
 TEST_F(TextureApiTest, ListingStopsAtTheStopEntry) {
     const std::vector<std::string> lines = kstest::module_listing(log, "texture");
     ASSERT_EQ(71u, lines.size());

@@ -5,6 +5,7 @@
 #include "ksl_utils.h"
 #include "api/common/ksl_api_video_texture.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -156,10 +157,31 @@ unsigned char color_field(lua_State* state, int table, const char* field) {
 
 // Raises the Lua type error when a table is missing (count > 0 only), before anything is allocated:
 // the error unwinds past this frame without running destructors.
-void read_gradient(lua_State* state, int count, int positions_arg, Gradient* out) {
-    if (count <= 0) return;
+// The entries of the table at `table`, counted up to `limit`.
+int count_entries(lua_State* state, int table, int limit) {
+    int n = 0;
+    lua_pushnil(state);
+    while (n < limit && lua_next(state, table)) {
+        ++n;
+        lua_pop(state, 1);
+    }
+    if (n == limit) lua_pop(state, 1);
+    return n;
+}
+
+// False (after one line) when `count` outruns both tables: the arrays are sized by the count, so a
+// huge one with small tables would ask for gigabytes the tables could never fill.
+bool read_gradient(lua_State* state, int count, int positions_arg, Gradient* out, const char* who) {
+    if (count <= 0) return true;
     api::check_table(state, positions_arg);
     api::check_table(state, positions_arg + 1);
+    const int entries =
+        std::max(count_entries(state, positions_arg, count), count_entries(state, positions_arg + 1, count));
+    if (entries < count) {
+        Utils::tracef_error("*** texture.%s: %d control points asked of tables of %d entries at most", who,
+                            count, entries);
+        return false;
+    }
     out->positions.assign(static_cast<std::size_t>(count), 0);
     out->colors.assign(static_cast<std::size_t>(count) * 3, 0);
     int n = 0;
@@ -182,17 +204,20 @@ void read_gradient(lua_State* state, int count, int positions_arg, Gradient* out
         }
         lua_pop(state, 1);
     }
+    return true;
 }
 
 int generate_map(lua_State* state,
-                 int (*generate)(int, int*, int*, int*, int, int, int, int, int*, unsigned char*)) {
+                 int (*generate)(int, int*, int*, int*, int, int, int, int, int*, unsigned char*),
+                 const char* who) {
     const int count = api::read_int(state, 4);
     Gradient gradient;
-    read_gradient(state, count, 5, &gradient);
     int ids[3] = {};
-    generate(0, &ids[0], &ids[1], &ids[2], api::read_int(state, 1), api::read_int(state, 2),
-             api::read_int(state, 3), count, gradient.positions.empty() ? nullptr : gradient.positions.data(),
-             gradient.colors.empty() ? nullptr : gradient.colors.data());
+    if (read_gradient(state, count, 5, &gradient, who))
+        generate(0, &ids[0], &ids[1], &ids[2], api::read_int(state, 1), api::read_int(state, 2),
+                 api::read_int(state, 3), count,
+                 gradient.positions.empty() ? nullptr : gradient.positions.data(),
+                 gradient.colors.empty() ? nullptr : gradient.colors.data());
     for (int id : ids)
         api::push_int(state, id);
     return 3;
@@ -245,22 +270,22 @@ int LuaLibKslTexture::rt_depth_unbind(lua_State* state) {
 int LuaLibKslTexture::heman_generate_color_gradient(lua_State* state) {
     const int count = api::read_int(state, 2);
     Gradient gradient;
-    read_gradient(state, count, 3, &gradient);
     int id = 0;
-    ksl_texture_heman_generate_color_gradient(0, &id, api::read_int(state, 1), count,
-                                              gradient.positions.empty() ? nullptr
-                                                                         : gradient.positions.data(),
-                                              gradient.colors.empty() ? nullptr : gradient.colors.data());
+    if (read_gradient(state, count, 3, &gradient, "heman_generate_color_gradient"))
+        ksl_texture_heman_generate_color_gradient(0, &id, api::read_int(state, 1), count,
+                                                  gradient.positions.empty() ? nullptr
+                                                                             : gradient.positions.data(),
+                                                  gradient.colors.empty() ? nullptr : gradient.colors.data());
     return api::push_int(state, id);
 }
 
 // 1-3 map values, 4 control points, 5 positions table, 6 colours table.
 int LuaLibKslTexture::heman_generate_island_map(lua_State* state) {
-    return generate_map(state, &ksl_texture_heman_generate_island_map);
+    return generate_map(state, &ksl_texture_heman_generate_island_map, "heman_generate_island_map");
 }
 
 int LuaLibKslTexture::heman_generate_planet_map(lua_State* state) {
-    return generate_map(state, &ksl_texture_heman_generate_planet_map);
+    return generate_map(state, &ksl_texture_heman_generate_planet_map, "heman_generate_planet_map");
 }
 
 } // namespace ksl

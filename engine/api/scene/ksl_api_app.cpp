@@ -105,6 +105,17 @@ template <typename T> void store_if(T* out, T value) {
 }
 
 } // namespace
+
+std::string app_title_bar_copy() {
+    std::lock_guard<std::mutex> guard(g_app_params.lock);
+    return g_app_params.title_bar;
+}
+
+std::string app_data_dynlib_filename_copy() {
+    std::lock_guard<std::mutex> guard(g_app_params.lock);
+    return g_app_params.data_dynlib_filename;
+}
+
 } // namespace ksl
 
 using ksl::g_app_params;

@@ -28,6 +28,11 @@ struct kslAppData {
     std::string str;
 };
 
+// Copies of the texts taken under the record's lock: a set on another thread cannot free them under
+// the reader, as it can the exported getters' pointers.
+std::string app_title_bar_copy();
+std::string app_data_dynlib_filename_copy();
+
 } // namespace ksl
 
 // The first entry with that name, or null (also for a null name). The entry lives until the list is
@@ -79,7 +84,7 @@ KSL_API_C int ksl_app_set_benchmark_display_score_state(bool state);
 KSL_API_C bool ksl_app_get_benchmark_display_score_state();
 
 KSL_API_C int ksl_app_set_data_dynlib_filename(const char* name, bool absolute);
-// Never null.
+// Never null; valid only until the next set.
 KSL_API_C const char* ksl_app_get_data_dynlib_filename();
 KSL_API_C bool ksl_app_is_data_dynlib_filename_absolute_path();
 

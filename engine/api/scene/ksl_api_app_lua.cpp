@@ -1,5 +1,6 @@
 // The kz_app wrappers written by hand: the data functions act only when their first argument is a
-// Lua string (a number does not do), and the dynamic-library file name pushes two calls' results.
+// Lua string (a number does not do), the dynamic-library file name pushes two calls' results, and the
+// texts are pushed from copies taken under the record's lock.
 // The module's other wrappers are rows of ksl_api_app_lua.inc.
 #include "api/scene/ksl_api_app.h"
 
@@ -33,8 +34,13 @@ template <int Bound> int get_data_str(lua_State* s) {
 } // namespace
 
 int LuaLibKslApp::get_data_dynlib_filename(lua_State* s) {
-    api::push_string(s, ksl_app_get_data_dynlib_filename());
+    api::push_string(s, app_data_dynlib_filename_copy().c_str());
     return 1 + push_flag(s, ksl_app_is_data_dynlib_filename_absolute_path());
+}
+
+// A copy: the exported getter's text may be freed by a set on another thread while it is pushed.
+int LuaLibKslApp::get_title_bar(lua_State* s) {
+    return api::push_string(s, app_title_bar_copy().c_str());
 }
 
 int LuaLibKslApp::is_data_available(lua_State* s) {
