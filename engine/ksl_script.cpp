@@ -5,6 +5,7 @@
 
 #include "base/ksc_utils_file.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -25,7 +26,8 @@ struct Script::ScriptData {
     mutable std::mutex source_lock;
     char* source = nullptr;
     int source_len = 0;
-    void* lua_state = nullptr;
+    // Set by whichever thread starts the script (a window or a script thread starting another).
+    std::atomic<void*> lua_state{nullptr};
     void* override_state = nullptr;
     bool own_state = false;
     bool compiled = false;
