@@ -53,6 +53,13 @@ inline void expect_clean(const ProgramRun& r) {
     EXPECT_EQ(std::string::npos, r.err.find("runtime error")) << r.err;
 }
 
+// A script element of a scene: its name, run mode, window layer and Lua text.
+inline std::string layered_script(const std::string& name, const std::string& mode, int layer,
+                                  const std::string& lua) {
+    return "<script name=\"" + name + "\" run_mode=\"" + mode + "\" layer=\"" + std::to_string(layer) +
+           "\"><raw_data><![CDATA[" + lua + "]]></raw_data></script>";
+}
+
 // The one end screenshot (/screenshot_at_demo_end: img_<date>.<time>_<window>.bmp) the player saved in `dir`;
 // empty when there is not exactly one.
 inline std::string end_screenshot_file(const TempDir& dir) {

@@ -37,8 +37,7 @@ using kstest::ProgramRun;
 using kstest::wait_until;
 
 std::string script(const std::string& name, const std::string& mode, int layer, const std::string& lua) {
-    return "<script name=\"" + name + "\" run_mode=\"" + mode + "\" layer=\"" + std::to_string(layer) +
-           "\"><raw_data><![CDATA[" + lua + "]]></raw_data></script>";
+    return kstest::layered_script(name, mode, layer, lua);
 }
 
 const char* const TITLES[] = {"sharing one", "sharing two", "sharing three"};

@@ -18,8 +18,7 @@ using kstest::ProgramRun;
 using kstest::wait_until;
 
 std::string script(const std::string& name, const std::string& mode, int layer, const std::string& lua) {
-    return "<script name=\"" + name + "\" run_mode=\"" + mode + "\" layer=\"" + std::to_string(layer) +
-           "\"><raw_data><![CDATA[" + lua + "]]></raw_data></script>";
+    return kstest::layered_script(name, mode, layer, lua);
 }
 
 // `windows` windows sharing the first one's context (layers 1 to windows); each runs `frame` with
