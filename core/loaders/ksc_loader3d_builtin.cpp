@@ -55,23 +55,30 @@ std::string Loader3DBuiltin::model_path(const char* file) const {
     return path;
 }
 
-void Loader3DBuiltin::tracef_error(const char* format, ...) {
+namespace {
+
+// The reason a loader gives, formatted whole up to 4 KiB.
+std::string format_reason(const char* format, va_list args) {
     char text[4096];
+    if (vsnprintf(text, sizeof(text), format, args) < 0) text[0] = '\0';
+    return text;
+}
+
+} // namespace
+
+void Loader3DBuiltin::tracef_error(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    if (vsnprintf(text, sizeof(text), format, args) < 0) text[0] = '\0';
+    _builtin->last_error = format_reason(format, args);
     va_end(args);
-    _builtin->last_error = text;
-    if (!_builtin->hold_errors) Loader3D::tracef_error("%s", text);
+    if (!_builtin->hold_errors) Loader3D::tracef_error("%s", _builtin->last_error.c_str());
 }
 
 void Loader3DBuiltin::note_reason(const char* format, ...) {
-    char text[4096];
     va_list args;
     va_start(args, format);
-    if (vsnprintf(text, sizeof(text), format, args) < 0) text[0] = '\0';
+    _builtin->last_error = format_reason(format, args);
     va_end(args);
-    _builtin->last_error = text;
 }
 
 void Loader3DBuiltin::hold_errors(bool hold) {
