@@ -156,4 +156,16 @@ TEST_F(ScriptThreadTest, TheCoresStopWaitsForARunningScriptThread) {
     EXPECT_TRUE(log.contains("Script thread (busy) stopped")) << log.text();
 }
 
+// A thread that has ended is joined when the next one starts: a demo that starts one a frame keeps
+// no stacks of threads long gone until its end.
+TEST_F(ScriptThreadTest, ThreadsThatEndedAreNotKeptUntilTheCoreStops) {
+    std::string expected;
+    for (int i = 0; i < 8; ++i) {
+        ASSERT_EQ(1, core->execute_script("job", window, true, false, 0));
+        expected += "1\n";
+        ASSERT_TRUE(kstest::wait_until([&] { return kstest::read_file(out) == expected; }, 60000));
+    }
+    EXPECT_TRUE(kstest::wait_until([&] { return core->get_num_script_threads() == 0; }, 60000));
+}
+
 } // namespace
