@@ -4,10 +4,10 @@
 
 #include "kstest_file_kinds.h"
 #include "kstest_files.h"
+#include "kstest_null_codec.h"
 #include "kstest_null_renderer.h"
 #include "geometry/ksc_geometry_core.h"
 #include "geometry/ksc_vertex.h"
-#include "gpu/ksc_plugin_interfaces.h"
 #include "gpu/ksc_texture.h"
 #include "gpu/ksc_texture_mgr.h"
 #include "meshes/ksc_mesh.h"
@@ -283,7 +283,7 @@ TEST(FontFiles, FilesThatAreNotRegularAreRefusedAtOnce) {
 namespace {
 
 // A codec that decodes nothing and notes the option each load hands it.
-class OptionNotingCodec : public ksc::ImageCodec {
+class OptionNotingCodec : public kstest::NullImageCodec {
 public:
     OptionNotingCodec() {
         set_name("noting");
@@ -298,14 +298,6 @@ public:
         options.push_back(option);
         return false;
     }
-    bool load_hdr_image_from_file(ksc::Image*, const char*, bool, ksc::PIXEL_FORMAT) override {
-        return false;
-    }
-    bool load_hdr_image_from_memory(ksc::Image*, unsigned char*, unsigned, bool, ksc::PIXEL_FORMAT) override {
-        return false;
-    }
-    bool save_image_to_file(ksc::Image*, const char*, const char*, const char*) override { return false; }
-    bool free_image_resources(ksc::Image*) override { return true; }
 
     std::vector<bool> options;
 };
