@@ -411,6 +411,8 @@ public:
     int _start_script_thread(SceneNodeScript* node, Window3D* window, bool own_worker_window);
     // Joins every script thread started so far, asking them to stop first when `stop`.
     int cleanup_aux_threads(bool stop = false);
+    // The script threads recorded and not joined yet, once those that have ended are joined.
+    unsigned get_num_script_threads();
     // The window's end begins: its script threads are asked to stop and joined, and no other is
     // started for it. Called before the window's clean-up, without the window-life lock (a thread's
     // worker window takes it as it ends). The number of threads joined.

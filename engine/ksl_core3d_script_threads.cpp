@@ -138,7 +138,28 @@ void join_and_delete(const std::vector<Core3D_Thread_Data*>& threads) {
     }
 }
 
+// Joins and forgets the threads that have ended; with the list's lock held, as no join here waits.
+// A demo that starts a thread a frame keeps no stacks of threads long gone until its end.
+void forget_ended_locked(std::vector<Core3D_Thread_Data*>& threads) {
+    size_t kept = 0;
+    for (Core3D_Thread_Data* t : threads) {
+        if (pthread_tryjoin_np(t->thread, nullptr) == 0)
+            delete t;
+        else
+            threads[kept++] = t;
+    }
+    threads.resize(kept);
+}
+
 } // namespace
+
+unsigned Core3D::get_num_script_threads() {
+    _data->aux_threads_lock.acquire();
+    forget_ended_locked(_data->aux_threads);
+    const unsigned count = static_cast<unsigned>(_data->aux_threads.size());
+    _data->aux_threads_lock.release();
+    return count;
+}
 
 int Core3D::cleanup_aux_threads(bool stop) {
     _data->aux_threads_lock.acquire();
@@ -226,6 +247,7 @@ int Core3D::_start_script_thread(SceneNodeScript* node, Window3D* window, bool o
                             ksc::thread_start_failure(error));
         return 0;
     }
+    forget_ended_locked(d->aux_threads);
     d->aux_threads.push_back(record);
     d->aux_threads_lock.release();
     return 1;

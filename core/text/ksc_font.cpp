@@ -201,7 +201,7 @@ int Font::bm_load_charset_texture_v2(Renderer* renderer, const char* path, PIXEL
                                      bool gpu_compression) {
     if (!path) return 0;
     bm_release_charset_texture(renderer);
-    Texture* t = TextureMgr::get()->create_texture_2d_from_file(path, true, format);
+    Texture* t = TextureMgr::get()->create_texture_2d_from_file(path, false, format);
     if (!t) return 0;
     bm_set_charset_texture(renderer, t);
     return upload_charset_texture(renderer, t, gpu_compression);
@@ -215,7 +215,7 @@ int Font::bm_load_charset_texture_from_memory_v2(Renderer* renderer, unsigned ch
                                                  PIXEL_FORMAT format, bool gpu_compression) {
     if (!buffer) return 0;
     bm_release_charset_texture(renderer);
-    Texture* t = TextureMgr::get()->create_texture_2d_from_memory(buffer, size, true, format);
+    Texture* t = TextureMgr::get()->create_texture_2d_from_memory(buffer, size, false, format);
     if (!t) return 0;
     bm_set_charset_texture(renderer, t);
     return upload_charset_texture(renderer, t, gpu_compression);

@@ -51,10 +51,12 @@ TEST_F(FrameInputTest, WheelDeltaIsSeenForExactlyOneFrame) {
     host.probe = [&] { seen.push_back(core->get_mouse_wheel_delta()); };
     compile_with(ksl::SCRIPT_RUN_MODE_FRAME);
     ASSERT_EQ(1, frame());
+    // Steps that come between two frames add up.
     core->event_mouse_wheel(window->getid(), 5, 5, 3, 0);
+    core->event_mouse_wheel(window->getid(), 5, 5, 2, 0);
     ASSERT_EQ(1, frame());
     ASSERT_EQ(1, frame());
-    EXPECT_EQ((std::vector<int>{0, 3, 0}), seen);
+    EXPECT_EQ((std::vector<int>{0, 5, 0}), seen);
     EXPECT_EQ(0, core->get_mouse_wheel_delta());
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "kstest_file_kinds.h"
+#include "kstest_files.h"
+#include "kstest_null_codec.h"
 #include "kstest_null_renderer.h"
 #include "geometry/ksc_geometry_core.h"
 #include "geometry/ksc_vertex.h"
@@ -274,6 +276,50 @@ TEST(FontFiles, FilesThatAreNotRegularAreRefusedAtOnce) {
                                                                                    64) != 0;
                                           }}},
                                         dir);
+}
+
+} // namespace
+
+namespace {
+
+// A codec that decodes nothing and notes the option each load hands it.
+class OptionNotingCodec : public kstest::NullImageCodec {
+public:
+    OptionNotingCodec() {
+        set_name("noting");
+        set_type(ksc::PLUGIN_TYPE_IMAGE_CODEC);
+    }
+    bool load_image_from_file(ksc::Image*, const char*, bool option, ksc::PIXEL_FORMAT) override {
+        options.push_back(option);
+        return false;
+    }
+    bool load_image_from_memory(ksc::Image*, unsigned char*, unsigned, bool option,
+                                ksc::PIXEL_FORMAT) override {
+        options.push_back(option);
+        return false;
+    }
+
+    std::vector<bool> options;
+};
+
+// The charset page is decoded with the codec option off, from a file as from memory.
+TEST(FontCharsetTexture, ThePageIsDecodedWithTheCodecOptionOff) {
+    kstest::TempDir dir;
+    const std::string page = dir.file("page.png");
+    kstest::write_file(page, "not an image");
+    unsigned char bytes[] = "not an image";
+    ksc::TextureMgr* mgr = ksc::TextureMgr::get();
+    OptionNotingCodec codec;
+    const std::string before = mgr->get_current_image_codec_name();
+    mgr->register_image_codec_plugin(&codec);
+    mgr->set_current_image_codec_name("noting");
+    kstest::NullRenderer renderer;
+    ksc::Font font;
+    EXPECT_EQ(0, font.bm_load_charset_texture(&renderer, page.c_str()));
+    EXPECT_EQ(0, font.bm_load_charset_texture_from_memory(&renderer, bytes, sizeof(bytes)));
+    mgr->set_current_image_codec_name(before.c_str());
+    mgr->unregister_image_codec_plugin(&codec);
+    EXPECT_EQ((std::vector<bool>{false, false}), codec.options);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "kstest_log.h"
+#include "kstest_null_codec.h"
 #include "gl_test_window.h"
 #include "gl_window_on_thread.h"
 #include "gpu/ksc_image.h"
@@ -721,21 +722,11 @@ TEST(TextureGl, GpuCopyUpdatedFromAFile) {
 namespace {
 
 // A codec that records the options of every save and can be slowed down.
-class RecordingCodec : public ksc::ImageCodec {
+class RecordingCodec : public kstest::NullImageCodec {
 public:
     RecordingCodec(const char* name, int delay_ms) : delay_ms_(delay_ms) {
         set_name(name);
         set_type(ksc::PLUGIN_TYPE_IMAGE_CODEC);
-    }
-    bool load_image_from_file(ksc::Image*, const char*, bool, ksc::PIXEL_FORMAT) override { return false; }
-    bool load_image_from_memory(ksc::Image*, unsigned char*, unsigned, bool, ksc::PIXEL_FORMAT) override {
-        return false;
-    }
-    bool load_hdr_image_from_file(ksc::Image*, const char*, bool, ksc::PIXEL_FORMAT) override {
-        return false;
-    }
-    bool load_hdr_image_from_memory(ksc::Image*, unsigned char*, unsigned, bool, ksc::PIXEL_FORMAT) override {
-        return false;
     }
     bool save_image_to_file(ksc::Image*, const char*, const char*, const char* options) override {
         std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms_));
@@ -743,7 +734,6 @@ public:
         saved_options.push_back(options ? options : "");
         return true;
     }
-    bool free_image_resources(ksc::Image*) override { return true; }
 
     std::mutex lock;
     std::vector<std::string> saved_options;
