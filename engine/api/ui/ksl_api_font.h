@@ -65,7 +65,8 @@ KSL_API_C int ksl_utils_stbtt_font_draw_wtext_2d_v2(int window_id, int font, flo
                                                     float a, const wchar_t* text);
 // Empties the font's string batch, so that the next frame's strings start afresh.
 KSL_API_C int ksl_utils_stbtt_font_draw_reset(int window_id, int font);
-// Answers the width in pixels the text takes in this font (UTF-8).
+// Answers the width in pixels the text takes in this font: the sum of its bytes' glyph advances, each
+// byte one code from 0 to 255 (a letter of two UTF-8 bytes counts, and draws, as two glyphs).
 KSL_API_C int ksl_utils_stbttf_get_string_width(int window_id, int font, const char* text, unsigned* width);
 KSL_API_C int ksl_utils_stbttf_get_string_width_w(int window_id, int font, const wchar_t* text,
                                                   unsigned* width);
