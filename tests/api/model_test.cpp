@@ -83,7 +83,19 @@ TEST_F(ModelApiTest, EachKindLoadsFromDiskAndGltfFromAnArchive) {
               integer_of(
                   "return kz_model.create_from_zip_file_loader_stl"
                   " and 1 or kz_model.create_from_zip_file_loader_gltf(D .. 'models.zip', 'x', '', '', '')"));
-    EXPECT_EQ(1, integer_of("return kz_model.is_extension_supported('ObjLoaderV1', '.OBJ')"));
+    const struct {
+        const char* loader;
+        const char* extension;
+        long long takes;
+    } extensions[] = {
+        {"ObjLoaderV1", ".OBJ", 1}, {"ObjLoaderV2", ".obj", 1}, {"lib3ds", ".3Ds", 1},
+        {"ObjLoaderV1", ".3ds", 0}, {"STL", ".stl", 0},         {"glTF", ".gltf", 0},
+        {"none", ".obj", 0},
+    };
+    for (const auto& e : extensions)
+        EXPECT_EQ(e.takes, integer_of(std::string("return kz_model.is_extension_supported('") + e.loader +
+                                      "', '" + e.extension + "')"))
+            << e.loader << " " << e.extension;
 }
 
 TEST_F(ModelApiTest, TexturesLoadOneByOneAndNonModelsAreRefused) {
