@@ -366,15 +366,17 @@ int Material::async_loading_process_all_texture_filenames(Renderer* renderer, co
     return loaded;
 }
 
-// Loads every name from the zip that `extract` reads; `source` names the archive in error lines
-// (null: an archive in memory).
+// Loads every name from the zip that `extract` reads, as the entry `prefix` followed by the name;
+// `source` names the archive in error lines (null: an archive in memory).
 template <typename Extract>
 static int load_all_from_zip(Material* m, Renderer* renderer, const std::vector<std::string>& names,
-                             const char* source, PIXEL_FORMAT format, bool flag, Extract extract) {
+                             const char* prefix, const char* source, PIXEL_FORMAT format, bool flag,
+                             Extract extract) {
     int loaded = 0;
     LogMgr* log = LogMgr::get();
     for (size_t i = 0; i < names.size(); ++i) {
-        const char* name = names[i].c_str();
+        const std::string entry = std::string(prefix ? prefix : "") + names[i];
+        const char* name = entry.c_str();
         unsigned int size = 0;
         unsigned char* bytes = extract(name, &size);
         if (!bytes || size == 0) {
@@ -398,9 +400,21 @@ static int load_all_from_zip(Material* m, Renderer* renderer, const std::vector<
 
 int Material::async_loading_process_all_texture_filenames_v2(Renderer* renderer, const char* zip_filename,
                                                              const char*, PIXEL_FORMAT format, bool flag) {
+    return async_loading_process_all_texture_filenames_in_zip(renderer, zip_filename, "", format, flag);
+}
+
+int Material::async_loading_process_all_texture_filenames_v3(Renderer* renderer, unsigned char* zip_buffer,
+                                                             unsigned int size, const char*,
+                                                             PIXEL_FORMAT format, bool flag) {
+    return async_loading_process_all_texture_filenames_in_zip(renderer, zip_buffer, size, "", format, flag);
+}
+
+int Material::async_loading_process_all_texture_filenames_in_zip(Renderer* renderer, const char* zip_filename,
+                                                                 const char* prefix, PIXEL_FORMAT format,
+                                                                 bool flag) {
     const std::vector<std::string> names = _material_data->texture_filenames;
-    int loaded = load_all_from_zip(this, renderer, names, zip_filename ? zip_filename : "", format, flag,
-                                   [zip_filename](const char* entry, unsigned int* size) {
+    int loaded = load_all_from_zip(this, renderer, names, prefix, zip_filename ? zip_filename : "", format,
+                                   flag, [zip_filename](const char* entry, unsigned int* size) {
                                        return zip_filename
                                                   ? utils::zip_extract_file(zip_filename, entry, size)
                                                   : nullptr;
@@ -409,12 +423,13 @@ int Material::async_loading_process_all_texture_filenames_v2(Renderer* renderer,
     return loaded;
 }
 
-int Material::async_loading_process_all_texture_filenames_v3(Renderer* renderer, unsigned char* zip_buffer,
-                                                             unsigned int size, const char*,
-                                                             PIXEL_FORMAT format, bool flag) {
+int Material::async_loading_process_all_texture_filenames_in_zip(Renderer* renderer,
+                                                                 unsigned char* zip_buffer, unsigned int size,
+                                                                 const char* prefix, PIXEL_FORMAT format,
+                                                                 bool flag) {
     const std::vector<std::string> names = _material_data->texture_filenames;
     int loaded =
-        load_all_from_zip(this, renderer, names, nullptr, format, flag,
+        load_all_from_zip(this, renderer, names, prefix, nullptr, format, flag,
                           [zip_buffer, size](const char* entry, unsigned int* out) {
                               return (zip_buffer && size)
                                          ? utils::zip_extract_file_from_memory(zip_buffer, size, entry, out)

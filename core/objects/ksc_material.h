@@ -89,6 +89,13 @@ public:
     int async_loading_process_all_texture_filenames_v3(Renderer* renderer, unsigned char* zip_buffer,
                                                        unsigned int size, const char* unused,
                                                        PIXEL_FORMAT format, bool flag);
+    // The zip forms with each entry named `prefix` followed by the texture name.
+    int async_loading_process_all_texture_filenames_in_zip(Renderer* renderer, const char* zip_filename,
+                                                           const char* prefix, PIXEL_FORMAT format,
+                                                           bool flag);
+    int async_loading_process_all_texture_filenames_in_zip(Renderer* renderer, unsigned char* zip_buffer,
+                                                           unsigned int size, const char* prefix,
+                                                           PIXEL_FORMAT format, bool flag);
     // Null when the image cannot be loaded; otherwise the texture, added to this material and uploaded
     // when a renderer is given.
     Texture* load_texture(Renderer* renderer, const char* filename, PIXEL_FORMAT format, bool flag);

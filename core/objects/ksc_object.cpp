@@ -400,29 +400,30 @@ int Object::async_texture_loading_process_all_materials(Renderer* renderer, cons
     return loaded;
 }
 
+// The zip forms read each name as the entry `directory` followed by the name.
 int Object::async_texture_loading_process_all_materials_v2(Renderer* renderer, const char* zip_filename,
-                                                           const char* unused, PIXEL_FORMAT format, bool flag,
-                                                           Node* node) {
+                                                           const char* directory, PIXEL_FORMAT format,
+                                                           bool flag, Node* node) {
     int loaded = 0;
     for (Material* m : _data->materials)
-        loaded +=
-            m->async_loading_process_all_texture_filenames_v2(renderer, zip_filename, unused, format, flag);
+        loaded += m->async_loading_process_all_texture_filenames_in_zip(renderer, zip_filename, directory,
+                                                                        format, flag);
     for_each_object_child(node, [&](Object* c) {
-        loaded += c->async_texture_loading_process_all_materials_v2(renderer, zip_filename, unused, format,
+        loaded += c->async_texture_loading_process_all_materials_v2(renderer, zip_filename, directory, format,
                                                                     flag, c);
     });
     return loaded;
 }
 
 int Object::async_texture_loading_process_all_materials_v3(Renderer* renderer, unsigned char* zip_buffer,
-                                                           unsigned int size, const char* unused,
+                                                           unsigned int size, const char* directory,
                                                            PIXEL_FORMAT format, bool flag, Node* node) {
     int loaded = 0;
     for (Material* m : _data->materials)
-        loaded += m->async_loading_process_all_texture_filenames_v3(renderer, zip_buffer, size, unused,
-                                                                    format, flag);
+        loaded += m->async_loading_process_all_texture_filenames_in_zip(renderer, zip_buffer, size, directory,
+                                                                        format, flag);
     for_each_object_child(node, [&](Object* c) {
-        loaded += c->async_texture_loading_process_all_materials_v3(renderer, zip_buffer, size, unused,
+        loaded += c->async_texture_loading_process_all_materials_v3(renderer, zip_buffer, size, directory,
                                                                     format, flag, c);
     });
     return loaded;

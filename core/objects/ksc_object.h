@@ -155,11 +155,12 @@ public:
                                                    PIXEL_FORMAT format);
     int async_texture_loading_process_all_materials(Renderer* renderer, const char* directory,
                                                     PIXEL_FORMAT format, bool flag, Node* node = nullptr);
+    // The zip forms read each texture as the entry `directory` followed by its name.
     int async_texture_loading_process_all_materials_v2(Renderer* renderer, const char* zip_filename,
-                                                       const char* unused, PIXEL_FORMAT format, bool flag,
+                                                       const char* directory, PIXEL_FORMAT format, bool flag,
                                                        Node* node = nullptr);
     int async_texture_loading_process_all_materials_v3(Renderer* renderer, unsigned char* zip_buffer,
-                                                       unsigned int size, const char* unused,
+                                                       unsigned int size, const char* directory,
                                                        PIXEL_FORMAT format, bool flag, Node* node = nullptr);
 
     // ---- Render states ----

@@ -426,6 +426,10 @@ void read_floats(lua_State* state, int first, float* out, int count) {
 }
 
 void check_table(lua_State* state, int index) {
+    if (lua_type(state, index) == LUA_TTABLE) return;
+    // The error jumps over the entry's scope, which restores nothing: the entry ends here, or its Lua
+    // state (closed later) would still be taken for the running entry's.
+    detail::t_entry_call = {nullptr, nullptr, -1};
     luaL_checktype(state, index, LUA_TTABLE);
 }
 

@@ -268,6 +268,7 @@ TEST_F(AppModuleTest, DataFunctionsWantAStringName) {
     const Case cases[] = {
         {"return kz_app.get_data_4f(5)", {0}}, // not a string: a single 0.0
         {"return kz_app.get_data_4f('missing')", {0, 0, 0, 0}},
+        {"return kz_app.get_data_4f('long')", {0, 0, 0, 1}}, // a text's four-number field
         {"return kz_app.get_data_int('missing')", {0}},
         {"return kz_app.get_data_float(7)", {0}},
         {"return kz_app.is_data_available('long')", {1}},

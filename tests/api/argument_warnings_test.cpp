@@ -408,6 +408,18 @@ struct IdModule {
 
 // Every entry whose first argument is the id of its module's kind of node, handed the id of another
 // kind (every other argument of its type, 1 or "x"), says so at its line: none does nothing silently.
+// A Lua error raised inside an entry jumps over the entry's scope: the entry ends all the same, so
+// a call from C afterwards (when the script's Lua state may be gone) takes no script for its caller.
+TEST_F(ArgumentWarningsTest, AnEntryThatRaisesLeavesNoRunningEntryBehind) {
+    const long long pool = integer_of("return kz_vertex_pool.create(4)");
+    ASSERT_GT(pool, 0);
+    const std::string call = "kz_vertex_pool.update_vertices_color(" + std::to_string(pool) + ", 1, 5)";
+    for (const std::string& snippet : {call, "pcall(function() " + call + " end)"}) {
+        run(snippet);
+        EXPECT_EQ(nullptr, ksl::api::detail::t_entry_call.state) << snippet;
+    }
+}
+
 TEST_F(ArgumentWarningsTest, EveryEntryTakingANodeIdSaysAnIdOfAnotherKind) {
     const char* const mesh = "return kz_mesh.create_box(1, 1, 1, 1, 1, 1)";
     const char* const material = "return kz_material.create()";

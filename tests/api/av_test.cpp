@@ -216,6 +216,22 @@ TEST_F(AvApiTest, WithoutThePluginEveryCallAnswersItsFailureValues) {
     EXPECT_EQ(nullptr, ksl::Kernel::get()->get_plugin_ffmpeg());
 }
 
+// With the plug-in loaded, an id that names no open block: the frame counters answer -1, the
+// stream indices and the other counts 0.
+TEST_F(AvApiTest, AnIdOfNoOpenBlockAnswersItsOwnValues) {
+    register_plugin();
+    ASSERT_EQ(1, integer_of("return kz_av.set_option_1i('num_video_threads', 1)"));
+    const struct {
+        const char* call;
+        std::vector<double> answer;
+    } cases[] = {
+        {"video_get_frame_stats", {-1, -1}}, {"get_streams_index", {0, 0}}, {"get_num_frames", {0, 0}},
+        {"video_get_resolution", {0, 0}},    {"get_duration", {0}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.answer, numbers_of(std::string("return kz_av.") + c.call + "(77)")) << c.call;
+}
+
 TEST_F(AvApiTest, HostileArgumentsAnswerAtOnceWithThePluginLoaded) {
     register_plugin();
     ASSERT_EQ(1, integer_of("return kz_av.set_option_1i('num_video_threads', 1)"));

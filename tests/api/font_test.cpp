@@ -134,6 +134,11 @@ TEST_F(FontApiTest, QueueingTakesAnyValueAsText) {
     const long long ab =
         font_object->stbttf_get_glyph_advance('A') + font_object->stbttf_get_glyph_advance('B');
     EXPECT_EQ(ab, integer_of("return kz_font.get_text_width(" + f + ", 'AB')"));
+    // Each byte is one code: the two bytes of a UTF-8 letter are two glyphs, in the width as in drawing.
+    const long long two_bytes =
+        font_object->stbttf_get_glyph_advance(0xC3) + font_object->stbttf_get_glyph_advance(0xA9);
+    EXPECT_EQ(two_bytes, integer_of("return kz_font.get_text_width(" + f + ", '\\xC3\\xA9')"));
+    EXPECT_EQ(two_bytes, integer_of("return kz_font.get_text_width_w(" + f + ", '\\xC3\\xA9')"));
     EXPECT_EQ(0, integer_of("return kz_font.get_text_width(" + f + ", 12)"));
     EXPECT_EQ(0, integer_of("return kz_font.get_text_width_w(" + f + ", 12)"));
     ASSERT_TRUE(run("kz_font.set_string_char_color_factor(" + f +

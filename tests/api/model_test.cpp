@@ -83,7 +83,19 @@ TEST_F(ModelApiTest, EachKindLoadsFromDiskAndGltfFromAnArchive) {
               integer_of(
                   "return kz_model.create_from_zip_file_loader_stl"
                   " and 1 or kz_model.create_from_zip_file_loader_gltf(D .. 'models.zip', 'x', '', '', '')"));
-    EXPECT_EQ(1, integer_of("return kz_model.is_extension_supported('ObjLoaderV1', '.OBJ')"));
+    const struct {
+        const char* loader;
+        const char* extension;
+        long long takes;
+    } extensions[] = {
+        {"ObjLoaderV1", ".OBJ", 1}, {"ObjLoaderV2", ".obj", 1}, {"lib3ds", ".3Ds", 1},
+        {"ObjLoaderV1", ".3ds", 0}, {"STL", ".stl", 0},         {"glTF", ".gltf", 0},
+        {"none", ".obj", 0},
+    };
+    for (const auto& e : extensions)
+        EXPECT_EQ(e.takes, integer_of(std::string("return kz_model.is_extension_supported('") + e.loader +
+                                      "', '" + e.extension + "')"))
+            << e.loader << " " << e.extension;
 }
 
 TEST_F(ModelApiTest, TexturesLoadOneByOneAndNonModelsAreRefused) {
@@ -184,6 +196,46 @@ TEST_F(ModelApiTest, GltfWithItsBufferFileLoadsFromAZipOnDisk) {
           kstest::stored_zip({{"models/tri.gltf", kstest::gltf_triangle_json("tri.bin", bin.size())}}));
     EXPECT_EQ(0, integer_of("return kz_model.create_from_zip_file_loader_gltf(D .. 'nobin.zip', 'tri.gltf', "
                             "'models/', '', '')"));
+}
+
+// The textures a model names, read as entries under a folder of an archive: a zip file the script
+// names, and the demo's archive ("" and "::zip::") held as its file on disk or in memory.
+TEST_F(ModelApiTest, TexturesLoadFromAFolderOfEachArchive) {
+    const kstest::Bytes zip = kstest::stored_zip({{"tex/red.png", kstest::read_file(dir.file("red.png"))}});
+    write("textures.zip", zip);
+    std::string held = zip;
+    struct Case {
+        const char* where;
+        const char* zip_argument;
+        std::string demo_file;
+        bool demo_in_memory;
+    };
+    const Case cases[] = {
+        {"a named zip", "D .. 'textures.zip'", "", false},
+        {"the demo's archive as a file", "''", dir.file("textures.zip"), false},
+        {"the demo's archive as a file, ::zip::", "'::zip::'", dir.file("textures.zip"), false},
+        {"the demo's archive in memory", "''", "", true},
+    };
+    // Each case's model names a material of its own: a loader reuses a material of the same name,
+    // whose names the previous case loaded.
+    int k = 0;
+    for (const Case& c : cases) {
+        const std::string name = "tex" + std::to_string(++k);
+        write(name + ".mtl", "newmtl " + name + "\nKd 1 0 0\nmap_Kd red.png\n");
+        write(name + ".obj",
+              "mtllib " + name + ".mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nusemtl " + name + "\nf 1 2 3\n");
+        core->set_main_scene_zip_filename(c.demo_file.c_str());
+        core->set_main_scene_zip_buffer(c.demo_in_memory ? reinterpret_cast<unsigned char*>(&held[0])
+                                                         : nullptr,
+                                        c.demo_in_memory ? static_cast<unsigned>(held.size()) : 0);
+        ASSERT_GT(integer_of("M = kz_model.create_from_file_loader_obj('" + name + ".obj', D, '')\nreturn M"),
+                  0);
+        EXPECT_EQ(1, integer_of(std::string("return kz_model.load_textures_from_zip(M, ") + c.zip_argument +
+                                ", 'tex/')"))
+            << c.where;
+    }
+    core->set_main_scene_zip_filename("");
+    core->set_main_scene_zip_buffer(nullptr, 0);
 }
 
 // A missing archive entry and a file with nothing to draw each say so on one line; a file without a

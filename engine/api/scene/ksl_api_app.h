@@ -54,7 +54,8 @@ KSL_API_C int ksl_app_set_mem_test_size(int size);
 // The text copies (into caller buffers one byte longer than the bound given) take at most their
 // bound of characters and are always terminated.
 
-// The benchmark's width, height and text (at most 31 characters) as the host set them.
+// The benchmark's width, height and text (at most 31 characters) as the host set them (600, 800 and
+// "Off" unless it set them).
 KSL_API_C int ksl_app_get_benchmark_params(int* width, int* height, char* text);
 KSL_API_C int ksl_app_set_benchmark_params(int width, int height, const char* text);
 // The descriptor text the host set, at most 255 characters.
@@ -80,7 +81,8 @@ KSL_API_C int ksl_app_set_benchmark_completed_state(bool state);
 KSL_API_C bool ksl_app_is_benchmark_completed();
 KSL_API_C bool ksl_app_get_stop_demo_state();
 KSL_API_C int ksl_app_set_benchmark_display_score_state(bool state);
-// 1 when the host asked for the benchmark score to be shown, else 0.
+// 1 when the host wants the benchmark score shown (the player: its score box is on), else 0; 1 until
+// a host says.
 KSL_API_C bool ksl_app_get_benchmark_display_score_state();
 
 KSL_API_C int ksl_app_set_data_dynlib_filename(const char* name, bool absolute);

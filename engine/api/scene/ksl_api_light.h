@@ -31,6 +31,7 @@ KSL_API_C int ksl_light_set_specular(int window_id, int id, float r, float g, fl
 KSL_API_C int ksl_light_get_specular(int window_id, int id, float* r, float* g, float* b, float* a);
 
 namespace ksl::api {
-// Makes a light in window 0 with that slot index and answers its id; 0 when none was made.
+// Makes a light in window 0 with that slot index and answers its id; 0 when none was made. It starts
+// with ambient (0.2, 0.2, 0.2, 1), diffuse (1, 1, 0.8, 1) and specular (0.6, 0.6, 0.6, 1).
 int light_create_with_index(unsigned index);
 } // namespace ksl::api

@@ -182,12 +182,17 @@ KSL_API_C int ksl_model_load_textures_from_zip_file(int window_id, int id, const
     int count = 0;
     unsigned archive_size = 0;
     unsigned char* archive = core->get_main_scene_zip_buffer(&archive_size);
+    // The demo's archive is held in memory, or stays on disk under its file name.
+    const char* demo_zip = core->get_main_scene_zip_filename();
     if (zip && *zip && std::string(zip) != "::zip::")
         count = object->async_texture_loading_process_all_materials_v2(renderer, zip, directory, format, flag,
                                                                        object);
     else if (archive && archive_size)
         count = object->async_texture_loading_process_all_materials_v3(renderer, archive, archive_size,
                                                                        directory, format, flag, object);
+    else if (demo_zip && *demo_zip)
+        count = object->async_texture_loading_process_all_materials_v2(renderer, demo_zip, directory, format,
+                                                                       flag, object);
     if (loaded) *loaded = count > 0 ? static_cast<unsigned>(count) : 0;
     core->update_scenegraph_material_texture_nodes();
     return 1;

@@ -7,6 +7,8 @@
 
 // The id of window 0's node of that name; 0 when there is none.
 KSL_API_C int ksl_node_getid(int* id, const char* name);
+// The node's address for the _ptr calls: its core node in window 0, else its scene node there; null
+// when no node of window 0 has that id.
 KSL_API_C int ksl_node_getptr(int id, void** ptr);
 // The node's name; "" when no node has that id.
 KSL_API_C int ksl_node_get_name(int id, char* name);

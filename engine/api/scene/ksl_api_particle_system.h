@@ -11,7 +11,9 @@
 // `lifetime` seconds from its spawn; 0 only without an engine core; a missing window leaves the system in the
 // scene but in no window.
 KSL_API_C int ksl_ps_create(int window_id, int* id, unsigned count, float lifetime);
-// A point emitter of the system, spawning at the emitter's position: answers its id.
+// A point emitter of the system, spawning at the emitter's position: answers its id. It starts at 50
+// particles a second with speed 2 (give or take 1), offsets drawn in -0.5..0.5 and directions in -1..1
+// per axis.
 KSL_API_C int ksl_ps_create_emitter_point(int, int id, int* emitter_id);
 // A gravity action of the system (default gravity 0, -9.81, 0): answers its id.
 KSL_API_C int ksl_ps_create_action_gravity(int, int id, int* action_id);

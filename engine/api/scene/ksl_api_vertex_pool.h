@@ -126,8 +126,9 @@ KSL_API_C int ksl_vertexpool_nbody_run_gravitational_simulation_step(int window_
 namespace ksl::api {
 // A pool of `count` points with interleaved vertices in window 0: answers its id, 0 when none was made.
 int vertex_pool_create(unsigned count);
-// A pool of `count` points, with separate position and colour arrays when `separate` is non-zero and
-// positions of `position_dim` components: answers its id, 0 when none was made.
+// A pool of `count` points, with separate position and colour arrays of `position_dim` position
+// components when `separate` is non-zero (interleaved vertices keep 4 whatever `position_dim` says):
+// answers its id, 0 when none was made.
 int vertex_pool_create_v2(int count, int separate, int position_dim);
 // A pool of `count` points with the n-body arrays (positions, velocities, masses, damping): answers
 // its id, 0 when none was made.

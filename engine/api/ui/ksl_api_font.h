@@ -11,16 +11,18 @@
 #include <cwchar>
 
 // ---- Loading: each makes a new font node in the window and answers its id ----
-// A source that fails its check makes nothing; a bake that fails leaves the empty node behind.
+// A source that fails its check makes nothing; a bake that fails takes its node away again.
 
-// Loads a TrueType file and bakes num_chars glyphs from code first_char, at pixel_height, into a width
-// x height glyph bitmap; answers the new font's id. 0, with one line, on a thread without a GL context
+// Loads a TrueType file (the path as given: not below the demo directory, nor from its archive) and
+// bakes num_chars glyphs from code first_char, at pixel_height, into a width x height glyph bitmap;
+// answers the new font's id. 0, with one line, on a thread without a GL context
 // (a script thread without a worker window).
 KSL_API_C int ksl_utils_stbtt_font_load(int window_id, int* id, const char* path, float pixel_height,
                                         unsigned width, unsigned height, unsigned first_char,
                                         unsigned num_chars);
-// Loads the font file `entry` of the zip archive `zip_name` into a new font node; it bakes codes 32
-// to 287 whatever `first_char` and `num_chars` say, as the SQLite-blob and buffer loads do.
+// Loads the font file `entry` of the zip archive `zip_name` ("::zip::": the demo's archive; an empty
+// name loads nothing) into a new font node; it bakes codes 32 to 287 whatever `first_char` and
+// `num_chars` say, as the SQLite-blob and buffer loads do.
 KSL_API_C int ksl_utils_stbtt_font_load_from_zip(int window_id, int* id, const char* zip_name,
                                                  const char* entry, float pixel_height, unsigned width,
                                                  unsigned height, unsigned first_char, unsigned num_chars);
@@ -63,7 +65,8 @@ KSL_API_C int ksl_utils_stbtt_font_draw_wtext_2d_v2(int window_id, int font, flo
                                                     float a, const wchar_t* text);
 // Empties the font's string batch, so that the next frame's strings start afresh.
 KSL_API_C int ksl_utils_stbtt_font_draw_reset(int window_id, int font);
-// Answers the width in pixels the text takes in this font (UTF-8).
+// Answers the width in pixels the text takes in this font: the sum of its bytes' glyph advances, each
+// byte one code from 0 to 255 (a letter of two UTF-8 bytes counts, and draws, as two glyphs).
 KSL_API_C int ksl_utils_stbttf_get_string_width(int window_id, int font, const char* text, unsigned* width);
 KSL_API_C int ksl_utils_stbttf_get_string_width_w(int window_id, int font, const wchar_t* text,
                                                   unsigned* width);
