@@ -264,6 +264,64 @@ TEST_F(GpuProgramApiTest, UpdateFromFileNeedsTheLiveUpdateFlag) {
     EXPECT_EQ(kRed, center_pixel());
 }
 
+// A file reloads only when its text changed since the stage last read it; a text that does not
+// compile answers 0 and leaves the running stage.
+TEST_F(GpuProgramApiTest, UpdateFromFileAnswersOnlyForANewTextThatCompiles) {
+    kstest::TempDir dir;
+    const std::string path = dir.file("stage.glsl");
+    const long long id = integer_of("P = kz_gpu_program.create(VS, GREEN)\nreturn P");
+    ASSERT_GT(id, 0);
+    ASSERT_TRUE(run("kz_gpu_program.set_livecoding_state(P, 1, 1)")) << error;
+    const std::string update = "return kz_gpu_program.update_shader_from_file(P, '" + path + "', 1, 'pixel')";
+    const std::string red = "#version 130\nvoid main() { gl_FragColor = vec4(1.0, 0.0, 0.0, 1.0); }\n";
+    const std::string blue = "#version 130\nvoid main() { gl_FragColor = vec4(0.0, 0.0, 1.0, 1.0); }\n";
+    const struct {
+        const char* what;
+        std::string text;
+        long long answer;
+        Rgba drawn;
+    } steps[] = {
+        {"a new text", red, 1, kRed},
+        {"the same text again", red, 0, kRed},
+        {"a text that does not compile", "#version 130\nvoid main() { gl_FragColor = vec4(; }\n", 0, kRed},
+        {"a new text after a failed one", blue, 1, kBlue},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << step.text;
+        EXPECT_EQ(step.answer, integer_of(update));
+        core->render_frame_live_coding_update(window);
+        ASSERT_TRUE(run("draw(P)")) << error;
+        EXPECT_EQ(step.drawn, center_pixel());
+    }
+    EXPECT_EQ(0, integer_of("return kz_gpu_program.update_shader_from_memory(P, '', 'pixel')"));
+}
+
+// Whether meshes feed a program generic attributes or the fixed-function arrays is decided at its
+// first bind, whatever was set before; afterwards a setting holds.
+TEST_F(GpuProgramApiTest, GenericAttributeStateIsDecidedAtTheFirstBind) {
+    ASSERT_TRUE(run("FIXED = [[#version 120\nvoid main() { gl_Position = gl_Vertex; }]]")) << error;
+    const struct {
+        const char* vertex;
+        long long after_bind;
+    } cases[] = {{"VS", 1}, {"FIXED", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.vertex);
+        ASSERT_GT(integer_of(std::string("P = kz_gpu_program.create(") + c.vertex + ", GREEN)\nreturn P"), 0);
+        EXPECT_EQ(0, integer_of("return kz_gpu_program.get_generic_vertex_attribs_state(P)"));
+        const long long other = 1 - c.after_bind;
+        EXPECT_EQ(other,
+                  integer_of("kz_gpu_program.set_generic_vertex_attribs_state(P, " + std::to_string(other) +
+                             ")\nreturn kz_gpu_program.get_generic_vertex_attribs_state(P)"));
+        EXPECT_EQ(c.after_bind, integer_of("kz_gpu_program.bind(P)\nkz_gpu_program.unbind(P)\n"
+                                           "return kz_gpu_program.get_generic_vertex_attribs_state(P)"));
+        EXPECT_EQ(other,
+                  integer_of("kz_gpu_program.set_generic_vertex_attribs_state(P, " + std::to_string(other) +
+                             ")\nkz_gpu_program.bind(P)\nkz_gpu_program.unbind(P)\n"
+                             "return kz_gpu_program.get_generic_vertex_attribs_state(P)"));
+    }
+}
+
 // SPIR-V holds zero bytes: the module must go with the whole Lua string.
 TEST_F(GpuProgramApiTest, SpirvProgramFromGlslangFixturesDraws) {
     const std::string vert = file_bytes(KSTEST_API_SPIRV_DIR "/magenta.vert.spv");
@@ -502,6 +560,40 @@ TEST_F(GpuMatrixApiTest, TransformOrdersAndTheIdentityForAnUnknownOrder) {
     ts.set_translate(1.0f, 2.0f, 3.0f);
     expect_matrix(ts, recorded("t"));
     expect_matrix(ksc::mat4(), recorded("i"));
+}
+
+// The shadow-map texture matrix: the bias x the light's projection x its view, times the inverse of
+// the viewer's view when there is a viewer; recorded under its name, or the default name for none.
+TEST_F(GpuMatrixApiTest, ShadowTextureMatrixNeedsOnlyTheLightCamera) {
+    const ksc::mat4 bias(0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 1, 0, 0.5f, 0.5f, 0, 1);
+    const ksc::mat4 light = bias * camera->get_projection_matrix() * camera->get_view_matrix();
+    const struct {
+        std::string arguments;
+        const char* name;
+        bool recorded;
+        bool viewer;
+    } cases[] = {
+        {cam() + ", " + cam() + ", 'with_viewer'", "with_viewer", true, true},
+        {"0, " + cam() + ", 'without_viewer'", "without_viewer", true, false},
+        {cam() + ", " + cam() + ", nil", "KSC_TextureMatrix", true, true},
+        {cam() + ", 0, 'without_light'", "without_light", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        ASSERT_TRUE(run("kz_gpu_program.uniform_texture_matrix(" + program() + ", " + c.arguments + ")"))
+            << error;
+        if (!c.recorded) {
+            EXPECT_EQ(nullptr, recorded(c.name));
+            continue;
+        }
+        ksc::mat4 expected = light;
+        if (c.viewer) {
+            ksc::mat4 inverse_view = camera->get_view_matrix();
+            inverse_view.inverse();
+            expected = expected * inverse_view;
+        }
+        expect_matrix(expected, recorded(c.name));
+    }
 }
 
 TEST_F(GpuMatrixApiTest, BufferMatrixKindsWriteIntoTheMappedMemory) {
