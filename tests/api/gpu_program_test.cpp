@@ -26,6 +26,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -319,6 +320,40 @@ TEST_F(GpuProgramApiTest, GenericAttributeStateIsDecidedAtTheFirstBind) {
                   integer_of("kz_gpu_program.set_generic_vertex_attribs_state(P, " + std::to_string(other) +
                              ")\nkz_gpu_program.bind(P)\nkz_gpu_program.unbind(P)\n"
                              "return kz_gpu_program.get_generic_vertex_attribs_state(P)"));
+    }
+}
+
+// The layout queries of a linked program: sizes in elements, offsets and strides in bytes, -1 for a
+// uniform outside a block; a block found by a kind word holding "UNIFORM".
+TEST_F(GpuProgramApiTest, UniformLayoutQueriesAnswerElementsAndBytes) {
+    ASSERT_TRUE(
+        run("BLOCK_VS = [[#version 330\nlayout(std140) uniform Blk { vec4 a; float arr[3]; mat4 m; };\n"
+            "uniform vec4 loose;\nvoid main() { gl_Position = a + vec4(arr[1]) + m[0] + loose; }]]\n"
+            "BLOCK_PS = [[#version 330\nout vec4 c;\nvoid main() { c = vec4(1.0); }]]\n"
+            "P = kz_gpu_program.create(BLOCK_VS, BLOCK_PS)\n"
+            "UNLINKED = kz_gpu_program.create(BLOCK_VS, BLOCK_PS)\n"
+            "kz_gpu_program.bind(P)\nkz_gpu_program.unbind(P)"))
+        << error;
+    const struct {
+        const char* call;
+        std::vector<double> answers;
+    } cases[] = {
+        {"get_uniform_size_and_offset(P, 'a')", {1, 0}},
+        {"get_uniform_size_and_offset(P, 'arr')", {3, 16}},
+        {"get_uniform_size_and_offset(P, 'm')", {1, 64}},
+        {"get_uniform_size_and_offset(P, 'loose')", {1, -1}},
+        {"get_uniform_size_and_offset(UNLINKED, 'a')", {0, 0}},
+        {"get_uniform_array_stride(P, 'arr')", {16}},
+        {"get_uniform_array_stride(P, 'a')", {0}},
+        {"get_uniform_array_stride(P, 'loose')", {-1}},
+        {"get_interface_block_index(P, 'GL_UNIFORM', 'Blk')", {0}},
+        {"get_interface_block_index(P, 'uniform', 'Blk')", {4294967295.0}},
+        {"get_uniform_block_size(P, 0)", {128}},
+        {"get_uniform_block_size(P, 7)", {0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.call);
+        EXPECT_EQ(c.answers, numbers_of(std::string("return kz_gpu_program.") + c.call));
     }
 }
 

@@ -400,10 +400,12 @@ KSL_API_C int ksl_gpu_program_get_uniform_block_size(int win, int prog, const ch
 // Attaches uniform block `index` of the program to binding point `binding`; 0 for the invalid index.
 KSL_API_C int ksl_gpu_program_set_uniform_block_binding(int win, int prog, unsigned int index,
                                                         unsigned int binding);
-// Answers the size and the byte offset in its block of the uniform `uniform`.
+// Answers the array size in elements of the uniform `uniform` (1 when it is no array) and its byte
+// offset in its block (-1 outside a block); 0, 0 for a name the program lacks or before its first bind.
 KSL_API_C int ksl_gpu_program_get_uniform_size_and_offset(int win, int prog, const char* uniform, int* size,
                                                           int* offset);
-// Answers the bytes between elements of the array uniform `uniform` in its block.
+// Answers the bytes between elements of the array uniform `uniform` in its block: 0 for a uniform of
+// a block that is no array, -1 outside a block, 0 for a name the program lacks.
 KSL_API_C int ksl_gpu_program_get_uniform_array_stride(int win, int prog, const char* uniform, int* stride);
 // Attaches storage block `index` of the program to binding point `binding`; 0 for the invalid index.
 KSL_API_C int ksl_gpu_program_set_shader_storage_block_binding(int win, int prog, unsigned int index,
