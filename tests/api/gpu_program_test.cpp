@@ -522,6 +522,39 @@ TEST_F(GpuProgramApiTest, NamedProgramsAndStageRecords) {
     EXPECT_FALSE(window->fetch_scene_node_from_cache(static_cast<int>(empty))->is_compiled());
 }
 
+// A text file that cannot be read leaves its stage out, down to a program with no stage; a shader
+// module that cannot be read refuses the program.
+TEST_F(GpuProgramApiTest, StageFilesThatCannotBeReadByKind) {
+    kstest::TempDir dir;
+    const std::string vertex = dir.file("v.glsl");
+    std::ofstream(vertex, std::ios::binary) << "#version 130\nvoid main() { gl_Position = vec4(0.0); }\n";
+    const std::string module = KSTEST_API_SPIRV_DIR "/magenta.vert.spv";
+    const struct {
+        std::string call;
+        bool made;
+        const char* vertex_source; // the vertex stage the node records, when made
+    } cases[] = {
+        {"create_from_shader_files('t', '" + vertex + "', '/no/such.glsl')", true, "gl_Position"},
+        {"create_from_shader_files('t', '/no/such.glsl', '/no/such.glsl')", true, ""},
+        {"vk_create_from_spirv_module_file('m', '" + module + "', 'main')", true, nullptr},
+        {"vk_create_from_spirv_module_file('m', '/no/such.spv', 'main')", false, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.call);
+        const long long id = integer_of("return kz_gpu_program." + c.call);
+        EXPECT_EQ(c.made, id > 0);
+        if (!c.made || !c.vertex_source) continue;
+        unsigned int length = 0;
+        ASSERT_EQ(1, KSL_C_GpuProgram_GetSourceCodeByShaderType(static_cast<int>(id), 0, nullptr, &length));
+        std::string text(length + 1, '\0');
+        ASSERT_EQ(1, KSL_C_GpuProgram_GetSourceCodeByShaderType(static_cast<int>(id), 0, &text[0], &length));
+        if (*c.vertex_source)
+            EXPECT_NE(std::string::npos, text.find(c.vertex_source)) << text;
+        else
+            EXPECT_EQ(0u, length) << text;
+    }
+}
+
 TEST_F(GpuProgramApiTest, ListingHasItsCountAndEndsBeforeStopDump) {
     const std::vector<std::string> names = kstest::module_listing(log, "gpu_program");
     ASSERT_EQ(116u, names.size());

@@ -68,7 +68,8 @@ KSL_API_C int KSL_C_GpuProgram_Create_From_File(int win, int* out_id, const char
 // used as written, and names it; answers its id.
 KSL_API_C int KSL_C_GpuProgram_Create_From_File_v2(int win, int* out_id, const char* name, const char* path);
 // Makes a program from one shader file per stage (vertex, pixel, geometry, tessellation control,
-// tessellation evaluation, compute; nil or "" leaves a stage out); answers its id.
+// tessellation evaluation, compute; nil or "" leaves a stage out), each path used as written; answers
+// its id. A file that cannot be read leaves its stage out too, down to a program with no stage.
 KSL_API_C int ksl_gpu_program_create_from_shader_files(int win, int* out_id, const char* name,
                                                        const char* vertex, const char* pixel,
                                                        const char* geometry, const char* tess_control,
@@ -109,8 +110,8 @@ KSL_API_C int ksl_gpu_program_d3d_create_from_file(int win, int* out_id, const c
                                                    const char* tess_eval_entry, const char* compute,
                                                    const char* compute_entry);
 // Makes a program from SPIR-V module files, each with its entry point, for explicit-API renderers;
-// answers its id. Shader modules of explicit-API renderers; the OpenGL renderer takes them without
-// effect.
+// answers its id, 0 when a file named cannot be read. The OpenGL renderer takes the modules read
+// without effect.
 KSL_API_C int ksl_gpu_program_create_from_spirv_module_file(
     int win, int* out_id, const char* name, const char* vertex, const char* vertex_entry, const char* pixel,
     const char* pixel_entry, const char* geometry, const char* geometry_entry, const char* tess_control,
