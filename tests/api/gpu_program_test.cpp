@@ -468,6 +468,44 @@ TEST_F(GpuProgramApiTest, TableArraysKeepToTheirCountAndZeroFillTheRest) {
     EXPECT_FALSE(run("kz_gpu_program.uniform1fv(" + p + ", 'bad', 2, 5)"));
 }
 
+// A Lua error raised by an entry's reader leaves by a long jump: the entry must not outlive it, or a
+// host's own call afterwards would be taken for the script's (and read a state that may be gone).
+TEST_F(GpuProgramApiTest, AnEntryThatRaisesLeavesNoEntryBehind) {
+    const long long id = integer_of("return kz_gpu_program.create(VS, GREEN)");
+    ASSERT_GT(id, 0);
+    const struct {
+        const char* raising;
+    } cases[] = {{"uniform1fv(P, 'bad', 2, 5)"}, {"uniform4fv(P, 'bad', 2, 'x')"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.raising);
+        EXPECT_FALSE(run("P = " + std::to_string(id) + "\nkz_gpu_program." + c.raising));
+        log.clear();
+        // The program's id where a camera's is wanted: a script's call would be told so.
+        EXPECT_EQ(0, ksl_gpu_program_set_uniform_camera_matrices(
+                         0, static_cast<int>(id), static_cast<int>(id), "v", "p", nullptr, false));
+        EXPECT_FALSE(log.contains("is wanted")) << log.text();
+    }
+}
+
+// unbind stops whichever program is in use, not only its own.
+TEST_F(GpuProgramApiTest, UnbindStopsTheProgramInUseWhicheverItIs) {
+    ASSERT_TRUE(run("A = kz_gpu_program.create(VS, GREEN)\nB = kz_gpu_program.create(VS, RED)")) << error;
+    const struct {
+        const char* calls;
+        bool in_use;
+    } cases[] = {{"kz_gpu_program.bind(A)", true},
+                 {"kz_gpu_program.bind(A)\nkz_gpu_program.unbind(B)", false},
+                 {"kz_gpu_program.bind(B)\nkz_gpu_program.unbind(0)", false},
+                 {"kz_gpu_program.bind(B)\nkz_gpu_program.unbind(123456)", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.calls);
+        ASSERT_TRUE(run(c.calls)) << error;
+        GLint current = 0;
+        glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+        EXPECT_EQ(c.in_use, current != 0);
+    }
+}
+
 TEST_F(GpuProgramApiTest, TextsCopiedOutEndInsideTheCallersBuffer) {
     const long long id = integer_of("return kz_gpu_program.create(VS, BROKEN)");
     EXPECT_EQ(0, id);
