@@ -209,7 +209,8 @@ KSL_API_C int ksl_gpu_program_bind(int win, int prog);
 // Makes the program the one in use for drawing (linked first, its vertex-attribute names bound);
 // program 0 stops using any.
 KSL_API_C int KSL_C_GpuProgram_Activate(int win, int prog);
-// Stops using the program for drawing; later drawing uses no program.
+// Stops using programs for drawing: whichever is in use, this one or another, later drawing uses none
+// (the program must exist; program 0 does the same).
 KSL_API_C int KSL_C_GpuProgram_Deactivate(int win, int prog);
 // The pointer form of bind: a live renderer and program handle; a handle that is no live program
 // stops using any.

@@ -122,8 +122,9 @@ KSL_API_C int ksl_object_use_generic_vertex_attribs(int id, bool state);
 KSL_API_C int ksl_object_set_tessellation_state(int id, bool state);
 // The tessellation flag of a live object handle and its subtree.
 KSL_API_C int ksl_object_set_tessellation_state_ptr(void* object, bool state);
-// Sends the object's matrices (model, view, projection and their products) to the active GPU
-// program's built-in uniforms, as a draw would.
+// Sends the object's matrices (model, view, projection and their products; the camera's own only
+// while set_automatic_uniform_state leaves them on) to the active GPU program's built-in uniforms, as
+// a draw would; into the fixed-function matrices too with use_fixed_mvp_matrices, or with no program.
 KSL_API_C int ksl_object_update_automatic_uniforms(int window_id, int id);
 // Turns the sending of the camera matrices to the built-in uniforms on or off when `which` contains
 // "camera" (other names change nothing).
