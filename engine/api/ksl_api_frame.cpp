@@ -426,10 +426,7 @@ void read_floats(lua_State* state, int first, float* out, int count) {
 }
 
 void check_table(lua_State* state, int index) {
-    if (lua_type(state, index) == LUA_TTABLE) return;
-    // The error jumps over the entry's scope, which restores nothing: the entry ends here, or its Lua
-    // state (closed later) would still be taken for the running entry's.
-    detail::t_entry_call = {nullptr, nullptr, -1};
+    if (lua_type(state, index) != LUA_TTABLE) detail::leave_entry_for_error();
     luaL_checktype(state, index, LUA_TTABLE);
 }
 
@@ -452,6 +449,7 @@ int push_float(lua_State* state, float value) {
 
 int push_floats(lua_State* state, const float* values, int count) {
     // Matrices push 16 values at once; a C function is only guaranteed LUA_MINSTACK slots.
+    if (!lua_checkstack(state, count)) detail::leave_entry_for_error();
     luaL_checkstack(state, count, nullptr);
     for (int i = 0; i < count; ++i)
         lua_pushnumber(state, static_cast<lua_Number>(values[i]));
@@ -487,7 +485,11 @@ void trace_warning(const char* message) {
 // ---- Mistakes in a generated entry's arguments ----
 
 namespace detail {
-KSC_TLS_FAST thread_local EntryCall t_entry_call = {nullptr, nullptr, -1};
+KSC_TLS_FAST thread_local EntryCall t_entry_call = {nullptr, nullptr, -1, nullptr};
+
+void leave_entry_for_error() {
+    t_entry_call = t_entry_call.outer ? *t_entry_call.outer : EntryCall{nullptr, nullptr, -1, nullptr};
+}
 } // namespace detail
 
 namespace {

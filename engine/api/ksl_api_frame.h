@@ -308,20 +308,26 @@ template <typename T> constexpr char type_letter() {
 
 // The entry a generated wrapper runs on this thread ("camera.bind"), for the warnings of the
 // argument checks and the lookups by id; a null state outside such a call. Held by value: a Lua
-// error raised through a wrapper skips the scope's end, and must not leave a pointer into its frame.
+// error raised through a wrapper skips the scope's end, so the raising reader leaves the entry first
+// (leave_entry_for_error), through `outer`, the entry around it kept by its scope.
 // `own_args`: in a hand-written wrapper, whose mistakes the readers themselves say, the number of
 // arguments it was given; -1 in a generated one, which checks its arguments before it reads them.
 struct EntryCall {
     lua_State* state;
     const char* entry;
     int own_args;
+    const EntryCall* outer;
 };
 extern KSC_TLS_FAST thread_local EntryCall t_entry_call;
+
+// Before a Lua error raised inside an entry: the thread is back in the entry around it (none for a
+// script's own call), so that no later call takes the state of a script that may be gone.
+void leave_entry_for_error();
 
 class EntryScope {
 public:
     EntryScope(lua_State* state, const char* entry, int own_args = -1) : _outer(t_entry_call) {
-        t_entry_call = {state, entry, own_args};
+        t_entry_call = {state, entry, own_args, &_outer};
     }
     ~EntryScope() { t_entry_call = _outer; }
     EntryScope(const EntryScope&) = delete;
@@ -482,6 +488,7 @@ template <typename T, char Letter, int Count> struct Slot<T, Letter, Count, kOut
         else if constexpr (kText)
             return push_string(state, value);
         else {
+            if (!lua_checkstack(state, kSize)) leave_entry_for_error();
             luaL_checkstack(state, kSize, nullptr);
             int pushed = 0;
             for (const Element& v : value)

@@ -26,6 +26,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -264,6 +265,98 @@ TEST_F(GpuProgramApiTest, UpdateFromFileNeedsTheLiveUpdateFlag) {
     EXPECT_EQ(kRed, center_pixel());
 }
 
+// A file reloads only when its text changed since the stage last read it; a text that does not
+// compile answers 0 and leaves the running stage.
+TEST_F(GpuProgramApiTest, UpdateFromFileAnswersOnlyForANewTextThatCompiles) {
+    kstest::TempDir dir;
+    const std::string path = dir.file("stage.glsl");
+    const long long id = integer_of("P = kz_gpu_program.create(VS, GREEN)\nreturn P");
+    ASSERT_GT(id, 0);
+    ASSERT_TRUE(run("kz_gpu_program.set_livecoding_state(P, 1, 1)")) << error;
+    const std::string update = "return kz_gpu_program.update_shader_from_file(P, '" + path + "', 1, 'pixel')";
+    const std::string red = "#version 130\nvoid main() { gl_FragColor = vec4(1.0, 0.0, 0.0, 1.0); }\n";
+    const std::string blue = "#version 130\nvoid main() { gl_FragColor = vec4(0.0, 0.0, 1.0, 1.0); }\n";
+    const struct {
+        const char* what;
+        std::string text;
+        long long answer;
+        Rgba drawn;
+    } steps[] = {
+        {"a new text", red, 1, kRed},
+        {"the same text again", red, 0, kRed},
+        {"a text that does not compile", "#version 130\nvoid main() { gl_FragColor = vec4(; }\n", 0, kRed},
+        {"a new text after a failed one", blue, 1, kBlue},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << step.text;
+        EXPECT_EQ(step.answer, integer_of(update));
+        core->render_frame_live_coding_update(window);
+        ASSERT_TRUE(run("draw(P)")) << error;
+        EXPECT_EQ(step.drawn, center_pixel());
+    }
+    EXPECT_EQ(0, integer_of("return kz_gpu_program.update_shader_from_memory(P, '', 'pixel')"));
+}
+
+// Whether meshes feed a program generic attributes or the fixed-function arrays is decided at its
+// first bind, whatever was set before; afterwards a setting holds.
+TEST_F(GpuProgramApiTest, GenericAttributeStateIsDecidedAtTheFirstBind) {
+    ASSERT_TRUE(run("FIXED = [[#version 120\nvoid main() { gl_Position = gl_Vertex; }]]")) << error;
+    const struct {
+        const char* vertex;
+        long long after_bind;
+    } cases[] = {{"VS", 1}, {"FIXED", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.vertex);
+        ASSERT_GT(integer_of(std::string("P = kz_gpu_program.create(") + c.vertex + ", GREEN)\nreturn P"), 0);
+        EXPECT_EQ(0, integer_of("return kz_gpu_program.get_generic_vertex_attribs_state(P)"));
+        const long long other = 1 - c.after_bind;
+        EXPECT_EQ(other,
+                  integer_of("kz_gpu_program.set_generic_vertex_attribs_state(P, " + std::to_string(other) +
+                             ")\nreturn kz_gpu_program.get_generic_vertex_attribs_state(P)"));
+        EXPECT_EQ(c.after_bind, integer_of("kz_gpu_program.bind(P)\nkz_gpu_program.unbind(P)\n"
+                                           "return kz_gpu_program.get_generic_vertex_attribs_state(P)"));
+        EXPECT_EQ(other,
+                  integer_of("kz_gpu_program.set_generic_vertex_attribs_state(P, " + std::to_string(other) +
+                             ")\nkz_gpu_program.bind(P)\nkz_gpu_program.unbind(P)\n"
+                             "return kz_gpu_program.get_generic_vertex_attribs_state(P)"));
+    }
+}
+
+// The layout queries of a linked program: sizes in elements, offsets and strides in bytes, -1 for a
+// uniform outside a block; a block found by a kind word holding "UNIFORM".
+TEST_F(GpuProgramApiTest, UniformLayoutQueriesAnswerElementsAndBytes) {
+    ASSERT_TRUE(
+        run("BLOCK_VS = [[#version 330\nlayout(std140) uniform Blk { vec4 a; float arr[3]; mat4 m; };\n"
+            "uniform vec4 loose;\nvoid main() { gl_Position = a + vec4(arr[1]) + m[0] + loose; }]]\n"
+            "BLOCK_PS = [[#version 330\nout vec4 c;\nvoid main() { c = vec4(1.0); }]]\n"
+            "P = kz_gpu_program.create(BLOCK_VS, BLOCK_PS)\n"
+            "UNLINKED = kz_gpu_program.create(BLOCK_VS, BLOCK_PS)\n"
+            "kz_gpu_program.bind(P)\nkz_gpu_program.unbind(P)"))
+        << error;
+    const struct {
+        const char* call;
+        std::vector<double> answers;
+    } cases[] = {
+        {"get_uniform_size_and_offset(P, 'a')", {1, 0}},
+        {"get_uniform_size_and_offset(P, 'arr')", {3, 16}},
+        {"get_uniform_size_and_offset(P, 'm')", {1, 64}},
+        {"get_uniform_size_and_offset(P, 'loose')", {1, -1}},
+        {"get_uniform_size_and_offset(UNLINKED, 'a')", {0, 0}},
+        {"get_uniform_array_stride(P, 'arr')", {16}},
+        {"get_uniform_array_stride(P, 'a')", {0}},
+        {"get_uniform_array_stride(P, 'loose')", {-1}},
+        {"get_interface_block_index(P, 'GL_UNIFORM', 'Blk')", {0}},
+        {"get_interface_block_index(P, 'uniform', 'Blk')", {4294967295.0}},
+        {"get_uniform_block_size(P, 0)", {128}},
+        {"get_uniform_block_size(P, 7)", {0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.call);
+        EXPECT_EQ(c.answers, numbers_of(std::string("return kz_gpu_program.") + c.call));
+    }
+}
+
 // SPIR-V holds zero bytes: the module must go with the whole Lua string.
 TEST_F(GpuProgramApiTest, SpirvProgramFromGlslangFixturesDraws) {
     const std::string vert = file_bytes(KSTEST_API_SPIRV_DIR "/magenta.vert.spv");
@@ -375,6 +468,44 @@ TEST_F(GpuProgramApiTest, TableArraysKeepToTheirCountAndZeroFillTheRest) {
     EXPECT_FALSE(run("kz_gpu_program.uniform1fv(" + p + ", 'bad', 2, 5)"));
 }
 
+// A Lua error raised by an entry's reader leaves by a long jump: the entry must not outlive it, or a
+// host's own call afterwards would be taken for the script's (and read a state that may be gone).
+TEST_F(GpuProgramApiTest, AnEntryThatRaisesLeavesNoEntryBehind) {
+    const long long id = integer_of("return kz_gpu_program.create(VS, GREEN)");
+    ASSERT_GT(id, 0);
+    const struct {
+        const char* raising;
+    } cases[] = {{"uniform1fv(P, 'bad', 2, 5)"}, {"uniform4fv(P, 'bad', 2, 'x')"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.raising);
+        EXPECT_FALSE(run("P = " + std::to_string(id) + "\nkz_gpu_program." + c.raising));
+        log.clear();
+        // The program's id where a camera's is wanted: a script's call would be told so.
+        EXPECT_EQ(0, ksl_gpu_program_set_uniform_camera_matrices(
+                         0, static_cast<int>(id), static_cast<int>(id), "v", "p", nullptr, false));
+        EXPECT_FALSE(log.contains("is wanted")) << log.text();
+    }
+}
+
+// unbind stops whichever program is in use, not only its own.
+TEST_F(GpuProgramApiTest, UnbindStopsTheProgramInUseWhicheverItIs) {
+    ASSERT_TRUE(run("A = kz_gpu_program.create(VS, GREEN)\nB = kz_gpu_program.create(VS, RED)")) << error;
+    const struct {
+        const char* calls;
+        bool in_use;
+    } cases[] = {{"kz_gpu_program.bind(A)", true},
+                 {"kz_gpu_program.bind(A)\nkz_gpu_program.unbind(B)", false},
+                 {"kz_gpu_program.bind(B)\nkz_gpu_program.unbind(0)", false},
+                 {"kz_gpu_program.bind(B)\nkz_gpu_program.unbind(123456)", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.calls);
+        ASSERT_TRUE(run(c.calls)) << error;
+        GLint current = 0;
+        glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+        EXPECT_EQ(c.in_use, current != 0);
+    }
+}
+
 TEST_F(GpuProgramApiTest, TextsCopiedOutEndInsideTheCallersBuffer) {
     const long long id = integer_of("return kz_gpu_program.create(VS, BROKEN)");
     EXPECT_EQ(0, id);
@@ -427,6 +558,39 @@ TEST_F(GpuProgramApiTest, NamedProgramsAndStageRecords) {
     const long long empty = integer_of("return kz_gpu_program.create_empty('parts')");
     ASSERT_GT(empty, 0);
     EXPECT_FALSE(window->fetch_scene_node_from_cache(static_cast<int>(empty))->is_compiled());
+}
+
+// A text file that cannot be read leaves its stage out, down to a program with no stage; a shader
+// module that cannot be read refuses the program.
+TEST_F(GpuProgramApiTest, StageFilesThatCannotBeReadByKind) {
+    kstest::TempDir dir;
+    const std::string vertex = dir.file("v.glsl");
+    std::ofstream(vertex, std::ios::binary) << "#version 130\nvoid main() { gl_Position = vec4(0.0); }\n";
+    const std::string module = KSTEST_API_SPIRV_DIR "/magenta.vert.spv";
+    const struct {
+        std::string call;
+        bool made;
+        const char* vertex_source; // the vertex stage the node records, when made
+    } cases[] = {
+        {"create_from_shader_files('t', '" + vertex + "', '/no/such.glsl')", true, "gl_Position"},
+        {"create_from_shader_files('t', '/no/such.glsl', '/no/such.glsl')", true, ""},
+        {"vk_create_from_spirv_module_file('m', '" + module + "', 'main')", true, nullptr},
+        {"vk_create_from_spirv_module_file('m', '/no/such.spv', 'main')", false, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.call);
+        const long long id = integer_of("return kz_gpu_program." + c.call);
+        EXPECT_EQ(c.made, id > 0);
+        if (!c.made || !c.vertex_source) continue;
+        unsigned int length = 0;
+        ASSERT_EQ(1, KSL_C_GpuProgram_GetSourceCodeByShaderType(static_cast<int>(id), 0, nullptr, &length));
+        std::string text(length + 1, '\0');
+        ASSERT_EQ(1, KSL_C_GpuProgram_GetSourceCodeByShaderType(static_cast<int>(id), 0, &text[0], &length));
+        if (*c.vertex_source)
+            EXPECT_NE(std::string::npos, text.find(c.vertex_source)) << text;
+        else
+            EXPECT_EQ(0u, length) << text;
+    }
 }
 
 TEST_F(GpuProgramApiTest, ListingHasItsCountAndEndsBeforeStopDump) {
@@ -502,6 +666,40 @@ TEST_F(GpuMatrixApiTest, TransformOrdersAndTheIdentityForAnUnknownOrder) {
     ts.set_translate(1.0f, 2.0f, 3.0f);
     expect_matrix(ts, recorded("t"));
     expect_matrix(ksc::mat4(), recorded("i"));
+}
+
+// The shadow-map texture matrix: the bias x the light's projection x its view, times the inverse of
+// the viewer's view when there is a viewer; recorded under its name, or the default name for none.
+TEST_F(GpuMatrixApiTest, ShadowTextureMatrixNeedsOnlyTheLightCamera) {
+    const ksc::mat4 bias(0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 1, 0, 0.5f, 0.5f, 0, 1);
+    const ksc::mat4 light = bias * camera->get_projection_matrix() * camera->get_view_matrix();
+    const struct {
+        std::string arguments;
+        const char* name;
+        bool recorded;
+        bool viewer;
+    } cases[] = {
+        {cam() + ", " + cam() + ", 'with_viewer'", "with_viewer", true, true},
+        {"0, " + cam() + ", 'without_viewer'", "without_viewer", true, false},
+        {cam() + ", " + cam() + ", nil", "KSC_TextureMatrix", true, true},
+        {cam() + ", 0, 'without_light'", "without_light", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        ASSERT_TRUE(run("kz_gpu_program.uniform_texture_matrix(" + program() + ", " + c.arguments + ")"))
+            << error;
+        if (!c.recorded) {
+            EXPECT_EQ(nullptr, recorded(c.name));
+            continue;
+        }
+        ksc::mat4 expected = light;
+        if (c.viewer) {
+            ksc::mat4 inverse_view = camera->get_view_matrix();
+            inverse_view.inverse();
+            expected = expected * inverse_view;
+        }
+        expect_matrix(expected, recorded(c.name));
+    }
 }
 
 TEST_F(GpuMatrixApiTest, BufferMatrixKindsWriteIntoTheMappedMemory) {

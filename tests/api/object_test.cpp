@@ -199,6 +199,65 @@ TEST_F(ObjectApiTest, OrientationAnglesAxesAndOrders) {
         EXPECT_FALSE(std::isnan(v)) << "opposite directions give a half turn, not NaN";
 }
 
+// Which parts a rebuild of the local transform takes, and when: an unknown order keeps the last
+// matrix, Euler angles not yet used are lost to a rotation, and a scale is set, not multiplied.
+TEST_F(ObjectApiTest, TransformPartsTakenAtTheirRebuild) {
+    const struct {
+        const char* what;
+        const char* steps; // on the object O
+        const char* read;
+        Numbers expected;
+    } cases[] = {
+        {"an unknown order keeps the last matrix",
+         "kz_object.set_position(O, 1, 2, 3); kz_object.get_transform(O); kz_object.set_transform_order(O, "
+         "7); "
+         "kz_object.set_position(O, 4, 5, 6)",
+         "local m = {kz_object.get_transform(O)} return m[13], m[14], m[15]",
+         {1, 2, 3}},
+        {"Euler angles not used before a rotation are lost",
+         "kz_object.set_euler_angles(O, 90, 0, 0); kz_object.rotate(O, 0, 0, 0, 1, 0)",
+         "return kz_object.get_orientation(O)",
+         {0, 0, 0, 1}},
+        {"Euler angles used before a rotation are kept",
+         "kz_object.set_euler_angles(O, 90, 0, 0); kz_object.get_orientation(O); "
+         "kz_object.rotate(O, 0, 0, 0, 1, 0)",
+         "return kz_object.get_orientation(O)",
+         {std::sqrt(0.5), 0, 0, std::sqrt(0.5)}},
+        {"a scale set twice is the last one",
+         "kz_object.set_scale(O, 2, 2, 2); kz_object.get_transform(O); kz_object.set_scale(O, 2, 3, 4)",
+         "local m = {kz_object.get_transform(O)} return m[1], m[6], m[11]",
+         {2, 3, 4}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(run("O = kz_object.create(); " + std::string(c.steps))) << error;
+        expect_near(c.expected, numbers_of(c.read), c.what);
+    }
+}
+
+// Vertex rotations turn positions only; Euler angles turn about z, then x, then y.
+TEST_F(ObjectApiTest, VertexRotationsTurnPositionsNotNormals) {
+    const struct {
+        const char* rotation;
+        Numbers position;
+    } cases[] = {
+        {"kz_object.rotate_vertices_euler_xyz(M, 90, 90, 0)", {1, 0, 0}},
+        {"kz_object.rotate_vertices(M, math.sqrt(0.5), 0, 0, math.sqrt(0.5))", {0, 0, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rotation);
+        ASSERT_TRUE(
+            run("M = kz_mesh.create_box(1, 1, 1, 1, 1, 1); kz_mesh.set_vertex_position(M, 0, 0, 1, 0, 1); "
+                "kz_mesh.set_vertex_normal(M, 0, 0, 1, 0); " +
+                std::string(c.rotation)))
+            << error;
+        const Numbers position = numbers_of("return kz_mesh.get_vertex_position(M, 0)");
+        ASSERT_EQ(4u, position.size());
+        expect_near(c.position, Numbers(position.begin(), position.begin() + 3), "position");
+        expect_near({0, 1, 0}, numbers_of("return kz_mesh.get_vertex_normal(M, 0)"), "normal");
+    }
+}
+
 TEST_F(ObjectApiTest, TransformMatrixAndItsParts) {
     const std::string id = std::to_string(create());
     ASSERT_TRUE(run("kz_object.set_position(" + id + ", 2, 0, 0); kz_object.get_transform(" + id + ")"))

@@ -162,6 +162,68 @@ TEST_F(RendererApiTest, DepthStateAndCodesOutsideTheTablesFallBack) {
     EXPECT_EQ(GL_TRUE, mask[1]);
 }
 
+// Every code table of the state setters has its answer for a code outside it.
+TEST_F(RendererApiTest, CodesOutsideTheOtherTablesFallBackToo) {
+    const struct {
+        const char* call;
+        GLenum query;
+        int expected;
+    } cases[] = {
+        {"kz_renderer.set_blending_equation(9)", GL_BLEND_EQUATION_RGB, GL_FUNC_ADD},
+        {"kz_renderer.set_blending_equation(-1)", GL_BLEND_EQUATION_RGB, GL_FUNC_ADD},
+        {"kz_renderer.set_blending_factors(99, 2)", GL_BLEND_SRC_RGB, GL_ONE},
+        {"kz_renderer.set_blending_factors(2, -3)", GL_BLEND_DST_RGB, GL_ONE},
+        {"kz_renderer.rasterizer_set_cull_face(9)\nkz_renderer.rasterizer_apply_states()", GL_CULL_FACE_MODE,
+         GL_FRONT_AND_BACK},
+        {"kz_renderer.rasterizer_set_polygon_mode(3, 1)\nkz_renderer.rasterizer_apply_states()\n"
+         "kz_renderer.rasterizer_set_polygon_mode(9, 9)\nkz_renderer.rasterizer_apply_states()",
+         GL_POLYGON_MODE, GL_FILL},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.call);
+        ASSERT_TRUE(run(c.call)) << error;
+        EXPECT_EQ(c.expected, gl_int(c.query));
+    }
+}
+
+// A light past the eight of the fixed pipeline sets nothing: the GL keeps an error for it.
+TEST_F(RendererApiTest, FixedLightsOutsideTheirRangeLeaveAGlError) {
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    const struct {
+        const char* call;
+        int error;
+    } cases[] = {
+        {"kz_renderer.light_set_ambient(7, 0.5, 0.5, 0.5, 1)", GL_NO_ERROR},
+        {"kz_renderer.light_set_diffuse(8, 0.5, 0.5, 0.5, 1)", GL_INVALID_ENUM},
+        {"kz_renderer.material_set_shininess(128)", GL_NO_ERROR},
+        {"kz_renderer.material_set_shininess(129)", GL_INVALID_VALUE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.call);
+        EXPECT_EQ(c.error, integer_of(std::string(c.call) + "\nreturn kz_renderer.get_opengl_error()"));
+    }
+}
+
+// The usage hint forced for vertex buffers reaches the buffers made afterwards; 0 forces none, and a
+// script's vertex buffer keeps its own (static read).
+TEST_F(RendererApiTest, ForcedVertexBufferUsageReachesNewBuffers) {
+    const struct {
+        int forced;
+        int usage;
+    } cases[] = {{8, GL_STREAM_READ}, {5, GL_DYNAMIC_READ}, {12, GL_STATIC_DRAW}, {0, GL_STATIC_READ}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.forced);
+        ASSERT_TRUE(run("kz_renderer.force_buffer_object_usage(" + std::to_string(c.forced) +
+                        ", 0)\nlocal b = kz_vb.create(64, 1)\nkz_vb.bind(b)"))
+            << error;
+        GLint usage = 0;
+        glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_USAGE, &usage);
+        EXPECT_EQ(c.usage, usage);
+    }
+    ASSERT_TRUE(run("kz_renderer.force_buffer_object_usage(0, 0)")) << error;
+}
+
 // Narrow parameters keep their low bits; clip-control words are exact.
 TEST_F(RendererApiTest, StipplePatternAndClipControlWords) {
     ASSERT_TRUE(run("kz_renderer.set_line_stipple(2, 0x1F0F0)")) << error;

@@ -59,15 +59,17 @@ KSL_API_C int ksl_gpu_program_add_shader_from_buffer(int win, int prog, unsigned
 // ---- Creation from files; these also rename the scene node ----
 // Makes a program from one shader file holding every stage, each after its marker ("[Vertex_Shader]",
 // "[Pixel_Shader]", "[Geometry_Shader]", "[TessControl_Shader]", "[TessEval_Shader]",
-// "[Compute_Shader]"; a vertex and a pixel stage, or a compute stage, at least), read after the demo
-// directory unless absolute, and names it; answers its id.
+// "[Compute_Shader]"; vertex and pixel, or compute, at least), and names it; answers its id. The file
+// is the demo archive's entry `file`, else the disk file after the demo directory unless absolute.
 KSL_API_C int KSL_C_GpuProgram_Create_From_File(int win, int* out_id, const char* file, bool absolute,
                                                 const char* name);
 // Makes a program from one shader file holding every stage after its marker, as
-// KSL_C_GpuProgram_Create_From_File reads it, its path used as written, and names it; answers its id.
+// KSL_C_GpuProgram_Create_From_File reads it (the demo's archive entry of that name first), its path
+// used as written, and names it; answers its id.
 KSL_API_C int KSL_C_GpuProgram_Create_From_File_v2(int win, int* out_id, const char* name, const char* path);
 // Makes a program from one shader file per stage (vertex, pixel, geometry, tessellation control,
-// tessellation evaluation, compute; nil or "" leaves a stage out); answers its id.
+// tessellation evaluation, compute; nil or "" leaves a stage out), each path used as written; answers
+// its id. A file that cannot be read leaves its stage out too, down to a program with no stage.
 KSL_API_C int ksl_gpu_program_create_from_shader_files(int win, int* out_id, const char* name,
                                                        const char* vertex, const char* pixel,
                                                        const char* geometry, const char* tess_control,
@@ -108,8 +110,8 @@ KSL_API_C int ksl_gpu_program_d3d_create_from_file(int win, int* out_id, const c
                                                    const char* tess_eval_entry, const char* compute,
                                                    const char* compute_entry);
 // Makes a program from SPIR-V module files, each with its entry point, for explicit-API renderers;
-// answers its id. Shader modules of explicit-API renderers; the OpenGL renderer takes them without
-// effect.
+// answers its id, 0 when a file named cannot be read. The OpenGL renderer takes the modules read
+// without effect.
 KSL_API_C int ksl_gpu_program_create_from_spirv_module_file(
     int win, int* out_id, const char* name, const char* vertex, const char* vertex_entry, const char* pixel,
     const char* pixel_entry, const char* geometry, const char* geometry_entry, const char* tess_control,
@@ -174,17 +176,22 @@ KSL_API_C int ksl_gpu_program_vk_add_spirv_module_zip(int win, const char* zip, 
                                                       const char* entry, int stage);
 
 // ---- Live update and logs ----
-// Recompiles one stage of the program from a file (after the demo directory unless absolute); the
-// stage is a word: vertex, pixel, geometry, tess_control, tess_eval, compute, mesh or task (others:
-// vertex). Answers 1 when the program relinked.
+// Points one stage of the program (a word: vertex, pixel, geometry, tess_control, tess_eval, compute,
+// mesh or task; others: vertex) at a file, after the demo directory unless absolute, and reloads it:
+// 1 when the file's text is new and compiles, queued for the window's next frame, which relinks the
+// program. 0 while the stage's live update is off (the name is kept), or for a file that cannot be
+// read, is unchanged or does not compile (a line, and the stage's log says why).
 KSL_API_C int ksl_gpu_program_update_from_file(int win, int prog, const char* file, bool absolute,
                                                const char* stage_word);
-// Recompiles one stage of the program from a shader text; the stage is a word as for
-// update_shader_from_file. Answers 1 when the program relinked.
+// Replaces one stage of the program (a word as for update_shader_from_file) with a shader text: 1
+// when the text compiles, queued for the window's next frame, which relinks the program (a failed
+// link keeps the running one). 0 for an empty text or one that does not compile (a line, and the
+// stage's log says why).
 KSL_API_C int ksl_gpu_program_update_from_memory(int win, int prog, const char* source,
                                                  const char* stage_word);
-// Turns on (state not 0) or off the reloading of a stage (0 to 7) from its file while the demo runs;
-// the program is found in the current scene, without a window.
+// Turns on (state not 0) or off the reloading of a stage (0 to 7, numbered as for
+// add_shader_from_buffer) from its file while the demo runs; the program is found in the current
+// scene, without a window.
 KSL_API_C int ksl_gpu_program_set_livecoding_state(int prog, int stage, int state);
 // Answers the compile log of one stage, named by a stage word as for update_shader_from_file (at most
 // 4095 characters; "" when it compiled cleanly).
@@ -202,7 +209,8 @@ KSL_API_C int ksl_gpu_program_bind(int win, int prog);
 // Makes the program the one in use for drawing (linked first, its vertex-attribute names bound);
 // program 0 stops using any.
 KSL_API_C int KSL_C_GpuProgram_Activate(int win, int prog);
-// Stops using the program for drawing; later drawing uses no program.
+// Stops using programs for drawing: whichever is in use, this one or another, later drawing uses none
+// (the program must exist; program 0 does the same).
 KSL_API_C int KSL_C_GpuProgram_Deactivate(int win, int prog);
 // The pointer form of bind: a live renderer and program handle; a handle that is no live program
 // stops using any.
@@ -376,7 +384,8 @@ KSL_API_C int KSL_C_GpuProgram_Update_MVP_Matrix(int win, int prog, const char* 
 KSL_API_C int KSL_C_GpuProgram_Update_MVP_Matrix_ptr(void* renderer, void* program, const char* name,
                                                      void* camera, void* object);
 // Sets the camera's view and projection and the object's world transform as the mat4 uniforms of
-// those names at once; a missing camera or object leaves its matrices out.
+// those names at once; a missing camera or object leaves its matrices out, and so does a nil view
+// name the projection.
 KSL_API_C int KSL_C_GpuProgram_Update_Model_View_Proj_Matrices(int win, int prog, int camera,
                                                                const char* view, const char* projection,
                                                                int object, const char* model);
@@ -393,10 +402,12 @@ KSL_API_C int ksl_gpu_program_get_uniform_block_size(int win, int prog, const ch
 // Attaches uniform block `index` of the program to binding point `binding`; 0 for the invalid index.
 KSL_API_C int ksl_gpu_program_set_uniform_block_binding(int win, int prog, unsigned int index,
                                                         unsigned int binding);
-// Answers the size and the byte offset in its block of the uniform `uniform`.
+// Answers the array size in elements of the uniform `uniform` (1 when it is no array) and its byte
+// offset in its block (-1 outside a block); 0, 0 for a name the program lacks or before its first bind.
 KSL_API_C int ksl_gpu_program_get_uniform_size_and_offset(int win, int prog, const char* uniform, int* size,
                                                           int* offset);
-// Answers the bytes between elements of the array uniform `uniform` in its block.
+// Answers the bytes between elements of the array uniform `uniform` in its block: 0 for a uniform of
+// a block that is no array, -1 outside a block, 0 for a name the program lacks.
 KSL_API_C int ksl_gpu_program_get_uniform_array_stride(int win, int prog, const char* uniform, int* stride);
 // Attaches storage block `index` of the program to binding point `binding`; 0 for the invalid index.
 KSL_API_C int ksl_gpu_program_set_shader_storage_block_binding(int win, int prog, unsigned int index,
@@ -427,8 +438,10 @@ KSL_API_C int ksl_gpu_program_bind_vertex_attrib_location(int win, int prog, con
 // Answers the location of the vertex attribute `name` in the linked program; -1 when it has none
 // or has not linked yet (a program links at its first bind).
 KSL_API_C int ksl_gpu_program_get_vertex_attrib_location(int win, int prog, const char* name, int* location);
-// Chooses whether the program reads generic vertex attributes (state not 0) instead of the engine's
-// named ones.
+// Chooses whether meshes drawn with the program feed its generic vertex attributes (the named slots,
+// state not 0) or the fixed-function vertex arrays (gl_Vertex ...). The program's first bind decides
+// it anew (the arrays when it reads gl_Vertex), replacing a choice made before.
 KSL_API_C int ksl_gpu_program_set_generic_vertex_attribs_state(int win, int prog, int state);
-// Answers 1 when the program reads generic vertex attributes, else 0.
+// Answers 1 when meshes drawn with the program feed its generic vertex attributes, 0 when they feed
+// the fixed-function arrays; before the program's first bind, the choice last set (at first 0).
 KSL_API_C int ksl_gpu_program_get_generic_vertex_attribs_state(int win, int prog, int* state);

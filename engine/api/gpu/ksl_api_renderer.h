@@ -42,9 +42,10 @@ KSL_API_C int ksl_renderer_set_clip_control(int window_id, const char* origin, c
 // mode; another mode only turns blending on. 0 for null.
 KSL_API_C int ksl_renderer_do_blending(int window_id, const char* mode);
 
-// Loads the fixed-function projection (when `projection`) and model-view (when `view`) matrices
-// from a camera and an object of the calling thread's window (the window id is not read); 1 also
-// when neither exists.
+// Loads into the calling thread's window's fixed-function matrices (the window id is not read) the
+// projection of a camera of the engine scene (when `projection`) and as model-view its view (when
+// `view`) times an object's world transform, either alone when the other is missing; 1 also when
+// neither exists.
 KSL_API_C int ksl_renderer_update_fixed_mvp_matrices(int window_id, int camera_id, bool projection, bool view,
                                                      int object_id);
 // The pointer form of update_fixed_mvp_matrices: live renderer, camera and object handles.
@@ -110,7 +111,7 @@ KSL_API_C int ksl_renderer_glx_get_renderer_info_str(int window_id, int kind, ch
 // One read of the GL error code, without the renderer's log line.
 KSL_API_C int ksl_renderer_get_opengl_error(int window_id, int* error);
 // Answers the name of an OpenGL error code (for instance "GL_INVALID_ENUM"; at most 127 characters);
-// "" for an unknown code.
+// "GL_UNKNOWN_ERROR" for a code that is no GL error.
 KSL_API_C int ksl_renderer_get_opengl_error_code_str(int window_id, int code, char* out, unsigned int size);
 
 // Answers how many capabilities (limits such as GL_MAX_TEXTURE_SIZE) the renderer has recorded.
@@ -132,7 +133,7 @@ KSL_API_C int ksl_renderer_gl_get_integerv_4i(int window_id, int pname, int* x, 
 // Answers entry `index` of the indexed OpenGL integer state `pname`.
 KSL_API_C int ksl_renderer_gl_get_integeri_1i(int window_id, int pname, int index, int* out);
 
-// Answers the GPU's dedicated video memory in kilobytes (NVIDIA drivers).
+// Answers the GPU's dedicated video memory in kilobytes (NVIDIA drivers; 0 without the counter).
 // Kilobytes as the driver reports them; the NV total, current and usage counters write -1 below 1.
 KSL_API_C int ksl_renderer_get_gpu_memory_dedicated_vidmem_kb_nv(int window_id, int* out);
 // Answers the GPU memory available in all, in kilobytes (NVIDIA drivers; -1 without the counter).
@@ -175,7 +176,8 @@ KSL_API_C int ksl_renderer_query_get(int window_id, unsigned int query, int* res
 KSL_API_C int ksl_renderer_gpu_timer_start(int window_id, unsigned int* timer);
 // Stops the GPU timer of that id.
 KSL_API_C int ksl_renderer_gpu_timer_stop(int window_id, unsigned int timer);
-// Waits for the result and deletes the timer's query.
+// Answers the GPU time in nanoseconds between the timer's start and stop, waiting for the result, and
+// deletes the timer's query.
 KSL_API_C int ksl_renderer_gpu_timer_read(int window_id, unsigned int timer, unsigned int* nanoseconds);
 
 // Answers the sub-pixel precision bits in x and y and the largest bias of conservative rasterization
@@ -189,12 +191,15 @@ KSL_API_C int ksl_renderer_conservative_rasterization_set_sub_pixel_precision_bi
 KSL_API_C int ksl_renderer_shader_thread_group_get_properties_nv(int window_id, int* warp_size,
                                                                  int* warps_per_sm, int* sm_count);
 
-// Starts drawing a shadow map into the render target from the light camera, with the program given and its
-// depth on texture unit `texture_unit`.
+// Prepares the lit pass that samples the shadow map of render target `rt_id`: depth test on, depth
+// writes off, comparison equal; with the target, the program's ksl3d_TextureMatrix records bias x the
+// light camera's projection x its view x the inverse of the current view (identity light matrices
+// without the camera), and the target's depth texture is bound on `texture_unit` with comparison on.
 KSL_API_C int ksl_renderer_shadow_mapping_prepare_light_pass(int window_id, int rt_id,
                                                              unsigned int texture_unit, int light_camera_id,
                                                              int gpu_program_id);
-// Ends the shadow-map pass begun by shadow_mapping_prepare_light_pass; 1 also without a window.
+// Ends the lit pass begun by shadow_mapping_prepare_light_pass: comparison off on the target's unit,
+// depth test and writes on, comparison less; 1 also without a window.
 KSL_API_C int ksl_renderer_shadow_mapping_finish_light_pass(int window_id, int rt_id,
                                                             unsigned int texture_unit);
 // Sets the states for drawing depth only (the shadow pass): no blending, no colour writes, the depth

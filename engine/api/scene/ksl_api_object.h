@@ -24,8 +24,10 @@ KSL_API_C int ksl_object_get_position_ptr(void* object, float* x, float* y, floa
 KSL_API_C int ksl_object_get_absolute_position(int id, float* x, float* y, float* z);
 // The world position of a live object handle.
 KSL_API_C int ksl_object_get_absolute_position_ptr(void* object, float* x, float* y, float* z);
-// How the parents' transforms enter the object's world transform: 0 parent x own (the usual), 1
-// own x parent, 2 the root's alone, 3 and 4 the parents baked into the own transform at each update.
+// How the parents' transforms enter the object's world transform, at each ancestor up to the root:
+// 0 parent x world (the usual), 1 world x parent, 2 the root's local transform alone, 3
+// inverse(parent) x world (compensating the parents), 4 as 0, where 3 and 4 also rewrite the local
+// transform that way (scale 1) at every read of the world transform; any other: the local alone.
 KSL_API_C int ksl_object_set_absolute_transform_update_mode(int id, int mode);
 // Replaces the object's local transform with the 16 numbers (column-major). Its parts are not taken
 // from them: get_position and get_orientation keep answering those from before the call, and a later
@@ -35,17 +37,20 @@ KSL_API_C int ksl_object_set_transform(int id, const float* m);
 // The object's local transform, 16 numbers column-major.
 KSL_API_C int ksl_object_get_transform(int id, float* m);
 // The order the local transform is built in: 0 T R S (translation x rotation x scale), 1 R T S, 2
-// T S R, 3 R S T.
+// T S R, 3 R S T; with any other the transform is no longer rebuilt and keeps its last value.
 KSL_API_C int ksl_object_set_transform_order(int id, int order);
 // Sets the object's orientation from the quaternion x, y, z, w.
 KSL_API_C int ksl_object_set_orientation(int id, float x, float y, float z, float w);
 // Turns the object further by the quaternion: mode 0 after its orientation (about its own axes),
-// any other mode before it (about the parent's axes).
+// any other mode before it (about the parent's axes). Euler angles set since the orientation was
+// last used (a getter, a draw) are not taken in: the turn starts from the quaternion before them,
+// and they are lost.
 KSL_API_C int ksl_object_rotate(int id, float x, float y, float z, float w, int mode);
 // Orients the object by the rotation that turns the first direction onto the second.
 KSL_API_C int ksl_object_set_orientation_v2(int id, float x1, float y1, float z1, float x2, float y2,
                                             float z2);
-// Sets the object's orientation from Euler angles in degrees about x, y and z.
+// Sets the object's orientation from Euler angles in degrees, pitch about x, yaw about y and roll
+// about z (the quaternion qx x qy x qz, built when the orientation is next used).
 KSL_API_C int KSL_C_Object_Set_Orientation_Euler(int id, float pitch, float yaw, float roll);
 // Sets the orientation of a live object handle from Euler angles in degrees.
 KSL_API_C int KSL_C_Object_Set_Orientation_Euler_ptr(void* object, float pitch, float yaw, float roll);
@@ -62,9 +67,10 @@ KSL_API_C int ksl_object_get_orientation_vectors(int id, float* x_axis, float* y
 // The object's x, y and z axes in the world, three vectors of three numbers.
 KSL_API_C int ksl_object_get_absolute_orientation_vectors(int id, float* x_axis, float* y_axis,
                                                           float* z_axis);
-// Scales the object by x, y and z in its local transform.
+// Sets the object's scale to x, y and z (not multiplied with the scale before; its own size is
+// scale 1 on each axis).
 KSL_API_C int KSL_C_Object_Set_Scale(int id, float x, float y, float z);
-// Scales a live object handle by x, y and z.
+// Sets the scale of a live object handle to x, y and z.
 KSL_API_C int KSL_C_Object_Set_Scale_ptr(void* object, float x, float y, float z);
 // Multiplies the object's current local matrix by the scale x, y, z (its translation too), until
 // the next rebuild of the transform.
@@ -80,11 +86,13 @@ KSL_API_C int ksl_object_get_plane_equation(int id, float* a, float* b, float* c
 KSL_API_C int ksl_object_bounding_volume_update(int id, int recompute);
 // Moves the bounding volume to the object's world transform (without measuring it again).
 KSL_API_C int ksl_c_object_update_bounding_volume(int id);
-// Sets the bounding sphere's radius by hand.
+// Sets the bounding sphere's radius by hand, in the object's own space; its world radius follows at
+// the next update.
 KSL_API_C int ksl_object_bounding_volume_set_radius(int id, float radius);
-// Sets the bounding box's lower corner by hand.
+// Sets the bounding box's lower corner by hand, in the object's own space; the box's size and centre,
+// in its own space and in the world, follow at the next update without measuring.
 KSL_API_C int ksl_object_bounding_volume_set_aabb_min(int id, float x, float y, float z);
-// Sets the bounding box's upper corner by hand.
+// Sets the bounding box's upper corner by hand (see bounding_volume_set_aabb_min).
 KSL_API_C int ksl_object_bounding_volume_set_aabb_max(int id, float x, float y, float z);
 // The bounding sphere in the world as of its last update: centre x, y, z and radius.
 KSL_API_C int ksl_object_bounding_volume_get_center_radius(int id, float* out);
@@ -102,7 +110,7 @@ KSL_API_C int ksl_object_set_use_fixed_mvp_matrices_state_ptr(void* object, bool
 // On: the object and its subtree feed the built-in OpenGL 2 vertex attributes and fixed-function
 // matrices; off: generic vertex attributes.
 KSL_API_C int ksl_object_use_gl2_vertex_array(int id, bool state);
-// use_old_gl2_rendering for a live object handle and its subtree.
+// The flag of use_old_gl2_rendering for a live object handle and its subtree.
 KSL_API_C int ksl_object_use_gl2_vertex_array_ptr(void* object, bool state);
 // On: the object and its subtree feed the built-in OpenGL 2/3 vertex attributes and fixed-function
 // matrices; off: generic vertex attributes.
@@ -114,8 +122,9 @@ KSL_API_C int ksl_object_use_generic_vertex_attribs(int id, bool state);
 KSL_API_C int ksl_object_set_tessellation_state(int id, bool state);
 // The tessellation flag of a live object handle and its subtree.
 KSL_API_C int ksl_object_set_tessellation_state_ptr(void* object, bool state);
-// Sends the object's matrices (model, view, projection and their products) to the active GPU
-// program's built-in uniforms, as a draw would.
+// Sends the object's matrices (model, view, projection and their products; the camera's own only
+// while set_automatic_uniform_state leaves them on) to the active GPU program's built-in uniforms, as
+// a draw would; into the fixed-function matrices too with use_fixed_mvp_matrices, or with no program.
 KSL_API_C int ksl_object_update_automatic_uniforms(int window_id, int id);
 // Turns the sending of the camera matrices to the built-in uniforms on or off when `which` contains
 // "camera" (other names change nothing).
@@ -149,7 +158,7 @@ KSL_API_C int ksl_object_set_display_tripod_state_ptr(void* object, bool state);
 KSL_API_C int ksl_object_set_tripod_size(int id, float x, float y, float z);
 // The tripod size of a live object handle.
 KSL_API_C int ksl_object_set_tripod_size_ptr(void* object, float x, float y, float z);
-// Draws the object's tripod now, with axes of that length.
+// Draws the object's tripod now, with axes of that length, which stay its tripod size.
 KSL_API_C int ksl_object_display_tripod(int window_id, int id, float x, float y, float z);
 // Draws the tripod of a live object handle now, by a live renderer handle.
 KSL_API_C int ksl_object_display_tripod_ptr(void* renderer, void* object, float x, float y, float z);
@@ -157,8 +166,9 @@ KSL_API_C int ksl_object_display_tripod_ptr(void* renderer, void* object, float 
 KSL_API_C int ksl_object_set_display_grid_state(int id, bool state);
 // Whether the grid of a live object handle is drawn with it.
 KSL_API_C int ksl_object_set_display_grid_state_ptr(void* object, bool state);
-// The object's grid: its size in x and z, its divisions, and whether it draws its lines and its
-// outline.
+// The object's grid in its x-z plane, centred on it: its size in x and z, its divisions in x and
+// z, whether it draws its grey cell lines (flag1) and whether its yellow border and centre axes
+// (flag2).
 KSL_API_C int ksl_object_set_grid_params(int id, float size_x, float size_z, int subdivisions_x,
                                          int subdivisions_z, bool flag1, bool flag2);
 // The grid of a live object handle (see set_grid_params).
@@ -189,15 +199,17 @@ KSL_API_C int ksl_object_compute_vertices_normal(int id);
 // Gives vertices closer than `threshold` to each other one averaged normal (smooth shading across
 // seams), in the object and its subtree.
 KSL_API_C int ksl_object_average_vertices_normal(int id, float threshold);
-// Gives every vertex of the object and its subtree that colour.
+// Gives every vertex of the object and its subtree that colour (r, g, b, a from 0 to 1).
 KSL_API_C int ksl_object_set_vertices_color(int id, float r, float g, float b, float a);
 // Moves every vertex of the object and its subtree by x, y, z.
 KSL_API_C int ksl_object_translate_vertices_position(int id, float x, float y, float z);
 // Scales every vertex position of the object and its subtree by x, y, z.
 KSL_API_C int ksl_object_scale_vertices_position(int id, float x, float y, float z);
-// Rotates every vertex of the object and its subtree by the quaternion x, y, z, w.
+// Rotates every vertex position of the object and its subtree by the quaternion x, y, z, w, taken
+// as given (a unit quaternion is expected); vertex normals are not turned.
 KSL_API_C int ksl_object_rotate_vertices_quaternion(int id, float x, float y, float z, float w);
-// Rotates every vertex of the object and its subtree by Euler angles in degrees about x, y and z.
+// Rotates every vertex position of the object and its subtree by Euler angles in degrees: about z
+// first, then x, then y (the quaternion qy x qx x qz); vertex normals are not turned.
 KSL_API_C int ksl_object_rotate_vertices_euler_xyz(int id, float x, float y, float z);
 // Reverses the winding of every face of the object and its subtree.
 KSL_API_C int ksl_object_flip_faces(int id);
