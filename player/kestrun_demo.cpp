@@ -483,14 +483,12 @@ bool KSLAPP_Demo::init_window3d(KSLAPP_Window* w) {
     if (!w) return false;
     S& s = g_settings;
     ksl::AppEngine& app = *g_app;
-    char text[128] = {0};
+    // Built as strings, so that a long window name is never cut.
     if ((w->renderer_type == "Vulkan" && !ksc::utils::check_vulkan_support()) ||
         (w->renderer_type == "Direct3D12" && !ksc::utils::check_d3d12_support())) {
-        snprintf(text, sizeof(text),
-                 "Renderer (%s) is not supported - unable to initialize the 3d window %s.",
-                 w->renderer_type.c_str(), w->get_name());
-        w->last_error = text;
-        app.tracef_error("%s", text);
+        w->last_error = "Renderer (" + w->renderer_type +
+                        ") is not supported - unable to initialize the 3d window " + w->name + ".";
+        app.tracef_error("%s", w->last_error.c_str());
         return false;
     }
     w->shared_window3d_id = app.core3d_get_window3d_id(w->get_shared_window_name());
@@ -518,10 +516,9 @@ bool KSLAPP_Demo::init_window3d(KSLAPP_Window* w) {
     }
     free_params(params);
     if (w->window3d_id == 0) {
-        snprintf(text, sizeof(text), "%s - Unable to initialize the 3d window %s (renderer type: %s).",
-                 name.c_str(), w->get_name(), w->renderer_type.c_str());
-        w->last_error = text;
-        app.tracef_error("%s", text);
+        w->last_error = name + " - Unable to initialize the 3d window " + w->name +
+                        " (renderer type: " + w->renderer_type + ").";
+        app.tracef_error("%s", w->last_error.c_str());
         return false;
     }
     app.core3d_connect_window3d_with_scene3d(w->window3d_id, static_cast<int>(w->scene_window_index));

@@ -294,16 +294,25 @@ bool file_content_replace(const char* path, const unsigned char* data, unsigned 
 
 // ---- Part files ----
 
-int file_create_exclusive(const char* path, char* why, unsigned int why_size) {
-    if (why && why_size) why[0] = '\0';
-    if (!path || !*path) return -1;
+namespace {
+
+// Creates `path` where nothing is; a failure is said naming `named`, the file the caller writes.
+int create_exclusive_named(const char* path, const char* named, char* why, unsigned int why_size) {
     const int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd >= 0) return fd;
     const int error = errno;
     char text[WHY_SIZE];
-    snprintf(text, sizeof(text), "unable to create the file %s (%s).", path, errno_text(error).c_str());
+    snprintf(text, sizeof(text), "unable to create the file %s (%s).", named, errno_text(error).c_str());
     refuse_writer(why, why_size, text);
     return -1;
+}
+
+} // namespace
+
+int file_create_exclusive(const char* path, char* why, unsigned int why_size) {
+    if (why && why_size) why[0] = '\0';
+    if (!path || !*path) return -1;
+    return create_exclusive_named(path, path, why, why_size);
 }
 
 std::string file_part_name(const char* path) {
@@ -321,7 +330,8 @@ int file_part_create(const char* path, char* why, unsigned int why_size) {
     // name is removed, whatever it is (a link is not followed). What cannot be removed makes the
     // exclusive create fail, which says why.
     unlink(part.c_str());
-    return file_create_exclusive(part.c_str(), why, why_size);
+    // The reader of the line knows the file, not its part file.
+    return create_exclusive_named(part.c_str(), path, why, why_size);
 }
 
 bool file_part_commit(int fd, const char* path, char* why, unsigned int why_size) {

@@ -86,8 +86,8 @@ bool file_content_replace(const char* path, const unsigned char* data, unsigned 
                           unsigned int why_size = 0);
 
 // ---- Part files: a file written whole or not at all is written beside its place and renamed there ----
-// The reasons of these calls name the file and go to `why` (why_size bytes) when given, else to the
-// log as an error.
+// The reasons of these calls name the file written (never its part file) and go to `why` (why_size
+// bytes) when given, else to the log as an error.
 
 // Creates `path` for writing (mode 0666 less the umask) only where nothing is, never through a link
 // at its name (O_CREAT|O_EXCL|O_NOFOLLOW): its descriptor, or -1.

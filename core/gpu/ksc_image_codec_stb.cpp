@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace ksc {
 
@@ -421,26 +422,31 @@ bool ImageCodecStb::load_hdr_image_from_memory(Image* image, unsigned char* data
 
 namespace {
 
-// The encoders write through a file the checked writer opened: never into a FIFO, folder or device.
-struct FileSink {
-    FILE* file;
+// The encoders write into memory; the file is then replaced whole (its part file renamed over it), so
+// a failed or interrupted save leaves the old file, or none, never part of a picture.
+struct MemorySink {
+    std::vector<unsigned char> bytes;
     bool failed;
 };
 
 void write_to_sink(void* context, void* data, int size) {
-    FileSink* sink = static_cast<FileSink*>(context);
-    if (size > 0 && fwrite(data, 1, size_t(size), sink->file) != size_t(size)) sink->failed = true;
+    MemorySink* sink = static_cast<MemorySink*>(context);
+    if (size <= 0 || sink->failed) return;
+    const unsigned char* p = static_cast<const unsigned char*>(data);
+    if (sink->bytes.size() + size_t(size) > size_t(UINT_MAX))
+        sink->failed = true;
+    else
+        sink->bytes.insert(sink->bytes.end(), p, p + size);
 }
 
-// Opens the file (the writer logs a refusal with the file's name) and runs `encode` on it; true when
-// every byte was written and the file closed cleanly.
+// Runs `encode` into memory and replaces the file with its bytes (the writer logs a refusal or a
+// failed write with the file's name); true when the whole file took its place.
 template <typename Encode> bool write_checked(const char* path, Encode&& encode) {
-    FILE* file = utils::file_fopen_regular_write(path);
-    if (!file) return false;
-    FileSink sink{file, false};
-    const int encoded = encode(&sink);
-    const bool closed = fclose(file) == 0;
-    return encoded != 0 && !sink.failed && closed;
+    // A file the writer refuses (a folder, a FIFO, a link) is said before any encoding.
+    if (!utils::file_writable(path)) return false;
+    MemorySink sink{{}, false};
+    if (encode(&sink) == 0 || sink.failed) return false;
+    return utils::file_content_replace(path, sink.bytes.data(), unsigned(sink.bytes.size()));
 }
 
 bool known_save_type(const char* type) {
@@ -473,7 +479,7 @@ bool ImageCodecStb::save_image_to_file(Image* image, const char* file, const cha
                 file, type);
             return false;
         }
-        return write_checked(file, [&](FileSink* sink) {
+        return write_checked(file, [&](MemorySink* sink) {
             if (strcmp(type, "jpg") == 0)
                 return stbi_write_jpg_to_func(write_to_sink, sink, int(w), int(h), comp, data, quality);
             if (strcmp(type, "png") == 0) {
@@ -500,7 +506,7 @@ bool ImageCodecStb::save_image_to_file(Image* image, const char* file, const cha
             rgba[i * 4 + 2] = unit_to_u8(p[2]);
             rgba[i * 4 + 3] = channels == 4 ? unit_to_u8(p[3]) : 255;
         }
-        const bool written = write_checked(file, [&](FileSink* sink) {
+        const bool written = write_checked(file, [&](MemorySink* sink) {
             return stbi_write_jpg_to_func(write_to_sink, sink, int(w), int(h), 4, rgba, quality);
         });
         delete[] rgba;

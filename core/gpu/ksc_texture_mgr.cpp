@@ -46,8 +46,9 @@ int TextureMgr::start(Renderer* renderer) {
 }
 
 int TextureMgr::stop(Renderer* renderer) {
-    // The thread uses a codec: it ends before the codec references are given back.
-    stop_save_image_thread();
+    // The thread uses a codec: it ends before the codec references are given back. Screenshots the
+    // user asked for and still queued are saved first, not lost at the end.
+    stop_save_image_thread(true);
     _mgr_data->last_codec = nullptr;
     release_all_textures(renderer, nullptr);
     unregister_all_image_codec_plugins();

@@ -139,8 +139,9 @@ public:
     void screenshot_reset_num_image_saved_counter();
     int screenshot_get_image_queue_size();
     int screenshot_stop_image_saving_thread();
-    // Joins the thread; items still queued are discarded and counted in the queue size.
-    int stop_save_image_thread();
+    // Joins the thread; items still queued are discarded and counted in the queue size. With
+    // `save_queued` (the manager's end) they are saved first, which a line says.
+    int stop_save_image_thread(bool save_queued = false);
 
     struct TextureMgrData;
 

@@ -36,6 +36,7 @@ struct _save_image_thread_params {
     std::deque<_save_image_data*> queue; // owns its items
     int num_saved = 0;
     std::atomic<bool> stop{false};
+    std::atomic<bool> finish{false}; // set before `stop`: what is queued is saved before the thread ends
     ImageCodec* codec = nullptr;
     std::string image_type;
     std::string options;

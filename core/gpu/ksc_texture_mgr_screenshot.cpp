@@ -130,42 +130,51 @@ int TextureMgr::do_screenshot_v3(Renderer* renderer, const char* codec_name, con
 
 // ---- the image-saving thread ----
 
+// Takes the first queued item with the current settings and saves it; false when the queue is empty.
+static bool save_next_image(_save_image_thread_params* params) {
+    params->lock.acquire();
+    if (params->queue.empty()) {
+        params->lock.release();
+        return false;
+    }
+    _save_image_data* item = params->queue.front();
+    params->queue.pop_front();
+    ImageCodec* codec = params->codec;
+    const std::string image_type = params->image_type;
+    const std::string options = params->options;
+    params->lock.release();
+
+    if (!item->image || !codec) {
+        delete item;
+        return true;
+    }
+    item->busy = true;
+    if (item->flip) item->image->flip_vertical();
+    // The lock is not held while encoding.
+    const bool saved =
+        codec->save_image_to_file(item->image, item->filename.c_str(), image_type.c_str(), options.c_str());
+    delete item;
+    // Only files actually written count as saved.
+    if (saved) {
+        params->lock.acquire();
+        params->num_saved++;
+        params->lock.release();
+    }
+    return true;
+}
+
 static void* save_image_thread_proc(void* arg) {
     _save_image_thread_params* params = static_cast<_save_image_thread_params*>(arg);
     if (!params) return nullptr;
     while (!params->stop.load()) {
-        while (!params->stop.load()) {
-            params->lock.acquire();
-            if (params->queue.empty()) {
-                params->lock.release();
-                break;
-            }
-            _save_image_data* item = params->queue.front();
-            params->queue.pop_front();
-            ImageCodec* codec = params->codec;
-            const std::string image_type = params->image_type;
-            const std::string options = params->options;
-            params->lock.release();
-
-            if (!item->image || !codec) {
-                delete item;
-                continue;
-            }
-            item->busy = true;
-            if (item->flip) item->image->flip_vertical();
-            // The lock is not held while encoding.
-            const bool saved = codec->save_image_to_file(item->image, item->filename.c_str(),
-                                                         image_type.c_str(), options.c_str());
-            delete item;
-            // Only files actually written count as saved.
-            if (saved) {
-                params->lock.acquire();
-                params->num_saved++;
-                params->lock.release();
-            }
+        while (!params->stop.load() && save_next_image(params)) {
         }
         utils::thread_sleep(2);
     }
+    // Asked to finish: the screenshots still queued are saved before the thread ends.
+    if (params->finish.load())
+        while (save_next_image(params)) {
+        }
     return nullptr;
 }
 
@@ -256,8 +265,16 @@ int TextureMgr::screenshot_stop_image_saving_thread() {
     return 1;
 }
 
-int TextureMgr::stop_save_image_thread() {
+int TextureMgr::stop_save_image_thread(bool save_queued) {
     TextureMgrData* d = _mgr_data;
+    if (d->save_params && save_queued && d->save_thread && d->save_thread->started) {
+        d->save_params->finish.store(true);
+        const int queued = screenshot_get_image_queue_size();
+        if (queued > 0)
+            LogMgr::get()->tracef("Screenshot - the image-saving thread saves its %d queued images before it "
+                                  "ends.",
+                                  queued);
+    }
     if (d->save_params) d->save_params->stop.store(true);
     if (d->save_thread) {
         if (d->save_thread->started) pthread_join(d->save_thread->handle, nullptr);

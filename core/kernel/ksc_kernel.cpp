@@ -208,6 +208,9 @@ int Kernel::start() {
 
 int Kernel::stop() {
     if (!_data->started) return 1;
+    // The image-saving thread saves with a codec: it saves what is queued and ends before the codecs
+    // are unloaded.
+    TextureMgr::get()->stop_save_image_thread(true);
     finalize_texture_mgr_core_image_plugins();
     MaterialMgr::get()->stop(nullptr);
     TextureMgr::get()->stop(nullptr);

@@ -5,9 +5,12 @@
 
 #include "api_harness.h"
 #include "kstest_clips.h"
+#include "kstest_files.h"
 #include "kstest_wait.h"
 
 #include "ksl_scene_data.h"
+
+#include "api/common/ksl_api_video_texture.h"
 
 #include "gpu/ksc_texture.h"
 #include "gpu/ksc_texture_data.h"
@@ -202,6 +205,38 @@ TEST_F(AvApiTest, TheTextureModulesVideoStreamGrabsFramesIntoItsTexture) {
     EXPECT_EQ(0,
               integer_of("return kz_texture.video_stream_grab_frame(kz_camera.create_persp(60, 1, 1, 100))"));
     EXPECT_EQ(0, integer_of("return kz_texture.video_stream_open('" + home.file("none.mp4") + "', 1, 2)"));
+}
+
+// A stream that does not open answers 0 and leaves no texture node, in the window or in the engine
+// scene, and hands out no id; one that opens files exactly one.
+TEST_F(AvApiTest, AStreamThatDoesNotOpenLeavesNoTextureNode) {
+    register_plugin();
+    const std::string not_video = home.file("notes.mp4");
+    kstest::write_file(not_video, "plain text, no video here");
+    auto textures = [&] {
+        return std::make_pair(window->get_scene_data()->get_num_nodes(ksl::SCENE_NODE_TYPE_TEXTURE),
+                              core->_get_scene_data(nullptr)->get_num_nodes(ksl::SCENE_NODE_TYPE_TEXTURE));
+    };
+    const auto before = textures();
+    const struct {
+        std::string path;
+        int absolute, kind;
+    } cases[] = {
+        {home.file("none.mp4"), 1, 2}, {not_video, 1, 1}, {"no_such_folder/none.mp4", 0, 1}, {"", 1, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(0, integer_of("return kz_texture.video_stream_open('" + c.path + "', " +
+                                std::to_string(c.absolute) + ", " + std::to_string(c.kind) + ")"));
+        int node_id = -7;
+        EXPECT_EQ(0, ksl_video_stream_open(0, &node_id, c.path.c_str(), c.absolute, c.kind));
+        EXPECT_EQ(-7, node_id);
+        EXPECT_EQ(before, textures());
+    }
+    const long long opened =
+        integer_of("return kz_texture.video_stream_open('" + clip(kstest::kClipAV) + "', 1, 1)");
+    ASSERT_GT(opened, 0);
+    EXPECT_EQ(std::make_pair(before.first + 1, before.second + 1), textures());
+    ASSERT_TRUE(run("kz_texture.video_stream_close(" + std::to_string(opened) + ")")) << error;
 }
 
 TEST_F(AvApiTest, WithoutThePluginEveryCallAnswersItsFailureValues) {

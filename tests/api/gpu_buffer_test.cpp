@@ -14,6 +14,7 @@
 #include <GL/glext.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 
 namespace {
@@ -240,6 +241,57 @@ end
         EXPECT_EQ(before, after) << "the binding was not put back";
         EXPECT_EQ((std::vector<double>{1, 1, 1, 1}), numbers_of("return held(A)"));
         EXPECT_EQ((std::vector<double>{2, c.write ? 9.0 : 2.0, 2, 2}), numbers_of("return held(B)"));
+    }
+}
+
+// A copy the renderer refuses (a range past the buffer's end, no values) answers 0 with one error
+// line and leaves the bytes as they were; a range that fits answers 1.
+TEST_F(GpuBufferApiTest, CopiesTheRendererRefusesAnswerZero) {
+    int id = 0;
+    ASSERT_EQ(1, ksl_gpu_buffer_create(0, &id, "STORAGE", "GL_DYNAMIC_DRAW", 16, nullptr));
+    using Copy = std::function<int(unsigned offset, float* values)>;
+    const auto as_ui = [](float* v) { return reinterpret_cast<unsigned*>(v); };
+    const struct {
+        const char* name;
+        unsigned bytes;
+        Copy write, read;
+    } copies[] = {
+        {"1ui", 4,
+         [&](unsigned o, float* v) { return ksl_gpu_buffer_sub_data_write_1ui(0, id, o, as_ui(v)); },
+         [&](unsigned o, float* v) { return ksl_gpu_buffer_sub_data_read_1ui(0, id, o, as_ui(v)); }},
+        {"1f", 4, [&](unsigned o, float* v) { return ksl_gpu_buffer_sub_data_write_1f(0, id, o, v); },
+         [&](unsigned o, float* v) { return ksl_gpu_buffer_sub_data_read_1f(0, id, o, v); }},
+        {"2f", 8, [&](unsigned o, float* v) { return ksl_gpu_buffer_sub_data_write_2f(0, id, o, v); },
+         [&](unsigned o, float* v) { return ksl_gpu_buffer_sub_data_read_2f(0, id, o, v); }},
+        {"3f", 12, [&](unsigned o, float* v) { return ksl_gpu_buffer_sub_data_write_3f(0, id, o, v); },
+         [&](unsigned o, float* v) { return ksl_gpu_buffer_sub_data_read_3f(0, id, o, v); }},
+        {"4f", 16, [&](unsigned o, float* v) { return ksl_gpu_buffer_sub_data_write_4f(0, id, o, v); },
+         [&](unsigned o, float* v) { return ksl_gpu_buffer_sub_data_read_4f(0, id, o, v); }},
+    };
+    for (const auto& c : copies) {
+        SCOPED_TRACE(c.name);
+        float zeros[4] = {0, 0, 0, 0}, ones[4] = {1, 1, 1, 1};
+        ASSERT_EQ(1, ksl_gpu_buffer_sub_data_write_4f(0, id, 0, zeros));
+        // The last place that fits, then one byte past it, then far past the end.
+        EXPECT_EQ(1, c.write(16 - c.bytes, ones));
+        for (const unsigned offset : {16 - c.bytes + 4, 4000000000u}) {
+            SCOPED_TRACE(offset);
+            kstest::LogCapture log;
+            float values[4] = {7, 7, 7, 7};
+            EXPECT_EQ(0, c.write(offset, values));
+            EXPECT_EQ(0, c.read(offset, values));
+            EXPECT_EQ(0, c.write(0, nullptr));
+            EXPECT_EQ(0, c.read(0, nullptr));
+            EXPECT_EQ(4, log.count("refused (buffer of 16 bytes")) << log.text();
+            EXPECT_EQ((std::vector<float>{7, 7, 7, 7}), std::vector<float>(values, values + 4));
+        }
+        float back[4] = {-1, -1, -1, -1};
+        EXPECT_EQ(1, c.read(16 - c.bytes, back));
+        EXPECT_EQ(1.0f, back[0]);
+        float whole[4] = {};
+        ASSERT_EQ(1, ksl_gpu_buffer_sub_data_read_4f(0, id, 0, whole));
+        for (unsigned i = 0; i < 4; ++i)
+            EXPECT_EQ(i * 4 >= 16 - c.bytes ? 1.0f : 0.0f, whole[i]) << i;
     }
 }
 

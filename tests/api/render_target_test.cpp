@@ -184,6 +184,43 @@ TEST_F(RenderTargetApiTest, CreatorsReadTheirArgumentsAsTheModuleSays) {
     EXPECT_EQ(4, target(allocated)->width);
 }
 
+// The two-step road makes the format its code names, the integer ones included; a code that names
+// no format is refused with one line and leaves the target without GPU objects.
+TEST_F(RenderTargetApiTest, InitialisingTakesTheFormatCodeAndRefusesOneThatNamesNone) {
+    const struct {
+        int code;
+        GLint internal; // 0: refused
+    } cases[] = {{3, GL_RGBA8}, {6, GL_RGBA32F}, {15, GL_RGBA32UI}, {30, GL_RGBA8I}, {0, 0},
+                 {-1, 0},       {31, 0},         {100, 0},          {999, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        int id = 0;
+        ASSERT_EQ(1, ksl_gpu_render_target_alloc(0, &id));
+        kstest::LogCapture log;
+        const int result = ksl_gpu_render_target_init_2d(0, id, 8, 4, c.code, 1, true, false, true, 0, false);
+        ksc::GpuRenderTarget* rt = target(id);
+        ASSERT_NE(nullptr, rt);
+        if (!c.internal) {
+            EXPECT_EQ(0, result);
+            EXPECT_EQ(0u, rt->gl.fbo);
+            ASSERT_EQ(1u, log.lines().size()) << log.text();
+            EXPECT_NE(std::string::npos,
+                      log.lines()[0].find("Render target " + std::to_string(id) + " - pixel format " +
+                                          std::to_string(c.code) + " names no format (1 to 30)"))
+                << log.lines()[0];
+        } else {
+            EXPECT_EQ(1, result) << log.text();
+            EXPECT_EQ(c.code, rt->pixel_format);
+            GLint internal = 0;
+            glBindTexture(GL_TEXTURE_2D, rt->gl_get_color_texture(0));
+            glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &internal);
+            glBindTexture(GL_TEXTURE_2D, 0);
+            EXPECT_EQ(c.internal, internal);
+        }
+        EXPECT_EQ(1, ksl_gpu_render_target_kill(0, id));
+    }
+}
+
 // A script's sizes are held to the render-target pixel limit before anything is allocated (a large
 // cube map took seconds to clear).
 TEST_F(RenderTargetApiTest, SizesAboveThePixelLimitAreRefusedWithALine) {

@@ -719,6 +719,47 @@ TEST_F(TextureApiTest, RenderTargetTexturesShowTheFrameWithoutAnUpload) {
     EXPECT_EQ((std::array<unsigned char, 4>{255, 0, 0, 255}), centre(colour));
 }
 
+// A colour attachment is bound only when the target has it and the unit exists; otherwise nothing
+// is bound, the call answers 0 and one error line says why.
+TEST_F(TextureApiTest, BindingAColourAttachmentTheTargetLacksFailsWithALine) {
+    const long long rt = integer_of("return kz_render_target.create_ex_v3(32, 16, 2, 3, 1, 1, 0)");
+    ASSERT_GT(rt, 0);
+    ksc::GpuRenderTarget* target = window->get_renderer()->gpu_render_target_get(static_cast<int>(rt));
+    ASSERT_NE(nullptr, target);
+    ASSERT_EQ(2u, target->num_color_targets);
+    const std::string r = std::to_string(rt);
+    const std::string lacks = "Render target " + r + " has 2 colour attachments: attachment ";
+    const struct {
+        unsigned index;
+        int unit, result;
+        std::string line; // empty: none
+    } cases[] = {
+        {0, 1, 1, ""},
+        {1, 1, 1, ""},
+        {2, 1, 0, lacks + "2 is not bound."},
+        {8, 1, 0, lacks + "8 is not bound."},
+        {4000000000u, 1, 0, lacks + "4000000000 is not bound."},
+        {1, 100000, 0, "Render target " + r + " - colour attachment 1 is not bound on texture unit 100000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.index) + " on unit " + std::to_string(c.unit));
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        kstest::LogCapture log;
+        EXPECT_EQ(c.result, KSL_C_Texture_Activate_RT_Color(0, static_cast<int>(rt), c.index, c.unit));
+        GLint bound = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        EXPECT_EQ(c.result ? static_cast<GLint>(target->gl_get_color_texture(c.index)) : 0, bound);
+        const std::vector<std::string> lines = log.lines();
+        if (c.line.empty()) {
+            EXPECT_TRUE(lines.empty()) << log.text();
+        } else {
+            ASSERT_EQ(1u, lines.size()) << log.text();
+            EXPECT_NE(std::string::npos, lines[0].find(c.line)) << lines[0];
+        }
+    }
+}
+
 // A compilation of the scene takes the scene's own texture and leaves alone every node a script
 // made: a texture that shows a render target and an empty program (neither ever marked compiled),
 // and a texture the compilation meets after its creator filed it and before the script filled it.

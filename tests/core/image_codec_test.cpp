@@ -6,6 +6,7 @@
 #include "gpu/ksc_image_codec_stb.h"
 #include "gpu/ksc_image_codec_tinyexr.h"
 #include "kstest_exr.h"
+#include "kstest_files.h"
 #include "kstest_log.h"
 #include "kstest_pic.h"
 
@@ -293,6 +294,46 @@ TEST(ImageCodec, WriterRefusesWhatItCannotWrite) {
         const std::string file = dir.file("bad" + std::to_string(n++));
         EXPECT_FALSE(stb.save_image_to_file(bad, file.c_str(), "png", nullptr)) << n;
         EXPECT_FALSE(kstest::file_exists(file)) << n;
+    }
+}
+
+// A save cut short by a full disk leaves the old picture as it was (or no file when there was none)
+// and no part file beside it, whatever the type.
+TEST(ImageCodec, ASaveThatFailsLeavesTheOldFileWhole) {
+    kstest::TempDir dir;
+    ksc::ImageCodecStb stb;
+    Image img;
+    // Noise, which no encoder makes smaller than the limit.
+    ASSERT_EQ(1, img.create(64, 64, 1, ksc::PIXEL_FORMAT_RGBA_U8, true, true));
+    uint32_t seed = 12345;
+    for (size_t i = 0; i < 64 * 64 * 4; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        img.get_u8_ptr()[i] = uint8_t(seed >> 24);
+    }
+    const std::string old = "the old picture";
+    for (const char* type : {"png", "jpg", "bmp", "tga"}) {
+        const std::string file = dir.file(std::string("shot.") + type);
+        for (const bool existed : {true, false}) {
+            unlink(file.c_str());
+            if (existed) kstest::write_file(file, old);
+            const int failed = kstest::run_with_file_size_limit(
+                1024, [&] { return stb.save_image_to_file(&img, file.c_str(), type, nullptr) ? 0 : 1; });
+            EXPECT_EQ(1, failed) << type;
+            EXPECT_EQ(existed ? std::vector<std::string>{"shot." + std::string(type)}
+                              : std::vector<std::string>{},
+                      kstest::folder_names(dir.path()))
+                << type << (existed ? " over an old file" : "");
+            if (existed) {
+                EXPECT_EQ(old, slurp(file)) << type;
+            }
+        }
+        // Without the limit the picture takes the old file's place.
+        kstest::write_file(file, old);
+        ASSERT_TRUE(stb.save_image_to_file(&img, file.c_str(), type, nullptr)) << type;
+        Image back;
+        EXPECT_TRUE(stb.load_image_from_file(&back, file.c_str(), false, ksc::PIXEL_FORMAT_RGBA_U8)) << type;
+        EXPECT_EQ((std::vector<std::string>{"shot." + std::string(type)}), kstest::folder_names(dir.path()));
+        unlink(file.c_str());
     }
 }
 

@@ -334,8 +334,10 @@ TEST_F(DownloadTest, FailuresAreReportedAndLogged) {
 
     const std::string unwritable = dir.file("no-such-dir/file");
     EXPECT_FALSE(ksc::utils::curl_download_file(http.url("/").c_str(), unwritable.c_str()));
-    EXPECT_TRUE(logs.contains("cURL download file - unable to create the file " + unwritable + "." +
-                              std::to_string(getpid()) + ".part (No such file or directory)."));
+    // The line names the file asked for, not the part file written beside it.
+    EXPECT_TRUE(logs.contains("cURL download file - unable to create the file " + unwritable +
+                              " (No such file or directory)."))
+        << logs.text();
 
     // Nobody listens: every form fails with its two messages; no output file is made.
     const std::string dead = "http://127.0.0.1:" + std::to_string(periph::free_port()) + "/";

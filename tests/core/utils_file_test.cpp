@@ -268,6 +268,13 @@ TEST(UtilsFile, APartFileIsRenamedOverTheFileOnlyWhileItIsStillTheOneMade) {
 
     EXPECT_EQ(-1, file_part_create(dir.path().c_str(), why, sizeof(why)));
     EXPECT_NE(nullptr, strstr(why, "is a folder, not a regular file: refused.")) << why;
+
+    // A part file that cannot be made is said with the name of the file written, the one its
+    // reader knows.
+    const std::string blocked = dir.file("blocked.png");
+    ASSERT_EQ(0, mkdir(file_part_name(blocked.c_str()).c_str(), 0700));
+    EXPECT_EQ(-1, file_part_create(blocked.c_str(), why, sizeof(why)));
+    EXPECT_EQ("unable to create the file " + blocked + " (File exists).", std::string(why));
 }
 
 // Part files whose process is gone are removed; those of running processes, this one's and other

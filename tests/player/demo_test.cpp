@@ -202,4 +202,35 @@ TEST_F(PlayerDemo, TheBuiltInScenesAreTheGreyNullSceneAndTheRedErrorScene) {
     EXPECT_STREQ("ERROR detected", g_app->core3d_get_window3d_title_by_index(0));
 }
 
+// A window the renderer cannot start says so with its whole name, however long, in the log line and
+// in the text shown to the user.
+TEST_F(PlayerDemo, AWindowThatCannotStartNamesItselfWhole) {
+    ASSERT_EQ(1, demo_create_and_start());
+    KSLAPP_Demo* demo = g_run.demo;
+    const std::string name = "window-" + std::string(150, 'n') + "-end";
+    struct Case {
+        const char* renderer_type;
+        const char* plugin_file;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"Direct3D12", "",
+         "Renderer (Direct3D12) is not supported - unable to initialize the 3d window " + name + "."},
+        {"OpenGL", "no_such_renderer_plugin.so",
+         demo->name + " - Unable to initialize the 3d window " + name + " (renderer type: OpenGL)."},
+    };
+    for (const Case& c : cases) {
+        KSLAPP_Window w;
+        w.set_name(name.c_str());
+        w.renderer_type = c.renderer_type;
+        w.renderer_plugin_file = c.plugin_file;
+        log.clear();
+        EXPECT_FALSE(demo->init_window3d(&w)) << c.renderer_type;
+        EXPECT_EQ(c.text, w.last_error) << c.renderer_type;
+        EXPECT_EQ(1, log.count(c.text)) << c.renderer_type << "\n" << log.text();
+        EXPECT_TRUE(log.has("[error]\t" + c.text)) << c.renderer_type;
+        EXPECT_TRUE(demo->kill_window3d(&w));
+    }
+}
+
 } // namespace

@@ -14,12 +14,16 @@
 #include "renderer_opengl/internal/ksc_renderer_opengl_texture_util.h"
 #include "gpu/ksc_texture.h"
 #include "gpu/ksc_texture_mgr.h"
+#include "kernel/ksc_kernel.h"
+#include "kstest_wait.h"
 
 #include <GL/glext.h>
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -874,6 +878,86 @@ TEST_F(Screenshots, StoppingDiscardsWhatIsStillQueued) {
     ASSERT_TRUE(wait_saved(1));
     EXPECT_EQ(mgr->screenshot_get_num_image_saved(), 1);
     mgr->stop_save_image_thread();
+}
+
+namespace {
+
+// A codec whose first save waits until the test opens the gate; it records every file it saves.
+class GatedCodec : public RecordingCodec {
+public:
+    explicit GatedCodec(const char* name) : RecordingCodec(name, 0) {}
+    bool save_image_to_file(ksc::Image* image, const char* file, const char* type,
+                            const char* options) override {
+        {
+            std::unique_lock<std::mutex> hold(gate_lock);
+            entered = true;
+            changed.notify_all();
+            changed.wait(hold, [this] { return open; });
+            files.push_back(file);
+        }
+        return RecordingCodec::save_image_to_file(image, file, type, options);
+    }
+    bool wait_entered() {
+        std::unique_lock<std::mutex> hold(gate_lock);
+        return changed.wait_for(hold, std::chrono::seconds(10), [this] { return entered; });
+    }
+    void open_gate() {
+        std::lock_guard<std::mutex> hold(gate_lock);
+        open = true;
+        changed.notify_all();
+    }
+    std::vector<std::string> saved_files() {
+        std::lock_guard<std::mutex> hold(gate_lock);
+        return files;
+    }
+
+private:
+    std::mutex gate_lock;
+    std::condition_variable changed;
+    bool entered = false, open = false;
+    std::vector<std::string> files;
+};
+
+} // namespace
+
+// At the end of the texture manager or of the whole core kernel, the screenshots still queued for
+// the saving thread are saved, in order, before the codecs go, and a line says so; none is lost.
+TEST_F(Screenshots, TheEndSavesTheScreenshotsStillQueued) {
+    GLTestWindow w;
+    ASSERT_TRUE(w.ok());
+    ksc::RendererOpenGL* r = w.renderer();
+    ksc::Kernel* kernel = ksc::Kernel::get();
+    const struct {
+        const char* end;
+        std::function<void()> start, stop;
+    } cases[] = {
+        {"the texture manager's stop", [] {}, [&] { mgr->stop(nullptr); }},
+        {"the core kernel's stop", [&] { ASSERT_EQ(1, kernel->start()); },
+         [&] { ASSERT_EQ(1, kernel->stop()); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.end);
+        c.start();
+        GatedCodec gate("gate");
+        mgr->register_image_codec_plugin(&gate);
+        for (const char* name : {"a", "b", "c"})
+            ASSERT_EQ(1, mgr->do_screenshot_v4(r, "gate", name, 0, 0, 4, 4, false, nullptr, nullptr));
+        ASSERT_TRUE(gate.wait_entered()); // "a" is being saved, "b" and "c" wait in the queue
+        kstest::LogCapture log;
+        // The gate opens once the end has said it saves the queue (or after a minute, so that an end
+        // that drops the queue fails instead of waiting for ever).
+        std::thread opener([&] {
+            kstest::wait_until([&] { return log.contains("saves its 2 queued images before it ends"); },
+                               60000, 5);
+            gate.open_gate();
+        });
+        c.stop();
+        opener.join();
+        EXPECT_EQ((std::vector<std::string>{"a", "b", "c"}), gate.saved_files());
+        EXPECT_EQ(0, mgr->screenshot_get_image_queue_size());
+        EXPECT_EQ(3, mgr->screenshot_get_num_image_saved());
+        mgr->unregister_image_codec_plugin(&gate);
+    }
 }
 
 TEST_F(Screenshots, ImmediateScreenshots) {

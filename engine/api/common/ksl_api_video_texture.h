@@ -6,7 +6,7 @@
 #include "api/ksl_api_frame.h"
 
 // A new texture node in the window playing `path` (below the scene-graph directory unless
-// `absolute`). 0 when it does not open; the node then stays in the window.
+// `absolute`). 0 when it does not open; the node is then taken away again and no id is written.
 KSL_API_C int ksl_video_stream_open(int window_id, int* node_id, const char* path, int absolute, int format);
 // 1 when a new frame was put into the texture.
 KSL_API_C int ksl_video_stream_grab_frame(int window_id, int node_id);

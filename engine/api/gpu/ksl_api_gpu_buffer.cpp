@@ -266,15 +266,15 @@ int ksl_gpu_buffer_unmap(int win, int buf) {
         call;                                                                                                \
     }
 #define KSL_BUFFER_PARAMS(...) __VA_ARGS__
+// Without storage nothing is copied and that is no error; a copy the renderer refuses (a range past
+// the buffer, no values) is said by it and answered 0.
 #define KSL_BUFFER_SUB_DATA(suffix, type, bytes)                                                             \
     KSL_BUFFER_CALL(ksl_gpu_buffer_sub_data_write_##suffix, (unsigned int offset, type* values),             \
-                    if (values && ref.buffer->get_data()->is_allocated())                                    \
-                        ref.buffer->sub_data_write(ref.renderer, offset, bytes, values);                     \
-                    return 1)                                                                                \
+                    if (!ref.buffer->get_data()->is_allocated()) return 1;                                   \
+                    return ref.buffer->sub_data_write(ref.renderer, offset, bytes, values) == 1 ? 1 : 0)     \
     KSL_BUFFER_CALL(ksl_gpu_buffer_sub_data_read_##suffix, (unsigned int offset, type* values),              \
-                    if (values && ref.buffer->get_data()->is_allocated())                                    \
-                        ref.buffer->sub_data_read(ref.renderer, offset, bytes, values);                      \
-                    return 1)
+                    if (!ref.buffer->get_data()->is_allocated()) return 1;                                   \
+                    return ref.buffer->sub_data_read(ref.renderer, offset, bytes, values) == 1 ? 1 : 0)
 // Not mapped: nothing to do, and not an error; mapped: the core buffer's answer.
 #define KSL_BUFFER_VALUE(name, params, call)                                                                 \
     KSL_BUFFER_CALL(name, params, if (!ref.buffer->get_mapped_ptr()) return 1; return (call) == 1 ? 1 : 0)

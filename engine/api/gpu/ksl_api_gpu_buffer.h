@@ -31,34 +31,34 @@ KSL_API_C int ksl_gpu_buffer_bind_base(int win, int buf, unsigned int index);
 KSL_API_C int ksl_gpu_buffer_bind_range(int win, int buf, unsigned int index, int offset, unsigned int size);
 
 // Writes an unsigned integer into the buffer at byte `offset` (nothing without storage); a range past
-// the buffer's end writes nothing, with an error line.
+// the buffer's end writes nothing and answers 0, with an error line.
 KSL_API_C int ksl_gpu_buffer_sub_data_write_1ui(int win, int buf, unsigned int offset, unsigned int* value);
 // Reads an unsigned integer from the buffer at byte `offset`; a range past the buffer's end reads
-// nothing (a script gets zeros), with an error line.
+// nothing (a script gets zeros), with an error line; the C call answers 0.
 KSL_API_C int ksl_gpu_buffer_sub_data_read_1ui(int win, int buf, unsigned int offset, unsigned int* value);
 // Writes one number into the buffer at byte `offset`; a range past the buffer's end writes
-// nothing, with an error line.
+// nothing and answers 0, with an error line.
 KSL_API_C int ksl_gpu_buffer_sub_data_write_1f(int win, int buf, unsigned int offset, float* value);
 // Reads one number from the buffer at byte `offset`; a range past the buffer's end reads
-// nothing (a script gets zeros), with an error line.
+// nothing (a script gets zeros), with an error line; the C call answers 0.
 KSL_API_C int ksl_gpu_buffer_sub_data_read_1f(int win, int buf, unsigned int offset, float* value);
 // Writes two numbers into the buffer from byte `offset`; a range past the buffer's end writes
-// nothing, with an error line.
+// nothing and answers 0, with an error line.
 KSL_API_C int ksl_gpu_buffer_sub_data_write_2f(int win, int buf, unsigned int offset, float* values);
 // Reads two numbers from the buffer from byte `offset`; a range past the buffer's end reads
-// nothing (a script gets zeros), with an error line.
+// nothing (a script gets zeros), with an error line; the C call answers 0.
 KSL_API_C int ksl_gpu_buffer_sub_data_read_2f(int win, int buf, unsigned int offset, float* values);
 // Writes three numbers into the buffer from byte `offset`; a range past the buffer's end writes
-// nothing, with an error line.
+// nothing and answers 0, with an error line.
 KSL_API_C int ksl_gpu_buffer_sub_data_write_3f(int win, int buf, unsigned int offset, float* values);
 // Reads three numbers from the buffer from byte `offset`; a range past the buffer's end reads
-// nothing (a script gets zeros), with an error line.
+// nothing (a script gets zeros), with an error line; the C call answers 0.
 KSL_API_C int ksl_gpu_buffer_sub_data_read_3f(int win, int buf, unsigned int offset, float* values);
 // Writes four numbers into the buffer from byte `offset`; a range past the buffer's end writes
-// nothing, with an error line.
+// nothing and answers 0, with an error line.
 KSL_API_C int ksl_gpu_buffer_sub_data_write_4f(int win, int buf, unsigned int offset, float* values);
 // Reads four numbers from the buffer from byte `offset`; a range past the buffer's end reads
-// nothing (a script gets zeros), with an error line.
+// nothing (a script gets zeros), with an error line; the C call answers 0.
 KSL_API_C int ksl_gpu_buffer_sub_data_read_4f(int win, int buf, unsigned int offset, float* values);
 
 // Maps the buffer's memory for the set_value and get_value calls, with an access word (for instance

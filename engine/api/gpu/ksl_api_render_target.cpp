@@ -85,6 +85,15 @@ bool target_can_make(const Target& t, ksc::PIXEL_FORMAT format, bool multisample
     return true;
 }
 
+// The two-step road takes the format code as it is (the only road to the integer formats): a code
+// that names no format would be made as 8-bit RGBA while the target records the unknown code.
+bool format_known(int rt_id, int pixel_format) {
+    if (pixel_format >= ksc::PIXEL_FORMAT_RGB_U8 && pixel_format <= ksc::PIXEL_FORMAT_RGBA_I8) return true;
+    ksl::Utils::tracef_error("Render target %d - pixel format %d names no format (1 to 30): not initialised.",
+                             rt_id, pixel_format);
+    return false;
+}
+
 int made(ksc::GpuRenderTarget* target, int* rt_id) {
     if (!target) return 0;
     if (rt_id) *rt_id = target->getid();
@@ -193,7 +202,7 @@ int ksl_gpu_render_target_init_2d(int window_id, int rt_id, int width, int heigh
                                   bool linear_filtering, bool clamp_addressing, int samples,
                                   bool gen_mipmaps) {
     Target t;
-    if (!with_target(by_id(window_id, &t), rt_id, &t) || !t.target ||
+    if (!with_target(by_id(window_id, &t), rt_id, &t) || !t.target || !format_known(rt_id, pixel_format) ||
         !size_allowed(width, height, colour_planes(num_color_targets), samples) ||
         !target_can_make(t, static_cast<ksc::PIXEL_FORMAT>(pixel_format), samples > 0))
         return 0;

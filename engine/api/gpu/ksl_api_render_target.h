@@ -60,8 +60,8 @@ KSL_API_C int ksl_gpu_render_target_create_depth_only_rect(int window_id, int* r
 // ---- Two-step creation: an empty target, then its GPU objects (the format is not converted) ----
 // Makes an empty target (no GPU objects yet) and answers its id; init_2d gives it its textures.
 KSL_API_C int ksl_gpu_render_target_alloc(int window_id, int* rt_id);
-// Gives a target made by alloc its colour textures and depth buffer; 0 when the target is missing or
-// the size is refused.
+// Gives a target made by alloc its colour textures and depth buffer; 0 when the target is missing, the
+// size is refused, or the format code names no format (1 to 30), which an error line says.
 KSL_API_C int ksl_gpu_render_target_init_2d(int window_id, int rt_id, int width, int height, int pixel_format,
                                             unsigned int num_color_targets, bool depth_as_renderbuffer,
                                             bool linear_filtering, bool clamp_addressing, int samples,

@@ -692,9 +692,17 @@ int KSL_C_Texture_Activate_RT_Color(int window_id, int rt_id, unsigned int color
     ksc::Renderer* renderer = nullptr;
     ksc::GpuRenderTarget* target = nullptr;
     if (!rt_for_unit(window_id, rt_id, unit, &renderer, &target)) return 0;
-    renderer->gpu_render_target_bind_color_tex(target, static_cast<int>(std::min(color_index, 8u)),
-                                               static_cast<unsigned int>(unit));
-    return 1;
+    if (renderer->gpu_render_target_bind_color_tex(target, static_cast<int>(std::min(color_index, 8u)),
+                                                   static_cast<unsigned int>(unit)))
+        return 1;
+    if (color_index >= target->num_color_targets)
+        ksl::Utils::tracef_error("Render target %d has %u colour attachments: attachment %u is not bound.",
+                                 rt_id, target->num_color_targets, color_index);
+    else
+        ksl::Utils::tracef_error("Render target %d - colour attachment %u is not bound on texture unit %d "
+                                 "(no such unit, or no texture at that attachment).",
+                                 rt_id, color_index, unit);
+    return 0;
 }
 
 int KSL_C_Texture_Activate_Rect_RT_Color(int window_id, int rt_id, int unit) {

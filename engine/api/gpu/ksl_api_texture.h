@@ -272,7 +272,8 @@ KSL_API_C int ksl_texture_cube_create_from_dynlib(int window_id, const char* lib
 // its id; killing the texture leaves the target whole.
 KSL_API_C int ksl_texture_create_2d_from_rt(int window_id, int* id, int rt_id, unsigned int color_index);
 // Binds colour target `color_index` of a render target on texture unit `unit` and answers 1; a
-// missing target leaves the unit empty and answers 0.
+// missing target leaves the unit empty and answers 0. An attachment the target does not have, or a
+// unit out of range, binds nothing and answers 0 with an error line.
 KSL_API_C int KSL_C_Texture_Activate_RT_Color(int window_id, int rt_id, unsigned int color_index, int unit);
 // Binds the first colour texture of a rectangle render target on texture unit `unit`; a missing target leaves
 // the unit empty.

@@ -83,7 +83,9 @@ int ksl_video_stream_open(int window_id, int* node_id, const char* path, int abs
     if (!texture || !window) return 0;
     const std::string file =
         absolute ? std::string(path) : std::string(core()->get_scenegraph_directory()) + path;
-    if (!plugin->stream_open(window->get_renderer(), texture, file.c_str(), format == 2 ? 2 : 1)) return 0;
+    // A stream that does not open leaves no texture node behind.
+    if (!plugin->stream_open(window->get_renderer(), texture, file.c_str(), format == 2 ? 2 : 1))
+        return ksl::api::undo_create(node);
     ksl::api::created(node, node_id);
     node->set_compiled(true);
     return 1;
