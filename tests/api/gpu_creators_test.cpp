@@ -214,8 +214,9 @@ TEST_F(GpuCreatorsNoInstancedArrays, ARefusedInstancedMeshDrawsOnceWithoutStrayT
     EXPECT_EQ(yellow, pixel(to_pixel(0.0f), to_pixel(0.0f)));
     for (int py = 0; py < kHeight; ++py)
         for (int px = 0; px < kWidth; ++px)
-            if (std::abs(px - to_pixel(0.0f)) > 6 || std::abs(py - to_pixel(0.0f)) > 6)
+            if (std::abs(px - to_pixel(0.0f)) > 6 || std::abs(py - to_pixel(0.0f)) > 6) {
                 ASSERT_NE(yellow, pixel(px, py)) << px << ", " << py;
+            }
     program->release(r);
 }
 
