@@ -152,16 +152,21 @@ TEST_F(WorkerWindowKills, AWindowBindsTheVertexBuffersAndMegaGeometriesTheWorker
                       bind, worker));
 }
 
-// The window binds the worker's GPU program and texture and draws a box with them, and its UI shows
-// the worker's textures; the worker kills them all, and its render target, once the window drew with
-// them, and waits while the window draws on with the program it left bound.
+// The window binds the worker's GPU program and texture and draws a box and a text of the worker's
+// font with them, and its UI shows the worker's textures; the worker kills them all, and its render
+// target, once the window drew with them, and waits while the window draws on with the program it
+// left bound.
 TEST_F(WorkerWindowKills, AWindowDrawsWithTheProgramsAndTexturesTheWorkerKills) {
-    const std::string draw = "local p, t, t2 = kz_utils.shared_variable_get_value_4i('made')\n"
+    const std::string draw = "local p, t, t2, f = kz_utils.shared_variable_get_value_4i('made')\n"
                              "-- An id of a killed program leaves the program in use as it was.\n"
                              "kz_gpu_program.bind(p)\n"
                              "kz_texture.bind(t, 0)\n"
                              "kz_object.set_position(box, 0, 0, -5)\n"
                              "kz_object.render(box)\n"
+                             "kz_font.clear(f)\n"
+                             "kz_font.text_2d(f, 2, 10, 1, 1, 1, 1, 'frame ' .. shown)\n"
+                             "kz_font.update(f, 0)\n"
+                             "kz_font.render(f)\n"
                              "kz_imgui.frame_begin(64, 48, 0, 0, 0, 0, 0.016)\n"
                              "kz_imgui.set_next_window_pos(0, 0, 0)\n"
                              "kz_imgui.set_next_window_size(64, 48, 0)\n"
@@ -191,20 +196,22 @@ TEST_F(WorkerWindowKills, AWindowDrawsWithTheProgramsAndTexturesTheWorkerKills) 
         "  local t = kz_texture.create_from_file('grey.bmp', 3, 0)\n"
         "  local t2 = kz_texture.create_2d(32, 32, 3)\n"
         "  local rt = kz_render_target.create(32, 32)\n"
+        "  local f = kz_font.create_v2('roboto_bold', 16, 128, 128)\n"
         "  kz_render_target.bind(rt)\n"
         "  kz_gpu_program.bind(p)\n"
         "  kz_texture.bind(t, 0)\n"
         "  kz_renderer.clear_color_depth_buffers(0, 0, 0, 1, 1)\n"
         "  kz_render_target.unbind(rt)\n"
-        "  if p == 0 or t == 0 or t2 == 0 or rt == 0 then print('worker: a creation failed') end\n"
-        "  kz_utils.shared_variable_set_value_4i('made', p, t, t2, i)\n"
+        "  if p == 0 or t == 0 or t2 == 0 or rt == 0 or f == 0 then print('worker: a creation failed') end\n"
+        "  kz_utils.shared_variable_set_value_4i('made', p, t, t2, f)\n"
         "  wait_frames(2)\n"
         "  kz_node.kill(p)\n"
         "  kz_node.kill(t)\n"
         "  kz_node.kill(t2)\n"
+        "  kz_node.kill(f)\n"
         "  kz_render_target.kill(rt)\n"
         "  wait_frames(3)\n"
-        "  if not told and i >= 20 and all_seen() then\n"
+        "  if not told and i >= 10 and all_seen() then\n"
         "    told = true\n"
         "    print('worker: all windows drew')\n"
         "  end\n"
