@@ -771,6 +771,7 @@ private:
     // The frame-begin context hand-over: 1 when the context was released for another thread.
     bool _release_ctx_on_request(Window3D* window);
     void _clear_black_screen(Window3D* window);
+    void _forget_killed_program(Window3D* window);
     std::shared_ptr<Core3D_ScriptLock> _script_lock(unsigned index);
     // Every waiter for a script lock looks again whether it is asked to stop.
     void _wake_script_lock_waiters();

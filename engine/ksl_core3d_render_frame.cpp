@@ -3,12 +3,14 @@
 #include "ksl_core3d_data.h"
 
 #include "ksl_kmod_script.h"
+#include "ksl_node_reclaim.h"
 #include "ksl_plugin_notices.h"
 #include "ksl_scene3d.h"
 #include "ksl_scene_data.h"
 #include "ksl_scene_node_script.h"
 #include "ksl_window3d.h"
 
+#include "gpu/ksc_gpu_program.h"
 #include "gpu/ksc_renderer.h"
 #include "gpu/ksc_texture_data.h"
 #include "base/ksc_utils.h"
@@ -78,6 +80,28 @@ void Core3D::_clear_black_screen(Window3D* window) {
     r->clear_color_buffer(window->get_bgcolor());
 }
 
+// The program a window's renderer still uses from an earlier frame may have been killed since by
+// another thread, and is freed once that thread's wait is over, while this frame may run: the
+// renderer stops using it before the frame draws. A program killed while the frame runs is freed
+// only after it.
+void Core3D::_forget_killed_program(Window3D* window) {
+    ksc::Renderer* r = window->get_renderer();
+    if (!r || !window->nodes_killed_since(node_kill_epoch())) return;
+    const ksc::GpuProgramData* in_use = r->gpu_program_get_active_program();
+    if (!in_use) return;
+    // Only addresses are compared until a program is known to be filed.
+    const auto filed_here = [in_use](const ksc::Node* node) {
+        return node->is_type_of(ksc::NODE_TYPE_GPU_PROGRAM) &&
+               static_cast<const ksc::GpuProgram*>(node)->get_data_ptr() == in_use;
+    };
+    SceneData* scene = _data->scene ? _data->scene->get_scene_data() : nullptr;
+    SceneData* view = window->get_scene_data();
+    if ((scene && scene->any_KSC_node(filed_here)) ||
+        (view && view != scene && view->any_KSC_node(filed_here)))
+        return;
+    r->gpu_program_unbind(nullptr);
+}
+
 int Core3D::render_frame_test(Window3D* window, float dt) {
     if (!window) return 0;
     if (_release_ctx_on_request(window)) return 1;
@@ -115,6 +139,7 @@ int Core3D::render_frame_begin_v2(Window3D* window, float dt, bool make_current,
         if (_release_ctx_on_request(window)) return 1;
         window->apply_ctx(make_current);
         window->update_ctx();
+        if (make_current) _forget_killed_program(window);
     }
     // Only a plug-in already filed is called: the hooks never load one.
     if (ksc::Plugin* vr = vr_hooks ? get_plugin_openvr() : nullptr) plugin_notice_vr_frame_begin(vr);

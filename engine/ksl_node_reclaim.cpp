@@ -216,4 +216,8 @@ unsigned retired_waiting() {
     return g_waiting_count.load(std::memory_order_relaxed);
 }
 
+uint64_t node_kill_epoch() {
+    return g_epoch.load(std::memory_order_seq_cst);
+}
+
 } // namespace ksl

@@ -4,6 +4,7 @@
 // began before the kill is freed once that thread has left it.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
 namespace ksc {
@@ -50,5 +51,8 @@ void retire_flush_all();
 
 // Nodes killed that wait to be freed.
 unsigned retired_waiting();
+
+// Moved on by every kill: while it stays, no node was killed, so none was freed either.
+uint64_t node_kill_epoch();
 
 } // namespace ksl

@@ -602,16 +602,20 @@ ksc::Node* SceneData::get_KSC_node(int id) {
 
 bool SceneData::has_KSC_node(const ksc::Node* node) {
     if (!node) return false;
+    return any_KSC_node([node](const ksc::Node* filed) { return filed == node; });
+}
+
+bool SceneData::any_KSC_node(const std::function<bool(const ksc::Node*)>& test) {
     SceneDataLists* d = _data;
     d->lock.acquire();
-    bool found = false;
-    found = d->core_nodes.any_of([node](const ksc::Node* filed) { return filed == node; });
-    if (!found)
-        for (const auto& entry : d->ids)
-            if ((found = entry.second->get_KSC_node() == node)) break;
+    bool found = d->core_nodes.any_of([&test](const ksc::Node* filed) { return filed && test(filed); });
+    for (auto it = d->ids.begin(); !found && it != d->ids.end(); ++it)
+        if (const ksc::Node* core = it->second->get_KSC_node()) found = test(core);
     for (int kind = 1; !found && kind <= NUM_KIND_LISTS; ++kind)
-        for (SceneNode* filed : d->list(kind))
-            if ((found = filed->get_KSC_node() == node)) break;
+        for (SceneNode* filed : d->list(kind)) {
+            const ksc::Node* core = filed->get_KSC_node();
+            if (core && (found = test(core))) break;
+        }
     d->lock.release();
     return found;
 }

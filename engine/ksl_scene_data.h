@@ -6,6 +6,7 @@
 #include "ksl_scene_node.h"
 #include "ksl_script.h"
 
+#include <functional>
 #include <vector>
 
 namespace ksc {
@@ -75,6 +76,9 @@ public:
     // Whether `node` is one of the core nodes filed here (in the core-node map or wrapped by a filed
     // scene node). Compares addresses only, so a stale pointer is safe to ask about.
     bool has_KSC_node(const ksc::Node* node);
+    // Whether a core node filed here passes `test`, which is called under the lock with filed nodes
+    // only (live ones: a kill takes a node out under that lock first).
+    bool any_KSC_node(const std::function<bool(const ksc::Node*)>& test);
 
     SceneNode* get_node(int id);
     SceneNode* get_node(const char* name);

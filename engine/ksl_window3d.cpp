@@ -54,6 +54,7 @@ struct Window3D::Window3DInternalData {
     int mouse_cursor_mode = 1;
 
     bool init_pending = true;
+    uint64_t kill_epoch_seen = 0;
     bool frame_scripts = true;
     bool frame2_scripts = true;
     std::atomic<bool> timer_due{true};
@@ -649,6 +650,11 @@ void Window3D::set_init_pending(bool state) {
 }
 bool Window3D::get_init_pending() const {
     return _data->init_pending;
+}
+bool Window3D::nodes_killed_since(uint64_t kill_epoch) {
+    if (_data->kill_epoch_seen == kill_epoch) return false;
+    _data->kill_epoch_seen = kill_epoch;
+    return true;
 }
 bool Window3D::get_frame_scripts_enabled() const {
     return _data->frame_scripts;

@@ -9,6 +9,8 @@
 #include "base/ksc_vec.h"
 #include "base/ksc_thread.h"
 
+#include <cstdint>
+
 namespace ksc {
 class Camera;
 class Node;
@@ -162,6 +164,8 @@ public:
     // ---- Per-frame script state read by the frame driver ----
     void set_init_pending(bool state);
     bool get_init_pending() const;
+    // Whether nodes were killed since the window last asked (`kill_epoch`: node_kill_epoch()).
+    bool nodes_killed_since(uint64_t kill_epoch);
     bool get_frame_scripts_enabled() const;
     bool get_frame2_scripts_enabled() const;
     void set_timer_due(bool state);

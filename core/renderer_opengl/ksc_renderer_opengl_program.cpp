@@ -482,6 +482,8 @@ int RendererOpenGL::gpu_program_kill(GpuProgramData* program) {
         gl.glDeleteShader(program->stage_objects[s]);
         program->stage_objects[s] = 0;
     }
+    // The renderer stops using it: a draw would read the record its program frees next.
+    if (_rec->ctx.current_program == program) gpu_program_unbind(nullptr);
     gl.glDeleteProgram(program->gpu_program_object);
     k_log_debug("GPU program (%s / %d / %d) unloaded from GPU memory", program->get_gpu_program_name(),
                 program->get_gpu_program_id(), static_cast<int>(program->gpu_program_object));

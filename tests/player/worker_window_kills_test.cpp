@@ -1,14 +1,16 @@
 // A worker with a window of its own (its GL context shares the window's) makes and kills what the
-// windows draw, bind and look up by id, over and over: nodes, vertex buffers and mega geometries. No
-// window reads one after it was freed, while it draws or when it ends with the worker still killing,
-// and the player ends cleanly.
+// windows draw, bind and look up by id, over and over: nodes, vertex buffers, mega geometries, GPU
+// programs, textures and render targets. No window reads one after it was freed, while it draws or
+// when it ends with the worker still killing, and the player ends cleanly.
 #include "kstest.h"
+#include "kstest_bmp.h"
 #include "kstest_run.h"
 #include "player_process.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -59,8 +61,11 @@ class WorkerWindowKills : public kstest::PlayerProgramTest {
 protected:
     // Plays until the worker says every window drew with what it made, then ends the player while the
     // worker still makes and kills: the windows end with it killing.
-    void end_while_killing(const std::string& scene) {
-        const std::string demo = kstest::pack_demo_folder(dir, "killer", {{"main.xml", scene}});
+    void end_while_killing(const std::string& scene,
+                           const std::vector<std::pair<std::string, std::string>>& files = {}) {
+        std::vector<std::pair<std::string, std::string>> folder = files;
+        folder.emplace_back("main.xml", scene);
+        const std::string demo = kstest::pack_demo_folder(dir, "killer", folder);
         // Frames as fast as they come (a benchmark run), so that windows copy the scene often.
         ASSERT_TRUE(player.start(
             {"/demofile=\"" + demo + "\"", "/demofile_abs_path=1", "/benchmark_duration_ms=600000"}));
@@ -145,6 +150,80 @@ TEST_F(WorkerWindowKills, AWindowBindsTheVertexBuffersAndMegaGeometriesTheWorker
     end_while_killing(
         windows_scene(1, shared_variables({"buffers", "seen_w0"}) + "kz_utils.exe_script_v2('worker', 1, 1)",
                       bind, worker));
+}
+
+// The window binds the worker's GPU program and texture and draws a box and a text of the worker's
+// font with them, and its UI shows the worker's textures; the worker kills them all, and its render
+// target, once the window drew with them, and waits while the window draws on with the program it
+// left bound.
+TEST_F(WorkerWindowKills, AWindowDrawsWithTheProgramsAndTexturesTheWorkerKills) {
+    const std::string draw = "local p, t, t2, f = kz_utils.shared_variable_get_value_4i('made')\n"
+                             "-- An id of a killed program leaves the program in use as it was.\n"
+                             "kz_gpu_program.bind(p)\n"
+                             "kz_texture.bind(t, 0)\n"
+                             "kz_object.set_position(box, 0, 0, -5)\n"
+                             "kz_object.render(box)\n"
+                             "kz_font.clear(f)\n"
+                             "kz_font.text_2d(f, 2, 10, 1, 1, 1, 1, 'frame ' .. shown)\n"
+                             "kz_font.update(f, 0)\n"
+                             "kz_font.render(f)\n"
+                             "kz_imgui.frame_begin(64, 48, 0, 0, 0, 0, 0.016)\n"
+                             "kz_imgui.set_next_window_pos(0, 0, 0)\n"
+                             "kz_imgui.set_next_window_size(64, 48, 0)\n"
+                             "if kz_imgui.window_begin_v3('made', 0, 1) == 1 then\n"
+                             "  kz_imgui.image(t, 16, 16)\n"
+                             "  kz_imgui.image(t2, 16, 16)\n"
+                             "  kz_imgui.text('frame ' .. shown)\n"
+                             "end\n"
+                             "kz_imgui.window_end()\n"
+                             "kz_imgui.frame_end()\n"
+                             "shown = shown + 1";
+    const std::string worker =
+        all_seen(1) +
+        "local vs = 'in vec4 gxl3d_Position; void main() { gl_Position = gxl3d_Position; }'\n"
+        "local ps = 'uniform sampler2D tex0; out vec4 c; void main() { c = texture(tex0, vec2(0.5)); }'\n"
+        "local function frames() return kz_utils.shared_variable_get_value_4i('seen_w0') end\n"
+        "local function wait_frames(n)\n"
+        "  local at = frames()\n"
+        "  while frames() < at + n do kz_utils.thread_sleep(1) end\n"
+        "end\n"
+        "local i = 0\n"
+        "local told = false\n"
+        "while true do\n"
+        "  i = i + 1\n"
+        "  local p = kz_gpu_program.create('#version 150\\n' .. vs, '#version 150\\n' .. ps, '', '', '', "
+        "'')\n"
+        "  local t = kz_texture.create_from_file('grey.bmp', 3, 0)\n"
+        "  local t2 = kz_texture.create_2d(32, 32, 3)\n"
+        "  local rt = kz_render_target.create(32, 32)\n"
+        "  local f = kz_font.create_v2('roboto_bold', 16, 128, 128)\n"
+        "  kz_render_target.bind(rt)\n"
+        "  kz_gpu_program.bind(p)\n"
+        "  kz_texture.bind(t, 0)\n"
+        "  kz_renderer.clear_color_depth_buffers(0, 0, 0, 1, 1)\n"
+        "  kz_render_target.unbind(rt)\n"
+        "  if p == 0 or t == 0 or t2 == 0 or rt == 0 or f == 0 then print('worker: a creation failed') end\n"
+        "  kz_utils.shared_variable_set_value_4i('made', p, t, t2, f)\n"
+        "  wait_frames(2)\n"
+        "  kz_node.kill(p)\n"
+        "  kz_node.kill(t)\n"
+        "  kz_node.kill(t2)\n"
+        "  kz_node.kill(f)\n"
+        "  kz_render_target.kill(rt)\n"
+        "  wait_frames(3)\n"
+        "  if not told and i >= 10 and all_seen() then\n"
+        "    told = true\n"
+        "    print('worker: all windows drew')\n"
+        "  end\n"
+        "end";
+    end_while_killing(windows_scene(1,
+                                    shared_variables({"made", "seen_w0"}) +
+                                        "box = kz_mesh.create_box(1, 1, 1, 1, 1, 1)\n"
+                                        "kz_imgui.init()\n"
+                                        "kz_utils.exe_script_v3('worker', 1, 1, 0)",
+                                    draw, worker),
+                      {{"grey.bmp", kstest::grey_bmp(16, 16)}});
+    EXPECT_EQ(0, count_of(log_text(), "worker: a creation failed")) << log_text();
 }
 
 } // namespace

@@ -509,6 +509,40 @@ TEST(GpuProgramGl, ManagerLoadsStagesAndReleasesThroughTheRenderer) {
     EXPECT_TRUE(log.contains(unload));
 }
 
+// A program freed while it is the one in use is no longer used, by the renderer (a draw would read
+// its freed record) or by the context; freeing another program leaves the one in use as it is.
+TEST(GpuProgramGl, AProgramFreedWhileInUseIsUsedNoLonger) {
+    GLTestWindow w(gl45());
+    ASSERT_TRUE(w.ok());
+    ksc::Renderer* r = w.renderer();
+    ReleaseRegistered release_registered{r};
+    GpuProgramMgr* m = GpuProgramMgr::get();
+    const auto made = [&] {
+        GpuProgram* p = m->create_gpu_program(nullptr);
+        EXPECT_EQ(m->init_gpu_program_from_shaders_v2(r, p, FULL_SCREEN_VERTEX, UNIFORM_COLOUR_PIXEL, nullptr,
+                                                      nullptr, nullptr, nullptr, nullptr, nullptr, "made"),
+                  1);
+        return p;
+    };
+    const auto current_gl_program = [] {
+        GLint name = -1;
+        glGetIntegerv(GL_CURRENT_PROGRAM, &name);
+        return name;
+    };
+
+    GpuProgram* kept = made();
+    GpuProgram* other = made();
+    ASSERT_EQ(kept->bind(r), 1);
+    const GLint kept_name = current_gl_program();
+    EXPECT_EQ(m->release_resource(r, other), 0);
+    EXPECT_EQ(r->gpu_program_get_active_program(), kept->get_data_ptr());
+    EXPECT_EQ(current_gl_program(), kept_name);
+
+    EXPECT_EQ(m->release_resource(r, kept), 0);
+    EXPECT_EQ(r->gpu_program_get_active_program(), nullptr);
+    EXPECT_EQ(current_gl_program(), 0);
+}
+
 // ---- SPIR-V: both stages assembled here, word by word ----
 
 class SpirvModule {
