@@ -794,6 +794,102 @@ TEST_F(TextureApiTest, CubeMapFacesComeFromSixFiles) {
     EXPECT_EQ(0, integer_of("return kz_texture.create_cubemap(2^20, 3)"));
 }
 
+// An image unit's access is read from the start of the text: "GL_WRITE_O" and "GL_READ_O" decide,
+// whatever follows; any other text, or none, gives read-write.
+TEST_F(TextureApiTest, ImageUnitAccessComesFromTheTextsStart) {
+    const long long id = integer_of("return kz_texture.create_2d(4, 4, 3)");
+    ASSERT_NE(0, id);
+    const auto image_unit = [](GLenum what) {
+        GLint value = -1;
+        glGetIntegeri_v(what, 1, &value);
+        return value;
+    };
+    const struct {
+        const char* access;
+        GLint expected;
+    } cases[] = {{"'GL_WRITE_ONLY'", GL_WRITE_ONLY},
+                 {"'GL_WRITE_Oops'", GL_WRITE_ONLY},
+                 {"'GL_READ_ONLY'", GL_READ_ONLY},
+                 {"'GL_READ_Ox'", GL_READ_ONLY},
+                 {"'GL_READ_WRITE'", GL_READ_WRITE},
+                 {"'GL_WRITE'", GL_READ_WRITE},
+                 {"'gl_write_only'", GL_READ_WRITE},
+                 {"''", GL_READ_WRITE},
+                 {"nil", GL_READ_WRITE}};
+    const std::string t = std::to_string(id);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.access);
+        ASSERT_TRUE(run("kz_texture.image_bind(" + t + ", 1, " + c.access + ")")) << error;
+        EXPECT_EQ(static_cast<GLint>(texture(id)->get_data_ptr()->opengl_texture_id),
+                  image_unit(GL_IMAGE_BINDING_NAME));
+        EXPECT_EQ(c.expected, image_unit(GL_IMAGE_BINDING_ACCESS));
+    }
+    // Unbinding leaves the unit with no texture, write-only, whatever access is given.
+    ASSERT_TRUE(run("kz_texture.image_unbind(" + t + ", 1, 'GL_READ_ONLY')")) << error;
+    EXPECT_EQ(0, image_unit(GL_IMAGE_BINDING_NAME));
+    EXPECT_EQ(GL_WRITE_ONLY, image_unit(GL_IMAGE_BINDING_ACCESS));
+}
+
+// Six faces from an archive (the demo's own, or a zip file) or from a user library: a face that is
+// missing ends the call with 0, no line and no node.
+TEST_F(TextureApiTest, CubeMapFacesComeFromAnArchiveOrAUserLibrary) {
+    const unsigned char colours[6][3] = {{255, 0, 0},   {0, 255, 0},   {0, 0, 255},
+                                         {255, 255, 0}, {0, 255, 255}, {255, 0, 255}};
+    std::vector<std::pair<std::string, Bytes>> members;
+    for (int face = 0; face < 6; ++face)
+        members.push_back({"face" + std::to_string(face) + ".png",
+                           png_of(colours[face][0], colours[face][1], colours[face][2])});
+    Bytes zip = kstest::build_stored_zip(members);
+    core->set_main_scene_zip_buffer(zip.data(), static_cast<unsigned>(zip.size()));
+    const std::string on_disk = root.file("faces.zip");
+    write(on_disk, zip);
+    const auto face_texel = [&](long long id, int face) {
+        std::array<unsigned char, 4> texel{};
+        unsigned char texels[2 * 2 * 4] = {};
+        glBindTexture(GL_TEXTURE_CUBE_MAP, texture(id)->get_data_ptr()->opengl_texture_id);
+        glGetTexImage(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+        glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+        std::copy(texels, texels + 4, texel.begin());
+        return texel;
+    };
+    const std::string faces = "'face0.png', 'face1.png', 'face2.png', 'face3.png', 'face4.png', 'face5.png'";
+    for (const std::string& archive : {std::string("::zip::"), on_disk}) {
+        SCOPED_TRACE(archive);
+        const long long id =
+            integer_of("return kz_texture.create_cube_from_zip_file('" + archive + "', " + faces + ", 3)");
+        ASSERT_NE(0, id);
+        for (int face = 0; face < 6; ++face)
+            EXPECT_EQ(
+                (std::array<unsigned char, 4>{colours[face][0], colours[face][1], colours[face][2], 255}),
+                face_texel(id, face))
+                << face;
+    }
+
+    namespace fs = std::filesystem;
+    fs::copy_file(ksc::utils::get_app_directory() + std::string("usertexture_fixture.so"),
+                  demo + "/usertex.so");
+    const long long blue =
+        integer_of("return kz_texture.create_cube_from_dynlib('usertex.so', 0, 'blue', 'blue',"
+                   " 'blue', 'blue', 'blue', 'blue', 3)");
+    ASSERT_NE(0, blue);
+    EXPECT_EQ((std::array<unsigned char, 4>{0, 0, 255, 255}), face_texel(blue, 5));
+
+    const unsigned before = num_textures();
+    log.clear();
+    for (const std::string& call : std::vector<std::string>{
+             "create_cube_from_zip_file('::zip::', 'face0.png', 'face1.png', 'gone.png', 'face3.png', "
+             "'face4.png',"
+             " 'face5.png', 3)",
+             "create_cube_from_zip_file('" + on_disk +
+                 "', 'face0.png', 'face1.png', 'gone.png', 'face3.png', 'face4.png', 'face5.png', 3)",
+             "create_cube_from_dynlib('usertex.so', 0, 'blue', 'blue', 'red', 'blue', 'blue', 'blue', 3)"}) {
+        SCOPED_TRACE(call);
+        EXPECT_EQ(0, integer_of("return kz_texture." + call));
+    }
+    EXPECT_EQ(before, num_textures());
+    EXPECT_EQ(0, log.count("***")) << log.text();
+}
+
 // The terrain plug-in is not part of the system: every generator answers its failure values.
 TEST_F(TextureApiTest, TerrainGeneratorsAnswerTheirFailureValues) {
     const unsigned before = num_textures();
