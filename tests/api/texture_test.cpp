@@ -513,6 +513,23 @@ TEST_F(TextureApiTest, TexelCoordinatesAreCheckedAgainstTheirOwnSizes) {
     }
     EXPECT_EQ(1.0, number_of("return kz_texture.get_texel_2d(T, 1, 1)"));
     EXPECT_EQ(1.0, number_of("return kz_texture.get_texel_2d_array(A, 1, 1, 1)"));
+    // The C writes answer whether they wrote: 0 for a texel past the image or no value.
+    const int t = static_cast<int>(integer_of("return T"));
+    float red[4] = {255, 0, 0, 255};
+    const struct {
+        const char* what;
+        int answer;
+        int expected;
+    } answers[] = {
+        {"1d past the image", ksl_texture_set_texel_1d(0, t, 12, red), 0},
+        {"1d without a value", ksl_texture_set_texel_1d(0, t, 0, nullptr), 0},
+        {"1d", ksl_texture_set_texel_1d(0, t, 11, red), 1},
+        {"2d past the width", ksl_texture_set_texel_2d(0, t, 4, 0, red), 0},
+        {"2d", ksl_texture_set_texel_2d(0, t, 3, 2, red), 1},
+        {"2d by index past the image", ksl_texture_set_texel_2d_v2(0, t, 12, red), 0},
+    };
+    for (const auto& a : answers)
+        EXPECT_EQ(a.expected, a.answer) << a.what;
 }
 
 // The plain-C forms on raw handles do what the id forms do, and refuse handles that are no live
@@ -704,6 +721,10 @@ TEST_F(TextureApiTest, RenderTargetTexturesShowTheFrameWithoutAnUpload) {
                     ", 0)"))
         << error;
     GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ(static_cast<GLint>(colour), bound);
+    // A colour index past the attachments binds nothing, and the target was found all the same.
+    EXPECT_EQ(1, KSL_C_Texture_Activate_RT_Color(0, static_cast<int>(rt), 8, 0));
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
     EXPECT_EQ(static_cast<GLint>(colour), bound);
     EXPECT_EQ((std::array<unsigned char, 4>{255, 0, 0, 255}),

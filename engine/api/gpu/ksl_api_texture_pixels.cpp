@@ -82,11 +82,10 @@ int read_back(ksc::Renderer* renderer, ksc::Texture* texture) {
 
 // ---- Texels ----
 
+// The writes answer what they did, as the reads do: a texel past the image is no success.
 int ksl_texture_set_texel_1d(int window_id, int texture_id, unsigned int x, float* value) {
     Found f;
-    if (!find(window_id, texture_id, &f)) return 0;
-    if (value) f.texture->set_texel_1d_v2(x, value);
-    return 1;
+    return find(window_id, texture_id, &f) && value ? f.texture->set_texel_1d_v2(x, value) : 0;
 }
 
 int ksl_texture_get_texel_1d(int window_id, int texture_id, unsigned int x, float* value) {
