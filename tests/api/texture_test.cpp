@@ -532,6 +532,30 @@ TEST_F(TextureApiTest, TexelCoordinatesAreCheckedAgainstTheirOwnSizes) {
         EXPECT_EQ(a.expected, a.answer) << a.what;
 }
 
+// A noise fill paints the background over the whole image (count 0: nothing else) and answers
+// whether it filled: a format it does not take is left as it was, with 0.
+TEST_F(TextureApiTest, NoiseFillsAnswerWhetherTheyFilled) {
+    const int rgba = static_cast<int>(integer_of("return kz_texture.create(4, 3, 3)"));
+    const int grey = static_cast<int>(integer_of("return kz_texture.create(4, 3, 11)"));
+    ASSERT_NE(0, rgba);
+    ASSERT_NE(0, grey);
+    float red[4] = {1, 0, 0, 1};
+    EXPECT_EQ(1, ksl_texture_fill_with_noise(0, rgba, 0, red, nullptr, 7));
+    for (unsigned int i = 0; i < 12; ++i) {
+        float texel[4] = {};
+        ASSERT_EQ(1, ksl_texture_get_texel_2d_v2(0, rgba, i, texel)) << i;
+        EXPECT_EQ((std::array<float, 4>{1, 0, 0, 1}),
+                  (std::array<float, 4>{texel[0], texel[1], texel[2], texel[3]}))
+            << i;
+    }
+    float value[4] = {9, 0, 0, 0};
+    ASSERT_EQ(1, ksl_texture_set_texel_2d_v2(0, grey, 0, value));
+    EXPECT_EQ(0, ksl_texture_fill_with_noise(0, grey, 5, red, red, 7));
+    float texel[4] = {};
+    ASSERT_EQ(1, ksl_texture_get_texel_2d_v2(0, grey, 0, texel));
+    EXPECT_FLOAT_EQ(9.0f / 255.0f, texel[0]);
+}
+
 // The plain-C forms on raw handles do what the id forms do, and refuse handles that are no live
 // renderer or texture.
 TEST_F(TextureApiTest, PointerFormsBindFlipSizeAndUpdate) {
