@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "api_harness.h"
+#include "fake_heman.h"
 #include "module_listing.h"
+#include "plugin_fake_harness.h"
 
 #include "api/ksl_api_frame.h"
 #include "api/scene/ksl_api_mesh.h"
@@ -951,6 +953,68 @@ TEST_F(TextureApiTest, TerrainGeneratorsAnswerTheirFailureValues) {
     EXPECT_FALSE(run("kz_texture.heman_generate_color_gradient(1, 2, 5, {})"));
     EXPECT_FALSE(run("kz_texture.heman_generate_island_map(1, 2, 3, 1, {1}, nil)"));
     EXPECT_EQ(before, num_textures());
+}
+
+// With the terrain plug-in: the textures are made before it is called and handed over in order, its
+// arguments pass unchanged, each texture it filled is uploaded and answered under the default name
+// of a texture; a failure is said once and leaves none of the call's nodes.
+class TerrainGeneratorTest : public kstest::PluginFakeTest {
+protected:
+    unsigned num_textures() { return window->get_scene_data()->get_num_nodes(ksl::SCENE_NODE_TYPE_TEXTURE); }
+    // Texel (0, 0) of a texture's GPU copy.
+    std::array<unsigned char, 4> gpu_texel(long long id) {
+        auto* t = static_cast<ksc::Texture*>(window->fetch_KSC_texture(static_cast<int>(id)));
+        std::array<unsigned char, 4> texel{};
+        if (!t || !t->get_data_ptr()->opengl_texture_id) return texel;
+        unsigned char texels[2 * 2 * 4] = {};
+        glBindTexture(GL_TEXTURE_2D, t->get_data_ptr()->opengl_texture_id);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        std::copy(texels, texels + 4, texel.begin());
+        return texel;
+    }
+};
+
+TEST_F(TerrainGeneratorTest, TexturesAreMadeBeforeTheCallAndUploadedAfter) {
+    register_fake("heman", "plugin_ksc_fakeheman_x32.so");
+    ASSERT_EQ(1, kernel->load_plugin_heman());
+    FakeHeman* fake = kstest::fake<FakeHeman>(core->get_plugin_heman());
+    ASSERT_NE(nullptr, fake);
+    const unsigned before = num_textures();
+    ASSERT_TRUE(run("return kz_texture.heman_generate_color_gradient(7, 2, {0, 255},"
+                    " {{x = 1, y = 2, z = 3}, {x = 4, y = 5, z = 6}}),"
+                    " kz_texture.heman_generate_island_map(11, 12, 13, 1, {9}, {{x = 10, y = 20, z = 30}})"))
+        << error;
+    ASSERT_EQ(4u, results.size());
+    EXPECT_EQ((std::vector<std::string>{"generate_color_gradient(7, 2, 0:1.2.3 255:4.5.6)",
+                                        "generate_island_map(11, 12, 13, 1, 9:10.20.30)"}),
+              (std::vector<std::string>{fake->calls.at(0).text(), fake->calls.at(1).text()}));
+    const std::array<unsigned char, 4> red{255, 0, 0, 255}, green{0, 255, 0, 255}, blue{0, 0, 255, 255};
+    EXPECT_EQ(red, gpu_texel(results[0].integer));
+    EXPECT_EQ(red, gpu_texel(results[1].integer));
+    EXPECT_EQ(green, gpu_texel(results[2].integer));
+    EXPECT_EQ(blue, gpu_texel(results[3].integer));
+    auto* gradient =
+        static_cast<ksc::Texture*>(window->fetch_KSC_texture(static_cast<int>(results[0].integer)));
+    EXPECT_EQ("texture_" + std::to_string(results[0].integer), gradient->get_name());
+    EXPECT_EQ(before + 4, num_textures());
+
+    // Null out ids: the three textures are made all the same.
+    EXPECT_EQ(
+        1, ksl_texture_heman_generate_planet_map(0, nullptr, nullptr, nullptr, 1, 2, 3, 0, nullptr, nullptr));
+    EXPECT_EQ(before + 7, num_textures());
+
+    // The plug-in's failure: one line, and no node of the call is left.
+    fake->answers["generate_island_map"] = 0;
+    fake->answers["generate_color_gradient"] = 0;
+    log.clear();
+    int ids[3] = {-1, -1, -1};
+    EXPECT_EQ(
+        0, ksl_texture_heman_generate_island_map(0, &ids[0], &ids[1], &ids[2], 1, 2, 3, 0, nullptr, nullptr));
+    EXPECT_EQ(0, integer_of("return kz_texture.heman_generate_color_gradient(1, 0)"));
+    EXPECT_EQ((std::array<int, 3>{-1, -1, -1}), (std::array<int, 3>{ids[0], ids[1], ids[2]}));
+    EXPECT_EQ(2, log.count("***Texture creation / loading failed")) << log.text();
+    EXPECT_EQ(before + 7, num_textures());
 }
 
 // A control-point count beyond what the tables hold is refused before anything is sized by it: the
