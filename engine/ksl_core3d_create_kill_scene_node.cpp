@@ -40,9 +40,9 @@ namespace {
 template <typename Kind> Kind* file_node(Scene3D* scene, Kind* node, ksc::Node* core) {
     if (core) {
         core->init(nullptr, nullptr);
+        // The node takes the core object's id and its default name ("texture_12", "GPU_program_13", or
+        // "node_14" for kinds without a name of their own).
         node->set_KSC_node(nullptr, core);
-        // The node now has the core object's id: its default name follows it, on both.
-        node->make_default_name(nullptr);
     }
     // Marked before it is filed: from then on other windows' compilations see it.
     if (ScriptMadeScope::active()) node->set_made_by_script(true);

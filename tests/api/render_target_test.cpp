@@ -123,6 +123,20 @@ TEST_F(RenderTargetApiTest, MultisampledTargetResolvesIntoAPlainOne) {
     EXPECT_EQ(0, ksl_gpu_render_target_resolve_multisampling(0, src, empty));
     EXPECT_EQ(0, ksl_gpu_render_target_resolve_multisampling(0, 0, dst));
     EXPECT_EQ(0, ksl_gpu_render_target_resolve_multisampling_v2(0, src, 999999, 0, 0, true, true));
+    // Both forms say an id of another kind, at the script's line.
+    const std::string mesh = std::to_string(integer_of("return kz_mesh.create_box(1, 1, 1, 1, 1, 1)"));
+    log.clear();
+    ASSERT_TRUE(run("kz_render_target.resolve_multisampling(" + mesh +
+                    ", dst)\n"
+                    "kz_render_target.resolve_multisampling_v2(src, " +
+                    mesh + ", 0, 0, 1, 1)"))
+        << error;
+    EXPECT_EQ(1, log.count(":1: kz_render_target.resolve_multisampling: argument 1 is the id " + mesh +
+                           " of a mesh, where the id of a render_target is wanted"))
+        << log.text();
+    EXPECT_EQ(1, log.count(":2: kz_render_target.resolve_multisampling_v2: argument 2 is the id " + mesh +
+                           " of a mesh, where the id of a render_target is wanted"))
+        << log.text();
 }
 
 TEST_F(RenderTargetApiTest, KillingABoundTargetLeavesTheStackSafe) {

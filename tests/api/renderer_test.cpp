@@ -9,6 +9,9 @@
 #include "module_listing.h"
 
 #include "api/gpu/ksl_api_renderer.h"
+#include "ksl_window3d.h"
+
+#include "objects/ksc_camera.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -222,6 +225,64 @@ TEST_F(RendererApiTest, ForcedVertexBufferUsageReachesNewBuffers) {
         EXPECT_EQ(c.usage, usage);
     }
     ASSERT_TRUE(run("kz_renderer.force_buffer_object_usage(0, 0)")) << error;
+}
+
+// The single-precision clear depth is a value for later clears: the depth buffer keeps what it holds.
+TEST_F(RendererApiTest, ClearDepthValueClearsNothingItself) {
+    const auto depth_at_centre = [] {
+        GLfloat depth = -1.0f;
+        glReadPixels(16, 16, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
+        return depth;
+    };
+    ASSERT_TRUE(run("kz_renderer.clear_depth_buffer(1)\nkz_renderer.clear_depth_f(0.25)")) << error;
+    GLfloat clear_value = -1.0f;
+    glGetFloatv(GL_DEPTH_CLEAR_VALUE, &clear_value);
+    EXPECT_FLOAT_EQ(0.25f, clear_value);
+    EXPECT_FLOAT_EQ(1.0f, depth_at_centre());
+    ASSERT_TRUE(run("kz_renderer.clear_depth_buffer(0.5)")) << error;
+    EXPECT_NEAR(0.5f, depth_at_centre(), 1e-4f);
+}
+
+// The fixed-function matrices: the camera's projection, and the object's absolute transform after the
+// camera's view (alone without a camera); what is not given stays as it was.
+TEST_F(RendererApiTest, FixedMatricesComeFromTheCameraAndTheObject) {
+    ASSERT_TRUE(run("M = kz_mesh.create_box(1, 1, 1, 1, 1, 1)\n"
+                    "kz_object.set_position(M, 1, 2, 3)\n"
+                    "C = kz_camera.create_persp(60, 1, 1, 100)\n"
+                    "kz_camera.set_position(C, 0, 0, 10)"))
+        << error;
+    const auto matrix = [](GLenum which) {
+        std::array<GLfloat, 16> m{};
+        glGetFloatv(which, m.data());
+        return m;
+    };
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    ASSERT_TRUE(run("kz_renderer.update_fixed_mvp_matrices(0, M)")) << error;
+    const std::array<GLfloat, 16> model_view = matrix(GL_MODELVIEW_MATRIX);
+    EXPECT_FLOAT_EQ(1.0f, model_view[12]);
+    EXPECT_FLOAT_EQ(2.0f, model_view[13]);
+    EXPECT_FLOAT_EQ(3.0f, model_view[14]);
+    EXPECT_FLOAT_EQ(1.0f, model_view[0]);
+    EXPECT_FLOAT_EQ(1.0f, matrix(GL_PROJECTION_MATRIX)[0]) << "no camera: the projection is left";
+
+    ASSERT_TRUE(run("kz_renderer.update_fixed_mvp_matrices(C, M)")) << error;
+    auto* camera =
+        static_cast<ksc::Camera*>(window->fetch_KSC_camera(static_cast<int>(integer_of("return C"))));
+    ASSERT_NE(nullptr, camera);
+    const std::array<GLfloat, 16> projection = matrix(GL_PROJECTION_MATRIX);
+    const float* expected = camera->get_projection_matrix_float_ptr();
+    for (int i = 0; i < 16; ++i)
+        EXPECT_FLOAT_EQ(expected[i], projection[i]) << i;
+    // View times the object's translation: the last column is the view applied to (1, 2, 3, 1).
+    const float* view = camera->get_view_matrix_float_ptr();
+    const std::array<GLfloat, 16> view_model = matrix(GL_MODELVIEW_MATRIX);
+    for (int r = 0; r < 4; ++r) {
+        EXPECT_FLOAT_EQ(view[r], view_model[r]) << r;
+        EXPECT_NEAR(view[r] + 2 * view[4 + r] + 3 * view[8 + r] + view[12 + r], view_model[12 + r], 1e-4f)
+            << r;
+    }
+    EXPECT_NEAR(-7.0f, view_model[14], 1e-4f) << "the camera at z = 10 sees the object 7 ahead";
 }
 
 // Narrow parameters keep their low bits; clip-control words are exact.

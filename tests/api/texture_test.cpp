@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "api_harness.h"
+#include "fake_heman.h"
 #include "module_listing.h"
+#include "plugin_fake_harness.h"
 
 #include "api/ksl_api_frame.h"
 #include "api/scene/ksl_api_mesh.h"
@@ -513,6 +515,47 @@ TEST_F(TextureApiTest, TexelCoordinatesAreCheckedAgainstTheirOwnSizes) {
     }
     EXPECT_EQ(1.0, number_of("return kz_texture.get_texel_2d(T, 1, 1)"));
     EXPECT_EQ(1.0, number_of("return kz_texture.get_texel_2d_array(A, 1, 1, 1)"));
+    // The C writes answer whether they wrote: 0 for a texel past the image or no value.
+    const int t = static_cast<int>(integer_of("return T"));
+    float red[4] = {255, 0, 0, 255};
+    const struct {
+        const char* what;
+        int answer;
+        int expected;
+    } answers[] = {
+        {"1d past the image", ksl_texture_set_texel_1d(0, t, 12, red), 0},
+        {"1d without a value", ksl_texture_set_texel_1d(0, t, 0, nullptr), 0},
+        {"1d", ksl_texture_set_texel_1d(0, t, 11, red), 1},
+        {"2d past the width", ksl_texture_set_texel_2d(0, t, 4, 0, red), 0},
+        {"2d", ksl_texture_set_texel_2d(0, t, 3, 2, red), 1},
+        {"2d by index past the image", ksl_texture_set_texel_2d_v2(0, t, 12, red), 0},
+    };
+    for (const auto& a : answers)
+        EXPECT_EQ(a.expected, a.answer) << a.what;
+}
+
+// A noise fill paints the background over the whole image (count 0: nothing else) and answers
+// whether it filled: a format it does not take is left as it was, with 0.
+TEST_F(TextureApiTest, NoiseFillsAnswerWhetherTheyFilled) {
+    const int rgba = static_cast<int>(integer_of("return kz_texture.create(4, 3, 3)"));
+    const int grey = static_cast<int>(integer_of("return kz_texture.create(4, 3, 11)"));
+    ASSERT_NE(0, rgba);
+    ASSERT_NE(0, grey);
+    float red[4] = {1, 0, 0, 1};
+    EXPECT_EQ(1, ksl_texture_fill_with_noise(0, rgba, 0, red, nullptr, 7));
+    for (unsigned int i = 0; i < 12; ++i) {
+        float texel[4] = {};
+        ASSERT_EQ(1, ksl_texture_get_texel_2d_v2(0, rgba, i, texel)) << i;
+        EXPECT_EQ((std::array<float, 4>{1, 0, 0, 1}),
+                  (std::array<float, 4>{texel[0], texel[1], texel[2], texel[3]}))
+            << i;
+    }
+    float value[4] = {9, 0, 0, 0};
+    ASSERT_EQ(1, ksl_texture_set_texel_2d_v2(0, grey, 0, value));
+    EXPECT_EQ(0, ksl_texture_fill_with_noise(0, grey, 5, red, red, 7));
+    float texel[4] = {};
+    ASSERT_EQ(1, ksl_texture_get_texel_2d_v2(0, grey, 0, texel));
+    EXPECT_FLOAT_EQ(9.0f / 255.0f, texel[0]);
 }
 
 // The plain-C forms on raw handles do what the id forms do, and refuse handles that are no live
@@ -706,6 +749,10 @@ TEST_F(TextureApiTest, RenderTargetTexturesShowTheFrameWithoutAnUpload) {
     GLint bound = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
     EXPECT_EQ(static_cast<GLint>(colour), bound);
+    // A colour index past the attachments binds nothing, and the target was found all the same.
+    EXPECT_EQ(1, KSL_C_Texture_Activate_RT_Color(0, static_cast<int>(rt), 8, 0));
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ(static_cast<GLint>(colour), bound);
     EXPECT_EQ((std::array<unsigned char, 4>{255, 0, 0, 255}),
               centre(texture(id)->get_data_ptr()->opengl_texture_id));
     // An unknown target resets the unit.
@@ -835,6 +882,102 @@ TEST_F(TextureApiTest, CubeMapFacesComeFromSixFiles) {
     EXPECT_EQ(0, integer_of("return kz_texture.create_cubemap(2^20, 3)"));
 }
 
+// An image unit's access is read from the start of the text: "GL_WRITE_O" and "GL_READ_O" decide,
+// whatever follows; any other text, or none, gives read-write.
+TEST_F(TextureApiTest, ImageUnitAccessComesFromTheTextsStart) {
+    const long long id = integer_of("return kz_texture.create_2d(4, 4, 3)");
+    ASSERT_NE(0, id);
+    const auto image_unit = [](GLenum what) {
+        GLint value = -1;
+        glGetIntegeri_v(what, 1, &value);
+        return value;
+    };
+    const struct {
+        const char* access;
+        GLint expected;
+    } cases[] = {{"'GL_WRITE_ONLY'", GL_WRITE_ONLY},
+                 {"'GL_WRITE_Oops'", GL_WRITE_ONLY},
+                 {"'GL_READ_ONLY'", GL_READ_ONLY},
+                 {"'GL_READ_Ox'", GL_READ_ONLY},
+                 {"'GL_READ_WRITE'", GL_READ_WRITE},
+                 {"'GL_WRITE'", GL_READ_WRITE},
+                 {"'gl_write_only'", GL_READ_WRITE},
+                 {"''", GL_READ_WRITE},
+                 {"nil", GL_READ_WRITE}};
+    const std::string t = std::to_string(id);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.access);
+        ASSERT_TRUE(run("kz_texture.image_bind(" + t + ", 1, " + c.access + ")")) << error;
+        EXPECT_EQ(static_cast<GLint>(texture(id)->get_data_ptr()->opengl_texture_id),
+                  image_unit(GL_IMAGE_BINDING_NAME));
+        EXPECT_EQ(c.expected, image_unit(GL_IMAGE_BINDING_ACCESS));
+    }
+    // Unbinding leaves the unit with no texture, write-only, whatever access is given.
+    ASSERT_TRUE(run("kz_texture.image_unbind(" + t + ", 1, 'GL_READ_ONLY')")) << error;
+    EXPECT_EQ(0, image_unit(GL_IMAGE_BINDING_NAME));
+    EXPECT_EQ(GL_WRITE_ONLY, image_unit(GL_IMAGE_BINDING_ACCESS));
+}
+
+// Six faces from an archive (the demo's own, or a zip file) or from a user library: a face that is
+// missing ends the call with 0, no line and no node.
+TEST_F(TextureApiTest, CubeMapFacesComeFromAnArchiveOrAUserLibrary) {
+    const unsigned char colours[6][3] = {{255, 0, 0},   {0, 255, 0},   {0, 0, 255},
+                                         {255, 255, 0}, {0, 255, 255}, {255, 0, 255}};
+    std::vector<std::pair<std::string, Bytes>> members;
+    for (int face = 0; face < 6; ++face)
+        members.push_back({"face" + std::to_string(face) + ".png",
+                           png_of(colours[face][0], colours[face][1], colours[face][2])});
+    Bytes zip = kstest::build_stored_zip(members);
+    core->set_main_scene_zip_buffer(zip.data(), static_cast<unsigned>(zip.size()));
+    const std::string on_disk = root.file("faces.zip");
+    write(on_disk, zip);
+    const auto face_texel = [&](long long id, int face) {
+        std::array<unsigned char, 4> texel{};
+        unsigned char texels[2 * 2 * 4] = {};
+        glBindTexture(GL_TEXTURE_CUBE_MAP, texture(id)->get_data_ptr()->opengl_texture_id);
+        glGetTexImage(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+        glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+        std::copy(texels, texels + 4, texel.begin());
+        return texel;
+    };
+    const std::string faces = "'face0.png', 'face1.png', 'face2.png', 'face3.png', 'face4.png', 'face5.png'";
+    for (const std::string& archive : {std::string("::zip::"), on_disk}) {
+        SCOPED_TRACE(archive);
+        const long long id =
+            integer_of("return kz_texture.create_cube_from_zip_file('" + archive + "', " + faces + ", 3)");
+        ASSERT_NE(0, id);
+        for (int face = 0; face < 6; ++face)
+            EXPECT_EQ(
+                (std::array<unsigned char, 4>{colours[face][0], colours[face][1], colours[face][2], 255}),
+                face_texel(id, face))
+                << face;
+    }
+
+    namespace fs = std::filesystem;
+    fs::copy_file(ksc::utils::get_app_directory() + std::string("usertexture_fixture.so"),
+                  demo + "/usertex.so");
+    const long long blue =
+        integer_of("return kz_texture.create_cube_from_dynlib('usertex.so', 0, 'blue', 'blue',"
+                   " 'blue', 'blue', 'blue', 'blue', 3)");
+    ASSERT_NE(0, blue);
+    EXPECT_EQ((std::array<unsigned char, 4>{0, 0, 255, 255}), face_texel(blue, 5));
+
+    const unsigned before = num_textures();
+    log.clear();
+    for (const std::string& call : std::vector<std::string>{
+             "create_cube_from_zip_file('::zip::', 'face0.png', 'face1.png', 'gone.png', 'face3.png', "
+             "'face4.png',"
+             " 'face5.png', 3)",
+             "create_cube_from_zip_file('" + on_disk +
+                 "', 'face0.png', 'face1.png', 'gone.png', 'face3.png', 'face4.png', 'face5.png', 3)",
+             "create_cube_from_dynlib('usertex.so', 0, 'blue', 'blue', 'red', 'blue', 'blue', 'blue', 3)"}) {
+        SCOPED_TRACE(call);
+        EXPECT_EQ(0, integer_of("return kz_texture." + call));
+    }
+    EXPECT_EQ(before, num_textures());
+    EXPECT_EQ(0, log.count("***")) << log.text();
+}
+
 // The terrain plug-in is not part of the system: every generator answers its failure values.
 TEST_F(TextureApiTest, TerrainGeneratorsAnswerTheirFailureValues) {
     const unsigned before = num_textures();
@@ -851,6 +994,68 @@ TEST_F(TextureApiTest, TerrainGeneratorsAnswerTheirFailureValues) {
     EXPECT_FALSE(run("kz_texture.heman_generate_color_gradient(1, 2, 5, {})"));
     EXPECT_FALSE(run("kz_texture.heman_generate_island_map(1, 2, 3, 1, {1}, nil)"));
     EXPECT_EQ(before, num_textures());
+}
+
+// With the terrain plug-in: the textures are made before it is called and handed over in order, its
+// arguments pass unchanged, each texture it filled is uploaded and answered under the default name
+// of a texture; a failure is said once and leaves none of the call's nodes.
+class TerrainGeneratorTest : public kstest::PluginFakeTest {
+protected:
+    unsigned num_textures() { return window->get_scene_data()->get_num_nodes(ksl::SCENE_NODE_TYPE_TEXTURE); }
+    // Texel (0, 0) of a texture's GPU copy.
+    std::array<unsigned char, 4> gpu_texel(long long id) {
+        auto* t = static_cast<ksc::Texture*>(window->fetch_KSC_texture(static_cast<int>(id)));
+        std::array<unsigned char, 4> texel{};
+        if (!t || !t->get_data_ptr()->opengl_texture_id) return texel;
+        unsigned char texels[2 * 2 * 4] = {};
+        glBindTexture(GL_TEXTURE_2D, t->get_data_ptr()->opengl_texture_id);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        std::copy(texels, texels + 4, texel.begin());
+        return texel;
+    }
+};
+
+TEST_F(TerrainGeneratorTest, TexturesAreMadeBeforeTheCallAndUploadedAfter) {
+    register_fake("heman", "plugin_ksc_fakeheman_x32.so");
+    ASSERT_EQ(1, kernel->load_plugin_heman());
+    FakeHeman* fake = kstest::fake<FakeHeman>(core->get_plugin_heman());
+    ASSERT_NE(nullptr, fake);
+    const unsigned before = num_textures();
+    ASSERT_TRUE(run("return kz_texture.heman_generate_color_gradient(7, 2, {0, 255},"
+                    " {{x = 1, y = 2, z = 3}, {x = 4, y = 5, z = 6}}),"
+                    " kz_texture.heman_generate_island_map(11, 12, 13, 1, {9}, {{x = 10, y = 20, z = 30}})"))
+        << error;
+    ASSERT_EQ(4u, results.size());
+    EXPECT_EQ((std::vector<std::string>{"generate_color_gradient(7, 2, 0:1.2.3 255:4.5.6)",
+                                        "generate_island_map(11, 12, 13, 1, 9:10.20.30)"}),
+              (std::vector<std::string>{fake->calls.at(0).text(), fake->calls.at(1).text()}));
+    const std::array<unsigned char, 4> red{255, 0, 0, 255}, green{0, 255, 0, 255}, blue{0, 0, 255, 255};
+    EXPECT_EQ(red, gpu_texel(results[0].integer));
+    EXPECT_EQ(red, gpu_texel(results[1].integer));
+    EXPECT_EQ(green, gpu_texel(results[2].integer));
+    EXPECT_EQ(blue, gpu_texel(results[3].integer));
+    auto* gradient =
+        static_cast<ksc::Texture*>(window->fetch_KSC_texture(static_cast<int>(results[0].integer)));
+    EXPECT_EQ("texture_" + std::to_string(results[0].integer), gradient->get_name());
+    EXPECT_EQ(before + 4, num_textures());
+
+    // Null out ids: the three textures are made all the same.
+    EXPECT_EQ(
+        1, ksl_texture_heman_generate_planet_map(0, nullptr, nullptr, nullptr, 1, 2, 3, 0, nullptr, nullptr));
+    EXPECT_EQ(before + 7, num_textures());
+
+    // The plug-in's failure: one line, and no node of the call is left.
+    fake->answers["generate_island_map"] = 0;
+    fake->answers["generate_color_gradient"] = 0;
+    log.clear();
+    int ids[3] = {-1, -1, -1};
+    EXPECT_EQ(
+        0, ksl_texture_heman_generate_island_map(0, &ids[0], &ids[1], &ids[2], 1, 2, 3, 0, nullptr, nullptr));
+    EXPECT_EQ(0, integer_of("return kz_texture.heman_generate_color_gradient(1, 0)"));
+    EXPECT_EQ((std::array<int, 3>{-1, -1, -1}), (std::array<int, 3>{ids[0], ids[1], ids[2]}));
+    EXPECT_EQ(2, log.count("***Texture creation / loading failed")) << log.text();
+    EXPECT_EQ(before + 7, num_textures());
 }
 
 // A control-point count beyond what the tables hold is refused before anything is sized by it: the

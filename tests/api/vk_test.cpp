@@ -187,7 +187,8 @@ TEST_F(VkApiTest, ExplicitApiCallsGiveTheOpenGlAnswers) {
     ASSERT_TRUE(run("B = kz_gpu_buffer.create('SHADER_STORAGE', 'GL_DYNAMIC_COPY', 64, '')\n"
                     "M = kz_mesh.create_box(1, 1, 1, 1, 1, 1)\n"
                     "C = kz_camera.create_persp(60, 1, 1, 100)\n"
-                    "P = kz_gpu_program.create_empty('explicit')"))
+                    "P = kz_gpu_program.create_empty('explicit')\n"
+                    "R = kz_render_target.create(8, 8)"))
         << error;
     struct Case {
         const char* call;
@@ -202,7 +203,9 @@ TEST_F(VkApiTest, ExplicitApiCallsGiveTheOpenGlAnswers) {
         // Without the buffer nothing is asked and the index stays unset.
         {"kz_vk.descriptorset_add_resource_gpu_buffer(-1, 999, 0, 1)", "4294967295"},
         {"kz_vk.descriptorset_add_resource_texture(-1, 999, 0, 0, 1)", "4294967295"},
-        {"kz_vk.descriptorset_add_resource_rt_color(-1, 0, 0, 0, 0, 1)", "1"},
+        {"kz_vk.descriptorset_add_resource_rt_color(-1, R, 0, 0, 0, 1)", "1"},
+        {"kz_vk.descriptorset_add_resource_rt_color(-1, 0, 0, 0, 0, 1)", "4294967295"},
+        {"kz_vk.descriptorset_add_resource_rt_color(-1, C, 0, 0, 0, 1)", "4294967295"},
         {"kz_vk.descriptorset_add_all_geometry_cores_vertices(-1, 0, 1)", "4294967295"},
         {"kz_vk.descriptorset_build_geometries_indices_arrays(-1, 0, 1)", "4294967295"},
         {"kz_vk.descriptorset_add_resource_vertex_buffer(-1, M, 0, 1)", "4294967295"},
@@ -312,6 +315,20 @@ TEST_F(VkApiTest, ExplicitApiCallsGiveTheOpenGlAnswers) {
     EXPECT_EQ(1, ksl_renderer_vk_frame_command_buffer_end(0, true, false));
     EXPECT_EQ(1, ksl_renderer_descriptorset_build(0, -1));
     EXPECT_EQ(1, ksl_renderer_descriptorset_bind(0, -1));
+    // The frame's command-buffer index is written when an output is given, and answered either way.
+    int active = 9;
+    EXPECT_EQ(1, ksl_renderer_vk_frame_get_active_command_buffer_index(0, &active));
+    EXPECT_EQ(0, active);
+    EXPECT_EQ(1, ksl_renderer_vk_frame_get_active_command_buffer_index(0, nullptr));
+    // A render target's resources need the target: without it nothing is asked, nothing written.
+    const int target = static_cast<int>(integer_of("return R"));
+    unsigned int rt_index = 9;
+    EXPECT_EQ(0, ksl_renderer_descriptorset_add_resource_rt_color(0, -1, 999999, 0, 0, 0, 1, &rt_index));
+    EXPECT_EQ(9u, rt_index);
+    EXPECT_EQ(1, ksl_renderer_descriptorset_add_resource_rt_color(0, -1, target, 0, 0, 0, 1, &rt_index));
+    EXPECT_EQ(1u, rt_index);
+    EXPECT_EQ(0, ksl_renderer_descriptorset_update_resource_rt_color(0, -1, 0, 999999, 0, 0, 0, 1));
+    EXPECT_EQ(1, ksl_renderer_descriptorset_update_resource_rt_color(0, -1, 0, target, 0, 0, 0, 1));
     struct CCase {
         const char* what;
         int result;

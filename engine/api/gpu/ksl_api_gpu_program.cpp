@@ -87,10 +87,7 @@ int create_program(int win, int* out_id, const char* name, const CreationStyle& 
     if (created) *created = node;
     ksc::Renderer* renderer = window->get_renderer();
     ksc::GpuProgram* program = static_cast<ksc::GpuProgram*>(node->get_KSC_node());
-    // Programs made here start with the core program's own name pattern, on both.
-    char default_name[32];
-    snprintf(default_name, sizeof(default_name), "GPU_program_%d", node->getid());
-    node->set_name(default_name);
+    // The node carries the core program's default name ("GPU_program_%d") until one is given.
     if (name) {
         if (style.rename_node)
             node->set_name(name);

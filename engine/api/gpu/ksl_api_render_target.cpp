@@ -359,16 +359,27 @@ int ksl_gpu_render_target_clear_depth_buffer(int, int rt_id, float depth) {
     return 1;
 }
 
+namespace {
+
+// The two targets of a resolve on the calling thread's window, each said when its id names none;
+// false unless both have a framebuffer (an allocated, never initialised one would make the resolve a
+// copy from or to the window).
+bool resolve_pair(int src_rt_id, int dst_rt_id, Target* t, ksc::GpuRenderTarget** src,
+                  ksc::GpuRenderTarget** dst) {
+    if (!this_thread(t)) return false;
+    *src = t->renderer->gpu_render_target_get(src_rt_id);
+    *dst = t->renderer->gpu_render_target_get(dst_rt_id);
+    if (!*src) ksl::api::say_other_kind(t->window, src_rt_id, "render_target");
+    if (!*dst) ksl::api::say_other_kind(t->window, dst_rt_id, "render_target");
+    return *src && *dst && (*src)->gl.fbo && (*dst)->gl.fbo;
+}
+
+} // namespace
+
 int ksl_gpu_render_target_resolve_multisampling(int, int src_rt_id, int dst_rt_id) {
     Target t;
-    if (!this_thread(&t)) return 0;
-    ksc::GpuRenderTarget* src = t.renderer->gpu_render_target_get(src_rt_id);
-    ksc::GpuRenderTarget* dst = t.renderer->gpu_render_target_get(dst_rt_id);
-    if (!src) ksl::api::say_other_kind(t.window, src_rt_id, "render_target");
-    if (!dst) ksl::api::say_other_kind(t.window, dst_rt_id, "render_target");
-    // A target without a framebuffer (allocated, never initialised) would make this a copy from or
-    // to the window.
-    if (!src || !dst || !src->gl.fbo || !dst->gl.fbo) return 0;
+    ksc::GpuRenderTarget *src = nullptr, *dst = nullptr;
+    if (!resolve_pair(src_rt_id, dst_rt_id, &t, &src, &dst)) return 0;
     t.renderer->fbo_resolve_multisampling(src->gl.fbo, src->width, src->height, dst->gl.fbo, dst->width,
                                           dst->height);
     return 1;
@@ -378,10 +389,8 @@ int ksl_gpu_render_target_resolve_multisampling_v2(int, int src_rt_id, int dst_r
                                                    unsigned int src_color_index, unsigned int dst_color_index,
                                                    bool color, bool depth) {
     Target t;
-    if (!this_thread(&t)) return 0;
-    ksc::GpuRenderTarget* src = t.renderer->gpu_render_target_get(src_rt_id);
-    ksc::GpuRenderTarget* dst = t.renderer->gpu_render_target_get(dst_rt_id);
-    if (!src || !dst || !src->gl.fbo || !dst->gl.fbo) return 0;
+    ksc::GpuRenderTarget *src = nullptr, *dst = nullptr;
+    if (!resolve_pair(src_rt_id, dst_rt_id, &t, &src, &dst)) return 0;
     t.renderer->fbo_resolve_multisampling_v3(src->gl.fbo, src->width, src->height, dst->gl.fbo, dst->width,
                                              dst->height, color, depth, src_color_index, dst_color_index);
     return 1;

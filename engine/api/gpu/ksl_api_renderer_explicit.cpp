@@ -49,6 +49,15 @@ ksc::TextureData* texture_data(int window_id, int id) {
     return texture ? texture->get_data_ptr() : nullptr;
 }
 
+// The render target of that id in the window's renderer; null (with the other-kind line) when none.
+ksc::GpuRenderTarget* render_target(int window_id, int id) {
+    ksl::Window3D* window = ksl::api::window(window_id);
+    ksc::Renderer* rnd = window ? window->get_renderer() : nullptr;
+    ksc::GpuRenderTarget* target = rnd ? rnd->gpu_render_target_get(id) : nullptr;
+    if (!target) ksl::api::say_other_kind(window, id, "render_target");
+    return target;
+}
+
 void write_index(unsigned int* out, int value) {
     if (out) *out = static_cast<unsigned int>(value);
 }
@@ -169,6 +178,9 @@ ksc::mat4 instance_transform(int window_id, int mesh_id, const float* matrix, co
 #define NODE_TEXTURE(name, id)                                                                               \
     ksc::TextureData* name = texture_data(window_id, id);                                                    \
     if (!name) return 0
+#define NODE_RENDER_TARGET(name, id)                                                                         \
+    ksc::GpuRenderTarget* name = render_target(window_id, id);                                               \
+    if (!name) return 0
 #define NODE_GPU_PROGRAM(name, id)                                                                           \
     auto* name = static_cast<ksc::GpuProgram*>(ksl::api::find_gpu_program(window_id, id));                   \
     if (!name) return 0
@@ -200,6 +212,7 @@ ksc::mat4 instance_transform(int window_id, int mesh_id, const float* matrix, co
 #undef NODE_GPU_BUFFER
 #undef NODE_MESH
 #undef NODE_TEXTURE
+#undef NODE_RENDER_TARGET
 #undef NODE_GPU_PROGRAM
 #undef NODE_OBJECT_TRANSFORM
 #undef NODE_CAMERA_VIEW

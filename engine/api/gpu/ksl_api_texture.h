@@ -121,7 +121,7 @@ KSL_API_C int ksl_texture_set_compression_format(int window_id, int texture_id,
 
 // ---- Texels of the CPU image ----
 // Four floats; 8-bit formats store the values unscaled (0 to 255) and read them back divided by 255.
-// The getters give the read's result; a texel past the image reads and writes nothing.
+// Each gives its read's or write's result: a texel past the image is read and written nowhere, 0.
 
 // Writes texel x of a 1D texture's CPU image; 8-bit formats take 0 to 255 (the getters answer 0 to 1), float
 // formats any number.

@@ -82,11 +82,10 @@ int read_back(ksc::Renderer* renderer, ksc::Texture* texture) {
 
 // ---- Texels ----
 
+// The writes answer what they did, as the reads do: a texel past the image is no success.
 int ksl_texture_set_texel_1d(int window_id, int texture_id, unsigned int x, float* value) {
     Found f;
-    if (!find(window_id, texture_id, &f)) return 0;
-    if (value) f.texture->set_texel_1d_v2(x, value);
-    return 1;
+    return find(window_id, texture_id, &f) && value ? f.texture->set_texel_1d_v2(x, value) : 0;
 }
 
 int ksl_texture_get_texel_1d(int window_id, int texture_id, unsigned int x, float* value) {
@@ -165,8 +164,8 @@ int ksl_texture_fill_with_noise(int window_id, int texture_id, unsigned int coun
     if (!find(window_id, texture_id, &f)) return 0;
     const ksc::vec4 back = background ? vec_of(background) : ksc::vec4(1.0f, 1.0f, 1.0f, 1.0f);
     const ksc::vec4 noise = color ? vec_of(color) : ksc::vec4(0.0f, 0.0f, 0.0f, 0.0f);
-    f.texture->fill_with_noise(count, back, noise, seed);
-    return 1;
+    // A format the fill does not take (or an image without pixels) is left as it was: no success.
+    return f.texture->fill_with_noise(count, back, noise, seed);
 }
 
 int ksl_texture_inject_opacity_map(int window_id, int texture_id, int opacity_texture_id) {
