@@ -358,7 +358,7 @@ bool Mesh::average_vertices_normal(float threshold, Node*) {
             done[j] = 1;
         }
     }
-    return Object::compute_vertices_normal(this);
+    return Object::average_vertices_normal(threshold, this);
 }
 
 // ---- Bounding volume ----

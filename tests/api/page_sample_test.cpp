@@ -8,15 +8,23 @@
 #include "api_harness.h"
 
 #include "api/ksl_api_frame.h"
+#include "api/plugins/ksl_api_physx3.h"
+#include "api/plugins/ksl_api_physx4.h"
 #include "api/scene/ksl_api_vertex_buffer.h"
 #include "api/ui/ksl_api_imgui.h"
 
 #include "ksl_engine_services.h"
+#include "ksl_scene_node.h"
+#include "kstest_models.h"
 
 #include "geometry/ksc_geometry_core.h"
 #include "geometry/ksc_mesh_data.h"
+#include "geometry/ksc_vertex_attrib_array.h"
+#include "gpu/ksc_converters.h"
+#include "gpu/ksc_renderer.h"
 #include "gpu/ksc_image_codec_stb.h"
 #include "gpu/ksc_texture_mgr.h"
+#include "kernel/ksc_kernel.h"
 #include "meshes/ksc_mesh.h"
 #include "objects/ksc_material.h"
 #include "objects/ksc_sphere.h"
@@ -24,8 +32,15 @@
 #include "periphery/ksc_rpi_memory.h"
 #include "ui/ksc_imgui.h"
 
+#include <GL/gl.h>
+#include <GL/glext.h>
 #include <imgui.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -1284,6 +1299,423 @@ expect(int(n) and n == 0 and count(kz_vk.gpu_get_num_extensions(0)) == 1, 'witho
 
 TEST_F(PageSampleTest, FortyEntriesOfASecondDrawDoWhatTheirPagesSay) {
     expect_each_does_what_its_page_says(kSecondDrawRows);
+}
+
+// The kernel's model loaders, started for one check as the player starts them, and stopped after it.
+struct KernelLoaders {
+    KernelLoaders() { ksc::Kernel::get()->start(); }
+    ~KernelLoaders() { ksc::Kernel::get()->stop(); }
+    KernelLoaders(const KernelLoaders&) = delete;
+    KernelLoaders& operator=(const KernelLoaders&) = delete;
+};
+
+// An entry whose page gives 0 as its one answer here (no plug-in, no explicit API): `call` answers
+// exactly one integer, 0.
+#define KS_ONE_ZERO_ROW(module, entry, call)                                                                 \
+    {                                                                                                        \
+        module, entry,                                                                                       \
+            "local v = " call "\nexpect(int(v) and v == 0 and count(" call ") == 1, 'it answered ' .. "      \
+            "tostring(v))"                                                                                   \
+    }
+
+// A third draw of forty entries (at random with a fixed seed from every entry of the kz_* pages, plug-in
+// modules included), each called from a script and checked by its effect as its page says.
+const SampleRow kThirdDrawRows[] = {
+    {"physx4", "scene_sync_3d_objects_v2", R"lua(
+expect(count(kz_physx4.scene_sync_3d_objects_v2(1)) == 0, 'it answered something')
+)lua",
+     [](PageSampleTest&) -> std::string {
+         return ksl_physx4_peek_plugin() == nullptr ? "" : "the call loaded the plug-in";
+     }},
+    {"audio", "sound_spectrum_get_value", R"lua(
+local v = kz_audio.sound_spectrum_get_value(1, 0, 0)
+expect(float(v) and v == 0 and count(kz_audio.sound_spectrum_get_value(1, 0, 0)) == 1, 'no sound: ' .. tostring(v))
+expect(kz_audio.sound_spectrum_get_value(1, -1, 0) == 0 and kz_audio.sound_spectrum_get_value(1, 0, -1) == 0,
+       'a refused index or channel answered something else than 0')
+)lua"},
+    {"utils", "grid_create", R"lua(
+GRID = kz_utils.grid_create()
+expect(int(GRID) and GRID > 0, 'no grid: ' .. tostring(GRID))
+expect(kz_utils.grid_create() ~= GRID, 'a second grid has the same id')
+)lua",
+     [](PageSampleTest& t) -> std::string {
+         ksl::SceneNode* node =
+             t.win()->fetch_scene_node_from_cache(static_cast<int>(t.integer("return GRID")));
+         return node && node->get_type() == ksl::SCENE_NODE_TYPE_GRID ? "" : "the window holds no grid";
+     }},
+    {"mesh", "instancing_attrib_buffer_update_needed", R"lua(
+kz_mesh.set_vertex_alloc_params(1, 1, 0, 0, 0)
+MESH = kz_mesh.create_quad(1, 1)
+kz_mesh.set_vertex_alloc_params(1, 0, 0, 0, 0)
+expect(count(kz_mesh.instancing_attrib_buffer_update_needed(MESH, 0)) == 0, 'it answered something')
+)lua",
+     [](PageSampleTest& t) -> std::string {
+         auto* mesh =
+             static_cast<ksc::Mesh*>(t.win()->fetch_KSC_mesh(static_cast<int>(t.integer("return MESH"))));
+         ksc::GeometryCore* store = mesh ? mesh->get_mesh_data() : nullptr;
+         ksc::VertexAttribArray* a = store ? store->get_vertex_attrib_array(0) : nullptr;
+         if (!a) return "the quad has no attribute array";
+         a->update_needed(false);
+         t.integer("kz_mesh.instancing_attrib_buffer_update_needed(MESH, 1) return 0");
+         if (a->is_update_needed()) return "another array's mark reached array 0";
+         t.integer("kz_mesh.instancing_attrib_buffer_update_needed(MESH, 0) return 0");
+         return a->is_update_needed() ? "" : "array 0 is not marked";
+     }},
+    {"mesh", "vertices_to_gpu_buffer", R"lua(
+local m = kz_mesh.create_quad(2, 4)
+local b = kz_gpu_buffer.create('STORAGE', 'GL_DYNAMIC_DRAW', 16 + 4 * 64, '')
+local ok = kz_mesh.vertices_to_gpu_buffer(m, b, 16, 0)
+expect(int(ok) and ok == 1, 'the copy answered ' .. tostring(ok))
+for v = 0, 3 do
+  local x, y, z = kz_mesh.get_vertex_position(m, v)
+  local bx, by, bz = kz_gpu_buffer.sub_data_read_4f(b, 16 + v * 64)
+  expect(bx == x and by == y and bz == z, 'vertex ' .. v .. ' reads ' .. tostring(bx) .. ' ' .. tostring(by))
+end
+expect(kz_mesh.vertices_to_gpu_buffer(m, b + 1000, 0, 0) == 0, 'a missing buffer answered 1')
+expect(kz_mesh.vertices_to_gpu_buffer(m, b, -4, 0) == 0, 'a negative offset answered 1')
+)lua"},
+    KS_ONE_ZERO_ROW("box2d", "world_create_actor_quad",
+                    "kz_box2d.world_create_actor_quad(1, 0, 0, 0, 0, 1, 0, 1, 1, 0, 1, 'quad', 1, 0.5, 0)"),
+    {"mesh", "alloc_params_set_vertex_attrib_dim", R"lua(
+expect(count(kz_mesh.alloc_params_set_vertex_attrib_dim(1, 2)) == 0, 'it answered something')
+kz_mesh.alloc_params_set_vertex_attrib_dim(16, 3)
+kz_mesh.alloc_params_set_vertex_attrib_dim(-1, 3)
+)lua",
+     [](PageSampleTest& t) -> std::string {
+         const ksc::GeometryCoreAllocParams p = t.engine()->get_mesh_vertex_alloc_params().alloc_params;
+         t.integer("kz_mesh.alloc_params_set_vertex_attrib_dim(1, 4) return 0");
+         std::string wrong;
+         if (p.vertex_attrib_dim[1] != 2)
+             wrong += " attribute 1 has " + std::to_string(p.vertex_attrib_dim[1]);
+         for (int i = 0; i < ksc::GeometryCoreAllocParams::MAX_VERTEX_ATTRIBS; ++i)
+             if (i != 1 && p.vertex_attrib_dim[i] != 4)
+                 wrong += " attribute " + std::to_string(i) + " changed";
+         return wrong;
+     }},
+    {"renderer", "clear_depth_f", R"lua(
+kz_renderer.clear_depth_buffer(0.75)
+expect(count(kz_renderer.clear_depth_f(0.25)) == 0, 'it answered something')
+)lua",
+     [](PageSampleTest& t) -> std::string {
+         float depth = -1.0f;
+         glReadPixels(4, 4, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
+         std::string wrong;
+         if (std::fabs(depth - 0.75f) > 1e-3f)
+             wrong += " the call cleared the depth buffer to " + std::to_string(depth);
+         glClear(GL_DEPTH_BUFFER_BIT);
+         glReadPixels(4, 4, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
+         if (std::fabs(depth - 0.25f) > 1e-3f) wrong += " the next clear gave " + std::to_string(depth);
+         t.integer("kz_renderer.clear_depth_f(1) return 0");
+         return wrong;
+     },
+     "clears nothing"},
+    {"vertex_pool", "vertices_from_gpu_buffer", R"lua(
+local pool = kz_vertex_pool.create(2)
+local b = kz_gpu_buffer.create('STORAGE', 'GL_DYNAMIC_DRAW', 128, '')
+expect(kz_vertex_pool.vertices_to_gpu_buffer(pool, b) == 1, 'the pool did not go to the buffer')
+kz_gpu_buffer.sub_data_write_4f(b, 64, 1.5, -2, 3, 1)
+kz_gpu_buffer.sub_data_write_4f(b, 112, 0.25, 0.5, 0.75, 1)
+local ok = kz_vertex_pool.vertices_from_gpu_buffer(pool, b)
+expect(int(ok) and ok == 1, 'the copy answered ' .. tostring(ok))
+local x, y, z = kz_vertex_pool.vertex_get_position(pool, 1)
+expect(x == 1.5 and y == -2 and z == 3, 'vertex 1 is at ' .. tostring(x) .. ' ' .. tostring(y) .. ' ' .. tostring(z))
+local r, g, bl = kz_vertex_pool.vertex_get_color(pool, 1)
+expect(r == 0.25 and g == 0.5 and bl == 0.75, 'vertex 1 has the colour ' .. tostring(r) .. ' ' .. tostring(g))
+local small = kz_gpu_buffer.create('STORAGE', 'GL_DYNAMIC_DRAW', 64, '')
+expect(kz_vertex_pool.vertices_from_gpu_buffer(pool, small) == 0, 'a buffer smaller than the pool answered 1')
+expect(kz_vertex_pool.vertex_get_position(pool, 1) == 1.5, 'the refused copy changed the pool')
+local separate = kz_vertex_pool.create_v2(2, 1, 4)
+expect(kz_vertex_pool.vertices_from_gpu_buffer(separate, b) == 0, 'a pool of separate arrays answered 1')
+)lua"},
+    KS_ONE_ZERO_ROW("renderer", "vk_gpu_get_num_layers", "kz_renderer.vk_gpu_get_num_layers(0)"),
+    KS_ONE_ZERO_ROW("vk", "shader_core_properties_amd_get_value",
+                    "kz_vk.shader_core_properties_amd_get_value(0, 'shaderEngineCount')"),
+    {"imgui", "select_draw_list", "",
+     [](PageSampleTest& t) -> std::string {
+         // A window over the right half of a 32 x 32 display (its least size), a green rectangle over
+         // all of it from the list chosen: the window's own list stays inside it, the one behind shows
+         // beside it only.
+         const auto draw = [&](const std::string& choice) {
+             t.integer("kz_imgui.init()\nkz_renderer.clear_color_depth_buffers(0, 0, 0, 1, 1)\n"
+                       "kz_imgui.frame_begin(32, 32, -100, -100, 0, 0, 0)\n"
+                       "kz_imgui.window_begin('lists', 32, 32, 16, 0, 1 + 2 + 4 + 8 + 256, 0, 0)\n" +
+                       choice +
+                       "\nkz_imgui.add_rect_to_drawlist(0, 0, 32, 32, 0, 255, 0, 255, 0, 1, 1)\n"
+                       "kz_imgui.window_end()\nkz_imgui.frame_end()\nkz_imgui.select_draw_list(0)\nreturn 0");
+             return std::string(t.at(24, 16) == Rgba{0, 255, 0, 255} ? "G" : "-") +
+                    (t.at(8, 16) == Rgba{0, 255, 0, 255} ? "G" : "-");
+         };
+         const struct {
+             const char* choice;
+             const char* seen; // the window's middle, then beside it
+         } cases[] = {
+             {"kz_imgui.select_draw_list(0)", "G-"},
+             {"kz_imgui.select_draw_list(1)", "-G"},
+             {"kz_imgui.select_draw_list(2)", "GG"},
+             {"kz_imgui.select_draw_list(1) kz_imgui.select_draw_list(3)", "-G"},
+             {"kz_imgui.select_draw_list(2) kz_imgui.select_draw_list(-1)", "GG"},
+         };
+         std::string wrong;
+         for (const auto& c : cases) {
+             const std::string seen = draw(c.choice);
+             if (seen != c.seen) wrong += std::string(" ") + c.choice + " showed " + seen;
+         }
+         return wrong;
+     }},
+    {"material", "create", R"lua(
+local m = kz_material.create()
+expect(int(m) and m > 0, 'no material: ' .. tostring(m))
+expect(kz_material.create() ~= m, 'a second material has the same id')
+local quad = kz_mesh.create_quad(1, 1)
+kz_object.add_material(quad, m)
+expect(kz_object.get_num_materials(quad) == 1, 'the material does not go on an object')
+)lua"},
+    KS_ONE_ZERO_ROW("physx4", "create_actor_sphere", "kz_physx4.create_actor_sphere(1, 0, 1, 0, 0.5, 1, 1)"),
+    {"renderer", "vk_render_pass_begin_v3", R"lua(
+kz_renderer.clear_color_depth_buffers(0, 0, 1, 1, 1)
+expect(count(kz_renderer.vk_render_pass_begin_v3(1, 1, 0, 0, 1, 0.5, 0, 1)) == 0, 'it answered something')
+)lua",
+     [](PageSampleTest& t) -> std::string {
+         return t.at(4, 4) == Rgba{0, 0, 255, 255}
+                    ? ""
+                    : "the OpenGL window was cleared to " + rgba_text(t.at(4, 4));
+     }},
+    {"render_target", "create_rect", R"lua(
+RECT = kz_render_target.create_rect(48, 16)
+expect(int(RECT) and RECT > 0, 'no target: ' .. tostring(RECT))
+expect(kz_render_target.create_rect(0, 16) == 0 and kz_render_target.create_rect(16, -1) == 0, 'a size of 0 or below made a target')
+)lua",
+     [](PageSampleTest& t) -> std::string {
+         const long long id = t.integer("return RECT");
+         ksc::GpuRenderTarget* rt = t.win()->get_renderer()->gpu_render_target_get(static_cast<int>(id));
+         if (!rt) return "the window holds no target";
+         std::string wrong;
+         if (rt->width != 48 || rt->height != 16)
+             wrong += " its size is " + std::to_string(rt->width) + " x " + std::to_string(rt->height);
+         if (!rt->gl.is_rectangle || rt->gl.texture_target != GL_TEXTURE_RECTANGLE)
+             wrong += " it is no rectangle texture";
+         if (rt->mipmaps) wrong += " it has mipmaps";
+         if (rt->pixel_format != ksc::ConvertInt2Pf(3)) wrong += " its format is not 3";
+         return wrong;
+     }},
+    {"imgui", "plot_item_buffer_point", R"lua(
+kz_imgui.init()
+local p = kz_imgui.plot_create('buffered')
+local series = kz_imgui.plot_add_item(p, 'a', 0)
+for i = 1, 5 do
+  expect(count(kz_imgui.plot_item_buffer_point(p, series, i, i * 2, 3)) == 0, 'it answered something')
+end
+local n = kz_imgui.plot_item_get_data_size(p, series)
+expect(n == 3, 'five points kept at most 3 leave ' .. tostring(n))
+kz_imgui.plot_item_buffer_point(p, series, 9, 9, 10)
+expect(kz_imgui.plot_item_get_data_size(p, series) == 4, 'a larger bound did not take the point')
+kz_imgui.plot_item_buffer_point(p, series, 9, 9, 0)
+expect(kz_imgui.plot_item_get_data_size(p, series) == 4, 'a bound of 0 took a point')
+kz_imgui.plot_kill(p)
+)lua"},
+    {"tml", "get_clocks", R"lua(
+local core, mem = kz_tml.get_clocks(0)
+expect(float(core) and core == 0 and mem == 0 and count(kz_tml.get_clocks(0)) == 2,
+       'without the plug-in: ' .. tostring(core) .. ', ' .. tostring(mem))
+)lua"},
+    KS_ONE_ZERO_ROW("av", "get_duration", "kz_av.get_duration(1)"),
+    {"gpu_program", "vk_create_from_spirv_module_zip", R"lua(
+local id = kz_gpu_program.vk_create_from_spirv_module_zip('none.zip', 'modules', 'v.spv', 'main', 'p.spv', 'main',
+                                                           '', '', '', '', '', '', '', '')
+expect(int(id) and id > 0, 'OpenGL did not take the program: ' .. tostring(id))
+expect(count(kz_gpu_program.vk_create_from_spirv_module_zip('', '', '', '', '', '', '', '', '', '', '', '', '', '')) == 1,
+       'it did not answer one id')
+)lua"},
+    {"mesh", "update_quad_size", R"lua(
+local q = kz_mesh.create_quad(2, 2)
+expect(count(kz_mesh.update_quad_size(q, 6, 4)) == 0, 'it answered something')
+local far_x, far_y = 0, 0
+for v = 0, 3 do
+  local x, y = kz_mesh.get_vertex_position(q, v)
+  far_x, far_y = math.max(far_x, math.abs(x)), math.max(far_y, math.abs(y))
+end
+expect(far_x == 3 and far_y == 2, 'the quad reaches ' .. far_x .. ', ' .. far_y .. ' (6 x 4 asked)')
+expect(kz_mesh.update_quad_size == kz_mesh.resize_quad, 'it is not the same entry as resize_quad')
+)lua"},
+    {"model", "create_from_file_loader_assimp", "",
+     [](PageSampleTest& t) -> std::string {
+         KernelLoaders loaders;
+         kstest::TempDir dir;
+         kstest::write_file(dir.file("tri.obj"), std::string("v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"));
+         const long long obj =
+             t.integer("return kz_model.create_from_file_loader_obj('tri.obj', '" + dir.path() + "/', '')");
+         const long long id = t.integer("return kz_model.create_from_file_loader_assimp('tri.obj', '" +
+                                        dir.path() + "/', '')");
+         remove(dir.file("tri.obj").c_str());
+         if (obj <= 0) return "the file is no model the kernel's loaders read";
+         return id == 0 ? "" : "without the loader plug-in it answered " + std::to_string(id);
+     }},
+    {"imgui", "slider_2f", R"lua(
+kz_imgui.init()
+open_ui()
+local a, b = kz_imgui.slider_2f('pair', 0.25, 0.75, 0, 1, 1)
+local n = count(kz_imgui.slider_2f('pair2', 0.25, 0.75, 0, 1, 1))
+close_ui()
+expect(a == 0.25 and b == 0.75 and float(a), 'untouched it answered ' .. tostring(a) .. ', ' .. tostring(b))
+expect(n == 2, 'it answered ' .. n .. ' values')
+)lua"},
+    {"model", "create_from_file_loader_gltf", "",
+     [](PageSampleTest& t) -> std::string {
+         KernelLoaders loaders;
+         kstest::TempDir dir;
+         const kstest::Bytes bin = kstest::gltf_triangle_bin();
+         mkdir(dir.file("models").c_str(), 0755);
+         kstest::write_file(dir.file("models/tri.gltf"), kstest::gltf_triangle_json("tri.bin", bin.size()));
+         kstest::write_file(dir.file("models/tri.bin"), bin);
+         const std::string load = "return kz_model.create_from_file_loader_gltf('tri.gltf', '" + dir.path();
+         const long long id = t.integer(load + "/models/', '', '')");
+         const long long unjoined = t.integer(load + "/models', '', '')");
+         const long long elsewhere = t.integer(load + "/', '', '')");
+         remove(dir.file("models/tri.gltf").c_str());
+         remove(dir.file("models/tri.bin").c_str());
+         rmdir(dir.file("models").c_str());
+         if (id <= 0) return "the model made no node";
+         ksl::SceneNode* node = t.win()->fetch_scene_node_from_cache(static_cast<int>(id));
+         if (!node || node->get_type() != ksl::SCENE_NODE_TYPE_MODEL) return "the node is no model";
+         if (unjoined != 0) return "a folder without its slash was joined to the name";
+         return elsewhere == 0 ? "" : "a file not in model_dir loaded";
+     }},
+    {"polyline", "set_vertex_position", R"lua(
+local p = kz_polyline.create_v2(3, 1)
+expect(count(kz_polyline.set_vertex_position(p, 2, -1, 0.5, 2, 1)) == 0, 'it answered something')
+local x, y, z = kz_polyline.get_vertex_position(p, 2)
+expect(x == -1 and y == 0.5 and z == 2, 'the last vertex reads ' .. tostring(x) .. ' ' .. tostring(y) .. ' ' .. tostring(z))
+kz_polyline.set_vertex_position(p, 3, 9, 9, 9, 9)
+kz_polyline.set_vertex_position(p, -1, 9, 9, 9, 9)
+x, y, z = kz_polyline.get_vertex_position(p, 2)
+expect(x == -1 and y == 0.5 and z == 2, 'an index out of range moved the last vertex')
+)lua"},
+    {"mesh", "create_plane_v3", R"lua(
+local flat = kz_mesh.create_plane_v3(4, 2, 1, 1, 0, 0, 0)
+local turned = kz_mesh.create_plane_v3(4, 2, 1, 1, 90, 0, 0)
+expect(int(flat) and flat > 0 and turned > 0, 'no plane')
+local fx, fy, fz, tx, ty, tz = 0, 0, 0, 0, 0, 0
+for v = 0, 3 do
+  local x, y, z = kz_mesh.get_vertex_position(flat, v)
+  fx, fy, fz = math.max(fx, math.abs(x)), math.max(fy, math.abs(y)), math.max(fz, math.abs(z))
+  x, y, z = kz_mesh.get_vertex_position(turned, v)
+  tx, ty, tz = math.max(tx, math.abs(x)), math.max(ty, math.abs(y)), math.max(tz, math.abs(z))
+end
+expect(near(fx, 2) and fy == 0 and near(fz, 1), 'the flat plane reaches ' .. fx .. ', ' .. fy .. ', ' .. fz)
+expect(near(tx, 2) and near(ty, 1) and math.abs(tz) < 1e-5, 'turned 90 degrees about x it reaches ' .. tx .. ', ' .. ty .. ', ' .. tz)
+)lua"},
+    KS_ONE_ZERO_ROW("renderer", "vk_swapchain_get_buffer_count",
+                    "kz_renderer.vk_swapchain_get_buffer_count()"),
+    {"utils", "shared_variable_kill", R"lua(
+kz_utils.shared_variable_create('page kill')
+kz_utils.shared_variable_create('page keep')
+expect(kz_utils.shared_variable_get_id('page kill') > 0, 'no variable made')
+expect(count(kz_utils.shared_variable_kill('page kill')) == 0, 'it answered something')
+expect(kz_utils.shared_variable_get_id('page kill') == 0, 'the variable is still there')
+expect(kz_utils.shared_variable_get_id('page keep') > 0, 'another variable went with it')
+kz_utils.shared_variable_kill('page kill')
+kz_utils.shared_variable_kill('page keep')
+)lua"},
+    {"object", "average_vertices_normal", R"lua(
+-- A box's corners are vertices of each face that meets there, with the faces' normals.
+local function normal_text(m, v)
+  local x, y, z = kz_mesh.get_vertex_normal(m, v)
+  return string.format('%.4f,%.4f,%.4f', x, y, z)
+end
+-- How many normals the vertices at vertex 0's place have between them.
+local function corner_normals(m)
+  local x0, y0, z0 = kz_mesh.get_vertex_position(m, 0)
+  local seen, n = {}, 0
+  for v = 0, kz_object.get_num_vertices(m) - 1 do
+    local x, y, z = kz_mesh.get_vertex_position(m, v)
+    if x == x0 and y == y0 and z == z0 and not seen[normal_text(m, v)] then
+      seen[normal_text(m, v)] = true
+      n = n + 1
+    end
+  end
+  return n
+end
+local box = kz_mesh.create_box(1, 1, 1, 1, 1, 1)
+local child = kz_mesh.create_box(1, 1, 1, 1, 1, 1)
+kz_node.add_child(box, child)
+expect(corner_normals(box) == 3, 'the corner has ' .. corner_normals(box) .. ' normals before')
+expect(count(kz_object.average_vertices_normal(box, 0.01)) == 0, 'it answered something')
+expect(corner_normals(box) == 1, 'the corner keeps ' .. corner_normals(box) .. ' normals')
+expect(corner_normals(child) == 1, 'the child keeps ' .. corner_normals(child) .. ' normals')
+)lua"},
+    {"imgui", "implot_kill_dataplot", R"lua(
+kz_imgui.init()
+local d = kz_imgui.implot_create_dataplot(8)
+kz_imgui.implot_add_data(d, 1, 2)
+expect(kz_imgui.implot_get_data_size_and_offset(d) == 1, 'the series took no point')
+expect(count(kz_imgui.implot_kill_dataplot(d)) == 0, 'it answered something')
+kz_imgui.implot_add_data(d, 3, 4)
+local size, offset = kz_imgui.implot_get_data_size_and_offset(d)
+expect(size == 0 and offset == 0, 'the killed series still holds ' .. tostring(size))
+)lua"},
+    KS_ONE_ZERO_ROW("imagemagick", "texture_create_from_file",
+                    "kz_imagemagick.texture_create_from_file('page.png', 3, 0, 0, 1)"),
+    {"texture", "heman_generate_planet_map", R"lua(
+local n = count(kz_texture.heman_generate_planet_map(64, 1, 2, 0))
+local a, b, c = kz_texture.heman_generate_planet_map(64, 1, 2, 2, {{x = 0}, {x = 10}}, {{x = 0, y = 0, z = 0}, {x = 255, y = 0, z = 0}})
+expect(n == 3 and int(a) and a == 0 and b == 0 and c == 0, 'without the plug-in: ' .. n .. ' values, ' .. tostring(a))
+expect(not pcall(kz_texture.heman_generate_planet_map, 64, 1, 2, 2, 'no table', {}), 'a string for the positions raised nothing')
+)lua",
+     nullptr, "0, 0, 0 at once without the plug-in"},
+    {"utils", "vendor_id_to_vendor_name", R"lua(
+expect(kz_utils.vendor_id_to_vendor_name(0x10DE) == 'NVIDIA', 'NVIDIA reads ' .. kz_utils.vendor_id_to_vendor_name(0x10DE))
+expect(kz_utils.vendor_id_to_vendor_name(0x1002) == 'AMD', 'AMD reads ' .. kz_utils.vendor_id_to_vendor_name(0x1002))
+expect(kz_utils.vendor_id_to_vendor_name(0x1234) == 'unknown', 'an id not held reads ' .. kz_utils.vendor_id_to_vendor_name(0x1234))
+)lua"},
+    {"imagemagick", "texture_sketch", R"lua(
+local t = kz_texture.create_2d(4, 4, 3)
+local ok = kz_imagemagick.texture_sketch(t, 1, 2, 3)
+expect(int(ok) and ok == 0 and count(kz_imagemagick.texture_sketch(t, 1, 2, 3)) == 1, 'without the plug-in: ' .. tostring(ok))
+)lua"},
+    {"bullet3", "actor_apply_transform", R"lua(
+local o = kz_object.create()
+kz_object.setpos(o, 1, 2, 3)
+expect(count(kz_bullet3.actor_apply_transform(1, o)) == 0, 'it answered something')
+local x, y, z = kz_object.get_position(o)
+expect(x == 1 and y == 2 and z == 3, 'without the plug-in the object moved')
+)lua"},
+    {"physx4", "set_max_depenetration_velocity", R"lua(
+expect(count(kz_physx4.set_max_depenetration_velocity(2)) == 0, 'it answered something')
+)lua"},
+    {"utils", "webcam_stop", R"lua(
+expect(count(kz_utils.webcam_stop(1)) == 0, 'it answered something')
+)lua"},
+    {"utils", "sha512", R"lua(
+local abc = 'ddaf35a193617abacc417349ae20413112e6fa4e89a97ea20a9eeee64b55d39a2192992a274fc1a836ba3c23a3feebbd454d4423643ce80e2a9ac94fa54ca49f'
+expect(kz_utils.sha512('abc') == abc, 'abc digests to ' .. kz_utils.sha512('abc'))
+expect(kz_utils.sha512(''):sub(1, 16) == 'cf83e1357eefb8bd', 'the empty text digests to ' .. kz_utils.sha512(''))
+expect(kz_utils.sha512(12) == kz_utils.sha512('12'), 'a number is not digested as its text')
+)lua"},
+    {"polyline", "set_vertex_position_color", R"lua(
+local p = kz_polyline.create_v2(2, 0)
+expect(count(kz_polyline.set_vertex_position_color(p, 1, 1, 2, 3, 1, 0.25, 0.5, 0.75, 1)) == 0, 'it answered something')
+local x, y, z = kz_polyline.get_vertex_position(p, 1)
+local r, g, b, a = kz_polyline.get_vertex_color(p, 1)
+expect(x == 1 and y == 2 and z == 3, 'the position reads ' .. tostring(x) .. ' ' .. tostring(y) .. ' ' .. tostring(z))
+expect(r == 0.25 and g == 0.5 and b == 0.75 and a == 1, 'the colour reads ' .. tostring(r) .. ' ' .. tostring(g))
+local x0 = kz_polyline.get_vertex_position(p, 0)
+expect(x0 ~= 1, 'vertex 0 took the position')
+kz_polyline.set_vertex_position_color(p, 2, 9, 9, 9, 9, 9, 9, 9, 9)
+expect(kz_polyline.get_vertex_position(p, 1) == 1, 'an index past the vertices changed the last one')
+)lua"},
+    {"physx3", "run_simulation_step", R"lua(
+local ok = kz_physx3.run_simulation_step(1, 0.016)
+expect(int(ok) and ok == 0 and count(kz_physx3.run_simulation_step(1, 0.016)) == 1, 'without the plug-in: ' .. tostring(ok))
+)lua",
+     [](PageSampleTest&) -> std::string {
+         return ksl_physx3_peek_plugin() == nullptr ? "" : "the call loaded the plug-in";
+     }},
+};
+
+#undef KS_ONE_ZERO_ROW
+
+TEST_F(PageSampleTest, FortyEntriesOfAThirdDrawDoWhatTheirPagesSay) {
+    expect_each_does_what_its_page_says(kThirdDrawRows);
 }
 
 } // namespace

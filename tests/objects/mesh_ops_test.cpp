@@ -338,6 +338,25 @@ TEST(MeshVertexOps, Normals) {
     kstest::expect_xyzw_near(vec4(0, 0, 1, 0), seam.get_vertex_normal(2));
 }
 
+TEST(MeshVertexOps, AveragedNormalsReachChildren) {
+    // The child's seam is averaged as the parent's is, not given normals from its faces.
+    Mesh* parent = new Mesh;
+    Mesh* child = new Mesh;
+    for (Mesh* m : {parent, child}) {
+        fill(*m, {vec3(0, 0, 0), vec3(0, 0, 0), vec3(5, 5, 5)}, {{0, 1, 2}});
+        m->set_vertex_normal(0, vec4(1, 0, 0, 0));
+        m->set_vertex_normal(1, vec4(0, 1, 0, 0));
+        m->set_vertex_normal(2, vec4(0, 0, 1, 0));
+    }
+    parent->add_child(child);
+    ASSERT_TRUE(parent->average_vertices_normal(0.0001f, nullptr));
+    for (Mesh* m : {parent, child}) {
+        kstest::expect_xyzw_near(vec4(0.7071f, 0.7071f, 0, 0), m->get_vertex_normal(1));
+        kstest::expect_xyzw_near(vec4(0, 0, 1, 0), m->get_vertex_normal(2));
+    }
+    parent->release(nullptr);
+}
+
 TEST(MeshVertexOps, ParticlesPinBorders) {
     struct Case {
         ksc::MESH_PLANE_BORDER_TYPE borders;
