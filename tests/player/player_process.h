@@ -311,6 +311,14 @@ public:
     // Sends the running program a signal; false when none runs.
     bool send_signal(int signal_number) { return pid_ > 0 && kill(pid_, signal_number) == 0; }
 
+    // Whether the program has ended, leaving its status to finish(): a wait for a line it will never
+    // write stops at its crash rather than at the wait's limit.
+    bool has_ended() {
+        siginfo_t info{};
+        return pid_ > 0 && waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+               info.si_pid == pid_;
+    }
+
     // The one end screenshot in the directory, read; empty when there is not exactly one.
     Picture end_screenshot() const {
         const std::string path = end_screenshot_file(dir_);
@@ -361,6 +369,12 @@ inline std::string pack_demo_folder(const TempDir& dir, const std::string& name,
 class PlayerProgramTest : public ::testing::Test {
 protected:
     std::string log_text() const { return player.log_text(); }
+
+    // Waits until `seen` holds; false at the limit or once the player has ended first (a crash), so
+    // that a failing run ends at its fault rather than at the limit.
+    bool wait_while_playing(const std::function<bool()>& seen, int timeout_ms) {
+        return wait_until([&] { return seen() || player.has_ended(); }, timeout_ms) && seen();
+    }
 
     TempDir dir;
     PlayerProcess player{dir};

@@ -18,7 +18,6 @@ namespace {
 
 using kstest::count_of;
 using kstest::ProgramRun;
-using kstest::wait_until;
 
 std::string ends_script(const std::string& name, const std::string& mode, const std::string& lua) {
     return "<script name=\"" + name + "\" run_mode=\"" + mode + "\" layer=\"1\"><raw_data><![CDATA[" + lua +
@@ -41,10 +40,9 @@ protected:
         return player.finish(limit_ms);
     }
 
-    // The log holds no script error: neither a stop taken for one nor a script's own.
     // Whether the log holds `text`; false also once the player reported a fault on standard error.
     bool wait_for_log(const std::string& text, int timeout_ms) {
-        return wait_until(
+        return wait_while_playing(
                    [&] {
                        return log_text().find(text) != std::string::npos ||
                               kstest::read_file(dir.file("stderr.txt")).find("Sanitizer") !=
@@ -54,6 +52,7 @@ protected:
                log_text().find(text) != std::string::npos;
     }
 
+    // The log holds no script error: neither a stop taken for one nor a script's own.
     void expect_no_script_error() {
         const std::string log = log_text();
         EXPECT_EQ(std::string::npos, log.find("RUNTIME ERROR")) << log;
@@ -78,12 +77,7 @@ TEST_F(ScriptThreadEnds, AChainOfWorkersEachWithAWorkerWindowEndsWithItsLinks) {
     ASSERT_TRUE(player.start(
         {"/demofile=\"" + demo + "\"", "/demofile_abs_path=1", "/benchmark_duration_ms=600000"}));
     // Played until several chains ran, then closed while others start.
-    ASSERT_TRUE(wait_until(
-        [&] {
-            return count_of(log_text(), "link ran") >= 5 ||
-                   kstest::read_file(dir.file("stderr.txt")).find("Sanitizer") != std::string::npos;
-        },
-        240000))
+    ASSERT_TRUE(wait_while_playing([&] { return count_of(log_text(), "link ran") >= 5; }, 240000))
         << log_text() << player.finish(1000).err;
     ASSERT_TRUE(player.send_signal(SIGTERM));
     const ProgramRun r = player.finish(60000);

@@ -13,7 +13,6 @@ namespace {
 
 using kstest::count_of;
 using kstest::ProgramRun;
-using kstest::wait_until;
 
 std::string kill_test_script(const std::string& name, const std::string& mode, int layer,
                              const std::string& lua) {
@@ -63,8 +62,8 @@ protected:
         // Frames as fast as they come (a benchmark run), so that the window copies the scene often.
         ASSERT_TRUE(player.start(
             {"/demofile=\"" + demo + "\"", "/demofile_abs_path=1", "/benchmark_duration_ms=600000"}));
-        ASSERT_TRUE(
-            wait_until([&] { return count_of(log_text(), " done, kills failed: 0") == workers; }, 240000))
+        ASSERT_TRUE(wait_while_playing(
+            [&] { return count_of(log_text(), " done, kills failed: 0") == workers; }, 240000))
             << log_text() << player.finish(1000).err;
         ASSERT_TRUE(player.send_signal(SIGTERM));
         const ProgramRun r = player.finish(60000);
@@ -125,12 +124,8 @@ TEST_F(ScriptThreadKills, AWorkerKillsTheBoxesOtherWindowsDraw) {
     scene += "</norrand>";
     const std::string demo = kstest::pack_demo_folder(dir, "drawn", {{"main.xml", scene}});
     ASSERT_TRUE(player.start({"/demofile=\"" + demo + "\"", "/demofile_abs_path=1"}));
-    ASSERT_TRUE(wait_until(
-        [&] {
-            const std::string log = log_text();
-            return count_of(log, "worker done, kills failed: ") == 1;
-        },
-        240000))
+    ASSERT_TRUE(
+        wait_while_playing([&] { return count_of(log_text(), "worker done, kills failed: ") == 1; }, 240000))
         << log_text() << player.finish(1000).err;
     EXPECT_EQ(1, count_of(log_text(), "worker done, kills failed: 0, drawn: 1 1")) << log_text();
     ASSERT_TRUE(player.send_signal(SIGTERM));

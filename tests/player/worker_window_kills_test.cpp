@@ -69,7 +69,8 @@ protected:
         // Frames as fast as they come (a benchmark run), so that windows copy the scene often.
         ASSERT_TRUE(player.start(
             {"/demofile=\"" + demo + "\"", "/demofile_abs_path=1", "/benchmark_duration_ms=600000"}));
-        ASSERT_TRUE(wait_until([&] { return count_of(log_text(), "worker: all windows drew") == 1; }, 240000))
+        ASSERT_TRUE(
+            wait_while_playing([&] { return count_of(log_text(), "worker: all windows drew") == 1; }, 240000))
             << log_text() << player.finish(1000).err;
         ASSERT_TRUE(player.send_signal(SIGTERM));
         const ProgramRun r = player.finish(60000);
