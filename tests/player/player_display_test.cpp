@@ -198,14 +198,19 @@ uid_t lone_user() {
 }
 
 // Too few processes for the player's threads: the thread that cannot start is named with the cause
-// and the run ends with status 7, never with an abort or a word against the demo file.
+// and the run ends with status 7, never with an abort or a word against the demo file. Under a
+// small stack limit too, where the main thread's stack is first said to stay the account's.
 TEST_F(PlayerLimits, AThreadThatCannotStartIsSaidWithItsCause) {
     const struct {
         rlim_t processes;
+        rlim_t stack; // 0: the test's own
         const char* said;
+        const char* also_said; // "" none
     } cases[] = {
-        {1, "The script watch thread cannot start"},
-        {2, "The render thread of the window blue cannot start"},
+        {1, 0, "The script watch thread cannot start", ""},
+        {2, 0, "The render thread of the window blue cannot start", ""},
+        {1, 256 * 1024, "The script watch thread cannot start",
+         "The account's stack limit (ulimit -s) is 256 KB and no thread with a stack of its own could start"},
     };
     const std::string archive = kstest::pack_demo_folder(dir, "blue", {{"main.xml", blue_scene()}});
     for (const auto& c : cases) {
@@ -215,6 +220,7 @@ TEST_F(PlayerLimits, AThreadThatCannotStartIsSaidWithItsCause) {
         player_here.run_as_user(lone_user());
         chmod(dir.path().c_str(), 0755);
         player_here.set_limit(RLIMIT_NPROC, c.processes);
+        if (c.stack) player_here.set_limit(RLIMIT_STACK, c.stack);
         const ProgramRun r =
             player_here.run({"/demofile=" + archive, "/demofile_abs_path=1", "/benchmark_max_frames=3"});
         EXPECT_EQ(0, r.signal) << r.err;
@@ -224,28 +230,46 @@ TEST_F(PlayerLimits, AThreadThatCannotStartIsSaidWithItsCause) {
         EXPECT_NE(std::string::npos, log.find("ulimit -u")) << log;
         EXPECT_EQ(std::string::npos, log.find("is not a kind of file")) << log;
         EXPECT_NE(std::string::npos, r.err.find(c.said)) << r.err;
+        if (*c.also_said)
+            EXPECT_NE(std::string::npos, log.find(c.also_said)) << log;
+        else
+            EXPECT_EQ(std::string::npos, log.find("stack limit (ulimit -s)")) << log;
     }
 }
 
-// A small stack limit of the account is not the stack of the render thread, which runs the
-// window's scripts: a deep script is stopped by the script engine's own limit, as an error the script
-// catches, and the run goes on.
+// A small stack limit of the account is not the stack of the thread that runs a window's scripts,
+// its render thread or, for a window drawn on the main thread, the main thread: a deep script is
+// stopped by the script engine's own limit, as an error the script catches, and the run goes on.
 TEST_F(PlayerLimits, ADeepScriptOnASmallStackLimitMeetsTheScriptEnginesLimit) {
     const std::string deep =
         "local function deep(s) return (string.gsub(s, 'x', function(c) return deep(c) end)) end\n"
         "local ok, why = pcall(deep, 'x')\n"
         "print('deep script: ' .. tostring(ok) .. ' ' .. tostring(why))";
-    const std::string scene = "<norrand><window name=\"deep\" width=\"64\" height=\"64\"/>" +
-                              script("deep", "INIT", deep) + "</norrand>";
-    const std::string archive = kstest::pack_demo_folder(dir, "deep", {{"main.xml", scene}});
-    player.set_limit(RLIMIT_STACK, 256 * 1024);
-    const ProgramRun r =
-        player.run({"/demofile=" + archive, "/demofile_abs_path=1", "/benchmark_max_frames=3"});
-    EXPECT_EQ(0, r.signal) << r.err;
-    EXPECT_EQ(0, r.status) << r.err;
-    const std::string log = log_text();
-    EXPECT_NE(std::string::npos, log.find("deep script: false")) << log;
-    EXPECT_NE(std::string::npos, log.find("stack overflow")) << log;
+    const struct {
+        const char* name;
+        const char* window_attributes;
+    } cases[] = {
+        {"render thread", ""},
+        {"main thread", "separate_render_thread=\"0\" render_timer_interval=\"20\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kstest::TempDir run_dir;
+        kstest::PlayerProcess player_here(run_dir);
+        const std::string scene = "<norrand><window name=\"deep\" width=\"64\" height=\"64\" " +
+                                  std::string(c.window_attributes) + "/>" + script("deep", "INIT", deep) +
+                                  "</norrand>";
+        const std::string archive = kstest::pack_demo_folder(run_dir, "deep", {{"main.xml", scene}});
+        player_here.set_limit(RLIMIT_STACK, 256 * 1024);
+        const ProgramRun r =
+            player_here.run({"/demofile=" + archive, "/demofile_abs_path=1", "/benchmark_max_frames=3"});
+        EXPECT_EQ(0, r.signal) << r.err;
+        EXPECT_EQ(0, r.status) << r.err;
+        const std::string log = player_here.log_text();
+        EXPECT_NE(std::string::npos, log.find("deep script: false")) << log;
+        EXPECT_NE(std::string::npos, log.find("stack overflow")) << log;
+        EXPECT_EQ(std::string::npos, log.find("stack limit (ulimit -s)")) << log;
+    }
 }
 
 } // namespace
