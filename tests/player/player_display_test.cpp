@@ -51,11 +51,13 @@ std::string unserved_display() {
     }
 }
 
-// An Xvfb of the test's own with extra options; its display name once it serves, empty when it
-// ended before. The server tells its number when it is ready: nothing is timed.
+// An Xvfb of the test's own with extra options and a screen of this size and depth; its display name
+// once it serves, empty when it ended before. The server tells its number when it is ready: nothing
+// is timed.
 class PrivateXServer {
 public:
-    explicit PrivateXServer(const std::vector<std::string>& options) {
+    explicit PrivateXServer(const std::vector<std::string>& options,
+                            const std::string& screen = "640x480x24") {
         int told[2];
         if (pipe(told) != 0) return;
         pid_ = fork();
@@ -67,8 +69,8 @@ public:
                 dup2(null, 2);
             }
             const std::string fd = std::to_string(told[1]);
-            std::vector<std::string> words = {"Xvfb",       "-displayfd", fd,    "-screen", "0",
-                                              "640x480x24", "-nolisten",  "tcp", "-noreset"};
+            std::vector<std::string> words = {"Xvfb", "-displayfd", fd,    "-screen", "0",
+                                              screen, "-nolisten",  "tcp", "-noreset"};
             words.insert(words.end(), options.begin(), options.end());
             std::vector<char*> argv;
             for (std::string& w : words)
@@ -102,11 +104,16 @@ private:
 
 class PlayerDisplay : public kstest::PlayerClientTest {};
 
-// Each display that cannot show a window ends the run with status 6 and a line, in the log and on
-// standard error, that names the display tried and why; no demo plays and the log closes.
+// Each display that cannot show a window (none named, none answering, no GLX, no fitting visual) ends
+// the run with status 6 and a line, in the log and on standard error, that names the display tried
+// and why; no demo plays and the log closes.
 TEST_F(PlayerDisplay, EachDisplayThatCannotShowAWindowIsNamedWithWhy) {
     PrivateXServer no_glx({"-extension", "GLX"});
     ASSERT_FALSE(no_glx.name().empty()) << "Xvfb without GLX did not start";
+    // 16 bits a pixel, and without the compositing extension no 32-bit visual either: GLX is there,
+    // but no visual with 8 bits a colour.
+    PrivateXServer sixteen_bits({"-extension", "Composite"}, "640x480x16");
+    ASSERT_FALSE(sixteen_bits.name().empty()) << "Xvfb of 16 bits did not start";
     const std::string unserved = unserved_display();
     const std::string here = DisplayString(display);
     struct Case {
@@ -123,6 +130,9 @@ TEST_F(PlayerDisplay, EachDisplayThatCannotShowAWindowIsNamedWithWhy) {
          "the X display " + unserved + " (/x_display_name) cannot be opened"},
         {"no GLX", no_glx.name().c_str(), "",
          "the X display " + no_glx.name() + " (DISPLAY) has no GLX extension"},
+        {"no fitting visual", sixteen_bits.name().c_str(), "",
+         "the X display " + sixteen_bits.name() +
+             " (DISPLAY) offers no RGBA double-buffered visual with 8 bits a colour and a depth buffer"},
     };
     pack("blue", blue_scene());
     for (const Case& c : cases) {
