@@ -157,6 +157,31 @@ TEST_F(PlayerDisplay, EachDisplayThatCannotShowAWindowIsNamedWithWhy) {
     }
 }
 
+// On a screen of 16 bits a pixel the player's window takes the server's 32-bit visual: the window's
+// context, of either kind (a GL 2 one, or one made with a version asked), is of that depth too, so
+// its frames reach the window; the server refuses each frame's image of another depth (an X error).
+TEST_F(PlayerDisplay, AWindowOnAScreenOfAnotherDepthGetsAContextOfItsDepth) {
+    PrivateXServer sixteen_bits({}, "640x480x16");
+    ASSERT_FALSE(sixteen_bits.name().empty()) << "Xvfb of 16 bits did not start";
+    for (const char* version : {"", "gl_version_major=\"4\" gl_version_minor=\"3\""}) {
+        SCOPED_TRACE(version);
+        kstest::TempDir run_dir;
+        kstest::PlayerProcess player_here(run_dir);
+        player_here.set_environment("DISPLAY", sixteen_bits.name().c_str());
+        const std::string archive =
+            kstest::pack_demo_folder(run_dir, "blue", {{"main.xml", blue_scene(version)}});
+        const ProgramRun r = player_here.run({"/demofile=" + archive, "/demofile_abs_path=1",
+                                              "/benchmark_max_frames=3", "/screenshot_at_demo_end"});
+        kstest::expect_clean(r);
+        const std::string log = player_here.log_text();
+        EXPECT_NE(std::string::npos, log.find("[Benchmark_Score] - test: blue - Score: 3 points")) << log;
+        EXPECT_EQ(std::string::npos, log.find("X error")) << log;
+        const kstest::Picture shot = player_here.end_screenshot();
+        ASSERT_EQ(96, shot.width) << log;
+        EXPECT_EQ(255, shot.at(48, 32).b);
+    }
+}
+
 // With DISPLAY unset, /x_display_name names the display the whole run uses.
 TEST_F(PlayerDisplay, XDisplayNameNamesTheDisplayWithDisplayUnset) {
     player.unset_environment("DISPLAY");
