@@ -255,9 +255,16 @@ int Core3D::compile_texture_node(SceneNodeTexture* node, Window3D* window) {
     ksc::Renderer* renderer = window ? window->get_renderer() : nullptr;
     ksc::Texture* texture = static_cast<ksc::Texture*>(node->get_KSC_node());
     ksc::TextureMgr* mgr = ksc::TextureMgr::get();
+    const std::string who = std::string("Texture ") + (node->get_name() ? node->get_name() : "");
     int loaded = 0;
     std::string why;
+    // A format the context has no textures of is refused with the feature it needs, as a script's
+    // texture of that format is: uploaded, it would be a texture that samples nothing.
     if (node->get_raw_data() && node->get_raw_data_size() > 0) {
+        const ksc::RENDERER_FEATURE need = ksc::pixel_format_feature(node->get_pixel_format());
+        if (renderer && need != ksc::RENDERER_FEATURE_CONTEXT &&
+            renderer->feature_check(need, who.c_str()) != 1)
+            return 0;
         loaded = mgr->load_texture_2d_from_memory(texture, const_cast<unsigned char*>(node->get_raw_data()),
                                                   node->get_raw_data_size(), false,
                                                   static_cast<ksc::PIXEL_FORMAT>(node->get_pixel_format()));
@@ -282,8 +289,7 @@ int Core3D::compile_texture_node(SceneNodeTexture* node, Window3D* window) {
         }
     }
     if (!loaded) {
-        const std::string line =
-            std::string("Texture ") + node->get_name() + " error: loading failed - " + why + ".";
+        const std::string line = who + " error: loading failed - " + why + ".";
         Utils::tracef_error("%s", line.c_str());
         return 0;
     }

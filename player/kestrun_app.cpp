@@ -36,6 +36,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <pthread.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -279,9 +281,30 @@ const ShutdownStep SHUTDOWN_STEPS[] = {
     {"engine cleaned up", [](S&, App& app) { app.cleanup(); }},
 };
 
-} // namespace
+// Windows drawn on the main thread run their scripts on its stack, which the account's stack limit
+// (ulimit -s) sizes. Below the system's usual default the player runs on a thread whose stack is a
+// script thread's, so that the script engine's own limits, not the account's, stop a deep script.
+constexpr rlim_t MAIN_STACK_ENOUGH_BYTES = rlim_t(8) << 20;
 
-int kestrun_main(int argc, char** argv) {
+// Set when the main stack was too small and no thread with a stack of its own could start: its
+// size in bytes and why the thread did not start, said once the log is open.
+struct SmallMainStack {
+    rlim_t bytes = 0;
+    int error = 0;
+};
+SmallMainStack g_small_main_stack;
+
+void report_small_main_stack(App& app) {
+    if (!g_small_main_stack.bytes) return;
+    app.tracef_warning(
+        "The account's stack limit (ulimit -s) is %llu KB and no thread with a stack of its own "
+        "could start (%s): windows drawn on the main thread run their scripts on that stack, "
+        "where a deep script may end the run.",
+        static_cast<unsigned long long>(g_small_main_stack.bytes / 1024),
+        ksc::thread_start_failure(g_small_main_stack.error));
+}
+
+int play(int argc, char** argv) {
     mallopt(M_TRIM_THRESHOLD, HEAP_TRIM_THRESHOLD);
     S& s = g_settings;
     const std::string cmdline = join_command_line(argc, argv);
@@ -299,6 +322,7 @@ int kestrun_main(int argc, char** argv) {
     update_online_check_time(s);
     open_log(s, app, cmdline.c_str());
     log_banner(s, app);
+    report_small_main_stack(app);
     report_unreadable_startup_file(app, "settings file", s.conf_path, problems.conf,
                                    "its settings start from the defaults");
     report_unreadable_startup_file(app, "start-up file", s.init0_path, problems.init0,
@@ -362,6 +386,36 @@ int kestrun_main(int argc, char** argv) {
     if (g_run.thread_refused) return KSLAPP_EXIT_NO_THREAD;
     const bool benchmark = s.benchmark_duration_ms > 0 || s.benchmark_max_frames > 0;
     return benchmark && g_run.demo_errors ? KSLAPP_EXIT_DEMO_ERRORS : KSLAPP_EXIT_OK;
+}
+
+struct PlayCall {
+    int argc;
+    char** argv;
+    int status;
+};
+
+void* play_on_thread(void* argument) {
+    PlayCall* call = static_cast<PlayCall*>(argument);
+    call->status = play(call->argc, call->argv);
+    return nullptr;
+}
+
+} // namespace
+
+int kestrun_main(int argc, char** argv) {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
+        limit.rlim_cur >= MAIN_STACK_ENOUGH_BYTES)
+        return play(argc, argv);
+    PlayCall call{argc, argv, KSLAPP_EXIT_OK};
+    pthread_t thread{};
+    const int error = ksc::thread_start(&thread, play_on_thread, &call, ksc::SCRIPT_THREAD_STACK_BYTES);
+    if (error) {
+        g_small_main_stack = {limit.rlim_cur, error};
+        return play(argc, argv);
+    }
+    pthread_join(thread, nullptr);
+    return call.status;
 }
 
 void app_shutdown() {

@@ -17,7 +17,8 @@ constexpr int KSLAPP_EXIT_NO_DISPLAY = 6;
 // refused it (the account's limit of processes and threads, or memory). The cause is logged.
 constexpr int KSLAPP_EXIT_NO_THREAD = 7;
 
-// The whole run of the player; main returns its status.
+// The whole run of the player; main returns its status. Under a small stack limit of the account it
+// runs on a thread whose stack is a script thread's (ksc::SCRIPT_THREAD_STACK_BYTES).
 int kestrun_main(int argc, char** argv);
 // The ordered shutdown; runs once, after a failed start-up load or after the main loop.
 void app_shutdown();

@@ -160,4 +160,15 @@ enum RENDERER_FEATURE : int {
     RENDERER_FEATURE_COUNT
 };
 
+// What a texture or colour target of the format needs beyond a context: float textures for the
+// float formats (the 16-bit ones too), integer textures for the integer ones; CONTEXT for the 8-bit
+// formats, which every context makes.
+inline RENDERER_FEATURE pixel_format_feature(int format) {
+    if (format >= PIXEL_FORMAT_RGB_F32 && format <= PIXEL_FORMAT_R_F16)
+        return RENDERER_FEATURE_FLOAT_TEXTURES;
+    if (format >= PIXEL_FORMAT_R_UI32 && format <= PIXEL_FORMAT_RGBA_I8)
+        return RENDERER_FEATURE_INTEGER_TEXTURES;
+    return RENDERER_FEATURE_CONTEXT;
+}
+
 } // namespace ksc

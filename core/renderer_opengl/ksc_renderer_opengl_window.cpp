@@ -123,6 +123,28 @@ GLXContext create_legacy_context(Display* dpy, XVisualInfo* visual, GLXContext s
     return glXCreateContext(dpy, visual, nullptr, True);
 }
 
+// The depth of the window's visual; 0 when the window cannot be read.
+int drawable_depth(Display* dpy, Window drawable) {
+    XWindowAttributes attributes{};
+    return drawable && XGetWindowAttributes(dpy, drawable, &attributes) ? attributes.depth : 0;
+}
+
+// A context shows its frames only in a window of its visual's depth: the server refuses every
+// frame's image otherwise (a 16-bit screen whose windows are made on its 32-bit visual). The first
+// configuration fitting `attribs` whose visual has `depth` (0: any); null when none does.
+GLXFBConfig config_of_depth(Display* dpy, int screen, const int* attribs, int depth) {
+    int count = 0;
+    GLXFBConfig* configs = glXChooseFBConfig(dpy, screen, attribs, &count);
+    GLXFBConfig found = nullptr;
+    for (int i = 0; configs && i < count && !found; ++i) {
+        XVisualInfo* visual = glXGetVisualFromFBConfig(dpy, configs[i]);
+        if (visual && (depth == 0 || visual->depth == depth)) found = configs[i];
+        if (visual) XFree(visual);
+    }
+    if (configs) XFree(configs);
+    return found;
+}
+
 } // namespace
 
 // ---- Render windows ----
@@ -163,7 +185,32 @@ int RendererOpenGL::render_window_create_opengl_context_linux(RenderWindow* wind
     int visual_attribs[] = {GLX_RGBA,       GLX_DOUBLEBUFFER, GLX_DEPTH_SIZE,
                             req.depth_bits, GLX_STENCIL_SIZE, stencil_bits,
                             GLX_SAMPLES,    samples,          None};
+    const int fb_attribs[] = {GLX_RENDER_TYPE,
+                              GLX_RGBA_BIT,
+                              GLX_DRAWABLE_TYPE,
+                              GLX_WINDOW_BIT,
+                              GLX_DOUBLEBUFFER,
+                              True,
+                              GLX_DEPTH_SIZE,
+                              req.depth_bits,
+                              GLX_STENCIL_SIZE,
+                              stencil_bits,
+                              GLX_SAMPLES,
+                              samples,
+                              None};
+    const Window drawable = window->get_native_window();
+    const int depth = drawable_depth(dpy, drawable);
     XVisualInfo* visual = glXChooseVisual(dpy, screen, visual_attribs);
+    if (visual && depth && visual->depth != depth) {
+        XFree(visual);
+        visual = nullptr;
+        GLXFBConfig config = config_of_depth(dpy, screen, fb_attribs, depth);
+        if (config) visual = glXGetVisualFromFBConfig(dpy, config);
+        if (!visual)
+            tracef_error("Render window - no GL visual of the window's depth (%d bits) has the buffers asked "
+                         "(depth %d bits, stencil %d bits, %d samples): the window cannot show a GL context.",
+                         depth, req.depth_bits, stencil_bits, samples);
+    }
     if (!visual) return 0;
     // A window asked to share another's objects shares them whatever its context's version.
     RenderWindowOpenGL* share = gl_window_record(share_window);
@@ -177,7 +224,6 @@ int RendererOpenGL::render_window_create_opengl_context_linux(RenderWindow* wind
         XFree(visual);
         return 0;
     }
-    const Window drawable = window->get_native_window();
     rw->context = ctx;
     rw->drawable = static_cast<unsigned int>(drawable);
     gl_contexts::make_current(dpy, drawable, ctx);
@@ -192,23 +238,8 @@ int RendererOpenGL::render_window_create_opengl_context_linux(RenderWindow* wind
             reinterpret_cast<PFNGLXCREATECONTEXTATTRIBSARBPROC>(glx_proc("glXCreateContextAttribsARB"));
 
     if (create_attribs && major > 2) {
-        int fb_attribs[] = {GLX_RENDER_TYPE,
-                            GLX_RGBA_BIT,
-                            GLX_DRAWABLE_TYPE,
-                            GLX_WINDOW_BIT,
-                            GLX_DOUBLEBUFFER,
-                            True,
-                            GLX_DEPTH_SIZE,
-                            req.depth_bits,
-                            GLX_STENCIL_SIZE,
-                            stencil_bits,
-                            GLX_SAMPLES,
-                            samples,
-                            None};
-        int num_configs = 0;
-        GLXFBConfig* configs = glXChooseFBConfig(dpy, screen, fb_attribs, &num_configs);
-        if (!configs || num_configs < 1) {
-            if (configs) XFree(configs);
+        const GLXFBConfig config = config_of_depth(dpy, screen, fb_attribs, depth);
+        if (!config) {
             XFree(visual);
             return 0;
         }
@@ -236,12 +267,10 @@ int RendererOpenGL::render_window_create_opengl_context_linux(RenderWindow* wind
                                None};
         const int attribs_version_only[] = {GLX_CONTEXT_MAJOR_VERSION_ARB, major,
                                             GLX_CONTEXT_MINOR_VERSION_ARB, minor, None};
-        ctx = create_context_attribs(create_attribs, dpy, configs[0], share_ctx, attribs);
-        if (!ctx)
-            ctx = create_context_attribs(create_attribs, dpy, configs[0], share_ctx, attribs_version_only);
+        ctx = create_context_attribs(create_attribs, dpy, config, share_ctx, attribs);
+        if (!ctx) ctx = create_context_attribs(create_attribs, dpy, config, share_ctx, attribs_version_only);
         shared = ctx && share_ctx;
         if (!ctx) ctx = create_legacy_context(dpy, visual, share_ctx, &shared);
-        XFree(configs);
         rw->context = ctx;
         if (!ctx) {
             XFree(visual);

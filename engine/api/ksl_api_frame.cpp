@@ -194,13 +194,8 @@ bool gpu_offers(Window3D* target, ksc::RENDERER_FEATURE feature) {
 }
 
 bool gpu_offers_format(Window3D* target, int pixel_format) {
-    const bool is_float =
-        pixel_format >= ksc::PIXEL_FORMAT_RGB_F32 && pixel_format <= ksc::PIXEL_FORMAT_R_F16;
-    const bool is_integer =
-        pixel_format >= ksc::PIXEL_FORMAT_R_UI32 && pixel_format <= ksc::PIXEL_FORMAT_RGBA_I8;
-    if (is_float) return gpu_offers(target, ksc::RENDERER_FEATURE_FLOAT_TEXTURES);
-    if (is_integer) return gpu_offers(target, ksc::RENDERER_FEATURE_INTEGER_TEXTURES);
-    return true;
+    const ksc::RENDERER_FEATURE need = ksc::pixel_format_feature(pixel_format);
+    return need == ksc::RENDERER_FEATURE_CONTEXT || gpu_offers(target, need);
 }
 
 int copy_name(char* dest, const char* name) {

@@ -51,11 +51,13 @@ std::string unserved_display() {
     }
 }
 
-// An Xvfb of the test's own with extra options; its display name once it serves, empty when it
-// ended before. The server tells its number when it is ready: nothing is timed.
+// An Xvfb of the test's own with extra options and a screen of this size and depth; its display name
+// once it serves, empty when it ended before. The server tells its number when it is ready: nothing
+// is timed.
 class PrivateXServer {
 public:
-    explicit PrivateXServer(const std::vector<std::string>& options) {
+    explicit PrivateXServer(const std::vector<std::string>& options,
+                            const std::string& screen = "640x480x24") {
         int told[2];
         if (pipe(told) != 0) return;
         pid_ = fork();
@@ -67,8 +69,8 @@ public:
                 dup2(null, 2);
             }
             const std::string fd = std::to_string(told[1]);
-            std::vector<std::string> words = {"Xvfb",       "-displayfd", fd,    "-screen", "0",
-                                              "640x480x24", "-nolisten",  "tcp", "-noreset"};
+            std::vector<std::string> words = {"Xvfb", "-displayfd", fd,    "-screen", "0",
+                                              screen, "-nolisten",  "tcp", "-noreset"};
             words.insert(words.end(), options.begin(), options.end());
             std::vector<char*> argv;
             for (std::string& w : words)
@@ -102,11 +104,16 @@ private:
 
 class PlayerDisplay : public kstest::PlayerClientTest {};
 
-// Each display that cannot show a window ends the run with status 6 and a line, in the log and on
-// standard error, that names the display tried and why; no demo plays and the log closes.
+// Each display that cannot show a window (none named, none answering, no GLX, no fitting visual) ends
+// the run with status 6 and a line, in the log and on standard error, that names the display tried
+// and why; no demo plays and the log closes.
 TEST_F(PlayerDisplay, EachDisplayThatCannotShowAWindowIsNamedWithWhy) {
     PrivateXServer no_glx({"-extension", "GLX"});
     ASSERT_FALSE(no_glx.name().empty()) << "Xvfb without GLX did not start";
+    // 16 bits a pixel, and without the compositing extension no 32-bit visual either: GLX is there,
+    // but no visual with 8 bits a colour.
+    PrivateXServer sixteen_bits({"-extension", "Composite"}, "640x480x16");
+    ASSERT_FALSE(sixteen_bits.name().empty()) << "Xvfb of 16 bits did not start";
     const std::string unserved = unserved_display();
     const std::string here = DisplayString(display);
     struct Case {
@@ -123,6 +130,9 @@ TEST_F(PlayerDisplay, EachDisplayThatCannotShowAWindowIsNamedWithWhy) {
          "the X display " + unserved + " (/x_display_name) cannot be opened"},
         {"no GLX", no_glx.name().c_str(), "",
          "the X display " + no_glx.name() + " (DISPLAY) has no GLX extension"},
+        {"no fitting visual", sixteen_bits.name().c_str(), "",
+         "the X display " + sixteen_bits.name() +
+             " (DISPLAY) offers no RGBA double-buffered visual with 8 bits a colour and a depth buffer"},
     };
     pack("blue", blue_scene());
     for (const Case& c : cases) {
@@ -144,6 +154,31 @@ TEST_F(PlayerDisplay, EachDisplayThatCannotShowAWindowIsNamedWithWhy) {
         EXPECT_NE(std::string::npos, r.err.find(c.said)) << r.err;
         EXPECT_NE(std::string::npos, log.find("Exit from ")) << log;
         EXPECT_EQ(std::string::npos, log.find("demo started with")) << log;
+    }
+}
+
+// On a screen of 16 bits a pixel the player's window takes the server's 32-bit visual: the window's
+// context, of either kind (a GL 2 one, or one made with a version asked), is of that depth too, so
+// its frames reach the window; the server refuses each frame's image of another depth (an X error).
+TEST_F(PlayerDisplay, AWindowOnAScreenOfAnotherDepthGetsAContextOfItsDepth) {
+    PrivateXServer sixteen_bits({}, "640x480x16");
+    ASSERT_FALSE(sixteen_bits.name().empty()) << "Xvfb of 16 bits did not start";
+    for (const char* version : {"", "gl_version_major=\"4\" gl_version_minor=\"3\""}) {
+        SCOPED_TRACE(version);
+        kstest::TempDir run_dir;
+        kstest::PlayerProcess player_here(run_dir);
+        player_here.set_environment("DISPLAY", sixteen_bits.name().c_str());
+        const std::string archive =
+            kstest::pack_demo_folder(run_dir, "blue", {{"main.xml", blue_scene(version)}});
+        const ProgramRun r = player_here.run({"/demofile=" + archive, "/demofile_abs_path=1",
+                                              "/benchmark_max_frames=3", "/screenshot_at_demo_end"});
+        kstest::expect_clean(r);
+        const std::string log = player_here.log_text();
+        EXPECT_NE(std::string::npos, log.find("[Benchmark_Score] - test: blue - Score: 3 points")) << log;
+        EXPECT_EQ(std::string::npos, log.find("X error")) << log;
+        const kstest::Picture shot = player_here.end_screenshot();
+        ASSERT_EQ(96, shot.width) << log;
+        EXPECT_EQ(255, shot.at(48, 32).b);
     }
 }
 
@@ -198,14 +233,19 @@ uid_t lone_user() {
 }
 
 // Too few processes for the player's threads: the thread that cannot start is named with the cause
-// and the run ends with status 7, never with an abort or a word against the demo file.
+// and the run ends with status 7, never with an abort or a word against the demo file. Under a
+// small stack limit too, where the main thread's stack is first said to stay the account's.
 TEST_F(PlayerLimits, AThreadThatCannotStartIsSaidWithItsCause) {
     const struct {
         rlim_t processes;
+        rlim_t stack; // 0: the test's own
         const char* said;
+        const char* also_said; // "" none
     } cases[] = {
-        {1, "The script watch thread cannot start"},
-        {2, "The render thread of the window blue cannot start"},
+        {1, 0, "The script watch thread cannot start", ""},
+        {2, 0, "The render thread of the window blue cannot start", ""},
+        {1, 256 * 1024, "The script watch thread cannot start",
+         "The account's stack limit (ulimit -s) is 256 KB and no thread with a stack of its own could start"},
     };
     const std::string archive = kstest::pack_demo_folder(dir, "blue", {{"main.xml", blue_scene()}});
     for (const auto& c : cases) {
@@ -215,6 +255,7 @@ TEST_F(PlayerLimits, AThreadThatCannotStartIsSaidWithItsCause) {
         player_here.run_as_user(lone_user());
         chmod(dir.path().c_str(), 0755);
         player_here.set_limit(RLIMIT_NPROC, c.processes);
+        if (c.stack) player_here.set_limit(RLIMIT_STACK, c.stack);
         const ProgramRun r =
             player_here.run({"/demofile=" + archive, "/demofile_abs_path=1", "/benchmark_max_frames=3"});
         EXPECT_EQ(0, r.signal) << r.err;
@@ -224,28 +265,46 @@ TEST_F(PlayerLimits, AThreadThatCannotStartIsSaidWithItsCause) {
         EXPECT_NE(std::string::npos, log.find("ulimit -u")) << log;
         EXPECT_EQ(std::string::npos, log.find("is not a kind of file")) << log;
         EXPECT_NE(std::string::npos, r.err.find(c.said)) << r.err;
+        if (*c.also_said)
+            EXPECT_NE(std::string::npos, log.find(c.also_said)) << log;
+        else
+            EXPECT_EQ(std::string::npos, log.find("stack limit (ulimit -s)")) << log;
     }
 }
 
-// A small stack limit of the account is not the stack of the render thread, which runs the
-// window's scripts: a deep script is stopped by the script engine's own limit, as an error the script
-// catches, and the run goes on.
+// A small stack limit of the account is not the stack of the thread that runs a window's scripts,
+// its render thread or, for a window drawn on the main thread, the main thread: a deep script is
+// stopped by the script engine's own limit, as an error the script catches, and the run goes on.
 TEST_F(PlayerLimits, ADeepScriptOnASmallStackLimitMeetsTheScriptEnginesLimit) {
     const std::string deep =
         "local function deep(s) return (string.gsub(s, 'x', function(c) return deep(c) end)) end\n"
         "local ok, why = pcall(deep, 'x')\n"
         "print('deep script: ' .. tostring(ok) .. ' ' .. tostring(why))";
-    const std::string scene = "<norrand><window name=\"deep\" width=\"64\" height=\"64\"/>" +
-                              script("deep", "INIT", deep) + "</norrand>";
-    const std::string archive = kstest::pack_demo_folder(dir, "deep", {{"main.xml", scene}});
-    player.set_limit(RLIMIT_STACK, 256 * 1024);
-    const ProgramRun r =
-        player.run({"/demofile=" + archive, "/demofile_abs_path=1", "/benchmark_max_frames=3"});
-    EXPECT_EQ(0, r.signal) << r.err;
-    EXPECT_EQ(0, r.status) << r.err;
-    const std::string log = log_text();
-    EXPECT_NE(std::string::npos, log.find("deep script: false")) << log;
-    EXPECT_NE(std::string::npos, log.find("stack overflow")) << log;
+    const struct {
+        const char* name;
+        const char* window_attributes;
+    } cases[] = {
+        {"render thread", ""},
+        {"main thread", "separate_render_thread=\"0\" render_timer_interval=\"20\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kstest::TempDir run_dir;
+        kstest::PlayerProcess player_here(run_dir);
+        const std::string scene = "<norrand><window name=\"deep\" width=\"64\" height=\"64\" " +
+                                  std::string(c.window_attributes) + "/>" + script("deep", "INIT", deep) +
+                                  "</norrand>";
+        const std::string archive = kstest::pack_demo_folder(run_dir, "deep", {{"main.xml", scene}});
+        player_here.set_limit(RLIMIT_STACK, 256 * 1024);
+        const ProgramRun r =
+            player_here.run({"/demofile=" + archive, "/demofile_abs_path=1", "/benchmark_max_frames=3"});
+        EXPECT_EQ(0, r.signal) << r.err;
+        EXPECT_EQ(0, r.status) << r.err;
+        const std::string log = player_here.log_text();
+        EXPECT_NE(std::string::npos, log.find("deep script: false")) << log;
+        EXPECT_NE(std::string::npos, log.find("stack overflow")) << log;
+        EXPECT_EQ(std::string::npos, log.find("stack limit (ulimit -s)")) << log;
+    }
 }
 
 } // namespace

@@ -244,4 +244,55 @@ TEST_F(PlayerSmallerDrivers, AWindowAskingForMoreThanTheDriverGivesSaysSoAndPlay
     }
 }
 
+// A texture of the scene whose format the context has no textures of is refused with one line that
+// names the texture, the feature and the version the context gives, as a script's texture is; the
+// run ends with status 3. Where the context has them, or for an 8-bit format, it plays.
+TEST_F(PlayerSmallerDrivers, ASceneTextureOfAFormatTheContextLacksIsRefusedWithTheFeature) {
+    // A PNG picture of 2 x 2 blue pixels, in the two hex digits a byte of the scene's raw data.
+    const std::string png =
+        "89504e470d0a1a0a0000000d4948445200000002000000020802000000fdd49a730000000f49444154"
+        "78da636060f80f46600a0017f603fdc7908bb40000000049454e44ae426082";
+    const auto texture = [&](int format) {
+        return "<texture name=\"pic\" pixel_format=\"" + std::to_string(format) +
+               "\"><raw_data raw_data_size_bytes=\"" + std::to_string(png.size() / 2) + "\">" + png +
+               "</raw_data></texture>";
+    };
+    const std::string refused = "Texture pic - refused: float textures need GL 3.0 or GL_ARB_texture_float; "
+                                "the context gives GL 2.1.";
+    struct Case {
+        const char* name;
+        const char* gl;
+        const char* glsl;
+        const char* without;
+        int format;
+        int status;
+        std::string line; // "" none
+    };
+    const Case cases[] = {
+        {"rgba_f32_on_2_1", "2.1", "120", "-GL_ARB_texture_float", 6, 3, refused},
+        {"rgb_f16_on_2_1", "2.1", "120", "-GL_ARB_texture_float", 8, 3, refused},
+        {"rgba_u8_on_2_1", "2.1", "120", "-GL_ARB_texture_float", 3, 0, ""},
+        {"rgba_f32_on_2_1_with_the_extension", "2.1", "120", "", 6, 0, ""},
+        {"rgba_f32_on_4_5", "4.5", "450", "", 6, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        use_driver(c.gl, c.glsl, c.without);
+        const kstest::ProgramRun r = play(c.name, kWindow, texture(c.format) + kInitScript);
+        EXPECT_EQ(c.status, r.status) << r.err;
+        const std::string log = log_text();
+        if (c.line.empty()) {
+            EXPECT_EQ(std::string::npos, log.find("refused")) << log;
+            EXPECT_EQ(std::string::npos, log.find("[error]")) << log;
+        } else {
+            EXPECT_EQ(1, kstest::count_of(log, c.line)) << log;
+            EXPECT_EQ(1, kstest::count_of(r.err, c.line)) << r.err;
+            EXPECT_NE(std::string::npos,
+                      log.find("[error]\tsome errors have been detected in initialization: a "
+                               "texture failed to load."))
+                << log;
+        }
+    }
+}
+
 } // namespace
