@@ -84,6 +84,19 @@ bool free_running_benchmark_over() {
     return g_run.main_window && g_run.main_window->stop;
 }
 
+// A benchmark limited by frames whose main-thread windows have no render timer: frames come only
+// with X events there, so with none the run would never reach its count; it draws them one after
+// another instead. True when it drew a frame.
+bool frame_limited_benchmark_step() {
+    const S& s = g_settings;
+    if (s.render_thread_per_window || s.benchmark_max_frames <= 0 || !g_run.main_window) return false;
+    const KSLAPP_Window* timed = timed_window(g_run.demo);
+    if (!timed || !timed->render_ready || timed->stop || timed->render_timer_interval > 0) return false;
+    for (KSLAPP_Window* w : main_thread_windows())
+        if (!w->stop) Benchmark_Score(w, true);
+    return true;
+}
+
 // Waits for the next X event; between events, ticks of the frame timer render their frames. False
 // when a tick frame, a benchmark's time limit or a stop signal ended the run.
 bool next_event(Display* display, XEvent* event) {
@@ -93,6 +106,10 @@ bool next_event(Display* display, XEvent* event) {
         if (XPending(display)) {
             XNextEvent(display, event);
             return true;
+        }
+        if (frame_limited_benchmark_step()) {
+            if (g_run.main_window && g_run.main_window->stop) return false;
+            continue;
         }
         const int tick_fd = frame_timer_tick_fd();
         pollfd fds[3] = {

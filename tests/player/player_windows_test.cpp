@@ -118,6 +118,24 @@ TEST_F(PlayerWindows, WindowsWithoutOwnLayersLeaveTheScriptsToTheFirstWindow) {
     }
 }
 
+// A window drawn on the main thread without a render timer draws a frame per X event; a benchmark
+// limited by frames draws its frames without waiting for events, and ends at its count.
+TEST_F(PlayerWindows, AMainThreadWindowWithoutATimerReachesItsFrameLimit) {
+    const std::string scene = "<norrand><window name=\"main\" title=\"main\" width=\"96\" height=\"64\" "
+                              "separate_render_thread=\"0\"/>" +
+                              counting_scripts("count") + "</norrand>";
+    const ProgramRun r = player.run({pack("untimed", scene, false), "/benchmark_max_frames=40"});
+    kstest::expect_clean(r);
+    EXPECT_FALSE(r.killed_at_limit);
+    const std::string log = log_text();
+    int frames = 0, counted = -1;
+    const size_t at = log.find("window 96 ran ");
+    ASSERT_NE(std::string::npos, at) << log;
+    EXPECT_EQ(2, sscanf(log.c_str() + at, "window 96 ran %d frames, counted %d", &frames, &counted));
+    EXPECT_EQ(40, frames) << log;
+    EXPECT_NE(std::string::npos, log.find("Score: 40 points")) << log;
+}
+
 // Two windows on render threads of their own: a resize or a close request of the second window is
 // that window's alone, and each window keeps the last size it was given.
 TEST_F(PlayerWindows, EventsOfTheSecondWindowReachTheSecondWindowOnly) {
