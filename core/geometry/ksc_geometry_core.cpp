@@ -11,7 +11,6 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 #include <new>
 
 namespace ksc {
@@ -89,9 +88,6 @@ struct alignas(64) GeometryCore::GeometryCoreData {
     // Written by each draw (under the draw lock), read by scripts of any window.
     std::atomic<bool> use_gl2_built_in_vertex_attribs{false};
     std::atomic<bool> use_generic_vertex_attribs{true};
-    // The first context's vertex array (context number high, array name low; 0 when none), read by
-    // every draw without the arrays' lock. Written under that lock, with the list below.
-    std::atomic<uint64_t> first_array{0};
 
     alignas(64) ReentrantLock draw_lock;
     alignas(64) GpuBufferData vb;
@@ -126,13 +122,10 @@ struct alignas(64) GeometryCore::GeometryCoreData {
 
     BUFFER_OBJECT_USAGE index_buffer_usage = BUFFER_OBJECT_USAGE_STATIC_DRAW;
 
-    // Vertex-array objects by context, under their own lock (draws of other windows read them).
-    mutable std::mutex arrays_lock;
-    std::vector<ContextVertexArray> arrays;
-
     int32_t ref_count = 0;
     Thread thread;
     uint64_t owner_context = 0;
+    uint64_t index_buffer_owner_context = 0;
     int32_t owner_node_id = 0;
     int32_t renderer_id = 0;
 
@@ -1107,55 +1100,18 @@ bool GeometryCore::is_update_vertex_buffer_needed() const {
     return is_update_interleaved_vertex_array_needed() || is_update_separate_vertex_arrays_needed();
 }
 
-namespace {
-
-// The one-word form of a context's array; 0 when the context number does not fit.
-uint64_t packed_array(uint64_t context, uint32_t name) {
-    return context > 0 && context <= 0xFFFFFFFFull && name ? (context << 32) | name : 0;
-}
-
-// With the arrays' lock held: the word names the first array of the list, or none.
-void publish_first_array(std::atomic<uint64_t>& word, const std::vector<ContextVertexArray>& arrays) {
-    word.store(arrays.empty() ? 0 : packed_array(arrays.front().context, arrays.front().name),
-               std::memory_order_release);
-}
-
-} // namespace
-
+// The store's arrays are those of its own vertex buffer record: made to draw from it.
 uint32_t GeometryCore::get_vertex_array_object(uint64_t context) const {
-    const uint64_t first = _g->first_array.load(std::memory_order_acquire);
-    if (first && first >> 32 == context) return static_cast<uint32_t>(first);
-    std::lock_guard<std::mutex> hold(_g->arrays_lock);
-    for (const ContextVertexArray& a : _g->arrays)
-        if (a.context == context) return a.name;
-    return 0;
+    return _g->vb.vertex_arrays.get(context);
 }
 void GeometryCore::set_vertex_array_object(uint64_t context, uint32_t name) {
-    std::lock_guard<std::mutex> hold(_g->arrays_lock);
-    std::vector<ContextVertexArray>& arrays = _g->arrays;
-    for (size_t i = 0; i < arrays.size(); ++i) {
-        if (arrays[i].context != context) continue;
-        if (name) {
-            arrays[i].name = name;
-        } else {
-            arrays.erase(arrays.begin() + static_cast<std::ptrdiff_t>(i));
-        }
-        publish_first_array(_g->first_array, arrays);
-        return;
-    }
-    if (name) arrays.push_back({context, name});
-    publish_first_array(_g->first_array, arrays);
+    _g->vb.vertex_arrays.set(context, name);
 }
 std::vector<ContextVertexArray> GeometryCore::take_vertex_array_objects() {
-    std::lock_guard<std::mutex> hold(_g->arrays_lock);
-    std::vector<ContextVertexArray> taken;
-    taken.swap(_g->arrays);
-    _g->first_array.store(0, std::memory_order_release);
-    return taken;
+    return _g->vb.vertex_arrays.take_all();
 }
 uint32_t GeometryCore::get_num_vertex_array_objects() const {
-    std::lock_guard<std::mutex> hold(_g->arrays_lock);
-    return static_cast<uint32_t>(_g->arrays.size());
+    return _g->vb.vertex_arrays.count();
 }
 void GeometryCore::lock_draw() {
     _g->draw_lock.lock();
@@ -1257,6 +1213,12 @@ uint64_t GeometryCore::get_owner_context() const {
 }
 void GeometryCore::set_owner_context(uint64_t context) {
     _g->owner_context = context;
+}
+uint64_t GeometryCore::get_index_buffer_owner_context() const {
+    return _g->index_buffer_owner_context;
+}
+void GeometryCore::set_index_buffer_owner_context(uint64_t context) {
+    _g->index_buffer_owner_context = context;
 }
 bool GeometryCore::check_thread() const {
     return _g->thread.is_equal(Thread());

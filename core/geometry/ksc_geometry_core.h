@@ -99,12 +99,6 @@ public:
     VERTEX_FORMAT vertex_format;
 };
 
-// A vertex-array object of one GL context, by the renderer's number for that context.
-struct ContextVertexArray {
-    uint64_t context;
-    uint32_t name;
-};
-
 // Operations answer 1 on success and 0 on failure; pointer getters answer null for what does not
 // exist; element getters answer (0, 0, 0, 1) for an index they cannot serve. A store is used by one
 // thread at a time, save for two things: windows draw a shared store from their own threads, each
@@ -354,9 +348,13 @@ public:
     Thread* get_thread_ptr();
     void update_thread();
     bool check_thread() const;
-    // The number of the GL context its buffers were made in (renderer_opengl's numbering); 0: unknown.
+    // The number of the GL context its vertex buffer was made in (renderer_opengl's numbering); 0:
+    // unknown.
     uint64_t get_owner_context() const;
     void set_owner_context(uint64_t context);
+    // The same for its index buffer, which a later upload may make in another context.
+    uint64_t get_index_buffer_owner_context() const;
+    void set_index_buffer_owner_context(uint64_t context);
     GeometryLink get_link() const;
     void set_owner_node_id(int id);
     int get_owner_node_id() const;

@@ -12,13 +12,12 @@ struct GpuBufferData::TypeStack {
 };
 
 GpuBufferData::GpuBufferData()
-    : size(0), type(GPU_BUFFER_UNIFORM), renderer_id(0), bound(false), mapped(nullptr), vertex_array(0),
-      buffer_object(0), usage(BUFFER_OBJECT_USAGE_STATIC_READ), binding_point(-1), block_index(-1),
-      offset_alignment(0), immutable_storage(false), dynamic_storage(true), client_storage(false),
-      map_read(false), map_write(true), map_invalidate_range(false), map_invalidate_buffer(true),
-      map_flush_explicit(false), map_unsynchronized(false), map_persistent(false), map_coherent(false),
-      max_block_index(0), block_size(0), current_block_index(0), unique_id(GenId()), mapped_size(0),
-      _type_stack(new TypeStack) {}
+    : size(0), type(GPU_BUFFER_UNIFORM), renderer_id(0), bound(false), mapped(nullptr), buffer_object(0),
+      usage(BUFFER_OBJECT_USAGE_STATIC_READ), binding_point(-1), block_index(-1), offset_alignment(0),
+      immutable_storage(false), dynamic_storage(true), client_storage(false), map_read(false),
+      map_write(true), map_invalidate_range(false), map_invalidate_buffer(true), map_flush_explicit(false),
+      map_unsynchronized(false), map_persistent(false), map_coherent(false), max_block_index(0),
+      block_size(0), current_block_index(0), unique_id(GenId()), mapped_size(0), _type_stack(new TypeStack) {}
 
 GpuBufferData::~GpuBufferData() {
     delete _type_stack;

@@ -3,6 +3,8 @@
 // is hidden.
 #pragma once
 
+#include "gpu/ksc_context_vertex_arrays.h"
+
 #include <cstdint>
 
 namespace ksc {
@@ -64,7 +66,8 @@ public:
     int renderer_id;
     bool bound;
     void* mapped;
-    uint32_t vertex_array;
+    // The vertex arrays made to bind it, one per GL context that bound it.
+    ContextVertexArrays vertex_arrays;
     uint32_t buffer_object;
     BUFFER_OBJECT_USAGE usage;
     int binding_point;

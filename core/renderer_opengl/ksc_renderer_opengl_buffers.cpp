@@ -3,6 +3,7 @@
 // counters, the forced usages and the shader-storage operations on bare GL names.
 #include "renderer_opengl/internal/ksc_renderer_opengl_buffers.h"
 #include "renderer_opengl/internal/ksc_renderer_opengl_bound.h"
+#include "renderer_opengl/internal/ksc_renderer_opengl_contexts.h"
 
 #include "gpu/ksc_gpu_buffer_data.h"
 #include "gpu/ksc_gpu_program_data.h"
@@ -71,6 +72,31 @@ unsigned int _convert_bufer_object_usage(int usage) {
         return GL_STREAM_COPY;
     default:
         return GL_STATIC_DRAW;
+    }
+}
+
+unsigned int context_vertex_array(const RendererOpenGL::Record& r, ContextVertexArrays& arrays, bool* made) {
+    const uint64_t context = gl_contexts::current();
+    for (uint32_t name : gl_contexts::take_vertex_arrays(context)) {
+        GLuint handed = name;
+        if (r.gl_funcs.glDeleteVertexArrays) r.gl_funcs.glDeleteVertexArrays(1, &handed);
+    }
+    GLuint vao = arrays.get(context);
+    *made = vao == 0;
+    if (vao || !r.gl_funcs.glGenVertexArrays) return vao;
+    r.gl_funcs.glGenVertexArrays(1, &vao);
+    if (vao) arrays.set(context, vao);
+    return vao;
+}
+
+void release_context_vertex_arrays(const RendererOpenGL::Record& r, ContextVertexArrays& arrays) {
+    const uint64_t here = gl_contexts::current();
+    for (const ContextVertexArray& a : arrays.take_all()) {
+        GLuint vao = a.name;
+        if (a.context == here && r.gl_funcs.glDeleteVertexArrays)
+            r.gl_funcs.glDeleteVertexArrays(1, &vao);
+        else
+            gl_contexts::hand_over_vertex_array(a.context, a.name);
     }
 }
 
@@ -196,13 +222,12 @@ int RendererOpenGL::gpu_buffer_alloc(RendererGpu*, GpuBufferData* d, GPU_BUFFER_
 int RendererOpenGL::gpu_buffer_free(GpuBufferData* d) {
     release_vertex_array(*_rec);
     const KSC_Renderer_OpenGL_Func& gl = _rec->gl_funcs;
-    if (!d || !d->is_allocated()) return 0;
+    if (!d) return 0;
+    // A bind may have made arrays of a buffer that never got its storage.
+    release_context_vertex_arrays(*_rec, d->vertex_arrays);
+    if (!d->is_allocated()) return 0;
     if (gl.glDeleteBuffers) gl.glDeleteBuffers(1, &d->buffer_object);
     d->buffer_object = 0;
-    if (d->vertex_array && gl.glDeleteVertexArrays) {
-        gl.glDeleteVertexArrays(1, &d->vertex_array);
-        d->vertex_array = 0;
-    }
     // Deleting unmaps and unbinds the buffer: the record must not offer the old address.
     d->mapped = nullptr;
     d->mapped_size = 0;
@@ -294,8 +319,9 @@ void RendererOpenGL::gpu_buffer_bind_vao(GpuBufferData* d) {
     _rec->vertex_array_left_bound = false;
     const Record& r = *_rec;
     if (!d || !r.vao_supported) return;
-    if (!d->vertex_array) r.gl_funcs.glGenVertexArrays(1, &d->vertex_array);
-    r.gl_funcs.glBindVertexArray(d->vertex_array);
+    // The attributes are set after each bind, so an array made here needs no more than the bind.
+    bool made = false;
+    r.gl_funcs.glBindVertexArray(context_vertex_array(r, d->vertex_arrays, &made));
 }
 
 void RendererOpenGL::gpu_buffer_unbind_vao(GpuBufferData* d) {

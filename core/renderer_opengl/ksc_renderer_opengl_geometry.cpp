@@ -145,6 +145,7 @@ int RendererOpenGL::index_buffer_gcore_alloc(RendererGpu*, GeometryCore* g) {
     gl.glBufferData(GL_ELEMENT_ARRAY_BUFFER, size, nullptr, _convert_bufer_object_usage(usage));
     gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     g->set_ibo(name);
+    g->set_index_buffer_owner_context(gl_contexts::current());
     g->set_ibo_size(size);
     g->set_ibo_max_index(0xFFFFFFFFu); // nothing written yet
     g->ib_uploaded_set_state(true);
@@ -344,14 +345,6 @@ void cleanup_layout(const RendererOpenGL::Record& r, GeometryCore* g) {
     }
 }
 
-// Deletes the arrays other threads handed to this context when they freed their stores.
-void delete_handed_over_arrays(const RendererOpenGL::Record& r, uint64_t context) {
-    for (uint32_t name : gl_contexts::take_vertex_arrays(context)) {
-        GLuint vao = name;
-        if (r.gl_funcs.glDeleteVertexArrays) r.gl_funcs.glDeleteVertexArrays(1, &vao);
-    }
-}
-
 // Binds the store's vertex source as the array buffer, whatever kind of buffer it is.
 void bind_vb(RendererOpenGL* renderer, GeometryCore* g) {
     GpuBufferData* source = g->get_vb_source();
@@ -374,15 +367,8 @@ int RendererOpenGL::vertex_buffer_gcore_bind(GeometryCore* g) {
         // This bind replaces the array a previous draw left bound.
         r.vertex_array_left_bound = false;
         // Arrays belong to one context: each context that draws the store makes its own.
-        const uint64_t context = gl_contexts::current();
-        delete_handed_over_arrays(r, context);
-        GLuint vao = g->get_vertex_array_object(context);
-        const bool fresh = vao == 0;
-        if (fresh) {
-            gl.glGenVertexArrays(1, &vao);
-            g->set_vertex_array_object(context, vao);
-        }
-        gl.glBindVertexArray(vao);
+        bool fresh = false;
+        gl.glBindVertexArray(context_vertex_array(r, g->vb()->vertex_arrays, &fresh));
         if (fresh) {
             bind_vb(this, g);
             setup_interleaved(r, g);
@@ -648,21 +634,22 @@ int RendererOpenGL::vertex_buffer_gcore_kill(GeometryCore* g) {
     const Record& r = *_rec;
     const KSC_Renderer_OpenGL_Func& gl = r.gl_funcs;
     if (!g) return 0;
-    // Buffers belong to the contexts that share objects with the one that made them: a store a
-    // window's draw uploaded is freed by a worker of that window, whose context shares them.
+    // Each buffer belongs to the contexts that share objects with the one that made it: a store a
+    // window's draw uploaded is freed by a worker of that window, whose context shares them; a name
+    // in a context of another group means another buffer there, and is left to its own.
     const uint64_t here = gl_contexts::current();
-    if (g->get_thread() != Thread() && !gl_contexts::share_objects(here, g->get_owner_context())) return 0;
-    // The arrays other windows' contexts made are deleted there, the next time they bind a store.
-    for (const ContextVertexArray& a : g->take_vertex_array_objects()) {
-        GLuint vao = a.name;
-        if (a.context == here && gl.glDeleteVertexArrays)
-            gl.glDeleteVertexArrays(1, &vao);
-        else
-            gl_contexts::hand_over_vertex_array(a.context, a.name);
+    const uint64_t vb_owner = g->get_owner_context();
+    const bool vb_here = g->get_thread() == Thread() || gl_contexts::share_objects(here, vb_owner);
+    const uint64_t ib_owner = g->get_index_buffer_owner_context();
+    const bool ib_here = ib_owner == vb_owner ? vb_here : gl_contexts::share_objects(here, ib_owner);
+    const bool whole = (vb_here || !g->is_vb_uploaded()) && (ib_here || !g->get_ibo());
+    if (vb_here) {
+        // The arrays other windows' contexts made are deleted there, the next time they bind.
+        release_context_vertex_arrays(r, g->vb()->vertex_arrays);
+        gpu_buffer_free(g->vb());
+        g->vb_uploaded_set_state(false);
     }
-    gpu_buffer_free(g->vb());
-    g->vb_uploaded_set_state(false);
-    if (g->get_ibo()) {
+    if (ib_here && g->get_ibo()) {
         GLuint ibo = g->get_ibo();
         if (gl.glDeleteBuffers) gl.glDeleteBuffers(1, &ibo);
         g->set_ibo(0);
@@ -670,7 +657,7 @@ int RendererOpenGL::vertex_buffer_gcore_kill(GeometryCore* g) {
         g->set_ibo_max_index(0xFFFFFFFFu);
         g->ib_uploaded_set_state(false);
     }
-    return 1;
+    return whole ? 1 : 0;
 }
 
 unsigned int RendererOpenGL::get_vertex_array_object(GeometryCore* g) {

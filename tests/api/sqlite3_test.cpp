@@ -13,8 +13,10 @@
 
 #include "base/ksc_log.h"
 
+#include <atomic>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -347,3 +349,69 @@ return rc)lua";
 }
 
 } // namespace
+
+namespace {
+
+// True when `size` bytes at `data` are all `byte`.
+bool all_of(const unsigned char* data, unsigned size, unsigned char byte) {
+    for (unsigned i = 0; i < size; ++i)
+        if (data[i] != byte) return false;
+    return true;
+}
+
+} // namespace
+
+// The pointer db_column_get_blob hands out is the calling thread's: another thread's steps, finalize
+// and close leave it whole, as a stepper racing the reads from a large row to a small one does.
+TEST_F(SQLite3Test, ABlobPointerOfOneThreadOutlivesAnotherThreadsStepsAndFinalize) {
+    int id = 0;
+    ASSERT_EQ(0, ksl_sqlite3_db_open(dir.file("held.db").c_str(), &id));
+    ASSERT_NE(0, id);
+    ASSERT_EQ(0, ksl_sqlite3_db_exec(id, "CREATE TABLE t (b BLOB)"));
+    const unsigned big = 1u << 20;
+    for (const unsigned size : {big, 8u, big, 8u}) {
+        ASSERT_EQ(0, ksl_sqlite3_db_prepare(id, "INSERT INTO t VALUES (?)"));
+        std::vector<unsigned char> bytes(size, size == big ? 'a' : 'b');
+        ASSERT_EQ(1, ksl_sqlite3_db_bind_blob(id, 1, bytes.data(), size));
+        ASSERT_EQ(101, ksl_sqlite3_db_step(id));
+        ASSERT_EQ(0, ksl_sqlite3_db_finalize(id));
+    }
+
+    // This thread reads the large row; another steps on past it and finalizes.
+    ASSERT_EQ(0, ksl_sqlite3_db_prepare(id, "SELECT b FROM t"));
+    ASSERT_EQ(100, ksl_sqlite3_db_step(id));
+    unsigned char* data = nullptr;
+    unsigned size = 0;
+    ASSERT_EQ(1, ksl_sqlite3_db_column_get_blob(id, 0, &data, &size));
+    ASSERT_EQ(big, size);
+    std::thread([id] {
+        while (ksl_sqlite3_db_step(id) == 100) {
+        }
+        ksl_sqlite3_db_finalize(id);
+    }).join();
+    EXPECT_TRUE(all_of(data, size, 'a'));
+
+    // Reads while another thread steps row after row: each is one row's whole value.
+    std::atomic<bool> done{false};
+    std::thread stepper([&] {
+        while (!done) {
+            ksl_sqlite3_db_prepare(id, "SELECT b FROM t");
+            while (ksl_sqlite3_db_step(id) == 100) {
+            }
+        }
+    });
+    int wrong = 0, whole = 0;
+    for (int i = 0; i < 2000 || (whole < 20 && i < 2000000); ++i) {
+        if (!ksl_sqlite3_db_column_get_blob(id, 0, &data, &size) || !data) continue;
+        if ((size == big && all_of(data, size, 'a')) || (size == 8 && all_of(data, size, 'b')))
+            ++whole;
+        else
+            ++wrong;
+    }
+    done = true;
+    stepper.join();
+    EXPECT_EQ(0, wrong);
+    EXPECT_GT(whole, 0);
+    ksl_sqlite3_db_finalize(id);
+    EXPECT_EQ(0, ksl_sqlite3_db_close(id));
+}

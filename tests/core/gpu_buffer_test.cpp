@@ -50,7 +50,7 @@ TEST(GpuBufferData, StartsUnallocatedWithTheDocumentedFlags) {
     EXPECT_EQ(a.renderer_id, 0);
     EXPECT_FALSE(a.bound);
     EXPECT_EQ(a.mapped, nullptr);
-    EXPECT_EQ(a.vertex_array, 0u);
+    EXPECT_EQ(a.vertex_arrays.count(), 0u);
     EXPECT_FALSE(a.is_allocated());
     EXPECT_EQ(a.binding_point, -1);
     EXPECT_EQ(a.block_index, -1);

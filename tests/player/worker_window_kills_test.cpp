@@ -227,4 +227,44 @@ TEST_F(WorkerWindowKills, AWindowDrawsWithTheProgramsAndTexturesTheWorkerKills) 
     EXPECT_EQ(0, count_of(log_text(), "worker: a creation failed")) << log_text();
 }
 
+// The worker fills and binds a vertex buffer in its own context, then the window binds and draws it
+// in its own: each context binds an array of its own (the worker's array name means nothing in the
+// window, and GL answers its bind with an error), and the worker's kills free both.
+TEST_F(WorkerWindowKills, AWindowDrawsTheVertexBuffersAWorkerWindowFilledThroughArraysOfItsOwn) {
+    const std::string draw = "kz_renderer.get_opengl_error()\n"
+                             "local vb = kz_utils.shared_variable_get_value_4i('vb')\n"
+                             "if vb ~= 0 then\n"
+                             "  kz_vb.bind(vb)\n"
+                             "  kz_vb.draw_triangles(vb, 3, 0, 0)\n"
+                             "  kz_vb.unbind(vb)\n"
+                             "  local e = kz_renderer.get_opengl_error()\n"
+                             "  if e ~= 0 then print('window: GL error ' .. e) end\n"
+                             "  shown = shown + 1\n"
+                             "end";
+    const std::string worker = all_seen(1) + "local i = 0\n"
+                                             "local told = false\n"
+                                             "while true do\n"
+                                             "  i = i + 1\n"
+                                             "  local vb = kz_vb.create(48, 1)\n"
+                                             "  kz_vb.set_vertex_attrib_data(vb, 0, 0, 1, 4, 16, 0)\n"
+                                             "  kz_vb.map(vb, 'GL_WRITE_ONLY')\n"
+                                             "  kz_vb.set_value_4f(vb, 0, -1, -1, 0, 1)\n"
+                                             "  kz_vb.set_value_4f(vb, 16, 3, -1, 0, 1)\n"
+                                             "  kz_vb.set_value_4f(vb, 32, -1, 3, 0, 1)\n"
+                                             "  kz_vb.unmap(vb)\n"
+                                             "  kz_vb.bind(vb)\n"
+                                             "  kz_vb.unbind(vb)\n"
+                                             "  kz_utils.shared_variable_set_value_4i('vb', vb, i, 0, 0)\n"
+                                             "  kz_utils.thread_sleep(2)\n"
+                                             "  kz_utils.shared_variable_set_value_4i('vb', 0, i, 0, 0)\n"
+                                             "  kz_vb.kill(vb)\n"
+                                             "  if not told and all_seen() then\n"
+                                             "    told = true\n"
+                                             "    print('worker: all windows drew')\n"
+                                             "  end\n"
+                                             "end";
+    end_while_killing(windows_scene(
+        1, shared_variables({"vb", "seen_w0"}) + "kz_utils.exe_script_v2('worker', 1, 1)", draw, worker));
+    EXPECT_EQ(0, count_of(log_text(), "window: GL error")) << log_text();
+
 } // namespace

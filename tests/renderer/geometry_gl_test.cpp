@@ -15,6 +15,7 @@
 #include "geometry/ksc_vertex.h"
 #include "geometry/ksc_vertex_attrib_array.h"
 #include "meshes/ksc_mesh.h"
+#include "objects/ksc_vertex_buffer.h"
 #include "renderer_opengl/internal/ksc_renderer_opengl_contexts.h"
 
 #include <GL/glext.h>
@@ -1121,4 +1122,194 @@ TEST(GeometryGl, AStoreIsFreedInAContextSharingItsBuffersOnly) {
     worker.run([&](GLTestWindow& w) { EXPECT_EQ(w.renderer()->vertex_buffer_gcore_kill(&store), 1); });
     EXPECT_FALSE(store.is_vb_uploaded());
     window.run([&](GLTestWindow&) { EXPECT_FALSE(is_buffer(buffer)); });
+}
+
+// A store's index buffer is made by the upload that first finds faces, which may run in another
+// context than the one its vertices went up in. Each buffer is freed by the contexts that share the
+// one it was made in: the window's kill frees an index buffer a worker of its group made, and leaves
+// one a context of another group made (its name there is another buffer of the window's), which
+// that context frees.
+TEST(GeometryGl, EachBufferOfAStoreIsFreedByTheContextsSharingTheOneItWasMadeIn) {
+    WindowOnThread window(gl_version(4, 5));
+    ASSERT_TRUE(window.ok());
+    GLWindowOptions shared = gl_version(4, 5);
+    shared.share_window = window.render_window();
+    WindowOnThread worker(shared);
+    WindowOnThread stranger(gl_version(4, 5));
+    ASSERT_TRUE(worker.ok());
+    ASSERT_TRUE(stranger.ok());
+
+    struct Case {
+        const char* faces_uploaded_by;
+        WindowOnThread* indexer;
+        bool window_frees_the_indices;
+    };
+    const Case cases[] = {{"a worker sharing the window's objects", &worker, true},
+                          {"a context of another group", &stranger, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.faces_uploaded_by);
+        ksc::GeometryCore store;
+        ksc::GeometryCoreAllocParams p;
+        p.num_vertices = 4;
+        p.use_vertex_particles = false;
+        store.set_alloc_params(p);
+        ASSERT_EQ(store.alloc_vertex_data(), 1);
+        window.run([&](GLTestWindow& w) {
+            GeometryDrawHold hold(&store);
+            w.renderer()->vertex_buffer_gcore_upload(nullptr, &store);
+            EXPECT_TRUE(store.is_vb_uploaded());
+            EXPECT_FALSE(store.is_ib_uploaded());
+        });
+        // The faces come later, and go up in the other context; buffers made there before give the
+        // index buffer a name past the window's last, which the window's next buffers reach.
+        std::vector<unsigned int> own;
+        window.run([&](GLTestWindow& w) {
+            own.push_back(w.renderer()->vertex_buffer_create(16, ksc::BUFFER_OBJECT_USAGE_STATIC_DRAW));
+        });
+        unsigned int indices = 0;
+        std::vector<unsigned int> spare;
+        c.indexer->run([&](GLTestWindow& w) {
+            while (spare.size() < 64 && (spare.empty() || spare.back() <= own.back()))
+                spare.push_back(w.renderer()->vertex_buffer_create(16, ksc::BUFFER_OBJECT_USAGE_STATIC_DRAW));
+            ASSERT_EQ(store.alloc_face_data(2, false), 1);
+            store.set_face_indices(0, 0, 1, 2);
+            store.set_face_indices(1, 0, 2, 3);
+            GeometryDrawHold hold(&store);
+            w.renderer()->vertex_buffer_gcore_upload(nullptr, &store);
+            indices = store.get_ibo();
+            EXPECT_TRUE(is_buffer(indices));
+        });
+        ASSERT_NE(indices, 0u);
+        // The window's buffer of that name, where the group differs.
+        window.run([&](GLTestWindow& w) {
+            if (c.window_frees_the_indices) return;
+            while (own.back() < indices && own.size() < 128)
+                own.push_back(w.renderer()->vertex_buffer_create(16, ksc::BUFFER_OBJECT_USAGE_STATIC_DRAW));
+            ASSERT_EQ(own.back(), indices);
+        });
+        const GLuint vertices = store.vb()->buffer_object;
+
+        window.run([&](GLTestWindow& w) {
+            EXPECT_EQ(w.renderer()->vertex_buffer_gcore_kill(&store), c.window_frees_the_indices ? 1 : 0);
+            EXPECT_FALSE(is_buffer(vertices));
+            EXPECT_FALSE(store.is_vb_uploaded());
+            EXPECT_EQ(store.is_ib_uploaded(), !c.window_frees_the_indices);
+            for (unsigned int name : own) {
+                EXPECT_TRUE(is_buffer(name)) << name;
+                w.renderer()->vertex_buffer_kill(name);
+            }
+        });
+        c.indexer->run([&](GLTestWindow& w) {
+            EXPECT_EQ(is_buffer(indices), !c.window_frees_the_indices);
+            EXPECT_EQ(w.renderer()->vertex_buffer_gcore_kill(&store), 1);
+            EXPECT_FALSE(is_buffer(indices));
+            EXPECT_FALSE(store.is_ib_uploaded());
+            for (unsigned int name : spare)
+                w.renderer()->vertex_buffer_kill(name);
+        });
+    }
+}
+
+namespace {
+
+// Green wherever the raw buffer's positions (location 0, four floats) reach.
+const char GREEN_PROGRAM[] = "[Vertex_Shader]\n#version 330\n"
+                             "layout(location = 0) in vec4 p;\nvoid main() { gl_Position = p; }\n"
+                             "[Pixel_Shader]\n#version 330\nout vec4 o;\n"
+                             "void main() { o = vec4(0, 1, 0, 1); }\n";
+
+GLuint bound_vertex_array() {
+    GLint bound = 0;
+    glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &bound);
+    return GLuint(bound);
+}
+
+} // namespace
+
+// A raw vertex buffer a worker made and bound is bound and drawn by the window its context shares
+// objects with: each context binds an array of its own (an array name of one context is none, or
+// another store's, in another), and the worker's free deletes its own array at once and the
+// window's in the window, at its next bind.
+TEST(GeometryGl, ARawVertexBufferBoundInTwoContextsBindsAnArrayOfEach) {
+    WindowOnThread window(gl_version(4, 5));
+    ASSERT_TRUE(window.ok());
+    GLWindowOptions shared = gl_version(4, 5);
+    shared.share_window = window.render_window();
+    WindowOnThread worker(shared);
+    ASSERT_TRUE(worker.ok());
+
+    ksc::VertexBuffer vb;
+    ksc::ContextVertexArrays* arrays = nullptr;
+    GLuint worker_array = 0;
+    worker.run([&](GLTestWindow& w) {
+        ksc::RendererOpenGL* r = w.renderer();
+        ASSERT_EQ(vb.alloc(r, 3 * 16, 1), 1);
+        vb.set_vertex_attrib_data(0, 0, 1, 4, 16, 0);
+        ASSERT_NE(vb.map(r, "GL_WRITE_ONLY"), nullptr);
+        const float corners[3][2] = {{-1, -1}, {3, -1}, {-1, 3}}; // the whole window
+        for (unsigned int i = 0; i < 3; ++i)
+            EXPECT_EQ(vb.set_value_4f(r, 16 * i, corners[i][0], corners[i][1], 0, 1), 1);
+        vb.unmap(r);
+        vb.bind(r);
+        vb.unbind(r);
+        arrays = &vb.get_gpu_buffer()->get_data()->vertex_arrays;
+        worker_array = arrays->get(ksc::gl_contexts::current());
+        EXPECT_TRUE(is_vertex_array(w, worker_array));
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    });
+    ASSERT_NE(arrays, nullptr);
+
+    // The window draws a store of its own around the buffer's draw: that store's array keeps its
+    // layout.
+    ksc::GeometryCore store;
+    make_quad(store, 0.6f, 0.6f, 0.9f, 0.9f, ksc::vec4(0, 0, 1, 1));
+    GLuint window_array = 0;
+    window.run([&](GLTestWindow& w) {
+        ksc::RendererOpenGL* r = w.renderer();
+        ProgramScope colour(r, COLOUR_PROGRAM);
+        ProgramScope green(r, GREEN_PROGRAM);
+        auto draw_own = [&] {
+            colour.program.bind(r);
+            GeometryDrawHold hold(&store);
+            draw_store(r, store);
+            colour.program.unbind(r);
+        };
+        clear(w);
+        draw_own();
+        const GLuint store_array = r->get_vertex_array_object(&store);
+
+        green.program.bind(r);
+        vb.bind(r);
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        window_array = arrays->get(ksc::gl_contexts::current());
+        EXPECT_EQ(bound_vertex_array(), window_array);
+        EXPECT_TRUE(is_vertex_array(w, window_array));
+        EXPECT_NE(window_array, store_array);
+        vb.draw_triangles(r, 3, 0, ksc::PRIMITIVE_TRIANGLES);
+        vb.unbind(r);
+        green.program.unbind(r);
+        EXPECT_EQ(pixel_at(w, 0, 0), GREEN);
+
+        clear(w);
+        draw_own();
+        EXPECT_EQ(pixel_at(w, 0.75f, 0.75f), BLUE);
+        EXPECT_EQ(pixel_at(w, 0, 0), BLACK);
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    });
+    EXPECT_EQ(arrays->count(), 2u);
+
+    worker.run([&](GLTestWindow& w) {
+        EXPECT_EQ(vb.free(w.renderer()), 1);
+        EXPECT_FALSE(is_vertex_array(w, worker_array));
+    });
+    window.run([&](GLTestWindow& w) {
+        EXPECT_TRUE(is_vertex_array(w, window_array));
+        {
+            GeometryDrawHold hold(&store);
+            draw_store(w.renderer(), store);
+        }
+        EXPECT_FALSE(is_vertex_array(w, window_array));
+        EXPECT_EQ(w.renderer()->vertex_buffer_gcore_kill(&store), 1);
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    });
 }

@@ -8,8 +8,9 @@
 
 extern "C" {
 
-// The current row's blob of that column: a pointer to SQLite's copy (valid until the next step,
-// finalize or close, of any thread) and its size in bytes.
+// The current row's blob of that column: a pointer to a copy the calling thread holds (valid until
+// that thread reads the same column of the database again, finalizes or closes it; no other thread's
+// step frees it) and its size in bytes.
 KSL_API_C int ksl_sqlite3_db_column_get_blob(int id, int column, unsigned char** data, unsigned* size);
 
 } // extern "C"

@@ -6,12 +6,44 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
 #include <vector>
 
 namespace db = ksc::sqlite3db;
+
+namespace {
+
+// A blob copy handed to the calling thread as a pointer.
+struct HeldBlob {
+    int id;
+    int column;
+    std::vector<unsigned char> bytes;
+};
+
+// The copies the calling thread was handed: no other thread's step, finalize or close can free one.
+std::vector<HeldBlob>& held_blobs() {
+    thread_local std::vector<HeldBlob> held;
+    return held;
+}
+
+std::vector<unsigned char>& held_blob(int id, int column) {
+    std::vector<HeldBlob>& held = held_blobs();
+    for (HeldBlob& h : held)
+        if (h.id == id && h.column == column) return h.bytes;
+    held.push_back({id, column, {}});
+    return held.back().bytes;
+}
+
+void drop_held_blobs(int id) {
+    std::vector<HeldBlob>& held = held_blobs();
+    for (size_t i = held.size(); i-- > 0;)
+        if (held[i].id == id) held.erase(held.begin() + static_cast<std::ptrdiff_t>(i));
+}
+
+} // namespace
 
 int ksl_sqlite3_get_version(char* text) {
     char version[128] = {};
@@ -31,6 +63,7 @@ int ksl_sqlite3_db_open_v2(const char* filename, int* id, int flags) {
 }
 
 int ksl_sqlite3_db_close(int id) {
+    drop_held_blobs(id);
     return db::close(id);
 }
 int ksl_sqlite3_db_exec(int id, const char* sql) {
@@ -43,6 +76,7 @@ int ksl_sqlite3_db_prepare(int id, const char* sql) {
 int ksl_sqlite3_db_finalize(int id) {
     const int result = db::finalize(id);
     db::free_all_blobs(id);
+    drop_held_blobs(id);
     return result;
 }
 
@@ -92,7 +126,15 @@ int ksl_sqlite3_db_column_get_double(int id, int column, double* value) {
 }
 
 int ksl_sqlite3_db_column_get_blob(int id, int column, unsigned char** data, unsigned* size) {
-    return db::column_get_blob(id, column, data, size) ? 1 : 0;
+    if (!data) return db::column_get_blob(id, column, nullptr, size) ? 1 : 0;
+    // SQLite's own bytes go with another thread's next step: the caller gets a copy taken whole.
+    std::vector<unsigned char> bytes;
+    if (!db::column_copy_blob(id, column, &bytes)) return 0;
+    std::vector<unsigned char>& held = held_blob(id, column);
+    held.swap(bytes);
+    *data = held.empty() ? nullptr : held.data();
+    if (size) *size = static_cast<unsigned>(held.size());
+    return 1;
 }
 
 int ksl_sqlite3_db_bind_text(int id, int index, const char* text) {
