@@ -266,5 +266,6 @@ TEST_F(WorkerWindowKills, AWindowDrawsTheVertexBuffersAWorkerWindowFilledThrough
     end_while_killing(windows_scene(
         1, shared_variables({"vb", "seen_w0"}) + "kz_utils.exe_script_v2('worker', 1, 1)", draw, worker));
     EXPECT_EQ(0, count_of(log_text(), "window: GL error")) << log_text();
+}
 
 } // namespace
