@@ -749,8 +749,8 @@ TEST_F(TextureApiTest, RenderTargetTexturesShowTheFrameWithoutAnUpload) {
     GLint bound = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
     EXPECT_EQ(static_cast<GLint>(colour), bound);
-    // A colour index past the attachments binds nothing, and the target was found all the same.
-    EXPECT_EQ(1, KSL_C_Texture_Activate_RT_Color(0, static_cast<int>(rt), 8, 0));
+    // A colour index past the attachments binds nothing and fails; the unit keeps what it had.
+    EXPECT_EQ(0, KSL_C_Texture_Activate_RT_Color(0, static_cast<int>(rt), 8, 0));
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
     EXPECT_EQ(static_cast<GLint>(colour), bound);
     EXPECT_EQ((std::array<unsigned char, 4>{255, 0, 0, 255}),
