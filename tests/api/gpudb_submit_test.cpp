@@ -343,6 +343,25 @@ public:
     unsigned get_device_max_samplers(unsigned, unsigned) override { return 16; }
 };
 
+// A benchmark name is written in at most 126 characters: 31 letters each followed by a space give
+// 127 once the spaces are "%20", and the last "%20" does not fit.
+TEST_F(GpuDbSubmitTest, ABenchmarkNameIsCutToItsOutputSize) {
+    std::string name;
+    for (int i = 0; i < 31; ++i)
+        name += "a ";
+    name += " ";
+    ASSERT_EQ(63u, name.size());
+    EXPECT_EQ(1, ksl_utils_gpudb_set_app_vendor(nullptr, nullptr, name.c_str()));
+    monitor.answers["get_num_gpus"] = 0;
+    LoopbackServer server(http_ok("[7]"));
+    EXPECT_EQ(1, submit(server));
+    std::string sent;
+    for (int i = 0; i < 31; ++i)
+        sent += "a%20";
+    const std::string body = server.body();
+    EXPECT_NE(std::string::npos, body.find("&benchmark_name=" + sent + "&")) << body;
+}
+
 TEST_F(GpuDbSubmitTest, TheOpenClPartListsPlatformsAndDevices) {
     monitor.answers["get_opengl_num_extensions"] = 2;
     monitor.on_get_opengl_extension = [](unsigned index) { return index ? "GL_B" : "GL_A"; };

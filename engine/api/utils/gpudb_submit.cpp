@@ -115,8 +115,9 @@ void filter(const char* source, unsigned limit, char* output, unsigned size, con
     output[n] = '\0';
 }
 
-// The filtered text with the usual limits (127 read, 255 written).
-std::string filtered(const char* source, unsigned limit = 127, unsigned size = 256) {
+// The filtered text with the usual limits: 127 characters read, an output of 255 bytes (254
+// characters and the terminator).
+std::string filtered(const char* source, unsigned limit = 127, unsigned size = 255) {
     std::string out(size, '\0');
     ksl::gpudb::filter_submit_data(source, limit, &out[0], size);
     out.resize(strlen(out.c_str()));
@@ -125,7 +126,7 @@ std::string filtered(const char* source, unsigned limit = 127, unsigned size = 2
 
 std::string filtered_v2(const char* source) {
     char out[256];
-    ksl::gpudb::filter_submit_data_v2(source, 127, out, sizeof out);
+    ksl::gpudb::filter_submit_data_v2(source, 127, out, 255);
     return out;
 }
 
@@ -650,7 +651,7 @@ int _gpudb_forge_submit_data(ksc::GpuMonitor* monitor, ksc::OpenCLPlugin* opencl
     Form form(data->form_text, kFormBytes);
     form.pair("app_name", filtered(data->app_name).c_str());
     form.pair("app_vendor", filtered(data->app_vendor).c_str());
-    form.pair("benchmark_name", filtered(data->benchmark_name, 63, 128).c_str());
+    form.pair("benchmark_name", filtered(data->benchmark_name, 63, 127).c_str());
     form.pair("app_signature", filtered(format("%d.%d.%d.%d", data->app_version[0], data->app_version[1],
                                                data->app_version[2], data->app_version[3])
                                             .c_str())
@@ -670,7 +671,7 @@ int _gpudb_forge_submit_data(ksc::GpuMonitor* monitor, ksc::OpenCLPlugin* opencl
     }
     if (data->submit_password[0]) {
         if (strncmp(data->server_url, "https://", 8) == 0)
-            form.pair("submit_password", filtered(data->submit_password, 31, 128).c_str());
+            form.pair("submit_password", filtered(data->submit_password, 31, 127).c_str());
         else
             logger()->trace_warning(
                 "GPU database submission: the password is sent over https only - left out.");
