@@ -11,8 +11,10 @@
 KSL_API_C int ksl_as_create(int window, int* id);
 // The render target with that id of the window's renderer (null when there is none) is scanned.
 KSL_API_C int ksl_as_set_render_target(int window, int scanner, int target);
-// Scans (on a worker thread of the plug-in) and stores the count found through count when not null.
+// Scans (the plug-in's plain scan, not the threaded one) and stores the count found through count
+// when not null.
 KSL_API_C int ksl_as_scan(int window, int scanner, bool flag, int* count);
+// Scans on a worker thread of the plug-in and stores the count found through count when not null.
 KSL_API_C int ksl_as_scan_threaded(int window, int scanner, bool flag, int* count);
 KSL_API_C int ksl_as_reset(int window, int scanner);
 // The scanner's clean-up for the window's renderer.

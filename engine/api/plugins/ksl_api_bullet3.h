@@ -46,8 +46,8 @@ KSL_API_C int ksl_bullet3_actor_set_active_state(int actor, bool active);
 KSL_API_C int ksl_bullet3_actor_update_mass(int actor, int mass);
 
 namespace ksl::api {
-// The Lua forms: the plane's four numbers go as a, b, c, 0, d, 0; the mass is truncated toward zero;
-// the object's value is -1 unless the third argument is an integer.
+// The Lua static plane: the plane's four numbers go as a, b, c, 0, d, 0.
 int bullet3_actor_create_static_plane(int* actor, float a, float b, float c, float d, int g);
+// The Lua mass update: the mass is truncated toward zero (2.7 goes as 2).
 int bullet3_actor_update_mass(int actor, double mass);
 } // namespace ksl::api
