@@ -687,8 +687,10 @@ TEST_F(SharedWindows, ATextureEditedEveryFrameShowsWholeInEveryPictureOfTheOther
                             "kz_utils.shared_variable_set_value_4i('saved', a, b, 0, 0)");
     }
     scene += "</norrand>";
-    // The duration only bounds a run that goes wrong.
-    const ProgramRun r = player.run({pack("edited_texture", scene), "/benchmark_duration_ms=600000"});
+    // The duration only bounds a run that goes wrong, and the wait outlasts it: a slow build on a busy
+    // machine draws the pictures at a few frames a second.
+    ASSERT_TRUE(player.start({pack("edited_texture", scene), "/benchmark_duration_ms=300000"}));
+    const ProgramRun r = player.finish(360000);
     kstest::expect_clean(r);
     int torn = 0;
     std::string first_torn;
